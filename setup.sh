@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of packages.txt (when any is missing), then
+# configures and builds. Usage: ./setup.sh [debug|release]
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-release}
+mapfile -t pkgs < <(grep -v '^\s*#' packages.txt | grep -v '^\s*$')
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+if [ "$mode" = debug ]; then
+  dir=build-test
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAVO_SANITIZE=ON
+else
+  dir=build
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$dir" -j "$jobs"

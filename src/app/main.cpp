@@ -1,0 +1,39 @@
+// Start routine of Orlavo.
+#include <QApplication>
+#include <QMainWindow>
+#include <QSaveFile>
+#include <cstring>
+
+#include "foundation/MavaVersionUnit.h"
+#include "platform/DialogService.h"
+#include "platform/gui/QtDialogService.h"
+
+namespace {
+
+// "-OutVer FILE": identification and version, no window.
+int WriteVersionFile(const char* fileName) {
+  QSaveFile file(QString::fromLocal8Bit(fileName));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return 1;
+  const std::string text = "Orlavo\n" + VersionText() + "\n";
+  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) return 1;
+  return file.commit() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Floating-point exceptions stay masked for the whole run (the C runtime
+  // starts that way and nothing unmasks them): a division by zero yields an
+  // infinity or NaN, never a trap.
+  if (argc >= 3 && std::strcmp(argv[1], "-OutVer") == 0) return WriteVersionFile(argv[2]);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Orlavo");
+  SetDialogService(std::make_unique<TQtDialogService>());
+
+  QMainWindow window;
+  window.setWindowTitle("Orlavo");
+  window.resize(1200, 800);
+  window.show();
+  return app.exec();
+}

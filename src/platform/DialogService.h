@@ -1,0 +1,40 @@
+#pragma once
+// The one way core code talks to the user: message boxes, questions and the
+// busy cursor. Core code never includes QtWidgets; the GUI installs a Qt
+// implementation at start-up and tests install a recording one.
+#include <memory>
+#include <string>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+
+enum TMsgDlgButtons { mbOK, mbYesNo, mbYesNoCancel, mbYesNoIgnore };
+
+enum TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo, mrIgnore };
+
+class IDialogService {
+public:
+  virtual ~IDialogService() = default;
+  // Shows Text (already translated) and returns the button the user chose.
+  virtual TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) = 0;
+  // Busy (hourglass) cursor; calls nest.
+  virtual void BeginBusy() {}
+  virtual void EndBusy() {}
+};
+
+// Installs Service as the process-wide dialog service and returns the previous
+// one. Passing nullptr restores the silent default, which answers OK/Yes.
+std::unique_ptr<IDialogService> SetDialogService(std::unique_ptr<IDialogService> Service);
+IDialogService& DialogService();
+
+// Shorthands used throughout the core.
+TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons = mbOK);
+inline void ShowMessage(const std::string& Text) { MessageDlg(Text, mtInformation, mbOK); }
+
+// Busy cursor for the lifetime of the object.
+class TBusyCursor {
+public:
+  TBusyCursor() { DialogService().BeginBusy(); }
+  ~TBusyCursor() { DialogService().EndBusy(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};

@@ -1,0 +1,42 @@
+#include "platform/gui/QtDialogService.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "platform/Translate.h"
+
+TModalResult TQtDialogService::MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
+  QMessageBox box;
+  box.setTextFormat(Qt::PlainText);  // texts may come from model files: never rich text
+  box.setText(QString::fromStdString(Text));
+  switch (Kind) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); box.setWindowTitle(QString::fromStdString(Translate("Warning"))); break;
+    case mtError: box.setIcon(QMessageBox::Critical); box.setWindowTitle(QString::fromStdString(Translate("Error"))); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); box.setWindowTitle(QString::fromStdString(Translate("Information"))); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle(QString::fromStdString(Translate("Confirm"))); break;
+  }
+  switch (Buttons) {
+    case mbOK: box.setStandardButtons(QMessageBox::Ok); break;
+    case mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case mbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case mbYesNoIgnore: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore); break;
+  }
+  // A busy cursor would hide that the program waits for an answer.
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int r = box.exec();
+  if (busy) QGuiApplication::restoreOverrideCursor();
+  switch (r) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    case QMessageBox::Ignore: return mrIgnore;
+    case QMessageBox::Cancel: return mrCancel;
+    default: return Buttons == mbOK ? mrOk : mrCancel;
+  }
+}
+
+void TQtDialogService::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void TQtDialogService::EndBusy() { QGuiApplication::restoreOverrideCursor(); }

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the sanitised test build and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh debug
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd build-test
+# Tests that need an OpenGL context carry the label "gl" and run under Xvfb.
+ctest --output-on-failure -j "$(nproc)" -LE gl
+if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
+  xvfb-run -a ctest --output-on-failure -L gl
+fi

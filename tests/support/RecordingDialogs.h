@@ -1,0 +1,44 @@
+#pragma once
+// Test stand-in for the dialog service: records every message and answers
+// from a script (default: OK for information boxes, Yes for questions).
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DialogService.h"
+
+struct TRecordedMessage {
+  std::string Text;
+  TMsgDlgType Kind;
+  TMsgDlgButtons Buttons;
+};
+
+class TRecordingDialogService final : public IDialogService {
+public:
+  std::vector<TRecordedMessage> Messages;
+  std::deque<TModalResult> Answers;  // consumed front first
+  int BusyDepth = 0;
+  int BusyCalls = 0;
+
+  TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) override;
+  void BeginBusy() override { ++BusyDepth; ++BusyCalls; }
+  void EndBusy() override { --BusyDepth; }
+};
+
+// Installs a recording service for the lifetime of the object and restores
+// the previous one afterwards. Use one per test.
+class TDialogRecorder {
+public:
+  TDialogRecorder();
+  ~TDialogRecorder();
+  TRecordingDialogService& operator*() { return *service_; }
+  TRecordingDialogService* operator->() { return service_; }
+  const std::vector<TRecordedMessage>& Messages() const { return service_->Messages; }
+  size_t Count() const { return service_->Messages.size(); }
+  void Answer(TModalResult r) { service_->Answers.push_back(r); }
+
+private:
+  TRecordingDialogService* service_;
+  std::unique_ptr<IDialogService> previous_;
+};
