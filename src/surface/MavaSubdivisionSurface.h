@@ -1,0 +1,598 @@
+#pragma once
+// The subdivision hull surface: the control net that the user edits (control
+// points, control edges, control faces in layers, control curves) and the
+// refined mesh derived from it, one to four levels deep.
+//
+// Ownership (see docs/architecture.md, "Hull surface"):
+// - The surface owns its control points, control edges, control faces,
+//   control curves and layers (heap objects, destroyed by the surface).
+// - Every refined point, edge and face lives in the surface's level arena
+//   (TLevelArena). A control face owns its child faces and child edges in the
+//   sense that its Clear drops them; the surface owns the refined points and
+//   the refined edges on control edges. Refined elements are never deleted
+//   one by one: the arena of a level is released as a whole.
+// - Adjacency lists never own anything.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/FasterList.h"
+#include "foundation/MavaBaseUnit.h"
+#include "geometry/MavaEntity.h"
+#include "geometry/MavaLayerBase.h"
+#include "surface/SubdivisionStorage.h"
+
+class TMavaFileBuffer;
+class TMavaOpenGLViewport;
+class TMavaSpline;
+class TMavaSubdivisionSurface;
+class TMavaSubdivisionFace;
+class TMavaSubdivisionControlFace;
+class TMavaSubdivisionEdge;
+class TMavaSubdivisionControlEdge;
+class TMavaSubdivisionControlCurve;
+class TMavaSubdivisionLayer;
+class TMavasubdivisionPoint;
+class TMavaSubdivisionControlPoint;
+
+// The kind of a hull point; one byte, stored in the model file.
+enum TMavaVertexType : std::uint8_t { SvRegular = 0, SvCrease = 1, SvDart = 2, SvCorner = 3 };
+
+// Control faces may not grow beyond this many points: the model file stores a
+// face's point count in one byte.
+constexpr int MaxControlFacePoints = 255;
+
+// Common base of every element of the surface.
+class TMavaSubdivisionBase : public TSerialObject {
+public:
+  explicit TMavaSubdivisionBase(TMavaSubdivisionSurface* AOwner) : Owner(AOwner) {}
+  TMavaSubdivisionBase(const TMavaSubdivisionBase&) = delete;
+  TMavaSubdivisionBase& operator=(const TMavaSubdivisionBase&) = delete;
+  virtual ~TMavaSubdivisionBase() = default;
+
+  // Pixel distance to the cursor; 1000000 means "not near".
+  virtual double DistanceToCursorGL(std::int32_t X, std::int32_t Y, TMavaOpenGLViewport* Viewport,
+                                    T3DCoordinate& Point, double& Depth);
+
+  TMavaSubdivisionSurface* Owner;
+
+protected:
+  // Set on elements that live in a level arena; their lists spill there too.
+  bool Pooled_ = false;
+  TLevelArena* ListArena() const;
+  friend class TMavaSubdivisionSurface;
+};
+
+// A point of the refined mesh; also the base of control points.
+class TMavasubdivisionPoint : public TMavaSubdivisionBase {
+public:
+  explicit TMavasubdivisionPoint(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+  // Coordinate (0, 0, 0), adjacency emptied, regular, no cached normal.
+  void Clear();
+
+  std::int32_t NumberOfFaces() const { return Faces.Count(); }
+  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces.Get(Index); }
+  std::int32_t NumberOfEdges() const { return Edges.Count(); }
+  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const { return Edges.Get(Index); }
+  void AddFace(TMavaSubdivisionFace* Face) { Faces.AppendUnique(Face, ListArena()); }
+  void AddEdge(TMavaSubdivisionEdge* Edge) { Edges.AppendUnique(Edge, ListArena()); }
+  void DeleteFace(TMavaSubdivisionFace* Face) { Faces.Remove(Face); }
+  void DeleteEdge(TMavaSubdivisionEdge* Edge) { Edges.Remove(Edge); }
+  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces.IndexOf(Face); }
+
+  const T3DCoordinate& GetCoordinate() const { return Coordinate; }
+  virtual void SetCoordinate(const T3DCoordinate& Value) { Coordinate = Value; }
+  // Position in the surface's refined Points list, -1 when absent.
+  virtual std::int32_t GetIndex() const;
+  // Copies vertex type and coordinate.
+  virtual void Assign(const TMavasubdivisionPoint& Source);
+  // A new plain point of the same surface with the same type and coordinate;
+  // control curves along this point's edges follow the copy.
+  virtual TMavasubdivisionPoint* CreateCopy();
+
+  bool IsBoundaryVertex() const;
+  bool IsRegularPoint() const;
+  T3DCoordinate GetNormal();
+  // Refinement rules.
+  T3DCoordinate Averaging() const;
+  T3DCoordinate LimitPoint() const;
+
+  // Faces that use the point, in registration order; edges that end here.
+  TRefList<TMavaSubdivisionFace, 4> Faces;
+  TRefList<TMavaSubdivisionEdge, 4> Edges;
+  T3DCoordinate Coordinate;
+  TMavaVertexType VertexType = SvRegular;
+  bool NormalValid = false;
+  T3DCoordinate Normal;
+
+private:
+  // The point's successor while one refinement step runs.
+  TMavasubdivisionPoint* StepCopy_ = nullptr;
+  friend class TMavaSubdivisionSurface;
+  friend class TMavaSubdivisionFace;
+  friend class TMavaSubdivisionControlFace;
+};
+
+// An editable point of the control net.
+class TMavaSubdivisionControlPoint : public TMavasubdivisionPoint {
+public:
+  explicit TMavaSubdivisionControlPoint(TMavaSubdivisionSurface* AOwner) : TMavasubdivisionPoint(AOwner) {}
+
+  std::int32_t GetIndex() const override;
+  // Ignored while locked; otherwise stores and unbuilds the surface.
+  void SetCoordinate(const T3DCoordinate& Value) override;
+  void Assign(const TMavasubdivisionPoint& Source) override;
+  TMavasubdivisionPoint* CreateCopy() override;
+
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  bool GetLocked() const { return Locked; }
+  void SetLocked(bool Value) { Locked = Value; }
+  bool IsVisible() const;
+  bool IsLeak() const;
+  std::uint32_t GetColor() const;
+
+  bool Locked = false;
+
+private:
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// An edge of the refined mesh; also the base of control edges.
+class TMavaSubdivisionEdge : public TMavaSubdivisionBase {
+public:
+  explicit TMavaSubdivisionEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+  // Ends and curve nil, faces emptied, flags cleared.
+  void Clear();
+
+  std::int32_t NumberOfFaces() const { return Faces.Count(); }
+  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces.Get(Index); }
+  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces.IndexOf(Face); }
+  void AddFace(TMavaSubdivisionFace* Face) { Faces.AppendUnique(Face, ListArena()); }
+  // Removes the face; one face left makes the edge a crease, none removes it.
+  void DeleteFace(TMavaSubdivisionFace* Face);
+  double Length() const;
+  void SwapPoints() { std::swap(StartPoint, EndPoint); }
+  TMavaSubdivisionEdge* NextEdgeAtStart() { return NextEdgeAt(StartPoint); }
+  TMavaSubdivisionEdge* NextEdgeAtEnd() { return NextEdgeAt(EndPoint); }
+
+  // Position in the refined Edges list, else in ControlEdges, else 0.
+  virtual std::int32_t GetIndex() const;
+  virtual bool IsBoundary() const;
+  // Sets the flag and recomputes the vertex types of both ends.
+  virtual void SetCrease(bool Value);
+  // Copies Crease and ControlEdge.
+  virtual void Assign(const TMavaSubdivisionEdge& Source);
+
+  TMavasubdivisionPoint* StartPoint = nullptr;
+  TMavasubdivisionPoint* EndPoint = nullptr;
+  TRefList<TMavaSubdivisionFace, 2> Faces;
+  bool Crease = false;
+  bool ControlEdge = false;
+  TMavaSubdivisionControlCurve* Curve = nullptr;
+
+protected:
+  static void UpdateVertexType(TMavasubdivisionPoint* Point);
+
+private:
+  TMavaSubdivisionEdge* NextEdgeAt(TMavasubdivisionPoint* Point);
+  // While a refinement step runs: the new point at the edge's midpoint, and
+  // whether the edge is already in the new level's surface edge list.
+  TMavasubdivisionPoint* StepPoint_ = nullptr;
+  bool StepListed_ = false;
+  friend class TMavaSubdivisionSurface;
+  friend class TMavaSubdivisionFace;
+  friend class TMavaSubdivisionControlFace;
+};
+
+// An edge of the control net.
+class TMavaSubdivisionControlEdge : public TMavaSubdivisionEdge {
+public:
+  explicit TMavaSubdivisionControlEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionEdge(AOwner) {}
+
+  std::int32_t GetIndex() const override;
+  bool IsBoundary() const override;
+  virtual bool IsBoundaryOfSelection() const;
+  bool IsValidBoundary() const;
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  bool IsVisible() const;
+  void AutoCrease();
+
+private:
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// Outputs of splitting one face during a refinement step.
+struct TSubdivisionSplitLists {
+  std::vector<TMavaSubdivisionEdge*>* InteriorEdges = nullptr;
+  std::vector<TMavaSubdivisionEdge*>* BoundaryEdges = nullptr;
+  std::vector<TMavaSubdivisionFace*>* NewFaces = nullptr;
+};
+
+// A face of the refined mesh; also the base of control faces.
+class TMavaSubdivisionFace : public TMavaSubdivisionBase {
+public:
+  explicit TMavaSubdivisionFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+  // Empties Points (the points are untouched).
+  virtual void Clear() { Points.Clear(); }
+
+  std::int32_t NumberOfPoints() const { return Points.Count(); }
+  TMavasubdivisionPoint* GetPoint(std::int32_t Index) const { return Points.Get(Index); }
+  std::int32_t IndexOfPoint(const TMavasubdivisionPoint* Point) const { return Points.IndexOf(Point); }
+  // Appends the point and registers the face in it.
+  void AddPoint(TMavasubdivisionPoint* Point);
+  std::int32_t NumberOfEdges() const { return Points.Count(); }
+  // The edge joining point i-1 and point i, found in the surface.
+  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const;
+  T3DCoordinate GetCentre() const;
+  // Mean of the unit normals of the triangles (centre, point i-1, point i);
+  // returns the number of points.
+  std::int32_t AverageNormal(T3DCoordinate& Normal) const;
+  T3DCoordinate AverageNormal() const {
+    T3DCoordinate n;
+    AverageNormal(n);
+    return n;
+  }
+  double Area() const;
+  void FlipNormal() { Points.Reverse(); }
+
+  TRefList<TMavasubdivisionPoint, 4> Points;
+
+private:
+  TMavasubdivisionPoint* StepPoint_ = nullptr;  // face point while a step runs
+  friend class TMavaSubdivisionSurface;
+  friend class TMavaSubdivisionControlFace;
+};
+
+class TMavaOpenGLTriangleMesh;
+
+// A face of the control net, with the refined faces made from it.
+class TMavaSubdivisionControlFace : public TMavaSubdivisionFace {
+public:
+  explicit TMavaSubdivisionControlFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionFace(AOwner) {}
+  ~TMavaSubdivisionControlFace() override;
+
+  // Drops the refined children and cached meshes, empties Points, no layer.
+  void Clear() override;
+
+  std::int32_t NumberOfChildren() const { return (std::int32_t)Children.size(); }
+  TMavaSubdivisionFace* GetChild(std::int32_t Index) const {
+    return (std::size_t)Index < Children.size() ? Children[Index] : nullptr;
+  }
+  std::int32_t NumberOfChildEdges() const { return (std::int32_t)ChildEdges.size(); }
+  TMavaSubdivisionEdge* GetChildEdge(std::int32_t Index) const {
+    return (std::size_t)Index < ChildEdges.size() ? ChildEdges[Index] : nullptr;
+  }
+  // For control faces these two name the refined boundary edges.
+  std::int32_t NumberOfEdges() const { return (std::int32_t)BoundaryEdges.size(); }
+  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const {
+    return (std::size_t)Index < BoundaryEdges.size() ? BoundaryEdges[Index] : nullptr;
+  }
+  // The control edge joining point i-1 and point i.
+  TMavaSubdivisionControlEdge* GetControlEdge(std::int32_t Index) const;
+
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  bool IsVisible() const;
+  std::uint32_t GetColor() const;
+  void SetLayer(TMavaSubdivisionLayer* Value);
+  TMavaSubdivisionLayer* GetLayer() const { return Layer; }
+  void CalculateExtents();
+  void AutoCreaseEdges();
+  // Drops the refined children, child edges, boundary edges, child points and
+  // cached meshes (the surface's SetBuild(False) and Clear use it).
+  void DropRefinement();
+  void DropMeshes();
+
+  TMavaSubdivisionLayer* Layer = nullptr;
+  std::vector<TMavaSubdivisionFace*> Children;
+  T3DCoordinate Min, Max;
+  std::vector<TMavaSubdivisionEdge*> ChildEdges;
+  std::vector<TMavaSubdivisionEdge*> BoundaryEdges;
+  std::vector<TMavasubdivisionPoint*> ChildPoints;  // distinct, in creation order
+  std::shared_ptr<TMavaOpenGLTriangleMesh> GLMesh, GLMirrorMesh;
+
+private:
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// A line of the hull along a chain of control edges.
+class TMavaSubdivisionControlCurve : public TMavaSubdivisionBase {
+public:
+  explicit TMavaSubdivisionControlCurve(TMavaSubdivisionSurface* AOwner);
+  ~TMavaSubdivisionControlCurve() override;
+
+  void Clear();
+  std::int32_t NumberOfControlPoints() const { return ControlPoints.Count(); }
+  TMavaSubdivisionControlPoint* GetControlPoint(std::int32_t Index) const { return ControlPoints.Items(Index); }
+  void AddControlPoint(TMavaSubdivisionControlPoint* Point);
+  void SetBuild(bool Value) { Build = Value; }
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  std::uint32_t GetColor() const;
+  bool IsVisible() const;
+  bool InSymmetricLayers() const;
+  void InsertControlPoint(TMavaSubdivisionControlPoint* P, TMavaSubdivisionControlPoint* Q,
+                          TMavaSubdivisionControlPoint* New);
+  void InsertRefinedPoint(TMavasubdivisionPoint* P, TMavasubdivisionPoint* Q, TMavasubdivisionPoint* New);
+  void ReplacePoint(TMavasubdivisionPoint* Old, TMavasubdivisionPoint* New);
+  void Rebuild();
+  // Removes the curve from the surface, detaches its edges and destroys it.
+  void Delete();
+  // Splits the curve at one of its control edges; destroys this curve.
+  void DeleteEdge(TMavaSubdivisionEdge* Edge);
+  // Restarts the refined point list from the control points.
+  void ResetRefinement();
+
+  // Control points in chain order; each entry's data is the refined point that
+  // stands for it at the current level.
+  TFasterList<TMavaSubdivisionControlPoint, TMavasubdivisionPoint> ControlPoints;
+  TFasterList<TMavasubdivisionPoint> RefinedPoints;
+  std::unique_ptr<TMavaSpline> Curve;
+  bool Build = false;
+
+private:
+  void DetachEdges();
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// One cell of the octree that finds an existing control point near a
+// coordinate while a net is built in bulk.
+class TSubdivisionOctreeCell {
+public:
+  TSubdivisionOctreeCell(const T3DCoordinate& AMin, const T3DCoordinate& AMax, int ADepth = 0);
+  ~TSubdivisionOctreeCell();
+
+  void Clear();
+  void AddPoint(TMavasubdivisionPoint* Point);
+  // The nearest point whose squared distance to P is at most Tolerance.
+  TMavasubdivisionPoint* FindPoint(const T3DCoordinate& P, double Tolerance) const;
+  void Subdivide();
+  std::int32_t NumberOfChildren() const { return (std::int32_t)Children.size(); }
+  TSubdivisionOctreeCell* GetChild(std::int32_t Index) const {
+    return (std::size_t)Index < Children.size() ? Children[Index].get() : nullptr;
+  }
+  bool Contains(const T3DCoordinate& P) const;
+
+  // Cells deeper than this never split, so coincident points cannot make
+  // the tree recurse without end.
+  static constexpr int MaxDepth = 24;
+  static constexpr int SplitCount = 100;
+
+  T3DCoordinate Min, Max;
+  std::vector<TMavasubdivisionPoint*> Points;
+  std::vector<std::unique_ptr<TSubdivisionOctreeCell>> Children;
+  std::int32_t Count = 0;
+  int Depth = 0;
+
+private:
+  void Search(const T3DCoordinate& P, double Tolerance, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
+              TMavasubdivisionPoint*& Best, double& BestDist, bool& Exact) const;
+};
+
+// The layer kind of the hull surface: a group of control faces.
+class TMavaSubdivisionLayer : public TMavaLayerBase {
+public:
+  // A cleared layer of the surface (not yet in its list).
+  static TMavaSubdivisionLayer* Create(TMavaSubdivisionSurface* AOwner);
+  ~TMavaSubdivisionLayer() override;
+
+  TFasterList<TMavaLayerBase>* GetOwnerList() override;
+  void SetName(const std::string& Value) override;
+  void Changed() override;
+  void Clear() override;
+
+  TMavaSubdivisionControlFace* GetItem(std::int32_t Index) const;
+  void AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting = true);
+  void DeleteControlFace(TMavaSubdivisionControlFace* Face);
+  // Widens the box by the layer's faces (and their mirror image when both
+  // sides are shown); only for a visible layer with faces.
+  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax);
+
+  TMavaSubdivisionSurface* Owner;
+
+protected:
+  explicit TMavaSubdivisionLayer(TMavaSubdivisionSurface* AOwner) : Owner(AOwner) {}
+};
+
+// The hull surface.
+class TMavaSubdivisionSurface : public TMavaEntity {
+public:
+  using TSenderEvent = std::function<void(void* Sender)>;
+  using TLayerEvent = std::function<void(void* Sender, TMavaSubdivisionLayer* Layer)>;
+
+  // Makes a cleared surface: one layer (id 0), active.
+  static std::unique_ptr<TMavaSubdivisionSurface> Create();
+  ~TMavaSubdivisionSurface() override;
+
+  // --- entity operations
+  void SetBuild(bool Value) override;
+  void Assign(const TMavaEntity& Source) override;
+  void Clear() override;
+  void Extents(T3DCoordinate& AMin, T3DCoordinate& AMax) override;
+  void Rebuild() override;
+
+  // --- counts and accessors (index out of range: nil)
+  std::int32_t NumberOfControlPoints() const { return ControlPoints.Count(); }
+  TMavaSubdivisionControlPoint* GetControlPoint(std::int32_t i) const { return ControlPoints.Items(i); }
+  std::int32_t NumberOfControlEdges() const { return ControlEdges.Count(); }
+  TMavaSubdivisionControlEdge* GetControlEdge(std::int32_t i) const { return ControlEdges.Items(i); }
+  std::int32_t NumberOfControlFaces() const { return ControlFaces.Count(); }
+  TMavaSubdivisionControlFace* GetControlFace(std::int32_t i) const { return ControlFaces.Items(i); }
+  std::int32_t NumberOfControlCurves() const { return ControlCurves.Count(); }
+  TMavaSubdivisionControlCurve* GetControlCurve(std::int32_t i) const { return ControlCurves.Items(i); }
+  std::int32_t NumberOfLayers() const { return Layers.Count(); }
+  TMavaSubdivisionLayer* GetLayer(std::int32_t i);
+  std::int32_t NumberOfPoints() const;
+  TMavasubdivisionPoint* GetPoint(std::int32_t i) const;
+  std::int32_t NumberOfEdges() const;
+  TMavaSubdivisionEdge* GetEdge(std::int32_t i) const;
+  std::int32_t NumberOfFaces() const;
+  std::int32_t NumberOfSelectedControlPoints() const { return SelectedControlPoints.Count(); }
+  TMavaSubdivisionControlPoint* GetSelectedControlPoint(std::int32_t i) const { return SelectedControlPoints.Items(i); }
+  std::int32_t NumberOfSelectedControlEdges() const { return SelectedControlEdges.Count(); }
+  TMavaSubdivisionControlEdge* GetSelectedControlEdge(std::int32_t i) const { return SelectedControlEdges.Items(i); }
+  std::int32_t NumberOfSelectedControlFaces() const { return SelectedControlFaces.Count(); }
+  TMavaSubdivisionControlFace* GetSelectedControlFace(std::int32_t i) const { return SelectedControlFaces.Items(i); }
+  std::int32_t NumberOfSelectedControlCurves() const { return SelectedControlCurves.Count(); }
+  TMavaSubdivisionControlCurve* GetSelectedControlCurve(std::int32_t i) const {
+    return SelectedControlCurves.Items(i);
+  }
+  std::int32_t NumberOfLockedPoints() const;
+  std::int32_t NumberOfSelectedLockedPoints() const;
+  bool ContainsControlPoint(const TMavaSubdivisionControlPoint* Point) const;
+
+  // --- layers
+  std::int32_t NewLayerID() { return ++LastLayerID; }
+  void SetActiveLayer(TMavaSubdivisionLayer* Layer);
+  TMavaSubdivisionLayer* AddNewLayer();
+
+  // --- build state
+  void SetSubdivisionLevel(std::uint8_t Value);
+  void SetShowControlNet(bool Value) { ShowControlNet = Value; }
+  // True when the last refinement failed and has not been retried since the
+  // net last changed; the surface is then not built.
+  bool RefinementFailed() const { return RefinementFailed_; }
+
+  // --- octree
+  void CreateOctree(const T3DCoordinate& AMin, const T3DCoordinate& AMax);
+  void DestroyOctree();
+
+  // --- building the control net
+  virtual TMavaSubdivisionControlPoint* AddControlPoint(const T3DCoordinate& P, bool CheckExisting = true,
+                                                        double Tolerance = 1e-5);
+  virtual TMavaSubdivisionControlEdge* AddControlEdge(TMavaSubdivisionControlPoint* A,
+                                                      TMavaSubdivisionControlPoint* B);
+  virtual TMavaSubdivisionControlFace* AddControlFace(const std::vector<T3DCoordinate>& Coordinates);
+  TMavaSubdivisionControlFace* AddControlFaceFromPoints(const std::vector<TMavaSubdivisionControlPoint*>& Points,
+                                                        bool CheckEdges, TMavaSubdivisionLayer* Layer);
+  void AddControlCurve(TMavaSubdivisionControlCurve* Curve);
+  void SetBoundaryCreases(std::int32_t FirstPoint, std::int32_t FirstEdge);
+  TMavaSubdivisionEdge* EdgeExists(const TMavasubdivisionPoint* A, const TMavasubdivisionPoint* B) const;
+  TMavaSubdivisionControlEdge* ControlEdgeExists(const TMavaSubdivisionControlPoint* A,
+                                                 const TMavaSubdivisionControlPoint* B) const {
+    return static_cast<TMavaSubdivisionControlEdge*>(EdgeExists(A, B));
+  }
+  void ClearSelection();
+
+  // --- refinement
+  void Subdivide();
+  void CalculateGaussianCurvature();
+  bool GaussianCurvatureValid() const;
+
+  // --- refined elements (live in the level arena)
+  TMavasubdivisionPoint* NewRefinedPoint();
+  TMavaSubdivisionEdge* NewRefinedEdge();
+  TMavaSubdivisionFace* NewRefinedFace();
+  TLevelArena* LevelArena() const { return Arena_.get(); }
+
+  // --- fields (names and defaults as the model document and drawing use them)
+  std::unique_ptr<TSubdivisionOctreeCell> Octree;
+  TFasterList<TMavaSubdivisionControlPoint> ControlPoints;
+  TFasterList<TMavaSubdivisionControlEdge> ControlEdges;
+  TFasterList<TMavaSubdivisionControlFace> ControlFaces;
+  TFasterList<TMavaSubdivisionControlCurve> ControlCurves;
+  TFasterList<TMavasubdivisionPoint> Points;
+  TFasterList<TMavaSubdivisionEdge> Edges;
+  TFasterList<TMavaLayerBase> Layers;
+  // Selection lists mirror the elements' selection flags; change them only
+  // through SetSelected and ClearSelection.
+  TFasterList<TMavaSubdivisionControlPoint> SelectedControlPoints;
+  TFasterList<TMavaSubdivisionControlEdge> SelectedControlEdges;
+  TFasterList<TMavaSubdivisionControlCurve> SelectedControlCurves;
+  TFasterList<TMavaSubdivisionControlFace> SelectedControlFaces;
+  TMavaSubdivisionLayer* ActiveLayer = nullptr;
+  bool ShowControlNet = true;
+  bool NetChecked = false;
+  bool ShowInteriorEdges = false;
+  bool ShowBothSides = false;
+  bool ShowSurfaceEdges = false;
+  bool QuadSubdivision = false;
+  bool UseLimitPoints = true;
+  std::uint8_t SubdivisionLevel = 1;
+  std::uint8_t CurrentSubdivisionLevel = 0;
+  std::uint32_t CreaseColor = 0xff0000;
+  std::uint32_t CreaseEdgeColor = 0x0000ff;
+  std::int32_t LastLayerID = -1;
+  TSenderEvent OnChangeLayerData;
+  TLayerEvent OnChangeActiveLayer;
+  TSenderEvent OnSelectItem;
+  std::uint32_t UnderwaterColor = 0;
+  T3DPlane WaterlinePlane;
+  bool ShadeUnderwater = false;
+  bool ShowNormals = true;
+  bool ShowLeakPointsOnly = false;
+  std::int32_t PointSize = 4;
+  std::uint32_t EdgeColor = 0x808080;
+  std::uint32_t SelectColor = 0x00ffff;
+  std::uint32_t CreasePointColor = 0x00ff00;
+  std::uint32_t RegularPointColor = 0xc0c0c0;
+  std::uint32_t CornerPointColor = 0xffff00;
+  std::uint32_t DartPointColor = 0xc08000;
+  std::uint32_t LayerColor = 0xffff00;
+  std::uint32_t NormalColor = 0xc0c0c0;
+  std::uint32_t LeakPointColor = 0x0000ff;
+  std::uint32_t CurvaturePlotColor = 0xffffff;
+  std::uint32_t ControlCurveColor = 0x0000ff;
+  std::uint32_t ZebraStripeColor = 0x000000;
+  bool ShowCurvature = true;
+  bool ShowControlCurves = true;
+  double CurvatureScale = 0.25;
+  TFloatArray GaussianCurvature;
+  double MinGaussianCurvature = 0.0;
+  double MaxGaussianCurvature = 0.0;
+  double SplitSectionLocation = 1e10;
+  std::int32_t CreaseEdgeThickness = 2;
+
+protected:
+  TMavaSubdivisionSurface();
+  std::unique_ptr<TMavaEntity> NewInstance() const override;
+
+private:
+  // Takes a control edge out of the net and destroys it.
+  void RemoveControlEdge(TMavaSubdivisionControlEdge* Edge);
+  void FireChangeLayerData(void* Sender) {
+    if (OnChangeLayerData) OnChangeLayerData(Sender);
+  }
+  void FireChangeActiveLayer(TMavaSubdivisionLayer* Layer) {
+    if (OnChangeActiveLayer) OnChangeActiveLayer(this, Layer);
+  }
+  void FireSelectItem(void* Sender) {
+    if (OnSelectItem) OnSelectItem(Sender);
+  }
+  void DestroyNet();
+  void DropRefinedMesh();
+  void RefineStep();
+  void ControlBox();
+
+  void OctreeAdd(TMavasubdivisionPoint* Point);
+  TMavasubdivisionPoint* OctreeFind(const T3DCoordinate& P, double Tolerance) const;
+
+  // Points added while an octree exists that lie outside its root box.
+  std::vector<TMavasubdivisionPoint*> OctreeOutside_;
+  // Arena of the current refinement level (nil while not built).
+  std::unique_ptr<TLevelArena> Arena_;
+  bool RefinementFailed_ = false;
+
+  friend class TMavaSubdivisionBase;
+  friend class TMavasubdivisionPoint;
+  friend class TMavaSubdivisionControlPoint;
+  friend class TMavaSubdivisionEdge;
+  friend class TMavaSubdivisionControlEdge;
+  friend class TMavaSubdivisionFace;
+  friend class TMavaSubdivisionControlFace;
+  friend class TMavaSubdivisionControlCurve;
+  friend class TMavaSubdivisionLayer;
+};
+
+inline TLevelArena* TMavaSubdivisionBase::ListArena() const { return Pooled_ ? Owner->LevelArena() : nullptr; }
