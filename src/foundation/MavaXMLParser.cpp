@@ -223,9 +223,9 @@ TMavaXMLNode* TMavaXMLNode::FindNextNode(const std::string& NodeName, bool Recur
   return nullptr;
 }
 
-void TMavaXMLNode::FindChildren(const std::string& NodeName, std::vector<TMavaXMLNode*>& List, bool Recursive) const {
+void TMavaXMLNode::FindChildren(const std::string& NodeName, TFasterList<TMavaXMLNode>& List, bool Recursive) const {
   for (const auto& child : FChildren) {
-    if (child->Name == NodeName) List.push_back(child.get());
+    if (child->Name == NodeName) List.Add(child.get());
     if (Recursive) child->FindChildren(NodeName, List, true);
   }
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FasterList.h"
+
 struct TXMLParameter {
   std::string Name;
   std::string Value;
@@ -70,7 +72,7 @@ public:
   TMavaXMLNode* FindNextNode(const std::string& Name, bool Recursive, const TMavaXMLNode* After) const;
   // Appends every matching child, and with Recursive after each child its own
   // matching descendants, in document order.
-  void FindChildren(const std::string& Name, std::vector<TMavaXMLNode*>& List, bool Recursive) const;
+  void FindChildren(const std::string& Name, TFasterList<TMavaXMLNode>& List, bool Recursive) const;
 
   // Removes this node from its parent and destroys it with its subtree.
   // A node that no parent holds only loses its children: its owner frees it.

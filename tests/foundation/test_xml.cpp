@@ -155,7 +155,7 @@ TEST(XMLParser, SaveToStringsIndentsAndWritesLeafTexts) {
 TEST(XMLParser, FindNextFindChildrenAndDelete) {
   auto doc = Parse("<r><f n=\"1\"><f n=\"2\"/></f><g><f n=\"3\"/></g><f n=\"4\"/></r>");
   TMavaXMLNode* r = doc->Children(0);
-  std::vector<TMavaXMLNode*> all;
+  TFasterList<TMavaXMLNode> all;
   r->FindChildren("f", all, true);
   std::string order;
   for (const auto* n : all) {
@@ -164,9 +164,9 @@ TEST(XMLParser, FindNextFindChildrenAndDelete) {
     order += v;
   }
   EXPECT_EQ(order, "1234");
-  std::vector<TMavaXMLNode*> direct;
+  TFasterList<TMavaXMLNode> direct;
   r->FindChildren("f", direct, false);
-  EXPECT_EQ(direct.size(), 2u);
+  EXPECT_EQ(direct.Count(), 2);
 
   TMavaXMLNode* first = r->FindNode("f", false);
   EXPECT_EQ(r->FindNextNode("f", false, first), r->Children(2));
