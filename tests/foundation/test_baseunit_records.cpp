@@ -264,8 +264,15 @@ TEST(BaseUnitScreen, ClipSegmentToRect) {
   const std::int32_t Lo = std::numeric_limits<std::int32_t>::min(), Hi = std::numeric_limits<std::int32_t>::max();
   TMavaIntPoint P1{Lo, Lo}, P2{Hi, Hi};
   ASSERT_TRUE(ClipSegmentToRect(P1, P2, {-1000, -1000}, {1000, 1000}));
-  EXPECT_NEAR(P1.X, -1000, 1);
-  EXPECT_NEAR(P2.Y, 1000, 1);
+  EXPECT_EQ(P1.X, -1000);
+  EXPECT_EQ(P2.Y, 1000);
+  P1 = {Lo, Lo};
+  P2 = {Hi, Hi};
+  ASSERT_TRUE(ClipSegmentToRect(P1, P2, {1000000000, 1000000000}, {2000000000, 2000000000}));
+  EXPECT_EQ(P1.X, 1000000000);
+  EXPECT_EQ(P1.Y, 1000000000);
+  EXPECT_EQ(P2.X, 2000000000);
+  EXPECT_EQ(P2.Y, 2000000000);
 
   // ClipLine writes back only when something remains.
   std::int32_t X1 = -10, Y1 = 20, X2 = 110, Y2 = 20;
@@ -516,6 +523,8 @@ TEST(BaseUnitArrays, MakeValueRange) {
   EXPECT_NEAR(V[3], 0.9, 1e-15);
   MakeValueRange(0, 0.999, 0.2, 0, Count, V);
   EXPECT_EQ(Count, 6);
+  MakeValueRange(0, 0.995, 0.2, 0, Count, V);  // 1.0 is 2.5 % of the step beyond
+  EXPECT_EQ(Count, 5);
 
   // Repeated addition: 0.1 added ten times is 0.9999999999999999, not 1.
   MakeValueRange(0, 1, 0.1, 0, Count, V);
