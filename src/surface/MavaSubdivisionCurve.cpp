@@ -1,5 +1,7 @@
 // Control curves: lines of the hull along chains of control edges, drawn as
 // splines through the refined points that arise along those edges.
+#include <algorithm>
+
 #include "geometry/MavaSpline.h"
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -31,7 +33,7 @@ void TMavaSubdivisionControlCurve::SetSelected(bool Value) {
   Owner->FireSelectItem(this);
 }
 
-std::uint32_t TMavaSubdivisionControlCurve::GetColor() const {
+TColor TMavaSubdivisionControlCurve::GetColor() const {
   return Selected_ ? Owner->SelectColor : Owner->ControlCurveColor;
 }
 
@@ -41,7 +43,7 @@ bool TMavaSubdivisionControlCurve::IsVisible() const {
     if (TMavaSubdivisionEdge* e = Owner->EdgeExists(ControlPoints.Items(i - 1), ControlPoints.Items(i)))
       for (TMavaSubdivisionFace* f : e->Faces) {
         TMavaSubdivisionLayer* layer = static_cast<TMavaSubdivisionControlFace*>(f)->Layer;
-        if (layer && layer->Visible) return true;
+        if (layer && layer->GetVisible()) return true;
       }
   return false;
 }
@@ -51,7 +53,7 @@ bool TMavaSubdivisionControlCurve::InSymmetricLayers() const {
     if (TMavaSubdivisionEdge* e = Owner->EdgeExists(ControlPoints.Items(i - 1), ControlPoints.Items(i)))
       for (TMavaSubdivisionFace* f : e->Faces) {
         TMavaSubdivisionLayer* layer = static_cast<TMavaSubdivisionControlFace*>(f)->Layer;
-        if (layer && layer->Visible && !layer->Symmetric) return false;
+        if (layer && layer->GetVisible() && !layer->GetSymmetric()) return false;
       }
   return true;
 }
@@ -184,4 +186,77 @@ void TMavaSubdivisionControlCurve::DeleteEdge(TMavaSubdivisionEdge* Edge) {
   if (Selected_) surface->SelectedControlCurves.Remove(this);
   surface->ControlCurves.Remove(this);
   delete this;
+}
+
+// ---------------------------------------------------------------- drawing and picking
+
+void TMavaSubdivisionControlCurve::MirrorSpline() {
+  const int n = Curve->GetNumberOfPoints();
+  for (int i = 0; i < n; ++i) {
+    T3DCoordinate p = Curve->GetPoint(i);
+    p.Y = -p.Y;
+    Curve->FSetPoint(i, p);
+  }
+}
+
+void TMavaSubdivisionControlCurve::DrawGL(IMavaOpenGLViewport& Viewport) {
+  if (Curve->GetNumberOfPoints() < 2) return;
+  const TColor colour = GetColor();
+  Curve->Color = colour;
+  Curve->ShowCurvature = Selected_ && Owner->ShowCurvature;
+  Curve->SetFragments(Curve->ShowCurvature ? 600 : 250);
+  Curve->CurvatureColor = Owner->CurvaturePlotColor;
+  Curve->CurvatureScale = Owner->CurvatureScale;
+
+  if (!Owner->ShowControlNet && Selected_) {
+    // With the net hidden, a selected curve still shows its own edges and points.
+    const bool lighting = Viewport.GetLighting();
+    Viewport.SetLighting(false);
+    Viewport.SetColor(GetRValue(colour), GetGValue(colour), GetBValue(colour), 255);
+    std::vector<T3DCoordinate> lines;
+    for (int i = 1; i < ControlPoints.Count(); ++i) {
+      lines.push_back(ControlPoints.Items(i - 1)->Coordinate);
+      lines.push_back(ControlPoints.Items(i)->Coordinate);
+    }
+    Viewport.DrawPrimitive(GpLines, lines);
+    for (TMavaSubdivisionControlPoint* p : ControlPoints)
+      Viewport.DrawPoint(p->Coordinate, (std::uint8_t)std::clamp(Owner->PointSize, 0, 255), p->GetColor(),
+                         p->GetSelected());
+    Viewport.SetLighting(lighting);
+  }
+
+  const TMavaView view = Viewport.GetView();
+  if ((view == VFront || view == VAft) && !Owner->ShowBothSides && InSymmetricLayers())
+    Curve->DrawGLBodyplan(Viewport, T3DPlane{1.0, 0.0, 0.0, -Owner->SplitSectionLocation});
+  else
+    Curve->DrawGL(Viewport, nullptr);
+  if (Owner->ShowBothSides) {
+    MirrorSpline();
+    Curve->DrawGL(Viewport, nullptr);
+    MirrorSpline();
+  }
+}
+
+double TMavaSubdivisionControlCurve::DistanceToCursorGL(std::int32_t X, std::int32_t Y,
+                                                        const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                                                        double& Depth) {
+  const TMavaView view = Viewport.GetView();
+  if ((view == VFront || view == VAft) && !Owner->ShowBothSides) {
+    Point = T3DCoordinate{};
+    return Curve->DistanceToCursorMirrored(X, Y, Viewport, Owner->SplitSectionLocation, Depth);
+  }
+  double result = Curve->DistanceToCursorGL(X, Y, Viewport, Point, Depth);
+  if (Owner->ShowBothSides) {
+    MirrorSpline();
+    T3DCoordinate mirrorPoint;
+    double mirrorDepth = 0.0;
+    const double d = Curve->DistanceToCursorGL(X, Y, Viewport, mirrorPoint, mirrorDepth);
+    MirrorSpline();
+    if (d <= result && mirrorDepth < Depth) {
+      result = d;
+      Point = mirrorPoint;
+      Depth = mirrorDepth;
+    }
+  }
+  return result;
 }

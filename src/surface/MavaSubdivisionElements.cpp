@@ -20,7 +20,7 @@ TMavaSubdivisionLayer* LayerOf(const TMavaSubdivisionFace* Face) {
 
 // ---------------------------------------------------------------- base
 
-double TMavaSubdivisionBase::DistanceToCursorGL(std::int32_t, std::int32_t, TMavaOpenGLViewport*,
+double TMavaSubdivisionBase::DistanceToCursorGL(std::int32_t, std::int32_t, const IMavaOpenGLViewport&,
                                                 T3DCoordinate& Point, double& Depth) {
   Point = T3DCoordinate{};
   Depth = 1000000.0;
@@ -146,7 +146,7 @@ bool TMavaSubdivisionControlPoint::IsLeak() const {
   for (TMavaSubdivisionEdge* e : Edges) {
     for (TMavaSubdivisionFace* f : e->Faces) {
       TMavaSubdivisionLayer* layer = LayerOf(f);
-      const bool s = layer && layer->Symmetric;
+      const bool s = layer && layer->GetSymmetric();
       if (first) {
         symmetric = s;
         first = false;
@@ -162,7 +162,7 @@ bool TMavaSubdivisionControlPoint::IsVisible() const {
   if (Owner->ShowControlNet) {
     for (TMavaSubdivisionFace* f : Faces) {
       TMavaSubdivisionLayer* layer = LayerOf(f);
-      if (layer && layer->Visible) {
+      if (layer && layer->GetVisible()) {
         if (!Owner->ShowLeakPointsOnly || IsLeak()) return true;
         break;
       }
@@ -175,7 +175,7 @@ bool TMavaSubdivisionControlPoint::IsVisible() const {
   return false;
 }
 
-std::uint32_t TMavaSubdivisionControlPoint::GetColor() const {
+TColor TMavaSubdivisionControlPoint::GetColor() const {
   if (Selected_) return Owner->SelectColor;
   if (Locked) return 0x808080;
   if (IsLeak()) return Owner->LeakPointColor;
@@ -275,11 +275,11 @@ bool TMavaSubdivisionControlEdge::IsBoundary() const {
   TMavaSubdivisionLayer* only = nullptr;
   for (TMavaSubdivisionFace* f : Faces) {
     TMavaSubdivisionLayer* layer = LayerOf(f);
-    if (!layer || !layer->UseInHydrostatics) continue;
+    if (!layer || !layer->GetUseInHydrostatics()) continue;
     if (count == 0) {
-      firstSymmetric = layer->Symmetric;
+      firstSymmetric = layer->GetSymmetric();
       only = layer;
-    } else if (layer->Symmetric != firstSymmetric) {
+    } else if (layer->GetSymmetric() != firstSymmetric) {
       mixed = true;
     }
     ++count;
@@ -288,7 +288,7 @@ bool TMavaSubdivisionControlEdge::IsBoundary() const {
   if (count == 1) {
     const bool centre = StartPoint && EndPoint && std::fabs(StartPoint->Coordinate.Y) <= kCentrePlaneTolerance &&
                         std::fabs(EndPoint->Coordinate.Y) <= kCentrePlaneTolerance;
-    return !(only->Symmetric && centre);
+    return !(only->GetSymmetric() && centre);
   }
   return mixed;
 }
@@ -307,11 +307,11 @@ bool TMavaSubdivisionControlEdge::IsValidBoundary() const {
   int hydrostatic = 0;
   for (TMavaSubdivisionFace* f : Faces) {
     TMavaSubdivisionLayer* layer = LayerOf(f);
-    if (layer && layer->UseInHydrostatics) ++hydrostatic;
+    if (layer && layer->GetUseInHydrostatics()) ++hydrostatic;
   }
   if (hydrostatic <= 1) return true;
   TMavaSubdivisionLayer* active = Owner->ActiveLayer;
-  return !(active == nullptr || active->UseInHydrostatics);
+  return !(active == nullptr || active->GetUseInHydrostatics());
 }
 
 void TMavaSubdivisionControlEdge::SetSelected(bool Value) {
@@ -329,7 +329,7 @@ bool TMavaSubdivisionControlEdge::IsVisible() const {
   if (Owner->ShowControlNet)
     for (TMavaSubdivisionFace* f : Faces) {
       TMavaSubdivisionLayer* layer = LayerOf(f);
-      if (layer && layer->Visible) return true;
+      if (layer && layer->GetVisible()) return true;
     }
   return Curve && Curve->GetSelected();
 }
@@ -424,9 +424,9 @@ void TMavaSubdivisionControlFace::SetSelected(bool Value) {
   Owner->FireSelectItem(this);
 }
 
-bool TMavaSubdivisionControlFace::IsVisible() const { return Layer && Layer->Visible; }
+bool TMavaSubdivisionControlFace::IsVisible() const { return Layer && Layer->GetVisible(); }
 
-std::uint32_t TMavaSubdivisionControlFace::GetColor() const {
+TColor TMavaSubdivisionControlFace::GetColor() const {
   if (Selected_) return Owner->SelectColor;
   return Layer ? Layer->GetColor() : Owner->LayerColor;
 }

@@ -1,15 +1,11 @@
 // Layers of the hull surface: named, coloured groups of control faces.
 #include "surface/MavaSubdivisionSurface.h"
 
-TMavaSubdivisionLayer* TMavaSubdivisionLayer::Create(TMavaSubdivisionSurface* AOwner) {
-  auto* layer = new TMavaSubdivisionLayer(AOwner);
-  layer->Clear();
-  return layer;
+std::unique_ptr<TMavaSubdivisionLayer> TMavaSubdivisionLayer::Create(TMavaSubdivisionSurface* AOwner) {
+  return Make<TMavaSubdivisionLayer>(AOwner);
 }
 
-TMavaSubdivisionLayer::~TMavaSubdivisionLayer() = default;
-
-TFasterList<TMavaLayerBase>* TMavaSubdivisionLayer::GetOwnerList() { return Owner ? &Owner->Layers : nullptr; }
+TMavaLayerOwnerList* TMavaSubdivisionLayer::GetOwnerList() const { return Owner ? &Owner->LayerList_ : nullptr; }
 
 void TMavaSubdivisionLayer::Changed() {
   if (Owner) Owner->FireChangeLayerData(this);
@@ -21,12 +17,8 @@ void TMavaSubdivisionLayer::SetName(const std::string& Value) {
 }
 
 void TMavaSubdivisionLayer::Clear() {
-  TMavaLayerBase::Clear();
-  if (Owner) Color = Owner->LayerColor;
-}
-
-TMavaSubdivisionControlFace* TMavaSubdivisionLayer::GetItem(std::int32_t Index) const {
-  return static_cast<TMavaSubdivisionControlFace*>(Items.Items(Index));
+  TMavaLayerWithItems<TMavaSubdivisionControlFace>::Clear();
+  if (Owner) FColor = Owner->LayerColor;
 }
 
 void TMavaSubdivisionLayer::AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting) {
@@ -35,13 +27,11 @@ void TMavaSubdivisionLayer::AddControlFace(TMavaSubdivisionControlFace* Face, bo
   Face->Layer = this;
 }
 
-void TMavaSubdivisionLayer::DeleteControlFace(TMavaSubdivisionControlFace* Face) { Items.Remove(Face); }
-
 void TMavaSubdivisionLayer::Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) {
-  if (!Visible || Items.Count() == 0) return;
+  if (!FVisible || Items.Count() == 0) return;
   MinMax(Min, BoxMin, BoxMax);
   MinMax(Max, BoxMin, BoxMax);
-  if (Symmetric && Owner && Owner->ShowBothSides) {
+  if (FSymmetric && Owner && Owner->ShowBothSides) {
     MinMax(T3DCoordinate{Min.X, -Max.Y, Min.Z}, BoxMin, BoxMax);
     MinMax(T3DCoordinate{Max.X, -Min.Y, Max.Z}, BoxMin, BoxMax);
   }

@@ -11,8 +11,7 @@ void TMavaSubdivisionSurface::Rebuild() {
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->ResetRefinement();
   Build = true;
   bool first = true;
-  for (TMavaLayerBase* base : Layers) {
-    auto* layer = static_cast<TMavaSubdivisionLayer*>(base);
+  for (auto& layer : Layers) {
     if (layer->Items.Count() == 0) continue;
     layer->Min = layer->Max = T3DCoordinate{};
     for (int i = 0; i < layer->Items.Count(); ++i) {

@@ -23,8 +23,7 @@ std::unique_ptr<TMavaEntity> TMavaSubdivisionSurface::NewInstance() const { retu
 
 TMavaSubdivisionSurface::~TMavaSubdivisionSurface() {
   DestroyNet();
-  for (TMavaLayerBase* layer : Layers) delete layer;
-  Layers.Clear();
+  Layers.clear();
 }
 
 void TMavaSubdivisionSurface::DestroyNet() {
@@ -51,11 +50,7 @@ void TMavaSubdivisionSurface::DestroyNet() {
 void TMavaSubdivisionSurface::Clear() {
   TMavaEntity::Clear();
   DestroyNet();
-  for (TMavaLayerBase* layer : Layers) {
-    static_cast<TMavaSubdivisionLayer*>(layer)->Items.Clear();
-    delete layer;
-  }
-  Layers.Clear();
+  Layers.clear();
   ActiveLayer = nullptr;
   LastLayerID = -1;
   AddNewLayer();
@@ -144,7 +139,7 @@ void TMavaSubdivisionSurface::Extents(T3DCoordinate& AMin, T3DCoordinate& AMax) 
     MinMax(Max, AMin, AMax);
     return;
   }
-  for (TMavaLayerBase* layer : Layers) static_cast<TMavaSubdivisionLayer*>(layer)->Extents(AMin, AMax);
+  for (auto& layer : Layers) layer->Extents(AMin, AMax);
   for (TMavaSubdivisionControlPoint* p : ControlPoints)
     if (p->Faces.Empty()) MinMax(p->Coordinate, AMin, AMax);
 }
@@ -192,8 +187,8 @@ bool TMavaSubdivisionSurface::ContainsControlPoint(const TMavaSubdivisionControl
 }
 
 TMavaSubdivisionLayer* TMavaSubdivisionSurface::GetLayer(std::int32_t i) {
-  if (i >= 0 && i < Layers.Count()) return static_cast<TMavaSubdivisionLayer*>(Layers.Items(i));
-  auto* last = static_cast<TMavaSubdivisionLayer*>(Layers.Items(Layers.Count() - 1));
+  if (i >= 0 && i < NumberOfLayers()) return Layers[i].get();
+  TMavaSubdivisionLayer* last = Layers.empty() ? nullptr : Layers.back().get();
   std::string text = Translate("Invalid layer index encountered!");
   if (last) text += "\r\n" + Translate("Face has been added to layer: ") + last->GetName();
   MessageDlg(text, mtError, mbOK);
@@ -208,8 +203,8 @@ void TMavaSubdivisionSurface::SetActiveLayer(TMavaSubdivisionLayer* Layer) {
 }
 
 TMavaSubdivisionLayer* TMavaSubdivisionSurface::AddNewLayer() {
-  TMavaSubdivisionLayer* layer = TMavaSubdivisionLayer::Create(this);
-  Layers.Add(layer);
+  Layers.push_back(TMavaSubdivisionLayer::Create(this));
+  TMavaSubdivisionLayer* layer = Layers.back().get();
   layer->LayerID = NewLayerID();
   SetActiveLayer(layer);
   FireChangeLayerData(this);
@@ -251,14 +246,13 @@ void TMavaSubdivisionSurface::Assign(const TMavaEntity& Source) {
   };
 
   // Layers: fresh ones with the source's settings and names.
-  for (TMavaLayerBase* layer : Layers) delete layer;
-  Layers.Clear();
+  Layers.clear();
   ActiveLayer = nullptr;
-  Layers.SetCapacity(src->Layers.Count());
-  for (TMavaLayerBase* srcLayer : src->Layers) {
+  Layers.reserve(src->Layers.size());
+  for (const auto& srcLayer : src->Layers) {
     TMavaSubdivisionLayer* layer = AddNewLayer();
     layer->Assign(*srcLayer);
-    layer->Name = srcLayer->Name;
+    layer->FName = srcLayer->Name();
     layer->Items.SetCapacity(srcLayer->Items.Count());
   }
 
@@ -301,8 +295,8 @@ void TMavaSubdivisionSurface::Assign(const TMavaEntity& Source) {
       if (k >= 0) ControlEdges.Items((int)k)->AddFace(f);
     }
     if (sf->Layer) {
-      const int li = src->Layers.IndexOf(sf->Layer);
-      if (li >= 0 && li < Layers.Count()) GetLayer(li)->AddControlFace(f, false);
+      const int li = sf->Layer->GetLayerIndex();
+      if (li >= 0 && li < NumberOfLayers()) Layers[li]->AddControlFace(f, false);
     }
   }
   SetBuild(false);

@@ -20,12 +20,12 @@
 
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
+#include "foundation/MavaColorTypes.h"
 #include "geometry/MavaEntity.h"
 #include "geometry/MavaLayerBase.h"
 #include "surface/SubdivisionStorage.h"
 
 class TMavaFileBuffer;
-class TMavaOpenGLViewport;
 class TMavaSpline;
 class TMavaSubdivisionSurface;
 class TMavaSubdivisionFace;
@@ -53,7 +53,7 @@ public:
   virtual ~TMavaSubdivisionBase() = default;
 
   // Pixel distance to the cursor; 1000000 means "not near".
-  virtual double DistanceToCursorGL(std::int32_t X, std::int32_t Y, TMavaOpenGLViewport* Viewport,
+  virtual double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport,
                                     T3DCoordinate& Point, double& Depth);
 
   TMavaSubdivisionSurface* Owner;
@@ -133,7 +133,7 @@ public:
   void SetLocked(bool Value) { Locked = Value; }
   bool IsVisible() const;
   bool IsLeak() const;
-  std::uint32_t GetColor() const;
+  TColor GetColor() const;
 
   bool Locked = false;
 
@@ -282,7 +282,7 @@ public:
   bool GetSelected() const { return Selected_; }
   void SetSelected(bool Value);
   bool IsVisible() const;
-  std::uint32_t GetColor() const;
+  TColor GetColor() const;
   void SetLayer(TMavaSubdivisionLayer* Value);
   TMavaSubdivisionLayer* GetLayer() const { return Layer; }
   void CalculateExtents();
@@ -318,7 +318,7 @@ public:
   void SetBuild(bool Value) { Build = Value; }
   bool GetSelected() const { return Selected_; }
   void SetSelected(bool Value);
-  std::uint32_t GetColor() const;
+  TColor GetColor() const;
   bool IsVisible() const;
   bool InSymmetricLayers() const;
   void InsertControlPoint(TMavaSubdivisionControlPoint* P, TMavaSubdivisionControlPoint* Q,
@@ -332,6 +332,9 @@ public:
   void DeleteEdge(TMavaSubdivisionEdge* Edge);
   // Restarts the refined point list from the control points.
   void ResetRefinement();
+  void DrawGL(IMavaOpenGLViewport& Viewport);
+  double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                            double& Depth) override;
 
   // Control points in chain order; each entry's data is the refined point that
   // stands for it at the current level.
@@ -342,6 +345,7 @@ public:
 
 private:
   void DetachEdges();
+  void MirrorSpline();
   bool Selected_ = false;
   friend class TMavaSubdivisionSurface;
 };
@@ -381,28 +385,29 @@ private:
 };
 
 // The layer kind of the hull surface: a group of control faces.
-class TMavaSubdivisionLayer : public TMavaLayerBase {
+class TMavaSubdivisionLayer : public TMavaLayerWithItems<TMavaSubdivisionControlFace> {
 public:
   // A cleared layer of the surface (not yet in its list).
-  static TMavaSubdivisionLayer* Create(TMavaSubdivisionSurface* AOwner);
-  ~TMavaSubdivisionLayer() override;
+  static std::unique_ptr<TMavaSubdivisionLayer> Create(TMavaSubdivisionSurface* AOwner);
 
-  TFasterList<TMavaLayerBase>* GetOwnerList() override;
+  TMavaLayerOwnerList* GetOwnerList() const override;
   void SetName(const std::string& Value) override;
   void Changed() override;
   void Clear() override;
-
-  TMavaSubdivisionControlFace* GetItem(std::int32_t Index) const;
-  void AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting = true);
-  void DeleteControlFace(TMavaSubdivisionControlFace* Face);
   // Widens the box by the layer's faces (and their mirror image when both
   // sides are shown); only for a visible layer with faces.
-  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax);
+  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
+
+  TMavaSubdivisionControlFace* GetItem(std::int32_t Index) const { return Items.Items(Index); }
+  void AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting = true);
+  void DeleteControlFace(TMavaSubdivisionControlFace* Face) { Items.Remove(Face); }
 
   TMavaSubdivisionSurface* Owner;
 
 protected:
   explicit TMavaSubdivisionLayer(TMavaSubdivisionSurface* AOwner) : Owner(AOwner) {}
+  friend class TMavaLayerBase;
+  friend class TMavaSubdivisionSurface;
 };
 
 // The hull surface.
@@ -431,7 +436,7 @@ public:
   TMavaSubdivisionControlFace* GetControlFace(std::int32_t i) const { return ControlFaces.Items(i); }
   std::int32_t NumberOfControlCurves() const { return ControlCurves.Count(); }
   TMavaSubdivisionControlCurve* GetControlCurve(std::int32_t i) const { return ControlCurves.Items(i); }
-  std::int32_t NumberOfLayers() const { return Layers.Count(); }
+  std::int32_t NumberOfLayers() const { return (std::int32_t)Layers.size(); }
   TMavaSubdivisionLayer* GetLayer(std::int32_t i);
   std::int32_t NumberOfPoints() const;
   TMavasubdivisionPoint* GetPoint(std::int32_t i) const;
@@ -504,7 +509,7 @@ public:
   TFasterList<TMavaSubdivisionControlCurve> ControlCurves;
   TFasterList<TMavasubdivisionPoint> Points;
   TFasterList<TMavaSubdivisionEdge> Edges;
-  TFasterList<TMavaLayerBase> Layers;
+  std::vector<std::unique_ptr<TMavaSubdivisionLayer>> Layers;
   // Selection lists mirror the elements' selection flags; change them only
   // through SetSelected and ClearSelection.
   TFasterList<TMavaSubdivisionControlPoint> SelectedControlPoints;
@@ -521,30 +526,30 @@ public:
   bool UseLimitPoints = true;
   std::uint8_t SubdivisionLevel = 1;
   std::uint8_t CurrentSubdivisionLevel = 0;
-  std::uint32_t CreaseColor = 0xff0000;
-  std::uint32_t CreaseEdgeColor = 0x0000ff;
+  TColor CreaseColor = 0xff0000;
+  TColor CreaseEdgeColor = 0x0000ff;
   std::int32_t LastLayerID = -1;
   TSenderEvent OnChangeLayerData;
   TLayerEvent OnChangeActiveLayer;
   TSenderEvent OnSelectItem;
-  std::uint32_t UnderwaterColor = 0;
+  TColor UnderwaterColor = 0;
   T3DPlane WaterlinePlane;
   bool ShadeUnderwater = false;
   bool ShowNormals = true;
   bool ShowLeakPointsOnly = false;
   std::int32_t PointSize = 4;
-  std::uint32_t EdgeColor = 0x808080;
-  std::uint32_t SelectColor = 0x00ffff;
-  std::uint32_t CreasePointColor = 0x00ff00;
-  std::uint32_t RegularPointColor = 0xc0c0c0;
-  std::uint32_t CornerPointColor = 0xffff00;
-  std::uint32_t DartPointColor = 0xc08000;
-  std::uint32_t LayerColor = 0xffff00;
-  std::uint32_t NormalColor = 0xc0c0c0;
-  std::uint32_t LeakPointColor = 0x0000ff;
-  std::uint32_t CurvaturePlotColor = 0xffffff;
-  std::uint32_t ControlCurveColor = 0x0000ff;
-  std::uint32_t ZebraStripeColor = 0x000000;
+  TColor EdgeColor = 0x808080;
+  TColor SelectColor = 0x00ffff;
+  TColor CreasePointColor = 0x00ff00;
+  TColor RegularPointColor = 0xc0c0c0;
+  TColor CornerPointColor = 0xffff00;
+  TColor DartPointColor = 0xc08000;
+  TColor LayerColor = 0xffff00;
+  TColor NormalColor = 0xc0c0c0;
+  TColor LeakPointColor = 0x0000ff;
+  TColor CurvaturePlotColor = 0xffffff;
+  TColor ControlCurveColor = 0x0000ff;
+  TColor ZebraStripeColor = 0x000000;
   bool ShowCurvature = true;
   bool ShowControlCurves = true;
   double CurvatureScale = 0.25;
@@ -578,6 +583,8 @@ private:
   void OctreeAdd(TMavasubdivisionPoint* Point);
   TMavasubdivisionPoint* OctreeFind(const T3DCoordinate& P, double Tolerance) const;
 
+  // The layers as their owner list, for the layers' own bookkeeping.
+  TMavaOwnedLayerList<TMavaSubdivisionLayer> LayerList_{Layers};
   // Points added while an octree exists that lie outside its root box.
   std::vector<TMavasubdivisionPoint*> OctreeOutside_;
   // Arena of the current refinement level (nil while not built).

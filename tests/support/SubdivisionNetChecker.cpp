@@ -110,7 +110,8 @@ std::vector<std::string> CheckControlNet(const TMavaSubdivisionSurface& S, TNetC
     if (!e->ControlEdge) out.push_back(Name("control edge", e) + " is not flagged as a control edge");
     if (Options.CreasedBoundaries && e->NumberOfFaces() == 0) out.push_back(Name("control edge", e) + " has no face");
   }
-  std::unordered_set<const void*> layers(S.Layers.begin(), S.Layers.end());
+  std::unordered_set<const void*> layers;
+  for (const auto& l : S.Layers) layers.insert(l.get());
   for (const TMavaSubdivisionControlFace* f : S.ControlFaces) {
     if (f->NumberOfPoints() > MaxControlFacePoints) out.push_back(Name("control face", f) + " has more than 255 points");
     if (Options.FacesInLayers) {
@@ -118,11 +119,9 @@ std::vector<std::string> CheckControlNet(const TMavaSubdivisionSurface& S, TNetC
       else if (f->Layer->Items.IndexOf(f) < 0) out.push_back(Name("control face", f) + " is not listed by its layer");
     }
   }
-  for (const TMavaLayerBase* l : S.Layers)
-    for (int i = 0; i < l->Items.Count(); ++i) {
-      auto* f = static_cast<const TMavaSubdivisionControlFace*>(l->Items.Items(i));
-      if (f->Layer != l) out.push_back("a layer lists a face of another layer");
-    }
+  for (const auto& l : S.Layers)
+    for (const TMavaSubdivisionControlFace* f : l->Items)
+      if (f->Layer != l.get()) out.push_back("a layer lists a face of another layer");
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/MavaSpline.h"
+#include "support/RecordingViewports.h"
 #include "support/HullFixtures.h"
 #include "support/SubdivisionNetChecker.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -76,7 +77,7 @@ TEST(HullCurves, KnucklesWhereTheCurveCrossesACreaseOrACorner) {
   TMavaSubdivisionControlCurve* c = AddCurve(*s, {g[3], g[4], g[5]});
   s->Rebuild();
   ASSERT_TRUE(c->Build);
-  ASSERT_EQ(c->Curve->NumberOfPoints(), 3);
+  ASSERT_EQ(c->Curve->GetNumberOfPoints(), 3);
   EXPECT_FALSE(c->Curve->FGetKnuckle(0));
   EXPECT_TRUE(c->Curve->FGetKnuckle(1));
   EXPECT_FALSE(c->Curve->FGetKnuckle(2));
@@ -110,4 +111,34 @@ TEST(HullCurves, VisibilityFollowsLayersAndTheSwitch) {
   EXPECT_EQ(c->GetColor(), s->SelectColor);
   EXPECT_TRUE(static_cast<TMavaSubdivisionControlEdge*>(s->EdgeExists(g[0], g[1]))->IsVisible());
   EXPECT_TRUE(g[1]->IsVisible());
+}
+
+TEST(HullCurves, DrawingSettingsAndTheCurvesOwnNet) {
+  auto s = TMavaSubdivisionSurface::Create();
+  s->SetSubdivisionLevel(0);
+  auto g = AddQuadGrid(*s, 2, 1);
+  TMavaSubdivisionControlCurve* c = AddCurve(*s, {g[0], g[1], g[2]});
+  s->Rebuild();
+  TRecordingOpenGLViewport vp;
+  c->DrawGL(vp);
+  EXPECT_EQ(c->Curve->GetFragments(), 250);
+  EXPECT_FALSE(c->Curve->ShowCurvature);
+  EXPECT_EQ(c->Curve->Color, s->ControlCurveColor);
+  EXPECT_TRUE(vp.CallsOf("DrawPoint").empty());
+
+  c->SetSelected(true);
+  c->DrawGL(vp);
+  EXPECT_EQ(c->Curve->GetFragments(), 600);
+  EXPECT_TRUE(c->Curve->ShowCurvature);
+  EXPECT_EQ(c->Curve->CurvatureColor, s->CurvaturePlotColor);
+  s->ShowCurvature = false;
+  c->DrawGL(vp);
+  EXPECT_EQ(c->Curve->GetFragments(), 250);
+
+  // With the net hidden a selected curve draws its own points, lighting restored.
+  s->ShowControlNet = false;
+  vp.Calls.clear();
+  c->DrawGL(vp);
+  EXPECT_EQ(vp.CallsOf("DrawPoint").size(), 3u);
+  EXPECT_TRUE(vp.Lighting);
 }

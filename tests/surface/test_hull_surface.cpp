@@ -23,7 +23,7 @@ TEST(HullSurface, NewAndClearedSurfaceHasOneActiveLayer) {
   EXPECT_EQ(s->SubdivisionLevel, 1);
   EXPECT_EQ(s->NumberOfPoints(), 0);
   EXPECT_FALSE(s->GetBuild());
-  EXPECT_EQ(s->GetLayer(0)->Color, s->LayerColor);
+  EXPECT_EQ(s->GetLayer(0)->GetColor(), s->LayerColor);
 
   AddQuadGrid(*s, 2, 2);
   s->AddNewLayer();
@@ -341,9 +341,9 @@ TEST(HullSurface, AssignCopiesLayersAndNet) {
   ASSERT_EQ(dst->NumberOfLayers(), 3);
   EXPECT_EQ(dst->ActiveLayer, dst->GetLayer(2));
   EXPECT_EQ(dst->GetLayer(0)->GetName(), "Bottom");
-  EXPECT_FALSE(dst->GetLayer(1)->Symmetric);
+  EXPECT_FALSE(dst->GetLayer(1)->GetSymmetric());
   EXPECT_EQ(dst->GetLayer(1)->Density, 7.85);
-  EXPECT_TRUE(dst->GetLayer(2)->Visible);  // copies are visible
+  EXPECT_TRUE(dst->GetLayer(2)->GetVisible());  // copies are visible
   EXPECT_EQ(layerEvents, 4);  // the layer Clear makes, then the three copies
   EXPECT_EQ(dst->NumberOfControlCurves(), 0);
   EXPECT_EQ(dst->NumberOfSelectedControlPoints(), 0);
