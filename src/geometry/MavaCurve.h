@@ -71,8 +71,9 @@ public:
   void DrawCurvatureGL(const TFloatArray& Parameters, std::int32_t Count, IMavaOpenGLViewport& Viewport,
                        const IMavaWaveSettings* Wave);
   // The index must lie within the points; another index changes nothing.
-  void DeletePoint(std::int32_t Index);
-  void InsertPoint(std::int32_t Index, const T3DCoordinate& P);
+  // Virtual so that descendants keep their per-point data in step.
+  virtual void DeletePoint(std::int32_t Index);
+  virtual void InsertPoint(std::int32_t Index, const T3DCoordinate& P);
 
 protected:
   TMavaCurve() = default;
