@@ -239,7 +239,7 @@ TEST(LZH, CodeLengthsStayWithin16Bits) {
     EXPECT_LE(len[i], 16);
     kraft += std::uint64_t(1) << (16 - len[i]);
     for (std::size_t j = 0; j < freq.size(); ++j) {
-      if (freq[j] > freq[i]) EXPECT_LE(len[j], len[i]) << "a more frequent symbol never gets a longer code";
+      if (freq[j] > freq[i]) { EXPECT_LE(len[j], len[i]) << "a more frequent symbol never gets a longer code"; }
     }
   }
   EXPECT_EQ(kraft, 65536u);  // complete: neither over- nor under-full
