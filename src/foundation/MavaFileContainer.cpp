@@ -360,7 +360,7 @@ bool TMavaFileBuffer::Decompress() {
     try {
       LZHUnpack(FMemory, FSize, out, MaxDecompressedSize);
       block.Reserve(std::max<std::size_t>(out.size(), 1));
-      std::memcpy(block.Data, out.data(), out.size());
+      if (!out.empty()) std::memcpy(block.Data, out.data(), out.size());
       block.Size = out.size();
       ok = true;
     } catch (const ELZHError&) {

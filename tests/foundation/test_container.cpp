@@ -211,6 +211,19 @@ TEST_F(Container, StoredForms) {
   ASSERT_TRUE(buffer.LoadFromFileWithProgress(Name("l0"), preview, nullptr));
   EXPECT_EQ(Contents(buffer), payload);
   EXPECT_TRUE(preview.Image.isNull());
+  // An empty buffer survives every mode.
+  for (std::uint8_t mode = 0; mode <= 4; ++mode) {
+    buffer.Reset();
+    ASSERT_TRUE(buffer.SaveToFileCompressed(Name("empty"), none, mode, nullptr));
+    TMavaFileBuffer loaded;
+    Fill(loaded, Text("old"));
+    ASSERT_TRUE(loaded.LoadFromFileWithProgress(Name("empty"), preview, nullptr)) << int(mode);
+    EXPECT_EQ(loaded.Size(), 0) << int(mode);
+    buffer.Reset();
+    ASSERT_TRUE(buffer.Compress(mode));
+    ASSERT_TRUE(buffer.Decompress());
+    EXPECT_EQ(buffer.Size(), 0);
+  }
   // GetHeader by mode and preview.
   buffer.CompressionMode = 3;
   EXPECT_EQ(buffer.GetHeader(none), "/?&@/");
