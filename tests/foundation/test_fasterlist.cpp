@@ -301,6 +301,26 @@ TEST(FasterList, CapacityAssignAndAppendLists) {
   EXPECT_FALSE(gathered.Sorted());
 }
 
+TEST(FasterList, DataArrayMadeLateHoldsNilForEarlierItems) {
+  TItem a;
+  TTag t, u;
+  TList list;
+  for (int i = 0; i < 30; ++i) list.Add(&a);
+  list.SetData(20, &t);
+  for (int i = 0; i < 100; ++i) list.Add(&a);  // grows both arrays
+  list.AddWithData(&a, &u);
+  list.Insert(5, &a);
+  ASSERT_EQ(list.Count(), 132);
+  for (int i = 0; i < 132; ++i) {
+    const TTag* want = i == 21 ? &t : i == 131 ? &u : nullptr;
+    EXPECT_EQ(list.Data(i), want) << i;
+  }
+  TList moved(std::move(list));
+  EXPECT_EQ(moved.Data(21), &t);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Items(0), nullptr);
+}
+
 TEST(FasterList, ReverseMovesDataAndRangeFor) {
   TItem p[5];
   TTag t[5];
