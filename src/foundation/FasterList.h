@@ -264,7 +264,7 @@ public:
     SetCapacity(Other.Count());
     if (Other.HasData()) EnsureData();
     const int n = Other.Count();
-    for (int i = 0; i < n; ++i) FItems[i] = Other.Items(i);
+    std::copy(Other.begin(), Other.end(), FItems);
     if (FHasData)
       for (int i = 0; i < n; ++i) FData[i] = Other.Data(i);
     FCount = n;
@@ -278,7 +278,7 @@ public:
     const int n = Other.Count();
     if (Other.HasData()) EnsureData();
     if (FCount + n > FCapacity) SetCapacity(FCount + n);
-    for (int i = 0; i < n; ++i) FItems[FCount + i] = Other.Items(i);
+    std::copy(Other.begin(), Other.begin() + n, FItems + FCount);
     if (FHasData)
       for (int i = 0; i < n; ++i) FData[FCount + i] = Other.Data(i);
     FSorted = FCount == 0 && n > 0 ? Other.Sorted() : false;

@@ -292,6 +292,12 @@ TEST(FasterList, CapacityAssignAndAppendLists) {
   EXPECT_EQ(noData.Data(2), &t);
   EXPECT_EQ(noData.Capacity(), 4);
 
+  // A list appended to itself doubles, data included.
+  noData.AddList(noData);
+  ASSERT_EQ(noData.Count(), 8);
+  EXPECT_EQ(noData.Items(4), &p[3]);
+  EXPECT_EQ(noData.Data(6), &t);
+
   // The data entries of one list as the items of another.
   TFasterList<TTag> gathered;
   gathered.AddListData(three);
