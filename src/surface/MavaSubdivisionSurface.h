@@ -135,6 +135,24 @@ public:
   bool IsLeak() const;
   TColor GetColor() const;
 
+  // --- editing the net
+  // Removes an unlocked point with all its edges and the faces around them.
+  void Delete();
+  // Removes an unlocked point and closes the net over the hole; KeepShape
+  // moves neighbours so that the refined surface keeps its extent.
+  void Collapse(bool KeepShape);
+  // The pairs of this point's edges that run nearly straight through it:
+  // items are the first edges, data the second edges.
+  void CollinearEdgePairs(TFasterList<TMavaSubdivisionControlEdge, TMavaSubdivisionControlEdge>& List,
+                          double Tolerance);
+
+private:
+  // Set while Delete takes the point's edges away, so that the last of them
+  // does not destroy the point under it.
+  bool Deleting_ = false;
+
+public:
+
   bool Locked = false;
 
 private:
@@ -203,6 +221,16 @@ public:
   void SetSelected(bool Value);
   bool IsVisible() const;
   void AutoCrease();
+
+  // --- editing the net
+  // Removes the edge and every face that uses it.
+  void Delete();
+  // Merges the two faces on either side into one face (when IsCollapsible).
+  void Collapse(bool KeepShape);
+  bool IsCollapsible() const;
+  // Splits the edge at a new control point; nil when a face of the edge may
+  // not grow any further.
+  TMavaSubdivisionControlPoint* InsertControlPoint(const T3DCoordinate& Position, bool KeepShape);
 
 private:
   bool Selected_ = false;
@@ -291,6 +319,17 @@ public:
   // cached meshes (the surface's SetBuild(False) and Clear use it).
   void DropRefinement();
   void DropMeshes();
+
+  // --- editing the net
+  // Removes the face; edges left without faces go too.
+  void Delete();
+  // Splits the face along a new edge A-B. Split tells whether the face was
+  // replaced (the face is then destroyed), also when no edge results.
+  TMavaSubdivisionControlEdge* InsertEdge(TMavaSubdivisionControlPoint* A, TMavaSubdivisionControlPoint* B,
+                                          bool CheckArea, bool& Split);
+  // Drops repeated points (each point's first place stays) and mends the
+  // face's edges; True when anything was removed.
+  bool RemoveDoublePoints();
 
   TMavaSubdivisionLayer* Layer = nullptr;
   std::vector<TMavaSubdivisionFace*> Children;
@@ -401,6 +440,9 @@ public:
   TMavaSubdivisionControlFace* GetItem(std::int32_t Index) const { return Items.Items(Index); }
   void AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting = true);
   void DeleteControlFace(TMavaSubdivisionControlFace* Face) { Items.Remove(Face); }
+  // Splits this layer's control edges where they cross the refined faces of
+  // Other and joins the new points by crease edges; True when a point was made.
+  bool IntersectLayer(TMavaSubdivisionLayer* Other);
 
   TMavaSubdivisionSurface* Owner;
 
@@ -490,6 +532,46 @@ public:
   }
   void ClearSelection();
 
+  // --- editing the control net
+  // Adopts a control point object made elsewhere.
+  void AddControlPointObject(TMavaSubdivisionControlPoint* Point);
+  TMavaSubdivisionControlFace* AddControlFaceDefault(const std::vector<TMavaSubdivisionControlPoint*>& Points,
+                                                     bool CheckEdges) {
+    return AddControlFaceFromPoints(Points, CheckEdges, nullptr);
+  }
+  // Splits faces along new edges between the given points; returns the
+  // number of edges made.
+  std::int32_t ConnectPoints(TFasterList<TMavaSubdivisionControlPoint>& PointList, bool Ordered, bool Crease,
+                             bool Select, bool CheckArea, TFasterList<TMavaSubdivisionControlEdge>* NewEdges);
+  void ConnectSelectedPoints(bool Ordered);
+  // Extrudes boundary edges by Vector; Edges returns the new outer edges.
+  void ExtrudeEdges(TFasterList<TMavaSubdivisionControlEdge>& EdgeList, const T3DCoordinate& Vector);
+  // Extrudes boundary edges towards the centre plane in NumberOfFaces rows,
+  // straight or (Percentage not 0) along circular arcs; empties Edges.
+  void ExtrudeEdgesCurved(TFasterList<TMavaSubdivisionControlEdge>& EdgeList, std::int32_t NumberOfFaces,
+                          double Percentage);
+  // Control points where the plane crosses visible control edges, joined by
+  // new edges (and control curves along them when AddCurves is set).
+  void InsertPlane(const T3DPlane& Plane, bool AddCurves, bool FixSurroundingPoints);
+  void DeselectHiddenItems();
+  // The control points touched by the selection, sorted by reference.
+  void CollectSelectedPoints(TFasterList<TMavaSubdivisionControlPoint>& List, std::int32_t& LockedCount);
+  void DeleteSelected();
+  // Tells the user that an edit was refused because a control face would
+  // get more than MaxControlFacePoints points.
+  void ReportFaceTooLarge();
+
+  // --- chains of edges
+  // Sorts the edges into connected chains, appends one point list per chain
+  // to Result and empties Edges. Edges may be reversed.
+  virtual void EdgesToChains(TFasterList<TMavaSubdivisionEdge>& EdgeList,
+                             std::vector<TFasterList<TMavasubdivisionPoint>>& Result);
+  // Reverses edges of an ordered chain so that each starts where the
+  // previous one ends.
+  virtual void OrientEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain);
+  // The chain's points in order (oriented first); False for an empty chain.
+  bool PointsOfEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain, TFasterList<TMavasubdivisionPoint>& PointList);
+
   // --- refinement
   void Subdivide();
   void CalculateGaussianCurvature();
@@ -566,6 +648,11 @@ protected:
 private:
   // Takes a control edge out of the net and destroys it.
   void RemoveControlEdge(TMavaSubdivisionControlEdge* Edge);
+  // While a bulk edit runs, refusals of too large faces are collected and
+  // reported once at its end.
+  class TFaceLimitHold;
+  std::int32_t FaceLimitHold_ = 0;
+  bool FaceLimitRefused_ = false;
   void FireChangeLayerData(void* Sender) {
     if (OnChangeLayerData) OnChangeLayerData(Sender);
   }
