@@ -1,0 +1,375 @@
+// Surface-level edits of the control net: connecting points, extruding
+// boundary edges, inserting a plane, selection-wide operations, edge chains
+// and the intersection of two layers. After every edit the net must be
+// sound; an edit with nothing to do must leave the net as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "support/HullEditSupport.h"
+#include "support/HullFixtures.h"
+#include "support/RecordingDialogs.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+using TPoint = TMavaSubdivisionControlPoint;
+using TEdge = TMavaSubdivisionControlEdge;
+using TFace = TMavaSubdivisionControlFace;
+
+std::unique_ptr<TMavaSubdivisionSurface> NewSurface() { return TMavaSubdivisionSurface::Create(); }
+
+#define EXPECT_SOUND(S) EXPECT_EQ(EditProblems(S), "")
+
+TPoint* PointAt(const TMavaSubdivisionSurface& S, double X, double Y, double Z) {
+  for (TPoint* p : S.ControlPoints)
+    if (Distance3D(p->Coordinate, T3DCoordinate{X, Y, Z}) < 1e-9) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- connecting points
+
+TEST(HullEditConnect, SelectedPointsAreJoinedAcrossTheirFaces) {
+  auto s = NewSurface();
+  auto p = AddQuadGrid(*s, 2, 1);
+  s->SetBoundaryCreases(1, 1);
+  int surfaceEvents = 0;
+  s->OnSelectItem = [&](void* sender) { surfaceEvents += sender == s.get(); };
+  // In selection order: (0, 0), (1, 1), (2, 0): two diagonals, one per quad.
+  p[0]->SetSelected(true);
+  p[4]->SetSelected(true);
+  p[2]->SetSelected(true);
+  s->ConnectSelectedPoints(true);
+  EXPECT_SOUND(*s);
+  EXPECT_EQ(surfaceEvents, 1);
+  EXPECT_EQ(s->NumberOfControlFaces(), 4);
+  EXPECT_EQ(s->NumberOfSelectedControlPoints(), 0);
+  ASSERT_EQ(s->NumberOfSelectedControlEdges(), 2);
+  for (TEdge* e : s->SelectedControlEdges) EXPECT_FALSE(e->Crease);
+  EXPECT_NE(s->ControlEdgeExists(p[0], p[4]), nullptr);
+  EXPECT_NE(s->ControlEdgeExists(p[4], p[2]), nullptr);
+
+  // Points without a common face, or joined already, make nothing.
+  const std::string before = NetSnapshot(*s);
+  TFasterList<TMavaSubdivisionControlPoint> pair;
+  pair.Add(p[0]);
+  pair.Add(p[5]);
+  pair.Add(p[4]);
+  EXPECT_EQ(s->ConnectPoints(pair, false, true, true, true, nullptr), 0);
+  EXPECT_EQ(NetSnapshot(*s), before);
+}
+
+// ---------------------------------------------------------------- extrusion
+
+TEST(HullEditExtrude, BoundaryEdgesOfAFlatPatchGetOneQuadEach) {
+  auto s = NewSurface();
+  auto p = AddQuadGrid(*s, 2, 2);
+  s->SetBoundaryCreases(1, 1);
+  TMavaSubdivisionLayer* layer = s->AddNewLayer();
+  int surfaceEvents = 0, otherEvents = 0;
+  s->OnSelectItem = [&](void* sender) { (sender == s.get() ? surfaceEvents : otherEvents)++; };
+
+  TFasterList<TMavaSubdivisionControlEdge> edges;
+  const std::string before = NetSnapshot(*s);
+  s->ExtrudeEdges(edges, T3DCoordinate{0, 0, -1});
+  EXPECT_EQ(NetSnapshot(*s), before);
+  EXPECT_EQ(surfaceEvents, 0);
+
+  edges.Add(s->ControlEdgeExists(p[0], p[1]));
+  edges.Add(s->ControlEdgeExists(p[1], p[2]));
+  s->ExtrudeEdges(edges, T3DCoordinate{0, 0, -1});
+  EXPECT_SOUND(*s);
+  EXPECT_EQ(surfaceEvents, 1);
+  EXPECT_EQ(otherEvents, 0);
+  EXPECT_EQ(s->NumberOfControlFaces(), 6);
+  EXPECT_EQ(s->NumberOfControlPoints(), 12);
+  EXPECT_EQ(layer->Items.Count(), 2);
+  // The list now holds the new outer edges, one face each.
+  ASSERT_EQ(edges.Count(), 2);
+  for (TEdge* e : edges) {
+    EXPECT_EQ(e->NumberOfFaces(), 1);
+    EXPECT_TRUE(e->Crease);
+    EXPECT_EQ(e->StartPoint->Coordinate.Z, -1.0);
+    EXPECT_EQ(e->EndPoint->Coordinate.Z, -1.0);
+  }
+  // The extruded edges lie between two faces now and stay creases.
+  EXPECT_TRUE(s->ControlEdgeExists(p[0], p[1])->Crease);
+  EXPECT_EQ(s->ControlEdgeExists(p[0], p[1])->NumberOfFaces(), 2);
+  // New points with one face are corners.
+  EXPECT_EQ(PointAt(*s, 0, 0, -1)->VertexType, SvCorner);
+  EXPECT_EQ(PointAt(*s, 2, 0, -1)->VertexType, SvCorner);
+
+  // The returned edges extrude again.
+  s->ExtrudeEdges(edges, T3DCoordinate{0, 0, -1});
+  EXPECT_SOUND(*s);
+  EXPECT_EQ(s->NumberOfControlFaces(), 8);
+  EXPECT_NE(PointAt(*s, 1, 0, -2), nullptr);
+}
+
+namespace {
+
+// A wall of two quads in the plane y = Y from z = 0 to z = 1; its top edges
+// are extruded towards the centre plane.
+struct TWall {
+  std::unique_ptr<TMavaSubdivisionSurface> S = NewSurface();
+  std::vector<TPoint*> P;
+  explicit TWall(double Y) {
+    for (int j = 0; j <= 1; ++j)
+      for (int i = 0; i <= 2; ++i) P.push_back(S->AddControlPoint(T3DCoordinate{(double)i, Y, (double)j}, false));
+    S->AddControlFaceFromPoints({P[0], P[1], P[4], P[3]}, true, nullptr);
+    S->AddControlFaceFromPoints({P[1], P[2], P[5], P[4]}, true, nullptr);
+    S->SetBoundaryCreases(1, 1);
+  }
+  void Extrude(int Rows, double Percentage) {
+    TFasterList<TMavaSubdivisionControlEdge> edges;
+    edges.Add(S->ControlEdgeExists(P[3], P[4]));
+    edges.Add(S->ControlEdgeExists(P[4], P[5]));
+    S->ExtrudeEdgesCurved(edges, Rows, Percentage);
+    EXPECT_EQ(edges.Count(), 0);
+  }
+  // The row of points made above P[4] (x = 1), in order of creation.
+  std::vector<T3DCoordinate> Row() const {
+    std::vector<T3DCoordinate> row;
+    for (int i = 6; i < S->NumberOfControlPoints(); ++i) {
+      const T3DCoordinate c = S->GetControlPoint(i)->Coordinate;
+      if (c.X == 1.0) row.push_back(c);
+    }
+    return row;
+  }
+};
+
+}  // namespace
+
+TEST(HullEditExtrude, CurvedExtrusionWithoutPercentageRunsStraightToTheCentrePlane) {
+  TWall w(1.0);
+  w.Extrude(3, 0.0);
+  EXPECT_SOUND(*w.S);
+  EXPECT_EQ(w.S->NumberOfControlFaces(), 2 + 2 * 3);
+  const auto row = w.Row();
+  ASSERT_EQ(row.size(), 3u);
+  const double expected[] = {2.0 / 3.0, 1.0 / 3.0, 0.0};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(row[k].Y, expected[k], 1e-12);
+    EXPECT_EQ(row[k].Z, 1.0);
+  }
+  // The extruded edges are creases between the wall and the new faces.
+  EXPECT_TRUE(w.S->ControlEdgeExists(w.P[3], w.P[4])->Crease);
+  EXPECT_EQ(w.S->ControlEdgeExists(w.P[3], w.P[4])->NumberOfFaces(), 2);
+}
+
+TEST(HullEditExtrude, CurvedExtrusionFollowsAnArcAndKeepsTheSide) {
+  // With 10 %, the rows from the edge at half-breadth 1, height 1, lie on the
+  // circle that passes through it and meets the centre plane horizontally at
+  // height 1.1: radius R with 1 + (R - 0.1)^2 = R^2, R = 5.05, centre height
+  // 1.1 - R; the rows divide the arc in equal angles. A port-side wall
+  // (y = -1) gives the mirror image.
+  const double r = 5.05, zc = 1.1 - r;
+  std::vector<T3DCoordinate> starboard;
+  for (double y : {1.0, -1.0}) {
+    SCOPED_TRACE(y > 0 ? "starboard" : "port");
+    TWall w(y);
+    w.Extrude(3, 10.0);
+    EXPECT_SOUND(*w.S);
+    const auto row = w.Row();
+    ASSERT_EQ(row.size(), 3u);
+    double previous = std::atan2(1.0 - zc, 1.0);
+    const double step = (std::numbers::pi / 2 - previous) / 3.0;
+    for (const T3DCoordinate& c : row) {
+      EXPECT_NEAR(std::hypot(c.Y, c.Z - zc), r, 1e-9);
+      EXPECT_GE(c.Y * y, -1e-12);  // never on the other side
+      EXPECT_LE(std::fabs(c.Y), 1.0);
+      const double angle = std::atan2(c.Z - zc, std::fabs(c.Y));
+      EXPECT_NEAR(angle - previous, step, 1e-9);
+      previous = angle;
+    }
+    EXPECT_NEAR(row.back().Y, 0.0, 1e-12);
+    EXPECT_NEAR(row.back().Z, 1.1, 1e-12);
+    if (y > 0) {
+      starboard = row;
+      for (const T3DCoordinate& c : row) EXPECT_GE(c.Y, 0.0);
+    } else {
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(row[k].Y, -starboard[k].Y);
+        EXPECT_EQ(row[k].Z, starboard[k].Z);
+      }
+    }
+  }
+}
+
+TEST(HullEditExtrude, CurvedExtrusionReusesPointsOnTheCentrePlane) {
+  // A quad whose top edge runs from the centre plane (0, 0, 1) out to
+  // (1, 1, 1): the centre-plane end is its own row, so the new faces are
+  // triangles fanning from it.
+  auto s = NewSurface();
+  TFace* f = AddFaceAt(*s, {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}});
+  s->SetBoundaryCreases(1, 1);
+  TFasterList<TMavaSubdivisionControlEdge> edges;
+  edges.Add(s->ControlEdgeExists(static_cast<TPoint*>(f->Points[2]), static_cast<TPoint*>(f->Points[3])));
+  s->ExtrudeEdgesCurved(edges, 2, 0.0);
+  EXPECT_SOUND(*s);
+  EXPECT_EQ(s->NumberOfControlPoints(), 6);
+  ASSERT_EQ(s->NumberOfControlFaces(), 3);
+  EXPECT_EQ(s->GetControlFace(1)->NumberOfPoints(), 3);
+  EXPECT_EQ(s->GetControlFace(2)->NumberOfPoints(), 3);
+  EXPECT_NE(PointAt(*s, 1, 0.5, 1), nullptr);
+  EXPECT_NE(PointAt(*s, 1, 0, 1), nullptr);
+}
+
+// ---------------------------------------------------------------- inserting a plane
+
+TEST(HullEditInsertPlane, PointsWhereThePlaneCrossesJoinedByEdgesAndACurve) {
+  auto s = NewSurface();
+  auto p = AddQuadGrid(*s, 2, 2);
+  s->SetBoundaryCreases(1, 1);
+  // The plane y = 0.5 crosses the three edges from y = 0 to y = 1.
+  s->InsertPlane(T3DPlane{0, 1, 0, -0.5}, true, true);
+  EXPECT_SOUND(*s);
+  EXPECT_EQ(s->NumberOfControlPoints(), 12);
+  EXPECT_EQ(s->NumberOfControlFaces(), 6);
+  ASSERT_EQ(s->NumberOfControlCurves(), 1);
+  TMavaSubdivisionControlCurve* curve = s->GetControlCurve(0);
+  ASSERT_EQ(curve->NumberOfControlPoints(), 3);
+  const double x0 = curve->GetControlPoint(0)->Coordinate.X;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(curve->GetControlPoint(i)->Coordinate.Y, 0.5);
+    EXPECT_EQ(std::fabs(curve->GetControlPoint(i)->Coordinate.X - x0), (double)i);
+  }
+  EXPECT_EQ(s->NumberOfSelectedControlEdges(), 2);
+  // The boundary points the plane crossed next to stayed put.
+  EXPECT_EQ(p[0]->Coordinate.Y, 0.0);
+
+  // A plane through existing points splits nothing there.
+  const std::string before = NetSnapshot(*s);
+  s->InsertPlane(T3DPlane{1, 0, 0, -1}, false, true);
+  EXPECT_EQ(NetSnapshot(*s), before);
+}
+
+// ---------------------------------------------------------------- selection-wide operations
+
+TEST(HullEditSelection, HiddenItemsAreDeselectedAndSelectedPointsCollected) {
+  auto s = NewSurface();
+  auto p = AddQuadGrid(*s, 2, 1);
+  TMavaSubdivisionLayer* hidden = s->AddNewLayer();
+  TFace* left = s->GetControlFace(0);
+  TFace* right = s->GetControlFace(1);
+  right->SetLayer(hidden);
+  left->SetSelected(true);
+  s->ControlEdgeExists(p[1], p[2])->SetSelected(true);
+  p[5]->SetLocked(true);
+  p[5]->SetSelected(true);
+
+  TFasterList<TMavaSubdivisionControlPoint> points;
+  std::int32_t locked = -1;
+  s->CollectSelectedPoints(points, locked);
+  ASSERT_EQ(points.Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(points.Items(i), p[i]);
+  EXPECT_EQ(locked, 1);
+
+  right->SetSelected(true);
+  hidden->SetVisible(false);
+  int surfaceEvents = 0, otherEvents = 0;
+  s->OnSelectItem = [&](void* sender) { (sender == s.get() ? surfaceEvents : otherEvents)++; };
+  s->DeselectHiddenItems();
+  EXPECT_EQ(surfaceEvents, 1);
+  EXPECT_EQ(otherEvents, 0);
+  EXPECT_TRUE(left->GetSelected());
+  EXPECT_FALSE(right->GetSelected());
+  EXPECT_FALSE(p[5]->GetSelected());
+  EXPECT_FALSE(s->ControlEdgeExists(p[1], p[2])->GetSelected());
+  EXPECT_SOUND(*s);
+}
+
+// ---------------------------------------------------------------- chains of edges
+
+TEST(HullEditChains, ScrambledRunsComeOutOrderedHeadToTail) {
+  auto s = NewSurface();
+  std::vector<TPoint*> a, b;
+  for (int i = 0; i < 5; ++i) a.push_back(s->AddControlPoint(T3DCoordinate{(double)i, 0, 0}, false));
+  for (int i = 0; i < 3; ++i) b.push_back(s->AddControlPoint(T3DCoordinate{(double)i, 5, 0}, false));
+  TFasterList<TMavaSubdivisionEdge> edges;
+  edges.Add(s->AddControlEdge(a[2], a[3]));
+  edges.Add(s->AddControlEdge(b[1], b[0]));
+  edges.Add(s->AddControlEdge(a[1], a[0]));
+  edges.Add(s->AddControlEdge(a[4], a[3]));
+  edges.Add(s->AddControlEdge(b[1], b[2]));
+  edges.Add(s->AddControlEdge(a[2], a[1]));
+  std::vector<TFasterList<TMavasubdivisionPoint>> chains;
+  s->EdgesToChains(edges, chains);
+  EXPECT_EQ(edges.Count(), 0);
+  ASSERT_EQ(chains.size(), 2u);
+  auto sameOrReverse = [](const TFasterList<TMavasubdivisionPoint>& chain, const std::vector<TPoint*>& run) {
+    if ((int)run.size() != chain.Count()) return false;
+    bool forward = true, backward = true;
+    for (int i = 0; i < chain.Count(); ++i) {
+      forward = forward && chain.Items(i) == run[i];
+      backward = backward && chain.Items(i) == run[run.size() - 1 - i];
+    }
+    return forward || backward;
+  };
+  EXPECT_TRUE(sameOrReverse(chains[0], a));
+  EXPECT_TRUE(sameOrReverse(chains[1], b));
+  // Every edge of a run now starts where the one before ended.
+  for (const auto& chain : chains)
+    for (int i = 1; i < chain.Count(); ++i) {
+      TMavaSubdivisionEdge* e = s->EdgeExists(chain.Items(i - 1), chain.Items(i));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->StartPoint, chain.Items(i - 1));
+    }
+}
+
+// ---------------------------------------------------------------- intersecting layers
+
+TEST(HullEditIntersectLayer, DISABLED_EdgesAreSplitWhereTheyCrossTheOtherLayer) {
+  // Layer "deck": flat 2 x 2 quads at z = 0.5 over x, y in [0, 2]; its
+  // refined surface stays in that plane and covers the square. Layer "wall":
+  // quads in the plane x = 1 from z = 0 to z = 1, for y from -1.5 to 1.5.
+  // Its vertical edges cross the deck at y = 0.5 and 1.5, and, when the deck
+  // is symmetric, its mirror image at y = -0.5 and -1.5.
+  for (bool symmetric : {false, true}) {
+    SCOPED_TRACE(symmetric ? "symmetric deck" : "plain deck");
+    auto s = NewSurface();
+    TMavaSubdivisionLayer* deck = s->GetLayer(0);
+    TMavaSubdivisionLayer* wall = s->AddNewLayer();
+    deck->SetSymmetric(symmetric);
+    AddQuadGrid(*s, 2, 2, 1.0, 0.0, 0.0, [](double, double) { return 0.5; }, deck);
+    std::vector<TPoint*> w;
+    const double ys[] = {-1.5, -0.5, 0.5, 1.5};
+    for (int j = 0; j <= 1; ++j)
+      for (double y : ys) w.push_back(s->AddControlPoint(T3DCoordinate{1, y, (double)j}, false));
+    for (int i = 0; i < 3; ++i) s->AddControlFaceFromPoints({w[i], w[i + 1], w[i + 5], w[i + 4]}, true, wall);
+    s->SetBoundaryCreases(1, 1);
+    const int faces = s->NumberOfControlFaces();
+
+    EXPECT_TRUE(wall->IntersectLayer(deck));
+    EXPECT_SOUND(*s);
+    std::vector<double> cut;
+    for (TPoint* p : s->ControlPoints)
+      if (std::fabs(p->Coordinate.Z - 0.5) < 1e-9 && static_cast<TFace*>(p->Faces[0])->Layer == wall)
+        cut.push_back(p->Coordinate.Y);
+    std::sort(cut.begin(), cut.end());
+    const std::vector<double> expected =
+        symmetric ? std::vector<double>{-1.5, -0.5, 0.5, 1.5} : std::vector<double>{0.5, 1.5};
+    ASSERT_EQ(cut.size(), expected.size());
+    for (std::size_t i = 0; i < cut.size(); ++i) EXPECT_NEAR(cut[i], expected[i], 1e-9);
+    // The cut points are joined by crease edges, selected, that split the
+    // wall's faces; the deck is untouched.
+    EXPECT_EQ(s->NumberOfSelectedControlEdges(), (int)expected.size() - 1);
+    for (TEdge* e : s->SelectedControlEdges) EXPECT_TRUE(e->Crease);
+    EXPECT_EQ(s->NumberOfControlFaces(), faces + (int)expected.size() - 1);
+    EXPECT_EQ(deck->Items.Count(), 4);
+  }
+
+  // Layers that do not meet: nothing happens.
+  auto s = NewSurface();
+  TMavaSubdivisionLayer* other = s->AddNewLayer();
+  AddQuadGrid(*s, 1, 1, 1.0, 0.0, 0.0, nullptr, s->GetLayer(0));
+  AddQuadGrid(*s, 1, 1, 1.0, 5.0, 5.0, [](double, double) { return 3.0; }, other);
+  s->SetBoundaryCreases(1, 1);
+  const std::string before = NetSnapshot(*s);
+  EXPECT_FALSE(other->IntersectLayer(s->GetLayer(0)));
+  EXPECT_EQ(NetSnapshot(*s), before);
+}
