@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "foundation/MavaFileTools.h"
+#include "support/RecordingDialogs.h"
+
+namespace {
+
+void WriteFile(const QString& path, const std::string& text) { std::ofstream(path.toStdString(), std::ios::binary) << text; }
+
+std::string ReadFile(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Points the per-user data folder (and so the desktop trash) at a private
+// folder for the lifetime of the object.
+class TPrivateDataHome {
+public:
+  TPrivateDataHome() : old_(qgetenv("XDG_DATA_HOME")), had_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", dir_.path().toLocal8Bit());
+  }
+  ~TPrivateDataHome() {
+    if (had_) qputenv("XDG_DATA_HOME", old_);
+    else qunsetenv("XDG_DATA_HOME");
+  }
+  QString Path() const { return dir_.path(); }
+
+private:
+  QTemporaryDir dir_;
+  QByteArray old_;
+  bool had_;
+};
+
+// Runs Body in a child process and returns its exit code.
+template <class F>
+int InChild(F Body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(Body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(FileTools, BackupFileMovesTheFileAndSendsTheOldBackupAway) {
+  TPrivateDataHome home;
+  QTemporaryDir dir;
+  const QString model = dir.filePath("hull.ovm");
+  const QString backup = dir.filePath("hull.bak");
+
+  EXPECT_TRUE(BackupFile(model.toStdString()));  // nothing to back up
+  EXPECT_FALSE(QFileInfo::exists(backup));
+
+  WriteFile(model, "new");
+  WriteFile(backup, "old");
+  EXPECT_TRUE(BackupFile(model.toStdString()));
+  EXPECT_FALSE(QFileInfo::exists(model));
+  EXPECT_EQ(ReadFile(backup), "new");
+  // The old backup went to the trash, or was deleted where there is none.
+  const QString trashed = home.Path() + "/Trash/files/hull.bak";
+  if (QFileInfo::exists(trashed)) {
+    EXPECT_EQ(ReadFile(trashed), "old");
+  }
+
+  // A file named like its own backup stays where it is.
+  EXPECT_FALSE(BackupFile(backup.toStdString()));
+  EXPECT_EQ(ReadFile(backup), "new");
+  // No extension: ".bak" is appended.
+  const QString bare = dir.filePath("notes");
+  WriteFile(bare, "n");
+  EXPECT_TRUE(BackupFile(bare.toStdString()));
+  EXPECT_EQ(ReadFile(dir.filePath("notes.bak")), "n");
+}
+
+TEST(FileTools, ExclusiveOpenIsSeenByOtherHoldersAndDiesWithItsProcess) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("recovery.ovm").toStdString();
+  EXPECT_EQ(OpenFileExclusive(file), 0);  // missing file
+  WriteFile(QString::fromStdString(file), "data");
+
+  const TFileHandle held = OpenFileExclusive(file);
+  ASSERT_GT(held, 0);
+  EXPECT_EQ(OpenFileExclusive(file), 0);                // a second open in this process
+  EXPECT_EQ(InChild([&] { return OpenFileExclusive(file) == 0 ? 0 : 1; }), 0);  // another process
+  EXPECT_FALSE(UnlockAndCloseFile(file, 0));            // by name: still held
+  EXPECT_TRUE(UnlockAndCloseFile(file, held));
+  EXPECT_EQ(InChild([&] { return OpenFileExclusive(file) > 0 ? 0 : 1; }), 0);
+  EXPECT_TRUE(UnlockAndCloseFile(file, -1));            // by name: free
+
+  // A holder that dies without releasing leaves the file free.
+  EXPECT_EQ(InChild([&] { return OpenFileExclusive(file) > 0 ? 0 : 1; }), 0);
+  const TFileHandle again = OpenFileExclusive(file);
+  EXPECT_GT(again, 0);
+  EXPECT_TRUE(UnlockAndCloseFile(file, again));
+  EXPECT_FALSE(UnlockAndCloseFile(dir.filePath("missing").toStdString(), 0));
+}
+
+TEST(FileTools, FileIsWritableNeverCreatesOrTruncates) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("claim.lck");
+  std::string error = "stale";
+  EXPECT_FALSE(FileIsWritable(file.toStdString(), error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(QFileInfo::exists(file));
+  WriteFile(file, "content");
+  EXPECT_TRUE(FileIsWritable(file.toStdString(), error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ReadFile(file), "content");
+}
+
+TEST(FileTools, ShellOpenReportsFailures) {
+  QTemporaryDir dir;
+  struct {
+    std::string Name;
+    std::string Text;
+  } cases[] = {
+      {dir.filePath("missing.pdf").toStdString(), "The specified file was not found"},
+      {dir.filePath("no/such/folder/x.pdf").toStdString(), "The specified path was not found."},
+      {dir.filePath(QString(2049, 'a')).toStdString(), "URL length too long."},
+  };
+  for (const auto& c : cases) {
+    TDialogRecorder rec;
+    EXPECT_FALSE(ShellOpen(c.Name, "", true));
+    EXPECT_EQ(rec.Count(), 0u);
+    EXPECT_FALSE(ShellOpen(c.Name, "", false));
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Messages()[0].Text, c.Text);
+    EXPECT_EQ(rec.Messages()[0].Kind, mtError);
+    EXPECT_EQ(rec.Messages()[0].Buttons, mbOK);
+  }
+}
+
+TEST(FileTools, FoldersAndNames) {
+  struct {
+    const char* Name;
+    const char* Folder;
+    const char* Result;
+  } cases[] = {
+      {"/home/u/hull.ovm", "/tmp", "/tmp/hull.ovm"},
+      {"/home/u/hull.ovm", "/tmp/", "/tmp/hull.ovm"},
+      {"C:\\Models\\hull.ovm", "/srv/models", "/srv/models/hull.ovm"},
+      {"hull.ovm", "", "hull.ovm"},
+      {"/home/u/hull.ovm", "", "hull.ovm"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChangeFileFolder(c.Name, c.Folder), c.Result) << c.Name << " " << c.Folder;
+
+  EXPECT_EQ(TempFolderPath().back(), '/');
+  EXPECT_EQ(WindowsFolderPath(), "");
+
+  TPrivateDataHome home;
+  QDir(home.Path()).removeRecursively();
+  EXPECT_EQ(LocalAppDataFolderPath(), home.Path().toStdString() + "/");
+  EXPECT_TRUE(QFileInfo(home.Path()).isDir());  // created when missing
+
+  QProcess id;
+  id.start("id", {"-un"});
+  ASSERT_TRUE(id.waitForFinished(10000));
+  EXPECT_EQ(CurrentUserName(), id.readAllStandardOutput().trimmed().toStdString());
+}
+
+TEST(FileTools, MachineIdentityIsAStableOneWayDerivation) {
+  const std::string id = MachineIdentity();
+  ASSERT_EQ(id.size(), 64u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(MachineIdentity(), id);
+  const std::string raw = QString::fromStdString(ReadFile("/etc/machine-id")).trimmed().toStdString();
+  if (!raw.empty()) {
+    EXPECT_EQ(id.find(raw), std::string::npos);
+  }
+
+  // Without a system id: a random one kept in the user folder.
+  TPrivateDataHome home;
+  const std::string fallback = MachineIdentity("/nonexistent/machine-id");
+  EXPECT_EQ(fallback.size(), 64u);
+  EXPECT_NE(fallback, id);
+  EXPECT_EQ(MachineIdentity("/nonexistent/machine-id"), fallback);
+  const std::string kept = QString::fromStdString(ReadFile(home.Path() + "/Orlavo/machine-id")).trimmed().toStdString();
+  EXPECT_EQ(kept.size(), 32u);
+  EXPECT_EQ(fallback.find(kept), std::string::npos);
+}
+
+TEST(FileTools, MissingResourceGivesNoStream) {
+  std::unique_ptr<QIODevice> stream;
+  EXPECT_FALSE(LoadResourceData("NoSuchResource", stream));
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_FALSE(LoadResourceData("zebra", stream, "jpeg"));
+  EXPECT_EQ(stream, nullptr);
+}
+
+TEST(FileTools, ScaleToDPITruncatesTowardsZero) {
+  struct {
+    int DPI, Size, Scaled;
+    double Exact;
+  } cases[] = {
+      {144, 100, 150, 150.0}, {96, 100, 100, 100.0}, {72, 100, 100, 100.0},
+      {120, -7, -8, -8.75},   {120, 7, 8, 8.75},     {144, -1, -1, -1.5},
+  };
+  for (const auto& c : cases) {
+    SetScreenDPI(c.DPI);
+    EXPECT_EQ(ScaleToDPI(c.Size), c.Scaled) << c.Size << " at " << c.DPI;
+    EXPECT_DOUBLE_EQ(ScaleToDPIFloat(c.Size), c.Exact) << c.Size << " at " << c.DPI;
+  }
+  SetScreenDPI(0);
+  EXPECT_EQ(ScreenDPI(), 96);  // no screen in this test
+}
+
+TEST(FileTools, RotateBitmapTurnsClockwiseAboutTheCentre) {
+  QImage source(100, 50, QImage::Format_RGB32);
+  source.fill(Qt::white);
+  source.setPixelColor(0, 0, Qt::red);      // upper left
+  source.setPixelColor(99, 49, Qt::blue);   // lower right
+  const std::uint32_t green = 0x0000FF00;   // 0x00BBGGRR
+
+  QImage turned = source;
+  RotateBitmap(turned, 90.0f, true, green);
+  ASSERT_EQ(turned.size(), QSize(50, 100));
+  EXPECT_EQ(turned.format(), source.format());
+  EXPECT_EQ(turned.pixelColor(49, 0), QColor(Qt::red));   // upper left went to upper right
+  EXPECT_EQ(turned.pixelColor(0, 99), QColor(Qt::blue));  // lower right went to lower left
+  EXPECT_EQ(turned.pixelColor(25, 50), QColor(Qt::white));
+
+  QImage kept = source;
+  RotateBitmap(kept, 90.0f, false, green);
+  ASSERT_EQ(kept.size(), QSize(100, 50));
+  // The turned 50 x 100 picture is centred: columns 25..74 are covered, the
+  // corners show the background.
+  EXPECT_EQ(kept.pixelColor(0, 0), QColor(0, 255, 0));
+  EXPECT_EQ(kept.pixelColor(99, 49), QColor(0, 255, 0));
+  EXPECT_EQ(kept.pixelColor(50, 25), QColor(Qt::white));
+  EXPECT_EQ(kept.pixelColor(74, 0), QColor(Qt::white));  // source rows 25..49 of column 0
+}
+
+TEST(FileTools, PingHostNeverHandsTheNameToAShell) {
+  QTemporaryDir dir;
+  const QString marker = dir.filePath("pwned");
+  EXPECT_FALSE(PingHost("localhost; touch " + marker.toStdString()));
+  EXPECT_FALSE(PingHost("$(touch " + marker.toStdString() + ")"));
+  EXPECT_FALSE(PingHost(""));
+  EXPECT_FALSE(QFileInfo::exists(marker));
+  // The loopback host answers (a refused connection is an answer).
+  EXPECT_TRUE(PingHost("127.0.0.1"));
+  EXPECT_TRUE(PingHost("localhost"));
+}
+
+TEST(FileTools, PathReachability) {
+  // Never touches the path itself, so a missing file is fine.
+  EXPECT_TRUE(IsPathReachable("report.ovm"));
+  EXPECT_TRUE(IsPathReachable(QDir::tempPath().toStdString() + "/missing/model.ovm"));
+  EXPECT_FALSE(IsPathReachable("C:\\model.ovm"));
+  EXPECT_FALSE(IsPathReachable("\\\\TSCLIENT\\C\\model.ovm"));
+
+  const std::string mounts =
+      "/dev/vda / ext4 rw 0 0\n"
+      "127.0.0.1:/export /mnt/net nfs4 rw 0 0\n"
+      "//localhost/share /mnt/my\\040share cifs rw 0 0\n"
+      "//127.0.0.1/other /mnt/other cifs rw 0 0\n"
+      "evil;touch\\040x:/e /mnt/evil nfs rw 0 0\n"
+      "tmpfs /mnt/net/scratch tmpfs rw 0 0\n";
+  const size_t before = NetworkDrivesCache().size();
+  EXPECT_TRUE(IsPathReachable("/mnt/network/model.ovm", mounts));  // not under /mnt/net
+  EXPECT_TRUE(IsPathReachable("/mnt/net/scratch/model.ovm", mounts));  // local mount on top
+  EXPECT_EQ(NetworkDrivesCache().size(), before);
+
+  EXPECT_TRUE(IsPathReachable("/mnt/net/model.ovm", mounts));
+  ASSERT_EQ(NetworkDrivesCache().size(), before + 1);
+  EXPECT_EQ(NetworkDrivesCache().back().Drive, "/mnt/net");
+  EXPECT_EQ(NetworkDrivesCache().back().Host, "127.0.0.1");
+  EXPECT_TRUE(NetworkDrivesCache().back().Reachable);
+  EXPECT_TRUE(IsPathReachable("/mnt/net/other.ovm", mounts));    // from the cache by mount
+  EXPECT_TRUE(IsPathReachable("/mnt/other/a.ovm", mounts));      // from the cache by host
+  EXPECT_EQ(NetworkDrivesCache().size(), before + 1);
+  EXPECT_TRUE(IsPathReachable("/mnt/my share/a.ovm", mounts));   // escaped blank, host "localhost"
+  EXPECT_EQ(NetworkDrivesCache().size(), before + 2);
+  EXPECT_FALSE(IsPathReachable("/mnt/evil/a.ovm", mounts));
+}
