@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "foundation/MavaMatrices.h"
 
@@ -223,4 +224,197 @@ bool InterpolateControlPoints(int p, const T3DCoordinate* Q, int n, std::uint8_t
   for (int k = 0; k < n; ++k)
     ControlPoints[k] = {Solution->GetValue(k, 0), Solution->GetValue(k, 1), Solution->GetValue(k, 2)};
   return true;
+}
+
+// ---- TMavaNURBCurve ---------------------------------------------------------
+
+std::unique_ptr<TMavaNURBCurve> TMavaNURBCurve::Create() { return Make<TMavaNURBCurve>(); }
+
+void TMavaNURBCurve::Assign(const TMavaEntity& Source) {
+  TMavaCurve::Assign(Source);
+  if (const auto* C = dynamic_cast<const TMavaNURBCurve*>(&Source); C && C != this) {
+    Degree = C->Degree;
+    Knots = C->Knots;
+  }
+}
+
+void TMavaNURBCurve::Clear() {
+  SetBuild(false);
+  TMavaCurve::Clear();
+  Degree = 3;  // the knots stay until the next rebuild replaces them
+}
+
+void TMavaNURBCurve::MakeKnots() { MakeKnotVector(Knots, NumberOfPoints, Degree); }
+
+void TMavaNURBCurve::Rebuild() {
+  if (Build) SetBuild(false);
+  // The basis routines work up to MaxNurbsDegree.
+  Degree = std::min({Degree, NumberOfPoints - 1, MaxNurbsDegree});
+  if (static_cast<std::int64_t>(Knots.size()) != std::int64_t(NumberOfPoints) + Degree + 1) MakeKnots();
+  SetBuild(true);
+  TMavaCurve::Rebuild();
+}
+
+T3DCoordinate TMavaNURBCurve::Value(double T) {
+  if (NumberOfPoints <= 1) return T3DCoordinate{};
+  if (!Build) Rebuild();
+  T = std::clamp(T, 0.0, 1.0);
+  const std::int32_t i = FindKnotSpan(T, NumberOfPoints, Degree, Knots);
+  if (i < 0) return T3DCoordinate{};
+  TMavaBasisValues N;
+  BasisFunctions(N, i, T, Degree, Knots);
+  T3DCoordinate C;
+  for (std::int32_t j = 0; j <= Degree; ++j) {
+    const T3DCoordinate& P = Points[i - Degree + j];
+    C.X += N[j] * P.X;
+    C.Y += N[j] * P.Y;
+    C.Z += N[j] * P.Z;
+  }
+  return C;
+}
+
+void TMavaNURBCurve::Derivatives(TMavaCoordinateArray& Ders, double U, std::int32_t d) {
+  d = std::max(d, 0);
+  Ders.assign(static_cast<size_t>(d) + 1, T3DCoordinate{});
+  if (NumberOfPoints < 2) return;
+  if (!Build) Rebuild();
+  U = std::clamp(U, 0.0, 1.0);
+  const std::int32_t i = FindKnotSpan(U, NumberOfPoints, Degree, Knots);
+  if (i < 0) return;
+  TFloatGrid B;
+  BasisFunctionDerivatives(B, i, U, Degree, d, Knots);
+  for (std::int32_t k = 0; k <= d; ++k)
+    for (std::int32_t j = 0; j <= Degree; ++j) {
+      const T3DCoordinate& P = Points[i - Degree + j];
+      Ders[k].X += B[k][j] * P.X;
+      Ders[k].Y += B[k][j] * P.Y;
+      Ders[k].Z += B[k][j] * P.Z;
+    }
+}
+
+T3DCoordinate TMavaNURBCurve::FirstDerivative(double T) {
+  if (NumberOfPoints <= 1) return T3DCoordinate{};
+  TMavaCoordinateArray D;
+  Derivatives(D, T, 1);
+  return D[1];
+}
+
+double TMavaNURBCurve::Curvature(double T, T3DCoordinate& P, T3DCoordinate& Normal) {
+  TMavaCoordinateArray D;
+  Derivatives(D, T, 2);
+  P = D[0];
+  const T3DCoordinate& d1 = D[1];
+  const T3DCoordinate& d2 = D[2];
+  const double g = DotProduct(d1, d1);
+  const double h = std::pow(g, 1.5);
+  const double Result = h > 0.0 ? VectorLength(CrossProduct(d2, d1)) / h : 0.0;
+  const T3DCoordinate n = SubtractPoints(ScalePoint(g, d2), ScalePoint(DotProduct(d1, d2), d1));
+  const double Length = VectorLength(n);
+  Normal = Length >= 1e-5 ? ScalePoint(1.0 / Length, n) : T3DCoordinate{};
+  return Result;
+}
+
+void TMavaNURBCurve::Interpolate(std::int32_t p, std::int32_t Count, const TMavaCoordinateArray& Points,
+                                 std::uint8_t Parametrization) {
+  // A copy: the caller may pass this curve's own points, which Clear empties.
+  const std::int32_t n = static_cast<std::int32_t>(std::clamp<std::int64_t>(Count, 0, std::int64_t(Points.size())));
+  const TMavaCoordinateArray Q(Points.begin(), Points.begin() + n);
+  Clear();
+  Knots.clear();
+  if (n < p + 1) p = n - 1;
+  if (p < 1) throw std::invalid_argument("Invalid degree.");
+  p = std::min(p, MaxNurbsDegree);
+
+  if (n == 2 || p == 1) {
+    Clear();
+    for (const T3DCoordinate& P : Q) Add(P);
+    Degree = 1;
+    MakeKnots();
+    Rebuild();  // keeps the knots (their length fits) and computes the box
+    return;
+  }
+
+  TMavaCoordinateArray Control;
+  TFloatArray NewKnots;
+  if (!InterpolateControlPoints(p, Q.data(), n, Parametrization, Control, NewKnots)) return;
+  Clear();
+  Degree = p;
+  for (const T3DCoordinate& P : Control) Add(P);
+  Knots = std::move(NewKnots);
+  SetBuild(true);
+  TMavaCurve::Rebuild();
+}
+
+// ---- TMavaNURBSurface -------------------------------------------------------
+
+std::unique_ptr<TMavaNURBSurface> TMavaNURBSurface::Create() { return Make<TMavaNURBSurface>(); }
+
+void TMavaNURBSurface::Clear() {
+  SetBuild(false);
+  TMavaParametricSurface::Clear();
+  DegreeU = 3;
+  DegreeV = 3;
+  KnotsU.clear();
+  KnotsV.clear();
+  Weights.clear();
+}
+
+void TMavaNURBSurface::SetDegreeU(std::int32_t Degree) {
+  Degree = std::min(Degree, MaxNurbsDegree);
+  if (Degree == DegreeU) return;
+  DegreeU = Degree;
+  SetBuild(false);
+}
+
+void TMavaNURBSurface::SetDegreeV(std::int32_t Degree) {
+  Degree = std::min(Degree, MaxNurbsDegree);
+  if (Degree == DegreeV) return;
+  DegreeV = Degree;
+  SetBuild(false);
+}
+
+void TMavaNURBSurface::MakeKnotsU() { MakeKnotVector(KnotsU, UsedCols(), DegreeU); }
+void TMavaNURBSurface::MakeKnotsV() { MakeKnotVector(KnotsV, UsedRows(), DegreeV); }
+
+void TMavaNURBSurface::Rebuild() {
+  if (Build) SetBuild(false);  // also drops the cached mesh
+  DegreeU = std::min(DegreeU, UsedCols() - 1);
+  DegreeV = std::min(DegreeV, UsedRows() - 1);
+  SetBuild(true);
+  TMavaSurface::Rebuild();
+}
+
+T3DCoordinate TMavaNURBSurface::Value(double U, double V) {
+  if (!Build) Rebuild();
+  T3DCoordinate S;
+  U = std::clamp(U, 0.0, 1.0);
+  V = std::clamp(V, 0.0, 1.0);
+  // Knots made for another count or degree (the caller has not made them
+  // again) describe no surface.
+  const std::int32_t Cols = UsedCols(), Rows = UsedRows();
+  if (std::int64_t(KnotsU.size()) != std::int64_t(Cols) + DegreeU + 1 ||
+      std::int64_t(KnotsV.size()) != std::int64_t(Rows) + DegreeV + 1)
+    return S;
+  const std::int32_t i = FindKnotSpan(U, Cols, DegreeU, KnotsU);
+  const std::int32_t j = FindKnotSpan(V, Rows, DegreeV, KnotsV);
+  if (i < 0 || j < 0) return S;
+  TMavaBasisValues Nu, Nv;
+  BasisFunctions(Nu, i, U, DegreeU, KnotsU);
+  BasisFunctions(Nv, j, V, DegreeV, KnotsV);
+  const bool Weighted = HasWeights();
+  double Sum = 0.0;
+  for (std::int32_t a = 0; a <= DegreeU; ++a)
+    for (std::int32_t b = 0; b <= DegreeV; ++b) {
+      const std::int32_t r = j - DegreeV + b, c = i - DegreeU + a;
+      double h = Nu[a] * Nv[b];
+      // A weight grid smaller than the control grid counts 1 where it has no entry.
+      if (Weighted && size_t(r) < Weights.size() && size_t(c) < Weights[r].size()) h *= Weights[r][c];
+      const T3DCoordinate& P = FControlPoints[r][c];
+      S.X += h * P.X;
+      S.Y += h * P.Y;
+      S.Z += h * P.Z;
+      Sum += h;
+    }
+  if (Sum != 0.0) S = ScalePoint(1.0 / Sum, S);
+  return S;
 }

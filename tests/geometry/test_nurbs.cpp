@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "geometry/MavaNurbs.h"
+#include "support/RecordingViewports.h"
 
 namespace {
 
@@ -226,4 +228,241 @@ TEST(NurbsInterpolation, DegenerateInput) {
   EXPECT_FALSE(InterpolateControlPoints(3, line.data(), 3, NpUniform, P, U));  // too few points for the degree
   EXPECT_TRUE(P.empty());
   EXPECT_TRUE(U.empty());
+}
+
+// ---- Entities ---------------------------------------------------------------
+
+namespace {
+
+TMavaCoordinateArray ControlPointsOf(TMavaNURBCurve& c) {
+  TMavaCoordinateArray P;
+  for (int i = 0; i < c.GetNumberOfPoints(); ++i) P.push_back(c.GetPoint(i));
+  return P;
+}
+
+void ExpectPoint(const T3DCoordinate& A, const T3DCoordinate& B, double tol, const char* what = "") {
+  EXPECT_NEAR(A.X, B.X, tol) << what;
+  EXPECT_NEAR(A.Y, B.Y, tol) << what;
+  EXPECT_NEAR(A.Z, B.Z, tol) << what;
+}
+
+}  // namespace
+
+TEST(NurbsCurve, ClampedCubicEvaluation) {
+  auto c = TMavaNURBCurve::Create();
+  EXPECT_EQ(c->Degree, 3);
+  const TMavaCoordinateArray P = {{0, 0, 0}, {1, 2, 0}, {3, 3, 1}, {4, 1, 2}, {6, 0, 0}};
+  for (const auto& p : P) c->Add(p);
+  ExpectPoint(c->Value(0), P[0], 1e-15);
+  ExpectPoint(c->Value(1), P[4], 1e-15);
+  ExpectPoint(c->Value(1.5), c->Value(1), 0);
+  ExpectPoint(c->Value(-2), P[0], 1e-15);
+  EXPECT_EQ(c->Knots, (TFloatArray{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
+  // The box encloses the sampled curve.
+  EXPECT_EQ(c->GetMin().X, 0);
+  EXPECT_EQ(c->GetMax().X, 6);
+
+  // Rebuild lowers the degree to the points and remakes mismatched knots.
+  auto d = TMavaNURBCurve::Create();
+  d->Add({0, 0, 0});
+  d->Add({1, 1, 0});
+  d->Add({2, 0, 0});
+  EXPECT_NEAR(d->Value(0.5).Y, 0.5, 1e-15);  // quadratic Bezier
+  EXPECT_EQ(d->Degree, 2);
+  EXPECT_EQ(d->Knots, (TFloatArray{0, 0, 0, 1, 1, 1}));
+
+  auto e = TMavaNURBCurve::Create();
+  EXPECT_EQ(e->Value(0.5).X, 0);  // no points: the origin
+  e->Add({5, 5, 5});
+  EXPECT_EQ(e->Value(0.5).X, 0);  // one point: the origin as well
+  TMavaCoordinateArray D;
+  e->Derivatives(D, 0.5, 2);
+  EXPECT_EQ(D.size(), 3u);
+
+  auto copy = c->CreateCopy();
+  auto* nc = dynamic_cast<TMavaNURBCurve*>(copy.get());
+  ASSERT_NE(nc, nullptr);
+  EXPECT_EQ(nc->Knots, c->Knots);
+  ExpectPoint(nc->Value(0.3), c->Value(0.3), 0);
+}
+
+// Derivatives against closed forms: a cubic Bezier and the parabola y = x^2
+// as a quadratic Bezier (curvature 2 at its vertex).
+TEST(NurbsCurve, DerivativesAndCurvature) {
+  auto c = TMavaNURBCurve::Create();
+  const TMavaCoordinateArray P = {{0, 0, 0}, {1, 3, 0}, {4, 3, 1}, {5, 0, 2}};
+  for (const auto& p : P) c->Add(p);
+  for (double u : {0.0, 0.25, 0.6, 1.0}) {
+    const double v = 1 - u;
+    auto d = [&](auto get) {
+      return 3 * (v * v * (get(P[1]) - get(P[0])) + 2 * u * v * (get(P[2]) - get(P[1])) + u * u * (get(P[3]) - get(P[2])));
+    };
+    auto dd = [&](auto get) {
+      return 6 * (v * (get(P[2]) - 2 * get(P[1]) + get(P[0])) + u * (get(P[3]) - 2 * get(P[2]) + get(P[1])));
+    };
+    auto X = [](const T3DCoordinate& p) { return p.X; };
+    auto Y = [](const T3DCoordinate& p) { return p.Y; };
+    auto Z = [](const T3DCoordinate& p) { return p.Z; };
+    TMavaCoordinateArray D;
+    c->Derivatives(D, u, 3);
+    ASSERT_EQ(D.size(), 4u);
+    ExpectPoint(D[1], {d(X), d(Y), d(Z)}, 1e-12, "first");
+    ExpectPoint(D[2], {dd(X), dd(Y), dd(Z)}, 1e-12, "second");
+    ExpectPoint(c->FirstDerivative(u), D[1], 0, "FirstDerivative");
+  }
+
+  auto parabola = TMavaNURBCurve::Create();
+  for (T3DCoordinate p : {T3DCoordinate{-1, 1, 0}, T3DCoordinate{0, -1, 0}, T3DCoordinate{1, 1, 0}}) parabola->Add(p);
+  T3DCoordinate at, normal;
+  EXPECT_NEAR(parabola->Curvature(0.5, at, normal), 2.0, 1e-12);
+  ExpectPoint(at, {0, 0, 0}, 1e-15);
+  ExpectPoint(normal, {0, 1, 0}, 1e-12);
+  // At x = 1 (u = 1): curvature 2 / (1 + 4)^1.5.
+  EXPECT_NEAR(parabola->Curvature(1.0, at, normal), 2.0 / std::pow(5.0, 1.5), 1e-12);
+}
+
+TEST(NurbsCurve, InterpolateThroughFivePoints) {
+  const TMavaCoordinateArray Q = {{0, 0, 0}, {2, 1, 0}, {3, 4, 1}, {5, 4, 1}, {8, 0, 0}};
+  auto c = TMavaNURBCurve::Create();
+  c->Interpolate(3, 5, Q, NpChordLength);
+  EXPECT_EQ(c->GetNumberOfPoints(), 5);
+  EXPECT_EQ(c->Knots.size(), 9u);
+  EXPECT_EQ(c->Degree, 3);
+  double total = 0, acc = 0;
+  for (int k = 1; k < 5; ++k) total += Distance3D(Q[k - 1], Q[k]);
+  for (int k = 0; k < 5; ++k) {
+    if (k > 0) acc += Distance3D(Q[k - 1], Q[k]);
+    ExpectPoint(c->Value(acc / total), Q[k], 1e-9);
+  }
+  EXPECT_GE(c->GetMax().X, 8.0);  // the box was computed
+  EXPECT_LE(c->GetMin().X, 0.0);
+
+  // Interpolating a curve through its own points works on a copy of them.
+  const TMavaCoordinateArray own = ControlPointsOf(*c);
+  c->Interpolate(3, 5, own, NpUniform);
+  EXPECT_EQ(c->GetNumberOfPoints(), 5);
+}
+
+TEST(NurbsCurve, InterpolateSpecialCases) {
+  auto c = TMavaNURBCurve::Create();
+  const TMavaCoordinateArray two = {{0, 0, 0}, {4, 2, 0}};
+  c->Interpolate(3, 2, two, NpChordLength);
+  EXPECT_EQ(c->Degree, 1);
+  EXPECT_EQ(c->GetNumberOfPoints(), 2);
+  EXPECT_EQ(c->Knots, (TFloatArray{0, 0, 1, 1}));
+  ExpectPoint(c->Value(0.25), {1, 0.5, 0}, 1e-15);
+  EXPECT_EQ(c->GetMax().X, 4);  // the polyline has its box too
+
+  const TMavaCoordinateArray four = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}};
+  c->Interpolate(1, 4, four, NpChordLength);
+  EXPECT_EQ(c->Degree, 1);
+  for (int i = 0; i < 4; ++i) ExpectPoint(c->GetPoint(i), four[i], 0);
+
+  try {
+    c->Interpolate(3, 1, TMavaCoordinateArray{{1, 2, 3}}, NpUniform);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Invalid degree.");
+  }
+
+  // All points equal: uniform parameters, every control point on the point.
+  const TMavaCoordinateArray same(5, T3DCoordinate{1, 1, 1});
+  c->Interpolate(3, 5, same, NpChordLength);
+  ASSERT_EQ(c->GetNumberOfPoints(), 5);
+  EXPECT_EQ(c->Knots, (TFloatArray{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
+  ExpectPoint(c->Value(0.7), {1, 1, 1}, 1e-12);
+}
+
+TEST(NurbsSurface, BilinearMidpointAndDegrees) {
+  auto s = TMavaNURBSurface::Create();
+  s->SetCapacity(2, 2);
+  s->ColCount = 2;
+  s->RowCount = 2;
+  const T3DCoordinate corners[2][2] = {{{0, 0, 0}, {2, 0, 1}}, {{0, 3, 2}, {2, 3, 7}}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) s->SetControlPoint(r, c, corners[r][c]);
+  s->SetDegreeU(1);
+  s->SetDegreeV(1);
+  s->MakeKnotsU();
+  s->MakeKnotsV();
+  ExpectPoint(s->Value(0.5, 0.5), {1, 1.5, 2.5}, 1e-15);
+  ExpectPoint(s->Value(1, 0), corners[0][1], 1e-15);
+  ExpectPoint(s->Value(0.25, 1), {0.5, 3, 2 + 0.25 * 5}, 1e-15);
+  EXPECT_EQ(s->GetMax().Z, 7);
+  EXPECT_EQ(s->GetDegree(), 0);
+
+  s->SetDegreeU(9);
+  EXPECT_EQ(s->GetDegreeU(), 7);
+  s->Rebuild();  // lowered to the columns
+  EXPECT_EQ(s->GetDegreeU(), 1);
+
+  s->Clear();
+  EXPECT_EQ(s->GetDegreeU(), 3);
+  EXPECT_TRUE(s->KnotsU.empty());
+}
+
+// A bicubic patch whose control points sit at the Greville abscissae of a
+// linear function reproduces that function exactly.
+TEST(NurbsSurface, LinearPrecisionAndWeights) {
+  auto s = TMavaNURBSurface::Create();
+  s->SetCapacity(5, 4);
+  s->ColCount = 5;
+  s->RowCount = 4;
+  s->MakeKnotsU();  // 0 0 0 0 .5 1 1 1 1: Greville 0, 1/6, 1/2, 5/6, 1
+  s->MakeKnotsV();  // Bezier in v: Greville 0, 1/3, 2/3, 1
+  const double gu[5] = {0, 1.0 / 6, 0.5, 5.0 / 6, 1};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 5; ++c) s->SetControlPoint(r, c, {gu[c], r / 3.0, gu[c] + 2 * r / 3.0});
+  for (double u : {0.0, 0.2, 0.5, 0.9})
+    for (double v : {0.1, 0.6, 1.0}) ExpectPoint(s->Value(u, v), {u, v, u + 2 * v}, 1e-14);
+
+  // Without made knots (or after a degree change) the surface is the origin.
+  s->SetDegreeV(2);
+  ExpectPoint(s->Value(0.5, 0.5), {0, 0, 0}, 0);
+
+  // Rational: a quarter circle in u (weights 1, sqrt(2)/2, 1), extruded in v.
+  auto q = TMavaNURBSurface::Create();
+  q->SetCapacity(3, 2);
+  q->ColCount = 3;
+  q->RowCount = 2;
+  q->SetDegreeU(2);
+  q->SetDegreeV(1);
+  q->MakeKnotsU();
+  q->MakeKnotsV();
+  const T3DCoordinate arc[3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) q->SetControlPoint(r, c, {arc[c].X, arc[c].Y, double(r)});
+  q->Weights = {{1, std::sqrt(0.5), 1}, {1, std::sqrt(0.5), 1}};
+  EXPECT_TRUE(q->HasWeights());
+  for (double u : {0.1, 0.3, 0.5, 0.8}) {
+    const T3DCoordinate p = q->Value(u, 0.4);
+    EXPECT_NEAR(p.X * p.X + p.Y * p.Y, 1.0, 1e-14) << u;
+    EXPECT_NEAR(p.Z, 0.4, 1e-14);
+  }
+  q->Weights = {{1}};  // a short weight grid counts 1 where it has no entry
+  EXPECT_TRUE(std::isfinite(q->Value(0.5, 0.5).X));
+}
+
+TEST(NurbsSurface, CachedMeshFollowsChanges) {
+  auto s = TMavaNURBSurface::Create();
+  s->SetCapacity(2, 2);
+  s->ColCount = 2;
+  s->RowCount = 2;
+  s->SetControlPoint(0, 1, {1, 0, 0});
+  s->SetControlPoint(1, 0, {0, 1, 0});
+  s->SetControlPoint(1, 1, {1, 1, 0});
+  s->SetDegreeU(1);
+  s->SetDegreeV(1);
+  s->MakeKnotsU();
+  s->MakeKnotsV();
+  s->SetFragments(3);
+  TRecordingOpenGLViewport vp;
+  s->DrawGL(vp, nullptr);
+  ASSERT_TRUE(s->GetCached());
+  EXPECT_FLOAT_EQ(s->GetMeshVertices()[8].Position[0], 1.0f);
+  EXPECT_FLOAT_EQ(s->GetMeshVertices()[4].Normal[2], 1.0f);  // u along x, v along y
+  s->SetControlPoint(1, 1, {1, 1, 5});
+  EXPECT_FALSE(s->GetCached());
+  s->DrawGL(vp, nullptr);
+  EXPECT_FLOAT_EQ(s->GetMeshVertices()[8].Position[2], 5.0f);
 }
