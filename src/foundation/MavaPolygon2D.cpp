@@ -5,20 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/MavaClipBox.h"
+
 namespace {
 
 using Int128 = __int128;
-
-inline T2DCoordinate Flatten(const T3DCoordinate& P, TMavaPlaneType PlaneType) {
-  switch (PlaneType) {
-    case PtXZ:
-      return {P.X, P.Z};
-    case PtYZ:
-      return {P.Y, P.Z};
-    default:
-      return {P.X, P.Y};
-  }
-}
 
 inline int UsableCount(int Count, std::size_t Size) {
   if (Count < 0) return 0;
@@ -125,8 +116,8 @@ bool PointInPolygon3D(const T3DCoordinate& P, const TMavaCoordinateArray& Polygo
                       TMavaPlaneType PlaneType) {
   const int N = UsableCount(Count, Polygon.size());
   if (N < 3) return false;
-  const T2DCoordinate Q = Flatten(P, PlaneType);
-  auto Corner = [&](int I) { return Flatten(Polygon[I], PlaneType); };
+  const T2DCoordinate Q = Project2D(P, PlaneType);
+  auto Corner = [&](int I) { return Project2D(Polygon[I], PlaneType); };
   auto InBox = [&](const T2DCoordinate& Min, const T2DCoordinate& Max) {
     return Min.X <= Q.X && Q.X < Max.X && Min.Y < Q.Y && Q.Y < Max.Y;
   };

@@ -8,20 +8,10 @@
 #include <deque>
 #include <memory>
 
+#include "foundation/MavaClipBox.h"
 #include "foundation/MavaPolygon2D.h"
 
 namespace {
-
-inline T2DCoordinate Flatten(const T3DCoordinate& P, TMavaPlaneType PlaneType) {
-  switch (PlaneType) {
-    case PtXZ:
-      return {P.X, P.Z};
-    case PtYZ:
-      return {P.Y, P.Z};
-    default:
-      return {P.X, P.Y};
-  }
-}
 
 // The Newell normal of a ring: twice its vector area.
 T3DCoordinate NewellNormal(std::span<const T3DCoordinate> P) {
@@ -292,7 +282,7 @@ bool BridgeHole(TTriangulationArray& Ring, const TTriangulationArray& Hole,
       const T3DCoordinate& PA = Points[A.Index];
       const T3DCoordinate& PB = Points[B.Index];
       const T3DCoordinate Q = {PA.X + T * (PB.X - PA.X), PA.Y + T * (PB.Y - PA.Y), PA.Z + T * (PB.Z - PA.Z)};
-      const T2DCoordinate Q2 = Flatten(Q, Projection);
+      const T2DCoordinate Q2 = Project2D(Q, Projection);
       if (CrossesRing(Ring, Q2, At(H)) || CrossesRing(Hole, Q2, At(H))) continue;
       if (std::any_of(Pending.begin(), Pending.end(),
                       [&](const TTriangulationArray& Other) { return CrossesRing(Other, Q2, At(H)); }))
@@ -305,7 +295,7 @@ bool BridgeHole(TTriangulationArray& Ring, const TTriangulationArray& Hole,
   }
   if (Start < 0) return false;
 
-  const T2DCoordinate Q2 = Flatten(Bridge, Projection);
+  const T2DCoordinate Q2 = Project2D(Bridge, Projection);
   const TTriangulationRec QRec = {Q2.X, Q2.Y, false, static_cast<std::int32_t>(Points.size())};
   Points.push_back(Bridge);
   TTriangulationArray Insert;
@@ -501,7 +491,7 @@ bool TRingTriangulation::Run() {
   TriangulationPoints.assign(Outer.begin(), Outer.end());
   double OuterSum = 0.0;
   for (int I = 0; I < N0; ++I) {
-    const T2DCoordinate Q = Flatten(Outer[I], Projection);
+    const T2DCoordinate Q = Project2D(Outer[I], Projection);
     Ring[I] = {Q.X, Q.Y, false, I};
   }
   for (int I = 0; I < N0; ++I) {
@@ -523,13 +513,13 @@ bool TRingTriangulation::Run() {
       const int M = static_cast<int>(H.size());
       double HoleSum = 0.0;
       for (int I = 0; I < M; ++I) {
-        const T2DCoordinate A = Flatten(H[I == 0 ? M - 1 : I - 1], Projection), B = Flatten(H[I], Projection);
+        const T2DCoordinate A = Project2D(H[I == 0 ? M - 1 : I - 1], Projection), B = Project2D(H[I], Projection);
         HoleSum += A.X * B.Y - B.X * A.Y;
       }
       const bool Reverse = (HoleSum < 0.0) == (OuterSum < 0.0);
       TTriangulationArray HoleRing(H.size());
       for (int I = 0; I < M; ++I) {
-        const T2DCoordinate Q = Flatten(H[Reverse ? M - 1 - I : I], Projection);
+        const T2DCoordinate Q = Project2D(H[Reverse ? M - 1 - I : I], Projection);
         HoleRing[I] = {Q.X, Q.Y, false, 0};
       }
       Usable.push_back({H, Reverse});
