@@ -137,6 +137,10 @@ public:
   // Draws filled faces from interleaved vertex records (positions and
   // normals, SetGLMeshArrays) as the primitive kind, in the current colour.
   virtual void DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) = 0;
+  // An indexed mesh of quadrilaterals, four 16-bit vertex indices each:
+  // SetGLMeshArrays(Vertices), then glDrawElements(GL_QUADS, GL_UNSIGNED_SHORT)
+  // in the current colour.
+  virtual void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) = 0;
 };
 
 // Whether the model segment P1-P2 shows inside the window rectangle Rect:

@@ -103,6 +103,8 @@ public:
   // Recorded as "Triangles", "TriangleStrip" or "TriangleFan" with the
   // positions as Points and each vertex's normal (x, y, z) in Values.
   void DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) override;
+  // Values: vertex count, index count; Points: the vertex positions.
+  void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
 
   std::vector<TViewportCall> CallsOf(const std::string& Name) const;
   // The operation names in call order, for asserting a sequence.
