@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/MavaPolygon.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -81,12 +82,28 @@ void TMavaSubdivisionSurface::AddControlPointObject(TMavaSubdivisionControlPoint
   SetBuild(false);
 }
 
+void TMavaSubdivisionSurface::AddTriangulatedFaces(const std::vector<TMavaSubdivisionControlPoint*>& PointList,
+                                                   bool CreaseBoundary, TMavaPlaneType Projection) {
+  auto polygon = TMavaPolygon::Create();
+  for (TControlPoint* p : PointList) polygon->Add(p->Coordinate);
+  bool centreUsed = false;
+  if (!polygon->TriangulateEx(nullptr, false, false, centreUsed, Projection)) return;
+  const std::size_t n = PointList.size();
+  for (std::int32_t i = 0; i < polygon->TriangleCount; ++i) {
+    const TMavaPolygonTriangle& t = polygon->GetTriangle(i);
+    if (t.Index1 >= n || t.Index2 >= n || t.Index3 >= n) continue;
+    AddControlFaceFromPoints({PointList[t.Index1], PointList[t.Index2], PointList[t.Index3]}, true, ActiveLayer);
+  }
+  if (CreaseBoundary)
+    for (std::size_t i = 0; i < n; ++i)
+      if (TControlEdge* e = ControlEdgeExists(PointList[i == 0 ? n - 1 : i - 1], PointList[i])) e->SetCrease(true);
+}
+
 // ---------------------------------------------------------------- connecting points
 
 std::int32_t TMavaSubdivisionSurface::ConnectPoints(TFasterList<TMavaSubdivisionControlPoint>& PointList, bool Ordered,
                                                     bool Crease, bool Select, bool CheckArea,
                                                     TFasterList<TMavaSubdivisionControlEdge>* NewEdges) {
-  TFaceLimitHold hold(*this);
   if (!Ordered && !PointList.Sorted()) PointList.Sort();
   std::int32_t made = 0;
   bool restart = true;

@@ -539,6 +539,10 @@ public:
                                                      bool CheckEdges) {
     return AddControlFaceFromPoints(Points, CheckEdges, nullptr);
   }
+  // Fills a closed loop of control points with triangles (ear clipping in
+  // the plane Projection; PtFree: the loop's own plane).
+  void AddTriangulatedFaces(const std::vector<TMavaSubdivisionControlPoint*>& PointList, bool CreaseBoundary,
+                            TMavaPlaneType Projection);
   // Splits faces along new edges between the given points; returns the
   // number of edges made.
   std::int32_t ConnectPoints(TFasterList<TMavaSubdivisionControlPoint>& PointList, bool Ordered, bool Crease,

@@ -31,6 +31,46 @@ TPoint* PointAt(const TMavaSubdivisionSurface& S, double X, double Y, double Z) 
 
 }  // namespace
 
+// ---------------------------------------------------------------- filling a loop
+
+TEST(HullEditTriangulate, AConcaveLoopIsFilledWithTriangles) {
+  // An L of three unit squares, tilted out of every coordinate plane
+  // (z = 0.5 x + 0.25 y), filled in its own plane: four triangles covering
+  // the area 3 * |(-0.5, -0.25, 1)| without overlap, all facing like the loop.
+  auto s = NewSurface();
+  const double xy[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  std::vector<TPoint*> loop;
+  for (const auto& c : xy)
+    loop.push_back(s->AddControlPoint(T3DCoordinate{c[0], c[1], 0.5 * c[0] + 0.25 * c[1]}, false));
+  TMavaSubdivisionLayer* layer = s->AddNewLayer();
+  s->AddTriangulatedFaces(loop, true, PtFree);
+  EXPECT_SOUND(*s);
+  ASSERT_EQ(s->NumberOfControlFaces(), 4);
+  EXPECT_EQ(layer->Items.Count(), 4);
+  double area = 0.0;
+  const T3DCoordinate up{-0.5, -0.25, 1.0};
+  for (TFace* f : s->ControlFaces) {
+    ASSERT_EQ(f->NumberOfPoints(), 3);
+    area += f->Area();
+    EXPECT_GT(DotProduct(f->AverageNormal(), up), 0.0);
+  }
+  EXPECT_NEAR(area, 3.0 * VectorLength(up), 1e-12);
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    TEdge* e = s->ControlEdgeExists(loop[i], loop[(i + 1) % loop.size()]);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->Crease);
+    EXPECT_EQ(e->NumberOfFaces(), 1);
+  }
+
+  // Points on one line make no face.
+  auto line = NewSurface();
+  std::vector<TPoint*> straight;
+  for (int i = 0; i < 4; ++i) straight.push_back(line->AddControlPoint(T3DCoordinate{(double)i, 0, 0}, false));
+  line->AddTriangulatedFaces(straight, true, PtFree);
+  EXPECT_EQ(line->NumberOfControlFaces(), 0);
+  EXPECT_EQ(line->NumberOfControlEdges(), 0);
+}
+
 // ---------------------------------------------------------------- connecting points
 
 TEST(HullEditConnect, SelectedPointsAreJoinedAcrossTheirFaces) {
