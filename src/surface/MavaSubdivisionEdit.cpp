@@ -293,13 +293,21 @@ void TMavaSubdivisionSurface::InsertPlane(const T3DPlane& Plane, bool AddCurves,
     work.Assign(newEdges);
     std::vector<TFasterList<TMavasubdivisionPoint>> chains;
     EdgesToChains(work, chains);
+    // Where the new edges branch (a face crossed more than twice), a chain
+    // can jump between points that no edge joins; a curve runs only along
+    // edges, so such a chain gives one curve per unbroken run.
     for (auto& chain : chains) {
-      if (chain.Count() <= 1) continue;
-      auto* curve = new TMavaSubdivisionControlCurve(this);
-      AddControlCurve(curve);
-      for (TMavasubdivisionPoint* p : chain) curve->AddControlPoint(AsControl(p));
-      for (int i = 1; i < chain.Count(); ++i)
-        if (TMavaSubdivisionEdge* e = EdgeExists(chain.Items(i - 1), chain.Items(i))) e->Curve = curve;
+      int first = 0;
+      for (int i = 1; i <= chain.Count(); ++i) {
+        if (i < chain.Count() && EdgeExists(chain.Items(i - 1), chain.Items(i))) continue;
+        if (i - first > 1) {
+          auto* curve = new TMavaSubdivisionControlCurve(this);
+          AddControlCurve(curve);
+          for (int k = first; k < i; ++k) curve->AddControlPoint(AsControl(chain.Items(k)));
+          for (int k = first + 1; k < i; ++k) EdgeExists(chain.Items(k - 1), chain.Items(k))->Curve = curve;
+        }
+        first = i;
+      }
     }
   }
   SetBuild(false);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <set>
 
 #include "support/HullEditSupport.h"
@@ -502,4 +503,78 @@ TEST(HullEditQueries, RemoveDoublePointsMendsTheFace) {
   EXPECT_EQ(face->NumberOfPoints(), 4);
   EXPECT_EQ(s->NumberOfControlEdges(), 4);
   EXPECT_FALSE(face->RemoveDoublePoints());
+}
+
+// ---------------------------------------------------------------- random edits
+
+TEST(HullEditStress, RandomEditsKeepTheNetSound) {
+  // Fixed sequences of random edits on curved grids with control curves along
+  // inserted planes, some locked points and a selection; the net must be
+  // sound after every single edit. A fresh grid joins whenever the net has
+  // worn thin.
+  const unsigned seeds = getenv("ORLAVO_EDIT_SEEDS") ? (unsigned)atoi(getenv("ORLAVO_EDIT_SEEDS")) : 3u;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return (int)(rng() % (unsigned)n); };
+    auto s = NewSurface();
+    for (int step = 0; step < 400; ++step) {
+      if (s->NumberOfControlFaces() < 12) {
+        const double x0 = pick(5), y0 = pick(5);
+        AddQuadGrid(*s, 5, 5, 1.0, x0, y0, [](double x, double y) { return 0.1 * x * y; });
+        s->SetBoundaryCreases(1, 1);
+        s->InsertPlane(T3DPlane{1, 0, 0, -(x0 + 2.5)}, true, (rng() & 1) != 0);
+        ASSERT_EQ(EditProblems(*s), "") << "step " << step << ", new grid";
+      }
+      const int op = pick(12);
+      const bool keep = rng() & 1;
+      switch (op) {
+        case 0:
+          s->GetControlPoint(pick(s->NumberOfControlPoints()))->Collapse(keep);
+          break;
+        case 1:
+          s->GetControlEdge(pick(s->NumberOfControlEdges()))->Collapse(keep);
+          break;
+        case 2:
+        case 3:
+        case 4: {
+          TEdge* e = s->GetControlEdge(pick(s->NumberOfControlEdges()));
+          e->InsertControlPoint(MidPoint(e->StartPoint->Coordinate, e->EndPoint->Coordinate), keep);
+          break;
+        }
+        case 5:
+        case 6:
+        case 7: {
+          TFace* f = s->GetControlFace(pick(s->NumberOfControlFaces()));
+          const int n = f->NumberOfPoints();
+          bool split = false;
+          f->InsertEdge(static_cast<TPoint*>(f->Points[pick(n)]), static_cast<TPoint*>(f->Points[pick(n)]), keep,
+                        split);
+          break;
+        }
+        case 8:
+          if (pick(3) == 0) s->GetControlFace(pick(s->NumberOfControlFaces()))->Delete();
+          else if (pick(2) == 0) s->GetControlPoint(pick(s->NumberOfControlPoints()))->Delete();
+          else s->GetControlEdge(pick(s->NumberOfControlEdges()))->Delete();
+          break;
+        case 9: {
+          TPoint* p = s->GetControlPoint(pick(s->NumberOfControlPoints()));
+          p->SetLocked(!p->Locked);
+          s->GetControlEdge(pick(s->NumberOfControlEdges()))->SetSelected(true);
+          s->GetControlFace(pick(s->NumberOfControlFaces()))->SetSelected(true);
+          break;
+        }
+        case 10:
+          s->GetControlPoint(pick(s->NumberOfControlPoints()))->SetSelected(true);
+          if (pick(4) == 0) s->DeleteSelected();
+          break;
+        case 11:
+          s->GetControlPoint(pick(s->NumberOfControlPoints()))->SetSelected(true);
+          s->GetControlPoint(pick(s->NumberOfControlPoints()))->SetSelected(true);
+          s->ConnectSelectedPoints(false);
+          break;
+      }
+      ASSERT_EQ(EditProblems(*s), "") << "step " << step << ", edit " << op;
+    }
+  }
 }
