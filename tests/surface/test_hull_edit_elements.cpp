@@ -387,7 +387,7 @@ TEST(HullEditDelete, FaceTakesItsLoneEdgesAndUnlockedPointsAlong) {
   EXPECT_EQ(s->NumberOfControlEdges(), 4);
   EXPECT_EQ(s->NumberOfSelectedControlFaces(), 0);
   // (2, 0) went with its edges; the locked (2, 1) stays as a loose point.
-  EXPECT_FALSE(s->ContainsControlPoint(p[2]) && p[2]->NumberOfEdges() > 0);
+  EXPECT_FALSE(s->ContainsControlPoint(p[2]));
   EXPECT_EQ(s->NumberOfControlPoints(), 5);
   EXPECT_TRUE(s->ContainsControlPoint(p[5]));
   EXPECT_EQ(p[5]->NumberOfEdges(), 0);
