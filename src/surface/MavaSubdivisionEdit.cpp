@@ -396,8 +396,16 @@ bool TMavaSubdivisionLayer::IntersectLayer(TMavaSubdivisionLayer* Other) {
     p.Y = -p.Y;
     return p;
   };
+  // The triangles of each face of Other, with the box around them (and its
+  // mirror image), so that an edge skips faces it cannot reach.
+  struct TGroup {
+    T3DCoordinate Min, Max;
+    std::size_t Begin, End;
+  };
+  std::vector<TGroup> groups;
   for (int fi = 0; fi < Other->Items.Count(); ++fi) {
     TControlFace* face = Other->GetItem(fi);
+    TGroup group{{}, {}, triangles.size(), 0};
     for (TMavaSubdivisionFace* child : face->Children) {
       const int n = child->NumberOfPoints();
       for (int k = 3; k <= n; ++k) {
@@ -408,6 +416,15 @@ bool TMavaSubdivisionLayer::IntersectLayer(TMavaSubdivisionLayer* Other) {
         if (symmetric) triangles.push_back(make(mirror(a), mirror(b), mirror(c)));
       }
     }
+    group.End = triangles.size();
+    if (group.End == group.Begin) continue;
+    group.Min = triangles[group.Begin].Min;
+    group.Max = triangles[group.Begin].Max;
+    for (std::size_t i = group.Begin; i < group.End; ++i) {
+      MinMax(triangles[i].Min, group.Min, group.Max);
+      MinMax(triangles[i].Max, group.Min, group.Max);
+    }
+    groups.push_back(group);
   }
 
   std::vector<TControlEdge*> edges;
@@ -428,24 +445,33 @@ bool TMavaSubdivisionLayer::IntersectLayer(TMavaSubdivisionLayer* Other) {
     const T3DCoordinate s = edge->StartPoint->Coordinate, t = edge->EndPoint->Coordinate;
     T3DCoordinate lo = s, hi = s;
     MinMax(t, lo, hi);
+    // Boxes that cannot hold a crossing point of the edge (the point lies on
+    // the edge and in the triangle, so in both boxes).
+    auto apart = [&](const T3DCoordinate& min, const T3DCoordinate& max) {
+      constexpr double slack = 1e-6;
+      return min.X > hi.X + slack || max.X < lo.X - slack || min.Y > hi.Y + slack || max.Y < lo.Y - slack ||
+             min.Z > hi.Z + slack || max.Z < lo.Z - slack;
+    };
     // The crossing of the triangle's plane, when it lies inside the triangle
     // and away from both ends of the edge.
     auto crossing = [&](const TTriangle& tri, T3DCoordinate& x) {
-      if (!PlaneIsValid(tri.Plane)) return false;
-      constexpr double slack = 1e-6;
-      if (tri.Min.X > hi.X + slack || tri.Max.X < lo.X - slack || tri.Min.Y > hi.Y + slack ||
-          tri.Max.Y < lo.Y - slack || tri.Min.Z > hi.Z + slack || tri.Max.Z < lo.Z - slack)
-        return false;
+      if (!PlaneIsValid(tri.Plane) || apart(tri.Min, tri.Max)) return false;
       const double ds = DistanceToPlane(s, tri.Plane), de = DistanceToPlane(t, tri.Plane);
       if (!((ds < -1e-5 && de > 1e-5) || (ds > 1e-5 && de < -1e-5))) return false;
       x = AddPoints(s, ScalePoint(-ds / (de - ds), SubtractPoints(t, s)));
       return Distance3D(x, s) > 1e-4 && Distance3D(x, t) > 1e-4 && PointInTriangle3D(x, tri.A, tri.B, tri.C, 0.0);
     };
-    for (std::size_t i = 0; i < triangles.size(); i += step) {
-      T3DCoordinate x;
-      if (!crossing(triangles[i], x) && !(symmetric && crossing(triangles[i + 1], x))) continue;
-      if (TControlPoint* p = edge->InsertControlPoint(x, false)) points.Add(p);
-      break;
+    bool done = false;
+    for (const TGroup& group : groups) {
+      // The group box covers the mirror triangles too.
+      if (apart(group.Min, group.Max)) continue;
+      for (std::size_t i = group.Begin; i < group.End && !done; i += step) {
+        T3DCoordinate x;
+        if (!crossing(triangles[i], x) && !(symmetric && crossing(triangles[i + 1], x))) continue;
+        if (TControlPoint* p = edge->InsertControlPoint(x, false)) points.Add(p);
+        done = true;
+      }
+      if (done) break;
     }
   }
   if (points.Count() == 0) return false;
