@@ -27,9 +27,10 @@
 // a million items stays linear.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
-#include <vector>
 
 #include "foundation/SerialObject.h"
 
@@ -50,7 +51,10 @@ public:
   using DataType = D*;
 
   TFasterList() = default;
-  ~TFasterList() = default;
+  ~TFasterList() {
+    std::free(FItems);
+    std::free(FData);
+  }
   // Copies go through Assign, as everywhere else in the program; moving is free.
   TFasterList(const TFasterList&) = delete;
   TFasterList& operator=(const TFasterList&) = delete;
@@ -78,8 +82,8 @@ public:
   }
 
   // Range-for over the items in use.
-  T* const* begin() const noexcept { return FItems.data(); }
-  T* const* end() const noexcept { return FItems.data() + FCount; }
+  T* const* begin() const noexcept { return FItems; }
+  T* const* end() const noexcept { return FItems + FCount; }
 
   // Empties the list and releases both arrays.
   void Clear() noexcept {
@@ -106,8 +110,12 @@ public:
   // Resizes the arrays to N entries; the list is cut to N items when longer.
   void SetCapacity(int N) {
     if (N < 0) N = 0;
-    ResizeArray(FItems, N);
-    if (FHasData) ResizeArray(FData, N);
+    if (N == 0) {
+      ReleaseStorage();
+    } else if (N > FAllocated || N < FAllocated / 4) {
+      // Geometric underneath the visible schedule; shrink only when far too big.
+      Reallocate(N > FAllocated ? std::max(N, FAllocated + FAllocated / 2) : N);
+    }
     FCapacity = N;
     if (FCount > N) FCount = N;
   }
@@ -173,8 +181,8 @@ public:
   void Delete(int Index) noexcept {
     const int tail = FCount - Index - 1;
     if (tail > 0) {
-      std::memmove(FItems.data() + Index, FItems.data() + Index + 1, tail * sizeof(T*));
-      if (FHasData) std::memmove(FData.data() + Index, FData.data() + Index + 1, tail * sizeof(D*));
+      std::memmove(FItems + Index, FItems + Index + 1, tail * sizeof(T*));
+      if (FHasData) std::memmove(FData + Index, FData + Index + 1, tail * sizeof(D*));
     }
     --FCount;
   }
@@ -248,11 +256,15 @@ public:
   void Assign(const TFasterList<U, E>& Other) {
     static_assert(std::is_convertible_v<U*, T*> && std::is_convertible_v<E*, D*>);
     if (static_cast<const void*>(&Other) == static_cast<const void*>(this)) return;
-    FHasData = Other.HasData();
-    if (!FHasData) std::vector<D*>().swap(FData);
+    if (!Other.HasData()) {
+      std::free(FData);
+      FData = nullptr;
+      FHasData = false;
+    }
     SetCapacity(Other.Count());
+    if (Other.HasData()) EnsureData();
     const int n = Other.Count();
-    for (int i = 0; i < n; ++i) FItems[i] = Other.Items(i);
+    std::copy(Other.begin(), Other.end(), FItems);
     if (FHasData)
       for (int i = 0; i < n; ++i) FData[i] = Other.Data(i);
     FCount = n;
@@ -266,7 +278,7 @@ public:
     const int n = Other.Count();
     if (Other.HasData()) EnsureData();
     if (FCount + n > FCapacity) SetCapacity(FCount + n);
-    for (int i = 0; i < n; ++i) FItems[FCount + i] = Other.Items(i);
+    std::copy(Other.begin(), Other.begin() + n, FItems + FCount);
     if (FHasData)
       for (int i = 0; i < n; ++i) FData[FCount + i] = Other.Data(i);
     FSorted = FCount == 0 && n > 0 ? Other.Sorted() : false;
@@ -288,33 +300,47 @@ public:
   }
 
 private:
-  std::vector<T*> FItems;  // FCapacity entries
-  std::vector<D*> FData;   // FCapacity entries while FHasData
+  // Plain pointer arrays of FAllocated entries (FData only while FHasData).
+  // Entries from FCount on are spare and never read, so growth need not
+  // clear them; realloc can often extend in place or remap large arrays.
+  T** FItems = nullptr;
+  D** FData = nullptr;
   int FCount = 0;
   int FCapacity = 0;
+  int FAllocated = 0;
   bool FSorted = false;
   bool FHasData = false;
 
   static std::uint64_t Key(const T* Item) noexcept { return FasterListKey<T>(Item); }
 
-  // Sets the array's length to N with nil in every new entry; the storage
-  // grows geometrically and is released at 0.
   template <class P>
-  static void ResizeArray(std::vector<P*>& A, int N) {
-    if (N == 0) {
-      std::vector<P*>().swap(A);
-      return;
-    }
-    const std::size_t n = static_cast<std::size_t>(N);
-    if (n > A.capacity()) A.reserve(std::max(n, A.capacity() * 2));
-    if (n < A.size()) A.resize(n);
-    else A.resize(n, nullptr);
+  static P** Resize(P** A, int N) {
+    void* p = std::realloc(A, static_cast<std::size_t>(N) * sizeof(P*));
+    if (!p) throw std::bad_alloc();
+    return static_cast<P**>(p);
   }
 
+  void Reallocate(int N) {
+    FItems = Resize(FItems, N);
+    if (FHasData) FData = Resize(FData, N);
+    FAllocated = N;
+  }
+
+  void ReleaseStorage() noexcept {
+    std::free(FItems);
+    std::free(FData);
+    FItems = nullptr;
+    FData = nullptr;
+    FAllocated = 0;
+  }
+
+  // Creates the data array with nil for every item already held.
   void EnsureData() {
     if (FHasData) return;
-    FData.assign(static_cast<std::size_t>(FCapacity), nullptr);
-    if (FData.capacity() < FItems.capacity()) FData.reserve(FItems.capacity());
+    if (FAllocated > 0) {
+      FData = Resize(FData, FAllocated);
+      std::fill(FData, FData + FCount, nullptr);
+    }
     FHasData = true;
   }
 
@@ -329,8 +355,8 @@ private:
     if (FCount == FCapacity) Grow();
     const int tail = FCount - Index;
     if (tail > 0) {
-      std::memmove(FItems.data() + Index + 1, FItems.data() + Index, tail * sizeof(T*));
-      if (FHasData) std::memmove(FData.data() + Index + 1, FData.data() + Index, tail * sizeof(D*));
+      std::memmove(FItems + Index + 1, FItems + Index, tail * sizeof(T*));
+      if (FHasData) std::memmove(FData + Index + 1, FData + Index, tail * sizeof(D*));
     }
     FItems[Index] = Item;
     if (FHasData) FData[Index] = Data;
@@ -358,8 +384,8 @@ private:
   }
 
   void QuickSort(int L, int R) noexcept {
-    T** items = FItems.data();
-    D** data = FHasData ? FData.data() : nullptr;
+    T** items = FItems;
+    D** data = FHasData ? FData : nullptr;
     do {
       int i = L, j = R;
       const std::uint64_t pivot = Key(items[(L + R) / 2]);
@@ -379,10 +405,11 @@ private:
   }
 
   void Swap(TFasterList& Other) noexcept {
-    FItems.swap(Other.FItems);
-    FData.swap(Other.FData);
+    std::swap(FItems, Other.FItems);
+    std::swap(FData, Other.FData);
     std::swap(FCount, Other.FCount);
     std::swap(FCapacity, Other.FCapacity);
+    std::swap(FAllocated, Other.FAllocated);
     std::swap(FSorted, Other.FSorted);
     std::swap(FHasData, Other.FHasData);
   }

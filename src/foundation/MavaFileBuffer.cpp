@@ -15,8 +15,10 @@
 namespace {
 
 // Pictures in files come from outside: Qt refuses to decode one whose pixels
-// would need more than this many megabytes.
+// would need more than this many megabytes (8192 x 8192 at 32 bits). Set once
+// at start-up; the application may still choose another limit later.
 constexpr int ImageAllocationLimitMB = 256;
+const bool ImageLimitSet = (QImageReader::setAllocationLimit(ImageAllocationLimitMB), true);
 
 // Windows-1252 bytes 0x80..0x9F (WHATWG index); the rest maps to itself.
 constexpr char16_t Win1252High[32] = {
@@ -162,35 +164,37 @@ void DecodeUtf16(const std::uint8_t* S, std::size_t Units, std::string& Out) {
   }
 }
 
-// A QImage seen as a picture of one stream format.
+// A QImage seen as a picture: saved in the given stream format, or read
+// from any format Qt knows into Target.
 class TRasterGraphic final : public TMavaGraphic {
 public:
-  TRasterGraphic(QImage& Image, const char* Format) : FImage(Image), FFormat(Format) {}
-  int Width() const override { return FImage.width(); }
-  int Height() const override { return FImage.height(); }
+  TRasterGraphic(const QImage& Source, const char* Format) : FSource(Source), FFormat(Format) {}
+  explicit TRasterGraphic(QImage& Target) : FSource(Target), FTarget(&Target) {}
+  int Width() const override { return FSource.width(); }
+  int Height() const override { return FSource.height(); }
   void SaveToBytes(std::vector<std::uint8_t>& Bytes) const override {
     QByteArray data;
     QBuffer device(&data);
     device.open(QIODevice::WriteOnly);
-    if (!FImage.save(&device, FFormat)) return;
+    if (!FSource.save(&device, FFormat)) return;
     Bytes.insert(Bytes.end(), data.cbegin(), data.cend());
   }
   bool LoadFromBytes(const std::uint8_t* Data, std::size_t Size) override {
-    static const bool limited = (QImageReader::setAllocationLimit(ImageAllocationLimitMB), true);
-    (void)limited;
+    if (!FTarget) return false;
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
     QBuffer device(&data);
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
     QImage image = reader.read();
     if (image.isNull()) return false;
-    FImage = std::move(image);
+    *FTarget = std::move(image);
     return true;
   }
 
 private:
-  QImage& FImage;
-  const char* FFormat;
+  const QImage& FSource;
+  QImage* FTarget = nullptr;
+  const char* FFormat = nullptr;
 };
 
 }  // namespace
@@ -402,7 +406,7 @@ void TMavaFileBuffer::AddImage(const TMavaGraphic& Graphic) {
 }
 
 void TMavaFileBuffer::AddImage(const QImage& Image, const char* Format) {
-  AddImage(TRasterGraphic(const_cast<QImage&>(Image), Format));
+  AddImage(TRasterGraphic(Image, Format));
 }
 
 bool TMavaFileBuffer::LoadImage(TMavaGraphic& Graphic) {
@@ -420,7 +424,7 @@ bool TMavaFileBuffer::LoadImage(TMavaGraphic& Graphic) {
 }
 
 bool TMavaFileBuffer::LoadImage(QImage& Image) {
-  TRasterGraphic graphic(Image, nullptr);
+  TRasterGraphic graphic(Image);
   return LoadImage(graphic);
 }
 

@@ -30,6 +30,8 @@
 #include "foundation/MavaBaseUnit.h"
 
 class QImage;
+class QIODevice;
+struct TMavaFileBufferPreviewData;
 
 static_assert(std::endian::native == std::endian::little, "the stored form is the host's little-endian layout");
 static_assert(sizeof(T3DCoordinate) == 3 * sizeof(double));
@@ -251,7 +253,74 @@ public:
   // already set. The buffer's own Version is not changed.
   void LoadVersion(std::uint16_t& V);
 
+  // --- Container: files, streams, compression, clipboard ------------------
+  // (MavaFileContainer.h describes the stored forms; the preview record is
+  // declared there.) Every operation reports failure through its result;
+  // loaders also set ReadError, so that a caller that reads on gets zeros.
+
+  // Largest contents that decompressing may produce (1 GiB unless changed).
+  static inline std::uint64_t MaxDecompressedSize = std::uint64_t(1) << 30;
+  // The platform's text for the last file that could not be opened, read or
+  // written; empty after a successful file operation.
+  std::string FileError;
+
+  // The magic for CompressionMode: "/#$&/" for 1; for 2..4 "/?&#/" when the
+  // preview has an image or a header, else "/?&@/"; empty otherwise.
+  std::string GetHeader(const TMavaFileBufferPreviewData& Preview) const;
+  // Compresses the whole contents in place (1 LZH, 2..4 zlib at levels 1, 6
+  // and 9; other modes leave the bytes alone) and sets CompressionMode.
+  // False only when the contents cannot be compressed (LZH beyond 2 GiB).
+  bool Compress(std::uint8_t Mode);
+  // Restores the plain contents of an LZH or zlib buffer (position 0,
+  // CompressionMode 0). On damaged data it shows "This file is corrupt and
+  // cannot be opened!", keeps the contents and their CompressionMode, sets
+  // ReadError and returns false.
+  bool Decompress();
+
+  // Reads a container file; the payload stays in its stored form
+  // (CompressionMode 1 or 3; the caller decompresses). PreviewOnly reads just
+  // the preview and leaves the buffer untouched (a file that ends inside the
+  // preview block has no preview). False when the file cannot be read or is
+  // damaged (ReadError set, FileError when the platform failed).
+  bool LoadFromFile(const std::string& FileName, TMavaFileBufferPreviewData& Preview, bool PreviewOnly);
+  // LoadFromStreamEx with a preview that is discarded.
+  bool LoadFromStream(QIODevice& Stream);
+  // Reads a container from the whole of Stream (from position 0). False when
+  // its preview block runs past its end (nothing of the payload is kept).
+  bool LoadFromStreamEx(QIODevice& Stream, TMavaFileBufferPreviewData& Preview, bool PreviewOnly);
+  // Writes magic, preview block and the contents as they are, atomically:
+  // on failure the old file stays and the result is false.
+  bool SaveToFile(const std::string& FileName, const TMavaFileBufferPreviewData& Preview);
+  bool LoadFromFileSimple(const std::string& FileName);
+  bool LoadPreview(const std::string& FileName, TMavaFileBufferPreviewData& Preview);
+  bool LoadFromBytes(const std::uint8_t* Data, std::size_t Size);
+  // Reads and decompresses a container file in one pass (CompressionMode 0
+  // afterwards), calling OnProgress (nil, bytes of the file consumed, file
+  // size) while inflating. A damaged or truncated file shows "This file is
+  // corrupt and cannot be opened!", leaves the contents empty, sets ReadError
+  // and gives false: a model is never opened half read.
+  bool LoadFromFileWithProgress(const std::string& FileName, TMavaFileBufferPreviewData& Preview,
+                                TMavaProgressEvent Progress);
+  bool SaveToFileNoPreview(const std::string& FileName);
+  // Writes a container with the contents compressed on the way (Mode 1..4;
+  // 0 writes them plain), atomically; the buffer itself stays as it is. With
+  // Progress: (nil, 0, Size) first, then after each chunk of 65535 bytes (or
+  // Size div 100 for large buffers) the bytes done. False on any failure, the
+  // old file then unchanged.
+  bool SaveToFileCompressed(const std::string& FileName, const TMavaFileBufferPreviewData& Preview,
+                            std::uint8_t Mode, TMavaProgressEvent Progress);
+  // The buffer image (a 32-bit length Size + 4, then the contents) on the
+  // clipboard under the program's MIME type for Format. False without a GUI
+  // application.
+  bool CopyToClipboard(const std::string& Format) const;
+  // Replaces the contents by the buffer image on the clipboard; false when
+  // there is none or it holds no contents.
+  bool LoadFromClipboard(const std::string& Format);
+
 private:
+  // Takes over a malloc'd block as the contents (position 0).
+  void TakeMemory(std::uint8_t* Memory, std::size_t Capacity, std::size_t Size);
+
   std::uint8_t* FMemory = nullptr;  // malloc'd, FCapacity bytes
   std::size_t FCapacity = 0;
   std::size_t FSize = 0;

@@ -292,6 +292,12 @@ TEST(FasterList, CapacityAssignAndAppendLists) {
   EXPECT_EQ(noData.Data(2), &t);
   EXPECT_EQ(noData.Capacity(), 4);
 
+  // A list appended to itself doubles, data included.
+  noData.AddList(noData);
+  ASSERT_EQ(noData.Count(), 8);
+  EXPECT_EQ(noData.Items(4), &p[3]);
+  EXPECT_EQ(noData.Data(6), &t);
+
   // The data entries of one list as the items of another.
   TFasterList<TTag> gathered;
   gathered.AddListData(three);
@@ -299,6 +305,26 @@ TEST(FasterList, CapacityAssignAndAppendLists) {
   EXPECT_EQ(gathered.Items(0), nullptr);
   EXPECT_EQ(gathered.Items(1), &t);
   EXPECT_FALSE(gathered.Sorted());
+}
+
+TEST(FasterList, DataArrayMadeLateHoldsNilForEarlierItems) {
+  TItem a;
+  TTag t, u;
+  TList list;
+  for (int i = 0; i < 30; ++i) list.Add(&a);
+  list.SetData(20, &t);
+  for (int i = 0; i < 100; ++i) list.Add(&a);  // grows both arrays
+  list.AddWithData(&a, &u);
+  list.Insert(5, &a);
+  ASSERT_EQ(list.Count(), 132);
+  for (int i = 0; i < 132; ++i) {
+    const TTag* want = i == 21 ? &t : i == 131 ? &u : nullptr;
+    EXPECT_EQ(list.Data(i), want) << i;
+  }
+  TList moved(std::move(list));
+  EXPECT_EQ(moved.Data(21), &t);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Items(0), nullptr);
 }
 
 TEST(FasterList, ReverseMovesDataAndRangeFor) {

@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include <iconv.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -618,23 +619,25 @@ TEST(FileBuffer, DamagedPictureRecords) {
   EXPECT_TRUE(picture.isNull());
   EXPECT_EQ(b.Position(), 0);
 
-  // A header announcing a huge picture is refused without allocating it.
-  Bytes bmp(54, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, 54);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 30000);  // width
-  put32(22, 30000);  // height
-  bmp[26] = 1;       // planes
-  bmp[28] = 32;      // bits per pixel
+  // A PNG header announcing 30000 x 30000 RGBA pixels (3.6 GB) and no
+  // pixel data is refused by the allocation limit, not decoded.
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&](const char* type, const Bytes& data) {
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    const std::uint32_t len = static_cast<std::uint32_t>(data.size());
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (int k = 3; k >= 0; --k) png.push_back(static_cast<std::uint8_t>(len >> (8 * k)));
+    png.insert(png.end(), body.begin(), body.end());
+    for (int k = 3; k >= 0; --k) png.push_back(static_cast<std::uint8_t>(crc >> (8 * k)));
+  };
+  chunk("IHDR", {0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 6, 0, 0, 0});
+  chunk("IEND", {});
   TMavaFileBuffer hostile;
   hostile.AddInteger(30000);
   hostile.AddInteger(30000);
-  hostile.AddInteger(static_cast<std::int32_t>(bmp.size()));
-  hostile.AddData(bmp.data(), static_cast<std::int64_t>(bmp.size()));
+  hostile.AddInteger(static_cast<std::int32_t>(png.size()));
+  hostile.AddData(png.data(), static_cast<std::int64_t>(png.size()));
   hostile.Rewind();
   QImage huge;
   EXPECT_FALSE(hostile.LoadImage(huge));

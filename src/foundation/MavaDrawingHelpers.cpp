@@ -1,0 +1,202 @@
+#include "foundation/MavaDrawingHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Bit k tells whether the k-th unit of a 32-unit repeat is drawn.
+constexpr std::uint32_t kLinePatterns[LinePatternCount] = {
+    0xFFFFFFFF, 0x0FFF0FFF, 0x0F0F0F0F, 0x1C3F1C3F, 0x333F333F, 0x1FFF1FFF, 0x01FF01FF, 0x11FFFFFF,
+    0x123FFFFF, 0x1247FFFF, 0x01010101, 0x3FE7FFFF, 0x0207FFFF, 0x11FFC7FF, 0x0821FFFF, 0x111FF1FF,
+    0x08421FFF, 0x2227F8FF, 0x11111111, 0x00200801, 0x1FC7FFFF, 0x1E3FFFFF, 0x00000000, 0x00000000};
+
+QColor ToQColor(TColor C) { return QColor(GetRValue(C), GetGValue(C), GetBValue(C)); }
+
+std::int32_t RoundHalfEven(double V) { return static_cast<std::int32_t>(std::nearbyint(V)); }
+
+// A geometric pen; Qt measures dash patterns in pen widths, GDI in pixels.
+QPen PenWithPattern(TColor Colour, std::int32_t Width, const std::vector<std::int32_t>& Lengths,
+                    Qt::PenCapStyle Cap) {
+  QPen pen(ToQColor(Colour));
+  pen.setWidth(std::max(Width, 0));
+  pen.setCapStyle(Cap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  const bool continuous = Lengths.size() < 2 || std::any_of(Lengths.begin(), Lengths.end(), [](int v) { return v <= 0; });
+  if (continuous) {
+    pen.setStyle(Qt::SolidLine);
+  } else {
+    const double unit = std::max(Width, 1);
+    QList<qreal> pattern;
+    for (std::int32_t v : Lengths) pattern.append(v / unit);
+    pen.setDashPattern(pattern);
+  }
+  return pen;
+}
+
+QPolygon ToPolygon(const TMavaPointArray& Points) {
+  QPolygon polygon;
+  polygon.reserve(static_cast<int>(Points.size()));
+  for (const TMavaIntPoint& p : Points) polygon.append(QPoint(p.X, p.Y));
+  return polygon;
+}
+
+double ScreenPointToLineDistance(const TMavaIntPoint& P, const TMavaIntPoint& A, const TMavaIntPoint& B) {
+  const double ex = double(B.X) - A.X, ey = double(B.Y) - A.Y;
+  const double len = std::sqrt(ex * ex + ey * ey);
+  const double px = double(P.X) - A.X, py = double(P.Y) - A.Y;
+  if (len <= 1e-6) return std::sqrt(px * px + py * py);
+  return std::fabs(px * ey - py * ex) / len;
+}
+
+double Spacing(const TMavaIntPoint& A, const TMavaIntPoint& B) {
+  const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+double Spacing(const T3DCoordinate& A, const T3DCoordinate& B) { return Distance3D(A, B); }
+
+double PointToLine(const TMavaIntPoint& P, const TMavaIntPoint& A, const TMavaIntPoint& B) {
+  return ScreenPointToLineDistance(P, A, B);
+}
+
+double PointToLine(const T3DCoordinate& P, const T3DCoordinate& A, const T3DCoordinate& B) {
+  return DistancePointToLine(P, A, B);
+}
+
+// Significance of vertex I among the first Count points, before the division
+// by the polyline's measure.
+template <class TPoint>
+double VertexSignificance(const std::vector<TPoint>& Points, std::int32_t Count, std::int32_t I) {
+  if (I < 1 || I >= Count - 1) return 1e10;
+  const TPoint& prev = Points[I - 1];
+  const TPoint& next = Points[I + 1];
+  const double b = Spacing(prev, next);
+  if (b < 1e-5) return 0.0;
+  const double d = PointToLine(Points[I], prev, next);
+  return 1e8 * std::min(d * d * b, 1e10);
+}
+
+// The inner vertex with the smallest significance (the first of equal ones),
+// or -1 when there is none; the scan stops as soon as one is 0 or below.
+std::int32_t LeastSignificantVertex(const std::vector<double>& Significance, std::int32_t Count) {
+  std::int32_t best = -1;
+  for (std::int32_t i = 1; i <= Count - 2; ++i) {
+    if (best < 0 || Significance[i] < Significance[best]) best = i;
+    if (Significance[best] <= 0.0) break;
+  }
+  return best;
+}
+
+template <class TPoint>
+bool Simplify(std::vector<TPoint>& Points, std::int32_t& Count, double Measure, double Tolerance) {
+  const double q = Measure * Measure;
+  std::vector<double> significance(Count);
+  for (std::int32_t i = 0; i < Count; ++i) significance[i] = VertexSignificance(Points, Count, i) / q;
+  bool removed = false;
+  for (;;) {
+    const std::int32_t k = LeastSignificantVertex(significance, Count);
+    if (k < 0 || !(significance[k] < Tolerance)) break;
+    Points.erase(Points.begin() + k);
+    significance.erase(significance.begin() + k);
+    --Count;
+    removed = true;
+    for (std::int32_t i = k - 1; i <= k + 1; ++i)
+      if (i >= 0 && i < Count) significance[i] = VertexSignificance(Points, Count, i) / q;
+  }
+  return removed;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> PatternLengths(std::int32_t LineStyle, double Scale) {
+  const std::uint32_t mask = kLinePatterns[(LineStyle >= 0 && LineStyle < LinePatternCount) ? LineStyle : 0];
+  std::vector<std::int32_t> lengths;
+  int run = 0;
+  bool bit = mask & 1u;
+  for (int k = 0; k < 32; ++k) {
+    const bool b = (mask >> k) & 1u;
+    if (b != bit) {
+      lengths.push_back(run);
+      run = 0;
+      bit = b;
+    }
+    ++run;
+  }
+  lengths.push_back(run);
+  for (std::int32_t& v : lengths) v = std::max(RoundHalfEven(v * Scale), 1);
+  if (lengths.size() == 1) lengths.push_back(0);
+  return lengths;
+}
+
+QPen CreatePatternPen(QPainter& Canvas, std::int32_t LineStyle, TColor Colour, std::int32_t Width, double Scale,
+                      QPen& PreviousPen) {
+  const QPen pen = PenWithPattern(Colour, Width, PatternLengths(LineStyle, Scale), Qt::RoundCap);
+  PreviousPen = Canvas.pen();
+  Canvas.setPen(pen);
+  return pen;
+}
+
+std::vector<std::int32_t> ScaleDashes(const std::vector<std::int32_t>& Lengths, double Scale) {
+  std::vector<std::int32_t> dashes(Lengths.size());
+  for (size_t i = 0; i < Lengths.size(); ++i) dashes[i] = RoundHalfEven(Lengths[i] * Scale);
+  return dashes;
+}
+
+void DrawOutlinedPolyline(QPainter& Canvas, const TMavaPointArray& Points, TColor Colour, double Scale,
+                          std::int32_t Width) {
+  const std::int32_t w = RoundHalfEven(Width * Scale);
+  const std::int32_t inner = w >= 3 ? w - 2 : 1;
+  const QPolygon polygon = ToPolygon(Points);
+  QPen pen(ToQColor(Colour), w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  Canvas.setPen(pen);
+  Canvas.drawPolyline(polygon);
+  pen.setColor(Qt::white);
+  pen.setWidth(inner);
+  Canvas.setPen(pen);
+  Canvas.drawPolyline(polygon);
+  const std::vector<std::int32_t> dashes = ScaleDashes({5, 5}, Scale);
+  if (dashes[0] > 0 && dashes[1] > 0) {
+    const QPen previous = Canvas.pen();
+    Canvas.setPen(PenWithPattern(Colour, inner, dashes, Qt::SquareCap));
+    Canvas.drawPolyline(polygon);
+    Canvas.setPen(previous);
+  } else {
+    // No dash pattern can be made at this scale: the third pass keeps the white pen.
+    Canvas.drawPolyline(polygon);
+  }
+}
+
+void DrawOutlinedLine(QPainter& Canvas, const TMavaIntPoint& P1, const TMavaIntPoint& P2, TColor Colour, double Scale,
+                      std::int32_t Width) {
+  DrawOutlinedPolyline(Canvas, TMavaPointArray{P1, P2}, Colour, Scale, Width);
+}
+
+void CopyFlippedVertically(QPainter& Destination, std::int32_t X, std::int32_t Y, std::int32_t Width,
+                           std::int32_t Height, const QImage& Source, std::int32_t SourceX, std::int32_t SourceY) {
+  if (Width <= 0 || Height <= 0) return;
+  Destination.drawImage(QPoint(X, Y), Source.copy(SourceX, SourceY, Width, Height).mirrored(false, true));
+}
+
+void SimplifyScreenPolyline(TMavaPointArray& Points, std::int32_t& Count) {
+  Count = std::min<std::int32_t>(Count, static_cast<std::int32_t>(Points.size()));
+  if (Count < 3) return;
+  double measure = 0.0;
+  for (std::int32_t i = 1; i < Count; ++i) {
+    const double dx = double(Points[i].X) - Points[i - 1].X, dy = double(Points[i].Y) - Points[i - 1].Y;
+    measure += dx * dx + dy * dy;
+  }
+  if (measure < 1e-6) return;
+  if (Simplify(Points, Count, measure, 1e-4)) Points.resize(Count);
+}
+
+void SimplifyPolyline3D(TMavaCoordinateArray& Points, std::int32_t& Count, double Tolerance) {
+  Count = std::min<std::int32_t>(Count, static_cast<std::int32_t>(Points.size()));
+  if (Count < 3) return;
+  double measure = 0.0;
+  for (std::int32_t i = 1; i < Count; ++i) measure += Distance3D(Points[i - 1], Points[i]);
+  if (measure < 1e-6) return;
+  const size_t length = Points.size();
+  Simplify(Points, Count, measure, Tolerance);
+  Points.resize(length);  // the array keeps its length; Count tells the valid part
+}
