@@ -210,7 +210,7 @@ void TMavaSubdivisionSurface::ExtrudeEdgesCurved(TFasterList<TMavaSubdivisionCon
   TFasterList<TMavaSubdivisionEdge> work;
   work.Assign(EdgeList);
   EdgeList.Clear();
-  std::vector<TFasterList<TMavasubdivisionPoint>> chains;
+  std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
   EdgesToChains(work, chains);
 
   const int n = NumberOfFaces;
@@ -247,7 +247,8 @@ void TMavaSubdivisionSurface::ExtrudeEdgesCurved(TFasterList<TMavaSubdivisionCon
     return rows.emplace(V, std::move(row)).first->second;
   };
 
-  for (auto& chain : chains) {
+  for (auto& list : chains) {
+    const TFasterList<TMavasubdivisionPoint>& chain = *list;
     for (int i = 1; i < chain.Count(); ++i) {
       const std::vector<TControlPoint*> r0 = rowOf(chain.Items(i - 1));
       const std::vector<TControlPoint*>& r1 = rowOf(chain.Items(i));
@@ -291,12 +292,13 @@ void TMavaSubdivisionSurface::InsertPlane(const T3DPlane& Plane, bool AddCurves,
   if (AddCurves) {
     TFasterList<TMavaSubdivisionEdge> work;
     work.Assign(newEdges);
-    std::vector<TFasterList<TMavasubdivisionPoint>> chains;
+    std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
     EdgesToChains(work, chains);
     // Where the new edges branch (a face crossed more than twice), a chain
     // can jump between points that no edge joins; a curve runs only along
     // edges, so such a chain gives one curve per unbroken run.
-    for (auto& chain : chains) {
+    for (auto& list : chains) {
+    const TFasterList<TMavasubdivisionPoint>& chain = *list;
       int first = 0;
       for (int i = 1; i <= chain.Count(); ++i) {
         if (i < chain.Count() && EdgeExists(chain.Items(i - 1), chain.Items(i))) continue;

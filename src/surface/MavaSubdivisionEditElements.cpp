@@ -281,9 +281,10 @@ void CollapseInterior(TControlPoint* P, bool KeepShape) {
     for (TMavaSubdivisionEdge* e : ring) ends.emplace_back(e->StartPoint, e->EndPoint);
     TFasterList<TMavaSubdivisionEdge> work;
     work.Assign(ring);
-    std::vector<TFasterList<TMavasubdivisionPoint>> chains;
+    std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
     surface->EdgesToChains(work, chains);
-    for (auto& chain : chains) {
+    for (auto& list : chains) {
+    const TFasterList<TMavasubdivisionPoint>& chain = *list;
       std::vector<TControlPoint*> pts;
       for (TMavasubdivisionPoint* q : chain) pts.push_back(AsControl(q));
       if (pts.size() > 2 && pts.back() == pts.front()) pts.pop_back();

@@ -565,17 +565,6 @@ public:
   // get more than MaxControlFacePoints points.
   void ReportFaceTooLarge();
 
-  // --- chains of edges
-  // Sorts the edges into connected chains, appends one point list per chain
-  // to Result and empties Edges. Edges may be reversed.
-  virtual void EdgesToChains(TFasterList<TMavaSubdivisionEdge>& EdgeList,
-                             std::vector<TFasterList<TMavasubdivisionPoint>>& Result);
-  // Reverses edges of an ordered chain so that each starts where the
-  // previous one ends.
-  virtual void OrientEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain);
-  // The chain's points in order (oriented first); False for an empty chain.
-  bool PointsOfEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain, TFasterList<TMavasubdivisionPoint>& PointList);
-
   // --- refinement
   void Subdivide();
   void CalculateGaussianCurvature();

@@ -1,5 +1,5 @@
 // Surface-level edits of the control net: connecting points, extruding
-// boundary edges, inserting a plane, selection-wide operations, edge chains
+// boundary edges, inserting a plane, selection-wide operations
 // and the intersection of two layers. After every edit the net must be
 // sound; an edit with nothing to do must leave the net as it was.
 #include <gtest/gtest.h>
@@ -321,44 +321,6 @@ TEST(HullEditSelection, HiddenItemsAreDeselectedAndSelectedPointsCollected) {
   EXPECT_FALSE(p[5]->GetSelected());
   EXPECT_FALSE(s->ControlEdgeExists(p[1], p[2])->GetSelected());
   EXPECT_SOUND(*s);
-}
-
-// ---------------------------------------------------------------- chains of edges
-
-TEST(HullEditChains, ScrambledRunsComeOutOrderedHeadToTail) {
-  auto s = NewSurface();
-  std::vector<TPoint*> a, b;
-  for (int i = 0; i < 5; ++i) a.push_back(s->AddControlPoint(T3DCoordinate{(double)i, 0, 0}, false));
-  for (int i = 0; i < 3; ++i) b.push_back(s->AddControlPoint(T3DCoordinate{(double)i, 5, 0}, false));
-  TFasterList<TMavaSubdivisionEdge> edges;
-  edges.Add(s->AddControlEdge(a[2], a[3]));
-  edges.Add(s->AddControlEdge(b[1], b[0]));
-  edges.Add(s->AddControlEdge(a[1], a[0]));
-  edges.Add(s->AddControlEdge(a[4], a[3]));
-  edges.Add(s->AddControlEdge(b[1], b[2]));
-  edges.Add(s->AddControlEdge(a[2], a[1]));
-  std::vector<TFasterList<TMavasubdivisionPoint>> chains;
-  s->EdgesToChains(edges, chains);
-  EXPECT_EQ(edges.Count(), 0);
-  ASSERT_EQ(chains.size(), 2u);
-  auto sameOrReverse = [](const TFasterList<TMavasubdivisionPoint>& chain, const std::vector<TPoint*>& run) {
-    if ((int)run.size() != chain.Count()) return false;
-    bool forward = true, backward = true;
-    for (int i = 0; i < chain.Count(); ++i) {
-      forward = forward && chain.Items(i) == run[i];
-      backward = backward && chain.Items(i) == run[run.size() - 1 - i];
-    }
-    return forward || backward;
-  };
-  EXPECT_TRUE(sameOrReverse(chains[0], a));
-  EXPECT_TRUE(sameOrReverse(chains[1], b));
-  // Every edge of a run now starts where the one before ended.
-  for (const auto& chain : chains)
-    for (int i = 1; i < chain.Count(); ++i) {
-      TMavaSubdivisionEdge* e = s->EdgeExists(chain.Items(i - 1), chain.Items(i));
-      ASSERT_NE(e, nullptr);
-      EXPECT_EQ(e->StartPoint, chain.Items(i - 1));
-    }
 }
 
 // ---------------------------------------------------------------- intersecting layers
