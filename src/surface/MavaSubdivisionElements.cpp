@@ -450,14 +450,16 @@ void TMavaSubdivisionControlFace::CalculateExtents() {
   ChildPoints.reserve(side * side);
   Min = Max = Children[0]->Points[0]->Coordinate;
   for (TMavaSubdivisionFace* child : Children)
-    for (TMavasubdivisionPoint* p : child->Points) {
-      MinMax(p->Coordinate, Min, Max);
-      ChildPoints.push_back(p);
-    }
-  // Distinct points in creation order: sort by serial and drop repeats.
+    for (TMavasubdivisionPoint* p : child->Points)
+      if (!p->Collected_) {
+        p->Collected_ = true;
+        MinMax(p->Coordinate, Min, Max);
+        ChildPoints.push_back(p);
+      }
+  for (TMavasubdivisionPoint* p : ChildPoints) p->Collected_ = false;
+  // Distinct points in creation order.
   std::sort(ChildPoints.begin(), ChildPoints.end(),
             [](const TMavasubdivisionPoint* a, const TMavasubdivisionPoint* b) { return a->Serial < b->Serial; });
-  ChildPoints.erase(std::unique(ChildPoints.begin(), ChildPoints.end()), ChildPoints.end());
   ChildPoints.shrink_to_fit();
 }
 

@@ -50,6 +50,7 @@ void TMavaSubdivisionSurface::DestroyNet() {
 void TMavaSubdivisionSurface::Clear() {
   TMavaEntity::Clear();
   DestroyNet();
+  SpareLevels_.clear();
   Layers.clear();
   ActiveLayer = nullptr;
   LastLayerID = -1;
@@ -71,35 +72,56 @@ void TMavaSubdivisionSurface::Clear() {
 // ---------------------------------------------------------------- refined elements
 
 TMavasubdivisionPoint* TMavaSubdivisionSurface::NewRefinedPoint() {
-  if (!Arena_) Arena_ = std::make_unique<TLevelArena>();
-  TMavasubdivisionPoint* p = Arena_->New<TMavasubdivisionPoint>(this);
+  if (!Level_) Level_ = TakeLevelStore();
+  TMavasubdivisionPoint* p = Level_->Points.New<TMavasubdivisionPoint>(this);
   p->Pooled_ = true;
   return p;
 }
 
 TMavaSubdivisionEdge* TMavaSubdivisionSurface::NewRefinedEdge() {
-  if (!Arena_) Arena_ = std::make_unique<TLevelArena>();
-  TMavaSubdivisionEdge* e = Arena_->New<TMavaSubdivisionEdge>(this);
+  if (!Level_) Level_ = TakeLevelStore();
+  TMavaSubdivisionEdge* e = Level_->Edges.New<TMavaSubdivisionEdge>(this);
   e->Pooled_ = true;
   return e;
 }
 
 TMavaSubdivisionFace* TMavaSubdivisionSurface::NewRefinedFace() {
-  if (!Arena_) Arena_ = std::make_unique<TLevelArena>();
-  TMavaSubdivisionFace* f = Arena_->New<TMavaSubdivisionFace>(this);
+  if (!Level_) Level_ = TakeLevelStore();
+  TMavaSubdivisionFace* f = Level_->Faces.New<TMavaSubdivisionFace>(this);
   f->Pooled_ = true;
   return f;
+}
+
+std::unique_ptr<TLevelStore> TMavaSubdivisionSurface::TakeLevelStore() {
+  if (SpareLevels_.empty()) return std::make_unique<TLevelStore>();
+  std::unique_ptr<TLevelStore> store = std::move(SpareLevels_.back());
+  SpareLevels_.pop_back();
+  return store;
+}
+
+void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Store) {
+  // A refinement step needs two levels at a time (the one it reads and the
+  // one it builds); more are not worth keeping.
+  if (SpareLevels_.size() >= 2) return;
+  Store->Reset();
+  SpareLevels_.push_back(std::move(Store));
 }
 
 // ---------------------------------------------------------------- build state
 
 void TMavaSubdivisionSurface::DropRefinedMesh() {
+  StepEdgesValid_ = false;
+  StepEdges_.clear();
   for (TMavaSubdivisionControlFace* f : ControlFaces) f->DropRefinement();
+  // Faces of a placed copy are in a layer but not in ControlFaces.
+  for (auto& layer : Layers)
+    for (TMavaSubdivisionControlFace* f : layer->Items)
+      if (!f->Children.empty()) f->DropRefinement();
   Points.Clear();
   Edges.Clear();
   // Curves must not keep references into the level that is going away.
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->ResetRefinement();
-  Arena_.reset();
+  if (Level_) ReturnLevelStore(std::move(Level_));
   CurrentSubdivisionLevel = 0;
   GaussianCurvature.clear();
   MinGaussianCurvature = 0.0;
@@ -134,7 +156,9 @@ void TMavaSubdivisionSurface::ControlBox() {
 
 void TMavaSubdivisionSurface::Extents(T3DCoordinate& AMin, T3DCoordinate& AMax) {
   if (!Build) Rebuild();
-  if (ControlFaces.Count() == 0) {
+  // Without faces, or when the net could not be refined, the box of the
+  // control points stands for the surface.
+  if (ControlFaces.Count() == 0 || !Build) {
     MinMax(Min, AMin, AMax);
     MinMax(Max, AMin, AMax);
     return;

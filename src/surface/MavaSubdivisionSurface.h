@@ -6,15 +6,16 @@
 // Ownership (see docs/architecture.md, "Hull surface"):
 // - The surface owns its control points, control edges, control faces,
 //   control curves and layers (heap objects, destroyed by the surface).
-// - Every refined point, edge and face lives in the surface's level arena
-//   (TLevelArena). A control face owns its child faces and child edges in the
-//   sense that its Clear drops them; the surface owns the refined points and
-//   the refined edges on control edges. Refined elements are never deleted
-//   one by one: the arena of a level is released as a whole.
+// - Every refined point, edge and face lives in the storage of its level
+//   (TLevelStore). A control face owns its child faces and child edges in
+//   the sense that its Clear drops them; the surface owns the refined points
+//   and the refined edges on control edges. Refined elements are never
+//   deleted one by one: a level's storage is dropped as a whole.
 // - Adjacency lists never own anything.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ enum TMavaVertexType : std::uint8_t { SvRegular = 0, SvCrease = 1, SvDart = 2, S
 // Control faces may not grow beyond this many points: the model file stores a
 // face's point count in one byte.
 constexpr int MaxControlFacePoints = 255;
+
+// Thrown by SaveBinary when the hull cannot be stored in the buffer's file
+// version (a face of more than 255 points from 2.99 on). Nothing of the
+// section has been written then; the saving code reports the (translated)
+// message and keeps the old file.
+class EMavaSaveError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // Common base of every element of the surface.
 class TMavaSubdivisionBase : public TSerialObject {
@@ -100,12 +110,21 @@ public:
   T3DCoordinate Averaging() const;
   T3DCoordinate LimitPoint() const;
 
+  // (The two one-byte fields come first so that they share the base's padding.)
+  TMavaVertexType VertexType = SvRegular;
+  bool NormalValid = false;
+
+private:
+  // Number of triangles met while the averaging pass runs.
+  std::uint16_t StepTriangles_ = 0;
+  // Set while a control face collects its distinct child points.
+  bool Collected_ = false;
+
+public:
   // Faces that use the point, in registration order; edges that end here.
   TRefList<TMavaSubdivisionFace, 4> Faces;
   TRefList<TMavaSubdivisionEdge, 4> Edges;
   T3DCoordinate Coordinate;
-  TMavaVertexType VertexType = SvRegular;
-  bool NormalValid = false;
   T3DCoordinate Normal;
 
 private:
@@ -178,6 +197,8 @@ public:
   void SwapPoints() { std::swap(StartPoint, EndPoint); }
   TMavaSubdivisionEdge* NextEdgeAtStart() { return NextEdgeAt(StartPoint); }
   TMavaSubdivisionEdge* NextEdgeAtEnd() { return NextEdgeAt(EndPoint); }
+  // The new point at the edge's midpoint (a crease point on a crease edge).
+  TMavasubdivisionPoint* CreateEdgePoint();
 
   // Position in the refined Edges list, else in ControlEdges, else 0.
   virtual std::int32_t GetIndex() const;
@@ -187,11 +208,18 @@ public:
   // Copies Crease and ControlEdge.
   virtual void Assign(const TMavaSubdivisionEdge& Source);
 
+  bool Crease = false;
+  bool ControlEdge = false;
+
+private:
+  // While a refinement step runs: whether the edge is already in the new
+  // level's surface edge list.
+  bool StepListed_ = false;
+
+public:
   TMavasubdivisionPoint* StartPoint = nullptr;
   TMavasubdivisionPoint* EndPoint = nullptr;
   TRefList<TMavaSubdivisionFace, 2> Faces;
-  bool Crease = false;
-  bool ControlEdge = false;
   TMavaSubdivisionControlCurve* Curve = nullptr;
 
 protected:
@@ -200,9 +228,9 @@ protected:
 private:
   TMavaSubdivisionEdge* NextEdgeAt(TMavasubdivisionPoint* Point);
   // While a refinement step runs: the new point at the edge's midpoint, and
-  // whether the edge is already in the new level's surface edge list.
+  // the two new edges that halve this one (at its start, at its end).
   TMavasubdivisionPoint* StepPoint_ = nullptr;
-  bool StepListed_ = false;
+  TMavaSubdivisionEdge* StepHalves_[2] = {nullptr, nullptr};
   friend class TMavaSubdivisionSurface;
   friend class TMavaSubdivisionFace;
   friend class TMavaSubdivisionControlFace;
@@ -242,6 +270,15 @@ struct TSubdivisionSplitLists {
   std::vector<TMavaSubdivisionEdge*>* InteriorEdges = nullptr;
   std::vector<TMavaSubdivisionEdge*>* BoundaryEdges = nullptr;
   std::vector<TMavaSubdivisionFace*>* NewFaces = nullptr;
+  // The new level's refined edges on control edges (the surface's next Edges).
+  TFasterList<TMavaSubdivisionEdge>* SurfaceEdges = nullptr;
+  // Within one Rebuild: the edges of the faces being split, in the order the
+  // previous step made those faces (edge i of a face joins its points i - 1
+  // and i), read from Cursor on; nil when they must be looked up.
+  const std::vector<TMavaSubdivisionEdge*>* KnownEdges = nullptr;
+  std::size_t* Cursor = nullptr;
+  // Where the edges of the new sub-faces are recorded for the next step (nil: not recorded).
+  std::vector<TMavaSubdivisionEdge*>* NewFaceEdges = nullptr;
 };
 
 // A face of the refined mesh; also the base of control faces.
@@ -271,6 +308,11 @@ public:
   }
   double Area() const;
   void FlipNormal() { Points.Reverse(); }
+  // The new point at the face's centroid; nil for a triangle unless
+  // triangles are split into quadrilaterals.
+  TMavasubdivisionPoint* CreateFacePoint();
+  // One refinement step of this face: appends its sub-faces and new edges.
+  virtual void Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge, const TSubdivisionSplitLists& Lists);
 
   TRefList<TMavasubdivisionPoint, 4> Points;
 
@@ -290,6 +332,7 @@ public:
 
   // Drops the refined children and cached meshes, empties Points, no layer.
   void Clear() override;
+  void Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge, const TSubdivisionSplitLists& Lists) override;
 
   std::int32_t NumberOfChildren() const { return (std::int32_t)Children.size(); }
   TMavaSubdivisionFace* GetChild(std::int32_t Index) const {
@@ -436,6 +479,21 @@ public:
   // Widens the box by the layer's faces (and their mirror image when both
   // sides are shown); only for a visible layer with faces.
   void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
+  // The box of the layer's faces, each face's box recomputed first.
+  void CalculateExtents();
+  // CalculateExtents, then the surface's box from all layers with faces.
+  void CalculateSurfaceExtents();
+  // Area, weight and centre of the refined faces (and their mirror image for
+  // a symmetric layer), optionally clipped by Planes; zeros while not built.
+  void CalculateProperties(TMavaLayerProperties& Properties, const T3DPlanes& Planes) override;
+  // Places a rotated (Angles in degrees about Centre) and moved copy of this
+  // layer's faces, with their refined meshes, in Target; the copy needs no
+  // refinement and the surface stays built.
+  void CopyTransformed(TMavaSubdivisionLayer& Target, const T3DCoordinate& Centre, const T3DCoordinate& Translation,
+                       const T3DCoordinate& Angles);
+  // Removes the layer's faces with all their points and edges (for a placed
+  // copy, whose geometry belongs to it alone).
+  void DeleteGeometry();
 
   TMavaSubdivisionControlFace* GetItem(std::int32_t Index) const { return Items.Items(Index); }
   void AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting = true);
@@ -468,6 +526,11 @@ public:
   void Clear() override;
   void Extents(T3DCoordinate& AMin, T3DCoordinate& AMax) override;
   void Rebuild() override;
+  // The hull's section of the model file (appends to the element lists of a
+  // just-cleared surface). SaveBinary throws EMavaSaveError when the version
+  // cannot hold the hull.
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  void SaveBinary(TMavaFileBuffer& Destination) override;
 
   // --- counts and accessors (index out of range: nil)
   std::int32_t NumberOfControlPoints() const { return ControlPoints.Count(); }
@@ -503,6 +566,12 @@ public:
   std::int32_t NewLayerID() { return ++LastLayerID; }
   void SetActiveLayer(TMavaSubdivisionLayer* Layer);
   TMavaSubdivisionLayer* AddNewLayer();
+
+  // Orders the layers by upper-case name; true (and OnChangeLayerData) when
+  // anything moved.
+  bool SortLayersByName();
+  // Whether no layer other than Layer bears Name (trimmed, any case).
+  bool IsLayerNameUnique(const std::string& Name, const TMavaSubdivisionLayer* Layer) const;
 
   // --- build state
   void SetSubdivisionLevel(std::uint8_t Value);
@@ -566,15 +635,48 @@ public:
   void ReportFaceTooLarge();
 
   // --- refinement
+  // One refinement step.
   void Subdivide();
+  // After confirmation, replaces the control net by its refined mesh of one level.
+  void SubdivideControlNet();
   void CalculateGaussianCurvature();
   bool GaussianCurvatureValid() const;
+
+  // --- plane intersections (MavaSubdivisionIntersect.cpp)
+  // The section of the layers used for hydrostatics (Hydrostatics) or for
+  // intersections with the plane; see IntersectPlane.
+  bool IntersectWithPlane(const T3DPlane& Plane, bool Hydrostatics, bool BothSides, TFasterList<TMavaSpline>& Result,
+                          const IMavaWaveSettings* Wave);
+  // Cuts the refined faces of the given layers' control faces (BothSides:
+  // and the mirror image of symmetric layers) with the plane, or with the
+  // wave surface through it when Wave is active, and appends the section as
+  // splines with knuckles to Result (the caller owns them). True when the
+  // call added a curve; planes that miss the surface's box cost one test.
+  virtual bool IntersectPlane(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionLayer>& Layers,
+                              TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
+  // The cut of the given control faces (the candidates of IntersectPlane).
+  bool IntersectFaces(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionControlFace>& Faces,
+                      TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
+  // Sorts Edges into connected chains, appends one point list per chain to
+  // Result and empties Edges. The lists belong to the caller, the points to
+  // the surface.
+  virtual void EdgesToChains(TFasterList<TMavaSubdivisionEdge>& Edges,
+                             std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Result);
+  // Turns edges of an ordered chain round (SwapPoints) so that each starts
+  // where the previous one ends.
+  virtual void OrientEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain);
+  // The chain oriented, as its points: the first start, then every end; nil
+  // for an empty chain.
+  std::unique_ptr<TFasterList<TMavasubdivisionPoint>> PointsOfEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain);
+  // One point list for every chain of refined crease edges.
+  void CreaseEdgeChains(std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Lists);
 
   // --- refined elements (live in the level arena)
   TMavasubdivisionPoint* NewRefinedPoint();
   TMavaSubdivisionEdge* NewRefinedEdge();
   TMavaSubdivisionFace* NewRefinedFace();
-  TLevelArena* LevelArena() const { return Arena_.get(); }
+  // Where adjacency lists of refined elements spill (nil while not built).
+  TLevelArena* LevelArena() const { return Level_ ? &Level_->Lists : nullptr; }
 
   // --- fields (names and defaults as the model document and drawing use them)
   std::unique_ptr<TSubdivisionOctreeCell> Octree;
@@ -657,6 +759,11 @@ private:
   }
   void DestroyNet();
   void DropRefinedMesh();
+  // The averaging of a step and the move to limit positions, over all refined
+  // points at once (each face visited once; the same rules as the points'
+  // Averaging and LimitPoint).
+  void AveragingPass();
+  void LimitPass();
   void RefineStep();
   void ControlBox();
 
@@ -667,8 +774,21 @@ private:
   TMavaOwnedLayerList<TMavaSubdivisionLayer> LayerList_{Layers};
   // Points added while an octree exists that lie outside its root box.
   std::vector<TMavasubdivisionPoint*> OctreeOutside_;
-  // Arena of the current refinement level (nil while not built).
-  std::unique_ptr<TLevelArena> Arena_;
+  // Storage for a new level: one kept from an earlier level, or a new one.
+  std::unique_ptr<TLevelStore> TakeLevelStore();
+  // Keeps a level's storage for reuse (its elements are gone from then on).
+  void ReturnLevelStore(std::unique_ptr<TLevelStore> Store);
+
+  // Edges of the current level's faces in creation order, while Rebuild
+  // steps on; valid only between two steps of one Rebuild.
+  std::vector<TMavaSubdivisionEdge*> StepEdges_;
+  bool StepEdgesValid_ = false;
+  bool RecordStepEdges_ = false;
+  // Storage of the current refinement level (nil while not built).
+  std::unique_ptr<TLevelStore> Level_;
+  // Storage of dropped levels, kept so that the next refinement of a net of
+  // the same size takes no new memory from the system.
+  std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
   bool RefinementFailed_ = false;
 
   friend class TMavaSubdivisionBase;

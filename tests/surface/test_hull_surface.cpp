@@ -109,7 +109,7 @@ TEST(HullSurface, ExtentsWithAndWithoutFaces) {
   EXPECT_EQ(hi.Z, 1.0);
 
   AddQuadGrid(*s, 2, 1, 1.0, 10.0, 0.0);
-  s->SetBuild(false);
+  s->NetChecked = false;  // the grid's corners become corner points, which stay put
   lo = {100, 100, 100};
   hi = {-100, -100, -100};
   s->Extents(lo, hi);
