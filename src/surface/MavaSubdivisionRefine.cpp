@@ -444,9 +444,10 @@ void TMavaSubdivisionSurface::Subdivide() {
   Edges = std::move(nextEdges);
   Points.Clear();
   Points.SetCapacity(int(vertexPoints.size() + edgePoints.size() + facePoints.size()));
-  for (TMavasubdivisionPoint* p : vertexPoints) Points.Add(p);
-  for (TMavasubdivisionPoint* p : edgePoints) Points.Add(p);
-  for (TMavasubdivisionPoint* p : facePoints) Points.Add(p);
+  // The groups are not in creation order among themselves, so the list is
+  // not sorted; appending by position spares reading every point's serial.
+  for (const auto* group : {&vertexPoints, &edgePoints, &facePoints})
+    for (TMavasubdivisionPoint* p : *group) Points.Insert(Points.Count(), p);
   if (oldLevel) ReturnLevelStore(std::move(oldLevel));
 
   AveragingPass();
@@ -459,10 +460,7 @@ void TMavaSubdivisionSurface::Subdivide() {
 void TMavaSubdivisionSurface::AveragingPass() {
   constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
   constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
-  for (TMavasubdivisionPoint* p : Points) {
-    p->Normal = T3DCoordinate{};
-    p->StepTriangles_ = 0;
-  }
+  // Every point of the level is new, so its accumulators start at zero.
   // Each face adds its weighted mean once to each of its points; a
   // triangle's mean 0.25 C + 0.375 (Q + R) is 0.375 (C + Q + R) - 0.125 C,
   // whose last part is taken off per point below.
@@ -516,12 +514,13 @@ void TMavaSubdivisionSurface::AveragingPass() {
   }
   for (TMavasubdivisionPoint* p : Points) {
     p->Coordinate = p->Normal;
+    p->Normal = T3DCoordinate{};  // ready for the limit pass
     p->NormalValid = false;
   }
 }
 
 void TMavaSubdivisionSurface::LimitPass() {
-  for (TMavasubdivisionPoint* p : Points) p->Normal = T3DCoordinate{};
+  // The averaging pass left every accumulator at zero.
   // Each face adds 4 N1 + N2 to each of its points, N1 and N2 the two
   // points that follow it in the face.
   for (TMavaSubdivisionControlFace* cf : ControlFaces)

@@ -112,11 +112,15 @@ void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Stor
 void TMavaSubdivisionSurface::DropRefinedMesh() {
   StepEdgesValid_ = false;
   StepEdges_.clear();
-  for (TMavaSubdivisionControlFace* f : ControlFaces) f->DropRefinement();
-  // Faces of a placed copy are in a layer but not in ControlFaces.
-  for (auto& layer : Layers)
-    for (TMavaSubdivisionControlFace* f : layer->Items)
-      if (!f->Children.empty()) f->DropRefinement();
+  // Refined faces exist only while a level does; without one there is
+  // nothing to walk (SetBuild(false) runs after every small edit).
+  if (Level_) {
+    for (TMavaSubdivisionControlFace* f : ControlFaces) f->DropRefinement();
+    // Faces of a placed copy are in a layer but not in ControlFaces.
+    for (auto& layer : Layers)
+      for (TMavaSubdivisionControlFace* f : layer->Items)
+        if (!f->Children.empty()) f->DropRefinement();
+  }
   Points.Clear();
   Edges.Clear();
   // Curves must not keep references into the level that is going away.
@@ -253,6 +257,7 @@ void TMavaSubdivisionSurface::ClearSelection() {
 // ---------------------------------------------------------------- copying a net
 
 void TMavaSubdivisionSurface::Assign(const TMavaEntity& Source) {
+  if (&Source == this) return;
   Clear();
   TMavaEntity::Assign(Source);
   const auto* src = dynamic_cast<const TMavaSubdivisionSurface*>(&Source);

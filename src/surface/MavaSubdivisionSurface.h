@@ -639,8 +639,11 @@ public:
   void Subdivide();
   // After confirmation, replaces the control net by its refined mesh of one level.
   void SubdivideControlNet();
-  void CalculateGaussianCurvature();
-  bool GaussianCurvatureValid() const;
+  // Whether GaussianCurvature holds one value per refined point of the built
+  // surface (the drawing code fills it).
+  bool GaussianCurvatureValid() const {
+    return Build && GaussianCurvature.size() == static_cast<std::size_t>(Points.Count());
+  }
 
   // --- plane intersections (MavaSubdivisionIntersect.cpp)
   // The section of the layers used for hydrostatics (Hydrostatics) or for
@@ -764,7 +767,6 @@ private:
   // Averaging and LimitPoint).
   void AveragingPass();
   void LimitPass();
-  void RefineStep();
   void ControlBox();
 
   void OctreeAdd(TMavasubdivisionPoint* Point);
