@@ -1,9 +1,11 @@
 #include "support/HullEditSupport.h"
 
-#include "support/SubdivisionNetChecker.h"
-
+#include <cstdint>
 #include <cstdio>
 
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "support/SubdivisionNetChecker.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -26,8 +28,19 @@ std::string Num(double V) {
 
 }  // namespace
 
-std::string NetSnapshot(const TMavaSubdivisionSurface& S) {
+std::string NetSnapshot(TMavaSubdivisionSurface& S) {
   std::string out;
+  TMavaFileBuffer file;
+  file.Version = CurrentVersion;
+  S.SaveBinary(file);
+  static const char* hex = "0123456789abcdef";
+  out.reserve(2 * file.Size() + 1);
+  for (std::int64_t i = 0; i < file.Size(); ++i) {
+    const std::uint8_t b = file.GetBytes()[i];
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  out += "\n";
   auto pointIndex = [&](const TMavasubdivisionPoint* p) {
     return std::to_string(IndexIn(S.ControlPoints, static_cast<const TMavaSubdivisionControlPoint*>(p)));
   };

@@ -325,7 +325,7 @@ TEST(HullEditSelection, HiddenItemsAreDeselectedAndSelectedPointsCollected) {
 
 // ---------------------------------------------------------------- intersecting layers
 
-TEST(HullEditIntersectLayer, DISABLED_EdgesAreSplitWhereTheyCrossTheOtherLayer) {
+TEST(HullEditIntersectLayer, EdgesAreSplitWhereTheyCrossTheOtherLayer) {
   // Layer "deck": flat 2 x 2 quads at z = 0.5 over x, y in [0, 2]; its
   // refined surface stays in that plane and covers the square. Layer "wall":
   // quads in the plane x = 1 from z = 0 to z = 1, for y from -1.5 to 1.5.
