@@ -509,7 +509,8 @@ TEST(HullEditQueries, RemoveDoublePointsMendsTheFace) {
 
 TEST(HullEditStress, RandomEditsKeepTheNetSound) {
   // Fixed sequences of random edits on curved grids with control curves along
-  // inserted planes, some locked points and a selection; the net must be
+  // inserted planes, some locked points, a selection and now and then a
+  // refined mesh; the net must be
   // sound after every single edit. A fresh grid joins whenever the net has
   // worn thin.
   const unsigned seeds = getenv("ORLAVO_EDIT_SEEDS") ? (unsigned)atoi(getenv("ORLAVO_EDIT_SEEDS")) : 3u;
@@ -526,6 +527,9 @@ TEST(HullEditStress, RandomEditsKeepTheNetSound) {
         s->InsertPlane(T3DPlane{1, 0, 0, -(x0 + 2.5)}, true, (rng() & 1) != 0);
         ASSERT_EQ(EditProblems(*s), "") << "step " << step << ", new grid";
       }
+      // Edits also meet a built surface, whose refined mesh and curves they
+      // must drop.
+      if (pick(8) == 0) s->Rebuild();
       const int op = pick(12);
       const bool keep = rng() & 1;
       switch (op) {
