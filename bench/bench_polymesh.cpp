@@ -1,0 +1,63 @@
+// Speed of the polygon mesh: building from triangles given by coordinates (as
+// an STL import does, every corner repeated in each triangle that uses it),
+// and its plane sections and cuts.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaPolyline.h"
+
+namespace {
+
+// A closed torus of U x V quads, each split into two triangles: 2 U V
+// triangles, each with its own three coordinates.
+std::vector<TMavaCoordinateArray> TorusTriangles(int U, int V) {
+  auto at = [&](int i, int j) {
+    const double u = 2.0 * M_PI * (i % U) / U, v = 2.0 * M_PI * (j % V) / V;
+    const double r = 10.0 + 3.0 * std::cos(v);
+    return T3DCoordinate{r * std::cos(u), r * std::sin(u), 3.0 * std::sin(v)};
+  };
+  std::vector<TMavaCoordinateArray> triangles;
+  triangles.reserve(static_cast<std::size_t>(2 * U * V));
+  for (int i = 0; i < U; ++i)
+    for (int j = 0; j < V; ++j) {
+      triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  return triangles;
+}
+
+std::unique_ptr<TMavaPolyMesh> BuildTorus(const std::vector<TMavaCoordinateArray>& Triangles) {
+  std::unique_ptr<TMavaPolyMesh> mesh = TMavaPolyMesh::Create();
+  for (const TMavaCoordinateArray& t : Triangles) mesh->AddFace(t, 3);
+  return mesh;
+}
+
+void BM_BuildFromTriangles(benchmark::State& State) {
+  const int u = static_cast<int>(State.range(0));
+  const std::vector<TMavaCoordinateArray> triangles = TorusTriangles(u, u * 4 / 5);
+  for (auto _ : State) {
+    std::unique_ptr<TMavaPolyMesh> mesh = BuildTorus(triangles);
+    if (mesh->NumberOfPoints() != u * (u * 4 / 5)) State.SkipWithError("points did not merge");
+    benchmark::DoNotOptimize(mesh.get());
+  }
+  State.counters["triangles"] = static_cast<double>(triangles.size());
+}
+// 250 x 200 quads: 100,000 triangles.
+BENCHMARK(BM_BuildFromTriangles)->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);
+
+void BM_IntersectTorus(benchmark::State& State) {
+  std::unique_ptr<TMavaPolyMesh> mesh = BuildTorus(TorusTriangles(250, 200));
+  mesh->Rebuild();
+  for (auto _ : State) {
+    std::vector<std::unique_ptr<TMavaPolyLine>> lines;
+    mesh->Intersect(T3DPlane{0.3, 0.1, 1.0, -0.5}, lines);
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_IntersectTorus)->Unit(benchmark::kMillisecond);
+
+}  // namespace
