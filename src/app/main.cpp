@@ -2,10 +2,13 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QSaveFile>
+#include <QScreen>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/MavaVersionUnit.h"
 #include "platform/DialogService.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
 
 namespace {
@@ -30,6 +33,13 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
   SetDialogService(std::make_unique<TQtDialogService>());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    TScreenMetrics metrics;
+    metrics.Width = screen->size().width();
+    metrics.Height = screen->size().height();
+    metrics.PixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
+    SetScreenMetrics(metrics);
+  }
 
   QMainWindow window;
   window.setWindowTitle("Orlavo");

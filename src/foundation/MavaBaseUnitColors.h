@@ -11,20 +11,15 @@
 #include <string>
 #include <vector>
 
-using TColor = std::uint32_t;
+#include "foundation/MavaColorTypes.h"
 
-constexpr TColor clSystemColor = 0x80000000u;
+constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
 
 // A system colour through the running application's palette (fixed defaults
 // without one); any other value unchanged.
 TColor ColorToRGB(TColor Color);
 
-inline std::uint8_t GetRValue(TColor C) { return static_cast<std::uint8_t>(C & 0xFF); }
-inline std::uint8_t GetGValue(TColor C) { return static_cast<std::uint8_t>((C >> 8) & 0xFF); }
-inline std::uint8_t GetBValue(TColor C) { return static_cast<std::uint8_t>((C >> 16) & 0xFF); }
-inline TColor RGBColor(std::uint8_t R, std::uint8_t G, std::uint8_t B) {
-  return static_cast<TColor>(R) | (static_cast<TColor>(G) << 8) | (static_cast<TColor>(B) << 16);
-}
+inline TColor RGBColor(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return MakeColor(R, G, B); }
 
 // Each channel (Weight·C1 + (255 − Weight)·C2) div 255.
 TColor BlendColors(TColor Color1, TColor Color2, std::uint8_t Weight);

@@ -1,5 +1,7 @@
 #include "foundation/MavaFileTools.h"
 
+#include "platform/ScreenMetrics.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -114,7 +116,6 @@ bool LooksLikeUrl(const std::string& s) {
   return i >= 2 && i < s.size() && s[i] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
 }
 
-int gScreenDPI = 0;  // 0: ask the screen
 
 }  // namespace
 
@@ -311,15 +312,7 @@ bool LoadResourceData(const std::string& Name, std::unique_ptr<QIODevice>& Strea
 // ---------------------------------------------------------------------------
 // Screen
 
-int ScreenDPI() {
-  if (gScreenDPI > 0) return gScreenDPI;
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      return static_cast<int>(std::lround(screen->logicalDotsPerInch()));
-  return 96;
-}
-
-void SetScreenDPI(int DPI) { gScreenDPI = std::max(0, DPI); }
+int ScreenDPI() { return ScreenMetrics().PixelsPerInch; }
 
 int ScaleToDPI(int Size) {
   const int dpi = ScreenDPI();

@@ -86,11 +86,9 @@ bool LoadResourceData(const std::string& Name, std::unique_ptr<QIODevice>& Strea
 
 // ---- Screen ----------------------------------------------------------------
 
-// Logical pixels per inch of the primary screen; 96 without a screen.
+// Pixels per inch of the primary screen, as installed in the screen metrics
+// (96 until the GUI installs the real value).
 int ScreenDPI();
-// Fixes the value ScreenDPI returns (0: ask the screen again). For tests and
-// for a user preference that overrides the screen.
-void SetScreenDPI(int DPI);
 // Size designed at 96 DPI for the screen: Size * DPI / 96 truncated towards
 // zero above 96 DPI, otherwise unchanged.
 int ScaleToDPI(int Size);

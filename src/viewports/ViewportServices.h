@@ -15,6 +15,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
+#include "viewports/MavaOpenGLVertex.h"
 
 // Pen styles of the 2D canvas, held as 32-bit values in entity fields.
 enum TPenStyle : std::int32_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psInsideFrame, psPattern, psClear };
@@ -127,6 +128,10 @@ public:
   virtual void SetPointSmooth(bool On) = 0;  // GL_POINT_SMOOTH
   // Draws Points from a vertex array as the primitive kind.
   virtual void DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T3DCoordinate> Points) = 0;
+  // An indexed mesh of quadrilaterals, four 16-bit vertex indices each:
+  // SetGLMeshArrays(Vertices), then glDrawElements(GL_QUADS, GL_UNSIGNED_SHORT)
+  // in the current colour.
+  virtual void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) = 0;
 };
 
 // Whether the model segment P1-P2 shows inside the window rectangle Rect:

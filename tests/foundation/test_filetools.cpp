@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "foundation/MavaFileTools.h"
+#include "platform/ScreenMetrics.h"
 #include "support/RecordingDialogs.h"
 
 namespace {
@@ -212,13 +213,16 @@ TEST(FileTools, ScaleToDPITruncatesTowardsZero) {
       {144, 100, 150, 150.0}, {96, 100, 100, 100.0}, {72, 100, 100, 100.0},
       {120, -7, -8, -8.75},   {120, 7, 8, 8.75},     {144, -1, -1, -1.5},
   };
+  const TScreenMetrics saved = ScreenMetrics();
   for (const auto& c : cases) {
-    SetScreenDPI(c.DPI);
+    TScreenMetrics m = saved;
+    m.PixelsPerInch = c.DPI;
+    SetScreenMetrics(m);
     EXPECT_EQ(ScaleToDPI(c.Size), c.Scaled) << c.Size << " at " << c.DPI;
     EXPECT_DOUBLE_EQ(ScaleToDPIFloat(c.Size), c.Exact) << c.Size << " at " << c.DPI;
   }
-  SetScreenDPI(0);
-  EXPECT_EQ(ScreenDPI(), 96);  // no screen in this test
+  SetScreenMetrics(saved);
+  EXPECT_EQ(ScreenDPI(), 96);  // nothing installed real metrics in this test
 }
 
 TEST(FileTools, RotateBitmapTurnsClockwiseAboutTheCentre) {

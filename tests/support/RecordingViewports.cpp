@@ -127,6 +127,12 @@ void TRecordingOpenGLViewport::DrawPrimitive(TMavaGLPrimitive Kind, std::span<co
   c.Points.assign(Points.begin(), Points.end());
   Calls.push_back(c);
 }
+void TRecordingOpenGLViewport::DrawQuadMesh(const TMavaOpenGLVertices& Vertices,
+                                            std::span<const std::uint16_t> Indices) {
+  TViewportCall c = Call("DrawQuadMesh", {double(Vertices.size()), double(Indices.size())});
+  for (const TMavaOpenGLVertex& v : Vertices) c.Points.push_back(v.GetPosition());
+  Calls.push_back(c);
+}
 std::vector<TViewportCall> TRecordingOpenGLViewport::CallsOf(const std::string& Name) const {
   return Filter(Calls, Name);
 }

@@ -99,6 +99,8 @@ public:
   void SetTextureGeneration(bool On) override;
   void SetPointSmooth(bool On) override;
   void DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T3DCoordinate> Points) override;
+  // Values: vertex count, index count; Points: the vertex positions.
+  void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
 
   std::vector<TViewportCall> CallsOf(const std::string& Name) const;
   // The operation names in call order, for asserting a sequence.

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "platform/ScreenMetrics.h"
 #include "foundation/MavaFileTools.h"
 #include "foundation/gui/MavaPickDialogs.h"
 
@@ -55,7 +56,7 @@ T* Child(QDialog& d, const char* name) {
 class PickDialogs : public ::testing::Test {
 protected:
   void SetUp() override { EnsureApplication(); }
-  void TearDown() override { SetScreenDPI(0); }
+  void TearDown() override { SetScreenMetrics(TScreenMetrics{}); }
 };
 
 }  // namespace
@@ -95,7 +96,9 @@ TEST_F(PickDialogs, PickItemsCancelledLeavesTheMarks) {
 }
 
 TEST_F(PickDialogs, PickItemsShowsAtMostTwentyRowsAndScalesWithTheScreen) {
-  SetScreenDPI(144);
+  TScreenMetrics m;
+  m.PixelsPerInch = 144;
+  SetScreenMetrics(m);
   std::vector<std::string> items;
   for (int i = 0; i < 50; ++i) items.push_back("Item " + std::to_string(i));
   std::vector<bool> checked(items.size(), false);
