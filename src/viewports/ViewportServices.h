@@ -80,6 +80,9 @@ public:
 // Primitive kinds of the OpenGL viewport's vertex-array drawing.
 enum TMavaGLPrimitive : std::uint8_t { GpPoints, GpLines, GpLineStrip, GpQuadStrip };
 
+// Primitive kinds of the OpenGL viewport's filled-face drawing.
+enum TMavaGLFillPrimitive : std::uint8_t { GfTriangles, GfTriangleStrip, GfTriangleFan };
+
 // The OpenGL viewport: camera state, projection and pick services, and the
 // handful of fixed-function calls the entities draw with.
 class IMavaOpenGLViewport {
@@ -128,6 +131,12 @@ public:
   virtual void SetPointSmooth(bool On) = 0;  // GL_POINT_SMOOTH
   // Draws Points from a vertex array as the primitive kind.
   virtual void DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T3DCoordinate> Points) = 0;
+  // glPolygonOffset: pushes the filled faces drawn next behind the lines
+  // drawn over them.
+  virtual void SetPolygonOffset(float Factor, float Units) = 0;
+  // Draws filled faces from interleaved vertex records (positions and
+  // normals, SetGLMeshArrays) as the primitive kind, in the current colour.
+  virtual void DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) = 0;
   // An indexed mesh of quadrilaterals, four 16-bit vertex indices each:
   // SetGLMeshArrays(Vertices), then glDrawElements(GL_QUADS, GL_UNSIGNED_SHORT)
   // in the current colour.

@@ -127,6 +127,18 @@ void TRecordingOpenGLViewport::DrawPrimitive(TMavaGLPrimitive Kind, std::span<co
   c.Points.assign(Points.begin(), Points.end());
   Calls.push_back(c);
 }
+void TRecordingOpenGLViewport::SetPolygonOffset(float Factor, float Units) {
+  Calls.push_back(Call("SetPolygonOffset", {double(Factor), double(Units)}));
+}
+void TRecordingOpenGLViewport::DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) {
+  static const char* const names[] = {"Triangles", "TriangleStrip", "TriangleFan"};
+  TViewportCall c = Call(names[Kind]);
+  for (const TMavaOpenGLVertex& v : Vertices) {
+    c.Points.push_back(v.GetPosition());
+    c.Values.insert(c.Values.end(), {v.Normal[0], v.Normal[1], v.Normal[2]});
+  }
+  Calls.push_back(c);
+}
 void TRecordingOpenGLViewport::DrawQuadMesh(const TMavaOpenGLVertices& Vertices,
                                             std::span<const std::uint16_t> Indices) {
   TViewportCall c = Call("DrawQuadMesh", {double(Vertices.size()), double(Indices.size())});

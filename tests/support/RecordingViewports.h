@@ -99,6 +99,10 @@ public:
   void SetTextureGeneration(bool On) override;
   void SetPointSmooth(bool On) override;
   void DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T3DCoordinate> Points) override;
+  void SetPolygonOffset(float Factor, float Units) override;
+  // Recorded as "Triangles", "TriangleStrip" or "TriangleFan" with the
+  // positions as Points and each vertex's normal (x, y, z) in Values.
+  void DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) override;
   // Values: vertex count, index count; Points: the vertex positions.
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
 
