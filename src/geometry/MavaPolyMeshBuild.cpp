@@ -11,6 +11,7 @@
 
 #include "foundation/MavaPlaneSections.h"
 #include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaPolygon.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 
@@ -65,6 +66,66 @@ double FanDeterminant(const TMavaPolyMeshFace* Face) {
     sum += p0.X * (p1.Y * p2.Z - p1.Z * p2.Y) + p0.Y * (p1.Z * p2.X - p1.X * p2.Z) + p0.Z * (p1.X * p2.Y - p1.Y * p2.X);
   }
   return sum;
+}
+
+// Whether the plane cuts the face in a way one chord cannot follow: the
+// sides of the corners (ignoring those on the plane) change more than twice
+// around the ring, or corners on the plane touch it without crossing or lie
+// along it in runs, while the face has corners on both sides.
+bool CutNeedsTriangles(const TMavaPolyMeshFace* Face, const T3DPlane& Plane) {
+  const int n = Face->Points.Count();
+  if (n <= 3) return false;
+  std::vector<int> side(n);
+  bool up = false, down = false;
+  for (int i = 0; i < n; ++i) {
+    const double v = DistanceToPlane(Face->Points.Items(i)->Coordinate, Plane);
+    side[i] = v > PlaneTolerance ? 1 : v < -PlaneTolerance ? -1 : 0;
+    up = up || side[i] > 0;
+    down = down || side[i] < 0;
+  }
+  if (!up || !down) return false;
+  int start = 0;
+  while (side[start] == 0) ++start;
+  int changes = 0, last = side[start], run = 0, before = last;
+  for (int k = 1; k <= n; ++k) {
+    const int s = side[(start + k) % n];
+    if (s == 0) {
+      if (run == 0) before = last;
+      ++run;
+      continue;
+    }
+    if (run > 0) {
+      if (run > 1 || before == s) return true;
+      run = 0;
+    }
+    if (s != last) ++changes;
+    last = s;
+  }
+  return changes > 2;
+}
+
+// Replaces a face by the triangles of its ear-clipping triangulation (same
+// orientation and flag); the face is left alone when that fails.
+void TriangulateFace(TMavaPolyMesh& Mesh, TMavaPolyMeshFace* Face) {
+  std::unique_ptr<TMavaPolygon> polygon = TMavaPolygon::Create();
+  const int n = Face->Points.Count();
+  polygon->SetCapacity(n);
+  for (const TMavaPolyMeshPoint* p : Face->Points) polygon->Add(p->Coordinate);
+  if (!polygon->Triangulate(nullptr, false, PtFree) || polygon->TriangleCount < 1) return;
+  std::vector<TMavaPolyMeshPoint*> ring(Face->Points.begin(), Face->Points.end());
+  for (int t = 0; t < polygon->TriangleCount; ++t) {
+    const TMavaPolygonTriangle& tri = polygon->GetTriangle(t);
+    if (tri.Index1 >= static_cast<std::uint32_t>(n) || tri.Index2 >= static_cast<std::uint32_t>(n) ||
+        tri.Index3 >= static_cast<std::uint32_t>(n))
+      return;
+  }
+  const std::uint8_t flag = Face->Flag;
+  for (int t = 0; t < polygon->TriangleCount; ++t) {
+    const TMavaPolygonTriangle& tri = polygon->GetTriangle(t);
+    TMavaPolyMeshPoint* corners[3] = {ring[tri.Index1], ring[tri.Index2], ring[tri.Index3]};
+    if (TMavaPolyMeshFace* f = Mesh.AddFaceChecked(corners, 3, false)) f->Flag = flag;
+  }
+  Face->Delete();
 }
 
 }  // namespace
@@ -400,11 +461,41 @@ void TMavaPolyMesh::EdgesToChains(TFasterList<TMavaPolyMeshEdge>& EdgeList,
 
 void TMavaPolyMesh::FillPointLoop(TFasterList<TMavaPolyMeshPoint>& Loop, bool CreaseBoundary, bool,
                                   TMavaPlaneType Projection) {
-  // The triangulation of the loop comes from the polygon class, which is not
-  // part of the code base yet; until then loops stay open.
   if (Loop.Count() > 1 && Loop.Items(Loop.Count() - 1) == Loop.Items(0)) Loop.Delete(Loop.Count() - 1);
-  (void)CreaseBoundary;
-  (void)Projection;
+  std::vector<TMavaPolyMeshPoint*> ring;
+  ring.reserve(Loop.Count() + 1);
+  for (TMavaPolyMeshPoint* p : Loop)
+    if (p) ring.push_back(p);
+  std::unique_ptr<TMavaPolygon> polygon = TMavaPolygon::Create();
+  polygon->SetCapacity(static_cast<int>(ring.size()));
+  for (const TMavaPolyMeshPoint* p : ring) polygon->Add(p->Coordinate);
+  bool centreUsed = false;
+  if (!polygon->TriangulateEx(nullptr, false, true, centreUsed, Projection)) return;
+  const int n = static_cast<int>(ring.size());
+  if (centreUsed) {
+    T3DCoordinate c{};
+    for (const TMavaPolyMeshPoint* p : ring) AddCoordinate(c, p->Coordinate);
+    if (n > 0) ScaleCoordinate(c, 1.0 / n);
+    auto* centre = new TMavaPolyMeshPoint(this);
+    centre->Coordinate = c;
+    AddPoint(centre);
+    Loop.Add(centre);
+    ring.push_back(centre);
+  }
+  const int count = static_cast<int>(ring.size());
+  for (int t = 0; t < polygon->TriangleCount; ++t) {
+    const TMavaPolygonTriangle tri = polygon->GetTriangle(t);
+    const std::uint32_t idx[3] = {tri.Index1, tri.Index2, tri.Index3};
+    if (idx[0] >= static_cast<std::uint32_t>(count) || idx[1] >= static_cast<std::uint32_t>(count) ||
+        idx[2] >= static_cast<std::uint32_t>(count))
+      continue;
+    TMavaPolyMeshPoint* tp[3] = {ring[idx[0]], ring[idx[1]], ring[idx[2]]};
+    AddFaceChecked(tp, 3, true);
+  }
+  if (CreaseBoundary) {
+    for (int i = 0; i < n; ++i)
+      if (TMavaPolyMeshEdge* e = FindEdge(ring[(i + n - 1) % n], ring[i])) e->Crease = true;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -494,6 +585,14 @@ std::unique_ptr<TMavaPolyMesh> TMavaPolyMesh::CutByPlane(const T3DPlane& Plane, 
   }
 
   r->BeginDelete();
+  // A face that the plane meets in more than one piece (a non-convex face),
+  // or that touches it at a corner or along an edge while also crossing it,
+  // cannot be cut by one chord; it is triangulated first, and its triangles
+  // are cut like any other face.
+  for (int i = 0, n = r->Faces.Count(); i < n; ++i) {
+    TMavaPolyMeshFace* face = r->Faces.Items(i);
+    if (CutNeedsTriangles(face, Plane)) TriangulateFace(*r, face);
+  }
   // Split the edges that cross the plane.
   std::vector<TMavaPolyMeshFace*> crossed;
   const int edgeCount = r->Edges.Count();
@@ -508,6 +607,18 @@ std::unique_ptr<TMavaPolyMesh> TMavaPolyMesh::CutByPlane(const T3DPlane& Plane, 
       for (TMavaPolyMeshFace* face : e->Faces) crossed.push_back(face);
       e->Split({s.X + (t.X - s.X) * f, s.Y + (t.Y - s.Y) * f, s.Z + (t.Z - s.Z) * f});
     }
+  }
+  // A face can also be crossed through two of its corners without a split
+  // edge; it needs the chord as much as the others.
+  for (TMavaPolyMeshFace* face : r->Faces) {
+    if (face->FDead) continue;
+    bool up = false, down = false;
+    for (const TMavaPolyMeshPoint* p : face->Points) {
+      const double v = DistanceToPlane(p->Coordinate, Plane);
+      up = up || v > PlaneTolerance;
+      down = down || v < -PlaneTolerance;
+    }
+    if (up && down) crossed.push_back(face);
   }
   SortUnique(crossed);
   // Join the points on the plane within each crossed face.

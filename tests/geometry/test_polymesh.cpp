@@ -354,7 +354,7 @@ TEST(PolyMesh, ClearResetsTheDisplayFields) {
   EXPECT_GE(m->LastCreaseEdge, 0);
   m->Clear();
   EXPECT_EQ(m->LastCreaseEdge, -1);
-  EXPECT_EQ(m->CreaseColor, 255u);
+  EXPECT_EQ(m->CreaseColor, 255);
   EXPECT_EQ(m->NumberOfPoints(), 0);
 }
 
@@ -556,6 +556,126 @@ TEST(PolyMesh, PartBelowPlaneWithoutCrossing) {
   Mesh copy = m->PartBelowPlane(T3DPlane{0, 0, 1, -0.999995});
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->NumberOfFaces(), 6);
+}
+
+// An L-shaped prism of height 1 over (0,0), (2,0), (2,1), (1,1), (1,2), (0,2): area 3, volume 3.
+Mesh LPrism() {
+  Mesh m = TMavaPolyMesh::Create();
+  const double xy[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  TMavaCoordinateArray bottom, top;
+  for (int i = 0; i < 6; ++i) {
+    bottom.push_back(P(xy[5 - i][0], xy[5 - i][1], 0));
+    top.push_back(P(xy[i][0], xy[i][1], 1));
+  }
+  m->AddFace(bottom, 6);
+  m->AddFace(top, 6);
+  for (int i = 0; i < 6; ++i) {
+    const int j = (i + 1) % 6;
+    Face(*m, {P(xy[i][0], xy[i][1], 0), P(xy[j][0], xy[j][1], 0), P(xy[j][0], xy[j][1], 1), P(xy[i][0], xy[i][1], 1)});
+  }
+  return m;
+}
+
+TEST(PolyMeshCut, CubeCutIsClosedWithACreasedCap) {
+  Mesh cube = UnitCube();
+  cube->Rebuild();
+  Mesh below = cube->PartBelowPlane(T3DPlane{0, 0, 1, -0.5});
+  ASSERT_NE(below, nullptr);
+  ExpectConsistent(*below);
+  int capFaces = 0, sideFaces = 0;
+  for (TMavaPolyMeshFace* f : below->Faces) {
+    bool allOnCut = true;
+    for (TMavaPolyMeshPoint* p : f->Points) allOnCut = allOnCut && std::fabs(p->Coordinate.Z - 0.5) < 1e-12;
+    (allOnCut ? capFaces : sideFaces)++;
+  }
+  EXPECT_EQ(sideFaces, 5);
+  EXPECT_GE(capFaces, 1);
+  // The edges around the cap are creases; a diagonal inside the cap is not.
+  for (TMavaPolyMeshEdge* e : below->Edges) {
+    if (std::fabs(e->StartPoint->Coordinate.Z - 0.5) > 1e-12 || std::fabs(e->EndPoint->Coordinate.Z - 0.5) > 1e-12)
+      continue;
+    bool side = false;
+    for (TMavaPolyMeshFace* f : e->Faces)
+      for (TMavaPolyMeshPoint* p : f->Points) side = side || p->Coordinate.Z < 0.4;
+    EXPECT_EQ(e->Crease, side);
+  }
+  EXPECT_FALSE(below->GetBuild());
+  EXPECT_TRUE(below->IsClosed());
+  EXPECT_NEAR(below->Volume, 0.5, 1e-12);
+  EXPECT_NEAR(below->CentreOfVolume.Z, 0.25, 1e-12);
+  // The source is unchanged.
+  EXPECT_EQ(cube->NumberOfFaces(), 6);
+  EXPECT_NEAR(cube->Volume, 1.0, 1e-12);
+}
+
+// Volumes of cuts against closed forms: a corner of the cube below
+// x + y + z = s (s^3/6 - 3 (s - 1)^3 / 6 for 1 <= s <= 2), the half below the
+// hexagon x + y + z = 1.5, and a non-convex L-shaped cap.
+TEST(PolyMeshCut, VolumesOfObliqueAndNonConvexCuts) {
+  Mesh box = SubdividedBox(4, P(0, 0, 0), P(1, 1, 1));
+  struct {
+    T3DPlane Plane;
+    double Volume;
+  } cases[] = {
+      {{1, 1, 1, -1.2}, 1.728 / 6 - 3 * 0.008 / 6},
+      {{1, 1, 1, -1.5}, 0.5},
+      {{1, 1, 1, -0.6}, 0.216 / 6},
+      {{-1, 0, -1, 0.5}, 1.0 - 0.125},
+      {{0, 0.3, 1, -0.7}, 0.55},
+  };
+  for (const auto& c : cases) {
+    Mesh part = box->PartBelowPlane(c.Plane);
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->IsClosed()) << c.Plane.D;
+    EXPECT_NEAR(part->Volume, c.Volume, 1e-12) << c.Plane.D;
+    ExpectConsistent(*part);
+  }
+  // Plane by plane, as compartments are cut: the results stay closed.
+  Mesh part = box->PartBelowPlane(T3DPlane{0, 0, 1, -0.8});
+  part = part->PartBelowPlane(T3DPlane{1, 0, 0, -0.6});
+  part = part->PartBelowPlane(T3DPlane{0, -1, 0, 0.25});
+  ASSERT_NE(part, nullptr);
+  EXPECT_TRUE(part->IsClosed());
+  EXPECT_NEAR(part->Volume, 0.8 * 0.6 * 0.75, 1e-12);
+
+  Mesh l = LPrism();
+  EXPECT_TRUE(l->IsClosed());
+  EXPECT_NEAR(l->Volume, 3.0, 1e-12);
+  // Horizontal: an L-shaped cap. x + y = 2.5: the L faces are crossed twice
+  // (two corners cut off, two caps). x + y = 2: through the inner corner,
+  // which the plane only touches.
+  struct {
+    T3DPlane Plane;
+    double Volume;
+  } lcases[] = {{{0, 0, 1, -0.25}, 0.75}, {{1, 1, 0, -2.5}, 2.75}, {{1, 1, 0, -2}, 2.0}, {{-1, -1, 0, 2}, 1.0}};
+  for (const auto& c : lcases) {
+    Mesh lower = l->PartBelowPlane(c.Plane);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_TRUE(lower->IsClosed()) << c.Plane.D;
+    EXPECT_NEAR(lower->Volume, c.Volume, 1e-12) << c.Plane.D;
+    ExpectConsistent(*lower);
+  }
+}
+
+TEST(PolyMeshCut, OpenMeshesAreCappedOnlyOnRequest) {
+  Mesh cube = UnitCube();
+  // Remove the top: an open box.
+  for (TMavaPolyMeshFace* f : cube->Faces)
+    if (f->GetCentre().Z > 0.99) {
+      f->Delete();
+      break;
+    }
+  cube->Rebuild();
+  ASSERT_FALSE(cube->Closed);
+  Mesh open = cube->PartBelowPlane(T3DPlane{0, 0, 1, -0.5});
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->NumberOfFaces(), 5);
+  EXPECT_FALSE(open->IsClosed());
+  Mesh capped = cube->CutByPlane(T3DPlane{0, 0, 1, -0.5}, true);
+  ASSERT_NE(capped, nullptr);
+  EXPECT_GT(capped->NumberOfFaces(), 5);
+  EXPECT_TRUE(capped->IsClosed());
+  EXPECT_NEAR(capped->Volume, 0.5, 1e-12);
 }
 
 // --- Plane intersection -------------------------------------------------------
