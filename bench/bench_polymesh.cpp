@@ -61,3 +61,62 @@ void BM_IntersectTorus(benchmark::State& State) {
 BENCHMARK(BM_IntersectTorus)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A closed torus of 100,000 triangles, rebuilt once.
+TMavaPolyMesh& SoundingTorus() {
+  static std::unique_ptr<TMavaPolyMesh> mesh = [] {
+    std::unique_ptr<TMavaPolyMesh> m = BuildTorus(TorusTriangles(250, 200));
+    m->Rebuild();
+    return m;
+  }();
+  return *mesh;
+}
+
+void BM_VolumeBelowPlane(benchmark::State& State) {
+  TMavaPolyMesh& mesh = SoundingTorus();
+  for (auto _ : State) {
+    const TMavaMeshVolumeData v = mesh.VolumeBelowPlane(T3DPlane{0.05, 0.0, 1.0, -0.4}, nullptr);
+    benchmark::DoNotOptimize(v.Volume);
+  }
+  State.counters["faces"] = mesh.NumberOfFaces();
+}
+BENCHMARK(BM_VolumeBelowPlane)->Unit(benchmark::kMillisecond);
+
+// A sounding table: the volume below 100 levels from the keel to the top.
+void BM_SoundingLoop(benchmark::State& State) {
+  TMavaPolyMesh& mesh = SoundingTorus();
+  for (auto _ : State) {
+    double sum = 0.0;
+    for (int level = 0; level < 100; ++level) {
+      const double z = -3.0 + 6.0 * (level + 0.5) / 100.0;
+      sum += mesh.VolumeBelowPlane(T3DPlane{0.0, 0.0, 1.0, -z}, nullptr).Volume;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_SoundingLoop)->Unit(benchmark::kMillisecond);
+
+void BM_CutByPlane(benchmark::State& State) {
+  TMavaPolyMesh& mesh = SoundingTorus();
+  for (auto _ : State) {
+    std::unique_ptr<TMavaPolyMesh> part = mesh.PartBelowPlane(T3DPlane{0.05, 0.0, 1.0, -0.4});
+    benchmark::DoNotOptimize(part.get());
+  }
+}
+BENCHMARK(BM_CutByPlane)->Unit(benchmark::kMillisecond);
+
+void BM_BooleanBoxes(benchmark::State& State) {
+  std::unique_ptr<TMavaPolyMesh> hull = BuildTorus(TorusTriangles(100, 80));
+  std::unique_ptr<TMavaPolyMesh> box = TMavaPolyMesh::Create();
+  box->CreateBox({-20, -20, -1}, {0.3, 20, 1});
+  for (auto _ : State) {
+    std::unique_ptr<TMavaPolyMesh> part = hull->BooleanOperation(*box, 2, false);
+    benchmark::DoNotOptimize(part.get());
+  }
+  State.counters["faces"] = hull->NumberOfFaces();
+}
+BENCHMARK(BM_BooleanBoxes)->Unit(benchmark::kMillisecond);
+
+}  // namespace

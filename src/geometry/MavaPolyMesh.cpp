@@ -462,7 +462,10 @@ void TMavaPolyMesh::SetBuild(bool Value) {
   }
 }
 
-void TMavaPolyMesh::ReleaseGLMesh() {}
+void TMavaPolyMesh::ReleaseGLMesh() {
+  GLMesh.reset();
+  FVolumeCache.reset();
+}
 
 void TMavaPolyMesh::ListPoint(TMavaPolyMeshPoint* Point) {
   Point->Owner = this;

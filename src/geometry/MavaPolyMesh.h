@@ -29,8 +29,10 @@
 
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
+#include "foundation/MavaWaveInterface.h"
 #include "foundation/SerialObject.h"
 #include "geometry/MavaEntity.h"
+#include "viewports/MavaOpenGLMesh.h"
 
 class TMavaFileBuffer;
 class TMavaPolyMesh;
@@ -90,6 +92,7 @@ private:
   friend class TMavaPolyMeshFace;
   bool FListed = false;  // in the owner's list
   bool FDead = false;    // removed from the mesh, destroyed when the deletion ends
+  std::int32_t FTag = 0;  // scratch of the mesh's algorithms
 };
 
 class TMavaPolyMeshEdge : public TSerialObject {
@@ -225,7 +228,8 @@ public:
 };
 
 class TMavaPointGrid;
-class TMavaOpenGLTriangleMesh;
+class TMavaBSPRootNode;
+struct TMavaBooleanPieces;
 
 class TMavaPolyMesh : public TMavaEntity {
 public:
@@ -240,6 +244,9 @@ public:
   bool ShowCreaseEdgesOnly = false;
   double Volume = 0.0;  // valid while built and Closed
   T3DCoordinate CentreOfVolume;
+  // Cached triangles for shaded OpenGL drawing; made by the first OpenGL
+  // drawing, released whenever the build state is cleared.
+  std::unique_ptr<TMavaOpenGLTriangleMesh> GLMesh;
 
   static std::unique_ptr<TMavaPolyMesh> Create() { return Make<TMavaPolyMesh>(); }
   ~TMavaPolyMesh() override;
@@ -255,6 +262,17 @@ public:
   void Clear() override;
   void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
   void Rebuild() override;
+  void Draw(IMavaViewport& Viewport) override;
+  // Shaded faces (in shaded viewports) and the marked and crease edges; the
+  // wave is not used.
+  void DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave) override;
+  std::int32_t DistanceToCursor(std::int32_t X, std::int32_t Y, const IMavaViewport& Viewport) override;
+  double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                            double& Depth) override;
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  // Sorts the point list by creation and the face list by flag (hidden
+  // faces first, then marked ones) before writing.
+  void SaveBinary(TMavaFileBuffer& Destination) override;
 
   // --- Counts and accessors (nil out of range) -----------------------------
   int NumberOfPoints() const { return Points.Count(); }
@@ -322,6 +340,36 @@ public:
   std::uint8_t ClassifyFaceToPlane(const TMavaPolyMeshEdge* Edge, const TMavaPolyMeshFace* Face,
                                    const T3DPlane& Plane) const;
 
+  // --- Volumes, areas, drawing and output ---------------------------------------
+  // Volume (about the origin) and area of all faces as they are.
+  TMavaMeshVolumeData VolumeAndArea() const;
+  TMavaMeshVolumeData VolumeAndAreaOfFaces(const TFasterList<TMavaPolyMeshFace>& FaceList) const;
+  // Volume and centre of the part below the plane (below the wave surface
+  // when the wave is active); the box test uses the rebuilt mesh.
+  virtual TMavaMeshVolumeData VolumeBelowPlane(const T3DPlane& Plane, const IMavaWaveSettings* Wave);
+  // Volume and centre of the part below all planes; the wave, when active,
+  // applies to the second plane. The caller's planes are not changed.
+  TMavaMeshVolumeData VolumeBelowPlanes(const T3DPlanes& Planes, const IMavaWaveSettings* Wave);
+  // The part below the plane opaque, the part above with the given alpha,
+  // and the cut filled.
+  virtual void DrawGLWithPlane(IMavaOpenGLViewport& Viewport, std::uint8_t AlphaAbove, const T3DPlane& Plane);
+  void DrawCreaseEdgesGL(IMavaOpenGLViewport& Viewport);
+  // Writes every fan triangle of every face, transformed by M, as a binary STL
+  // facet (normal, three vertices, attribute word) and returns their number.
+  int SaveSTLTriangles(TMavaFileBuffer& Destination, const TMavaTransformationMatrix& M) const;
+
+  // --- Boolean operations ----------------------------------------------------
+  // 0 union, 1 this minus Other, 2 intersection of two closed, outward
+  // meshes, as a new mesh (nil when empty). Faces that meet along the cuts
+  // share their points, so the result of closed inputs is closed. Both face
+  // lists are sorted by creation and may get their normals cached.
+  virtual std::unique_ptr<TMavaPolyMesh> BooleanOperation(TMavaPolyMesh& Other, std::uint8_t Operation,
+                                                          bool MergeCoplanar);
+  // A BSP tree of the planes of all faces (nil when no face has a normal).
+  std::unique_ptr<TMavaBSPRootNode> BuildBSPTree();
+  // Merges neighbouring coplanar faces of Result where the merged face stays convex.
+  static void MergeCoplanarFaces(TMavaPolyMesh& Result);
+
   // --- Internal helpers shared with the surface copy and the Boolean operations
   // Appends a face with Flag 1 through points of this mesh, finding or making
   // the edges between consecutive points (room for two faces); no check for
@@ -365,6 +413,18 @@ private:
 
   // Spatial index of the candidates of FindOrAddPoint.
   std::unique_ptr<TMavaPointGrid> FGrid;
+
+  // The faces as flat arrays of point positions and corner indexes, for the
+  // volume routines that sound a built mesh many times; made on first use,
+  // dropped with the build state.
+  struct TVolumeCache {
+    TMavaCoordinateArray Points;
+    std::vector<std::int32_t> Start;  // per face, into Corners; one more at the end
+    std::vector<std::int32_t> Corners;
+    std::vector<double> Values;  // scratch: plane values of the points
+  };
+  std::unique_ptr<TVolumeCache> FVolumeCache;
+  TVolumeCache& VolumeCache();
   bool FIndexValid = false;
 
   TMavaPolyMeshFace* AddFaceFromCoordinates(const TMavaCoordinateArray& Coordinates, int Count,
@@ -373,6 +433,10 @@ private:
   bool HasFaceListed(const TMavaPolyMeshFace* Face) const;
   void ReleaseGLMesh();
   void OrientShells();
+  void BuildGLMesh();
+  void DrawEdgesGL(IMavaOpenGLViewport& Viewport, bool CreasesOnly);
+  void ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide, int CoplanarRule, bool Reverse,
+                      TMavaBooleanPieces& Pieces);
   // Removes the elements flagged dead from a list, keeping the order of the rest.
   template <class T>
   static void CompactList(TFasterList<T>& List) {

@@ -2,6 +2,7 @@
 // chains, mirroring, creases by angle and the rebuild (box, closed state,
 // crease order, outward orientation of closed shells, enclosed volume).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -104,25 +105,112 @@ bool CutNeedsTriangles(const TMavaPolyMeshFace* Face, const T3DPlane& Plane) {
   return changes > 2;
 }
 
-// Replaces a face by the triangles of its ear-clipping triangulation (same
-// orientation and flag); the face is left alone when that fails.
-void TriangulateFace(TMavaPolyMesh& Mesh, TMavaPolyMeshFace* Face) {
-  std::unique_ptr<TMavaPolygon> polygon = TMavaPolygon::Create();
-  const int n = Face->Points.Count();
-  polygon->SetCapacity(n);
-  for (const TMavaPolyMeshPoint* p : Face->Points) polygon->Add(p->Coordinate);
-  if (!polygon->Triangulate(nullptr, false, PtFree) || polygon->TriangleCount < 1) return;
-  std::vector<TMavaPolyMeshPoint*> ring(Face->Points.begin(), Face->Points.end());
-  for (int t = 0; t < polygon->TriangleCount; ++t) {
-    const TMavaPolygonTriangle& tri = polygon->GetTriangle(t);
-    if (tri.Index1 >= static_cast<std::uint32_t>(n) || tri.Index2 >= static_cast<std::uint32_t>(n) ||
-        tri.Index3 >= static_cast<std::uint32_t>(n))
-      return;
+// Triangles of a closed ring of points (indexes into Ring, Ring.size() for
+// the centre point when CentreUsed). Corners that lie on the straight line
+// between their neighbours would give the ear clipping triangles without
+// area, whose long side overlaps two short ones: later cuts then find two
+// crossings at one place and the body no longer closes. So such corners are
+// taken out, the rest is triangulated, and each of them is put back by
+// splitting the triangle on its side from the opposite corner.
+bool TriangulateLoop(const TMavaCoordinateArray& Ring, TMavaPlaneType Projection, bool AllowCentre,
+                     std::vector<std::array<int, 3>>& Triangles, bool& CentreUsed) {
+  Triangles.clear();
+  CentreUsed = false;
+  const int n = static_cast<int>(Ring.size());
+  if (n < 3) return false;
+  auto straight = [&](int A, int B, int C) {
+    const T3DCoordinate ab = SubtractPoints(Ring[B], Ring[A]), bc = SubtractPoints(Ring[C], Ring[B]);
+    const T3DCoordinate ac = SubtractPoints(Ring[C], Ring[A]);
+    const double l2 = DotProduct(ac, ac);
+    if (l2 <= 0.0 || DotProduct(ab, bc) <= 0.0) return false;
+    const T3DCoordinate cross = CrossProduct(ab, ac);
+    return DotProduct(cross, cross) <= 1e-20 * l2 * l2;
+  };
+  // Start at a corner that stays, then keep every corner that is not
+  // straight between the last kept one and the next.
+  int start = -1;
+  for (int i = 0; i < n && start < 0; ++i)
+    if (!straight((i + n - 1) % n, i, (i + 1) % n)) start = i;
+  if (start < 0) return false;  // all on one line
+  std::vector<int> kept{start};
+  std::vector<std::vector<int>> between(1);  // corners taken out after kept[k]
+  for (int k = 1; k < n; ++k) {
+    const int i = (start + k) % n;
+    if (straight(kept.back(), i, (i + 1) % n))
+      between.back().push_back(i);
+    else {
+      kept.push_back(i);
+      between.emplace_back();
+    }
   }
-  const std::uint8_t flag = Face->Flag;
+  const int m = static_cast<int>(kept.size());
+  if (m < 3) return false;
+  std::unique_ptr<TMavaPolygon> polygon = TMavaPolygon::Create();
+  polygon->SetCapacity(m);
+  for (int i : kept) polygon->Add(Ring[i]);
+  if (!polygon->TriangulateEx(nullptr, false, AllowCentre, CentreUsed, Projection)) return false;
+  const int centre = CentreUsed ? m : -1;
+  auto original = [&](std::uint32_t Index) -> int {
+    if (static_cast<int>(Index) == centre) return n;
+    return Index < static_cast<std::uint32_t>(m) ? kept[Index] : -1;
+  };
+  // Corners to put back on the side from kept corner a to kept corner b.
+  auto onSide = [&](int A, int B, std::vector<int>& Out) {
+    Out.clear();
+    for (int k = 0; k < m; ++k) {
+      const int next = kept[(k + 1) % m];
+      if (kept[k] == A && next == B) {
+        Out = between[k];
+        return;
+      }
+      if (kept[k] == B && next == A) {
+        Out.assign(between[k].rbegin(), between[k].rend());
+        return;
+      }
+    }
+  };
+  std::vector<std::array<int, 3>> work;
   for (int t = 0; t < polygon->TriangleCount; ++t) {
     const TMavaPolygonTriangle& tri = polygon->GetTriangle(t);
-    TMavaPolyMeshPoint* corners[3] = {ring[tri.Index1], ring[tri.Index2], ring[tri.Index3]};
+    const std::array<int, 3> c = {original(tri.Index1), original(tri.Index2), original(tri.Index3)};
+    if (c[0] < 0 || c[1] < 0 || c[2] < 0) return false;
+    work.push_back(c);
+  }
+  std::vector<int> inner;
+  while (!work.empty()) {
+    const std::array<int, 3> t = work.back();
+    work.pop_back();
+    bool split = false;
+    for (int e = 0; e < 3 && !split; ++e) {
+      const int a = t[e], b = t[(e + 1) % 3], opposite = t[(e + 2) % 3];
+      if (a == n || b == n) continue;
+      onSide(a, b, inner);
+      if (inner.empty()) continue;
+      int prev = a;
+      for (int r : inner) {
+        work.push_back({prev, r, opposite});
+        prev = r;
+      }
+      work.push_back({prev, b, opposite});
+      split = true;
+    }
+    if (!split) Triangles.push_back(t);
+  }
+  return !Triangles.empty();
+}
+
+// Replaces a face by the triangles of its triangulation (same orientation and
+// flag); the face is left alone when that fails.
+void TriangulateFace(TMavaPolyMesh& Mesh, TMavaPolyMeshFace* Face) {
+  TMavaCoordinateArray ring;
+  for (const TMavaPolyMeshPoint* p : Face->Points) ring.push_back(p->Coordinate);
+  std::vector<std::array<int, 3>> triangles;
+  bool centre = false;
+  if (!TriangulateLoop(ring, PtFree, false, triangles, centre)) return;
+  std::vector<TMavaPolyMeshPoint*> points(Face->Points.begin(), Face->Points.end());
+  const std::uint8_t flag = Face->Flag;
+  for (const auto& t : triangles) {
+    TMavaPolyMeshPoint* corners[3] = {points[t[0]], points[t[1]], points[t[2]]};
     if (TMavaPolyMeshFace* f = Mesh.AddFaceChecked(corners, 3, false)) f->Flag = flag;
   }
   Face->Delete();
@@ -244,6 +332,9 @@ void TMavaPolyMesh::MirrorY() {
   Max.Y = -minY;
   CentreOfVolume.Y = -CentreOfVolume.Y;
   InvalidatePointIndex();
+  // The build state stays, but what was drawn and integrated from the old
+  // positions is stale.
+  ReleaseGLMesh();
 }
 
 void TMavaPolyMesh::MirrorInPlane(const T3DPlane& Plane) {
@@ -466,31 +557,26 @@ void TMavaPolyMesh::FillPointLoop(TFasterList<TMavaPolyMeshPoint>& Loop, bool Cr
   ring.reserve(Loop.Count() + 1);
   for (TMavaPolyMeshPoint* p : Loop)
     if (p) ring.push_back(p);
-  std::unique_ptr<TMavaPolygon> polygon = TMavaPolygon::Create();
-  polygon->SetCapacity(static_cast<int>(ring.size()));
-  for (const TMavaPolyMeshPoint* p : ring) polygon->Add(p->Coordinate);
+  TMavaCoordinateArray coordinates;
+  coordinates.reserve(ring.size());
+  for (const TMavaPolyMeshPoint* p : ring) coordinates.push_back(p->Coordinate);
+  std::vector<std::array<int, 3>> triangles;
   bool centreUsed = false;
-  if (!polygon->TriangulateEx(nullptr, false, true, centreUsed, Projection)) return;
+  if (!TriangulateLoop(coordinates, Projection, true, triangles, centreUsed)) return;
   const int n = static_cast<int>(ring.size());
   if (centreUsed) {
     T3DCoordinate c{};
     for (const TMavaPolyMeshPoint* p : ring) AddCoordinate(c, p->Coordinate);
-    if (n > 0) ScaleCoordinate(c, 1.0 / n);
+    ScaleCoordinate(c, 1.0 / n);
     auto* centre = new TMavaPolyMeshPoint(this);
     centre->Coordinate = c;
     AddPoint(centre);
     Loop.Add(centre);
     ring.push_back(centre);
   }
-  const int count = static_cast<int>(ring.size());
-  for (int t = 0; t < polygon->TriangleCount; ++t) {
-    const TMavaPolygonTriangle tri = polygon->GetTriangle(t);
-    const std::uint32_t idx[3] = {tri.Index1, tri.Index2, tri.Index3};
-    if (idx[0] >= static_cast<std::uint32_t>(count) || idx[1] >= static_cast<std::uint32_t>(count) ||
-        idx[2] >= static_cast<std::uint32_t>(count))
-      continue;
-    TMavaPolyMeshPoint* tp[3] = {ring[idx[0]], ring[idx[1]], ring[idx[2]]};
-    AddFaceChecked(tp, 3, true);
+  for (const auto& t : triangles) {
+    TMavaPolyMeshPoint* corners[3] = {ring[t[0]], ring[t[1]], ring[t[2]]};
+    AddFaceChecked(corners, 3, true);
   }
   if (CreaseBoundary) {
     for (int i = 0; i < n; ++i)
