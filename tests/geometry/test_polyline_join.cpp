@@ -15,12 +15,6 @@ std::unique_ptr<TMavaPolyLine> PolylineThrough(const std::vector<T3DCoordinate>&
   return p;
 }
 
-std::vector<T3DCoordinate> PointsOf(const TMavaCurve& C) {
-  std::vector<T3DCoordinate> out;
-  for (int i = 0; i < C.GetNumberOfPoints(); ++i) out.push_back(C.GetPoint(i));
-  return out;
-}
-
 void ExpectPoints(const TMavaCurve& C, const std::vector<T3DCoordinate>& Expected) {
   ASSERT_EQ(C.GetNumberOfPoints(), static_cast<int>(Expected.size()));
   for (size_t i = 0; i < Expected.size(); ++i) {
