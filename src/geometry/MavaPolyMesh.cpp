@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "geometry/MavaPointGrid.h"
 
@@ -223,14 +222,10 @@ bool TMavaPolyMeshEdge::Collapse() {
   };
   const bool fForward = follows(fp, StartPoint, EndPoint);
   const bool fBackward = follows(fp, EndPoint, StartPoint);
-  bool reverseG = false;
   if (fForward || fBackward) {
     // G must run the shared edge the other way.
     const bool gSame = fForward ? follows(gp, StartPoint, EndPoint) : follows(gp, EndPoint, StartPoint);
-    if (gSame) {
-      reverseG = true;
-      std::reverse(gp.begin() + 1, gp.end());
-    }
+    if (gSame) std::reverse(gp.begin() + 1, gp.end());
   }
   auto ordered = [&](const std::vector<TMavaPolyMeshPoint*>& ring, int& p1, int& p2) {
     const int a = position(ring, StartPoint), b = position(ring, EndPoint);
@@ -255,7 +250,6 @@ bool TMavaPolyMeshEdge::Collapse() {
   // The faces share more than this edge (or the edge is not a side of both):
   // refuse before anything is changed.
   if (static_cast<int>(hp.size()) != nf + ng - 2) return false;
-  (void)reverseG;
 
   mesh->BeginDelete();
   for (TMavaPolyMeshPoint* p : f->Points) p->DeleteFace(f);
