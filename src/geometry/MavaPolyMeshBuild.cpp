@@ -370,15 +370,19 @@ void TMavaPolyMesh::Rebuild() {
   const int edgeCount = Edges.Count();
   if (edgeCount > 0) {
     Closed = true;
+    bool moved = false;
     for (int i = 0; i < edgeCount; ++i) {
       TMavaPolyMeshEdge* e = Edges.Items(i);
       if (e->Faces.Count() != 2) Closed = false;
       if (e->Crease) {
         ++LastCreaseEdge;
-        Edges.Exchange(LastCreaseEdge, i);
+        if (LastCreaseEdge != i) {
+          Edges.Exchange(LastCreaseEdge, i);
+          moved = true;
+        }
       }
     }
-    InvalidatePointIndex();
+    if (moved) InvalidatePointIndex();  // the index orders candidates by edge position
   }
   SetBuild(true);
   if (Closed) OrientShells();
