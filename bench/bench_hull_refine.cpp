@@ -1,0 +1,164 @@
+// Refinement of a hull net to levels 1-4, beside OpenSubdiv's uniform
+// Catmull-Clark refinement of the same net (topology refiner, position
+// interpolation of every level and limit positions, as our Rebuild does).
+// Boundaries are creased with fixed corners on both sides.
+//
+// Nets: a 45 x 45 grid of quads (2,025 faces) over a curved height field,
+// and the same grid with every third column of quads split into two
+// triangles (2,700 faces). For the triangle net the two schemes differ:
+// ours splits a triangle into four triangles, Catmull-Clark into three
+// quadrilaterals, so face counts differ; the figures still compare the cost
+// of a refinement of the same control net.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "surface/MavaSubdivisionSurface.h"
+
+#ifdef ORLAVO_HAVE_OPENSUBDIV
+#include <opensubdiv/far/primvarRefiner.h>
+#include <opensubdiv/far/topologyDescriptor.h>
+#endif
+
+namespace {
+
+struct TNet {
+  std::vector<T3DCoordinate> Points;
+  std::vector<std::vector<int>> Faces;
+};
+
+TNet MakeNet(bool WithTriangles) {
+  constexpr int n = 45;
+  TNet net;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const double x = i * 0.5, y = j * 0.2;
+      net.Points.push_back({x, y, 0.3 * std::sin(0.2 * x) * std::cos(0.3 * y) + 0.02 * x});
+    }
+  auto at = [](int i, int j) { return j * (n + 1) + i; };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      if (WithTriangles && i % 3 == 0) {
+        net.Faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+        net.Faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      } else {
+        net.Faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    }
+  return net;
+}
+
+std::unique_ptr<TMavaSubdivisionSurface> MakeSurface(const TNet& Net) {
+  auto s = TMavaSubdivisionSurface::Create();
+  std::vector<TMavaSubdivisionControlPoint*> points;
+  for (const T3DCoordinate& p : Net.Points) points.push_back(s->AddControlPoint(p, false));
+  for (const auto& f : Net.Faces) {
+    std::vector<TMavaSubdivisionControlPoint*> fp;
+    for (int k : f) fp.push_back(points[k]);
+    s->AddControlFaceFromPoints(fp, true, nullptr);
+  }
+  s->SetBoundaryCreases(1, 1);
+  return s;
+}
+
+void RefineOurs(benchmark::State& State, bool WithTriangles) {
+  const TNet net = MakeNet(WithTriangles);
+  auto s = MakeSurface(net);
+  s->SetSubdivisionLevel((std::uint8_t)State.range(0));
+  // The first two refinements take their level storage from the system; an
+  // edited hull is refined again and again, so the figure is the steady state.
+  for (int warm = 0; warm < 2; ++warm) {
+    s->SetBuild(false);
+    s->Rebuild();
+  }
+  for (auto _ : State) {
+    s->SetBuild(false);
+    s->Rebuild();
+    benchmark::DoNotOptimize(s->Points.Count());
+  }
+  State.counters["faces"] = s->NumberOfFaces();
+  State.counters["points"] = s->NumberOfPoints();
+}
+
+void BM_HullRefine_Quads(benchmark::State& State) { RefineOurs(State, false); }
+void BM_HullRefine_WithTriangles(benchmark::State& State) { RefineOurs(State, true); }
+BENCHMARK(BM_HullRefine_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HullRefine_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+#ifdef ORLAVO_HAVE_OPENSUBDIV
+using namespace OpenSubdiv;
+
+struct TOsdVertex {
+  double X, Y, Z;
+  void Clear(void* = nullptr) { X = Y = Z = 0.0; }
+  void AddWithWeight(const TOsdVertex& V, float W) {
+    X += W * V.X;
+    Y += W * V.Y;
+    Z += W * V.Z;
+  }
+};
+
+void RefineOpenSubdiv(benchmark::State& State, bool WithTriangles) {
+  const TNet net = MakeNet(WithTriangles);
+  const int level = (int)State.range(0);
+  std::vector<int> counts, indices;
+  for (const auto& f : net.Faces) {
+    counts.push_back((int)f.size());
+    indices.insert(indices.end(), f.begin(), f.end());
+  }
+  Far::TopologyDescriptor desc;
+  desc.numVertices = (int)net.Points.size();
+  desc.numFaces = (int)net.Faces.size();
+  desc.numVertsPerFace = counts.data();
+  desc.vertIndicesPerFace = indices.data();
+  Sdc::Options options;
+  options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+  using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+  std::vector<TOsdVertex> vertices, limit;
+  int faces = 0;
+  bool warm = false;
+  for (auto _ : State) {
+    if (!warm) {
+      // As for ours: one untimed run, so that the allocator has its memory.
+      State.PauseTiming();
+      Far::TopologyRefiner* r = Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options));
+      Far::TopologyRefiner::UniformOptions u(level);
+      u.fullTopologyInLastLevel = true;
+      r->RefineUniform(u);
+      delete r;
+      warm = true;
+      State.ResumeTiming();
+    }
+    Far::TopologyRefiner* refiner = Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options));
+    Far::TopologyRefiner::UniformOptions uniform(level);
+    uniform.fullTopologyInLastLevel = true;  // the limit needs the last level's neighbourhoods
+    refiner->RefineUniform(uniform);
+    vertices.resize(refiner->GetNumVerticesTotal());
+    for (std::size_t i = 0; i < net.Points.size(); ++i)
+      vertices[i] = {net.Points[i].X, net.Points[i].Y, net.Points[i].Z};
+    Far::PrimvarRefiner primvar(*refiner);
+    TOsdVertex* src = vertices.data();
+    for (int l = 1; l <= level; ++l) {
+      TOsdVertex* dst = src + refiner->GetLevel(l - 1).GetNumVertices();
+      primvar.Interpolate(l, src, dst);
+      src = dst;
+    }
+    limit.resize(refiner->GetLevel(level).GetNumVertices());
+    TOsdVertex* limitPoints = limit.data();
+    primvar.Limit(src, limitPoints);
+    faces = refiner->GetLevel(level).GetNumFaces();
+    benchmark::DoNotOptimize(limit.data());
+    delete refiner;
+  }
+  State.counters["faces"] = faces;
+  State.counters["points"] = (double)limit.size();
+}
+
+void BM_OpenSubdiv_Quads(benchmark::State& State) { RefineOpenSubdiv(State, false); }
+void BM_OpenSubdiv_WithTriangles(benchmark::State& State) { RefineOpenSubdiv(State, true); }
+BENCHMARK(BM_OpenSubdiv_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSubdiv_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

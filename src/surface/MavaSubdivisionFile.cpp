@@ -1,0 +1,276 @@
+// The hull surface's section of the model file: layers, the active layer,
+// control points, control edges, control curves (from 1.95) and control
+// faces. Elements refer to each other by their position in the lists written
+// before them; nothing of the refined mesh is stored.
+//
+// Reading never raises and never trusts a count or an index: counts are
+// checked against the bytes left before anything is allocated, indexes that
+// name nothing are skipped, and elements that would break the net (an edge
+// from a point to itself or a second edge between two points, a face with
+// fewer than three points) are left out.
+#include <stdexcept>
+
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+// Smallest records, for bounding counts read from a file.
+constexpr std::int64_t kMinLayerRecord = 15;  // name count, id, colour, three flags
+constexpr std::int64_t kMinEdgeRecord = 10;
+constexpr std::int64_t kMinCurveRecord = 5;
+
+std::int64_t MinPointRecord(const TMavaFileBuffer& B) {
+  const std::int64_t coordinate = B.SinglePrecision ? 12 : 24;
+  const std::int64_t type = B.Version < Fv299 ? 4 : 1;
+  return coordinate + type + 1 + (B.Version >= Fv198 ? 1 : 0);
+}
+
+std::int64_t MinFaceRecord(const TMavaFileBuffer& B) { return (B.Version < Fv299 ? 4 : 1) + 4 + 1; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+void TMavaSubdivisionSurface::SaveBinary(TMavaFileBuffer& Destination) {
+  const bool byteCounts = Destination.Version >= Fv299;
+  // A face count is one byte from 2.99 on: a larger face cannot be written,
+  // and writing it anyway would shift every record after it.
+  if (byteCounts)
+    for (TMavaSubdivisionControlFace* f : ControlFaces)
+      if (f->NumberOfPoints() > MaxControlFacePoints)
+        throw EMavaSaveError(Translate("The hull has a face of more than 255 points, which this file version "
+                                       "cannot store. Split the face before saving."));
+
+  Destination.AddInteger(NumberOfLayers());
+  for (const auto& layer : Layers) layer->SaveBinary(Destination);
+  Destination.AddInteger(ActiveLayer ? ActiveLayer->GetLayerIndex() : -1);
+
+  // Points in creation order; every index written below is a position in it.
+  ControlPoints.Sort();
+  auto indexOf = [this](const TMavasubdivisionPoint* p) {
+    return ControlPoints.SortedIndexOf(static_cast<const TMavaSubdivisionControlPoint*>(p));
+  };
+
+  Destination.AddInteger(ControlPoints.Count());
+  for (TMavaSubdivisionControlPoint* p : ControlPoints) {
+    Destination.AddCoordinate(p->Coordinate);
+    if (byteCounts)
+      Destination.AddByte(p->VertexType);
+    else
+      Destination.AddInteger(p->VertexType);
+    Destination.AddBoolean(p->GetSelected());
+    if (Destination.Version >= Fv198) Destination.AddBoolean(p->Locked);
+  }
+
+  Destination.AddInteger(ControlEdges.Count());
+  for (TMavaSubdivisionControlEdge* e : ControlEdges) {
+    Destination.AddInteger(indexOf(e->StartPoint));
+    Destination.AddInteger(indexOf(e->EndPoint));
+    Destination.AddBoolean(e->Crease);
+    Destination.AddBoolean(e->GetSelected());
+  }
+
+  if (Destination.Version >= Fv195) {
+    Destination.AddInteger(ControlCurves.Count());
+    for (TMavaSubdivisionControlCurve* c : ControlCurves) {
+      Destination.AddInteger(c->NumberOfControlPoints());
+      for (TMavaSubdivisionControlPoint* p : c->ControlPoints) Destination.AddInteger(indexOf(p));
+      Destination.AddBoolean(c->GetSelected());
+    }
+  }
+
+  Destination.AddInteger(ControlFaces.Count());
+  for (TMavaSubdivisionControlFace* f : ControlFaces) {
+    if (byteCounts)
+      Destination.AddByte(static_cast<std::uint8_t>(f->NumberOfPoints()));
+    else
+      Destination.AddInteger(f->NumberOfPoints());
+    for (TMavasubdivisionPoint* p : f->Points) Destination.AddInteger(indexOf(p));
+    Destination.AddInteger(f->Layer ? f->Layer->GetLayerIndex() : -1);
+    Destination.AddBoolean(f->GetSelected());
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
+  std::int32_t count = 0;
+
+  // Layers.
+  Source.LoadInteger(count);
+  if (count > 0 && Source.CheckCount(count, kMinLayerRecord)) {
+    TSenderEvent held = std::move(OnChangeLayerData);
+    OnChangeLayerData = nullptr;
+    Layers.clear();
+    ActiveLayer = nullptr;
+    for (std::int32_t i = 0; i < count; ++i) AddNewLayer()->LoadBinary(Source);
+    OnChangeLayerData = std::move(held);
+  }
+  FireChangeLayerData(this);
+
+  // The active layer; -1 (no active layer when saved) quietly means the last.
+  std::int32_t active = 0;
+  Source.LoadInteger(active);
+  if (Layers.empty()) AddNewLayer();
+  SetActiveLayer(active == -1 ? Layers.back().get() : GetLayer(active));
+  FireChangeActiveLayer(ActiveLayer);
+
+  // Control points.
+  const std::int32_t firstPoint = ControlPoints.Count();
+  Source.LoadInteger(count);
+  if (count > 0 && Source.CheckCount(count, MinPointRecord(Source))) {
+    ControlPoints.SetCapacity(firstPoint + count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      auto* p = new TMavaSubdivisionControlPoint(this);
+      ControlPoints.Add(p);
+      Source.LoadCoordinate(p->Coordinate);
+      std::uint8_t type = 0;
+      if (Source.Version < Fv299) {
+        std::int32_t wide = 0;
+        Source.LoadInteger(wide);
+        type = static_cast<std::uint8_t>(wide & 0xff);
+      } else {
+        Source.LoadByte(type);
+      }
+      p->VertexType = type <= SvCorner ? static_cast<TMavaVertexType>(type) : SvRegular;
+      bool selected = false;
+      Source.LoadBoolean(selected);
+      if (selected) p->SetSelected(true);
+      if (Source.Version >= Fv198) Source.LoadBoolean(p->Locked);
+    }
+  }
+  const std::int32_t pointCount = ControlPoints.Count() - firstPoint;
+  // A point index of the file: -1 reads as 0; nil when it names no point.
+  auto pointAt = [&](std::int32_t index) -> TMavaSubdivisionControlPoint* {
+    if (index == -1) index = 0;
+    return index >= 0 && index < pointCount ? ControlPoints.Items(firstPoint + index) : nullptr;
+  };
+
+  // Control edges.
+  Source.LoadInteger(count);
+  if (count > 0 && Source.CheckCount(count, kMinEdgeRecord)) {
+    ControlEdges.SetCapacity(ControlEdges.Count() + count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::int32_t s = 0, t = 0;
+      bool crease = false, selected = false;
+      Source.LoadInteger(s);
+      Source.LoadInteger(t);
+      Source.LoadBoolean(crease);
+      Source.LoadBoolean(selected);
+      TMavaSubdivisionControlPoint* a = pointAt(s);
+      TMavaSubdivisionControlPoint* b = pointAt(t);
+      if (!a || !b || a == b || ControlEdgeExists(a, b)) continue;
+      auto* e = new TMavaSubdivisionControlEdge(this);
+      e->ControlEdge = true;
+      ControlEdges.Add(e);
+      e->StartPoint = a;
+      e->EndPoint = b;
+      a->Edges.Append(e, nullptr);
+      b->Edges.Append(e, nullptr);
+      e->Crease = crease;
+      if (selected) e->SetSelected(true);
+    }
+  }
+
+  // Control curves.
+  if (Source.Version >= Fv195) {
+    Source.LoadInteger(count);
+    if (count > 0 && Source.CheckCount(count, kMinCurveRecord)) {
+      for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t n = 0;
+        Source.LoadInteger(n);
+        if (n < 0 || !Source.CheckCount(n, 4)) n = 0;
+        auto* curve = new TMavaSubdivisionControlCurve(this);
+        TMavaSubdivisionControlPoint* previous = nullptr;
+        for (std::int32_t k = 0; k < n; ++k) {
+          std::int32_t index = 0;
+          Source.LoadInteger(index);
+          TMavaSubdivisionControlPoint* p = index == -1 ? nullptr : pointAt(index);
+          if (p) {
+            curve->AddControlPoint(p);
+            if (previous)
+              if (TMavaSubdivisionControlEdge* e = ControlEdgeExists(previous, p)) e->Curve = curve;
+          }
+          previous = p;
+        }
+        curve->ResetRefinement();
+        bool selected = false;
+        Source.LoadBoolean(selected);
+        if (curve->NumberOfControlPoints() < 2) {
+          delete curve;
+          continue;
+        }
+        ControlCurves.Add(curve);
+        if (selected) curve->SetSelected(true);
+      }
+    }
+  }
+
+  // Control faces.
+  Source.LoadInteger(count);
+  bool missingEdge = false;
+  if (count > 0 && Source.CheckCount(count, MinFaceRecord(Source))) {
+    ControlFaces.SetCapacity(ControlFaces.Count() + count);
+    std::vector<TMavaSubdivisionControlPoint*> points;
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::int32_t n = 0;
+      if (Source.Version < Fv299) {
+        Source.LoadInteger(n);
+      } else {
+        std::uint8_t small = 0;
+        Source.LoadByte(small);
+        n = small;
+      }
+      if (n < 0 || !Source.CheckCount(n, 4)) n = 0;
+      // Distinct points in order; a point listed twice is taken once.
+      points.clear();
+      for (std::int32_t k = 0; k < n; ++k) {
+        std::int32_t index = 0;
+        Source.LoadInteger(index);
+        TMavaSubdivisionControlPoint* p = pointAt(index);
+        if (p && !p->Collected_) {
+          p->Collected_ = true;
+          points.push_back(p);
+        }
+      }
+      for (TMavaSubdivisionControlPoint* p : points) p->Collected_ = false;
+      std::int32_t layerIndex = 0;
+      bool selected = false;
+      Source.LoadInteger(layerIndex);
+      Source.LoadBoolean(selected);
+      if (points.size() < 3) continue;
+
+      auto* face = new TMavaSubdivisionControlFace(this);
+      ControlFaces.Add(face);
+      face->Points.Reserve((std::uint32_t)points.size(), nullptr);
+      for (TMavaSubdivisionControlPoint* p : points) face->AddPoint(p);
+      TMavaSubdivisionLayer* layer =
+          layerIndex >= 0 && layerIndex < NumberOfLayers() ? Layers[layerIndex].get() : Layers[0].get();
+      layer->AddControlFace(face, false);
+      if (selected) face->SetSelected(true);
+      const std::size_t m = points.size();
+      for (std::size_t k = 0; k < m; ++k) {
+        TMavaSubdivisionControlPoint* a = points[k == 0 ? m - 1 : k - 1];
+        TMavaSubdivisionControlPoint* b = points[k];
+        TMavaSubdivisionControlEdge* e = ControlEdgeExists(a, b);
+        if (!e) {
+          e = AddControlEdge(a, b);
+          e->Crease = true;
+          missingEdge = true;
+        }
+        e->AddFace(face);
+      }
+    }
+  }
+  // One report for the whole section, however many sides were repaired.
+  if (missingEdge) MessageDlg(Translate("Could not find edge!"), mtError, mbOK);
+
+  SetBuild(false);
+  NetChecked = true;
+  FireChangeLayerData(this);
+  FireChangeActiveLayer(ActiveLayer);
+}

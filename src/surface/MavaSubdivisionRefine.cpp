@@ -1,0 +1,712 @@
+// Refinement of the hull surface: from the control net to the refined mesh,
+// one level per step, each step a linear split of every face followed by an
+// averaging pass; after the last step the points may be moved to their
+// limit positions.
+//
+// Within a step an old element finds its successor through a field of its
+// own (StepCopy_ of a point, StepPoint_ of an edge and a face), set when the
+// successor is made. The new level is built in a fresh level arena; the old
+// level's arena is released when the step is done.
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+// A refinement that cannot go on; the surface drops the half-made mesh.
+class ERefinementError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+constexpr const char* kSplitError = "Error in TMavaSubdivisionFace.Subdivide";
+constexpr const char* kAveragingError = "Invalid number of points in TMavaSubdivisionPoint.Averaging";
+
+// The edge between P and Q for a new sub-face (the new edge rule): the
+// existing one or a new one, flagged, listed and given the face. Every new
+// edge of a step joins an old edge's point to an old point (a half of that
+// old edge), to a face point or to another edge point of the same old face;
+// the split keeps each of these where it finds it again (Known, nil while
+// the edge does not exist yet), so no search is needed.
+TMavaSubdivisionEdge* NewEdge(TMavaSubdivisionSurface* Surface, TMavasubdivisionPoint* P, TMavasubdivisionPoint* Q,
+                              bool Crease, bool ControlEdge, TMavaSubdivisionControlCurve* Curve,
+                              TMavaSubdivisionFace* Face, const TSubdivisionSplitLists& Lists,
+                              TMavaSubdivisionEdge* Known) {
+  if (!P || !Q) throw ERefinementError(kSplitError);
+  TMavaSubdivisionEdge* e = Known;
+  TLevelArena* lists = Surface->LevelArena();
+  if (!e) {
+    e = Surface->NewRefinedEdge();
+    e->StartPoint = P;
+    e->EndPoint = Q;
+    // A new edge cannot be listed at its ends yet.
+    P->Edges.Append(e, lists);
+    Q->Edges.Append(e, lists);
+    e->ControlEdge = ControlEdge;
+    e->Crease = Crease;
+    (ControlEdge ? Lists.BoundaryEdges : Lists.InteriorEdges)->push_back(e);
+  } else if (e->ControlEdge) {
+    Lists.BoundaryEdges->push_back(e);
+  }
+  if (e->ControlEdge) e->Curve = Curve;
+  e->AddFace(Face);
+  return e;
+}
+
+// A new sub-face takes its points, and each point the face (the points of a
+// sub-face are distinct, and the face is new to each of them).
+void Register(TMavaSubdivisionFace* Face, TMavasubdivisionPoint* const* Slots, int Count) {
+  TLevelArena* lists = Face->Owner->LevelArena();
+  for (int k = 0; k < Count; ++k)
+    if (TMavasubdivisionPoint* p = Slots[k]) {
+      Face->Points.Append(p, lists);
+      p->Faces.Append(Face, lists);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- new points
+
+TMavasubdivisionPoint* TMavaSubdivisionEdge::CreateEdgePoint() {
+  TMavasubdivisionPoint* p = Owner->NewRefinedPoint();
+  p->Coordinate = MidPoint(StartPoint->Coordinate, EndPoint->Coordinate);
+  p->VertexType = Crease ? SvCrease : SvRegular;
+  if (Curve) Curve->InsertRefinedPoint(StartPoint, EndPoint, p);
+  return p;
+}
+
+TMavasubdivisionPoint* TMavaSubdivisionFace::CreateFacePoint() {
+  const std::int32_t n = Points.Count();
+  if (n <= 3 && !Owner->QuadSubdivision) return nullptr;
+  TMavasubdivisionPoint* p = Owner->NewRefinedPoint();
+  T3DCoordinate c{};
+  for (TMavasubdivisionPoint* q : Points) AddCoordinate(c, q->Coordinate);
+  if (n > 0) c = ScalePoint(1.0 / n, c);
+  p->Coordinate = c;
+  return p;
+}
+
+// ---------------------------------------------------------------- refinement rules
+
+T3DCoordinate TMavasubdivisionPoint::Averaging() const {
+  const T3DCoordinate& c = Coordinate;
+  // Without faces there is nothing to average over (a loose edge's end).
+  if (VertexType == SvCorner || Edges.Empty() || Faces.Empty()) return c;
+  if (VertexType == SvCrease) {
+    T3DCoordinate sum{};
+    for (TMavaSubdivisionEdge* e : Edges)
+      if (e->Faces.Count() == 1 || e->Crease)
+        AddCoordinate(sum, (e->StartPoint == this ? e->EndPoint : e->StartPoint)->Coordinate);
+    return T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
+  }
+  constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
+  constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
+  double sx = 0, sy = 0, sz = 0, w = 0;
+  int triangles = 0;
+  for (TMavaSubdivisionFace* f : Faces) {
+    const std::int32_t n = f->Points.Count();
+    if (n == 3) {
+      ++triangles;
+      double ox = 0, oy = 0, oz = 0;
+      for (TMavasubdivisionPoint* p : f->Points)
+        if (p != this) {
+          ox += p->Coordinate.X;
+          oy += p->Coordinate.Y;
+          oz += p->Coordinate.Z;
+        }
+      sx += kTriangleWeight * (0.25 * c.X + 0.375 * ox);
+      sy += kTriangleWeight * (0.25 * c.Y + 0.375 * oy);
+      sz += kTriangleWeight * (0.25 * c.Z + 0.375 * oz);
+      w += kTriangleWeight;
+    } else if (n == 4) {
+      const T3DCoordinate& a = f->Points[0]->Coordinate;
+      const T3DCoordinate& b = f->Points[1]->Coordinate;
+      const T3DCoordinate& d = f->Points[2]->Coordinate;
+      const T3DCoordinate& e = f->Points[3]->Coordinate;
+      sx += kQuadWeight * (0.25 * (a.X + b.X + d.X + e.X));
+      sy += kQuadWeight * (0.25 * (a.Y + b.Y + d.Y + e.Y));
+      sz += kQuadWeight * (0.25 * (a.Z + b.Z + d.Z + e.Z));
+      w += kQuadWeight;
+    } else {
+      throw ERefinementError(kAveragingError);
+    }
+  }
+  T3DCoordinate avg{sx, sy, sz};
+  if (w != 0.0) avg = T3DCoordinate{sx / w, sy / w, sz / w};
+  const int n = Faces.Count();
+  const int quads = n - triangles;
+  double a;
+  if (triangles == n) {
+    const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / n);
+    a = 5.0 / 3.0 - (8.0 / 3.0) * k * k;
+  } else if (quads == n) {
+    a = 4.0 / n;
+  } else {
+    a = 12.0 / (3.0 * quads + 2.0 * triangles);
+  }
+  if (a == 1.0) return avg;
+  return T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
+}
+
+T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
+  const T3DCoordinate& c = Coordinate;
+  switch (VertexType) {
+    case SvCorner: return c;
+    case SvCrease: {
+      TMavasubdivisionPoint *a = nullptr, *b = nullptr;
+      TMavaSubdivisionEdge* first = nullptr;
+      for (TMavaSubdivisionEdge* e : Edges) {
+        if (!e->Crease) continue;
+        TMavasubdivisionPoint* far = e->StartPoint == this ? e->EndPoint : e->StartPoint;
+        if (!first) {
+          first = e;
+          a = far;
+        } else {
+          b = far;
+        }
+      }
+      if (!a || !b) return c;
+      return T3DCoordinate{(4.0 * c.X + a->Coordinate.X + b->Coordinate.X) / 6.0,
+                           (4.0 * c.Y + a->Coordinate.Y + b->Coordinate.Y) / 6.0,
+                           (4.0 * c.Z + a->Coordinate.Z + b->Coordinate.Z) / 6.0};
+    }
+    default: {
+      const int n = Faces.Count();
+      if (n == 0) return c;
+      double sx = 0, sy = 0, sz = 0;
+      for (TMavaSubdivisionFace* f : Faces) {
+        const std::int32_t m = f->Points.Count();
+        const std::int32_t i = f->Points.IndexOf(this);
+        const T3DCoordinate& n1 = f->Points[(i + 1) % m]->Coordinate;
+        const T3DCoordinate& n2 = f->Points[(i + 2) % m]->Coordinate;
+        sx += n * c.X + 4.0 * n1.X + n2.X;
+        sy += n * c.Y + 4.0 * n1.Y + n2.Y;
+        sz += n * c.Z + 4.0 * n1.Z + n2.Z;
+      }
+      const double d = double(n) * (n + 5);
+      return T3DCoordinate{sx / d, sy / d, sz / d};
+    }
+  }
+}
+
+// ---------------------------------------------------------------- splitting faces
+
+void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge,
+                                     const TSubdivisionSplitLists& Lists) {
+  const std::int32_t n = Points.Count();
+  if (n < 3) throw ERefinementError(kSplitError);
+  // Old edge i joins point i-1 and point i.
+  TMavaSubdivisionEdge* inlineEdges[8];
+  std::vector<TMavaSubdivisionEdge*> manyEdges;
+  TMavaSubdivisionEdge** edges = inlineEdges;
+  if (n > 8) {
+    manyEdges.resize(n);
+    edges = manyEdges.data();
+  }
+  if (Lists.KnownEdges) {
+    for (std::int32_t i = 0; i < n; ++i) edges[i] = (*Lists.KnownEdges)[*Lists.Cursor + i];
+    *Lists.Cursor += n;
+  } else {
+    for (std::int32_t i = 0; i < n; ++i) {
+      edges[i] = Surface->EdgeExists(Points[i == 0 ? n - 1 : i - 1], Points[i]);
+      if (!edges[i]) throw ERefinementError(kSplitError);
+    }
+  }
+  std::vector<TMavaSubdivisionEdge*>* record = Lists.NewFaceEdges;
+  TMavasubdivisionPoint* facePoint = StepPoint_;
+
+  if (n != 3 || Surface->QuadSubdivision) {
+    // The edge from old edge k's point to the face point serves the two
+    // sub-faces on either side of it; the second one finds it here.
+    TMavaSubdivisionEdge* inlineInner[8] = {};
+    std::vector<TMavaSubdivisionEdge*> manyInner;
+    TMavaSubdivisionEdge** inner = inlineInner;
+    if (n > 8) {
+      manyInner.assign(n, nullptr);
+      inner = manyInner.data();
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t next = i + 1 == n ? 0 : i + 1;
+      TMavaSubdivisionEdge* em = edges[i];
+      TMavaSubdivisionEdge* ep = edges[next];
+      TMavasubdivisionPoint* v = Points[i]->StepCopy_;
+      TMavasubdivisionPoint* eplus = ep->StepPoint_;
+      TMavasubdivisionPoint* eminus = em->StepPoint_;
+      TMavasubdivisionPoint* slots[4];
+      slots[i & 3] = v;
+      slots[(i + 1) & 3] = eplus;
+      slots[(i + 2) & 3] = facePoint;
+      slots[(i + 3) & 3] = eminus;
+      TMavaSubdivisionFace* face = Surface->NewRefinedFace();
+      Lists.NewFaces->push_back(face);
+      TMavaSubdivisionEdge* sides[4];
+      TMavaSubdivisionEdge*& hm = em->StepHalves_[em->StartPoint == Points[i] ? 0 : 1];
+      TMavaSubdivisionEdge*& hp = ep->StepHalves_[ep->StartPoint == Points[i] ? 0 : 1];
+      sides[i & 3] = hm =
+          NewEdge(Surface, eminus, v, em->Crease, ControlEdge || em->ControlEdge, em->Curve, face, Lists, hm);
+      sides[(i + 1) & 3] = hp =
+          NewEdge(Surface, v, eplus, ep->Crease, ControlEdge || ep->ControlEdge, ep->Curve, face, Lists, hp);
+      sides[(i + 2) & 3] = inner[next] =
+          NewEdge(Surface, eplus, facePoint, false, false, nullptr, face, Lists, inner[next]);
+      sides[(i + 3) & 3] = inner[i] = NewEdge(Surface, eminus, facePoint, false, false, nullptr, face, Lists, inner[i]);
+      Register(face, slots, 4);
+      if (record) record->insert(record->end(), sides, sides + 4);
+    }
+    return;
+  }
+
+  // Corner i's third edge joins the points of old edges i + 1 and i; the
+  // middle triangle uses all three.
+  TMavaSubdivisionEdge* third[3];
+  for (std::int32_t i = 0; i < 3; ++i) {
+    TMavaSubdivisionEdge* em = edges[i];
+    TMavaSubdivisionEdge* ep = edges[(i + 1) % 3];
+    TMavasubdivisionPoint* slots[3] = {em->StepPoint_, Points[i]->StepCopy_, ep->StepPoint_};
+    TMavaSubdivisionFace* face = Surface->NewRefinedFace();
+    Lists.NewFaces->push_back(face);
+    TMavaSubdivisionEdge*& hm = em->StepHalves_[em->StartPoint == Points[i] ? 0 : 1];
+    TMavaSubdivisionEdge*& hp = ep->StepHalves_[ep->StartPoint == Points[i] ? 0 : 1];
+    TMavaSubdivisionEdge* a = hm =
+        NewEdge(Surface, slots[0], slots[1], em->Crease, ControlEdge || em->ControlEdge, em->Curve, face, Lists, hm);
+    TMavaSubdivisionEdge* b = hp =
+        NewEdge(Surface, slots[1], slots[2], ep->Crease, ControlEdge || ep->ControlEdge, ep->Curve, face, Lists, hp);
+    third[i] = NewEdge(Surface, slots[2], slots[0], false, false, nullptr, face, Lists, nullptr);
+    Register(face, slots, 3);
+    if (record) record->insert(record->end(), {third[i], a, b});
+  }
+  TMavasubdivisionPoint* middle[3] = {edges[0]->StepPoint_, edges[1]->StepPoint_, edges[2]->StepPoint_};
+  TMavaSubdivisionFace* face = Surface->NewRefinedFace();
+  Lists.NewFaces->push_back(face);
+  NewEdge(Surface, middle[0], middle[1], false, false, nullptr, face, Lists, third[0]);
+  NewEdge(Surface, middle[1], middle[2], false, false, nullptr, face, Lists, third[1]);
+  NewEdge(Surface, middle[2], middle[0], false, false, nullptr, face, Lists, third[2]);
+  Register(face, middle, 3);
+  if (record) record->insert(record->end(), {third[2], third[0], third[1]});
+}
+
+void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge,
+                                            const TSubdivisionSplitLists& Lists) {
+  BoundaryEdges.clear();
+  if (Children.empty()) {
+    Children.reserve(Points.Count());
+    ChildEdges.reserve(4);
+    TSubdivisionSplitLists own = Lists;
+    own.InteriorEdges = &ChildEdges;
+    own.BoundaryEdges = &BoundaryEdges;
+    own.NewFaces = &Children;
+    TMavaSubdivisionFace::Subdivide(Surface, ControlEdge, own);
+  } else {
+    const std::size_t f = std::size_t(1) << Surface->CurrentSubdivisionLevel;
+    std::vector<TMavaSubdivisionFace*> children;
+    std::vector<TMavaSubdivisionEdge*> childEdges;
+    children.reserve(4 * Children.size());
+    childEdges.reserve(2 * f * (f - 1));
+    TSubdivisionSplitLists own = Lists;
+    own.InteriorEdges = &childEdges;
+    own.BoundaryEdges = &BoundaryEdges;
+    own.NewFaces = &children;
+    for (TMavaSubdivisionFace* child : Children) child->TMavaSubdivisionFace::Subdivide(Surface, false, own);
+    // The old children and child edges belong to the level being left.
+    Children.swap(children);
+    ChildEdges.swap(childEdges);
+    ChildPoints.clear();
+    DropMeshes();
+  }
+  BoundaryEdges.shrink_to_fit();
+  for (TMavaSubdivisionEdge* e : BoundaryEdges)
+    if (!e->StepListed_) {
+      e->StepListed_ = true;
+      Lists.SurfaceEdges->Add(e);
+    }
+}
+
+// ---------------------------------------------------------------- one step
+
+void TMavaSubdivisionSurface::Subdivide() {
+  DestroyOctree();
+  if (ControlFaces.Count() == 0) return;
+  const bool first = CurrentSubdivisionLevel == 0;
+  ++CurrentSubdivisionLevel;
+
+  // Size of the new level, to give its arena one block.
+  std::size_t oldPoints = first ? ControlPoints.Count() : Points.Count();
+  std::size_t oldEdges = first ? ControlEdges.Count() : Edges.Count(), newFaces = 0, newEdges = 0;
+  auto countFace = [&](const TMavaSubdivisionFace* f) {
+    const std::size_t n = f->Points.Count();
+    const bool triangles = n == 3 && !QuadSubdivision;
+    newFaces += triangles ? 4 : n;
+    newEdges += n;
+  };
+  std::size_t oldFaces = 0;
+  for (TMavaSubdivisionControlFace* cf : ControlFaces) {
+    if (first) {
+      countFace(cf);
+      ++oldFaces;
+    } else {
+      for (TMavaSubdivisionFace* c : cf->Children) countFace(c);
+      oldFaces += cf->Children.size();
+      oldEdges += cf->ChildEdges.size();
+    }
+  }
+  newEdges += 2 * oldEdges;
+  std::unique_ptr<TLevelStore> oldLevel = std::move(Level_);
+  Level_ = TakeLevelStore();
+  const std::size_t newPoints = oldPoints + oldEdges + oldFaces;
+  Level_->Points.Reserve(newPoints * sizeof(TMavasubdivisionPoint) + 64);
+  Level_->Edges.Reserve(newEdges * sizeof(TMavaSubdivisionEdge) + 64);
+  Level_->Faces.Reserve(newFaces * sizeof(TMavaSubdivisionFace) + 64);
+
+  TFasterList<TMavaSubdivisionEdge> nextEdges;
+  nextEdges.SetCapacity(int((std::size_t(1) << CurrentSubdivisionLevel) * ControlEdges.Count()));
+  std::vector<TMavasubdivisionPoint*> vertexPoints, edgePoints, facePoints;
+  vertexPoints.reserve(oldPoints);
+  edgePoints.reserve(oldEdges);
+  facePoints.reserve(oldFaces);
+
+  // Face points, and the edge points of the edges inside control faces.
+  if (!first) {
+    for (TMavaSubdivisionControlFace* cf : ControlFaces) {
+      for (TMavaSubdivisionFace* c : cf->Children) {
+        c->StepPoint_ = c->CreateFacePoint();
+        if (c->StepPoint_) facePoints.push_back(c->StepPoint_);
+      }
+      for (TMavaSubdivisionEdge* e : cf->ChildEdges) {
+        e->StepPoint_ = e->CreateEdgePoint();
+      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
+        edgePoints.push_back(e->StepPoint_);
+      }
+    }
+  } else {
+    for (TMavaSubdivisionControlFace* cf : ControlFaces) {
+      cf->StepPoint_ = cf->CreateFacePoint();
+      if (cf->StepPoint_) facePoints.push_back(cf->StepPoint_);
+    }
+  }
+  // Edge points of the edges on control edges.
+  if (first) {
+    for (TMavaSubdivisionControlEdge* e : ControlEdges) {
+      e->StepPoint_ = e->CreateEdgePoint();
+      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
+      edgePoints.push_back(e->StepPoint_);
+    }
+  } else {
+    for (TMavaSubdivisionEdge* e : Edges) {
+      e->StepPoint_ = e->CreateEdgePoint();
+      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
+      edgePoints.push_back(e->StepPoint_);
+    }
+  }
+  // Vertex points: copies of the points of the current level.
+  if (first) {
+    for (TMavaSubdivisionControlPoint* p : ControlPoints) {
+      p->StepCopy_ = p->CreateCopy();
+      vertexPoints.push_back(p->StepCopy_);
+    }
+  } else {
+    for (TMavasubdivisionPoint* p : Points) {
+      p->StepCopy_ = p->CreateCopy();
+      vertexPoints.push_back(p->StepCopy_);
+    }
+  }
+
+  // Within a Rebuild the previous step recorded the edges of the faces split
+  // now, and this step records them for the next one.
+  std::size_t cursor = 0;
+  std::vector<TMavaSubdivisionEdge*> nextStepEdges;
+  TSubdivisionSplitLists lists;
+  lists.SurfaceEdges = &nextEdges;
+  if (!first && StepEdgesValid_) {
+    lists.KnownEdges = &StepEdges_;
+    lists.Cursor = &cursor;
+  }
+  if (RecordStepEdges_) {
+    nextStepEdges.reserve(4 * newFaces);
+    lists.NewFaceEdges = &nextStepEdges;
+  }
+  for (TMavaSubdivisionControlFace* cf : ControlFaces) cf->Subdivide(this, true, lists);
+  StepEdges_.swap(nextStepEdges);
+  StepEdgesValid_ = RecordStepEdges_;
+  for (TMavaSubdivisionEdge* e : nextEdges) e->StepListed_ = false;
+
+  // Control elements keep no reference into a level.
+  if (first) {
+    for (TMavaSubdivisionControlPoint* p : ControlPoints) p->StepCopy_ = nullptr;
+    for (TMavaSubdivisionControlEdge* e : ControlEdges) {
+      e->StepPoint_ = nullptr;
+      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
+    }
+    for (TMavaSubdivisionControlFace* f : ControlFaces) f->StepPoint_ = nullptr;
+  }
+  Edges = std::move(nextEdges);
+  Points.Clear();
+  Points.SetCapacity(int(vertexPoints.size() + edgePoints.size() + facePoints.size()));
+  for (TMavasubdivisionPoint* p : vertexPoints) Points.Add(p);
+  for (TMavasubdivisionPoint* p : edgePoints) Points.Add(p);
+  for (TMavasubdivisionPoint* p : facePoints) Points.Add(p);
+  if (oldLevel) ReturnLevelStore(std::move(oldLevel));
+
+  AveragingPass();
+}
+
+// The passes below keep two-pass semantics: every new position is computed
+// from the old ones (accumulated in the points' Normal field, which is
+// invalid after a move anyway) before any coordinate changes.
+
+void TMavaSubdivisionSurface::AveragingPass() {
+  constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
+  constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
+  for (TMavasubdivisionPoint* p : Points) {
+    p->Normal = T3DCoordinate{};
+    p->StepTriangles_ = 0;
+  }
+  // Each face adds its weighted mean once to each of its points; a
+  // triangle's mean 0.25 C + 0.375 (Q + R) is 0.375 (C + Q + R) - 0.125 C,
+  // whose last part is taken off per point below.
+  for (TMavaSubdivisionControlFace* cf : ControlFaces)
+    for (TMavaSubdivisionFace* f : cf->Children) {
+      const std::int32_t n = f->Points.Count();
+      if (n != 3 && n != 4) throw ERefinementError(kAveragingError);
+      double x = 0, y = 0, z = 0;
+      for (TMavasubdivisionPoint* p : f->Points) {
+        x += p->Coordinate.X;
+        y += p->Coordinate.Y;
+        z += p->Coordinate.Z;
+      }
+      const double k = n == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
+      x *= k;
+      y *= k;
+      z *= k;
+      for (TMavasubdivisionPoint* p : f->Points) {
+        p->Normal.X += x;
+        p->Normal.Y += y;
+        p->Normal.Z += z;
+        if (n == 3) ++p->StepTriangles_;
+      }
+    }
+  for (TMavasubdivisionPoint* p : Points) {
+    const T3DCoordinate& c = p->Coordinate;
+    const int n = p->Faces.Count();
+    if (p->VertexType == SvCorner || p->Edges.Empty() || n == 0) {
+      p->Normal = c;
+      continue;
+    }
+    if (p->VertexType == SvCrease) {
+      p->Normal = p->Averaging();
+      continue;
+    }
+    const int t = p->StepTriangles_, q = n - t;
+    const double w = t * kTriangleWeight + q * kQuadWeight;
+    const double cut = t * kTriangleWeight * 0.125;
+    const T3DCoordinate avg{(p->Normal.X - cut * c.X) / w, (p->Normal.Y - cut * c.Y) / w, (p->Normal.Z - cut * c.Z) / w};
+    double a;
+    if (t == n) {
+      const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / n);
+      a = 5.0 / 3.0 - (8.0 / 3.0) * k * k;
+    } else if (q == n) {
+      a = 4.0 / n;
+    } else {
+      a = 12.0 / (3.0 * q + 2.0 * t);
+    }
+    p->Normal = a == 1.0 ? avg
+                         : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
+  }
+  for (TMavasubdivisionPoint* p : Points) {
+    p->Coordinate = p->Normal;
+    p->NormalValid = false;
+  }
+}
+
+void TMavaSubdivisionSurface::LimitPass() {
+  for (TMavasubdivisionPoint* p : Points) p->Normal = T3DCoordinate{};
+  // Each face adds 4 N1 + N2 to each of its points, N1 and N2 the two
+  // points that follow it in the face.
+  for (TMavaSubdivisionControlFace* cf : ControlFaces)
+    for (TMavaSubdivisionFace* f : cf->Children) {
+      const std::int32_t m = f->Points.Count();
+      for (std::int32_t i = 0; i < m; ++i) {
+        const T3DCoordinate& n1 = f->Points[(i + 1) % m]->Coordinate;
+        const T3DCoordinate& n2 = f->Points[(i + 2) % m]->Coordinate;
+        T3DCoordinate& acc = f->Points[i]->Normal;
+        acc.X += 4.0 * n1.X + n2.X;
+        acc.Y += 4.0 * n1.Y + n2.Y;
+        acc.Z += 4.0 * n1.Z + n2.Z;
+      }
+    }
+  for (TMavasubdivisionPoint* p : Points) {
+    const T3DCoordinate& c = p->Coordinate;
+    if (p->VertexType == SvCorner || p->VertexType == SvCrease) {
+      p->Normal = p->LimitPoint();
+      continue;
+    }
+    const int n = p->Faces.Count();
+    if (n == 0) {
+      p->Normal = c;
+      continue;
+    }
+    const double nn = double(n) * n, d = double(n) * (n + 5);
+    p->Normal = T3DCoordinate{(nn * c.X + p->Normal.X) / d, (nn * c.Y + p->Normal.Y) / d, (nn * c.Z + p->Normal.Z) / d};
+  }
+  for (TMavasubdivisionPoint* p : Points) {
+    p->Coordinate = p->Normal;
+    p->NormalValid = false;
+  }
+}
+
+// ---------------------------------------------------------------- rebuild
+
+void TMavaSubdivisionSurface::Rebuild() {
+  if (!NetChecked) SetBoundaryCreases(1, 1);
+  if (Build) SetBuild(false);
+  if (ControlFaces.Count() == 0 || RefinementFailed_) {
+    ControlBox();
+    return;
+  }
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->ResetRefinement();
+  // Marked built while refining; a failure drops the half-made mesh again.
+  Build = true;
+  try {
+    StepEdgesValid_ = false;
+    while (CurrentSubdivisionLevel < SubdivisionLevel && ControlFaces.Count() > 0) {
+      RecordStepEdges_ = CurrentSubdivisionLevel + 1 < SubdivisionLevel;
+      Subdivide();
+    }
+    RecordStepEdges_ = StepEdgesValid_ = false;
+    std::vector<TMavaSubdivisionEdge*>().swap(StepEdges_);
+    if (UseLimitPoints && CurrentSubdivisionLevel > 0) LimitPass();
+  } catch (const ERefinementError& e) {
+    RecordStepEdges_ = StepEdgesValid_ = false;
+    StepEdges_.clear();
+    SetBuild(false);
+    RefinementFailed_ = true;
+    ControlBox();
+    MessageDlg(Translate(e.what()), mtError, mbOK);
+    return;
+  } catch (...) {
+    // Whatever else stopped the refinement, no caller may see half a mesh.
+    RecordStepEdges_ = StepEdgesValid_ = false;
+    StepEdges_.clear();
+    SetBuild(false);
+    RefinementFailed_ = true;
+    ControlBox();
+    throw;
+  }
+  bool first = true;
+  for (auto& layer : Layers) {
+    if (layer->Items.Count() == 0) continue;
+    layer->CalculateExtents();
+    if (first) {
+      Min = layer->Min;
+      Max = layer->Max;
+      first = false;
+    } else {
+      MinMax(layer->Min, Min, Max);
+      MinMax(layer->Max, Min, Max);
+    }
+  }
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->Rebuild();
+}
+
+// ---------------------------------------------------------------- subdividing the control net
+
+void TMavaSubdivisionSurface::SubdivideControlNet() {
+  if (MessageDlg(Translate("Do you want to subdivide the control net?"), mtWarning, mbYesNo) != mrYes) return;
+  const bool quadSubdivision = QuadSubdivision;
+  QuadSubdivision = true;
+  if (SubdivisionLevel != 1) SetSubdivisionLevel(1);
+  SetBuild(false);
+  Rebuild();
+  if (!Build || CurrentSubdivisionLevel != 1) {
+    QuadSubdivision = quadSubdivision;
+    SetBuild(false);
+    return;
+  }
+
+  // The new net, built beside the old one; refined points find their new
+  // control point through StepCopy_.
+  std::vector<TMavaSubdivisionControlPoint*> points;
+  std::vector<TMavaSubdivisionControlEdge*> edges;
+  std::vector<TMavaSubdivisionControlFace*> faces;
+  std::vector<TMavaSubdivisionControlCurve*> curves;
+  points.reserve(Points.Count());
+  for (TMavasubdivisionPoint* p : Points) {
+    auto* cp = new TMavaSubdivisionControlPoint(this);
+    cp->Coordinate = p->Coordinate;
+    cp->VertexType = p->VertexType;
+    p->StepCopy_ = cp;
+    points.push_back(cp);
+  }
+  auto addEdge = [&](TMavaSubdivisionEdge* e) {
+    auto* ce = new TMavaSubdivisionControlEdge(this);
+    ce->StartPoint = e->StartPoint->StepCopy_;
+    ce->EndPoint = e->EndPoint->StepCopy_;
+    ce->Crease = e->Crease;
+    ce->ControlEdge = true;
+    ce->StartPoint->AddEdge(ce);
+    ce->EndPoint->AddEdge(ce);
+    edges.push_back(ce);
+  };
+  for (TMavaSubdivisionEdge* e : Edges) addEdge(e);
+  for (TMavaSubdivisionControlFace* cf : ControlFaces)
+    for (TMavaSubdivisionEdge* e : cf->ChildEdges) addEdge(e);
+  for (TMavaSubdivisionControlFace* cf : ControlFaces)
+    for (TMavaSubdivisionFace* child : cf->Children) {
+      auto* f = new TMavaSubdivisionControlFace(this);
+      f->Layer = cf->Layer;
+      for (TMavasubdivisionPoint* p : child->Points) f->AddPoint(p->StepCopy_);
+      const std::int32_t n = f->Points.Count();
+      for (std::int32_t i = 0; i < n; ++i)
+        if (TMavaSubdivisionEdge* e = EdgeExists(f->Points[i == 0 ? n - 1 : i - 1], f->Points[i])) e->AddFace(f);
+      faces.push_back(f);
+    }
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) {
+    auto* nc = new TMavaSubdivisionControlCurve(this);
+    for (TMavasubdivisionPoint* p : c->RefinedPoints)
+      if (p && p->StepCopy_) nc->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(p->StepCopy_));
+    for (int i = 1; i < nc->ControlPoints.Count(); ++i)
+      if (TMavaSubdivisionEdge* e = EdgeExists(nc->ControlPoints.Items(i - 1), nc->ControlPoints.Items(i)))
+        e->Curve = nc;
+    curves.push_back(nc);
+  }
+
+  // Out with the old net (the layers stay), in with the new one.
+  for (TMavaSubdivisionControlPoint* p : SelectedControlPoints) p->Selected_ = false;
+  for (TMavaSubdivisionControlEdge* e : SelectedControlEdges) e->Selected_ = false;
+  for (TMavaSubdivisionControlFace* f : SelectedControlFaces) f->Selected_ = false;
+  for (TMavaSubdivisionControlCurve* c : SelectedControlCurves) c->Selected_ = false;
+  SelectedControlPoints.Clear();
+  SelectedControlEdges.Clear();
+  SelectedControlFaces.Clear();
+  SelectedControlCurves.Clear();
+  SetBuild(false);
+  for (TMavaSubdivisionControlFace* f : ControlFaces) delete f;
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) delete c;
+  for (TMavaSubdivisionControlEdge* e : ControlEdges) delete e;
+  for (TMavaSubdivisionControlPoint* p : ControlPoints) delete p;
+  ControlFaces.Clear();
+  ControlCurves.Clear();
+  ControlEdges.Clear();
+  ControlPoints.Clear();
+  for (auto& layer : Layers) layer->Items.Clear();
+
+  ControlPoints.SetCapacity((int)points.size());
+  for (TMavaSubdivisionControlPoint* p : points) ControlPoints.Add(p);
+  ControlEdges.SetCapacity((int)edges.size());
+  for (TMavaSubdivisionControlEdge* e : edges) ControlEdges.Add(e);
+  ControlFaces.SetCapacity((int)faces.size());
+  for (TMavaSubdivisionControlFace* f : faces) {
+    ControlFaces.Add(f);
+    if (f->Layer) f->Layer->Items.Add(f);
+  }
+  for (TMavaSubdivisionControlCurve* c : curves) {
+    c->ResetRefinement();
+    ControlCurves.Add(c);
+  }
+
+  QuadSubdivision = quadSubdivision;
+  SetBuild(false);
+  FireChangeLayerData(this);
+}

@@ -1,0 +1,696 @@
+#pragma once
+// The subdivision hull surface: the control net that the user edits (control
+// points, control edges, control faces in layers, control curves) and the
+// refined mesh derived from it, one to four levels deep.
+//
+// Ownership (see docs/architecture.md, "Hull surface"):
+// - The surface owns its control points, control edges, control faces,
+//   control curves and layers (heap objects, destroyed by the surface).
+// - Every refined point, edge and face lives in the storage of its level
+//   (TLevelStore). A control face owns its child faces and child edges in
+//   the sense that its Clear drops them; the surface owns the refined points
+//   and the refined edges on control edges. Refined elements are never
+//   deleted one by one: a level's storage is dropped as a whole.
+// - Adjacency lists never own anything.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/FasterList.h"
+#include "foundation/MavaBaseUnit.h"
+#include "foundation/MavaColorTypes.h"
+#include "geometry/MavaEntity.h"
+#include "geometry/MavaLayerBase.h"
+#include "surface/SubdivisionStorage.h"
+
+class TMavaFileBuffer;
+class TMavaSpline;
+class TMavaSubdivisionSurface;
+class TMavaSubdivisionFace;
+class TMavaSubdivisionControlFace;
+class TMavaSubdivisionEdge;
+class TMavaSubdivisionControlEdge;
+class TMavaSubdivisionControlCurve;
+class TMavaSubdivisionLayer;
+class TMavasubdivisionPoint;
+class TMavaSubdivisionControlPoint;
+
+// The kind of a hull point; one byte, stored in the model file.
+enum TMavaVertexType : std::uint8_t { SvRegular = 0, SvCrease = 1, SvDart = 2, SvCorner = 3 };
+
+// Control faces may not grow beyond this many points: the model file stores a
+// face's point count in one byte.
+constexpr int MaxControlFacePoints = 255;
+
+// Thrown by SaveBinary when the hull cannot be stored in the buffer's file
+// version (a face of more than 255 points from 2.99 on). Nothing of the
+// section has been written then; the saving code reports the (translated)
+// message and keeps the old file.
+class EMavaSaveError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Common base of every element of the surface.
+class TMavaSubdivisionBase : public TSerialObject {
+public:
+  explicit TMavaSubdivisionBase(TMavaSubdivisionSurface* AOwner) : Owner(AOwner) {}
+  TMavaSubdivisionBase(const TMavaSubdivisionBase&) = delete;
+  TMavaSubdivisionBase& operator=(const TMavaSubdivisionBase&) = delete;
+  virtual ~TMavaSubdivisionBase() = default;
+
+  // Pixel distance to the cursor; 1000000 means "not near".
+  virtual double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport,
+                                    T3DCoordinate& Point, double& Depth);
+
+  TMavaSubdivisionSurface* Owner;
+
+protected:
+  // Set on elements that live in a level arena; their lists spill there too.
+  bool Pooled_ = false;
+  TLevelArena* ListArena() const;
+  friend class TMavaSubdivisionSurface;
+};
+
+// A point of the refined mesh; also the base of control points.
+class TMavasubdivisionPoint : public TMavaSubdivisionBase {
+public:
+  explicit TMavasubdivisionPoint(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+  // Coordinate (0, 0, 0), adjacency emptied, regular, no cached normal.
+  void Clear();
+
+  std::int32_t NumberOfFaces() const { return Faces.Count(); }
+  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces.Get(Index); }
+  std::int32_t NumberOfEdges() const { return Edges.Count(); }
+  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const { return Edges.Get(Index); }
+  void AddFace(TMavaSubdivisionFace* Face) { Faces.AppendUnique(Face, ListArena()); }
+  void AddEdge(TMavaSubdivisionEdge* Edge) { Edges.AppendUnique(Edge, ListArena()); }
+  void DeleteFace(TMavaSubdivisionFace* Face) { Faces.Remove(Face); }
+  void DeleteEdge(TMavaSubdivisionEdge* Edge) { Edges.Remove(Edge); }
+  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces.IndexOf(Face); }
+
+  const T3DCoordinate& GetCoordinate() const { return Coordinate; }
+  virtual void SetCoordinate(const T3DCoordinate& Value) { Coordinate = Value; }
+  // Position in the surface's refined Points list, -1 when absent.
+  virtual std::int32_t GetIndex() const;
+  // Copies vertex type and coordinate.
+  virtual void Assign(const TMavasubdivisionPoint& Source);
+  // A new plain point of the same surface with the same type and coordinate;
+  // control curves along this point's edges follow the copy.
+  virtual TMavasubdivisionPoint* CreateCopy();
+
+  bool IsBoundaryVertex() const;
+  bool IsRegularPoint() const;
+  T3DCoordinate GetNormal();
+  // Refinement rules.
+  T3DCoordinate Averaging() const;
+  T3DCoordinate LimitPoint() const;
+
+  // (The two one-byte fields come first so that they share the base's padding.)
+  TMavaVertexType VertexType = SvRegular;
+  bool NormalValid = false;
+
+private:
+  // Number of triangles met while the averaging pass runs.
+  std::uint16_t StepTriangles_ = 0;
+  // Set while a control face collects its distinct child points.
+  bool Collected_ = false;
+
+public:
+  // Faces that use the point, in registration order; edges that end here.
+  TRefList<TMavaSubdivisionFace, 4> Faces;
+  TRefList<TMavaSubdivisionEdge, 4> Edges;
+  T3DCoordinate Coordinate;
+  T3DCoordinate Normal;
+
+private:
+  // The point's successor while one refinement step runs.
+  TMavasubdivisionPoint* StepCopy_ = nullptr;
+  friend class TMavaSubdivisionSurface;
+  friend class TMavaSubdivisionFace;
+  friend class TMavaSubdivisionControlFace;
+};
+
+// An editable point of the control net.
+class TMavaSubdivisionControlPoint : public TMavasubdivisionPoint {
+public:
+  explicit TMavaSubdivisionControlPoint(TMavaSubdivisionSurface* AOwner) : TMavasubdivisionPoint(AOwner) {}
+
+  std::int32_t GetIndex() const override;
+  // Ignored while locked; otherwise stores and unbuilds the surface.
+  void SetCoordinate(const T3DCoordinate& Value) override;
+  void Assign(const TMavasubdivisionPoint& Source) override;
+  TMavasubdivisionPoint* CreateCopy() override;
+
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  bool GetLocked() const { return Locked; }
+  void SetLocked(bool Value) { Locked = Value; }
+  bool IsVisible() const;
+  bool IsLeak() const;
+  TColor GetColor() const;
+
+  bool Locked = false;
+
+private:
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// An edge of the refined mesh; also the base of control edges.
+class TMavaSubdivisionEdge : public TMavaSubdivisionBase {
+public:
+  explicit TMavaSubdivisionEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+  // Ends and curve nil, faces emptied, flags cleared.
+  void Clear();
+
+  std::int32_t NumberOfFaces() const { return Faces.Count(); }
+  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces.Get(Index); }
+  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces.IndexOf(Face); }
+  void AddFace(TMavaSubdivisionFace* Face) { Faces.AppendUnique(Face, ListArena()); }
+  // Removes the face; one face left makes the edge a crease, none removes it.
+  void DeleteFace(TMavaSubdivisionFace* Face);
+  double Length() const;
+  void SwapPoints() { std::swap(StartPoint, EndPoint); }
+  TMavaSubdivisionEdge* NextEdgeAtStart() { return NextEdgeAt(StartPoint); }
+  TMavaSubdivisionEdge* NextEdgeAtEnd() { return NextEdgeAt(EndPoint); }
+  // The new point at the edge's midpoint (a crease point on a crease edge).
+  TMavasubdivisionPoint* CreateEdgePoint();
+
+  // Position in the refined Edges list, else in ControlEdges, else 0.
+  virtual std::int32_t GetIndex() const;
+  virtual bool IsBoundary() const;
+  // Sets the flag and recomputes the vertex types of both ends.
+  virtual void SetCrease(bool Value);
+  // Copies Crease and ControlEdge.
+  virtual void Assign(const TMavaSubdivisionEdge& Source);
+
+  bool Crease = false;
+  bool ControlEdge = false;
+
+private:
+  // While a refinement step runs: whether the edge is already in the new
+  // level's surface edge list.
+  bool StepListed_ = false;
+
+public:
+  TMavasubdivisionPoint* StartPoint = nullptr;
+  TMavasubdivisionPoint* EndPoint = nullptr;
+  TRefList<TMavaSubdivisionFace, 2> Faces;
+  TMavaSubdivisionControlCurve* Curve = nullptr;
+
+protected:
+  static void UpdateVertexType(TMavasubdivisionPoint* Point);
+
+private:
+  TMavaSubdivisionEdge* NextEdgeAt(TMavasubdivisionPoint* Point);
+  // While a refinement step runs: the new point at the edge's midpoint, and
+  // the two new edges that halve this one (at its start, at its end).
+  TMavasubdivisionPoint* StepPoint_ = nullptr;
+  TMavaSubdivisionEdge* StepHalves_[2] = {nullptr, nullptr};
+  friend class TMavaSubdivisionSurface;
+  friend class TMavaSubdivisionFace;
+  friend class TMavaSubdivisionControlFace;
+};
+
+// An edge of the control net.
+class TMavaSubdivisionControlEdge : public TMavaSubdivisionEdge {
+public:
+  explicit TMavaSubdivisionControlEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionEdge(AOwner) {}
+
+  std::int32_t GetIndex() const override;
+  bool IsBoundary() const override;
+  virtual bool IsBoundaryOfSelection() const;
+  bool IsValidBoundary() const;
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  bool IsVisible() const;
+  void AutoCrease();
+
+private:
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// Outputs of splitting one face during a refinement step.
+struct TSubdivisionSplitLists {
+  std::vector<TMavaSubdivisionEdge*>* InteriorEdges = nullptr;
+  std::vector<TMavaSubdivisionEdge*>* BoundaryEdges = nullptr;
+  std::vector<TMavaSubdivisionFace*>* NewFaces = nullptr;
+  // The new level's refined edges on control edges (the surface's next Edges).
+  TFasterList<TMavaSubdivisionEdge>* SurfaceEdges = nullptr;
+  // Within one Rebuild: the edges of the faces being split, in the order the
+  // previous step made those faces (edge i of a face joins its points i - 1
+  // and i), read from Cursor on; nil when they must be looked up.
+  const std::vector<TMavaSubdivisionEdge*>* KnownEdges = nullptr;
+  std::size_t* Cursor = nullptr;
+  // Where the edges of the new sub-faces are recorded for the next step (nil: not recorded).
+  std::vector<TMavaSubdivisionEdge*>* NewFaceEdges = nullptr;
+};
+
+// A face of the refined mesh; also the base of control faces.
+class TMavaSubdivisionFace : public TMavaSubdivisionBase {
+public:
+  explicit TMavaSubdivisionFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+  // Empties Points (the points are untouched).
+  virtual void Clear() { Points.Clear(); }
+
+  std::int32_t NumberOfPoints() const { return Points.Count(); }
+  TMavasubdivisionPoint* GetPoint(std::int32_t Index) const { return Points.Get(Index); }
+  std::int32_t IndexOfPoint(const TMavasubdivisionPoint* Point) const { return Points.IndexOf(Point); }
+  // Appends the point and registers the face in it.
+  void AddPoint(TMavasubdivisionPoint* Point);
+  std::int32_t NumberOfEdges() const { return Points.Count(); }
+  // The edge joining point i-1 and point i, found in the surface.
+  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const;
+  T3DCoordinate GetCentre() const;
+  // Mean of the unit normals of the triangles (centre, point i-1, point i);
+  // returns the number of points.
+  std::int32_t AverageNormal(T3DCoordinate& Normal) const;
+  T3DCoordinate AverageNormal() const {
+    T3DCoordinate n;
+    AverageNormal(n);
+    return n;
+  }
+  double Area() const;
+  void FlipNormal() { Points.Reverse(); }
+  // The new point at the face's centroid; nil for a triangle unless
+  // triangles are split into quadrilaterals.
+  TMavasubdivisionPoint* CreateFacePoint();
+  // One refinement step of this face: appends its sub-faces and new edges.
+  virtual void Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge, const TSubdivisionSplitLists& Lists);
+
+  TRefList<TMavasubdivisionPoint, 4> Points;
+
+private:
+  TMavasubdivisionPoint* StepPoint_ = nullptr;  // face point while a step runs
+  friend class TMavaSubdivisionSurface;
+  friend class TMavaSubdivisionControlFace;
+};
+
+class TMavaOpenGLTriangleMesh;
+
+// A face of the control net, with the refined faces made from it.
+class TMavaSubdivisionControlFace : public TMavaSubdivisionFace {
+public:
+  explicit TMavaSubdivisionControlFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionFace(AOwner) {}
+  ~TMavaSubdivisionControlFace() override;
+
+  // Drops the refined children and cached meshes, empties Points, no layer.
+  void Clear() override;
+  void Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge, const TSubdivisionSplitLists& Lists) override;
+
+  std::int32_t NumberOfChildren() const { return (std::int32_t)Children.size(); }
+  TMavaSubdivisionFace* GetChild(std::int32_t Index) const {
+    return (std::size_t)Index < Children.size() ? Children[Index] : nullptr;
+  }
+  std::int32_t NumberOfChildEdges() const { return (std::int32_t)ChildEdges.size(); }
+  TMavaSubdivisionEdge* GetChildEdge(std::int32_t Index) const {
+    return (std::size_t)Index < ChildEdges.size() ? ChildEdges[Index] : nullptr;
+  }
+  // For control faces these two name the refined boundary edges.
+  std::int32_t NumberOfEdges() const { return (std::int32_t)BoundaryEdges.size(); }
+  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const {
+    return (std::size_t)Index < BoundaryEdges.size() ? BoundaryEdges[Index] : nullptr;
+  }
+  // The control edge joining point i-1 and point i.
+  TMavaSubdivisionControlEdge* GetControlEdge(std::int32_t Index) const;
+
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  bool IsVisible() const;
+  TColor GetColor() const;
+  void SetLayer(TMavaSubdivisionLayer* Value);
+  TMavaSubdivisionLayer* GetLayer() const { return Layer; }
+  void CalculateExtents();
+  void AutoCreaseEdges();
+  // Drops the refined children, child edges, boundary edges, child points and
+  // cached meshes (the surface's SetBuild(False) and Clear use it).
+  void DropRefinement();
+  void DropMeshes();
+
+  TMavaSubdivisionLayer* Layer = nullptr;
+  std::vector<TMavaSubdivisionFace*> Children;
+  T3DCoordinate Min, Max;
+  std::vector<TMavaSubdivisionEdge*> ChildEdges;
+  std::vector<TMavaSubdivisionEdge*> BoundaryEdges;
+  std::vector<TMavasubdivisionPoint*> ChildPoints;  // distinct, in creation order
+  std::shared_ptr<TMavaOpenGLTriangleMesh> GLMesh, GLMirrorMesh;
+
+private:
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// A line of the hull along a chain of control edges.
+class TMavaSubdivisionControlCurve : public TMavaSubdivisionBase {
+public:
+  explicit TMavaSubdivisionControlCurve(TMavaSubdivisionSurface* AOwner);
+  ~TMavaSubdivisionControlCurve() override;
+
+  void Clear();
+  std::int32_t NumberOfControlPoints() const { return ControlPoints.Count(); }
+  TMavaSubdivisionControlPoint* GetControlPoint(std::int32_t Index) const { return ControlPoints.Items(Index); }
+  void AddControlPoint(TMavaSubdivisionControlPoint* Point);
+  void SetBuild(bool Value) { Build = Value; }
+  bool GetSelected() const { return Selected_; }
+  void SetSelected(bool Value);
+  TColor GetColor() const;
+  bool IsVisible() const;
+  bool InSymmetricLayers() const;
+  void InsertControlPoint(TMavaSubdivisionControlPoint* P, TMavaSubdivisionControlPoint* Q,
+                          TMavaSubdivisionControlPoint* New);
+  void InsertRefinedPoint(TMavasubdivisionPoint* P, TMavasubdivisionPoint* Q, TMavasubdivisionPoint* New);
+  void ReplacePoint(TMavasubdivisionPoint* Old, TMavasubdivisionPoint* New);
+  void Rebuild();
+  // Removes the curve from the surface, detaches its edges and destroys it.
+  void Delete();
+  // Splits the curve at one of its control edges; destroys this curve.
+  void DeleteEdge(TMavaSubdivisionEdge* Edge);
+  // Restarts the refined point list from the control points.
+  void ResetRefinement();
+  void DrawGL(IMavaOpenGLViewport& Viewport);
+  double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                            double& Depth) override;
+
+  // Control points in chain order; each entry's data is the refined point that
+  // stands for it at the current level.
+  TFasterList<TMavaSubdivisionControlPoint, TMavasubdivisionPoint> ControlPoints;
+  TFasterList<TMavasubdivisionPoint> RefinedPoints;
+  std::unique_ptr<TMavaSpline> Curve;
+  bool Build = false;
+
+private:
+  void DetachEdges();
+  void MirrorSpline();
+  bool Selected_ = false;
+  friend class TMavaSubdivisionSurface;
+};
+
+// One cell of the octree that finds an existing control point near a
+// coordinate while a net is built in bulk.
+class TSubdivisionOctreeCell {
+public:
+  TSubdivisionOctreeCell(const T3DCoordinate& AMin, const T3DCoordinate& AMax, int ADepth = 0);
+  ~TSubdivisionOctreeCell();
+
+  void Clear();
+  void AddPoint(TMavasubdivisionPoint* Point);
+  // The nearest point whose squared distance to P is at most Tolerance.
+  TMavasubdivisionPoint* FindPoint(const T3DCoordinate& P, double Tolerance) const;
+  void Subdivide();
+  std::int32_t NumberOfChildren() const { return (std::int32_t)Children.size(); }
+  TSubdivisionOctreeCell* GetChild(std::int32_t Index) const {
+    return (std::size_t)Index < Children.size() ? Children[Index].get() : nullptr;
+  }
+  bool Contains(const T3DCoordinate& P) const;
+
+  // Cells deeper than this never split, so coincident points cannot make
+  // the tree recurse without end.
+  static constexpr int MaxDepth = 24;
+  static constexpr int SplitCount = 100;
+
+  T3DCoordinate Min, Max;
+  std::vector<TMavasubdivisionPoint*> Points;
+  std::vector<std::unique_ptr<TSubdivisionOctreeCell>> Children;
+  std::int32_t Count = 0;
+  int Depth = 0;
+
+private:
+  void Search(const T3DCoordinate& P, double Tolerance, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
+              TMavasubdivisionPoint*& Best, double& BestDist, bool& Exact) const;
+};
+
+// The layer kind of the hull surface: a group of control faces.
+class TMavaSubdivisionLayer : public TMavaLayerWithItems<TMavaSubdivisionControlFace> {
+public:
+  // A cleared layer of the surface (not yet in its list).
+  static std::unique_ptr<TMavaSubdivisionLayer> Create(TMavaSubdivisionSurface* AOwner);
+
+  TMavaLayerOwnerList* GetOwnerList() const override;
+  void SetName(const std::string& Value) override;
+  void Changed() override;
+  void Clear() override;
+  // Widens the box by the layer's faces (and their mirror image when both
+  // sides are shown); only for a visible layer with faces.
+  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
+  // The box of the layer's faces, each face's box recomputed first.
+  void CalculateExtents();
+  // CalculateExtents, then the surface's box from all layers with faces.
+  void CalculateSurfaceExtents();
+  // Area, weight and centre of the refined faces (and their mirror image for
+  // a symmetric layer), optionally clipped by Planes; zeros while not built.
+  void CalculateProperties(TMavaLayerProperties& Properties, const T3DPlanes& Planes) override;
+  // Places a rotated (Angles in degrees about Centre) and moved copy of this
+  // layer's faces, with their refined meshes, in Target; the copy needs no
+  // refinement and the surface stays built.
+  void CopyTransformed(TMavaSubdivisionLayer& Target, const T3DCoordinate& Centre, const T3DCoordinate& Translation,
+                       const T3DCoordinate& Angles);
+  // Removes the layer's faces with all their points and edges (for a placed
+  // copy, whose geometry belongs to it alone).
+  void DeleteGeometry();
+
+  TMavaSubdivisionControlFace* GetItem(std::int32_t Index) const { return Items.Items(Index); }
+  void AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting = true);
+  void DeleteControlFace(TMavaSubdivisionControlFace* Face) { Items.Remove(Face); }
+
+  TMavaSubdivisionSurface* Owner;
+
+protected:
+  explicit TMavaSubdivisionLayer(TMavaSubdivisionSurface* AOwner) : Owner(AOwner) {}
+  friend class TMavaLayerBase;
+  friend class TMavaSubdivisionSurface;
+};
+
+// The hull surface.
+class TMavaSubdivisionSurface : public TMavaEntity {
+public:
+  using TSenderEvent = std::function<void(void* Sender)>;
+  using TLayerEvent = std::function<void(void* Sender, TMavaSubdivisionLayer* Layer)>;
+
+  // Makes a cleared surface: one layer (id 0), active.
+  static std::unique_ptr<TMavaSubdivisionSurface> Create();
+  ~TMavaSubdivisionSurface() override;
+
+  // --- entity operations
+  void SetBuild(bool Value) override;
+  void Assign(const TMavaEntity& Source) override;
+  void Clear() override;
+  void Extents(T3DCoordinate& AMin, T3DCoordinate& AMax) override;
+  void Rebuild() override;
+  // The hull's section of the model file (appends to the element lists of a
+  // just-cleared surface). SaveBinary throws EMavaSaveError when the version
+  // cannot hold the hull.
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  void SaveBinary(TMavaFileBuffer& Destination) override;
+
+  // --- counts and accessors (index out of range: nil)
+  std::int32_t NumberOfControlPoints() const { return ControlPoints.Count(); }
+  TMavaSubdivisionControlPoint* GetControlPoint(std::int32_t i) const { return ControlPoints.Items(i); }
+  std::int32_t NumberOfControlEdges() const { return ControlEdges.Count(); }
+  TMavaSubdivisionControlEdge* GetControlEdge(std::int32_t i) const { return ControlEdges.Items(i); }
+  std::int32_t NumberOfControlFaces() const { return ControlFaces.Count(); }
+  TMavaSubdivisionControlFace* GetControlFace(std::int32_t i) const { return ControlFaces.Items(i); }
+  std::int32_t NumberOfControlCurves() const { return ControlCurves.Count(); }
+  TMavaSubdivisionControlCurve* GetControlCurve(std::int32_t i) const { return ControlCurves.Items(i); }
+  std::int32_t NumberOfLayers() const { return (std::int32_t)Layers.size(); }
+  TMavaSubdivisionLayer* GetLayer(std::int32_t i);
+  std::int32_t NumberOfPoints() const;
+  TMavasubdivisionPoint* GetPoint(std::int32_t i) const;
+  std::int32_t NumberOfEdges() const;
+  TMavaSubdivisionEdge* GetEdge(std::int32_t i) const;
+  std::int32_t NumberOfFaces() const;
+  std::int32_t NumberOfSelectedControlPoints() const { return SelectedControlPoints.Count(); }
+  TMavaSubdivisionControlPoint* GetSelectedControlPoint(std::int32_t i) const { return SelectedControlPoints.Items(i); }
+  std::int32_t NumberOfSelectedControlEdges() const { return SelectedControlEdges.Count(); }
+  TMavaSubdivisionControlEdge* GetSelectedControlEdge(std::int32_t i) const { return SelectedControlEdges.Items(i); }
+  std::int32_t NumberOfSelectedControlFaces() const { return SelectedControlFaces.Count(); }
+  TMavaSubdivisionControlFace* GetSelectedControlFace(std::int32_t i) const { return SelectedControlFaces.Items(i); }
+  std::int32_t NumberOfSelectedControlCurves() const { return SelectedControlCurves.Count(); }
+  TMavaSubdivisionControlCurve* GetSelectedControlCurve(std::int32_t i) const {
+    return SelectedControlCurves.Items(i);
+  }
+  std::int32_t NumberOfLockedPoints() const;
+  std::int32_t NumberOfSelectedLockedPoints() const;
+  bool ContainsControlPoint(const TMavaSubdivisionControlPoint* Point) const;
+
+  // --- layers
+  std::int32_t NewLayerID() { return ++LastLayerID; }
+  void SetActiveLayer(TMavaSubdivisionLayer* Layer);
+  TMavaSubdivisionLayer* AddNewLayer();
+
+  // Orders the layers by upper-case name; true (and OnChangeLayerData) when
+  // anything moved.
+  bool SortLayersByName();
+  // Whether no layer other than Layer bears Name (trimmed, any case).
+  bool IsLayerNameUnique(const std::string& Name, const TMavaSubdivisionLayer* Layer) const;
+
+  // --- build state
+  void SetSubdivisionLevel(std::uint8_t Value);
+  void SetShowControlNet(bool Value) { ShowControlNet = Value; }
+  // True when the last refinement failed and has not been retried since the
+  // net last changed; the surface is then not built.
+  bool RefinementFailed() const { return RefinementFailed_; }
+
+  // --- octree
+  void CreateOctree(const T3DCoordinate& AMin, const T3DCoordinate& AMax);
+  void DestroyOctree();
+
+  // --- building the control net
+  virtual TMavaSubdivisionControlPoint* AddControlPoint(const T3DCoordinate& P, bool CheckExisting = true,
+                                                        double Tolerance = 1e-5);
+  virtual TMavaSubdivisionControlEdge* AddControlEdge(TMavaSubdivisionControlPoint* A,
+                                                      TMavaSubdivisionControlPoint* B);
+  virtual TMavaSubdivisionControlFace* AddControlFace(const std::vector<T3DCoordinate>& Coordinates);
+  TMavaSubdivisionControlFace* AddControlFaceFromPoints(const std::vector<TMavaSubdivisionControlPoint*>& Points,
+                                                        bool CheckEdges, TMavaSubdivisionLayer* Layer);
+  void AddControlCurve(TMavaSubdivisionControlCurve* Curve);
+  void SetBoundaryCreases(std::int32_t FirstPoint, std::int32_t FirstEdge);
+  TMavaSubdivisionEdge* EdgeExists(const TMavasubdivisionPoint* A, const TMavasubdivisionPoint* B) const;
+  TMavaSubdivisionControlEdge* ControlEdgeExists(const TMavaSubdivisionControlPoint* A,
+                                                 const TMavaSubdivisionControlPoint* B) const {
+    return static_cast<TMavaSubdivisionControlEdge*>(EdgeExists(A, B));
+  }
+  void ClearSelection();
+
+  // --- refinement
+  // One refinement step.
+  void Subdivide();
+  // After confirmation, replaces the control net by its refined mesh of one level.
+  void SubdivideControlNet();
+  void CalculateGaussianCurvature();
+  bool GaussianCurvatureValid() const;
+
+  // --- refined elements (live in the level arena)
+  TMavasubdivisionPoint* NewRefinedPoint();
+  TMavaSubdivisionEdge* NewRefinedEdge();
+  TMavaSubdivisionFace* NewRefinedFace();
+  // Where adjacency lists of refined elements spill (nil while not built).
+  TLevelArena* LevelArena() const { return Level_ ? &Level_->Lists : nullptr; }
+
+  // --- fields (names and defaults as the model document and drawing use them)
+  std::unique_ptr<TSubdivisionOctreeCell> Octree;
+  TFasterList<TMavaSubdivisionControlPoint> ControlPoints;
+  TFasterList<TMavaSubdivisionControlEdge> ControlEdges;
+  TFasterList<TMavaSubdivisionControlFace> ControlFaces;
+  TFasterList<TMavaSubdivisionControlCurve> ControlCurves;
+  TFasterList<TMavasubdivisionPoint> Points;
+  TFasterList<TMavaSubdivisionEdge> Edges;
+  std::vector<std::unique_ptr<TMavaSubdivisionLayer>> Layers;
+  // Selection lists mirror the elements' selection flags; change them only
+  // through SetSelected and ClearSelection.
+  TFasterList<TMavaSubdivisionControlPoint> SelectedControlPoints;
+  TFasterList<TMavaSubdivisionControlEdge> SelectedControlEdges;
+  TFasterList<TMavaSubdivisionControlCurve> SelectedControlCurves;
+  TFasterList<TMavaSubdivisionControlFace> SelectedControlFaces;
+  TMavaSubdivisionLayer* ActiveLayer = nullptr;
+  bool ShowControlNet = true;
+  bool NetChecked = false;
+  bool ShowInteriorEdges = false;
+  bool ShowBothSides = false;
+  bool ShowSurfaceEdges = false;
+  bool QuadSubdivision = false;
+  bool UseLimitPoints = true;
+  std::uint8_t SubdivisionLevel = 1;
+  std::uint8_t CurrentSubdivisionLevel = 0;
+  TColor CreaseColor = 0xff0000;
+  TColor CreaseEdgeColor = 0x0000ff;
+  std::int32_t LastLayerID = -1;
+  TSenderEvent OnChangeLayerData;
+  TLayerEvent OnChangeActiveLayer;
+  TSenderEvent OnSelectItem;
+  TColor UnderwaterColor = 0;
+  T3DPlane WaterlinePlane;
+  bool ShadeUnderwater = false;
+  bool ShowNormals = true;
+  bool ShowLeakPointsOnly = false;
+  std::int32_t PointSize = 4;
+  TColor EdgeColor = 0x808080;
+  TColor SelectColor = 0x00ffff;
+  TColor CreasePointColor = 0x00ff00;
+  TColor RegularPointColor = 0xc0c0c0;
+  TColor CornerPointColor = 0xffff00;
+  TColor DartPointColor = 0xc08000;
+  TColor LayerColor = 0xffff00;
+  TColor NormalColor = 0xc0c0c0;
+  TColor LeakPointColor = 0x0000ff;
+  TColor CurvaturePlotColor = 0xffffff;
+  TColor ControlCurveColor = 0x0000ff;
+  TColor ZebraStripeColor = 0x000000;
+  bool ShowCurvature = true;
+  bool ShowControlCurves = true;
+  double CurvatureScale = 0.25;
+  TFloatArray GaussianCurvature;
+  double MinGaussianCurvature = 0.0;
+  double MaxGaussianCurvature = 0.0;
+  double SplitSectionLocation = 1e10;
+  std::int32_t CreaseEdgeThickness = 2;
+
+protected:
+  TMavaSubdivisionSurface();
+  std::unique_ptr<TMavaEntity> NewInstance() const override;
+
+private:
+  // Takes a control edge out of the net and destroys it.
+  void RemoveControlEdge(TMavaSubdivisionControlEdge* Edge);
+  void FireChangeLayerData(void* Sender) {
+    if (OnChangeLayerData) OnChangeLayerData(Sender);
+  }
+  void FireChangeActiveLayer(TMavaSubdivisionLayer* Layer) {
+    if (OnChangeActiveLayer) OnChangeActiveLayer(this, Layer);
+  }
+  void FireSelectItem(void* Sender) {
+    if (OnSelectItem) OnSelectItem(Sender);
+  }
+  void DestroyNet();
+  void DropRefinedMesh();
+  // The averaging of a step and the move to limit positions, over all refined
+  // points at once (each face visited once; the same rules as the points'
+  // Averaging and LimitPoint).
+  void AveragingPass();
+  void LimitPass();
+  void RefineStep();
+  void ControlBox();
+
+  void OctreeAdd(TMavasubdivisionPoint* Point);
+  TMavasubdivisionPoint* OctreeFind(const T3DCoordinate& P, double Tolerance) const;
+
+  // The layers as their owner list, for the layers' own bookkeeping.
+  TMavaOwnedLayerList<TMavaSubdivisionLayer> LayerList_{Layers};
+  // Points added while an octree exists that lie outside its root box.
+  std::vector<TMavasubdivisionPoint*> OctreeOutside_;
+  // Storage for a new level: one kept from an earlier level, or a new one.
+  std::unique_ptr<TLevelStore> TakeLevelStore();
+  // Keeps a level's storage for reuse (its elements are gone from then on).
+  void ReturnLevelStore(std::unique_ptr<TLevelStore> Store);
+
+  // Edges of the current level's faces in creation order, while Rebuild
+  // steps on; valid only between two steps of one Rebuild.
+  std::vector<TMavaSubdivisionEdge*> StepEdges_;
+  bool StepEdgesValid_ = false;
+  bool RecordStepEdges_ = false;
+  // Storage of the current refinement level (nil while not built).
+  std::unique_ptr<TLevelStore> Level_;
+  // Storage of dropped levels, kept so that the next refinement of a net of
+  // the same size takes no new memory from the system.
+  std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
+  bool RefinementFailed_ = false;
+
+  friend class TMavaSubdivisionBase;
+  friend class TMavasubdivisionPoint;
+  friend class TMavaSubdivisionControlPoint;
+  friend class TMavaSubdivisionEdge;
+  friend class TMavaSubdivisionControlEdge;
+  friend class TMavaSubdivisionFace;
+  friend class TMavaSubdivisionControlFace;
+  friend class TMavaSubdivisionControlCurve;
+  friend class TMavaSubdivisionLayer;
+};
+
+inline TLevelArena* TMavaSubdivisionBase::ListArena() const { return Pooled_ ? Owner->LevelArena() : nullptr; }

@@ -1,0 +1,236 @@
+#pragma once
+// Storage for the hull surface's mesh elements.
+//
+// The refined mesh of a hull is large (a 2,000-face net at level 4 has about
+// half a million faces and a million edges) and is rebuilt from scratch after
+// every edit, so it must not cost one heap allocation per element or per
+// adjacency list. Two small pieces make that possible:
+//
+// - TRefList: the adjacency list of one element (faces at a point, edges at a
+//   point, faces at an edge, points of a face). It keeps the first N
+//   references inline; beyond that it spills either to the heap (control
+//   elements, which live long and are edited one by one) or to the arena of
+//   the refinement level the element belongs to (refined elements).
+// - TLevelArena: a bump allocator that holds every refined point, edge and
+//   face of one refinement level together with their spilled lists. A level
+//   is dropped as a whole; no refined element is ever freed on its own.
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+class TLevelArena {
+public:
+  TLevelArena() = default;
+  TLevelArena(const TLevelArena&) = delete;
+  TLevelArena& operator=(const TLevelArena&) = delete;
+  ~TLevelArena() { Release(); }
+
+  // Raw, suitably aligned memory that lives until Reset, Release or destruction.
+  void* Allocate(std::size_t Size, std::size_t Align = alignof(std::max_align_t)) {
+    for (;;) {
+      const std::uintptr_t p = AlignUp(Next_, Align);
+      if (Next_ && p + Size <= reinterpret_cast<std::uintptr_t>(End_)) {
+        Next_ = reinterpret_cast<char*>(p + Size);
+        return reinterpret_cast<void*>(p);
+      }
+      // Move on to the next block kept from an earlier use, or take a new one.
+      if (Current_ + 1 < Blocks_.size()) {
+        ++Current_;
+        Next_ = Blocks_[Current_].Data;
+        End_ = Next_ + Blocks_[Current_].Size;
+      } else {
+        NewBlock(Size + Align);
+      }
+    }
+  }
+
+  // Constructs an object in the arena. Its destructor is never run: objects
+  // placed here must not own anything outside the arena.
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+  }
+
+  // Makes sure that about Bytes more can be allocated without taking memory
+  // from the system piece by piece.
+  void Reserve(std::size_t Bytes) {
+    std::size_t free = Next_ ? static_cast<std::size_t>(End_ - Next_) : 0;
+    for (std::size_t b = Current_ + 1; b < Blocks_.size(); ++b) free += Blocks_[b].Size;
+    if (free < Bytes) AppendBlock(Bytes - free);
+    if (!Next_) Reset();
+  }
+
+  // Forgets every allocation but keeps the memory for the next use, so that a
+  // level of the same size costs no new pages.
+  void Reset() {
+    Current_ = 0;
+    Next_ = Blocks_.empty() ? nullptr : Blocks_[0].Data;
+    End_ = Blocks_.empty() ? nullptr : Next_ + Blocks_[0].Size;
+  }
+
+  std::size_t BytesReserved() const { return Total_; }
+
+  void Release() {
+    for (const TBlock& b : Blocks_) ::operator delete(b.Data);
+    Blocks_.clear();
+    Current_ = 0;
+    Next_ = End_ = nullptr;
+    Total_ = 0;
+    BlockSize_ = kFirstBlock;
+  }
+
+private:
+  struct TBlock {
+    char* Data;
+    std::size_t Size;
+  };
+  static constexpr std::size_t kFirstBlock = 64 * 1024;
+  static constexpr std::size_t kLargestBlock = 16 * 1024 * 1024;
+
+  static std::uintptr_t AlignUp(const char* P, std::size_t Align) {
+    return (reinterpret_cast<std::uintptr_t>(P) + (Align - 1)) & ~static_cast<std::uintptr_t>(Align - 1);
+  }
+  // A new block behind all others.
+  void AppendBlock(std::size_t AtLeast) {
+    const std::size_t size = std::max(BlockSize_, AtLeast);
+    Blocks_.push_back({static_cast<char*>(::operator new(size)), size});
+    Total_ += size;
+    if (BlockSize_ < kLargestBlock) BlockSize_ *= 2;
+  }
+  // A new block that becomes the current one.
+  void NewBlock(std::size_t AtLeast) {
+    AppendBlock(AtLeast);
+    Current_ = Blocks_.size() - 1;
+    Next_ = Blocks_[Current_].Data;
+    End_ = Next_ + Blocks_[Current_].Size;
+  }
+
+  std::vector<TBlock> Blocks_;
+  std::size_t Current_ = 0;
+  char* Next_ = nullptr;
+  char* End_ = nullptr;
+  std::size_t Total_ = 0;
+  std::size_t BlockSize_ = kFirstBlock;
+};
+
+// A list of references with N inline slots. Appending past the capacity takes
+// new storage from the given arena, or from the heap when the arena is null;
+// the list frees heap storage itself, arena storage goes with the arena.
+// The list never owns the referenced objects. Order is insertion order.
+// (Inline slots and the pointer to spilled storage share their memory, which
+// keeps the list at 8 + 8 N bytes.)
+template <class T, std::uint32_t N>
+class TRefList {
+  static_assert(N >= 1, "TRefList needs at least one inline slot");
+
+public:
+  TRefList() = default;
+  ~TRefList() { FreeHeap(); }
+  TRefList(const TRefList&) = delete;
+  TRefList& operator=(const TRefList&) = delete;
+
+  std::int32_t Count() const { return (std::int32_t)Count_; }
+  bool Empty() const { return Count_ == 0; }
+  // Checked access: nil outside the list.
+  T* Get(std::int32_t Index) const { return (std::uint32_t)Index < Count_ ? Data()[Index] : nullptr; }
+  // Unchecked access for loops that know their range.
+  T* operator[](std::int32_t Index) const { return Data()[Index]; }
+  T* const* begin() const { return Data(); }
+  T* const* end() const { return Data() + Count_; }
+  T* First() const { return Count_ ? Data()[0] : nullptr; }
+  T* Last() const { return Count_ ? Data()[Count_ - 1] : nullptr; }
+
+  std::int32_t IndexOf(const T* Item) const {
+    T* const* d = Data();
+    for (std::uint32_t i = 0; i < Count_; ++i)
+      if (d[i] == Item) return (std::int32_t)i;
+    return -1;
+  }
+  bool Contains(const T* Item) const { return IndexOf(Item) >= 0; }
+
+  void Append(T* Item, TLevelArena* Arena) {
+    if (Count_ == Capacity()) Grow(Count_ + 1, Arena);
+    Data()[Count_++] = Item;
+  }
+  // Appends unless already listed; returns whether it was appended.
+  bool AppendUnique(T* Item, TLevelArena* Arena) {
+    if (Contains(Item)) return false;
+    Append(Item, Arena);
+    return true;
+  }
+  void Insert(std::int32_t Index, T* Item, TLevelArena* Arena) {
+    if (Count_ == Capacity()) Grow(Count_ + 1, Arena);
+    T** d = Data();
+    std::memmove(d + Index + 1, d + Index, (Count_ - Index) * sizeof(T*));
+    d[Index] = Item;
+    ++Count_;
+  }
+  void RemoveAt(std::int32_t Index) {
+    T** d = Data();
+    std::memmove(d + Index, d + Index + 1, (Count_ - Index - 1) * sizeof(T*));
+    --Count_;
+  }
+  // Removes the first occurrence; returns whether the item was listed.
+  bool Remove(const T* Item) {
+    std::int32_t i = IndexOf(Item);
+    if (i < 0) return false;
+    RemoveAt(i);
+    return true;
+  }
+  void Set(std::int32_t Index, T* Item) { Data()[Index] = Item; }
+  void Reserve(std::uint32_t Wanted, TLevelArena* Arena) {
+    if (Wanted > Capacity()) Grow(Wanted, Arena);
+  }
+  void Reverse() { std::reverse(Data(), Data() + Count_); }
+  // Empties the list; spilled heap storage is given back.
+  void Clear() {
+    FreeHeap();
+    Count_ = 0;
+    Capacity_ = N;
+  }
+
+private:
+  static constexpr std::uint32_t kHeapBit = 0x80000000u;
+  std::uint32_t Capacity() const { return Capacity_ & ~kHeapBit; }
+  bool Spilled() const { return Capacity() > N; }
+  T** Data() { return Spilled() ? Slots_.Spill : Slots_.Inline; }
+  T* const* Data() const { return Spilled() ? Slots_.Spill : Slots_.Inline; }
+  void FreeHeap() {
+    if (Capacity_ & kHeapBit) ::operator delete(Slots_.Spill);
+  }
+  void Grow(std::uint32_t AtLeast, TLevelArena* Arena) {
+    const std::uint32_t cap = std::max<std::uint32_t>(AtLeast, Capacity() * 2);
+    T** items = Arena ? static_cast<T**>(Arena->Allocate(cap * sizeof(T*), alignof(T*)))
+                      : static_cast<T**>(::operator new(cap * sizeof(T*)));
+    std::memcpy(items, Data(), Count_ * sizeof(T*));
+    FreeHeap();
+    Slots_.Spill = items;
+    Capacity_ = cap | (Arena ? 0u : kHeapBit);
+  }
+
+  union TSlots {
+    T* Inline[N];
+    T** Spill;
+  } Slots_{};
+  std::uint32_t Count_ = 0;
+  std::uint32_t Capacity_ = N;
+};
+
+// Everything of one refinement level: its points, edges and faces, each kind
+// in its own arena so that a pass over one kind walks memory in order, and
+// the adjacency lists that outgrew their inline slots.
+struct TLevelStore {
+  TLevelArena Points, Edges, Faces, Lists;
+  void Reset() {
+    Points.Reset();
+    Edges.Reset();
+    Faces.Reset();
+    Lists.Reset();
+  }
+};
