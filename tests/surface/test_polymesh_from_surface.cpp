@@ -52,9 +52,7 @@ TEST(PolyMeshFromSurface, SymmetricHalfBoxGivesAClosedBody) {
   EXPECT_NEAR(mesh->CentreOfVolume.Y, 0.0, 1e-12);
   for (TMavaPolyMeshFace* f : mesh->Faces) EXPECT_EQ(f->Flag, 1);
   // Only the points on the open centre-plane rim are shared with the mirror image.
-  int onRim = 0, refined = 0;
-  for (const TMavaSubdivisionControlFace* f : faces) refined += static_cast<int>(f->ChildPoints.size());
-  (void)refined;
+  int onRim = 0;
   for (TMavaPolyMeshPoint* p : mesh->Points) onRim += std::fabs(p->Coordinate.Y) < 1e-12;
   EXPECT_GT(onRim, 0);
   // The mirrored faces run the other way: the normals of a face and of its
@@ -63,6 +61,20 @@ TEST(PolyMeshFromSurface, SymmetricHalfBoxGivesAClosedBody) {
     const T3DCoordinate n = f->Normal(), c = f->GetCentre();
     if (std::fabs(c.Y) > 0.1) EXPECT_GE(n.Y * c.Y, -1e-9);
   }
+
+  // A compartment cut from it (faces that are not flat as triangles, so
+  // that every road integrates the same surface) stays closed, and the
+  // sounding agrees.
+  auto flat = TMavaPolyMesh::Create();
+  CopySubdivisionMesh(*flat, true, faces, overlap, true);
+  EXPECT_TRUE(flat->IsClosed());
+  auto tank = flat->PartBelowPlane(T3DPlane{0, 0, 1, -0.4});
+  ASSERT_NE(tank, nullptr);
+  tank = tank->PartBelowPlane(T3DPlane{1, 0, 0, -1.2});
+  ASSERT_NE(tank, nullptr);
+  EXPECT_TRUE(tank->IsClosed());
+  T3DPlanes planes = {{0, 0, 1, -0.4}, {1, 0, 0, -1.2}};
+  EXPECT_NEAR(tank->Volume, flat->VolumeBelowPlanes(planes, nullptr).Volume, 1e-9);
 
   // One side only: open along the centre plane, its rim creased.
   auto half = TMavaPolyMesh::Create();
@@ -92,4 +104,20 @@ TEST(PolyMeshFromSurface, NonPlanarFacesAsTriangles) {
   // Without a symmetric layer nothing is mirrored and no mirror point is left behind.
   EXPECT_EQ(triangles->NumberOfPoints(), quads->NumberOfPoints());
   for (TMavaPolyMeshPoint* p : triangles->Points) EXPECT_GT(p->NumberOfEdges(), 0);
+}
+
+TEST(PolyMeshFromSurface, SymmetricLayerAcrossTheCentrePlaneOverlaps) {
+  auto s = TMavaSubdivisionSurface::Create();
+  AddQuadGrid(*s, 2, 2, 1.0, 0.0, -1.0, [](double, double) { return 0.0; });  // y from -1 to 1
+  auto faces = AllFaces(*s);
+  auto mesh = TMavaPolyMesh::Create();
+  bool overlap = false;
+  CopySubdivisionMesh(*mesh, true, faces, overlap, false);
+  EXPECT_TRUE(overlap);
+  s->GetLayer(0)->SetSymmetric(false);
+  CopySubdivisionMesh(*mesh, true, faces, overlap, false);
+  EXPECT_FALSE(overlap);
+  // No control faces: an empty mesh.
+  CopySurfaceMesh(*mesh, true, TFasterList<TMavaSubdivisionControlFace>(), false);
+  EXPECT_EQ(mesh->NumberOfPoints(), 0);
 }
