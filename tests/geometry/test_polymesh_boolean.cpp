@@ -178,7 +178,9 @@ TEST(PolyMeshBoolean, OverlappingCubes) {
       EXPECT_TRUE(r->IsClosed()) << int(op) << merge;
       EXPECT_NEAR(r->Volume, expected[op], 1e-12);
       ExpectOwnElements(*r, *a, *b);
-      if (merge && op == 2) EXPECT_EQ(r->NumberOfFaces(), 6);  // the small cube, one face per side
+      if (merge && op == 2) {
+        EXPECT_EQ(r->NumberOfFaces(), 6);  // the small cube, one face per side
+      }
     }
   }
   ExpectUnchanged(*a, sa);

@@ -59,7 +59,9 @@ TEST(PolyMeshFromSurface, SymmetricHalfBoxGivesAClosedBody) {
   // image are mirror images, so both sides point outward.
   for (TMavaPolyMeshFace* f : mesh->Faces) {
     const T3DCoordinate n = f->Normal(), c = f->GetCentre();
-    if (std::fabs(c.Y) > 0.1) EXPECT_GE(n.Y * c.Y, -1e-9);
+    if (std::fabs(c.Y) > 0.1) {
+      EXPECT_GE(n.Y * c.Y, -1e-9);
+    }
   }
 
   // A compartment cut from it (faces that are not flat as triangles, so
