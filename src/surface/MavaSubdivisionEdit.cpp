@@ -298,7 +298,7 @@ void TMavaSubdivisionSurface::InsertPlane(const T3DPlane& Plane, bool AddCurves,
     // can jump between points that no edge joins; a curve runs only along
     // edges, so such a chain gives one curve per unbroken run.
     for (auto& list : chains) {
-    const TFasterList<TMavasubdivisionPoint>& chain = *list;
+      const TFasterList<TMavasubdivisionPoint>& chain = *list;
       int first = 0;
       for (int i = 1; i <= chain.Count(); ++i) {
         if (i < chain.Count() && EdgeExists(chain.Items(i - 1), chain.Items(i))) continue;
@@ -436,7 +436,8 @@ bool TMavaSubdivisionLayer::IntersectLayer(TMavaSubdivisionLayer* Other) {
       if (TMavaSubdivisionEdge* e = surface->EdgeExists(face->Points[i == 0 ? n - 1 : i - 1], face->Points[i]))
         edges.push_back(AsControl(e));
   }
-  std::sort(edges.begin(), edges.end(), [](const TControlEdge* a, const TControlEdge* b) { return a->Serial < b->Serial; });
+  std::sort(edges.begin(), edges.end(),
+            [](const TControlEdge* a, const TControlEdge* b) { return a->Serial < b->Serial; });
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
   TMavaSubdivisionSurface::TFaceLimitHold hold(*surface);

@@ -284,7 +284,7 @@ void CollapseInterior(TControlPoint* P, bool KeepShape) {
     std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
     surface->EdgesToChains(work, chains);
     for (auto& list : chains) {
-    const TFasterList<TMavasubdivisionPoint>& chain = *list;
+      const TFasterList<TMavasubdivisionPoint>& chain = *list;
       std::vector<TControlPoint*> pts;
       for (TMavasubdivisionPoint* q : chain) pts.push_back(AsControl(q));
       if (pts.size() > 2 && pts.back() == pts.front()) pts.pop_back();
