@@ -372,6 +372,24 @@ void TMavaSubdivisionSurface::DeleteSelected() {
   SetBuild(false);
 }
 
+// ---------------------------------------------------------------- deleting a layer
+
+void TMavaSubdivisionLayer::ClearItems() {
+  // Each face leaves the list as it is deleted.
+  for (int i = Items.Count() - 1; i >= 0; i = std::min(i - 1, Items.Count() - 1)) Items.Items(i)->Delete();
+  Items.Clear();
+}
+
+bool TMavaSubdivisionLayer::Delete() {
+  if (Owner) {
+    if (Items.Count() > 0 && Owner->GetBuild()) Owner->SetBuild(false);
+    ClearItems();
+    // The caller chooses the next active layer.
+    if (Owner->ActiveLayer == this) Owner->ActiveLayer = nullptr;
+  }
+  return TMavaLayerWithItems<TMavaSubdivisionControlFace>::Delete();
+}
+
 // ---------------------------------------------------------------- cutting one layer with another
 
 bool TMavaSubdivisionLayer::IntersectLayer(TMavaSubdivisionLayer* Other) {

@@ -501,6 +501,12 @@ public:
   // Splits this layer's control edges where they cross the refined faces of
   // Other and joins the new points by crease edges; True when a point was made.
   bool IntersectLayer(TMavaSubdivisionLayer* Other);
+  // Deletes every face of the layer (with what the faces leave without
+  // support), leaves the surface without an active layer when it was the
+  // active one, and destroys the layer.
+  bool Delete() override;
+  // Deletes every face of the layer.
+  void ClearItems() override;
 
   TMavaSubdivisionSurface* Owner;
 

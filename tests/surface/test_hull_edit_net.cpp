@@ -323,6 +323,37 @@ TEST(HullEditSelection, HiddenItemsAreDeselectedAndSelectedPointsCollected) {
   EXPECT_SOUND(*s);
 }
 
+// ---------------------------------------------------------------- deleting a layer
+
+TEST(HullEditLayers, DeletingALayerTakesItsFacesAndLeavesNoActiveLayer) {
+  // Two quads side by side, the right one in the active layer "deck": the
+  // shared edge stays (a crease now), the points only the deck used go.
+  auto s = NewSurface();
+  auto p = AddQuadGrid(*s, 2, 1);
+  TMavaSubdivisionLayer* deck = s->AddNewLayer();
+  s->GetControlFace(1)->SetLayer(deck);
+  s->Rebuild();
+  int layerEvents = 0, activeEvents = 0;
+  s->OnChangeLayerData = [&](void*) { ++layerEvents; };
+  s->OnChangeActiveLayer = [&](void*, TMavaSubdivisionLayer*) { ++activeEvents; };
+  EXPECT_TRUE(deck->Delete());
+  EXPECT_SOUND(*s);
+  EXPECT_FALSE(s->GetBuild());
+  EXPECT_EQ(s->NumberOfLayers(), 1);
+  EXPECT_EQ(s->ActiveLayer, nullptr);
+  EXPECT_EQ(layerEvents, 1);
+  EXPECT_EQ(activeEvents, 0);
+  EXPECT_EQ(s->NumberOfControlFaces(), 1);
+  EXPECT_EQ(s->NumberOfControlPoints(), 4);
+  EXPECT_TRUE(s->ControlEdgeExists(p[1], p[4])->Crease);
+
+  // Clearing the remaining layer's items empties the net.
+  s->GetLayer(0)->ClearItems();
+  EXPECT_EQ(s->GetLayer(0)->Items.Count(), 0);
+  EXPECT_EQ(s->NumberOfControlPoints(), 0);
+  EXPECT_EQ(s->NumberOfControlEdges(), 0);
+}
+
 // ---------------------------------------------------------------- intersecting layers
 
 TEST(HullEditIntersectLayer, EdgesAreSplitWhereTheyCrossTheOtherLayer) {
