@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "geometry/MavaSpline.h"
 #include "support/HullFixtures.h"
@@ -466,4 +467,61 @@ TEST(HullRefine, LimitStepFollowsThePointRuleOnAnIrregularNet) {
     EXPECT_NEAR(c.Y, expected[i].Y, 1e-13);
     EXPECT_NEAR(c.Z, expected[i].Z, 1e-13);
   }
+}
+
+TEST(HullRefine, AStepAfterRebuildEqualsRefiningOneLevelMore) {
+  // Rebuild hands each step the edges of the faces it made; a step called on
+  // its own finds them in the mesh. Both must give the same mesh.
+  auto make = [] {
+    auto s = NewSurface();
+    AddQuadGrid(*s, 3, 2, 1.0, 0, 0, [](double x, double y) { return 0.2 * x * x - 0.1 * y; });
+    AddFaceAt(*s, {{0, 0, 0}, {-1, 0.5, 0.3}, {0, 1, 0}});
+    s->UseLimitPoints = false;
+    return s;
+  };
+  auto coords = [](const TMavaSubdivisionSurface& S) {
+    std::vector<std::tuple<double, double, double>> v;
+    for (int i = 0; i < S.NumberOfPoints(); ++i) {
+      const T3DCoordinate& c = S.GetPoint(i)->Coordinate;
+      v.emplace_back(c.X, c.Y, c.Z);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  auto a = make();
+  a->SetSubdivisionLevel(3);
+  a->Rebuild();
+  auto b = make();
+  b->SetSubdivisionLevel(2);
+  b->Rebuild();
+  b->Subdivide();
+  EXPECT_EQ(b->CurrentSubdivisionLevel, 3);
+  EXPECT_EQ(NetProblems(*b), "");
+  EXPECT_EQ(a->NumberOfFaces(), b->NumberOfFaces());
+  const auto ca = coords(*a), cb = coords(*b);
+  ASSERT_EQ(ca.size(), cb.size());
+  for (std::size_t i = 0; i < ca.size(); ++i) {
+    EXPECT_NEAR(std::get<0>(ca[i]), std::get<0>(cb[i]), 1e-14);
+    EXPECT_NEAR(std::get<2>(ca[i]), std::get<2>(cb[i]), 1e-14);
+  }
+}
+
+TEST(HullRefine, SubdivideControlNetCarriesControlCurves) {
+  TDialogRecorder rec;
+  auto s = NewSurface();
+  auto g = AddQuadGrid(*s, 2, 1);
+  auto* c = new TMavaSubdivisionControlCurve(s.get());
+  for (int i : {0, 1, 2}) c->AddControlPoint(g[i]);
+  s->AddControlCurve(c);
+  s->ControlEdgeExists(g[0], g[1])->Curve = c;
+  s->ControlEdgeExists(g[1], g[2])->Curve = c;
+  c->SetSelected(true);
+  s->SubdivideControlNet();
+  ASSERT_EQ(s->NumberOfControlCurves(), 1);
+  TMavaSubdivisionControlCurve* nc = s->GetControlCurve(0);
+  ASSERT_EQ(nc->NumberOfControlPoints(), 5);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(s->EdgeExists(nc->GetControlPoint(i - 1), nc->GetControlPoint(i))->Curve, nc);
+  EXPECT_EQ(nc->RefinedPoints.Count(), 5);
+  EXPECT_EQ(s->NumberOfSelectedControlCurves(), 0);
+  EXPECT_EQ(NetProblems(*s, {.CreasedBoundaries = true}), "");
 }
