@@ -87,8 +87,9 @@ void TMavaCurve::FSetPoint(std::int32_t Index, const T3DCoordinate& P) {
 }
 
 void TMavaCurve::Add(const T3DCoordinate& P) {
+  const T3DCoordinate point = P;  // P may be one of our own points, which growing frees
   if (NumberOfPoints == Capacity) SetCapacity(Capacity + 25);
-  Points[NumberOfPoints++] = P;
+  Points[NumberOfPoints++] = point;
   if (Build) SetBuild(false);
 }
 
@@ -101,9 +102,10 @@ void TMavaCurve::DeletePoint(std::int32_t Index) {
 
 void TMavaCurve::InsertPoint(std::int32_t Index, const T3DCoordinate& P) {
   if (Index < 0 || Index > NumberOfPoints) return;
+  const T3DCoordinate point = P;  // P may be one of our own points, which growing or shifting moves
   if (NumberOfPoints == Capacity) SetCapacity(Capacity + 25);
   std::copy_backward(Points.begin() + Index, Points.begin() + NumberOfPoints, Points.begin() + NumberOfPoints + 1);
-  Points[Index] = P;
+  Points[Index] = point;
   ++NumberOfPoints;
   if (Build) SetBuild(false);
 }

@@ -570,6 +570,35 @@ public:
     return Build && GaussianCurvature.size() == static_cast<std::size_t>(Points.Count());
   }
 
+  // --- plane intersections (MavaSubdivisionIntersect.cpp)
+  // The section of the layers used for hydrostatics (Hydrostatics) or for
+  // intersections with the plane; see IntersectPlane.
+  bool IntersectWithPlane(const T3DPlane& Plane, bool Hydrostatics, bool BothSides, TFasterList<TMavaSpline>& Result,
+                          const IMavaWaveSettings* Wave);
+  // Cuts the refined faces of the given layers' control faces (BothSides:
+  // and the mirror image of symmetric layers) with the plane, or with the
+  // wave surface through it when Wave is active, and appends the section as
+  // splines with knuckles to Result (the caller owns them). True when the
+  // call added a curve; planes that miss the surface's box cost one test.
+  virtual bool IntersectPlane(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionLayer>& Layers,
+                              TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
+  // The cut of the given control faces (the candidates of IntersectPlane).
+  bool IntersectFaces(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionControlFace>& Faces,
+                      TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
+  // Sorts Edges into connected chains, appends one point list per chain to
+  // Result and empties Edges. The lists belong to the caller, the points to
+  // the surface.
+  virtual void EdgesToChains(TFasterList<TMavaSubdivisionEdge>& Edges,
+                             std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Result);
+  // Turns edges of an ordered chain round (SwapPoints) so that each starts
+  // where the previous one ends.
+  virtual void OrientEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain);
+  // The chain oriented, as its points: the first start, then every end; nil
+  // for an empty chain.
+  std::unique_ptr<TFasterList<TMavasubdivisionPoint>> PointsOfEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain);
+  // One point list for every chain of refined crease edges.
+  void CreaseEdgeChains(std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Lists);
+
   // --- refined elements (live in the level arena)
   TMavasubdivisionPoint* NewRefinedPoint();
   TMavaSubdivisionEdge* NewRefinedEdge();

@@ -141,6 +141,12 @@ public:
   // SetGLMeshArrays(Vertices), then glDrawElements(GL_QUADS, GL_UNSIGNED_SHORT)
   // in the current colour.
   virtual void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) = 0;
+  // glEnable or glDisable(GL_TEXTURE_2D).
+  virtual void SetTexture2D(bool On) = 0;
+  // An indexed triangle mesh, three 32-bit vertex indices each:
+  // SetGLMeshArrays(Vertices), then glDrawElements(GL_TRIANGLES,
+  // GL_UNSIGNED_INT) in the current colour.
+  virtual void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) = 0;
 };
 
 // Whether the model segment P1-P2 shows inside the window rectangle Rect:

@@ -21,6 +21,9 @@ public:
     return c;
   }
   T3DCoordinate Value(double T) override { return F(T); }
+  // Descendants pass their own stored points back in (closing a ring, doubling a knuckle).
+  void AddOwnPoint(int I) { Add(Points[I]); }
+  void InsertOwnPoint(int At, int I) { InsertPoint(At, Points[I]); }
 
 protected:
   const char* ClassName() const override { return "TFormulaCurve"; }
@@ -51,6 +54,14 @@ TEST(Curve, FragmentsAndCapacity) {
   d->DeletePoint(1);
   EXPECT_EQ(d->GetPoint(1).X, 4.0);
   EXPECT_EQ(d->GetNumberOfPoints(), 26);
+
+  // A point of the curve itself stays intact when the array grows or shifts under it.
+  while (d->GetNumberOfPoints() < d->GetCapacity()) d->Add({3, 3, 3});
+  d->AddOwnPoint(0);
+  EXPECT_EQ(d->GetPoint(d->GetNumberOfPoints() - 1).X, 0.0);
+  while (d->GetNumberOfPoints() < d->GetCapacity()) d->Add({3, 3, 3});
+  d->InsertOwnPoint(0, 1);
+  EXPECT_EQ(d->GetPoint(0).X, 4.0);
 }
 
 TEST(Curve, FSetPointOutsideThePointsThrows) {

@@ -145,6 +145,14 @@ void TRecordingOpenGLViewport::DrawQuadMesh(const TMavaOpenGLVertices& Vertices,
   for (const TMavaOpenGLVertex& v : Vertices) c.Points.push_back(v.GetPosition());
   Calls.push_back(c);
 }
+void TRecordingOpenGLViewport::SetTexture2D(bool On) { Calls.push_back(Call("SetTexture2D", {double(On)})); }
+void TRecordingOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Vertices,
+                                                std::span<const std::uint32_t> Indices) {
+  // Points: the corners of each triangle in index order.
+  TViewportCall c = Call("DrawTriangleMesh", {double(Vertices.size()), double(Indices.size())});
+  for (std::uint32_t i : Indices) c.Points.push_back(Vertices[i].GetPosition());
+  Calls.push_back(c);
+}
 std::vector<TViewportCall> TRecordingOpenGLViewport::CallsOf(const std::string& Name) const {
   return Filter(Calls, Name);
 }

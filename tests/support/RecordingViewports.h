@@ -105,6 +105,8 @@ public:
   void DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) override;
   // Values: vertex count, index count; Points: the vertex positions.
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
+  void SetTexture2D(bool On) override;
+  void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
 
   std::vector<TViewportCall> CallsOf(const std::string& Name) const;
   // The operation names in call order, for asserting a sequence.

@@ -1,0 +1,392 @@
+// Volumes, centres and areas of a polygon mesh: of its faces as they are,
+// below one plane (optionally below a wave) and below several planes. The
+// integration sums signed tetrahedra from a reference point over the fan
+// triangles of the faces; tanks and compartments are sounded through these.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "foundation/MavaPlaneSections.h"
+#include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaPolygon.h"
+#include "geometry/MavaPolyline.h"
+
+namespace {
+
+constexpr double PlaneTolerance = 1e-5;
+
+// (P0 - O) . ((P1 - O) x (P2 - O)): six times the signed volume of the tetrahedron.
+inline double Det(const T3DCoordinate& P0, const T3DCoordinate& P1, const T3DCoordinate& P2, const T3DCoordinate& O) {
+  const double ax = P0.X - O.X, ay = P0.Y - O.Y, az = P0.Z - O.Z;
+  const double bx = P1.X - O.X, by = P1.Y - O.Y, bz = P1.Z - O.Z;
+  const double cx = P2.X - O.X, cy = P2.Y - O.Y, cz = P2.Z - O.Z;
+  return ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx);
+}
+
+// Running sums of det and det-weighted tetrahedron centroids about O.
+struct TTetraSum {
+  T3DCoordinate O;
+  double Det = 0.0;
+  T3DCoordinate Centre;
+
+  void Add(const T3DCoordinate& P0, const T3DCoordinate& P1, const T3DCoordinate& P2) {
+    const double d = ::Det(P0, P1, P2, O);
+    Det += d;
+    const double w = 0.25 * d;
+    Centre.X += (P0.X + P1.X + P2.X - 3.0 * O.X) * w;
+    Centre.Y += (P0.Y + P1.Y + P2.Y - 3.0 * O.Y) * w;
+    Centre.Z += (P0.Z + P1.Z + P2.Z - 3.0 * O.Z) * w;
+  }
+};
+
+T3DCoordinate UnitNormal(const T3DPlane& Plane) {
+  T3DCoordinate n{Plane.A, Plane.B, Plane.C};
+  NormalizeVector(n);
+  return n;
+}
+
+// One corner of a clipped ring.
+struct TRingPoint {
+  T3DCoordinate P;
+  bool OnCut;
+};
+
+// Clips a ring against the plane, keeping the part where the value is at
+// most the tolerance. With a wave, each point is tested at its position moved
+// by the wave offset; kept corners are the unmoved points, crossings are
+// moved back by the offset at the crossing. With CheckCrossing a crossing is
+// taken only when its own value lies within the tolerance.
+void ClipRing(const std::vector<TRingPoint>& In, const T3DPlane& Plane, const IMavaWaveSettings* Wave,
+              const T3DCoordinate& Direction, bool CheckCrossing, std::vector<TRingPoint>& Out,
+              std::vector<T3DCoordinate>& Moved, std::vector<double>& Values) {
+  Out.clear();
+  const std::size_t n = In.size();
+  if (n == 0) return;
+  Moved.resize(n);
+  Values.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    T3DCoordinate m = In[i].P;
+    if (Wave) {
+      T3DCoordinate offset;
+      Wave->TransformPoint(offset, m, Direction);
+      AddCoordinate(m, offset);
+    }
+    Moved[i] = m;
+    Values[i] = DistanceToPlane(m, Plane);
+  }
+  std::size_t prev = n - 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = Values[prev], e = Values[i];
+    if ((d < -PlaneTolerance && e > PlaneTolerance) || (d > PlaneTolerance && e < -PlaneTolerance)) {
+      const double t = -d / (e - d);
+      const T3DCoordinate& a = Moved[prev];
+      const T3DCoordinate& b = Moved[i];
+      T3DCoordinate x{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
+      const bool inPlane = std::fabs(DistanceToPlane(x, Plane)) <= PlaneTolerance;
+      if (Wave) {
+        T3DCoordinate offset;
+        Wave->TransformPoint(offset, x, Direction);
+        x = SubtractPoints(x, offset);
+      }
+      if (!CheckCrossing || inPlane) Out.push_back({x, true});
+    }
+    if (e <= PlaneTolerance) Out.push_back({In[i].P, e >= -PlaneTolerance});
+    prev = i;
+  }
+}
+
+}  // namespace
+
+TMavaPolyMesh::TVolumeCache& TMavaPolyMesh::VolumeCache() {
+  if (!FVolumeCache) {
+    auto cache = std::make_unique<TVolumeCache>();
+    cache->Points.reserve(Points.Count());
+    std::int32_t index = 0;
+    for (TMavaPolyMeshPoint* p : Points) {
+      p->FTag = index++;
+      cache->Points.push_back(p->Coordinate);
+    }
+    cache->Start.reserve(Faces.Count() + 1);
+    for (const TMavaPolyMeshFace* f : Faces) {
+      const std::size_t start = cache->Corners.size();
+      bool ok = true;
+      for (const TMavaPolyMeshPoint* p : f->Points) {
+        // A corner that is not one of this mesh's listed points leaves the face out.
+        if (p->FTag < 0 || p->FTag >= index || Points.Items(p->FTag) != p) ok = false;
+        cache->Corners.push_back(p->FTag);
+      }
+      if (!ok) cache->Corners.resize(start);
+      cache->Start.push_back(static_cast<std::int32_t>(start));
+    }
+    cache->Start.push_back(static_cast<std::int32_t>(cache->Corners.size()));
+    FVolumeCache = std::move(cache);
+  }
+  return *FVolumeCache;
+}
+
+TMavaMeshVolumeData TMavaPolyMesh::VolumeAndArea() const { return VolumeAndAreaOfFaces(Faces); }
+
+TMavaMeshVolumeData TMavaPolyMesh::VolumeAndAreaOfFaces(const TFasterList<TMavaPolyMeshFace>& FaceList) const {
+  TMavaMeshVolumeData r;
+  T3DCoordinate volumeSum{}, areaSum{};
+  for (const TMavaPolyMeshFace* face : FaceList) {
+    const int n = face->Points.Count();
+    if (n < 3) continue;
+    const T3DCoordinate& p0 = face->Points.Items(0)->Coordinate;
+    for (int k = 2; k < n; ++k) {
+      const T3DCoordinate& p1 = face->Points.Items(k - 1)->Coordinate;
+      const T3DCoordinate& p2 = face->Points.Items(k)->Coordinate;
+      const double m = Det(p0, p1, p2, T3DCoordinate{}) / 6.0;
+      r.Volume += m;
+      const double w = 0.25 * m;
+      volumeSum.X += (p0.X + p1.X + p2.X) * w;
+      volumeSum.Y += (p0.Y + p1.Y + p2.Y) * w;
+      volumeSum.Z += (p0.Z + p1.Z + p2.Z) * w;
+      const double a = TriangleArea(p0, p1, p2);
+      r.Area += a;
+      const double c = a / 3.0;
+      areaSum.X += (p0.X + p1.X + p2.X) * c;
+      areaSum.Y += (p0.Y + p1.Y + p2.Y) * c;
+      areaSum.Z += (p0.Z + p1.Z + p2.Z) * c;
+    }
+  }
+  if (std::fabs(r.Volume) > 1e-8) r.VolumeCentre = ScalePoint(1.0 / r.Volume, volumeSum);
+  if (r.Area != 0.0) r.AreaCentre = ScalePoint(1.0 / r.Area, areaSum);
+  return r;
+}
+
+TMavaMeshVolumeData TMavaPolyMesh::VolumeBelowPlane(const T3DPlane& Plane, const IMavaWaveSettings* Wave) {
+  TMavaMeshVolumeData r;
+  if (!Build) Rebuild();
+  const bool wave = WaveIsActive(Wave);
+  const T3DCoordinate direction = UnitNormal(Plane);
+  T3DCoordinate lo = Min, hi = Max;
+  if (wave) Wave->WaveBounds(direction, lo, hi);
+  std::uint8_t code;
+  ClassifyBoxToPlane(lo, hi, Plane, code);
+  if (code == 2) {
+    r.Volume = Volume;
+    r.VolumeCentre = CentreOfVolume;
+    return r;
+  }
+  if (code != 3) return r;
+
+  // The reference point lies in the plane, so the flat cut adds nothing and
+  // needs no cap.
+  TTetraSum sum;
+  sum.O = ProjectPointOnPlane(T3DCoordinate{}, Plane);
+  if (!wave) {
+    // The common case (soundings call it level after level): flat arrays of
+    // the built mesh, each point's plane value computed once.
+    TVolumeCache& cache = VolumeCache();
+    const TMavaCoordinateArray& pts = cache.Points;
+    std::vector<double>& values = cache.Values;
+    values.resize(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) values[i] = DistanceToPlane(pts[i], Plane);
+    std::vector<T3DCoordinate> ring;
+    ring.reserve(8);
+    const std::size_t faceCount = cache.Start.size() - 1;
+    for (std::size_t f = 0; f < faceCount; ++f) {
+      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+      const int n = cache.Start[f + 1] - cache.Start[f];
+      if (n < 3) continue;
+      bool kept = false, below = true;
+      for (int i = 0; i < n; ++i) {
+        const double v = values[c[i]];
+        kept = kept || v <= PlaneTolerance;
+        below = below && v <= PlaneTolerance;
+      }
+      if (!kept) continue;
+      if (below) {
+        const T3DCoordinate& p0 = pts[c[0]];
+        for (int k = 2; k < n; ++k) sum.Add(p0, pts[c[k - 1]], pts[c[k]]);
+        continue;
+      }
+      ring.clear();
+      int prev = n - 1;
+      for (int i = 0; i < n; ++i) {
+        const double d = values[c[prev]], e = values[c[i]];
+        const T3DCoordinate& a = pts[c[prev]];
+        const T3DCoordinate& b = pts[c[i]];
+        if ((d < -PlaneTolerance && e > PlaneTolerance) || (d > PlaneTolerance && e < -PlaneTolerance)) {
+          const double t = -d / (e - d);
+          ring.push_back({a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t});
+        }
+        if (e <= PlaneTolerance) ring.push_back(b);
+        prev = i;
+      }
+      for (std::size_t l = 2; l < ring.size(); ++l) sum.Add(ring[0], ring[l - 1], ring[l]);
+    }
+  } else {
+    std::vector<TRingPoint> in, out;
+    std::vector<T3DCoordinate> moved;
+    std::vector<double> values;
+    const bool strips = Plane.C != 0.0;
+    const double slope = strips ? Plane.B / Plane.C : 0.0;
+    auto toCentreplane = [&](const T3DCoordinate& P) { return T3DCoordinate{P.X, 0.0, P.Z + P.Y * slope}; };
+    for (const TMavaPolyMeshFace* face : Faces) {
+      in.clear();
+      for (const TMavaPolyMeshPoint* p : face->Points) in.push_back({p->Coordinate, false});
+      ClipRing(in, Plane, Wave, direction, false, out, moved, values);
+      for (std::size_t l = 2; l < out.size(); ++l) {
+        const TRingPoint& r0 = out[0];
+        const TRingPoint& r1 = out[l - 1];
+        const TRingPoint& r2 = out[l];
+        sum.Add(r0.P, r1.P, r2.P);
+        if (!strips) continue;
+        // Below a wave the cut is not flat: a strip from the cut side of the
+        // triangle to the centre plane, within the plane's slope, closes it.
+        const TRingPoint *p = nullptr, *q = nullptr;
+        if (r1.OnCut && r0.OnCut) {
+          p = &r1;
+          q = &r0;
+        } else if (r2.OnCut && r1.OnCut) {
+          p = &r2;
+          q = &r1;
+        } else if (r0.OnCut && r2.OnCut) {
+          p = &r0;
+          q = &r2;
+        }
+        if (!p) continue;
+        const T3DCoordinate pc = toCentreplane(p->P), qc = toCentreplane(q->P);
+        sum.Add(p->P, q->P, qc);
+        sum.Add(p->P, qc, pc);
+      }
+    }
+  }
+  double det = sum.Det;
+  if (det != 0.0) {
+    r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
+    if (std::fabs(det) <= 1e-8 && !PointInBox(r.VolumeCentre, Min, Max)) {
+      r.VolumeCentre = T3DCoordinate{};
+      det = 0.0;
+    }
+  }
+  r.Volume = det / 6.0;
+  return r;
+}
+
+TMavaMeshVolumeData TMavaPolyMesh::VolumeBelowPlanes(const T3DPlanes& PlaneList, const IMavaWaveSettings* Wave) {
+  TMavaMeshVolumeData r;
+  if (!Build) Rebuild();
+  const bool wave = WaveIsActive(Wave);
+  // A plane in which a whole face lies is moved a little towards the origin
+  // (on a copy: the caller's planes stay as they are).
+  T3DPlanes planes = PlaneList;
+  for (T3DPlane& plane : planes) {
+    if (!PlaneIsValid(plane)) continue;
+    for (const TMavaPolyMeshFace* face : Faces) {
+      bool inPlane = face->Points.Count() > 0;
+      for (const TMavaPolyMeshPoint* p : face->Points)
+        if (!(std::fabs(DistanceToPlane(p->Coordinate, plane)) < PlaneTolerance)) {
+          inPlane = false;
+          break;
+        }
+      if (inPlane) {
+        plane.D += plane.D <= 0.0 ? 0.0005 : -0.0005;
+        break;
+      }
+    }
+  }
+  struct TWorkPlane {
+    T3DPlane Plane;
+    T3DCoordinate Direction;
+    bool Wave;
+  };
+  std::vector<TWorkPlane> work;
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    const bool marked = wave && i == 1;
+    const T3DCoordinate direction = UnitNormal(planes[i]);
+    T3DCoordinate lo = Min, hi = Max;
+    if (marked) Wave->WaveBounds(direction, lo, hi);
+    std::uint8_t code;
+    ClassifyBoxToPlane(lo, hi, planes[i], code);
+    if (code == 3)
+      work.push_back({planes[i], direction, marked});
+    else if (code == 1)
+      return r;  // the mesh lies wholly above this plane
+  }
+  // One plane left: the single-plane routine, with the wave when it is the
+  // plane the wave applies to.
+  if (work.size() == 1) return VolumeBelowPlane(work[0].Plane, work[0].Wave ? Wave : nullptr);
+
+  TTetraSum sum;  // about the origin
+  std::vector<TRingPoint> ring, clipped;
+  std::vector<T3DCoordinate> moved;
+  std::vector<double> values;
+  for (const TMavaPolyMeshFace* face : Faces) {
+    ring.clear();
+    for (const TMavaPolyMeshPoint* p : face->Points) ring.push_back({p->Coordinate, false});
+    for (const TWorkPlane& w : work) {
+      ClipRing(ring, w.Plane, w.Wave ? Wave : nullptr, w.Direction, true, clipped, moved, values);
+      ring.swap(clipped);
+      if (ring.size() < 3) break;
+    }
+    if (ring.size() < 3) continue;
+    for (std::size_t l = 2; l < ring.size(); ++l) sum.Add(ring[0].P, ring[l - 1].P, ring[l].P);
+  }
+  // Close the body with a cap in each plane: the section of the mesh,
+  // clipped by the other planes, triangulated and turned to face the
+  // positive side of its plane.
+  std::vector<T3DCoordinate> contour, next;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    std::vector<std::unique_ptr<TMavaPolyLine>> lines;
+    Intersect(work[i].Plane, lines);
+    for (const auto& line : lines) {
+      contour.clear();
+      const int m = line->GetNumberOfPoints();
+      for (int k = 0; k < m; ++k) contour.push_back(line->GetPoint(k));
+      if (contour.size() > 1 && Distance3D(contour.front(), contour.back()) < 1e-4) contour.pop_back();
+      for (std::size_t j = 0; j < work.size() && contour.size() >= 3; ++j) {
+        if (j == i) continue;
+        const T3DPlane& clip = work[j].Plane;
+        next.clear();
+        const std::size_t c = contour.size();
+        auto keep = [&](const T3DCoordinate& P) {
+          if (next.empty() || !(Distance3D(next.back(), P) < 1e-4)) next.push_back(P);
+        };
+        std::size_t prev = c - 1;
+        for (std::size_t k = 0; k < c; ++k) {
+          const double d = DistanceToPlane(contour[prev], clip), e = DistanceToPlane(contour[k], clip);
+          if ((d < -PlaneTolerance && e > PlaneTolerance) || (d > PlaneTolerance && e < -PlaneTolerance)) {
+            const double t = -d / (e - d);
+            const T3DCoordinate& a = contour[prev];
+            const T3DCoordinate& b = contour[k];
+            keep({a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t});
+          }
+          if (e <= PlaneTolerance) keep(contour[k]);
+          prev = k;
+        }
+        if (next.size() > 1 && Distance3D(next.front(), next.back()) < 1e-4) next.pop_back();
+        contour.swap(next);
+      }
+      if (contour.size() < 3) continue;
+      std::unique_ptr<TMavaPolygon> polygon = TMavaPolygon::Create();
+      polygon->SetCapacity(static_cast<int>(contour.size()));
+      for (const T3DCoordinate& p : contour) polygon->Add(p);
+      if (!polygon->Triangulate(nullptr, false, PtFree)) continue;
+      const T3DCoordinate nE = work[i].Direction;
+      const TMavaCoordinateArray& pts = polygon->TriangulationPoints;
+      for (int t = 0; t < polygon->TriangleCount; ++t) {
+        const TMavaPolygonTriangle& tri = polygon->GetTriangle(t);
+        if (tri.Index1 >= pts.size() || tri.Index2 >= pts.size() || tri.Index3 >= pts.size()) continue;
+        const T3DCoordinate &p0 = pts[tri.Index1], &p1 = pts[tri.Index2], &p2 = pts[tri.Index3];
+        const T3DPlane tp = PlanePoints(p0, p1, p2);
+        const T3DCoordinate nT{tp.A, tp.B, tp.C};
+        if (VectorLength(nT) > 1e-7 && VectorLength(AddPoints(nE, nT)) <= 0.5)
+          sum.Add(p0, p2, p1);
+        else
+          sum.Add(p0, p1, p2);
+      }
+    }
+  }
+  r.Volume = sum.Det / 6.0;
+  if (std::fabs(r.Volume) > 1e-8) {
+    r.VolumeCentre = ScalePoint(1.0 / sum.Det, sum.Centre);
+  } else {
+    r.Volume = 0.0;
+    r.VolumeCentre = ScalePoint(1.0 / 6.0, sum.Centre);
+  }
+  if (r.Volume < 0.0) r.Volume = 0.0;
+  return r;
+}

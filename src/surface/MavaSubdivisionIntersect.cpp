@@ -1,0 +1,304 @@
+// Plane intersections of the hull surface (stations, buttocks, waterlines,
+// diagonals) and the chaining of surface edges into point chains.
+#include "surface/MavaSubdivisionSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/MavaPlaneSections.h"
+#include "geometry/MavaSpline.h"
+#include "surface/MavaSectionChaining.h"
+
+namespace {
+
+constexpr double OnPlane = 1e-5;
+
+// What the walk over one face knows about the cut: the plane, the wave and
+// the segments found so far.
+struct TFaceCut {
+  T3DPlane Plane;
+  const IMavaWaveSettings* Wave = nullptr;  // only when active
+  T3DCoordinate Direction;                  // unit normal of the plane, for the wave
+  bool Mirror = false;                      // walk the mirror image (y negated)
+  std::vector<TMavaSectionSegment>* Segments = nullptr;
+  std::unordered_set<const TMavaSubdivisionEdge*>* Taken = nullptr;
+
+  // Working list of one face's section points, kept between faces.
+  struct TPoint {
+    T3DCoordinate Coordinate;
+    bool Knuckle;
+    const TMavaSubdivisionEdge* Edge;
+  };
+  std::vector<TPoint> Points;
+
+  T3DCoordinate Place(const TMavasubdivisionPoint* P) const {
+    T3DCoordinate C = P->GetCoordinate();
+    if (Mirror) C.Y = -C.Y;
+    return C;
+  }
+  // The point as the plane test sees it: raised by the wave where it is in effect.
+  T3DCoordinate Displaced(const T3DCoordinate& C) const {
+    if (!Wave) return C;
+    T3DCoordinate Offset;
+    Wave->TransformPoint(Offset, C, Direction);
+    return AddPoints(C, Offset);
+  }
+  double Value(const T3DCoordinate& C) const { return DistanceToPlane(C, Plane); }
+
+  static TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TMavaSubdivisionEdge* Edge) {
+    TMavaSectionPoint R;
+    R.Coordinate = C;
+    R.Knuckle = Knuckle;
+    if (Edge) {
+      R.Edge = Edge->Serial;
+      R.EdgeStart = Edge->StartPoint ? Edge->StartPoint->Serial : 0;
+      R.EdgeEnd = Edge->EndPoint ? Edge->EndPoint->Serial : 0;
+    }
+    return R;
+  }
+
+  // Whether an edge lying in the plane is taken as a whole segment.
+  bool TakeWholeEdge(const TMavaSubdivisionEdge* Edge, const TMavaSubdivisionFace& Face, int Next) const {
+    if (Taken->count(Edge)) return false;
+    if (!Mirror) return Value(Displaced(Place(Face.GetPoint(Next)))) > OnPlane;
+    if (Edge->NumberOfFaces() == 1) return true;
+    for (std::int32_t f = 0; f < Edge->NumberOfFaces(); ++f) {
+      const TMavaSubdivisionFace* Other = Edge->GetFace(f);
+      for (std::int32_t k = 0; k < Other->NumberOfPoints(); ++k)
+        if (std::fabs(Value(Displaced(Place(Other->GetPoint(k))))) > OnPlane) return true;
+    }
+    return false;
+  }
+
+  void Walk(const TMavaSubdivisionFace& Face) {
+    const std::int32_t n = Face.NumberOfPoints();
+    if (n < 2) return;
+    Points.clear();
+    const TMavasubdivisionPoint* PrevPoint = Face.GetPoint(n - 1);
+    T3DCoordinate Prev = Place(PrevPoint);
+    T3DCoordinate PrevShown = Displaced(Prev);
+    double DPrev = Value(PrevShown);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TMavasubdivisionPoint* CurPoint = Face.GetPoint(i);
+      const T3DCoordinate Cur = Place(CurPoint);
+      const T3DCoordinate CurShown = Displaced(Cur);
+      const double DCur = Value(CurShown);
+      if ((DPrev < -OnPlane && DCur > OnPlane) || (DPrev > OnPlane && DCur < -OnPlane)) {
+        const double t = -DPrev / (DCur - DPrev);
+        T3DCoordinate X = {PrevShown.X + t * (CurShown.X - PrevShown.X), PrevShown.Y + t * (CurShown.Y - PrevShown.Y),
+                           PrevShown.Z + t * (CurShown.Z - PrevShown.Z)};
+        if (Wave) {
+          T3DCoordinate Offset;
+          Wave->TransformPoint(Offset, X, Direction);
+          X = SubtractPoints(X, Offset);
+        }
+        const TMavaSubdivisionEdge* Edge = Face.GetEdge(i);
+        Points.push_back({X, Edge ? Edge->Crease : false, Edge});
+      } else if (std::fabs(DCur) < OnPlane && std::fabs(DPrev) > OnPlane) {
+        Points.push_back({Cur, CurPoint->VertexType != SvRegular, Face.GetEdge(i)});
+      } else if (std::fabs(DPrev) <= OnPlane && std::fabs(DCur) <= OnPlane) {
+        const TMavaSubdivisionEdge* Edge = Face.GetEdge(i);
+        if (Edge && TakeWholeEdge(Edge, Face, (i + 1) % n)) {
+          Taken->insert(Edge);
+          auto Knuckle = [Edge](const TMavasubdivisionPoint* P) {
+            return Edge->Crease ? P->VertexType == SvCorner : P->VertexType != SvRegular;
+          };
+          Segments->push_back({Record(Prev, Knuckle(PrevPoint), Edge), Record(Cur, Knuckle(CurPoint), Edge)});
+        }
+      }
+      PrevPoint = CurPoint;
+      Prev = Cur;
+      PrevShown = CurShown;
+      DPrev = DCur;
+    }
+    if (Points.size() < 2) return;
+    auto Same = [](const TPoint& A, const TPoint& B) {
+      return A.Edge == B.Edge && Distance3D(A.Coordinate, B.Coordinate) < OnPlane;
+    };
+    if (Same(Points.back(), Points.front())) Points.pop_back();
+    for (std::size_t k = 1; k < Points.size();) {
+      if (Same(Points[k - 1], Points[k]))
+        Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(k) - 1);
+      else
+        ++k;
+    }
+    for (std::size_t k = 1; k < Points.size(); ++k)
+      Segments->push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Points[k - 1].Edge),
+                           Record(Points[k].Coordinate, Points[k].Knuckle, Points[k].Edge)});
+  }
+};
+
+T3DCoordinate UnitNormal(const T3DPlane& Plane) {
+  T3DCoordinate N = {Plane.A, Plane.B, Plane.C};
+  NormalizeVector(N);
+  return N;
+}
+
+// Whether the box, raised by the wave where it is in effect, meets the plane.
+bool BoxCut(T3DCoordinate Min, T3DCoordinate Max, const T3DPlane& Plane, const IMavaWaveSettings* Wave,
+            const T3DCoordinate& Direction) {
+  if (Wave) Wave->WaveBounds(Direction, Min, Max);
+  return BoxIntersectsPlane(Min, Max, Plane);
+}
+
+bool MirroredBoxCut(const T3DCoordinate& Min, const T3DCoordinate& Max, const T3DPlane& Plane,
+                    const IMavaWaveSettings* Wave, const T3DCoordinate& Direction) {
+  return BoxCut({Min.X, -Max.Y, Min.Z}, {Max.X, -Min.Y, Max.Z}, Plane, Wave, Direction);
+}
+
+}  // namespace
+
+bool TMavaSubdivisionSurface::IntersectWithPlane(const T3DPlane& Plane, bool Hydrostatics, bool BothSides,
+                                                 TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave) {
+  TFasterList<TMavaSubdivisionLayer> Chosen;
+  for (const std::unique_ptr<TMavaSubdivisionLayer>& Layer : Layers)
+    if (Hydrostatics ? Layer->GetUseInHydrostatics() : Layer->GetUseForIntersections()) Chosen.Add(Layer.get());
+  return IntersectPlane(Plane, BothSides, Chosen, Result, Wave);
+}
+
+bool TMavaSubdivisionSurface::IntersectPlane(const T3DPlane& Plane, bool BothSides,
+                                             const TFasterList<TMavaSubdivisionLayer>& ChosenLayers,
+                                             TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave) {
+  if (!Build) Rebuild();
+  if (!Build) return false;
+  if (!WaveIsActive(Wave)) Wave = nullptr;
+  const T3DCoordinate Direction = UnitNormal(Plane);
+  if (!BoxCut(Min, Max, Plane, Wave, Direction) && !(BothSides && MirroredBoxCut(Min, Max, Plane, Wave, Direction)))
+    return false;
+  TFasterList<TMavaSubdivisionControlFace> Candidates;
+  for (TMavaSubdivisionLayer* Layer : ChosenLayers) {
+    if (!Layer) continue;
+    for (TMavaSubdivisionControlFace* Face : Layer->Items) {
+      if (BoxCut(Face->Min, Face->Max, Plane, Wave, Direction) ||
+          (BothSides && MirroredBoxCut(Face->Min, Face->Max, Plane, Wave, Direction)))
+        Candidates.Add(Face);
+    }
+  }
+  return IntersectFaces(Plane, BothSides, Candidates, Result, Wave);
+}
+
+bool TMavaSubdivisionSurface::IntersectFaces(const T3DPlane& Plane, bool BothSides,
+                                             const TFasterList<TMavaSubdivisionControlFace>& Faces,
+                                             TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave) {
+  if (!WaveIsActive(Wave)) Wave = nullptr;
+  std::vector<TMavaSectionSegment> Segments;
+  Segments.reserve(50);
+  std::unordered_set<const TMavaSubdivisionEdge*> Taken, TakenMirrored;
+
+  TFaceCut Cut;
+  Cut.Plane = Plane;
+  Cut.Wave = Wave;
+  Cut.Direction = UnitNormal(Plane);
+  Cut.Segments = &Segments;
+  // A cut in the centre plane runs 1e-4 to its positive side and is put
+  // back afterwards, so that it does not follow the open boundary there.
+  const bool CentrePlane = std::fabs(std::fabs(Plane.B) - 1.0) < 1e-5 && std::fabs(Plane.D) < 1e-4 &&
+                           std::fabs(Plane.A) < 1e-5 && std::fabs(Plane.C) < 1e-5;
+  if (CentrePlane) Cut.Plane.D = -(Plane.B > 0 ? 1.0 : -1.0) * 1e-4;
+
+  for (TMavaSubdivisionControlFace* Control : Faces) {
+    if (!Control) continue;
+    Cut.Mirror = false;
+    Cut.Taken = &Taken;
+    for (TMavaSubdivisionFace* Child : Control->Children) Cut.Walk(*Child);
+    if (BothSides && Control->Layer && Control->Layer->GetSymmetric()) {
+      Cut.Mirror = true;
+      Cut.Taken = &TakenMirrored;
+      for (TMavaSubdivisionFace* Child : Control->Children) Cut.Walk(*Child);
+    }
+  }
+  if (CentrePlane)
+    for (TMavaSectionSegment& S : Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
+
+  const std::int32_t Before = Result.Count();
+  ::SegmentsToSplines(Segments, Result);
+  return Result.Count() > Before;
+}
+
+void TMavaSubdivisionSurface::OrientEdgeChain(TFasterList<TMavaSubdivisionEdge>& Chain) {
+  const std::int32_t n = Chain.Count();
+  if (n < 2) return;
+  TMavaSubdivisionEdge* E0 = Chain.Items(0);
+  TMavaSubdivisionEdge* E1 = Chain.Items(1);
+  if (E0->StartPoint == E1->StartPoint) {
+    E0->SwapPoints();
+  } else if (E0->StartPoint == E1->EndPoint) {
+    E0->SwapPoints();
+    E1->SwapPoints();
+  } else if (E0->EndPoint == E1->EndPoint) {
+    E1->SwapPoints();
+  }
+  for (std::int32_t i = 2; i < n; ++i) {
+    TMavaSubdivisionEdge* E = Chain.Items(i);
+    if (Chain.Items(i - 1)->EndPoint == E->EndPoint) E->SwapPoints();
+  }
+}
+
+std::unique_ptr<TFasterList<TMavasubdivisionPoint>> TMavaSubdivisionSurface::PointsOfEdgeChain(
+    TFasterList<TMavaSubdivisionEdge>& Chain) {
+  if (Chain.Count() == 0) return nullptr;
+  OrientEdgeChain(Chain);
+  auto Points = std::make_unique<TFasterList<TMavasubdivisionPoint>>();
+  Points->SetCapacity(Chain.Count() + 1);
+  Points->Add(Chain.Items(0)->StartPoint);
+  for (TMavaSubdivisionEdge* E : Chain) Points->Add(E->EndPoint);
+  return Points;
+}
+
+void TMavaSubdivisionSurface::EdgesToChains(TFasterList<TMavaSubdivisionEdge>& Edges,
+                                            std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Result) {
+  auto Meet = [](const TMavaSubdivisionEdge* A, const TMavaSubdivisionEdge* B) {
+    return A->StartPoint == B->StartPoint || A->StartPoint == B->EndPoint || A->EndPoint == B->StartPoint ||
+           A->EndPoint == B->EndPoint;
+  };
+  while (Edges.Count() > 0) {
+    TFasterList<TMavaSubdivisionEdge> Chain;
+    Chain.Add(Edges.Items(0));
+    Edges.Delete(0);
+    bool Found = true;
+    while (Found) {
+      Found = false;
+      for (std::int32_t i = 0; i < Edges.Count(); ++i) {
+        TMavaSubdivisionEdge* E = Edges.Items(i);
+        if (Meet(E, Chain.Items(0))) {
+          Chain.Insert(0, E);
+        } else if (Meet(E, Chain.Items(Chain.Count() - 1))) {
+          Chain.Add(E);
+        } else {
+          continue;
+        }
+        Edges.Delete(i);
+        Found = true;
+        break;
+      }
+    }
+    if (auto Points = PointsOfEdgeChain(Chain)) Result.push_back(std::move(Points));
+  }
+}
+
+void TMavaSubdivisionSurface::CreaseEdgeChains(std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Lists) {
+  if (!Build) Rebuild();
+  std::vector<TMavaSubdivisionEdge*> Collection;
+  for (TMavaSubdivisionEdge* E : Edges)
+    if (E && E->Crease) Collection.push_back(E);
+  std::sort(Collection.begin(), Collection.end(),
+            [](const TMavaSubdivisionEdge* A, const TMavaSubdivisionEdge* B) { return A->Serial < B->Serial; });
+  std::unordered_set<const TMavaSubdivisionEdge*> Left(Collection.begin(), Collection.end());
+  while (!Collection.empty()) {
+    TMavaSubdivisionEdge* Seed = Collection.back();
+    Collection.pop_back();
+    if (!Left.erase(Seed)) continue;  // taken into an earlier chain
+    std::deque<TMavaSubdivisionEdge*> Run = {Seed};
+    for (TMavaSubdivisionEdge* E = Run.front()->NextEdgeAtStart(); E && Left.erase(E); E = Run.front()->NextEdgeAtStart())
+      Run.push_front(E);
+    for (TMavaSubdivisionEdge* E = Run.back()->NextEdgeAtEnd(); E && Left.erase(E); E = Run.back()->NextEdgeAtEnd())
+      Run.push_back(E);
+    TFasterList<TMavaSubdivisionEdge> Chain;
+    Chain.SetCapacity(static_cast<int>(Run.size()));
+    for (TMavaSubdivisionEdge* E : Run) Chain.Add(E);
+    if (auto Points = PointsOfEdgeChain(Chain)) Lists.push_back(std::move(Points));
+  }
+}
