@@ -359,6 +359,8 @@ void TMavaSubdivisionSurface::Subdivide() {
   Level_->Points.Reserve(newPoints * sizeof(TMavasubdivisionPoint) + 64);
   Level_->Edges.Reserve(newEdges * sizeof(TMavaSubdivisionEdge) + 64);
   Level_->Faces.Reserve(newFaces * sizeof(TMavaSubdivisionFace) + 64);
+  // Every element of the new level takes its serial from one range.
+  TSerialObject::TRange serials(newPoints + newEdges + newFaces);
 
   TFasterList<TMavaSubdivisionEdge> nextEdges;
   nextEdges.SetCapacity(int((std::size_t(1) << CurrentSubdivisionLevel) * ControlEdges.Count()));
