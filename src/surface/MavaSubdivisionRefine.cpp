@@ -52,7 +52,8 @@ TMavaSubdivisionEdge* NewEdge(TMavaSubdivisionSurface* Surface, TMavasubdivision
     Lists.BoundaryEdges->push_back(e);
   }
   if (e->ControlEdge) e->Curve = Curve;
-  e->AddFace(Face);
+  // The face is new, so it cannot be listed at the edge yet.
+  e->Faces.Append(Face, lists);
   return e;
 }
 
@@ -528,10 +529,13 @@ void TMavaSubdivisionSurface::LimitPass() {
   for (TMavaSubdivisionControlFace* cf : ControlFaces)
     for (TMavaSubdivisionFace* f : cf->Children) {
       const std::int32_t m = f->Points.Count();
-      for (std::int32_t i = 0; i < m; ++i) {
-        const T3DCoordinate& n1 = f->Points[(i + 1) % m]->Coordinate;
-        const T3DCoordinate& n2 = f->Points[(i + 2) % m]->Coordinate;
-        T3DCoordinate& acc = f->Points[i]->Normal;
+      TMavasubdivisionPoint* const* pts = f->Points.begin();
+      for (std::int32_t i = 0, i1 = m > 1 ? 1 : 0, i2 = m > 2 ? 2 : 0; i < m; ++i) {
+        const T3DCoordinate& n1 = pts[i1]->Coordinate;
+        const T3DCoordinate& n2 = pts[i2]->Coordinate;
+        if (++i1 == m) i1 = 0;
+        if (++i2 == m) i2 = 0;
+        T3DCoordinate& acc = pts[i]->Normal;
         acc.X += 4.0 * n1.X + n2.X;
         acc.Y += 4.0 * n1.Y + n2.Y;
         acc.Z += 4.0 * n1.Z + n2.Z;
