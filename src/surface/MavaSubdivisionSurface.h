@@ -121,11 +121,14 @@ private:
   bool Collected_ = false;
 
 public:
+  // The fields the averaging and limit passes read and write for every point
+  // come first, so that these scattered visits touch as few cache lines as
+  // possible.
+  T3DCoordinate Coordinate;
+  T3DCoordinate Normal;
   // Faces that use the point, in registration order; edges that end here.
   TRefList<TMavaSubdivisionFace, 4> Faces;
   TRefList<TMavaSubdivisionEdge, 4> Edges;
-  T3DCoordinate Coordinate;
-  T3DCoordinate Normal;
 
 private:
   // The point's successor while one refinement step runs.

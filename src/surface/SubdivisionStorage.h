@@ -214,12 +214,14 @@ private:
     Capacity_ = cap | (Arena ? 0u : kHeapBit);
   }
 
+  // The count first: a pass that only asks for it stays next to the fields
+  // in front of the list.
+  std::uint32_t Count_ = 0;
+  std::uint32_t Capacity_ = N;
   union TSlots {
     T* Inline[N];
     T** Spill;
   } Slots_{};
-  std::uint32_t Count_ = 0;
-  std::uint32_t Capacity_ = N;
 };
 
 // Everything of one refinement level: its points, edges and faces, each kind
