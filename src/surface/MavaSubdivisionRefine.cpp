@@ -57,18 +57,42 @@ TMavaSubdivisionEdge* NewEdge(TMavaSubdivisionSurface* Surface, TMavasubdivision
   return e;
 }
 
+}  // namespace
+
 // A new sub-face takes its points, and each point the face (the points of a
-// sub-face are distinct, and the face is new to each of them).
-void Register(TMavaSubdivisionFace* Face, TMavasubdivisionPoint* const* Slots, int Count) {
+// sub-face are distinct, and the face is new to each of them). The first half
+// of the step's averaging is done here too, while the points are at hand: the
+// face adds its weighted mean to each of its points' accumulators (Normal,
+// zero in a new point), in the order the averaging pass would visit the faces
+// (the order they are made in). A triangle's mean 0.25 C + 0.375 (Q + R) is
+// 0.375 (C + Q + R) - 0.125 C, whose last part the pass takes off per point.
+void TMavaSubdivisionFace::RegisterSubFace(TMavaSubdivisionFace* Face, TMavasubdivisionPoint* const* Slots,
+                                           int Count) {
+  constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
+  constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
   TLevelArena* lists = Face->Owner->LevelArena();
+  double x = 0, y = 0, z = 0;
   for (int k = 0; k < Count; ++k)
     if (TMavasubdivisionPoint* p = Slots[k]) {
       Face->Points.Append(p, lists);
       p->Faces.Append(Face, lists);
+      x += p->Coordinate.X;
+      y += p->Coordinate.Y;
+      z += p->Coordinate.Z;
     }
+  const std::int32_t n = Face->Points.Count();
+  if (n != 3 && n != 4) throw ERefinementError(kAveragingError);
+  const double k = n == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
+  x *= k;
+  y *= k;
+  z *= k;
+  for (TMavasubdivisionPoint* p : Face->Points) {
+    p->Normal.X += x;
+    p->Normal.Y += y;
+    p->Normal.Z += z;
+    if (n == 3) ++p->StepTriangles_;
+  }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- new points
 
@@ -254,7 +278,7 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
       sides[(i + 2) & 3] = inner[next] =
           NewEdge(Surface, eplus, facePoint, false, false, nullptr, face, Lists, inner[next]);
       sides[(i + 3) & 3] = inner[i] = NewEdge(Surface, eminus, facePoint, false, false, nullptr, face, Lists, inner[i]);
-      Register(face, slots, 4);
+      RegisterSubFace(face, slots, 4);
       if (record) record->insert(record->end(), sides, sides + 4);
     }
     return;
@@ -276,7 +300,7 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
     TMavaSubdivisionEdge* b = hp =
         NewEdge(Surface, slots[1], slots[2], ep->Crease, ControlEdge || ep->ControlEdge, ep->Curve, face, Lists, hp);
     third[i] = NewEdge(Surface, slots[2], slots[0], false, false, nullptr, face, Lists, nullptr);
-    Register(face, slots, 3);
+    RegisterSubFace(face, slots, 3);
     if (record) record->insert(record->end(), {third[i], a, b});
   }
   TMavasubdivisionPoint* middle[3] = {edges[0]->StepPoint_, edges[1]->StepPoint_, edges[2]->StepPoint_};
@@ -285,7 +309,7 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
   NewEdge(Surface, middle[0], middle[1], false, false, nullptr, face, Lists, third[0]);
   NewEdge(Surface, middle[1], middle[2], false, false, nullptr, face, Lists, third[1]);
   NewEdge(Surface, middle[2], middle[0], false, false, nullptr, face, Lists, third[2]);
-  Register(face, middle, 3);
+  RegisterSubFace(face, middle, 3);
   if (record) record->insert(record->end(), {third[2], third[0], third[1]});
 }
 
@@ -463,31 +487,8 @@ void TMavaSubdivisionSurface::Subdivide() {
 void TMavaSubdivisionSurface::AveragingPass() {
   constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
   constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
-  // Every point of the level is new, so its accumulators start at zero.
-  // Each face adds its weighted mean once to each of its points; a
-  // triangle's mean 0.25 C + 0.375 (Q + R) is 0.375 (C + Q + R) - 0.125 C,
-  // whose last part is taken off per point below.
-  for (TMavaSubdivisionControlFace* cf : ControlFaces)
-    for (TMavaSubdivisionFace* f : cf->Children) {
-      const std::int32_t n = f->Points.Count();
-      if (n != 3 && n != 4) throw ERefinementError(kAveragingError);
-      double x = 0, y = 0, z = 0;
-      for (TMavasubdivisionPoint* p : f->Points) {
-        x += p->Coordinate.X;
-        y += p->Coordinate.Y;
-        z += p->Coordinate.Z;
-      }
-      const double k = n == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
-      x *= k;
-      y *= k;
-      z *= k;
-      for (TMavasubdivisionPoint* p : f->Points) {
-        p->Normal.X += x;
-        p->Normal.Y += y;
-        p->Normal.Z += z;
-        if (n == 3) ++p->StepTriangles_;
-      }
-    }
+  // The split has already added every new face's weighted mean to its
+  // points' accumulators (RegisterSubFace); what is left is per point.
   for (TMavasubdivisionPoint* p : Points) {
     const T3DCoordinate& c = p->Coordinate;
     const int n = p->Faces.Count();

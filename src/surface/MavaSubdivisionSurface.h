@@ -321,6 +321,8 @@ public:
 
 private:
   TMavasubdivisionPoint* StepPoint_ = nullptr;  // face point while a step runs
+  // Gives a new sub-face its points and starts the averaging at them.
+  static void RegisterSubFace(TMavaSubdivisionFace* Face, TMavasubdivisionPoint* const* Slots, int Count);
   friend class TMavaSubdivisionSurface;
   friend class TMavaSubdivisionControlFace;
 };
