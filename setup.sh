@@ -23,6 +23,6 @@ if [ "$mode" = debug ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAVO_SANITIZE=ON
 else
   dir=build
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLAVO_TESTS=OFF
 fi
 cmake --build "$dir" -j "$jobs"
