@@ -679,14 +679,7 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
   }
 
   // Out with the old net (the layers stay), in with the new one.
-  for (TMavaSubdivisionControlPoint* p : SelectedControlPoints) p->Selected_ = false;
-  for (TMavaSubdivisionControlEdge* e : SelectedControlEdges) e->Selected_ = false;
-  for (TMavaSubdivisionControlFace* f : SelectedControlFaces) f->Selected_ = false;
-  for (TMavaSubdivisionControlCurve* c : SelectedControlCurves) c->Selected_ = false;
-  SelectedControlPoints.Clear();
-  SelectedControlEdges.Clear();
-  SelectedControlFaces.Clear();
-  SelectedControlCurves.Clear();
+  DropSelection();
   SetBuild(false);
   for (TMavaSubdivisionControlFace* f : ControlFaces) delete f;
   for (TMavaSubdivisionControlCurve* c : ControlCurves) delete c;

@@ -28,14 +28,7 @@ TMavaSubdivisionSurface::~TMavaSubdivisionSurface() {
 
 void TMavaSubdivisionSurface::DestroyNet() {
   DestroyOctree();
-  for (TMavaSubdivisionControlPoint* p : SelectedControlPoints) p->Selected_ = false;
-  for (TMavaSubdivisionControlEdge* e : SelectedControlEdges) e->Selected_ = false;
-  for (TMavaSubdivisionControlFace* f : SelectedControlFaces) f->Selected_ = false;
-  for (TMavaSubdivisionControlCurve* c : SelectedControlCurves) c->Selected_ = false;
-  SelectedControlPoints.Clear();
-  SelectedControlEdges.Clear();
-  SelectedControlFaces.Clear();
-  SelectedControlCurves.Clear();
+  DropSelection();
   DropRefinedMesh();
   for (TMavaSubdivisionControlFace* f : ControlFaces) delete f;
   ControlFaces.Clear();
@@ -242,7 +235,7 @@ TMavaSubdivisionLayer* TMavaSubdivisionSurface::AddNewLayer() {
 
 // ---------------------------------------------------------------- selection
 
-void TMavaSubdivisionSurface::ClearSelection() {
+void TMavaSubdivisionSurface::DropSelection() {
   for (TMavaSubdivisionControlPoint* p : SelectedControlPoints) p->Selected_ = false;
   for (TMavaSubdivisionControlEdge* e : SelectedControlEdges) e->Selected_ = false;
   for (TMavaSubdivisionControlFace* f : SelectedControlFaces) f->Selected_ = false;
@@ -251,6 +244,10 @@ void TMavaSubdivisionSurface::ClearSelection() {
   SelectedControlEdges.Clear();
   SelectedControlFaces.Clear();
   SelectedControlCurves.Clear();
+}
+
+void TMavaSubdivisionSurface::ClearSelection() {
+  DropSelection();
   FireSelectItem(nullptr);
 }
 

@@ -772,6 +772,8 @@ private:
     if (OnSelectItem) OnSelectItem(Sender);
   }
   void DestroyNet();
+  // Empties the selection lists and clears the elements' flags, firing nothing.
+  void DropSelection();
   void DropRefinedMesh();
   // The averaging of a step and the move to limit positions, over all refined
   // points at once (each face visited once; the same rules as the points'
