@@ -93,6 +93,16 @@ public:
     FHasData = false;
   }
 
+  // Empties the list but keeps the item array (and the capacity) for the next
+  // fill; only the data array is given back.
+  void ClearKeepStorage() noexcept {
+    std::free(FData);
+    FData = nullptr;
+    FCount = 0;
+    FSorted = false;
+    FHasData = false;
+  }
+
   // Replaces the item at Index (valid index); its data entry becomes nil.
   // Sorted is left as it is.
   void SetItem(int Index, T* Item) noexcept {

@@ -387,9 +387,16 @@ void TMavaSubdivisionSurface::Subdivide() {
   // Every element of the new level takes its serial from one range.
   TSerialObject::TRange serials(newPoints + newEdges + newFaces);
 
-  TFasterList<TMavaSubdivisionEdge> nextEdges;
-  nextEdges.SetCapacity(int((std::size_t(1) << CurrentSubdivisionLevel) * ControlEdges.Count()));
-  std::vector<TMavasubdivisionPoint*> vertexPoints, edgePoints, facePoints;
+  TFasterList<TMavaSubdivisionEdge>& nextEdges = SpareEdges_;
+  nextEdges.ClearKeepStorage();
+  const int surfaceEdges = int((std::size_t(1) << CurrentSubdivisionLevel) * ControlEdges.Count());
+  if (nextEdges.Capacity() < surfaceEdges) nextEdges.SetCapacity(surfaceEdges);
+  std::vector<TMavasubdivisionPoint*>& vertexPoints = StepVertexPoints_;
+  std::vector<TMavasubdivisionPoint*>& edgePoints = StepEdgePoints_;
+  std::vector<TMavasubdivisionPoint*>& facePoints = StepFacePoints_;
+  vertexPoints.clear();
+  edgePoints.clear();
+  facePoints.clear();
   vertexPoints.reserve(oldPoints);
   edgePoints.reserve(oldEdges);
   facePoints.reserve(oldFaces);
@@ -444,6 +451,8 @@ void TMavaSubdivisionSurface::Subdivide() {
   // now, and this step records them for the next one.
   std::size_t cursor = 0;
   std::vector<TMavaSubdivisionEdge*> nextStepEdges;
+  nextStepEdges.swap(SpareStepEdges_);
+  nextStepEdges.clear();
   TSubdivisionSplitLists lists;
   lists.SurfaceEdges = &nextEdges;
   if (!first && StepEdgesValid_) {
@@ -456,6 +465,7 @@ void TMavaSubdivisionSurface::Subdivide() {
   }
   for (TMavaSubdivisionControlFace* cf : ControlFaces) cf->Subdivide(this, true, lists);
   StepEdges_.swap(nextStepEdges);
+  SpareStepEdges_.swap(nextStepEdges);
   StepEdgesValid_ = RecordStepEdges_;
   for (TMavaSubdivisionEdge* e : nextEdges) e->StepListed_ = false;
 
@@ -468,9 +478,10 @@ void TMavaSubdivisionSurface::Subdivide() {
     }
     for (TMavaSubdivisionControlFace* f : ControlFaces) f->StepPoint_ = nullptr;
   }
-  Edges = std::move(nextEdges);
-  Points.Clear();
-  Points.SetCapacity(int(vertexPoints.size() + edgePoints.size() + facePoints.size()));
+  std::swap(Edges, nextEdges);
+  Points.ClearKeepStorage();
+  const int newCount = int(vertexPoints.size() + edgePoints.size() + facePoints.size());
+  if (Points.Capacity() < newCount) Points.SetCapacity(newCount);
   // The groups are not in creation order among themselves, so the list is
   // not sorted; appending by position spares reading every point's serial.
   for (const auto* group : {&vertexPoints, &edgePoints, &facePoints})
@@ -581,7 +592,7 @@ void TMavaSubdivisionSurface::Rebuild() {
       Subdivide();
     }
     RecordStepEdges_ = StepEdgesValid_ = false;
-    std::vector<TMavaSubdivisionEdge*>().swap(StepEdges_);
+    StepEdges_.clear();
     if (UseLimitPoints && CurrentSubdivisionLevel > 0) LimitPass();
   } catch (const ERefinementError& e) {
     RecordStepEdges_ = StepEdgesValid_ = false;

@@ -114,8 +114,9 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
       for (TMavaSubdivisionControlFace* f : layer->Items)
         if (!f->Children.empty()) f->DropRefinement();
   }
-  Points.Clear();
-  Edges.Clear();
+  // The lists keep their storage for the next refinement.
+  Points.ClearKeepStorage();
+  Edges.ClearKeepStorage();
   // Curves must not keep references into the level that is going away.
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->ResetRefinement();
   if (Level_) ReturnLevelStore(std::move(Level_));

@@ -797,6 +797,12 @@ private:
   // Edges of the current level's faces in creation order, while Rebuild
   // steps on; valid only between two steps of one Rebuild.
   std::vector<TMavaSubdivisionEdge*> StepEdges_;
+  // Storage a step fills and empties again, kept so that a rebuild takes no
+  // fresh pages from the system: the list the next step's face edges go to,
+  // the new level's points by kind, and the new level's surface edges.
+  std::vector<TMavaSubdivisionEdge*> SpareStepEdges_;
+  std::vector<TMavasubdivisionPoint*> StepVertexPoints_, StepEdgePoints_, StepFacePoints_;
+  TFasterList<TMavaSubdivisionEdge> SpareEdges_;
   bool StepEdgesValid_ = false;
   bool RecordStepEdges_ = false;
   // Storage of the current refinement level (nil while not built).
