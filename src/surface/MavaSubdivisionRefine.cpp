@@ -397,6 +397,8 @@ void TMavaSubdivisionSurface::Subdivide() {
   vertexPoints.clear();
   edgePoints.clear();
   facePoints.clear();
+  std::vector<TMavasubdivisionPoint*>& creasePoints = StepCreasePoints_;
+  creasePoints.clear();
   vertexPoints.reserve(oldPoints);
   edgePoints.reserve(oldEdges);
   facePoints.reserve(oldFaces);
@@ -410,8 +412,9 @@ void TMavaSubdivisionSurface::Subdivide() {
       }
       for (TMavaSubdivisionEdge* e : cf->ChildEdges) {
         e->StepPoint_ = e->CreateEdgePoint();
-      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
+        e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
         edgePoints.push_back(e->StepPoint_);
+        if (e->Crease) creasePoints.push_back(e->StepPoint_);
       }
     }
   } else {
@@ -426,12 +429,14 @@ void TMavaSubdivisionSurface::Subdivide() {
       e->StepPoint_ = e->CreateEdgePoint();
       e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
       edgePoints.push_back(e->StepPoint_);
+      if (e->Crease) creasePoints.push_back(e->StepPoint_);
     }
   } else {
     for (TMavaSubdivisionEdge* e : Edges) {
       e->StepPoint_ = e->CreateEdgePoint();
       e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
       edgePoints.push_back(e->StepPoint_);
+      if (e->Crease) creasePoints.push_back(e->StepPoint_);
     }
   }
   // Vertex points: copies of the points of the current level.
@@ -439,11 +444,13 @@ void TMavaSubdivisionSurface::Subdivide() {
     for (TMavaSubdivisionControlPoint* p : ControlPoints) {
       p->StepCopy_ = p->CreateCopy();
       vertexPoints.push_back(p->StepCopy_);
+      if (p->VertexType == SvCrease) creasePoints.push_back(p->StepCopy_);
     }
   } else {
     for (TMavasubdivisionPoint* p : Points) {
       p->StepCopy_ = p->CreateCopy();
       vertexPoints.push_back(p->StepCopy_);
+      if (p->VertexType == SvCrease) creasePoints.push_back(p->StepCopy_);
     }
   }
 
@@ -500,15 +507,22 @@ void TMavaSubdivisionSurface::AveragingPass() {
   constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
   // The split has already added every new face's weighted mean to its
   // points' accumulators (RegisterSubFace); what is left is per point.
+  // A crease point's rule reads its neighbours, so the crease points (which
+  // the step listed) go first, into their accumulator, which their rule does
+  // not use; every other point's rule reads only the point itself, so one
+  // pass then moves them all.
+  for (TMavasubdivisionPoint* p : StepCreasePoints_) p->Normal = p->Averaging();
   for (TMavasubdivisionPoint* p : Points) {
-    const T3DCoordinate& c = p->Coordinate;
+    T3DCoordinate& c = p->Coordinate;
     const int n = p->Faces.Count();
-    if (p->VertexType == SvCorner || p->Edges.Empty() || n == 0) {
-      p->Normal = c;
+    p->NormalValid = false;
+    if (p->VertexType == SvCrease) {
+      c = p->Normal;
+      p->Normal = T3DCoordinate{};  // ready for the limit pass
       continue;
     }
-    if (p->VertexType == SvCrease) {
-      p->Normal = p->Averaging();
+    if (p->VertexType == SvCorner || p->Edges.Empty() || n == 0) {
+      p->Normal = T3DCoordinate{};
       continue;
     }
     const int t = p->StepTriangles_, q = n - t;
@@ -524,13 +538,8 @@ void TMavaSubdivisionSurface::AveragingPass() {
     } else {
       a = 12.0 / (3.0 * q + 2.0 * t);
     }
-    p->Normal = a == 1.0 ? avg
-                         : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
-  }
-  for (TMavasubdivisionPoint* p : Points) {
-    p->Coordinate = p->Normal;
+    c = a == 1.0 ? avg : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
     p->Normal = T3DCoordinate{};  // ready for the limit pass
-    p->NormalValid = false;
   }
 }
 

@@ -802,6 +802,9 @@ private:
   // the new level's points by kind, and the new level's surface edges.
   std::vector<TMavaSubdivisionEdge*> SpareStepEdges_;
   std::vector<TMavasubdivisionPoint*> StepVertexPoints_, StepEdgePoints_, StepFacePoints_;
+  // The new level's crease points: their rule reads their neighbours' old
+  // positions, so they are averaged before the pass that moves all others.
+  std::vector<TMavasubdivisionPoint*> StepCreasePoints_;
   TFasterList<TMavaSubdivisionEdge> SpareEdges_;
   bool StepEdgesValid_ = false;
   bool RecordStepEdges_ = false;
