@@ -356,6 +356,7 @@ void TMavaSubdivisionSurface::Subdivide() {
   if (ControlFaces.Count() == 0) return;
   const bool first = CurrentSubdivisionLevel == 0;
   ++CurrentSubdivisionLevel;
+  StepCreasesValid_ = false;
 
   // Size of the new level, to give its arena one block.
   std::size_t oldPoints = first ? ControlPoints.Count() : Points.Count();
@@ -496,6 +497,7 @@ void TMavaSubdivisionSurface::Subdivide() {
   if (oldLevel) ReturnLevelStore(std::move(oldLevel));
 
   AveragingPass();
+  StepCreasesValid_ = true;
 }
 
 // The passes below keep two-pass semantics: every new position is computed
@@ -562,23 +564,30 @@ void TMavaSubdivisionSurface::LimitPass() {
         acc.Z += 4.0 * n1.Z + n2.Z;
       }
     }
+  // As in the averaging pass: the crease points, whose rule reads their
+  // neighbours, first (the last step listed them); then one pass moves every
+  // point. The accumulator is left holding the new position.
+  if (!StepCreasesValid_) {
+    StepCreasePoints_.clear();
+    for (TMavasubdivisionPoint* p : Points)
+      if (p->VertexType == SvCrease) StepCreasePoints_.push_back(p);
+  }
+  for (TMavasubdivisionPoint* p : StepCreasePoints_) p->Normal = p->LimitPoint();
   for (TMavasubdivisionPoint* p : Points) {
-    const T3DCoordinate& c = p->Coordinate;
-    if (p->VertexType == SvCorner || p->VertexType == SvCrease) {
-      p->Normal = p->LimitPoint();
+    T3DCoordinate& c = p->Coordinate;
+    p->NormalValid = false;
+    if (p->VertexType == SvCrease) {
+      c = p->Normal;
       continue;
     }
     const int n = p->Faces.Count();
-    if (n == 0) {
+    if (p->VertexType == SvCorner || n == 0) {
       p->Normal = c;
       continue;
     }
     const double nn = double(n) * n, d = double(n) * (n + 5);
-    p->Normal = T3DCoordinate{(nn * c.X + p->Normal.X) / d, (nn * c.Y + p->Normal.Y) / d, (nn * c.Z + p->Normal.Z) / d};
-  }
-  for (TMavasubdivisionPoint* p : Points) {
-    p->Coordinate = p->Normal;
-    p->NormalValid = false;
+    c = T3DCoordinate{(nn * c.X + p->Normal.X) / d, (nn * c.Y + p->Normal.Y) / d, (nn * c.Z + p->Normal.Z) / d};
+    p->Normal = c;
   }
 }
 

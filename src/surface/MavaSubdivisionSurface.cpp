@@ -105,6 +105,8 @@ void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Stor
 void TMavaSubdivisionSurface::DropRefinedMesh() {
   StepEdgesValid_ = false;
   StepEdges_.clear();
+  StepCreasesValid_ = false;
+  StepCreasePoints_.clear();
   // Refined faces exist only while a level does; without one there is
   // nothing to walk (SetBuild(false) runs after every small edit).
   if (Level_) {

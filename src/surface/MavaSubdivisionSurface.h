@@ -805,6 +805,8 @@ private:
   // The new level's crease points: their rule reads their neighbours' old
   // positions, so they are averaged before the pass that moves all others.
   std::vector<TMavasubdivisionPoint*> StepCreasePoints_;
+  // Whether StepCreasePoints_ lists the crease points of the current level.
+  bool StepCreasesValid_ = false;
   TFasterList<TMavaSubdivisionEdge> SpareEdges_;
   bool StepEdgesValid_ = false;
   bool RecordStepEdges_ = false;
