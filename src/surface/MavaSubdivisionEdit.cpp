@@ -10,17 +10,12 @@
 #include "geometry/MavaPolygon.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "surface/MavaSubdivisionEditCommon.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
 
-using TControlPoint = TMavaSubdivisionControlPoint;
-using TControlEdge = TMavaSubdivisionControlEdge;
-using TControlFace = TMavaSubdivisionControlFace;
-
-TControlPoint* AsControl(TMavasubdivisionPoint* P) { return static_cast<TControlPoint*>(P); }
-TControlEdge* AsControl(TMavaSubdivisionEdge* E) { return static_cast<TControlEdge*>(E); }
-TControlFace* AsControl(TMavaSubdivisionFace* F) { return static_cast<TControlFace*>(F); }
+using namespace subdivision_edit;
 
 // Holds the surface's OnSelectItem back while an operation changes many
 // elements; Release restores it and fires it once with the surface.

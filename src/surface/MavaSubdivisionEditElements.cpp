@@ -13,17 +13,12 @@
 
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "surface/MavaSubdivisionEditCommon.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
 
-using TControlPoint = TMavaSubdivisionControlPoint;
-using TControlEdge = TMavaSubdivisionControlEdge;
-using TControlFace = TMavaSubdivisionControlFace;
-
-TControlPoint* AsControl(TMavasubdivisionPoint* P) { return static_cast<TControlPoint*>(P); }
-TControlEdge* AsControl(TMavaSubdivisionEdge* E) { return static_cast<TControlEdge*>(E); }
-TControlFace* AsControl(TMavaSubdivisionFace* F) { return static_cast<TControlFace*>(F); }
+using namespace subdivision_edit;
 
 // A reference to a control point that may be destroyed meanwhile. The
 // pointer is never followed before the point is found alive in the list.
