@@ -30,6 +30,15 @@ public:
   void LoadFromStream(TMavaFileBuffer& Buffer);
   // A picture that is present and not empty.
   bool HasPicture() const { return !PictureBytes.empty() && PictureWidth > 0 && PictureHeight > 0; }
+  // Calibration: picture pixel to model coordinates in the view's plane
+  // (horizontal, vertical) and back; BottomLeft anchors the rectangle.
+  T2DCoordinate PixelToModel(double PX, double PY) const;
+  T2DCoordinate BottomLeft() const { return PixelToModel(0.0, PictureHeight - 1.0); }
+  T2DCoordinate ModelToPixel(double H, double V) const;
+  // Clamps the calibration pixel into the picture, keeping the mapping.
+  void NormalizeOrigin();
+  // The usage set as written for Version (usages that version lacks left out).
+  std::uint16_t FlagsForVersion(std::uint16_t Version) const;
 
   std::string Name;
   TMavaViewType View = FvPerspective;

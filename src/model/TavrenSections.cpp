@@ -134,7 +134,7 @@ void LoadWeightGroups(TTavren& M, TMavaFileBuffer& B) {
 std::vector<TTavrenFileSection> MakeSections() {
   using S = TTavrenFileSection;
   return {
-      S{1, "display settings", Always, Forever, true, false, nullptr,
+      S{1, "display settings", Always, Forever, true, true, nullptr,
         [](TTavren& m) { m.Display->Reset(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Display->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Display->SaveBinary(b); }},

@@ -39,6 +39,7 @@ class TMavaFileBuffer;
 enum TMavaProjectRefPoint : std::uint8_t { RpAftPP, RpForwardPP, RpMidship, RpCustom };
 enum TMavaProjectTrvRefPoint : std::uint8_t { TrPS, TrSB };
 enum TMavaCoordinateOrder : std::uint8_t { CoZXY, CoXYZ };
+enum TMavaModelView : std::uint8_t { MvPort, MvBoth };
 
 namespace StandIn {
 
@@ -81,11 +82,35 @@ public:
   std::int32_t MaxUndoMemory = 150;
 };
 
-// Display settings (visibility of model parts).
-class TMavaDisplay : public TPlaceholderModule {
+// Display settings (what the viewports show). The fields and the file record
+// are complete; the setters with their deselection and redraw steps come
+// with the display-settings unit.
+class TMavaDisplay : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  // The defaults; fires the model's OnChangeCursorIncrement unless the model
+  // is being destroyed.
+  void Clear() override;
   void Reset() { Clear(); }
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+
+  bool ShowControlNet = true, ShowInteriorEdges = false, ShowStations = true, ShowButtocks = true,
+       ShowWaterlines = true, ShowDiagonals = true;
+  TMavaModelView ModelView = MvPort;
+  bool ShowNormals = true, ShowGrid = true, ShowMarkers = true, ShowMarkerPoints = true, ShowControlCurves = true,
+       ShowCurvature = true, ShowHydrostaticData = true, ShowHydrostDisplacement = true,
+       ShowHydrostPrismCoeff = true, ShowHydrostLateralArea = true, ShowHydrostSectionalAreas = false,
+       ShowHydrostMetacentricHeight = true, ShowHydrostLCF = true, ShowFlowlines = true,
+       ShowCriticalPoints = true, ShowLeakPointsOnly = false, ShowDXFBackground = true,
+       ShowBackgroundImages = true;
+  double CurvatureScale = 1.0;
+  double CursorIncrement = 0.1;
+  bool ShowFrameNumbers = true, ShowWeightEstimate = true;
+
+private:
+  void FireCursorIncrement();
 };
 
 // Project settings: the reference system of shown coordinates and the few
