@@ -46,11 +46,12 @@ int AxisAt(TMavaCoordinateOrder Order, std::int32_t Index) {
 std::string TTavren::FormatCoordinate(std::int32_t Index, const T3DCoordinate& P, bool WithSide) {
   switch (AxisAt(Preferences->CoordinateOrder, Index)) {
     case 0:
-      return ProjectUnits->FormatLength(ConvertX(P.X));
+      return ProjectUnits->Dimensions()->FormatValue(ConvertX(P.X));
     case 1:
-      return WithSide ? ProjectUnits->FormatTransverseWithSide(P.Y) : ProjectUnits->FormatLength(ConvertY(P.Y));
+      return WithSide ? ProjectUnits->Dimensions()->FormatTransverseWithSide(P.Y)
+                      : ProjectUnits->Dimensions()->FormatValue(ConvertY(P.Y));
     case 2:
-      return ProjectUnits->FormatLength(ConvertZ(P.Z));
+      return ProjectUnits->Dimensions()->FormatValue(ConvertZ(P.Z));
     default:
       return std::string();
   }

@@ -3,13 +3,13 @@
 // subsystem is not built, its name stands for the stand-in of
 // TavrenStandIns.h; replacing it means pointing the alias at the real class
 // (and removing the stand-in).
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaLaunching.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
 
 using TMavaPreferences = StandIn::TMavaPreferences;                 // STAND-IN: preferences
-using TMavaDisplay = StandIn::TMavaDisplay;                         // STAND-IN: display settings
 using TMavaProjectSettings = StandIn::TMavaProjectSettings;         // STAND-IN: project settings
-using TMavaProjectUnits = StandIn::TMavaProjectUnits;               // STAND-IN: units of measure
-using TMavaLaunching = StandIn::TMavaLaunching;                     // STAND-IN: launching data
 using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
 using TMavaIntersection = StandIn::TMavaIntersection;               // STAND-IN: intersections
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks

@@ -134,8 +134,8 @@ void LoadWeightGroups(TTavren& M, TMavaFileBuffer& B) {
 std::vector<TTavrenFileSection> MakeSections() {
   using S = TTavrenFileSection;
   return {
-      S{1, "display settings", Always, Forever, true, true, nullptr,
-        [](TTavren& m) { m.Display->Reset(); },
+      S{1, "display settings", Always, Forever, false, true, nullptr,
+        [](TTavren& m) { m.Display->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Display->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Display->SaveBinary(b); }},
       S{2, "project settings", Always, Forever, true, false, nullptr,
@@ -250,19 +250,20 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m) { m.CriticalPoints->Drawing.Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.CriticalPoints->Drawing.LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.CriticalPoints->Drawing.SaveBinary(b); }},
-      S{34, "launching", Fv816, Forever, true, false, nullptr, [](TTavren& m) { m.Launching->SetDefaults(); },
-        [](TTavren& m, TMavaFileBuffer& b) { m.Launching->LoadBinary(b); },
-        [](TTavren& m, TMavaFileBuffer& b) { m.Launching->SaveBinary(b); }},
+      S{34, "launching", Fv816, Forever, false, true, nullptr,
+        [](TTavren& m) { m.Launching->SetDefaults(m.ProjectSettings->WaterDensity); },
+        [](TTavren& m, TMavaFileBuffer& b) { m.Launching->LoadFromStream(b); },
+        [](TTavren& m, TMavaFileBuffer& b) { m.Launching->SaveToStream(b); }},
       S{35, "draft survey", Fv1122, Forever, true, true, nullptr, [](TTavren& m) { m.DraftSurvey->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.DraftSurvey->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.DraftSurvey->SaveBinary(b); }},
-      S{36, "units of measure", Fv1300, Forever, true, false, nullptr,
+      S{36, "units of measure", Fv1300, Forever, false, true, nullptr,
         [](TTavren& m) {
           m.ProjectUnits->Clear();
-          m.ProjectUnits->AssignDefaults(m.Preferences->DefaultUnits);
+          m.ProjectUnits->AssignFrom(*m.Preferences->DefaultUnits);
         },
-        [](TTavren& m, TMavaFileBuffer& b) { m.ProjectUnits->LoadBinary(b); },
-        [](TTavren& m, TMavaFileBuffer& b) { m.ProjectUnits->SaveBinary(b); }},
+        [](TTavren& m, TMavaFileBuffer& b) { m.ProjectUnits->LoadBinary(b, b.Version); },
+        [](TTavren& m, TMavaFileBuffer& b) { m.ProjectUnits->SaveBinary(b, b.Version); }},
       S{37, "draught-mark drawing", Fv1301, Forever, true, false, nullptr,
         [](TTavren& m) { m.DraftMarkArrangement->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.DraftMarkArrangement->LoadBinary(b); },

@@ -12,6 +12,9 @@
 // A stand-in offers only what the model document itself calls (Clear, the
 // invalidation hooks of Rebuild, the flags the model reads) and its section
 // of the model file:
+// (Display settings, units of measure and launching data are the real
+// classes: model/MavaDisplaySettings.h, MavaProjectUnits.h, MavaLaunching.h.)
+//
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
 //     module's own specification gives for an empty module, and a file that
 //     holds anything it cannot represent fails the read (ReadError), so that
@@ -25,12 +28,14 @@
 // TavrenModuleTypes.h at it, let its section entry in TavrenSections.cpp call
 // its reader and writer, and delete the stand-in here.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
+#include "model/MavaProjectUnits.h"
 
 class TTavren;
 class TTavrenBase;
@@ -39,7 +44,6 @@ class TMavaFileBuffer;
 enum TMavaProjectRefPoint : std::uint8_t { RpAftPP, RpForwardPP, RpMidship, RpCustom };
 enum TMavaProjectTrvRefPoint : std::uint8_t { TrPS, TrSB };
 enum TMavaCoordinateOrder : std::uint8_t { CoZXY, CoXYZ };
-enum TMavaModelView : std::uint8_t { MvPort, MvBoth };
 
 namespace StandIn {
 
@@ -72,45 +76,14 @@ public:
 // the model file.
 class TMavaPreferences : public TModule {
 public:
-  using TModule::TModule;
+  explicit TMavaPreferences(TTavren* AOwner) : TModule(AOwner), DefaultUnits(std::make_unique<TMavaProjectUnits>()) {}
+  // The units a new project starts with.
+  std::unique_ptr<TMavaProjectUnits> DefaultUnits;
   TColor SelectColor = 0x00FFFF;
   std::int32_t PointSize = 4;
   TColor LayerColor = 0x00FFFF80;
   TMavaCoordinateOrder CoordinateOrder = CoXYZ;
-  // Unit system a new project starts with (0 metric, 1 imperial).
-  std::int32_t DefaultUnits = 0;
   std::int32_t MaxUndoMemory = 150;
-};
-
-// Display settings (what the viewports show). The fields and the file record
-// are complete; the setters with their deselection and redraw steps come
-// with the display-settings unit.
-class TMavaDisplay : public TModule {
-public:
-  using TModule::TModule;
-  static constexpr bool ExactEmptyRecord = true;
-  // The defaults; fires the model's OnChangeCursorIncrement unless the model
-  // is being destroyed.
-  void Clear() override;
-  void Reset() { Clear(); }
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-
-  bool ShowControlNet = true, ShowInteriorEdges = false, ShowStations = true, ShowButtocks = true,
-       ShowWaterlines = true, ShowDiagonals = true;
-  TMavaModelView ModelView = MvPort;
-  bool ShowNormals = true, ShowGrid = true, ShowMarkers = true, ShowMarkerPoints = true, ShowControlCurves = true,
-       ShowCurvature = true, ShowHydrostaticData = true, ShowHydrostDisplacement = true,
-       ShowHydrostPrismCoeff = true, ShowHydrostLateralArea = true, ShowHydrostSectionalAreas = false,
-       ShowHydrostMetacentricHeight = true, ShowHydrostLCF = true, ShowFlowlines = true,
-       ShowCriticalPoints = true, ShowLeakPointsOnly = false, ShowDXFBackground = true,
-       ShowBackgroundImages = true;
-  double CurvatureScale = 1.0;
-  double CursorIncrement = 0.1;
-  bool ShowFrameNumbers = true, ShowWeightEstimate = true;
-
-private:
-  void FireCursorIncrement();
 };
 
 // Project settings: the reference system of shown coordinates and the few
@@ -128,30 +101,12 @@ public:
   TMavaProjectTrvRefPoint TrvRefPoint = TrPS;
   // As stored: 0 metric, 1 imperial.
   std::int32_t UnitSystem = 0;
+  // 1: trims are shown bow down negative.
+  std::uint8_t TrimConvention = 0;
+  // t/m3.
+  double WaterDensity = 1.025;
   // Coefficients on the actual submerged body (else on the project's main dimensions).
   bool CoefficientsOnSubmergedBody = false;
-};
-
-// Units of measure: the length parameter's formatting, enough for the
-// coordinate texts.
-class TMavaProjectUnits : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void Clear() override { UnitSystem = 0; }
-  void SetUnitSystem(std::int32_t Value) { UnitSystem = Value; }
-  void AssignDefaults(std::int32_t DefaultUnits) { UnitSystem = DefaultUnits; }
-  // A length in the project's unit with the length parameter's decimals (3)
-  // plus Extra; locale-independent, point as separator.
-  std::string FormatLength(double Value, int ExtraDecimals = 0) const;
-  // The magnitude of a transverse value with the side appended.
-  std::string FormatTransverseWithSide(double Value) const;
-  std::int32_t UnitSystem = 0;
-};
-
-class TMavaLaunching : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void SetDefaults() { Clear(); }
 };
 
 // --- later subsystems ------------------------------------------------------

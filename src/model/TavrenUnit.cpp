@@ -53,8 +53,8 @@ void RaiseInvalidIndex(const std::string& Word) {
 TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   // The modules other modules use while they are made and cleared come first.
   Preferences = std::make_unique<TMavaPreferences>(this);
-  ProjectUnits = std::make_unique<TMavaProjectUnits>(this);
   ProjectSettings = std::make_unique<TMavaProjectSettings>(this);
+  ProjectUnits = std::make_unique<TMavaProjectUnits>(&UnitsOwner);
   TankList = std::make_unique<TMavaTankList>(this);
   Loadcases = std::make_unique<TMavaLoadCaseList>(this);
   ResistanceComponent = std::make_unique<TMavaResistanceModule>(this);
@@ -64,7 +64,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   FileVersion = CurrentFileVersion;
   Surface = TMavaSubdivisionSurface::Create();
   Surface->LayerColor = Preferences->LayerColor;
-  Display = std::make_unique<TMavaDisplay>(this);
+  Display = std::make_unique<TMavaDisplay>(&DisplayOwner);
   CriticalPoints = std::make_unique<TMavaCriticalPointList>(this);
   Script = std::make_unique<TMavaScript>(this);
   HydrostaticCalc = std::make_unique<TMavaHydrostaticCalc>(this);
@@ -75,7 +75,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
   LoadicatorData = std::make_unique<TMavaLoadicatorData>(this);
   IncliningTest = std::make_unique<TMavaIncliningTest>(this);
-  Launching = std::make_unique<TMavaLaunching>(this);
+  Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity);
   DraftSurvey = std::make_unique<TMavaDraftSurvey>(this);
   WeightEstimate = std::make_unique<TMavaWeightEstimate>(this);
 }
@@ -133,7 +133,7 @@ void TTavren::Clear() {
 
   Surface->Clear();
   FFilename = Translate("New model");
-  Display->Reset();
+  Display->Clear();
   MouseOperation = 0;
   if (!Destroying) SetActiveControlPoint(nullptr);
   ActiveControlPoint = nullptr;
@@ -174,9 +174,9 @@ void TTavren::Clear() {
   StabilityBook->Clear();
   TonnageCalculation->Clear();
   IncliningTest->Clear();
-  Launching->SetDefaults();
+  Launching->SetDefaults(ProjectSettings->WaterDensity);
   ProjectUnits->Clear();
-  ProjectUnits->AssignDefaults(Preferences->DefaultUnits);
+  ProjectUnits->AssignFrom(*Preferences->DefaultUnits);
   DraftSurvey->Clear();
   LoadicatorData->Clear();
   WeightEstimate->Clear();
@@ -411,7 +411,7 @@ void TTavren::AddHydrostaticsNotes(std::vector<std::string>& Lines) {
   Lines.push_back("<br>");
   std::string Note = Translate("NOTE 1: Draft (and all other vertical heights) is measured from base Z=%s");
   const std::size_t at = Note.find("%s");
-  if (at != std::string::npos) Note.replace(at, 2, ProjectUnits->FormatLength(ProjectSettings->Origin.Z));
+  if (at != std::string::npos) Note.replace(at, 2, ProjectUnits->Dimensions()->FormatValue(ProjectSettings->Origin.Z));
   Lines.push_back(Note + "<br>");
   Lines.push_back(ProjectSettings->CoefficientsOnSubmergedBody
                       ? Translate("NOTE 2: All calculated coefficients based on actual dimensions of submerged body.")

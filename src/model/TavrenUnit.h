@@ -62,6 +62,8 @@ public:
   // Marks the viewport for repainting (it paints itself from the model later).
   virtual void Invalidate() = 0;
   virtual void ZoomExtents(bool ResetZoom) = 0;
+  // Whether the user zoomed or panned it since it last framed the model.
+  virtual bool IsZoomedOrPanned() const { return false; }
 };
 
 // The floating control-point window, as far as the model drives it.
@@ -74,6 +76,57 @@ public:
   // Shows the window without taking the focus.
   virtual void ShowInactive() = 0;
   virtual void Hide() = 0;
+};
+
+class TTavren;
+
+// The model as the display settings see it (TavrenOwners.cpp).
+class TTavrenDisplayOwner final : public IMavaDisplayOwner {
+public:
+  explicit TTavrenDisplayOwner(TTavren& AModel) : M(AModel) {}
+  void MarkModified() override;
+  void Redraw() override;
+  void RefreshViews() override;
+  void RepaintViewports() override;
+  void ZoomExtentsAll() override;
+  bool IsDestroying() const override;
+  void DeselectControlEdgesAndPoints() override;
+  void DeselectControlFaces() override;
+  void DeselectControlCurves() override;
+  void DeselectMarkers() override;
+  void DeselectFlowlines() override;
+  void DeselectCriticalPoints() override;
+  void InvalidateDesignHydrostatics() override;
+  bool HasMarkers() const override;
+  bool HasFlowlines() const override;
+  bool HasCriticalPoints() const override;
+  bool HasControlCurves() const override;
+  bool HasSelectedControlFaces() const override;
+  void ChangeCursorIncrement() override;
+  void UpdateGeometryInfo() override;
+
+private:
+  TTavren& M;
+};
+
+// The model as its units of measure see it (TavrenOwners.cpp).
+class TTavrenUnitsOwner final : public IMavaUnitsOwner {
+public:
+  explicit TTavrenUnitsOwner(TTavren& AModel) : M(AModel) {}
+  std::uint8_t ProjectUnitSystem() const override;
+  std::uint8_t ProjectTransverseReference() const override;
+  std::uint8_t ProjectTrimConvention() const override;
+  bool FileChanged() const override;
+  void SetFileChanged(bool Value) override;
+  double ConvertX(double X) const override;
+  double ConvertY(double Y) const override;
+  double ConvertZ(double Z) const override;
+  double ConvertXBack(double X) const override;
+  double ConvertYBack(double Y) const override;
+  double ConvertZBack(double Z) const override;
+
+private:
+  TTavren& M;
 };
 
 class TTavren : public TTavrenOwner {
@@ -203,6 +256,8 @@ public:
 
   // --- owned modules (none is ever replaced; the preferences and units are
   // declared first so that they are destroyed last)
+  TTavrenDisplayOwner DisplayOwner{*this};
+  TTavrenUnitsOwner UnitsOwner{*this};
   std::unique_ptr<TMavaPreferences> Preferences;
   std::unique_ptr<TMavaProjectUnits> ProjectUnits;
   std::unique_ptr<TMavaProjectSettings> ProjectSettings;

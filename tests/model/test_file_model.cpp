@@ -41,20 +41,20 @@ void Fill(TTavren& M) {
   M.SetActiveControlPoint(M.Surface->GetControlPoint(4));
   M.SnapshotFileName = "/ships/earlier.ovm";
   auto& D = *M.Display;
-  D.ModelView = MvBoth;
-  D.ShowGrid = false;
-  D.CurvatureScale = 2.5;
-  D.ShowControlCurves = false;
-  D.CursorIncrement = 0.25;
+  D.SetModelView(TMavaModelView::MvBoth);
+  D.SetShowGrid(false);
+  D.SetCurvatureScale(2.5);
+  D.SetShowControlCurves(false);
+  D.SetCursorIncrement(0.25);
   D.ShowHydrostSectionalAreas = true;
   D.ShowHydrostPrismCoeff = false;
-  D.ShowFlowlines = false;
-  D.ShowCriticalPoints = false;
-  D.ShowMarkerPoints = false;
-  D.ShowDXFBackground = false;
-  D.ShowFrameNumbers = false;
-  D.ShowBackgroundImages = false;
-  D.ShowWeightEstimate = false;
+  D.SetShowFlowlines(false);
+  D.SetShowCriticalPoints(false);
+  D.SetShowMarkerPoints(false);
+  D.SetShowDXFBackground(false);
+  D.SetShowFrameNumbers(false);
+  D.SetShowBackgroundImages(false);
+  D.SetShowWeightEstimate(false);
   auto* Group = TTavrenBase::Create<TMavaWeightGroup>(&M).release();
   M.WeightGroups.Add(Group);
   Group->SetDescription("Cargo ü");
@@ -81,6 +81,13 @@ void Fill(TTavren& M) {
   Image->PictureWidth = 16;
   Image->PictureHeight = 8;
   M.BackgroundImages.push_back(std::move(Image));
+  M.ProjectUnits->Dimensions()->Decimals = 4;
+  M.ProjectUnits->Power()->Decimals = 0;
+  M.Launching->Length1 = 80.5;
+  M.Launching->Cradle.Clear();
+  TMavaLaunchingDragForce* Force = M.Launching->AddDragForce();
+  Force->X = 12.0;
+  Force->Value = 3.5;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -135,14 +142,19 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   ASSERT_NE(Back->GetActiveControlPoint(), nullptr);
   EXPECT_EQ(Back->Surface->ControlPoints.IndexOf(Back->GetActiveControlPoint()), 4);
   EXPECT_EQ(Back->SnapshotFileName, "/ships/earlier.ovm");
-  EXPECT_EQ(Back->Display->ModelView, MvBoth);
-  EXPECT_EQ(Back->Display->CursorIncrement, 0.25);
+  EXPECT_EQ(Back->Display->ModelView(), TMavaModelView::MvBoth);
+  EXPECT_EQ(Back->Display->CursorIncrement(), 0.25);
+  EXPECT_FALSE(Back->Display->ShowWeightEstimate());
   ASSERT_EQ(Back->NumberOfWeightGroups(), 3);
   EXPECT_EQ(Back->WeightGroup(2)->Description(), "Cargo ü");
   EXPECT_EQ(Back->WeightGroup(2)->Kind, 10);
   ASSERT_EQ(Back->NumberOfBackgroundImages(), 1);
   EXPECT_EQ(Back->BackgroundImage(0)->Name, "Profile scan");
   EXPECT_EQ(Back->BackgroundImage(0)->PictureBytes, M->BackgroundImage(0)->PictureBytes);
+  EXPECT_EQ(Back->ProjectUnits->Dimensions()->Decimals, 4);
+  ASSERT_EQ(Back->Launching->NumberOfDragForces(), 1);
+  EXPECT_EQ(Back->Launching->DragForce(0)->Value, 3.5);
+  EXPECT_EQ(Back->TonnageCalculation->FirstParameters.size(), 1u);
   EXPECT_TRUE(Back->FileInformation.Present);
   EXPECT_EQ(Back->FileInformation.VersionText, VersionText());
 }
@@ -155,7 +167,7 @@ TEST(ModelFile, HeaderAndFloatWidthFollowTheVersion) {
     return H;
   };
   auto M = TTavren::Create();
-  M->Display->CurvatureScale = 1.1;
+  M->Display->SetCurvatureScale(1.1);
   TMavaFileBuffer B21, B22, B146, B147;
   Save(*M, 21, B21);
   Save(*M, 22, B22);
@@ -164,8 +176,8 @@ TEST(ModelFile, HeaderAndFloatWidthFollowTheVersion) {
   EXPECT_EQ(Header(B21), "Tavren");
   EXPECT_EQ(Header(B22), "Orlavo");
   // Up to 146 every float of the sections is a single.
-  EXPECT_EQ(Read(B146)->Display->CurvatureScale, (double)1.1f);
-  EXPECT_EQ(Read(B147)->Display->CurvatureScale, 1.1);
+  EXPECT_EQ(Read(B146)->Display->CurvatureScale(), (double)1.1f);
+  EXPECT_EQ(Read(B147)->Display->CurvatureScale(), 1.1);
 }
 
 TEST(ModelFile, ObsoleteBlockIsWrittenAsZerosAndSkipped) {

@@ -48,7 +48,11 @@ TEST(ModelCoordinates, FormattingFollowsTheCoordinateOrder) {
   EXPECT_EQ(M->FormatCoordinate(0, P, false), "3.500");  // z
   EXPECT_EQ(M->FormatCoordinate(1, P, false), "2.000");  // x
   EXPECT_EQ(M->FormatCoordinate(2, P, false), "-2.000");  // y, starboard positive
-  // With the side the transverse reference is ignored.
+  // With the side, y is not converted (the origin's y does not count); the
+  // units' side format shows the number negated under starboard positive.
+  M->ProjectSettings->Origin.Y = 1.0;
+  EXPECT_EQ(M->FormatCoordinate(2, P, true), "-2.000 (PS)");
+  M->ProjectSettings->TrvRefPoint = TrPS;
   EXPECT_EQ(M->FormatCoordinate(2, P, true), "2.000 (PS)");
   EXPECT_EQ(M->FormatCoordinate(3, P, false), "");
   EXPECT_EQ(M->FormatCoordinate(-1, P, false), "");
