@@ -203,7 +203,7 @@ std::vector<TTavrenFileSection> MakeSections() {
       S{19, "CFD meshes", Fv364, Forever, true, true, nullptr, [](TTavren& m) { DestroyObjects(m.CFDMeshes); },
         [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.CFDMeshes, b); }},
-      S{20, "skeleton", Fv347, Forever, true, false, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
+      S{20, "skeleton", Fv347, Forever, true, true, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->SaveBinary(b); }},
       S{21, "tanks", Fv299, Forever, true, false, nullptr, [](TTavren& m) { m.TankList->Clear(); },

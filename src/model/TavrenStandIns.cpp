@@ -1,5 +1,6 @@
 #include "model/TavrenStandIns.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/MavaBaseUnitText.h"
@@ -76,6 +77,69 @@ void TMavaTonnageCalculation::LoadBinary(TMavaFileBuffer& B) {
     B.LoadInteger(Index);
     if (Index != -1) Spaces.push_back(-1);
   }
+}
+
+// --- skeleton --------------------------------------------------------------------
+
+void TMavaSkeleton::Clear() {
+  ZeroPosition = 0.0;
+  Reversed = false;
+  Steps.clear();
+  SettingsNumber1 = 10;
+  SettingsNumber2 = 1;
+  const bool Defaults[5] = {true, true, true, true, false};
+  std::copy(Defaults, Defaults + 5, SettingsFlags);
+}
+
+void TMavaSkeleton::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  B.AddInteger(0);  // planes
+  if (v < Fv628) return;
+  if (v >= Fv706) B.AddFloat(ZeroPosition);
+  if (v >= Fv713) B.AddBoolean(Reversed);
+  B.AddInteger((std::int32_t)Steps.size());
+  for (const TSpacingStep& S : Steps) {
+    B.AddInteger(S.FrameNumber);
+    B.AddFloat(S.Spacing);
+    B.AddFloat(S.Position);
+  }
+  B.AddInteger(SettingsNumber1);
+  B.AddInteger(SettingsNumber2);
+  // The second and third flags are stored in swapped order.
+  for (int i : {0, 2, 1, 3}) B.AddBoolean(SettingsFlags[i]);
+  if (v >= Fv711) B.AddBoolean(SettingsFlags[4]);
+}
+
+void TMavaSkeleton::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  std::int32_t Planes = 0;
+  B.LoadInteger(Planes);
+  // Skeleton planes need the real module; reading on would misplace every later section.
+  if (Planes != 0) {
+    B.FailRead();
+    return;
+  }
+  if (v < Fv628) return;
+  if (v >= Fv706) B.LoadFloat(ZeroPosition);
+  if (v >= Fv713) B.LoadBoolean(Reversed);
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  const int FloatSize = B.SinglePrecision ? 4 : 8;
+  if (!B.CheckCount(n, 4 + 2 * FloatSize)) return;
+  Steps.resize((std::size_t)n);
+  double Previous = 1.0;
+  for (TSpacingStep& S : Steps) {
+    B.LoadInteger(S.FrameNumber);
+    B.LoadFloat(S.Spacing);
+    B.LoadFloat(S.Position);
+    if (!(std::fabs(S.Spacing) >= 1e-6)) S.Spacing = Previous;
+    Previous = S.Spacing;
+  }
+  B.LoadInteger(SettingsNumber1);
+  B.LoadInteger(SettingsNumber2);
+  for (int i : {0, 2, 1, 3}) B.LoadBoolean(SettingsFlags[i]);
+  if (v >= Fv711) B.LoadBoolean(SettingsFlags[4]);
 }
 
 // --- draft survey ----------------------------------------------------------------

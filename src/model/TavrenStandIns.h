@@ -183,12 +183,31 @@ public:
   using TPlaceholderModule::TPlaceholderModule;
 };
 
-class TMavaSkeleton : public TPlaceholderModule {
+// Skeleton planes with the frame table and the skeleton settings. Exact
+// record for a skeleton without planes (the frame table and the settings are
+// kept whole); a file with planes fails the read.
+class TMavaSkeleton : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  struct TSpacingStep {
+    std::int32_t FrameNumber = 0;
+    double Spacing = 0.0;
+    double Position = 0.0;
+  };
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
   // Marks every skeleton plane as not built.
   void InvalidatePlanes() { ++Invalidations; }
   std::int32_t Invalidations = 0;
+  // Frame table.
+  double ZeroPosition = 0.0;
+  bool Reversed = false;
+  std::vector<TSpacingStep> Steps;
+  // Skeleton settings.
+  std::int32_t SettingsNumber1 = 10, SettingsNumber2 = 1;
+  bool SettingsFlags[5] = {true, true, true, true, false};
 };
 
 class TMavaStabilityBook : public TPlaceholderModule {

@@ -88,6 +88,11 @@ void Fill(TTavren& M) {
   TMavaLaunchingDragForce* Force = M.Launching->AddDragForce();
   Force->X = 12.0;
   Force->Value = 3.5;
+  M.Skeleton->ZeroPosition = -2.5;
+  M.Skeleton->Reversed = true;
+  M.Skeleton->Steps.push_back({-5, 600.0, -3000.0});
+  M.Skeleton->Steps.push_back({20, 550.0, 12000.0});
+  M.Skeleton->SettingsFlags[2] = false;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -155,6 +160,10 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   ASSERT_EQ(Back->Launching->NumberOfDragForces(), 1);
   EXPECT_EQ(Back->Launching->DragForce(0)->Value, 3.5);
   EXPECT_EQ(Back->TonnageCalculation->FirstParameters.size(), 1u);
+  ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
+  EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
+  EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
+  EXPECT_TRUE(Back->Skeleton->SettingsFlags[1]);
   EXPECT_TRUE(Back->FileInformation.Present);
   EXPECT_EQ(Back->FileInformation.VersionText, VersionText());
 }
