@@ -368,6 +368,7 @@ bool LoadJpegResource(const std::string& Name, QImage& Picture) {
 
 namespace {
 constexpr std::uint16_t MaxDeckLoadsFromVersion = Fv1612;  // 362
+static_assert(MaxDeckLoadsFromVersion == 362);
 }
 
 void ClearMaxDeckLoads(TMavaMaxDeckLoads& Table) { Table.clear(); }
