@@ -14,6 +14,8 @@
 #include "geometry/MavaPolyline.h"
 #include "model/TavrenRoutines.h"
 
+#include <QImage>
+
 using namespace TavrenUnit;
 
 namespace {
@@ -288,4 +290,10 @@ TEST(Routines, MaxDeckLoadsRecord) {
   EXPECT_TRUE(read.empty());
   ClearMaxDeckLoads(read);
   EXPECT_EQ(MaxDeckLoadCount(read), 0);
+}
+
+TEST(Routines, MissingJpegResourceLeavesThePictureAlone) {
+  QImage picture(3, 2, QImage::Format_RGB32);
+  EXPECT_FALSE(LoadJpegResource("NO_SUCH_PICTURE", picture));
+  EXPECT_EQ(picture.width(), 3);
 }
