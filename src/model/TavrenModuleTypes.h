@@ -5,11 +5,11 @@
 // (and removing the stand-in).
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaLaunching.h"
+#include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
 
 using TMavaPreferences = StandIn::TMavaPreferences;                 // STAND-IN: preferences
-using TMavaProjectSettings = StandIn::TMavaProjectSettings;         // STAND-IN: project settings
 using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
 using TMavaIntersection = StandIn::TMavaIntersection;               // STAND-IN: intersections
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks

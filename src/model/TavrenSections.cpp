@@ -138,8 +138,8 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m) { m.Display->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Display->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Display->SaveBinary(b); }},
-      S{2, "project settings", Always, Forever, true, false, nullptr,
-        [](TTavren& m) { m.ProjectSettings->Reset(); },
+      S{2, "project settings", Always, Forever, false, true, nullptr,
+        [](TTavren& m) { m.ProjectSettings->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) {
           m.ProjectSettings->LoadBinary(b);
           // A project stored as imperial switches its units as a whole.
@@ -251,7 +251,7 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m, TMavaFileBuffer& b) { m.CriticalPoints->Drawing.LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.CriticalPoints->Drawing.SaveBinary(b); }},
       S{34, "launching", Fv816, Forever, false, true, nullptr,
-        [](TTavren& m) { m.Launching->SetDefaults(m.ProjectSettings->WaterDensity); },
+        [](TTavren& m) { m.Launching->SetDefaults(m.ProjectSettings->WaterDensity()); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Launching->LoadFromStream(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Launching->SaveToStream(b); }},
       S{35, "draft survey", Fv1122, Forever, true, true, nullptr, [](TTavren& m) { m.DraftSurvey->Clear(); },

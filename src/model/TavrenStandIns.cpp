@@ -10,16 +10,6 @@
 
 namespace StandIn {
 
-void TMavaProjectSettings::Clear() {
-  Origin = T3DCoordinate{0.0, 0.0, 0.0};
-  ProjectRefPoint = RpAftPP;
-  TrvRefPoint = TrPS;
-  UnitSystem = 0;
-  TrimConvention = 0;
-  WaterDensity = 1.025;
-  CoefficientsOnSubmergedBody = false;
-}
-
 // --- tonnage -----------------------------------------------------------------
 
 void TMavaTonnageCalculation::Clear() {

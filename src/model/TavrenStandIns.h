@@ -12,8 +12,9 @@
 // A stand-in offers only what the model document itself calls (Clear, the
 // invalidation hooks of Rebuild, the flags the model reads) and its section
 // of the model file:
-// (Display settings, units of measure and launching data are the real
-// classes: model/MavaDisplaySettings.h, MavaProjectUnits.h, MavaLaunching.h.)
+// (Display settings, project settings, units of measure and launching data
+// are the real classes: model/MavaDisplaySettings.h, MavaProjectSettings.h,
+// MavaProjectUnits.h, MavaLaunching.h.)
 //
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
 //     module's own specification gives for an empty module, and a file that
@@ -35,14 +36,13 @@
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
+#include "model/MavaProjectTypes.h"
 #include "model/MavaProjectUnits.h"
 
 class TTavren;
 class TTavrenBase;
 class TMavaFileBuffer;
 
-enum TMavaProjectRefPoint : std::uint8_t { RpAftPP, RpForwardPP, RpMidship, RpCustom };
-enum TMavaProjectTrvRefPoint : std::uint8_t { TrPS, TrSB };
 enum TMavaCoordinateOrder : std::uint8_t { CoZXY, CoXYZ };
 
 namespace StandIn {
@@ -83,30 +83,11 @@ public:
   std::int32_t PointSize = 4;
   TColor LayerColor = 0x00FFFF80;
   TMavaCoordinateOrder CoordinateOrder = CoXYZ;
+  // Defaults of a new project.
+  TMavaProjectRefPoint DefaultRefPoint = TMavaProjectRefPoint::RpAftPP;
+  TMavaProjectTrvRefPoint DefaultTransverseReference = TMavaProjectTrvRefPoint::TrPS;
+  std::uint32_t UnderwaterColor = 0x00FF8080;
   std::int32_t MaxUndoMemory = 150;
-};
-
-// Project settings: the reference system of shown coordinates and the few
-// values the model reads.
-class TMavaProjectSettings : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void Clear() override;
-  void Reset() { Clear(); }
-  // Re-links the references of the criterion sections after a read.
-  void ResolveReferences() {}
-  // x: the origin of longitudinal coordinates; y: of transverse ones; z: the base plane.
-  T3DCoordinate Origin{};
-  TMavaProjectRefPoint ProjectRefPoint = RpAftPP;
-  TMavaProjectTrvRefPoint TrvRefPoint = TrPS;
-  // As stored: 0 metric, 1 imperial.
-  std::int32_t UnitSystem = 0;
-  // 1: trims are shown bow down negative.
-  std::uint8_t TrimConvention = 0;
-  // t/m3.
-  double WaterDensity = 1.025;
-  // Coefficients on the actual submerged body (else on the project's main dimensions).
-  bool CoefficientsOnSubmergedBody = false;
 };
 
 // --- later subsystems ------------------------------------------------------

@@ -109,6 +109,28 @@ private:
   TTavren& M;
 };
 
+// The model as its project settings see it (TavrenOwners.cpp).
+class TTavrenProjectSettingsOwner final : public IMavaProjectSettingsOwner {
+public:
+  explicit TTavrenProjectSettingsOwner(TTavren& AModel) : M(AModel) {}
+  void MarkModified() override;
+  void InvalidateLoadCases() override;
+  void InvalidateProbabilisticDamage() override;
+  void ResetCalculations() override;
+  bool IsDestroying() const override;
+  bool HasPreferences() const override;
+  TMavaProjectRefPoint DefaultRefPoint() const override;
+  TMavaProjectTrvRefPoint DefaultTransverseReference() const override;
+  std::uint32_t UnderwaterColor() const override;
+  double DensityToProject(double Density) const override;
+  int CriticalPointCount() const override;
+  int WindSilhouetteCount() const override;
+  std::unique_ptr<IMavaEnvelope> CreateEnvelope() override;
+
+private:
+  TTavren& M;
+};
+
 // The model as its units of measure see it (TavrenOwners.cpp).
 class TTavrenUnitsOwner final : public IMavaUnitsOwner {
 public:
@@ -258,6 +280,7 @@ public:
   // declared first so that they are destroyed last)
   TTavrenDisplayOwner DisplayOwner{*this};
   TTavrenUnitsOwner UnitsOwner{*this};
+  TTavrenProjectSettingsOwner SettingsOwner{*this};
   std::unique_ptr<TMavaPreferences> Preferences;
   std::unique_ptr<TMavaProjectUnits> ProjectUnits;
   std::unique_ptr<TMavaProjectSettings> ProjectSettings;

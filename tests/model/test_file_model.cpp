@@ -81,6 +81,9 @@ void Fill(TTavren& M) {
   Image->PictureWidth = 16;
   Image->PictureHeight = 8;
   M.BackgroundImages.push_back(std::move(Image));
+  M.ProjectSettings->SetProjectName("Coaster 86");
+  M.ProjectSettings->BasePlaneHeight = 0.125;
+  M.ProjectSettings->TransverseReference = TMavaProjectTrvRefPoint::TrSB;
   M.ProjectUnits->Dimensions()->Decimals = 4;
   M.ProjectUnits->Power()->Decimals = 0;
   M.Launching->Length1 = 80.5;
@@ -157,6 +160,8 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_EQ(Back->BackgroundImage(0)->Name, "Profile scan");
   EXPECT_EQ(Back->BackgroundImage(0)->PictureBytes, M->BackgroundImage(0)->PictureBytes);
   EXPECT_EQ(Back->ProjectUnits->Dimensions()->Decimals, 4);
+  EXPECT_EQ(Back->ProjectSettings->BasePlaneHeight, 0.125);
+  EXPECT_EQ(Back->ProjectSettings->TransverseReference, TMavaProjectTrvRefPoint::TrSB);
   ASSERT_EQ(Back->Launching->NumberOfDragForces(), 1);
   EXPECT_EQ(Back->Launching->DragForce(0)->Value, 3.5);
   EXPECT_EQ(Back->TonnageCalculation->FirstParameters.size(), 1u);
@@ -190,26 +195,30 @@ TEST(ModelFile, HeaderAndFloatWidthFollowTheVersion) {
 }
 
 TEST(ModelFile, ObsoleteBlockIsWrittenAsZerosAndSkipped) {
+  TDialogRecorder Dialogs;
   auto M = TTavren::Create();
-  TMavaFileBuffer B15, B16;
-  Save(*M, 15, B15);
+  // At version 16 the block is the file's last section.
+  TMavaFileBuffer B16;
   Save(*M, 16, B16);
-  // Version 16 adds the 112-byte block and the display settings' cursor increment.
-  TMavaFileBuffer Probe;
-  Probe.Version = 16;
-  Probe.SinglePrecision = true;
-  M->Display->SaveBinary(Probe);
-  TMavaFileBuffer Probe15;
-  Probe15.Version = 15;
-  Probe15.SinglePrecision = true;
-  M->Display->SaveBinary(Probe15);
-  const std::int64_t DisplayGrowth = Probe.Size() - Probe15.Size();
-  EXPECT_EQ(B16.Size() - B15.Size(), 112 + DisplayGrowth);
   const auto All = Bytes(B16);
+  ASSERT_GT(All.size(), 112u);
   EXPECT_TRUE(std::all_of(All.end() - 112, All.end(), [](std::uint8_t b) { return b == 0; }));
   bool Ok = false;
   Read(B16, &Ok);
   EXPECT_TRUE(Ok);
+  EXPECT_EQ(B16.Position(), B16.Size());
+  // Without it the file is short.
+  TMavaFileBuffer Short;
+  Short.AddData(All.data(), (std::int64_t)All.size() - 112);
+  Read(Short, &Ok);
+  EXPECT_FALSE(Ok);
+  // Version 27 no longer has it.
+  TMavaFileBuffer B26, B27;
+  Save(*M, 26, B26);
+  Save(*M, 27, B27);
+  Read(B27, &Ok);
+  EXPECT_TRUE(Ok);
+  EXPECT_EQ(B27.Position(), B27.Size());
 }
 
 TEST(ModelFile, RefusalsLeaveAnEmptyModelWithTheFileName) {

@@ -258,7 +258,7 @@ TEST(ModelDocument, EnsureDefaultWeightGroupsAddsOnlyWhatIsMissing) {
 
 TEST(ModelDocument, HydrostaticsNotes) {
   auto M = TTavren::Create();
-  M->ProjectSettings->Origin.Z = 0.25;
+  M->ProjectSettings->BasePlaneHeight = 0.25;
   std::vector<std::string> Lines;
   M->AddHydrostaticsNotes(Lines);
   ASSERT_EQ(Lines.size(), 3u);
