@@ -7,6 +7,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
 
 namespace StandIn {
 
@@ -66,6 +67,128 @@ void TMavaTonnageCalculation::LoadBinary(TMavaFileBuffer& B) {
     std::int32_t Index = 0;
     B.LoadInteger(Index);
     if (Index != -1) Spaces.push_back(-1);
+  }
+}
+
+// --- 2D arrangement drawings ---------------------------------------------------------
+
+void TMava2DArrangement::Clear() {
+  Valid = false;
+  ShadedHull = true;
+  GrayScale = false;
+  ShowCreases = true;
+  ShowWindSilhouette = true;
+  OptimizeLabels = true;
+  ViewPlacement = 0;
+  SectionsLookForward = 1;
+  ShowLegend = false;  // neither drawing shows the legend by default
+  ShowTankOpenings = false;
+  FillSeaWaterTanks = true;
+  Layers.clear();
+  PageIndex = -1;
+  ShowReferenceImages = true;
+}
+
+void TMava2DArrangement::RemoveLayerReferences(const void* Layer) {
+  std::erase(Layers, static_cast<const TMavaSubdivisionLayer*>(Layer));
+}
+
+void TMava2DArrangement::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  B.AddBoolean(GrayScale);
+  B.AddBoolean(ShadedHull);
+  if (v >= Fv341) {
+    B.AddBoolean(OptimizeLabels);
+    if (v >= Fv342) {
+      B.AddInteger(v <= Fv375 && ViewPlacement == 2 ? 0 : ViewPlacement);
+      if (v >= Fv351) {
+        B.AddBoolean(ShowLegend);
+        if (v >= Fv445) B.AddBoolean(ShowTankOpenings);
+        if (v >= Fv452) B.AddBoolean(FillSeaWaterTanks);
+        if (v >= Fv627) B.AddInteger(SectionsLookForward);
+        if (v >= Fv700) B.AddBoolean(ShowCreases);
+        if (v >= Fv706) B.AddBoolean(ShowWindSilhouette);
+        if (v >= Fv708) {
+          const TMavaSubdivisionSurface& S = *Owner->Surface;
+          std::vector<std::int32_t> Indexes;
+          for (const TMavaSubdivisionLayer* L : Layers)
+            for (std::int32_t i = 0; i < S.NumberOfLayers(); ++i)
+              if (S.Layers[(std::size_t)i].get() == L) Indexes.push_back(i);
+          B.AddInteger((std::int32_t)Indexes.size());
+          for (std::int32_t i : Indexes) B.AddInteger(i);
+        }
+      }
+    }
+  }
+  B.AddInteger(0);  // views
+  if (v >= Fv1124) {
+    B.AddInteger(-1);  // the current page: none without pages
+    B.AddInteger(0);   // layout pages
+  }
+  if (v >= Fv1515) B.AddBoolean(ShowReferenceImages);
+  if (Kind == akCriticalPoints && v >= Fv323 && v <= Fv810) B.AddBoolean(true);
+}
+
+void TMava2DArrangement::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  auto LoadCode = [&](std::uint8_t& Field, std::uint8_t Max) {
+    std::int32_t i = 0;
+    B.LoadInteger(i);
+    if (i < 0 || i > Max)
+      B.FailRead();
+    else
+      Field = (std::uint8_t)i;
+  };
+  B.LoadBoolean(GrayScale);
+  B.LoadBoolean(ShadedHull);
+  SectionsLookForward = 0;  // older files look aft
+  if (v >= Fv341) {
+    B.LoadBoolean(OptimizeLabels);
+    if (v >= Fv342) {
+      LoadCode(ViewPlacement, 2);
+      if (v >= Fv351) {
+        B.LoadBoolean(ShowLegend);
+        if (v >= Fv445) B.LoadBoolean(ShowTankOpenings);
+        if (v >= Fv452) B.LoadBoolean(FillSeaWaterTanks);
+        if (v >= Fv627) LoadCode(SectionsLookForward, 1);
+        if (v >= Fv700) B.LoadBoolean(ShowCreases);
+        if (v >= Fv706) B.LoadBoolean(ShowWindSilhouette);
+        if (v >= Fv708) {
+          std::int32_t n = 0;
+          B.LoadInteger(n);
+          if (!B.CheckCount(n, 4)) return;
+          const TMavaSubdivisionSurface& S = *Owner->Surface;
+          for (std::int32_t k = 0; k < n; ++k) {
+            std::int32_t i = -1;
+            B.LoadInteger(i);
+            if (i >= 0 && i < S.NumberOfLayers()) Layers.push_back(S.Layers[(std::size_t)i].get());
+          }
+        }
+      }
+    }
+  }
+  // Views and layout pages need the drawings' own classes.
+  std::int32_t Views = 0;
+  B.LoadInteger(Views);
+  if (Views != 0) {
+    B.FailRead();
+    return;
+  }
+  if (v >= Fv1124) {
+    B.LoadInteger(PageIndex);
+    std::int32_t Pages = 0;
+    B.LoadInteger(Pages);
+    if (Pages != 0) {
+      B.FailRead();
+      return;
+    }
+    PageIndex = -1;
+  }
+  if (v >= Fv1515) B.LoadBoolean(ShowReferenceImages);
+  if (Kind == akCriticalPoints && v >= Fv323 && v <= Fv810) {
+    bool Ignored;
+    B.LoadBoolean(Ignored);
   }
 }
 
@@ -146,7 +269,8 @@ void TMavaDraftSurvey::LoadBinary(TMavaFileBuffer& B) {
 
 // --- critical points ------------------------------------------------------------------
 
-TMavaCriticalPointList::TMavaCriticalPointList(TTavren* AOwner) : TModule(AOwner), Drawing(AOwner) {}
+TMavaCriticalPointList::TMavaCriticalPointList(TTavren* AOwner)
+    : TModule(AOwner), Drawing(AOwner, TMava2DArrangement::akCriticalPoints) {}
 
 void TMavaCriticalPointList::Clear() { Drawing.Clear(); }
 

@@ -42,6 +42,7 @@
 class TTavren;
 class TTavrenBase;
 class TMavaFileBuffer;
+class TMavaSubdivisionLayer;
 
 enum TMavaCoordinateOrder : std::uint8_t { CoZXY, CoXYZ };
 
@@ -202,15 +203,34 @@ public:
 };
 
 // A 2D arrangement drawing held by the model (draught marks) or by the
-// critical-point list.
-class TMava2DArrangement : public TPlaceholderModule {
+// critical-point list. Exact record for a drawing without views and layout
+// pages: every stored option and the hull layers it cuts are kept; a file
+// with views or pages fails the read.
+class TMava2DArrangement : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void Clear() override { Option1 = Option2 = false; Valid = false; }
+  enum TKind { akDraftMarks, akCriticalPoints };
+  TMava2DArrangement(TTavren* AOwner, TKind AKind) : TModule(AOwner), Kind(AKind) {}
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
   void Invalidate() { Valid = false; }
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  // Forgets a hull layer that is about to be deleted.
+  void RemoveLayerReferences(const void* Layer);
+
+  const TKind Kind;
+  // The drawing's two switchable options (not part of its record).
   bool Option1 = false;
   bool Option2 = false;
   bool Valid = false;
+  bool ShowTankOpenings = false, FillSeaWaterTanks = true, GrayScale = false, ShowCreases = true,
+       ShowWindSilhouette = true, OptimizeLabels = true, ShowReferenceImages = true, ShadedHull = true,
+       ShowLegend = false;
+  std::uint8_t ViewPlacement = 0;
+  std::uint8_t SectionsLookForward = 1;
+  std::int32_t PageIndex = -1;
+  // Hull layers whose plane cuts every view (not owned).
+  std::vector<const TMavaSubdivisionLayer*> Layers;
 };
 
 class TMavaWeightEstimate : public TModule {
@@ -267,7 +287,7 @@ public:
   void LoadBinary(TMavaFileBuffer& Source);
   void SaveBinary(TMavaFileBuffer& Destination) const;
   std::int32_t Count() const { return 0; }
-  void RemoveLayerReferences(const void*) {}
+  void RemoveLayerReferences(const void* Layer) { Drawing.RemoveLayerReferences(Layer); }
   TMava2DArrangement Drawing;
 };
 

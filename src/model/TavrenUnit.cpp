@@ -68,7 +68,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   CriticalPoints = std::make_unique<TMavaCriticalPointList>(this);
   Script = std::make_unique<TMavaScript>(this);
   HydrostaticCalc = std::make_unique<TMavaHydrostaticCalc>(this);
-  DraftMarkArrangement = std::make_unique<TMava2DDraftMarkArrangement>(this);
+  DraftMarkArrangement = std::make_unique<TMava2DDraftMarkArrangement>(this, TMava2DDraftMarkArrangement::akDraftMarks);
   ProbDamageStability = std::make_unique<TMavaProbDamageStability>(this);
   DamageStability = std::make_unique<TMavaDamageStability>(this);
   ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
@@ -181,6 +181,8 @@ void TTavren::Clear() {
   LoadicatorData->Clear();
   WeightEstimate->Clear();
   DraftMarkArrangement->Clear();
+  DraftMarkArrangement->Option1 = false;
+  DraftMarkArrangement->Option2 = false;
 
   if (!Destroying) {
     FileChanged = false;
@@ -377,6 +379,15 @@ void TTavren::SetStatusText(const std::string& Text) {
   if (ProgressBar) ProgressBar->SetStatusText(Text);
 }
 
+void TTavren::CloseSplash() {
+  if (!SplashWindow) return;
+  IMavaSplashWindow* Splash = SplashWindow;
+  SplashWindow = nullptr;
+  Splash->Close();
+  if (Surface->OnSelectItem) Surface->OnSelectItem(nullptr);
+  if (OnProcessMessages) OnProcessMessages();
+}
+
 // --- model services ----------------------------------------------------------------------
 
 void TTavren::EnsureDefaultWeightGroups() {
@@ -401,6 +412,7 @@ void TTavren::EnsureDefaultWeightGroups() {
 
 void TTavren::RemoveLayerReferences(TMavaSubdivisionLayer* Layer) {
   CriticalPoints->RemoveLayerReferences(Layer);
+  DraftMarkArrangement->RemoveLayerReferences(Layer);
   TankList->RemoveLayerReferences(Layer);
   Loadcases->RemoveLayerReferences(Layer);
   DamageStability->RemoveLayerReferences(Layer);

@@ -78,6 +78,13 @@ public:
   virtual void Hide() = 0;
 };
 
+// The start-up splash window while it is shown.
+class IMavaSplashWindow {
+public:
+  virtual ~IMavaSplashWindow() = default;
+  virtual void Close() = 0;
+};
+
 class TTavren;
 
 // The model as the display settings see it (TavrenOwners.cpp).
@@ -251,6 +258,9 @@ public:
   void StepProgress(std::int32_t Step);
   void ResetProgress();
   void SetStatusText(const std::string& Text);
+  // Closes the splash window (which stays on top) before anything may show
+  // a message box, and lets pending window messages run.
+  void CloseSplash();
 
   // --- model services
   void EnsureDefaultWeightGroups();
@@ -342,6 +352,10 @@ public:
   // Not owned: given by the window.
   IMavaProgressBar* ProgressBar = nullptr;
   IMavaControlPointWindow* ControlPointForm = nullptr;
+  IMavaSplashWindow* SplashWindow = nullptr;
+  // Runs the application's pending messages (set by the window; user input
+  // excluded, so that no command starts on a half-made state).
+  std::function<void()> OnProcessMessages;
 
   // --- events (called only when assigned)
   TNotifyEvent OnAfterOpenFile, OnBeforeOpenFile, OnFileChanged, OnUpdateUndoData, OnUpdateRecentFileList,

@@ -96,6 +96,13 @@ void Fill(TTavren& M) {
   M.Skeleton->Steps.push_back({-5, 600.0, -3000.0});
   M.Skeleton->Steps.push_back({20, 550.0, 12000.0});
   M.Skeleton->SettingsFlags[2] = false;
+  auto& Drawing = *M.DraftMarkArrangement;
+  Drawing.GrayScale = true;
+  Drawing.ViewPlacement = 1;
+  Drawing.ShowLegend = true;
+  Drawing.ShowReferenceImages = false;
+  Drawing.Layers.push_back(M.Surface->GetLayer(0));
+  M.CriticalPoints->Drawing.ShadedHull = false;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -165,6 +172,10 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   ASSERT_EQ(Back->Launching->NumberOfDragForces(), 1);
   EXPECT_EQ(Back->Launching->DragForce(0)->Value, 3.5);
   EXPECT_EQ(Back->TonnageCalculation->FirstParameters.size(), 1u);
+  EXPECT_TRUE(Back->DraftMarkArrangement->GrayScale);
+  ASSERT_EQ(Back->DraftMarkArrangement->Layers.size(), 1u);
+  EXPECT_EQ(Back->DraftMarkArrangement->Layers[0], Back->Surface->GetLayer(0));
+  EXPECT_FALSE(Back->CriticalPoints->Drawing.ShadedHull);
   ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
   EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
   EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
