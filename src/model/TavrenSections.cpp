@@ -243,7 +243,7 @@ std::vector<TTavrenFileSection> MakeSections() {
       S{31, "tonnage", Fv618, Forever, true, true, nullptr, [](TTavren& m) { m.TonnageCalculation->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.TonnageCalculation->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.TonnageCalculation->SaveBinary(b); }},
-      S{32, "inclining test", Fv721, Forever, true, false, nullptr, [](TTavren& m) { m.IncliningTest->Clear(); },
+      S{32, "inclining test", Fv721, Forever, true, true, nullptr, [](TTavren& m) { m.IncliningTest->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.IncliningTest->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.IncliningTest->SaveBinary(b); }},
       S{33, "critical-points drawing", Fv805, Forever, true, true, nullptr,

@@ -192,6 +192,129 @@ void TMava2DArrangement::LoadBinary(TMavaFileBuffer& B) {
   }
 }
 
+// --- inclining test --------------------------------------------------------------------
+
+void TMavaIncliningTest::Clear() {
+  for (std::string& s : Identification) s.clear();
+  TestDate = 0.0;
+  for (std::string& s : Attendees) s.clear();
+  WindSpeed = 0.0;
+  WindDirection.clear();
+  Notes.clear();
+  TestKind = 0;
+  StoredOption = 0;
+  Arrangement.Clear();
+  WaterDensity = Owner && Owner->ProjectSettings ? Owner->ProjectSettings->WaterDensity() : 1.025;
+  for (TDraftReading& d : Drafts) d = TDraftReading();
+  LightshipVCG = 0.0;
+  UseMidshipMarks = CorrectForDeflection = true;
+  WeatherConditionsOK = SufficientWaterDepth = MooringLinesSlack = false;
+}
+
+void TMavaIncliningTest::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  if (v >= Fv812) {
+    for (const std::string& s : Identification) B.AddString(s);
+    B.AddFloat(TestDate);
+    for (const std::string& s : Attendees) B.AddString(s);
+    B.AddFloat(WindSpeed);
+    B.AddString(WindDirection);
+    B.AddString(Notes);
+    if (v >= Fv813)
+      for (bool f : {CorrectForDeflection, WeatherConditionsOK, SufficientWaterDepth, MooringLinesSlack})
+        B.AddBoolean(f);
+    if (v >= Fv814) B.AddBoolean(UseMidshipMarks);
+    if (v >= Fv933) {
+      B.AddByte(StoredOption);
+      B.AddByte(TestKind);
+    }
+    if (v >= Fv1131 && v <= Fv1517) B.AddBoolean(false);
+    if (v >= Fv1355) B.AddFloat(LightshipVCG);
+  }
+  Arrangement.SaveBinary(B);
+  B.AddFloat(WaterDensity);
+  B.AddInteger(0);  // test weights
+  B.AddInteger(0);  // pendulums
+  if (v >= Fv813) {
+    for (const TDraftReading& d : Drafts) {
+      for (double x : {d.Position, d.DraftPS, d.DraftSB, d.KeelPlateThickness}) B.AddFloat(x);
+      if (v >= Fv1130) B.AddFloat(d.KeelHeight);
+    }
+  } else {
+    B.AddInteger(0);  // older files cannot hold the readings
+  }
+  B.AddInteger(0);  // observations
+  for (int List = 0; List < (v >= Fv812 ? 4 : 3); ++List) B.AddInteger(0);
+}
+
+void TMavaIncliningTest::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  auto NoItems = [&B] {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    // Test weights, pendulums, observations and weights need the real module.
+    if (n != 0) B.FailRead();
+    return n == 0;
+  };
+  if (v >= Fv812) {
+    for (std::string& s : Identification) B.LoadString(s);
+    B.LoadFloat(TestDate);
+    for (std::string& s : Attendees) B.LoadString(s);
+    B.LoadFloat(WindSpeed);
+    B.LoadString(WindDirection);
+    B.LoadString(Notes);
+    if (v >= Fv813)
+      for (bool* f : {&CorrectForDeflection, &WeatherConditionsOK, &SufficientWaterDepth, &MooringLinesSlack})
+        B.LoadBoolean(*f);
+    if (v >= Fv814) B.LoadBoolean(UseMidshipMarks);
+    if (v >= Fv933) {
+      B.LoadByte(StoredOption);
+      B.LoadByte(TestKind);
+      if (TestKind > 1) B.FailRead();
+    }
+    if (v >= Fv1131 && v <= Fv1517) {
+      bool Ignored;
+      B.LoadBoolean(Ignored);
+    }
+    if (v >= Fv1355) B.LoadFloat(LightshipVCG);
+  }
+  Arrangement.LoadBinary(B);
+  B.LoadFloat(WaterDensity);
+  if (!NoItems() || !NoItems()) return;
+  if (v >= Fv813) {
+    for (TDraftReading& d : Drafts) {
+      for (double* x : {&d.Position, &d.DraftPS, &d.DraftSB, &d.KeelPlateThickness}) B.LoadFloat(*x);
+      if (v >= Fv1130) B.LoadFloat(d.KeelHeight);
+    }
+  } else {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    const int FloatSize = B.SinglePrecision ? 4 : 8;
+    if (!B.CheckCount(n, 4 + 2 * FloatSize + 1)) return;
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::int32_t Mark = -1;
+      double PS = 0.0, SB = 0.0;
+      bool Ignored;
+      B.LoadInteger(Mark);
+      B.LoadFloat(PS);
+      B.LoadFloat(SB);
+      B.LoadBoolean(Ignored);
+      if (i > 2) continue;
+      TDraftReading& d = Drafts[i];
+      if (const TMavaDraughtMark* M = Owner->ProjectSettings->DraughtMark(Mark)) {
+        d.Position = M->X;
+        d.KeelPlateThickness = M->KeelPlateThickness;
+      }
+      d.DraftPS = PS;
+      d.DraftSB = SB;
+    }
+  }
+  if (!NoItems()) return;
+  for (int List = 0; List < (v >= Fv812 ? 4 : 3); ++List)
+    if (!NoItems()) return;
+}
+
 // --- skeleton --------------------------------------------------------------------
 
 void TMavaSkeleton::Clear() {

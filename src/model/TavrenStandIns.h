@@ -197,10 +197,7 @@ public:
   using TPlaceholderModule::TPlaceholderModule;
 };
 
-class TMavaIncliningTest : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-};
+
 
 // A 2D arrangement drawing held by the model (draught marks) or by the
 // critical-point list. Exact record for a drawing without views and layout
@@ -208,7 +205,7 @@ public:
 // with views or pages fails the read.
 class TMava2DArrangement : public TModule {
 public:
-  enum TKind { akDraftMarks, akCriticalPoints };
+  enum TKind { akDraftMarks, akCriticalPoints, akIncliningTest };
   TMava2DArrangement(TTavren* AOwner, TKind AKind) : TModule(AOwner), Kind(AKind) {}
   static constexpr bool ExactEmptyRecord = true;
   void Clear() override;
@@ -231,6 +228,40 @@ public:
   std::int32_t PageIndex = -1;
   // Hull layers whose plane cuts every view (not owned).
   std::vector<const TMavaSubdivisionLayer*> Layers;
+};
+
+// The inclining test. Exact record for a test without test weights,
+// pendulums, observations and weight lists: the general information, the
+// conditions, the draft readings and the drawing are kept; a file with any
+// of those lists fails the read.
+class TMavaIncliningTest : public TModule {
+public:
+  explicit TMavaIncliningTest(TTavren* AOwner)
+      : TModule(AOwner), Arrangement(AOwner, TMava2DArrangement::akIncliningTest) {}
+  static constexpr bool ExactEmptyRecord = true;
+  struct TDraftReading {
+    double Position = 0.0, DraftPS = 0.0, DraftSB = 0.0, KeelPlateThickness = 0.0, KeelHeight = 0.0;
+  };
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+
+  // ShipName, CallSign, IMONumber, MMSINumber, Flag, Classification,
+  // ClassIdentification, Builder, YardNumber, YearBuilt, Location.
+  std::string Identification[11];
+  double TestDate = 0.0;
+  // YardRepresentatives, OwnerRepresentatives, ClassRepresentatives,
+  // AdditionalAttendees, ConductedBy.
+  std::string Attendees[5];
+  double WindSpeed = 0.0;
+  std::string WindDirection, Notes;
+  bool CorrectForDeflection = true, WeatherConditionsOK = false, SufficientWaterDepth = false,
+       MooringLinesSlack = false, UseMidshipMarks = true;
+  std::uint8_t StoredOption = 0, TestKind = 0;
+  double LightshipVCG = 0.0;
+  double WaterDensity = 1.025;
+  TDraftReading Drafts[3];  // aft, mid, forward
+  TMava2DArrangement Arrangement;
 };
 
 class TMavaWeightEstimate : public TModule {

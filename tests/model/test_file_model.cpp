@@ -103,6 +103,17 @@ void Fill(TTavren& M) {
   Drawing.ShowReferenceImages = false;
   Drawing.Layers.push_back(M.Surface->GetLayer(0));
   M.CriticalPoints->Drawing.ShadedHull = false;
+  auto& Test = *M.IncliningTest;
+  Test.Identification[0] = "Coaster";
+  Test.TestDate = 46000.5;
+  Test.Notes = "calm";
+  Test.MooringLinesSlack = true;
+  Test.TestKind = 1;
+  Test.LightshipVCG = 4.25;
+  Test.WaterDensity = 1.0125;
+  Test.Drafts[1].DraftSB = 2.5;
+  Test.Drafts[2].KeelHeight = 0.75;
+  Test.Arrangement.ShowCreases = false;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -176,6 +187,10 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   ASSERT_EQ(Back->DraftMarkArrangement->Layers.size(), 1u);
   EXPECT_EQ(Back->DraftMarkArrangement->Layers[0], Back->Surface->GetLayer(0));
   EXPECT_FALSE(Back->CriticalPoints->Drawing.ShadedHull);
+  EXPECT_EQ(Back->IncliningTest->Identification[0], "Coaster");
+  EXPECT_EQ(Back->IncliningTest->Drafts[2].KeelHeight, 0.75);
+  EXPECT_EQ(Back->IncliningTest->TestKind, 1);
+  EXPECT_FALSE(Back->IncliningTest->Arrangement.ShowCreases);
   ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
   EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
   EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
