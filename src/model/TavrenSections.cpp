@@ -233,7 +233,7 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m) { m.ProbOilOutflow->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.ProbOilOutflow->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.ProbOilOutflow->SaveBinary(b); }},
-      S{29, "ballast water exchange", Fv508, Forever, true, false, nullptr,
+      S{29, "ballast water exchange", Fv508, Forever, true, true, nullptr,
         [](TTavren& m) { m.BallastWaterExchange->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.BallastWaterExchange->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.BallastWaterExchange->SaveBinary(b); }},

@@ -315,6 +315,73 @@ void TMavaIncliningTest::LoadBinary(TMavaFileBuffer& B) {
     if (!NoItems()) return;
 }
 
+// --- ballast water exchange ------------------------------------------------------------
+
+void TMavaBallastWaterExchange::Clear() {
+  Conditions = 0;
+  SummaryOption = false;
+  ReportKind = 1;
+  // A cleared model starts without the previous model's pump capacity.
+  PumpCapacity = 0.0;
+}
+
+void TMavaBallastWaterExchange::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  if (v >= Fv615) {
+    B.AddFloat(PumpCapacity);
+    if (v >= Fv810) {
+      B.AddBoolean(SummaryOption);
+      B.AddInteger(ReportKind);
+    }
+    B.AddInteger(Conditions);
+    for (std::int32_t i = 0; i < Conditions; ++i) {
+      B.AddInteger(-1);  // no base condition
+      B.AddInteger(0);   // stages
+    }
+  } else {
+    B.AddInteger(-1);
+    B.AddFloat(PumpCapacity);
+    B.AddInteger(0);
+  }
+}
+
+void TMavaBallastWaterExchange::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  // A base index names no condition while there is no loading-condition
+  // list; stages need the real module.
+  auto LoadCondition = [&B] {
+    std::int32_t Base = -1, Stages = 0;
+    B.LoadInteger(Base);
+    B.LoadInteger(Stages);
+    if (Stages != 0) B.FailRead();
+  };
+  if (v >= Fv615) {
+    B.LoadFloat(PumpCapacity);
+    if (v >= Fv810) {
+      B.LoadBoolean(SummaryOption);
+      std::int32_t Kind = 1;
+      B.LoadInteger(Kind);
+      if ((Kind & 0xFF) > 1)
+        B.FailRead();
+      else
+        ReportKind = (std::uint8_t)(Kind & 0xFF);
+    }
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 8)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) LoadCondition();
+    if (!B.ReadError) Conditions = n;
+  } else {
+    std::int32_t Base = -1, Stages = 0;
+    B.LoadInteger(Base);
+    B.LoadFloat(PumpCapacity);
+    B.LoadInteger(Stages);
+    if (Stages != 0) B.FailRead();
+    Conditions = 1;  // one condition is always made
+  }
+}
+
 // --- skeleton --------------------------------------------------------------------
 
 void TMavaSkeleton::Clear() {

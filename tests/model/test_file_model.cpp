@@ -114,6 +114,9 @@ void Fill(TTavren& M) {
   Test.Drafts[1].DraftSB = 2.5;
   Test.Drafts[2].KeelHeight = 0.75;
   Test.Arrangement.ShowCreases = false;
+  M.BallastWaterExchange->PumpCapacity = 250.0;
+  M.BallastWaterExchange->ReportKind = 0;
+  M.BallastWaterExchange->Conditions = 2;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -191,6 +194,8 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_EQ(Back->IncliningTest->Drafts[2].KeelHeight, 0.75);
   EXPECT_EQ(Back->IncliningTest->TestKind, 1);
   EXPECT_FALSE(Back->IncliningTest->Arrangement.ShowCreases);
+  EXPECT_EQ(Back->BallastWaterExchange->PumpCapacity, 250.0);
+  EXPECT_EQ(Back->BallastWaterExchange->Conditions, 2);
   ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
   EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
   EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
