@@ -218,7 +218,7 @@ std::vector<TTavrenFileSection> MakeSections() {
       S{24, "loading conditions", Fv299, Forever, true, false, nullptr, [](TTavren& m) { m.Loadcases->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Loadcases->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Loadcases->SaveBinary(b); }},
-      S{25, "resistance", Fv312, Forever, true, false, nullptr, [](TTavren& m) { m.ResistanceComponent->Clear(); },
+      S{25, "resistance", Fv312, Forever, true, true, nullptr, [](TTavren& m) { m.ResistanceComponent->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.ResistanceComponent->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.ResistanceComponent->SaveBinary(b); }},
       S{26, "probabilistic damage stability", Fv321, Forever, true, false, nullptr,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
@@ -379,6 +380,109 @@ void TMavaBallastWaterExchange::LoadBinary(TMavaFileBuffer& B) {
     B.LoadInteger(Stages);
     if (Stages != 0) B.FailRead();
     Conditions = 1;  // one condition is always made
+  }
+}
+
+// --- resistance -----------------------------------------------------------------------
+
+namespace {
+// The shared-input record: its fields by kind, in file order; the last five
+// floats are stored from version 255 on.
+constexpr const char* SharedInputLayout = "bfffffffffffffibfffbififffifififififfiffffffbfffff";
+constexpr int SharedInputTail = 5;
+// Integers stored as bytes in memory: SternType (0..3) and RudderType.
+constexpr int SternTypeIndex = 0, RudderTypeIndex = 5;
+}  // namespace
+
+void TMavaResistanceModule::Clear() {
+  CurrentSpeed = 10.0;
+  MinSpeed = 0.0;
+  MaxSpeed = 20.0;
+  SpeedStep = 1.0;
+  OutputKind = DisplayByte = 0;
+  ShowDataPoints = false;
+  Booleans = {true, true, false, false};  // extract, estimate angle, extract transom, extract bulb
+  // SternType, SkegCount, NumberOfPropellers, NumberOfBlades, NumberOfRudders,
+  // RudderType, BracketCount, BossingCount, ThrusterCount.
+  Integers = {2, 0, 0, 4, 1, 0, 0, 0, 0};
+  Floats.assign(37, 0.0);
+  Floats[0] = 15.0;  // water temperature
+  Floats[1] = Owner && Owner->ProjectSettings ? Owner->ProjectSettings->Draft() : 0.0;
+  Floats[13] = 15.0;  // entrance angle
+  Floats[18] = 0.5;   // blade area ratio
+  Floats[19] = 1.27;  // pitch-diameter ratio
+  for (int i = 0; i < 5; ++i) {
+    Selected[i] = true;
+    PowerFactor[i] = 1.0;
+  }
+}
+
+void TMavaResistanceModule::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  B.AddFloat(MinSpeed);
+  B.AddFloat(MaxSpeed);
+  B.AddFloat(SpeedStep);
+  if (v >= Fv313) {
+    B.AddInteger(OutputKind);
+    B.AddBoolean(ShowDataPoints);
+    B.AddInteger(DisplayByte);
+  }
+  const std::string_view Layout(SharedInputLayout);
+  const std::size_t End = v >= Fv920 ? Layout.size() : Layout.size() - SharedInputTail;
+  std::size_t b = 0, i = 0, f = 0;
+  for (std::size_t k = 0; k < End; ++k) {
+    if (Layout[k] == 'b') B.AddBoolean(Booleans[b++]);
+    else if (Layout[k] == 'i') B.AddInteger(Integers[i++]);
+    else B.AddFloat(Floats[f++]);
+  }
+  for (int m = 0; m < 5; ++m) {
+    if (m == 3 && v < Fv313) continue;
+    B.AddBoolean(Selected[m]);
+    B.AddFloat(PowerFactor[m]);
+  }
+}
+
+void TMavaResistanceModule::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  B.LoadFloat(MinSpeed);
+  B.LoadFloat(MaxSpeed);
+  B.LoadFloat(SpeedStep);
+  if (v >= Fv313) {
+    std::int32_t Kind = 0, Byte = 0;
+    B.LoadInteger(Kind);
+    B.LoadBoolean(ShowDataPoints);
+    B.LoadInteger(Byte);
+    if (Kind < 0 || Kind > 2)
+      B.FailRead();
+    else
+      OutputKind = (std::uint8_t)Kind;
+    DisplayByte = (std::uint8_t)Byte;
+  }
+  const std::string_view Layout(SharedInputLayout);
+  const std::size_t End = v >= Fv920 ? Layout.size() : Layout.size() - SharedInputTail;
+  std::size_t b = 0, i = 0, f = 0;
+  for (std::size_t k = 0; k < End; ++k) {
+    if (Layout[k] == 'b') {
+      bool x = false;
+      B.LoadBoolean(x);
+      Booleans[b++] = x;
+    } else if (Layout[k] == 'i') {
+      B.LoadInteger(Integers[i++]);
+    } else {
+      B.LoadFloat(Floats[f++]);
+    }
+  }
+  // The byte fields are narrowed; a stern type beyond the four is damage.
+  Integers[RudderTypeIndex] &= 0xFF;
+  if (Integers[SternTypeIndex] < 0 || Integers[SternTypeIndex] > 3) B.FailRead();
+  for (int m = 0; m < 5; ++m) {
+    if (m == 3 && v < Fv313) continue;
+    bool s = true;
+    B.LoadBoolean(s);
+    Selected[m] = s;
+    B.LoadFloat(PowerFactor[m]);
+    if (v < Fv505) PowerFactor[m] = 1.0;
   }
 }
 

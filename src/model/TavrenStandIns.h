@@ -131,9 +131,26 @@ public:
   std::int32_t Invalidations = 0;
 };
 
-class TMavaResistanceModule : public TPlaceholderModule {
+// Resistance prediction: its record holds only plain values, all kept here
+// (speed range, display, the shared input and the five stored methods).
+class TMavaResistanceModule : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  double MinSpeed = 0.0, MaxSpeed = 20.0, SpeedStep = 1.0, CurrentSpeed = 10.0;
+  std::uint8_t OutputKind = 0, DisplayByte = 0;
+  bool ShowDataPoints = false;
+  // The shared input in record order, by kind: 'b' Booleans, 'i' integers
+  // (two of them bytes), 'f' floats; ExtractFromModel is Booleans[0].
+  std::vector<bool> Booleans;
+  std::vector<std::int32_t> Integers;
+  std::vector<double> Floats;
+  // Holtrop & Mennen, Hollenbach, Oortmerssen, Delft Series ('98), KAPER.
+  bool Selected[5] = {true, true, true, true, true};
+  double PowerFactor[5] = {1.0, 1.0, 1.0, 1.0, 1.0};
 };
 
 class TMavaProbDamageStability : public TPlaceholderModule {

@@ -117,6 +117,13 @@ void Fill(TTavren& M) {
   M.BallastWaterExchange->PumpCapacity = 250.0;
   M.BallastWaterExchange->ReportKind = 0;
   M.BallastWaterExchange->Conditions = 2;
+  auto& R = *M.ResistanceComponent;
+  R.MaxSpeed = 14.5;
+  R.OutputKind = 2;
+  R.Booleans[0] = false;
+  R.Integers[0] = 3;
+  R.Floats[36] = 1.5;  // thrust-line distance, stored from 255
+  R.Selected[3] = false;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -196,6 +203,8 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_FALSE(Back->IncliningTest->Arrangement.ShowCreases);
   EXPECT_EQ(Back->BallastWaterExchange->PumpCapacity, 250.0);
   EXPECT_EQ(Back->BallastWaterExchange->Conditions, 2);
+  EXPECT_EQ(Back->ResistanceComponent->Floats[36], 1.5);
+  EXPECT_EQ(Back->ResistanceComponent->Integers[0], 3);
   ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
   EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
   EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
@@ -413,6 +422,16 @@ TEST(ModelFile, WeightGroupsOfOldFiles) {
   TMavaFileBuffer B384;
   Save(*M, 384, B384);
   EXPECT_TRUE(Read(B384)->WeightGroup(1)->HopperFlag);
+}
+
+TEST(ModelFile, ResistancePowerFactorsFromVersion148) {
+  auto M = TTavren::Create();
+  M->ResistanceComponent->PowerFactor[4] = 1.25;
+  for (auto [v, Expected] : {std::pair<std::uint16_t, double>{147, 1.0}, {148, 1.25}}) {
+    TMavaFileBuffer B;
+    Save(*M, v, B);
+    EXPECT_EQ(Read(B)->ResistanceComponent->PowerFactor[4], Expected) << v;
+  }
 }
 
 TEST(ModelFile, BackgroundImageWithoutPictureIsDropped) {
