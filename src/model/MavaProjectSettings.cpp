@@ -222,8 +222,8 @@ void TMavaProjectSettings::LoadBinary(TMavaFileBuffer& Buffer) {
   if (v >= 56) {
     std::int32_t n = 0;
     Buffer.LoadInteger(n);
-    // A mark holds at least its name's length, five floats and two Booleans.
-    if (Buffer.CheckCount(n, 4 + 2 + 5 * (Buffer.SinglePrecision ? 4 : 8))) {
+    // A mark holds at least its name's length, four floats and two Booleans.
+    if (Buffer.CheckCount(n, 4 + 2 + 4 * (Buffer.SinglePrecision ? 4 : 8))) {
       FDraughtMarks.reserve(static_cast<std::size_t>(n));
       for (std::int32_t i = 0; i < n && !Buffer.ReadError; ++i) AddDraughtMark()->LoadBinary(Buffer, v);
     }

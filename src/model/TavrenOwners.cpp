@@ -83,22 +83,6 @@ double TTavrenUnitsOwner::ConvertZBack(double Z) const { return M.ProjectSetting
 
 // --- project settings --------------------------------------------------------
 
-namespace {
-// The model's envelope class as the project settings hold it.
-class TEnvelopeRecord final : public IMavaEnvelope {
-public:
-  int Kind() const override { return Envelope.Kind; }
-  bool SupportedByFileVersion(int Version) const override {
-    return Version >= 0 && Version <= 0xFFFF && Envelope.SupportedByFileVersion((std::uint16_t)Version);
-  }
-  void LoadBinary(TMavaFileBuffer& Buffer) override { Envelope.LoadBinary(Buffer); }
-  void SaveBinary(TMavaFileBuffer& Buffer) const override { Envelope.SaveBinary(Buffer); }
-  void SetFromValue(double Value, int Kind, double Lpp) override {
-    Envelope.SetFromValue(Value, (std::uint8_t)Kind, Lpp);
-  }
-  TMavaEnvelope Envelope;
-};
-}  // namespace
 
 void TTavrenProjectSettingsOwner::MarkModified() { M.SetFileChanged(true); }
 void TTavrenProjectSettingsOwner::InvalidateLoadCases() { M.Loadcases->InvalidateAll(); }
@@ -117,5 +101,5 @@ double TTavrenProjectSettingsOwner::DensityToProject(double Density) const {
 int TTavrenProjectSettingsOwner::CriticalPointCount() const { return M.CriticalPoints ? M.CriticalPoints->Count() : 0; }
 int TTavrenProjectSettingsOwner::WindSilhouetteCount() const { return M.NumberOfWindSilhouettes(); }
 std::unique_ptr<IMavaEnvelope> TTavrenProjectSettingsOwner::CreateEnvelope() {
-  return std::make_unique<TEnvelopeRecord>();
+  return std::make_unique<TMavaEnvelope>();
 }

@@ -564,3 +564,83 @@ TEST(ProjectSettings, PreviewHeader) {
   Save(s, 384);
   EXPECT_FALSE(s.PreviewImage.isNull());
 }
+
+// Files up to version 330 carry single optional criteria sets in the
+// record: they join the list with kind 4 and 3, and one of versions 106 to
+// 172 becomes the active set.
+TEST(ProjectSettings, OldSingleCriterionSets) {
+  TTestOwner owner;
+  TMavaProjectSettings s(&owner);
+  s.ReadoutPoints.SetValueArray({});  // an empty list: a short, known tail
+  TBytes file = Save(s, 150);
+  // The tail at version 150: integer 0, set (24); header, footer, set, set,
+  // picture flag (25); envelope count (26); display mode, flag, empty list (27).
+  const std::size_t tail = file.size() - 29;
+  auto present = [](int Kind, const char* Name) {
+    TMavaFileBuffer b;
+    b.AddBoolean(true);
+    b.AddString("CRITERIONSECTION");
+    b.AddInteger(Kind);
+    b.AddString(Name);
+    return TBytes(b.GetBytes(), b.GetBytes() + b.Size());
+  };
+  auto splice = [&](std::size_t At, const TBytes& With) {
+    ASSERT_EQ(file[At], 0);  // an absent set was written there
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(At));
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(At), With.begin(), With.end());
+  };
+  splice(tail + 14, present(7, "active"));
+  splice(tail + 13, present(0, "third slot"));
+  splice(tail + 4, present(0, "fourth slot"));
+
+  TMavaProjectSettings r(&owner);
+  Load(r, file, 150);
+  ASSERT_EQ(r.NumberOfCriterionSections(), 3);
+  EXPECT_EQ(r.CriterionSection(0)->Kind(), 4);
+  EXPECT_EQ(r.CriterionSection(1)->Kind(), 3);
+  EXPECT_EQ(r.CriterionSection(2)->Kind(), 7);
+  EXPECT_EQ(r.ActiveCriterionSection, 2);
+  EXPECT_EQ(static_cast<TTestSection*>(r.CriterionSection(1))->Name, "third slot");
+}
+
+// Before version 173 the cross curves' drafts and mode byte are kept in the
+// project settings: as a value list from 34, as one value below.
+TEST(ProjectSettings, OldCrossCurveDrafts) {
+  TMavaProjectSettings s;
+  s.CrosscurvesInput.Drafts.InitRange(2, 4, 1);
+  s.CrosscurvesInput.CrossMode1 = 3;
+  struct Case {
+    int Version;
+    TFloatArray Drafts;
+    bool UseRange;
+  };
+  for (const Case& c : {Case{30, {2}, false}, Case{100, {2, 3, 4}, false}, Case{160, {2, 3, 4}, true},
+                        Case{173, {2, 3, 4}, true}}) {
+    SCOPED_TRACE(c.Version);
+    TMavaProjectSettings r;
+    Load(r, Save(s, c.Version), c.Version);
+    EXPECT_EQ(r.CrosscurvesInput.Drafts.GetValues(), c.Drafts);
+    EXPECT_EQ(r.CrosscurvesInput.Drafts.UseRange, c.UseRange);
+    EXPECT_EQ(r.CrosscurvesInput.CrossMode1, 3);
+  }
+}
+
+// Up to version 29 the water density is stored in the project's units.
+TEST(ProjectSettings, OldDensityInProjectUnits) {
+  struct TImperialOwner : TTestOwner {
+    double DensityToProject(double Density) const override { return Density * 2.0; }
+  } owner;
+  TMavaProjectSettings s(&owner);
+  s.SetWaterDensity(1.0);
+  for (int v : {29, 30}) {
+    SCOPED_TRACE(v);
+    const TBytes file = Save(s, v);
+    // Behind the names, length, beam, draft and the flag (no perpendiculars).
+    float stored = 0;
+    std::memcpy(&stored, file.data() + 4 + 4 + 3 * 4 + 1, 4);
+    EXPECT_FLOAT_EQ(stored, v == 29 ? 2.0f : 1.0f);
+    TMavaProjectSettings r(&owner);
+    Load(r, file, v);
+    EXPECT_DOUBLE_EQ(r.WaterDensity(), 1.0);
+  }
+}
