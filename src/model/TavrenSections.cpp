@@ -229,7 +229,7 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m) { m.DamageStability->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.DamageStability->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.DamageStability->SaveBinary(b); }},
-      S{28, "probabilistic oil outflow", Fv409, Forever, true, false, nullptr,
+      S{28, "probabilistic oil outflow", Fv409, Forever, true, true, nullptr,
         [](TTavren& m) { m.ProbOilOutflow->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.ProbOilOutflow->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.ProbOilOutflow->SaveBinary(b); }},

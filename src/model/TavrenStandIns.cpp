@@ -486,6 +486,62 @@ void TMavaResistanceModule::LoadBinary(TMavaFileBuffer& B) {
   }
 }
 
+// --- probabilistic oil outflow ----------------------------------------------------------
+
+void TMavaProbOilOutflow::Clear() {
+  TMavaProbOilOutflow Defaults(nullptr);
+  LightDraught = Defaults.LightDraught;
+  DeepestDraught = Defaults.DeepestDraught;
+  Depth = Defaults.Depth;
+  OilPermeability = Defaults.OilPermeability;
+  OilDensity = Defaults.OilDensity;
+  SeaWaterDensity = Defaults.SeaWaterDensity;
+  StoredMode = 0;
+  StoredCount = 2;
+  UseTankDensities = StoredFlag = false;
+  WeightGroups.clear();
+}
+
+void TMavaProbOilOutflow::RemoveWeightGroup(const TTavrenBase* Group) {
+  if (std::erase(WeightGroups, Group) > 0 && Owner) Owner->SetFileChanged(true);
+}
+
+void TMavaProbOilOutflow::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  for (double x : {LightDraught, DeepestDraught, Depth, OilPermeability, OilDensity, SeaWaterDensity}) B.AddFloat(x);
+  if (v >= Fv410) {
+    B.AddInteger(StoredMode);
+    B.AddInteger(StoredCount);
+    if (v >= Fv417) B.AddBoolean(UseTankDensities);
+    if (v >= Fv423) B.AddBoolean(StoredFlag);
+  }
+  B.AddInteger((std::int32_t)WeightGroups.size());
+  for (TTavrenBase* Group : WeightGroups) B.AddInteger(Group->GetIndex());
+}
+
+void TMavaProbOilOutflow::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  for (double* x : {&LightDraught, &DeepestDraught, &Depth, &OilPermeability, &OilDensity, &SeaWaterDensity})
+    B.LoadFloat(*x);
+  if (v >= Fv410) {
+    std::int32_t Mode = 0;
+    B.LoadInteger(Mode);
+    StoredMode = (std::uint8_t)(Mode & 0xFF);
+    B.LoadInteger(StoredCount);
+    if (v >= Fv417) B.LoadBoolean(UseTankDensities);
+    if (v >= Fv423) B.LoadBoolean(StoredFlag);
+  }
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  if (!B.CheckCount(n, 4)) return;
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t Index = -1;
+    B.LoadInteger(Index);
+    if (TTavrenBase* Group = Owner->WeightGroups.Items(Index)) WeightGroups.push_back(Group);
+  }
+}
+
 // --- skeleton --------------------------------------------------------------------
 
 void TMavaSkeleton::Clear() {

@@ -167,9 +167,24 @@ public:
   void RemoveLayerReferences(const void*) {}
 };
 
-class TMavaProbOilOutflow : public TPlaceholderModule {
+// Probabilistic oil outflow: its record holds plain values and weight-group
+// indexes, all kept here.
+class TMavaProbOilOutflow : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  // Takes the group out of the list; a change marks the model modified.
+  void RemoveWeightGroup(const TTavrenBase* Group);
+  double LightDraught = 1.0, DeepestDraught = 1.5, Depth = 2.0, OilPermeability = 0.99, OilDensity = 1.0,
+         SeaWaterDensity = 1.025;
+  std::uint8_t StoredMode = 0;
+  std::int32_t StoredCount = 2;
+  bool UseTankDensities = false, StoredFlag = false;
+  // Weight groups whose tanks count (not owned).
+  std::vector<TTavrenBase*> WeightGroups;
 };
 
 // Ballast water exchange. Exact record for conditions without stages (their

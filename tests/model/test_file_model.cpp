@@ -124,6 +124,10 @@ void Fill(TTavren& M) {
   R.Integers[0] = 3;
   R.Floats[36] = 1.5;  // thrust-line distance, stored from 255
   R.Selected[3] = false;
+  M.ProbOilOutflow->Depth = 7.5;
+  M.ProbOilOutflow->StoredCount = 3;
+  M.ProbOilOutflow->WeightGroups.push_back(Group);
+  M.ProbOilOutflow->WeightGroups.push_back(M.WeightGroup(0));
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -205,6 +209,9 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_EQ(Back->BallastWaterExchange->Conditions, 2);
   EXPECT_EQ(Back->ResistanceComponent->Floats[36], 1.5);
   EXPECT_EQ(Back->ResistanceComponent->Integers[0], 3);
+  ASSERT_EQ(Back->ProbOilOutflow->WeightGroups.size(), 2u);
+  EXPECT_EQ(Back->ProbOilOutflow->WeightGroups[0], Back->WeightGroup(2));
+  EXPECT_EQ(Back->ProbOilOutflow->Depth, 7.5);
   ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
   EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
   EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);

@@ -287,6 +287,16 @@ TEST(ModelDocument, RemovedLayerLeavesNoReference) {
   EXPECT_TRUE(M->CriticalPoints->Drawing.Layers.empty());
 }
 
+TEST(ModelDocument, DeletedWeightGroupLeavesTheOilOutflow) {
+  auto M = TTavren::Create();
+  M->ProbOilOutflow->WeightGroups.push_back(M->WeightGroup(1));
+  M->SetFileChanged(false);
+  M->WeightGroup(1)->Delete();
+  EXPECT_TRUE(M->ProbOilOutflow->WeightGroups.empty());
+  EXPECT_TRUE(M->GetFileChanged());
+  EXPECT_EQ(M->NumberOfWeightGroups(), 1);
+}
+
 TEST(ModelDocument, HydrostaticsNotes) {
   auto M = TTavren::Create();
   M->ProjectSettings->BasePlaneHeight = 0.25;
