@@ -206,7 +206,7 @@ std::vector<TTavrenFileSection> MakeSections() {
       S{20, "skeleton", Fv347, Forever, true, true, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->SaveBinary(b); }},
-      S{21, "tanks", Fv299, Forever, true, false, nullptr, [](TTavren& m) { m.TankList->Clear(); },
+      S{21, "tanks", Fv299, Forever, true, true, nullptr, [](TTavren& m) { m.TankList->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.TankList->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.TankList->SaveBinary(b); }},
       S{22, "critical points", Fv321, Forever, true, true, nullptr, [](TTavren& m) { m.CriticalPoints->Clear(); },

@@ -8,6 +8,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/TavrenUnit.h"
+#include "tanks/MavaWeightGroup.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace StandIn {
@@ -82,8 +83,10 @@ void TMava2DArrangement::Clear() {
   OptimizeLabels = true;
   ViewPlacement = 0;
   SectionsLookForward = 1;
-  ShowLegend = false;  // neither drawing shows the legend by default
-  ShowTankOpenings = false;
+  // Only the tank drawing shows the legend and the openings by default.
+  ShowLegend = Kind == akTanks;
+  ShowTankOpenings = Kind == akTanks;
+  StoredFlag = true;
   FillSeaWaterTanks = true;
   Layers.clear();
   PageIndex = -1;
@@ -121,6 +124,7 @@ void TMava2DArrangement::SaveBinary(TMavaFileBuffer& B) const {
       }
     }
   }
+  if (Kind == akTanks && v <= Fv322) B.AddBoolean(StoredFlag);
   B.AddInteger(0);  // views
   if (v >= Fv1124) {
     B.AddInteger(-1);  // the current page: none without pages
@@ -128,6 +132,7 @@ void TMava2DArrangement::SaveBinary(TMavaFileBuffer& B) const {
   }
   if (v >= Fv1515) B.AddBoolean(ShowReferenceImages);
   if (Kind == akCriticalPoints && v >= Fv323 && v <= Fv810) B.AddBoolean(true);
+  if (Kind == akTanks && v >= Fv323) B.AddBoolean(StoredFlag);
 }
 
 void TMava2DArrangement::LoadBinary(TMavaFileBuffer& B) {
@@ -169,6 +174,7 @@ void TMava2DArrangement::LoadBinary(TMavaFileBuffer& B) {
       }
     }
   }
+  if (Kind == akTanks && v <= Fv322) B.LoadBoolean(StoredFlag);
   // Views and layout pages need the drawings' own classes.
   std::int32_t Views = 0;
   B.LoadInteger(Views);
@@ -191,6 +197,96 @@ void TMava2DArrangement::LoadBinary(TMavaFileBuffer& B) {
     bool Ignored;
     B.LoadBoolean(Ignored);
   }
+  if (Kind == akTanks && v >= Fv323) B.LoadBoolean(StoredFlag);
+}
+
+// --- tank list ---------------------------------------------------------------------------
+
+void TMavaTankList::Clear() {
+  for (bool& f : Display) f = true;
+  Frozen = false;
+  PermeabilityInFSM = true;
+  Arrangement.Clear();
+}
+
+void TMavaTankList::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  for (int i = 0; i < 4; ++i) B.AddBoolean(Display[i]);
+  if (v >= Fv620) {
+    B.AddBoolean(Display[4]);
+    B.AddBoolean(Display[5]);
+  }
+  if (v >= Fv719) B.AddBoolean(Display[6]);
+  if (v >= Fv935) B.AddBoolean(Display[7]);
+  if (v >= Fv1412) B.AddBoolean(Display[8]);
+  if (v <= Fv313) B.AddInteger(0);  // weight groups of that era
+  if (v >= Fv333) B.AddInteger(0);  // external tanks
+  B.AddInteger(0);                  // tanks
+  if (v < Fv321) return;
+  if (v <= Fv325) B.AddInteger(0);  // tank connections of that era
+  Arrangement.SaveBinary(B);
+  if (v >= Fv618) B.AddInteger(0);  // cross-flooding devices
+  if (v >= Fv706) B.AddInteger(0);  // anti-heeling pairs
+  if (v >= Fv802) B.AddBoolean(PermeabilityInFSM);
+}
+
+void TMavaTankList::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  // Tanks and the objects that refer to them need the real module.
+  auto NoObjects = [&B] {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (n != 0) B.FailRead();
+    return n == 0;
+  };
+  for (int i = 0; i < 4; ++i) B.LoadBoolean(Display[i]);
+  if (v >= Fv620) {
+    B.LoadBoolean(Display[4]);
+    B.LoadBoolean(Display[5]);
+  }
+  if (v >= Fv719) B.LoadBoolean(Display[6]);
+  if (v >= Fv935) B.LoadBoolean(Display[7]);
+  if (v >= Fv1412) B.LoadBoolean(Display[8]);
+  if (v <= Fv313) {
+    // The weight groups of that era join the model's groups.
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4 + 4 + 1 + (B.SinglePrecision ? 4 : 8))) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      std::string Description;
+      std::int32_t Colour = 0;
+      bool Ignored;
+      double Density = 0.0;
+      B.LoadString(Description);
+      B.LoadInteger(Colour);
+      B.LoadBoolean(Ignored);
+      B.LoadFloat(Density);
+      TMavaWeightGroup* Group = TTavrenBase::Create<TMavaWeightGroup>(Owner).release();
+      Owner->WeightGroups.Add(Group);
+      Group->SetDescription(Description);
+      Group->Color = Colour;
+    }
+  }
+  if (v >= Fv333 && !NoObjects()) return;
+  if (!NoObjects()) return;
+  if (v < Fv321) return;
+  if (v <= Fv325) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      std::int32_t First = -1;
+      B.LoadInteger(First);
+      if (First == -1) continue;
+      // Without tanks no connection names a tank; its points cannot be kept.
+      B.FailRead();
+    }
+  }
+  Arrangement.LoadBinary(B);
+  if (v >= Fv618 && !NoObjects()) return;
+  if (v >= Fv706 && !NoObjects()) return;
+  if (v >= Fv802) B.LoadBoolean(PermeabilityInFSM);
 }
 
 // --- inclining test --------------------------------------------------------------------

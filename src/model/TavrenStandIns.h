@@ -106,21 +106,6 @@ public:
   bool Build = false;
 };
 
-class TMavaTankList : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void Reindex() {}
-  // Marks the compartments for rebuilding unless the list is frozen.
-  void RebuildAll(bool Value) {
-    if (!Frozen) CompartmentsBuilt = Value;
-  }
-  void ReorderByWeightGroup() {}
-  std::int32_t NumberOfSelectedTanks() const { return 0; }
-  void RemoveLayerReferences(const void*) {}
-  bool Frozen = false;
-  bool CompartmentsBuilt = false;
-};
-
 class TMavaLoadCaseList : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;
@@ -249,7 +234,7 @@ public:
 // with views or pages fails the read.
 class TMava2DArrangement : public TModule {
 public:
-  enum TKind { akDraftMarks, akCriticalPoints, akIncliningTest };
+  enum TKind { akDraftMarks, akCriticalPoints, akIncliningTest, akTanks };
   TMava2DArrangement(TTavren* AOwner, TKind AKind) : TModule(AOwner), Kind(AKind) {}
   static constexpr bool ExactEmptyRecord = true;
   void Clear() override;
@@ -264,6 +249,9 @@ public:
   bool Option1 = false;
   bool Option2 = false;
   bool Valid = false;
+  // The tank drawing's own stored flag (written inside the base record
+  // before version 32).
+  bool StoredFlag = true;
   bool ShowTankOpenings = false, FillSeaWaterTanks = true, GrayScale = false, ShowCreases = true,
        ShowWindSilhouette = true, OptimizeLabels = true, ShowReferenceImages = true, ShadedHull = true,
        ShowLegend = false;
@@ -305,6 +293,36 @@ public:
   double LightshipVCG = 0.0;
   double WaterDensity = 1.025;
   TDraftReading Drafts[3];  // aft, mid, forward
+  TMava2DArrangement Arrangement;
+};
+
+// The tank list. Exact record for a list without tanks, external tanks,
+// cross-flooding devices and anti-heeling pairs: the display flags, the tank
+// drawing and the permeability option are kept (and the weight groups that
+// files up to version 27 keep here are added to the model); a file with any
+// of those objects fails the read.
+class TMavaTankList : public TModule {
+public:
+  explicit TMavaTankList(TTavren* AOwner)
+      : TModule(AOwner), Arrangement(AOwner, TMava2DArrangement::akTanks) {}
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  void Reindex() {}
+  // Marks the compartments for rebuilding unless the list is frozen.
+  void RebuildAll(bool Value) {
+    if (!Frozen) CompartmentsBuilt = Value;
+  }
+  void ReorderByWeightGroup() {}
+  std::int32_t NumberOfSelectedTanks() const { return 0; }
+  void RemoveLayerReferences(const void* Layer) { Arrangement.RemoveLayerReferences(Layer); }
+  bool Frozen = false;
+  bool CompartmentsBuilt = false;
+  // ShowTanks, ShowSoundingPipes, ShowTransparent, ShowTankNames,
+  // DisplayFlag5, ShowSkeleton, DisplayFlag7, DisplayFlag8, DisplayFlag9.
+  bool Display[9] = {true, true, true, true, true, true, true, true, true};
+  bool PermeabilityInFSM = true;
   TMava2DArrangement Arrangement;
 };
 

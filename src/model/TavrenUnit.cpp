@@ -348,6 +348,8 @@ void TTavren::ResetCalculations() {
 void TTavren::InvalidateResults() {
   DraftMarkArrangement->Invalidate();
   CriticalPoints->Drawing.Invalidate();
+  TankList->Arrangement.Invalidate();
+  IncliningTest->Arrangement.Invalidate();
 }
 
 // --- progress ------------------------------------------------------------------------
@@ -413,6 +415,7 @@ void TTavren::EnsureDefaultWeightGroups() {
 void TTavren::RemoveLayerReferences(TMavaSubdivisionLayer* Layer) {
   CriticalPoints->RemoveLayerReferences(Layer);
   DraftMarkArrangement->RemoveLayerReferences(Layer);
+  IncliningTest->Arrangement.RemoveLayerReferences(Layer);
   TankList->RemoveLayerReferences(Layer);
   Loadcases->RemoveLayerReferences(Layer);
   DamageStability->RemoveLayerReferences(Layer);

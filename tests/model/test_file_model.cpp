@@ -128,6 +128,11 @@ void Fill(TTavren& M) {
   M.ProbOilOutflow->StoredCount = 3;
   M.ProbOilOutflow->WeightGroups.push_back(Group);
   M.ProbOilOutflow->WeightGroups.push_back(M.WeightGroup(0));
+  M.TankList->Display[2] = false;
+  M.TankList->Display[8] = false;
+  M.TankList->PermeabilityInFSM = false;
+  M.TankList->Arrangement.StoredFlag = false;
+  M.TankList->Arrangement.ShowLegend = false;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -212,6 +217,9 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   ASSERT_EQ(Back->ProbOilOutflow->WeightGroups.size(), 2u);
   EXPECT_EQ(Back->ProbOilOutflow->WeightGroups[0], Back->WeightGroup(2));
   EXPECT_EQ(Back->ProbOilOutflow->Depth, 7.5);
+  EXPECT_FALSE(Back->TankList->Display[8]);
+  EXPECT_FALSE(Back->TankList->PermeabilityInFSM);
+  EXPECT_FALSE(Back->TankList->Arrangement.StoredFlag);
   ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
   EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
   EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
@@ -439,6 +447,28 @@ TEST(ModelFile, ResistancePowerFactorsFromVersion148) {
     Save(*M, v, B);
     EXPECT_EQ(Read(B)->ResistanceComponent->PowerFactor[4], Expected) << v;
   }
+}
+
+TEST(ModelFile, TankListOfOldFilesBringsItsWeightGroups) {
+  auto M = TTavren::Create();
+  TMavaFileBuffer B;
+  B.Version = 25;
+  B.SinglePrecision = true;
+  for (int i = 0; i < 4; ++i) B.AddBoolean(i != 1);
+  B.AddInteger(1);  // one weight group of that era
+  B.AddString("Fuel oil");
+  B.AddInteger(0x0000FF);
+  B.AddBoolean(true);
+  B.AddFloat(0.89);
+  B.AddInteger(0);  // tanks
+  B.Rewind();
+  M->TankList->LoadBinary(B);
+  EXPECT_FALSE(B.ReadError);
+  EXPECT_EQ(B.Position(), B.Size());
+  EXPECT_FALSE(M->TankList->Display[1]);
+  ASSERT_EQ(M->NumberOfWeightGroups(), 3);
+  EXPECT_EQ(M->WeightGroup(2)->Description(), "Fuel oil");
+  EXPECT_EQ(M->WeightGroup(2)->Color, 0x0000FF);
 }
 
 TEST(ModelFile, BackgroundImageWithoutPictureIsDropped) {
