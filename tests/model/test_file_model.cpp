@@ -432,6 +432,14 @@ TEST(ModelFile, WeightGroupsOfOldFiles) {
   M->WeightGroups.Add(Extra);
   Save(*M, 27, B27);
   EXPECT_EQ(Read(B27)->NumberOfWeightGroups(), 2);
+  // A model saved without any group comes back with the two defaults.
+  auto Empty = TTavren::Create();
+  while (Empty->NumberOfWeightGroups() > 0) Empty->WeightGroup(0)->Delete();
+  TMavaFileBuffer B0;
+  Save(*Empty, 384, B0);
+  Back = Read(B0);
+  ASSERT_EQ(Back->NumberOfWeightGroups(), 2);
+  EXPECT_EQ(Back->WeightGroup(0)->Description(), "Lightship");
   // The hopper flag reads as set whatever was stored.
   M->WeightGroup(1)->HopperFlag = false;
   TMavaFileBuffer B384;
