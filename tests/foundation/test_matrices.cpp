@@ -119,7 +119,9 @@ TEST(Matrix, InvertSingularAndNonSquare) {
     EXPECT_EQ(a.Invert(), nullptr);
     for (size_t i = 0; i < r.size(); ++i)
       for (size_t j = 0; j < r.size(); ++j) {
-        if (!std::isnan(r[i][j])) EXPECT_EQ(a.GetValue(int(i), int(j)), r[i][j]);
+        if (!std::isnan(r[i][j])) {
+          EXPECT_EQ(a.GetValue(int(i), int(j)), r[i][j]);
+        }
       }
   }
   EXPECT_EQ(rec.Count(), 0u);  // singular matrices are not reported
