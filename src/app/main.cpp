@@ -1,5 +1,6 @@
 // Start routine of Orlavo.
 #include <QApplication>
+#include <QIODevice>
 #include <QMainWindow>
 #include <QScreen>
 #include <cmath>
@@ -20,7 +21,9 @@ int WriteVersionFile(const char* fileName) {
   std::string error;
   const bool ok = SaveFileAtomically(
       QString::fromLocal8Bit(fileName).toStdString(),
-      [&](QIODevice& file) { return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()); },
+      [&](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+      },
       error);
   return ok ? 0 : 1;
 }
