@@ -145,7 +145,9 @@ TEST(FileTools, AtomicSaveSyncsTheFolderAfterTheRename) {
                                     QFileInfo("/proc/self/exe").canonicalFilePath(),
                                     "--gtest_filter=FileTools.AtomicSaveTracedChild"});
     ASSERT_TRUE(child.waitForFinished(60000));
-    if (child.exitCode() != 0 && !QFileInfo::exists(log)) GTEST_SKIP() << "strace cannot trace here";
+    const QByteArray errors = child.readAllStandardError();
+    if (child.exitCode() != 0 && (errors.contains("ptrace") || ReadFile(log).empty()))
+      GTEST_SKIP() << "strace cannot trace here: " << errors.toStdString();
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     EXPECT_EQ(ReadFile(target), "new");
     // The name goes in place, then an fd opened on the folder is synced.
