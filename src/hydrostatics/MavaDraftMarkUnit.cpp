@@ -53,8 +53,11 @@ void TMavaDraughtMark::Move(const T3DCoordinate& D) {
 double TMavaDraughtMark::ReadingAtPlane(const T3DPlane& Plane) const {
   const T3DCoordinate base{X, 0.0, KeelHeight - KeelPlateThickness};
   T3DCoordinate hit{};
+  // A vertical waterplane never crosses the mark: no reading.
   if (!IntersectLineWithPlane(base, T3DCoordinate{X, 0.0, 100000.0}, Plane, hit)) return 0.0;
-  return Distance3D(base, hit);
+  // Signed along the vertical: water below the underside of the keel (a
+  // bow lifted clear) reads negative rather than as a draft.
+  return hit.Z - base.Z;
 }
 
 void TMavaDraughtMark::LoadBinary(TMavaFileBuffer& Buffer, int Version) {

@@ -39,9 +39,10 @@ public:
   void Assign(const TMavaDraughtMark& Source);
   void Scale(const T3DCoordinate& Factors);
   void Move(const T3DCoordinate& Offset);
-  // The draft read at the mark for a waterplane: the distance from the
-  // underside of the keel plate to the plane along the vertical through the
-  // mark.
+  // The draft read at the mark for a waterplane: the height of the plane
+  // above the underside of the keel plate along the vertical through the
+  // mark (negative when the plane lies below it; 0 for a plane that holds
+  // the vertical).
   double ReadingAtPlane(const T3DPlane& Plane) const;
 
   // From version 56 (below it the project settings store the 12-byte form

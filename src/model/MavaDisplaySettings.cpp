@@ -276,36 +276,58 @@ void TMavaDisplay::SetShowBackgroundImages(bool Value) {
 }
 
 namespace {
-// The setters whose only effect is "modified; redraw".
-template <typename Owner>
-void SetAndRedraw(bool& Field, bool Value, Owner&& Effects) {
-  if (Value == Field) return;
+// The Boolean settings whose only effects are "modified; redraw".
+bool Store(bool& Field, bool Value) {
+  if (Value == Field) return false;
   Field = Value;
-  Effects();
+  return true;
 }
 }  // namespace
 
 void TMavaDisplay::SetShowStations(bool Value) {
-  SetAndRedraw(FShowStations, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowStations, Value)) return;
+  Modified();
+  Redraw();
 }
+
 void TMavaDisplay::SetShowButtocks(bool Value) {
-  SetAndRedraw(FShowButtocks, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowButtocks, Value)) return;
+  Modified();
+  Redraw();
 }
+
 void TMavaDisplay::SetShowWaterlines(bool Value) {
-  SetAndRedraw(FShowWaterlines, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowWaterlines, Value)) return;
+  Modified();
+  Redraw();
 }
+
 void TMavaDisplay::SetShowDiagonals(bool Value) {
-  SetAndRedraw(FShowDiagonals, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowDiagonals, Value)) return;
+  Modified();
+  Redraw();
 }
+
 void TMavaDisplay::SetShowGrid(bool Value) {
-  SetAndRedraw(FShowGrid, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowGrid, Value)) return;
+  Modified();
+  Redraw();
 }
+
 void TMavaDisplay::SetShowCurvature(bool Value) {
-  SetAndRedraw(FShowCurvature, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowCurvature, Value)) return;
+  Modified();
+  Redraw();
 }
+
 void TMavaDisplay::SetShowFrameNumbers(bool Value) {
-  SetAndRedraw(FShowFrameNumbers, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowFrameNumbers, Value)) return;
+  Modified();
+  Redraw();
 }
+
 void TMavaDisplay::SetShowWeightEstimate(bool Value) {
-  SetAndRedraw(FShowWeightEstimate, Value, [this] { Modified(), Redraw(); });
+  if (!Store(FShowWeightEstimate, Value)) return;
+  Modified();
+  Redraw();
 }

@@ -13,6 +13,7 @@ namespace {
 // Versions of the units record.
 constexpr std::uint16_t UnitsRecordFromVersion = Fv1300;     // 308
 constexpr std::uint16_t MomentToChangeTrimFromVersion = Fv1521;  // 349
+static_assert(UnitsRecordFromVersion == 308 && MomentToChangeTrimFromVersion == 349);
 
 // Side of a transverse value as stored (positive to port).
 const char* SideOf(double Value) {
@@ -393,6 +394,7 @@ namespace {
 constexpr int PrefUnitsFromVersion = 35;
 constexpr int PrefUnitsVersionStoredFrom = 37;
 constexpr std::uint16_t PrefImpliedUnitsVersion = Fv1520;  // 348
+static_assert(PrefImpliedUnitsVersion == 348);
 }  // namespace
 
 void LoadPreferencesUnits(TMavaProjectUnits& Units, TMavaFileBuffer& Buffer, int PrefVersion) {

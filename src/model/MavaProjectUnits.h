@@ -252,6 +252,8 @@ public:
   // Creates the thirty parameters in record order, then clears them to the
   // metric defaults. Owner may be null (see IMavaUnitsOwner).
   explicit TMavaProjectUnits(IMavaUnitsOwner* Owner = nullptr);
+  // Destroys the parameters without clearing them first: clearing would mark
+  // a model modified that is itself being destroyed.
   virtual ~TMavaProjectUnits();
   TMavaProjectUnits(const TMavaProjectUnits&) = delete;
   TMavaProjectUnits& operator=(const TMavaProjectUnits&) = delete;

@@ -374,6 +374,10 @@ TEST(DraughtMarks, RecordReadingAndTransformation) {
 
   // Waterplane z = 3: read from the underside of the keel plate.
   EXPECT_NEAR(m.ReadingAtPlane(T3DPlane{0, 0, 1, -3}), 3 - (0.5 - 0.02), 1e-12);
+  // Below the keel the reading is negative; a trimmed plane is read at X.
+  EXPECT_NEAR(m.ReadingAtPlane(T3DPlane{0, 0, 1, -0.1}), 0.1 - 0.48, 1e-12);
+  EXPECT_NEAR(m.ReadingAtPlane(T3DPlane{0.01, 0, 1, -2}), 2 - 0.95 - 0.48, 1e-12);
+  EXPECT_EQ(m.ReadingAtPlane(T3DPlane{1, 0, 0, -3}), 0.0);
 
   m.MinLevel = 1;
   m.MaxLevel = 4;
