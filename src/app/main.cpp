@@ -10,6 +10,7 @@
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
+#include "viewports/gui/MavaOpenGLSetup.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
   // infinity or NaN, never a trap.
   if (argc >= 3 && std::strcmp(argv[1], "-OutVer") == 0) return WriteVersionFile(argv[2]);
 
+  SetupOpenGLDefaults();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
   SetDialogService(std::make_unique<TQtDialogService>());
