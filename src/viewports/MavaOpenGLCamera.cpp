@@ -8,6 +8,11 @@ namespace {
 
 constexpr double DegToRad = std::numbers::pi / 180.0;
 
+// A x B (the base unit's CrossProduct gives B x A).
+T3DCoordinate Cross(const T3DCoordinate& A, const T3DCoordinate& B) {
+  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+}
+
 TMavaGLMatrix Translation(double X, double Y, double Z) {
   TMavaGLMatrix m = GLIdentityMatrix();
   m[12] = X;
@@ -57,9 +62,9 @@ bool Perspective(double FovY, double Aspect, double N, double F, TMavaGLMatrix& 
 TMavaGLMatrix LookAt(const T3DCoordinate& Eye, const T3DCoordinate& Centre, const T3DCoordinate& Up) {
   T3DCoordinate forward = SubtractPoints(Centre, Eye);
   NormalizeVector(forward);
-  T3DCoordinate side = CrossProduct(forward, Up);
+  T3DCoordinate side = Cross(forward, Up);
   NormalizeVector(side);
-  const T3DCoordinate up = CrossProduct(side, forward);
+  const T3DCoordinate up = Cross(side, forward);
   TMavaGLMatrix m = GLIdentityMatrix();
   m[0] = side.X;
   m[4] = side.Y;
@@ -227,7 +232,7 @@ void TMavaOpenGLCamera::UpdateCamera(const T3DCoordinate& Min, const T3DCoordina
       const double d = std::max(Diagonal(), 0.001);
       FEye = Rotate({c.X + d, c.Y, c.Z});
       const T3DCoordinate q = Rotate({c.X, c.Y + 10.0, c.Z});
-      FUp = CrossProduct(SubtractPoints(FEye, c), SubtractPoints(q, c));
+      FUp = Cross(SubtractPoints(FEye, c), SubtractPoints(q, c));
       NormalizeVector(FUp);
       break;
     }
