@@ -16,13 +16,13 @@
 
 #include <QOpenGLWidget>
 #include <QPointer>
+#include <QScrollBar>
 
 #include "foundation/MavaColorTypes.h"
 #include "viewports/MavaOpenGLCamera.h"
 #include "viewports/MavaZoomHistory.h"
 #include "viewports/ViewportServices.h"
 
-class QScrollBar;
 class TMavaTexture;
 
 enum TMavaViewportWallpaperMode : std::uint8_t { WmSolid, WmGradient };
