@@ -22,7 +22,9 @@ namespace {
 
 // The application (and with it the GL driver) lives for the whole run: a
 // driver unloaded before exit leaves allocations the leak checker cannot
-// place. The tests need no session bus; without an address libdbus tries to
+// place. Everything runs at two device pixels per logical pixel, as on a
+// high-DPI screen, so the frames, read-backs and picks are checked where
+// logical and device pixels differ. The tests need no session bus; without an address libdbus tries to
 // start one and keeps its error until exit, so they get one that is absent.
 class TGLEnvironment : public testing::Environment {
 public:
@@ -30,6 +32,7 @@ public:
     if (QCoreApplication::instance() != nullptr) return;
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
       qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
     SetupOpenGLDefaults();
     static int argc = 1;
     static char name[] = "test_viewports_gl";
@@ -90,6 +93,7 @@ TEST(OpenGLViewport, WithoutSceneDrawsThePlaceholderOverTheGradient) {
   EXPECT_EQ(v.size(), QSize(100, 100));
   EXPECT_EQ(v.Color(), MakeColor(80, 80, 80));
   const QImage image = Frame(v);
+  EXPECT_EQ(v.devicePixelRatio(), 2);
   ASSERT_EQ(image.size(), QSize(100, 100) * v.devicePixelRatio());
   EXPECT_FALSE(v.VersionText().empty());
   EXPECT_GE(v.GLVersion(), 1.0);
