@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QOpenGLContext>
+#include <QScrollBar>
 
 #include <cmath>
 #include <memory>
@@ -353,4 +354,30 @@ TEST(OpenGLTexture, UploadsOnceAndPicksTheTargetBySize) {
     glDisable(GL_TEXTURE_RECTANGLE);
   }
   v.doneCurrent();
+}
+
+TEST(OpenGLViewport, ScrollBarsFollowAngleAndElevation) {
+  TMavaOpenGLViewport v;
+  QScrollBar horizontal(Qt::Horizontal), vertical(Qt::Vertical);
+  v.SetHorScrollbar(nullptr);  // ignored
+  EXPECT_EQ(v.HorScrollbar(), nullptr);
+  v.SetHorScrollbar(&horizontal);
+  v.SetVertScrollbar(&vertical);
+  EXPECT_EQ(horizontal.minimum(), -180);
+  EXPECT_EQ(horizontal.maximum(), 180);
+  EXPECT_EQ(horizontal.value(), 20);
+  v.SetAngle(33.4);
+  EXPECT_EQ(horizontal.value(), 33);
+  EXPECT_EQ(v.Angle(), 33.4);  // the bar's rounded echo does not round the angle
+  vertical.setValue(-45);
+  EXPECT_EQ(v.Elevation(), -45.0);
+  // Shown only in perspective.
+  v.SetView(VTop);
+  EXPECT_TRUE(horizontal.isHidden());
+  EXPECT_TRUE(vertical.isHidden());
+  v.SetView(VPerspective);
+  EXPECT_FALSE(horizontal.isHidden());
+  v.SetVertScrollbar(nullptr);  // unbinds
+  vertical.setValue(10);
+  EXPECT_EQ(v.Elevation(), -45.0);
 }
