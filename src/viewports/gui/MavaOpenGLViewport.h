@@ -121,7 +121,8 @@ public:
   // EndUpdate to 0 repaints.
   void BeginUpdate() { ++FUpdateCounter; }
   void EndUpdate();
-  // Repaints at once while no update is pending.
+  // Repaints while no update is pending (Qt composes a GL widget's frame on
+  // the next pass of the event loop, so the frame follows from there).
   void Repaint();
   // Schedules a frame while no update is pending.
   void Invalidate();

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QScrollBar>
+#include <QThread>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -380,4 +382,34 @@ TEST(OpenGLViewport, ScrollBarsFollowAngleAndElevation) {
   v.SetVertScrollbar(nullptr);  // unbinds
   vertical.setValue(10);
   EXPECT_EQ(v.Elevation(), -45.0);
+}
+
+TEST(OpenGLViewport, NoFrameWhileAnUpdateIsPending) {
+  TMavaOpenGLViewport v;
+  int frames = 0;
+  v.OnRedraw = [&](TMavaOpenGLViewport&, std::int32_t) { ++frames; };
+  Frame(v);
+  // Repaint paints at once only on a window that is on the screen.
+  for (int k = 0; k < 200 && !(v.window()->windowHandle() && v.window()->windowHandle()->isExposed()); ++k) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  ASSERT_TRUE(v.window()->windowHandle()->isExposed());
+  QCoreApplication::processEvents();
+  ASSERT_GE(frames, 1);
+  const int before = frames;
+  v.BeginUpdate();
+  v.BeginUpdate();
+  v.SetZoom(2);
+  v.grabFramebuffer();  // paints, but the frame returns at once
+  v.EndUpdate();
+  EXPECT_EQ(frames, before);
+  v.EndUpdate();  // the counter reaches 0: one frame now
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frames, before + 1);
+  v.EndUpdate();  // never below 0
+  v.BeginUpdate();
+  v.grabFramebuffer();
+  EXPECT_EQ(frames, before + 1);
+  v.EndUpdate();
 }
