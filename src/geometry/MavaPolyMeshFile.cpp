@@ -318,6 +318,8 @@ void TMavaPolyMesh::LoadBinary(TMavaFileBuffer& Source) {
     touched.push_back(edge->StartPoint);
     touched.push_back(edge->EndPoint);
   }
+  // Sorted only to visit each point once; the lists come out the same in
+  // any order of visits.
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   std::vector<TMavaPolyMeshEdge*> kept;

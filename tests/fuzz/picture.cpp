@@ -17,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   QImage first;
   if (!b.LoadImage(first)) return 0;
   // Pictures of a model are small; a huge one only costs the fuzzer time.
-  if (std::int64_t(first.width()) * first.height() > 4096 * 4096) return 0;
+  // Beyond 65,535 pixels a side no JPEG holds them and PNG readers refuse
+  // them (libpng's limit is 1,000,000), so those are not written faithfully
+  // by any format a record uses.
+  if (std::int64_t(first.width()) * first.height() > 4096 * 4096 || first.width() > 65535 || first.height() > 65535)
+    return 0;
   TMavaFileBuffer written;
   written.AddImage(first, "PNG");
   written.Rewind();
