@@ -6,6 +6,7 @@
 # sanitiser report, a round-trip mismatch or a hang fails the run; the input
 # that did it is left in build-fuzz/artifacts/.
 # Usage: tests/fuzz/run_fuzzers.sh [seconds per target, default 25]
+# FUZZ_JOBS sets how many run at once (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-25}
@@ -21,14 +22,15 @@ if ! command -v clang++ > /dev/null ||
 fi
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > /dev/null
-cmake --build build-fuzz -j "$(nproc)"
+jobs=${FUZZ_JOBS:-$(nproc)}
+cmake --build build-fuzz -j "$jobs"
 
 targets=$(cd tests/fuzz && ls *.cpp | grep -v '^ReplayMain' | sed 's/\.cpp$//')
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 export QT_QPA_PLATFORM=offscreen
 export SECONDS_PER_TARGET=$seconds
 status=0
-printf '%s\n' $targets | xargs -P "$(nproc)" -I{} bash -c '
+printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c '
   t={}
   mkdir -p build-fuzz/corpus/$t
   if build-fuzz/fuzz_$t -max_total_time=$SECONDS_PER_TARGET -timeout=10 -print_final_stats=1 \
