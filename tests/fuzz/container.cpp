@@ -3,6 +3,9 @@
 // compressed forms and the header record on its own, and read those again.
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -23,6 +26,14 @@ bool SameHeader(const TMavaFileBufferPreviewData& A, const TMavaFileBufferPrevie
 
 }  // namespace
 
+// The file road reads the same bytes from a file (in memory where the
+// system offers it); it must agree with the stream road.
+std::string FileName() {
+  static QTemporaryDir dir(QDir("/dev/shm").exists() ? QString("/dev/shm/orlavo-fuzz-XXXXXX") : QDir::tempPath() + "/orlavo-fuzz-XXXXXX");
+  static const std::string name = dir.filePath("input").toStdString();
+  return name;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   TMavaFileBuffer::MaxDecompressedSize = fuzz::kFuzzCeiling;
   QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
@@ -31,9 +42,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TMavaFileBuffer read;
   read.ShowReadError = false;
   TMavaFileBufferPreviewData preview;
-  if (!read.LoadFromStreamEx(device, preview, false) || !read.Decompress()) return 0;
+  const bool streamRead = read.LoadFromStreamEx(device, preview, false) && read.Decompress();
+
+  {
+    QFile file(QString::fromStdString(FileName()));
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the input file");
+    file.write(raw);
+  }
+  TMavaFileBuffer fromFile;
+  fromFile.ShowReadError = false;
+  TMavaFileBufferPreviewData filePreview;
+  const bool fileRead = fromFile.LoadFromFileWithProgress(FileName(), filePreview, nullptr);
+  FUZZ_CHECK(streamRead == fileRead, "stream and file roads disagree on whether the file reads");
+  if (!streamRead) return 0;
   FUZZ_CHECK(!read.IsCompressed(), "decompressed contents still marked compressed");
   const std::string contents = Contents(read);
+  FUZZ_CHECK(Contents(fromFile) == contents, "stream and file roads read different contents");
+  FUZZ_CHECK(SameHeader(preview, filePreview), "stream and file roads read different header records");
 
   // The header record alone.
   if (preview.HasHeader) {
