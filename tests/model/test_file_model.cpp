@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -13,6 +14,7 @@
 #include "model/TavrenSections.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
+#include "support/ModelFileRoundTrip.h"
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaWeightGroup.h"
@@ -565,4 +567,36 @@ TEST(ModelFile, ReadingFiresNoDetachedHandlersAndKeepsThem) {
   Back->SetFileChanged(true);
   EXPECT_EQ(FileChanged, 1) << "handlers are attached again";
   Back->Surface->OnSelectItem = nullptr;
+}
+
+TEST(ModelFile, MutatedFilesAreRefusedOrRoundTrip) {
+  TDialogRecorder Dialogs;
+  const auto Seeds = modelfile::Seeds();
+  std::mt19937 Random(20261217);
+  int Read = 0, Refused = 0;
+  for (int Round = 0; Round < 1500; ++Round) {
+    std::vector<std::uint8_t> Data = Seeds[Round % Seeds.size()];
+    const int Edits = 1 + (int)(Random() % 4);
+    for (int e = 0; e < Edits && !Data.empty(); ++e) {
+      const std::size_t At = Random() % Data.size();
+      switch (Random() % 5) {
+        case 0: Data[At] ^= (std::uint8_t)(1u << (Random() % 8)); break;
+        case 1: Data[At] = (std::uint8_t)Random(); break;
+        case 2: Data.resize(At); break;
+        case 3: Data.insert(Data.begin() + (std::ptrdiff_t)At, (std::uint8_t)Random()); break;
+        case 4: {
+          // A large count where one may sit.
+          const std::uint32_t Big = 0x7FFFFFF0u + (Random() % 16);
+          if (At + 4 <= Data.size()) std::memcpy(&Data[At], &Big, 4);
+          break;
+        }
+      }
+    }
+    const int Result = modelfile::CheckRoundTrip(Data.data(), Data.size());
+    ASSERT_GE(Result, 0) << "round " << Round;
+    (Result ? Read : Refused)++;
+  }
+  // Both outcomes occur: the mutations reach past the header.
+  EXPECT_GT(Read, 0);
+  EXPECT_GT(Refused, 0);
 }
