@@ -481,6 +481,21 @@ TEST(ModelFile, TankListOfOldFilesBringsItsWeightGroups) {
   EXPECT_EQ(M->WeightGroup(2)->Color, 0x0000FF);
 }
 
+TEST(ModelFile, ImperialWaterDensityOfOldFilesKeepsItsValue) {
+  // Up to version 29 the density is stored in the project's units; the unit
+  // system follows it in the record.
+  auto M = TTavren::Create();
+  M->ProjectSettings->UnitSystem = 1;
+  M->ProjectSettings->SetWaterDensity(1.025);
+  TMavaFileBuffer First;
+  Save(*M, 25, First);
+  auto Back = Read(First);
+  EXPECT_NEAR(Back->ProjectSettings->WaterDensity(), 1.025, 1e-6);
+  TMavaFileBuffer Second;
+  Back->SaveBinary(Second);
+  EXPECT_EQ(Bytes(First), Bytes(Second));
+}
+
 TEST(ModelFile, BackgroundImageWithoutPictureIsDropped) {
   auto M = TTavren::Create();
   M->BackgroundImages.push_back(std::make_unique<TMavaReferenceImage>(M.get()));
