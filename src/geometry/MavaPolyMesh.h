@@ -32,6 +32,7 @@
 #include "foundation/MavaWaveInterface.h"
 #include "foundation/SerialObject.h"
 #include "geometry/MavaEntity.h"
+#include "geometry/MavaPolyMeshPlanes.h"
 #include "viewports/MavaOpenGLMesh.h"
 
 class TMavaFileBuffer;
@@ -350,6 +351,13 @@ public:
   // Volume and centre of the part below all planes; the wave, when active,
   // applies to the second plane. The caller's planes are not changed.
   TMavaMeshVolumeData VolumeBelowPlanes(const T3DPlanes& Planes, const IMavaWaveSettings* Wave);
+  // For each plane, Volume and VolumeCentre as VolumeBelowPlane(plane, Wave)
+  // gives them, and Area and AreaCentre of the faces' parts below the plane
+  // (the wetted surface). Planes with the same normal (A, B, C) are answered
+  // together from terms cached with the build state: faces sorted once along
+  // the normal with prefix sums, only the faces a plane cuts clipped. With an
+  // active wave each plane is a single call (areas zero).
+  std::vector<TMavaMeshVolumeData> VolumesBelowParallelPlanes(const T3DPlanes& Planes, const IMavaWaveSettings* Wave);
   // The part below the plane opaque, the part above with the given alpha,
   // and the cut filled.
   virtual void DrawGLWithPlane(IMavaOpenGLViewport& Viewport, std::uint8_t AlphaAbove, const T3DPlane& Plane);
@@ -422,9 +430,11 @@ private:
     std::vector<std::int32_t> Start;  // per face, into Corners; one more at the end
     std::vector<std::int32_t> Corners;
     std::vector<double> Values;  // scratch: plane values of the points
+    TMavaPlaneTable Table;       // for tables of parallel planes, made on first use
   };
   std::unique_ptr<TVolumeCache> FVolumeCache;
   TVolumeCache& VolumeCache();
+  TMavaPlaneTable& PlaneTable(double A, double B, double C);
   bool FIndexValid = false;
 
   TMavaPolyMeshFace* AddFaceFromCoordinates(const TMavaCoordinateArray& Coordinates, int Count,
