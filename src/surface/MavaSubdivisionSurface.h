@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "foundation/FasterList.h"
@@ -668,6 +669,14 @@ public:
   // call added a curve; planes that miss the surface's box cost one test.
   virtual bool IntersectPlane(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionLayer>& Layers,
                               TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
+  // Many sections in one go (a lines plan): for each plane, the curves that
+  // IntersectWithPlane(plane, Hydrostatics, BothSides, ...) would append,
+  // in the same order, are appended to Result[i] (resized to the number of
+  // planes; the caller owns the curves). Planes with the same normal are cut
+  // in one walk over flat arrays of the refined faces (MavaLinesPlan.cpp).
+  // With an active wave each plane is a single call.
+  void IntersectWithPlanes(std::span<const T3DPlane> Planes, bool Hydrostatics, bool BothSides,
+                           std::vector<TFasterList<TMavaSpline>>& Result, const IMavaWaveSettings* Wave);
   // The cut of the given control faces (the candidates of IntersectPlane).
   bool IntersectFaces(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionControlFace>& Faces,
                       TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
