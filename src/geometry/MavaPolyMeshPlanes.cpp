@@ -5,6 +5,7 @@
 // binary search, the clipping of the faces it cuts and a few products.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "foundation/MavaPlaneSections.h"
@@ -41,17 +42,55 @@ TMavaFaceTerms FaceTerms(const T3DCoordinate* Points, const std::int32_t* C, int
   return t;
 }
 
+// A face's sort key: its highest corner as bits that order like the doubles
+// (zeros of either sign alike), and the face.
+struct TSortKey {
+  std::uint64_t Bits;
+  std::int32_t Face;
+};
+
+std::uint64_t OrderedBits(double H) {
+  if (H == 0.0) H = 0.0;
+  std::uint64_t b;
+  std::memcpy(&b, &H, sizeof b);
+  return (b >> 63) ? ~b : b | (std::uint64_t{1} << 63);
+}
+
+// Stable least-significant-digit radix sort by Bits, 16 bits a pass.
+void RadixSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Scratch) {
+  Scratch.resize(Keys.size());
+  std::vector<std::uint32_t> count(65536);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(count.begin(), count.end(), 0u);
+    for (const TSortKey& k : Keys) ++count[(k.Bits >> shift) & 0xFFFF];
+    if (count[(Keys.empty() ? 0 : Keys[0].Bits >> shift) & 0xFFFF] == Keys.size()) continue;  // one digit: nothing moves
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : count) {
+      const std::uint32_t n = c;
+      c = sum;
+      sum += n;
+    }
+    for (const TSortKey& k : Keys) Scratch[count[(k.Bits >> shift) & 0xFFFF]++] = k;
+    Keys.swap(Scratch);
+  }
+}
+
 }  // namespace
 
 TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   TVolumeCache& cache = VolumeCache();
   TMavaPlaneTable& table = cache.Table;
   if (table.Valid && table.A == A && table.B == B && table.C == C) return table;
-  table = TMavaPlaneTable{};
+  // The arrays are reused (a new heel angle makes a new table of the same size).
+  table.Valid = false;
   table.A = A;
   table.B = B;
   table.C = C;
   table.Reference = MidPoint(Min, Max);
+  table.Tall.clear();
+  table.Extent = 0.0;
+  table.TotalArea = 0.0;
+  table.AreaCentre = T3DCoordinate{};
   const TMavaCoordinateArray& pts = cache.Points;
   // Heights as DistanceToPlane forms them, so that height + D is bit for bit
   // the plane value the single-plane routine tests.
@@ -59,11 +98,7 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   for (std::size_t i = 0; i < pts.size(); ++i) table.Heights[i] = A * pts[i].X + B * pts[i].Y + C * pts[i].Z;
 
   const std::size_t faceCount = cache.Start.size() - 1;
-  struct TKey {
-    double High;
-    std::int32_t Face;
-  };
-  std::vector<TKey> keys;
+  std::vector<TSortKey> keys, scratch;
   keys.reserve(faceCount);
   for (std::size_t f = 0; f < faceCount; ++f) {
     const std::int32_t* c = cache.Corners.data() + cache.Start[f];
@@ -71,29 +106,31 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
     if (n < 3) continue;  // adds nothing below any plane
     double hi = table.Heights[c[0]];
     for (int i = 1; i < n; ++i) hi = std::max(hi, table.Heights[c[i]]);
-    keys.push_back({hi, static_cast<std::int32_t>(f)});
+    keys.push_back({OrderedBits(hi), static_cast<std::int32_t>(f)});
   }
-  // Ties by face index, so the order (and the rounding of the sums) never
-  // depends on the sort's choices.
-  std::sort(keys.begin(), keys.end(), [](const TKey& X, const TKey& Y) {
-    return X.High < Y.High || (X.High == Y.High && X.Face < Y.Face);
-  });
+  // Stable, so equal heights keep the face order (and the rounding of the
+  // sums never depends on a sort's choices).
+  RadixSort(keys, scratch);
   const std::size_t m = keys.size();
   table.Order.resize(m);
   table.Low.resize(m);
   table.High.resize(m);
   table.Prefix.resize(m + 1);
+  table.Prefix[0] = TMavaFaceTerms{};
   std::vector<double> extents(m);
   for (std::size_t k = 0; k < m; ++k) {
     const std::int32_t f = keys[k].Face;
     const std::int32_t* c = cache.Corners.data() + cache.Start[f];
     const int n = cache.Start[f + 1] - cache.Start[f];
-    double lo = table.Heights[c[0]];
-    for (int i = 1; i < n; ++i) lo = std::min(lo, table.Heights[c[i]]);
+    double lo = table.Heights[c[0]], high = lo;
+    for (int i = 1; i < n; ++i) {
+      lo = std::min(lo, table.Heights[c[i]]);
+      high = std::max(high, table.Heights[c[i]]);
+    }
     table.Order[k] = f;
     table.Low[k] = lo;
-    table.High[k] = keys[k].High;
-    extents[k] = keys[k].High - lo;
+    table.High[k] = high;
+    extents[k] = high - lo;
     table.Prefix[k + 1] = table.Prefix[k];
     table.Prefix[k + 1].Add(FaceTerms(pts.data(), c, n, table.Reference));
   }
