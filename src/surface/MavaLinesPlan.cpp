@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,34 +23,92 @@ namespace {
 
 constexpr double OnPlane = 1e-5;
 
-// The refined faces of the chosen control faces, in the order the
-// single-plane section visits them.
-struct TFlatHull {
-  struct TControl {
-    const TMavaSubdivisionControlFace* Face;
-    bool Symmetric;
-    std::int32_t FirstFace, EndFace;  // range of Faces
-  };
-  std::vector<TControl> Controls;
+// The edge before a corner (from corner i - 1 to corner i) as the section
+// records it, kept so that later walks read no edge or point objects.
+struct TCornerEdge {
+  const TMavaSubdivisionEdge* Edge = nullptr;
+  std::uint64_t Serial = 0, StartSerial = 0, EndSerial = 0;
+  bool Crease = false;
+};
+
+// The refined faces of one control face: a run of TFlatHull's faces.
+struct TFlatControl {
+  const TMavaSubdivisionControlFace* Face;
+  bool Symmetric;
+  std::int32_t FirstFace, EndFace;
+};
+
+}  // namespace
+
+// The refined faces of every control face (in the surface's order) as flat
+// arrays: corner coordinates and points in face order; the edge before each
+// corner is looked up once, when a walk first needs it.
+class TMavaHullSectionArrays {
+public:
+  std::unordered_map<const TMavaSubdivisionControlFace*, TFlatControl> Controls;
   std::vector<const TMavaSubdivisionFace*> Faces;
   std::vector<std::int32_t> FaceStart;  // per face into the corner arrays; one more at the end
   std::vector<T3DCoordinate> Corners;
   std::vector<const TMavasubdivisionPoint*> CornerPoints;
 
-  void Add(const TMavaSubdivisionControlFace* Control) {
-    TControl c{Control, Control->Layer && Control->Layer->GetSymmetric(), static_cast<std::int32_t>(Faces.size()), 0};
+  explicit TMavaHullSectionArrays(const TMavaSubdivisionSurface& Surface) {
+    FaceStart.push_back(0);
+    for (const TMavaSubdivisionControlFace* Control : Surface.ControlFaces)
+      if (Control) Add(Control);
+  }
+
+  // The control face's run of faces, added when it is not there yet.
+  const TFlatControl& Find(const TMavaSubdivisionControlFace* Control) {
+    auto it = Controls.find(Control);
+    return it != Controls.end() ? it->second : Add(Control);
+  }
+
+  std::vector<TMavaVertexType> CornerTypes;
+
+  // The edge from corner i - 1 to corner i of face F (TMavaSubdivisionFace::GetEdge),
+  // as an index into EdgeRecords. Records are appended in the order walks
+  // first need them, so later walks read them nearly in sequence.
+  std::int32_t Edge(std::int32_t F, std::int32_t I) {
+    std::int32_t& index = CornerEdges[FaceStart[F] + I];
+    if (index < 0) {
+      TCornerEdge e;
+      e.Edge = Faces[F]->GetEdge(I);
+      if (e.Edge) {
+        e.Serial = e.Edge->Serial;
+        e.StartSerial = e.Edge->StartPoint ? e.Edge->StartPoint->Serial : 0;
+        e.EndSerial = e.Edge->EndPoint ? e.Edge->EndPoint->Serial : 0;
+        e.Crease = e.Edge->Crease;
+      }
+      index = static_cast<std::int32_t>(EdgeRecords.size());
+      EdgeRecords.push_back(e);
+    }
+    return index;
+  }
+  std::vector<TCornerEdge> EdgeRecords;
+
+private:
+  std::vector<std::int32_t> CornerEdges;  // -1 until looked up
+
+  const TFlatControl& Add(const TMavaSubdivisionControlFace* Control) {
+    TFlatControl c{Control, Control->Layer && Control->Layer->GetSymmetric(), static_cast<std::int32_t>(Faces.size()), 0};
     for (const TMavaSubdivisionFace* Child : Control->Children) {
       Faces.push_back(Child);
       for (const TMavasubdivisionPoint* P : Child->Points) {
         Corners.push_back(P->Coordinate);
         CornerPoints.push_back(P);
+        CornerTypes.push_back(P->VertexType);
       }
       FaceStart.push_back(static_cast<std::int32_t>(Corners.size()));
     }
     c.EndFace = static_cast<std::int32_t>(Faces.size());
-    Controls.push_back(c);
+    CornerEdges.resize(Corners.size(), -1);
+    return Controls.emplace(Control, c).first->second;
   }
 };
+
+namespace {
+
+using TFlatHull = TMavaHullSectionArrays;
 
 bool MirroredBoxCut(const T3DCoordinate& Min, const T3DCoordinate& Max, const T3DPlane& Plane) {
   return BoxIntersectsPlane({Min.X, -Max.Y, Min.Z}, {Max.X, -Min.Y, Max.Z}, Plane);
@@ -65,35 +124,32 @@ struct TPlaneWork {
   std::unordered_set<const TMavaSubdivisionEdge*> Taken, TakenMirrored;
 };
 
-TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TMavaSubdivisionEdge* Edge) {
+TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TCornerEdge& Edge) {
   TMavaSectionPoint R;
   R.Coordinate = C;
   R.Knuckle = Knuckle;
-  if (Edge) {
-    R.Edge = Edge->Serial;
-    R.EdgeStart = Edge->StartPoint ? Edge->StartPoint->Serial : 0;
-    R.EdgeEnd = Edge->EndPoint ? Edge->EndPoint->Serial : 0;
-  }
+  R.Edge = Edge.Serial;
+  R.EdgeStart = Edge.StartSerial;
+  R.EdgeEnd = Edge.EndSerial;
   return R;
 }
 
 struct TWalkPoint {
   T3DCoordinate Coordinate;
   bool Knuckle;
-  const TMavaSubdivisionEdge* Edge;
+  std::int32_t Edge;  // into EdgeRecords
 };
 
 // The single-plane walk of one refined face over the flat arrays. H holds
 // the plane's A x + B y + C z of each corner (of the mirror image when
 // Mirror), formed as DistanceToPlane forms it, so H + D is its plane value.
-void WalkFace(const TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPlaneWork& W,
+void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPlaneWork& W,
               std::vector<TWalkPoint>& Points) {
-  const std::int32_t first = F == 0 ? 0 : Hull.FaceStart[F - 1];
-  const std::int32_t n = Hull.FaceStart[F] - first;
+  const std::int32_t first = Hull.FaceStart[F];
+  const std::int32_t n = Hull.FaceStart[F + 1] - first;
   if (n < 2) return;
-  const TMavaSubdivisionFace& Face = *Hull.Faces[F];
   const T3DCoordinate* C = Hull.Corners.data() + first;
-  const TMavasubdivisionPoint* const* P = Hull.CornerPoints.data() + first;
+  const TMavaVertexType* Types = Hull.CornerTypes.data() + first;
   const double D = W.WalkD;
   auto place = [&](std::int32_t i) {
     T3DCoordinate c = C[i];
@@ -110,12 +166,13 @@ void WalkFace(const TFlatHull& Hull, std::int32_t F, const double* H, bool Mirro
       const double t = -DPrev / (DCur - DPrev);
       const T3DCoordinate X = {Prev.X + t * (Cur.X - Prev.X), Prev.Y + t * (Cur.Y - Prev.Y),
                                Prev.Z + t * (Cur.Z - Prev.Z)};
-      const TMavaSubdivisionEdge* Edge = Face.GetEdge(i);
-      Points.push_back({X, Edge ? Edge->Crease : false, Edge});
+      const std::int32_t Edge = Hull.Edge(F, i);
+      Points.push_back({X, Hull.EdgeRecords[Edge].Crease, Edge});
     } else if (std::fabs(DCur) < OnPlane && std::fabs(DPrev) > OnPlane) {
-      Points.push_back({Cur, P[i]->VertexType != SvRegular, Face.GetEdge(i)});
+      Points.push_back({Cur, Types[i] != SvRegular, Hull.Edge(F, i)});
     } else if (std::fabs(DPrev) <= OnPlane && std::fabs(DCur) <= OnPlane) {
-      const TMavaSubdivisionEdge* Edge = Face.GetEdge(i);
+      const TCornerEdge Known = Hull.EdgeRecords[Hull.Edge(F, i)];
+      const TMavaSubdivisionEdge* Edge = Known.Edge;
       std::unordered_set<const TMavaSubdivisionEdge*>& Taken = Mirror ? W.TakenMirrored : W.Taken;
       bool Take = Edge && !Taken.count(Edge);
       if (Take) {
@@ -139,18 +196,18 @@ void WalkFace(const TFlatHull& Hull, std::int32_t F, const double* H, bool Mirro
       }
       if (Take) {
         Taken.insert(Edge);
-        auto Knuckle = [Edge](const TMavasubdivisionPoint* Q) {
-          return Edge->Crease ? Q->VertexType == SvCorner : Q->VertexType != SvRegular;
-        };
-        W.Segments.push_back({Record(Prev, Knuckle(P[(i + n - 1) % n]), Edge), Record(Cur, Knuckle(P[i]), Edge)});
+        auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
+        W.Segments.push_back(
+            {Record(Prev, Knuckle(Types[(i + n - 1) % n]), Known), Record(Cur, Knuckle(Types[i]), Known)});
       }
     }
     Prev = Cur;
     DPrev = DCur;
   }
   if (Points.size() < 2) return;
-  auto Same = [](const TWalkPoint& A, const TWalkPoint& B) {
-    return A.Edge == B.Edge && Distance3D(A.Coordinate, B.Coordinate) < OnPlane;
+  const std::vector<TCornerEdge>& Records = Hull.EdgeRecords;
+  auto Same = [&Records](const TWalkPoint& A, const TWalkPoint& B) {
+    return Records[A.Edge].Edge == Records[B.Edge].Edge && Distance3D(A.Coordinate, B.Coordinate) < OnPlane;
   };
   if (Same(Points.back(), Points.front())) Points.pop_back();
   for (std::size_t k = 1; k < Points.size();) {
@@ -160,8 +217,8 @@ void WalkFace(const TFlatHull& Hull, std::int32_t F, const double* H, bool Mirro
       ++k;
   }
   for (std::size_t k = 1; k < Points.size(); ++k)
-    W.Segments.push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Points[k - 1].Edge),
-                          Record(Points[k].Coordinate, Points[k].Knuckle, Points[k].Edge)});
+    W.Segments.push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Records[Points[k - 1].Edge]),
+                          Record(Points[k].Coordinate, Points[k].Knuckle, Records[Points[k].Edge])});
 }
 
 // The lowest and highest of A x + B y + C z over the box (mirrored in y).
@@ -175,28 +232,25 @@ void BoxHeights(const T3DCoordinate& Min, const T3DCoordinate& Max, const T3DPla
   Hi = std::max(ax0, ax1) + std::max(by0, by1) + std::max(cz0, cz1);
 }
 
-// Cuts one family (planes sharing A, B, C) through the flat hull.
-void CutFamily(const TFlatHull& Hull, std::vector<TPlaneWork*>& Family, bool BothSides) {
+// Cuts one family (planes sharing A, B, C) through the chosen control faces.
+void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::vector<TPlaneWork*>& Family,
+               bool BothSides) {
   // By level -D of the walk: the planes a height range reaches are a run.
   std::sort(Family.begin(), Family.end(), [](const TPlaneWork* X, const TPlaneWork* Y) { return X->WalkD > Y->WalkD; });
   std::vector<double> levels(Family.size());
   for (std::size_t i = 0; i < Family.size(); ++i) levels[i] = -Family[i]->WalkD;
   const double A = Family[0]->Plane.A, B = Family[0]->Plane.B, C = Family[0]->Plane.C;
   const double scale = std::fabs(A) + std::fabs(B) + std::fabs(C);
-  // The run of planes whose level lies within reach of [Lo, Hi]; a margin
-  // wider than the walk's tolerance (and the 1e-4 shift of a centre-plane
-  // cut) only costs walks that find nothing.
-  auto run = [&](double Lo, double Hi, std::size_t& First, std::size_t& End) {
-    const double margin = 1e-3 + 1e-9 * (std::fabs(Lo) + std::fabs(Hi) + scale);
-    First = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), Lo - margin) - levels.begin());
-    End = static_cast<std::size_t>(std::upper_bound(levels.begin(), levels.end(), Hi + margin) - levels.begin());
-  };
+  // Within reach of a height range [Lo, Hi]: a margin wider than the walk's
+  // tolerance (and the 1e-4 shift of a centre-plane cut) only costs walks
+  // that find nothing.
+  auto margin = [scale](double Lo, double Hi) { return 1e-3 + 1e-9 * (std::fabs(Lo) + std::fabs(Hi) + scale); };
 
   std::vector<std::size_t> chosen;  // candidate planes of one control face, by level
   std::vector<double> heights;
   std::vector<TWalkPoint> points;
   points.reserve(8);
-  for (const TFlatHull::TControl& Control : Hull.Controls) {
+  for (const TFlatControl& Control : Controls) {
     const TMavaSubdivisionControlFace& Face = *Control.Face;
     // The candidates of the single-plane section: the control face's box
     // meets the plane, or with BothSides its mirror image does.
@@ -209,9 +263,10 @@ void CutFamily(const TFlatHull& Hull, std::vector<TPlaneWork*>& Family, bool Bot
       lo = std::min(lo, mlo);
       hi = std::max(hi, mhi);
     }
-    std::size_t first, end;
-    run(lo, hi, first, end);
-    for (std::size_t k = first; k < end; ++k) {
+    const double m = margin(lo, hi);
+    const std::size_t first =
+        static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), lo - m) - levels.begin());
+    for (std::size_t k = first; k < levels.size() && levels[k] <= hi + m; ++k) {
       const TPlaneWork& W = *Family[k];
       if (W.Missed) continue;
       if (BoxIntersectsPlane(Face.Min, Face.Max, W.Plane) || (BothSides && MirroredBoxCut(Face.Min, Face.Max, W.Plane)))
@@ -221,28 +276,30 @@ void CutFamily(const TFlatHull& Hull, std::vector<TPlaneWork*>& Family, bool Bot
 
     for (const bool Mirror : {false, true}) {
       if (Mirror && !(BothSides && Control.Symmetric)) break;
-      const std::int32_t cornerFirst = Control.FirstFace == 0 ? 0 : Hull.FaceStart[Control.FirstFace - 1];
-      const std::int32_t cornerEnd = Control.EndFace == 0 ? 0 : Hull.FaceStart[Control.EndFace - 1];
+      const std::int32_t cornerFirst = Hull.FaceStart[Control.FirstFace];
+      const std::int32_t cornerEnd = Hull.FaceStart[Control.EndFace];
       heights.resize(static_cast<std::size_t>(cornerEnd - cornerFirst));
-      for (std::int32_t c = cornerFirst; c < cornerEnd; ++c) {
-        const T3DCoordinate& P = Hull.Corners[c];
-        heights[c - cornerFirst] = Mirror ? A * P.X + B * -P.Y + C * P.Z : A * P.X + B * P.Y + C * P.Z;
-      }
+      const T3DCoordinate* corners = Hull.Corners.data() + cornerFirst;
+      double* h = heights.data();
+      const std::int32_t* starts = Hull.FaceStart.data();
       for (std::int32_t f = Control.FirstFace; f < Control.EndFace; ++f) {
-        const std::int32_t begin = (f == 0 ? 0 : Hull.FaceStart[f - 1]) - cornerFirst;
-        const std::int32_t stop = Hull.FaceStart[f] - cornerFirst;
+        const std::int32_t begin = starts[f] - cornerFirst;
+        const std::int32_t stop = starts[f + 1] - cornerFirst;
         if (stop <= begin) continue;
-        double flo = heights[begin], fhi = heights[begin];
-        for (std::int32_t c = begin + 1; c < stop; ++c) {
-          flo = std::min(flo, heights[c]);
-          fhi = std::max(fhi, heights[c]);
+        double flo = 0.0, fhi = 0.0;
+        for (std::int32_t c = begin; c < stop; ++c) {
+          const T3DCoordinate& P = corners[c];
+          const double v = Mirror ? A * P.X + B * -P.Y + C * P.Z : A * P.X + B * P.Y + C * P.Z;
+          h[c] = v;
+          if (c == begin || v < flo) flo = v;
+          if (c == begin || v > fhi) fhi = v;
         }
-        std::size_t pf, pe;
-        run(flo, fhi, pf, pe);
-        if (pf >= pe) continue;
-        // The chosen planes within [pf, pe), in level order.
-        auto it = std::lower_bound(chosen.begin(), chosen.end(), pf);
-        for (; it != chosen.end() && *it < pe; ++it) WalkFace(Hull, f, heights.data() + begin, Mirror, *Family[*it], points);
+        // The control face's few candidates, in level order.
+        for (const std::size_t k : chosen) {
+          if (levels[k] < flo - m) continue;
+          if (levels[k] > fhi + m) break;
+          WalkFace(Hull, f, heights.data() + begin, Mirror, *Family[k], points);
+        }
       }
     }
   }
@@ -263,11 +320,18 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
   if (!Build) Rebuild();
   if (!Build) return;
 
-  TFlatHull Hull;
+  if (!SectionArrays_) SectionArrays_ = std::make_shared<TMavaHullSectionArrays>(*this);
+  TFlatHull& Hull = *SectionArrays_;
+  std::vector<TFlatControl> Controls;
   for (const std::unique_ptr<TMavaSubdivisionLayer>& Layer : Layers) {
     if (!(Hydrostatics ? Layer->GetUseInHydrostatics() : Layer->GetUseForIntersections())) continue;
-    for (TMavaSubdivisionControlFace* Face : Layer->Items)
-      if (Face) Hull.Add(Face);
+    for (TMavaSubdivisionControlFace* Face : Layer->Items) {
+      if (!Face) continue;
+      // The symmetry flag is read now: a layer's settings change without a rebuild.
+      TFlatControl c = Hull.Find(Face);
+      c.Symmetric = Face->Layer && Face->Layer->GetSymmetric();
+      Controls.push_back(c);
+    }
   }
 
   std::vector<TPlaneWork> work(Planes.size());
@@ -299,7 +363,7 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
       if (q.A != p.A || q.B != p.B || q.C != p.C) break;
       if (!work[order[k]].Missed) family.push_back(&work[order[k]]);
     }
-    if (!family.empty()) CutFamily(Hull, family, BothSides);
+    if (!family.empty()) CutFamily(Hull, Controls, family, BothSides);
   }
   for (std::size_t i = 0; i < Planes.size(); ++i) {
     TPlaneWork& W = work[i];

@@ -36,6 +36,7 @@ class TMavaSubdivisionEdge;
 class TMavaSubdivisionControlEdge;
 class TMavaSubdivisionControlCurve;
 class TMavaSubdivisionLayer;
+class TMavaHullSectionArrays;
 class TMavasubdivisionPoint;
 class TMavaSubdivisionControlPoint;
 
@@ -825,6 +826,9 @@ private:
   // the same size takes no new memory from the system.
   std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
   bool RefinementFailed_ = false;
+  // Flat arrays of the refined faces for IntersectWithPlanes, made on first
+  // use and dropped with the build state.
+  std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;
 
   friend class TMavaSubdivisionBase;
   friend class TMavasubdivisionPoint;
