@@ -3,12 +3,14 @@
 // 500,000-triangle Wigley hull, a lines plan of 100 stations of a level-3
 // hull, and building a mesh from a triangle soup.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -437,5 +439,66 @@ void BM_PlanesLinesPlan_Reference(benchmark::State& State) {
   State.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_PlanesLinesPlan_Reference)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// --- Building a mesh from the 500,000-triangle soup ----------------------------
+
+// Bytes the heap hands out now (small blocks and mapped ones).
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+void BM_PlanesBuildMesh_AddFace(benchmark::State& State) {
+  const std::vector<TTriangle>& soup = Soup();
+  for (auto _ : State) {
+    std::unique_ptr<TMavaPolyMesh> m = TMavaPolyMesh::Create();
+    TMavaCoordinateArray c(3);
+    for (const TTriangle& t : soup) {
+      c.assign(t.begin(), t.end());
+      m->AddFace(c, 3);
+    }
+    benchmark::DoNotOptimize(m.get());
+  }
+  State.counters["triangles"] = static_cast<double>(soup.size());
+}
+BENCHMARK(BM_PlanesBuildMesh_AddFace)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+void BM_PlanesBuildMesh_AddTriangles(benchmark::State& State) {
+  const std::vector<TTriangle>& soup = Soup();
+  const std::span<const T3DCoordinate> corners(soup.front().data(), 3 * soup.size());
+  double bytes = 0.0;
+  for (auto _ : State) {
+    const std::size_t before = HeapInUse();
+    std::unique_ptr<TMavaPolyMesh> m = TMavaPolyMesh::Create();
+    benchmark::DoNotOptimize(m->AddTriangles(corners));
+    State.PauseTiming();
+    bytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(soup.size());
+    m.reset();
+    State.ResumeTiming();
+  }
+  State.counters["triangles"] = static_cast<double>(soup.size());
+  State.counters["bytes per triangle"] = bytes;
+}
+BENCHMARK(BM_PlanesBuildMesh_AddTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Rebuild (orientation, box, volume) of the built mesh.
+void BM_PlanesBuildMesh_Rebuild(benchmark::State& State) {
+  const std::vector<TTriangle>& soup = Soup();
+  std::unique_ptr<TMavaPolyMesh> m = TMavaPolyMesh::Create();
+  m->AddTriangles(std::span<const T3DCoordinate>(soup.front().data(), 3 * soup.size()));
+  for (auto _ : State) {
+    m->SetBuild(false);
+    m->Rebuild();
+  }
+}
+BENCHMARK(BM_PlanesBuildMesh_Rebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -25,6 +25,7 @@
 // lists directly must call TMavaPolyMesh::InvalidatePointIndex afterwards.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/FasterList.h"
@@ -298,6 +299,13 @@ public:
   // twice is refused (nil, the mesh unchanged).
   virtual TMavaPolyMeshFace* AddFace(const TMavaCoordinateArray& Coordinates, int Count);
   virtual TMavaPolyMeshFace* AddDataFace(const TMavaCoordinateArray& Coordinates, int Count, std::uint64_t Data);
+  // Adds the triangles (Corners[3 i], Corners[3 i + 1], Corners[3 i + 2]) in
+  // order, giving exactly the mesh that one AddFace call per triangle gives
+  // (same points, edges, faces and list orders), and returns the number of
+  // faces made. An empty mesh and a soup whose distinct corners lie farther
+  // apart than the merge distance take a fast road: corners merged by a hash
+  // of their coordinates; anything else goes through AddFace.
+  int AddTriangles(std::span<const T3DCoordinate> Corners);
   // The first point on the open boundary (in edge order) or the first
   // isolated point (in point order) nearer than 1e-4; otherwise a new point.
   virtual TMavaPolyMeshPoint* FindOrAddPoint(const T3DCoordinate& P);

@@ -146,4 +146,9 @@ TEST(LinesPlan, EmptyAndUnbuilt) {
   // A changed net leaves the surface unbuilt: the call rebuilds it first.
   S->SetBuild(false);
   ExpectSameSections(*S, {{1, 0, 0, -5}, {0, 0, 1, -1}}, false);
+  // Moving a control point drops the refined mesh and with it the flat
+  // arrays the previous call kept: the sections follow the new shape.
+  TMavaSubdivisionControlPoint* Moved = S->ControlPoints.Items(7);
+  Moved->SetCoordinate(AddPoints(Moved->GetCoordinate(), {0.3, 0.5, 0.2}));
+  ExpectSameSections(*S, {{1, 0, 0, -5}, {0, 0, 1, -1}, {0, 1, 0, -1}}, false);
 }
