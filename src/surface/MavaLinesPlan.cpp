@@ -9,9 +9,9 @@
 // the same order as IntersectWithPlane, and the same chaining.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/MavaPlaneSections.h"
@@ -29,6 +29,9 @@ struct TCornerEdge {
   const TMavaSubdivisionEdge* Edge = nullptr;
   std::uint64_t Serial = 0, StartSerial = 0, EndSerial = 0;
   bool Crease = false;
+  // The plane (by its stamp) that took the edge whole, walking the hull and
+  // its mirror image; one record per edge, so both faces see the mark.
+  std::uint32_t Taken[2] = {0, 0};
 };
 
 // The refined faces of one control face: a run of TFlatHull's faces.
@@ -71,23 +74,38 @@ public:
   std::int32_t Edge(std::int32_t F, std::int32_t I) {
     std::int32_t& index = CornerEdges[FaceStart[F] + I];
     if (index < 0) {
-      TCornerEdge e;
-      e.Edge = Faces[F]->GetEdge(I);
-      if (e.Edge) {
-        e.Serial = e.Edge->Serial;
-        e.StartSerial = e.Edge->StartPoint ? e.Edge->StartPoint->Serial : 0;
-        e.EndSerial = e.Edge->EndPoint ? e.Edge->EndPoint->Serial : 0;
-        e.Crease = e.Edge->Crease;
+      const TMavaSubdivisionEdge* edge = Faces[F]->GetEdge(I);
+      auto [it, added] = RecordOfEdge.emplace(edge, static_cast<std::int32_t>(EdgeRecords.size()));
+      if (added || !edge) {
+        TCornerEdge e;
+        e.Edge = edge;
+        if (edge) {
+          e.Serial = edge->Serial;
+          e.StartSerial = edge->StartPoint ? edge->StartPoint->Serial : 0;
+          e.EndSerial = edge->EndPoint ? edge->EndPoint->Serial : 0;
+          e.Crease = edge->Crease;
+        }
+        it->second = static_cast<std::int32_t>(EdgeRecords.size());
+        EdgeRecords.push_back(e);
       }
-      index = static_cast<std::int32_t>(EdgeRecords.size());
-      EdgeRecords.push_back(e);
+      index = it->second;
     }
     return index;
+  }
+  // A new stamp for a plane's walk (never 0, which marks nothing).
+  std::uint32_t NewStamp() {
+    if (LastStamp == UINT32_MAX) {
+      for (TCornerEdge& e : EdgeRecords) e.Taken[0] = e.Taken[1] = 0;
+      LastStamp = 0;
+    }
+    return ++LastStamp;
   }
   std::vector<TCornerEdge> EdgeRecords;
 
 private:
   std::vector<std::int32_t> CornerEdges;  // -1 until looked up
+  std::unordered_map<const TMavaSubdivisionEdge*, std::int32_t> RecordOfEdge;
+  std::uint32_t LastStamp = 0;
 
   const TFlatControl& Add(const TMavaSubdivisionControlFace* Control) {
     TFlatControl c{Control, Control->Layer && Control->Layer->GetSymmetric(), static_cast<std::int32_t>(Faces.size()), 0};
@@ -121,7 +139,7 @@ struct TPlaneWork {
   bool CentrePlane = false;
   bool Missed = false;  // the surface's box misses the plane
   std::vector<TMavaSectionSegment> Segments;
-  std::unordered_set<const TMavaSubdivisionEdge*> Taken, TakenMirrored;
+  std::uint32_t Stamp = 0;  // marks the edges this plane took whole
 };
 
 TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TCornerEdge& Edge) {
@@ -156,6 +174,49 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
     if (Mirror) c.Y = -c.Y;
     return c;
   };
+  // The common cases first: a face clear of the plane, and a face crossed
+  // twice with no corner near the plane (one segment). They give what the
+  // full walk below gives, without its lists.
+  if (n <= 8) {
+    double v[8];
+    bool above = true, below = true, near = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+      v[i] = H[i] + D;
+      above = above && v[i] > OnPlane;
+      below = below && v[i] < -OnPlane;
+      near = near || std::fabs(v[i]) <= OnPlane;
+    }
+    if (above || below) return;
+    if (!near) {
+      std::int32_t at[2], count = 0;
+      for (std::int32_t i = 0, prev = n - 1; i < n; prev = i++)
+        if ((v[prev] < 0) != (v[i] < 0)) {
+          if (count == 2) {
+            count = 3;
+            break;
+          }
+          at[count++] = i;
+        }
+      if (count == 2) {
+        TWalkPoint X[2];
+        for (int k = 0; k < 2; ++k) {
+          const std::int32_t i = at[k], prev = i == 0 ? n - 1 : i - 1;
+          const T3DCoordinate Prev = place(prev), Cur = place(i);
+          const double t = -v[prev] / (v[i] - v[prev]);
+          const std::int32_t Edge = Hull.Edge(F, i);
+          X[k] = {{Prev.X + t * (Cur.X - Prev.X), Prev.Y + t * (Cur.Y - Prev.Y), Prev.Z + t * (Cur.Z - Prev.Z)},
+                  Hull.EdgeRecords[Edge].Crease,
+                  Edge};
+        }
+        const std::vector<TCornerEdge>& Records = Hull.EdgeRecords;
+        const TCornerEdge &E0 = Records[X[0].Edge], &E1 = Records[X[1].Edge];
+        if (E0.Edge == E1.Edge && Distance3D(X[0].Coordinate, X[1].Coordinate) < OnPlane) return;
+        W.Segments.push_back(
+            {Record(X[0].Coordinate, X[0].Knuckle, E0), Record(X[1].Coordinate, X[1].Knuckle, E1)});
+        return;
+      }
+    }
+  }
   Points.clear();
   T3DCoordinate Prev = place(n - 1);
   double DPrev = H[n - 1] + D;
@@ -171,10 +232,9 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
     } else if (std::fabs(DCur) < OnPlane && std::fabs(DPrev) > OnPlane) {
       Points.push_back({Cur, Types[i] != SvRegular, Hull.Edge(F, i)});
     } else if (std::fabs(DPrev) <= OnPlane && std::fabs(DCur) <= OnPlane) {
-      const TCornerEdge Known = Hull.EdgeRecords[Hull.Edge(F, i)];
+      TCornerEdge& Known = Hull.EdgeRecords[Hull.Edge(F, i)];
       const TMavaSubdivisionEdge* Edge = Known.Edge;
-      std::unordered_set<const TMavaSubdivisionEdge*>& Taken = Mirror ? W.TakenMirrored : W.Taken;
-      bool Take = Edge && !Taken.count(Edge);
+      bool Take = Edge && Known.Taken[Mirror] != W.Stamp;
       if (Take) {
         if (!Mirror) {
           Take = H[(i + 1) % n] + D > OnPlane;
@@ -195,7 +255,7 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
         }
       }
       if (Take) {
-        Taken.insert(Edge);
+        Known.Taken[Mirror] = W.Stamp;
         auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
         W.Segments.push_back(
             {Record(Prev, Knuckle(Types[(i + n - 1) % n]), Known), Record(Cur, Knuckle(Types[i]), Known)});
@@ -344,6 +404,7 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
     W.CentrePlane = std::fabs(std::fabs(Plane.B) - 1.0) < 1e-5 && std::fabs(Plane.D) < 1e-4 &&
                     std::fabs(Plane.A) < 1e-5 && std::fabs(Plane.C) < 1e-5;
     if (W.CentrePlane) W.WalkD = -(Plane.B > 0 ? 1.0 : -1.0) * 1e-4;
+    W.Stamp = Hull.NewStamp();
   }
   // Families by normal, each cut in one walk.
   std::vector<std::size_t> order(Planes.size());
