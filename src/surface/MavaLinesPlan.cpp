@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/MavaPlaneSections.h"
@@ -139,7 +140,13 @@ struct TPlaneWork {
   bool CentrePlane = false;
   bool Missed = false;  // the surface's box misses the plane
   std::vector<TMavaSectionSegment> Segments;
-  std::uint32_t Stamp = 0;  // marks the edges this plane took whole
+  // The edges this plane took whole: marked with its stamp in the edge's
+  // record, unless another plane of the family lies so close that both may
+  // take the same edge (the walk visits them face by face, in turn); such a
+  // plane keeps its own sets.
+  std::uint32_t Stamp = 0;
+  bool Close = false;
+  std::unordered_set<const TMavaSubdivisionEdge*> Taken[2];
 };
 
 TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TCornerEdge& Edge) {
@@ -234,7 +241,7 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
     } else if (std::fabs(DPrev) <= OnPlane && std::fabs(DCur) <= OnPlane) {
       TCornerEdge& Known = Hull.EdgeRecords[Hull.Edge(F, i)];
       const TMavaSubdivisionEdge* Edge = Known.Edge;
-      bool Take = Edge && Known.Taken[Mirror] != W.Stamp;
+      bool Take = Edge && (W.Close ? !W.Taken[Mirror].count(Edge) : Known.Taken[Mirror] != W.Stamp);
       if (Take) {
         if (!Mirror) {
           Take = H[(i + 1) % n] + D > OnPlane;
@@ -255,7 +262,10 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
         }
       }
       if (Take) {
-        Known.Taken[Mirror] = W.Stamp;
+        if (W.Close)
+          W.Taken[Mirror].insert(Edge);
+        else
+          Known.Taken[Mirror] = W.Stamp;
         auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
         W.Segments.push_back(
             {Record(Prev, Knuckle(Types[(i + n - 1) % n]), Known), Record(Cur, Knuckle(Types[i]), Known)});
@@ -299,6 +309,8 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
   std::sort(Family.begin(), Family.end(), [](const TPlaneWork* X, const TPlaneWork* Y) { return X->WalkD > Y->WalkD; });
   std::vector<double> levels(Family.size());
   for (std::size_t i = 0; i < Family.size(); ++i) levels[i] = -Family[i]->WalkD;
+  for (std::size_t i = 1; i < Family.size(); ++i)
+    if (levels[i] - levels[i - 1] <= 1e-4 * (1 + std::fabs(levels[i]))) Family[i]->Close = Family[i - 1]->Close = true;
   const double A = Family[0]->Plane.A, B = Family[0]->Plane.B, C = Family[0]->Plane.C;
   const double scale = std::fabs(A) + std::fabs(B) + std::fabs(C);
   // Within reach of a height range [Lo, Hi]: a margin wider than the walk's

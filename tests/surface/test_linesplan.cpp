@@ -22,6 +22,16 @@ void Destroy(TFasterList<TMavaSpline>& Curves) {
   Curves.Clear();
 }
 
+// Owns the curves of both roads, also when an assertion leaves early.
+struct TOwned {
+  std::vector<TFasterList<TMavaSpline>> All;
+  TFasterList<TMavaSpline> One;
+  ~TOwned() {
+    for (TFasterList<TMavaSpline>& L : All) Destroy(L);
+    Destroy(One);
+  }
+};
+
 // Half of a Wigley-like hull, keel at y = 0 in the centre plane, in one
 // symmetric layer; NX x NG control quads refined to Level.
 std::unique_ptr<TMavaSubdivisionSurface> WigleyHull(int NX, int NG, int Level) {
@@ -73,14 +83,15 @@ std::unique_ptr<TMavaSubdivisionSurface> CreasedHalfBox() {
 }
 
 void ExpectSameSections(TMavaSubdivisionSurface& S, const std::vector<T3DPlane>& Planes, bool BothSides) {
-  std::vector<TFasterList<TMavaSpline>> All;
+  TOwned Owned;
+  std::vector<TFasterList<TMavaSpline>>& All = Owned.All;
   S.IntersectWithPlanes(Planes, false, BothSides, All, nullptr);
   ASSERT_EQ(All.size(), Planes.size());
   int Found = 0;
   for (std::size_t i = 0; i < Planes.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "plane " << i << ": " << Planes[i].A << " " << Planes[i].B << " "
                                     << Planes[i].C << " " << Planes[i].D);
-    TFasterList<TMavaSpline> One;
+    TFasterList<TMavaSpline>& One = Owned.One;
     S.IntersectWithPlane(Planes[i], false, BothSides, One, nullptr);
     ASSERT_EQ(All[i].Count(), One.Count());
     for (int c = 0; c < One.Count(); ++c) {
@@ -130,9 +141,12 @@ TEST(LinesPlan, WigleyHullEqualsSingleSections) {
 TEST(LinesPlan, CreasedBoxEqualsSingleSections) {
   auto S = CreasedHalfBox();
   std::vector<T3DPlane> Planes = LinesPlan(8, 2, 1.5, 16, 8, 6, 3);
-  // Along the bottom crease at y = 1.5 only, and through the deck and the side.
+  // Along the bottom crease at y = 1.5 only, and through the deck and the
+  // side; the deck again within the tolerance of the walk (both planes take
+  // its edges whole, face by face in turn).
   Planes.push_back({0, -1, 1, 1.5});
   Planes.push_back({0, 0, 1, -2});
+  Planes.push_back({0, 0, 1, -2 - 5e-6});
   Planes.push_back({0, 1, 0, -1.5});
   ExpectSameSections(*S, Planes, false);
   ExpectSameSections(*S, Planes, true);
