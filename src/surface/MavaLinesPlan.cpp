@@ -8,6 +8,7 @@
 // arrays, with the same arithmetic, so every plane gets the same segments in
 // the same order as IntersectWithPlane, and the same chaining.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "foundation/MavaPlaneSections.h"
+#include "geometry/MavaJoinCurves.h"
 #include "geometry/MavaSpline.h"
 #include "surface/MavaSectionChaining.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -30,6 +32,8 @@ struct TCornerEdge {
   const TMavaSubdivisionEdge* Edge = nullptr;
   std::uint64_t Serial = 0, StartSerial = 0, EndSerial = 0;
   bool Crease = false;
+  // Dense numbers (from 1; 0 for none) of the edge's end points, for chaining.
+  std::int32_t StartId = 0, EndId = 0;
   // The plane (by its stamp) that took the edge whole, walking the hull and
   // its mirror image; one record per edge, so both faces see the mark.
   std::uint32_t Taken[2] = {0, 0};
@@ -85,6 +89,8 @@ public:
           e.StartSerial = edge->StartPoint ? edge->StartPoint->Serial : 0;
           e.EndSerial = edge->EndPoint ? edge->EndPoint->Serial : 0;
           e.Crease = edge->Crease;
+          e.StartId = PointId(edge->StartPoint);
+          e.EndId = PointId(edge->EndPoint);
         }
         it->second = static_cast<std::int32_t>(EdgeRecords.size());
         EdgeRecords.push_back(e);
@@ -106,6 +112,16 @@ public:
 private:
   std::vector<std::int32_t> CornerEdges;  // -1 until looked up
   std::unordered_map<const TMavaSubdivisionEdge*, std::int32_t> RecordOfEdge;
+  std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> PointIds;
+
+public:
+  std::int32_t PointCount() const { return static_cast<std::int32_t>(PointIds.size()); }
+
+private:
+  std::int32_t PointId(const TMavasubdivisionPoint* P) {
+    if (!P) return 0;
+    return PointIds.emplace(P, static_cast<std::int32_t>(PointIds.size()) + 1).first->second;
+  }
   std::uint32_t LastStamp = 0;
 
   const TFlatControl& Add(const TMavaSubdivisionControlFace* Control) {
@@ -140,6 +156,17 @@ struct TPlaneWork {
   bool CentrePlane = false;
   bool Missed = false;  // the surface's box misses the plane
   std::vector<TMavaSectionSegment> Segments;
+  // Per segment end: the number of its edge (record + 1; 0 for none) and of
+  // the edge's end points, for chaining; taken while the record is at hand.
+  struct TEndKeys {
+    std::int32_t Edge, A, B;
+  };
+  std::vector<std::array<TEndKeys, 2>> SegmentKeys;
+  void AddKeys(const std::vector<TCornerEdge>& Records, std::int32_t R0, std::int32_t R1) {
+    const TCornerEdge &e0 = Records[R0], &e1 = Records[R1];
+    SegmentKeys.push_back({TEndKeys{e0.Edge ? R0 + 1 : 0, e0.StartId, e0.EndId},
+                           TEndKeys{e1.Edge ? R1 + 1 : 0, e1.StartId, e1.EndId}});
+  }
   // The edges this plane took whole: marked with its stamp in the edge's
   // record, unless another plane of the family lies so close that both may
   // take the same edge (the walk visits them face by face, in turn); such a
@@ -220,6 +247,7 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
         if (E0.Edge == E1.Edge && Distance3D(X[0].Coordinate, X[1].Coordinate) < OnPlane) return;
         W.Segments.push_back(
             {Record(X[0].Coordinate, X[0].Knuckle, E0), Record(X[1].Coordinate, X[1].Knuckle, E1)});
+        W.AddKeys(Records, X[0].Edge, X[1].Edge);
         return;
       }
     }
@@ -239,7 +267,8 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
     } else if (std::fabs(DCur) < OnPlane && std::fabs(DPrev) > OnPlane) {
       Points.push_back({Cur, Types[i] != SvRegular, Hull.Edge(F, i)});
     } else if (std::fabs(DPrev) <= OnPlane && std::fabs(DCur) <= OnPlane) {
-      TCornerEdge& Known = Hull.EdgeRecords[Hull.Edge(F, i)];
+      const std::int32_t KnownIndex = Hull.Edge(F, i);
+      TCornerEdge& Known = Hull.EdgeRecords[KnownIndex];
       const TMavaSubdivisionEdge* Edge = Known.Edge;
       bool Take = Edge && (W.Close ? !W.Taken[Mirror].count(Edge) : Known.Taken[Mirror] != W.Stamp);
       if (Take) {
@@ -269,6 +298,7 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
         auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
         W.Segments.push_back(
             {Record(Prev, Knuckle(Types[(i + n - 1) % n]), Known), Record(Cur, Knuckle(Types[i]), Known)});
+        W.AddKeys(Hull.EdgeRecords, KnownIndex, KnownIndex);
       }
     }
     Prev = Cur;
@@ -286,9 +316,11 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
     else
       ++k;
   }
-  for (std::size_t k = 1; k < Points.size(); ++k)
+  for (std::size_t k = 1; k < Points.size(); ++k) {
     W.Segments.push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Records[Points[k - 1].Edge]),
                           Record(Points[k].Coordinate, Points[k].Knuckle, Records[Points[k].Edge])});
+    W.AddKeys(Records, Points[k - 1].Edge, Points[k].Edge);
+  }
 }
 
 // The lowest and highest of A x + B y + C z over the box (mirrored in y).
@@ -377,6 +409,184 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
   }
 }
 
+
+// Segment lists by a dense key (an edge record, a point number), kept
+// between planes: a key's list is valid while its stamp is the current one.
+class TKeyLists {
+public:
+  void Begin(std::size_t Keys) {
+    if (Stamp.size() < Keys) {
+      Stamp.resize(Keys, 0);
+      Head.resize(Keys);
+      Tail.resize(Keys);
+    }
+    if (++Current == 0) {
+      std::fill(Stamp.begin(), Stamp.end(), 0u);
+      Current = 1;
+    }
+    Next.clear();
+    Item.clear();
+  }
+  // Segments must come in increasing order, as the sorted index of
+  // SegmentsToSplines visits them.
+  void Add(std::int32_t Key, std::int32_t Segment) {
+    const auto entry = static_cast<std::int32_t>(Item.size());
+    Item.push_back(Segment);
+    Next.push_back(-1);
+    if (Stamp[Key] != Current) {
+      Stamp[Key] = Current;
+      Head[Key] = entry;
+    } else {
+      Next[Tail[Key]] = entry;
+    }
+    Tail[Key] = entry;
+  }
+  template <class F>
+  void ForEach(std::int32_t Key, F&& Visit) const {
+    if (Stamp[Key] != Current) return;
+    for (std::int32_t e = Head[Key]; e >= 0; e = Next[e]) Visit(Item[e]);
+  }
+
+private:
+  std::vector<std::uint32_t> Stamp;
+  std::vector<std::int32_t> Head, Tail, Next, Item;
+  std::uint32_t Current = 0;
+};
+
+// SegmentsToSplines (MavaSectionChaining.cpp) over the dense numbers of the
+// segments' edges and their end points instead of serials, which name the
+// same edges and points: the same chains, points and knuckles in the same
+// order. Read it there first; this copy only swaps the index.
+void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge, TKeyLists& AlongEdgeByPoint,
+                   TFasterList<TMavaSpline>& Result) {
+  struct TEnd {
+    const TMavaSectionPoint* Point;
+    std::int32_t Edge, A, B;  // edge number (0: none) and its end points (0: none)
+  };
+  const std::vector<TMavaSectionSegment>& Segments = W.Segments;
+  const auto Count = static_cast<std::int32_t>(Segments.size());
+  auto end = [&](std::int32_t Segment, int Side) {
+    const TMavaSectionSegment& S = Segments[Segment];
+    const TPlaneWork::TEndKeys& k = W.SegmentKeys[Segment][Side];
+    return TEnd{Side == 0 ? &S.Start : &S.End, k.Edge, k.A, k.B};
+  };
+  auto near = [](const TEnd& X, const TEnd& Y) {
+    return SquaredDistance3D(X.Point->Coordinate, Y.Point->Coordinate) <= 1e-8;
+  };
+  auto meet = [](const TEnd& X, const TEnd& Y) {
+    if (X.A == 0 && X.B == 0) return false;
+    return X.A == Y.A || X.A == Y.B || X.B == Y.A || X.B == Y.B;
+  };
+  enum TAttach { None, AppendEnd, AppendStart, PrependEnd, PrependStart };
+  auto attach = [&](const TEnd& S0, const TEnd& S1, const TEnd& F, const TEnd& L) {
+    if (L.Edge == S0.Edge) return near(L, S0) ? AppendEnd : None;
+    if (L.Edge == S1.Edge) return near(L, S1) ? AppendStart : None;
+    if (F.Edge == S0.Edge) return near(F, S0) ? PrependEnd : None;
+    if (F.Edge == S1.Edge) return near(F, S1) ? PrependStart : None;
+    if (S0.Edge == S1.Edge && (meet(S0, F) || meet(S0, L))) {
+      if (near(L, S0)) return AppendEnd;
+      if (near(L, S1)) return AppendStart;
+      if (near(F, S0)) return PrependEnd;
+      if (near(F, S1)) return PrependStart;
+    }
+    return None;
+  };
+
+  std::vector<std::unique_ptr<TMavaSpline>> Added;
+  if (Count > 0) {
+    ByEdge.Begin(Hull.EdgeRecords.size() + 1);
+    AlongEdgeByPoint.Begin(static_cast<std::size_t>(Hull.PointCount()) + 1);
+    for (std::int32_t i = 0; i < Count; ++i) {
+      const TEnd s0 = end(i, 0), s1 = end(i, 1);
+      ByEdge.Add(s0.Edge, i);
+      if (s1.Edge != s0.Edge) {
+        ByEdge.Add(s1.Edge, i);
+      } else {
+        if (s0.A != 0) AlongEdgeByPoint.Add(s0.A, i);
+        if (s0.B != 0 && s0.B != s0.A) AlongEdgeByPoint.Add(s0.B, i);
+      }
+    }
+    std::vector<char> Used(static_cast<std::size_t>(Count), 0);
+    std::int32_t Remaining = Count;
+    std::int32_t Top = Count - 1;
+    std::vector<std::int32_t> Candidates;
+    std::vector<TMavaSectionPoint> Front, Back;  // the chain: Front reversed, then Back
+    while (Remaining > 0) {
+      while (Used[Top]) --Top;
+      Used[Top] = 1;
+      --Remaining;
+      Front.clear();
+      Back.clear();
+      Back.push_back(Segments[Top].Start);
+      Back.push_back(Segments[Top].End);
+      TEnd First = end(Top, 0), Last = end(Top, 1);
+      while (Remaining > 0) {
+        Candidates.clear();
+        auto collect = [&](std::int32_t i) {
+          if (!Used[i]) Candidates.push_back(i);
+        };
+        ByEdge.ForEach(Last.Edge, collect);
+        if (First.Edge != Last.Edge) ByEdge.ForEach(First.Edge, collect);
+        for (const TEnd* E : {&First, &Last}) {
+          if (E->A != 0) AlongEdgeByPoint.ForEach(E->A, collect);
+          if (E->B != 0) AlongEdgeByPoint.ForEach(E->B, collect);
+        }
+        std::sort(Candidates.begin(), Candidates.end());
+        Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
+        bool Attached = false;
+        for (const std::int32_t i : Candidates) {
+          const TEnd s0 = end(i, 0), s1 = end(i, 1);
+          TMavaSectionPoint& back = Back.back();
+          TMavaSectionPoint& front = Front.empty() ? Back.front() : Front.back();
+          switch (attach(s0, s1, First, Last)) {
+            case None:
+              continue;
+            case AppendEnd:
+              back.Knuckle |= s0.Point->Knuckle;
+              Back.push_back(*s1.Point);
+              Last = s1;
+              break;
+            case AppendStart:
+              back.Knuckle |= s1.Point->Knuckle;
+              Back.push_back(*s0.Point);
+              Last = s0;
+              break;
+            case PrependEnd:
+              front.Knuckle |= s0.Point->Knuckle;
+              Front.push_back(*s1.Point);
+              First = s1;
+              break;
+            case PrependStart:
+              front.Knuckle |= s1.Point->Knuckle;
+              Front.push_back(*s0.Point);
+              First = s0;
+              break;
+          }
+          Used[i] = 1;
+          --Remaining;
+          Attached = true;
+          break;
+        }
+        if (!Attached) break;
+      }
+      auto Spline = TMavaSpline::Create();
+      Spline->SetCapacity(static_cast<std::int32_t>(Front.size() + Back.size()));
+      for (auto it = Front.rbegin(); it != Front.rend(); ++it) Spline->AddWithKnuckle(it->Coordinate, it->Knuckle);
+      for (const TMavaSectionPoint& P : Back) Spline->AddWithKnuckle(P.Coordinate, P.Knuckle);
+      Added.push_back(std::move(Spline));
+    }
+  }
+  if (Added.size() > 1) {
+    JoinCurves(0.002, false, Added);
+    for (std::size_t i = Added.size(); i-- > 0;) {
+      TMavaSpline& Curve = *Added[i];
+      if (Curve.GetNumberOfPoints() > 1 && SquaredDistance3D(Curve.GetMin(), Curve.GetMax()) < 1e-7)
+        Added.erase(Added.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (std::unique_ptr<TMavaSpline>& Curve : Added) Result.Add(Curve.release());
+}
+
 }  // namespace
 
 void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Planes, bool Hydrostatics, bool BothSides,
@@ -438,11 +648,12 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
     }
     if (!family.empty()) CutFamily(Hull, Controls, family, BothSides);
   }
+  TKeyLists byEdge, alongEdgeByPoint;
   for (std::size_t i = 0; i < Planes.size(); ++i) {
     TPlaneWork& W = work[i];
     if (W.Missed) continue;
     if (W.CentrePlane)
       for (TMavaSectionSegment& S : W.Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
-    ::SegmentsToSplines(W.Segments, Result[i]);
+    ChainSegments(Hull, W, byEdge, alongEdgeByPoint, Result[i]);
   }
 }
