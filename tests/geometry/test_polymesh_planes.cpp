@@ -4,8 +4,10 @@
 // wetted areas of the box against closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "geometry/MavaPolyMesh.h"
@@ -183,4 +185,29 @@ TEST(PolyMeshPlanes, TableFollowsTheMeshAfterAnEdit) {
   EXPECT_NEAR(box->VolumesBelowParallelPlanes(planes, nullptr)[4].Volume, 0.5, 1e-14);
   EXPECT_NEAR(box->VolumesBelowParallelPlanes({{0, 0, 1, -1.5}}, nullptr)[0].Volume, 1.5, 1e-14);
   EXPECT_TRUE(box->VolumesBelowParallelPlanes({}, nullptr).empty());
+}
+
+TEST(PolyMeshPlanes, RandomNormalsOnATorusMatchSingleCalls) {
+  // A closed torus of quads with faces of every slope; fixed-seed random
+  // normals, each with a table of drafts across the whole body.
+  Mesh torus = TMavaPolyMesh::Create();
+  const int U = 36, V = 18;
+  auto at = [&](int i, int j) {
+    const double u = 2.0 * M_PI * (i % U) / U, v = 2.0 * M_PI * (j % V) / V;
+    return T3DCoordinate{(3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v)};
+  };
+  for (int i = 0; i < U; ++i)
+    for (int j = 0; j < V; ++j) {
+      TMavaCoordinateArray q = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+      torus->AddFace(q, 4);
+    }
+  torus->Rebuild();
+  ASSERT_TRUE(torus->IsClosed());
+  std::mt19937 rng(35);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int k = 0; k < 6; ++k) {
+    const double a = unit(rng), b = unit(rng), c = unit(rng);
+    const double reach = 4.2 * std::sqrt(a * a + b * b + c * c);
+    ExpectTableEqualsSingleCalls(*torus, Drafts(a, b, c, -reach, reach, 23));
+  }
 }
