@@ -178,11 +178,6 @@ public:
   using TPlaceholderModule::TPlaceholderModule;
 };
 
-class TMavaLoadicatorData : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-};
-
 class TMavaSkeleton : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;
