@@ -64,8 +64,9 @@ TMavaDesignNote* TMavaDesignNotes::AddNote(const std::string& UserName) {
 }
 
 void TMavaDesignNotes::LoadFromStream(TMavaFileBuffer& Buffer, int Version) {
+  // The record replaces the notes in both forms.
+  Clear();
   if (Version >= DesignNotesListVersion) {
-    Clear();
     std::int32_t n = 0;
     Buffer.LoadInteger(n);
     if (!Buffer.CheckCount(n, MinimumNoteSize)) return;
