@@ -12,8 +12,9 @@
 // A stand-in offers only what the model document itself calls (Clear, the
 // invalidation hooks of Rebuild, the flags the model reads) and its section
 // of the model file:
-// (Display settings, units of measure and launching data are the real
-// classes: model/MavaDisplaySettings.h, MavaProjectUnits.h, MavaLaunching.h.)
+// (Display settings, units of measure, launching data and the loading-computer
+// data are the real classes: model/MavaDisplaySettings.h, MavaProjectUnits.h,
+// MavaLaunching.h, MavaLoadicatorData.h.)
 //
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
 //     module's own specification gives for an empty module, and a file that
