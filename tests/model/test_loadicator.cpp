@@ -245,28 +245,35 @@ TEST(LoadicatorData, WavePointCount) {
 
 TEST(LoadicatorData, TravelsInTheModelFile) {
   TDialogRecorder dialogs;
-  auto model = TTavren::Create();
-  model->LoadingComputerFlag = true;
-  Fill(*model->LoadicatorData);
-  model->SetFileVersion(384);
-  TMavaFileBuffer first;
-  model->SaveBinary(first);
-  auto back = TTavren::Create();
-  ASSERT_TRUE(back->LoadBinary(first));
-  const TMavaLoadicatorData& d = *back->LoadicatorData;
-  EXPECT_EQ(d.DesignNotes.Note(0)->Text, "Check the lashing.");
-  ASSERT_EQ(d.NumberOfCargoPlanes(), 3);
-  EXPECT_EQ(d.CargoPlanes[0].Name, "Deck 3");
-  EXPECT_EQ(d.TankIds, (std::vector<std::int32_t>{4, -1, 7}));
-  EXPECT_EQ(d.NumberOfMaxDeckLoads(), 2);
-  EXPECT_EQ(static_cast<const TMavaKeptPortList&>(*d.Ports).Ports[1].Name, "Bergen");
-  TMavaFileBuffer second;
-  back->SaveBinary(second);
-  // Reading stops after the loading-computer sections (such a file is no
-  // model); up to there the second save is the first.
-  const std::size_t read = static_cast<std::size_t>(first.Position());
-  ASSERT_GE(second.Size(), first.Position());
-  EXPECT_EQ(TBytes(first.GetBytes(), first.GetBytes() + read), TBytes(second.GetBytes(), second.GetBytes() + read));
-  back->Clear();
-  EXPECT_EQ(back->LoadicatorData->DesignNotes.Count(), 0);
+  for (std::uint16_t v : {32, 56, 146, 147, 160, 171, 191, 330, 338, 352, 362, 384}) {
+    auto model = TTavren::Create();
+    model->LoadingComputerFlag = true;
+    Fill(*model->LoadicatorData);
+    model->SetFileVersion(v);
+    TMavaFileBuffer first;
+    model->SaveBinary(first);
+    auto back = TTavren::Create();
+    ASSERT_TRUE(back->LoadBinary(first)) << v;
+    const TMavaLoadicatorData& d = *back->LoadicatorData;
+    EXPECT_EQ(static_cast<const TMavaKeptOutlineView&>(*d.FirstView).Curves.size(), 2u) << v;
+    if (v >= 338) {
+      EXPECT_EQ(d.DesignNotes.Note(0)->Text, "Check the lashing.");
+      ASSERT_EQ(d.NumberOfCargoPlanes(), 3);
+      EXPECT_EQ(d.CargoPlanes[0].Name, "Deck 3");
+      EXPECT_EQ(d.TankIds, (std::vector<std::int32_t>{4, -1, 7}));
+      EXPECT_EQ(static_cast<const TMavaKeptPortList&>(*d.Ports).Ports[1].Name, "Bergen");
+    }
+    EXPECT_EQ(d.NumberOfMaxDeckLoads(), v >= 362 ? 2 : 0);
+    // Reading stops after the loading-computer sections (such a file is no
+    // model); up to there the second save is the first.
+    TMavaFileBuffer second;
+    back->SaveBinary(second);
+    const std::size_t read = static_cast<std::size_t>(first.Position());
+    ASSERT_GE(second.Size(), first.Position());
+    EXPECT_EQ(TBytes(first.GetBytes(), first.GetBytes() + read), TBytes(second.GetBytes(), second.GetBytes() + read))
+        << v;
+    back->Clear();
+    EXPECT_EQ(back->LoadicatorData->DesignNotes.Count(), 0);
+  }
+  EXPECT_EQ(dialogs.Count(), 0u);
 }
