@@ -157,7 +157,7 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m) { m.LoadingComputerFlag = false; },
         [](TTavren& m, TMavaFileBuffer& b) { b.LoadBoolean(m.LoadingComputerFlag); },
         [](TTavren& m, TMavaFileBuffer& b) { b.AddBoolean(m.LoadingComputerFlag); }},
-      S{7, "loading-computer data", Fv323, Forever, true, false, WithLoadingComputer,
+      S{7, "loading-computer data", Fv323, Forever, false, true, WithLoadingComputer,
         [](TTavren& m) { m.LoadicatorData->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.LoadicatorData->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.LoadicatorData->SaveBinary(b); }},

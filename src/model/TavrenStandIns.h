@@ -12,9 +12,10 @@
 // A stand-in offers only what the model document itself calls (Clear, the
 // invalidation hooks of Rebuild, the flags the model reads) and its section
 // of the model file:
-// (Display settings, project settings, units of measure and launching data
-// are the real classes: model/MavaDisplaySettings.h, MavaProjectSettings.h,
-// MavaProjectUnits.h, MavaLaunching.h.)
+// (Display settings, project settings, units of measure, launching data and
+// the loading-computer data are the real classes: model/MavaDisplaySettings.h,
+// MavaProjectSettings.h, MavaProjectUnits.h, MavaLaunching.h,
+// MavaLoadicatorData.h.)
 //
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
 //     module's own specification gives for an empty module, and a file that
@@ -187,11 +188,6 @@ public:
   std::uint8_t ReportKind = 1;
   // Number of conditions (each without base and stages).
   std::int32_t Conditions = 0;
-};
-
-class TMavaLoadicatorData : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
 };
 
 // Skeleton planes with the frame table and the skeleton settings. Exact
