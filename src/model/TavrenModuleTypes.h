@@ -12,7 +12,7 @@
 
 using TMavaPreferences = StandIn::TMavaPreferences;                 // STAND-IN: preferences
 using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
-using TMavaIntersection = StandIn::TMavaIntersection;               // STAND-IN: intersections
+#include "model/MavaIntersection.h"  // intersections: the real class
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks
 using TMavaLoadCaseList = StandIn::TMavaLoadCaseList;               // STAND-IN: loading conditions
 using TMavaResistanceModule = StandIn::TMavaResistanceModule;       // STAND-IN: resistance

@@ -1,6 +1,7 @@
 // What the display settings and the units of measure ask of the model.
 #include "model/TavrenUnit.h"
 #include "model/MavaEnvelopes.h"
+#include "model/MavaFlowline.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -88,6 +89,9 @@ void TTavrenProjectSettingsOwner::MarkModified() { M.SetFileChanged(true); }
 void TTavrenProjectSettingsOwner::InvalidateLoadCases() { M.Loadcases->InvalidateAll(); }
 void TTavrenProjectSettingsOwner::InvalidateProbabilisticDamage() { M.ProbDamageStability->Modified = true; }
 void TTavrenProjectSettingsOwner::ResetCalculations() { M.ResetCalculations(); }
+void TTavrenProjectSettingsOwner::InvalidateFlowlines() {
+  for (TTavrenBase* F : M.Flowlines) static_cast<TMavaFlowline*>(F)->SetBuild(false);
+}
 bool TTavrenProjectSettingsOwner::IsDestroying() const { return M.IsDestroying(); }
 bool TTavrenProjectSettingsOwner::HasPreferences() const { return M.Preferences != nullptr; }
 TMavaProjectRefPoint TTavrenProjectSettingsOwner::DefaultRefPoint() const { return M.Preferences->DefaultRefPoint; }

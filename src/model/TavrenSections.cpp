@@ -4,6 +4,8 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "model/MavaFlowline.h"
+#include "model/MavaMarker.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenFileAccess.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -25,16 +27,51 @@ void LoadEmptyList(TMavaFileBuffer& B) {
   if (n != 0) B.FailRead();
 }
 
+// Smallest intersection record: kind, plane in single floats, build flag, curve count.
+constexpr int MinIntersectionSize = 4 + 4 * 4 + 1 + 4;
+
+void LoadIntersections(TTavren& M, std::vector<std::unique_ptr<TMavaIntersection>>& List, TMavaFileBuffer& B) {
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  if (!B.CheckCount(n, MinIntersectionSize)) return;
+  List.reserve((std::size_t)n);
+  for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+    auto Item = std::make_unique<TMavaIntersection>(&M);
+    Item->LoadBinary(B);
+    List.push_back(std::move(Item));
+  }
+}
+
+void SaveIntersections(const std::vector<std::unique_ptr<TMavaIntersection>>& List, TMavaFileBuffer& B) {
+  B.AddInteger((std::int32_t)List.size());
+  for (auto& Item : List) Item->SaveBinary(B);
+}
+
+// Reads a list of model objects of class T: each is appended before its
+// record is read, so that a record that selects its object finds it listed.
 template <class T>
-void SaveIntersections(const std::vector<std::unique_ptr<T>>& List, TMavaFileBuffer& B) {
-  // Intersections are still stand-ins without a record: the lists stay empty.
-  B.AddInteger(0);
+void LoadObjects(TTavren& M, TTavrenObjectList& List, TMavaFileBuffer& B, int MinRecordSize) {
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  if (!B.CheckCount(n, MinRecordSize)) return;
+  List.SetCapacity(n);
+  for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+    T* Item = TTavrenBase::Create<T>(&M).release();
+    List.Add(Item);
+    Item->LoadBinary(B);
+  }
 }
 
 void SaveObjects(TTavrenObjectList& List, TMavaFileBuffer& B) {
   B.AddInteger(List.Count());
   for (TTavrenBase* Item : List) Item->SaveBinary(B);
 }
+
+// Smallest marker record: visibility and an empty spline (its point count).
+constexpr int MinMarkerSize = 1 + 4;
+// Smallest flowline record: a 2D pick in single floats and its view, the
+// build and selection flags, the point count.
+constexpr int MinFlowlineSize = 2 * 4 + 4 + 1 + 1 + 4;
 
 // --- the model's own fields -----------------------------------------------
 
@@ -166,23 +203,23 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m, TMavaFileBuffer& b) { b.LoadString(m.LoadingComputerText); },
         [](TTavren& m, TMavaFileBuffer& b) { b.AddString(m.LoadingComputerText); }},
       S{9, "stations", Always, Forever, true, true, nullptr, [](TTavren& m) { m.Stations.clear(); },
-        [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+        [](TTavren& m, TMavaFileBuffer& b) { LoadIntersections(m, m.Stations, b); },
         [](TTavren& m, TMavaFileBuffer& b) { SaveIntersections(m.Stations, b); }},
       S{10, "buttocks", Always, Forever, true, true, nullptr, [](TTavren& m) { m.Buttocks.clear(); },
-        [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+        [](TTavren& m, TMavaFileBuffer& b) { LoadIntersections(m, m.Buttocks, b); },
         [](TTavren& m, TMavaFileBuffer& b) { SaveIntersections(m.Buttocks, b); }},
       S{11, "waterlines", Always, Forever, true, true, nullptr, [](TTavren& m) { m.Waterlines.clear(); },
-        [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+        [](TTavren& m, TMavaFileBuffer& b) { LoadIntersections(m, m.Waterlines, b); },
         [](TTavren& m, TMavaFileBuffer& b) { SaveIntersections(m.Waterlines, b); }},
       S{12, "diagonals", Fv180, Forever, true, true, nullptr, [](TTavren& m) { m.Diagonals.clear(); },
-        [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+        [](TTavren& m, TMavaFileBuffer& b) { LoadIntersections(m, m.Diagonals, b); },
         [](TTavren& m, TMavaFileBuffer& b) { SaveIntersections(m.Diagonals, b); }},
       S{13, "markers", Fv191, Forever, true, true, nullptr,
         [](TTavren& m) {
           m.SelectedMarkers.Clear();
           DestroyObjects(m.Markers);
         },
-        [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+        [](TTavren& m, TMavaFileBuffer& b) { LoadObjects<TMavaMarker>(m, m.Markers, b, MinMarkerSize); },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.Markers, b); }},
       S{14, "obsolete block", Fv210, Fv312, false, true, nullptr, Nothing, LoadObsoleteBlock, SaveObsoleteBlock},
       S{15, "background images", Fv250, Forever, false, true, nullptr,
@@ -192,7 +229,7 @@ std::vector<TTavrenFileSection> MakeSections() {
           m.SelectedFlowlines.Clear();
           DestroyObjects(m.Flowlines);
         },
-        [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+        [](TTavren& m, TMavaFileBuffer& b) { LoadObjects<TMavaFlowline>(m, m.Flowlines, b, MinFlowlineSize); },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.Flowlines, b); }},
       S{17, "critical points (early place)", Fv299, Fv320, true, true, nullptr,
         [](TTavren& m) { m.CriticalPoints->Clear(); },

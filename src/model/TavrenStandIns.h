@@ -82,6 +82,9 @@ public:
   // The units a new project starts with.
   std::unique_ptr<TMavaProjectUnits> DefaultUnits;
   TColor SelectColor = 0x00FFFF;
+  // Colours of the model's lines (BGR as TColor).
+  TColor StationColor = 0x0000FF, ButtockColor = 0x008000, WaterlineColor = 0xFF0000, DiagonalColor = 0x808000;
+  TColor MarkerColor = 0x800080, FlowLineColor = 0x00D7FF, CurvaturePlotColor = 0xFF00FF;
   std::int32_t PointSize = 4;
   TColor LayerColor = 0x00FFFF80;
   TMavaCoordinateOrder CoordinateOrder = CoXYZ;
@@ -100,12 +103,6 @@ public:
   bool Calculated = false;
 };
 
-// An intersection plane (station, buttock, waterline, diagonal).
-class TMavaIntersection {
-public:
-  void SetBuild(bool Value) { Build = Value; }
-  bool Build = false;
-};
 
 class TMavaLoadCaseList : public TPlaceholderModule {
 public:

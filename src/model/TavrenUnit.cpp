@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/MavaFileTools.h"
+#include "model/MavaFlowline.h"
 #include "model/MavaReferenceImage.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
@@ -332,8 +333,7 @@ void TTavren::Rebuild() {
     for (auto& Item : *List) Item->SetBuild(false);
   ResetCalculations();
   InvalidateResults();
-  // Flowlines drop their traces through their own build flag once they
-  // exist as a class of their own.
+  for (TTavrenBase* F : Flowlines) static_cast<TMavaFlowline*>(F)->SetBuild(false);
   TankList->RebuildAll(false);
   Loadcases->InvalidateAll();
   ProbDamageStability->Modified = true;

@@ -124,6 +124,7 @@ public:
   void InvalidateLoadCases() override;
   void InvalidateProbabilisticDamage() override;
   void ResetCalculations() override;
+  void InvalidateFlowlines() override;
   bool IsDestroying() const override;
   bool HasPreferences() const override;
   TMavaProjectRefPoint DefaultRefPoint() const override;

@@ -126,7 +126,7 @@ TEST(ModelDocument, FileChangedFiresOnlyOnChange) {
 
 TEST(ModelDocument, RangeCheckedAccessorsNameTheirList) {
   auto M = TTavren::Create();
-  M->Stations.push_back(std::make_unique<TMavaIntersection>());
+  M->Stations.push_back(std::make_unique<TMavaIntersection>(M.get()));
   auto Message = [](auto&& Call) -> std::string {
     try {
       Call();
@@ -154,8 +154,8 @@ TEST(ModelDocument, RangeCheckedAccessorsNameTheirList) {
 
 TEST(ModelDocument, PrecisionInvalidatesAllButProbabilisticDamage) {
   auto M = TTavren::Create();
-  M->Stations.push_back(std::make_unique<TMavaIntersection>());
-  M->Stations[0]->Build = true;
+  M->Stations.push_back(std::make_unique<TMavaIntersection>(M.get()));
+  M->Stations[0]->SetBuild(true);
   M->HydrostaticCalc->Calculated = true;
   M->DraftMarkArrangement->Valid = true;
   TCountingViewport View;
@@ -165,7 +165,7 @@ TEST(ModelDocument, PrecisionInvalidatesAllButProbabilisticDamage) {
     const int LoadcaseInvalidations = M->Loadcases->Invalidations;
     M->SetPrecision(DamageModified ? FpHigh : FpMedium);
     EXPECT_EQ(M->ProbDamageStability->Modified, DamageModified);
-    EXPECT_FALSE(M->Stations[0]->Build);
+    EXPECT_FALSE(M->Stations[0]->GetBuild());
     EXPECT_FALSE(M->HydrostaticCalc->Calculated);
     EXPECT_FALSE(M->DraftMarkArrangement->Valid);
     EXPECT_EQ(M->Loadcases->Invalidations, LoadcaseInvalidations + 1);

@@ -1,0 +1,737 @@
+#include "model/MavaIntersection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "foundation/FasterList.h"
+#include "foundation/MavaClipBox.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaPolygon2D.h"
+#include "foundation/MavaVersionUnit.h"
+#include "geometry/MavaJoinCurves.h"
+#include "geometry/MavaSpline.h"
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaMarker.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUnit.h"
+#include "platform/Translate.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "viewports/ViewportServices.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+[[noreturn]] void UnknownType() { throw std::runtime_error(Translate("Unknown intersection type!")); }
+
+// Running sums of the polygon integrals in the plane's (u, v) projection.
+struct TAreaSums {
+  double Sum2A = 0, Girth = 0, Su = 0, Sv = 0, Ivv = 0, Iuu = 0;
+  bool HasPrevious = false;
+  double PU = 0, PV = 0;
+
+  void Add(double U, double V, bool CountGirth) {
+    if (!HasPrevious) {
+      HasPrevious = true;
+      PU = U;
+      PV = V;
+      return;
+    }
+    const double C = PU * V - U * PV;
+    Sum2A += C;
+    if (CountGirth) Girth += std::sqrt((U - PU) * (U - PU) + (V - PV) * (V - PV));
+    Su += (U + PU) * C;
+    Sv += (V + PV) * C;
+    Ivv += (U - PU) * (V * V + PV * PV) * (PV + V);
+    Iuu += (U - PU) * ((3 * PV + V) * PU * PU + (PV + V) * 2 * PU * U + (3 * V + PV) * U * U);
+    PU = U;
+    PV = V;
+  }
+};
+
+// One curve's (or tank polygon's) contribution.
+struct TAreaRecord {
+  double Sign = 1, Area = 0, Girth = 0;
+  T3DCoordinate Centroid{};
+  T3DCoordinate Moments{};  // about the x, y and z axes
+  T2DCoordinate BoxMin{}, BoxMax{};
+  TMava2DCoordinateArray Outline;  // the curve's points, for containment
+};
+
+// Turns the sums into the record's area, 3D centroid and moments by kind.
+void FinishRecord(const TAreaSums& S, std::uint8_t Kind, double Position, TAreaRecord& R) {
+  if (S.Sum2A == 0.0) {
+    R.Area = 0;
+    return;
+  }
+  const double U = S.Su / (3 * S.Sum2A), V = S.Sv / (3 * S.Sum2A);
+  R.Area = std::fabs(S.Sum2A / 2);
+  const double Ivv = std::fabs(S.Ivv / 12), Iuu = std::fabs(S.Iuu / 12);
+  switch (Kind) {
+    case FiStation:
+      R.Centroid = {Position, U, V};
+      R.Moments = {0, Ivv, Iuu};
+      break;
+    case FiButtock:
+      R.Centroid = {U, Position, V};
+      R.Moments = {Ivv, 0, Iuu};
+      break;
+    default:
+      R.Centroid = {U, V, Position};
+      R.Moments = {Ivv, Iuu, 0};
+      break;
+  }
+}
+
+double SignedDistance(const T3DCoordinate& P, const T3DPlane& W) { return W.A * P.X + W.B * P.Y + W.C * P.Z + W.D; }
+
+// Closes a curve whose ends are apart by repeating its first point behind a knuckle.
+void CloseCurve(TMavaSpline& Curve) {
+  const std::int32_t n = Curve.GetNumberOfPoints();
+  if (n < 2) return;
+  const T3DCoordinate First = Curve.GetPoint(0), Last = Curve.GetPoint(n - 1);
+  if (Distance3D(First, Last) >= 1e-4) {
+    Curve.Add(First);
+    Curve.FSetKnuckle(n - 1, true);
+    Curve.Rebuild();
+  }
+}
+
+}  // namespace
+
+TMavaIntersection::TMavaIntersection(TTavren* AOwner) : Owner(AOwner) { Clear(); }
+
+TMavaIntersection::~TMavaIntersection() = default;
+
+void TMavaIntersection::Clear() {
+  Items.clear();
+  MirroredItems.clear();
+  Build = false;
+  ShowCurvature = false;
+  UseHydrostaticLayers = false;
+  BothSides = false;
+  Selected = false;
+}
+
+void TMavaIntersection::SetBuild(bool Value) {
+  if (!Value) {
+    Items.clear();
+    MirroredItems.clear();
+  }
+  Build = Value;
+}
+
+TMavaSpline* TMavaIntersection::Item(std::int32_t Index) const noexcept {
+  if (Index < 0 || Index >= NumberOfItems()) return nullptr;
+  return Items[(std::size_t)Index].get();
+}
+
+void TMavaIntersection::SetPlane(const T3DPlane& Value) {
+  FPlane = Value;
+  SetBuild(false);
+}
+
+// --- position and naming ------------------------------------------------------------------
+
+TColor TMavaIntersection::GetColor() const {
+  const auto& P = *Owner->Preferences;
+  switch (IntersectionType) {
+    case FiStation: return P.StationColor;
+    case FiButtock: return P.ButtockColor;
+    case FiWaterline: return P.WaterlineColor;
+    case FiDiagonal: return P.DiagonalColor;
+    default: return 0xFFFFFF;
+  }
+}
+
+double TMavaIntersection::Distance() const {
+  switch (IntersectionType) {
+    case FiStation: return Owner->ConvertX(-FPlane.D);
+    case FiButtock: return Owner->ConvertY(-FPlane.D);
+    case FiWaterline: return Owner->ConvertZ(-FPlane.D);
+    case FiDiagonal: {
+      const T3DCoordinate P = IntersectPlaneBetweenPoints({0, 0, -1e8}, {0, 0, 1e8}, FPlane);
+      return Owner->ConvertZ(P.Z);
+    }
+    default: return 0.0;
+  }
+}
+
+namespace {
+void StorePlane(TTavren& Model, T3DPlane& Current, const T3DPlane& New, TMavaIntersection& I) {
+  if (PlanesEqual(New, Current)) return;
+  I.SetPlane(New);
+  if (!Model.GetFileChanged()) Model.SetFileChanged(true);
+}
+}  // namespace
+
+void TMavaIntersection::SetDistance(double Value) {
+  T3DCoordinate P{};
+  switch (IntersectionType) {
+    case FiStation: P = {Owner->ConvertXBack(Value), 0, 0}; break;
+    case FiButtock: P = {0, Owner->ConvertYBack(Value), 0}; break;
+    case FiWaterline:
+    case FiDiagonal: P = {0, 0, Owner->ConvertZBack(Value)}; break;
+    default: return;  // a free plane has no position of its own
+  }
+  StorePlane(*Owner, FPlane, PlaneFromPointAndNormal(P, {FPlane.A, FPlane.B, FPlane.C}), *this);
+}
+
+double TMavaIntersection::GetAngle() const {
+  if (IntersectionType != FiDiagonal) return 0.0;
+  return 90.0 - std::atan2(FPlane.B, FPlane.C) * 180.0 / Pi;
+}
+
+void TMavaIntersection::SetAngle(double Value) {
+  if (IntersectionType != FiDiagonal) return;
+  const double Alpha = std::clamp(std::fabs(Value), 1.0, 179.0) * Pi / 180.0;
+  const T3DCoordinate Normal{0, std::cos(Alpha), std::sin(Alpha)};
+  const T3DCoordinate P{0, 0, Owner->ConvertZBack(Distance())};
+  StorePlane(*Owner, FPlane, PlaneFromPointAndNormal(P, Normal), *this);
+}
+
+std::string TMavaIntersection::Description() const {
+  const char* Name = nullptr;
+  switch (IntersectionType) {
+    case FiStation: Name = "Station"; break;
+    case FiButtock: Name = "Buttock"; break;
+    case FiWaterline: Name = "Waterline"; break;
+    case FiDiagonal: Name = "Diagonal"; break;
+    default: return Translate("Free");
+  }
+  return Translate(Name) + " " + Owner->ProjectUnits->Dimensions()->FormatValue(Distance());
+}
+
+// --- curves ------------------------------------------------------------------------------
+
+void TMavaIntersection::AdoptCurves(std::vector<std::unique_ptr<TMavaSpline>> Curves) {
+  SetBuild(false);
+  Items = std::move(Curves);
+  if (Owner->ProjectSettings->SimplifyIntersections)
+    for (auto& C : Items) C->Simplify(2.0);
+  Build = true;
+}
+
+void TMavaIntersection::CreateCurves(const IMavaWaveSettings* Wave) {
+  SetBuild(false);
+  TFasterList<TMavaSpline> Result;
+  Owner->Surface->IntersectWithPlane(FPlane, UseHydrostaticLayers, BothSides, Result, Wave);
+  std::vector<std::unique_ptr<TMavaSpline>> Curves;
+  Curves.reserve((std::size_t)Result.Count());
+  for (TMavaSpline* C : Result) Curves.emplace_back(C);
+  AdoptCurves(std::move(Curves));
+}
+
+void TMavaIntersection::EnsureBuilt() {
+  if (!Build) CreateCurves(nullptr);
+}
+
+T3DCoordinate TMavaIntersection::GetMin() {
+  EnsureBuilt();
+  if (Items.empty()) return {};
+  T3DCoordinate Min{1e30, 1e30, 1e30}, Max{-1e30, -1e30, -1e30};
+  for (auto& C : Items) C->Extents(Min, Max);
+  return Min;
+}
+
+T3DCoordinate TMavaIntersection::GetMax() {
+  EnsureBuilt();
+  if (Items.empty()) return {};
+  T3DCoordinate Min{1e30, 1e30, 1e30}, Max{-1e30, -1e30, -1e30};
+  for (auto& C : Items) C->Extents(Min, Max);
+  return Max;
+}
+
+void TMavaIntersection::Extents(T3DCoordinate& Min, T3DCoordinate& Max) {
+  EnsureBuilt();
+  for (auto& C : Items) C->Extents(Min, Max);
+}
+
+void TMavaIntersection::ConvertToMarkers() {
+  EnsureBuilt();
+  for (auto& C : Items) {
+    auto Marker = TTavrenBase::Create<TMavaMarker>(Owner);
+    Marker->Spline->Assign(*C);
+    if (Marker->Spline->GetNumberOfPoints() < 2) continue;
+    Owner->Markers.Add(Marker.release());
+    Owner->SetFileChanged(true);
+  }
+}
+
+void TMavaIntersection::OrientCurves() {
+  EnsureBuilt();
+  const TMavaPlaneType PT = PlaneTypeOfNormal(FPlane);
+  for (auto& C : Items) {
+    const std::int32_t n = C->GetNumberOfPoints();
+    if (n == 0) continue;
+    T2DCoordinate Prev = Project2D(C->GetPoint(n - 1), PT);
+    double Sum = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const T2DCoordinate Cur = Project2D(C->GetPoint(i), PT);
+      Sum += Prev.X * Cur.Y - Cur.X * Prev.Y;
+      Prev = Cur;
+    }
+    if (Sum < 0) C->InvertDirection();
+  }
+  MirroredItems.clear();
+}
+
+std::vector<std::unique_ptr<TMavaIntersection>>* TMavaIntersection::OwnerList() const {
+  switch (IntersectionType) {
+    case FiStation: return &Owner->Stations;
+    case FiButtock: return &Owner->Buttocks;
+    case FiWaterline: return &Owner->Waterlines;
+    case FiDiagonal: return &Owner->Diagonals;
+    default: return nullptr;
+  }
+}
+
+bool TMavaIntersection::Delete(bool Redraw) {
+  auto* List = OwnerList();
+  if (!List) return false;
+  auto It = std::find_if(List->begin(), List->end(), [this](const auto& P) { return P.get() == this; });
+  if (It == List->end()) return false;
+  TTavren* Model = Owner;
+  std::unique_ptr<TMavaIntersection> Self = std::move(*It);
+  List->erase(It);
+  Model->SetFileChanged(true);
+  if (Redraw) Model->Redraw();
+  return true;  // Self goes here: nothing of this object is used after it
+}
+
+void TMavaIntersection::Draw(IMavaOpenGLViewport& Viewport) {
+  EnsureBuilt();
+  const auto& Prefs = *Owner->Preferences;
+  const auto& Display = *Owner->Display;
+  const bool Curvature = Display.ShowCurvature() && ShowCurvature;
+  const TMavaView View = Viewport.GetView();
+  const bool BodyPlan = (View == VFront || View == VAft) && Display.ModelView() != TMavaModelView::MvBoth;
+  const bool Mirror = !BodyPlan && Display.ModelView() == TMavaModelView::MvBoth && !BothSides;
+  if (Mirror && MirroredItems.size() != Items.size()) {
+    // The mirrored half is kept with the curves, so that a repaint rebuilds nothing.
+    MirroredItems.clear();
+    for (auto& C : Items) {
+      auto M = TMavaSpline::Create();
+      M->Assign(*C);
+      for (std::int32_t i = 0; i < M->GetNumberOfPoints(); ++i) {
+        T3DCoordinate P = M->GetPoint(i);
+        P.Y = -P.Y;
+        M->FSetPoint(i, P);
+      }
+      MirroredItems.push_back(std::move(M));
+    }
+  }
+  auto Style = [&](TMavaSpline& C) {
+    C.Color = Selected ? Prefs.SelectColor : GetColor();
+    C.PenWidth = Selected ? 2.0f : 1.0f;
+    C.CurvatureColor = Prefs.CurvaturePlotColor;
+    C.CurvatureScale = Display.CurvatureScale();
+    C.ShowCurvature = Curvature;
+    C.SetFragments(Curvature ? 700 : 500);
+  };
+  for (std::size_t i = 0; i < Items.size(); ++i) {
+    TMavaSpline& C = *Items[i];
+    Style(C);
+    if (BodyPlan) {
+      C.DrawGLBodyplan(Viewport, T3DPlane{1, 0, 0, -Owner->ProjectSettings->MidshipLocation()});
+      continue;
+    }
+    C.DrawGL(Viewport, nullptr);
+    if (Mirror) {
+      Style(*MirroredItems[i]);
+      MirroredItems[i]->DrawGL(Viewport, nullptr);
+    }
+  }
+}
+
+void TMavaIntersection::DrawInAllViewports() {
+  // The model's viewports paint themselves from the model: invalidating them
+  // makes each one call Draw inside its own paint event.
+  Owner->Redraw();
+}
+
+// --- area properties ---------------------------------------------------------------------
+
+void TMavaIntersection::PrepareAreaCurves() {
+  MirroredItems.clear();
+  if (IntersectionType != FiButtock && !BothSides) {
+    const std::size_t n = Items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      auto M = TMavaSpline::Create();
+      M->Assign(*Items[i]);
+      for (std::int32_t k = 0; k < M->GetNumberOfPoints(); ++k) {
+        T3DCoordinate P = M->GetPoint(k);
+        P.Y = -P.Y;
+        M->FSetPoint(k, P);
+      }
+      Items.push_back(std::move(M));
+    }
+    JoinCurves(0.002, false, Items);
+  }
+  for (std::size_t ri = Items.size(); ri-- > 0;) {
+    TMavaSpline& C = *Items[ri];
+    const std::int32_t n = C.GetNumberOfPoints();
+    double Sum = 0;
+    if (n > 0) {
+      T3DCoordinate Prev = C.GetPoint(n - 1);
+      for (int i = 0; i <= 500; ++i) {
+        const T3DCoordinate Cur = C.Value(i / 500.0);
+        switch (IntersectionType) {
+          case FiStation: Sum += Prev.Y * Cur.Z - Cur.Y * Prev.Z; break;
+          case FiButtock: Sum += Prev.X * Cur.Z - Cur.X * Prev.Z; break;
+          case FiWaterline: Sum += Prev.X * Cur.Y - Cur.X * Prev.Y; break;
+          default: UnknownType();
+        }
+        Prev = Cur;
+      }
+    }
+    if (std::fabs(Sum) < 1e-4)
+      Items.erase(Items.begin() + (std::ptrdiff_t)ri);
+    else if (Sum < 0)
+      C.InvertDirection();
+  }
+}
+
+void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, double& Area, T3DCoordinate& Centroid,
+                                                double Moments[2]) {
+  Area = 0;
+  Centroid = {};
+  Moments[0] = Moments[1] = 0;
+  EnsureBuilt();
+  if (!Items.empty()) {
+    if (IntersectionType < FiStation || IntersectionType > FiWaterline) UnknownType();
+    PrepareAreaCurves();
+    const TMavaPlaneType PT = PlaneTypeOfNormal(FPlane);
+    const bool IsWaterline = IntersectionType == FiWaterline;
+    std::vector<TAreaRecord> Records(Items.size());
+    TFloatArray Params;
+    for (std::size_t ci = 0; ci < Items.size(); ++ci) {
+      TMavaSpline& C = *Items[ci];
+      TAreaRecord& R = Records[ci];
+      CloseCurve(C);
+      const T3DCoordinate Mn = C.GetMin(), Mx = C.GetMax();
+      R.BoxMin = Project2D(Mn, PT);
+      R.BoxMax = Project2D(Mx, PT);
+      C.SetFragments(500);
+      R.Outline.reserve((std::size_t)C.GetNumberOfPoints());
+      for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) R.Outline.push_back(Project2D(C.GetPoint(i), PT));
+
+      // The knuckles split the sampling too, so that corners are met exactly
+      // instead of being cut off between two samples.
+      Params.assign({0.0, 1.0});
+      for (std::int32_t i = 1; i + 1 < C.GetNumberOfPoints(); ++i)
+        if (C.FGetKnuckle(i)) Params.push_back(C.FGetParameter(i));
+      if (!IsWaterline) {
+        TMavaIntersectionData Cross;
+        if (C.IntersectPlane(WaterPlane, Cross))
+          Params.insert(Params.end(), Cross.Parameters.begin(), Cross.Parameters.begin() + Cross.NumberOfIntersections);
+      }
+      int Count = (int)Params.size();
+      SortFloatArray(Params, Count, true, true);
+
+      TAreaSums S;
+      T2DCoordinate First{};
+      bool HaveFirst = false;
+      auto AddPoint = [&](const T3DCoordinate& P, bool Girth) {
+        const T2DCoordinate Q = Project2D(P, PT);
+        if (!HaveFirst) {
+          First = Q;
+          HaveFirst = true;
+        }
+        S.Add(Q.X, Q.Y, Girth);
+      };
+      for (int k = 0; k + 1 < Count; ++k) {
+        const double T0 = Params[(std::size_t)k], T1 = Params[(std::size_t)k + 1];
+        const T3DCoordinate Mid = C.Value((T0 + T1) / 2);
+        if (IsWaterline || SignedDistance(Mid, WaterPlane) < 0) {
+          for (int j = 0; j <= 1000; ++j) AddPoint(C.Value(T0 + (T1 - T0) * j / 1000.0), true);
+        } else {
+          const T3DCoordinate End = C.Value(T1);
+          if (SignedDistance(End, WaterPlane) <= 1e-5) AddPoint(End, false);
+        }
+      }
+      if (HaveFirst) S.Add(First.X, First.Y, false);
+      FinishRecord(S, IntersectionType, -FPlane.D, R);
+      R.Girth = S.Girth;
+    }
+
+    // Largest first, so that any containing curve comes before the curves it contains.
+    std::vector<std::size_t> Order(Records.size());
+    for (std::size_t i = 0; i < Order.size(); ++i) Order[i] = i;
+    for (std::size_t i = 0; i < Order.size(); ++i)
+      for (std::size_t j = i + 1; j < Order.size(); ++j)
+        if (Records[Order[j]].Area > Records[Order[i]].Area) std::swap(Order[i], Order[j]);
+
+    auto Contains = [&](const TAreaRecord& Outer, const TAreaRecord& Inner) {
+      const double Eps = 1e-5;
+      if (!(Inner.BoxMin.X > Outer.BoxMin.X - Eps && Inner.BoxMin.X < Outer.BoxMax.X + Eps &&
+            Inner.BoxMin.Y > Outer.BoxMin.Y - Eps && Inner.BoxMin.Y < Outer.BoxMax.Y + Eps))
+        return false;
+      for (const T2DCoordinate& P : Inner.Outline)
+        if (!PointInPolygon2D(P, Outer.Outline, (int)Outer.Outline.size())) return false;
+      return true;
+    };
+    for (std::size_t j = 1; j < Order.size(); ++j)
+      for (std::size_t i = j; i-- > 0;)
+        if (Contains(Records[Order[i]], Records[Order[j]])) {
+          Records[Order[j]].Sign = -Records[Order[i]].Sign;
+          break;
+        }
+
+    double Girth = 0;
+    for (std::size_t k = 0; k < Order.size(); ++k) {
+      const TAreaRecord& R = Records[Order[k]];
+      const double SA = R.Sign * R.Area;
+      Area += SA;
+      Centroid.X += SA * R.Centroid.X;
+      Centroid.Y += SA * R.Centroid.Y;
+      Centroid.Z += SA * R.Centroid.Z;
+      if (IsWaterline) {
+        Moments[0] += R.Sign * R.Moments.X;
+        Moments[1] += R.Sign * R.Moments.Y;
+      }
+      Girth += R.Girth;
+    }
+    if (Area != 0) {
+      Centroid = {Centroid.X / Area, Centroid.Y / Area, Centroid.Z / Area};
+      if (IsWaterline) {
+        Moments[0] -= Centroid.Y * Centroid.Y * Area;
+        Moments[1] -= Centroid.X * Centroid.X * Area;
+      }
+      Area += Girth * Owner->ProjectSettings->MeanShellThickness();
+    }
+  }
+  if (Items.empty() || Area == 0) {
+    Centroid = {};
+    switch (IntersectionType) {
+      case FiStation: Centroid.X = -FPlane.D; break;
+      case FiButtock: Centroid.Y = -FPlane.D; break;
+      case FiWaterline: Centroid.Z = -FPlane.D; break;
+      default: break;
+    }
+  }
+}
+
+namespace {
+
+// The part of a tank section polygon below the water plane.
+TAreaRecord SubmergedSection(const TMavaSectionPolygon& Input, std::uint8_t Kind, const T3DPlane& Plane,
+                             const T3DPlane& WaterPlane) {
+  TAreaRecord R;
+  R.Area = 0;
+  const TMavaPlaneType PT = PlaneTypeOfNormal(Plane);
+  const bool IsWaterline = Kind == FiWaterline;
+  if (Input.empty()) return R;
+  if (!IsWaterline) {
+    bool AnyBelow = false;
+    for (const T3DCoordinate& P : Input)
+      if (SignedDistance(P, WaterPlane) < -1e-5) AnyBelow = true;
+    if (!AnyBelow) return R;  // above the water plane or lying in it
+  }
+  TMavaSectionPolygon Poly = Input;
+  if (Poly.size() >= 2 && Distance3D(Poly.front(), Poly.back()) >= 1e-4) Poly.push_back(Poly.front());
+  if (Poly.size() < 3) return R;
+
+  TAreaSums S;
+  T2DCoordinate First{};
+  bool HaveFirst = false;
+  auto AddPoint = [&](const T3DCoordinate& P) {
+    const T2DCoordinate Q = Project2D(P, PT);
+    if (!HaveFirst) {
+      First = Q;
+      HaveFirst = true;
+    }
+    S.Add(Q.X, Q.Y, false);
+  };
+  T3DCoordinate Prev = Poly.back();
+  double DPrev = SignedDistance(Prev, WaterPlane);
+  for (const T3DCoordinate& P : Poly) {
+    const double D = SignedDistance(P, WaterPlane);
+    if (!IsWaterline) {
+      if ((DPrev < -1e-5 && D > 1e-5) || (DPrev > 1e-5 && D < -1e-5)) {
+        const double T = DPrev == D ? 0.5 : -DPrev / (D - DPrev);
+        AddPoint({Prev.X + (P.X - Prev.X) * T, Prev.Y + (P.Y - Prev.Y) * T, Prev.Z + (P.Z - Prev.Z) * T});
+      }
+    }
+    if (IsWaterline || D <= 1e-5) AddPoint(P);
+    Prev = P;
+    DPrev = D;
+  }
+  if (HaveFirst) S.Add(First.X, First.Y, false);
+  if (S.Sum2A == 0.0) return R;
+  R.Area = std::fabs(S.Sum2A / 2);
+  const T2DCoordinate C2{S.Su / (3 * S.Sum2A), S.Sv / (3 * S.Sum2A)};
+  R.Centroid = Unproject2D(C2, PT, Plane);
+  const double Ivv = std::fabs(S.Ivv / 12), Iuu = std::fabs(S.Iuu / 12);
+  switch (Kind) {
+    case FiStation: R.Moments = {0, Ivv, Iuu}; break;
+    case FiButtock: R.Moments = {Ivv, 0, Iuu}; break;
+    default: R.Moments = {Ivv, Iuu, 0}; break;
+  }
+  return R;
+}
+
+}  // namespace
+
+void TMavaIntersection::CalculateArea(const T3DPlane& WaterPlane, double& Area, T3DCoordinate& Centroid,
+                                      double Moments[2], const std::vector<IMavaSectionSource*>* Tanks,
+                                      const IMavaFloatingSystem* Calculation) {
+  const bool Transform = Calculation && IntersectionType != FiStation;
+  if (Transform) {
+    EnsureBuilt();
+    MirroredItems.clear();
+    for (auto& C : Items)
+      for (std::int32_t i = 0; i < C->GetNumberOfPoints(); ++i)
+        C->FSetPoint(i, Calculation->ShipToFloating(C->GetPoint(i)));
+  }
+  CalculateAreaProperties(WaterPlane, Area, Centroid, Moments);
+  if (!Tanks) return;
+  const bool IsWaterline = IntersectionType == FiWaterline;
+  if (IsWaterline) {
+    Moments[0] += Centroid.Y * Centroid.Y * Area;
+    Moments[1] += Centroid.X * Centroid.X * Area;
+  }
+  Centroid = {Centroid.X * Area, Centroid.Y * Area, Centroid.Z * Area};
+  for (IMavaSectionSource* Tank : *Tanks) {
+    if (!Tank) continue;
+    const double p = Tank->SectionPermeability();
+    std::vector<TMavaSectionPolygon> Ordinary, Subtracted;
+    if (!Tank->IntersectPlane(FPlane, Ordinary, Subtracted)) continue;
+    auto Apply = [&](std::vector<TMavaSectionPolygon>& List, double Sign) {
+      for (TMavaSectionPolygon& Poly : List) {
+        if (Transform)
+          for (T3DCoordinate& P : Poly) P = Calculation->ShipToFloating(P);
+        const TAreaRecord R = SubmergedSection(Poly, IntersectionType, FPlane, WaterPlane);
+        const double a = Sign * p * R.Area;
+        Area += a;
+        Centroid.X += a * R.Centroid.X;
+        Centroid.Y += a * R.Centroid.Y;
+        Centroid.Z += a * R.Centroid.Z;
+        if (IsWaterline) {
+          Moments[0] += Sign * p * R.Moments.X;
+          Moments[1] += Sign * p * R.Moments.Y;
+        }
+      }
+    };
+    Apply(Ordinary, -1.0);
+    Apply(Subtracted, 1.0);
+  }
+  if (Area != 0) {
+    Centroid = {Centroid.X / Area, Centroid.Y / Area, Centroid.Z / Area};
+    if (IsWaterline) {
+      Moments[0] -= Centroid.Y * Centroid.Y * Area;
+      Moments[1] -= Centroid.X * Centroid.X * Area;
+    }
+  } else {
+    Centroid = {};
+  }
+}
+
+// --- the record in the model file --------------------------------------------------------
+
+void TMavaIntersection::LoadBinary(TMavaFileBuffer& Buffer) {
+  const std::uint16_t v = Buffer.Version;
+  std::int32_t Kind = 0;
+  Buffer.LoadInteger(Kind);
+  // Only the four kinds with a list in the model are stored.
+  if (Kind < FiStation || Kind > FiDiagonal) {
+    Buffer.FailRead();
+    return;
+  }
+  IntersectionType = (std::uint8_t)Kind;
+  ShowCurvature = false;
+  if (v >= Fv191) Buffer.LoadBoolean(ShowCurvature);
+  Buffer.LoadPlane(FPlane);
+  bool Built = false;
+  Buffer.LoadBoolean(Built);
+  Items.clear();
+  MirroredItems.clear();
+  std::int32_t NCurves = 0;
+  Buffer.LoadInteger(NCurves);
+  if (!Buffer.CheckCount(NCurves, 4)) return;
+  const std::int64_t FloatSize = Buffer.SinglePrecision ? 4 : 8;
+  const bool FullPoints = v < Fv160 || IntersectionType == FiDiagonal;
+  const std::int64_t PointSize = (FullPoints ? 3 : 2) * FloatSize + 1;
+  for (std::int32_t c = 0; c < NCurves && !Buffer.ReadError; ++c) {
+    std::int32_t n = 0;
+    Buffer.LoadInteger(n);
+    if (!Buffer.CheckCount(n, PointSize)) break;
+    auto Curve = TMavaSpline::Create();
+    Curve->SetCapacity(n);
+    for (std::int32_t i = 0; i < n && !Buffer.ReadError; ++i) {
+      T3DCoordinate P{};
+      if (FullPoints) {
+        Buffer.LoadCoordinate(P);
+      } else {
+        double a = 0, b = 0;
+        Buffer.LoadFloat(a);
+        Buffer.LoadFloat(b);
+        switch (IntersectionType) {
+          case FiStation: P = {-FPlane.D, a, b}; break;
+          case FiButtock: P = {a, -FPlane.D, b}; break;
+          default: P = {a, b, -FPlane.D}; break;
+        }
+      }
+      bool Knuckle = false;
+      Buffer.LoadBoolean(Knuckle);
+      Curve->Add(P);
+      Curve->FSetKnuckle(Curve->GetNumberOfPoints() - 1, Knuckle);
+    }
+    Items.push_back(std::move(Curve));
+  }
+  Build = Built && !Buffer.ReadError;
+}
+
+void TMavaIntersection::SaveBinary(TMavaFileBuffer& Buffer) {
+  const std::uint16_t v = Buffer.Version;
+  Buffer.AddInteger(IntersectionType);
+  if (v >= Fv191) Buffer.AddBoolean(ShowCurvature);
+  Buffer.AddPlane(FPlane);
+  Buffer.AddBoolean(Build);
+  Buffer.AddInteger((std::int32_t)Items.size());
+  const bool FullPoints = v < Fv160 || IntersectionType == FiDiagonal;
+  for (auto& C : Items) {
+    const std::int32_t n = C->GetNumberOfPoints();
+    Buffer.AddInteger(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const T3DCoordinate P = C->GetPoint(i);
+      if (FullPoints) {
+        Buffer.AddCoordinate(P);
+      } else {
+        switch (IntersectionType) {
+          case FiStation: Buffer.AddFloat(P.Y), Buffer.AddFloat(P.Z); break;
+          case FiButtock: Buffer.AddFloat(P.X), Buffer.AddFloat(P.Z); break;
+          default: Buffer.AddFloat(P.X), Buffer.AddFloat(P.Y); break;
+        }
+      }
+      Buffer.AddBoolean(C->FGetKnuckle(i));
+    }
+  }
+}
+
+// --- a whole family ----------------------------------------------------------------------
+
+void CreateIntersectionCurves(TTavren& Model, const std::vector<std::unique_ptr<TMavaIntersection>>& List) {
+  // Cut in groups of equal layer choice and side flag, so that each group is one call.
+  for (int Hydro = 0; Hydro < 2; ++Hydro)
+    for (int Both = 0; Both < 2; ++Both) {
+      std::vector<TMavaIntersection*> Todo;
+      std::vector<T3DPlane> Planes;
+      for (auto& I : List)
+        if (!I->GetBuild() && I->UseHydrostaticLayers == (Hydro == 1) && I->BothSides == (Both == 1)) {
+          Todo.push_back(I.get());
+          Planes.push_back(I->Plane());
+        }
+      if (Todo.empty()) continue;
+      std::vector<TFasterList<TMavaSpline>> Result;
+      Model.Surface->IntersectWithPlanes(Planes, Hydro == 1, Both == 1, Result, nullptr);
+      for (std::size_t k = 0; k < Todo.size(); ++k) {
+        std::vector<std::unique_ptr<TMavaSpline>> Curves;
+        if (k < Result.size())
+          for (TMavaSpline* C : Result[k]) Curves.emplace_back(C);
+        Todo[k]->AdoptCurves(std::move(Curves));
+      }
+    }
+}
