@@ -276,6 +276,10 @@ void TMavaFlowline::Rebuild() {
     if (Last.Z > Draft && Before.Z < Draft) {
       const double F = (Draft - Before.Z) / (Last.Z - Before.Z);
       Curve->FSetPoint(n - 1, {Before.X + (Last.X - Before.X) * F, Before.Y + (Last.Y - Before.Y) * F, Draft});
+    } else if (Last.Z > Draft && Before.Z == Draft) {
+      // The line met the waterline exactly at a vertex: it ends there,
+      // not one step above it.
+      Curve->DeletePoint(n - 1);
     }
     break;
   }

@@ -1,0 +1,241 @@
+// Flowlines: traces over hulls whose streamlines are known in closed form
+// (an inclined plane climbs straight through the waterline; a flat bottom
+// runs straight aft to its edge or to a hole), the empty cases, the
+// invalidation by the model, the record at its version gates, and drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "foundation/MavaClipBox.h"
+#include "foundation/MavaFileBuffer.h"
+#include "geometry/MavaSpline.h"
+#include "model/MavaFlowline.h"
+#include "model/TavrenUnit.h"
+#include "support/RecordingViewports.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+// A grid of Nx x Ny unit quads at height Height(x), every edge creased so
+// that the refined surface keeps the net's edges; Hole skips one quad.
+void AddGrid(TTavren& M, int Nx, int Ny, double (*Height)(double), int HoleI = -1, int HoleJ = -1) {
+  TMavaSubdivisionSurface& S = *M.Surface;
+  std::vector<TMavaSubdivisionControlPoint*> P;
+  for (int j = 0; j <= Ny; ++j)
+    for (int i = 0; i <= Nx; ++i) P.push_back(S.AddControlPoint({double(i), double(j), Height(i)}, false));
+  auto At = [&](int i, int j) { return P[(std::size_t)(j * (Nx + 1) + i)]; };
+  for (int j = 0; j < Ny; ++j)
+    for (int i = 0; i < Nx; ++i)
+      if (i != HoleI || j != HoleJ)
+        S.AddControlFaceFromPoints({At(i, j), At(i + 1, j), At(i + 1, j + 1), At(i, j + 1)}, true, nullptr);
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.SetSubdivisionLevel(2);
+  S.Rebuild();
+}
+
+double Slope(double x) { return 2 - 0.2 * x; }
+double Flat(double) { return 0; }
+
+TMavaFlowline* AddFlowline(TTavren& M, const T3DCoordinate& Start, const T3DCoordinate& Second) {
+  TMavaFlowline* F = TTavrenBase::Create<TMavaFlowline>(&M).release();
+  M.Flowlines.Add(F);
+  F->StartPoint = Start;
+  F->SecondPoint = Second;
+  return F;
+}
+
+TEST(FlowlineTrace, ClimbingLineEndsExactlyAtTheDraught) {
+  // On the plane z = 2 - 0.2 x the flow (-1, 0, 0) projected into the plane
+  // runs straight aft and up at y = const; it reaches the draught at x = (2 - T) / 0.2.
+  for (double Draft : {1.07, 1.0}) {  // 1.0 meets the waterline at a vertex of the net
+    SCOPED_TRACE(Draft);
+    auto M = TTavren::Create();
+    AddGrid(*M, 10, 2, Slope);
+    M->ProjectSettings->SetDraft(Draft);
+    TMavaFlowline* F = AddFlowline(*M, {8.2, 1.3, 10}, {8.2, 1.3, -10});
+    F->Rebuild();
+    ASSERT_TRUE(F->GetBuild());
+    const int n = F->Curve->GetNumberOfPoints();
+    ASSERT_GE(n, 3);
+    EXPECT_LT(Distance3D(F->Curve->GetPoint(0), {8.2, 1.3, Slope(8.2)}), 1e-9);
+    for (int i = 0; i < n; ++i) {
+      const T3DCoordinate P = F->Curve->GetPoint(i);
+      EXPECT_NEAR(P.Y, 1.3, 1e-9);
+      EXPECT_NEAR(P.Z, Slope(P.X), 1e-9);
+      if (i > 0) EXPECT_LT(P.X, F->Curve->GetPoint(i - 1).X);
+    }
+    const T3DCoordinate End = F->Curve->GetPoint(n - 1);
+    EXPECT_EQ(End.Z, Draft);
+    EXPECT_NEAR(End.X, (2 - Draft) / 0.2, 1e-9);
+  }
+}
+
+TEST(FlowlineTrace, FlatBottomRunsAftToItsEdgeOrAHole) {
+  const struct {
+    const char* Name;
+    int HoleI, HoleJ;
+    double EndX;
+  } Cases[] = {{"plain", -1, -1, 0.0}, {"hole", 2, 1, 3.0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto M = TTavren::Create();
+    AddGrid(*M, 6, 3, Flat, C.HoleI, C.HoleJ);
+    M->ProjectSettings->SetDraft(1.0);
+    TMavaFlowline* F = AddFlowline(*M, {5.6, 1.3, 1}, {5.6, 1.3, -1});
+    F->Rebuild();
+    const int n = F->Curve->GetNumberOfPoints();
+    ASSERT_GE(n, 2);
+    EXPECT_LE(n, TMavaFlowline::MaxSteps + 1);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(F->Curve->GetPoint(i).Y, 1.3, 1e-9);
+      EXPECT_NEAR(F->Curve->GetPoint(i).Z, 0.0, 1e-12);
+    }
+    EXPECT_NEAR(F->Curve->GetPoint(n - 1).X, C.EndX, 1e-9);
+  }
+}
+
+TEST(FlowlineTrace, NothingToTraceLeavesAnEmptyLine) {
+  auto M = TTavren::Create();
+  AddGrid(*M, 6, 3, Flat);
+  M->ProjectSettings->SetDraft(1.0);
+  // A line of sight beside the hull.
+  TMavaFlowline* Beside = AddFlowline(*M, {3, 7, 1}, {3, 7, -1});
+  Beside->Rebuild();
+  EXPECT_EQ(Beside->Curve->GetNumberOfPoints(), 0);
+  EXPECT_TRUE(Beside->GetBuild());
+  // A hull above the draught.
+  M->ProjectSettings->SetDraft(-1.0);
+  TMavaFlowline* Dry = AddFlowline(*M, {3, 1, 1}, {3, 1, -1});
+  Dry->Rebuild();
+  EXPECT_EQ(Dry->Curve->GetNumberOfPoints(), 0);
+  // No layer used in hydrostatics.
+  M->ProjectSettings->SetDraft(1.0);
+  M->Surface->ActiveLayer->SetUseInHydrostatics(false);
+  Dry->Rebuild();
+  EXPECT_EQ(Dry->Curve->GetNumberOfPoints(), 0);
+}
+
+TEST(FlowlineTrace, ModelRebuildAndDraughtDropTheTrace) {
+  auto M = TTavren::Create();
+  AddGrid(*M, 6, 3, Flat);
+  M->ProjectSettings->SetDraft(1.0);
+  TMavaFlowline* F = AddFlowline(*M, {5.5, 1.5, 1}, {5.5, 1.5, -1});
+  F->Rebuild();
+  ASSERT_GT(F->Curve->GetNumberOfPoints(), 0);
+  M->Rebuild();
+  EXPECT_FALSE(F->GetBuild());
+  EXPECT_EQ(F->Curve->GetNumberOfPoints(), 0);
+  F->Rebuild();
+  M->ProjectSettings->SetDraft(1.5);
+  EXPECT_FALSE(F->GetBuild());
+  // The next drawing traces it again.
+  TRecordingOpenGLViewport V;
+  F->Draw(V);
+  EXPECT_TRUE(F->GetBuild());
+  EXPECT_GT(F->Curve->GetNumberOfPoints(), 0);
+}
+
+// --- the record ------------------------------------------------------------------------
+
+TMavaFlowline* ReadBack(TTavren& M, TMavaFlowline& F, std::uint16_t Version, bool Single) {
+  TMavaFileBuffer B;
+  B.Version = Version;
+  B.SinglePrecision = Single;
+  F.SaveBinary(B);
+  B.Seek(0);
+  TMavaFlowline* Back = TTavrenBase::Create<TMavaFlowline>(&M).release();
+  M.Flowlines.Add(Back);
+  Back->LoadBinary(B);
+  EXPECT_FALSE(B.ReadError);
+  EXPECT_EQ(B.Position(), B.Size());
+  return Back;
+}
+
+TEST(FlowlineRecord, RoundTripsAtTheGates) {
+  auto M = TTavren::Create();
+  AddGrid(*M, 6, 3, Flat);
+  M->ProjectSettings->SetDraft(1.0);
+  TMavaFlowline* F = AddFlowline(*M, {5.5, 1.5, 1}, {5.5, 1.5, -1});
+  F->Rebuild();
+  F->SetSelected(true);
+  const struct {
+    std::uint16_t Version;
+    bool Single;
+  } Cases[] = {{20, true}, {146, true}, {147, false}, {205, false}, {206, false}, {384, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Version);
+    TMavaFlowline* Back = ReadBack(*M, *F, C.Version, C.Single);
+    EXPECT_TRUE(Back->GetBuild());
+    EXPECT_TRUE(Back->IsSelected());
+    ASSERT_EQ(Back->Curve->GetNumberOfPoints(), F->Curve->GetNumberOfPoints());
+    const double Tol = C.Single ? 1e-6 : 0.0;
+    EXPECT_LE(Distance3D(Back->Curve->GetPoint(0), F->Curve->GetPoint(0)), Tol);
+    if (C.Version >= 206) {
+      EXPECT_EQ(Distance3D(Back->StartPoint, F->StartPoint), 0.0);
+    } else {
+      // The pick comes back as a vertical line of sight through the start of the trace.
+      EXPECT_NEAR(Back->StartPoint.X, 5.5, 1e-6);
+      EXPECT_NEAR(Back->StartPoint.Y, 1.5, 1e-6);
+      EXPECT_EQ(Back->StartPoint.Z, 1000.0);
+      EXPECT_EQ(Back->SecondPoint.Z, -1000.0);
+    }
+  }
+}
+
+TEST(FlowlineRecord, OldPicksAndHostileRecords) {
+  auto M = TTavren::Create();
+  auto Read = [&](std::int32_t View, std::int32_t Points) {
+    TMavaFileBuffer B;
+    B.ShowReadError = false;
+    B.Version = 150;
+    B.Add2DPoint({0.5, 0.25});
+    B.AddInteger(View);
+    B.AddBoolean(false);
+    B.AddBoolean(false);
+    B.AddInteger(Points);
+    B.Seek(0);
+    TMavaFlowline* F = TTavrenBase::Create<TMavaFlowline>(M.get()).release();
+    M->Flowlines.Add(F);
+    F->LoadBinary(B);
+    return std::make_pair(F, B.ReadError);
+  };
+  // A pick in the body plan (view 0) is a line parallel to x through the stored (y, z).
+  auto [F, Failed] = Read(0, 0);
+  EXPECT_FALSE(Failed);
+  EXPECT_LT(Distance3D(F->StartPoint, {-1000, 0.5, 0.25}), 1e-12);
+  EXPECT_LT(Distance3D(F->SecondPoint, {1000, 0.5, 0.25}), 1e-12);
+  EXPECT_TRUE(Read(3, 0).second);           // no such view
+  EXPECT_TRUE(Read(-1, 0).second);
+  EXPECT_TRUE(Read(0, 0x7FFFFFFF).second);  // more points than bytes
+  EXPECT_TRUE(Read(0, -2).second);
+}
+
+TEST(FlowlineDraw, StartDotIsMirroredInTheBodyPlanAftOfMidship) {
+  auto M = TTavren::Create();
+  AddGrid(*M, 6, 3, Flat);
+  M->ProjectSettings->SetDraft(1.0);
+  M->ProjectSettings->SetDefaultMidship(false);
+  M->ProjectSettings->SetMidshipLocation(5.8);
+  M->Display->SetModelView(TMavaModelView::MvPort);
+  TMavaFlowline* F = AddFlowline(*M, {5.5, 1.5, 1}, {5.5, 1.5, -1});
+  TRecordingOpenGLViewport V;
+  V.View = VFront;
+  F->Draw(V);
+  const auto Dots = V.CallsOf("DrawPoint");
+  ASSERT_EQ(Dots.size(), 1u);
+  // x = 5.5 lies aft of midship on the modelled (positive) side: drawn on the other side.
+  EXPECT_NEAR(Dots[0].Points[0].Y, -1.5, 1e-9);
+  EXPECT_EQ(Dots[0].Values[1], 0xFFFFFF);
+
+  V.Calls.clear();
+  V.View = VPerspective;
+  F->SetSelected(true);
+  F->Draw(V);
+  ASSERT_EQ(V.CallsOf("DrawPoint").size(), 1u);
+  EXPECT_NEAR(V.CallsOf("DrawPoint")[0].Points[0].Y, 1.5, 1e-9);
+  EXPECT_EQ(V.CallsOf("DrawPoint")[0].Values[1], M->Preferences->SelectColor);
+}
+
+}  // namespace
