@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
+#include "geometry/MavaSpline.h"
+#include "model/MavaFlowline.h"
+#include "model/MavaIntersection.h"
+#include "model/MavaMarker.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaWeightGroup.h"
@@ -44,6 +48,35 @@ inline int CheckRoundTrip(const std::uint8_t* Data, std::size_t Size) {
   return Contents(First) == Contents(Second) ? 1 : -1;
 }
 
+// An intersection of each kind, a selected marker with an own colour and a
+// traced, selected flowline, so that the seeds reach their records.
+inline void AddModelObjects(TTavren& M) {
+  const T3DPlane Planes[] = {{1, 0, 0, -0.5}, {0, 1, 0, -0.5}, {0, 0, 1, -0.1}, {0, 0.6, 0.8, -0.3}};
+  for (std::uint8_t Kind = FiStation; Kind <= FiDiagonal; ++Kind) {
+    auto I = std::make_unique<TMavaIntersection>(&M);
+    I->IntersectionType = Kind;
+    I->SetPlane(Planes[Kind - 1]);
+    I->CreateCurves();
+    auto& List = Kind == FiStation ? M.Stations : Kind == FiButtock ? M.Buttocks
+                                                : Kind == FiWaterline ? M.Waterlines : M.Diagonals;
+    List.push_back(std::move(I));
+  }
+  auto* Marker = TTavrenBase::Create<TMavaMarker>(&M).release();
+  M.Markers.Add(Marker);
+  Marker->Spline->Add({0, 0.5, 0});
+  Marker->Spline->AddWithKnuckle({1, 0.5, 0.5}, true);
+  Marker->Spline->Add({2, 0.5, 0.2});
+  Marker->Color = 0x3366CC;
+  Marker->SetSelected(true);
+  M.ProjectSettings->SetDraft(0.15);
+  auto* Flow = TTavrenBase::Create<TMavaFlowline>(&M).release();
+  M.Flowlines.Add(Flow);
+  Flow->StartPoint = {0.7, 0.4, 1};
+  Flow->SecondPoint = {0.7, 0.4, -1};
+  Flow->Rebuild();
+  Flow->SetSelected(true);
+}
+
 // Small models at the versions where the file changes most.
 inline std::vector<std::vector<std::uint8_t>> Seeds() {
   std::vector<std::vector<std::uint8_t>> Result;
@@ -52,6 +85,7 @@ inline std::vector<std::vector<std::uint8_t>> Seeds() {
     M->Surface->AddControlFace(std::vector<T3DCoordinate>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}});
     M->Surface->AddControlFace(std::vector<T3DCoordinate>{{1, 0, 0}, {2, 0, 0.5}, {1, 1, 0.2}});
     M->SetPrecision(FpMedium);
+    AddModelObjects(*M);
     auto* Group = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
     M->WeightGroups.Add(Group);
     Group->SetDescription("Stores");
