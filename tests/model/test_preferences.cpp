@@ -22,6 +22,7 @@
 #include "model/MavaUserFolders.h"
 #include "platform/ScreenMetrics.h"
 #include "support/RecordingDialogs.h"
+#include "support/TempXdgHome.h"
 
 namespace {
 
@@ -43,35 +44,6 @@ bool LoadBytes(TMavaPreferences& P, const TBytes& Data, bool Announce = false) {
   b.Rewind();
   return P.LoadFromBuffer(b, Announce);
 }
-
-// Points the XDG folders into a temporary folder for one test.
-class TTempHome {
-public:
-  TTempHome() {
-    Data = Dir.path().toStdString() + "/data";
-    Config = Dir.path().toStdString() + "/config";
-    Keep("XDG_DATA_HOME", Data);
-    Keep("XDG_CONFIG_HOME", Config);
-  }
-  ~TTempHome() {
-    for (auto& [name, value] : Previous) {
-      if (value.first)
-        ::setenv(name.c_str(), value.second.c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-  QTemporaryDir Dir;
-  std::string Data, Config;
-
-private:
-  void Keep(const std::string& Name, const std::string& Value) {
-    const char* old = std::getenv(Name.c_str());
-    Previous.emplace_back(Name, std::make_pair(old != nullptr, old ? std::string(old) : std::string()));
-    ::setenv(Name.c_str(), Value.c_str(), 1);
-  }
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> Previous;
-};
 
 class TRecordingOwner final : public IMavaPreferencesOwner {
 public:
@@ -320,7 +292,7 @@ TBytes Write(const TOldFile& F) {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-  TTempHome Home;
+  TTempXdgHome Home;
   TDialogRecorder Dialogs;
 };
 
