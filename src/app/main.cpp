@@ -1,11 +1,13 @@
 // Start routine of Orlavo.
 #include <QApplication>
+#include <QIODevice>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QScreen>
 #include <cmath>
 #include <cstring>
 
+#include "foundation/MavaFileTools.h"
+#include "foundation/MavaStartUp.h"
 #include "foundation/MavaVersionUnit.h"
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
@@ -15,11 +17,15 @@ namespace {
 
 // "-OutVer FILE": identification and version, no window.
 int WriteVersionFile(const char* fileName) {
-  QSaveFile file(QString::fromLocal8Bit(fileName));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return 1;
   const std::string text = "Orlavo\n" + VersionText() + "\n";
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) return 1;
-  return file.commit() ? 0 : 1;
+  std::string error;
+  const bool ok = SaveFileAtomically(
+      QString::fromLocal8Bit(fileName).toStdString(),
+      [&](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+      },
+      error);
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -32,6 +38,7 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
+  RunStartUpDuties(QLocale::system());
   SetDialogService(std::make_unique<TQtDialogService>());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     TScreenMetrics metrics;

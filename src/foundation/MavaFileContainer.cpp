@@ -1,4 +1,5 @@
 #include "foundation/MavaFileContainer.h"
+#include "foundation/MavaFileTools.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -582,18 +582,16 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
 }
 
 bool TMavaFileBuffer::SaveToFile(const std::string& FileName, const TMavaFileBufferPreviewData& Preview) {
-  ReadError = false;
   FileError.clear();
   TBusyCursor busy;
-  QSaveFile file(QString::fromStdString(FileName));
   const std::vector<std::uint8_t> head = ContainerHead(GetHeader(Preview), Preview);
-  bool ok = file.open(QIODevice::WriteOnly) && WriteAll(file, head.data(), head.size()) && WriteAll(file, FMemory, FSize);
-  ok = ok && file.commit();  // flushes, syncs and renames over the target
-  if (!ok) {
-    FileError = file.errorString().toStdString();
-    file.cancelWriting();
-    ReadError = true;
-  }
+  const bool ok = SaveFileAtomically(
+      FileName,
+      [&](QIODevice& file) { return WriteAll(file, head.data(), head.size()) && WriteAll(file, FMemory, FSize); },
+      FileError);
+  // Saving reads nothing: a failed save leaves the read state as it was, so
+  // that a caller reading on from its position still gets its data.
+  if (ok) ReadError = false;
   return ok;
 }
 
@@ -606,20 +604,20 @@ bool TMavaFileBuffer::SaveToFileCompressed(const std::string& FileName, const TM
                                            std::uint8_t Mode, TMavaProgressEvent Progress) {
   FileError.clear();
   TBusyCursor busy;
-  QSaveFile file(QString::fromStdString(FileName));
   const std::uint8_t ownMode = CompressionMode;
   CompressionMode = Mode;
   const std::vector<std::uint8_t> head = ContainerHead(GetHeader(Preview), Preview);
   CompressionMode = ownMode;
-  bool ok = file.open(QIODevice::WriteOnly) && WriteAll(file, head.data(), head.size());
-  if (ok) {
+  auto write = [&](QIODevice& file) {
+    if (!WriteAll(file, head.data(), head.size())) return false;
     if (Mode == 1) {
       try {
-        ok = LZHPack(FMemory, FSize, [&](const std::uint8_t* d, std::size_t n) { return WriteAll(file, d, n); });
+        return LZHPack(FMemory, FSize, [&](const std::uint8_t* d, std::size_t n) { return WriteAll(file, d, n); });
       } catch (const std::length_error&) {
-        ok = false;
+        return false;
       }
-    } else if (Mode >= 2 && Mode <= 4) {
+    }
+    if (Mode >= 2 && Mode <= 4) {
       const std::int64_t size = static_cast<std::int64_t>(FSize);
       std::size_t chunk = std::max<std::size_t>(FSize, 1);
       if (Progress) {
@@ -628,22 +626,16 @@ bool TMavaFileBuffer::SaveToFileCompressed(const std::string& FileName, const TM
         Progress(nullptr, 0, size);
       }
       chunk = std::min<std::size_t>(chunk, std::numeric_limits<uInt>::max() / 2);
-      ok = DeflateChunked(
+      return DeflateChunked(
           FMemory, FSize, ZlibLevel(Mode), chunk, [&](const std::uint8_t* d, std::size_t n) { return WriteAll(file, d, n); },
           [&](std::size_t done) {
             if (Progress) Progress(nullptr, static_cast<std::int64_t>(done), size);
           });
-    } else {
-      // No compression asked for: the contents as they are, never an empty file.
-      ok = WriteAll(file, FMemory, FSize);
     }
-  }
-  ok = ok && file.commit();
-  if (!ok) {
-    FileError = file.errorString().toStdString();
-    file.cancelWriting();
-  }
-  return ok;
+    // No compression asked for: the contents as they are, never an empty file.
+    return WriteAll(file, FMemory, FSize);
+  };
+  return SaveFileAtomically(FileName, write, FileError);
 }
 
 bool TMavaFileBuffer::CopyToClipboard(const std::string& Format) const {

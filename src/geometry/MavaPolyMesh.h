@@ -435,7 +435,10 @@ private:
   void OrientShells();
   void BuildGLMesh();
   void DrawEdgesGL(IMavaOpenGLViewport& Viewport, bool CreasesOnly);
-  void ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide, int CoplanarRule, bool Reverse,
+  // CoplanarRule decides for pieces lying in a node's plane and facing the
+  // way the node does, OppositeRule for those facing the other way (both:
+  // 1 as in front, 2 as behind, anything else drops them).
+  void ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide, int CoplanarRule, int OppositeRule, bool Reverse,
                       TMavaBooleanPieces& Pieces);
   // Removes the elements flagged dead from a list, keeping the order of the rest.
   template <class T>

@@ -25,13 +25,13 @@ void TMavaEnvelope::SetCapacity(std::int32_t N) {
 
 void TMavaEnvelope::Assign(const TMavaEnvelope& Source) {
   if (&Source == this) return;
-  Kind = Source.Kind;
+  FKind = Source.FKind;
   Count = std::clamp(Source.Count, 0, Source.Capacity());
   SetCapacity(Count);
   std::copy_n(Source.Points.begin(), Count, Points.begin());
 }
 
-int TMavaEnvelope::OldKindNumber(std::uint8_t Kind, std::uint16_t Version) {
+int TMavaEnvelope::OldKindNumber(std::uint8_t Kind, int Version) {
   int old;
   switch (Kind) {
     case 1: old = 0; break;
@@ -56,7 +56,8 @@ std::uint8_t TMavaEnvelope::KindFromOldNumber(std::int32_t Old) {
   return static_cast<std::uint8_t>(Old);
 }
 
-bool TMavaEnvelope::SupportedByFileVersion(std::uint16_t Version) const {
+bool TMavaEnvelope::SupportedByFileVersion(int Version) const {
+  const std::uint8_t Kind = FKind;
   if (Kind == 0 || Kind == 2 || Kind == 9) return Version >= NewKindsFromVersion;
   if (Kind >= 15 && Kind <= 19) return Version >= Kinds15To19FromVersion;
   if (Kind >= 20 && Kind <= 24) return Version >= Kinds20To24FromVersion;
@@ -69,7 +70,7 @@ bool TMavaEnvelope::SupportedByFileVersion(std::uint16_t Version) const {
 void TMavaEnvelope::Clear() {
   SetCapacity(0);
   Count = 0;
-  Kind = 0;
+  FKind = 0;
 }
 
 void TMavaEnvelope::LoadBinary(TMavaFileBuffer& Source) {
@@ -86,7 +87,7 @@ void TMavaEnvelope::LoadBinary(TMavaFileBuffer& Source) {
   }
   const int floatSize = Source.SinglePrecision ? 4 : 8;
   if (n != 0 && !Source.CheckCount(n, 2 * floatSize)) return;
-  Kind = v < NewKindsFromVersion ? KindFromOldNumber(kind) : static_cast<std::uint8_t>(kind);
+  FKind = v < NewKindsFromVersion ? KindFromOldNumber(kind) : static_cast<std::uint8_t>(kind);
   SetCapacity(n);
   Count = n;
   for (T2DCoordinate& p : Points) {
@@ -98,10 +99,10 @@ void TMavaEnvelope::LoadBinary(TMavaFileBuffer& Source) {
 
 void TMavaEnvelope::SaveBinary(TMavaFileBuffer& Destination) const {
   const std::uint16_t v = Destination.Version;
-  std::int32_t kind = Kind;
+  std::int32_t kind = FKind;
   // A caller that asks for a kind the version cannot hold gets old number 0
   // (SupportedByFileVersion keeps such envelopes out of the file).
-  if (v < NewKindsFromVersion) kind = std::max(OldKindNumber(Kind, v), 0);
+  if (v < NewKindsFromVersion) kind = std::max(OldKindNumber(FKind, v), 0);
   Destination.AddInteger(kind);
   const std::int32_t n = std::clamp(Count, 0, Capacity());
   Destination.AddInteger(n);
@@ -111,9 +112,9 @@ void TMavaEnvelope::SaveBinary(TMavaFileBuffer& Destination) const {
   }
 }
 
-void TMavaEnvelope::SetFromValue(double Value, std::uint8_t AKind, double Lpp) {
+void TMavaEnvelope::SetFromValue(double Value, int AKind, double Lpp) {
   Clear();
-  Kind = AKind;
+  FKind = AKind >= 0 && AKind <= 255 ? static_cast<std::uint8_t>(AKind) : 0;
   const double v = std::fabs(Value);
   SetCapacity(4);
   Count = 4;

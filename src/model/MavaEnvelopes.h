@@ -17,19 +17,28 @@
 // A kind that an old version cannot name is not supported by that version
 // (SupportedByFileVersion), so saving in an old version leaves it out instead
 // of storing it as another kind.
+//
+// The project settings own their envelopes through IMavaEnvelope (their
+// owner's CreateEnvelope makes them). An envelope is therefore not a
+// TTavrenBase: that base's Delete destroys the object itself, which would
+// leave the settings' list holding a destroyed envelope; and every other
+// operation of the base would keep its default for an envelope anyway.
 #include <cstdint>
 
 #include "foundation/MavaBaseUnit.h"
+#include "model/MavaProjectSettings.h"
 
 class TMavaFileBuffer;
 
-class TMavaEnvelope {
+class TMavaEnvelope : public IMavaEnvelope {
 public:
   TMavaEnvelope() { Clear(); }
-  virtual ~TMavaEnvelope() = default;
 
-  // 0 to 24 are the kinds known to the program.
-  std::uint8_t Kind = 0;
+  // The envelope's kind: 0 to 24 are the kinds known to the program; the
+  // project settings sort their list by it.
+  std::uint8_t FKind = 0;
+  int Kind() const override { return FKind; }
+  void SetKind(std::uint8_t Value) { FKind = Value; }
   // Points in use.
   std::int32_t Count = 0;
   // X: longitudinal position, Y: value.
@@ -40,21 +49,21 @@ public:
   void SetCapacity(std::int32_t N);
 
   // Kind, Count and the points in use.
-  virtual void Assign(const TMavaEnvelope& Source);
-  virtual bool SupportedByFileVersion(std::uint16_t Version) const;
-  virtual void Clear();
+  void Assign(const TMavaEnvelope& Source);
+  bool SupportedByFileVersion(int Version) const override;
+  void Clear();
   // A damaged record (a kind beyond a byte, a count the buffer cannot hold)
   // fails the buffer's read and leaves the envelope empty.
-  virtual void LoadBinary(TMavaFileBuffer& Source);
-  virtual void SaveBinary(TMavaFileBuffer& Destination) const;
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  void SaveBinary(TMavaFileBuffer& Destination) const override;
 
   // The envelope of an old file's single value: four points over the length
   // between perpendiculars Lpp, 0.2 |Value| at the ends and |Value| from 0.3
-  // to 0.7 Lpp.
-  void SetFromValue(double Value, std::uint8_t AKind, double Lpp);
+  // to 0.7 Lpp. A kind outside 0..255 is stored as 0.
+  void SetFromValue(double Value, int AKind, double Lpp) override;
 
   // The kind's number in files older than 192; -1 for a kind without one.
-  static int OldKindNumber(std::uint8_t Kind, std::uint16_t Version);
+  static int OldKindNumber(std::uint8_t Kind, int Version);
   // The kind an old number stands for.
   static std::uint8_t KindFromOldNumber(std::int32_t Old);
 };

@@ -8,6 +8,7 @@
 // name nothing are skipped, and elements that would break the net (an edge
 // from a point to itself or a second edge between two points, a face with
 // fewer than three points) are left out.
+#include <algorithm>
 #include <stdexcept>
 
 #include "foundation/MavaFileBuffer.h"
@@ -51,12 +52,37 @@ void TMavaSubdivisionSurface::SaveBinary(TMavaFileBuffer& Destination) {
 
   // Points in creation order; every index written below is a position in it.
   ControlPoints.Sort();
-  auto indexOf = [this](const TMavasubdivisionPoint* p) {
-    return ControlPoints.SortedIndexOf(static_cast<const TMavaSubdivisionControlPoint*>(p));
+  // Placed copies of layers are a loading condition's passing view of a
+  // moved layer, not part of the model: neither their faces nor the points
+  // and edges that only they use are saved (without their faces those would
+  // come back as loose geometry).
+  std::vector<TMavaSubdivisionControlPoint*> points;
+  std::vector<TMavaSubdivisionControlEdge*> edges;
+  auto onlyPlaced = [](const auto& Faces) {
+    if (Faces.Empty()) return false;
+    for (const TMavaSubdivisionFace* f : Faces)
+      if (!static_cast<const TMavaSubdivisionControlFace*>(f)->Placed) return false;
+    return true;
+  };
+  if (PlacedFaces.Count() > 0) {
+    for (TMavaSubdivisionControlPoint* p : ControlPoints)
+      if (!onlyPlaced(p->Faces)) points.push_back(p);
+    for (TMavaSubdivisionControlEdge* e : ControlEdges)
+      if (!onlyPlaced(e->Faces)) edges.push_back(e);
+  } else {
+    points.assign(ControlPoints.begin(), ControlPoints.end());
+    edges.assign(ControlEdges.begin(), ControlEdges.end());
+  }
+  auto indexOf = [&points](const TMavasubdivisionPoint* p) {
+    auto it = std::lower_bound(points.begin(), points.end(), p,
+                               [](const TMavasubdivisionPoint* a, const TMavasubdivisionPoint* b) {
+                                 return a->Serial < b->Serial;
+                               });
+    return it != points.end() && *it == p ? static_cast<std::int32_t>(it - points.begin()) : -1;
   };
 
-  Destination.AddInteger(ControlPoints.Count());
-  for (TMavaSubdivisionControlPoint* p : ControlPoints) {
+  Destination.AddInteger(static_cast<std::int32_t>(points.size()));
+  for (TMavaSubdivisionControlPoint* p : points) {
     Destination.AddCoordinate(p->Coordinate);
     if (byteCounts)
       Destination.AddByte(p->VertexType);
@@ -66,8 +92,8 @@ void TMavaSubdivisionSurface::SaveBinary(TMavaFileBuffer& Destination) {
     if (Destination.Version >= Fv198) Destination.AddBoolean(p->Locked);
   }
 
-  Destination.AddInteger(ControlEdges.Count());
-  for (TMavaSubdivisionControlEdge* e : ControlEdges) {
+  Destination.AddInteger(static_cast<std::int32_t>(edges.size()));
+  for (TMavaSubdivisionControlEdge* e : edges) {
     Destination.AddInteger(indexOf(e->StartPoint));
     Destination.AddInteger(indexOf(e->EndPoint));
     Destination.AddBoolean(e->Crease);

@@ -380,6 +380,9 @@ public:
   bool RemoveDoublePoints();
 
   TMavaSubdivisionLayer* Layer = nullptr;
+  // A face of a placed copy of a layer: listed in the surface's PlacedFaces,
+  // not in ControlFaces.
+  bool Placed = false;
   std::vector<TMavaSubdivisionFace*> Children;
   T3DCoordinate Min, Max;
   std::vector<TMavaSubdivisionEdge*> ChildEdges;
@@ -697,6 +700,45 @@ public:
   TFasterList<TMavaSubdivisionControlPoint> ControlPoints;
   TFasterList<TMavaSubdivisionControlEdge> ControlEdges;
   TFasterList<TMavaSubdivisionControlFace> ControlFaces;
+  // Faces of placed copies of layers (TMavaSubdivisionLayer::CopyTransformed):
+  // owned by the surface and refined like control faces, listed by their
+  // layer, but not part of the control net (not in ControlFaces, not saved).
+  // Their points and edges are in ControlPoints and ControlEdges.
+  TFasterList<TMavaSubdivisionControlFace> PlacedFaces;
+  // Every face that is refined: the control faces, then the faces of placed
+  // copies, as one range.
+  class TRefinedFaces {
+  public:
+    class iterator {
+    public:
+      iterator(TMavaSubdivisionControlFace* const* P, const TRefinedFaces& R) : P_(P), R_(R) { Skip(); }
+      TMavaSubdivisionControlFace* operator*() const { return *P_; }
+      iterator& operator++() {
+        ++P_;
+        Skip();
+        return *this;
+      }
+      bool operator!=(const iterator& O) const { return P_ != O.P_; }
+
+    private:
+      // From the end of the first list on to the start of the second.
+      void Skip() {
+        if (P_ == R_.A_.end()) P_ = R_.B_.begin();
+      }
+      TMavaSubdivisionControlFace* const* P_;
+      const TRefinedFaces& R_;
+    };
+    TRefinedFaces(const TFasterList<TMavaSubdivisionControlFace>& A, const TFasterList<TMavaSubdivisionControlFace>& B)
+        : A_(A), B_(B) {}
+    iterator begin() const { return iterator(A_.begin(), *this); }
+    iterator end() const { return iterator(B_.end(), *this); }
+
+  private:
+    const TFasterList<TMavaSubdivisionControlFace>& A_;
+    const TFasterList<TMavaSubdivisionControlFace>& B_;
+  };
+  TRefinedFaces RefinedFaces() const { return TRefinedFaces(ControlFaces, PlacedFaces); }
+  bool HasRefinedFaces() const { return ControlFaces.Count() + PlacedFaces.Count() > 0; }
   TFasterList<TMavaSubdivisionControlCurve> ControlCurves;
   TFasterList<TMavasubdivisionPoint> Points;
   TFasterList<TMavaSubdivisionEdge> Edges;

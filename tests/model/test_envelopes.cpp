@@ -10,13 +10,14 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaEnvelopes.h"
+#include "model/MavaProjectSettings.h"
 
 namespace {
 
 // Values a binary32 holds exactly, so old single-precision files compare exactly.
 TMavaEnvelope Sample(std::uint8_t Kind) {
   TMavaEnvelope e;
-  e.Kind = Kind;
+  e.SetKind(Kind);
   e.SetCapacity(5);  // room beyond the points in use
   e.Count = 3;
   e.Points[0] = {-2.5, 1200.0};
@@ -53,7 +54,7 @@ TEST(Envelopes, RoundTripsAtTheGatesNeverChangeTheKind) {
       first.Rewind();
       read.LoadBinary(first);
       ASSERT_FALSE(first.ReadError);
-      EXPECT_EQ(read.Kind, kind);
+      EXPECT_EQ(read.Kind(), kind);
       ASSERT_EQ(read.Count, 3);
       for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(read.Points[i].X, e.Points[i].X);
@@ -82,7 +83,7 @@ TEST(Envelopes, WhichKindsOldVersionsHold) {
   };
   for (const Case& c : cases) {
     TMavaEnvelope e;
-    e.Kind = c.Kind;
+    e.SetKind(c.Kind);
     EXPECT_EQ(e.SupportedByFileVersion(c.Version), c.Supported) << int(c.Kind) << " in " << c.Version;
   }
 }
@@ -107,13 +108,13 @@ TEST(Envelopes, OldNumbersAndTheOldForceFactor) {
   old.Rewind();
   e.LoadBinary(old);
   ASSERT_FALSE(old.ReadError);
-  EXPECT_EQ(e.Kind, 5);  // from 192 the number is the kind
+  EXPECT_EQ(e.Kind(), 5);  // from 192 the number is the kind
   EXPECT_DOUBLE_EQ(e.Points[0].Y, 10.0);
 
   old.Version = 150;
   old.Rewind();
   e.LoadBinary(old);
-  EXPECT_EQ(e.Kind, 7);  // old 5
+  EXPECT_EQ(e.Kind(), 7);  // old 5
 
   // From 308 on the value is stored as it is.
   TMavaFileBuffer now;
@@ -128,7 +129,7 @@ TEST(Envelopes, OldNumbersAndTheOldForceFactor) {
 TEST(Envelopes, SetFromValueCapacityAndAssign) {
   TMavaEnvelope e;
   e.SetFromValue(-50.0, 4, 100.0);
-  EXPECT_EQ(e.Kind, 4);
+  EXPECT_EQ(e.Kind(), 4);
   ASSERT_EQ(e.Count, 4);
   const T2DCoordinate expected[4] = {{0, 10}, {30, 50}, {70, 50}, {100, 10}};
   for (int i = 0; i < 4; ++i) {
@@ -137,7 +138,7 @@ TEST(Envelopes, SetFromValueCapacityAndAssign) {
   }
   TMavaEnvelope copy;
   copy.Assign(Sample(11));
-  EXPECT_EQ(copy.Kind, 11);
+  EXPECT_EQ(copy.Kind(), 11);
   EXPECT_EQ(copy.Count, 3);
   EXPECT_EQ(copy.Capacity(), 3);
   EXPECT_EQ(copy.Points[1].Y, -3500.5);
@@ -146,7 +147,7 @@ TEST(Envelopes, SetFromValueCapacityAndAssign) {
   EXPECT_EQ(e.Count, 2);
   EXPECT_EQ(e.Capacity(), 2);
   e.Clear();
-  EXPECT_EQ(e.Kind, 0);
+  EXPECT_EQ(e.Kind(), 0);
   EXPECT_EQ(e.Count, 0);
   EXPECT_EQ(e.Capacity(), 0);
 }
@@ -196,5 +197,45 @@ TEST(Envelopes, RandomBytesReadWriteRead) {
     EXPECT_FALSE(out1.ReadError);
     again.SaveBinary(out2);
     ASSERT_EQ(Bytes(out1), Bytes(out2)) << round;
+  }
+}
+
+// Through the project settings, which own the envelopes and write those the
+// target version holds: an old file never brings an envelope back as another
+// kind.
+TEST(Envelopes, ProjectSettingsKeepOrDropButNeverRenumber) {
+  class TOwner : public IMavaProjectSettingsOwner {
+  public:
+    std::unique_ptr<IMavaEnvelope> CreateEnvelope() override { return std::make_unique<TMavaEnvelope>(); }
+  } owner;
+  const std::uint8_t kinds[] = {1, 3, 8, 9, 11, 12, 16, 20};
+  TMavaProjectSettings settings(&owner);
+  for (std::uint8_t k : kinds) settings.AddEnvelope(std::make_unique<TMavaEnvelope>(Sample(k)));
+  struct Case {
+    std::uint16_t Version;
+    std::vector<int> Kinds;
+  } cases[] = {
+      {100, {1, 3}},  // 11 has no old number before 115
+      {115, {1, 3, 11}},
+      {191, {1, 3, 11}},
+      {192, {1, 3, 8, 9, 11, 12}},
+      {366, {1, 3, 8, 9, 11, 12, 16}},
+      {CurrentVersion, {1, 3, 8, 9, 11, 12, 16, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Version);
+    TMavaFileBuffer b;
+    Prepare(b, c.Version);
+    settings.SaveBinary(b);
+    TMavaProjectSettings read(&owner);
+    b.Rewind();
+    read.LoadBinary(b);
+    ASSERT_FALSE(b.ReadError);
+    std::vector<int> got;
+    for (int i = 0; i < read.NumberOfEnvelopes(); ++i) got.push_back(read.Envelope(i)->Kind());
+    EXPECT_EQ(got, c.Kinds);
+    const auto* first = dynamic_cast<const TMavaEnvelope*>(read.Envelope(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Count, 3);
   }
 }
