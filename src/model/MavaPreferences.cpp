@@ -140,6 +140,18 @@ void TMavaPreferences::FilterHydrostaticQuantities(TMavaHydrostaticQuantities& L
   std::erase_if(List, [](const TMavaHydrostaticQuantity& Q) { return !PassesQuantityFilter(Q.Code); });
 }
 
+void TMavaPreferences::CompleteHydrostaticQuantities(TMavaHydrostaticQuantities& List) {
+  TMavaHydrostaticQuantities complete;
+  auto has = [&complete](std::uint8_t Code) {
+    return std::any_of(complete.begin(), complete.end(), [Code](const auto& Q) { return Q.Code == Code; });
+  };
+  for (const TMavaHydrostaticQuantity& q : List)
+    if (!has(q.Code)) complete.push_back(q);
+  for (const TMavaHydrostaticQuantity& q : DefaultHydrostaticQuantities())
+    if (!has(q.Code)) complete.push_back(q);
+  List = std::move(complete);
+}
+
 void TMavaPreferences::Clear() {
   PointSize = DefaultPointSize();
   MaxRecentFiles = 35;
@@ -559,6 +571,10 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
     }
   }
   FilterHydrostaticQuantities(HydrostaticQuantities);
+  // A list that lost entries to the filter (or repeats one) would be written
+  // shorter and then dropped at the next start as a list of another length:
+  // it keeps its order and gets the missing quantities as they are by default.
+  CompleteHydrostaticQuantities(HydrostaticQuantities);
   // 30
   const std::int32_t pairs = LoadInt(B);
   if (B.CheckCount(pairs, 5)) B.Seek(B.Position() + std::int64_t(pairs) * 5);

@@ -339,6 +339,8 @@ public:
   // The default list (codes 0..27 filtered) and the filter itself.
   static TMavaHydrostaticQuantities DefaultHydrostaticQuantities();
   static void FilterHydrostaticQuantities(TMavaHydrostaticQuantities& List);
+  // Drops repeated codes and appends the default entries of missing ones.
+  static void CompleteHydrostaticQuantities(TMavaHydrostaticQuantities& List);
 
 private:
   void ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vector<std::string>& RecentFiles,

@@ -598,14 +598,15 @@ TEST_F(PreferencesTest, StoredValuesOutOfRangeAreLimitedOrMigrated) {
        [](const TMavaPreferences& p) {
          EXPECT_EQ(p.HydrostaticQuantities, TMavaPreferences::DefaultHydrostaticQuantities());
        }},
-      {"quantity list of 14 is taken and filtered",
+      {"quantity list of 14 is taken, filtered and completed",
        [](TOldFile& f) {
          f.Quantities = {{25, false}, {1, true}, {300, true}, {256, true}, {-1, true}, {9, false}, {4, true},
-                         {18, true},  {0, false}, {19, true}, {20, true},  {21, true}, {22, true}, {2, true}};
+                         {18, true},  {0, false}, {19, true}, {20, true},  {21, true}, {9, true}, {2, true}};
        },
        [](const TMavaPreferences& p) {
-         const TMavaHydrostaticQuantities kept = {{25, false}, {9, false}, {18, true}, {0, false},
-                                                  {19, true},  {20, true}, {21, true}, {22, true}};
+         const TMavaHydrostaticQuantities kept = {{25, false}, {9, false}, {18, true},  {0, false},  {19, true},
+                                                  {20, true},  {21, true}, {5, true},   {6, true},   {7, true},
+                                                  {8, true},   {22, false}, {23, false}, {24, false}};
          EXPECT_EQ(p.HydrostaticQuantities, kept);
        }},
   };
