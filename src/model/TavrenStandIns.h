@@ -35,7 +35,6 @@
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
-#include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
 
 class TTavren;
@@ -44,6 +43,7 @@ class TMavaFileBuffer;
 
 enum TMavaProjectRefPoint : std::uint8_t { RpAftPP, RpForwardPP, RpMidship, RpCustom };
 enum TMavaProjectTrvRefPoint : std::uint8_t { TrPS, TrSB };
+enum TMavaCoordinateOrder : std::uint8_t { CoZXY, CoXYZ };
 
 namespace StandIn {
 
