@@ -59,28 +59,34 @@ std::string DateTimeText(double DateTime) {
   return QLocale().toString(FromDateTime(DateTime), QLocale::ShortFormat).toStdString();
 }
 
-bool ReadSnapshotFileName(const std::string& FileName, std::string& SnapshotName) {
-  SnapshotName.clear();
-  TMavaFileBuffer b;
-  b.ShowReadError = false;
+bool ReadContainerFile(const std::string& FileName, TMavaFileBuffer& B) {
+  B.Reset();
+  B.ShowReadError = false;
   TMavaFileBufferPreviewData preview;
-  if (!b.LoadFromFile(FileName, preview, false)) return false;
-  if (b.CompressionMode == 1) {
-    // Unpacked here rather than by the buffer so that a damaged candidate
-    // puts no message on the screen at start-up.
+  if (!B.LoadFromFile(FileName, preview, false)) return false;
+  if (B.CompressionMode == 1) {
+    // Unpacked here rather than by the buffer, which would tell the user
+    // about a damaged file: these files are read at start-up, unasked.
     std::vector<std::uint8_t> plain;
     try {
-      LZHUnpack(b.GetBytes(), static_cast<std::size_t>(b.Size()), plain);
+      LZHUnpack(B.GetBytes(), static_cast<std::size_t>(B.Size()), plain, TMavaFileBuffer::MaxDecompressedSize);
     } catch (const ELZHError&) {
       return false;
     }
-    b.Reset();
-    b.SetSize(static_cast<std::int64_t>(plain.size()));
-    if (!plain.empty()) std::memcpy(b.GetBytes(), plain.data(), plain.size());
-  } else if (b.IsCompressed() && !b.Decompress()) {
+    B.Reset();
+    B.SetSize(static_cast<std::int64_t>(plain.size()));
+    if (!plain.empty()) std::memcpy(B.GetBytes(), plain.data(), plain.size());
+  } else if (B.IsCompressed() && !B.Decompress()) {
     return false;
   }
-  b.Rewind();
+  B.Rewind();
+  return true;
+}
+
+bool ReadSnapshotFileName(const std::string& FileName, std::string& SnapshotName) {
+  SnapshotName.clear();
+  TMavaFileBuffer b;
+  if (!ReadContainerFile(FileName, b)) return false;
   std::string header;
   b.LoadString(header);
   if (header != "Orlavo" && header != "Tavren") return false;

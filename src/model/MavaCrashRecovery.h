@@ -27,6 +27,11 @@ double FileDateTime(const std::string& FileName);
 // A date-time in that measure as the user's locale shows it.
 std::string DateTimeText(double DateTime);
 
+// Reads a container file (MavaFileContainer.h) into B and restores its
+// plain contents (position 0). LZH contents are unpacked without telling the
+// user about damage; false when the file cannot be read or unpacked.
+bool ReadContainerFile(const std::string& FileName, TMavaFileBuffer& B);
+
 // Reads only the header of a model file (container, possibly compressed):
 // the snapshot's stored file name. False when the file is not a readable
 // model file. Builds no model and touches no window.

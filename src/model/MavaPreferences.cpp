@@ -637,11 +637,7 @@ bool TMavaPreferences::Load(bool Announce) {
     name = older;
   }
   TMavaFileBuffer b;
-  b.ShowReadError = false;
-  TMavaFileBufferPreviewData preview;
-  if (!b.LoadFromFile(name, preview, false)) return false;
-  if (b.IsCompressed() && !b.Decompress()) return false;
-  b.Rewind();
+  if (!ReadContainerFile(name, b)) return false;
   return LoadFromBuffer(b, Announce);
 }
 

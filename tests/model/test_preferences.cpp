@@ -463,7 +463,20 @@ TEST_F(PreferencesTest, OlderFileNameIsUsedWhenTheCurrentOneIsMissing) {
   EXPECT_EQ(r.MaxUndoMemory, 77);
 }
 
-TEST_F(PreferencesTest, FailedSaveShowsTheErrorAndKeepsTheOldFile) {
+TEST_F(PreferencesTest, UnreadableFileChangesNothingAndShowsNothing) {
+  TMavaPreferences p;
+  ASSERT_TRUE(p.Save());
+  QFile f(QString::fromStdString(p.Filename()));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(ContainerMagicLZH) + QByteArray(40, '\x7F'));
+  f.close();
+  p.MaxUndoMemory = 77;
+  EXPECT_FALSE(p.Load(true));
+  EXPECT_EQ(p.MaxUndoMemory, 77);
+  EXPECT_EQ(Dialogs.Count(), 0u);
+}
+
+TEST_F(PreferencesTest, FailedSaveShowsTheError) {
   TMavaPreferences p;
   // A folder where the file should be cannot be replaced by a file.
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(p.Filename())));
