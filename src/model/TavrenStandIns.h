@@ -221,6 +221,8 @@ public:
 class TMavaScript : public TModule {
 public:
   using TModule::TModule;
+  // The script project last used; read and set by the preferences file.
+  std::string ProjectFileName;
 };
 
 // Tonnage input. Exact record: the record holds only plain values, lists of
