@@ -12,6 +12,7 @@
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
+#include "viewports/gui/MavaOpenGLSetup.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ int main(int argc, char* argv[]) {
   // infinity or NaN, never a trap.
   if (argc >= 3 && std::strcmp(argv[1], "-OutVer") == 0) return WriteVersionFile(argv[2]);
 
+  SetupOpenGLDefaults();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
   RunStartUpDuties(QLocale::system());

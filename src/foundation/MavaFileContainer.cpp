@@ -75,6 +75,21 @@ struct TRawBlock {
   }
 };
 
+// Decodes an LZH stream straight into Out, which grows with the output
+// decoded, so the contents exist once however large they are. Returns the
+// decoded size; ELZHError on damage or a stored length above Limit.
+std::size_t UnpackLZH(const std::uint8_t* Data, std::size_t Size, std::uint64_t Limit, TRawBlock& Out) {
+  const std::size_t n = LZHUnpack(
+      Data, Size,
+      [&](std::size_t Needed) {
+        Out.Reserve(Needed);
+        return Out.Data;
+      },
+      Limit);
+  Out.Reserve(1);  // a block even for empty contents
+  return n;
+}
+
 // Inflates one zlib stream. Next supplies further input (false at the end of
 // the input); the output may not exceed Limit. False on any damage, on input
 // that ends before the stream does, or on output beyond Limit.
@@ -344,10 +359,6 @@ bool TMavaFileBuffer::Compress(std::uint8_t Mode) {
 }
 
 bool TMavaFileBuffer::Decompress() {
-  if (FSize == 0) {
-    CompressionMode = 0;
-    return true;
-  }
   if (CompressionMode < 1 || CompressionMode > 4) {
     CompressionMode = 0;
     return true;
@@ -355,15 +366,17 @@ bool TMavaFileBuffer::Decompress() {
   TBusyCursor busy;
   bool ok = false;
   TRawBlock block;
-  if (CompressionMode == 1) {
-    std::vector<std::uint8_t> out;
+  if (FSize == 0) {
+    // Nothing behind the magic: every compressed form holds at least its
+    // length or its stream header, so the file is cut short (as the file
+    // loader finds too).
+  } else if (CompressionMode == 1) {
     try {
-      LZHUnpack(FMemory, FSize, out, MaxDecompressedSize);
-      block.Reserve(std::max<std::size_t>(out.size(), 1));
-      if (!out.empty()) std::memcpy(block.Data, out.data(), out.size());
-      block.Size = out.size();
+      block.Size = UnpackLZH(FMemory, FSize, MaxDecompressedSize, block);
       ok = true;
     } catch (const ELZHError&) {
+    } catch (const std::bad_alloc&) {
+      // Contents larger than this machine can hold fail like damaged ones.
     }
   } else {
     std::size_t given = 0;
@@ -539,11 +552,11 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
         ok = ReadExactly(file, FMemory, size);
       } else if (form == FormLZH) {
         const QByteArray rest = file.read(size - file.pos());
-        std::vector<std::uint8_t> out;
-        LZHUnpack(reinterpret_cast<const std::uint8_t*>(rest.constData()), static_cast<std::size_t>(rest.size()), out,
-                  MaxDecompressedSize);
-        SetSize(static_cast<std::int64_t>(out.size()));
-        if (!out.empty()) std::memcpy(FMemory, out.data(), out.size());
+        TRawBlock block;
+        block.Size = UnpackLZH(reinterpret_cast<const std::uint8_t*>(rest.constData()),
+                               static_cast<std::size_t>(rest.size()), MaxDecompressedSize, block);
+        const std::size_t capacity = block.Capacity, outSize = block.Size;
+        TakeMemory(block.Release(), capacity, outSize);
       } else {
         if (OnProgress) OnProgress(nullptr, 0, size);
         std::vector<std::uint8_t> chunk(FileChunk);
@@ -565,6 +578,8 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
         }
       }
     } catch (const ELZHError&) {
+      ok = false;
+    } catch (const std::bad_alloc&) {
       ok = false;
     }
   }

@@ -130,6 +130,7 @@ void TMavaSubdivisionSurface::SetBuild(bool Value) {
   TMavaEntity::SetBuild(Value);
   if (Value) return;
   DestroyOctree();
+  SectionArrays_.reset();
   DropRefinedMesh();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
   RefinementFailed_ = false;

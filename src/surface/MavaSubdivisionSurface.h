@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "foundation/FasterList.h"
@@ -35,6 +36,7 @@ class TMavaSubdivisionEdge;
 class TMavaSubdivisionControlEdge;
 class TMavaSubdivisionControlCurve;
 class TMavaSubdivisionLayer;
+class TMavaHullSectionArrays;
 class TMavasubdivisionPoint;
 class TMavaSubdivisionControlPoint;
 
@@ -671,6 +673,14 @@ public:
   // call added a curve; planes that miss the surface's box cost one test.
   virtual bool IntersectPlane(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionLayer>& Layers,
                               TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
+  // Many sections in one go (a lines plan): for each plane, the curves that
+  // IntersectWithPlane(plane, Hydrostatics, BothSides, ...) would append,
+  // in the same order, are appended to Result[i] (resized to the number of
+  // planes; the caller owns the curves). Planes with the same normal are cut
+  // in one walk over flat arrays of the refined faces (MavaLinesPlan.cpp).
+  // With an active wave each plane is a single call.
+  void IntersectWithPlanes(std::span<const T3DPlane> Planes, bool Hydrostatics, bool BothSides,
+                           std::vector<TFasterList<TMavaSpline>>& Result, const IMavaWaveSettings* Wave);
   // The cut of the given control faces (the candidates of IntersectPlane).
   bool IntersectFaces(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionControlFace>& Faces,
                       TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
@@ -858,6 +868,9 @@ private:
   // the same size takes no new memory from the system.
   std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
   bool RefinementFailed_ = false;
+  // Flat arrays of the refined faces for IntersectWithPlanes, made on first
+  // use and dropped with the build state.
+  std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;
 
   friend class TMavaSubdivisionBase;
   friend class TMavasubdivisionPoint;

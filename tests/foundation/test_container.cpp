@@ -198,12 +198,16 @@ TEST_F(Container, StoredForms) {
   ASSERT_TRUE(buffer.LoadFromFile(Name("four"), preview, false));
   EXPECT_EQ(Contents(buffer), (TBytes{'/', '?', '&', '@'}));
   EXPECT_EQ(buffer.CompressionMode, 0);
-  // The magic alone: an empty buffer in zlib form, which decompresses to nothing.
+  // The magic alone: an empty payload in zlib form, which no zlib stream is,
+  // so the file is corrupt (as the file loader finds too).
   WriteFile(Path("magic"), Text("/?&@/"));
   ASSERT_TRUE(buffer.LoadFromFile(Name("magic"), preview, false));
   EXPECT_EQ(buffer.Size(), 0);
   EXPECT_EQ(buffer.CompressionMode, 3);
-  EXPECT_TRUE(buffer.Decompress());
+  EXPECT_FALSE(buffer.Decompress());
+  ASSERT_EQ(rec.Count(), 1u);
+  EXPECT_EQ(rec.Messages()[0].Text, Corrupt);
+  rec->Messages.clear();
   // Mode 0 writes no magic.
   Fill(buffer, Text("abcdef"));
   ASSERT_TRUE(buffer.SaveToFile(Name("plain"), none));
