@@ -1,10 +1,10 @@
-// Fuzz target of the preferences file. FuzzPreferences takes one input (one
-// byte choosing the form, then the bytes): form 0 is the decompressed
-// contents, form 1 the file as it lies on disk (container, LZH or zlib).
-// It reads the input, writes the preferences back, reads that and writes
-// again: the two writes must agree, and nothing may crash, hang or allocate
-// beyond the input. The tests below drive it with mutations of valid files;
-// the function also serves a coverage-guided fuzzer.
+// Mutations of the preferences file (the coverage-guided fuzzer of the same
+// round trip is tests/fuzz/preferences.cpp). FuzzPreferences takes one input
+// (one byte choosing the form, then the bytes): form 0 is the decompressed
+// contents, form 1 the file as it lies on disk (container, LZH or zlib). It
+// reads the input, writes the preferences back, reads that and writes again:
+// the two writes must agree, and nothing may crash, hang or allocate beyond
+// the input.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,8 +62,6 @@ TBytes ValidFile() {
   return file;
 }
 
-}  // namespace
-
 int FuzzPreferences(const std::uint8_t* Data, std::size_t Size) {
   if (Size < 1) return 0;
   const bool asFile = Data[0] % 2 == 1;
@@ -76,6 +74,8 @@ int FuzzPreferences(const std::uint8_t* Data, std::size_t Size) {
   EXPECT_EQ(Write(), first);
   return 0;
 }
+
+}  // namespace
 
 // Seeds: the current file and every older version (the version byte set
 // back: fields of later versions are then read as other fields), as contents
