@@ -363,7 +363,9 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   B.AddInteger(0);
   B.AddBoolean(false);
   AddRawString(B, {});
-  AddRawString(B, const_cast<TMavaPreferences*>(this)->CriteriaDirectory());
+  // The getter's result: the stored folder with its delimiter when it exists.
+  const std::string criteria = IncludeTrailingDelimiter(FCriteriaDirectory);
+  AddRawString(B, FolderExists(criteria) ? criteria : ApplicationDirectory());
   // 32
   for (TColor c : {ArrangementDarkHull, ArrangementLightHull, ArrangementTankColor, ArrangementEmptyTankColor,
                    ArrangementRefColor, SpillingEdgeColor})
@@ -714,54 +716,55 @@ void TMavaPreferences::ApplyToViewport(IMavaPreferencesViewport& Viewport) const
 
 // --- the dialog ----------------------------------------------------------------------
 
-std::vector<std::pair<std::string, TColor*>> TMavaPreferences::ColorFields() {
-  return {{"ButtockColor", &ButtockColor},
-          {"WaterlineColor", &WaterlineColor},
-          {"StationColor", &StationColor},
-          {"DiagonalColor", &DiagonalColor},
-          {"EdgeColor", &EdgeColor},
-          {"CreaseColor", &CreaseColor},
-          {"CreaseEdgeColor", &CreaseEdgeColor},
-          {"GridColor", &GridColor},
-          {"GridFontColor", &GridFontColor},
-          {"CreasePointColor", &CreasePointColor},
-          {"RegularPointColor", &RegularPointColor},
-          {"CornerPointColor", &CornerPointColor},
-          {"DartPointColor", &DartPointColor},
-          {"SelectColor", &SelectColor},
-          {"LayerColor", &LayerColor},
-          {"NormalColor", &NormalColor},
-          {"UnderWaterColor", &UnderWaterColor},
-          {"LeakPointColor", &LeakPointColor},
-          {"MarkerColor", &MarkerColor},
-          {"CurvaturePlotColor", &CurvaturePlotColor},
-          {"ControlCurveColor", &ControlCurveColor},
-          {"FlowLineColor", &FlowLineColor},
-          {"HydrostaticsFontColor", &HydrostaticsFontColor},
-          {"ExtrudeColor", &ExtrudeColor},
-          {"ZebraStripeColor", &ZebraStripeColor},
-          {"AutoSoundingDevices", &AutoSoundingDevices},
-          {"ManualSoundingDevices", &ManualSoundingDevices},
-          {"ArrangementDarkHull", &ArrangementDarkHull},
-          {"ArrangementLightHull", &ArrangementLightHull},
-          {"ArrangementTankColor", &ArrangementTankColor},
-          {"ArrangementEmptyTankColor", &ArrangementEmptyTankColor},
-          {"ArrangementRefColor", &ArrangementRefColor},
-          {"SpillingEdgeColor", &SpillingEdgeColor},
-          {"SilhouetteColor", &SilhouetteColor},
-          {"DamagedSpacesColor", &DamagedSpacesColor},
-          {"AdditionalFloodedSpacesColor", &AdditionalFloodedSpacesColor},
-          {"SkeletonColor", &SkeletonColor},
-          {"CpMarkerColor", &CpMarkerColor},
-          {"CpDowFlooding", &CpDowFlooding},
-          {"CpWeatherTight", &CpWeatherTight},
-          {"CpDeckLine", &CpDeckLine},
-          {"CpMarginLine", &CpMarginLine},
-          {"CpConnectionUP", &CpConnectionUP}};
+const std::vector<std::pair<const char*, TColor TMavaPreferences::*>>& TMavaPreferences::ColorFields() {
+  static const std::vector<std::pair<const char*, TColor TMavaPreferences::*>> fields = {
+      {"ButtockColor", &TMavaPreferences::ButtockColor},
+      {"WaterlineColor", &TMavaPreferences::WaterlineColor},
+      {"StationColor", &TMavaPreferences::StationColor},
+      {"DiagonalColor", &TMavaPreferences::DiagonalColor},
+      {"EdgeColor", &TMavaPreferences::EdgeColor},
+      {"CreaseColor", &TMavaPreferences::CreaseColor},
+      {"CreaseEdgeColor", &TMavaPreferences::CreaseEdgeColor},
+      {"GridColor", &TMavaPreferences::GridColor},
+      {"GridFontColor", &TMavaPreferences::GridFontColor},
+      {"CreasePointColor", &TMavaPreferences::CreasePointColor},
+      {"RegularPointColor", &TMavaPreferences::RegularPointColor},
+      {"CornerPointColor", &TMavaPreferences::CornerPointColor},
+      {"DartPointColor", &TMavaPreferences::DartPointColor},
+      {"SelectColor", &TMavaPreferences::SelectColor},
+      {"LayerColor", &TMavaPreferences::LayerColor},
+      {"NormalColor", &TMavaPreferences::NormalColor},
+      {"UnderWaterColor", &TMavaPreferences::UnderWaterColor},
+      {"LeakPointColor", &TMavaPreferences::LeakPointColor},
+      {"MarkerColor", &TMavaPreferences::MarkerColor},
+      {"CurvaturePlotColor", &TMavaPreferences::CurvaturePlotColor},
+      {"ControlCurveColor", &TMavaPreferences::ControlCurveColor},
+      {"FlowLineColor", &TMavaPreferences::FlowLineColor},
+      {"HydrostaticsFontColor", &TMavaPreferences::HydrostaticsFontColor},
+      {"ExtrudeColor", &TMavaPreferences::ExtrudeColor},
+      {"ZebraStripeColor", &TMavaPreferences::ZebraStripeColor},
+      {"AutoSoundingDevices", &TMavaPreferences::AutoSoundingDevices},
+      {"ManualSoundingDevices", &TMavaPreferences::ManualSoundingDevices},
+      {"ArrangementDarkHull", &TMavaPreferences::ArrangementDarkHull},
+      {"ArrangementLightHull", &TMavaPreferences::ArrangementLightHull},
+      {"ArrangementTankColor", &TMavaPreferences::ArrangementTankColor},
+      {"ArrangementEmptyTankColor", &TMavaPreferences::ArrangementEmptyTankColor},
+      {"ArrangementRefColor", &TMavaPreferences::ArrangementRefColor},
+      {"SpillingEdgeColor", &TMavaPreferences::SpillingEdgeColor},
+      {"SilhouetteColor", &TMavaPreferences::SilhouetteColor},
+      {"DamagedSpacesColor", &TMavaPreferences::DamagedSpacesColor},
+      {"AdditionalFloodedSpacesColor", &TMavaPreferences::AdditionalFloodedSpacesColor},
+      {"SkeletonColor", &TMavaPreferences::SkeletonColor},
+      {"CpMarkerColor", &TMavaPreferences::CpMarkerColor},
+      {"CpDowFlooding", &TMavaPreferences::CpDowFlooding},
+      {"CpWeatherTight", &TMavaPreferences::CpWeatherTight},
+      {"CpDeckLine", &TMavaPreferences::CpDeckLine},
+      {"CpMarginLine", &TMavaPreferences::CpMarginLine},
+      {"CpConnectionUP", &TMavaPreferences::CpConnectionUP}};
+  return fields;
 }
 
 void TMavaPreferences::FillDialog(TMavaPreferencesDialogData& D) const {
-  auto* self = const_cast<TMavaPreferences*>(this);
   D.DefaultRefPoint = DefaultRefPoint;
   D.DefaultTransverseReference = DefaultTransverseReference;
   D.HydrostaticQuantities = HydrostaticQuantities;
@@ -772,7 +775,7 @@ void TMavaPreferences::FillDialog(TMavaPreferencesDialogData& D) const {
   D.PointSize = PointSize;
   D.CreaseEdgeThickness = CreaseEdgeThickness;
   D.Colors.clear();
-  for (const auto& [name, field] : self->ColorFields()) D.Colors.emplace_back(name, *field);
+  for (const auto& [name, field] : ColorFields()) D.Colors.emplace_back(name, this->*field);
   D.Colors.emplace_back("ViewportColor", FViewportColor);
   D.TankTransparency = TankTransparency;
   D.LoadCaseHullTransparency = LoadCaseHullTransparency;
@@ -810,7 +813,7 @@ void TMavaPreferences::TakeFromDialog(const TMavaPreferencesDialogData& D) {
   CreaseEdgeThickness = D.CreaseEdgeThickness;
   for (const auto& [name, field] : ColorFields())
     for (const auto& [shownName, value] : D.Colors)
-      if (shownName == name) *field = value;
+      if (shownName == name) this->*field = value;
   TankTransparency = D.TankTransparency;
   LoadCaseHullTransparency = D.LoadCaseHullTransparency;
   LoadCaseTankTransparency = D.LoadCaseTankTransparency;

@@ -348,7 +348,9 @@ private:
   std::string StoredFolderOrProgram(std::string& Stored);
   void FillDialog(TMavaPreferencesDialogData& Data) const;
   void TakeFromDialog(const TMavaPreferencesDialogData& Data);
-  std::vector<std::pair<std::string, TColor*>> ColorFields();
+  // The colours the dialog shows, by their property names (the viewport
+  // colour goes through its setter and is not among them).
+  static const std::vector<std::pair<const char*, TColor TMavaPreferences::*>>& ColorFields();
   void LoadBuiltInLogo();
 
   std::string FOpenDirectory, FSaveDirectory, FImportDirectory, FExportDirectory, FCriteriaDirectory;
