@@ -32,6 +32,7 @@
 #include "model/MavaStoredPicture.h"
 
 class TMavaFileBuffer;
+class TTavren;
 
 // The report writer's page record: four doubles, a 32-bit integer (at most
 // 3), a double and a Boolean, in this order.
@@ -185,6 +186,9 @@ public:
 
   // Owner may be null. Sets InstanceStamp and runs Clear.
   explicit TMavaPreferences(IMavaPreferencesOwner* Owner = nullptr);
+  // The model's own preferences: the owner is the model, reached through
+  // its public members (MavaPreferencesOwner.cpp).
+  explicit TMavaPreferences(TTavren* Model);
   // Closes (but does not delete) this instance's crash-recovery file.
   virtual ~TMavaPreferences();
   TMavaPreferences(const TMavaPreferences&) = delete;
@@ -360,4 +364,6 @@ private:
   // The crash file FindCrashRecoveryFile returned, held until it is deleted or released.
   std::string FFoundRecoveryFile;
   TFileHandle FFoundRecoveryLock = 0;
+  // The owner made for a model (the TTavren constructor).
+  std::unique_ptr<IMavaPreferencesOwner> FModelOwner;
 };
