@@ -17,6 +17,11 @@
 #include "viewports/MavaOpenGLMesh.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
+// fontconfig keeps its configuration until process exit, which the leak
+// checker reports once text has been drawn. Weak, so that other test files
+// may carry the same hook.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 QImage Shown(TMavaOpenGLViewport& V) {
@@ -266,7 +271,7 @@ TEST(OpenGLRendering, PointsSymbolsAndVisibility) {
     visibleAbove = V.IsPointVisible({8, 2, 2});
     visibleBelow = V.IsPointVisible({8, 2, 0.5});
     V.DrawPoint({2, 2, 2}, 4, MakeColor(255, 255, 0), false);
-    V.DrawCentreOfGravity({4, 2, 2}, "", 0, 3, 0, true, MakeColor(200, 100, 50));
+    V.DrawCentreOfGravity({4, 2, 2}, "", 0, 8, 0, true, MakeColor(200, 100, 50));
   };
   const QImage image = v.RenderToBitmap(400, 200, ViewportColorNone);
   EXPECT_TRUE(visibleAbove);
@@ -277,11 +282,13 @@ TEST(OpenGLRendering, PointsSymbolsAndVisibility) {
   const int yellow = CountOther(image, qRgb(0, 0, 0), QRect(int(p.X) - 10, int(p.Y) - 10, 21, 21));
   EXPECT_GE(yellow, 30);  // 6 x 6 dot
   EXPECT_LE(yellow, 40);
-  // The centre of gravity at zoom 1 with size 3: radius 3; quadrant 0 (right
-  // and up on screen) light, quadrant 1 dark.
+  // The centre of gravity at zoom 1 with size 8: radius 8; quadrant 0 (right
+  // and up on screen) light, quadrant 1 dark, nothing beyond the radius.
   const T3DCoordinate g = v.Project({4, 2, 2});
-  EXPECT_EQ(image.pixel(int(g.X) + 2, int(g.Y) - 1) & 0xFFFFFF, qRgb(227, 177, 152) & 0xFFFFFFu);
-  EXPECT_EQ(image.pixel(int(g.X) - 2, int(g.Y) - 1) & 0xFFFFFF, qRgb(100, 50, 25) & 0xFFFFFFu);
+  EXPECT_EQ(image.pixel(int(g.X) + 3, int(g.Y) - 3) & 0xFFFFFF, qRgb(227, 177, 152) & 0xFFFFFFu);
+  EXPECT_EQ(image.pixel(int(g.X) - 3, int(g.Y) - 3) & 0xFFFFFF, qRgb(100, 50, 25) & 0xFFFFFFu);
+  EXPECT_EQ(image.pixel(int(g.X) - 3, int(g.Y) + 3) & 0xFFFFFF, qRgb(227, 177, 152) & 0xFFFFFFu);
+  EXPECT_EQ(image.pixel(int(g.X) + 11, int(g.Y)) & 0xFFFFFF, 0u);
 
   v.SetViewportMode(VmWireFrame);
   v.OnRedraw = [&](TMavaOpenGLViewport& V, std::int32_t) { wireVisible = V.IsPointVisible({8, 2, -5}); };

@@ -14,6 +14,11 @@
 #include "viewports/gui/MavaClippingPlanesDialog.h"
 #include "viewports/gui/MavaSaveImageDialog.h"
 
+// fontconfig keeps its configuration until process exit, which the leak
+// checker reports once text has been drawn. Weak, so that other test files
+// may carry the same hook.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 class TApp : public testing::Environment {
