@@ -8,10 +8,14 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include "support/RecordingDialogs.h"
 #include "viewports/MavaClippingPlanes.h"
 #include "viewports/gui/MavaClippingPlanesDialog.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
 #include "viewports/gui/MavaSaveImageDialog.h"
 
 // fontconfig keeps its configuration until process exit, which the leak
@@ -32,6 +36,20 @@ public:
   }
 };
 const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+
+// Plays the user: once a modal dialog is up, Answer looks at it and closes it.
+void WhenDialogOpens(std::function<void(QDialog&)> Answer) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, Answer] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    Answer(*dialog);
+  });
+  poll->start();
+}
 
 }  // namespace
 
@@ -100,4 +118,44 @@ TEST(ClippingPlanesDialog, ShowsTheBoxAndReturnsPlanesThroughIt) {
   d.Load({0, 0, 0}, {10, 4, 3}, 3, {}, TMavaClippingPlanes().Planes);
   EXPECT_EQ(d.Edit(1)->value(), 10.0);
   EXPECT_EQ(d.Edit(5)->value(), 3.0);
+}
+
+TEST(ClippingPlanesDialog, ViewportEditsThroughProjectCoordinates) {
+  TMavaOpenGLViewport v;
+  v.OnRequestExtents = [](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
+    Min = {0, 0, 0};
+    Max = {10, 4, 3};
+  };
+  v.ZoomExtents(true);
+  // Project x is measured from model x = 2.
+  v.OnModelToProjectCoordinate = [](const T3DCoordinate& P, T3DCoordinate& T) { T = {P.X - 2, P.Y, P.Z}; };
+  v.OnProjectToModelCoordinate = [](const T3DCoordinate& P, T3DCoordinate& T) { T = {P.X + 2, P.Y, P.Z}; };
+  v.SetClippingEnabled(true);
+  WhenDialogOpens([](QDialog& D) {
+    auto& dialog = static_cast<TMavaViewportClippingPlanesDialog&>(D);
+    EXPECT_NEAR(dialog.Edit(1)->value(), 7.99, 1e-9);
+    dialog.Edit(1)->setValue(5.0);  // project x 5 = model x 7
+    dialog.accept();
+  });
+  EXPECT_TRUE(v.EditClippingPlanes());
+  EXPECT_NEAR(v.GetClippingPlane(1).D, 6.99, 1e-9);
+  EXPECT_NEAR(v.GetClippingPlane(0).D, -0.02, 1e-9);  // 0.01 inside its former place
+  WhenDialogOpens([](QDialog& D) { D.reject(); });
+  EXPECT_FALSE(v.EditClippingPlanes());
+  EXPECT_NEAR(v.GetClippingPlane(1).D, 6.99, 1e-9);
+}
+
+TEST(SaveImageDialog, CancelledSaveWritesNothing) {
+  TDialogRecorder dialogs;
+  QTemporaryDir dir;
+  TMavaOpenGLViewport v;
+  std::string name = dir.filePath("view.png").toStdString();
+  WhenDialogOpens([](QDialog& D) {
+    auto& dialog = static_cast<TSaveImageDialog&>(D);
+    EXPECT_EQ(dialog.GetImageWidth(), 100);
+    D.reject();
+  });
+  EXPECT_FALSE(v.SaveImage(name, true));
+  EXPECT_FALSE(QFile::exists(dir.filePath("view.png")));
+  EXPECT_EQ(dialogs.Count(), 0u);
 }
