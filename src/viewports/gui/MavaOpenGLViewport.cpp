@@ -108,6 +108,7 @@ void TMavaOpenGLViewport::SetView(TMavaView Value) {
   if (FDrawing) return;
   T3DCoordinate min = FCamera.BoxMin(), max = FCamera.BoxMax();
   if (OnRequestExtents) OnRequestExtents(*this, min, max);
+  LimitBoxToClippingPlanes(min, max);
   FCamera.Centre = MidPoint(min, max);
   UpdateCamera(min, max);
   if (OnChangeViewType) OnChangeViewType(*this);
@@ -217,6 +218,7 @@ void TMavaOpenGLViewport::ZoomExtents(bool ResetZoom) {
   if (!OnRequestExtents) return;
   T3DCoordinate min{1e10, 1e10, 1e10}, max{-1e10, -1e10, -1e10};
   OnRequestExtents(*this, min, max);
+  LimitBoxToClippingPlanes(min, max);
   if (ResetZoom) {
     FCamera.SetZoom(1.0);
     FCamera.PanX = FCamera.PanY = 0;

@@ -213,11 +213,14 @@ TEST(OpenGLRendering, ClippingPlanesCutTheContentAndShowTheirOutline) {
   int green = 0;
   for (int y = 0; y < image.height(); ++y) {
     const int x = static_cast<int>(v.Project({5, 2, 1.5}).X);
-    for (int dx = -2; dx <= 2; ++dx)
-      if ((image.pixel(x + dx, y) & 0xFFFFFF) == 0x00FF00u) ++green;
+    for (int dx = -2; dx <= 2; ++dx) {
+      const QRgb p = image.pixel(x + dx, y);
+      if (qGreen(p) > 120 && qRed(p) < 60 && qBlue(p) < 60) ++green;
+    }
   }
-  EXPECT_GT(green, 10);
-  EXPECT_EQ(At(image, v, v.GetClippingHandles()[1]) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_GT(green, 20);
+  // Handle 5 sits on the top face, above the content and off every outline.
+  EXPECT_EQ(At(image, v, v.GetClippingHandles()[5]) & 0xFFFFFF, 0x00FF00u);
 
   v.SetClippingEnabled(false);
   const QImage whole = v.RenderToBitmap(400, 200, ViewportColorNone);
