@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
@@ -332,7 +333,10 @@ TEST(OpenGLRendering, LineStylesLeaveGapsAndQuadricsFill) {
 }
 
 TEST(OpenGLRendering, SavedImagesReadBackByAnotherDecoder) {
-  if (QProcess::execute("python3", {"-c", "import PIL"}) != 0) GTEST_SKIP() << "python3-pil is not installed";
+  // Debian's interpreter, which python3-pil serves (another python3 may come
+  // first on the PATH).
+  const QString python = QFile::exists("/usr/bin/python3") ? QString("/usr/bin/python3") : QString("python3");
+  ASSERT_EQ(QProcess::execute(python, {"-c", "import PIL"}), 0) << "python3-pil (packages.txt) is not installed";
   TDialogRecorder dialogs;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -354,14 +358,14 @@ TEST(OpenGLRendering, SavedImagesReadBackByAnotherDecoder) {
     std::string name = QDir(dir.path()).filePath(c.Given).toStdString();
     ASSERT_TRUE(v.SaveImage(name, false));
     EXPECT_EQ(name, QDir(dir.path()).filePath(c.Written).toStdString());
-    QProcess python;
-    python.start("python3", {"-c",
+    QProcess pillow;
+    pillow.start(python, {"-c",
                              "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
                              "print(im.size[0], im.size[1], *im.getpixel((20, 40)), *im.getpixel((140, 40)))",
                              QString::fromStdString(name)});
-    ASSERT_TRUE(python.waitForFinished(20000));
-    const QStringList f = QString::fromUtf8(python.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
-    ASSERT_EQ(f.size(), 8) << python.readAllStandardError().toStdString();
+    ASSERT_TRUE(pillow.waitForFinished(20000));
+    const QStringList f = QString::fromUtf8(pillow.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(f.size(), 8) << pillow.readAllStandardError().toStdString();
     EXPECT_EQ(f[0].toInt(), 160);
     EXPECT_EQ(f[1].toInt(), 80);
     // Left half orange content, right half the blue background.
