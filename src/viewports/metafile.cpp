@@ -76,6 +76,8 @@ TMetafileReferenceDevice TMetafileReferenceDevice::FromResolution(std::int32_t W
   d.VertRes = std::max(1, Height);
   d.HorzSize = std::max(1, MulDiv(d.HorzRes, 254, std::max(1, DpiX) * 10));
   d.VertSize = std::max(1, MulDiv(d.VertRes, 254, std::max(1, DpiY) * 10));
+  d.HorzMicrometers = std::max(1, MulDiv(d.HorzRes, 25400, std::max(1, DpiX)));
+  d.VertMicrometers = std::max(1, MulDiv(d.VertRes, 25400, std::max(1, DpiY)));
   return d;
 }
 
@@ -94,8 +96,8 @@ void TMetafile::SetHandle(TMetafileHandle H) {
     const TEmfHeader& h = FHandle->Header;
     FFrameWidth = h.Frame.Right - h.Frame.Left;
     FFrameHeight = h.Frame.Bottom - h.Frame.Top;
-    FPixelWidth = MulDiv(FFrameWidth, h.Device.Cx, h.Millimeters.Cx * 100);
-    FPixelHeight = MulDiv(FFrameHeight, h.Device.Cy, h.Millimeters.Cy * 100);
+    FPixelWidth = MulDiv(FFrameWidth, h.Device.Cx, DeviceFrameUnitsX(h));
+    FPixelHeight = MulDiv(FFrameHeight, h.Device.Cy, DeviceFrameUnitsY(h));
   }
 }
 
@@ -104,19 +106,19 @@ void TMetafile::ReleaseHandle() { FHandle.reset(); }
 std::int32_t TMetafile::Width() const {
   if (!FHandle) return FPixelWidth;
   const TEmfHeader& h = FHandle->Header;
-  return MulDiv(FFrameWidth, h.Device.Cx, h.Millimeters.Cx * 100);
+  return MulDiv(FFrameWidth, h.Device.Cx, DeviceFrameUnitsX(h));
 }
 
 std::int32_t TMetafile::Height() const {
   if (!FHandle) return FPixelHeight;
   const TEmfHeader& h = FHandle->Header;
-  return MulDiv(FFrameHeight, h.Device.Cy, h.Millimeters.Cy * 100);
+  return MulDiv(FFrameHeight, h.Device.Cy, DeviceFrameUnitsY(h));
 }
 
 void TMetafile::SetWidth(std::int32_t Value) {
   if (FHandle) {
     const TEmfHeader& h = FHandle->Header;
-    FFrameWidth = MulDiv(Value, h.Millimeters.Cx * 100, h.Device.Cx);
+    FFrameWidth = MulDiv(Value, DeviceFrameUnitsX(h), h.Device.Cx);
     FPixelWidth = 0;
   } else {
     FPixelWidth = Value;
@@ -126,7 +128,7 @@ void TMetafile::SetWidth(std::int32_t Value) {
 void TMetafile::SetHeight(std::int32_t Value) {
   if (FHandle) {
     const TEmfHeader& h = FHandle->Header;
-    FFrameHeight = MulDiv(Value, h.Millimeters.Cy * 100, h.Device.Cy);
+    FFrameHeight = MulDiv(Value, DeviceFrameUnitsY(h), h.Device.Cy);
     FPixelHeight = 0;
   } else {
     FPixelHeight = Value;
@@ -220,8 +222,7 @@ void TMetafile::ReadWMF(std::span<const std::uint8_t> Data) {
   placeable.Bottom = static_cast<std::int16_t>(u16(12));
   placeable.Inch = u16(14);
   TMetafileReferenceDevice screen = TMetafileReferenceDevice::Screen();
-  auto records = ConvertWmfToEmf(Data.subspan(PLACEABLE_HEADER_SIZE), placeable,
-                                 TEmfSizeL{screen.HorzRes, screen.VertRes}, TEmfSizeL{screen.HorzSize, screen.VertSize});
+  auto records = ConvertWmfToEmf(Data.subspan(PLACEABLE_HEADER_SIZE), placeable, screen);
   if (!records) InvalidMetafile();
   TMetafileHandle picture = MakePicture(*records);
   if (!picture) InvalidMetafile();

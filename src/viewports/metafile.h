@@ -49,8 +49,10 @@ using TMetafileHandle = std::shared_ptr<const TEmfPicture>;
 struct TMetafileReferenceDevice {
   std::int32_t HorzRes = 1920;
   std::int32_t VertRes = 1080;
-  std::int32_t HorzSize = 508;  // millimetres
+  std::int32_t HorzSize = 508;  // millimetres, rounded
   std::int32_t VertSize = 286;
+  std::int32_t HorzMicrometers = 508000;  // the exact size
+  std::int32_t VertMicrometers = 285750;
 
   // The primary screen (platform/ScreenMetrics).
   static TMetafileReferenceDevice Screen();

@@ -18,6 +18,7 @@
 #include <QTextItem>
 
 #include "platform/ScreenMetrics.h"
+#include "platform/Translate.h"
 #include "viewports/metafile.h"
 #include "viewports/metafile_player.h"
 
@@ -648,29 +649,31 @@ TMetafileCanvas::TMetafileCanvas(TMetafile& Metafile, const TMetafileReferenceDe
                                  const std::string& Creator, const std::string& Description)
     : FMetafile(Metafile) {
   FDevice = ReferenceDevice ? *ReferenceDevice : TMetafileReferenceDevice::Screen();
-  if (FDevice.HorzRes <= 0 || FDevice.VertRes <= 0 || FDevice.HorzSize <= 0 || FDevice.VertSize <= 0)
-    throw EOutOfResources("Out of Resources");
+  if (FDevice.HorzRes <= 0 || FDevice.VertRes <= 0 || FDevice.HorzSize <= 0 || FDevice.VertSize <= 0 ||
+      FDevice.HorzMicrometers < 10 || FDevice.VertMicrometers < 10)
+    throw EOutOfResources(Translate("Out of Resources"));
+  const std::int32_t unitsX = FDevice.HorzMicrometers / 10, unitsY = FDevice.VertMicrometers / 10;
   // A metafile without a frame gets one from its pixel size, or the whole
   // reference device when that is 0 too.
   TMetafile& m = FMetafile;
   if (m.FFrameWidth == 0) {
     if (m.Width() == 0) {
-      m.FFrameWidth = FDevice.HorzSize * 100;
+      m.FFrameWidth = unitsX;
       m.FPixelWidth = m.FFrameWidth / 100;
     } else {
-      m.FFrameWidth = MulDiv(m.Width(), FDevice.HorzSize * 100, FDevice.HorzRes);
+      m.FFrameWidth = MulDiv(m.Width(), unitsX, FDevice.HorzRes);
     }
   }
   if (m.FFrameHeight == 0) {
     if (m.Height() == 0) {
-      m.FFrameHeight = FDevice.VertSize * 100;
+      m.FFrameHeight = unitsY;
       m.FPixelHeight = m.FFrameHeight / 100;
     } else {
-      m.FFrameHeight = MulDiv(m.Height(), FDevice.VertSize * 100, FDevice.VertRes);
+      m.FFrameHeight = MulDiv(m.Height(), unitsY, FDevice.VertRes);
     }
   }
-  FPixelWidth = MulDiv(FMetafile.FrameWidth(), FDevice.HorzRes, FDevice.HorzSize * 100);
-  FPixelHeight = MulDiv(FMetafile.FrameHeight(), FDevice.VertRes, FDevice.VertSize * 100);
+  FPixelWidth = MulDiv(FMetafile.FrameWidth(), FDevice.HorzRes, unitsX);
+  FPixelHeight = MulDiv(FMetafile.FrameHeight(), FDevice.VertRes, unitsY);
   FRecorder = std::make_unique<TMetafileRecorder>();
 
   TEmfHeader h;
@@ -678,7 +681,7 @@ TMetafileCanvas::TMetafileCanvas(TMetafile& Metafile, const TMetafileReferenceDe
   h.Device = TEmfSizeL{FDevice.HorzRes, FDevice.VertRes};
   h.Millimeters = TEmfSizeL{FDevice.HorzSize, FDevice.VertSize};
   h.HasMicrometers = true;
-  h.Micrometers = TEmfSizeL{FDevice.HorzSize * 1000, FDevice.VertSize * 1000};
+  h.Micrometers = TEmfSizeL{FDevice.HorzMicrometers, FDevice.VertMicrometers};
   if (!Creator.empty() || !Description.empty()) {
     std::u16string d = QString::fromStdString(Creator).toStdU16String();
     d.push_back(0);
@@ -736,8 +739,8 @@ void TMetafileCanvas::MoveTo(std::int32_t X, std::int32_t Y) {
 QPaintEngine* TMetafileCanvas::paintEngine() const { return FEngine.get(); }
 
 int TMetafileCanvas::metric(PaintDeviceMetric Metric) const {
-  auto dpi = [](std::int32_t Pixels, std::int32_t Millimetres) {
-    return Millimetres > 0 ? static_cast<int>(std::nearbyint(Pixels * 25.4 / Millimetres)) : 96;
+  auto dpi = [](std::int32_t Pixels, std::int32_t Micrometres) {
+    return Micrometres > 0 ? static_cast<int>(std::nearbyint(Pixels * 25400.0 / Micrometres)) : 96;
   };
   switch (Metric) {
     case PdmWidth:
@@ -754,10 +757,10 @@ int TMetafileCanvas::metric(PaintDeviceMetric Metric) const {
       return 24;
     case PdmDpiX:
     case PdmPhysicalDpiX:
-      return dpi(FDevice.HorzRes, FDevice.HorzSize);
+      return dpi(FDevice.HorzRes, FDevice.HorzMicrometers);
     case PdmDpiY:
     case PdmPhysicalDpiY:
-      return dpi(FDevice.VertRes, FDevice.VertSize);
+      return dpi(FDevice.VertRes, FDevice.VertMicrometers);
     case PdmDevicePixelRatio:
       return 1;
     case PdmDevicePixelRatioScaled:

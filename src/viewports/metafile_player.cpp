@@ -140,8 +140,7 @@ private:
 QTransform TPlayer::PageTransform() const {
   double sx = 1, sy = 1;
   auto perUnit = [&](double MillimetresPerUnit) {
-    double pxPerMmX = FHeader.Millimeters.Cx > 0 ? double(FHeader.Device.Cx) / FHeader.Millimeters.Cx : 96 / 25.4;
-    double pxPerMmY = FHeader.Millimeters.Cy > 0 ? double(FHeader.Device.Cy) / FHeader.Millimeters.Cy : 96 / 25.4;
+    double pxPerMmX = FrameUnitsToPixelsX(FHeader, 100), pxPerMmY = FrameUnitsToPixelsY(FHeader, 100);
     sx = MillimetresPerUnit * pxPerMmX;
     sy = -MillimetresPerUnit * pxPerMmY;  // the y axis points up in the metric and English modes
   };

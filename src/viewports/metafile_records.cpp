@@ -901,12 +901,24 @@ std::vector<std::uint8_t> SerializeEmf(std::span<const TEmfRecord> Records) {
   return out;
 }
 
+std::int32_t DeviceFrameUnitsX(const TEmfHeader& H) {
+  if (H.HasMicrometers && H.Micrometers.Cx >= 10) return H.Micrometers.Cx / 10;
+  return H.Millimeters.Cx * 100;
+}
+
+std::int32_t DeviceFrameUnitsY(const TEmfHeader& H) {
+  if (H.HasMicrometers && H.Micrometers.Cy >= 10) return H.Micrometers.Cy / 10;
+  return H.Millimeters.Cy * 100;
+}
+
 double FrameUnitsToPixelsX(const TEmfHeader& H, double Value) {
-  if (H.Millimeters.Cx <= 0) return Value * 96.0 / 2540.0;
-  return Value * H.Device.Cx / (H.Millimeters.Cx * 100.0);
+  std::int32_t units = DeviceFrameUnitsX(H);
+  if (units <= 0 || H.Device.Cx <= 0) return Value * 96.0 / 2540.0;
+  return Value * H.Device.Cx / units;
 }
 
 double FrameUnitsToPixelsY(const TEmfHeader& H, double Value) {
-  if (H.Millimeters.Cy <= 0) return Value * 96.0 / 2540.0;
-  return Value * H.Device.Cy / (H.Millimeters.Cy * 100.0);
+  std::int32_t units = DeviceFrameUnitsY(H);
+  if (units <= 0 || H.Device.Cy <= 0) return Value * 96.0 / 2540.0;
+  return Value * H.Device.Cy / units;
 }

@@ -339,6 +339,11 @@ std::optional<std::vector<TEmfRecord>> ParseEmf(std::span<const std::uint8_t> By
 // count are brought up to date.
 std::vector<std::uint8_t> SerializeEmf(std::span<const TEmfRecord> Records);
 
-// Pixel sizes of the picture frame, from the header's device and millimetre sizes.
+// The reference device's width and height in 0.01 mm: from the micrometre
+// sizes when the header has them (integral millimetres would make a 96-dpi
+// screen of 1080 pixels 286 mm high, and every frame 0.1 % too tall).
+std::int32_t DeviceFrameUnitsX(const TEmfHeader& H);
+std::int32_t DeviceFrameUnitsY(const TEmfHeader& H);
+// Pixel sizes of the picture frame, from the header's device and physical sizes.
 double FrameUnitsToPixelsX(const TEmfHeader& H, double Value);
 double FrameUnitsToPixelsY(const TEmfHeader& H, double Value);

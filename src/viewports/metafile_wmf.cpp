@@ -149,8 +149,8 @@ std::u16string FromWin1252(std::span<const std::uint8_t> Bytes) {
 // ------------------------------------------------------------ WMF -> EMF
 
 std::optional<std::vector<TEmfRecord>> ConvertWmfToEmf(std::span<const std::uint8_t> Wmf,
-                                                       const TPlaceableHeader& Placeable, TEmfSizeL Device,
-                                                       TEmfSizeL Millimeters) {
+                                                       const TPlaceableHeader& Placeable,
+                                                       const TMetafileReferenceDevice& Device) {
   TWordReader head(Wmf);
   std::uint16_t type = head.U16();
   std::uint16_t headerWords = head.U16();
@@ -600,8 +600,10 @@ std::optional<std::vector<TEmfRecord>> ConvertWmfToEmf(std::span<const std::uint
     heightMm = std::abs(double(ext.Y)) * 25.4 / inch;
   }
   TEmfHeader h;
-  h.Device = Device;
-  h.Millimeters = Millimeters;
+  h.Device = TEmfSizeL{Device.HorzRes, Device.VertRes};
+  h.Millimeters = TEmfSizeL{Device.HorzSize, Device.VertSize};
+  h.HasMicrometers = true;
+  h.Micrometers = TEmfSizeL{Device.HorzMicrometers, Device.VertMicrometers};
   h.Frame = TEmfRectL{0, 0, static_cast<std::int32_t>(std::lround(widthMm * 100)),
                       static_cast<std::int32_t>(std::lround(heightMm * 100))};
   double pxW = FrameUnitsToPixelsX(h, h.Frame.Right), pxH = FrameUnitsToPixelsY(h, h.Frame.Bottom);

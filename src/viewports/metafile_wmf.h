@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "viewports/metafile.h"
 #include "viewports/metafile_records.h"
 
 // The 22-byte header of a placeable Windows metafile.
@@ -23,8 +24,8 @@ struct TPlaceableHeader {
 // units per inch); Device is the reference device written into the header.
 // nullopt when the data is no complete Windows metafile.
 std::optional<std::vector<TEmfRecord>> ConvertWmfToEmf(std::span<const std::uint8_t> Wmf,
-                                                       const TPlaceableHeader& Placeable, TEmfSizeL Device,
-                                                       TEmfSizeL Millimeters);
+                                                       const TPlaceableHeader& Placeable,
+                                                       const TMetafileReferenceDevice& Device);
 
 // The Windows metafile bits (without the placeable header) for the records:
 // an anisotropic mapping whose window is the picture's frame in reference
