@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "test_metafile_support.h"
 #include "viewports/metafile.h"
@@ -38,6 +39,113 @@ TEST(MetafilePlayback, RecordedEmfAndWmfMatchDirectDrawing) {
       played.save(QString("/tmp/metafile_played_%1.png").arg(enhanced ? "emf" : "wmf"));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+QImage Checker4() {
+  QImage image(4, 4, QImage::Format_ARGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) image.setPixel(x, y, (x + y) % 2 ? qRgba(0, 150, 0, 255) : qRgba(250, 150, 0, 255));
+  return image;
+}
+
+// Shapes, text and an image under a rotated and scaled painter, a clip under
+// a transform, and a half-transparent image.
+void DrawTransformed(QPainter& P) {
+  P.save();
+  P.translate(120, 70);
+  P.rotate(25);
+  P.scale(1.5, 1.5);
+  P.setPen(QPen(Qt::black, 1));
+  P.setBrush(QColor(90, 140, 250));
+  P.drawRect(0, 0, 40, 20);
+  P.setBrush(QColor(250, 120, 90));
+  P.drawEllipse(QRectF(-40, -10, 30, 20));
+  P.drawImage(QRect(10, 30, 24, 24), Checker4());
+  QFont f("Liberation Sans");
+  f.setPixelSize(12);
+  P.setFont(f);
+  P.drawText(QPointF(0, -8), "Trim 0.25 m");
+  P.restore();
+
+  P.save();
+  P.translate(20, 150);
+  P.scale(2, 2);
+  P.setClipRect(QRect(0, 0, 40, 20));
+  P.setPen(QPen(QColor(0, 0, 0), 0));
+  for (int i = 0; i < 8; ++i) P.drawLine(0, i * 4, 60, i * 4 + 10);
+  P.restore();
+
+  QImage glass(20, 20, QImage::Format_ARGB32);
+  glass.fill(qRgba(0, 0, 255, 255));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 10; x < 20; ++x) glass.setPixel(x, y, qRgba(0, 0, 0, 0));
+  P.drawImage(QRect(240, 160, 40, 40), glass);
+
+  QPainterPath hull;
+  hull.moveTo(160, 200);
+  hull.cubicTo(190, 240, 260, 240, 300, 200);
+  hull.lineTo(160, 200);
+  P.setPen(QPen(QColor(0, 0, 0), 2));
+  P.setBrush(QColor(180, 180, 180));
+  P.drawPath(hull);
+}
+
+TEST(MetafilePlayback, TransformsClipsAndTransparencyMatchDirectDrawing) {
+  QImage direct(SampleWidth, SampleHeight, QImage::Format_RGB32);
+  direct.fill(Qt::white);
+  {
+    QPainter p(&direct);
+    DrawTransformed(p);
+  }
+  TMetafile m;
+  m.SetWidth(SampleWidth);
+  m.SetHeight(SampleHeight);
+  {
+    TMetafileCanvas canvas(m);
+    QPainter p(&canvas);
+    DrawTransformed(p);
+  }
+  std::vector<std::uint8_t> bytes;
+  m.SaveToStream(bytes);
+  TMetafile loaded;
+  loaded.LoadFromStream(bytes);
+  QImage played = RenderMetafile(loaded);
+  double share = DifferingShare(direct, played);
+  if (share >= Tolerance) {
+    direct.save("/tmp/metafile_transformed_direct.png");
+    played.save("/tmp/metafile_transformed_played.png");
+  }
+  EXPECT_LT(share, Tolerance);
+  // The transparent half of the image shows the white page.
+  EXPECT_EQ(played.pixel(275, 180), qRgb(255, 255, 255));
+  EXPECT_EQ(played.pixel(245, 180), qRgb(0, 0, 255));
+}
+
+TEST(MetafilePlayback, PlayingIntoALargerRectangleScalesEverything) {
+  QImage direct(2 * SampleWidth, 2 * SampleHeight, QImage::Format_RGB32);
+  direct.fill(Qt::white);
+  {
+    QPainter p(&direct);
+    p.scale(2, 2);
+    DrawSampleScene(p);
+  }
+  std::unique_ptr<TMetafile> m = RecordSample();
+  QImage played(direct.size(), QImage::Format_RGB32);
+  played.fill(Qt::white);
+  {
+    QPainter p(&played);
+    m->Draw(p, QRectF(0, 0, 2 * SampleWidth, 2 * SampleHeight));
+  }
+  double share = DifferingShare(direct, played);
+  if (share >= Tolerance) {
+    direct.save("/tmp/metafile_scaled_direct.png");
+    played.save("/tmp/metafile_scaled_played.png");
+  }
+  EXPECT_LT(share, Tolerance);
 }
 
 }  // namespace
