@@ -94,8 +94,8 @@ void TMetafile::SetHandle(TMetafileHandle H) {
   FHandle = std::move(H);
   if (FHandle) {
     const TEmfHeader& h = FHandle->Header;
-    FFrameWidth = h.Frame.Right - h.Frame.Left;
-    FFrameHeight = h.Frame.Bottom - h.Frame.Top;
+    FFrameWidth = Clamp32(std::int64_t(h.Frame.Right) - h.Frame.Left);
+    FFrameHeight = Clamp32(std::int64_t(h.Frame.Bottom) - h.Frame.Top);
     FPixelWidth = MulDiv(FFrameWidth, h.Device.Cx, DeviceFrameUnitsX(h));
     FPixelHeight = MulDiv(FFrameHeight, h.Device.Cy, DeviceFrameUnitsY(h));
   }

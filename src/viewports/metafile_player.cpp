@@ -400,7 +400,7 @@ void TPlayer::DrawBitmap(std::uint32_t Type, const TEmfBitmap& B) {
     // Source rows of a bottom-up bitmap count from its last row.
     std::int32_t height = 0;
     if (B.Bmi.size() >= 12) height = B.Bmi[8] | (B.Bmi[9] << 8) | (B.Bmi[10] << 16) | (B.Bmi[11] << 24);
-    if (height > 0) source.moveTop(image.height() - B.YSrc - B.CySrc);
+    if (height > 0) source.moveTop(double(image.height()) - B.YSrc - B.CySrc);
   }
   if (source.width() <= 0 || source.height() <= 0) source = image.rect();
   bool flipX = dest.width() < 0, flipY = dest.height() < 0;
@@ -676,7 +676,7 @@ void TPlayer::Play(const TEmfRecord& R) {
       TEmfRoundRect r;
       if (!DecodeRoundRect(R, r)) return;
       Prepare(true);
-      P.drawRoundedRect(BoxToQt(r.Box), std::abs(r.Corner.Cx) / 2.0, std::abs(r.Corner.Cy) / 2.0);
+      P.drawRoundedRect(BoxToQt(r.Box), std::abs(double(r.Corner.Cx)) / 2.0, std::abs(double(r.Corner.Cy)) / 2.0);
       return;
     }
     case EMR_INTERSECTCLIPRECT:

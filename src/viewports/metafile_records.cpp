@@ -558,7 +558,7 @@ TEmfRecord EncodeHeader(const TEmfHeader& H) {
   w.U32(0);  // no pixel format
   w.U32(0);
   w.U32(0);  // no OpenGL records
-  TEmfSizeL um = H.HasMicrometers ? H.Micrometers : TEmfSizeL{H.Millimeters.Cx * 1000, H.Millimeters.Cy * 1000};
+  TEmfSizeL um = H.HasMicrometers ? H.Micrometers : TEmfSizeL{Clamp32(std::int64_t(H.Millimeters.Cx) * 1000), Clamp32(std::int64_t(H.Millimeters.Cy) * 1000)};
   w.I32(um.Cx);
   w.I32(um.Cy);
   for (char16_t c : H.Description) w.U16(c);
@@ -903,12 +903,12 @@ std::vector<std::uint8_t> SerializeEmf(std::span<const TEmfRecord> Records) {
 
 std::int32_t DeviceFrameUnitsX(const TEmfHeader& H) {
   if (H.HasMicrometers && H.Micrometers.Cx >= 10) return H.Micrometers.Cx / 10;
-  return H.Millimeters.Cx * 100;
+  return Clamp32(std::int64_t(H.Millimeters.Cx) * 100);
 }
 
 std::int32_t DeviceFrameUnitsY(const TEmfHeader& H) {
   if (H.HasMicrometers && H.Micrometers.Cy >= 10) return H.Micrometers.Cy / 10;
-  return H.Millimeters.Cy * 100;
+  return Clamp32(std::int64_t(H.Millimeters.Cy) * 100);
 }
 
 double FrameUnitsToPixelsX(const TEmfHeader& H, double Value) {

@@ -8,6 +8,7 @@
 // own bytes, so a damaged record decodes as "not this record" and never reads
 // outside its data.
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -323,6 +324,12 @@ TEmfRecord EncodeClipRegion(const TEmfClipRegion& C);
 TEmfRecord EncodeComment(std::span<const std::uint8_t> Data);
 TEmfRecord EncodePixel(TEmfPointL P, std::uint32_t Color);
 TEmfRecord EncodeEof();
+
+// Sums and differences of coordinates read from files are formed in 64 bits
+// and clamped back, so that no value of a damaged file overflows.
+inline std::int32_t Clamp32(std::int64_t V) {
+  return static_cast<std::int32_t>(V < INT32_MIN ? INT32_MIN : V > INT32_MAX ? INT32_MAX : V);
+}
 
 // True for the types whose points are 16-bit.
 bool IsPoly16(std::uint32_t Type);

@@ -540,7 +540,7 @@ std::optional<std::vector<TEmfRecord>> ConvertWmfToEmf(std::span<const std::uint
                                                                                  (b.Bmi[10] << 16) |
                                                                                  (std::uint32_t(b.Bmi[11]) << 24))
                                                      : 0;
-            if (height > 0 && b.Bmi[0] != 12) b.YSrc = height - b.YSrc - b.CySrc;
+            if (height > 0 && b.Bmi[0] != 12) b.YSrc = Clamp32(std::int64_t(height) - b.YSrc - b.CySrc);
           }
         } else {
           emfType = EMR_BITBLT;
@@ -584,7 +584,8 @@ std::optional<std::vector<TEmfRecord>> ConvertWmfToEmf(std::span<const std::uint
   } else if (!boxUsable) {
     if (haveBox) {
       org = TEmfPointL{box.Left, box.Top};
-      ext = TEmfPointL{std::max(1, box.Right - box.Left), std::max(1, box.Bottom - box.Top)};
+      ext = TEmfPointL{std::max(1, Clamp32(std::int64_t(box.Right) - box.Left)),
+                       std::max(1, Clamp32(std::int64_t(box.Bottom) - box.Top))};
     } else {
       ext = TEmfPointL{1, 1};
     }
@@ -806,11 +807,12 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
     return slot;
   };
   auto bitmap = [&](const TEmfBitmap& B, std::uint32_t Type) {
-    TEmfRectL dest = mapBox(TEmfRectL{B.XDest, B.YDest, B.XDest + B.CxDest, B.YDest + B.CyDest});
+    TEmfRectL dest = mapBox(TEmfRectL{B.XDest, B.YDest, Clamp32(std::int64_t(B.XDest) + B.CxDest),
+                                      Clamp32(std::int64_t(B.YDest) + B.CyDest)});
     if (!B.HasBitmap()) {
       std::vector<std::uint16_t> words{static_cast<std::uint16_t>(B.Rop & 0xFFFF),
-                                       static_cast<std::uint16_t>(B.Rop >> 16), W16(dest.Bottom - dest.Top),
-                                       W16(dest.Right - dest.Left), W16(dest.Top), W16(dest.Left)};
+                                       static_cast<std::uint16_t>(B.Rop >> 16), W16(Clamp32(std::int64_t(dest.Bottom) - dest.Top)),
+                                       W16(Clamp32(std::int64_t(dest.Right) - dest.Left)), W16(dest.Top), W16(dest.Left)};
       w.Record(META_PATBLT, words);
       return;
     }
@@ -853,7 +855,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
         }
       }
       // Source rows of a blit count from the top; of STRETCHDIB from the bottom.
-      ySrc = flat.height() - B.YSrc - B.CySrc;
+      ySrc = Clamp32(std::int64_t(flat.height()) - B.YSrc - B.CySrc);
     }
     std::uint64_t words = 3 + 2 + 1 + 8 + (dib.size() + 1) / 2;
     if (words > 0xFFFFFFFFull) return;
@@ -861,7 +863,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
     w.Record(META_STRETCHDIB,
              {static_cast<std::uint16_t>(rop & 0xFFFF), static_cast<std::uint16_t>(rop >> 16),
               static_cast<std::uint16_t>(B.UsageSrc), W16(cySrc), W16(cxSrc), W16(ySrc), W16(xSrc),
-              W16(dest.Bottom - dest.Top), W16(dest.Right - dest.Left), W16(dest.Top), W16(dest.Left)},
+              W16(Clamp32(std::int64_t(dest.Bottom) - dest.Top)), W16(Clamp32(std::int64_t(dest.Right) - dest.Left)), W16(dest.Top), W16(dest.Left)},
              dib);
   };
 
