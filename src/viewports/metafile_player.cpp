@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include <QFont>
@@ -135,6 +136,10 @@ private:
   TState S;
   std::vector<TState> FSaved;
   std::unordered_map<std::uint32_t, TObject> FObjects;
+  TEmfLogFont FTextFontKey;
+  double FTextFontEm = 0;
+  std::unique_ptr<QFont> FTextFont;
+  std::unique_ptr<QFontMetricsF> FTextMetrics;
 };
 
 QTransform TPlayer::PageTransform() const {
@@ -285,9 +290,8 @@ void TPlayer::DrawText(const TEmfText& T) {
   TEmfLogFont lf = S.HasFont ? S.Font : TEmfLogFont{};
   if (!S.HasFont) lf.Height = -16;
   double logicalEm = lf.Height < 0 ? -double(lf.Height) : lf.Height;
-  QFont probe = LogFontToQFont(lf, 100);
   if (lf.Height > 0) {
-    QFontMetricsF m(probe);
+    QFontMetricsF m(LogFontToQFont(lf, 100));
     double cell = m.ascent() + m.descent();
     if (cell > 0) logicalEm = lf.Height * 100.0 / cell;
   } else if (lf.Height == 0) {
@@ -304,8 +308,18 @@ void TPlayer::DrawText(const TEmfText& T) {
   }
   if (T.Text.empty() || deviceEm < 0.5) return;
 
-  QFont font = LogFontToQFont(lf, deviceEm);
-  QFontMetricsF metrics(font);
+  // Consecutive texts mostly share their font: it is made once.
+  if (!FTextFont || !(FTextFontKey.Height == lf.Height && FTextFontKey.Weight == lf.Weight &&
+                      FTextFontKey.Italic == lf.Italic && FTextFontKey.Underline == lf.Underline &&
+                      FTextFontKey.StrikeOut == lf.StrikeOut && FTextFontKey.FaceName == lf.FaceName &&
+                      FTextFontEm == deviceEm)) {
+    FTextFontKey = lf;
+    FTextFontEm = deviceEm;
+    FTextFont = std::make_unique<QFont>(LogFontToQFont(lf, deviceEm));
+    FTextMetrics = std::make_unique<QFontMetricsF>(*FTextFont);
+  }
+  const QFont& font = *FTextFont;
+  const QFontMetricsF& metrics = *FTextMetrics;
   QString text = QString::fromUtf16(T.Text.data(), static_cast<qsizetype>(T.Text.size()));
 
   // Advances in device pixels along the baseline.
