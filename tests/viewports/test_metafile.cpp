@@ -321,6 +321,9 @@ TEST(Metafile, SizesAndFlags) {
   EXPECT_NEAR(s->FrameWidth(), 16933, 1);
   s->ReleaseHandle();
   EXPECT_TRUE(s->Empty());
+  auto broken = std::make_shared<TEmfPicture>();
+  broken->Records.push_back(TEmfRecord{EMR_HEADER, std::vector<std::uint8_t>(20)});
+  EXPECT_THROW(s->SetHandle(broken), EInvalidImage);
   EXPECT_EQ(MulDiv(5, 3, 2), 8);  // halves round away from zero
   EXPECT_EQ(MulDiv(-5, 3, 2), -8);
   EXPECT_EQ(MulDiv(1, 1, 0), -1);

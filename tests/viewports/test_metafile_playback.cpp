@@ -53,7 +53,8 @@ QImage Checker4() {
 }
 
 // Shapes, text and an image under a rotated and scaled painter, a clip under
-// a transform, and a half-transparent image.
+// a transform, hatched brushes on a transparent and an opaque background, a
+// curved path and a half-transparent image.
 void DrawTransformed(QPainter& P) {
   P.save();
   P.translate(120, 70);
@@ -84,6 +85,15 @@ void DrawTransformed(QPainter& P) {
   for (int y = 0; y < 20; ++y)
     for (int x = 10; x < 20; ++x) glass.setPixel(x, y, qRgba(0, 0, 0, 0));
   P.drawImage(QRect(240, 160, 40, 40), glass);
+
+  P.setPen(QPen(QColor(0, 0, 0), 1, Qt::DashDotLine));
+  P.setBrush(QBrush(QColor(0, 100, 0), Qt::DiagCrossPattern));
+  P.drawRect(250, 20, 50, 40);
+  P.setBackgroundMode(Qt::OpaqueMode);
+  P.setBackground(QColor(255, 255, 0));
+  P.setBrush(QBrush(QColor(0, 0, 150), Qt::HorPattern));
+  P.drawRect(250, 80, 50, 30);
+  P.setBackgroundMode(Qt::TransparentMode);
 
   QPainterPath hull;
   hull.moveTo(160, 200);
