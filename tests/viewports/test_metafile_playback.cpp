@@ -159,3 +159,47 @@ TEST(MetafilePlayback, PlayingIntoALargerRectangleScalesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture played onto a recording canvas through a rotation (as pictures
+// are turned for landscape pages) records the turned picture.
+TEST(MetafilePlayback, PlayingIntoACanvasRecordsTheTurnedPicture) {
+  auto turn = [](QPainter& P) {
+    P.translate(SampleHeight, 0);
+    P.rotate(90);
+  };
+  QImage direct(SampleHeight, SampleWidth, QImage::Format_RGB32);
+  direct.fill(Qt::white);
+  {
+    QPainter p(&direct);
+    turn(p);
+    DrawSampleScene(p);
+  }
+  std::unique_ptr<TMetafile> source = RecordSample();
+  TMetafile turned;
+  turned.SetWidth(SampleHeight);
+  turned.SetHeight(SampleWidth);
+  {
+    TMetafileCanvas canvas(turned);
+    QPainter p(&canvas);
+    turn(p);
+    source->Draw(p, QRectF(0, 0, SampleWidth, SampleHeight));
+  }
+  EXPECT_EQ(turned.Width(), SampleHeight);
+  EXPECT_EQ(turned.Height(), SampleWidth);
+  QImage played(SampleHeight, SampleWidth, QImage::Format_RGB32);
+  played.fill(Qt::white);
+  {
+    QPainter p(&played);
+    turned.Draw(p, QRectF(0, 0, SampleHeight, SampleWidth));
+  }
+  double share = DifferingShare(direct, played);
+  if (share >= Tolerance) {
+    direct.save("/tmp/metafile_turned_direct.png");
+    played.save("/tmp/metafile_turned_played.png");
+  }
+  EXPECT_LT(share, Tolerance);
+}
+
+}  // namespace
