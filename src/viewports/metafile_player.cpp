@@ -387,8 +387,7 @@ void TPlayer::DrawText(const TEmfText& T) {
       i += n - 1;
     }
   }
-  P.restore();
-  ApplyClip();
+  P.restore();  // brings back the clip of the records as well
   if (S.TextAlign & TA_UPDATECP) S.Position = reference + QPointF(width / scale, 0);
 }
 
@@ -429,7 +428,6 @@ void TPlayer::DrawBitmap(std::uint32_t Type, const TEmfBitmap& B) {
   P.setOpacity(P.opacity() * opacity);
   P.drawImage(dest, image, source);
   P.restore();
-  ApplyClip();
 }
 
 void TPlayer::Play(const TEmfRecord& R) {

@@ -77,6 +77,7 @@ void DrawTransformed(QPainter& P) {
   P.scale(2, 2);
   P.setClipRect(QRect(0, 0, 40, 20));
   P.setPen(QPen(QColor(0, 0, 0), 0));
+  P.drawText(QPointF(2, 10), "Clipped text runs on");
   for (int i = 0; i < 8; ++i) P.drawLine(0, i * 4, 60, i * 4 + 10);
   P.restore();
 
