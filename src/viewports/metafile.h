@@ -71,6 +71,8 @@ public:
   ~TMetafile();
   TMetafile(const TMetafile&) = delete;
   TMetafile& operator=(const TMetafile&) = delete;
+  TMetafile(TMetafile&&) = default;
+  TMetafile& operator=(TMetafile&&) = default;
 
   // The picture; empty (nullptr) when there is none. SetHandle raises
   // "Invalid Metafile" when the first record is no readable header.

@@ -88,12 +88,156 @@ struct TState {
   std::uint32_t BkColor = 0xFFFFFF;
   std::uint32_t PolyFillMode = ALTERNATE;
   std::uint32_t MapMode = MM_TEXT;
+  std::uint32_t ArcDirection = AD_COUNTERCLOCKWISE;
   QPointF WindowOrg, WindowExt{1, 1}, ViewportOrg, ViewportExt{1, 1};
   QTransform World;
   QPointF Position;
   bool Clipped = false;
   QPainterPath Clip;  // picture device pixels
 };
+
+QPainterPath EmfArcOutlineImpl(std::uint32_t Type, const TEmfArc& A, std::uint32_t ArcDirection, QPainterPath* Arc) {
+  QRectF box = BoxToQt(A.Box);
+  QPointF c = box.center();
+  double rx = box.width() / 2, ry = box.height() / 2;
+  // The radial through a point meets the ellipse at this parametric angle
+  // (counter-clockwise on the screen, as Qt counts).
+  auto angle = [&](TEmfPointL P) {
+    if (rx <= 0 || ry <= 0) return 0.0;
+    return std::atan2(-(P.Y - c.y()) / ry, (P.X - c.x()) / rx) * 180 / M_PI;
+  };
+  double a0 = angle(A.Start), sweep = angle(A.End) - a0;
+  if (ArcDirection == AD_CLOCKWISE) {
+    while (sweep >= 0) sweep -= 360;
+  } else {
+    while (sweep <= 0) sweep += 360;
+  }
+  QPainterPath path;
+  if (Type == EMR_PIE) {
+    path.moveTo(c);
+    path.arcTo(box, a0, sweep);
+    path.closeSubpath();
+  } else {
+    path.arcMoveTo(box, a0);
+    path.arcTo(box, a0, sweep);
+    if (Arc) *Arc = path;
+    if (Type == EMR_CHORD) path.closeSubpath();
+  }
+  return path;
+}
+
+bool AddRecordToPathImpl(const TEmfRecord& R, QPainterPath& FPath, QPointF& Position, std::uint32_t ArcDirection) {
+  auto LineFromPosition = [&](QPainterPath& Path) {
+    if (Path.elementCount() == 0) Path.moveTo(Position);
+  };
+  switch (R.Type) {
+    case EMR_MOVETOEX:
+    case EMR_LINETO: {
+      TEmfPointL pt;
+      if (!DecodePoint(R, pt)) return true;
+      QPointF q(pt.X, pt.Y);
+      if (R.Type == EMR_MOVETOEX) {
+        FPath.moveTo(q);
+      } else {
+        LineFromPosition(FPath);
+        FPath.lineTo(q);
+      }
+      Position = q;
+      return true;
+    }
+    case EMR_POLYGON:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIER:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYLINETO:
+    case EMR_POLYLINETO16:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYBEZIERTO16: {
+      TEmfPoly poly;
+      if (!DecodePoly(R, poly) || poly.Points.empty()) return true;
+      bool to = R.Type == EMR_POLYLINETO || R.Type == EMR_POLYLINETO16 || R.Type == EMR_POLYBEZIERTO ||
+                R.Type == EMR_POLYBEZIERTO16;
+      bool bezier = R.Type == EMR_POLYBEZIER || R.Type == EMR_POLYBEZIER16 || R.Type == EMR_POLYBEZIERTO ||
+                    R.Type == EMR_POLYBEZIERTO16;
+      std::size_t first = 0;
+      if (to) {
+        LineFromPosition(FPath);
+      } else {
+        FPath.moveTo(poly.Points[0].X, poly.Points[0].Y);
+        first = 1;
+      }
+      auto at = [&](std::size_t i) { return QPointF(poly.Points[i].X, poly.Points[i].Y); };
+      if (bezier) {
+        for (std::size_t i = first; i + 2 < poly.Points.size(); i += 3) FPath.cubicTo(at(i), at(i + 1), at(i + 2));
+      } else {
+        for (std::size_t i = first; i < poly.Points.size(); ++i) FPath.lineTo(at(i));
+      }
+      if (R.Type == EMR_POLYGON || R.Type == EMR_POLYGON16) FPath.closeSubpath();
+      Position = FPath.currentPosition();
+      return true;
+    }
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYGON16: {
+      TEmfPolyPoly pp;
+      if (!DecodePolyPoly(R, pp)) return true;
+      std::size_t at = 0;
+      for (std::uint32_t count : pp.Counts) {
+        for (std::uint32_t k = 0; k < count; ++k, ++at) {
+          QPointF q(pp.Points[at].X, pp.Points[at].Y);
+          if (k == 0)
+            FPath.moveTo(q);
+          else
+            FPath.lineTo(q);
+        }
+        if (count > 0 && (R.Type == EMR_POLYPOLYGON || R.Type == EMR_POLYPOLYGON16)) FPath.closeSubpath();
+      }
+      return true;
+    }
+    case EMR_RECTANGLE:
+    case EMR_ELLIPSE: {
+      TEmfRectL r;
+      if (!DecodeRect(R, r)) return true;
+      if (R.Type == EMR_RECTANGLE)
+        FPath.addRect(BoxToQt(r));
+      else
+        FPath.addEllipse(BoxToQt(r));
+      return true;
+    }
+    case EMR_ROUNDRECT: {
+      TEmfRoundRect r;
+      if (!DecodeRoundRect(R, r)) return true;
+      FPath.addRoundedRect(BoxToQt(r.Box), std::abs(double(r.Corner.Cx)) / 2.0, std::abs(double(r.Corner.Cy)) / 2.0);
+      return true;
+    }
+    case EMR_ARC:
+    case EMR_CHORD:
+    case EMR_PIE:
+    case EMR_ARCTO: {
+      TEmfArc a;
+      if (!DecodeArc(R, a)) return true;
+      QPainterPath arc;
+      QPainterPath outline = EmfArcOutlineImpl(R.Type, a, ArcDirection, &arc);
+      if (R.Type == EMR_ARCTO) {
+        LineFromPosition(FPath);
+        if (arc.elementCount() > 0) FPath.lineTo(arc.elementAt(0).x, arc.elementAt(0).y);
+        FPath.connectPath(arc);
+        Position = FPath.currentPosition();
+      } else {
+        FPath.addPath(outline);
+      }
+      return true;
+    }
+    case EMR_CLOSEFIGURE:
+      FPath.closeSubpath();
+      return true;
+    default:
+      return false;
+  }
+}
 
 class TPlayer {
 public:
@@ -123,6 +267,10 @@ private:
   void DrawText(const TEmfText& T);
   void DrawBitmap(std::uint32_t Type, const TEmfBitmap& B);
   void ClipCombine(const QPainterPath& Device, std::uint32_t Mode);
+  QPainterPath ArcOutline(std::uint32_t Type, const TEmfArc& A, QPainterPath* Arc) const {
+    return EmfArcOutlineImpl(Type, A, S.ArcDirection, Arc);
+  }
+  bool AddToPath(const TEmfRecord& R) { return AddRecordToPathImpl(R, FPath, S.Position, S.ArcDirection); }
   double LogicalToDeviceScale() const {
     QTransform m = S.World * PageTransform();
     return std::sqrt(std::abs(m.determinant()));
@@ -136,6 +284,8 @@ private:
   TState S;
   std::vector<TState> FSaved;
   std::unordered_map<std::uint32_t, TObject> FObjects;
+  bool FInPath = false;
+  QPainterPath FPath;  // logical units
   TEmfLogFont FTextFontKey;
   double FTextFontEm = 0;
   std::unique_ptr<QFont> FTextFont;
@@ -431,7 +581,57 @@ void TPlayer::DrawBitmap(std::uint32_t Type, const TEmfBitmap& B) {
 }
 
 void TPlayer::Play(const TEmfRecord& R) {
+  if (FInPath && AddToPath(R)) return;
   switch (R.Type) {
+    case EMR_BEGINPATH:
+      FInPath = true;
+      FPath = QPainterPath();
+      return;
+    case EMR_ENDPATH:
+      FInPath = false;
+      return;
+    case EMR_ABORTPATH:
+      FInPath = false;
+      FPath = QPainterPath();
+      return;
+    case EMR_FILLPATH:
+    case EMR_STROKEANDFILLPATH:
+    case EMR_STROKEPATH: {
+      if (FInPath) return;  // painting needs a closed bracket
+      FPath.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+      Prepare(R.Type != EMR_STROKEPATH);
+      if (R.Type == EMR_FILLPATH) P.setPen(Qt::NoPen);
+      P.drawPath(FPath);
+      FPath = QPainterPath();
+      return;
+    }
+    case EMR_SELECTCLIPPATH: {
+      std::uint32_t mode = 0;
+      if (FInPath || !DecodeValue(R, mode)) return;
+      FPath.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+      ClipCombine((S.World * PageTransform()).map(FPath), mode);
+      FPath = QPainterPath();
+      return;
+    }
+    case EMR_ARC:
+    case EMR_CHORD:
+    case EMR_PIE:
+    case EMR_ARCTO: {
+      TEmfArc a;
+      if (!DecodeArc(R, a)) return;
+      QPainterPath arc;
+      QPainterPath outline = ArcOutline(R.Type, a, &arc);
+      if (R.Type == EMR_ARCTO) {
+        QPainterPath line(S.Position);
+        if (arc.elementCount() > 0) line.lineTo(arc.elementAt(0).x, arc.elementAt(0).y);
+        line.connectPath(arc);
+        outline = line;
+        S.Position = line.currentPosition();
+      }
+      Prepare(R.Type == EMR_CHORD || R.Type == EMR_PIE);
+      P.drawPath(outline);
+      return;
+    }
     case EMR_POLYGON:
     case EMR_POLYGON16:
     case EMR_POLYLINE:
@@ -533,7 +733,8 @@ void TPlayer::Play(const TEmfRecord& R) {
     case EMR_SETBKCOLOR:
     case EMR_RESTOREDC:
     case EMR_SELECTOBJECT:
-    case EMR_DELETEOBJECT: {
+    case EMR_DELETEOBJECT:
+    case EMR_SETARCDIRECTION: {
       std::uint32_t v = 0;
       if (!DecodeValue(R, v)) return;
       switch (R.Type) {
@@ -582,6 +783,9 @@ void TPlayer::Play(const TEmfRecord& R) {
           break;
         case EMR_DELETEOBJECT:
           FObjects.erase(v);
+          break;
+        case EMR_SETARCDIRECTION:
+          if (v == AD_COUNTERCLOCKWISE || v == AD_CLOCKWISE) S.ArcDirection = v;
           break;
       }
       return;
@@ -902,4 +1106,12 @@ void PlayEmfRecords(QPainter& Painter, std::span<const TEmfRecord> Records, cons
     }
   }
   Painter.restore();
+}
+
+QPainterPath EmfArcOutline(std::uint32_t Type, const TEmfArc& A, std::uint32_t ArcDirection, QPainterPath* Arc) {
+  return EmfArcOutlineImpl(Type, A, ArcDirection, Arc);
+}
+
+bool AddRecordToPath(const TEmfRecord& R, QPainterPath& Path, QPointF& Position, std::uint32_t ArcDirection) {
+  return AddRecordToPathImpl(R, Path, Position, ArcDirection);
 }

@@ -13,6 +13,8 @@
 #include "viewports/metafile_records.h"
 
 class QPainter;
+class QPainterPath;
+class QPointF;
 class QFont;
 
 void PlayEmfRecords(QPainter& Painter, std::span<const TEmfRecord> Records, const QRectF& Target);
@@ -30,3 +32,12 @@ QImage DibToImage(std::span<const std::uint8_t> Bmi, std::span<const std::uint8_
 // The font a logical font stands for: Windows face names map to their
 // metric-compatible Debian fonts, the size is the em height in pixels.
 QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels);
+
+// The outline of an ARC, CHORD, PIE or ARCTO record in logical units (a pie
+// from its centre, a chord closed); Arc, when given, gets the arc alone.
+QPainterPath EmfArcOutline(std::uint32_t Type, const TEmfArc& A, std::uint32_t ArcDirection, QPainterPath* Arc);
+
+// Adds a drawing record to a path under construction, as inside a path
+// bracket, and moves Position along; false for records that draw nothing
+// into paths.
+bool AddRecordToPath(const TEmfRecord& R, QPainterPath& Path, QPointF& Position, std::uint32_t ArcDirection);

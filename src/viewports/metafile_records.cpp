@@ -289,6 +289,8 @@ bool DecodeValue(const TEmfRecord& R, std::uint32_t& Out) {
     case EMR_RESTOREDC:
     case EMR_SELECTOBJECT:
     case EMR_DELETEOBJECT:
+    case EMR_SETARCDIRECTION:
+    case EMR_SELECTCLIPPATH:
       break;
     default:
       return false;
@@ -313,6 +315,15 @@ bool DecodeRoundRect(const TEmfRecord& R, TEmfRoundRect& Out) {
   Out.Box = r.Rect();
   Out.Corner.Cx = r.I32();
   Out.Corner.Cy = r.I32();
+  return !r.Failed();
+}
+
+bool DecodeArc(const TEmfRecord& R, TEmfArc& Out) {
+  if (R.Type != EMR_ARC && R.Type != EMR_CHORD && R.Type != EMR_PIE && R.Type != EMR_ARCTO) return false;
+  TReader r(R.Data);
+  Out.Box = r.Rect();
+  Out.Start = r.Point();
+  Out.End = r.Point();
   return !r.Failed();
 }
 
@@ -622,6 +633,14 @@ TEmfRecord EncodeRoundRect(const TEmfRoundRect& R) {
   w.I32(R.Corner.Cx);
   w.I32(R.Corner.Cy);
   return Make(EMR_ROUNDRECT, std::move(w));
+}
+
+TEmfRecord EncodeArc(std::uint32_t Type, const TEmfArc& A) {
+  TWriter w;
+  w.Rect(A.Box);
+  w.Point(A.Start);
+  w.Point(A.End);
+  return Make(Type, std::move(w));
 }
 
 TEmfRecord EncodeXForm(const TEmfXForm& X) {

@@ -55,7 +55,20 @@ enum : std::uint32_t {
   EMR_ELLIPSE = 42,
   EMR_RECTANGLE = 43,
   EMR_ROUNDRECT = 44,
+  EMR_ARC = 45,
+  EMR_CHORD = 46,
+  EMR_PIE = 47,
   EMR_LINETO = 54,
+  EMR_ARCTO = 55,
+  EMR_SETARCDIRECTION = 57,
+  EMR_BEGINPATH = 59,
+  EMR_ENDPATH = 60,
+  EMR_CLOSEFIGURE = 61,
+  EMR_FILLPATH = 62,
+  EMR_STROKEANDFILLPATH = 63,
+  EMR_STROKEPATH = 64,
+  EMR_SELECTCLIPPATH = 67,
+  EMR_ABORTPATH = 68,
   EMR_GDICOMMENT = 70,
   EMR_EXTSELECTCLIPRGN = 75,
   EMR_BITBLT = 76,
@@ -108,6 +121,7 @@ enum : std::uint32_t {
   DIB_RGB_COLORS = 0,
   SRCCOPY = 0x00CC0020u, PATCOPY = 0x00F00021u, BLACKNESS = 0x00000042u, WHITENESS = 0x00FF0062u,
   GM_COMPATIBLE = 1, GM_ADVANCED = 2,
+  AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2,
 };
 
 // " EMF" read as a little-endian 32-bit value.
@@ -191,6 +205,14 @@ struct TEmfPolyPoly {
 struct TEmfRoundRect {
   TEmfRectL Box;
   TEmfSizeL Corner;
+};
+
+// ARC, CHORD, PIE and ARCTO: the ellipse's box (right and bottom exclusive)
+// and the points whose radials start and end the arc.
+struct TEmfArc {
+  TEmfRectL Box;
+  TEmfPointL Start;
+  TEmfPointL End;
 };
 
 struct TEmfCreatePen {
@@ -289,6 +311,7 @@ bool DecodePoint(const TEmfRecord& R, TEmfPointL& Out);       // extents, origin
 bool DecodeValue(const TEmfRecord& R, std::uint32_t& Out);    // records of one 32-bit value
 bool DecodeRect(const TEmfRecord& R, TEmfRectL& Out);         // ELLIPSE, RECTANGLE, clip rectangles
 bool DecodeRoundRect(const TEmfRecord& R, TEmfRoundRect& Out);
+bool DecodeArc(const TEmfRecord& R, TEmfArc& Out);
 bool DecodeXForm(const TEmfRecord& R, TEmfXForm& Out);        // SETWORLDTRANSFORM
 bool DecodeModifyXForm(const TEmfRecord& R, TEmfModifyXForm& Out);
 bool DecodeCreatePen(const TEmfRecord& R, TEmfCreatePen& Out);
@@ -311,6 +334,7 @@ TEmfRecord EncodePoint(std::uint32_t Type, TEmfPointL P);
 TEmfRecord EncodeValue(std::uint32_t Type, std::uint32_t Value);
 TEmfRecord EncodeRect(std::uint32_t Type, const TEmfRectL& Rect);
 TEmfRecord EncodeRoundRect(const TEmfRoundRect& R);
+TEmfRecord EncodeArc(std::uint32_t Type, const TEmfArc& A);
 TEmfRecord EncodeXForm(const TEmfXForm& X);
 TEmfRecord EncodeModifyXForm(const TEmfModifyXForm& X);
 TEmfRecord EncodeCreatePen(const TEmfCreatePen& P);

@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 
@@ -55,6 +57,9 @@ enum : std::uint16_t {
   META_PATBLT = 0x061D,
   META_ROUNDRECT = 0x061C,
   META_ESCAPE = 0x0626,
+  META_ARC = 0x0817,
+  META_PIE = 0x081A,
+  META_CHORD = 0x0830,
   META_CREATEREGION = 0x06FF,
   META_DIBBITBLT = 0x0940,
   META_EXTTEXTOUT = 0x0A32,
@@ -326,6 +331,24 @@ std::optional<std::vector<TEmfRecord>> ConvertWmfToEmf(std::span<const std::uint
           extend(rt, b);
         }
         out.push_back(EncodeRect(type2, TEmfRectL{l, t, rt, b}));
+        break;
+      }
+      case META_ARC:
+      case META_PIE:
+      case META_CHORD: {
+        TEmfArc a;
+        a.End.Y = r.I16();
+        a.End.X = r.I16();
+        a.Start.Y = r.I16();
+        a.Start.X = r.I16();
+        a.Box.Bottom = r.I16();
+        a.Box.Right = r.I16();
+        a.Box.Top = r.I16();
+        a.Box.Left = r.I16();
+        if (r.Failed()) break;
+        extend(a.Box.Left, a.Box.Top);
+        extend(a.Box.Right, a.Box.Bottom);
+        out.push_back(EncodeArc(function == META_ARC ? EMR_ARC : function == META_PIE ? EMR_PIE : EMR_CHORD, a));
         break;
       }
       case META_ROUNDRECT: {
@@ -867,8 +890,59 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
              dib);
   };
 
+  // Clipping to a region of device rectangles (none: back to no clipping).
+  auto clipRegion = [&](const std::vector<TEmfRectL>& Rects) {
+    std::vector<TEmfRectL> rects = Rects;
+    // Back to no clipping: a region larger than any picture.
+    if (rects.empty()) rects.push_back(TEmfRectL{-32767, -32767, 32767, 32767});
+    if (rects.size() > 2000) return;
+    std::uint16_t slot = w.Create();
+    TEmfRectL bound = rects.front();
+    for (const TEmfRectL& r : rects) {
+      bound.Left = std::min(bound.Left, r.Left);
+      bound.Top = std::min(bound.Top, r.Top);
+      bound.Right = std::max(bound.Right, r.Right);
+      bound.Bottom = std::max(bound.Bottom, r.Bottom);
+    }
+    std::vector<std::uint16_t> scans;
+    std::uint16_t maxScan = 0;
+    for (const TEmfRectL& r : rects) {
+      scans.insert(scans.end(), {2, W16(r.Top), W16(r.Bottom), W16(r.Left), W16(r.Right), 2});
+      maxScan = 2;
+    }
+    std::uint16_t regionSize = static_cast<std::uint16_t>(std::min<std::size_t>(0xFFFF, 22 + scans.size() * 2));
+    std::vector<std::uint16_t> words{0, 6, 0, 0, regionSize, static_cast<std::uint16_t>(rects.size()), maxScan,
+                                     W16(bound.Left), W16(bound.Top), W16(bound.Right), W16(bound.Bottom)};
+    words.insert(words.end(), scans.begin(), scans.end());
+    w.Record(META_CREATEREGION, words);
+    w.Record(META_SELECTCLIPREGION, {slot});
+    w.Record(META_DELETEOBJECT, {slot});
+    w.Free(slot);
+  };
+  // Windows metafiles have no paths: a path bracket becomes polygons or
+  // polylines when it is painted, and a region when it clips.
+  bool inPath = false;
+  QPainterPath path;
+  std::uint32_t arcDirection = AD_COUNTERCLOCKWISE;
+  std::map<std::uint32_t, bool> isPen;  // EMF handle -> the object is a pen
+  std::optional<std::uint16_t> selectedPen;
+  auto toPoints = [](const QPolygonF& Poly) {
+    std::vector<TEmfPointL> pts;
+    pts.reserve(static_cast<std::size_t>(Poly.size()));
+    for (const QPointF& q : Poly)
+      pts.push_back(TEmfPointL{Clamp32(std::llround(std::clamp(q.x(), -2e9, 2e9))),
+                               Clamp32(std::llround(std::clamp(q.y(), -2e9, 2e9)))});
+    return pts;
+  };
   for (std::size_t i = first; i < Records.size(); ++i) {
     const TEmfRecord& R = Records[i];
+    if (inPath) {
+      QPointF at(position.X, position.Y);
+      if (AddRecordToPath(R, path, at, arcDirection)) {
+        position = toPoints(QPolygonF{at}).front();
+        continue;
+      }
+    }
     switch (R.Type) {
       case EMR_POLYGON:
       case EMR_POLYGON16:
@@ -941,6 +1015,94 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
              : R.Type == EMR_INTERSECTCLIPRECT ? META_INTERSECTCLIPRECT
                                                : META_EXCLUDECLIPRECT,
              r);
+        break;
+      }
+      case EMR_BEGINPATH:
+        inPath = true;
+        path = QPainterPath();
+        break;
+      case EMR_ENDPATH:
+        inPath = false;
+        break;
+      case EMR_ABORTPATH:
+        inPath = false;
+        path = QPainterPath();
+        break;
+      case EMR_FILLPATH:
+      case EMR_STROKEANDFILLPATH:
+      case EMR_STROKEPATH: {
+        if (inPath) break;
+        std::vector<std::uint32_t> counts;
+        std::vector<TEmfPointL> all;
+        for (const QPolygonF& poly : path.toSubpathPolygons()) {
+          std::vector<TEmfPointL> pts = toPoints(poly);
+          if (pts.empty()) continue;
+          if (R.Type == EMR_STROKEPATH) {
+            polyline(pts, META_POLYLINE);
+          } else {
+            counts.push_back(static_cast<std::uint32_t>(pts.size()));
+            all.insert(all.end(), pts.begin(), pts.end());
+          }
+        }
+        path = QPainterPath();
+        if (counts.empty()) break;
+        std::optional<std::uint16_t> nullPen;
+        if (R.Type == EMR_FILLPATH) nullPen = createStock(NULL_PEN);
+        if (nullPen) w.Record(META_SELECTOBJECT, {*nullPen});
+        if (all.size() <= 32000 && counts.size() <= 32000) {
+          std::vector<std::uint16_t> words{static_cast<std::uint16_t>(counts.size())};
+          for (std::uint32_t c : counts) words.push_back(static_cast<std::uint16_t>(c));
+          points(all, words);
+          w.Record(META_POLYPOLYGON, words);
+        } else {
+          std::size_t at = 0;
+          for (std::uint32_t c : counts) {
+            polyline(std::vector<TEmfPointL>(all.begin() + at, all.begin() + at + c), META_POLYGON);
+            at += c;
+          }
+        }
+        if (nullPen && selectedPen) w.Record(META_SELECTOBJECT, {*selectedPen});
+        break;
+      }
+      case EMR_SELECTCLIPPATH: {
+        if (inPath) break;
+        QPainterPath device = world.map(path);
+        path = QPainterPath();
+        QRegion region(device.toFillPolygon().toPolygon(), device.fillRule());
+        std::vector<TEmfRectL> rects;
+        for (const QRect& r : region) rects.push_back(TEmfRectL{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+        if (rects.empty()) rects.push_back(TEmfRectL{0, 0, 0, 0});
+        clipRegion(rects);
+        break;
+      }
+      case EMR_SETARCDIRECTION: {
+        std::uint32_t v;
+        if (DecodeValue(R, v) && (v == AD_CLOCKWISE || v == AD_COUNTERCLOCKWISE)) arcDirection = v;
+        break;
+      }
+      case EMR_ARCTO: {
+        TEmfArc a;
+        if (!DecodeArc(R, a)) break;
+        QPainterPath arc;
+        EmfArcOutline(R.Type, a, arcDirection, &arc);
+        QPolygonF line{QPointF(position.X, position.Y)};
+        for (const QPolygonF& poly : arc.toSubpathPolygons()) line += poly;
+        std::vector<TEmfPointL> pts = toPoints(line);
+        polyline(pts, META_POLYLINE);
+        position = pts.back();
+        break;
+      }
+      case EMR_ARC:
+      case EMR_CHORD:
+      case EMR_PIE: {
+        TEmfArc a;
+        if (!DecodeArc(R, a)) break;
+        // Windows-metafile arcs run counter-clockwise only.
+        if (arcDirection == AD_CLOCKWISE) std::swap(a.Start, a.End);
+        TEmfRectL m = mapBox(a.Box);
+        TEmfPointL s0 = map(a.Start), e0 = map(a.End);
+        w.Record(R.Type == EMR_ARC ? META_ARC : R.Type == EMR_PIE ? META_PIE : META_CHORD,
+                 {W16(e0.Y), W16(e0.X), W16(s0.Y), W16(s0.X), W16(m.Bottom), W16(m.Right), W16(m.Top), W16(m.Left)});
         break;
       }
       case EMR_ROUNDRECT: {
@@ -1037,6 +1199,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
       case EMR_CREATEPEN: {
         TEmfCreatePen p;
         if (!DecodeCreatePen(R, p)) break;
+        isPen[p.Handle] = true;
         std::uint16_t slot = newObject(p.Handle);
         std::vector<std::uint16_t> words{static_cast<std::uint16_t>(p.Style), W16(p.Width), 0};
         for (std::uint16_t c : Color16(p.Color)) words.push_back(c);
@@ -1047,6 +1210,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
       case EMR_EXTCREATEPEN: {
         TEmfExtCreatePen p;
         if (!DecodeExtCreatePen(R, p)) break;
+        isPen[p.Handle] = true;
         newObject(p.Handle);
         std::uint32_t style = p.Style & 0xFFFF;
         if ((style & PS_STYLE_MASK) == PS_USERSTYLE) style = (style & ~PS_STYLE_MASK) | PS_DASH;
@@ -1059,6 +1223,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
       case EMR_CREATEBRUSHINDIRECT: {
         TEmfCreateBrush b;
         if (!DecodeCreateBrush(R, b)) break;
+        isPen[b.Handle] = false;
         newObject(b.Handle);
         std::vector<std::uint16_t> words{static_cast<std::uint16_t>(b.Style)};
         for (std::uint16_t c : Color16(b.Color)) words.push_back(c);
@@ -1069,6 +1234,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
       case EMR_EXTCREATEFONTINDIRECTW: {
         TEmfCreateFont f;
         if (!DecodeCreateFont(R, f)) break;
+        isPen[f.Handle] = false;
         newObject(f.Handle);
         const TEmfLogFont& lf = f.Font;
         std::vector<std::uint16_t> words{W16(lf.Height), W16(lf.Width), W16(lf.Escapement), W16(lf.Orientation),
@@ -1091,7 +1257,11 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
         } else if (auto it = handles.find(h); it != handles.end()) {
           slot = it->second;
         }
-        if (slot) w.Record(META_SELECTOBJECT, {*slot});
+        if (slot) {
+          w.Record(META_SELECTOBJECT, {*slot});
+          bool pen = (h & 0x80000000u) ? (h == WHITE_PEN || h == BLACK_PEN || h == NULL_PEN) : isPen[h];
+          if (pen) selectedPen = slot;
+        }
         break;
       }
       case EMR_DELETEOBJECT: {
@@ -1099,6 +1269,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
         if (!DecodeValue(R, h)) break;
         auto it = handles.find(h);
         if (it == handles.end()) break;
+        if (selectedPen == it->second) selectedPen.reset();
         w.Record(META_DELETEOBJECT, {it->second});
         w.Free(it->second);
         handles.erase(it);
@@ -1107,32 +1278,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
       case EMR_EXTSELECTCLIPRGN: {
         TEmfClipRegion c;
         if (!DecodeClipRegion(R, c)) break;
-        std::vector<TEmfRectL> rects = c.Rects;
-        // Back to no clipping: a region larger than any picture.
-        if (rects.empty()) rects.push_back(TEmfRectL{-32767, -32767, 32767, 32767});
-        if (rects.size() > 2000) break;
-        std::uint16_t slot = w.Create();
-        TEmfRectL bound = rects.front();
-        for (const TEmfRectL& r : rects) {
-          bound.Left = std::min(bound.Left, r.Left);
-          bound.Top = std::min(bound.Top, r.Top);
-          bound.Right = std::max(bound.Right, r.Right);
-          bound.Bottom = std::max(bound.Bottom, r.Bottom);
-        }
-        std::vector<std::uint16_t> scans;
-        std::uint16_t maxScan = 0;
-        for (const TEmfRectL& r : rects) {
-          scans.insert(scans.end(), {2, W16(r.Top), W16(r.Bottom), W16(r.Left), W16(r.Right), 2});
-          maxScan = 2;
-        }
-        std::uint16_t regionSize = static_cast<std::uint16_t>(std::min<std::size_t>(0xFFFF, 22 + scans.size() * 2));
-        std::vector<std::uint16_t> words{0, 6, 0, 0, regionSize, static_cast<std::uint16_t>(rects.size()), maxScan,
-                                         W16(bound.Left), W16(bound.Top), W16(bound.Right), W16(bound.Bottom)};
-        words.insert(words.end(), scans.begin(), scans.end());
-        w.Record(META_CREATEREGION, words);
-        w.Record(META_SELECTCLIPREGION, {slot});
-        w.Record(META_DELETEOBJECT, {slot});
-        w.Free(slot);
+        clipRegion(c.Rects);
         break;
       }
       case EMR_EXTTEXTOUTW: {

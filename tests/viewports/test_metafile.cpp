@@ -457,3 +457,65 @@ TEST(Metafile, HandMadePlaceableWmfIsSizedByItsBox) {
 }
 
 }  // namespace
+
+namespace {
+
+QImage Play(const TMetafile& M, int W, int H) {
+  QImage image(W, H, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  M.Draw(p, QRectF(0, 0, W, H));
+  return image;
+}
+
+// Arcs and paths of pictures from other programs: a pie from 3 to 12
+// o'clock fills the upper right quarter counter-clockwise and the other three
+// clockwise; a path bracket fills its closed figure. The same holds after
+// the picture went through a placeable WMF.
+TEST(Metafile, PiesAndPathsFillTheirGeometry) {
+  const std::uint32_t red = 0x0000FF;
+  std::vector<TEmfRecord> body{EncodeCreateBrush(TEmfCreateBrush{1, BS_SOLID, red, 0}), EncodeValue(EMR_SELECTOBJECT, 1),
+                               EncodeValue(EMR_SELECTOBJECT, NULL_PEN)};
+  TEmfArc quarter{TEmfRectL{0, 0, 101, 101}, TEmfPointL{100, 50}, TEmfPointL{50, 0}};
+  body.push_back(EncodeArc(EMR_PIE, quarter));
+  body.push_back(TEmfRecord{EMR_BEGINPATH, {}});
+  body.push_back(EncodePoint(EMR_MOVETOEX, TEmfPointL{110, 90}));
+  body.push_back(EncodePoint(EMR_LINETO, TEmfPointL{190, 90}));
+  body.push_back(EncodePoint(EMR_LINETO, TEmfPointL{150, 10}));
+  body.push_back(TEmfRecord{EMR_CLOSEFIGURE, {}});
+  body.push_back(TEmfRecord{EMR_ENDPATH, {}});
+  body.push_back(EncodeRect(EMR_FILLPATH, TEmfRectL{110, 10, 190, 90}));
+  TMetafile ccw = FromRecords(200, 100, body);
+
+  std::vector<TEmfRecord> clockwiseBody(body.begin(), body.begin() + 3);
+  clockwiseBody.push_back(EncodeValue(EMR_SETARCDIRECTION, AD_CLOCKWISE));
+  clockwiseBody.push_back(EncodeArc(EMR_PIE, quarter));
+  TMetafile cw = FromRecords(200, 100, clockwiseBody);
+
+  const QRgb R = qRgb(255, 0, 0), W = qRgb(255, 255, 255);
+  struct TProbe {
+    int X, Y;
+    QRgb Ccw, Cw;
+  };
+  const TProbe probes[] = {{75, 25, R, W}, {25, 25, W, R}, {25, 75, W, R}, {75, 75, W, R},
+                           {150, 70, R, W}, {115, 20, W, W}, {185, 20, W, W}};
+  for (bool throughWmf : {false, true}) {
+    for (TMetafile* m : {&ccw, &cw}) {
+      TMetafile copy;
+      copy.Assign(m);
+      if (throughWmf) {
+        copy.SetEnhanced(false);
+        std::vector<std::uint8_t> bytes;
+        copy.SaveToStream(bytes);
+        copy.LoadFromStream(bytes);
+      }
+      QImage image = Play(copy, 200, 100);
+      for (const TProbe& p : probes)
+        EXPECT_EQ(image.pixel(p.X, p.Y), m == &ccw ? p.Ccw : p.Cw)
+            << (m == &ccw ? "counter-clockwise" : "clockwise") << (throughWmf ? " via WMF" : "") << " at " << p.X
+            << ", " << p.Y;
+    }
+  }
+}
+
+}  // namespace

@@ -63,6 +63,13 @@ TEST(MetafileFuzz, MutatedSamplesReadSafelyAndRoundTrip) {
     sample->SaveToStream(bytes);
     seeds.push_back(bytes);
   }
+  TMetafile foreign = ForeignSample();
+  for (bool enhanced : {true, false}) {
+    foreign.SetEnhanced(enhanced);
+    std::vector<std::uint8_t> bytes;
+    foreign.SaveToStream(bytes);
+    seeds.push_back(bytes);
+  }
   for (const char* name : {"sample.emf", "sample.wmf"})
     seeds.push_back(ReadFileBytes(std::string(ORLAVO_TEST_DATA) + "/metafile/" + name));
 

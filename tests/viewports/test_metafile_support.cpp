@@ -149,3 +149,49 @@ std::string TestFolder(const std::string& Name) {
   QDir().mkpath(path);
   return path.toStdString();
 }
+
+TMetafile FromRecords(std::int32_t W, std::int32_t H, std::vector<TEmfRecord> Body) {
+  TEmfHeader h;
+  h.Frame = TEmfRectL{0, 0, MulDiv(W, 2540, 96), MulDiv(H, 2540, 96)};
+  h.HasMicrometers = true;
+  h.Micrometers = TEmfSizeL{508000, 285750};
+  std::vector<TEmfRecord> records{EncodeHeader(h)};
+  records.insert(records.end(), Body.begin(), Body.end());
+  records.push_back(EncodeEof());
+  TMetafile m;
+  m.LoadFromStream(SerializeEmf(records));
+  return m;
+}
+
+TMetafile ForeignSample() {
+  std::vector<TEmfRecord> b;
+  b.push_back(EncodeExtCreatePen(TEmfExtCreatePen{1, PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 3, BS_SOLID, 0x804000, 0, {6, 3}}));
+  b.push_back(EncodeValue(EMR_SELECTOBJECT, 1));
+  b.push_back(EncodeCreateBrush(TEmfCreateBrush{2, BS_HATCHED, 0x008000, HS_CROSS}));
+  b.push_back(EncodeValue(EMR_SELECTOBJECT, 2));
+  b.push_back(EncodeArc(EMR_ARC, TEmfArc{TEmfRectL{10, 10, 90, 70}, TEmfPointL{90, 40}, TEmfPointL{10, 40}}));
+  b.push_back(EncodeArc(EMR_CHORD, TEmfArc{TEmfRectL{100, 10, 180, 70}, TEmfPointL{180, 20}, TEmfPointL{100, 60}}));
+  b.push_back(EncodeValue(EMR_SETARCDIRECTION, AD_CLOCKWISE));
+  b.push_back(EncodeArc(EMR_PIE, TEmfArc{TEmfRectL{190, 10, 250, 70}, TEmfPointL{250, 40}, TEmfPointL{220, 10}}));
+  b.push_back(EncodeClipRegion(TEmfClipRegion{RGN_COPY, {TEmfRectL{0, 80, 120, 140}, TEmfRectL{140, 80, 260, 140}}}));
+  b.push_back(TEmfRecord{EMR_BEGINPATH, {}});
+  b.push_back(EncodePoint(EMR_MOVETOEX, TEmfPointL{20, 130}));
+  const TEmfPointL curve[] = {{60, 70}, {140, 190}, {240, 90}};
+  b.push_back(EncodePoly(EMR_POLYBEZIERTO16, curve));
+  b.push_back(EncodeArc(EMR_ARCTO, TEmfArc{TEmfRectL{200, 100, 260, 150}, TEmfPointL{260, 125}, TEmfPointL{200, 125}}));
+  b.push_back(TEmfRecord{EMR_CLOSEFIGURE, {}});
+  b.push_back(TEmfRecord{EMR_ENDPATH, {}});
+  b.push_back(EncodeRect(EMR_STROKEANDFILLPATH, TEmfRectL{20, 70, 260, 190}));
+  b.push_back(EncodeClipRegion(TEmfClipRegion{RGN_COPY, {}}));
+  b.push_back(TEmfRecord{EMR_BEGINPATH, {}});
+  b.push_back(EncodeRect(EMR_ELLIPSE, TEmfRectL{20, 150, 120, 200}));
+  b.push_back(TEmfRecord{EMR_ENDPATH, {}});
+  b.push_back(EncodeValue(EMR_SELECTCLIPPATH, RGN_COPY));
+  b.push_back(EncodeValue(EMR_SELECTOBJECT, BLACK_BRUSH));
+  b.push_back(EncodeRect(EMR_RECTANGLE, TEmfRectL{0, 170, 200, 240}));
+  b.push_back(EncodeValue(EMR_SELECTOBJECT, WHITE_PEN));
+  b.push_back(EncodeValue(EMR_DELETEOBJECT, 1));
+  b.push_back(EncodeValue(EMR_SELECTOBJECT, GRAY_BRUSH));
+  b.push_back(EncodeValue(EMR_DELETEOBJECT, 2));
+  return FromRecords(SampleWidth, SampleHeight, b);
+}

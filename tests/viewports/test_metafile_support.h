@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "viewports/metafile.h"
+#include "viewports/metafile_records.h"
 
 constexpr int SampleWidth = 320;
 constexpr int SampleHeight = 240;
@@ -27,6 +28,14 @@ QImage RenderMetafile(const TMetafile& M);
 
 // Share of pixels whose colour differs by more than Threshold in any channel.
 double DifferingShare(const QImage& A, const QImage& B, int Threshold = 96);
+
+// A picture of W x H pixels on the default screen from the given records
+// (header and end-of-file record added).
+TMetafile FromRecords(std::int32_t W, std::int32_t H, std::vector<TEmfRecord> Body);
+// A picture of pens, brushes, a clip region, arcs, a pie, a chord, a path
+// bracket filled and one clipping, and a Bezier curve: the records that
+// pictures from other programs bring.
+TMetafile ForeignSample();
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName);
 // A fresh folder below the system's temporary folder for one test.
