@@ -7,6 +7,7 @@
 // escapement.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -261,6 +262,8 @@ private:
   QBrush FBackground;
   Qt::BGMode FBackgroundMode = Qt::TransparentMode;
   bool FClipDirty = true;
+  TEmfLogFont FMetricsFont;  // the font FMetrics measures
+  std::unique_ptr<QFontMetricsF> FMetrics;
 };
 
 void TMetafilePaintEngine::SyncClip() {
@@ -518,12 +521,24 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   lf.Italic = font.italic() ? 1 : 0;
   lf.Underline = (font.underline() || (Item.renderFlags() & QTextItem::Underline)) ? 1 : 0;
   lf.StrikeOut = (font.strikeOut() || (Item.renderFlags() & QTextItem::StrikeOut)) ? 1 : 0;
+  // The Liberation fonts stand in for the Windows fonts they match in
+  // metrics; files name the Windows font, so that other programs find it.
   QString family = font.family();
+  if (family == "Liberation Sans")
+    family = "Arial";
+  else if (family == "Liberation Serif")
+    family = "Times New Roman";
+  else if (family == "Liberation Mono")
+    family = "Courier New";
   lf.FaceName = family.left(31).toStdU16String();
 
   // Advances as the player will measure them, accumulated and rounded so
   // that their sum stays the text's width.
-  QFontMetricsF metrics(LogFontToQFont(lf, -lf.Height));
+  if (!FMetrics || !SameFont(FMetricsFont, lf)) {
+    FMetricsFont = lf;
+    FMetrics = std::make_unique<QFontMetricsF>(LogFontToQFont(lf, -lf.Height));
+  }
+  const QFontMetricsF& metrics = *FMetrics;
   TEmfText t;
   t.Reference = ToPoint(reference);
   t.Text = text.toStdU16String();

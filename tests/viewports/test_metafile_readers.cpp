@@ -19,6 +19,7 @@ struct TSvg {
   std::map<QString, int> Elements;  // element name -> count
   QStringList Texts;                // contents of the text elements, in order
   QStringList Transforms;           // transform attributes of the text elements
+  QStringList Families;             // font-family attributes of the text elements
   std::vector<QXmlStreamAttributes> Ellipses;
 };
 
@@ -46,6 +47,7 @@ bool Convert(const QString& Tool, const QStringList& Arguments, const QString& S
     if (name == "ellipse") Out.Ellipses.push_back(xml.attributes());
     if (name == "text") {
       Out.Transforms << xml.attributes().value("transform").toString();
+      Out.Families << xml.attributes().value("font-family").toString();
       Out.Texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
     }
   }
@@ -75,6 +77,8 @@ TEST(MetafileReaders, Emf2SvgReadsOurEmf) {
   EXPECT_EQ(svg.Elements["image"], 1);
   EXPECT_EQ(svg.Elements["clipPath"], 1);
   EXPECT_EQ(svg.Texts, (QStringList{"Hydrostatics 1.025", "Body plan", "GZ curve"}));
+  // The files name the Windows fonts that the Liberation fonts stand in for.
+  EXPECT_EQ(svg.Families, (QStringList{"Arial", "Times New Roman", "Courier New"}));
   ASSERT_EQ(svg.Transforms.size(), 3);
   EXPECT_TRUE(svg.Transforms[2].contains("rotate(-30")) << svg.Transforms[2].toStdString();
   // The ellipse drawn into the box (150, 60, 80 x 40) is centred at (190, 80).
