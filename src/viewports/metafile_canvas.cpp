@@ -492,10 +492,25 @@ void TMetafilePaintEngine::drawEllipse(const QRectF& Rect) {
 void TMetafilePaintEngine::drawPoints(const QPointF* Points, int Count) {
   if (!Active() || !HasPen()) return;
   SyncClip();
+  double width = FPen.isCosmetic() || FPen.widthF() == 0 ? FPen.widthF() : FPen.widthF() * Scale();
   for (int i = 0; i < Count; ++i) {
     QPointF d = FTransform.map(Points[i]);
-    R.Extend(QRectF(d, QSizeF(1, 1)));
-    R.Add(EncodePixel(ToPoint(d), ColorRef(FPen.color())));
+    if (width <= 1.5) {
+      R.Extend(QRectF(d, QSizeF(1, 1)));
+      R.Add(EncodePixel(ToPoint(d), ColorRef(FPen.color())));
+      continue;
+    }
+    // A wide pen's point is a dot of its width: round or square by its cap.
+    TPenSpec none;
+    none.Null = true;
+    R.SelectPen(none);
+    R.SelectBrush(TBrushSpec{false, BS_SOLID, ColorRef(FPen.color()), 0});
+    QRectF dot(d.x() - width / 2, d.y() - width / 2, width, width);
+    R.Extend(dot);
+    // Without a pen the box is filled up to its right and bottom edge.
+    TEmfRectL box{RoundHalfEven(dot.left()), RoundHalfEven(dot.top()), RoundHalfEven(dot.right()) + 1,
+                  RoundHalfEven(dot.bottom()) + 1};
+    R.Add(EncodeRect(FPen.capStyle() == Qt::RoundCap ? EMR_ELLIPSE : EMR_RECTANGLE, box));
   }
 }
 

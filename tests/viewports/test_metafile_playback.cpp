@@ -95,6 +95,10 @@ void DrawTransformed(QPainter& P) {
   P.setBrush(QBrush(QColor(0, 0, 150), Qt::HorPattern));
   P.drawRect(250, 80, 50, 30);
   P.setBackgroundMode(Qt::TransparentMode);
+  P.setPen(QPen(QColor(200, 0, 0), 8, Qt::SolidLine, Qt::RoundCap));
+  P.drawPoint(230, 130);
+  P.setPen(QPen(QColor(0, 0, 200), 8, Qt::SolidLine, Qt::SquareCap));
+  P.drawPoint(210, 130);
 
   QPainterPath hull;
   hull.moveTo(160, 200);
