@@ -923,6 +923,7 @@ void TPlayer::Play(const TEmfRecord& R) {
       ClipCombine(path.simplified(), c.Mode);
       return;
     }
+    case EMR_EXTTEXTOUTA:
     case EMR_EXTTEXTOUTW: {
       TEmfText t;
       if (!DecodeText(R, t)) return;

@@ -1,5 +1,9 @@
 #include "viewports/metafile_records.h"
 
+#include <QString>
+
+#include "foundation/MavaFileBuffer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -409,7 +413,8 @@ bool DecodeCreateFont(const TEmfRecord& R, TEmfCreateFont& Out) {
 }
 
 bool DecodeText(const TEmfRecord& R, TEmfText& Out) {
-  if (R.Type != EMR_EXTTEXTOUTW) return false;
+  if (R.Type != EMR_EXTTEXTOUTW && R.Type != EMR_EXTTEXTOUTA) return false;
+  const bool wide = R.Type == EMR_EXTTEXTOUTW;
   TReader r(R.Data);
   Out.Bounds = r.Rect();
   Out.GraphicsMode = r.U32();
@@ -425,10 +430,16 @@ bool DecodeText(const TEmfRecord& R, TEmfText& Out) {
   Out.Text.clear();
   Out.Dx.clear();
   if (nChars > 0) {
-    if (!InsideRecord(R, offString, std::uint64_t(nChars) * 2)) return false;
+    if (!InsideRecord(R, offString, std::uint64_t(nChars) * (wide ? 2 : 1))) return false;
     TReader s(R.Data, offString - 8);
-    Out.Text.reserve(nChars);
-    for (std::uint32_t i = 0; i < nChars; ++i) Out.Text.push_back(static_cast<char16_t>(s.U16()));
+    if (wide) {
+      Out.Text.reserve(nChars);
+      for (std::uint32_t i = 0; i < nChars; ++i) Out.Text.push_back(static_cast<char16_t>(s.U16()));
+    } else {
+      std::string bytes(R.Data.begin() + (offString - 8), R.Data.begin() + (offString - 8 + nChars));
+      Out.Text = QString::fromStdString(Win1252ToUtf8(bytes)).toStdU16String();
+      if (Out.Text.size() != nChars) Out.Text.resize(std::min<std::size_t>(Out.Text.size(), nChars));
+    }
     // The spacing array is optional: an offset of 0 or one that does not fit means none.
     if (offDx != 0 && InsideRecord(R, offDx, std::uint64_t(nChars) * 4)) {
       TReader d(R.Data, offDx - 8);

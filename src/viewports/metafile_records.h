@@ -75,6 +75,7 @@ enum : std::uint32_t {
   EMR_STRETCHBLT = 77,
   EMR_STRETCHDIBITS = 81,
   EMR_EXTCREATEFONTINDIRECTW = 82,
+  EMR_EXTTEXTOUTA = 83,
   EMR_EXTTEXTOUTW = 84,
   EMR_POLYBEZIER16 = 85,
   EMR_POLYGON16 = 86,
@@ -318,6 +319,7 @@ bool DecodeCreatePen(const TEmfRecord& R, TEmfCreatePen& Out);
 bool DecodeExtCreatePen(const TEmfRecord& R, TEmfExtCreatePen& Out);
 bool DecodeCreateBrush(const TEmfRecord& R, TEmfCreateBrush& Out);
 bool DecodeCreateFont(const TEmfRecord& R, TEmfCreateFont& Out);
+// EXTTEXTOUTW, and EXTTEXTOUTA with its 8-bit characters read as Windows-1252.
 bool DecodeText(const TEmfRecord& R, TEmfText& Out);
 bool DecodeBitmap(const TEmfRecord& R, TEmfBitmap& Out);
 bool DecodeClipRegion(const TEmfRecord& R, TEmfClipRegion& Out);

@@ -1281,6 +1281,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
         clipRegion(c.Rects);
         break;
       }
+      case EMR_EXTTEXTOUTA:
       case EMR_EXTTEXTOUTW: {
         TEmfText t;
         if (!DecodeText(R, t) || (t.Options & ETO_GLYPH_INDEX)) break;

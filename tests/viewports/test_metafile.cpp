@@ -519,3 +519,41 @@ TEST(Metafile, PiesAndPathsFillTheirGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Older programs write 8-bit text records; their bytes are Windows-1252.
+TEST(Metafile, NarrowTextRecordsReadAsWindows1252) {
+  const std::string bytes = "Tr\xE9m \x80 5";  // "Trém € 5"
+  std::vector<std::uint8_t> d(68, 0);
+  Put32(d, 16, GM_COMPATIBLE);
+  Put32(d, 28, 20);  // reference point
+  Put32(d, 32, 40);
+  Put32(d, 36, static_cast<std::uint32_t>(bytes.size()));
+  Put32(d, 40, 76);  // the string follows the fixed part
+  d.insert(d.end(), bytes.begin(), bytes.end());
+  while (d.size() % 4) d.push_back(0);
+  TEmfRecord narrow{EMR_EXTTEXTOUTA, d};
+  TEmfText t;
+  ASSERT_TRUE(DecodeText(narrow, t));
+  EXPECT_EQ(t.Text, u"Tr\u00E9m \u20AC 5");
+  EXPECT_EQ(t.Reference, (TEmfPointL{20, 40}));
+
+  TEmfLogFont font;
+  font.Height = -20;
+  font.FaceName = u"Arial";
+  TMetafile m = FromRecords(120, 60, {EncodeCreateFont(TEmfCreateFont{1, font}), EncodeValue(EMR_SELECTOBJECT, 1),
+                                      EncodeValue(EMR_SETBKMODE, TRANSPARENT), EncodeValue(EMR_SETTEXTALIGN, TA_BASELINE),
+                                      narrow});
+  QImage image = Play(m, 120, 60);
+  int dark = 0;
+  for (int y = 20; y < 45; ++y)
+    for (int x = 20; x < 110; ++x) dark += qGray(image.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 60);  // the glyphs are drawn at the reference point
+  int above = 0;
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 120; ++x) above += qGray(image.pixel(x, y)) < 128;
+  EXPECT_EQ(above, 0);
+}
+
+}  // namespace
