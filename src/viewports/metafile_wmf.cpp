@@ -925,7 +925,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
   QPainterPath path;
   std::uint32_t arcDirection = AD_COUNTERCLOCKWISE;
   std::map<std::uint32_t, bool> isPen;  // EMF handle -> the object is a pen
-  std::optional<std::uint16_t> selectedPen;
+  std::int32_t selectedPen = -1;  // WMF slot of the selected pen, -1 for none
   auto toPoints = [](const QPolygonF& Poly) {
     std::vector<TEmfPointL> pts;
     pts.reserve(static_cast<std::size_t>(Poly.size()));
@@ -1061,7 +1061,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
             at += c;
           }
         }
-        if (nullPen && selectedPen) w.Record(META_SELECTOBJECT, {*selectedPen});
+        if (nullPen && selectedPen >= 0) w.Record(META_SELECTOBJECT, {static_cast<std::uint16_t>(selectedPen)});
         break;
       }
       case EMR_SELECTCLIPPATH: {
@@ -1260,7 +1260,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
         if (slot) {
           w.Record(META_SELECTOBJECT, {*slot});
           bool pen = (h & 0x80000000u) ? (h == WHITE_PEN || h == BLACK_PEN || h == NULL_PEN) : isPen[h];
-          if (pen) selectedPen = slot;
+          if (pen) selectedPen = *slot;
         }
         break;
       }
@@ -1269,7 +1269,7 @@ std::vector<std::uint8_t> ConvertEmfToWmf(std::span<const TEmfRecord> Records) {
         if (!DecodeValue(R, h)) break;
         auto it = handles.find(h);
         if (it == handles.end()) break;
-        if (selectedPen == it->second) selectedPen.reset();
+        if (selectedPen == it->second) selectedPen = -1;
         w.Record(META_DELETEOBJECT, {it->second});
         w.Free(it->second);
         handles.erase(it);
