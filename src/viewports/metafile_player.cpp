@@ -465,8 +465,9 @@ void TPlayer::DrawText(const TEmfText& T) {
                       FTextFontEm == deviceEm)) {
     FTextFontKey = lf;
     FTextFontEm = deviceEm;
-    FTextFont = std::make_unique<QFont>(LogFontToQFont(lf, deviceEm));
-    FTextMetrics = std::make_unique<QFontMetricsF>(*FTextFont);
+    FTextFont = std::make_unique<QFont>(LogFontToQFont(lf, deviceEm, P.device() ? P.device()->logicalDpiY() : 0));
+    FTextMetrics = P.device() ? std::make_unique<QFontMetricsF>(*FTextFont, P.device())
+                              : std::make_unique<QFontMetricsF>(*FTextFont);
   }
   const QFont& font = *FTextFont;
   const QFontMetricsF& metrics = *FTextMetrics;
@@ -970,7 +971,7 @@ QRectF EmfFramePixels(const TEmfHeader& Header) {
   return QRectF(left, top, width, height);
 }
 
-QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels) {
+QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels, int Dpi) {
   QString face = QString::fromUtf16(Font.FaceName.data(), static_cast<qsizetype>(Font.FaceName.size()));
   QString lower = face.toLower();
   if (lower == "arial" || lower == "segoe ui" || lower == "helvetica" || lower == "tahoma" || lower == "verdana" ||
@@ -981,7 +982,11 @@ QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels) {
   else if (lower == "courier new" || lower == "courier" || lower == "consolas")
     face = "Liberation Mono";
   QFont f(face);
-  f.setPixelSize(std::max(1, static_cast<int>(std::nearbyint(EmPixels))));
+  double whole = std::nearbyint(EmPixels);
+  if (Dpi > 0 && std::abs(EmPixels - whole) > 0.01)
+    f.setPointSizeF(EmPixels * 72.0 / Dpi);
+  else
+    f.setPixelSize(std::max(1, static_cast<int>(whole)));
   int weight = Font.Weight <= 0 ? 400 : std::clamp(Font.Weight, 1, 1000);
   f.setWeight(static_cast<QFont::Weight>(weight));
   f.setItalic(Font.Italic != 0);

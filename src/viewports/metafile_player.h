@@ -30,8 +30,10 @@ QRectF EmfFramePixels(const TEmfHeader& Header);
 QImage DibToImage(std::span<const std::uint8_t> Bmi, std::span<const std::uint8_t> Bits, bool Alpha);
 
 // The font a logical font stands for: Windows face names map to their
-// metric-compatible Debian fonts, the size is the em height in pixels.
-QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels);
+// metric-compatible Debian fonts, the size is the em height in pixels. A
+// fractional size keeps its fraction as a point size for a device of Dpi
+// pixels per inch (pixel sizes are whole numbers); without Dpi it is rounded.
+QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels, int Dpi = 0);
 
 // The outline of an ARC, CHORD, PIE or ARCTO record in logical units (a pie
 // from its centre, a chord closed); Arc, when given, gets the arc alone.

@@ -140,27 +140,30 @@ TEST(MetafilePlayback, TransformsClipsAndTransparencyMatchDirectDrawing) {
   EXPECT_EQ(played.pixel(245, 180), qRgb(0, 0, 255));
 }
 
-TEST(MetafilePlayback, PlayingIntoALargerRectangleScalesEverything) {
-  QImage direct(2 * SampleWidth, 2 * SampleHeight, QImage::Format_RGB32);
-  direct.fill(Qt::white);
-  {
-    QPainter p(&direct);
-    p.scale(2, 2);
-    DrawSampleScene(p);
-  }
+TEST(MetafilePlayback, PlayingIntoOtherSizesScalesEverything) {
   std::unique_ptr<TMetafile> m = RecordSample();
-  QImage played(direct.size(), QImage::Format_RGB32);
-  played.fill(Qt::white);
-  {
-    QPainter p(&played);
-    m->Draw(p, QRectF(0, 0, 2 * SampleWidth, 2 * SampleHeight));
+  for (double scale : {2.0, 1.5, 0.75}) {
+    QSize size(static_cast<int>(SampleWidth * scale), static_cast<int>(SampleHeight * scale));
+    QImage direct(size, QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    {
+      QPainter p(&direct);
+      p.scale(scale, scale);
+      DrawSampleScene(p);
+    }
+    QImage played(size, QImage::Format_RGB32);
+    played.fill(Qt::white);
+    {
+      QPainter p(&played);
+      m->Draw(p, QRectF(0, 0, size.width(), size.height()));
+    }
+    double share = DifferingShare(direct, played);
+    if (share >= Tolerance) {
+      direct.save(QString("/tmp/metafile_scaled_direct_%1.png").arg(scale));
+      played.save(QString("/tmp/metafile_scaled_played_%1.png").arg(scale));
+    }
+    EXPECT_LT(share, Tolerance) << "scale " << scale;
   }
-  double share = DifferingShare(direct, played);
-  if (share >= Tolerance) {
-    direct.save("/tmp/metafile_scaled_direct.png");
-    played.save("/tmp/metafile_scaled_played.png");
-  }
-  EXPECT_LT(share, Tolerance);
 }
 
 }  // namespace
