@@ -12,3 +12,6 @@ ctest --output-on-failure -j "$(nproc)" -LE gl
 if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
   xvfb-run -a ctest --output-on-failure -L gl
 fi
+cd ..
+# A short run of every fuzz target under the sanitisers (skipped without clang).
+tests/fuzz/run_fuzzers.sh "${FUZZ_SECONDS:-25}"

@@ -1,25 +1,32 @@
 // Start routine of Orlavo.
 #include <QApplication>
+#include <QIODevice>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QScreen>
 #include <cmath>
 #include <cstring>
 
+#include "foundation/MavaFileTools.h"
+#include "foundation/MavaStartUp.h"
 #include "foundation/MavaVersionUnit.h"
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
+#include "viewports/gui/MavaOpenGLSetup.h"
 
 namespace {
 
 // "-OutVer FILE": identification and version, no window.
 int WriteVersionFile(const char* fileName) {
-  QSaveFile file(QString::fromLocal8Bit(fileName));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return 1;
   const std::string text = "Orlavo\n" + VersionText() + "\n";
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) return 1;
-  return file.commit() ? 0 : 1;
+  std::string error;
+  const bool ok = SaveFileAtomically(
+      QString::fromLocal8Bit(fileName).toStdString(),
+      [&](QIODevice& file) {
+        return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+      },
+      error);
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -30,8 +37,10 @@ int main(int argc, char* argv[]) {
   // infinity or NaN, never a trap.
   if (argc >= 3 && std::strcmp(argv[1], "-OutVer") == 0) return WriteVersionFile(argv[2]);
 
+  SetupOpenGLDefaults();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
+  RunStartUpDuties(QLocale::system());
   SetDialogService(std::make_unique<TQtDialogService>());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     TScreenMetrics metrics;

@@ -200,8 +200,18 @@ public:
       Read(&Value, 8);
     }
   }
-  // Always two binary64 values, whatever SinglePrecision says.
-  void Load2DPoint(T2DCoordinate& P) { Read(&P, sizeof P); }
+  // X then Y in the width Add2DPoint wrote them (binary32 under
+  // SinglePrecision), so that what follows stays in step.
+  void Load2DPoint(T2DCoordinate& P) {
+    if (SinglePrecision) {
+      float f[2];
+      Read(f, sizeof f);
+      P.X = f[0];
+      P.Y = f[1];
+    } else {
+      Read(&P, sizeof P);
+    }
+  }
   void LoadCoordinate(T3DCoordinate& P, bool Compact = false) {
     if (Compact || SinglePrecision) {
       float f[3];

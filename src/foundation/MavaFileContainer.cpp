@@ -1,4 +1,5 @@
 #include "foundation/MavaFileContainer.h"
+#include "foundation/MavaFileTools.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -74,6 +74,21 @@ struct TRawBlock {
     return p;
   }
 };
+
+// Decodes an LZH stream straight into Out, which grows with the output
+// decoded, so the contents exist once however large they are. Returns the
+// decoded size; ELZHError on damage or a stored length above Limit.
+std::size_t UnpackLZH(const std::uint8_t* Data, std::size_t Size, std::uint64_t Limit, TRawBlock& Out) {
+  const std::size_t n = LZHUnpack(
+      Data, Size,
+      [&](std::size_t Needed) {
+        Out.Reserve(Needed);
+        return Out.Data;
+      },
+      Limit);
+  Out.Reserve(1);  // a block even for empty contents
+  return n;
+}
 
 // Inflates one zlib stream. Next supplies further input (false at the end of
 // the input); the output may not exceed Limit. False on any damage, on input
@@ -344,10 +359,6 @@ bool TMavaFileBuffer::Compress(std::uint8_t Mode) {
 }
 
 bool TMavaFileBuffer::Decompress() {
-  if (FSize == 0) {
-    CompressionMode = 0;
-    return true;
-  }
   if (CompressionMode < 1 || CompressionMode > 4) {
     CompressionMode = 0;
     return true;
@@ -355,15 +366,17 @@ bool TMavaFileBuffer::Decompress() {
   TBusyCursor busy;
   bool ok = false;
   TRawBlock block;
-  if (CompressionMode == 1) {
-    std::vector<std::uint8_t> out;
+  if (FSize == 0) {
+    // Nothing behind the magic: every compressed form holds at least its
+    // length or its stream header, so the file is cut short (as the file
+    // loader finds too).
+  } else if (CompressionMode == 1) {
     try {
-      LZHUnpack(FMemory, FSize, out, MaxDecompressedSize);
-      block.Reserve(std::max<std::size_t>(out.size(), 1));
-      if (!out.empty()) std::memcpy(block.Data, out.data(), out.size());
-      block.Size = out.size();
+      block.Size = UnpackLZH(FMemory, FSize, MaxDecompressedSize, block);
       ok = true;
     } catch (const ELZHError&) {
+    } catch (const std::bad_alloc&) {
+      // Contents larger than this machine can hold fail like damaged ones.
     }
   } else {
     std::size_t given = 0;
@@ -539,11 +552,11 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
         ok = ReadExactly(file, FMemory, size);
       } else if (form == FormLZH) {
         const QByteArray rest = file.read(size - file.pos());
-        std::vector<std::uint8_t> out;
-        LZHUnpack(reinterpret_cast<const std::uint8_t*>(rest.constData()), static_cast<std::size_t>(rest.size()), out,
-                  MaxDecompressedSize);
-        SetSize(static_cast<std::int64_t>(out.size()));
-        if (!out.empty()) std::memcpy(FMemory, out.data(), out.size());
+        TRawBlock block;
+        block.Size = UnpackLZH(reinterpret_cast<const std::uint8_t*>(rest.constData()),
+                               static_cast<std::size_t>(rest.size()), MaxDecompressedSize, block);
+        const std::size_t capacity = block.Capacity, outSize = block.Size;
+        TakeMemory(block.Release(), capacity, outSize);
       } else {
         if (OnProgress) OnProgress(nullptr, 0, size);
         std::vector<std::uint8_t> chunk(FileChunk);
@@ -566,6 +579,8 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
       }
     } catch (const ELZHError&) {
       ok = false;
+    } catch (const std::bad_alloc&) {
+      ok = false;
     }
   }
   OnProgress = nullptr;
@@ -582,18 +597,16 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
 }
 
 bool TMavaFileBuffer::SaveToFile(const std::string& FileName, const TMavaFileBufferPreviewData& Preview) {
-  ReadError = false;
   FileError.clear();
   TBusyCursor busy;
-  QSaveFile file(QString::fromStdString(FileName));
   const std::vector<std::uint8_t> head = ContainerHead(GetHeader(Preview), Preview);
-  bool ok = file.open(QIODevice::WriteOnly) && WriteAll(file, head.data(), head.size()) && WriteAll(file, FMemory, FSize);
-  ok = ok && file.commit();  // flushes, syncs and renames over the target
-  if (!ok) {
-    FileError = file.errorString().toStdString();
-    file.cancelWriting();
-    ReadError = true;
-  }
+  const bool ok = SaveFileAtomically(
+      FileName,
+      [&](QIODevice& file) { return WriteAll(file, head.data(), head.size()) && WriteAll(file, FMemory, FSize); },
+      FileError);
+  // Saving reads nothing: a failed save leaves the read state as it was, so
+  // that a caller reading on from its position still gets its data.
+  if (ok) ReadError = false;
   return ok;
 }
 
@@ -606,20 +619,20 @@ bool TMavaFileBuffer::SaveToFileCompressed(const std::string& FileName, const TM
                                            std::uint8_t Mode, TMavaProgressEvent Progress) {
   FileError.clear();
   TBusyCursor busy;
-  QSaveFile file(QString::fromStdString(FileName));
   const std::uint8_t ownMode = CompressionMode;
   CompressionMode = Mode;
   const std::vector<std::uint8_t> head = ContainerHead(GetHeader(Preview), Preview);
   CompressionMode = ownMode;
-  bool ok = file.open(QIODevice::WriteOnly) && WriteAll(file, head.data(), head.size());
-  if (ok) {
+  auto write = [&](QIODevice& file) {
+    if (!WriteAll(file, head.data(), head.size())) return false;
     if (Mode == 1) {
       try {
-        ok = LZHPack(FMemory, FSize, [&](const std::uint8_t* d, std::size_t n) { return WriteAll(file, d, n); });
+        return LZHPack(FMemory, FSize, [&](const std::uint8_t* d, std::size_t n) { return WriteAll(file, d, n); });
       } catch (const std::length_error&) {
-        ok = false;
+        return false;
       }
-    } else if (Mode >= 2 && Mode <= 4) {
+    }
+    if (Mode >= 2 && Mode <= 4) {
       const std::int64_t size = static_cast<std::int64_t>(FSize);
       std::size_t chunk = std::max<std::size_t>(FSize, 1);
       if (Progress) {
@@ -628,22 +641,16 @@ bool TMavaFileBuffer::SaveToFileCompressed(const std::string& FileName, const TM
         Progress(nullptr, 0, size);
       }
       chunk = std::min<std::size_t>(chunk, std::numeric_limits<uInt>::max() / 2);
-      ok = DeflateChunked(
+      return DeflateChunked(
           FMemory, FSize, ZlibLevel(Mode), chunk, [&](const std::uint8_t* d, std::size_t n) { return WriteAll(file, d, n); },
           [&](std::size_t done) {
             if (Progress) Progress(nullptr, static_cast<std::int64_t>(done), size);
           });
-    } else {
-      // No compression asked for: the contents as they are, never an empty file.
-      ok = WriteAll(file, FMemory, FSize);
     }
-  }
-  ok = ok && file.commit();
-  if (!ok) {
-    FileError = file.errorString().toStdString();
-    file.cancelWriting();
-  }
-  return ok;
+    // No compression asked for: the contents as they are, never an empty file.
+    return WriteAll(file, FMemory, FSize);
+  };
+  return SaveFileAtomically(FileName, write, FileError);
 }
 
 bool TMavaFileBuffer::CopyToClipboard(const std::string& Format) const {

@@ -124,6 +124,60 @@ bool LooksLikeUrl(const std::string& s) {
 
 bool MoveToRecycleBin(const std::string& FileName) { return QFile::moveToTrash(Q(FileName)); }
 
+bool SyncFolder(const std::string& Folder, std::string& ErrorText) {
+  ErrorText.clear();
+  const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    ErrorText = std::strerror(errno);
+    return false;
+  }
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  // EINVAL: this file system does not sync folders (its renames are as
+  // durable as it makes them); nothing more can be done.
+  const bool ok = rc == 0 || errno == EINVAL;
+  if (!ok) ErrorText = std::strerror(errno);
+  ::close(fd);
+  return ok;
+}
+
+bool SaveFileAtomically(const std::string& FileName, const std::function<bool(QIODevice& File)>& Write,
+                        std::string& ErrorText) {
+  ErrorText.clear();
+  // QSaveFile writes a unique temporary file in the target's folder and
+  // renames it over the target on commit; cancelled or destroyed without a
+  // commit, it removes the temporary file.
+  QSaveFile file(Q(FileName));
+  if (!file.open(QIODevice::WriteOnly)) {
+    ErrorText = file.errorString().toStdString();
+    return false;
+  }
+  bool ok = Write(file) && file.flush();
+  if (ok) {
+    // The contents reach the disk before the rename can.
+    int rc;
+    do rc = ::fsync(file.handle());
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      ErrorText = std::strerror(errno);
+      file.cancelWriting();
+      return false;
+    }
+  }
+  ok = ok && file.commit();
+  if (!ok) {
+    ErrorText = file.errorString().toStdString();
+    file.cancelWriting();
+    return false;
+  }
+  // The rename lives in the folder's entries: sync them too. The folder is
+  // the one the file was written in (QSaveFile follows symbolic links).
+  QString written = QFileInfo(Q(FileName)).canonicalFilePath();
+  if (written.isEmpty()) written = QFileInfo(Q(FileName)).absoluteFilePath();
+  return SyncFolder(QFileInfo(written).absolutePath().toStdString(), ErrorText);
+}
+
 bool BackupFile(const std::string& FileName) {
   const QString name = Q(FileName);
   if (!QFileInfo::exists(name)) return true;
@@ -279,9 +333,11 @@ std::string MachineIdentity(const std::string& MachineIdFile) {
     raw = appData.empty() ? QByteArray() : readId(file);
     if (raw.isEmpty()) {
       raw = QUuid::createUuid().toByteArray(QUuid::Id128);
-      QSaveFile out(file);
-      const bool saved = !appData.empty() && QDir().mkpath(folder) && out.open(QIODevice::WriteOnly) &&
-                         out.write(raw + '\n') == raw.size() + 1 && out.commit();
+      std::string error;
+      const bool saved = !appData.empty() && QDir().mkpath(folder) &&
+                         SaveFileAtomically(
+                             file.toStdString(),
+                             [&](QIODevice& out) { return out.write(raw + '\n') == raw.size() + 1; }, error);
       if (!saved) {
         if (unsaved.isEmpty()) unsaved = raw;
         raw = unsaved;

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,21 @@ class QIODevice;
 bool BackupFile(const std::string& FileName);
 // Sends the file to the desktop's trash; True when it went there.
 bool MoveToRecycleBin(const std::string& FileName);
+
+// Writes FileName atomically. Write fills a new file in the target's folder;
+// the file is flushed, synced to disk and renamed over FileName, and then the
+// folder itself is synced, so that after a crash or a power loss the folder
+// holds either the old or the new file, complete. On any failure (Write
+// returning false included) the old file stays, no temporary file is left,
+// ErrorText gets the platform's reason and the result is false. Should only
+// the final folder sync fail, the new file is in place but its rename may not
+// be durable: that too is reported as false.
+bool SaveFileAtomically(const std::string& FileName, const std::function<bool(QIODevice& File)>& Write,
+                        std::string& ErrorText);
+// Syncs the list of entries of Folder to disk (what makes a rename or a new
+// file in it durable). A file system that cannot sync folders counts as
+// success; other failures give false with the reason in ErrorText.
+bool SyncFolder(const std::string& Folder, std::string& ErrorText);
 
 // A descriptor of a file held open and locked by OpenFileExclusive; 0 means none.
 using TFileHandle = int;

@@ -150,14 +150,17 @@ class TLh5Decoder {
 public:
   TLh5Decoder(const std::uint8_t* Body, std::size_t Size) : in_(Body, Size) {}
 
-  void Decode(std::size_t OutputSize, std::vector<std::uint8_t>& Dest) {
-    const std::size_t base = Dest.size();
+  // Decodes OutputSize bytes into storage from Grow, which is asked for more
+  // as the output actually decoded grows (never beyond OutputSize), so a
+  // stored length that the bit stream does not back costs no memory.
+  void Decode(std::size_t OutputSize, const TLZHGrow& Grow) {
     std::size_t o = 0;
-    // Grow with the output actually decoded rather than trusting the length.
+    std::size_t capacity = 0;
+    std::uint8_t* out = nullptr;
     auto ensure = [&](std::size_t need) {
-      if (base + need > Dest.size()) {
-        std::size_t grow = std::max<std::size_t>(need, std::min(OutputSize, std::max<std::size_t>(o * 2, 1 << 16)));
-        Dest.resize(base + std::min(OutputSize, grow));
+      if (need > capacity) {
+        capacity = std::min(OutputSize, std::max<std::size_t>(need, std::max<std::size_t>(o * 2, 1 << 16)));
+        out = Grow(capacity);
       }
     };
     std::uint32_t blockLeft = 0;
@@ -172,7 +175,7 @@ public:
       const int c = cTable_.Decode(in_);
       if (c < 256) {
         ensure(o + 1);
-        Dest[base + o++] = static_cast<std::uint8_t>(c);
+        out[o++] = static_cast<std::uint8_t>(c);
       } else {
         std::size_t length = static_cast<std::size_t>(c - 256 + MinMatch);
         const int p = pTable_.Decode(in_);
@@ -181,7 +184,6 @@ public:
         const std::size_t distance = back + 1;
         length = std::min(length, OutputSize - o);
         ensure(o + length);
-        std::uint8_t* out = Dest.data() + base;
         std::size_t k = 0;
         // Before the start the window holds zero bytes.
         for (; k < length && o < distance; ++k) out[o++] = 0;
@@ -196,7 +198,6 @@ public:
       }
       if (in_.Overrun()) throw ELZHError();
     }
-    Dest.resize(base + OutputSize);
   }
 
 private:
@@ -635,11 +636,19 @@ void LZHEncodeBody(const std::uint8_t* Data, std::size_t Size, std::vector<std::
   TLh5Encoder(Body).Encode(Data, Size);
 }
 
-void LZHDecodeBody(const std::uint8_t* Body, std::size_t Size, std::size_t OutputSize, std::vector<std::uint8_t>& Dest) {
+void LZHDecodeBody(const std::uint8_t* Body, std::size_t Size, std::size_t OutputSize, const TLZHGrow& Grow) {
   if (OutputSize > MostOutputOf(Size)) throw ELZHError();
+  TLh5Decoder(Body, Size).Decode(OutputSize, Grow);
+}
+
+void LZHDecodeBody(const std::uint8_t* Body, std::size_t Size, std::size_t OutputSize, std::vector<std::uint8_t>& Dest) {
   const std::size_t before = Dest.size();
   try {
-    TLh5Decoder(Body, Size).Decode(OutputSize, Dest);
+    LZHDecodeBody(Body, Size, OutputSize, [&](std::size_t Needed) {
+      Dest.resize(before + Needed);
+      return Dest.data() + before;
+    });
+    Dest.resize(before + OutputSize);
   } catch (...) {
     Dest.resize(before);
     throw;
@@ -664,11 +673,27 @@ void LZHPack(const std::uint8_t* Data, std::size_t Size, std::vector<std::uint8_
   LZHEncodeBody(Data, Size, Dest);
 }
 
-void LZHUnpack(const std::uint8_t* Source, std::size_t SourceSize, std::vector<std::uint8_t>& Dest,
-               std::uint64_t OutputLimit) {
+namespace {
+
+std::size_t StoredLength(const std::uint8_t* Source, std::size_t SourceSize, std::uint64_t OutputLimit) {
   if (SourceSize < 4) throw ELZHError();
   const std::int32_t length = static_cast<std::int32_t>(std::uint32_t(Source[0]) | (std::uint32_t(Source[1]) << 8) |
                                                         (std::uint32_t(Source[2]) << 16) | (std::uint32_t(Source[3]) << 24));
   if (length < 0 || static_cast<std::uint64_t>(length) > OutputLimit) throw ELZHError();
-  LZHDecodeBody(Source + 4, SourceSize - 4, static_cast<std::size_t>(length), Dest);
+  return static_cast<std::size_t>(length);
+}
+
+}  // namespace
+
+void LZHUnpack(const std::uint8_t* Source, std::size_t SourceSize, std::vector<std::uint8_t>& Dest,
+               std::uint64_t OutputLimit) {
+  const std::size_t length = StoredLength(Source, SourceSize, OutputLimit);
+  LZHDecodeBody(Source + 4, SourceSize - 4, length, Dest);
+}
+
+std::size_t LZHUnpack(const std::uint8_t* Source, std::size_t SourceSize, const TLZHGrow& Grow,
+                      std::uint64_t OutputLimit) {
+  const std::size_t length = StoredLength(Source, SourceSize, OutputLimit);
+  LZHDecodeBody(Source + 4, SourceSize - 4, length, Grow);
+  return length;
 }

@@ -25,6 +25,12 @@ public:
 // (a failed write), which LZHPack reports by returning false.
 using TLZHSink = std::function<bool(const std::uint8_t* Data, std::size_t Size)>;
 
+// Storage the decoder writes into: called with the number of bytes it needs
+// so far (growing, at most the stored length), it returns the start of at
+// least that many bytes with the earlier ones kept, or throws. Lets a caller
+// decode straight into its own block, so the output exists only once.
+using TLZHGrow = std::function<std::uint8_t*(std::size_t Needed)>;
+
 // The largest output the decoder produces unless the caller sets a limit.
 constexpr std::uint64_t LZHDefaultOutputLimit = std::uint64_t(1) << 30;
 
@@ -43,12 +49,17 @@ void LZHPack(const std::uint8_t* Data, std::size_t Size, std::vector<std::uint8_
 // whatever it held before the call on failure.
 void LZHUnpack(const std::uint8_t* Source, std::size_t SourceSize, std::vector<std::uint8_t>& Dest,
                std::uint64_t OutputLimit = LZHDefaultOutputLimit);
+// The same into storage from Grow; returns the number of bytes decoded (the
+// stored length). On failure the storage holds an unspecified part.
+std::size_t LZHUnpack(const std::uint8_t* Source, std::size_t SourceSize, const TLZHGrow& Grow,
+                      std::uint64_t OutputLimit = LZHDefaultOutputLimit);
 
 // The bare -lh5- bit stream, as it stands in an LHA archive: encode all of Data,
 // or decode OutputSize bytes from the Size bytes at Body (appended to Dest;
 // ELZHError as above).
 void LZHEncodeBody(const std::uint8_t* Data, std::size_t Size, std::vector<std::uint8_t>& Body);
 void LZHDecodeBody(const std::uint8_t* Body, std::size_t Size, std::size_t OutputSize, std::vector<std::uint8_t>& Dest);
+void LZHDecodeBody(const std::uint8_t* Body, std::size_t Size, std::size_t OutputSize, const TLZHGrow& Grow);
 
 // Huffman code lengths of at most 16 bits for N symbol frequencies, forming a
 // complete prefix code when two or more symbols are in use (unused symbols get

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
-
-namespace {
-// Absolute threshold under which a pivot counts as zero and an element below
-// or above a pivot needs no elimination.
-constexpr double PivotTolerance = 1e-6;
-}  // namespace
 
 void TMavaMatrix::Clear() {
   FValues.clear();
@@ -93,18 +88,30 @@ std::unique_ptr<TMavaMatrix> TMavaMatrix::Invert() const {
   I->SetSize(n, n);
   I->Identity();
 
+  // A pivot counts as zero at or below n * machine epsilon * the largest
+  // element: the rows are then dependent to within what the elimination can
+  // resolve. The threshold scales with the matrix, so a matrix of small
+  // numbers is not taken for a singular one. Zeros, infinities or NaNs have
+  // no inverse.
+  double Scale = 0.0;
+  for (const double v : FValues) {
+    if (!std::isfinite(v)) return nullptr;
+    Scale = std::max(Scale, std::fabs(v));
+  }
+  const double Tolerance = n * std::numeric_limits<double>::epsilon() * Scale;
+
   // One row operation of the elimination: row j -= f * row i, in A from
   // column i on (the columns before i are already zero in both rows) and in
-  // the inverse over the whole row.
+  // the inverse over the whole row. Every non-zero element is eliminated,
+  // however small: the threshold is for pivots only.
   auto Eliminate = [&](int j, int i) {
-    if (std::fabs(A.At(j, i)) <= PivotTolerance) return;
+    if (A.At(j, i) == 0.0) return;
     const double f = A.At(j, i) / A.At(i, i);
-    if (f == 0.0) return;
     for (int k = i; k < n; ++k) A.At(j, k) -= f * A.At(i, k);
+    A.At(j, i) = 0.0;  // exactly, whatever the rounding left
     for (int k = 0; k < n; ++k) I->At(j, k) -= f * I->At(i, k);
   };
 
-  bool Singular = false;
   for (int i = 0; i < n; ++i) {
     int p = i;
     double Best = std::fabs(A.At(i, i));
@@ -113,10 +120,7 @@ std::unique_ptr<TMavaMatrix> TMavaMatrix::Invert() const {
         Best = std::fabs(A.At(j, i));
         p = j;
       }
-    if (Best < PivotTolerance) {
-      Singular = true;
-      break;
-    }
+    if (!(Best > Tolerance)) return nullptr;  // singular
     if (p != i) {
       for (int k = i; k < n; ++k) std::swap(A.At(i, k), A.At(p, k));
       for (int k = 0; k < n; ++k) std::swap(I->At(i, k), I->At(p, k));
@@ -124,7 +128,6 @@ std::unique_ptr<TMavaMatrix> TMavaMatrix::Invert() const {
     for (int j = i + 1; j < n; ++j) Eliminate(j, i);
     for (int j = i - 1; j >= 0; --j) Eliminate(j, i);
   }
-  if (Singular || std::fabs(A.At(n - 1, n - 1)) < PivotTolerance) return nullptr;
 
   for (int r = 0; r < n; ++r) {
     const double d = A.At(r, r);

@@ -39,10 +39,12 @@ public:
   std::unique_ptr<TMavaMatrix> Multiply(const TMavaMatrix& B) const;
   // R x C becomes C x R.
   void Transpose();
-  // Gauss-Jordan elimination with partial pivoting and an absolute pivot
-  // threshold of 1e-6. A matrix that is not square shows an error message
-  // and gives nullptr; a singular one gives nullptr silently. The matrix
-  // itself keeps its values.
+  // Gauss-Jordan elimination with partial pivoting. A pivot counts as zero
+  // below n * machine epsilon * the largest element (a threshold relative to
+  // the matrix's scale, for pivots only). A matrix that is not square shows
+  // an error message and gives nullptr; a singular one (also one of zeros or
+  // with non-finite elements) gives nullptr silently. The matrix itself
+  // keeps its values.
   std::unique_ptr<TMavaMatrix> Invert() const;
 
 private:

@@ -11,12 +11,46 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-// Trims spaces and control characters at both ends.
+// XML's white space: what a reader may drop around a value or a text.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Trims spaces and control characters at both ends (tag contents).
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
   return std::string(s.substr(b, e - b));
+}
+
+// Trims literal white space only (values and texts): characters the writer
+// protects as references survive.
+std::string_view TrimSpace(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// A name as the writer can spell it and the reader reads it back: bytes that
+// end a name or a tag, quote, or start a reference (white space, control
+// characters, " ' < > = & /) become "_". Attribute names may stay empty
+// (they read back so); an element name may not.
+std::string WritableName(std::string_view Name, bool Element) {
+  std::string out(Name);
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '=' || c == '&' || c == '/')
+      c = '_';
+  }
+  if (Element && out.empty()) out = "_";
+  return out;
+}
+
+// An element name beginning with "?" that is not a declaration must not end
+// with "?" as well, or its tag would read as a declaration, which holds no
+// children.
+void KeepOffDeclarations(std::string& Name) {
+  if (!Name.empty() && Name.front() == '?' && Name.back() == '?') Name.back() = '_';
 }
 
 std::string UpperCase(std::string s) {
@@ -75,7 +109,8 @@ size_t DecodeReference(std::string_view s, size_t i, std::string& out) {
     ++j;
   }
   if (j == first || j >= rest.size() || rest[j] != ';') return 0;
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  // "&#0;" is how the writer keeps a zero byte (XML has no spelling for it).
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   AppendUtf8(out, cp);
   return j + 2;  // "&" + "#..." + ";"
 }
@@ -96,19 +131,45 @@ std::string DecodeEntities(std::string_view s) {
   return out;
 }
 
-// Escapes the five characters that XML gives a meaning. In attribute values
-// a leading "?" is written as a reference too, because the reader drops a
-// "?" that follows a double quote (the end of a declaration).
+void AppendReference(std::string& out, char c) {
+  out += "&#";
+  out += std::to_string(static_cast<unsigned char>(c));
+  out += ';';
+}
+
+// Escapes the five characters that XML gives a meaning, and writes as
+// character references what the reader would otherwise lose or change:
+// white space at either end (the reader trims literal white space), control
+// characters (in texts line feeds and tabs inside stay literal, so source
+// code stays readable). In attribute values a leading "?" is written as a
+// reference too, for readers that drop a "?" behind a double quote (the end
+// of a declaration).
 std::string Escape(std::string_view s, bool Attribute) {
   std::string out;
   out.reserve(s.size() + 8);
+  size_t first = 0, last = s.size();
+  while (first < last && IsSpace(s[first])) ++first;
+  while (last > first && IsSpace(s[last - 1])) --last;
   for (size_t i = 0; i < s.size(); ++i) {
-    switch (const char c = s[i]) {
+    const char c = s[i];
+    const bool inside = i >= first && i < last;
+    if (static_cast<unsigned char>(c) < ' ') {
+      if (!Attribute && inside && (c == '\n' || c == '\t'))
+        out += c;
+      else
+        AppendReference(out, c);
+      continue;
+    }
+    switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
+      case ' ':
+        if (inside) out += c;
+        else AppendReference(out, c);
+        break;
       case '?':
         if (Attribute && i == 0) out += "&#63;";
         else out += c;
@@ -119,7 +180,7 @@ std::string Escape(std::string_view s, bool Attribute) {
   return out;
 }
 
-// Splits at spaces outside double quotes; empty pieces stay.
+// Splits at white space outside double quotes; empty pieces stay.
 std::vector<std::string> SplitPieces(const std::string& s) {
   std::vector<std::string> pieces;
   if (s.empty()) return pieces;
@@ -127,7 +188,7 @@ std::vector<std::string> SplitPieces(const std::string& s) {
   bool quoted = false;
   for (const char c : s) {
     if (c == '"') quoted = !quoted;
-    if (c == ' ' && !quoted) {
+    if (IsSpace(c) && !quoted) {
       pieces.push_back(std::move(cur));
       cur.clear();
     } else {
@@ -197,7 +258,7 @@ std::string TMavaXMLNode::GetText() const {
   const std::string& text = doc->FText;
   if (static_cast<size_t>(TextStart) >= text.size()) return {};
   const size_t end = std::min(static_cast<size_t>(TextEnd) + 1, text.size());
-  return DecodeEntities(Trim(std::string_view(text).substr(TextStart, end - TextStart)));
+  return DecodeEntities(TrimSpace(std::string_view(text).substr(TextStart, end - TextStart)));
 }
 
 TMavaXMLNode* TMavaXMLNode::FindNode(const std::string& NodeName, bool Recursive) const {
@@ -269,8 +330,15 @@ void TMavaXMLNode::Parse() {
       inner = Trim(inner);
       selfClosing = true;
     }
+    // A declaration ("<?xml version="1.0"?>") holds no children; its closing
+    // "?" belongs to neither its name nor its last attribute.
+    const bool declaration = inner.size() >= 2 && inner.front() == '?' && inner.back() == '?';
+    if (declaration) {
+      inner.pop_back();
+      inner = Trim(inner);
+    }
     std::vector<std::string> pieces = SplitPieces(inner);
-    if (pieces.empty()) continue;
+    if (pieces.empty() || pieces[0].empty()) continue;
     if (pieces[0][0] == '/') {
       // A closing tag ends the element being read, whatever name it carries.
       if (current == this) return;
@@ -280,19 +348,17 @@ void TMavaXMLNode::Parse() {
     }
     auto owned = std::make_unique<TMavaXMLNode>(current);
     TMavaXMLNode* node = current->AddChild(std::move(owned));
-    node->Name = std::move(pieces[0]);
+    // Names are read as the writer can write them back (see WritableName).
+    node->Name = WritableName(pieces[0], true);
+    if (!declaration) KeepOffDeclarations(node->Name);
     for (size_t i = 1; i < pieces.size(); ++i) {
       std::string& piece = pieces[i];
       if (piece.find('=') == std::string::npos) continue;
-      for (size_t k = 0; k < piece.size(); ++k) {
-        if (piece[k] == '"') {
-          piece[k] = ' ';
-          if (k + 1 < piece.size() && piece[k + 1] == '?') piece[k + 1] = ' ';
-        }
-      }
+      for (char& c : piece)
+        if (c == '"') c = ' ';
       const size_t eq = piece.find('=');
-      node->AddParameter(Trim(std::string_view(piece).substr(0, eq)),
-                         DecodeEntities(Trim(std::string_view(piece).substr(eq + 1))));
+      node->AddParameter(WritableName(Trim(std::string_view(piece).substr(0, eq)), false),
+                         DecodeEntities(TrimSpace(std::string_view(piece).substr(eq + 1))));
     }
     node->TextStart = tag.End + 1;
     if (doc->FCurrentTag < tagCount) {
@@ -301,7 +367,6 @@ void TMavaXMLNode::Parse() {
       // Behind the last tag: the rest of the text (normally only line breaks).
       node->TextEnd = static_cast<std::int32_t>(text.size()) - 1;
     }
-    const bool declaration = inner.front() == '?' && inner.back() == '?';
     if (!selfClosing && !declaration && depth < MaxDepth) {
       current = node;
       ++depth;
@@ -313,18 +378,23 @@ void TMavaXMLNode::SaveToStrings(std::vector<std::string>& Lines) const {
   int ancestors = 0;
   for (const TMavaXMLNode* p = FParent; p; p = p->FParent) ++ancestors;
   const std::string indent(static_cast<size_t>(std::max(0, ancestors - 1)) * 2, ' ');
-  std::string line = indent + "<" + Name;
-  for (const auto& p : FParameters) line += " " + p.Name + "=\"" + Escape(p.Value, true) + "\"";
-  if (!Name.empty() && Name[0] == '?') {
-    Lines.push_back(line + "?>");
-    return;
-  }
-  if (FChildren.empty()) line += "/";
-  line += ">";
+  // Only what reads back as the same tree is written: names the reader
+  // cannot take as they are go out as the reader would make them.
+  std::string name = WritableName(Name, true);
+  const bool declaration = name[0] == '?' && FChildren.empty();
+  if (!declaration) KeepOffDeclarations(name);
+  std::string line = indent + "<" + name;
+  for (const auto& p : FParameters) line += " " + WritableName(p.Name, false) + "=\"" + Escape(p.Value, true) + "\"";
+  if (declaration)
+    line += "?>";
+  else if (FChildren.empty())
+    line += "/>";
+  else
+    line += ">";
   line += Escape(GetText(), false);
   Lines.push_back(std::move(line));
   for (const auto& child : FChildren) child->SaveToStrings(Lines);
-  if (!FChildren.empty()) Lines.push_back(indent + "</" + Name + ">");
+  if (!FChildren.empty()) Lines.push_back(indent + "</" + name + ">");
 }
 
 // ---------------------------------------------------------------------------
@@ -369,8 +439,21 @@ bool TMavaXMLDocument::LoadFromFile(const std::string& FileName) {
   QFile file(QString::fromStdString(FileName));
   if (!file.open(QIODevice::ReadOnly)) return false;
   if (file.size() > MaxFileSize) return false;
-  const QByteArray data = file.read(MaxFileSize + 1);
-  if (data.size() > MaxFileSize || (data.isEmpty() && file.error() != QFileDevice::NoError)) return false;
+  // Read by the file's real size (a file may also grow, or report no size):
+  // memory follows the bytes there are, never the limit.
+  QByteArray data;
+  data.reserve(static_cast<qsizetype>(file.size()));
+  constexpr qint64 kChunk = 1 << 20;
+  for (;;) {
+    const qint64 want = std::min<qint64>(kChunk, MaxFileSize + 1 - data.size());
+    const qsizetype before = data.size();
+    data.resize(before + static_cast<qsizetype>(want));
+    const qint64 got = file.read(data.data() + before, want);
+    if (got < 0) return false;
+    data.resize(before + static_cast<qsizetype>(got));
+    if (data.size() > MaxFileSize) return false;
+    if (got == 0) break;
+  }
   // Lines end with CR LF, LF or a lone CR.
   std::vector<std::string> lines;
   std::string cur;

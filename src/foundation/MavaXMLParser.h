@@ -10,7 +10,14 @@
 // references are decoded in attribute values and texts, and the writer
 // escapes those five characters, so Pascal source full of "<" and "<>"
 // survives a round trip and the files stay readable by other XML tools.
-// Files without entities read exactly as before.
+//
+// What the writer emits reads back to the same tree: white space at either
+// end of a value or text and control characters go out as character
+// references (the reader trims only literal white space; "&#0;" stands for a
+// zero byte), and names are read and written in one spelling that survives
+// (bytes that would end a name, quote or open a reference become "_"; an
+// element whose name starts with "?" is a declaration exactly when it has no
+// children).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,8 +67,8 @@ public:
   // AcceptEmpty, not empty.
   bool GetParameter(const std::string& Name, std::string& Value, bool AcceptEmpty) const;
 
-  // The element's text, trimmed of spaces and control characters, entities
-  // decoded; empty for nodes that belong to no loaded document.
+  // The element's text, trimmed of literal white space, entities decoded;
+  // empty for nodes that belong to no loaded document.
   std::string GetText() const;
 
   // First child named Name exactly (case-sensitive); with Recursive each
@@ -118,7 +125,8 @@ public:
   void SaveToStrings(std::vector<std::string>& Lines) const override;
 
   // Clears the document and reads the file. False (and an empty document)
-  // when the file cannot be read or is larger than MaxFileSize.
+  // when the file cannot be read or is larger than MaxFileSize; memory
+  // follows the file's real size.
   bool LoadFromFile(const std::string& FileName);
   void LoadFromStrings(const std::vector<std::string>& Lines);
 

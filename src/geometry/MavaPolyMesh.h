@@ -25,6 +25,7 @@
 // lists directly must call TMavaPolyMesh::InvalidatePointIndex afterwards.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/FasterList.h"
@@ -32,6 +33,7 @@
 #include "foundation/MavaWaveInterface.h"
 #include "foundation/SerialObject.h"
 #include "geometry/MavaEntity.h"
+#include "geometry/MavaPolyMeshPlanes.h"
 #include "viewports/MavaOpenGLMesh.h"
 
 class TMavaFileBuffer;
@@ -297,6 +299,13 @@ public:
   // twice is refused (nil, the mesh unchanged).
   virtual TMavaPolyMeshFace* AddFace(const TMavaCoordinateArray& Coordinates, int Count);
   virtual TMavaPolyMeshFace* AddDataFace(const TMavaCoordinateArray& Coordinates, int Count, std::uint64_t Data);
+  // Adds the triangles (Corners[3 i], Corners[3 i + 1], Corners[3 i + 2]) in
+  // order, giving exactly the mesh that one AddFace call per triangle gives
+  // (same points, edges, faces and list orders), and returns the number of
+  // faces made. An empty mesh and a soup whose distinct corners lie farther
+  // apart than the merge distance take a fast road: corners merged by a hash
+  // of their coordinates; anything else goes through AddFace.
+  int AddTriangles(std::span<const T3DCoordinate> Corners);
   // The first point on the open boundary (in edge order) or the first
   // isolated point (in point order) nearer than 1e-4; otherwise a new point.
   virtual TMavaPolyMeshPoint* FindOrAddPoint(const T3DCoordinate& P);
@@ -350,6 +359,13 @@ public:
   // Volume and centre of the part below all planes; the wave, when active,
   // applies to the second plane. The caller's planes are not changed.
   TMavaMeshVolumeData VolumeBelowPlanes(const T3DPlanes& Planes, const IMavaWaveSettings* Wave);
+  // For each plane, Volume and VolumeCentre as VolumeBelowPlane(plane, Wave)
+  // gives them, and Area and AreaCentre of the faces' parts below the plane
+  // (the wetted surface). Planes with the same normal (A, B, C) are answered
+  // together from terms cached with the build state: faces sorted once along
+  // the normal with prefix sums, only the faces a plane cuts clipped. With an
+  // active wave each plane is a single call (areas zero).
+  std::vector<TMavaMeshVolumeData> VolumesBelowParallelPlanes(const T3DPlanes& Planes, const IMavaWaveSettings* Wave);
   // The part below the plane opaque, the part above with the given alpha,
   // and the cut filled.
   virtual void DrawGLWithPlane(IMavaOpenGLViewport& Viewport, std::uint8_t AlphaAbove, const T3DPlane& Plane);
@@ -422,9 +438,11 @@ private:
     std::vector<std::int32_t> Start;  // per face, into Corners; one more at the end
     std::vector<std::int32_t> Corners;
     std::vector<double> Values;  // scratch: plane values of the points
+    TMavaPlaneTable Table;       // for tables of parallel planes, made on first use
   };
   std::unique_ptr<TVolumeCache> FVolumeCache;
   TVolumeCache& VolumeCache();
+  TMavaPlaneTable& PlaneTable(double A, double B, double C);
   bool FIndexValid = false;
 
   TMavaPolyMeshFace* AddFaceFromCoordinates(const TMavaCoordinateArray& Coordinates, int Count,
@@ -435,7 +453,10 @@ private:
   void OrientShells();
   void BuildGLMesh();
   void DrawEdgesGL(IMavaOpenGLViewport& Viewport, bool CreasesOnly);
-  void ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide, int CoplanarRule, bool Reverse,
+  // CoplanarRule decides for pieces lying in a node's plane and facing the
+  // way the node does, OppositeRule for those facing the other way (both:
+  // 1 as in front, 2 as behind, anything else drops them).
+  void ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide, int CoplanarRule, int OppositeRule, bool Reverse,
                       TMavaBooleanPieces& Pieces);
   // Removes the elements flagged dead from a list, keeping the order of the rest.
   template <class T>

@@ -130,8 +130,8 @@ std::unique_ptr<TMavaBSPRootNode> TMavaPolyMesh::BuildBSPTree() {
   return root;
 }
 
-void TMavaPolyMesh::ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide, int CoplanarRule, bool Reverse,
-                                   TMavaBooleanPieces& Pieces) {
+void TMavaPolyMesh::ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide, int CoplanarRule, int OppositeRule,
+                                   bool Reverse, TMavaBooleanPieces& Pieces) {
   struct TWork {
     TMavaCoordinateArray Points;
     const TMavaBSPNode* Node;
@@ -177,10 +177,8 @@ void TMavaPolyMesh::ClipMeshByTree(const TMavaBSPRootNode& Tree, int RetainSide,
           side = 3;
         } else {
           const T3DCoordinate n{node->Plane.A, node->Plane.B, node->Plane.C};
-          if (DotProduct(faceNormal, n) <= 0.0)
-            side = 1;
-          else
-            side = CoplanarRule == 1 ? 2 : CoplanarRule == 2 ? 1 : 0;
+          const int rule = DotProduct(faceNormal, n) <= 0.0 ? OppositeRule : CoplanarRule;
+          side = rule == 1 ? 2 : rule == 2 ? 1 : 0;
         }
         if (side == 0) break;
         if (side == 1) {
@@ -360,18 +358,23 @@ std::unique_ptr<TMavaPolyMesh> TMavaPolyMesh::BooleanOperation(TMavaPolyMesh& Ot
     if (!Faces.Sorted()) Faces.Sort();
     if (!Other.Faces.Sorted()) Other.Faces.Sort();
     TMavaBooleanPieces pieces;
+    // Faces of the two bodies that lie in one plane facing each other are
+    // where the bodies touch: material on both sides for the union (both
+    // dropped as inside), on neither side for the intersection (both dropped
+    // as outside), and for the difference the first body's face bounds what
+    // is left (kept as outside the other body, the other's dropped likewise).
     switch (Operation) {
       case 0:
-        ClipMeshByTree(*treeN, 2, 2, false, pieces);
-        Other.ClipMeshByTree(*treeM, 2, 1, false, pieces);
+        ClipMeshByTree(*treeN, 2, 2, 2, false, pieces);
+        Other.ClipMeshByTree(*treeM, 2, 1, 2, false, pieces);
         break;
       case 1:
-        ClipMeshByTree(*treeN, 2, 2, false, pieces);
-        Other.ClipMeshByTree(*treeM, 1, 1, true, pieces);
+        ClipMeshByTree(*treeN, 2, 2, 1, false, pieces);
+        Other.ClipMeshByTree(*treeM, 1, 1, 1, true, pieces);
         break;
       case 2:
-        ClipMeshByTree(*treeN, 1, 1, false, pieces);
-        Other.ClipMeshByTree(*treeM, 1, 2, false, pieces);
+        ClipMeshByTree(*treeN, 1, 1, 1, false, pieces);
+        Other.ClipMeshByTree(*treeM, 1, 2, 1, false, pieces);
         break;
       default:
         break;

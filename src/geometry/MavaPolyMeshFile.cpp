@@ -1,6 +1,9 @@
 // The polygon mesh record of the model file and binary STL facets.
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/MavaBaseUnitColors.h"
@@ -213,25 +216,44 @@ void TMavaPolyMesh::LoadBinary(TMavaFileBuffer& Source) {
   const int width = IndexWidth(n);
   auto pointAt = [&](std::int64_t Index) { return Index >= 0 && Index < n ? Points.Items(first + int(Index)) : nullptr; };
 
+  // Reading stays linear in the record's size whatever it holds: the points
+  // of the record join only each other, so edges are found by their point
+  // indexes in a hash, new elements are appended to their neighbours' lists
+  // without searching them, and a repeated face is found by a hash of its
+  // sorted point indexes (one point may carry any number of edges or faces
+  // in a damaged file).
+  std::unordered_map<std::uint64_t, TMavaPolyMeshEdge*> edgeByPoints;
+  auto edgeKey = [](std::int64_t A, std::int64_t B) {
+    if (A > B) std::swap(A, B);
+    return (std::uint64_t(A) << 32) | std::uint64_t(B);
+  };
+  auto newEdge = [&](TMavaPolyMeshPoint* A, TMavaPolyMeshPoint* B, std::int64_t IA, std::int64_t IB) {
+    auto* edge = new TMavaPolyMeshEdge();
+    edge->StartPoint = A;
+    edge->EndPoint = B;
+    edge->Faces.SetCapacity(2);
+    A->Edges.Add(edge);
+    B->Edges.Add(edge);
+    ListEdge(edge);
+    edgeByPoints.emplace(edgeKey(IA, IB), edge);
+    return edge;
+  };
+
   std::int32_t e = 0;
   Source.LoadInteger(e);
   if (!Source.CheckCount(e, 2 * width + 1)) e = 0;
   Edges.SetCapacity(Edges.Count() + e);
+  edgeByPoints.reserve(static_cast<std::size_t>(e));
   for (int i = 0; i < e; ++i) {
-    TMavaPolyMeshPoint* a = pointAt(ReadIndex(Source, width));
-    TMavaPolyMeshPoint* b = pointAt(ReadIndex(Source, width));
+    const std::int64_t ia = ReadIndex(Source, width);
+    const std::int64_t ib = ReadIndex(Source, width);
+    TMavaPolyMeshPoint* a = pointAt(ia);
+    TMavaPolyMeshPoint* b = pointAt(ib);
     bool crease = false;
     Source.LoadBoolean(crease);
     // Edges that name no point, one point twice or an existing pair are not made.
-    if (!a || !b || a == b || FindEdge(a, b)) continue;
-    auto* edge = new TMavaPolyMeshEdge();
-    edge->StartPoint = a;
-    edge->EndPoint = b;
-    edge->Crease = crease;
-    edge->Faces.SetCapacity(2);
-    a->AddEdge(edge);
-    b->AddEdge(edge);
-    ListEdge(edge);
+    if (!a || !b || a == b || edgeByPoints.count(edgeKey(ia, ib))) continue;
+    newEdge(a, b, ia, ib)->Crease = crease;
   }
 
   std::int32_t f = 0, flagged = 0, hidden = 0;
@@ -241,19 +263,29 @@ void TMavaPolyMesh::LoadBinary(TMavaFileBuffer& Source) {
   if (!Source.CheckCount(f, 1)) f = 0;
   Faces.SetCapacity(Faces.Count() + f);
   std::vector<TMavaPolyMeshPoint*> ring;
+  std::vector<std::int32_t> indexes, sorted;
+  std::unordered_set<std::string> faceKeys;
   for (int i = 1; i <= f && !Source.ReadError; ++i) {
     std::uint8_t count = 0;
     Source.LoadByte(count);
     ring.clear();
+    indexes.clear();
     bool valid = true;
     for (int k = 0; k < count; ++k) {
-      TMavaPolyMeshPoint* p = pointAt(ReadIndex(Source, width));
+      const std::int64_t index = ReadIndex(Source, width);
+      TMavaPolyMeshPoint* p = pointAt(index);
       if (!p) continue;  // no such point: skipped
       if (std::find(ring.begin(), ring.end(), p) != ring.end()) valid = false;
       ring.push_back(p);
+      indexes.push_back(static_cast<std::int32_t>(index));
     }
-    // A face needs three distinct points.
+    // A face needs three distinct points; a second face over the same points
+    // (in any order) is damage, and the first one stays.
     if (!valid || ring.size() < 3) continue;
+    sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    if (!faceKeys.emplace(reinterpret_cast<const char*>(sorted.data()), sorted.size() * sizeof(std::int32_t)).second)
+      continue;
     auto* face = new TMavaPolyMeshFace();
     if (i <= hidden)
       face->Flag = 2;
@@ -264,24 +296,39 @@ void TMavaPolyMesh::LoadBinary(TMavaFileBuffer& Source) {
     const std::size_t m = ring.size();
     for (std::size_t k = 0; k < m; ++k) {
       face->Points.Add(ring[k]);
-      ring[k]->AddFace(face);
+      ring[k]->Faces.Add(face);
     }
     for (std::size_t k = 0; k < m; ++k) {
-      TMavaPolyMeshPoint* prev = ring[(k + m - 1) % m];
-      TMavaPolyMeshEdge* edge = FindEdge(prev, ring[k]);
-      if (!edge) edge = AddEdge(prev, ring[k]);  // a damaged record misses it
-      edge->AddFace(face);
+      const std::size_t j = (k + m - 1) % m;
+      const auto it = edgeByPoints.find(edgeKey(indexes[j], indexes[k]));
+      // A damaged record misses the edge: it is made.
+      TMavaPolyMeshEdge* edge = it != edgeByPoints.end() ? it->second : newEdge(ring[j], ring[k], indexes[j], indexes[k]);
+      edge->Faces.Add(face);
     }
   }
 
-  // Edges that no face uses are dropped.
+  // Edges that no face uses are dropped; the list of each point they leave
+  // is filtered once rather than searched per edge.
   BeginDelete();
+  std::vector<TMavaPolyMeshPoint*> touched;
   for (int i = Edges.Count() - 1; i >= 0; --i) {
     TMavaPolyMeshEdge* edge = Edges.Items(i);
     if (edge->Faces.Count() > 0) continue;
-    edge->StartPoint->DeleteEdge(edge);
-    edge->EndPoint->DeleteEdge(edge);
     KillEdge(edge);
+    touched.push_back(edge->StartPoint);
+    touched.push_back(edge->EndPoint);
+  }
+  // Sorted only to visit each point once; the lists come out the same in
+  // any order of visits.
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  std::vector<TMavaPolyMeshEdge*> kept;
+  for (TMavaPolyMeshPoint* p : touched) {
+    kept.clear();
+    for (TMavaPolyMeshEdge* edge : p->Edges)
+      if (!edge->FDead) kept.push_back(edge);
+    p->Edges.ClearKeepStorage();
+    for (TMavaPolyMeshEdge* edge : kept) p->Edges.Add(edge);
   }
   EndDelete();
   InvalidatePointIndex();

@@ -15,29 +15,7 @@ namespace {
 
 constexpr double PlaneTolerance = 1e-5;
 
-// (P0 - O) . ((P1 - O) x (P2 - O)): six times the signed volume of the tetrahedron.
-inline double Det(const T3DCoordinate& P0, const T3DCoordinate& P1, const T3DCoordinate& P2, const T3DCoordinate& O) {
-  const double ax = P0.X - O.X, ay = P0.Y - O.Y, az = P0.Z - O.Z;
-  const double bx = P1.X - O.X, by = P1.Y - O.Y, bz = P1.Z - O.Z;
-  const double cx = P2.X - O.X, cy = P2.Y - O.Y, cz = P2.Z - O.Z;
-  return ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx);
-}
-
-// Running sums of det and det-weighted tetrahedron centroids about O.
-struct TTetraSum {
-  T3DCoordinate O;
-  double Det = 0.0;
-  T3DCoordinate Centre;
-
-  void Add(const T3DCoordinate& P0, const T3DCoordinate& P1, const T3DCoordinate& P2) {
-    const double d = ::Det(P0, P1, P2, O);
-    Det += d;
-    const double w = 0.25 * d;
-    Centre.X += (P0.X + P1.X + P2.X - 3.0 * O.X) * w;
-    Centre.Y += (P0.Y + P1.Y + P2.Y - 3.0 * O.Y) * w;
-    Centre.Z += (P0.Z + P1.Z + P2.Z - 3.0 * O.Z) * w;
-  }
-};
+using TTetraSum = TMavaTetraSum;
 
 T3DCoordinate UnitNormal(const T3DPlane& Plane) {
   T3DCoordinate n{Plane.A, Plane.B, Plane.C};
@@ -136,7 +114,7 @@ TMavaMeshVolumeData TMavaPolyMesh::VolumeAndAreaOfFaces(const TFasterList<TMavaP
     for (int k = 2; k < n; ++k) {
       const T3DCoordinate& p1 = face->Points.Items(k - 1)->Coordinate;
       const T3DCoordinate& p2 = face->Points.Items(k)->Coordinate;
-      const double m = Det(p0, p1, p2, T3DCoordinate{}) / 6.0;
+      const double m = MavaTetraDet(p0, p1, p2, T3DCoordinate{}) / 6.0;
       r.Volume += m;
       const double w = 0.25 * m;
       volumeSum.X += (p0.X + p1.X + p2.X) * w;
@@ -202,19 +180,7 @@ TMavaMeshVolumeData TMavaPolyMesh::VolumeBelowPlane(const T3DPlane& Plane, const
         for (int k = 2; k < n; ++k) sum.Add(p0, pts[c[k - 1]], pts[c[k]]);
         continue;
       }
-      ring.clear();
-      int prev = n - 1;
-      for (int i = 0; i < n; ++i) {
-        const double d = values[c[prev]], e = values[c[i]];
-        const T3DCoordinate& a = pts[c[prev]];
-        const T3DCoordinate& b = pts[c[i]];
-        if ((d < -PlaneTolerance && e > PlaneTolerance) || (d > PlaneTolerance && e < -PlaneTolerance)) {
-          const double t = -d / (e - d);
-          ring.push_back({a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t});
-        }
-        if (e <= PlaneTolerance) ring.push_back(b);
-        prev = i;
-      }
+      MavaClipFaceBelow(pts.data(), c, n, PlaneTolerance, [&](int i) { return values[c[i]]; }, ring);
       for (std::size_t l = 2; l < ring.size(); ++l) sum.Add(ring[0], ring[l - 1], ring[l]);
     }
   } else {

@@ -534,7 +534,9 @@ void TMavaSubdivisionControlFace::Delete() {
   TMavaSubdivisionSurface* surface = Owner;
   if (Selected_) SetSelected(false);
   if (Layer) Layer->DeleteControlFace(this);
-  if (RemoveFromList(surface->ControlFaces, this)) {
+  // A face of a placed copy is registered in its points and edges like a
+  // control face and goes the same way.
+  if (RemoveFromList(Placed ? surface->PlacedFaces : surface->ControlFaces, this)) {
     const int n = Points.Count();
     std::vector<TMavaSubdivisionEdge*> sides;
     sides.reserve(n);

@@ -7,8 +7,17 @@
 // checked against the bytes left before anything is allocated, indexes that
 // name nothing are skipped, and elements that would break the net (an edge
 // from a point to itself or a second edge between two points, a face with
-// fewer than three points) are left out.
+// fewer than three points, a second face over the same points) are left out.
+//
+// Reading stays linear in the file's size whatever the file holds: a new
+// element is known to be absent from its neighbours' lists, so it is appended
+// without searching them, and a repeated face is found through a hash of its
+// point indexes rather than through the faces of its points.
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -51,12 +60,37 @@ void TMavaSubdivisionSurface::SaveBinary(TMavaFileBuffer& Destination) {
 
   // Points in creation order; every index written below is a position in it.
   ControlPoints.Sort();
-  auto indexOf = [this](const TMavasubdivisionPoint* p) {
-    return ControlPoints.SortedIndexOf(static_cast<const TMavaSubdivisionControlPoint*>(p));
+  // Placed copies of layers are a loading condition's passing view of a
+  // moved layer, not part of the model: neither their faces nor the points
+  // and edges that only they use are saved (without their faces those would
+  // come back as loose geometry).
+  std::vector<TMavaSubdivisionControlPoint*> points;
+  std::vector<TMavaSubdivisionControlEdge*> edges;
+  auto onlyPlaced = [](const auto& Faces) {
+    if (Faces.Empty()) return false;
+    for (const TMavaSubdivisionFace* f : Faces)
+      if (!static_cast<const TMavaSubdivisionControlFace*>(f)->Placed) return false;
+    return true;
+  };
+  if (PlacedFaces.Count() > 0) {
+    for (TMavaSubdivisionControlPoint* p : ControlPoints)
+      if (!onlyPlaced(p->Faces)) points.push_back(p);
+    for (TMavaSubdivisionControlEdge* e : ControlEdges)
+      if (!onlyPlaced(e->Faces)) edges.push_back(e);
+  } else {
+    points.assign(ControlPoints.begin(), ControlPoints.end());
+    edges.assign(ControlEdges.begin(), ControlEdges.end());
+  }
+  auto indexOf = [&points](const TMavasubdivisionPoint* p) {
+    auto it = std::lower_bound(points.begin(), points.end(), p,
+                               [](const TMavasubdivisionPoint* a, const TMavasubdivisionPoint* b) {
+                                 return a->Serial < b->Serial;
+                               });
+    return it != points.end() && *it == p ? static_cast<std::int32_t>(it - points.begin()) : -1;
   };
 
-  Destination.AddInteger(ControlPoints.Count());
-  for (TMavaSubdivisionControlPoint* p : ControlPoints) {
+  Destination.AddInteger(static_cast<std::int32_t>(points.size()));
+  for (TMavaSubdivisionControlPoint* p : points) {
     Destination.AddCoordinate(p->Coordinate);
     if (byteCounts)
       Destination.AddByte(p->VertexType);
@@ -66,8 +100,8 @@ void TMavaSubdivisionSurface::SaveBinary(TMavaFileBuffer& Destination) {
     if (Destination.Version >= Fv198) Destination.AddBoolean(p->Locked);
   }
 
-  Destination.AddInteger(ControlEdges.Count());
-  for (TMavaSubdivisionControlEdge* e : ControlEdges) {
+  Destination.AddInteger(static_cast<std::int32_t>(edges.size()));
+  for (TMavaSubdivisionControlEdge* e : edges) {
     Destination.AddInteger(indexOf(e->StartPoint));
     Destination.AddInteger(indexOf(e->EndPoint));
     Destination.AddBoolean(e->Crease);
@@ -150,10 +184,39 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
     return index >= 0 && index < pointCount ? ControlPoints.Items(firstPoint + index) : nullptr;
   };
 
+  // The points of this record join only each other, so the edges between them
+  // are found by their indexes in a hash rather than in the points' lists
+  // (one point may carry any number of edges in a damaged file).
+  std::unordered_map<std::uint64_t, TMavaSubdivisionControlEdge*> edgeByPoints;
+  auto edgeKey = [](std::int32_t A, std::int32_t B) {
+    if (A == -1) A = 0;
+    if (B == -1) B = 0;
+    if (A > B) std::swap(A, B);
+    return (std::uint64_t(std::uint32_t(A)) << 32) | std::uint32_t(B);
+  };
+  auto edgeBetween = [&](std::int32_t A, std::int32_t B) -> TMavaSubdivisionControlEdge* {
+    const auto it = edgeByPoints.find(edgeKey(A, B));
+    return it == edgeByPoints.end() ? nullptr : it->second;
+  };
+  // A new edge from A to B (file indexes IA, IB); its points cannot list it yet.
+  auto newEdge = [&](TMavaSubdivisionControlPoint* A, TMavaSubdivisionControlPoint* B, std::int32_t IA,
+                     std::int32_t IB) {
+    auto* e = new TMavaSubdivisionControlEdge(this);
+    e->ControlEdge = true;
+    ControlEdges.Add(e);
+    e->StartPoint = A;
+    e->EndPoint = B;
+    A->Edges.Append(e, nullptr);
+    B->Edges.Append(e, nullptr);
+    edgeByPoints.emplace(edgeKey(IA, IB), e);
+    return e;
+  };
+
   // Control edges.
   Source.LoadInteger(count);
   if (count > 0 && Source.CheckCount(count, kMinEdgeRecord)) {
     ControlEdges.SetCapacity(ControlEdges.Count() + count);
+    edgeByPoints.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
       std::int32_t s = 0, t = 0;
       bool crease = false, selected = false;
@@ -163,14 +226,8 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
       Source.LoadBoolean(selected);
       TMavaSubdivisionControlPoint* a = pointAt(s);
       TMavaSubdivisionControlPoint* b = pointAt(t);
-      if (!a || !b || a == b || ControlEdgeExists(a, b)) continue;
-      auto* e = new TMavaSubdivisionControlEdge(this);
-      e->ControlEdge = true;
-      ControlEdges.Add(e);
-      e->StartPoint = a;
-      e->EndPoint = b;
-      a->Edges.Append(e, nullptr);
-      b->Edges.Append(e, nullptr);
+      if (!a || !b || a == b || edgeBetween(s, t)) continue;
+      TMavaSubdivisionControlEdge* e = newEdge(a, b, s, t);
       e->Crease = crease;
       if (selected) e->SetSelected(true);
     }
@@ -186,6 +243,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
         if (n < 0 || !Source.CheckCount(n, 4)) n = 0;
         auto* curve = new TMavaSubdivisionControlCurve(this);
         TMavaSubdivisionControlPoint* previous = nullptr;
+        std::int32_t previousIndex = 0;
         for (std::int32_t k = 0; k < n; ++k) {
           std::int32_t index = 0;
           Source.LoadInteger(index);
@@ -193,9 +251,10 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
           if (p) {
             curve->AddControlPoint(p);
             if (previous)
-              if (TMavaSubdivisionControlEdge* e = ControlEdgeExists(previous, p)) e->Curve = curve;
+              if (TMavaSubdivisionControlEdge* e = edgeBetween(previousIndex, index)) e->Curve = curve;
           }
           previous = p;
+          previousIndex = index;
         }
         curve->ResetRefinement();
         bool selected = false;
@@ -216,6 +275,8 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
   if (count > 0 && Source.CheckCount(count, MinFaceRecord(Source))) {
     ControlFaces.SetCapacity(ControlFaces.Count() + count);
     std::vector<TMavaSubdivisionControlPoint*> points;
+    std::vector<std::int32_t> indexes, fileIndexes;  // the file's indexes of the points, sorted and in order
+    std::unordered_set<std::string> faceKeys;  // sorted point indexes of each face read
     for (std::int32_t i = 0; i < count; ++i) {
       std::int32_t n = 0;
       if (Source.Version < Fv299) {
@@ -228,6 +289,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
       if (n < 0 || !Source.CheckCount(n, 4)) n = 0;
       // Distinct points in order; a point listed twice is taken once.
       points.clear();
+      indexes.clear();
       for (std::int32_t k = 0; k < n; ++k) {
         std::int32_t index = 0;
         Source.LoadInteger(index);
@@ -235,6 +297,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
         if (p && !p->Collected_) {
           p->Collected_ = true;
           points.push_back(p);
+          indexes.push_back(index == -1 ? 0 : index);
         }
       }
       for (TMavaSubdivisionControlPoint* p : points) p->Collected_ = false;
@@ -243,26 +306,36 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
       Source.LoadInteger(layerIndex);
       Source.LoadBoolean(selected);
       if (points.size() < 3) continue;
+      // A second face over the same points (in any order) is damage: the
+      // first one stays.
+      fileIndexes = indexes;
+      std::sort(indexes.begin(), indexes.end());
+      if (!faceKeys.emplace(reinterpret_cast<const char*>(indexes.data()), indexes.size() * sizeof(std::int32_t))
+               .second)
+        continue;
 
+      // The face is new, so none of its points or edges lists it yet.
       auto* face = new TMavaSubdivisionControlFace(this);
       ControlFaces.Add(face);
       face->Points.Reserve((std::uint32_t)points.size(), nullptr);
-      for (TMavaSubdivisionControlPoint* p : points) face->AddPoint(p);
+      for (TMavaSubdivisionControlPoint* p : points) {
+        face->Points.Append(p, nullptr);
+        p->Faces.Append(face, nullptr);
+      }
       TMavaSubdivisionLayer* layer =
           layerIndex >= 0 && layerIndex < NumberOfLayers() ? Layers[layerIndex].get() : Layers[0].get();
       layer->AddControlFace(face, false);
       if (selected) face->SetSelected(true);
       const std::size_t m = points.size();
       for (std::size_t k = 0; k < m; ++k) {
-        TMavaSubdivisionControlPoint* a = points[k == 0 ? m - 1 : k - 1];
-        TMavaSubdivisionControlPoint* b = points[k];
-        TMavaSubdivisionControlEdge* e = ControlEdgeExists(a, b);
+        const std::size_t j = k == 0 ? m - 1 : k - 1;
+        TMavaSubdivisionControlEdge* e = edgeBetween(fileIndexes[j], fileIndexes[k]);
         if (!e) {
-          e = AddControlEdge(a, b);
+          e = newEdge(points[j], points[k], fileIndexes[j], fileIndexes[k]);
           e->Crease = true;
           missingEdge = true;
         }
-        e->AddFace(face);
+        e->Faces.Append(face, nullptr);
       }
     }
   }

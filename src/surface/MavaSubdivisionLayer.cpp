@@ -149,7 +149,9 @@ void TMavaSubdivisionLayer::CopyTransformed(TMavaSubdivisionLayer& Target, const
     copy->Points.Reserve(face->Points.Count(), nullptr);
     copy->Children.reserve(face->Children.size());
     copy->Layer = &Target;
+    copy->Placed = true;
     Target.Items.Add(copy);
+    surface->PlacedFaces.Add(copy);
 
     const std::int32_t n = face->Points.Count();
     for (std::int32_t i = 0; i < n; ++i) {
@@ -255,7 +257,7 @@ void TMavaSubdivisionLayer::DeleteGeometry() {
   Items.Clear();
   for (TMavaSubdivisionControlFace* face : faces) {
     if (face->GetSelected()) surface->SelectedControlFaces.Remove(face);
-    surface->ControlFaces.Remove(face);
+    (face->Placed ? surface->PlacedFaces : surface->ControlFaces).Remove(face);
     face->Layer = nullptr;
     delete face;
   }

@@ -353,7 +353,7 @@ void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bo
 
 void TMavaSubdivisionSurface::Subdivide() {
   DestroyOctree();
-  if (ControlFaces.Count() == 0) return;
+  if (!HasRefinedFaces()) return;
   const bool first = CurrentSubdivisionLevel == 0;
   ++CurrentSubdivisionLevel;
   StepCreasesValid_ = false;
@@ -368,7 +368,7 @@ void TMavaSubdivisionSurface::Subdivide() {
     newEdges += n;
   };
   std::size_t oldFaces = 0;
-  for (TMavaSubdivisionControlFace* cf : ControlFaces) {
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
     if (first) {
       countFace(cf);
       ++oldFaces;
@@ -406,7 +406,7 @@ void TMavaSubdivisionSurface::Subdivide() {
 
   // Face points, and the edge points of the edges inside control faces.
   if (!first) {
-    for (TMavaSubdivisionControlFace* cf : ControlFaces) {
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
       for (TMavaSubdivisionFace* c : cf->Children) {
         c->StepPoint_ = c->CreateFacePoint();
         if (c->StepPoint_) facePoints.push_back(c->StepPoint_);
@@ -419,7 +419,7 @@ void TMavaSubdivisionSurface::Subdivide() {
       }
     }
   } else {
-    for (TMavaSubdivisionControlFace* cf : ControlFaces) {
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
       cf->StepPoint_ = cf->CreateFacePoint();
       if (cf->StepPoint_) facePoints.push_back(cf->StepPoint_);
     }
@@ -471,7 +471,7 @@ void TMavaSubdivisionSurface::Subdivide() {
     nextStepEdges.reserve(4 * newFaces);
     lists.NewFaceEdges = &nextStepEdges;
   }
-  for (TMavaSubdivisionControlFace* cf : ControlFaces) cf->Subdivide(this, true, lists);
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->Subdivide(this, true, lists);
   StepEdges_.swap(nextStepEdges);
   SpareStepEdges_.swap(nextStepEdges);
   StepEdgesValid_ = RecordStepEdges_;
@@ -484,7 +484,7 @@ void TMavaSubdivisionSurface::Subdivide() {
       e->StepPoint_ = nullptr;
       e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
     }
-    for (TMavaSubdivisionControlFace* f : ControlFaces) f->StepPoint_ = nullptr;
+    for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->StepPoint_ = nullptr;
   }
   std::swap(Edges, nextEdges);
   Points.ClearKeepStorage();
@@ -549,7 +549,7 @@ void TMavaSubdivisionSurface::LimitPass() {
   // The averaging pass left every accumulator at zero.
   // Each face adds 4 N1 + N2 to each of its points, N1 and N2 the two
   // points that follow it in the face.
-  for (TMavaSubdivisionControlFace* cf : ControlFaces)
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces())
     for (TMavaSubdivisionFace* f : cf->Children) {
       const std::int32_t m = f->Points.Count();
       TMavasubdivisionPoint* const* pts = f->Points.begin();
@@ -596,7 +596,7 @@ void TMavaSubdivisionSurface::LimitPass() {
 void TMavaSubdivisionSurface::Rebuild() {
   if (!NetChecked) SetBoundaryCreases(1, 1);
   if (Build) SetBuild(false);
-  if (ControlFaces.Count() == 0 || RefinementFailed_) {
+  if (!HasRefinedFaces() || RefinementFailed_) {
     ControlBox();
     return;
   }
@@ -605,7 +605,7 @@ void TMavaSubdivisionSurface::Rebuild() {
   Build = true;
   try {
     StepEdgesValid_ = false;
-    while (CurrentSubdivisionLevel < SubdivisionLevel && ControlFaces.Count() > 0) {
+    while (CurrentSubdivisionLevel < SubdivisionLevel && HasRefinedFaces()) {
       RecordStepEdges_ = CurrentSubdivisionLevel + 1 < SubdivisionLevel;
       Subdivide();
     }
@@ -685,18 +685,23 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
     edges.push_back(ce);
   };
   for (TMavaSubdivisionEdge* e : Edges) addEdge(e);
-  for (TMavaSubdivisionControlFace* cf : ControlFaces)
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces())
     for (TMavaSubdivisionEdge* e : cf->ChildEdges) addEdge(e);
-  for (TMavaSubdivisionControlFace* cf : ControlFaces)
+  // Faces of placed copies are subdivided with the net and stay placed copies.
+  std::vector<TMavaSubdivisionControlFace*> placed;
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+    const bool isPlaced = cf->Placed;
     for (TMavaSubdivisionFace* child : cf->Children) {
       auto* f = new TMavaSubdivisionControlFace(this);
       f->Layer = cf->Layer;
+      f->Placed = isPlaced;
       for (TMavasubdivisionPoint* p : child->Points) f->AddPoint(p->StepCopy_);
       const std::int32_t n = f->Points.Count();
       for (std::int32_t i = 0; i < n; ++i)
         if (TMavaSubdivisionEdge* e = EdgeExists(f->Points[i == 0 ? n - 1 : i - 1], f->Points[i])) e->AddFace(f);
-      faces.push_back(f);
+      (isPlaced ? placed : faces).push_back(f);
     }
+  }
   for (TMavaSubdivisionControlCurve* c : ControlCurves) {
     auto* nc = new TMavaSubdivisionControlCurve(this);
     for (TMavasubdivisionPoint* p : c->RefinedPoints)
@@ -710,11 +715,12 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
   // Out with the old net (the layers stay), in with the new one.
   DropSelection();
   SetBuild(false);
-  for (TMavaSubdivisionControlFace* f : ControlFaces) delete f;
+  for (TMavaSubdivisionControlFace* f : RefinedFaces()) delete f;
   for (TMavaSubdivisionControlCurve* c : ControlCurves) delete c;
   for (TMavaSubdivisionControlEdge* e : ControlEdges) delete e;
   for (TMavaSubdivisionControlPoint* p : ControlPoints) delete p;
   ControlFaces.Clear();
+  PlacedFaces.Clear();
   ControlCurves.Clear();
   ControlEdges.Clear();
   ControlPoints.Clear();
@@ -727,6 +733,10 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
   ControlFaces.SetCapacity((int)faces.size());
   for (TMavaSubdivisionControlFace* f : faces) {
     ControlFaces.Add(f);
+    if (f->Layer) f->Layer->Items.Add(f);
+  }
+  for (TMavaSubdivisionControlFace* f : placed) {
+    PlacedFaces.Add(f);
     if (f->Layer) f->Layer->Items.Add(f);
   }
   for (TMavaSubdivisionControlCurve* c : curves) {

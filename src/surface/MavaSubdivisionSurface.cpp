@@ -30,8 +30,10 @@ void TMavaSubdivisionSurface::DestroyNet() {
   DestroyOctree();
   DropSelection();
   DropRefinedMesh();
-  for (TMavaSubdivisionControlFace* f : ControlFaces) delete f;
+  for (TMavaSubdivisionControlFace* f : RefinedFaces()) delete f;
   ControlFaces.Clear();
+  PlacedFaces.Clear();
+  for (auto& layer : Layers) layer->Items.Clear();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) delete c;
   ControlCurves.Clear();
   for (TMavaSubdivisionControlEdge* e : ControlEdges) delete e;
@@ -110,11 +112,7 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
   // Refined faces exist only while a level does; without one there is
   // nothing to walk (SetBuild(false) runs after every small edit).
   if (Level_) {
-    for (TMavaSubdivisionControlFace* f : ControlFaces) f->DropRefinement();
-    // Faces of a placed copy are in a layer but not in ControlFaces.
-    for (auto& layer : Layers)
-      for (TMavaSubdivisionControlFace* f : layer->Items)
-        if (!f->Children.empty()) f->DropRefinement();
+    for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->DropRefinement();
   }
   // The lists keep their storage for the next refinement.
   Points.ClearKeepStorage();
@@ -132,6 +130,7 @@ void TMavaSubdivisionSurface::SetBuild(bool Value) {
   TMavaEntity::SetBuild(Value);
   if (Value) return;
   DestroyOctree();
+  SectionArrays_.reset();
   DropRefinedMesh();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
   RefinementFailed_ = false;

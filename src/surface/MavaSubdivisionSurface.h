@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "foundation/FasterList.h"
@@ -35,6 +36,7 @@ class TMavaSubdivisionEdge;
 class TMavaSubdivisionControlEdge;
 class TMavaSubdivisionControlCurve;
 class TMavaSubdivisionLayer;
+class TMavaHullSectionArrays;
 class TMavasubdivisionPoint;
 class TMavaSubdivisionControlPoint;
 
@@ -380,6 +382,9 @@ public:
   bool RemoveDoublePoints();
 
   TMavaSubdivisionLayer* Layer = nullptr;
+  // A face of a placed copy of a layer: listed in the surface's PlacedFaces,
+  // not in ControlFaces.
+  bool Placed = false;
   std::vector<TMavaSubdivisionFace*> Children;
   T3DCoordinate Min, Max;
   std::vector<TMavaSubdivisionEdge*> ChildEdges;
@@ -668,6 +673,14 @@ public:
   // call added a curve; planes that miss the surface's box cost one test.
   virtual bool IntersectPlane(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionLayer>& Layers,
                               TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
+  // Many sections in one go (a lines plan): for each plane, the curves that
+  // IntersectWithPlane(plane, Hydrostatics, BothSides, ...) would append,
+  // in the same order, are appended to Result[i] (resized to the number of
+  // planes; the caller owns the curves). Planes with the same normal are cut
+  // in one walk over flat arrays of the refined faces (MavaLinesPlan.cpp).
+  // With an active wave each plane is a single call.
+  void IntersectWithPlanes(std::span<const T3DPlane> Planes, bool Hydrostatics, bool BothSides,
+                           std::vector<TFasterList<TMavaSpline>>& Result, const IMavaWaveSettings* Wave);
   // The cut of the given control faces (the candidates of IntersectPlane).
   bool IntersectFaces(const T3DPlane& Plane, bool BothSides, const TFasterList<TMavaSubdivisionControlFace>& Faces,
                       TFasterList<TMavaSpline>& Result, const IMavaWaveSettings* Wave);
@@ -697,6 +710,45 @@ public:
   TFasterList<TMavaSubdivisionControlPoint> ControlPoints;
   TFasterList<TMavaSubdivisionControlEdge> ControlEdges;
   TFasterList<TMavaSubdivisionControlFace> ControlFaces;
+  // Faces of placed copies of layers (TMavaSubdivisionLayer::CopyTransformed):
+  // owned by the surface and refined like control faces, listed by their
+  // layer, but not part of the control net (not in ControlFaces, not saved).
+  // Their points and edges are in ControlPoints and ControlEdges.
+  TFasterList<TMavaSubdivisionControlFace> PlacedFaces;
+  // Every face that is refined: the control faces, then the faces of placed
+  // copies, as one range.
+  class TRefinedFaces {
+  public:
+    class iterator {
+    public:
+      iterator(TMavaSubdivisionControlFace* const* P, const TRefinedFaces& R) : P_(P), R_(R) { Skip(); }
+      TMavaSubdivisionControlFace* operator*() const { return *P_; }
+      iterator& operator++() {
+        ++P_;
+        Skip();
+        return *this;
+      }
+      bool operator!=(const iterator& O) const { return P_ != O.P_; }
+
+    private:
+      // From the end of the first list on to the start of the second.
+      void Skip() {
+        if (P_ == R_.A_.end()) P_ = R_.B_.begin();
+      }
+      TMavaSubdivisionControlFace* const* P_;
+      const TRefinedFaces& R_;
+    };
+    TRefinedFaces(const TFasterList<TMavaSubdivisionControlFace>& A, const TFasterList<TMavaSubdivisionControlFace>& B)
+        : A_(A), B_(B) {}
+    iterator begin() const { return iterator(A_.begin(), *this); }
+    iterator end() const { return iterator(B_.end(), *this); }
+
+  private:
+    const TFasterList<TMavaSubdivisionControlFace>& A_;
+    const TFasterList<TMavaSubdivisionControlFace>& B_;
+  };
+  TRefinedFaces RefinedFaces() const { return TRefinedFaces(ControlFaces, PlacedFaces); }
+  bool HasRefinedFaces() const { return ControlFaces.Count() + PlacedFaces.Count() > 0; }
   TFasterList<TMavaSubdivisionControlCurve> ControlCurves;
   TFasterList<TMavasubdivisionPoint> Points;
   TFasterList<TMavaSubdivisionEdge> Edges;
@@ -816,6 +868,9 @@ private:
   // the same size takes no new memory from the system.
   std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
   bool RefinementFailed_ = false;
+  // Flat arrays of the refined faces for IntersectWithPlanes, made on first
+  // use and dropped with the build state.
+  std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;
 
   friend class TMavaSubdivisionBase;
   friend class TMavasubdivisionPoint;

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -195,12 +198,16 @@ TEST_F(Container, StoredForms) {
   ASSERT_TRUE(buffer.LoadFromFile(Name("four"), preview, false));
   EXPECT_EQ(Contents(buffer), (TBytes{'/', '?', '&', '@'}));
   EXPECT_EQ(buffer.CompressionMode, 0);
-  // The magic alone: an empty buffer in zlib form, which decompresses to nothing.
+  // The magic alone: an empty payload in zlib form, which no zlib stream is,
+  // so the file is corrupt (as the file loader finds too).
   WriteFile(Path("magic"), Text("/?&@/"));
   ASSERT_TRUE(buffer.LoadFromFile(Name("magic"), preview, false));
   EXPECT_EQ(buffer.Size(), 0);
   EXPECT_EQ(buffer.CompressionMode, 3);
-  EXPECT_TRUE(buffer.Decompress());
+  EXPECT_FALSE(buffer.Decompress());
+  ASSERT_EQ(rec.Count(), 1u);
+  EXPECT_EQ(rec.Messages()[0].Text, Corrupt);
+  rec->Messages.clear();
   // Mode 0 writes no magic.
   Fill(buffer, Text("abcdef"));
   ASSERT_TRUE(buffer.SaveToFile(Name("plain"), none));
@@ -567,7 +574,6 @@ TEST_F(Container, SavingIsAtomic) {
   EXPECT_FALSE(buffer.SaveToFileCompressed(Name("taken.ovm"), none, 3, nullptr));
   EXPECT_FALSE(buffer.FileError.empty());
   EXPECT_FALSE(buffer.SaveToFile(Name("taken.ovm"), none));
-  EXPECT_TRUE(buffer.ReadError);
   EXPECT_TRUE(QFileInfo(Path("taken.ovm")).isDir());
   EXPECT_FALSE(buffer.SaveToFileCompressed(Name("no/such/folder.ovm"), none, 1, nullptr));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"model.ovm"});
@@ -580,6 +586,61 @@ TEST_F(Container, SavingIsAtomic) {
   EXPECT_EQ(Contents(buffer), Text("second version"));
   EXPECT_FALSE(buffer.LoadFromFileSimple(Name("missing.ovm")));
   EXPECT_EQ(Contents(buffer), Text("second version"));
+}
+
+// Saving reads nothing: a failed save leaves a buffer that is being read
+// where it was, and the next read gets its data, not zeros.
+TEST_F(Container, FailedSaveLeavesTheReadStateAlone) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("taken.ovm"));
+  TMavaFileBuffer buffer;
+  buffer.AddInteger(11);
+  buffer.AddInteger(22);
+  buffer.Rewind();
+  std::int32_t v = 0;
+  buffer.LoadInteger(v);
+  ASSERT_EQ(v, 11);
+  TMavaFileBufferPreviewData none;
+  none.Init();
+  EXPECT_FALSE(buffer.SaveToFile(Name("taken.ovm"), none));
+  EXPECT_FALSE(buffer.FileError.empty());
+  EXPECT_FALSE(buffer.ReadError);
+  buffer.LoadInteger(v);
+  EXPECT_EQ(v, 22);
+  EXPECT_EQ(buffer.Position(), 8);
+}
+
+// A save killed at a random moment leaves the old file or the new one, each
+// complete, never a mixture or nothing: a child process saves two versions in
+// turn, as models are saved, and is killed with SIGKILL 100 times.
+TEST_F(Container, SaveKilledAtRandomMomentsLeavesOldOrNew) {
+  const TBytes versions[2] = {ModelLike(1 << 20, 1), ModelLike((1 << 20) + 4096, 2)};
+  const std::string target = Name("model.ovm");
+  TMavaFileBufferPreviewData none;
+  none.Init();
+  {
+    TMavaFileBuffer first;
+    Fill(first, versions[0]);
+    ASSERT_TRUE(first.SaveToFileCompressed(target, none, 3, nullptr));
+  }
+  std::mt19937 g(36);
+  for (int round = 0; round < 100; ++round) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      TMavaFileBuffer buffer[2];
+      for (int k = 0; k < 2; ++k) Fill(buffer[k], versions[k]);
+      for (int k = 0;; k ^= 1) buffer[k].SaveToFileCompressed(target, none, k == 0 ? 3 : 1, nullptr);
+    }
+    usleep(static_cast<useconds_t>(g() % 40000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    TMavaFileBuffer back;
+    TMavaFileBufferPreviewData preview;
+    ASSERT_TRUE(back.LoadFromFileWithProgress(target, preview, nullptr)) << "round " << round;
+    const TBytes got = Contents(back);
+    ASSERT_TRUE(got == versions[0] || got == versions[1]) << "round " << round;
+  }
 }
 
 TEST_F(Container, StreamsAndBytes) {

@@ -252,18 +252,16 @@ TEST(FileBuffer, FloatPrimitivesInBothPrecisions) {
     b.LoadFloatArray(count, got);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(got.empty());
-    if (!sp) {
-      T2DCoordinate rq;
-      b.Load2DPoint(rq);
-      EXPECT_EQ(rq.X, 3.5);
-      EXPECT_EQ(rq.Y, 0.1);
-    }
-    EXPECT_EQ(b.Position(), sp ? b.Size() - 8 : b.Size());
+    T2DCoordinate rq;
+    b.Load2DPoint(rq);
+    EXPECT_EQ(rq.X, 3.5);
+    expectFloat(rq.Y, 0.1, false);
+    EXPECT_EQ(b.Position(), b.Size());
     EXPECT_FALSE(b.ReadError);
   }
 }
 
-TEST(FileBuffer, MatrixRowByRowAnd2DPointAlwaysDoubles) {
+TEST(FileBuffer, MatrixRowByRowAnd2DPointInItsWidth) {
   TMavaFileBuffer b;
   TMavaTransformationMatrix m;
   m.M[0][1] = 2.0;  // row 0, column 1: the second value stored
@@ -275,17 +273,22 @@ TEST(FileBuffer, MatrixRowByRowAnd2DPointAlwaysDoubles) {
   EXPECT_EQ(v[1], 2.0);
   EXPECT_EQ(v[4], 3.0);
 
-  // In single-precision mode Load2DPoint still takes two doubles.
+  // A 2D point written in single precision reads back with the same width,
+  // and what follows it stays in step.
   TMavaFileBuffer s;
   s.SinglePrecision = true;
-  s.AddDouble(1.25);
-  s.AddDouble(-4.0);
+  s.Add2DPoint({1.25, -4.0});
+  s.AddInteger(77);
+  EXPECT_EQ(s.Size(), 12);
   s.Rewind();
   T2DCoordinate p;
   s.Load2DPoint(p);
   EXPECT_EQ(p.X, 1.25);
   EXPECT_EQ(p.Y, -4.0);
-  EXPECT_EQ(s.Position(), 16);
+  std::int32_t after = 0;
+  s.LoadInteger(after);
+  EXPECT_EQ(after, 77);
+  EXPECT_FALSE(s.ReadError);
 }
 
 TEST(FileBuffer, VersionField) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -88,6 +89,90 @@ TEST(FileTools, BackupFileMovesTheFileAndSendsTheOldBackupAway) {
   WriteFile(bare, "n");
   EXPECT_TRUE(BackupFile(bare.toStdString()));
   EXPECT_EQ(ReadFile(dir.filePath("notes.bak")), "n");
+}
+
+TEST(FileTools, AtomicSaveReplacesOrKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const std::string target = dir.filePath("plan.txt").toStdString();
+  std::string error = "stale";
+  auto write = [](const char* text) {
+    return [text](QIODevice& f) { return f.write(text) == qint64(std::strlen(text)); };
+  };
+  ASSERT_TRUE(SaveFileAtomically(target, write("first"), error));
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(SaveFileAtomically(target, write("second"), error));
+  EXPECT_EQ(ReadFile(dir.filePath("plan.txt")), "second");
+  // A writer that fails half-way: the old file stays, nothing is left behind.
+  EXPECT_FALSE(SaveFileAtomically(target, [](QIODevice& f) { return f.write("par") == 3 && false; }, error));
+  EXPECT_EQ(ReadFile(dir.filePath("plan.txt")), "second");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.txt"});
+  // A folder that does not exist: false with the platform's reason.
+  EXPECT_FALSE(SaveFileAtomically(dir.filePath("no/such/plan.txt").toStdString(), write("x"), error));
+  EXPECT_NE(error, "");
+  EXPECT_TRUE(SyncFolder(dir.path().toStdString(), error));
+  EXPECT_FALSE(SyncFolder(dir.filePath("missing").toStdString(), error));
+  EXPECT_NE(error, "");
+}
+
+// Run by the test below under strace: one atomic save to the file named by
+// the environment.
+TEST(FileTools, AtomicSaveTracedChild) {
+  const QByteArray target = qgetenv("ORLAVO_TRACED_SAVE");
+  if (target.isEmpty()) GTEST_SKIP() << "run by AtomicSaveSyncsTheFolderAfterTheRename";
+  std::string error;
+  EXPECT_TRUE(SaveFileAtomically(
+      target.toStdString(), [](QIODevice& f) { return f.write("new", 3) == 3; }, error));
+}
+
+// Durability: after the rename (or the link of a new name) the folder that
+// holds the file is opened and synced, so the new name survives a power loss.
+TEST(FileTools, AtomicSaveSyncsTheFolderAfterTheRename) {
+  if (!QFileInfo::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+  QTemporaryDir dir;
+  const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+  const QString target = folder + "/model.ovm";
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "replacing a file" : "a new file");
+    QFile::remove(target);
+    if (existing) WriteFile(target, "old");
+    const QString log = dir.filePath("trace.txt");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORLAVO_TRACED_SAVE", target);
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");  // the leak checker cannot run under ptrace
+    child.setProcessEnvironment(env);
+    child.start("/usr/bin/strace", {"-f", "-qq", "-o", log, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat",
+                                    QFileInfo("/proc/self/exe").canonicalFilePath(),
+                                    "--gtest_filter=FileTools.AtomicSaveTracedChild"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray errors = child.readAllStandardError();
+    if (child.exitCode() != 0 && (errors.contains("ptrace") || ReadFile(log).empty()))
+      GTEST_SKIP() << "strace cannot trace here: " << errors.toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(ReadFile(target), "new");
+    // The name goes in place, then an fd opened on the folder is synced.
+    std::istringstream lines(ReadFile(log));
+    std::string line;
+    bool renamed = false, synced = false;
+    std::string folderFd;
+    const std::string quotedTarget = "\"" + target.toStdString() + "\"";
+    const std::string quotedFolder = "\"" + folder.toStdString() + "\"";
+    while (std::getline(lines, line)) {
+      const bool linking = line.find("rename") != std::string::npos || line.find("linkat(") != std::string::npos;
+      if (linking && line.find(quotedTarget) != std::string::npos && line.find("= 0") != std::string::npos) {
+        renamed = true;
+        folderFd.clear();
+      } else if (renamed && line.find("openat(") != std::string::npos && line.find(quotedFolder) != std::string::npos &&
+                 line.find("O_DIRECTORY") != std::string::npos) {
+        folderFd = line.substr(line.rfind("= ") + 2);
+      } else if (renamed && !folderFd.empty() && line.find("fsync(" + folderFd + ")") != std::string::npos &&
+                 line.find("= 0") != std::string::npos) {
+        synced = true;
+      }
+    }
+    EXPECT_TRUE(renamed) << ReadFile(log);
+    EXPECT_TRUE(synced) << ReadFile(log);
+  }
 }
 
 TEST(FileTools, ExclusiveOpenIsSeenByOtherHoldersAndDiesWithItsProcess) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,11 +112,17 @@ TEST(Matrix, InvertKnownInverses) {
 
 TEST(Matrix, InvertSingularAndNonSquare) {
   TDialogRecorder rec;
-  for (const Rows& r : {Rows{{1, 2}, {2, 4}}, Rows{{1e-7, 0}, {0, 1}}, Rows{{1, 0}, {0, 5e-7}},
-                        Rows{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}}) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Rows& r : {Rows{{1, 2}, {2, 4}}, Rows{{0, 0}, {0, 0}}, Rows{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+                        Rows{{1, 0}, {0, nan}}, Rows{{1, 0}, {0, HUGE_VAL}}}) {
     const TMavaMatrix a = Make(r);
     EXPECT_EQ(a.Invert(), nullptr);
-    ExpectEqual(a, r, 0.0);
+    for (size_t i = 0; i < r.size(); ++i)
+      for (size_t j = 0; j < r.size(); ++j) {
+        if (!std::isnan(r[i][j])) {
+          EXPECT_EQ(a.GetValue(int(i), int(j)), r[i][j]);
+        }
+      }
   }
   EXPECT_EQ(rec.Count(), 0u);  // singular matrices are not reported
 
@@ -122,4 +132,64 @@ TEST(Matrix, InvertSingularAndNonSquare) {
   EXPECT_EQ(rec.Messages()[0].Text, "Matrix must be square to invert");
   EXPECT_EQ(rec.Messages()[0].Kind, mtError);
   EXPECT_EQ(rec.Messages()[0].Buttons, mbOK);
+}
+
+// Inverses against numpy.linalg.inv (tests/data/make_matrix_reference.py):
+// random, badly scaled and nearly singular matrices, and singular ones. The
+// error allowed grows with the condition number, as any elimination's does.
+TEST(Matrix, InvertMatchesNumpy) {
+  std::ifstream in(std::string(ORLAVO_TEST_DATA) + "/matrix_reference.txt");
+  ASSERT_TRUE(in) << "matrix_reference.txt missing";
+  auto readRows = [&](int n) {
+    Rows r(n, std::vector<double>(n));
+    for (auto& row : r)
+      for (double& v : row) in >> v;
+    return r;
+  };
+  TDialogRecorder rec;
+  int cases = 0, singular = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("case ", 0) != 0) continue;
+    std::istringstream head(line.substr(5));
+    std::string name, cond;
+    int n = 0;
+    head >> name >> n >> cond;
+    SCOPED_TRACE(name);
+    const Rows a = readRows(n);
+    const TMavaMatrix m = Make(a);
+    auto inv = m.Invert();
+    ++cases;
+    ExpectEqual(m, a, 0.0);
+    if (cond == "singular") {
+      ++singular;
+      EXPECT_EQ(inv, nullptr);
+      continue;
+    }
+    const Rows expected = readRows(n);
+    ASSERT_TRUE(inv);
+    double largest = 0.0, worst = 0.0;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        largest = std::max(largest, std::fabs(expected[i][j]));
+        worst = std::max(worst, std::fabs(inv->GetValue(i, j) - expected[i][j]));
+      }
+    const double allowed = 10.0 * n * std::stod(cond) * std::numeric_limits<double>::epsilon();
+    EXPECT_LE(worst / largest, allowed) << "relative error against numpy";
+  }
+  EXPECT_EQ(cases, 17);
+  EXPECT_EQ(singular, 2);
+  EXPECT_EQ(rec.Count(), 0u);
+}
+
+// The elimination threshold once skipped small non-zero elements: the two
+// reproductions, exactly.
+TEST(Matrix, InvertEliminatesSmallElements) {
+  auto inv = Make({{1, 0}, {5e-7, 1}}).Invert();
+  ASSERT_TRUE(inv);
+  ExpectEqual(*inv, {{1, 0}, {-5e-7, 1}}, 1e-22);
+  // [[2, 1], [1, 2]] * 1e-6 has the inverse [[2, -1], [-1, 2]] / 3e-6.
+  inv = Make({{2e-6, 1e-6}, {1e-6, 2e-6}}).Invert();
+  ASSERT_TRUE(inv);
+  ExpectEqual(*inv, {{2 / 3e-6, -1 / 3e-6}, {-1 / 3e-6, 2 / 3e-6}}, 1e-9);
 }

@@ -188,8 +188,9 @@ TEST(XMLParser, EntitiesAndCharacterReferencesAreDecoded) {
   EXPECT_TRUE(doc->Children(0)->GetParameter("v", v, false));
   EXPECT_EQ(v, "<a> & \"q\" 's'");
   // Unknown or invalid references stay as written, so files written before
-  // the writer escaped anything read unchanged.
-  EXPECT_EQ(doc->Children(0)->GetText(), "<<\xC3\xA9\xF0\x9F\x98\x80 a && b &foo; &#0; &#x110000; &#12");
+  // the writer escaped anything read unchanged; "&#0;" is the writer's zero byte.
+  EXPECT_EQ(doc->Children(0)->GetText(),
+            std::string("<<\xC3\xA9\xF0\x9F\x98\x80 a && b &foo; ") + '\0' + " &#x110000; &#12");
 }
 
 TEST(XMLParser, PascalSourceSurvivesARoundTripAndOtherToolsReadIt) {
@@ -245,8 +246,8 @@ TEST(XMLParser, WriterOutputOfCodeBuiltTreesIsWellFormed) {
   TMavaXMLNode* file = root->AddChild(std::make_unique<TMavaXMLNode>());
   file->Name = "file";
   file->AddParameter("path", "dir/x&y.pas");
-  // The reader drops a "?" behind a quote (the end of a declaration), so the
-  // writer spells a leading one as a reference.
+  // Readers that drop a "?" behind a quote (the end of a declaration) still
+  // read a leading one, which the writer spells as a reference.
   file->AddParameter("query", "?all");
   const std::vector<std::string> lines = Save(doc);
   auto back = std::make_unique<TMavaXMLDocument>();

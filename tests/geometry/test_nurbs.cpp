@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "geometry/MavaNurbs.h"
@@ -193,6 +194,27 @@ TEST(NurbsInterpolation, CubicThroughFivePoints) {
       EXPECT_EQ(U[j], 0);
       EXPECT_EQ(U[5 + j], 1);
     }
+  }
+}
+
+// Twenty random points, chord-length parameters, degree 3: the curve passes
+// through every point to rounding (a matrix inversion that skipped small
+// elements once missed them by about 1e-5).
+TEST(NurbsInterpolation, PassesThroughTwentyRandomPoints) {
+  std::mt19937 g(36);
+  auto draw = [&] { return 10.0 * (g() / 4294967296.0); };
+  TMavaCoordinateArray Q(20);
+  for (auto& q : Q) q = {draw(), draw(), draw()};
+  TMavaCoordinateArray P;
+  TFloatArray U;
+  ASSERT_TRUE(InterpolateControlPoints(3, Q.data(), 20, NpChordLength, P, U));
+  double total = 0;
+  for (int k = 1; k < 20; ++k) total += Distance3D(Q[k - 1], Q[k]);
+  double acc = 0;
+  for (int k = 0; k < 20; ++k) {
+    if (k > 0) acc += Distance3D(Q[k - 1], Q[k]);
+    const T3DCoordinate C = CurvePoint(k == 19 ? 1.0 : acc / total, P, 3, U);
+    EXPECT_LT(Distance3D(C, Q[k]), 1e-12) << "point " << k;
   }
 }
 

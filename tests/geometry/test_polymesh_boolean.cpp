@@ -187,6 +187,53 @@ TEST(PolyMeshBoolean, OverlappingCubes) {
   ExpectUnchanged(*b, sb);
 }
 
+// Unit cubes that only touch, along a whole face, part of a face, an edge or
+// a corner: the union is both (volume 2), the difference the first cube
+// (volume 1), and the intersection nothing (no volume-0 "closed" shell of
+// the shared faces). The union loses the shared area twice. Each result
+// bounds its volume outward.
+TEST(PolyMeshBoolean, TouchingBodies) {
+  const struct {
+    const char* contact;
+    T3DCoordinate lo;
+    double touching;  // area the two share
+  } cases[] = {
+      {"face", P(1, 0, 0), 1.0},        {"face, other side", P(-1, 0, 0), 1.0},
+      {"part of a face", P(1, 0.5, 0.25), 0.375}, {"face on top", P(0, 0, 1), 1.0},
+      {"edge", P(1, 1, 0), 0.0},        {"part of an edge", P(1, 1, 0.5), 0.0},
+      {"corner", P(1, 1, 1), 0.0},      {"corner below", P(-1, -1, -1), 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contact);
+    Mesh a = Box(P(0, 0, 0), P(1, 1, 1));
+    Mesh b = Box(c.lo, P(c.lo.X + 1, c.lo.Y + 1, c.lo.Z + 1));
+    for (bool merge : {false, true}) {
+      SCOPED_TRACE(merge ? "merged" : "not merged");
+      Mesh u = a->BooleanOperation(*b, 0, merge);
+      ASSERT_NE(u, nullptr);
+      EXPECT_NEAR(u->VolumeAndArea().Volume, 2.0, 1e-12);
+      EXPECT_NEAR(u->VolumeAndArea().Area, 12.0 - 2.0 * c.touching, 1e-12);
+      // (Along an edge or at a corner the two shells only meet in a line or a point.)
+      if (c.touching > 0.0) {
+        EXPECT_TRUE(u->IsClosed());
+      }
+      Mesh d = a->BooleanOperation(*b, 1, merge);
+      ASSERT_NE(d, nullptr);
+      EXPECT_NEAR(d->VolumeAndArea().Volume, 1.0, 1e-12);
+      EXPECT_NEAR(d->VolumeAndArea().Area, 6.0, 1e-12);
+      EXPECT_TRUE(d->IsClosed());
+      Mesh rd = b->BooleanOperation(*a, 1, merge);
+      ASSERT_NE(rd, nullptr);
+      EXPECT_NEAR(rd->VolumeAndArea().Volume, 1.0, 1e-12);
+      EXPECT_TRUE(rd->IsClosed());
+      Mesh i = a->BooleanOperation(*b, 2, merge);
+      EXPECT_EQ(i.get(), nullptr) << (i ? i->NumberOfFaces() : 0) << " faces";
+      Mesh ri = b->BooleanOperation(*a, 2, merge);
+      EXPECT_EQ(ri.get(), nullptr) << (ri ? ri->NumberOfFaces() : 0) << " faces";
+    }
+  }
+}
+
 // A cube against a large box turned by 45 degrees about z whose side is the
 // plane x + y = sqrt(2): the part of the cube beyond it is the prism over the
 // triangle of legs 2 - sqrt(2).

@@ -101,8 +101,13 @@ std::vector<std::string> CheckControlNet(const TMavaSubdivisionSurface& S, TNetC
   std::vector<std::string> out;
   std::vector<const TMavasubdivisionPoint*> points(S.ControlPoints.begin(), S.ControlPoints.end());
   std::vector<const TMavaSubdivisionEdge*> edges(S.ControlEdges.begin(), S.ControlEdges.end());
+  // Faces of placed copies belong to the net's points and edges like control faces.
   std::vector<const TMavaSubdivisionFace*> faces(S.ControlFaces.begin(), S.ControlFaces.end());
-  if (HasDuplicates(points)) out.push_back("control points listed twice");
+  faces.insert(faces.end(), S.PlacedFaces.begin(), S.PlacedFaces.end());
+  for (const TMavaSubdivisionControlFace* f : S.ControlFaces)
+    if (f->Placed) out.push_back(Name("control face", f) + " is flagged as placed");
+  for (const TMavaSubdivisionControlFace* f : S.PlacedFaces)
+    if (!f->Placed) out.push_back(Name("placed face", f) + " is not flagged as placed");
   if (HasDuplicates(edges)) out.push_back("control edges listed twice");
   if (HasDuplicates(faces)) out.push_back("control faces listed twice");
   CheckLinks(points, edges, faces, Options.CreasedBoundaries, "control net", out);
@@ -112,16 +117,20 @@ std::vector<std::string> CheckControlNet(const TMavaSubdivisionSurface& S, TNetC
   }
   std::unordered_set<const void*> layers;
   for (const auto& l : S.Layers) layers.insert(l.get());
-  for (const TMavaSubdivisionControlFace* f : S.ControlFaces) {
+  for (const TMavaSubdivisionControlFace* f : S.RefinedFaces()) {
     if (f->NumberOfPoints() > MaxControlFacePoints) out.push_back(Name("control face", f) + " has more than 255 points");
     if (Options.FacesInLayers) {
       if (!f->Layer || !layers.count(f->Layer)) out.push_back(Name("control face", f) + " lies in no layer of the surface");
       else if (f->Layer->Items.IndexOf(f) < 0) out.push_back(Name("control face", f) + " is not listed by its layer");
     }
   }
+  std::unordered_set<const void*> known(faces.begin(), faces.end());
   for (const auto& l : S.Layers)
-    for (const TMavaSubdivisionControlFace* f : l->Items)
-      if (f->Layer != l.get()) out.push_back("a layer lists a face of another layer");
+    for (const TMavaSubdivisionControlFace* f : l->Items) {
+      // (Not dereferenced before it is known to exist.)
+      if (!known.count(f)) out.push_back("a layer lists a face that is neither a control face nor placed");
+      else if (f->Layer != l.get()) out.push_back("a layer lists a face of another layer");
+    }
   return out;
 }
 
@@ -130,7 +139,7 @@ std::vector<std::string> CheckRefinedMesh(const TMavaSubdivisionSurface& S) {
   std::vector<const TMavasubdivisionPoint*> points(S.Points.begin(), S.Points.end());
   std::vector<const TMavaSubdivisionEdge*> edges(S.Edges.begin(), S.Edges.end());
   std::vector<const TMavaSubdivisionFace*> faces;
-  for (const TMavaSubdivisionControlFace* cf : S.ControlFaces) {
+  for (const TMavaSubdivisionControlFace* cf : S.RefinedFaces()) {
     for (const TMavaSubdivisionFace* c : cf->Children) faces.push_back(c);
     for (const TMavaSubdivisionEdge* e : cf->ChildEdges) edges.push_back(e);
     for (const TMavaSubdivisionEdge* e : cf->BoundaryEdges)

@@ -6,7 +6,9 @@
 //   an edge lists a face exactly when it joins two consecutive points of it;
 // - at most one edge joins two points, and no list holds an element twice;
 // - faces have at least three distinct points, control faces at most 255;
-// - control elements reference only control elements;
+// - control elements reference only control elements; faces of placed
+//   copies count as faces of the net, and every face a layer lists is a
+//   control face or a placed one;
 // - with CreasedBoundaries, every edge with exactly one face is a crease
 //   (what SetBoundaryCreases guarantees), and no control edge is without faces.
 #include <string>

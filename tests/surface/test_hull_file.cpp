@@ -119,6 +119,27 @@ void ExpectSameNet(const TMavaSubdivisionSurface& A, const TMavaSubdivisionSurfa
 
 }  // namespace
 
+// A placed copy of a layer is no part of the model: a hull saved while one
+// exists reads back as the hull without it, with no loose points or edges.
+TEST(HullFile, PlacedCopiesAreNotSaved) {
+  auto s = SampleHull();
+  TMavaSubdivisionLayer* placed = s->AddNewLayer();
+  const auto without = Save(*s, fv1710);
+  s->GetLayer(1)->CopyTransformed(*placed, {0, 0, 0}, {5, 0, 0}, {0, 0, 30});
+  s->GetLayer(0)->CopyTransformed(*placed, {0, 0, 0}, {0, 5, 0}, {0, 0, 0});
+  EXPECT_GT(s->PlacedFaces.Count(), 0);
+  EXPECT_EQ(Save(*s, fv1710), without);  // byte for byte
+  auto back = Load(Save(*s, fv1710), fv1710);
+  auto reference = Load(without, fv1710);
+  EXPECT_EQ(back->NumberOfControlPoints(), reference->NumberOfControlPoints());
+  EXPECT_EQ(back->NumberOfControlEdges(), reference->NumberOfControlEdges());
+  EXPECT_EQ(back->NumberOfControlFaces(), reference->NumberOfControlFaces());
+  EXPECT_EQ(back->NumberOfLayers(), 3);
+  EXPECT_EQ(back->GetLayer(2)->NumberOfItems(), 0);
+  EXPECT_EQ(NetProblems(*back, {.CreasedBoundaries = true}), "");
+  ExpectSameNet(*back, *reference, true, true);
+}
+
 TEST(HullFile, RoundTripsInEveryGatedVersion) {
   TDialogRecorder rec;
   struct Case {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support/HullFixtures.h"
+#include "support/RecordingDialogs.h"
 #include "support/SubdivisionNetChecker.h"
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -107,6 +108,106 @@ TEST(HullLayers, PlacedCopyHasTheSourceAreaAndGoesAgainCompletely) {
   EXPECT_EQ(target->GetItem(0)->NumberOfChildren(), 0);
   target->DeleteGeometry();
   EXPECT_EQ(s->NumberOfControlPoints(), points);
+}
+
+namespace {
+
+// Two unit quads side by side in layer 0, built, and a placed copy of them
+// (no move) in a second layer.
+struct TTwoQuadsWithCopy {
+  std::unique_ptr<TMavaSubdivisionSurface> S = NewSurface();
+  TMavaSubdivisionLayer* Source = S->ActiveLayer;
+  TMavaSubdivisionLayer* Target = nullptr;
+  std::vector<TMavaSubdivisionControlPoint*> Grid;
+  int Points = 0, Edges = 0;
+
+  TTwoQuadsWithCopy() {
+    Source->SetSymmetric(false);
+    Grid = AddQuadGrid(*S, 2, 1, 1.0, 0.0, 0.0, nullptr, Source);
+    for (auto* p : {Grid[0], Grid[2], Grid[3], Grid[5]}) p->VertexType = SvCorner;
+    S->Rebuild();
+    Points = S->NumberOfControlPoints();
+    Edges = S->NumberOfControlEdges();
+    Target = S->AddNewLayer();
+    Target->SetSymmetric(false);
+    Source->CopyTransformed(*Target, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+  }
+  double Area(TMavaSubdivisionLayer* L) const {
+    TMavaLayerProperties p;
+    L->CalculateProperties(p, {});
+    return p.Area;
+  }
+};
+
+}  // namespace
+
+// An edit and a rebuild refine the placed copy again instead of leaving it
+// without faces; subdividing the control net keeps it placed.
+TEST(HullLayers, PlacedCopySurvivesEditsAndRebuilds) {
+  TTwoQuadsWithCopy f;
+  EXPECT_NEAR(f.Area(f.Source), 2.0, 1e-12);
+  EXPECT_NEAR(f.Area(f.Target), 2.0, 1e-12);
+  EXPECT_EQ(NetProblems(*f.S), "");
+
+  f.Grid[1]->SetCoordinate({1.0, 0.0, 0.5});  // the source changes, the copy not
+  EXPECT_FALSE(f.S->GetBuild());
+  f.S->Rebuild();
+  EXPECT_NEAR(f.Area(f.Target), 2.0, 1e-12);
+  EXPECT_GT(f.Area(f.Source), 2.0);
+  EXPECT_EQ(NetProblems(*f.S), "");
+  f.S->SetSubdivisionLevel(3);
+  f.S->Rebuild();
+  EXPECT_NEAR(f.Area(f.Target), 2.0, 1e-12);
+  EXPECT_EQ(NetProblems(*f.S), "");
+
+  TDialogRecorder rec;  // answers Yes
+  f.S->SubdivideControlNet();
+  EXPECT_EQ(f.S->NumberOfControlFaces(), 8);
+  EXPECT_EQ(f.Target->NumberOfItems(), 8);
+  for (int i = 0; i < f.Target->NumberOfItems(); ++i) EXPECT_TRUE(f.Target->GetItem(i)->Placed);
+  f.S->Rebuild();
+  EXPECT_NEAR(f.Area(f.Target), 2.0, 1e-12);
+  EXPECT_EQ(NetProblems(*f.S), "");
+  // The surface goes with its copy still placed: nothing leaks.
+}
+
+// Deleting faces of a placed copy through the editing operations unregisters
+// them from their points and edges and takes along what they leave without
+// support, as for control faces.
+TEST(HullLayers, PlacedCopyFacesAreDeletedCleanly) {
+  for (const char* how : {"layer Delete", "ClearItems", "DeleteSelected all", "DeleteSelected one"}) {
+    SCOPED_TRACE(how);
+    TTwoQuadsWithCopy f;
+    const std::string way = how;
+    if (way == "layer Delete") {
+      EXPECT_TRUE(f.Target->Delete());
+    } else if (way == "ClearItems") {
+      f.Target->ClearItems();
+      EXPECT_EQ(f.Target->NumberOfItems(), 0);
+    } else {
+      f.Target->GetItem(0)->SetSelected(true);
+      if (way == "DeleteSelected all") f.Target->GetItem(1)->SetSelected(true);
+      f.S->DeleteSelected();
+    }
+    EXPECT_EQ(NetProblems(*f.S), "");
+    if (way == "DeleteSelected one") {
+      // One quad of the copy is left: its own four points and four edges.
+      ASSERT_EQ(f.Target->NumberOfItems(), 1);
+      EXPECT_EQ(f.S->NumberOfControlPoints(), f.Points + 4);
+      EXPECT_EQ(f.S->NumberOfControlEdges(), f.Edges + 4);
+      f.S->Rebuild();
+      EXPECT_GT(f.Area(f.Target), 0.5);
+      EXPECT_EQ(NetProblems(*f.S), "");
+      f.Target->DeleteGeometry();
+    }
+    EXPECT_EQ(f.S->PlacedFaces.Count(), 0);
+    EXPECT_EQ(f.S->NumberOfControlPoints(), f.Points);
+    EXPECT_EQ(f.S->NumberOfControlEdges(), f.Edges);
+    EXPECT_EQ(f.S->NumberOfControlFaces(), 2);
+    f.S->Rebuild();
+    EXPECT_NEAR(f.Area(f.Source), 2.0, 1e-12);
+    EXPECT_EQ(NetProblems(*f.S), "");
+  }
 }
 
 TEST(HullLayers, SortingAndUniqueNames) {

@@ -1,10 +1,10 @@
 // A fixed-seed mutation loop over sample metafiles, run under the
-// sanitisers: the same round trip as the fuzz target in tests/fuzz.
+// sanitisers: the same round trip as the fuzz target tests/fuzz/metafile.cpp.
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "fuzz/fuzz_metafile.cpp"
+#include "fuzz/metafile.cpp"
 #include "test_metafile_support.h"
 
 namespace {
@@ -70,6 +70,7 @@ TEST(MetafileFuzz, MutatedSamplesReadSafelyAndRoundTrip) {
     foreign.SaveToStream(bytes);
     seeds.push_back(bytes);
   }
+  for (const std::string& seed : FuzzSeeds()) seeds.emplace_back(seed.begin(), seed.end());
   for (const char* name : {"sample.emf", "sample.wmf"})
     seeds.push_back(ReadFileBytes(std::string(ORLAVO_TEST_DATA) + "/metafile/" + name));
 

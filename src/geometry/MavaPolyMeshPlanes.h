@@ -1,0 +1,109 @@
+#pragma once
+// The integration pieces that the volume routines of the polygon mesh share:
+// the signed tetrahedron sum, the clipping of one face below a plane, and the
+// cached per-face terms that let a table of many parallel planes (hydrostatic
+// drafts, tank soundings) be answered without visiting every face per plane.
+//
+// Why the cached terms give the single-plane answer: about a reference point
+// O, the tetrahedron value of a triangle is det_O = det_R - (O - R) . N, with
+// N = (P1 - P0) x (P2 - P0), for any fixed R. So the sums over the faces that
+// lie wholly below a plane follow from prefix sums of plane-independent terms
+// about one R (det_R, det_R * S, N and S (x) N with S = P0 + P1 + P2 - 3R),
+// taken over the faces sorted by their highest point along the plane normal.
+// Only the faces the plane cuts are clipped, exactly as VolumeBelowPlane
+// clips them.
+#include <cstdint>
+#include <vector>
+
+#include "foundation/MavaBaseUnit.h"
+
+// (P0 - O) . ((P1 - O) x (P2 - O)): six times the signed volume of the tetrahedron.
+inline double MavaTetraDet(const T3DCoordinate& P0, const T3DCoordinate& P1, const T3DCoordinate& P2,
+                           const T3DCoordinate& O) {
+  const double ax = P0.X - O.X, ay = P0.Y - O.Y, az = P0.Z - O.Z;
+  const double bx = P1.X - O.X, by = P1.Y - O.Y, bz = P1.Z - O.Z;
+  const double cx = P2.X - O.X, cy = P2.Y - O.Y, cz = P2.Z - O.Z;
+  return ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx);
+}
+
+// Running sums of det and det-weighted tetrahedron centroids about O.
+struct TMavaTetraSum {
+  T3DCoordinate O;
+  double Det = 0.0;
+  T3DCoordinate Centre;
+
+  void Add(const T3DCoordinate& P0, const T3DCoordinate& P1, const T3DCoordinate& P2) {
+    const double d = MavaTetraDet(P0, P1, P2, O);
+    Det += d;
+    const double w = 0.25 * d;
+    Centre.X += (P0.X + P1.X + P2.X - 3.0 * O.X) * w;
+    Centre.Y += (P0.Y + P1.Y + P2.Y - 3.0 * O.Y) * w;
+    Centre.Z += (P0.Z + P1.Z + P2.Z - 3.0 * O.Z) * w;
+  }
+};
+
+// The part of a face (corner indexes C[0..N) into Points) where the plane
+// value is at most Tolerance, as a ring: a crossing of an edge whose ends lie
+// beyond the tolerance on opposite sides, then each kept corner. Value(i)
+// gives the plane value of corner i. The ring is fanned by the caller.
+template <class TValue>
+void MavaClipFaceBelow(const T3DCoordinate* Points, const std::int32_t* C, int N, double Tolerance, TValue&& Value,
+                       std::vector<T3DCoordinate>& Ring) {
+  Ring.clear();
+  int prev = N - 1;
+  for (int i = 0; i < N; ++i) {
+    const double d = Value(prev), e = Value(i);
+    const T3DCoordinate& a = Points[C[prev]];
+    const T3DCoordinate& b = Points[C[i]];
+    if ((d < -Tolerance && e > Tolerance) || (d > Tolerance && e < -Tolerance)) {
+      const double t = -d / (e - d);
+      Ring.push_back({a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t});
+    }
+    if (e <= Tolerance) Ring.push_back(b);
+    prev = i;
+  }
+}
+
+// The plane-independent sums of a set of faces about the reference point R
+// (see the top of this file), and their area terms.
+struct TMavaFaceTerms {
+  double Det = 0.0;        // sum of det_R
+  double DetS[3] = {};     // sum of det_R * S
+  double N[3] = {};        // sum of N
+  double SN[3][3] = {};    // sum of S_i * N_j
+  double Area = 0.0;       // sum of triangle areas
+  double AreaS[3] = {};    // sum of area * S
+
+  void Add(const TMavaFaceTerms& T) {
+    Det += T.Det;
+    Area += T.Area;
+    for (int i = 0; i < 3; ++i) {
+      DetS[i] += T.DetS[i];
+      N[i] += T.N[i];
+      AreaS[i] += T.AreaS[i];
+      for (int j = 0; j < 3; ++j) SN[i][j] += T.SN[i][j];
+    }
+  }
+};
+
+// Cached with the build state of a mesh for one plane normal (A, B, C): the
+// height A x + B y + C z of every point, the faces sorted by their highest
+// corner, and prefix sums of their terms in that order.
+struct TMavaPlaneTable {
+  bool Valid = false;
+  double A = 0.0, B = 0.0, C = 0.0;  // the normal the table was made for
+  T3DCoordinate Reference;           // R: the middle of the mesh box
+  std::vector<double> Heights;       // per point
+  // Per face in sorted order: the face index (into the volume cache), its
+  // lowest and highest corner height.
+  std::vector<std::int32_t> Order;
+  std::vector<double> Low, High;
+  std::vector<TMavaFaceTerms> Prefix;  // Prefix[k]: the first k faces of Order
+  // Faces taller than Extent (by High - Low), in sorted order; every other
+  // face a plane cuts lies in a short window of the order above the faces
+  // wholly below it.
+  double Extent = 0.0;
+  std::vector<std::int32_t> Tall;  // sorted positions
+  double TotalArea = 0.0;
+  T3DCoordinate AreaCentre;
+};

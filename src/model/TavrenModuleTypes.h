@@ -1,0 +1,31 @@
+#pragma once
+// The types of the modules the model document owns. While a module's own
+// subsystem is not built, its name stands for the stand-in of
+// TavrenStandIns.h; replacing it means pointing the alias at the real class
+// (and removing the stand-in).
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaLaunching.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenStandIns.h"
+
+using TMavaPreferences = StandIn::TMavaPreferences;                 // STAND-IN: preferences
+using TMavaProjectSettings = StandIn::TMavaProjectSettings;         // STAND-IN: project settings
+using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
+using TMavaIntersection = StandIn::TMavaIntersection;               // STAND-IN: intersections
+using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks
+using TMavaLoadCaseList = StandIn::TMavaLoadCaseList;               // STAND-IN: loading conditions
+using TMavaResistanceModule = StandIn::TMavaResistanceModule;       // STAND-IN: resistance
+using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN: probabilistic damage
+using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN: deterministic damage
+using TMavaProbOilOutflow = StandIn::TMavaProbOilOutflow;           // STAND-IN: oil outflow
+using TMavaBallastWaterExchange = StandIn::TMavaBallastWaterExchange;  // STAND-IN
+using TMavaLoadicatorData = StandIn::TMavaLoadicatorData;           // STAND-IN: loading-computer data
+using TMavaSkeleton = StandIn::TMavaSkeleton;                       // STAND-IN: skeleton planes
+using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
+using TMavaTonnageCalculation = StandIn::TMavaTonnageCalculation;   // STAND-IN (exact record)
+using TMavaIncliningTest = StandIn::TMavaIncliningTest;             // STAND-IN: inclining test
+using TMavaDraftSurvey = StandIn::TMavaDraftSurvey;                 // STAND-IN (exact empty record)
+using TMavaCriticalPointList = StandIn::TMavaCriticalPointList;     // STAND-IN (exact empty record)
+using TMava2DDraftMarkArrangement = StandIn::TMava2DArrangement;    // STAND-IN: draught-mark drawing
+using TMavaWeightEstimate = StandIn::TMavaWeightEstimate;           // STAND-IN: weight estimate
+using TMavaScript = StandIn::TMavaScript;                           // STAND-IN: script host

@@ -1,0 +1,81 @@
+// What the display settings and the units of measure ask of the model.
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+// Runs Deselect with the surface's selection handler detached, so that the
+// window is not refreshed once per element.
+template <class F>
+void WithoutSelectionEvents(TMavaSubdivisionSurface& S, F Deselect) {
+  auto Kept = std::move(S.OnSelectItem);
+  S.OnSelectItem = nullptr;
+  Deselect();
+  S.OnSelectItem = std::move(Kept);
+}
+
+template <class List>
+void DeselectBackwards(List& L) {
+  for (int i = L.Count() - 1; i >= 0; --i) L.Items(i)->SetSelected(false);
+}
+}  // namespace
+
+void TTavrenDisplayOwner::MarkModified() { M.SetFileChanged(true); }
+void TTavrenDisplayOwner::Redraw() { M.Redraw(nullptr); }
+void TTavrenDisplayOwner::RefreshViews() {
+  for (IMavaModelViewport* V : M.Viewports) {
+    if (V->IsZoomedOrPanned())
+      V->Invalidate();
+    else
+      V->ZoomExtents(false);
+  }
+}
+void TTavrenDisplayOwner::RepaintViewports() { M.Redraw(nullptr); }
+void TTavrenDisplayOwner::ZoomExtentsAll() { M.ZoomExtentsAll(false); }
+bool TTavrenDisplayOwner::IsDestroying() const { return M.IsDestroying(); }
+
+void TTavrenDisplayOwner::DeselectControlEdgesAndPoints() {
+  WithoutSelectionEvents(*M.Surface, [&] {
+    DeselectBackwards(M.Surface->SelectedControlEdges);
+    DeselectBackwards(M.Surface->SelectedControlPoints);
+  });
+}
+void TTavrenDisplayOwner::DeselectControlFaces() {
+  WithoutSelectionEvents(*M.Surface, [&] { DeselectBackwards(M.Surface->SelectedControlFaces); });
+}
+void TTavrenDisplayOwner::DeselectControlCurves() {
+  for (int i = M.Surface->NumberOfControlCurves() - 1; i >= 0; --i) M.Surface->GetControlCurve(i)->SetSelected(false);
+}
+void TTavrenDisplayOwner::DeselectMarkers() { M.SelectedMarkers.Clear(); }
+void TTavrenDisplayOwner::DeselectFlowlines() { M.SelectedFlowlines.Clear(); }
+void TTavrenDisplayOwner::DeselectCriticalPoints() { DeselectBackwards(M.SelectedCriticalPoints); }
+void TTavrenDisplayOwner::InvalidateDesignHydrostatics() { M.HydrostaticCalc->Calculated = false; }
+bool TTavrenDisplayOwner::HasMarkers() const { return M.NumberOfMarkers() > 0; }
+bool TTavrenDisplayOwner::HasFlowlines() const { return M.NumberOfFlowlines() > 0; }
+bool TTavrenDisplayOwner::HasCriticalPoints() const { return M.CriticalPoints->Count() > 0; }
+bool TTavrenDisplayOwner::HasControlCurves() const { return M.Surface->NumberOfControlCurves() > 0; }
+bool TTavrenDisplayOwner::HasSelectedControlFaces() const { return M.Surface->NumberOfSelectedControlFaces() > 0; }
+void TTavrenDisplayOwner::ChangeCursorIncrement() {
+  if (!M.IsDestroying() && M.OnChangeCursorIncrement) M.OnChangeCursorIncrement(&M);
+}
+void TTavrenDisplayOwner::UpdateGeometryInfo() {
+  if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
+}
+
+// The project settings may not exist yet while the model is made.
+std::uint8_t TTavrenUnitsOwner::ProjectUnitSystem() const {
+  return M.ProjectSettings ? (std::uint8_t)M.ProjectSettings->UnitSystem : 0;
+}
+std::uint8_t TTavrenUnitsOwner::ProjectTransverseReference() const {
+  return M.ProjectSettings ? (std::uint8_t)M.ProjectSettings->TrvRefPoint : 0;
+}
+std::uint8_t TTavrenUnitsOwner::ProjectTrimConvention() const {
+  return M.ProjectSettings ? M.ProjectSettings->TrimConvention : 0;
+}
+bool TTavrenUnitsOwner::FileChanged() const { return M.GetFileChanged(); }
+void TTavrenUnitsOwner::SetFileChanged(bool Value) { M.SetFileChanged(Value); }
+double TTavrenUnitsOwner::ConvertX(double X) const { return M.ProjectSettings ? M.ConvertX(X) : X; }
+double TTavrenUnitsOwner::ConvertY(double Y) const { return M.ProjectSettings ? M.ConvertY(Y) : Y; }
+double TTavrenUnitsOwner::ConvertZ(double Z) const { return M.ProjectSettings ? M.ConvertZ(Z) : Z; }
+double TTavrenUnitsOwner::ConvertXBack(double X) const { return M.ProjectSettings ? M.ConvertXBack(X) : X; }
+double TTavrenUnitsOwner::ConvertYBack(double Y) const { return M.ProjectSettings ? M.ConvertYBack(Y) : Y; }
+double TTavrenUnitsOwner::ConvertZBack(double Z) const { return M.ProjectSettings ? M.ConvertZBack(Z) : Z; }

@@ -1,0 +1,419 @@
+#include "model/TavrenUnit.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "foundation/MavaFileTools.h"
+#include "model/MavaReferenceImage.h"
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaWeightGroup.h"
+
+namespace {
+
+std::string LowerCase(std::string S) {
+  for (char& c : S) c = (char)std::tolower((unsigned char)c);
+  return S;
+}
+
+// Name with its extension (after the last point of the last path element)
+// replaced by Ext.
+std::string ChangeFileExt(const std::string& Name, const std::string& Ext) {
+  const std::size_t slash = Name.find_last_of('/');
+  const std::size_t dot = Name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return Name.substr(0, dot) + Ext;
+  return Name + Ext;
+}
+
+template <class T>
+T* CheckedItem(const std::vector<std::unique_ptr<T>>& List, std::int32_t Index, const char* Word) {
+  if (Index < 0 || Index >= (std::int32_t)List.size()) RaiseInvalidIndex(Translate(Word));
+  return List[(std::size_t)Index].get();
+}
+
+TTavrenBase* CheckedItem(const TTavrenObjectList& List, std::int32_t Index, const char* Word) {
+  if (Index < 0 || Index >= List.Count()) RaiseInvalidIndex(Translate(Word));
+  return List.Items(Index);
+}
+
+}  // namespace
+
+void RaiseInvalidIndex(const std::string& Word) {
+  std::string Text = Translate("Invalid %s index!");
+  const std::size_t at = Text.find("%s");
+  if (at != std::string::npos) Text.replace(at, 2, LowerCase(Word));
+  throw std::out_of_range(Text);
+}
+
+// --- lifecycle ---------------------------------------------------------------
+
+TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
+  // The modules other modules use while they are made and cleared come first.
+  Preferences = std::make_unique<TMavaPreferences>(this);
+  ProjectSettings = std::make_unique<TMavaProjectSettings>(this);
+  ProjectUnits = std::make_unique<TMavaProjectUnits>(&UnitsOwner);
+  TankList = std::make_unique<TMavaTankList>(this);
+  Loadcases = std::make_unique<TMavaLoadCaseList>(this);
+  ResistanceComponent = std::make_unique<TMavaResistanceModule>(this);
+  Skeleton = std::make_unique<TMavaSkeleton>(this);
+  StabilityBook = std::make_unique<TMavaStabilityBook>(this);
+  TonnageCalculation = std::make_unique<TMavaTonnageCalculation>(this);
+  FileVersion = CurrentFileVersion;
+  Surface = TMavaSubdivisionSurface::Create();
+  Surface->LayerColor = Preferences->LayerColor;
+  Display = std::make_unique<TMavaDisplay>(&DisplayOwner);
+  CriticalPoints = std::make_unique<TMavaCriticalPointList>(this);
+  Script = std::make_unique<TMavaScript>(this);
+  HydrostaticCalc = std::make_unique<TMavaHydrostaticCalc>(this);
+  DraftMarkArrangement = std::make_unique<TMava2DDraftMarkArrangement>(this);
+  ProbDamageStability = std::make_unique<TMavaProbDamageStability>(this);
+  DamageStability = std::make_unique<TMavaDamageStability>(this);
+  ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
+  BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
+  LoadicatorData = std::make_unique<TMavaLoadicatorData>(this);
+  IncliningTest = std::make_unique<TMavaIncliningTest>(this);
+  Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity);
+  DraftSurvey = std::make_unique<TMavaDraftSurvey>(this);
+  WeightEstimate = std::make_unique<TMavaWeightEstimate>(this);
+}
+
+std::unique_ptr<TTavren> TTavren::Create(bool Designing) {
+  std::unique_ptr<TTavren> Model(new TTavren(Designing));
+  Model->ClearUndo();
+  Model->Clear();
+  Model->MachineId = MachineIdentity();
+  Model->InstanceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  Model->DragConstraint = 1;
+  return Model;
+}
+
+TTavren::~TTavren() {
+  // From here on nothing fires events, and no virtual call reaches a
+  // derived class that is already gone.
+  Destroying = true;
+  TTavren::Clear();
+  ClearUndo();
+  DestroyObjectLists();
+  Viewports.Clear();
+  ProgressBar = nullptr;
+  ControlPointForm = nullptr;
+  // The members go in reverse declaration order: every module before the
+  // units and the preferences, which they may still consult.
+}
+
+void TTavren::DestroyObjectLists() {
+  SelectedMarkers.Clear();
+  SelectedFlowlines.Clear();
+  SelectedCriticalPoints.Clear();
+  PickedObject = nullptr;
+  DestroyObjects(Markers);
+  DestroyObjects(Flowlines);
+  DestroyObjects(WindSilhouettes);
+  DestroyObjects(CFDMeshes);
+  DestroyObjects(WeightGroups);
+  Stations.clear();
+  Buttocks.clear();
+  Waterlines.clear();
+  Diagonals.clear();
+  BackgroundImages.clear();
+}
+
+void TTavren::SetupSurface() {}
+
+void TTavren::Clear() {
+  PickedObject = nullptr;
+  LoadingComputerFlag = false;
+  LoadingComputerText.clear();
+  Precision = FpLow;
+  FileVersion = CurrentFileVersion;
+  FileChanged = false;
+
+  Surface->Clear();
+  FFilename = Translate("New model");
+  Display->Clear();
+  MouseOperation = 0;
+  if (!Destroying) SetActiveControlPoint(nullptr);
+  ActiveControlPoint = nullptr;
+  SnapshotFileName.clear();
+
+  SelectedMarkers.Clear();
+  DestroyObjects(Markers);
+  Stations.clear();
+  Buttocks.clear();
+  Waterlines.clear();
+  Diagonals.clear();
+
+  ResetCalculations();
+  ProjectSettings->Reset();
+  FileNameValid = false;
+  KeepFileVersion = false;
+
+  BackgroundImages.clear();
+  SelectedFlowlines.Clear();
+  DestroyObjects(Flowlines);
+  CriticalPoints->Clear();
+  SelectedCriticalPoints.Clear();
+  TankList->Clear();
+  Loadcases->Clear();
+  DestroyObjects(WindSilhouettes);
+  DestroyObjects(CFDMeshes);
+  DestroyObjects(WeightGroups);
+
+  ResistanceComponent->Clear();
+  Skeleton->Clear();
+  StabilityBook->Clear();
+  // A model being destroyed needs no default groups (and must not make any).
+  if (!Destroying) EnsureDefaultWeightGroups();
+  ProbDamageStability->Clear();
+  DamageStability->Clear();
+  ProbOilOutflow->Clear();
+  BallastWaterExchange->Clear();
+  StabilityBook->Clear();
+  TonnageCalculation->Clear();
+  IncliningTest->Clear();
+  Launching->SetDefaults(ProjectSettings->WaterDensity);
+  ProjectUnits->Clear();
+  ProjectUnits->AssignFrom(*Preferences->DefaultUnits);
+  DraftSurvey->Clear();
+  LoadicatorData->Clear();
+  WeightEstimate->Clear();
+  DraftMarkArrangement->Clear();
+
+  if (!Destroying) {
+    FileChanged = false;
+    Fire(OnFileChanged);
+    Fire(OnUpdateGeometryInfo);
+    Fire(OnUpdateEdgeLength);
+    if (Surface->OnSelectItem) Surface->OnSelectItem(nullptr);
+  }
+  FileInformation.Reset();
+  MouseOperation = 0;
+}
+
+void TTavren::ClearUndo() {
+  // Undo snapshots are kept by the undo unit; the model only announces that
+  // the list is empty.
+  if (!Destroying) Fire(OnUpdateUndoData);
+}
+
+// --- file state ----------------------------------------------------------------
+
+void TTavren::SetFileChanged(bool Value) {
+  if (Value == FileChanged) return;
+  FileChanged = Value;
+  if (!Destroying) Fire(OnFileChanged);
+}
+
+std::string TTavren::GetFilename() {
+  if (FFilename.empty()) FFilename = Translate("New model");
+  return ChangeFileExt(FFilename, ".ovm");
+}
+
+void TTavren::SetFilename(const std::string& Value) {
+  const std::string Name = ChangeFileExt(Value.empty() ? Translate("New model") : Value, ".ovm");
+  if (Name != FFilename) FFilename = Name;
+}
+
+void TTavren::SetFileVersion(std::uint16_t Value) {
+  if (Value == FileVersion) return;
+  FileVersion = Value;
+  if (!FileChanged) SetFileChanged(true);
+}
+
+void TTavren::SetPrecision(TMavaPrecisionType Value) {
+  if (Value == Precision) return;
+  // A change of precision alone does not invalidate the probabilistic damage stability.
+  const bool DamageModified = ProbDamageStability->Modified;
+  Precision = Value;
+  Surface->SetSubdivisionLevel((std::uint8_t)(Value + 1));
+  SetFileChanged(true);
+  Rebuild();
+  ProbDamageStability->Modified = DamageModified;
+  Redraw(nullptr);
+}
+
+std::int32_t TTavren::GetSelectDistance() const { return std::max(2, Preferences->PointSize + 2); }
+
+// --- accessors ------------------------------------------------------------------
+
+TMavaIntersection* TTavren::Station(std::int32_t Index) const { return CheckedItem(Stations, Index, "Station"); }
+TMavaIntersection* TTavren::Buttock(std::int32_t Index) const { return CheckedItem(Buttocks, Index, "Buttock"); }
+TMavaIntersection* TTavren::Waterline(std::int32_t Index) const {
+  return CheckedItem(Waterlines, Index, "Waterline");
+}
+TMavaIntersection* TTavren::Diagonal(std::int32_t Index) const { return CheckedItem(Diagonals, Index, "Diagonal"); }
+TTavrenBase* TTavren::Marker(std::int32_t Index) const { return CheckedItem(Markers, Index, "Markers"); }
+TTavrenBase* TTavren::WindSilhouette(std::int32_t Index) const {
+  return CheckedItem(WindSilhouettes, Index, "Wind silhouette");
+}
+
+IMavaModelViewport* TTavren::Viewport(std::int32_t Index) const {
+  if (Index < 0 || Index >= Viewports.Count()) throw std::out_of_range(Translate("Invalid viewport index!"));
+  return Viewports.Items(Index);
+}
+
+TMavaWeightGroup* TTavren::WeightGroup(std::int32_t Index) const {
+  return static_cast<TMavaWeightGroup*>(WeightGroups.Items(Index));
+}
+
+TMavaReferenceImage* TTavren::BackgroundImage(std::int32_t Index) const {
+  if (Index < 0 || Index >= (std::int32_t)BackgroundImages.size()) return nullptr;
+  return BackgroundImages[(std::size_t)Index].get();
+}
+
+std::int32_t TTavren::NumberOfLayers() const { return Surface->NumberOfLayers(); }
+TMavaSubdivisionLayer* TTavren::Layer(std::int32_t Index) const { return Surface->GetLayer(Index); }
+
+std::int32_t TTavren::NumberOfSelectedItems() const {
+  return Surface->NumberOfSelectedControlPoints() + Surface->NumberOfSelectedControlEdges() +
+         Surface->NumberOfSelectedControlFaces() + Surface->NumberOfSelectedControlCurves() +
+         SelectedFlowlines.Count() + SelectedMarkers.Count() + SelectedCriticalPoints.Count() +
+         TankList->NumberOfSelectedTanks() + Loadcases->NumberOfLoadicatorQuantities();
+}
+
+bool TTavren::SurfaceIsBuilt() const { return Surface->GetBuild(); }
+
+void TTavren::SetActiveControlPoint(TMavaSubdivisionControlPoint* Point) {
+  if (Point == ActiveControlPoint) {
+    if (Point && ControlPointForm) ControlPointForm->RefreshContent();
+    return;
+  }
+  ActiveControlPoint = Point;
+  if (ControlPointForm) {
+    ControlPointForm->SetControlPoint(Point);
+    if (!Point) {
+      if (ControlPointForm->IsVisible()) ControlPointForm->Hide();
+    } else if (!ControlPointForm->IsVisible()) {
+      ControlPointForm->ShowInactive();
+    }
+  }
+  Dragging = false;
+}
+
+// --- viewports ---------------------------------------------------------------------
+
+void TTavren::AddViewport(IMavaModelViewport* Viewport) {
+  if (Viewport && Viewports.IndexOf(Viewport) < 0) Viewports.Add(Viewport);
+}
+
+void TTavren::RemoveViewport(IMavaModelViewport* Viewport) {
+  const int i = Viewports.IndexOf(Viewport);
+  if (i >= 0) Viewports.Delete(i);
+}
+
+void TTavren::Redraw(IMavaModelViewport* Viewport) {
+  if (Viewport) Viewport->Invalidate();
+  for (IMavaModelViewport* v : Viewports)
+    if (v != Viewport) v->Invalidate();
+}
+
+void TTavren::ZoomExtentsAll(bool ResetZoom) {
+  for (IMavaModelViewport* v : Viewports) v->ZoomExtents(ResetZoom);
+}
+
+void TTavren::RebuildAndZoomExtents() {
+  TBusyCursor Busy;
+  Rebuild();
+  Surface->SetSubdivisionLevel((std::uint8_t)(Precision + 1));
+  Surface->Rebuild();
+  ZoomExtentsAll(false);
+}
+
+// --- invalidation ------------------------------------------------------------------
+
+void TTavren::Rebuild() {
+  Surface->SetBuild(false);
+  for (auto* List : {&Stations, &Buttocks, &Waterlines, &Diagonals})
+    for (auto& Item : *List) Item->SetBuild(false);
+  ResetCalculations();
+  InvalidateResults();
+  // Flowlines drop their traces through their own build flag once they
+  // exist as a class of their own.
+  TankList->RebuildAll(false);
+  Loadcases->InvalidateAll();
+  ProbDamageStability->Modified = true;
+  Skeleton->InvalidatePlanes();
+}
+
+void TTavren::ResetCalculations() {
+  HydrostaticCalc->Calculated = false;
+  for (auto& Calc : HydrostaticCalculations) Calc->Calculated = false;
+}
+
+void TTavren::InvalidateResults() {
+  DraftMarkArrangement->Invalidate();
+  CriticalPoints->Drawing.Invalidate();
+}
+
+// --- progress ------------------------------------------------------------------------
+
+void TTavren::InitProgress(std::int32_t Max, std::int32_t Position, const std::string& Caption) {
+  if (!ProgressBar) return;
+  ProgressBar->SetMax(Max);
+  ProgressBar->SetPosition(Position);
+  if (!Caption.empty()) ProgressBar->SetMessage(Caption);
+}
+
+void TTavren::StepProgress(std::int32_t Step) {
+  if (ProgressBar) ProgressBar->SetPosition(ProgressBar->GetPosition() + Step);
+}
+
+void TTavren::SetProgress(std::int32_t Position, const std::string& Caption) {
+  if (!ProgressBar) return;
+  ProgressBar->SetPosition(Position);
+  if (!Caption.empty()) ProgressBar->SetMessage(Caption);
+}
+
+void TTavren::ResetProgress() {
+  if (!ProgressBar) return;
+  ProgressBar->SetPosition(0);
+  ProgressBar->SetMessage(std::string());
+}
+
+void TTavren::SetStatusText(const std::string& Text) {
+  if (ProgressBar) ProgressBar->SetStatusText(Text);
+}
+
+// --- model services ----------------------------------------------------------------------
+
+void TTavren::EnsureDefaultWeightGroups() {
+  bool HasLightShip = false, HasOther = false;
+  for (TTavrenBase* Item : WeightGroups) {
+    const auto* Group = static_cast<const TMavaWeightGroup*>(Item);
+    (Group->PartOfLightShip ? HasLightShip : HasOther) = true;
+  }
+  if (!HasLightShip) {
+    TMavaWeightGroup* Group = TTavrenBase::Create<TMavaWeightGroup>(this).release();
+    WeightGroups.Add(Group);
+    Group->PartOfLightShip = true;
+    Group->IncludeInLoadcases = false;
+    Group->SetDescription(Translate("Lightship"));
+  }
+  if (!HasOther) {
+    TMavaWeightGroup* Group = TTavrenBase::Create<TMavaWeightGroup>(this).release();
+    WeightGroups.Add(Group);
+    Group->SetDescription(Translate("Miscellaneous"));
+  }
+}
+
+void TTavren::RemoveLayerReferences(TMavaSubdivisionLayer* Layer) {
+  CriticalPoints->RemoveLayerReferences(Layer);
+  TankList->RemoveLayerReferences(Layer);
+  Loadcases->RemoveLayerReferences(Layer);
+  DamageStability->RemoveLayerReferences(Layer);
+  ProbDamageStability->RemoveLayerReferences(Layer);
+}
+
+void TTavren::AddHydrostaticsNotes(std::vector<std::string>& Lines) {
+  Lines.push_back("<br>");
+  std::string Note = Translate("NOTE 1: Draft (and all other vertical heights) is measured from base Z=%s");
+  const std::size_t at = Note.find("%s");
+  if (at != std::string::npos) Note.replace(at, 2, ProjectUnits->Dimensions()->FormatValue(ProjectSettings->Origin.Z));
+  Lines.push_back(Note + "<br>");
+  Lines.push_back(ProjectSettings->CoefficientsOnSubmergedBody
+                      ? Translate("NOTE 2: All calculated coefficients based on actual dimensions of submerged body.")
+                      : Translate("NOTE 2: All calculated coefficients based on project length, draft and beam."));
+}

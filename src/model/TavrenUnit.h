@@ -1,0 +1,349 @@
+#pragma once
+// TTavren: the model document. One object owns everything a ship model
+// consists of (the hull surface, intersection planes, markers, flowlines,
+// meshes, background images, weight groups and every analysis module), the
+// model-wide settings and the per-model working state (file name and
+// version, modified flag, active control point, drag state, progress bar).
+// Modules reach one another only through it, and it never calls a window: it
+// fires its events and asks for dialogs through OnDialogExecute.
+//
+// Construction is two-phase (TTavren::Create constructs, then runs the
+// virtual Clear). Destruction marks the model as being destroyed first, so
+// that nothing fires events or reaches modules that are already gone; the
+// preferences and units, which other modules use while they are cleared,
+// are destroyed last.
+//
+// The model file: TavrenFile.cpp (header, sections, versions) with the
+// registry of sections in TavrenSections.h. Coordinates and labels:
+// TavrenCoordinates.cpp.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/FasterList.h"
+#include "foundation/MavaBaseUnit.h"
+#include "model/TavrenBase.h"
+#include "model/TavrenModuleTypes.h"
+#include "model/TavrenProgress.h"
+
+class TMavaFileBuffer;
+class TMavaSubdivisionSurface;
+class TMavaSubdivisionControlPoint;
+class TMavaSubdivisionLayer;
+class TMavaReferenceImage;
+
+enum TMavaPrecisionType : std::uint8_t { FpLow, FpMedium, FpHigh, FpVeryHigh };
+enum TMavaDialogType : std::uint8_t { dtProjectSettings, dtCriticalPoints, dtBackgroundImages };
+
+// The record the model file carries from version 118 on (written anew at
+// every save; the model keeps what it read but does not use it).
+struct TMavaFileInformationRecord {
+  bool Present = false;
+  std::string VersionText;
+  std::int32_t Number = 0;
+  bool Extended = false;
+  std::string SecondText;
+  bool SecondFlag = false;
+  bool ThirdFlag = false;
+  std::int32_t SecondNumber = 0;
+  void Reset() { *this = TMavaFileInformationRecord(); }
+};
+
+// File versions offered when saving in an older version, newest first.
+using TMavaFileVersionArray = std::vector<std::uint16_t>;
+
+// What the model needs of a viewport window that shows it: the viewport
+// control implements it and registers through TTavren::AddViewport.
+class IMavaModelViewport {
+public:
+  virtual ~IMavaModelViewport() = default;
+  // Marks the viewport for repainting (it paints itself from the model later).
+  virtual void Invalidate() = 0;
+  virtual void ZoomExtents(bool ResetZoom) = 0;
+  // Whether the user zoomed or panned it since it last framed the model.
+  virtual bool IsZoomedOrPanned() const { return false; }
+};
+
+// The floating control-point window, as far as the model drives it.
+class IMavaControlPointWindow {
+public:
+  virtual ~IMavaControlPointWindow() = default;
+  virtual void SetControlPoint(TMavaSubdivisionControlPoint* Point) = 0;
+  virtual void RefreshContent() = 0;
+  virtual bool IsVisible() const = 0;
+  // Shows the window without taking the focus.
+  virtual void ShowInactive() = 0;
+  virtual void Hide() = 0;
+};
+
+class TTavren;
+
+// The model as the display settings see it (TavrenOwners.cpp).
+class TTavrenDisplayOwner final : public IMavaDisplayOwner {
+public:
+  explicit TTavrenDisplayOwner(TTavren& AModel) : M(AModel) {}
+  void MarkModified() override;
+  void Redraw() override;
+  void RefreshViews() override;
+  void RepaintViewports() override;
+  void ZoomExtentsAll() override;
+  bool IsDestroying() const override;
+  void DeselectControlEdgesAndPoints() override;
+  void DeselectControlFaces() override;
+  void DeselectControlCurves() override;
+  void DeselectMarkers() override;
+  void DeselectFlowlines() override;
+  void DeselectCriticalPoints() override;
+  void InvalidateDesignHydrostatics() override;
+  bool HasMarkers() const override;
+  bool HasFlowlines() const override;
+  bool HasCriticalPoints() const override;
+  bool HasControlCurves() const override;
+  bool HasSelectedControlFaces() const override;
+  void ChangeCursorIncrement() override;
+  void UpdateGeometryInfo() override;
+
+private:
+  TTavren& M;
+};
+
+// The model as its units of measure see it (TavrenOwners.cpp).
+class TTavrenUnitsOwner final : public IMavaUnitsOwner {
+public:
+  explicit TTavrenUnitsOwner(TTavren& AModel) : M(AModel) {}
+  std::uint8_t ProjectUnitSystem() const override;
+  std::uint8_t ProjectTransverseReference() const override;
+  std::uint8_t ProjectTrimConvention() const override;
+  bool FileChanged() const override;
+  void SetFileChanged(bool Value) override;
+  double ConvertX(double X) const override;
+  double ConvertY(double Y) const override;
+  double ConvertZ(double Z) const override;
+  double ConvertXBack(double X) const override;
+  double ConvertYBack(double Y) const override;
+  double ConvertZBack(double Z) const override;
+
+private:
+  TTavren& M;
+};
+
+class TTavren : public TTavrenOwner {
+public:
+  using TNotifyEvent = std::function<void(TTavren* Sender)>;
+  using TOnDialogExecute = std::function<bool(TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag)>;
+
+  // The version this program writes (fv1710).
+  static constexpr std::uint16_t CurrentFileVersion = 384;
+
+  // Makes a cleared model. A model made while designing has no
+  // control-point window.
+  static std::unique_ptr<TTavren> Create(bool Designing = false);
+  ~TTavren() override;
+  TTavren(const TTavren&) = delete;
+  TTavren& operator=(const TTavren&) = delete;
+
+  TTavren* AsModel() noexcept override { return this; }
+
+  // --- the virtual operations, in slot order
+  virtual void SetupSurface();
+  virtual void Clear();
+  virtual std::string FormatCoordinate(std::int32_t Index, const T3DCoordinate& P, bool WithSide);
+  // Reads a model from the start of Source; false when it was refused or
+  // damaged (the model is then empty). TavrenFile.cpp.
+  virtual bool LoadBinary(TMavaFileBuffer& Source);
+  // Appends the model in its FileVersion. Throws EMavaSaveError (nothing
+  // valid written) when a part cannot be stored in that version.
+  virtual void SaveBinary(TMavaFileBuffer& Destination);
+  virtual void SetProgress(std::int32_t Position, const std::string& Caption);
+
+  // --- file state
+  bool GetFileChanged() const noexcept { return FileChanged; }
+  void SetFileChanged(bool Value);
+  std::string GetFilename();
+  void SetFilename(const std::string& Value);
+  std::uint16_t GetFileVersion() const noexcept { return FileVersion; }
+  void SetFileVersion(std::uint16_t Value);
+  TMavaPrecisionType GetPrecision() const noexcept { return Precision; }
+  void SetPrecision(TMavaPrecisionType Value);
+  std::int32_t GetSelectDistance() const;
+  // Versions a model can be saved in and the one to preselect. TavrenFile.cpp.
+  void GetSaveVersions(TMavaFileVersionArray& Versions, std::int32_t& Preselected) const;
+  bool IsDestroying() const noexcept { return Destroying; }
+  bool IsDesigning() const noexcept { return Designing; }
+
+  // --- lists. Range-checked accessors raise "Invalid %s index!" (the word
+  // lower-cased); the others give nil out of range.
+  std::int32_t NumberOfStations() const { return (std::int32_t)Stations.size(); }
+  TMavaIntersection* Station(std::int32_t Index) const;
+  std::int32_t NumberOfButtocks() const { return (std::int32_t)Buttocks.size(); }
+  TMavaIntersection* Buttock(std::int32_t Index) const;
+  std::int32_t NumberOfWaterlines() const { return (std::int32_t)Waterlines.size(); }
+  TMavaIntersection* Waterline(std::int32_t Index) const;
+  std::int32_t NumberOfDiagonals() const { return (std::int32_t)Diagonals.size(); }
+  TMavaIntersection* Diagonal(std::int32_t Index) const;
+  std::int32_t NumberOfMarkers() const { return Markers.Count(); }
+  TTavrenBase* Marker(std::int32_t Index) const;
+  std::int32_t NumberOfWindSilhouettes() const { return WindSilhouettes.Count(); }
+  TTavrenBase* WindSilhouette(std::int32_t Index) const;
+  std::int32_t NumberOfViewports() const { return Viewports.Count(); }
+  IMavaModelViewport* Viewport(std::int32_t Index) const;
+  std::int32_t NumberOfFlowlines() const { return Flowlines.Count(); }
+  TTavrenBase* Flowline(std::int32_t Index) const { return Flowlines.Items(Index); }
+  std::int32_t NumberOfCFDMeshes() const { return CFDMeshes.Count(); }
+  TTavrenBase* CFDMesh(std::int32_t Index) const { return CFDMeshes.Items(Index); }
+  std::int32_t NumberOfWeightGroups() const { return WeightGroups.Count(); }
+  class TMavaWeightGroup* WeightGroup(std::int32_t Index) const;
+  std::int32_t NumberOfBackgroundImages() const { return (std::int32_t)BackgroundImages.size(); }
+  TMavaReferenceImage* BackgroundImage(std::int32_t Index) const;
+  std::int32_t NumberOfSelectedFlowlines() const { return SelectedFlowlines.Count(); }
+  TTavrenBase* SelectedFlowline(std::int32_t Index) const { return SelectedFlowlines.Items(Index); }
+  std::int32_t NumberOfSelectedMarkers() const { return SelectedMarkers.Count(); }
+  TTavrenBase* SelectedMarker(std::int32_t Index) const { return SelectedMarkers.Items(Index); }
+  std::int32_t NumberOfSelectedCriticalPoints() const { return SelectedCriticalPoints.Count(); }
+  TTavrenBase* SelectedCriticalPoint(std::int32_t Index) const { return SelectedCriticalPoints.Items(Index); }
+  std::int32_t NumberOfSelectedTanks() const { return TankList->NumberOfSelectedTanks(); }
+  // Handed to the surface.
+  std::int32_t NumberOfLayers() const;
+  TMavaSubdivisionLayer* Layer(std::int32_t Index) const;
+  std::int32_t NumberOfSelectedItems() const;
+  bool SurfaceIsBuilt() const;
+
+  void SetActiveControlPoint(TMavaSubdivisionControlPoint* Point);
+  TMavaSubdivisionControlPoint* GetActiveControlPoint() const noexcept { return ActiveControlPoint; }
+
+  // --- viewports and redrawing
+  void AddViewport(IMavaModelViewport* Viewport);
+  void RemoveViewport(IMavaModelViewport* Viewport);
+  // Invalidates Viewport first (when given), then every other listed one.
+  void Redraw(IMavaModelViewport* Viewport = nullptr);
+  void ZoomExtentsAll(bool ResetZoom);
+  void RebuildAndZoomExtents();
+
+  // --- invalidation: the one place where a change of geometry drops derived results
+  void Rebuild();
+
+  // --- progress (nothing happens without a progress bar)
+  void InitProgress(std::int32_t Max, std::int32_t Position, const std::string& Caption);
+  void StepProgress(std::int32_t Step);
+  void ResetProgress();
+  void SetStatusText(const std::string& Text);
+
+  // --- model services
+  void EnsureDefaultWeightGroups();
+  void RemoveLayerReferences(TMavaSubdivisionLayer* Layer);
+  void AddHydrostaticsNotes(std::vector<std::string>& Lines);
+  void LoadCriteria() {}
+  void ClearUndo();
+  std::int64_t UndoMemoryUsed() const { return 0; }
+  std::int32_t NumberOfUndoObjects() const { return 0; }
+  // Every hydrostatic calculation object not calculated.
+  void ResetCalculations();
+  // Every 2D arrangement drawing of the model invalid.
+  void InvalidateResults();
+
+  // --- coordinate conversion to the project's reference system (TavrenCoordinates.cpp)
+  double ConvertX(double X) const;
+  double ConvertY(double Y) const;
+  double ConvertZ(double Z) const;
+  double ConvertXBack(double X) const;
+  double ConvertYBack(double Y) const;
+  double ConvertZBack(double Z) const;
+  T3DCoordinate ConvertPoint(const T3DCoordinate& P) const;
+  std::string CoordinateText(std::int32_t Index, const std::string& XLabel, const std::string& YLabel,
+                             const std::string& ZLabel) const;
+
+  // --- owned modules (none is ever replaced; the preferences and units are
+  // declared first so that they are destroyed last)
+  TTavrenDisplayOwner DisplayOwner{*this};
+  TTavrenUnitsOwner UnitsOwner{*this};
+  std::unique_ptr<TMavaPreferences> Preferences;
+  std::unique_ptr<TMavaProjectUnits> ProjectUnits;
+  std::unique_ptr<TMavaProjectSettings> ProjectSettings;
+  std::unique_ptr<TMavaDisplay> Display;
+  std::unique_ptr<TMavaSubdivisionSurface> Surface;
+  std::unique_ptr<TMavaTankList> TankList;
+  std::unique_ptr<TMava2DDraftMarkArrangement> DraftMarkArrangement;
+  std::unique_ptr<TMavaLoadCaseList> Loadcases;
+  std::unique_ptr<TMavaResistanceModule> ResistanceComponent;
+  std::unique_ptr<TMavaProbDamageStability> ProbDamageStability;
+  std::unique_ptr<TMavaDamageStability> DamageStability;
+  std::unique_ptr<TMavaProbOilOutflow> ProbOilOutflow;
+  std::unique_ptr<TMavaBallastWaterExchange> BallastWaterExchange;
+  std::unique_ptr<TMavaLoadicatorData> LoadicatorData;
+  std::unique_ptr<TMavaSkeleton> Skeleton;
+  std::unique_ptr<TMavaStabilityBook> StabilityBook;
+  std::unique_ptr<TMavaTonnageCalculation> TonnageCalculation;
+  std::unique_ptr<TMavaIncliningTest> IncliningTest;
+  std::unique_ptr<TMavaLaunching> Launching;
+  std::unique_ptr<TMavaDraftSurvey> DraftSurvey;
+  std::unique_ptr<TMavaCriticalPointList> CriticalPoints;
+  std::unique_ptr<TMavaWeightEstimate> WeightEstimate;
+  std::unique_ptr<TMavaScript> Script;
+  std::unique_ptr<TMavaHydrostaticCalc> HydrostaticCalc;
+  std::vector<std::unique_ptr<TMavaHydrostaticCalc>> HydrostaticCalculations;
+
+  // --- object lists (the model's Clear and destructor destroy the items)
+  std::vector<std::unique_ptr<TMavaIntersection>> Stations, Buttocks, Waterlines, Diagonals;
+  TTavrenObjectList Markers;
+  std::vector<std::unique_ptr<TMavaReferenceImage>> BackgroundImages;
+  TTavrenObjectList Flowlines;
+  TTavrenObjectList WindSilhouettes;
+  TTavrenObjectList WeightGroups;
+  TTavrenObjectList CFDMeshes;
+  // Selection lists (items not owned), kept in creation order.
+  TTavrenObjectList SelectedFlowlines, SelectedMarkers, SelectedCriticalPoints;
+  // Viewports that show this model (not owned).
+  TFasterList<IMavaModelViewport> Viewports;
+
+  // --- working state
+  std::uint8_t MouseOperation = 0;
+  bool LoadingComputerFlag = false;
+  std::string LoadingComputerText;
+  bool ReadOnly = false;
+  bool FileNameValid = false;
+  bool KeepFileVersion = false;
+  std::string MachineId;
+  std::string InstanceId;
+  TMavaFileInformationRecord FileInformation;
+  std::string SnapshotFileName;
+  // Drag state of the viewports.
+  TTavrenBase* PickedObject = nullptr;
+  bool Dragging = false;
+  std::int32_t PrevMouseX = 0, PrevMouseY = 0, MouseDownX = 0, MouseDownY = 0, MouseDownButton = 0;
+  std::uint8_t DragConstraint = 1;
+  T3DPlane DragPlane{};
+  T3DCoordinate DragPoint{}, DragVector{};
+
+  // Not owned: given by the window.
+  IMavaProgressBar* ProgressBar = nullptr;
+  IMavaControlPointWindow* ControlPointForm = nullptr;
+
+  // --- events (called only when assigned)
+  TNotifyEvent OnAfterOpenFile, OnBeforeOpenFile, OnFileChanged, OnUpdateUndoData, OnUpdateRecentFileList,
+      OnChangeCursorIncrement, OnUpdateGeometryInfo, OnUpdateEdgeLength, OnUpdateOutputUnits,
+      OnUpdateBackgroundImages, OnBeforeUpdateLanguage, OnAfterUpdateLanguage;
+  TOnDialogExecute OnDialogExecute;
+
+protected:
+  explicit TTavren(bool ADesigning);
+
+private:
+  friend struct TTavrenFileAccess;
+  void DestroyObjectLists();
+  void Fire(const TNotifyEvent& Event) {
+    if (Event) Event(this);
+  }
+
+  TMavaPrecisionType Precision = FpLow;
+  std::uint16_t FileVersion = CurrentFileVersion;
+  bool FileChanged = false;
+  std::string FFilename;
+  TMavaSubdivisionControlPoint* ActiveControlPoint = nullptr;
+  bool Designing = false;
+  bool Destroying = false;
+};
+
+// Raises the model's index error: "Invalid %s index!" with Word lower-cased.
+[[noreturn]] void RaiseInvalidIndex(const std::string& Word);

@@ -1,0 +1,659 @@
+// Many plane sections of the hull in one go (the stations, buttocks,
+// waterlines and diagonals of a lines plan). The refined faces of the chosen
+// layers are copied once into flat arrays (corner coordinates in face
+// order); each family of planes with one normal is then cut in one walk over
+// them: the heights of a control face's corners are computed once, and each
+// refined face is walked only for the planes its height range reaches. The
+// walk is the single-plane walk of MavaSubdivisionIntersect.cpp over these
+// arrays, with the same arithmetic, so every plane gets the same segments in
+// the same order as IntersectWithPlane, and the same chaining.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/MavaPlaneSections.h"
+#include "geometry/MavaJoinCurves.h"
+#include "geometry/MavaSpline.h"
+#include "surface/MavaSectionChaining.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+constexpr double OnPlane = 1e-5;
+
+// The edge before a corner (from corner i - 1 to corner i) as the section
+// records it, kept so that later walks read no edge or point objects.
+struct TCornerEdge {
+  const TMavaSubdivisionEdge* Edge = nullptr;
+  std::uint64_t Serial = 0, StartSerial = 0, EndSerial = 0;
+  bool Crease = false;
+  // Dense numbers (from 1; 0 for none) of the edge's end points, for chaining.
+  std::int32_t StartId = 0, EndId = 0;
+  // The plane (by its stamp) that took the edge whole, walking the hull and
+  // its mirror image; one record per edge, so both faces see the mark.
+  std::uint32_t Taken[2] = {0, 0};
+};
+
+// The refined faces of one control face: a run of TFlatHull's faces.
+struct TFlatControl {
+  const TMavaSubdivisionControlFace* Face;
+  bool Symmetric;
+  std::int32_t FirstFace, EndFace;
+};
+
+}  // namespace
+
+// The refined faces of every control face (in the surface's order) as flat
+// arrays: corner coordinates and points in face order; the edge before each
+// corner is looked up once, when a walk first needs it.
+class TMavaHullSectionArrays {
+public:
+  std::unordered_map<const TMavaSubdivisionControlFace*, TFlatControl> Controls;
+  std::vector<const TMavaSubdivisionFace*> Faces;
+  std::vector<std::int32_t> FaceStart;  // per face into the corner arrays; one more at the end
+  std::vector<T3DCoordinate> Corners;
+  std::vector<const TMavasubdivisionPoint*> CornerPoints;
+
+  explicit TMavaHullSectionArrays(const TMavaSubdivisionSurface& Surface) {
+    FaceStart.push_back(0);
+    for (const TMavaSubdivisionControlFace* Control : Surface.ControlFaces)
+      if (Control) Add(Control);
+  }
+
+  // The control face's run of faces, added when it is not there yet.
+  const TFlatControl& Find(const TMavaSubdivisionControlFace* Control) {
+    auto it = Controls.find(Control);
+    return it != Controls.end() ? it->second : Add(Control);
+  }
+
+  std::vector<TMavaVertexType> CornerTypes;
+
+  // The edge from corner i - 1 to corner i of face F (TMavaSubdivisionFace::GetEdge),
+  // as an index into EdgeRecords. Records are appended in the order walks
+  // first need them, so later walks read them nearly in sequence.
+  std::int32_t Edge(std::int32_t F, std::int32_t I) {
+    std::int32_t& index = CornerEdges[FaceStart[F] + I];
+    if (index < 0) {
+      const TMavaSubdivisionEdge* edge = Faces[F]->GetEdge(I);
+      auto [it, added] = RecordOfEdge.emplace(edge, static_cast<std::int32_t>(EdgeRecords.size()));
+      if (added || !edge) {
+        TCornerEdge e;
+        e.Edge = edge;
+        if (edge) {
+          e.Serial = edge->Serial;
+          e.StartSerial = edge->StartPoint ? edge->StartPoint->Serial : 0;
+          e.EndSerial = edge->EndPoint ? edge->EndPoint->Serial : 0;
+          e.Crease = edge->Crease;
+          e.StartId = PointId(edge->StartPoint);
+          e.EndId = PointId(edge->EndPoint);
+        }
+        it->second = static_cast<std::int32_t>(EdgeRecords.size());
+        EdgeRecords.push_back(e);
+      }
+      index = it->second;
+    }
+    return index;
+  }
+  // A new stamp for a plane's walk (never 0, which marks nothing).
+  std::uint32_t NewStamp() {
+    if (LastStamp == UINT32_MAX) {
+      for (TCornerEdge& e : EdgeRecords) e.Taken[0] = e.Taken[1] = 0;
+      LastStamp = 0;
+    }
+    return ++LastStamp;
+  }
+  std::vector<TCornerEdge> EdgeRecords;
+
+private:
+  std::vector<std::int32_t> CornerEdges;  // -1 until looked up
+  std::unordered_map<const TMavaSubdivisionEdge*, std::int32_t> RecordOfEdge;
+  std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> PointIds;
+
+public:
+  std::int32_t PointCount() const { return static_cast<std::int32_t>(PointIds.size()); }
+
+private:
+  std::int32_t PointId(const TMavasubdivisionPoint* P) {
+    if (!P) return 0;
+    return PointIds.emplace(P, static_cast<std::int32_t>(PointIds.size()) + 1).first->second;
+  }
+  std::uint32_t LastStamp = 0;
+
+  const TFlatControl& Add(const TMavaSubdivisionControlFace* Control) {
+    TFlatControl c{Control, Control->Layer && Control->Layer->GetSymmetric(), static_cast<std::int32_t>(Faces.size()), 0};
+    for (const TMavaSubdivisionFace* Child : Control->Children) {
+      Faces.push_back(Child);
+      for (const TMavasubdivisionPoint* P : Child->Points) {
+        Corners.push_back(P->Coordinate);
+        CornerPoints.push_back(P);
+        CornerTypes.push_back(P->VertexType);
+      }
+      FaceStart.push_back(static_cast<std::int32_t>(Corners.size()));
+    }
+    c.EndFace = static_cast<std::int32_t>(Faces.size());
+    CornerEdges.resize(Corners.size(), -1);
+    return Controls.emplace(Control, c).first->second;
+  }
+};
+
+namespace {
+
+using TFlatHull = TMavaHullSectionArrays;
+
+bool MirroredBoxCut(const T3DCoordinate& Min, const T3DCoordinate& Max, const T3DPlane& Plane) {
+  return BoxIntersectsPlane({Min.X, -Max.Y, Min.Z}, {Max.X, -Min.Y, Max.Z}, Plane);
+}
+
+// One plane of a family and what its walk has found.
+struct TPlaneWork {
+  T3DPlane Plane;      // as given: the box tests use it
+  double WalkD = 0.0;  // the walk's D (a centre-plane cut runs 1e-4 off)
+  bool CentrePlane = false;
+  bool Missed = false;  // the surface's box misses the plane
+  std::vector<TMavaSectionSegment> Segments;
+  // Per segment end: the number of its edge (record + 1; 0 for none) and of
+  // the edge's end points, for chaining; taken while the record is at hand.
+  struct TEndKeys {
+    std::int32_t Edge, A, B;
+  };
+  std::vector<std::array<TEndKeys, 2>> SegmentKeys;
+  void AddKeys(const std::vector<TCornerEdge>& Records, std::int32_t R0, std::int32_t R1) {
+    const TCornerEdge &e0 = Records[R0], &e1 = Records[R1];
+    SegmentKeys.push_back({TEndKeys{e0.Edge ? R0 + 1 : 0, e0.StartId, e0.EndId},
+                           TEndKeys{e1.Edge ? R1 + 1 : 0, e1.StartId, e1.EndId}});
+  }
+  // The edges this plane took whole: marked with its stamp in the edge's
+  // record, unless another plane of the family lies so close that both may
+  // take the same edge (the walk visits them face by face, in turn); such a
+  // plane keeps its own sets.
+  std::uint32_t Stamp = 0;
+  bool Close = false;
+  std::unordered_set<const TMavaSubdivisionEdge*> Taken[2];
+};
+
+TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TCornerEdge& Edge) {
+  TMavaSectionPoint R;
+  R.Coordinate = C;
+  R.Knuckle = Knuckle;
+  R.Edge = Edge.Serial;
+  R.EdgeStart = Edge.StartSerial;
+  R.EdgeEnd = Edge.EndSerial;
+  return R;
+}
+
+struct TWalkPoint {
+  T3DCoordinate Coordinate;
+  bool Knuckle;
+  std::int32_t Edge;  // into EdgeRecords
+};
+
+// The single-plane walk of one refined face over the flat arrays. H holds
+// the plane's A x + B y + C z of each corner (of the mirror image when
+// Mirror), formed as DistanceToPlane forms it, so H + D is its plane value.
+void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPlaneWork& W,
+              std::vector<TWalkPoint>& Points) {
+  const std::int32_t first = Hull.FaceStart[F];
+  const std::int32_t n = Hull.FaceStart[F + 1] - first;
+  if (n < 2) return;
+  const T3DCoordinate* C = Hull.Corners.data() + first;
+  const TMavaVertexType* Types = Hull.CornerTypes.data() + first;
+  const double D = W.WalkD;
+  auto place = [&](std::int32_t i) {
+    T3DCoordinate c = C[i];
+    if (Mirror) c.Y = -c.Y;
+    return c;
+  };
+  // The common cases first: a face clear of the plane, and a face crossed
+  // twice with no corner near the plane (one segment). They give what the
+  // full walk below gives, without its lists.
+  if (n <= 8) {
+    double v[8];
+    bool above = true, below = true, near = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+      v[i] = H[i] + D;
+      above = above && v[i] > OnPlane;
+      below = below && v[i] < -OnPlane;
+      near = near || std::fabs(v[i]) <= OnPlane;
+    }
+    if (above || below) return;
+    if (!near) {
+      std::int32_t at[2], count = 0;
+      for (std::int32_t i = 0, prev = n - 1; i < n; prev = i++)
+        if ((v[prev] < 0) != (v[i] < 0)) {
+          if (count == 2) {
+            count = 3;
+            break;
+          }
+          at[count++] = i;
+        }
+      if (count == 2) {
+        TWalkPoint X[2];
+        for (int k = 0; k < 2; ++k) {
+          const std::int32_t i = at[k], prev = i == 0 ? n - 1 : i - 1;
+          const T3DCoordinate Prev = place(prev), Cur = place(i);
+          const double t = -v[prev] / (v[i] - v[prev]);
+          const std::int32_t Edge = Hull.Edge(F, i);
+          X[k] = {{Prev.X + t * (Cur.X - Prev.X), Prev.Y + t * (Cur.Y - Prev.Y), Prev.Z + t * (Cur.Z - Prev.Z)},
+                  Hull.EdgeRecords[Edge].Crease,
+                  Edge};
+        }
+        const std::vector<TCornerEdge>& Records = Hull.EdgeRecords;
+        const TCornerEdge &E0 = Records[X[0].Edge], &E1 = Records[X[1].Edge];
+        if (E0.Edge == E1.Edge && Distance3D(X[0].Coordinate, X[1].Coordinate) < OnPlane) return;
+        W.Segments.push_back(
+            {Record(X[0].Coordinate, X[0].Knuckle, E0), Record(X[1].Coordinate, X[1].Knuckle, E1)});
+        W.AddKeys(Records, X[0].Edge, X[1].Edge);
+        return;
+      }
+    }
+  }
+  Points.clear();
+  T3DCoordinate Prev = place(n - 1);
+  double DPrev = H[n - 1] + D;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const T3DCoordinate Cur = place(i);
+    const double DCur = H[i] + D;
+    if ((DPrev < -OnPlane && DCur > OnPlane) || (DPrev > OnPlane && DCur < -OnPlane)) {
+      const double t = -DPrev / (DCur - DPrev);
+      const T3DCoordinate X = {Prev.X + t * (Cur.X - Prev.X), Prev.Y + t * (Cur.Y - Prev.Y),
+                               Prev.Z + t * (Cur.Z - Prev.Z)};
+      const std::int32_t Edge = Hull.Edge(F, i);
+      Points.push_back({X, Hull.EdgeRecords[Edge].Crease, Edge});
+    } else if (std::fabs(DCur) < OnPlane && std::fabs(DPrev) > OnPlane) {
+      Points.push_back({Cur, Types[i] != SvRegular, Hull.Edge(F, i)});
+    } else if (std::fabs(DPrev) <= OnPlane && std::fabs(DCur) <= OnPlane) {
+      const std::int32_t KnownIndex = Hull.Edge(F, i);
+      TCornerEdge& Known = Hull.EdgeRecords[KnownIndex];
+      const TMavaSubdivisionEdge* Edge = Known.Edge;
+      bool Take = Edge && (W.Close ? !W.Taken[Mirror].count(Edge) : Known.Taken[Mirror] != W.Stamp);
+      if (Take) {
+        if (!Mirror) {
+          Take = H[(i + 1) % n] + D > OnPlane;
+        } else if (Edge->NumberOfFaces() != 1) {
+          // The mirrored edge lies in the plane: taken unless every face at
+          // it lies in the plane too.
+          T3DPlane Plane = W.Plane;
+          Plane.D = D;
+          Take = false;
+          for (std::int32_t f = 0; f < Edge->NumberOfFaces() && !Take; ++f) {
+            const TMavaSubdivisionFace* Other = Edge->GetFace(f);
+            for (std::int32_t k = 0; k < Other->NumberOfPoints() && !Take; ++k) {
+              T3DCoordinate Q = Other->GetPoint(k)->GetCoordinate();
+              Q.Y = -Q.Y;
+              Take = std::fabs(DistanceToPlane(Q, Plane)) > OnPlane;
+            }
+          }
+        }
+      }
+      if (Take) {
+        if (W.Close)
+          W.Taken[Mirror].insert(Edge);
+        else
+          Known.Taken[Mirror] = W.Stamp;
+        auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
+        W.Segments.push_back(
+            {Record(Prev, Knuckle(Types[(i + n - 1) % n]), Known), Record(Cur, Knuckle(Types[i]), Known)});
+        W.AddKeys(Hull.EdgeRecords, KnownIndex, KnownIndex);
+      }
+    }
+    Prev = Cur;
+    DPrev = DCur;
+  }
+  if (Points.size() < 2) return;
+  const std::vector<TCornerEdge>& Records = Hull.EdgeRecords;
+  auto Same = [&Records](const TWalkPoint& A, const TWalkPoint& B) {
+    return Records[A.Edge].Edge == Records[B.Edge].Edge && Distance3D(A.Coordinate, B.Coordinate) < OnPlane;
+  };
+  if (Same(Points.back(), Points.front())) Points.pop_back();
+  for (std::size_t k = 1; k < Points.size();) {
+    if (Same(Points[k - 1], Points[k]))
+      Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(k) - 1);
+    else
+      ++k;
+  }
+  for (std::size_t k = 1; k < Points.size(); ++k) {
+    W.Segments.push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Records[Points[k - 1].Edge]),
+                          Record(Points[k].Coordinate, Points[k].Knuckle, Records[Points[k].Edge])});
+    W.AddKeys(Records, Points[k - 1].Edge, Points[k].Edge);
+  }
+}
+
+// The lowest and highest of A x + B y + C z over the box (mirrored in y).
+void BoxHeights(const T3DCoordinate& Min, const T3DCoordinate& Max, const T3DPlane& Plane, bool Mirror, double& Lo,
+                double& Hi) {
+  const double y0 = Mirror ? -Max.Y : Min.Y, y1 = Mirror ? -Min.Y : Max.Y;
+  const double ax0 = Plane.A * Min.X, ax1 = Plane.A * Max.X;
+  const double by0 = Plane.B * y0, by1 = Plane.B * y1;
+  const double cz0 = Plane.C * Min.Z, cz1 = Plane.C * Max.Z;
+  Lo = std::min(ax0, ax1) + std::min(by0, by1) + std::min(cz0, cz1);
+  Hi = std::max(ax0, ax1) + std::max(by0, by1) + std::max(cz0, cz1);
+}
+
+// Cuts one family (planes sharing A, B, C) through the chosen control faces.
+void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::vector<TPlaneWork*>& Family,
+               bool BothSides) {
+  // By level -D of the walk: the planes a height range reaches are a run.
+  std::sort(Family.begin(), Family.end(), [](const TPlaneWork* X, const TPlaneWork* Y) { return X->WalkD > Y->WalkD; });
+  std::vector<double> levels(Family.size());
+  for (std::size_t i = 0; i < Family.size(); ++i) levels[i] = -Family[i]->WalkD;
+  for (std::size_t i = 1; i < Family.size(); ++i)
+    if (levels[i] - levels[i - 1] <= 1e-4 * (1 + std::fabs(levels[i]))) Family[i]->Close = Family[i - 1]->Close = true;
+  const double A = Family[0]->Plane.A, B = Family[0]->Plane.B, C = Family[0]->Plane.C;
+  const double scale = std::fabs(A) + std::fabs(B) + std::fabs(C);
+  // Within reach of a height range [Lo, Hi]: a margin wider than the walk's
+  // tolerance (and the 1e-4 shift of a centre-plane cut) only costs walks
+  // that find nothing.
+  auto margin = [scale](double Lo, double Hi) { return 1e-3 + 1e-9 * (std::fabs(Lo) + std::fabs(Hi) + scale); };
+
+  std::vector<std::size_t> chosen;  // candidate planes of one control face, by level
+  std::vector<double> heights;
+  std::vector<TWalkPoint> points;
+  points.reserve(8);
+  for (const TFlatControl& Control : Controls) {
+    const TMavaSubdivisionControlFace& Face = *Control.Face;
+    // The candidates of the single-plane section: the control face's box
+    // meets the plane, or with BothSides its mirror image does.
+    chosen.clear();
+    double lo, hi;
+    BoxHeights(Face.Min, Face.Max, Family[0]->Plane, false, lo, hi);
+    if (BothSides) {
+      double mlo, mhi;
+      BoxHeights(Face.Min, Face.Max, Family[0]->Plane, true, mlo, mhi);
+      lo = std::min(lo, mlo);
+      hi = std::max(hi, mhi);
+    }
+    const double m = margin(lo, hi);
+    const std::size_t first =
+        static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), lo - m) - levels.begin());
+    for (std::size_t k = first; k < levels.size() && levels[k] <= hi + m; ++k) {
+      const TPlaneWork& W = *Family[k];
+      if (W.Missed) continue;
+      if (BoxIntersectsPlane(Face.Min, Face.Max, W.Plane) || (BothSides && MirroredBoxCut(Face.Min, Face.Max, W.Plane)))
+        chosen.push_back(k);
+    }
+    if (chosen.empty()) continue;
+
+    for (const bool Mirror : {false, true}) {
+      if (Mirror && !(BothSides && Control.Symmetric)) break;
+      const std::int32_t cornerFirst = Hull.FaceStart[Control.FirstFace];
+      const std::int32_t cornerEnd = Hull.FaceStart[Control.EndFace];
+      heights.resize(static_cast<std::size_t>(cornerEnd - cornerFirst));
+      const T3DCoordinate* corners = Hull.Corners.data() + cornerFirst;
+      double* h = heights.data();
+      const std::int32_t* starts = Hull.FaceStart.data();
+      for (std::int32_t f = Control.FirstFace; f < Control.EndFace; ++f) {
+        const std::int32_t begin = starts[f] - cornerFirst;
+        const std::int32_t stop = starts[f + 1] - cornerFirst;
+        if (stop <= begin) continue;
+        double flo = 0.0, fhi = 0.0;
+        for (std::int32_t c = begin; c < stop; ++c) {
+          const T3DCoordinate& P = corners[c];
+          const double v = Mirror ? A * P.X + B * -P.Y + C * P.Z : A * P.X + B * P.Y + C * P.Z;
+          h[c] = v;
+          if (c == begin || v < flo) flo = v;
+          if (c == begin || v > fhi) fhi = v;
+        }
+        // The control face's few candidates, in level order.
+        for (const std::size_t k : chosen) {
+          if (levels[k] < flo - m) continue;
+          if (levels[k] > fhi + m) break;
+          WalkFace(Hull, f, heights.data() + begin, Mirror, *Family[k], points);
+        }
+      }
+    }
+  }
+}
+
+
+// Segment lists by a dense key (an edge record, a point number), kept
+// between planes: a key's list is valid while its stamp is the current one.
+class TKeyLists {
+public:
+  void Begin(std::size_t Keys) {
+    if (Stamp.size() < Keys) {
+      Stamp.resize(Keys, 0);
+      Head.resize(Keys);
+      Tail.resize(Keys);
+    }
+    if (++Current == 0) {
+      std::fill(Stamp.begin(), Stamp.end(), 0u);
+      Current = 1;
+    }
+    Next.clear();
+    Item.clear();
+  }
+  // Segments must come in increasing order, as the sorted index of
+  // SegmentsToSplines visits them.
+  void Add(std::int32_t Key, std::int32_t Segment) {
+    const auto entry = static_cast<std::int32_t>(Item.size());
+    Item.push_back(Segment);
+    Next.push_back(-1);
+    if (Stamp[Key] != Current) {
+      Stamp[Key] = Current;
+      Head[Key] = entry;
+    } else {
+      Next[Tail[Key]] = entry;
+    }
+    Tail[Key] = entry;
+  }
+  template <class F>
+  void ForEach(std::int32_t Key, F&& Visit) const {
+    if (Stamp[Key] != Current) return;
+    for (std::int32_t e = Head[Key]; e >= 0; e = Next[e]) Visit(Item[e]);
+  }
+
+private:
+  std::vector<std::uint32_t> Stamp;
+  std::vector<std::int32_t> Head, Tail, Next, Item;
+  std::uint32_t Current = 0;
+};
+
+// SegmentsToSplines (MavaSectionChaining.cpp) over the dense numbers of the
+// segments' edges and their end points instead of serials, which name the
+// same edges and points: the same chains, points and knuckles in the same
+// order. Read it there first; this copy only swaps the index.
+void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge, TKeyLists& AlongEdgeByPoint,
+                   TFasterList<TMavaSpline>& Result) {
+  struct TEnd {
+    const TMavaSectionPoint* Point;
+    std::int32_t Edge, A, B;  // edge number (0: none) and its end points (0: none)
+  };
+  const std::vector<TMavaSectionSegment>& Segments = W.Segments;
+  const auto Count = static_cast<std::int32_t>(Segments.size());
+  auto end = [&](std::int32_t Segment, int Side) {
+    const TMavaSectionSegment& S = Segments[Segment];
+    const TPlaneWork::TEndKeys& k = W.SegmentKeys[Segment][Side];
+    return TEnd{Side == 0 ? &S.Start : &S.End, k.Edge, k.A, k.B};
+  };
+  auto near = [](const TEnd& X, const TEnd& Y) {
+    return SquaredDistance3D(X.Point->Coordinate, Y.Point->Coordinate) <= 1e-8;
+  };
+  auto meet = [](const TEnd& X, const TEnd& Y) {
+    if (X.A == 0 && X.B == 0) return false;
+    return X.A == Y.A || X.A == Y.B || X.B == Y.A || X.B == Y.B;
+  };
+  enum TAttach { None, AppendEnd, AppendStart, PrependEnd, PrependStart };
+  auto attach = [&](const TEnd& S0, const TEnd& S1, const TEnd& F, const TEnd& L) {
+    if (L.Edge == S0.Edge) return near(L, S0) ? AppendEnd : None;
+    if (L.Edge == S1.Edge) return near(L, S1) ? AppendStart : None;
+    if (F.Edge == S0.Edge) return near(F, S0) ? PrependEnd : None;
+    if (F.Edge == S1.Edge) return near(F, S1) ? PrependStart : None;
+    if (S0.Edge == S1.Edge && (meet(S0, F) || meet(S0, L))) {
+      if (near(L, S0)) return AppendEnd;
+      if (near(L, S1)) return AppendStart;
+      if (near(F, S0)) return PrependEnd;
+      if (near(F, S1)) return PrependStart;
+    }
+    return None;
+  };
+
+  std::vector<std::unique_ptr<TMavaSpline>> Added;
+  if (Count > 0) {
+    ByEdge.Begin(Hull.EdgeRecords.size() + 1);
+    AlongEdgeByPoint.Begin(static_cast<std::size_t>(Hull.PointCount()) + 1);
+    for (std::int32_t i = 0; i < Count; ++i) {
+      const TEnd s0 = end(i, 0), s1 = end(i, 1);
+      ByEdge.Add(s0.Edge, i);
+      if (s1.Edge != s0.Edge) {
+        ByEdge.Add(s1.Edge, i);
+      } else {
+        if (s0.A != 0) AlongEdgeByPoint.Add(s0.A, i);
+        if (s0.B != 0 && s0.B != s0.A) AlongEdgeByPoint.Add(s0.B, i);
+      }
+    }
+    std::vector<char> Used(static_cast<std::size_t>(Count), 0);
+    std::int32_t Remaining = Count;
+    std::int32_t Top = Count - 1;
+    std::vector<std::int32_t> Candidates;
+    std::vector<TMavaSectionPoint> Front, Back;  // the chain: Front reversed, then Back
+    while (Remaining > 0) {
+      while (Used[Top]) --Top;
+      Used[Top] = 1;
+      --Remaining;
+      Front.clear();
+      Back.clear();
+      Back.push_back(Segments[Top].Start);
+      Back.push_back(Segments[Top].End);
+      TEnd First = end(Top, 0), Last = end(Top, 1);
+      while (Remaining > 0) {
+        Candidates.clear();
+        auto collect = [&](std::int32_t i) {
+          if (!Used[i]) Candidates.push_back(i);
+        };
+        ByEdge.ForEach(Last.Edge, collect);
+        if (First.Edge != Last.Edge) ByEdge.ForEach(First.Edge, collect);
+        for (const TEnd* E : {&First, &Last}) {
+          if (E->A != 0) AlongEdgeByPoint.ForEach(E->A, collect);
+          if (E->B != 0) AlongEdgeByPoint.ForEach(E->B, collect);
+        }
+        std::sort(Candidates.begin(), Candidates.end());
+        Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
+        bool Attached = false;
+        for (const std::int32_t i : Candidates) {
+          const TEnd s0 = end(i, 0), s1 = end(i, 1);
+          TMavaSectionPoint& back = Back.back();
+          TMavaSectionPoint& front = Front.empty() ? Back.front() : Front.back();
+          switch (attach(s0, s1, First, Last)) {
+            case None:
+              continue;
+            case AppendEnd:
+              back.Knuckle |= s0.Point->Knuckle;
+              Back.push_back(*s1.Point);
+              Last = s1;
+              break;
+            case AppendStart:
+              back.Knuckle |= s1.Point->Knuckle;
+              Back.push_back(*s0.Point);
+              Last = s0;
+              break;
+            case PrependEnd:
+              front.Knuckle |= s0.Point->Knuckle;
+              Front.push_back(*s1.Point);
+              First = s1;
+              break;
+            case PrependStart:
+              front.Knuckle |= s1.Point->Knuckle;
+              Front.push_back(*s0.Point);
+              First = s0;
+              break;
+          }
+          Used[i] = 1;
+          --Remaining;
+          Attached = true;
+          break;
+        }
+        if (!Attached) break;
+      }
+      auto Spline = TMavaSpline::Create();
+      Spline->SetCapacity(static_cast<std::int32_t>(Front.size() + Back.size()));
+      for (auto it = Front.rbegin(); it != Front.rend(); ++it) Spline->AddWithKnuckle(it->Coordinate, it->Knuckle);
+      for (const TMavaSectionPoint& P : Back) Spline->AddWithKnuckle(P.Coordinate, P.Knuckle);
+      Added.push_back(std::move(Spline));
+    }
+  }
+  if (Added.size() > 1) {
+    JoinCurves(0.002, false, Added);
+    for (std::size_t i = Added.size(); i-- > 0;) {
+      TMavaSpline& Curve = *Added[i];
+      if (Curve.GetNumberOfPoints() > 1 && SquaredDistance3D(Curve.GetMin(), Curve.GetMax()) < 1e-7)
+        Added.erase(Added.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (std::unique_ptr<TMavaSpline>& Curve : Added) Result.Add(Curve.release());
+}
+
+}  // namespace
+
+void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Planes, bool Hydrostatics, bool BothSides,
+                                                  std::vector<TFasterList<TMavaSpline>>& Result,
+                                                  const IMavaWaveSettings* Wave) {
+  Result.resize(Planes.size());
+  if (Planes.empty()) return;
+  if (WaveIsActive(Wave)) {
+    for (std::size_t i = 0; i < Planes.size(); ++i)
+      IntersectWithPlane(Planes[i], Hydrostatics, BothSides, Result[i], Wave);
+    return;
+  }
+  if (!Build) Rebuild();
+  if (!Build) return;
+
+  if (!SectionArrays_) SectionArrays_ = std::make_shared<TMavaHullSectionArrays>(*this);
+  TFlatHull& Hull = *SectionArrays_;
+  std::vector<TFlatControl> Controls;
+  for (const std::unique_ptr<TMavaSubdivisionLayer>& Layer : Layers) {
+    if (!(Hydrostatics ? Layer->GetUseInHydrostatics() : Layer->GetUseForIntersections())) continue;
+    for (TMavaSubdivisionControlFace* Face : Layer->Items) {
+      if (!Face) continue;
+      // The symmetry flag is read now: a layer's settings change without a rebuild.
+      TFlatControl c = Hull.Find(Face);
+      c.Symmetric = Face->Layer && Face->Layer->GetSymmetric();
+      Controls.push_back(c);
+    }
+  }
+
+  std::vector<TPlaneWork> work(Planes.size());
+  for (std::size_t i = 0; i < Planes.size(); ++i) {
+    TPlaneWork& W = work[i];
+    const T3DPlane& Plane = Planes[i];
+    W.Plane = Plane;
+    W.WalkD = Plane.D;
+    W.Missed = !BoxIntersectsPlane(Min, Max, Plane) && !(BothSides && MirroredBoxCut(Min, Max, Plane));
+    W.CentrePlane = std::fabs(std::fabs(Plane.B) - 1.0) < 1e-5 && std::fabs(Plane.D) < 1e-4 &&
+                    std::fabs(Plane.A) < 1e-5 && std::fabs(Plane.C) < 1e-5;
+    if (W.CentrePlane) W.WalkD = -(Plane.B > 0 ? 1.0 : -1.0) * 1e-4;
+    W.Stamp = Hull.NewStamp();
+  }
+  // Families by normal, each cut in one walk.
+  std::vector<std::size_t> order(Planes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t I, std::size_t J) {
+    const T3DPlane &p = Planes[I], &q = Planes[J];
+    if (p.A != q.A) return p.A < q.A;
+    if (p.B != q.B) return p.B < q.B;
+    return p.C < q.C;
+  });
+  std::vector<TPlaneWork*> family;
+  for (std::size_t k = 0; k < order.size();) {
+    family.clear();
+    const T3DPlane& p = Planes[order[k]];
+    for (; k < order.size(); ++k) {
+      const T3DPlane& q = Planes[order[k]];
+      if (q.A != p.A || q.B != p.B || q.C != p.C) break;
+      if (!work[order[k]].Missed) family.push_back(&work[order[k]]);
+    }
+    if (!family.empty()) CutFamily(Hull, Controls, family, BothSides);
+  }
+  TKeyLists byEdge, alongEdgeByPoint;
+  for (std::size_t i = 0; i < Planes.size(); ++i) {
+    TPlaneWork& W = work[i];
+    if (W.Missed) continue;
+    if (W.CentrePlane)
+      for (TMavaSectionSegment& S : W.Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
+    ChainSegments(Hull, W, byEdge, alongEdgeByPoint, Result[i]);
+  }
+}

@@ -1,0 +1,603 @@
+#include "viewports/gui/MavaOpenGLViewport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <QOpenGLContext>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "platform/ScreenMetrics.h"
+#include "viewports/gui/MavaGLArrays.h"
+#include "viewports/gui/MavaTexture.h"
+
+namespace {
+
+// Sets a flag for the lifetime of the guard, also when an exception leaves.
+class TFlagGuard {
+public:
+  explicit TFlagGuard(bool& Flag) : FFlag(Flag) { FFlag = true; }
+  ~TFlagGuard() { FFlag = false; }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+  bool& FFlag;
+};
+
+void SetMeshVertexArrays(const TMavaOpenGLVertex* Vertices) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  const char* base = reinterpret_cast<const char*>(Vertices);
+  glVertexPointer(3, GL_FLOAT, sizeof(TMavaOpenGLVertex), base + offsetof(TMavaOpenGLVertex, Position));
+  glNormalPointer(GL_FLOAT, sizeof(TMavaOpenGLVertex), base + offsetof(TMavaOpenGLVertex, Normal));
+}
+
+void DisableVertexArrays() {
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+// Indices that name no vertex would make OpenGL read past the client array.
+template <typename T>
+bool IndicesInRange(std::span<const T> Indices, std::size_t VertexCount) {
+  for (T i : Indices)
+    if (static_cast<std::size_t>(i) >= VertexCount) return false;
+  return true;
+}
+
+}  // namespace
+
+TMavaOpenGLViewport::TMavaOpenGLViewport(QWidget* Parent) : QOpenGLWidget(Parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  resize(100, 100);
+  FRenderWidth = width();
+  FRenderHeight = height();
+}
+
+TMavaOpenGLViewport::~TMavaOpenGLViewport() {
+  if (FHorConnection) disconnect(FHorConnection);
+  if (FVertConnection) disconnect(FVertConnection);
+  if (FTexture != nullptr && context() != nullptr) {
+    makeCurrent();
+    FTexture.reset();
+    doneCurrent();
+  }
+}
+
+// --- properties -----------------------------------------------------------------
+
+void TMavaOpenGLViewport::SetAngle(double Degrees) {
+  FCamera.SetAngle(Degrees);
+  if (FHorScrollbar != nullptr) {
+    const QSignalBlocker block(FHorScrollbar.data());
+    FHorScrollbar->setValue(static_cast<int>(std::nearbyint(Degrees)));
+  }
+  if (!FDrawing) UpdateCamera(FCamera.BoxMin(), FCamera.BoxMax());
+}
+
+void TMavaOpenGLViewport::SetElevation(double Degrees) {
+  FCamera.SetElevation(Degrees);
+  if (FVertScrollbar != nullptr) {
+    const QSignalBlocker block(FVertScrollbar.data());
+    FVertScrollbar->setValue(static_cast<int>(std::nearbyint(Degrees)));
+  }
+  if (!FDrawing) UpdateCamera(FCamera.BoxMin(), FCamera.BoxMax());
+}
+
+void TMavaOpenGLViewport::SetView(TMavaView Value) {
+  if (Value == FCamera.View) return;
+  FCamera.View = Value;
+  FCamera.SetZoom(1.0);
+  FCamera.PanX = FCamera.PanY = 0;
+  FZoomHistory.Clear();
+  if (FHorScrollbar != nullptr || FVertScrollbar != nullptr) {
+    BeginUpdate();
+    SyncScrollBars();
+    EndUpdate();
+  }
+  if (FDrawing) return;
+  T3DCoordinate min = FCamera.BoxMin(), max = FCamera.BoxMax();
+  if (OnRequestExtents) OnRequestExtents(*this, min, max);
+  FCamera.Centre = MidPoint(min, max);
+  UpdateCamera(min, max);
+  if (OnChangeViewType) OnChangeViewType(*this);
+}
+
+void TMavaOpenGLViewport::SetViewportMode(TMavaViewportMode Value) {
+  if (Value == FViewportMode || FDrawing) return;
+  FViewportMode = Value;
+  DestroyTexture();
+  Invalidate();
+}
+
+void TMavaOpenGLViewport::SetWallpaperMode(TMavaViewportWallpaperMode Value) {
+  if (Value == FWallpaperMode) return;
+  FWallpaperMode = Value;
+  Invalidate();
+}
+
+void TMavaOpenGLViewport::SetAutoFit(bool Value) {
+  if (Value == FCamera.AutoFit) return;
+  FCamera.AutoFit = Value;
+  Repaint();
+}
+
+void TMavaOpenGLViewport::SetShowAxis(bool Value) {
+  if (Value == FShowAxis) return;
+  FShowAxis = Value;
+  ZoomExtents(false);
+}
+
+void TMavaOpenGLViewport::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Invalidate();
+}
+
+void TMavaOpenGLViewport::SetEnvironmentMap(const std::string& Name) {
+  std::string upper = QString::fromStdString(Name).toUpper().toStdString();
+  if (upper == FEnvironmentMap) return;
+  FEnvironmentMap = std::move(upper);
+  if (FViewportMode == VmEnvironmentMap) {
+    DestroyTexture();
+    Invalidate();
+  }
+}
+
+void TMavaOpenGLViewport::SyncScrollBars() {
+  const bool perspective = FCamera.View == VPerspective;
+  if (FHorScrollbar != nullptr) {
+    const QSignalBlocker block(FHorScrollbar.data());
+    FHorScrollbar->setValue(static_cast<int>(std::nearbyint(Angle())));
+    FHorScrollbar->setVisible(perspective);
+  }
+  if (FVertScrollbar != nullptr) {
+    const QSignalBlocker block(FVertScrollbar.data());
+    FVertScrollbar->setValue(static_cast<int>(std::nearbyint(Elevation())));
+    FVertScrollbar->setVisible(perspective);
+  }
+}
+
+void TMavaOpenGLViewport::SetHorScrollbar(QScrollBar* Bar) {
+  if (Bar == nullptr) return;
+  if (FHorConnection) disconnect(FHorConnection);
+  FHorScrollbar = Bar;
+  Bar->setRange(-180, 180);
+  SyncScrollBars();
+  FHorConnection = connect(Bar, &QScrollBar::valueChanged, this, [this](int Value) {
+    if (Value != static_cast<int>(std::nearbyint(Angle()))) SetAngle(Value);
+  });
+}
+
+void TMavaOpenGLViewport::SetVertScrollbar(QScrollBar* Bar) {
+  if (FVertConnection) disconnect(FVertConnection);
+  FVertScrollbar = Bar;
+  if (Bar == nullptr) return;
+  Bar->setRange(-180, 180);
+  SyncScrollBars();
+  FVertConnection = connect(Bar, &QScrollBar::valueChanged, this, [this](int Value) {
+    if (Value != static_cast<int>(std::nearbyint(Elevation()))) SetElevation(Value);
+  });
+}
+
+// --- updates ----------------------------------------------------------------------
+
+void TMavaOpenGLViewport::EndUpdate() {
+  if (FUpdateCounter > 0) --FUpdateCounter;
+  if (FUpdateCounter == 0) Repaint();
+}
+
+void TMavaOpenGLViewport::Repaint() {
+  if (FUpdateCounter <= 0 && isVisible()) repaint();
+}
+
+void TMavaOpenGLViewport::Invalidate() {
+  if (FUpdateCounter <= 0) update();
+}
+
+// --- camera -------------------------------------------------------------------------
+
+void TMavaOpenGLViewport::UpdateCamera(const T3DCoordinate& Min, const T3DCoordinate& Max) {
+  FCamera.UpdateCamera(Min, Max);
+  if (!FDrawing) Invalidate();
+}
+
+void TMavaOpenGLViewport::ZoomExtents(bool ResetZoom) {
+  if (!OnRequestExtents) return;
+  T3DCoordinate min{1e10, 1e10, 1e10}, max{-1e10, -1e10, -1e10};
+  OnRequestExtents(*this, min, max);
+  if (ResetZoom) {
+    FCamera.SetZoom(1.0);
+    FCamera.PanX = FCamera.PanY = 0;
+  }
+  FCamera.FrameBox(min, max);
+  if (!FDrawing) Invalidate();
+}
+
+void TMavaOpenGLViewport::SetZoom(double Value) {
+  FCamera.SetZoom(Value);
+  if (!FDrawing) Invalidate();
+}
+
+void TMavaOpenGLViewport::SetPan(const TMavaIntPoint& Pan) {
+  FCamera.PanX = Pan.X;
+  FCamera.PanY = Pan.Y;
+  Invalidate();
+}
+
+void TMavaOpenGLViewport::ZoomIn() {
+  FCamera.ZoomIn();
+  if (!FDrawing) Invalidate();
+}
+
+void TMavaOpenGLViewport::ZoomOut() {
+  FCamera.ZoomOut();
+  if (!FDrawing) Invalidate();
+}
+
+void TMavaOpenGLViewport::PushZoomHistory() {
+  const TMavaZoomRecord r = FCamera.ZoomRecord();
+  FZoomHistory.Add(r.Zoom, r.Angle, r.Elevation, r.PanX, r.PanY);
+}
+
+void TMavaOpenGLViewport::RestoreZoomRecord(const TMavaZoomRecord& Record, bool Angles) {
+  FCamera.Restore(Record, Angles);
+  if (Angles) SyncScrollBars();
+  Repaint();
+}
+
+// --- conversions --------------------------------------------------------------------
+
+T3DCoordinate TMavaOpenGLViewport::Project(const T3DCoordinate& P) const {
+  if (!FFrameReady) return {};
+  return FCamera.Project(P);
+}
+
+T3DCoordinate TMavaOpenGLViewport::UnProject(std::int32_t X, std::int32_t Y, double Depth) const {
+  if (!FFrameReady) return {};
+  return FCamera.UnProject(X, Y, Depth);
+}
+
+void TMavaOpenGLViewport::PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate& Near, T3DCoordinate& Far) const {
+  Near = UnProject(X, Y, 0.0);
+  Far = UnProject(X, Y, 1.0);
+}
+
+T3DCoordinate TMavaOpenGLViewport::PointUnderCursor(std::int32_t X, std::int32_t Y) {
+  if (!FFrameReady || context() == nullptr) return {};
+  if (Y == 0) Y = 1;
+  makeCurrent();
+  const double ratio = PixelRatio();
+  const GLint column = static_cast<GLint>(std::floor(X * ratio));
+  const GLint row = static_cast<GLint>(std::floor((FRenderHeight - Y) * ratio));
+  GLfloat depth = 1.0f;
+  const GLint deviceWidth = static_cast<GLint>(std::lround(FRenderWidth * ratio));
+  const GLint deviceHeight = static_cast<GLint>(std::lround(FRenderHeight * ratio));
+  if (column >= 0 && row >= 0 && column < deviceWidth && row < deviceHeight)
+    glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  doneCurrent();
+  double d = depth;
+  if (d > 0.99999) d = 0.0;  // nothing drawn there
+  return UnProject(X, Y, d);
+}
+
+// --- frames ---------------------------------------------------------------------------
+
+void TMavaOpenGLViewport::initializeGL() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  FVersionText = version != nullptr ? version : "";
+  if (QOpenGLContext* c = context()) {
+    const QSurfaceFormat f = c->format();
+    FGLVersion = f.majorVersion() == 0 ? 1.0 : f.majorVersion() + 0.1 * f.minorVersion();
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  FLightingOn = true;
+  // Two directional lights fixed to the eye: from above right and from
+  // below left behind.
+  const GLfloat ambient[] = {0, 0, 0, 1}, diffuse[] = {0.7f, 0.7f, 0.7f, 1}, specular[] = {0.7f, 0.7f, 0.7f, 1};
+  const GLfloat light0[] = {10, 0, 10, 0}, light1[] = {-10, -10, -10, 0};
+  for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
+    glLightfv(light, GL_AMBIENT, ambient);
+    glLightfv(light, GL_DIFFUSE, diffuse);
+    glLightfv(light, GL_SPECULAR, specular);
+    glEnable(light);
+  }
+  glLightfv(GL_LIGHT0, GL_POSITION, light0);
+  glLightfv(GL_LIGHT1, GL_POSITION, light1);
+}
+
+void TMavaOpenGLViewport::resizeGL(int W, int H) {
+  FRenderWidth = W;
+  FRenderHeight = H;
+  // The frame that follows a resize projects for the new size.
+  FCamera.UpdateCamera(FCamera.BoxMin(), FCamera.BoxMax());
+}
+
+void TMavaOpenGLViewport::paintGL() { Render(); }
+
+void TMavaOpenGLViewport::Render() {
+  if (FUpdateCounter > 0) return;
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+
+  // The zebra and environment modes texture the content.
+  const bool textured = FViewportMode == VmShadeZebra || FViewportMode == VmEnvironmentMap;
+  if (FTexture == nullptr && textured) {
+    FTexture = std::make_unique<TMavaTexture>();
+    const bool environment = FViewportMode == VmEnvironmentMap;
+    FTexture->Mipmaps = environment;
+    FTexture->LinearFilter = environment;
+    FTexture->LoadFromResource(environment ? FEnvironmentMap : std::string("ZEBRA"));
+  }
+
+  FRenderWidth = width();
+  FRenderHeight = height();
+  const double ratio = PixelRatio();
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(FRenderWidth * ratio)),
+             static_cast<GLsizei>(std::lround(FRenderHeight * ratio)));
+  TMavaOpenGLCamera::TModelTransformation transformation;
+  if (OnModelTransformation)
+    transformation = [this](TMavaTransformationMatrix& M, T3DCoordinate& Eye) { OnModelTransformation(*this, M, Eye); };
+  FCamera.SetupProjection(FRenderWidth, FRenderHeight, transformation);
+  FFrameReady = true;
+
+  glClearColor(GetRValue(FColor) / 255.0f, GetGValue(FColor) / 255.0f, GetBValue(FColor) / 255.0f, 1.0f);
+  glDisable(GL_LINE_STIPPLE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+  if (FWallpaperMode == WmGradient) DrawGradientBackground();
+  glCullFace(GL_BACK);
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(FCamera.ProjectionMatrix().data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(FCamera.ModelviewMatrix().data());
+  glEnable(GL_NORMALIZE);
+
+  glEnable(GL_LINE_SMOOTH);
+  glDisable(GL_POLYGON_SMOOTH);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  glDepthFunc(GL_LEQUAL);
+  glFrontFace(GL_CCW);
+  glPolygonOffset(1.0f, 1.0f);
+  glPointSize(static_cast<GLfloat>(4.0 * ratio));
+  const GLfloat white[] = {1, 1, 1, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 38.4f);
+
+  if (FViewportMode == VmWireFrame) {
+    SetLighting(false);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  } else {
+    SetLighting(true);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(FViewportMode == VmShade ? GL_FLAT : GL_SMOOTH);
+    glDisable(GL_TEXTURE_RECTANGLE);
+    if (textured) {
+      glEnable(GL_TEXTURE_2D);
+      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glEnable(GL_TEXTURE_GEN_S);
+      glEnable(GL_TEXTURE_GEN_T);
+      if (FTexture != nullptr) FTexture->Bind();
+    }
+  }
+
+  if (!OnRedraw) {
+    glColor3ub(255, 0, 0);
+    DrawBox();
+  } else {
+    const TFlagGuard drawing(FDrawing);
+    OnRedraw(*this, FShiftState);
+  }
+
+  DisableVertexArrays();
+  if (textured) {
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+  }
+}
+
+void TMavaOpenGLViewport::DrawGradientBackground() {
+  auto clamp = [](int V) { return std::clamp(V, 25, 230); };
+  const int r = clamp(GetRValue(FColor)), g = clamp(GetGValue(FColor)), b = clamp(GetBValue(FColor));
+  const double w = FRenderWidth, h = FRenderHeight;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_TEXTURE_2D);
+  glShadeModel(GL_SMOOTH);
+
+  glBegin(GL_QUADS);
+  glColor3ub(static_cast<GLubyte>(r + 25), static_cast<GLubyte>(g + 25), static_cast<GLubyte>(b + 25));
+  glVertex2d(0, 0);
+  glVertex2d(w, 0);
+  glColor3ub(static_cast<GLubyte>(r - 25), static_cast<GLubyte>(g - 25), static_cast<GLubyte>(b - 25));
+  glVertex2d(w, h);
+  glVertex2d(0, h);
+  glEnd();
+
+  // Hatch lines at 45 degrees, falling to the right.
+  glLineWidth(static_cast<GLfloat>(0.6 * PixelRatio()));
+  const double spacing = std::max(1.0, 5.0 * ScreenMetrics().PixelsPerInch / 96.0);
+  glColor3ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b));
+  glBegin(GL_LINES);
+  for (double x = -h; x <= w + h; x += spacing) {
+    glVertex2d(x, 0);
+    glVertex2d(x + h, h);
+  }
+  glEnd();
+
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  if (FViewportMode != VmWireFrame) glEnable(GL_LIGHTING);
+}
+
+void TMavaOpenGLViewport::DrawBox() {
+  const double x0 = -0.7, x1 = 0.7, y0 = -0.5, y1 = 0.5, z0 = -0.4, z1 = 0.4;
+  glBegin(GL_QUADS);
+  glNormal3d(0, 0, -1);  // bottom
+  glVertex3d(x0, y0, z0), glVertex3d(x0, y1, z0), glVertex3d(x1, y1, z0), glVertex3d(x1, y0, z0);
+  glNormal3d(0, 0, 1);  // top
+  glVertex3d(x0, y0, z1), glVertex3d(x1, y0, z1), glVertex3d(x1, y1, z1), glVertex3d(x0, y1, z1);
+  glNormal3d(0, -1, 0);
+  glVertex3d(x0, y0, z0), glVertex3d(x1, y0, z0), glVertex3d(x1, y0, z1), glVertex3d(x0, y0, z1);
+  glNormal3d(0, 1, 0);
+  glVertex3d(x0, y1, z0), glVertex3d(x0, y1, z1), glVertex3d(x1, y1, z1), glVertex3d(x1, y1, z0);
+  glNormal3d(-1, 0, 0);
+  glVertex3d(x0, y0, z0), glVertex3d(x0, y0, z1), glVertex3d(x0, y1, z1), glVertex3d(x0, y1, z0);
+  glNormal3d(1, 0, 0);
+  glVertex3d(x1, y0, z0), glVertex3d(x1, y1, z0), glVertex3d(x1, y1, z1), glVertex3d(x1, y0, z1);
+  glEnd();
+}
+
+void TMavaOpenGLViewport::DestroyTexture() {
+  if (FTexture == nullptr) return;
+  if (context() != nullptr) {
+    makeCurrent();
+    FTexture.reset();
+    doneCurrent();
+  } else {
+    FTexture.reset();
+  }
+}
+
+// --- primitives ---------------------------------------------------------------------
+
+void TMavaOpenGLViewport::SetLighting(bool On) {
+  if (On == FLightingOn) return;
+  if (On)
+    glEnable(GL_LIGHTING);
+  else
+    glDisable(GL_LIGHTING);
+  FLightingOn = On;
+}
+
+void TMavaOpenGLViewport::DrawPoint(const T3DCoordinate& P, std::uint8_t Size, TColor Colour, bool Halo) {
+  const bool lighting = FLightingOn;
+  SetLighting(false);
+  const double ratio = PixelRatio();
+  auto dot = [&](double PixelSize, GLubyte R, GLubyte G, GLubyte B) {
+    glPointSize(static_cast<GLfloat>(PixelSize * ratio));
+    glColor3ub(R, G, B);
+    glBegin(GL_POINTS);
+    glVertex3d(P.X, P.Y, P.Z);
+    glEnd();
+  };
+  const GLubyte r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
+  if (Halo) dot(Size + 6.0, r, g, b);
+  dot(Size + 2.0, 0, 0, 0);
+  dot(Size, r, g, b);
+  SetLighting(lighting);
+}
+
+void TMavaOpenGLViewport::SetColor(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t Alpha) {
+  glColor4ub(R, G, B, Alpha);
+}
+
+void TMavaOpenGLViewport::SetLineWidth(float Width) {
+  glLineWidth(static_cast<GLfloat>(Width * PixelRatio()));
+}
+
+void TMavaOpenGLViewport::SetDepthMask(bool Write) { glDepthMask(Write ? GL_TRUE : GL_FALSE); }
+
+void TMavaOpenGLViewport::SetPolygonFill(bool Fill) { glPolygonMode(GL_FRONT_AND_BACK, Fill ? GL_FILL : GL_LINE); }
+
+void TMavaOpenGLViewport::SetTextureGeneration(bool On) {
+  if (On) {
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+  } else {
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+  }
+}
+
+void TMavaOpenGLViewport::SetPointSmooth(bool On) {
+  if (On)
+    glEnable(GL_POINT_SMOOTH);
+  else
+    glDisable(GL_POINT_SMOOTH);
+}
+
+void TMavaOpenGLViewport::DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T3DCoordinate> Points) {
+  if (Points.empty()) return;
+  GLenum mode = GL_POINTS;
+  switch (Kind) {
+    case GpPoints:
+      mode = GL_POINTS;
+      break;
+    case GpLines:
+      mode = GL_LINES;
+      break;
+    case GpLineStrip:
+      mode = GL_LINE_STRIP;
+      break;
+    case GpQuadStrip:
+      mode = GL_QUAD_STRIP;
+      break;
+  }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_DOUBLE, 0, Points.data());
+  glDrawArrays(mode, 0, static_cast<GLsizei>(Points.size()));
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void TMavaOpenGLViewport::SetPolygonOffset(float Factor, float Units) { glPolygonOffset(Factor, Units); }
+
+void TMavaOpenGLViewport::DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) {
+  if (Vertices.empty()) return;
+  const GLenum mode = Kind == GfTriangleStrip ? GL_TRIANGLE_STRIP : Kind == GfTriangleFan ? GL_TRIANGLE_FAN : GL_TRIANGLES;
+  SetMeshVertexArrays(Vertices.data());
+  glDrawArrays(mode, 0, static_cast<GLsizei>(Vertices.size()));
+  DisableVertexArrays();
+}
+
+void TMavaOpenGLViewport::DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) {
+  if (Indices.empty() || !IndicesInRange(Indices, Vertices.size())) return;
+  SetGLMeshArrays(Vertices);
+  glDrawElements(GL_QUADS, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_SHORT, Indices.data());
+  DisableVertexArrays();
+}
+
+void TMavaOpenGLViewport::SetTexture2D(bool On) {
+  if (On)
+    glEnable(GL_TEXTURE_2D);
+  else
+    glDisable(GL_TEXTURE_2D);
+}
+
+void TMavaOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Vertices,
+                                           std::span<const std::uint32_t> Indices) {
+  if (Indices.empty() || !IndicesInRange(Indices, Vertices.size())) return;
+  SetGLMeshArrays(Vertices);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, Indices.data());
+  DisableVertexArrays();
+}

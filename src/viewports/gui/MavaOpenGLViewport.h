@@ -1,0 +1,231 @@
+#pragma once
+// The OpenGL viewport: a QOpenGLWidget that shows a scene its owner draws in
+// OnRedraw, through a camera (seven views, angle and elevation, the framed
+// box, zoom and pan) whose maths lives in TMavaOpenGLCamera. It implements
+// the drawing interface the geometry uses (IMavaOpenGLViewport) and keeps the
+// zoom history of its camera.
+//
+// Window coordinates are logical pixels (as mouse events give them), y down
+// from the top of the rendered area; OpenGL works in device pixels, so the
+// GL viewport and every read-back are scaled by the device pixel ratio.
+// GL calls outside a frame make the context current first.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QScrollBar>
+
+#include "foundation/MavaColorTypes.h"
+#include "viewports/MavaOpenGLCamera.h"
+#include "viewports/MavaZoomHistory.h"
+#include "viewports/ViewportServices.h"
+
+class TMavaTexture;
+
+enum TMavaViewportWallpaperMode : std::uint8_t { WmSolid, WmGradient };
+
+enum TMavaButtonOption : std::uint8_t {
+  BoPrint,
+  BoSave,
+  BoZoomExtents,
+  BoZoomOut,
+  BoZoomIn,
+  BoZoomPrevious,
+  BoViewPerspective,
+  BoViewAft,
+  BoViewFront,
+  BoViewLeft,
+  BoViewRight,
+  BoViewTop,
+  BoViewBottom,
+  BoWireFrame,
+  BoShade,
+  BoDevelopable,
+  BoCurvature,
+  BoMinCurvature,
+  BoMaxCurvature,
+  BoMeanCurvature,
+  BoZebra,
+  BoSpheremap,
+  BoCoordinateAxis,
+  BoPin,
+  BoClipping,
+  BoSetClipVolume
+};
+// A set of button options, one bit per option.
+using TMavaButtonOptions = std::uint32_t;
+constexpr TMavaButtonOptions ButtonOption(TMavaButtonOption Option) { return TMavaButtonOptions{1} << Option; }
+// BoPrint to BoShade and BoPin.
+constexpr TMavaButtonOptions DefaultButtonOptions = ((TMavaButtonOptions{1} << (BoShade + 1)) - 1) | ButtonOption(BoPin);
+
+class TMavaOpenGLViewport : public QOpenGLWidget, public IMavaOpenGLViewport, public IMavaZoomHistoryViewport {
+  Q_OBJECT
+
+public:
+  explicit TMavaOpenGLViewport(QWidget* Parent = nullptr);
+  ~TMavaOpenGLViewport() override;
+
+  // --- events (called only when assigned) -------------------------------------
+  // Every frame: the owner draws the content; Shift is the shift state of the
+  // last mouse event.
+  std::function<void(TMavaOpenGLViewport& Sender, std::int32_t Shift)> OnRedraw;
+  // The content's bounding box.
+  std::function<void(TMavaOpenGLViewport& Sender, T3DCoordinate& Min, T3DCoordinate& Max)> OnRequestExtents;
+  std::function<void(TMavaOpenGLViewport& Sender)> OnChangeViewType;
+  // Every frame after the camera is set: may return a model transformation
+  // (starting as identity) and the eye in model space.
+  std::function<void(TMavaOpenGLViewport& Sender, TMavaTransformationMatrix& Matrix, T3DCoordinate& Eye)>
+      OnModelTransformation;
+
+  // --- properties ---------------------------------------------------------------
+  double Angle() const { return FCamera.Angle(); }
+  void SetAngle(double Degrees);
+  double Elevation() const { return FCamera.Elevation(); }
+  void SetElevation(double Degrees);
+  void SetView(TMavaView Value);
+  void SetViewportMode(TMavaViewportMode Value);
+  TMavaViewportWallpaperMode WallpaperMode() const { return FWallpaperMode; }
+  void SetWallpaperMode(TMavaViewportWallpaperMode Value);
+  bool AutoFit() const { return FCamera.AutoFit; }
+  void SetAutoFit(bool Value);
+  bool ShowAxis() const { return FShowAxis; }
+  void SetShowAxis(bool Value);
+  // The background colour (0x00BBGGRR); RGB (80, 80, 80) at creation.
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TMavaButtonOptions ButtonOptions() const { return FButtonOptions; }
+  void SetButtonOptions(TMavaButtonOptions Value) { FButtonOptions = Value; }
+  bool TopPanelShow() const { return FTopPanelShow; }
+  bool TopPanelPinned() const { return FTopPanelPinned; }
+  bool ShowCoordinates = true;
+  // The name of the environment map of VmEnvironmentMap, in upper case.
+  const std::string& EnvironmentMap() const { return FEnvironmentMap; }
+  void SetEnvironmentMap(const std::string& Name);
+
+  // Scroll bars bound to Angle (horizontal) and Elevation (vertical), range
+  // -180..180, shown only in perspective. SetHorScrollbar ignores nullptr.
+  QScrollBar* HorScrollbar() const { return FHorScrollbar; }
+  void SetHorScrollbar(QScrollBar* Bar);
+  QScrollBar* VertScrollbar() const { return FVertScrollbar; }
+  void SetVertScrollbar(QScrollBar* Bar);
+
+  // The GL_VERSION text and major + minor / 10 of the context (1.0 until read).
+  const std::string& VersionText() const { return FVersionText; }
+  double GLVersion() const { return FGLVersion; }
+
+  // --- updates --------------------------------------------------------------
+  // Frames and invalidation are suppressed while the counter is above 0;
+  // EndUpdate to 0 repaints.
+  void BeginUpdate() { ++FUpdateCounter; }
+  void EndUpdate();
+  // Repaints while no update is pending (Qt composes a GL widget's frame on
+  // the next pass of the event loop, so the frame follows from there).
+  void Repaint();
+  // Schedules a frame while no update is pending.
+  void Invalidate();
+
+  // --- camera ---------------------------------------------------------------------
+  const TMavaOpenGLCamera& Camera() const { return FCamera; }
+  // Stores the box, places the camera on it and schedules a frame.
+  void UpdateCamera(const T3DCoordinate& Min, const T3DCoordinate& Max);
+  // Frames the content of OnRequestExtents; ResetZoom sets zoom 1 and no pan.
+  void ZoomExtents(bool ResetZoom);
+  double Zoom() const { return FCamera.Zoom(); }
+  void SetZoom(double Value);
+  TMavaIntPoint Pan() const { return {FCamera.PanX, FCamera.PanY}; }
+  void SetPan(const TMavaIntPoint& Pan);
+  void ZoomIn();
+  void ZoomOut();
+  bool IsZoomedOrPanned() const { return FCamera.IsZoomedOrPanned(); }
+  // Records the current camera for "Zoom previous".
+  void PushZoomHistory();
+  TMavaZoomHistory& ZoomHistory() { return FZoomHistory; }
+
+  // --- conversions ----------------------------------------------------------------
+  // The model point at a window position and depth (clamped to 0..1); the
+  // origin before the first frame.
+  T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const;
+  // The model point drawn under a window position (depth read back from the
+  // frame; the far plane counts as the near one); the origin before the first
+  // frame.
+  virtual T3DCoordinate PointUnderCursor(std::int32_t X, std::int32_t Y);
+
+  // --- IMavaOpenGLViewport ------------------------------------------------------------
+  std::int32_t ClientWidth() const override { return FRenderWidth; }
+  std::int32_t ClientHeight() const override { return FRenderHeight; }
+  TMavaViewportMode GetViewportMode() const override { return FViewportMode; }
+  TMavaView GetView() const override { return FCamera.View; }
+  bool GetClippingEnabled() const override { return FClippingEnabled; }
+  bool Shaded() const override { return FViewportMode != VmWireFrame; }
+  bool GetLighting() const override { return FLightingOn; }
+  T3DCoordinate EyePosition() const override { return FCamera.TransformedEye(); }
+  TMavaClipBox GetClippingBox() const override { return FClippingBox; }
+  T3DCoordinate Project(const T3DCoordinate& P) const override;
+  void PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate& Near, T3DCoordinate& Far) const override;
+  void SetLighting(bool On) override;
+  void DrawPoint(const T3DCoordinate& P, std::uint8_t Size, TColor Colour, bool Halo) override;
+  void SetColor(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t Alpha) override;
+  void SetLineWidth(float Width) override;
+  void SetDepthMask(bool Write) override;
+  void SetPolygonFill(bool Fill) override;
+  void SetTextureGeneration(bool On) override;
+  void SetPointSmooth(bool On) override;
+  void DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T3DCoordinate> Points) override;
+  void SetPolygonOffset(float Factor, float Units) override;
+  void DrawFill(TMavaGLFillPrimitive Kind, std::span<const TMavaOpenGLVertex> Vertices) override;
+  void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
+  void SetTexture2D(bool On) override;
+  void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+
+  // --- IMavaZoomHistoryViewport ---------------------------------------------------------
+  bool TurnsWithAngles() const override { return FCamera.View == VPerspective; }
+  double GetAngle() const override { return FCamera.Angle(); }
+  double GetElevation() const override { return FCamera.Elevation(); }
+  void RestoreZoomRecord(const TMavaZoomRecord& Record, bool Angles) override;
+
+protected:
+  void initializeGL() override;
+  void resizeGL(int W, int H) override;
+  void paintGL() override;
+
+  // One frame (called by paintGL with the context current).
+  void Render();
+  void DrawGradientBackground();
+  void DrawBox();
+
+private:
+  // Device pixels per logical pixel.
+  double PixelRatio() const { return devicePixelRatioF(); }
+  // Deletes the texture with the context current (the next frame loads the
+  // one the mode needs).
+  void DestroyTexture();
+  void SyncScrollBars();
+
+  TMavaOpenGLCamera FCamera;
+  TMavaZoomHistory FZoomHistory{this};
+  TMavaViewportMode FViewportMode = VmSmooth;
+  TMavaViewportWallpaperMode FWallpaperMode = WmGradient;
+  TColor FColor = 0x505050;
+  TMavaButtonOptions FButtonOptions = DefaultButtonOptions;
+  bool FShowAxis = false;
+  bool FTopPanelShow = true;
+  bool FTopPanelPinned = false;
+  bool FClippingEnabled = false;
+  TMavaClipBox FClippingBox;
+  std::string FEnvironmentMap = "ANGMAP";
+  std::unique_ptr<TMavaTexture> FTexture;
+  QPointer<QScrollBar> FHorScrollbar, FVertScrollbar;
+  QMetaObject::Connection FHorConnection, FVertConnection;
+
+  std::string FVersionText;
+  double FGLVersion = 1.0;
+  bool FLightingOn = false;
+  bool FDrawing = false;      // OnRedraw is running
+  bool FFrameReady = false;   // the camera matrices belong to a rendered frame
+  std::int32_t FUpdateCounter = 0;
+  std::int32_t FRenderWidth = 0, FRenderHeight = 0;
+  std::int32_t FShiftState = 0;
+};

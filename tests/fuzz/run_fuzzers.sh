@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer (their own build, build-fuzz)
+# and runs each for a short while under the sanitisers, several at once.
+# Inputs the fuzzer finds go to build-fuzz/corpus/<target>; the corpus kept
+# in the repository (tests/fuzz/corpus/<target>) is only read. A crash, a
+# sanitiser report, a round-trip mismatch or a hang fails the run; the input
+# that did it is left in build-fuzz/artifacts/.
+# Usage: tests/fuzz/run_fuzzers.sh [seconds per target, default 25]
+# FUZZ_JOBS sets how many run at once (default: the number of processors).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-25}
+
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf '#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' \
+  > "$probe/probe.cpp"
+if ! command -v clang++ > /dev/null ||
+   ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2> /dev/null; then
+  echo "clang++ with libFuzzer is not available: the fuzz targets are skipped."
+  exit 0
+fi
+
+CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > /dev/null
+jobs=${FUZZ_JOBS:-$(nproc)}
+cmake --build build-fuzz -j "$jobs"
+
+targets=$(cd tests/fuzz && ls *.cpp | grep -v '^ReplayMain' | sed 's/\.cpp$//')
+mkdir -p build-fuzz/artifacts build-fuzz/logs
+export QT_QPA_PLATFORM=offscreen
+export SECONDS_PER_TARGET=$seconds
+status=0
+printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c '
+  t={}
+  mkdir -p build-fuzz/corpus/$t
+  if build-fuzz/fuzz_$t -max_total_time=$SECONDS_PER_TARGET -timeout=10 -print_final_stats=1 \
+       -artifact_prefix=build-fuzz/artifacts/$t- build-fuzz/corpus/$t tests/fuzz/corpus/$t \
+       > build-fuzz/logs/$t.log 2>&1; then
+    echo "fuzz $t: $(grep -o "number_of_executed_units: [0-9]*" build-fuzz/logs/$t.log | cut -d" " -f2) runs, no finding"
+  else
+    echo "fuzz $t: FAILED (build-fuzz/logs/$t.log)"
+    tail -40 build-fuzz/logs/$t.log
+    exit 1
+  fi' || status=1
+exit $status

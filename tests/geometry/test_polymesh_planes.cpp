@@ -1,0 +1,213 @@
+// Volume tables of a polygon mesh below many parallel planes: every row must
+// equal the single-plane routine, on a Wigley hull, a subdivided box, an open
+// hull, at drafts exactly on vertices and faces and through tall faces; the
+// wetted areas of the box against closed forms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "geometry/MavaPolyMesh.h"
+
+namespace {
+
+using Mesh = std::unique_ptr<TMavaPolyMesh>;
+
+constexpr double HullLength = 20.0, HullBeam = 4.0, HullDepth = 3.0;
+
+// Both sides of a Wigley hull y = +-B/2 (1 - (2x/L - 1)^2)(1 - (1 - z/D)^2),
+// keel at z = 0, closed by a flat deck at z = D (unless Open).
+Mesh WigleyHull(int NX, int NZ, bool Open = false) {
+  Mesh m = TMavaPolyMesh::Create();
+  auto y = [](double x, double z) {
+    const double xi = 2 * x / HullLength - 1, zeta = 1 - z / HullDepth;
+    return 0.5 * HullBeam * (1 - xi * xi) * (1 - zeta * zeta);
+  };
+  auto at = [&](int i, int k, double side) {
+    const double x = HullLength * i / NX, z = HullDepth * k / NZ;
+    return T3DCoordinate{x, side * y(x, z), z};
+  };
+  for (double side : {1.0, -1.0})
+    for (int i = 0; i < NX; ++i)
+      for (int k = 0; k < NZ; ++k) {
+        TMavaCoordinateArray q = {at(i, k, side), at(i + 1, k, side), at(i + 1, k + 1, side), at(i, k + 1, side)};
+        m->AddFace(q, 4);
+      }
+  if (!Open)
+    for (int i = 0; i < NX; ++i) {
+      TMavaCoordinateArray q = {at(i, NZ, 1), at(i + 1, NZ, 1), at(i + 1, NZ, -1), at(i, NZ, -1)};
+      m->AddFace(q, 4);
+    }
+  m->Rebuild();
+  return m;
+}
+
+// A closed box with every side split into N x N quads.
+Mesh SubdividedBox(int N, const T3DCoordinate& Lo, const T3DCoordinate& Hi) {
+  Mesh m = TMavaPolyMesh::Create();
+  const double lo[3] = {Lo.X, Lo.Y, Lo.Z}, hi[3] = {Hi.X, Hi.Y, Hi.Z};
+  auto at = [&](int axis, double u, double v, double w) {
+    double c[3];
+    const double f[3] = {u, v, w};
+    for (int k = 0; k < 3; ++k) c[(axis + k) % 3] = lo[(axis + k) % 3] + (hi[(axis + k) % 3] - lo[(axis + k) % 3]) * f[k];
+    return T3DCoordinate{c[0], c[1], c[2]};
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side)
+      for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+          const double u0 = double(i) / N, u1 = double(i + 1) / N, v0 = double(j) / N, v1 = double(j + 1) / N;
+          TMavaCoordinateArray q = {at(axis, side, u0, v0), at(axis, side, u1, v0), at(axis, side, u1, v1),
+                                    at(axis, side, u0, v1)};
+          m->AddFace(q, 4);
+        }
+  m->Rebuild();
+  return m;
+}
+
+// Every row of the table against a single call: volume to 1e-12 relative to
+// the larger of the row's and the whole mesh's volume (a row of volume zero
+// must come out zero), the centre to 1e-12 of the mesh's size.
+void ExpectTableEqualsSingleCalls(TMavaPolyMesh& M, const T3DPlanes& Planes) {
+  const std::vector<TMavaMeshVolumeData> table = M.VolumesBelowParallelPlanes(Planes, nullptr);
+  ASSERT_EQ(table.size(), Planes.size());
+  const double whole = std::fabs(M.VolumeAndArea().Volume);
+  const double size = Distance3D(M.GetMin(), M.GetMax()) + VectorLength(M.GetMax());
+  for (std::size_t i = 0; i < Planes.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "plane " << i << ": " << Planes[i].A << " " << Planes[i].B << " "
+                                    << Planes[i].C << " " << Planes[i].D);
+    const TMavaMeshVolumeData single = M.VolumeBelowPlane(Planes[i], nullptr);
+    if (single.Volume == 0.0) {
+      EXPECT_EQ(table[i].Volume, 0.0);
+    } else {
+      EXPECT_NEAR(table[i].Volume, single.Volume, 1e-12 * std::max(std::fabs(single.Volume), whole));
+    }
+    EXPECT_NEAR(table[i].VolumeCentre.X, single.VolumeCentre.X, 1e-12 * size);
+    EXPECT_NEAR(table[i].VolumeCentre.Y, single.VolumeCentre.Y, 1e-12 * size);
+    EXPECT_NEAR(table[i].VolumeCentre.Z, single.VolumeCentre.Z, 1e-12 * size);
+  }
+}
+
+T3DPlanes Drafts(double A, double B, double C, double From, double To, int Count) {
+  T3DPlanes planes;
+  for (int i = 0; i < Count; ++i) planes.push_back({A, B, C, -(From + (To - From) * i / (Count - 1))});
+  return planes;
+}
+
+}  // namespace
+
+TEST(PolyMeshPlanes, WigleyHullTableEqualsSingleCalls) {
+  Mesh hull = WigleyHull(40, 20);
+  ASSERT_TRUE(hull->IsClosed());
+  // Upright drafts from below the keel to above the deck, in a shuffled
+  // order, with every waterline of the grid (drafts exactly on vertices).
+  T3DPlanes planes = Drafts(0, 0, 1, -0.5, HullDepth + 0.5, 57);
+  for (int k = 0; k <= 20; ++k) planes.push_back({0, 0, 1, -HullDepth * k / 20});
+  std::swap(planes[3], planes[40]);
+  ExpectTableEqualsSingleCalls(*hull, planes);
+  // Heeled and trimmed waterplanes: several normals in one call.
+  T3DPlanes tilted = Drafts(0, std::sin(0.3), std::cos(0.3), 0.2, 2.8, 30);
+  const T3DPlanes trimmed = Drafts(0.05, 0, 1, 0.0, 3.5, 30);
+  tilted.insert(tilted.end(), trimmed.begin(), trimmed.end());
+  ExpectTableEqualsSingleCalls(*hull, tilted);
+  // Stations: the normal along the length, planes exactly through grid stations.
+  ExpectTableEqualsSingleCalls(*hull, Drafts(1, 0, 0, 0, HullLength, 41));
+}
+
+TEST(PolyMeshPlanes, DraftBelowTheDeckAgreesWithClosedFormOfTheFineHull) {
+  // Independent truth: the Wigley hull below its full depth has volume
+  // 4/9 L B D; a fine mesh comes close and the table gives the same.
+  Mesh hull = WigleyHull(120, 60);
+  const std::vector<TMavaMeshVolumeData> rows = hull->VolumesBelowParallelPlanes({{0, 0, 1, -HullDepth / 2}, {0, 0, 1, -HullDepth}}, nullptr);
+  EXPECT_NEAR(rows[1].Volume, 4.0 / 9.0 * HullLength * HullBeam * HullDepth, 2e-3 * rows[1].Volume);
+  // (Points closer than the merge distance near the keel ends weld one way,
+  // so the mesh is symmetric only to about 1e-4.)
+  EXPECT_NEAR(rows[1].VolumeCentre.X, HullLength / 2, 1e-3);
+  EXPECT_NEAR(rows[1].VolumeCentre.Y, 0.0, 1e-3);
+  // Below half depth: integral of 2 y over x and z from 0 to D/2.
+  // int_0^{D/2} (1 - (1 - z/D)^2) dz = D (1/2 - 7/24) = 5/24 D; the length factor is 2/3 L.
+  EXPECT_NEAR(rows[0].Volume, HullBeam * (2.0 / 3.0 * HullLength) * (5.0 / 24.0 * HullDepth), 3e-3 * rows[0].Volume);
+}
+
+TEST(PolyMeshPlanes, BoxRowsMatchSingleCallsAndClosedForms) {
+  const double a = 2, b = 3, c = 4;
+  Mesh box = SubdividedBox(4, {0, 0, 0}, {a, b, c});
+  // Every grid level (faces exactly in the plane at 0 and c), between
+  // levels, outside the box, and levels within the plane tolerance.
+  T3DPlanes planes = Drafts(0, 0, 1, -1, c + 1, 25);
+  planes.push_back({0, 0, 1, 4e-6});
+  planes.push_back({0, 0, 1, -(c + 4e-6)});
+  planes.push_back({0, 0, 1, -1e-9});
+  ExpectTableEqualsSingleCalls(*box, planes);
+  ExpectTableEqualsSingleCalls(*box, Drafts(0.3, -0.2, 1, -1, c + 1, 40));
+
+  const std::vector<TMavaMeshVolumeData> rows = box->VolumesBelowParallelPlanes(planes, nullptr);
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    const double t = std::clamp(-planes[i].D, 0.0, c);
+    SCOPED_TRACE(t);
+    if (-planes[i].D < 1e-5) continue;  // within the tolerance of the bottom: only equality above
+    EXPECT_NEAR(rows[i].Volume, a * b * t, 1e-12);
+    EXPECT_NEAR(rows[i].VolumeCentre.Z, t / 2, 1e-12);
+    // Wetted surface: the bottom and the four sides up to t, and the top
+    // once it lies in the plane.
+    const bool top = -planes[i].D >= c - 1e-5;
+    EXPECT_NEAR(rows[i].Area, a * b * (top ? 2 : 1) + 2 * (a + b) * t, 1e-12);
+    const double moment = 2 * (a + b) * t * t / 2 + (top ? a * b * c : 0.0);
+    EXPECT_NEAR(rows[i].AreaCentre.Z, moment / rows[i].Area, 1e-12);
+    EXPECT_NEAR(rows[i].AreaCentre.X, a / 2, 1e-12);
+  }
+}
+
+TEST(PolyMeshPlanes, TallFacesAndOpenMeshes) {
+  // A box of six faces: every face spans the whole height, so none can be
+  // found by its height window alone.
+  Mesh box = TMavaPolyMesh::Create();
+  box->CreateBox({-1, -2, -3}, {1, 2, 3});
+  box->Rebuild();
+  ExpectTableEqualsSingleCalls(*box, Drafts(0, 0, 1, -3, 3, 13));
+  ExpectTableEqualsSingleCalls(*box, Drafts(1, 1, 1, -6, 6, 13));
+  // An open hull (no deck): the sums depend on the reference point, which
+  // the table takes over from the single-plane routine plane by plane.
+  Mesh open = WigleyHull(30, 15, true);
+  ASSERT_FALSE(open->IsClosed());
+  ExpectTableEqualsSingleCalls(*open, Drafts(0, 0.1, 1, 0.1, 2.9, 29));
+}
+
+TEST(PolyMeshPlanes, TableFollowsTheMeshAfterAnEdit) {
+  Mesh box = SubdividedBox(2, {0, 0, 0}, {1, 1, 1});
+  const T3DPlanes planes = Drafts(0, 0, 1, 0.1, 0.9, 9);
+  EXPECT_NEAR(box->VolumesBelowParallelPlanes(planes, nullptr)[4].Volume, 0.5, 1e-14);
+  // Scale the box in z by moving every point: the cached terms must go.
+  for (TMavaPolyMeshPoint* p : box->Points) p->SetCoordinate({p->Coordinate.X, p->Coordinate.Y, 2 * p->Coordinate.Z});
+  EXPECT_NEAR(box->VolumesBelowParallelPlanes(planes, nullptr)[4].Volume, 0.5, 1e-14);
+  EXPECT_NEAR(box->VolumesBelowParallelPlanes({{0, 0, 1, -1.5}}, nullptr)[0].Volume, 1.5, 1e-14);
+  EXPECT_TRUE(box->VolumesBelowParallelPlanes({}, nullptr).empty());
+}
+
+TEST(PolyMeshPlanes, RandomNormalsOnATorusMatchSingleCalls) {
+  // A closed torus of quads with faces of every slope; fixed-seed random
+  // normals, each with a table of drafts across the whole body.
+  Mesh torus = TMavaPolyMesh::Create();
+  const int U = 36, V = 18;
+  auto at = [&](int i, int j) {
+    const double u = 2.0 * M_PI * (i % U) / U, v = 2.0 * M_PI * (j % V) / V;
+    return T3DCoordinate{(3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v)};
+  };
+  for (int i = 0; i < U; ++i)
+    for (int j = 0; j < V; ++j) {
+      TMavaCoordinateArray q = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+      torus->AddFace(q, 4);
+    }
+  torus->Rebuild();
+  ASSERT_TRUE(torus->IsClosed());
+  std::mt19937 rng(35);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int k = 0; k < 6; ++k) {
+    const double a = unit(rng), b = unit(rng), c = unit(rng);
+    const double reach = 4.2 * std::sqrt(a * a + b * b + c * c);
+    ExpectTableEqualsSingleCalls(*torus, Drafts(a, b, c, -reach, reach, 23));
+  }
+}

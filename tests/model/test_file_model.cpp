@@ -1,0 +1,455 @@
+// The model file: header, versions, refusals, damaged files and the
+// round trip of a filled model at the versions where sections change.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "model/MavaReferenceImage.h"
+#include "model/TavrenSections.h"
+#include "model/TavrenUnit.h"
+#include "support/HullFixtures.h"
+#include "support/RecordingDialogs.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaWeightGroup.h"
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const TMavaFileBuffer& B) {
+  return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
+}
+
+std::vector<std::uint8_t> JpegBytes(int W, int H) {
+  QImage Image(W, H, QImage::Format_RGB32);
+  Image.fill(0x336699);
+  QByteArray Data;
+  QBuffer Out(&Data);
+  Out.open(QIODevice::WriteOnly);
+  Image.save(&Out, "JPG");
+  return std::vector<std::uint8_t>(Data.begin(), Data.end());
+}
+
+// A model with every section this unit writes itself filled with values
+// other than the defaults.
+void Fill(TTavren& M) {
+  AddQuadGrid(*M.Surface, 3, 2, 0.5);
+  M.SetPrecision(FpHigh);
+  M.SetActiveControlPoint(M.Surface->GetControlPoint(4));
+  M.SnapshotFileName = "/ships/earlier.ovm";
+  auto& D = *M.Display;
+  D.SetModelView(TMavaModelView::MvBoth);
+  D.SetShowGrid(false);
+  D.SetCurvatureScale(2.5);
+  D.SetShowControlCurves(false);
+  D.SetCursorIncrement(0.25);
+  D.ShowHydrostSectionalAreas = true;
+  D.ShowHydrostPrismCoeff = false;
+  D.SetShowFlowlines(false);
+  D.SetShowCriticalPoints(false);
+  D.SetShowMarkerPoints(false);
+  D.SetShowDXFBackground(false);
+  D.SetShowFrameNumbers(false);
+  D.SetShowBackgroundImages(false);
+  D.SetShowWeightEstimate(false);
+  auto* Group = TTavrenBase::Create<TMavaWeightGroup>(&M).release();
+  M.WeightGroups.Add(Group);
+  Group->SetDescription("Cargo ü");
+  Group->Color = 0x00123456;
+  Group->Kind = 10;
+  Group->Role = 1;
+  Group->Factors[0] = 0.5;
+  Group->Factors[3] = 0.75;
+  Group->FSCThreshold = 2.0;
+  Group->Flag212 = true;
+  auto Image = std::make_unique<TMavaReferenceImage>(&M);
+  Image->Name = "Profile scan";
+  Image->View = FvProfile;
+  Image->ScaleX = Image->ScaleY = 0.5;
+  Image->Origin.PixelX = 4.0;
+  Image->Origin.PixelY = 6.0;
+  Image->Alpha = 200;
+  Image->Transparent = true;
+  Image->TransparentColor = 0x00FF00;
+  Image->KeepInBack = false;
+  Image->Distance = -1.5;
+  Image->Flags = 1 | 8;
+  Image->PictureBytes = JpegBytes(16, 8);
+  Image->PictureWidth = 16;
+  Image->PictureHeight = 8;
+  M.BackgroundImages.push_back(std::move(Image));
+  M.ProjectUnits->Dimensions()->Decimals = 4;
+  M.ProjectUnits->Power()->Decimals = 0;
+  M.Launching->Length1 = 80.5;
+  M.Launching->Cradle.Clear();
+  TMavaLaunchingDragForce* Force = M.Launching->AddDragForce();
+  Force->X = 12.0;
+  Force->Value = 3.5;
+  M.TonnageCalculation->FirstValue = 1234.5;
+  M.TonnageCalculation->SecondInteger = 7;
+  M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
+  M.TonnageCalculation->SecondParameters.push_back({"Deck", 2.0});
+}
+
+std::unique_ptr<TTavren> Read(TMavaFileBuffer& B, bool* Ok = nullptr) {
+  auto M = TTavren::Create();
+  const bool Result = M->LoadBinary(B);
+  if (Ok) *Ok = Result;
+  return M;
+}
+
+void Save(TTavren& M, std::uint16_t Version, TMavaFileBuffer& B) {
+  M.SetFileVersion(Version);
+  M.SaveBinary(B);
+}
+
+}  // namespace
+
+TEST(ModelFile, RoundTripAtTheGateVersions) {
+  TDialogRecorder Dialogs;
+  for (std::uint16_t v : {0, 9, 11, 16, 20, 21, 22, 26, 27, 30, 56, 118, 146, 147, 157, 206, 308, 336, 348, 349, 384}) {
+    auto M = TTavren::Create();
+    Fill(*M);
+    TMavaFileBuffer First;
+    Save(*M, v, First);
+    EXPECT_FALSE(M->GetFileChanged()) << v;
+    bool Ok = false;
+    auto Back = Read(First, &Ok);
+    ASSERT_TRUE(Ok) << "version " << v;
+    EXPECT_FALSE(First.ReadError) << v;
+    EXPECT_EQ(First.Position(), First.Size()) << "every byte read at version " << v;
+    EXPECT_EQ(Back->GetFileVersion(), v);
+    EXPECT_FALSE(Back->GetFileChanged());
+    TMavaFileBuffer Second;
+    Back->SaveBinary(Second);
+    EXPECT_EQ(Bytes(First), Bytes(Second)) << "second save differs at version " << v;
+  }
+  EXPECT_EQ(Dialogs.Count(), 0u);
+}
+
+TEST(ModelFile, WhatAFilledModelKeeps) {
+  auto M = TTavren::Create();
+  Fill(*M);
+  TMavaFileBuffer B;
+  Save(*M, 384, B);
+  auto Back = Read(B);
+  EXPECT_EQ(Back->GetPrecision(), FpHigh);
+  EXPECT_EQ(Back->Surface->SubdivisionLevel, FpHigh + 1);
+  EXPECT_TRUE(Back->SurfaceIsBuilt()) << "reading subdivides at once";
+  ASSERT_NE(Back->GetActiveControlPoint(), nullptr);
+  EXPECT_EQ(Back->Surface->ControlPoints.IndexOf(Back->GetActiveControlPoint()), 4);
+  EXPECT_EQ(Back->SnapshotFileName, "/ships/earlier.ovm");
+  EXPECT_EQ(Back->Display->ModelView(), TMavaModelView::MvBoth);
+  EXPECT_EQ(Back->Display->CursorIncrement(), 0.25);
+  EXPECT_FALSE(Back->Display->ShowWeightEstimate());
+  ASSERT_EQ(Back->NumberOfWeightGroups(), 3);
+  EXPECT_EQ(Back->WeightGroup(2)->Description(), "Cargo ü");
+  EXPECT_EQ(Back->WeightGroup(2)->Kind, 10);
+  ASSERT_EQ(Back->NumberOfBackgroundImages(), 1);
+  EXPECT_EQ(Back->BackgroundImage(0)->Name, "Profile scan");
+  EXPECT_EQ(Back->BackgroundImage(0)->PictureBytes, M->BackgroundImage(0)->PictureBytes);
+  EXPECT_EQ(Back->ProjectUnits->Dimensions()->Decimals, 4);
+  ASSERT_EQ(Back->Launching->NumberOfDragForces(), 1);
+  EXPECT_EQ(Back->Launching->DragForce(0)->Value, 3.5);
+  EXPECT_EQ(Back->TonnageCalculation->FirstParameters.size(), 1u);
+  EXPECT_TRUE(Back->FileInformation.Present);
+  EXPECT_EQ(Back->FileInformation.VersionText, VersionText());
+}
+
+TEST(ModelFile, HeaderAndFloatWidthFollowTheVersion) {
+  auto Header = [](TMavaFileBuffer& B) {
+    B.Rewind();
+    std::string H;
+    B.LoadString(H);
+    return H;
+  };
+  auto M = TTavren::Create();
+  M->Display->SetCurvatureScale(1.1);
+  TMavaFileBuffer B21, B22, B146, B147;
+  Save(*M, 21, B21);
+  Save(*M, 22, B22);
+  Save(*M, 146, B146);
+  Save(*M, 147, B147);
+  EXPECT_EQ(Header(B21), "Tavren");
+  EXPECT_EQ(Header(B22), "Orlavo");
+  // Up to 146 every float of the sections is a single.
+  EXPECT_EQ(Read(B146)->Display->CurvatureScale(), (double)1.1f);
+  EXPECT_EQ(Read(B147)->Display->CurvatureScale(), 1.1);
+}
+
+TEST(ModelFile, ObsoleteBlockIsWrittenAsZerosAndSkipped) {
+  auto M = TTavren::Create();
+  TMavaFileBuffer B15, B16;
+  Save(*M, 15, B15);
+  Save(*M, 16, B16);
+  // Version 16 adds the 112-byte block and the display settings' cursor increment.
+  TMavaFileBuffer Probe;
+  Probe.Version = 16;
+  Probe.SinglePrecision = true;
+  M->Display->SaveBinary(Probe);
+  TMavaFileBuffer Probe15;
+  Probe15.Version = 15;
+  Probe15.SinglePrecision = true;
+  M->Display->SaveBinary(Probe15);
+  const std::int64_t DisplayGrowth = Probe.Size() - Probe15.Size();
+  EXPECT_EQ(B16.Size() - B15.Size(), 112 + DisplayGrowth);
+  const auto All = Bytes(B16);
+  EXPECT_TRUE(std::all_of(All.end() - 112, All.end(), [](std::uint8_t b) { return b == 0; }));
+  bool Ok = false;
+  Read(B16, &Ok);
+  EXPECT_TRUE(Ok);
+}
+
+TEST(ModelFile, RefusalsLeaveAnEmptyModelWithTheFileName) {
+  TDialogRecorder Dialogs;
+  auto Source = TTavren::Create();
+  Fill(*Source);
+  struct TCase {
+    const char* Name;
+    std::function<void(TMavaFileBuffer&)> Write;
+    const char* Message;
+    std::uint16_t Version;
+  };
+  const TCase Cases[] = {
+      {"bad header", [](TMavaFileBuffer& B) { B.AddString("Orlav0"); B.SetVersion(384); },
+       "/ships/hull.ovm is not a valid Orlavo file, it can not be opened!", 384},
+      {"old header, version 23", [](TMavaFileBuffer& B) { B.AddString("Tavren"); B.SetVersion(23); },
+       "/ships/hull.ovm is not a valid Orlavo file, it can not be opened!", 23},
+      {"later version", [](TMavaFileBuffer& B) { B.AddString("Orlavo"); B.SetVersion(385); B.AddString(""); },
+       "This file was created with a later version!\r\nIt can not be opened with this version of Orlavo.", 384},
+  };
+  for (const TCase& C : Cases) {
+    TMavaFileBuffer B;
+    C.Write(B);
+    B.AddInteger(0);
+    auto M = TTavren::Create();
+    Fill(*M);
+    M->SetFilename("/ships/hull.ovm");
+    const std::size_t Before = Dialogs.Count();
+    EXPECT_FALSE(M->LoadBinary(B)) << C.Name;
+    ASSERT_EQ(Dialogs.Count(), Before + 1) << C.Name;
+    EXPECT_EQ(Dialogs.Messages().back().Text, C.Message);
+    EXPECT_EQ(M->GetFilename(), "/ships/hull.ovm");
+    EXPECT_EQ(M->Surface->NumberOfControlPoints(), 0) << C.Name;
+    EXPECT_EQ(M->NumberOfBackgroundImages(), 0);
+    EXPECT_EQ(M->NumberOfWeightGroups(), 2);
+    EXPECT_EQ(M->GetFileVersion(), C.Version) << C.Name;
+  }
+  // The old header is still read at version 22.
+  TMavaFileBuffer B22;
+  Save(*Source, 22, B22);
+  std::memcpy(B22.GetBytes() + 4, "Tavren", 6);
+  bool Ok = false;
+  Read(B22, &Ok);
+  EXPECT_TRUE(Ok);
+}
+
+TEST(ModelFile, TruncatedFileIsRefusedAsCorrupt) {
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  Fill(*M);
+  TMavaFileBuffer Full;
+  Save(*M, 384, Full);
+  for (std::int64_t Cut : {Full.Size() - 1, Full.Size() / 2, std::int64_t(20)}) {
+    TMavaFileBuffer B;
+    B.AddData(Full.GetBytes(), Cut);
+    auto Back = TTavren::Create();
+    Back->SetFilename("/ships/cut.ovm");
+    const std::size_t Before = Dialogs.Count();
+    EXPECT_FALSE(Back->LoadBinary(B)) << Cut;
+    ASSERT_EQ(Dialogs.Count(), Before + 1) << "one message, the model's own";
+    EXPECT_EQ(Dialogs.Messages().back().Text, "This file is corrupt and cannot be opened!");
+    EXPECT_EQ(Back->Surface->NumberOfControlPoints(), 0);
+    EXPECT_EQ(Back->NumberOfWeightGroups(), 2);
+    EXPECT_EQ(Back->GetFilename(), "/ships/cut.ovm");
+  }
+}
+
+TEST(ModelFile, DamagedValuesAreReadErrors) {
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  TMavaFileBuffer Good;
+  Save(*M, 384, Good);
+  // Header (4 + 6), version (3), snapshot name (4): the precision follows.
+  const std::int64_t PrecisionAt = 4 + 6 + 3 + 4;
+  struct {
+    const char* Name;
+    std::int64_t At;
+    std::int32_t Value;
+  } Cases[] = {
+      {"precision 4", PrecisionAt, 4},
+      {"model view 2", PrecisionAt + 4, 2},
+  };
+  for (const auto& C : Cases) {
+    TMavaFileBuffer B;
+    B.AddData(Good.GetBytes(), Good.Size());
+    std::memcpy(B.GetBytes() + C.At, &C.Value, 4);
+    bool Ok = true;
+    Read(B, &Ok);
+    EXPECT_FALSE(Ok) << C.Name;
+  }
+  // A precision whose upper bytes are set keeps its low byte.
+  TMavaFileBuffer B;
+  B.AddData(Good.GetBytes(), Good.Size());
+  const std::int32_t High = 0x7F000002;
+  std::memcpy(B.GetBytes() + PrecisionAt, &High, 4);
+  bool Ok = false;
+  EXPECT_EQ(Read(B, &Ok)->GetPrecision(), FpHigh);
+  EXPECT_TRUE(Ok);
+}
+
+TEST(ModelFile, HugeCountsFailWithoutAllocating) {
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  TMavaFileBuffer Good;
+  Save(*M, 384, Good);
+  // Find the weight-group count: the first int32 2 followed by the first group's text.
+  TMavaFileBuffer Probe;
+  Probe.Version = 384;
+  M->WeightGroup(0)->SaveBinary(Probe);
+  const auto All = Bytes(Good);
+  const auto GroupRecord = Bytes(Probe);
+  auto It = std::search(All.begin(), All.end(), GroupRecord.begin(), GroupRecord.end());
+  ASSERT_NE(It, All.end());
+  const std::int64_t CountAt = (It - All.begin()) - 4;
+  for (std::int32_t Count : {0x7FFFFFFF, -1}) {
+    TMavaFileBuffer B;
+    B.AddData(Good.GetBytes(), Good.Size());
+    std::memcpy(B.GetBytes() + CountAt, &Count, 4);
+    bool Ok = true;
+    auto Back = Read(B, &Ok);
+    EXPECT_FALSE(Ok) << Count;
+    EXPECT_EQ(Back->NumberOfWeightGroups(), 2);
+  }
+}
+
+TEST(ModelFile, ActiveControlPointOutsideTheSurfaceIsStoredAsNone) {
+  auto M = TTavren::Create();
+  AddQuadGrid(*M->Surface, 1, 1);
+  auto Other = TTavren::Create();
+  AddQuadGrid(*Other->Surface, 1, 1);
+  M->SetActiveControlPoint(Other->Surface->GetControlPoint(0));
+  TMavaFileBuffer B;
+  Save(*M, 384, B);
+  EXPECT_EQ(Read(B)->GetActiveControlPoint(), nullptr);
+  M->SetActiveControlPoint(nullptr);
+}
+
+TEST(ModelFile, WeightGroupsOfOldFiles) {
+  auto M = TTavren::Create();
+  M->WeightGroup(1)->Kind = 10;
+  TMavaFileBuffer B52;
+  Save(*M, 52, B52);
+  auto Back = Read(B52);
+  ASSERT_EQ(Back->NumberOfWeightGroups(), 2);
+  EXPECT_EQ(Back->WeightGroup(1)->Kind, 4) << "kind 10 is stored as 4 before version 53";
+  // Below 29 a group is included in loading conditions exactly when it is not light ship.
+  TMavaFileBuffer B28;
+  M->WeightGroup(1)->IncludeInLoadcases = false;
+  Save(*M, 28, B28);
+  Back = Read(B28);
+  EXPECT_TRUE(Back->WeightGroup(1)->IncludeInLoadcases);
+  EXPECT_FALSE(Back->WeightGroup(0)->IncludeInLoadcases);
+  // Versions 22 to 27 hold no groups: the model gets the two defaults.
+  TMavaFileBuffer B27;
+  auto Extra = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
+  M->WeightGroups.Add(Extra);
+  Save(*M, 27, B27);
+  EXPECT_EQ(Read(B27)->NumberOfWeightGroups(), 2);
+  // The hopper flag reads as set whatever was stored.
+  M->WeightGroup(1)->HopperFlag = false;
+  TMavaFileBuffer B384;
+  Save(*M, 384, B384);
+  EXPECT_TRUE(Read(B384)->WeightGroup(1)->HopperFlag);
+}
+
+TEST(ModelFile, BackgroundImageWithoutPictureIsDropped) {
+  auto M = TTavren::Create();
+  M->BackgroundImages.push_back(std::make_unique<TMavaReferenceImage>(M.get()));
+  for (std::uint16_t v : {100, 384}) {
+    TMavaFileBuffer B;
+    Save(*M, v, B);
+    bool Ok = false;
+    EXPECT_EQ(Read(B, &Ok)->NumberOfBackgroundImages(), 0) << v;
+    EXPECT_TRUE(Ok);
+  }
+}
+
+TEST(ModelFile, SaveVersions) {
+  auto M = TTavren::Create();
+  TMavaFileVersionArray Versions;
+  std::int32_t Preselected = -1;
+  M->GetSaveVersions(Versions, Preselected);
+  ASSERT_GE(Versions.size(), 2u);
+  EXPECT_EQ(Versions.front(), 384);
+  EXPECT_EQ(Preselected, 0);
+  // Every valid 17.x version newest first, then the newest 16.x (16.40).
+  EXPECT_EQ(VersionToString(Versions.back()), "16.40");
+  for (std::size_t i = 0; i + 1 < Versions.size(); ++i) {
+    EXPECT_GT(Versions[i], Versions[i + 1]);
+    if (i + 1 < Versions.size() - 1) {
+      EXPECT_EQ(VersionMajor(Versions[i + 1]), 17);
+    }
+  }
+  M->SetFileVersion(Versions.back());
+  M->GetSaveVersions(Versions, Preselected);
+  EXPECT_EQ(Preselected, (std::int32_t)Versions.size() - 1);
+  M->SetFileVersion(100);  // not offered: the newest is preselected
+  M->GetSaveVersions(Versions, Preselected);
+  EXPECT_EQ(Preselected, 0);
+}
+
+TEST(ModelFile, RegistryIsInFileOrderAndMarksStandIns) {
+  const auto& Sections = TavrenFileSections();
+  ASSERT_EQ(Sections.size(), 37u);
+  for (std::size_t i = 0; i < Sections.size(); ++i) {
+    EXPECT_EQ(Sections[i].Number, (int)i + 1);
+    EXPECT_TRUE(Sections[i].Clear && Sections[i].Load && Sections[i].Save) << Sections[i].Name;
+  }
+  // Gates of the specification, including the ranges that end.
+  EXPECT_FALSE(Sections[13].PresentIn(15));
+  EXPECT_TRUE(Sections[13].PresentIn(26));
+  EXPECT_FALSE(Sections[13].PresentIn(27));
+  EXPECT_TRUE(Sections[16].PresentIn(29));
+  EXPECT_FALSE(Sections[16].PresentIn(30));
+  EXPECT_TRUE(Sections[21].PresentIn(30));
+  EXPECT_EQ(Sections[35].FirstVersion, 308);
+  EXPECT_EQ(Sections[36].FirstVersion, 309);
+}
+
+TEST(ModelFile, LoadingComputerFileStopsAfterItsData) {
+  auto M = TTavren::Create();
+  Fill(*M);
+  M->LoadingComputerFlag = true;
+  M->LoadingComputerText = "Kestrum";
+  TMavaFileBuffer B;
+  Save(*M, 384, B);
+  bool Ok = false;
+  auto Back = Read(B, &Ok);
+  EXPECT_TRUE(Ok);
+  EXPECT_TRUE(Back->LoadingComputerFlag);
+  EXPECT_EQ(Back->LoadingComputerText, "Kestrum");
+  EXPECT_GT(Back->Surface->NumberOfControlPoints(), 0);
+  EXPECT_EQ(Back->NumberOfBackgroundImages(), 0) << "nothing after the loading-computer data is read";
+  EXPECT_LT(B.Position(), B.Size());
+}
+
+TEST(ModelFile, ReadingFiresNoDetachedHandlersAndKeepsThem) {
+  auto M = TTavren::Create();
+  Fill(*M);
+  TMavaFileBuffer B;
+  Save(*M, 384, B);
+  auto Back = TTavren::Create();
+  int FileChanged = 0, SelectItem = 0;
+  Back->OnFileChanged = [&](TTavren*) { ++FileChanged; };
+  Back->Surface->OnSelectItem = [&](void*) { ++SelectItem; };
+  ASSERT_TRUE(Back->LoadBinary(B));
+  EXPECT_EQ(FileChanged, 0);
+  EXPECT_EQ(SelectItem, 0);
+  Back->SetFileChanged(true);
+  EXPECT_EQ(FileChanged, 1) << "handlers are attached again";
+  Back->Surface->OnSelectItem = nullptr;
+}
