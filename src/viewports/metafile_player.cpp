@@ -7,7 +7,9 @@
 #include <unordered_map>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -971,6 +973,20 @@ QRectF EmfFramePixels(const TEmfHeader& Header) {
   return QRectF(left, top, width, height);
 }
 
+namespace {
+
+// The installed font families in lower case, read once.
+const QSet<QString>& InstalledFamilies() {
+  static const QSet<QString> families = [] {
+    QSet<QString> set;
+    for (const QString& family : QFontDatabase::families()) set.insert(family.toLower());
+    return set;
+  }();
+  return families;
+}
+
+}  // namespace
+
 QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels, int Dpi) {
   QString face = QString::fromUtf16(Font.FaceName.data(), static_cast<qsizetype>(Font.FaceName.size()));
   QString lower = face.toLower();
@@ -981,6 +997,11 @@ QFont LogFontToQFont(const TEmfLogFont& Font, double EmPixels, int Dpi) {
     face = "Liberation Serif";
   else if (lower == "courier new" || lower == "courier" || lower == "consolas")
     face = "Liberation Mono";
+  else if (!InstalledFamilies().contains(lower))
+    // A face that is not installed gets the default sans font: asking the
+    // font system for every name a file brings would make it keep a
+    // fallback entry for each of them.
+    face = "Liberation Sans";
   QFont f(face);
   double whole = std::nearbyint(EmPixels);
   if (Dpi > 0 && std::abs(EmPixels - whole) > 0.01)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <span>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -88,8 +89,16 @@ void Play(const TMetafile& M) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const std::string fault = MetafileRoundTripFault(std::span<const std::uint8_t>(Data, Size));
   FUZZ_CHECK(fault.empty(), fault.c_str());
+  // Qt trims its font cache from timer events; without them the cache of
+  // every font size and weight that inputs ask for would only grow.
+  QCoreApplication::processEvents();
   return 0;
 }
+
+// Qt keeps the fontconfig patterns of fallback fonts in its per-thread font
+// cache, which is never torn down for the main thread; those blocks are
+// still held at exit and are no finding of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 std::vector<std::string> FuzzSeeds() {
   EnsureGuiApplication();
