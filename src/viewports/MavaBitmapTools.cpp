@@ -216,29 +216,39 @@ namespace {
 
 // One pass of the resampler along rows (Horizontal) or columns: the weighted
 // mean of the contributors, truncated and clamped.
-void ResamplePass(const QImage& Src, QImage& Dst, const std::vector<TCList>& Lists, int Bpp, bool Horizontal) {
+template <int Bpp, bool Horizontal>
+void ResamplePassT(const QImage& Src, QImage& Dst, const std::vector<TCList>& Lists) {
   const int Lines = Horizontal ? Src.height() : Dst.width();
   const int Outs = Horizontal ? Dst.width() : Dst.height();
   const std::uint8_t* SrcBits = Src.constBits();
   const std::ptrdiff_t SrcStride = Src.bytesPerLine();
   std::uint8_t* DstBits = Dst.bits();
   const std::ptrdiff_t DstStride = Dst.bytesPerLine();
+  // Sum of the weights of each list, once.
+  std::vector<int> WSums(Lists.size());
+  for (size_t I = 0; I < Lists.size(); ++I)
+    for (const TContributor& C : Lists[I].P) WSums[I] += C.Weight;
   for (int K = 0; K < Lines; ++K) {
     for (int I = 0; I < Outs; ++I) {
-      const TCList& L = Lists[I];
-      int Sum[4] = {0, 0, 0, 0};
-      int WSum = 0;
-      for (const TContributor& C : L.P) {
+      int Sum[Bpp] = {};
+      for (const TContributor& C : Lists[static_cast<size_t>(I)].P) {
         const std::uint8_t* P = Horizontal ? SrcBits + K * SrcStride + static_cast<std::ptrdiff_t>(C.Pixel) * Bpp
                                            : SrcBits + C.Pixel * SrcStride + static_cast<std::ptrdiff_t>(K) * Bpp;
         for (int Ch = 0; Ch < Bpp; ++Ch) Sum[Ch] += C.Weight * P[Ch];
-        WSum += C.Weight;
       }
+      const int WSum = WSums[static_cast<size_t>(I)];
       std::uint8_t* Q = Horizontal ? DstBits + K * DstStride + static_cast<std::ptrdiff_t>(I) * Bpp
                                    : DstBits + I * DstStride + static_cast<std::ptrdiff_t>(K) * Bpp;
       for (int Ch = 0; Ch < Bpp; ++Ch) Q[Ch] = static_cast<std::uint8_t>(std::clamp(Sum[Ch] / WSum, 0, 255));
     }
   }
+}
+
+void ResamplePass(const QImage& Src, QImage& Dst, const std::vector<TCList>& Lists, int Bpp, bool Horizontal) {
+  if (Bpp == 3)
+    Horizontal ? ResamplePassT<3, true>(Src, Dst, Lists) : ResamplePassT<3, false>(Src, Dst, Lists);
+  else
+    Horizontal ? ResamplePassT<4, true>(Src, Dst, Lists) : ResamplePassT<4, false>(Src, Dst, Lists);
 }
 
 }  // namespace
