@@ -81,13 +81,9 @@ void CopyPixelsAt(TMavaBitmap& Dst, const TMavaBitmap& Src, int X, int Y) {
   }
 }
 
+// A solid colour (the nearest table colour in an indexed picture).
 void FillColor(TMavaBitmap& B, TColor Color) {
-  if (B.Image.isNull()) return;
-  if (B.Image.format() == QImage::Format_Indexed8 || B.Image.format() == QImage::Format_Mono) {
-    B.Image.fill(QColor(GetRValue(Color), GetGValue(Color), GetBValue(Color)));
-    return;
-  }
-  B.Image.fill(QColor(GetRValue(Color), GetGValue(Color), GetBValue(Color)));
+  if (!B.Image.isNull()) B.Image.fill(QColor(GetRValue(Color), GetGValue(Color), GetBValue(Color)));
 }
 
 }  // namespace

@@ -74,10 +74,9 @@ void TMavaBitmapTools::ConvertPixelFormat(TMavaBitmap& Bitmap, TPixelFormat Form
       for (int X = 0; X < Bitmap.Width(); ++X) std::memcpy(D + 3 * X, S + 4 * X, 3);
     }
   } else if (Format == pf4bit || Format == pf8bit || Format == pf1bit) {
-    TMavaBitmap Target(Bitmap.Width(), Bitmap.Height(), Format);
-    Converted = Bitmap.Image.convertToFormat(QImage::Format_Indexed8, Target.Image.colorTable(),
-                                             Qt::ThresholdDither);
-    if (Format == pf1bit) Converted = Bitmap.Image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    // Onto the colour table a new picture of that depth has.
+    const TMavaBitmap Target(1, 1, Format);
+    Converted = Bitmap.Image.convertToFormat(QImageFormatOf(Format), Target.Image.colorTable(), Qt::ThresholdDither);
   } else {
     // A 32-bit source is opaque colour with its alpha ignored, as a copy onto
     // a white picture of another depth would give.

@@ -167,3 +167,16 @@ TEST(BitmapColor, Blend) {
   T::Blend(S, Src, -2, -5, 255, clNone);
   EXPECT_EQ(Px(S, 0)[0], 0);
 }
+
+TEST(BitmapColor, ConvertToIndexedDepths) {
+  // White and black survive every depth and come back to 24 bits unchanged.
+  for (TPixelFormat F : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit}) {
+    TMavaBitmap B = Row24({{255, 255, 255}, {0, 0, 0}});
+    T::ConvertPixelFormat(B, F);
+    EXPECT_EQ(B.PixelFormat(), F);
+    T::ConvertPixelFormat(B, pf24bit);
+    ASSERT_EQ(B.PixelFormat(), pf24bit) << F;
+    EXPECT_EQ(B.Image.pixelColor(0, 0), QColor(255, 255, 255)) << F;
+    EXPECT_EQ(B.Image.pixelColor(1, 0), QColor(0, 0, 0)) << F;
+  }
+}
