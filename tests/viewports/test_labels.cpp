@@ -107,6 +107,7 @@ TEST(Labels, ManyLabelsEndWithoutOverlap) {
 }
 
 TEST(Labels, DrawUnderlinesLeadsAndMarks) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int Argc = 1;
   char Name[] = "test";
   char* Argv[] = {Name, nullptr};
