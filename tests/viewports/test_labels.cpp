@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+
+#include <memory>
 #include <QImage>
 #include <random>
 
@@ -111,7 +113,10 @@ TEST(Labels, DrawUnderlinesLeadsAndMarks) {
   int Argc = 1;
   char Name[] = "test";
   char* Argv[] = {Name, nullptr};
-  QGuiApplication App(Argc, Argv);
+  // The test executable may already hold the application (other suites
+  // register one for the whole run); a second one would crash at exit.
+  std::unique_ptr<QGuiApplication> App;
+  if (!QGuiApplication::instance()) App = std::make_unique<QGuiApplication>(Argc, Argv);
   QImage Page(300, 200, QImage::Format_RGB32);
   Page.fill(Qt::white);
   {
