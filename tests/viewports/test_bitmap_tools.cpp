@@ -88,8 +88,8 @@ TEST(BitmapTools, ResampleAcrossAnEdgeClampsInsteadOfWrapping) {
     T::ResampleInto(Src, Dst, F);
     for (int X = 0; X < 71; ++X) {
       const int V = Px(Dst, X, 0)[0];
-      if (X < 25) EXPECT_LT(V, 60) << "filter " << F << " x " << X;
-      if (X > 45) EXPECT_GT(V, 195) << "filter " << F << " x " << X;
+      if (X < 25) { EXPECT_LT(V, 60) << "filter " << F << " x " << X; }
+      if (X > 45) { EXPECT_GT(V, 195) << "filter " << F << " x " << X; }
     }
     // The far ends are flat.
     EXPECT_EQ(Px(Dst, 0, 0)[0], 0);
@@ -228,7 +228,7 @@ TEST(BitmapTools, MirroringTwiceIsIdentityForOddAndEvenSizes) {
       const TMavaBitmap Orig = Pattern(W, H, F);
       TMavaBitmap B = Orig;
       T::FlipLeftRight(B);
-      if (W > 1) EXPECT_FALSE(SamePixels(B, Orig));
+      if (W > 1) { EXPECT_FALSE(SamePixels(B, Orig)); }
       T::FlipLeftRight(B);
       EXPECT_TRUE(SamePixels(B, Orig));
       T::FlipTopBottom(B);
