@@ -12,7 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
+
+#include "geometry/MavaSpline.h"
 
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -159,6 +162,124 @@ void BM_OpenSubdiv_Quads(benchmark::State& State) { RefineOpenSubdiv(State, fals
 void BM_OpenSubdiv_WithTriangles(benchmark::State& State) { RefineOpenSubdiv(State, true); }
 BENCHMARK(BM_OpenSubdiv_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---------------------------------------------------------------- moving one control point
+// A point in the middle of the net moves to and fro; every move is followed
+// by the rebuild that a drag makes. Ours keeps the refined topology and
+// recomputes positions, limit points and face boxes; OpenSubdiv interpolates
+// every level and the limit on its kept refiner.
+
+constexpr int kMovedPoint = 23 * 46 + 23;
+
+void MoveOurs(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  auto s = MakeSurface(net);
+  s->SetSubdivisionLevel((std::uint8_t)State.range(0));
+  s->Rebuild();
+  TMavaSubdivisionControlPoint* p = s->GetControlPoint(kMovedPoint);
+  const T3DCoordinate home = p->Coordinate;
+  double dz = 0.0;
+  auto move = [&] {
+    dz = dz > 0.0 ? -0.05 : 0.05;
+    p->SetCoordinate({home.X, home.Y, home.Z + dz});
+    s->Rebuild();
+  };
+  move();  // the first rebuild after a move records the position passes
+  move();
+  for (auto _ : State) {
+    move();
+    benchmark::DoNotOptimize(s->Points.Items(0)->Coordinate);
+  }
+  State.counters["points"] = s->NumberOfPoints();
+  State.counters["positions_only"] = (double)s->PositionsOnlyUpdates();
+}
+BENCHMARK(MoveOurs)->Name("BM_HullMove_Quads")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+// A drag on a level-3 hull of 2,025 control faces: move one point, rebuild,
+// cut the 21 stations that a body plan shows.
+void DragOurs(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  auto s = MakeSurface(net);
+  s->SetSubdivisionLevel(3);
+  s->Rebuild();
+  std::vector<T3DPlane> stations;
+  for (int i = 0; i <= 20; ++i) stations.push_back({1, 0, 0, -22.5 * (i + 0.25) / 21});
+  TMavaSubdivisionControlPoint* p = s->GetControlPoint(kMovedPoint);
+  const T3DCoordinate home = p->Coordinate;
+  double dz = 0.0;
+  std::vector<TFasterList<TMavaSpline>> sections;
+  auto drag = [&] {
+    dz = dz > 0.0 ? -0.05 : 0.05;
+    p->SetCoordinate({home.X, home.Y, home.Z + dz});
+    s->Rebuild();
+    for (auto& list : sections) {
+      for (int i = 0; i < list.Count(); ++i) delete list.Items(i);
+      list.Clear();
+    }
+    s->IntersectWithPlanes(stations, false, false, sections, nullptr);
+  };
+  drag();
+  drag();
+  for (auto _ : State) drag();
+  int curves = 0;
+  for (auto& list : sections) {
+    curves += list.Count();
+    for (int i = 0; i < list.Count(); ++i) delete list.Items(i);
+  }
+  State.counters["curves"] = curves;
+}
+BENCHMARK(DragOurs)->Name("BM_HullDrag_Level3")->Unit(benchmark::kMillisecond);
+
+#ifdef ORLAVO_HAVE_OPENSUBDIV
+void MoveOpenSubdiv(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  const int level = (int)State.range(0);
+  std::vector<int> counts, indices;
+  for (const auto& f : net.Faces) {
+    counts.push_back((int)f.size());
+    indices.insert(indices.end(), f.begin(), f.end());
+  }
+  Far::TopologyDescriptor desc;
+  desc.numVertices = (int)net.Points.size();
+  desc.numFaces = (int)net.Faces.size();
+  desc.numVertsPerFace = counts.data();
+  desc.vertIndicesPerFace = indices.data();
+  Sdc::Options options;
+  options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+  using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+  std::unique_ptr<Far::TopologyRefiner> refiner(
+      Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+  Far::TopologyRefiner::UniformOptions uniform(level);
+  uniform.fullTopologyInLastLevel = true;
+  refiner->RefineUniform(uniform);
+  std::vector<TOsdVertex> vertices(refiner->GetNumVerticesTotal());
+  std::vector<TOsdVertex> limit(refiner->GetLevel(level).GetNumVertices());
+  for (std::size_t i = 0; i < net.Points.size(); ++i)
+    vertices[i] = {net.Points[i].X, net.Points[i].Y, net.Points[i].Z};
+  Far::PrimvarRefiner primvar(*refiner);
+  const double home = vertices[kMovedPoint].Z;
+  double dz = 0.0;
+  auto move = [&] {
+    dz = dz > 0.0 ? -0.05 : 0.05;
+    vertices[kMovedPoint].Z = home + dz;
+    TOsdVertex* src = vertices.data();
+    for (int l = 1; l <= level; ++l) {
+      TOsdVertex* dst = src + refiner->GetLevel(l - 1).GetNumVertices();
+      primvar.Interpolate(l, src, dst);
+      src = dst;
+    }
+    TOsdVertex* limitPoints = limit.data();
+    primvar.Limit(src, limitPoints);
+  };
+  move();
+  for (auto _ : State) {
+    move();
+    benchmark::DoNotOptimize(limit.data());
+  }
+  State.counters["points"] = (double)limit.size();
+}
+BENCHMARK(MoveOpenSubdiv)->Name("BM_OpenSubdiv_MoveQuads")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -105,6 +105,10 @@ void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Stor
 // ---------------------------------------------------------------- build state
 
 void TMavaSubdivisionSurface::DropRefinedMesh() {
+  PositionsStale_ = RecordReplay_ = false;
+  Replay_.reset();
+  ReplayNet_.clear();
+  ReplayIndex_.clear();
   StepEdgesValid_ = false;
   StepEdges_.clear();
   StepCreasesValid_ = false;
