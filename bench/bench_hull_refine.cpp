@@ -11,6 +11,10 @@
 // of a refinement of the same control net.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -280,6 +284,99 @@ void MoveOpenSubdiv(benchmark::State& State) {
   State.counters["points"] = (double)limit.size();
 }
 BENCHMARK(MoveOpenSubdiv)->Name("BM_OpenSubdiv_MoveQuads")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---------------------------------------------------------------- peak memory
+// The growth of the process's peak resident set while a net is refined to
+// level 4 three times (the first refinement and two rebuilds), measured in
+// a forked child so that each side starts from the same memory and neither
+// sees what the other freed. Reported as the counter "peak_MB"; the timing
+// of these entries means nothing.
+
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+template <class F>
+double PeakGrowthMb(F&& Work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1.0;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const long before = PeakRssKb();
+    Work();
+    const long grown = PeakRssKb() - before;
+    [[maybe_unused]] const auto written = write(fds[1], &grown, sizeof grown);
+    _exit(0);
+  }
+  close(fds[1]);
+  long grown = -1024;
+  if (child < 0 || read(fds[0], &grown, sizeof grown) != (ssize_t)sizeof grown) grown = -1024;
+  close(fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return grown / 1024.0;
+}
+
+void PeakOurs(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  double mb = 0;
+  for (auto _ : State)
+    mb = PeakGrowthMb([&] {
+      auto s = MakeSurface(net);
+      s->SetSubdivisionLevel(4);
+      for (int i = 0; i < 3; ++i) {
+        s->SetBuild(false);
+        s->Rebuild();
+      }
+    });
+  State.counters["peak_MB"] = mb;
+}
+BENCHMARK(PeakOurs)->Name("BM_HullPeakMemory_Quads4")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#ifdef ORLAVO_HAVE_OPENSUBDIV
+void PeakOpenSubdiv(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  std::vector<int> counts, indices;
+  for (const auto& f : net.Faces) {
+    counts.push_back((int)f.size());
+    indices.insert(indices.end(), f.begin(), f.end());
+  }
+  double mb = 0;
+  for (auto _ : State)
+    mb = PeakGrowthMb([&] {
+      Far::TopologyDescriptor desc;
+      desc.numVertices = (int)net.Points.size();
+      desc.numFaces = (int)net.Faces.size();
+      desc.numVertsPerFace = counts.data();
+      desc.vertIndicesPerFace = indices.data();
+      Sdc::Options options;
+      options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+      using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+      for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<Far::TopologyRefiner> r(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+        Far::TopologyRefiner::UniformOptions u(4);
+        u.fullTopologyInLastLevel = true;
+        r->RefineUniform(u);
+        std::vector<TOsdVertex> v(r->GetNumVerticesTotal()), limit(r->GetLevel(4).GetNumVertices());
+        for (std::size_t k = 0; k < net.Points.size(); ++k) v[k] = {net.Points[k].X, net.Points[k].Y, net.Points[k].Z};
+        Far::PrimvarRefiner primvar(*r);
+        TOsdVertex* src = v.data();
+        for (int l = 1; l <= 4; ++l) {
+          TOsdVertex* dst = src + r->GetLevel(l - 1).GetNumVertices();
+          primvar.Interpolate(l, src, dst);
+          src = dst;
+        }
+        TOsdVertex* lp = limit.data();
+        primvar.Limit(src, lp);
+        benchmark::DoNotOptimize(limit.data());
+      }
+    });
+  State.counters["peak_MB"] = mb;
+}
+BENCHMARK(PeakOpenSubdiv)->Name("BM_OpenSubdivPeakMemory_Quads4")->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

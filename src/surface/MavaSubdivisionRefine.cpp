@@ -380,11 +380,14 @@ void TMavaSubdivisionSurface::Subdivide() {
   }
   newEdges += 2 * oldEdges;
   std::unique_ptr<TLevelStore> oldLevel = std::move(Level_);
-  Level_ = TakeLevelStore();
   const std::size_t newPoints = oldPoints + oldEdges + oldFaces;
-  Level_->Points.Reserve(newPoints * sizeof(TMavasubdivisionPoint) + 64);
-  Level_->Edges.Reserve(newEdges * sizeof(TMavaSubdivisionEdge) + 64);
-  Level_->Faces.Reserve(newFaces * sizeof(TMavaSubdivisionFace) + 64);
+  const std::size_t pointBytes = newPoints * sizeof(TMavasubdivisionPoint) + 64,
+                    edgeBytes = newEdges * sizeof(TMavaSubdivisionEdge) + 64,
+                    faceBytes = newFaces * sizeof(TMavaSubdivisionFace) + 64;
+  Level_ = TakeLevelStore(pointBytes + edgeBytes + faceBytes);
+  Level_->Points.Reserve(pointBytes);
+  Level_->Edges.Reserve(edgeBytes);
+  Level_->Faces.Reserve(faceBytes);
   // Every element of the new level takes its serial from one range.
   TSerialObject::TRange serials(newPoints + newEdges + newFaces);
   TReplayStep* rec = RecordReplay_ ? &Replay_->Steps.emplace_back() : nullptr;

@@ -846,8 +846,9 @@ private:
   TMavaOwnedLayerList<TMavaSubdivisionLayer> LayerList_{Layers};
   // Points added while an octree exists that lie outside its root box.
   std::vector<TMavasubdivisionPoint*> OctreeOutside_;
-  // Storage for a new level: one kept from an earlier level, or a new one.
-  std::unique_ptr<TLevelStore> TakeLevelStore();
+  // Storage for a new level of about Bytes: the smallest kept store that
+  // holds it, else the largest kept one (which grows), else a new one.
+  std::unique_ptr<TLevelStore> TakeLevelStore(std::size_t Bytes = 0);
   // Keeps a level's storage for reuse (its elements are gone from then on).
   void ReturnLevelStore(std::unique_ptr<TLevelStore> Store);
 
