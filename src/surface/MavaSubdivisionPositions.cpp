@@ -46,12 +46,15 @@ std::vector<std::uint64_t> TMavaSubdivisionSurface::NetSignature() const {
 }
 
 bool TMavaSubdivisionSurface::UpdatePositions() {
-  std::vector<T3DCoordinate> control(ControlPoints.Count()), coordinates, accumulators;
-  for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) control[i] = ControlPoints.Items(i)->Coordinate;
   if (Replay_->PointCount() != (std::size_t)Points.Count() || Replay_->Steps.size() != CurrentSubdivisionLevel ||
       (Replay_->Steps.empty() ? 0 : Replay_->Steps[0].VertexCount) != ControlPoints.Count())
     return false;
-  Replay_->Run(control, coordinates, accumulators);
+  std::vector<T3DCoordinate>& control = Replay_->Control;
+  control.resize(ControlPoints.Count());
+  for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) control[i] = ControlPoints.Items(i)->Coordinate;
+  Replay_->Run();
+  const std::vector<T3DCoordinate>& coordinates = Replay_->Coordinates;
+  const std::vector<T3DCoordinate>& accumulators = Replay_->Accumulators;
   for (std::int32_t i = 0; i < Points.Count(); ++i) {
     TMavasubdivisionPoint* p = Points.Items(i);
     p->Coordinate = coordinates[i];

@@ -11,8 +11,9 @@ constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
 constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
 }  // namespace
 
-void TSubdivisionReplay::Run(const std::vector<T3DCoordinate>& Control, std::vector<T3DCoordinate>& Cur,
-                             std::vector<T3DCoordinate>& Acc) {
+void TSubdivisionReplay::Run() {
+  std::vector<T3DCoordinate>& Cur = Coordinates;
+  std::vector<T3DCoordinate>& Acc = Accumulators;
   Cur = Control;
   for (const TReplayStep& s : Steps) {
     const std::int32_t v = s.VertexCount, e = s.EdgeCount(), f = s.FaceCount(), n = v + e + f;

@@ -56,12 +56,13 @@ public:
   std::vector<std::int32_t> LimitCreases, LimitCreaseEnds;
   std::vector<TReplayPointRule> LimitRules;
 
-  // Computes the refined coordinates from the control points' coordinates
-  // (in the order of the surface's control point list). Coordinates gets the
-  // refined points in the order of the surface's point list, Accumulators
-  // what the refinement leaves in their Normal fields.
-  void Run(const std::vector<T3DCoordinate>& Control, std::vector<T3DCoordinate>& Coordinates,
-           std::vector<T3DCoordinate>& Accumulators);
+  // Computes the refined coordinates from Control, the control points'
+  // coordinates in the order of the surface's control point list. Afterwards
+  // Coordinates holds the refined points in the order of the surface's point
+  // list, Accumulators what the refinement leaves in their Normal fields.
+  // (The arrays are kept, so that a drag takes no new memory per move.)
+  void Run();
+  std::vector<T3DCoordinate> Control, Coordinates, Accumulators;
 
   std::size_t PointCount() const { return Steps.empty() ? 0 : (std::size_t)Steps.back().PointCount(); }
 
