@@ -64,8 +64,34 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
   PositionsStale_ = false;
   Build = true;
   ++PositionsOnlyUpdates_;
-  FinishBuild();
+  FinishBuild(true);
   return true;
+}
+
+void TMavaSubdivisionSurface::LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer) {
+  // The same walk and comparisons as TMavaSubdivisionControlFace::
+  // CalculateExtents, so the same bits (a point met again changes nothing,
+  // the comparisons being strict), without collecting the points anew.
+  Layer.Min = Layer.Max = T3DCoordinate{};
+  bool first = true;
+  for (TMavaSubdivisionControlFace* f : Layer.Items) {
+    f->Min = f->Max = f->Points.Count() ? f->Points[0]->Coordinate : T3DCoordinate{};
+    if (f->Children.empty()) {
+      for (TMavasubdivisionPoint* p : f->Points) MinMax(p->Coordinate, f->Min, f->Max);
+    } else {
+      f->Min = f->Max = f->Children[0]->Points[0]->Coordinate;
+      for (TMavaSubdivisionFace* child : f->Children)
+        for (TMavasubdivisionPoint* p : child->Points) MinMax(p->Coordinate, f->Min, f->Max);
+    }
+    if (first) {
+      Layer.Min = f->Min;
+      Layer.Max = f->Max;
+      first = false;
+    } else {
+      MinMax(f->Min, Layer.Min, Layer.Max);
+      MinMax(f->Max, Layer.Min, Layer.Max);
+    }
+  }
 }
 
 void TMavaSubdivisionSurface::RecordStep(TReplayStep& Step) {

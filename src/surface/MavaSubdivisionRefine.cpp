@@ -681,11 +681,14 @@ void TMavaSubdivisionSurface::Rebuild() {
   FinishBuild();
 }
 
-void TMavaSubdivisionSurface::FinishBuild() {
+void TMavaSubdivisionSurface::FinishBuild(bool PositionsOnly) {
   bool first = true;
   for (auto& layer : Layers) {
     if (layer->Items.Count() == 0) continue;
-    layer->CalculateExtents();
+    if (PositionsOnly)
+      LayerBoxFromKeptTopology(*layer);
+    else
+      layer->CalculateExtents();
     if (first) {
       Min = layer->Min;
       Max = layer->Max;

@@ -897,7 +897,10 @@ private:
   void RecordLimit();
   // Extents of the layers and the surface, and the control curves, from the
   // refined points.
-  void FinishBuild();
+  void FinishBuild(bool PositionsOnly = false);
+  // The layer's and its faces' boxes as CalculateExtents makes them, on a
+  // topology whose child points are already collected.
+  static void LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer);
   // Flat arrays of the refined faces for IntersectWithPlanes, made on first
   // use and dropped with the build state.
   std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;

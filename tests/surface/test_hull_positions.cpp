@@ -38,6 +38,11 @@ void ExpectSameMesh(TMavaSubdivisionSurface& A, TMavaSubdivisionSurface& B) {
     EXPECT_TRUE(SameBits(A.GetLayer(l)->Min, B.GetLayer(l)->Min));
     EXPECT_TRUE(SameBits(A.GetLayer(l)->Max, B.GetLayer(l)->Max));
   }
+  ASSERT_EQ(A.NumberOfControlFaces(), B.NumberOfControlFaces());
+  for (int f = 0; f < A.NumberOfControlFaces(); ++f) {
+    EXPECT_TRUE(SameBits(A.GetControlFace(f)->Min, B.GetControlFace(f)->Min));
+    EXPECT_TRUE(SameBits(A.GetControlFace(f)->Max, B.GetControlFace(f)->Max));
+  }
   ASSERT_EQ(A.NumberOfControlCurves(), B.NumberOfControlCurves());
   for (int c = 0; c < A.NumberOfControlCurves(); ++c) {
     TMavaSpline& a = *A.GetControlCurve(c)->Curve;
