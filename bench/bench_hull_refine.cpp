@@ -289,9 +289,10 @@ BENCHMARK(MoveOpenSubdiv)->Name("BM_OpenSubdiv_MoveQuads")->DenseRange(1, 4)->Un
 // ---------------------------------------------------------------- peak memory
 // The growth of the process's peak resident set while a net is refined to
 // level 4 three times (the first refinement and two rebuilds), measured in
-// a forked child so that each side starts from the same memory and neither
-// sees what the other freed. Reported as the counter "peak_MB"; the timing
-// of these entries means nothing.
+// a forked child so that neither side sees what the other freed. Reported
+// as the counter "peak_MB"; the timing of these entries means nothing. Run
+// each one alone (--benchmark_filter): the child starts with the parent's
+// resident pages, so what earlier benchmarks left resident hides growth.
 
 long PeakRssKb() {
   rusage u{};
