@@ -64,7 +64,7 @@ TEST(FlowlineTrace, ClimbingLineEndsExactlyAtTheDraught) {
       const T3DCoordinate P = F->Curve->GetPoint(i);
       EXPECT_NEAR(P.Y, 1.3, 1e-9);
       EXPECT_NEAR(P.Z, Slope(P.X), 1e-9);
-      if (i > 0) EXPECT_LT(P.X, F->Curve->GetPoint(i - 1).X);
+      if (i > 0) { EXPECT_LT(P.X, F->Curve->GetPoint(i - 1).X); }
     }
     const T3DCoordinate End = F->Curve->GetPoint(n - 1);
     EXPECT_EQ(End.Z, Draft);
