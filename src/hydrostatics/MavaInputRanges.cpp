@@ -52,6 +52,10 @@ void SaveIntegers(TMavaFileBuffer& Buffer, const TMavaIntegerArray& Values) {
 // ---------------------------------------------------------------------------
 
 void NormaliseValues(TFloatArray& Values, std::uint8_t Options) {
+  // Only a damaged file holds a value that is not finite; it means nothing
+  // to a calculation and breaks the ordering the sort relies on.
+  Values.erase(std::remove_if(Values.begin(), Values.end(), [](double v) { return !std::isfinite(v); }),
+               Values.end());
   if (!(Options & InputRangeOption::Sort)) return;
   std::sort(Values.begin(), Values.end());
   if (Options & InputRangeOption::Unique) {

@@ -2,6 +2,7 @@
 // the series they produce, their old-version forms and their round trips.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -100,6 +101,18 @@ TEST(InputRange, ProducedSeries) {
          r.Options = 1;
        },
        {1, 1, 3}},
+      {"values that are not finite are dropped, sorted or not",
+       [](TMavaInputRange& r) {
+         r.SetValues({2, std::nan(""), 1, -HUGE_VAL, std::nan(""), 0.5});
+         r.Options = 0;
+       },
+       {2, 1, 0.5}},
+      {"a sorted list without them",
+       [](TMavaInputRange& r) {
+         r.SetValues({std::nan(""), 3, HUGE_VAL, 1, std::nan(""), 2});
+         r.Options = 3;
+       },
+       {1, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
