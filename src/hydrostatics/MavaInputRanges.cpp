@@ -52,11 +52,10 @@ void SaveIntegers(TMavaFileBuffer& Buffer, const TMavaIntegerArray& Values) {
 // ---------------------------------------------------------------------------
 
 void NormaliseValues(TFloatArray& Values, std::uint8_t Options) {
-  // Only a damaged file holds a value that is not finite; it means nothing
-  // to a calculation and breaks the ordering the sort relies on.
-  Values.erase(std::remove_if(Values.begin(), Values.end(), [](double v) { return !std::isfinite(v); }),
-               Values.end());
   if (!(Options & InputRangeOption::Sort)) return;
+  // A value that is not a number has no place in a sorted list (and would
+  // break the sort's ordering); files can hold such values.
+  std::erase_if(Values, [](double v) { return !std::isfinite(v); });
   std::sort(Values.begin(), Values.end());
   if (Options & InputRangeOption::Unique) {
     TFloatArray kept;
@@ -193,7 +192,14 @@ void TMavaInputRange::LoadOld(TMavaFileBuffer& Buffer) {
 }
 
 void TMavaInputRange::SaveOld(TMavaFileBuffer& Buffer) const {
-  const TFloatArray produced = GetValues();
+  TFloatArray produced = GetValues();
+  if (Buffer.SinglePrecision) {
+    // The list as it will read back: values that meet once narrowed to
+    // singles are merged now, so that reading and writing again gives the
+    // same list.
+    for (double& v : produced) v = static_cast<float>(v);
+    NormaliseValues(produced, Options);
+  }
   Buffer.AddFloatArray(static_cast<std::int32_t>(produced.size()), produced);
 }
 

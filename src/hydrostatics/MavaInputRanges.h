@@ -71,8 +71,7 @@ struct TMavaInputRange {
   void SaveListLayout(TMavaFileBuffer& Buffer, int Version) const;
 };
 
-// Drops values that are not finite, then sorts and cleans a list by the
-// option bits (see InputRangeOption).
+// Sorts and cleans a list by the option bits (see InputRangeOption).
 void NormaliseValues(TFloatArray& Values, std::uint8_t Options);
 
 // Input of the hydrostatics table and the design hydrostatics report.

@@ -177,17 +177,20 @@ void TMavaProjectSettings::LoadBinary(TMavaFileBuffer& Buffer) {
   // 5-7
   Buffer.LoadBoolean(MainParticularsSet);
   Buffer.LoadFloat(FWaterDensity);
-  if (v <= 29 && FOwner) {
-    // Stored in the project's units; a conversion of 0 leaves it.
-    const double one = FOwner->DensityToProject(1.0);
-    FWaterDensity /= (one == 0.0 || !std::isfinite(one)) ? 1.0 : one;
-  }
   Buffer.LoadFloat(FAppendageCoefficient);
   Buffer.LoadBoolean(FShadeUnderwater);
   std::int32_t color = 0;
   Buffer.LoadInteger(color);
   FUnderwaterColor = static_cast<std::uint32_t>(color);
   UnitSystem = LoadIntegerAsByte(Buffer);
+  if (v <= 29 && FOwner) {
+    // Stored in the project's units: converted back in the unit system this
+    // record holds (it follows the density), the one the writer used; the
+    // system the model had before reading would turn an imperial density
+    // into a new value at every save. A conversion of 0 leaves it.
+    const double one = FOwner->DensityToProject(1.0);
+    FWaterDensity /= (one == 0.0 || !std::isfinite(one)) ? 1.0 : one;
+  }
   // 8-9
   if (v >= 6) {
     Buffer.LoadBoolean(FDefaultMidship);

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "foundation/MavaFileBuffer.h"
@@ -89,6 +90,21 @@ std::uint16_t TMavaReferenceImage::FlagsForVersion(std::uint16_t V) const {
   return F;
 }
 
+void TMavaReferenceImage::AddStoredPicture(TMavaFileBuffer& B) const {
+  // The picture record of AddImage (width, height, byte count, bytes),
+  // written straight from the kept bytes: pictures are the bulk of a model.
+  if (PictureBytes.size() > (std::size_t)INT32_MAX) {
+    B.AddInteger(PictureWidth);
+    B.AddInteger(PictureHeight);
+    B.AddInteger(0);
+    return;
+  }
+  B.AddInteger(PictureWidth);
+  B.AddInteger(PictureHeight);
+  B.AddInteger((std::int32_t)PictureBytes.size());
+  B.AddData(PictureBytes.data(), (std::int64_t)PictureBytes.size());
+}
+
 void TMavaReferenceImage::SaveToStream(TMavaFileBuffer& B) {
   const std::uint16_t v = B.Version;
   B.AddInteger(View);
@@ -147,12 +163,12 @@ void TMavaReferenceImage::SaveToStream(TMavaFileBuffer& B) {
   if (v >= Fv709) {
     if (HasPicture()) {
       B.AddByte((std::uint8_t)(ImageFormat + 1));
-      B.AddImage(TStoredPicture(PictureWidth, PictureHeight, PictureBytes));
+      AddStoredPicture(B);
     } else {
       B.AddByte(0);
     }
   } else if (HasPicture() && ImageFormat == 0) {
-    B.AddImage(TStoredPicture(PictureWidth, PictureHeight, PictureBytes));
+    AddStoredPicture(B);
   } else {
     // Older versions hold only JPEG pictures: raster pictures are converted,
     // a metafile or a missing picture is stored as an empty JPEG.

@@ -64,4 +64,7 @@ public:
   std::int32_t PictureWidth = 0, PictureHeight = 0;
   std::vector<std::uint8_t> PictureBytes;
   TTavren* Owner;
+
+private:
+  void AddStoredPicture(TMavaFileBuffer& Buffer) const;
 };

@@ -5,29 +5,38 @@
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
 
+namespace {
+bool FromForwardPP(const TMavaProjectSettings& S) {
+  return S.LongitudinalReference == TMavaProjectRefPoint::RpForwardPP;
+}
+bool StarboardPositive(const TMavaProjectSettings& S) {
+  return S.TransverseReference == TMavaProjectTrvRefPoint::TrSB;
+}
+}  // namespace
+
 double TTavren::ConvertX(double X) const {
-  const auto& S = *ProjectSettings;
-  return S.ProjectRefPoint == RpForwardPP ? S.Origin.X - X : X - S.Origin.X;
+  const double O = ProjectSettings->Origin().X;
+  return FromForwardPP(*ProjectSettings) ? O - X : X - O;
 }
 
 double TTavren::ConvertY(double Y) const {
-  const auto& S = *ProjectSettings;
-  return S.TrvRefPoint == TrSB ? S.Origin.Y - Y : Y - S.Origin.Y;
+  const double O = ProjectSettings->Origin().Y;
+  return StarboardPositive(*ProjectSettings) ? O - Y : Y - O;
 }
 
-double TTavren::ConvertZ(double Z) const { return Z - ProjectSettings->Origin.Z; }
+double TTavren::ConvertZ(double Z) const { return Z - ProjectSettings->Origin().Z; }
 
 double TTavren::ConvertXBack(double X) const {
-  const auto& S = *ProjectSettings;
-  return S.ProjectRefPoint == RpForwardPP ? S.Origin.X - X : X + S.Origin.X;
+  const double O = ProjectSettings->Origin().X;
+  return FromForwardPP(*ProjectSettings) ? O - X : X + O;
 }
 
 double TTavren::ConvertYBack(double Y) const {
-  const auto& S = *ProjectSettings;
-  return S.TrvRefPoint == TrSB ? S.Origin.Y - Y : Y + S.Origin.Y;
+  const double O = ProjectSettings->Origin().Y;
+  return StarboardPositive(*ProjectSettings) ? O - Y : Y + O;
 }
 
-double TTavren::ConvertZBack(double Z) const { return Z + ProjectSettings->Origin.Z; }
+double TTavren::ConvertZBack(double Z) const { return Z + ProjectSettings->Origin().Z; }
 
 T3DCoordinate TTavren::ConvertPoint(const T3DCoordinate& P) const {
   return T3DCoordinate{ConvertX(P.X), ConvertY(P.Y), ConvertZ(P.Z)};

@@ -170,7 +170,6 @@ bool TTavren::LoadBinary(TMavaFileBuffer& B) {
       }
     }
     if (Refused && v > CurrentFileVersion) FileVersion = CurrentFileVersion;
-    ProjectSettings->ResolveReferences();
     B.ShowReadError = ShowReadError && !B.ReadError;
   }
   if (Corrupt) {

@@ -5,11 +5,12 @@
 // (and removing the stand-in).
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaLaunching.h"
+#include "model/MavaLoadicatorData.h"
+#include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
 
-using TMavaPreferences = StandIn::TMavaPreferences;                 // STAND-IN: preferences
-using TMavaProjectSettings = StandIn::TMavaProjectSettings;         // STAND-IN: project settings
 using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
 using TMavaIntersection = StandIn::TMavaIntersection;               // STAND-IN: intersections
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks
@@ -19,7 +20,6 @@ using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN:
 using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN: deterministic damage
 using TMavaProbOilOutflow = StandIn::TMavaProbOilOutflow;           // STAND-IN: oil outflow
 using TMavaBallastWaterExchange = StandIn::TMavaBallastWaterExchange;  // STAND-IN
-using TMavaLoadicatorData = StandIn::TMavaLoadicatorData;           // STAND-IN: loading-computer data
 using TMavaSkeleton = StandIn::TMavaSkeleton;                       // STAND-IN: skeleton planes
 using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
 using TMavaTonnageCalculation = StandIn::TMavaTonnageCalculation;   // STAND-IN (exact record)

@@ -1,5 +1,6 @@
 // What the display settings and the units of measure ask of the model.
 #include "model/TavrenUnit.h"
+#include "model/MavaEnvelopes.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -66,7 +67,7 @@ std::uint8_t TTavrenUnitsOwner::ProjectUnitSystem() const {
   return M.ProjectSettings ? (std::uint8_t)M.ProjectSettings->UnitSystem : 0;
 }
 std::uint8_t TTavrenUnitsOwner::ProjectTransverseReference() const {
-  return M.ProjectSettings ? (std::uint8_t)M.ProjectSettings->TrvRefPoint : 0;
+  return M.ProjectSettings ? (std::uint8_t)M.ProjectSettings->TransverseReference : 0;
 }
 std::uint8_t TTavrenUnitsOwner::ProjectTrimConvention() const {
   return M.ProjectSettings ? M.ProjectSettings->TrimConvention : 0;
@@ -79,3 +80,28 @@ double TTavrenUnitsOwner::ConvertZ(double Z) const { return M.ProjectSettings ? 
 double TTavrenUnitsOwner::ConvertXBack(double X) const { return M.ProjectSettings ? M.ConvertXBack(X) : X; }
 double TTavrenUnitsOwner::ConvertYBack(double Y) const { return M.ProjectSettings ? M.ConvertYBack(Y) : Y; }
 double TTavrenUnitsOwner::ConvertZBack(double Z) const { return M.ProjectSettings ? M.ConvertZBack(Z) : Z; }
+
+// --- project settings --------------------------------------------------------
+
+
+void TTavrenProjectSettingsOwner::MarkModified() { M.SetFileChanged(true); }
+void TTavrenProjectSettingsOwner::InvalidateLoadCases() { M.Loadcases->InvalidateAll(); }
+void TTavrenProjectSettingsOwner::InvalidateProbabilisticDamage() { M.ProbDamageStability->Modified = true; }
+void TTavrenProjectSettingsOwner::ResetCalculations() { M.ResetCalculations(); }
+bool TTavrenProjectSettingsOwner::IsDestroying() const { return M.IsDestroying(); }
+bool TTavrenProjectSettingsOwner::HasPreferences() const { return M.Preferences != nullptr; }
+TMavaProjectRefPoint TTavrenProjectSettingsOwner::DefaultRefPoint() const { return M.Preferences->DefaultRefPoint; }
+TMavaProjectTrvRefPoint TTavrenProjectSettingsOwner::DefaultTransverseReference() const {
+  return M.Preferences->DefaultTransverseReference;
+}
+std::uint32_t TTavrenProjectSettingsOwner::UnderwaterColor() const {
+  return static_cast<std::uint32_t>(M.Preferences->UnderWaterColor);
+}
+double TTavrenProjectSettingsOwner::DensityToProject(double Density) const {
+  return M.ProjectUnits ? M.ProjectUnits->DensityToProject(Density) : Density;
+}
+int TTavrenProjectSettingsOwner::CriticalPointCount() const { return M.CriticalPoints ? M.CriticalPoints->Count() : 0; }
+int TTavrenProjectSettingsOwner::WindSilhouetteCount() const { return M.NumberOfWindSilhouettes(); }
+std::unique_ptr<IMavaEnvelope> TTavrenProjectSettingsOwner::CreateEnvelope() {
+  return std::make_unique<TMavaEnvelope>();
+}

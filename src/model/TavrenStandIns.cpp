@@ -1,23 +1,17 @@
 #include "model/TavrenStandIns.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/TavrenUnit.h"
+#include "tanks/MavaWeightGroup.h"
+#include "surface/MavaSubdivisionSurface.h"
 
 namespace StandIn {
-
-void TMavaProjectSettings::Clear() {
-  Origin = T3DCoordinate{0.0, 0.0, 0.0};
-  ProjectRefPoint = RpAftPP;
-  TrvRefPoint = TrPS;
-  UnitSystem = 0;
-  TrimConvention = 0;
-  WaterDensity = 1.025;
-  CoefficientsOnSubmergedBody = false;
-}
 
 // --- tonnage -----------------------------------------------------------------
 
@@ -78,6 +72,635 @@ void TMavaTonnageCalculation::LoadBinary(TMavaFileBuffer& B) {
   }
 }
 
+// --- 2D arrangement drawings ---------------------------------------------------------
+
+void TMava2DArrangement::Clear() {
+  Valid = false;
+  ShadedHull = true;
+  GrayScale = false;
+  ShowCreases = true;
+  ShowWindSilhouette = true;
+  OptimizeLabels = true;
+  ViewPlacement = 0;
+  SectionsLookForward = 1;
+  // Only the tank drawing shows the legend and the openings by default.
+  ShowLegend = Kind == akTanks;
+  ShowTankOpenings = Kind == akTanks;
+  StoredFlag = true;
+  FillSeaWaterTanks = true;
+  Layers.clear();
+  PageIndex = -1;
+  ShowReferenceImages = true;
+}
+
+void TMava2DArrangement::RemoveLayerReferences(const void* Layer) {
+  std::erase(Layers, static_cast<const TMavaSubdivisionLayer*>(Layer));
+}
+
+void TMava2DArrangement::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  B.AddBoolean(GrayScale);
+  B.AddBoolean(ShadedHull);
+  if (v >= Fv341) {
+    B.AddBoolean(OptimizeLabels);
+    if (v >= Fv342) {
+      B.AddInteger(v <= Fv375 && ViewPlacement == 2 ? 0 : ViewPlacement);
+      if (v >= Fv351) {
+        B.AddBoolean(ShowLegend);
+        if (v >= Fv445) B.AddBoolean(ShowTankOpenings);
+        if (v >= Fv452) B.AddBoolean(FillSeaWaterTanks);
+        if (v >= Fv627) B.AddInteger(SectionsLookForward);
+        if (v >= Fv700) B.AddBoolean(ShowCreases);
+        if (v >= Fv706) B.AddBoolean(ShowWindSilhouette);
+        if (v >= Fv708) {
+          const TMavaSubdivisionSurface& S = *Owner->Surface;
+          std::vector<std::int32_t> Indexes;
+          for (const TMavaSubdivisionLayer* L : Layers)
+            for (std::int32_t i = 0; i < S.NumberOfLayers(); ++i)
+              if (S.Layers[(std::size_t)i].get() == L) Indexes.push_back(i);
+          B.AddInteger((std::int32_t)Indexes.size());
+          for (std::int32_t i : Indexes) B.AddInteger(i);
+        }
+      }
+    }
+  }
+  if (Kind == akTanks && v <= Fv322) B.AddBoolean(StoredFlag);
+  B.AddInteger(0);  // views
+  if (v >= Fv1124) {
+    B.AddInteger(-1);  // the current page: none without pages
+    B.AddInteger(0);   // layout pages
+  }
+  if (v >= Fv1515) B.AddBoolean(ShowReferenceImages);
+  if (Kind == akCriticalPoints && v >= Fv323 && v <= Fv810) B.AddBoolean(true);
+  if (Kind == akTanks && v >= Fv323) B.AddBoolean(StoredFlag);
+}
+
+void TMava2DArrangement::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  auto LoadCode = [&](std::uint8_t& Field, std::uint8_t Max) {
+    std::int32_t i = 0;
+    B.LoadInteger(i);
+    if (i < 0 || i > Max)
+      B.FailRead();
+    else
+      Field = (std::uint8_t)i;
+  };
+  B.LoadBoolean(GrayScale);
+  B.LoadBoolean(ShadedHull);
+  SectionsLookForward = 0;  // older files look aft
+  if (v >= Fv341) {
+    B.LoadBoolean(OptimizeLabels);
+    if (v >= Fv342) {
+      LoadCode(ViewPlacement, 2);
+      if (v >= Fv351) {
+        B.LoadBoolean(ShowLegend);
+        if (v >= Fv445) B.LoadBoolean(ShowTankOpenings);
+        if (v >= Fv452) B.LoadBoolean(FillSeaWaterTanks);
+        if (v >= Fv627) LoadCode(SectionsLookForward, 1);
+        if (v >= Fv700) B.LoadBoolean(ShowCreases);
+        if (v >= Fv706) B.LoadBoolean(ShowWindSilhouette);
+        if (v >= Fv708) {
+          std::int32_t n = 0;
+          B.LoadInteger(n);
+          if (!B.CheckCount(n, 4)) return;
+          const TMavaSubdivisionSurface& S = *Owner->Surface;
+          for (std::int32_t k = 0; k < n; ++k) {
+            std::int32_t i = -1;
+            B.LoadInteger(i);
+            if (i >= 0 && i < S.NumberOfLayers()) Layers.push_back(S.Layers[(std::size_t)i].get());
+          }
+        }
+      }
+    }
+  }
+  if (Kind == akTanks && v <= Fv322) B.LoadBoolean(StoredFlag);
+  // Views and layout pages need the drawings' own classes.
+  std::int32_t Views = 0;
+  B.LoadInteger(Views);
+  if (Views != 0) {
+    B.FailRead();
+    return;
+  }
+  if (v >= Fv1124) {
+    B.LoadInteger(PageIndex);
+    std::int32_t Pages = 0;
+    B.LoadInteger(Pages);
+    if (Pages != 0) {
+      B.FailRead();
+      return;
+    }
+    PageIndex = -1;
+  }
+  if (v >= Fv1515) B.LoadBoolean(ShowReferenceImages);
+  if (Kind == akCriticalPoints && v >= Fv323 && v <= Fv810) {
+    bool Ignored;
+    B.LoadBoolean(Ignored);
+  }
+  if (Kind == akTanks && v >= Fv323) B.LoadBoolean(StoredFlag);
+}
+
+// --- tank list ---------------------------------------------------------------------------
+
+void TMavaTankList::Clear() {
+  for (bool& f : Display) f = true;
+  Frozen = false;
+  PermeabilityInFSM = true;
+  Arrangement.Clear();
+}
+
+void TMavaTankList::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  for (int i = 0; i < 4; ++i) B.AddBoolean(Display[i]);
+  if (v >= Fv620) {
+    B.AddBoolean(Display[4]);
+    B.AddBoolean(Display[5]);
+  }
+  if (v >= Fv719) B.AddBoolean(Display[6]);
+  if (v >= Fv935) B.AddBoolean(Display[7]);
+  if (v >= Fv1412) B.AddBoolean(Display[8]);
+  if (v <= Fv313) B.AddInteger(0);  // weight groups of that era
+  if (v >= Fv333) B.AddInteger(0);  // external tanks
+  B.AddInteger(0);                  // tanks
+  if (v < Fv321) return;
+  if (v <= Fv325) B.AddInteger(0);  // tank connections of that era
+  Arrangement.SaveBinary(B);
+  if (v >= Fv618) B.AddInteger(0);  // cross-flooding devices
+  if (v >= Fv706) B.AddInteger(0);  // anti-heeling pairs
+  if (v >= Fv802) B.AddBoolean(PermeabilityInFSM);
+}
+
+void TMavaTankList::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  // Tanks and the objects that refer to them need the real module.
+  auto NoObjects = [&B] {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (n != 0) B.FailRead();
+    return n == 0;
+  };
+  for (int i = 0; i < 4; ++i) B.LoadBoolean(Display[i]);
+  if (v >= Fv620) {
+    B.LoadBoolean(Display[4]);
+    B.LoadBoolean(Display[5]);
+  }
+  if (v >= Fv719) B.LoadBoolean(Display[6]);
+  if (v >= Fv935) B.LoadBoolean(Display[7]);
+  if (v >= Fv1412) B.LoadBoolean(Display[8]);
+  if (v <= Fv313) {
+    // The weight groups of that era join the model's groups.
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4 + 4 + 1 + (B.SinglePrecision ? 4 : 8))) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      std::string Description;
+      std::int32_t Colour = 0;
+      bool Ignored;
+      double Density = 0.0;
+      B.LoadString(Description);
+      B.LoadInteger(Colour);
+      B.LoadBoolean(Ignored);
+      B.LoadFloat(Density);
+      TMavaWeightGroup* Group = TTavrenBase::Create<TMavaWeightGroup>(Owner).release();
+      Owner->WeightGroups.Add(Group);
+      Group->SetDescription(Description);
+      Group->Color = Colour;
+    }
+  }
+  if (v >= Fv333 && !NoObjects()) return;
+  if (!NoObjects()) return;
+  if (v < Fv321) return;
+  if (v <= Fv325) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      std::int32_t First = -1;
+      B.LoadInteger(First);
+      if (First == -1) continue;
+      // Without tanks no connection names a tank; its points cannot be kept.
+      B.FailRead();
+    }
+  }
+  Arrangement.LoadBinary(B);
+  if (v >= Fv618 && !NoObjects()) return;
+  if (v >= Fv706 && !NoObjects()) return;
+  if (v >= Fv802) B.LoadBoolean(PermeabilityInFSM);
+}
+
+// --- inclining test --------------------------------------------------------------------
+
+void TMavaIncliningTest::Clear() {
+  for (std::string& s : Identification) s.clear();
+  TestDate = 0.0;
+  for (std::string& s : Attendees) s.clear();
+  WindSpeed = 0.0;
+  WindDirection.clear();
+  Notes.clear();
+  TestKind = 0;
+  StoredOption = 0;
+  Arrangement.Clear();
+  WaterDensity = Owner && Owner->ProjectSettings ? Owner->ProjectSettings->WaterDensity() : 1.025;
+  for (TDraftReading& d : Drafts) d = TDraftReading();
+  LightshipVCG = 0.0;
+  UseMidshipMarks = CorrectForDeflection = true;
+  WeatherConditionsOK = SufficientWaterDepth = MooringLinesSlack = false;
+}
+
+void TMavaIncliningTest::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  if (v >= Fv812) {
+    for (const std::string& s : Identification) B.AddString(s);
+    B.AddFloat(TestDate);
+    for (const std::string& s : Attendees) B.AddString(s);
+    B.AddFloat(WindSpeed);
+    B.AddString(WindDirection);
+    B.AddString(Notes);
+    if (v >= Fv813)
+      for (bool f : {CorrectForDeflection, WeatherConditionsOK, SufficientWaterDepth, MooringLinesSlack})
+        B.AddBoolean(f);
+    if (v >= Fv814) B.AddBoolean(UseMidshipMarks);
+    if (v >= Fv933) {
+      B.AddByte(StoredOption);
+      B.AddByte(TestKind);
+    }
+    if (v >= Fv1131 && v <= Fv1517) B.AddBoolean(false);
+    if (v >= Fv1355) B.AddFloat(LightshipVCG);
+  }
+  Arrangement.SaveBinary(B);
+  B.AddFloat(WaterDensity);
+  B.AddInteger(0);  // test weights
+  B.AddInteger(0);  // pendulums
+  if (v >= Fv813) {
+    for (const TDraftReading& d : Drafts) {
+      for (double x : {d.Position, d.DraftPS, d.DraftSB, d.KeelPlateThickness}) B.AddFloat(x);
+      if (v >= Fv1130) B.AddFloat(d.KeelHeight);
+    }
+  } else {
+    B.AddInteger(0);  // older files cannot hold the readings
+  }
+  B.AddInteger(0);  // observations
+  for (int List = 0; List < (v >= Fv812 ? 4 : 3); ++List) B.AddInteger(0);
+}
+
+void TMavaIncliningTest::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  auto NoItems = [&B] {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    // Test weights, pendulums, observations and weights need the real module.
+    if (n != 0) B.FailRead();
+    return n == 0;
+  };
+  if (v >= Fv812) {
+    for (std::string& s : Identification) B.LoadString(s);
+    B.LoadFloat(TestDate);
+    for (std::string& s : Attendees) B.LoadString(s);
+    B.LoadFloat(WindSpeed);
+    B.LoadString(WindDirection);
+    B.LoadString(Notes);
+    if (v >= Fv813)
+      for (bool* f : {&CorrectForDeflection, &WeatherConditionsOK, &SufficientWaterDepth, &MooringLinesSlack})
+        B.LoadBoolean(*f);
+    if (v >= Fv814) B.LoadBoolean(UseMidshipMarks);
+    if (v >= Fv933) {
+      B.LoadByte(StoredOption);
+      B.LoadByte(TestKind);
+      if (TestKind > 1) B.FailRead();
+    }
+    if (v >= Fv1131 && v <= Fv1517) {
+      bool Ignored;
+      B.LoadBoolean(Ignored);
+    }
+    if (v >= Fv1355) B.LoadFloat(LightshipVCG);
+  }
+  Arrangement.LoadBinary(B);
+  B.LoadFloat(WaterDensity);
+  if (!NoItems() || !NoItems()) return;
+  if (v >= Fv813) {
+    for (TDraftReading& d : Drafts) {
+      for (double* x : {&d.Position, &d.DraftPS, &d.DraftSB, &d.KeelPlateThickness}) B.LoadFloat(*x);
+      if (v >= Fv1130) B.LoadFloat(d.KeelHeight);
+    }
+  } else {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    const int FloatSize = B.SinglePrecision ? 4 : 8;
+    if (!B.CheckCount(n, 4 + 2 * FloatSize + 1)) return;
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::int32_t Mark = -1;
+      double PS = 0.0, SB = 0.0;
+      bool Ignored;
+      B.LoadInteger(Mark);
+      B.LoadFloat(PS);
+      B.LoadFloat(SB);
+      B.LoadBoolean(Ignored);
+      if (i > 2) continue;
+      TDraftReading& d = Drafts[i];
+      if (const TMavaDraughtMark* M = Owner->ProjectSettings->DraughtMark(Mark)) {
+        d.Position = M->X;
+        d.KeelPlateThickness = M->KeelPlateThickness;
+      }
+      d.DraftPS = PS;
+      d.DraftSB = SB;
+    }
+  }
+  if (!NoItems()) return;
+  for (int List = 0; List < (v >= Fv812 ? 4 : 3); ++List)
+    if (!NoItems()) return;
+}
+
+// --- ballast water exchange ------------------------------------------------------------
+
+void TMavaBallastWaterExchange::Clear() {
+  Conditions = 0;
+  SummaryOption = false;
+  ReportKind = 1;
+  // A cleared model starts without the previous model's pump capacity.
+  PumpCapacity = 0.0;
+}
+
+void TMavaBallastWaterExchange::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  if (v >= Fv615) {
+    B.AddFloat(PumpCapacity);
+    if (v >= Fv810) {
+      B.AddBoolean(SummaryOption);
+      B.AddInteger(ReportKind);
+    }
+    B.AddInteger(Conditions);
+    for (std::int32_t i = 0; i < Conditions; ++i) {
+      B.AddInteger(-1);  // no base condition
+      B.AddInteger(0);   // stages
+    }
+  } else {
+    B.AddInteger(-1);
+    B.AddFloat(PumpCapacity);
+    B.AddInteger(0);
+  }
+}
+
+void TMavaBallastWaterExchange::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  // A base index names no condition while there is no loading-condition
+  // list; stages need the real module.
+  auto LoadCondition = [&B] {
+    std::int32_t Base = -1, Stages = 0;
+    B.LoadInteger(Base);
+    B.LoadInteger(Stages);
+    if (Stages != 0) B.FailRead();
+  };
+  if (v >= Fv615) {
+    B.LoadFloat(PumpCapacity);
+    if (v >= Fv810) {
+      B.LoadBoolean(SummaryOption);
+      std::int32_t Kind = 1;
+      B.LoadInteger(Kind);
+      if ((Kind & 0xFF) > 1)
+        B.FailRead();
+      else
+        ReportKind = (std::uint8_t)(Kind & 0xFF);
+    }
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 8)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) LoadCondition();
+    if (!B.ReadError) Conditions = n;
+  } else {
+    std::int32_t Base = -1, Stages = 0;
+    B.LoadInteger(Base);
+    B.LoadFloat(PumpCapacity);
+    B.LoadInteger(Stages);
+    if (Stages != 0) B.FailRead();
+    Conditions = 1;  // one condition is always made
+  }
+}
+
+// --- resistance -----------------------------------------------------------------------
+
+namespace {
+// The shared-input record: its fields by kind, in file order; the last five
+// floats are stored from version 255 on.
+constexpr const char* SharedInputLayout = "bfffffffffffffibfffbififffifififififfiffffffbfffff";
+constexpr int SharedInputTail = 5;
+// Integers stored as bytes in memory: SternType (0..3) and RudderType.
+constexpr int SternTypeIndex = 0, RudderTypeIndex = 5;
+}  // namespace
+
+void TMavaResistanceModule::Clear() {
+  CurrentSpeed = 10.0;
+  MinSpeed = 0.0;
+  MaxSpeed = 20.0;
+  SpeedStep = 1.0;
+  OutputKind = DisplayByte = 0;
+  ShowDataPoints = false;
+  Booleans = {true, true, false, false};  // extract, estimate angle, extract transom, extract bulb
+  // SternType, SkegCount, NumberOfPropellers, NumberOfBlades, NumberOfRudders,
+  // RudderType, BracketCount, BossingCount, ThrusterCount.
+  Integers = {2, 0, 0, 4, 1, 0, 0, 0, 0};
+  Floats.assign(37, 0.0);
+  Floats[0] = 15.0;  // water temperature
+  Floats[1] = Owner && Owner->ProjectSettings ? Owner->ProjectSettings->Draft() : 0.0;
+  Floats[13] = 15.0;  // entrance angle
+  Floats[18] = 0.5;   // blade area ratio
+  Floats[19] = 1.27;  // pitch-diameter ratio
+  for (int i = 0; i < 5; ++i) {
+    Selected[i] = true;
+    PowerFactor[i] = 1.0;
+  }
+}
+
+void TMavaResistanceModule::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  B.AddFloat(MinSpeed);
+  B.AddFloat(MaxSpeed);
+  B.AddFloat(SpeedStep);
+  if (v >= Fv313) {
+    B.AddInteger(OutputKind);
+    B.AddBoolean(ShowDataPoints);
+    B.AddInteger(DisplayByte);
+  }
+  const std::string_view Layout(SharedInputLayout);
+  const std::size_t End = v >= Fv920 ? Layout.size() : Layout.size() - SharedInputTail;
+  std::size_t b = 0, i = 0, f = 0;
+  for (std::size_t k = 0; k < End; ++k) {
+    if (Layout[k] == 'b') B.AddBoolean(Booleans[b++]);
+    else if (Layout[k] == 'i') B.AddInteger(Integers[i++]);
+    else B.AddFloat(Floats[f++]);
+  }
+  for (int m = 0; m < 5; ++m) {
+    if (m == 3 && v < Fv313) continue;
+    B.AddBoolean(Selected[m]);
+    B.AddFloat(PowerFactor[m]);
+  }
+}
+
+void TMavaResistanceModule::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  B.LoadFloat(MinSpeed);
+  B.LoadFloat(MaxSpeed);
+  B.LoadFloat(SpeedStep);
+  if (v >= Fv313) {
+    std::int32_t Kind = 0, Byte = 0;
+    B.LoadInteger(Kind);
+    B.LoadBoolean(ShowDataPoints);
+    B.LoadInteger(Byte);
+    if (Kind < 0 || Kind > 2)
+      B.FailRead();
+    else
+      OutputKind = (std::uint8_t)Kind;
+    DisplayByte = (std::uint8_t)Byte;
+  }
+  const std::string_view Layout(SharedInputLayout);
+  const std::size_t End = v >= Fv920 ? Layout.size() : Layout.size() - SharedInputTail;
+  std::size_t b = 0, i = 0, f = 0;
+  for (std::size_t k = 0; k < End; ++k) {
+    if (Layout[k] == 'b') {
+      bool x = false;
+      B.LoadBoolean(x);
+      Booleans[b++] = x;
+    } else if (Layout[k] == 'i') {
+      B.LoadInteger(Integers[i++]);
+    } else {
+      B.LoadFloat(Floats[f++]);
+    }
+  }
+  // The byte fields are narrowed; a stern type beyond the four is damage.
+  Integers[RudderTypeIndex] &= 0xFF;
+  if (Integers[SternTypeIndex] < 0 || Integers[SternTypeIndex] > 3) B.FailRead();
+  for (int m = 0; m < 5; ++m) {
+    if (m == 3 && v < Fv313) continue;
+    bool s = true;
+    B.LoadBoolean(s);
+    Selected[m] = s;
+    B.LoadFloat(PowerFactor[m]);
+    if (v < Fv505) PowerFactor[m] = 1.0;
+  }
+}
+
+// --- probabilistic oil outflow ----------------------------------------------------------
+
+void TMavaProbOilOutflow::Clear() {
+  TMavaProbOilOutflow Defaults(nullptr);
+  LightDraught = Defaults.LightDraught;
+  DeepestDraught = Defaults.DeepestDraught;
+  Depth = Defaults.Depth;
+  OilPermeability = Defaults.OilPermeability;
+  OilDensity = Defaults.OilDensity;
+  SeaWaterDensity = Defaults.SeaWaterDensity;
+  StoredMode = 0;
+  StoredCount = 2;
+  UseTankDensities = StoredFlag = false;
+  WeightGroups.clear();
+}
+
+void TMavaProbOilOutflow::RemoveWeightGroup(const TTavrenBase* Group) {
+  if (std::erase(WeightGroups, Group) > 0 && Owner) Owner->SetFileChanged(true);
+}
+
+void TMavaProbOilOutflow::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  for (double x : {LightDraught, DeepestDraught, Depth, OilPermeability, OilDensity, SeaWaterDensity}) B.AddFloat(x);
+  if (v >= Fv410) {
+    B.AddInteger(StoredMode);
+    B.AddInteger(StoredCount);
+    if (v >= Fv417) B.AddBoolean(UseTankDensities);
+    if (v >= Fv423) B.AddBoolean(StoredFlag);
+  }
+  B.AddInteger((std::int32_t)WeightGroups.size());
+  for (TTavrenBase* Group : WeightGroups) B.AddInteger(Group->GetIndex());
+}
+
+void TMavaProbOilOutflow::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  for (double* x : {&LightDraught, &DeepestDraught, &Depth, &OilPermeability, &OilDensity, &SeaWaterDensity})
+    B.LoadFloat(*x);
+  if (v >= Fv410) {
+    std::int32_t Mode = 0;
+    B.LoadInteger(Mode);
+    StoredMode = (std::uint8_t)(Mode & 0xFF);
+    B.LoadInteger(StoredCount);
+    if (v >= Fv417) B.LoadBoolean(UseTankDensities);
+    if (v >= Fv423) B.LoadBoolean(StoredFlag);
+  }
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  if (!B.CheckCount(n, 4)) return;
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t Index = -1;
+    B.LoadInteger(Index);
+    if (TTavrenBase* Group = Owner->WeightGroups.Items(Index)) WeightGroups.push_back(Group);
+  }
+}
+
+// --- skeleton --------------------------------------------------------------------
+
+void TMavaSkeleton::Clear() {
+  ZeroPosition = 0.0;
+  Reversed = false;
+  Steps.clear();
+  SettingsNumber1 = 10;
+  SettingsNumber2 = 1;
+  const bool Defaults[5] = {true, true, true, true, false};
+  std::copy(Defaults, Defaults + 5, SettingsFlags);
+}
+
+void TMavaSkeleton::SaveBinary(TMavaFileBuffer& B) const {
+  const std::uint16_t v = B.Version;
+  B.AddInteger(0);  // planes
+  if (v < Fv628) return;
+  if (v >= Fv706) B.AddFloat(ZeroPosition);
+  if (v >= Fv713) B.AddBoolean(Reversed);
+  B.AddInteger((std::int32_t)Steps.size());
+  for (const TSpacingStep& S : Steps) {
+    B.AddInteger(S.FrameNumber);
+    B.AddFloat(S.Spacing);
+    B.AddFloat(S.Position);
+  }
+  B.AddInteger(SettingsNumber1);
+  B.AddInteger(SettingsNumber2);
+  // The second and third flags are stored in swapped order.
+  for (int i : {0, 2, 1, 3}) B.AddBoolean(SettingsFlags[i]);
+  if (v >= Fv711) B.AddBoolean(SettingsFlags[4]);
+}
+
+void TMavaSkeleton::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  std::int32_t Planes = 0;
+  B.LoadInteger(Planes);
+  // Skeleton planes need the real module; reading on would misplace every later section.
+  if (Planes != 0) {
+    B.FailRead();
+    return;
+  }
+  if (v < Fv628) return;
+  if (v >= Fv706) B.LoadFloat(ZeroPosition);
+  if (v >= Fv713) B.LoadBoolean(Reversed);
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  const int FloatSize = B.SinglePrecision ? 4 : 8;
+  if (!B.CheckCount(n, 4 + 2 * FloatSize)) return;
+  Steps.resize((std::size_t)n);
+  double Previous = 1.0;
+  for (TSpacingStep& S : Steps) {
+    B.LoadInteger(S.FrameNumber);
+    B.LoadFloat(S.Spacing);
+    B.LoadFloat(S.Position);
+    if (!(std::fabs(S.Spacing) >= 1e-6)) S.Spacing = Previous;
+    Previous = S.Spacing;
+  }
+  B.LoadInteger(SettingsNumber1);
+  B.LoadInteger(SettingsNumber2);
+  for (int i : {0, 2, 1, 3}) B.LoadBoolean(SettingsFlags[i]);
+  if (v >= Fv711) B.LoadBoolean(SettingsFlags[4]);
+}
+
 // --- draft survey ----------------------------------------------------------------
 
 void TMavaDraftSurvey::SaveBinary(TMavaFileBuffer& B) const { B.AddBoolean(false); }
@@ -92,7 +715,8 @@ void TMavaDraftSurvey::LoadBinary(TMavaFileBuffer& B) {
 
 // --- critical points ------------------------------------------------------------------
 
-TMavaCriticalPointList::TMavaCriticalPointList(TTavren* AOwner) : TModule(AOwner), Drawing(AOwner) {}
+TMavaCriticalPointList::TMavaCriticalPointList(TTavren* AOwner)
+    : TModule(AOwner), Drawing(AOwner, TMava2DArrangement::akCriticalPoints) {}
 
 void TMavaCriticalPointList::Clear() { Drawing.Clear(); }
 

@@ -12,8 +12,10 @@
 // A stand-in offers only what the model document itself calls (Clear, the
 // invalidation hooks of Rebuild, the flags the model reads) and its section
 // of the model file:
-// (Display settings, units of measure and launching data are the real
-// classes: model/MavaDisplaySettings.h, MavaProjectUnits.h, MavaLaunching.h.)
+// (Display settings, project settings, units of measure, launching data,
+// the loading-computer data and the preferences are the real classes:
+// model/MavaDisplaySettings.h, MavaProjectSettings.h, MavaProjectUnits.h,
+// MavaLaunching.h, MavaLoadicatorData.h, MavaPreferences.h.)
 //
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
 //     module's own specification gives for an empty module, and a file that
@@ -35,15 +37,15 @@
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
+#include "model/MavaProjectTypes.h"
+#include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
 
 class TTavren;
 class TTavrenBase;
 class TMavaFileBuffer;
+class TMavaSubdivisionLayer;
 
-enum TMavaProjectRefPoint : std::uint8_t { RpAftPP, RpForwardPP, RpMidship, RpCustom };
-enum TMavaProjectTrvRefPoint : std::uint8_t { TrPS, TrSB };
-enum TMavaCoordinateOrder : std::uint8_t { CoZXY, CoXYZ };
 
 namespace StandIn {
 
@@ -72,43 +74,6 @@ public:
 
 // --- beside the model (other branches of this subsystem) -------------------
 
-// Preferences (per-user settings): only what the model reads. Not stored in
-// the model file.
-class TMavaPreferences : public TModule {
-public:
-  explicit TMavaPreferences(TTavren* AOwner) : TModule(AOwner), DefaultUnits(std::make_unique<TMavaProjectUnits>()) {}
-  // The units a new project starts with.
-  std::unique_ptr<TMavaProjectUnits> DefaultUnits;
-  TColor SelectColor = 0x00FFFF;
-  std::int32_t PointSize = 4;
-  TColor LayerColor = 0x00FFFF80;
-  TMavaCoordinateOrder CoordinateOrder = CoXYZ;
-  std::int32_t MaxUndoMemory = 150;
-};
-
-// Project settings: the reference system of shown coordinates and the few
-// values the model reads.
-class TMavaProjectSettings : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void Clear() override;
-  void Reset() { Clear(); }
-  // Re-links the references of the criterion sections after a read.
-  void ResolveReferences() {}
-  // x: the origin of longitudinal coordinates; y: of transverse ones; z: the base plane.
-  T3DCoordinate Origin{};
-  TMavaProjectRefPoint ProjectRefPoint = RpAftPP;
-  TMavaProjectTrvRefPoint TrvRefPoint = TrPS;
-  // As stored: 0 metric, 1 imperial.
-  std::int32_t UnitSystem = 0;
-  // 1: trims are shown bow down negative.
-  std::uint8_t TrimConvention = 0;
-  // t/m3.
-  double WaterDensity = 1.025;
-  // Coefficients on the actual submerged body (else on the project's main dimensions).
-  bool CoefficientsOnSubmergedBody = false;
-};
-
 // --- later subsystems ------------------------------------------------------
 
 class TMavaHydrostaticCalc : public TModule {
@@ -124,21 +89,6 @@ public:
   bool Build = false;
 };
 
-class TMavaTankList : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void Reindex() {}
-  // Marks the compartments for rebuilding unless the list is frozen.
-  void RebuildAll(bool Value) {
-    if (!Frozen) CompartmentsBuilt = Value;
-  }
-  void ReorderByWeightGroup() {}
-  std::int32_t NumberOfSelectedTanks() const { return 0; }
-  void RemoveLayerReferences(const void*) {}
-  bool Frozen = false;
-  bool CompartmentsBuilt = false;
-};
-
 class TMavaLoadCaseList : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;
@@ -149,9 +99,26 @@ public:
   std::int32_t Invalidations = 0;
 };
 
-class TMavaResistanceModule : public TPlaceholderModule {
+// Resistance prediction: its record holds only plain values, all kept here
+// (speed range, display, the shared input and the five stored methods).
+class TMavaResistanceModule : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  double MinSpeed = 0.0, MaxSpeed = 20.0, SpeedStep = 1.0, CurrentSpeed = 10.0;
+  std::uint8_t OutputKind = 0, DisplayByte = 0;
+  bool ShowDataPoints = false;
+  // The shared input in record order, by kind: 'b' Booleans, 'i' integers
+  // (two of them bytes), 'f' floats; ExtractFromModel is Booleans[0].
+  std::vector<bool> Booleans;
+  std::vector<std::int32_t> Integers;
+  std::vector<double> Floats;
+  // Holtrop & Mennen, Hollenbach, Oortmerssen, Delft Series ('98), KAPER.
+  bool Selected[5] = {true, true, true, true, true};
+  double PowerFactor[5] = {1.0, 1.0, 1.0, 1.0, 1.0};
 };
 
 class TMavaProbDamageStability : public TPlaceholderModule {
@@ -168,27 +135,68 @@ public:
   void RemoveLayerReferences(const void*) {}
 };
 
-class TMavaProbOilOutflow : public TPlaceholderModule {
+// Probabilistic oil outflow: its record holds plain values and weight-group
+// indexes, all kept here.
+class TMavaProbOilOutflow : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  // Takes the group out of the list; a change marks the model modified.
+  void RemoveWeightGroup(const TTavrenBase* Group);
+  double LightDraught = 1.0, DeepestDraught = 1.5, Depth = 2.0, OilPermeability = 0.99, OilDensity = 1.0,
+         SeaWaterDensity = 1.025;
+  std::uint8_t StoredMode = 0;
+  std::int32_t StoredCount = 2;
+  bool UseTankDensities = false, StoredFlag = false;
+  // Weight groups whose tanks count (not owned).
+  std::vector<TTavrenBase*> WeightGroups;
 };
 
-class TMavaBallastWaterExchange : public TPlaceholderModule {
+// Ballast water exchange. Exact record for conditions without stages (their
+// base conditions read as none while there is no loading-condition list); a
+// file with stages fails the read.
+class TMavaBallastWaterExchange : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  double PumpCapacity = 0.0;
+  bool SummaryOption = false;
+  std::uint8_t ReportKind = 1;
+  // Number of conditions (each without base and stages).
+  std::int32_t Conditions = 0;
 };
 
-class TMavaLoadicatorData : public TPlaceholderModule {
+// Skeleton planes with the frame table and the skeleton settings. Exact
+// record for a skeleton without planes (the frame table and the settings are
+// kept whole); a file with planes fails the read.
+class TMavaSkeleton : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
-};
-
-class TMavaSkeleton : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
+  using TModule::TModule;
+  static constexpr bool ExactEmptyRecord = true;
+  struct TSpacingStep {
+    std::int32_t FrameNumber = 0;
+    double Spacing = 0.0;
+    double Position = 0.0;
+  };
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
   // Marks every skeleton plane as not built.
   void InvalidatePlanes() { ++Invalidations; }
   std::int32_t Invalidations = 0;
+  // Frame table.
+  double ZeroPosition = 0.0;
+  bool Reversed = false;
+  std::vector<TSpacingStep> Steps;
+  // Skeleton settings.
+  std::int32_t SettingsNumber1 = 10, SettingsNumber2 = 1;
+  bool SettingsFlags[5] = {true, true, true, true, false};
 };
 
 class TMavaStabilityBook : public TPlaceholderModule {
@@ -196,21 +204,104 @@ public:
   using TPlaceholderModule::TPlaceholderModule;
 };
 
-class TMavaIncliningTest : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-};
+
 
 // A 2D arrangement drawing held by the model (draught marks) or by the
-// critical-point list.
-class TMava2DArrangement : public TPlaceholderModule {
+// critical-point list. Exact record for a drawing without views and layout
+// pages: every stored option and the hull layers it cuts are kept; a file
+// with views or pages fails the read.
+class TMava2DArrangement : public TModule {
 public:
-  using TPlaceholderModule::TPlaceholderModule;
-  void Clear() override { Option1 = Option2 = false; Valid = false; }
+  enum TKind { akDraftMarks, akCriticalPoints, akIncliningTest, akTanks };
+  TMava2DArrangement(TTavren* AOwner, TKind AKind) : TModule(AOwner), Kind(AKind) {}
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
   void Invalidate() { Valid = false; }
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  // Forgets a hull layer that is about to be deleted.
+  void RemoveLayerReferences(const void* Layer);
+
+  const TKind Kind;
+  // The drawing's two switchable options (not part of its record).
   bool Option1 = false;
   bool Option2 = false;
   bool Valid = false;
+  // The tank drawing's own stored flag (written inside the base record
+  // before version 32).
+  bool StoredFlag = true;
+  bool ShowTankOpenings = false, FillSeaWaterTanks = true, GrayScale = false, ShowCreases = true,
+       ShowWindSilhouette = true, OptimizeLabels = true, ShowReferenceImages = true, ShadedHull = true,
+       ShowLegend = false;
+  std::uint8_t ViewPlacement = 0;
+  std::uint8_t SectionsLookForward = 1;
+  std::int32_t PageIndex = -1;
+  // Hull layers whose plane cuts every view (not owned).
+  std::vector<const TMavaSubdivisionLayer*> Layers;
+};
+
+// The inclining test. Exact record for a test without test weights,
+// pendulums, observations and weight lists: the general information, the
+// conditions, the draft readings and the drawing are kept; a file with any
+// of those lists fails the read.
+class TMavaIncliningTest : public TModule {
+public:
+  explicit TMavaIncliningTest(TTavren* AOwner)
+      : TModule(AOwner), Arrangement(AOwner, TMava2DArrangement::akIncliningTest) {}
+  static constexpr bool ExactEmptyRecord = true;
+  struct TDraftReading {
+    double Position = 0.0, DraftPS = 0.0, DraftSB = 0.0, KeelPlateThickness = 0.0, KeelHeight = 0.0;
+  };
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+
+  // ShipName, CallSign, IMONumber, MMSINumber, Flag, Classification,
+  // ClassIdentification, Builder, YardNumber, YearBuilt, Location.
+  std::string Identification[11];
+  double TestDate = 0.0;
+  // YardRepresentatives, OwnerRepresentatives, ClassRepresentatives,
+  // AdditionalAttendees, ConductedBy.
+  std::string Attendees[5];
+  double WindSpeed = 0.0;
+  std::string WindDirection, Notes;
+  bool CorrectForDeflection = true, WeatherConditionsOK = false, SufficientWaterDepth = false,
+       MooringLinesSlack = false, UseMidshipMarks = true;
+  std::uint8_t StoredOption = 0, TestKind = 0;
+  double LightshipVCG = 0.0;
+  double WaterDensity = 1.025;
+  TDraftReading Drafts[3];  // aft, mid, forward
+  TMava2DArrangement Arrangement;
+};
+
+// The tank list. Exact record for a list without tanks, external tanks,
+// cross-flooding devices and anti-heeling pairs: the display flags, the tank
+// drawing and the permeability option are kept (and the weight groups that
+// files up to version 27 keep here are added to the model); a file with any
+// of those objects fails the read.
+class TMavaTankList : public TModule {
+public:
+  explicit TMavaTankList(TTavren* AOwner)
+      : TModule(AOwner), Arrangement(AOwner, TMava2DArrangement::akTanks) {}
+  static constexpr bool ExactEmptyRecord = true;
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  void Reindex() {}
+  // Marks the compartments for rebuilding unless the list is frozen.
+  void RebuildAll(bool Value) {
+    if (!Frozen) CompartmentsBuilt = Value;
+  }
+  void ReorderByWeightGroup() {}
+  std::int32_t NumberOfSelectedTanks() const { return 0; }
+  void RemoveLayerReferences(const void* Layer) { Arrangement.RemoveLayerReferences(Layer); }
+  bool Frozen = false;
+  bool CompartmentsBuilt = false;
+  // ShowTanks, ShowSoundingPipes, ShowTransparent, ShowTankNames,
+  // DisplayFlag5, ShowSkeleton, DisplayFlag7, DisplayFlag8, DisplayFlag9.
+  bool Display[9] = {true, true, true, true, true, true, true, true, true};
+  bool PermeabilityInFSM = true;
+  TMava2DArrangement Arrangement;
 };
 
 class TMavaWeightEstimate : public TModule {
@@ -221,6 +312,8 @@ public:
 class TMavaScript : public TModule {
 public:
   using TModule::TModule;
+  // The script project last used; read and set by the preferences file.
+  std::string ProjectFileName;
 };
 
 // Tonnage input. Exact record: the record holds only plain values, lists of
@@ -267,7 +360,7 @@ public:
   void LoadBinary(TMavaFileBuffer& Source);
   void SaveBinary(TMavaFileBuffer& Destination) const;
   std::int32_t Count() const { return 0; }
-  void RemoveLayerReferences(const void*) {}
+  void RemoveLayerReferences(const void* Layer) { Drawing.RemoveLayerReferences(Layer); }
   TMava2DArrangement Drawing;
 };
 

@@ -53,7 +53,7 @@ void RaiseInvalidIndex(const std::string& Word) {
 TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   // The modules other modules use while they are made and cleared come first.
   Preferences = std::make_unique<TMavaPreferences>(this);
-  ProjectSettings = std::make_unique<TMavaProjectSettings>(this);
+  ProjectSettings = std::make_unique<TMavaProjectSettings>(&SettingsOwner);
   ProjectUnits = std::make_unique<TMavaProjectUnits>(&UnitsOwner);
   TankList = std::make_unique<TMavaTankList>(this);
   Loadcases = std::make_unique<TMavaLoadCaseList>(this);
@@ -68,14 +68,14 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   CriticalPoints = std::make_unique<TMavaCriticalPointList>(this);
   Script = std::make_unique<TMavaScript>(this);
   HydrostaticCalc = std::make_unique<TMavaHydrostaticCalc>(this);
-  DraftMarkArrangement = std::make_unique<TMava2DDraftMarkArrangement>(this);
+  DraftMarkArrangement = std::make_unique<TMava2DDraftMarkArrangement>(this, TMava2DDraftMarkArrangement::akDraftMarks);
   ProbDamageStability = std::make_unique<TMavaProbDamageStability>(this);
   DamageStability = std::make_unique<TMavaDamageStability>(this);
   ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
   BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
-  LoadicatorData = std::make_unique<TMavaLoadicatorData>(this);
+  LoadicatorData = std::make_unique<TMavaLoadicatorData>();
   IncliningTest = std::make_unique<TMavaIncliningTest>(this);
-  Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity);
+  Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity());
   DraftSurvey = std::make_unique<TMavaDraftSurvey>(this);
   WeightEstimate = std::make_unique<TMavaWeightEstimate>(this);
 }
@@ -147,7 +147,7 @@ void TTavren::Clear() {
   Diagonals.clear();
 
   ResetCalculations();
-  ProjectSettings->Reset();
+  ProjectSettings->Clear();
   FileNameValid = false;
   KeepFileVersion = false;
 
@@ -174,13 +174,15 @@ void TTavren::Clear() {
   StabilityBook->Clear();
   TonnageCalculation->Clear();
   IncliningTest->Clear();
-  Launching->SetDefaults(ProjectSettings->WaterDensity);
+  Launching->SetDefaults(ProjectSettings->WaterDensity());
   ProjectUnits->Clear();
   ProjectUnits->AssignFrom(*Preferences->DefaultUnits);
   DraftSurvey->Clear();
   LoadicatorData->Clear();
   WeightEstimate->Clear();
   DraftMarkArrangement->Clear();
+  DraftMarkArrangement->Option1 = false;
+  DraftMarkArrangement->Option2 = false;
 
   if (!Destroying) {
     FileChanged = false;
@@ -346,6 +348,8 @@ void TTavren::ResetCalculations() {
 void TTavren::InvalidateResults() {
   DraftMarkArrangement->Invalidate();
   CriticalPoints->Drawing.Invalidate();
+  TankList->Arrangement.Invalidate();
+  IncliningTest->Arrangement.Invalidate();
 }
 
 // --- progress ------------------------------------------------------------------------
@@ -377,6 +381,15 @@ void TTavren::SetStatusText(const std::string& Text) {
   if (ProgressBar) ProgressBar->SetStatusText(Text);
 }
 
+void TTavren::CloseSplash() {
+  if (!SplashWindow) return;
+  IMavaSplashWindow* Splash = SplashWindow;
+  SplashWindow = nullptr;
+  Splash->Close();
+  if (Surface->OnSelectItem) Surface->OnSelectItem(nullptr);
+  if (OnProcessMessages) OnProcessMessages();
+}
+
 // --- model services ----------------------------------------------------------------------
 
 void TTavren::EnsureDefaultWeightGroups() {
@@ -401,6 +414,8 @@ void TTavren::EnsureDefaultWeightGroups() {
 
 void TTavren::RemoveLayerReferences(TMavaSubdivisionLayer* Layer) {
   CriticalPoints->RemoveLayerReferences(Layer);
+  DraftMarkArrangement->RemoveLayerReferences(Layer);
+  IncliningTest->Arrangement.RemoveLayerReferences(Layer);
   TankList->RemoveLayerReferences(Layer);
   Loadcases->RemoveLayerReferences(Layer);
   DamageStability->RemoveLayerReferences(Layer);
@@ -411,9 +426,9 @@ void TTavren::AddHydrostaticsNotes(std::vector<std::string>& Lines) {
   Lines.push_back("<br>");
   std::string Note = Translate("NOTE 1: Draft (and all other vertical heights) is measured from base Z=%s");
   const std::size_t at = Note.find("%s");
-  if (at != std::string::npos) Note.replace(at, 2, ProjectUnits->Dimensions()->FormatValue(ProjectSettings->Origin.Z));
+  if (at != std::string::npos) Note.replace(at, 2, ProjectUnits->Dimensions()->FormatValue(ProjectSettings->BasePlaneHeight));
   Lines.push_back(Note + "<br>");
-  Lines.push_back(ProjectSettings->CoefficientsOnSubmergedBody
+  Lines.push_back(ProjectSettings->CoefficientsBasis() == 1
                       ? Translate("NOTE 2: All calculated coefficients based on actual dimensions of submerged body.")
                       : Translate("NOTE 2: All calculated coefficients based on project length, draft and beam."));
 }

@@ -78,6 +78,13 @@ public:
   virtual void Hide() = 0;
 };
 
+// The start-up splash window while it is shown.
+class IMavaSplashWindow {
+public:
+  virtual ~IMavaSplashWindow() = default;
+  virtual void Close() = 0;
+};
+
 class TTavren;
 
 // The model as the display settings see it (TavrenOwners.cpp).
@@ -104,6 +111,28 @@ public:
   bool HasSelectedControlFaces() const override;
   void ChangeCursorIncrement() override;
   void UpdateGeometryInfo() override;
+
+private:
+  TTavren& M;
+};
+
+// The model as its project settings see it (TavrenOwners.cpp).
+class TTavrenProjectSettingsOwner final : public IMavaProjectSettingsOwner {
+public:
+  explicit TTavrenProjectSettingsOwner(TTavren& AModel) : M(AModel) {}
+  void MarkModified() override;
+  void InvalidateLoadCases() override;
+  void InvalidateProbabilisticDamage() override;
+  void ResetCalculations() override;
+  bool IsDestroying() const override;
+  bool HasPreferences() const override;
+  TMavaProjectRefPoint DefaultRefPoint() const override;
+  TMavaProjectTrvRefPoint DefaultTransverseReference() const override;
+  std::uint32_t UnderwaterColor() const override;
+  double DensityToProject(double Density) const override;
+  int CriticalPointCount() const override;
+  int WindSilhouetteCount() const override;
+  std::unique_ptr<IMavaEnvelope> CreateEnvelope() override;
 
 private:
   TTavren& M;
@@ -229,6 +258,9 @@ public:
   void StepProgress(std::int32_t Step);
   void ResetProgress();
   void SetStatusText(const std::string& Text);
+  // Closes the splash window (which stays on top) before anything may show
+  // a message box, and lets pending window messages run.
+  void CloseSplash();
 
   // --- model services
   void EnsureDefaultWeightGroups();
@@ -258,6 +290,7 @@ public:
   // declared first so that they are destroyed last)
   TTavrenDisplayOwner DisplayOwner{*this};
   TTavrenUnitsOwner UnitsOwner{*this};
+  TTavrenProjectSettingsOwner SettingsOwner{*this};
   std::unique_ptr<TMavaPreferences> Preferences;
   std::unique_ptr<TMavaProjectUnits> ProjectUnits;
   std::unique_ptr<TMavaProjectSettings> ProjectSettings;
@@ -319,6 +352,10 @@ public:
   // Not owned: given by the window.
   IMavaProgressBar* ProgressBar = nullptr;
   IMavaControlPointWindow* ControlPointForm = nullptr;
+  IMavaSplashWindow* SplashWindow = nullptr;
+  // Runs the application's pending messages (set by the window; user input
+  // excluded, so that no command starts on a half-made state).
+  std::function<void()> OnProcessMessages;
 
   // --- events (called only when assigned)
   TNotifyEvent OnAfterOpenFile, OnBeforeOpenFile, OnFileChanged, OnUpdateUndoData, OnUpdateRecentFileList,

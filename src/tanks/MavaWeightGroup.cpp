@@ -29,6 +29,11 @@ void TMavaWeightGroup::SetColor(TColor Value) {
   MarkModified();
 }
 
+void TMavaWeightGroup::Delete() {
+  if (TTavren* M = Model()) M->ProbOilOutflow->RemoveWeightGroup(this);
+  TTavrenBase::Delete();
+}
+
 void TMavaWeightGroup::SetDescription(const std::string& Value) {
   const std::string Text = TrimControls(Value);
   if (Text == FDescription) return;

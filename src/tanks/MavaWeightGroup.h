@@ -5,9 +5,10 @@
 // that loading conditions may use.
 //
 // PARTIAL: the fields, defaults, description and colour setters and the
-// complete file record are built; the members (tanks, weight items and
-// loading-condition items), the refusal rules of the two flags and the
-// cascade of Delete come with the tank and loading-condition modules.
+// complete file record are built, and Delete makes the oil outflow forget
+// the group; the members (tanks, weight items and loading-condition items),
+// the refusal rules of the two flags and the rest of the cascade of Delete
+// come with the tank, loading-condition and booklet modules.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
   // The model's list of weight groups.
   TTavrenObjectList* GetOwnerList() override;
   void SetColor(TColor Value) override;
+  // The modules that refer to the group forget it, then the group goes.
+  void Delete() override;
   void Clear() override;
   void Assign(const TTavrenBase& Source) override;
   void LoadBinary(TMavaFileBuffer& Source) override;

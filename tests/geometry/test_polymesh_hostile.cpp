@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,10 +51,18 @@ void WriteMesh(TMavaFileBuffer& B, int PointCount, const std::vector<std::pair<s
   B.Rewind();
 }
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 double SecondsToLoad(TMavaPolyMesh& M, TMavaFileBuffer& B) {
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time of this thread, not wall time: a machine loaded by other
+  // builds stretches the wall clock several times, never the work done.
+  const double start = ThreadSeconds();
   M.LoadBinary(B);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ThreadSeconds() - start;
 }
 
 constexpr double kBoundSeconds = 10.0;

@@ -101,13 +101,7 @@ TEST(InputRange, ProducedSeries) {
          r.Options = 1;
        },
        {1, 1, 3}},
-      {"values that are not finite are dropped, sorted or not",
-       [](TMavaInputRange& r) {
-         r.SetValues({2, std::nan(""), 1, -HUGE_VAL, std::nan(""), 0.5});
-         r.Options = 0;
-       },
-       {2, 1, 0.5}},
-      {"a sorted list without them",
+      {"a sorted list drops values that are not finite",
        [](TMavaInputRange& r) {
          r.SetValues({std::nan(""), 3, HUGE_VAL, 1, std::nan(""), 2});
          r.Options = 3;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -13,6 +14,7 @@
 #include "model/TavrenSections.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
+#include "support/ModelFileRoundTrip.h"
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaWeightGroup.h"
@@ -81,6 +83,9 @@ void Fill(TTavren& M) {
   Image->PictureWidth = 16;
   Image->PictureHeight = 8;
   M.BackgroundImages.push_back(std::move(Image));
+  M.ProjectSettings->SetProjectName("Coaster 86");
+  M.ProjectSettings->BasePlaneHeight = 0.125;
+  M.ProjectSettings->TransverseReference = TMavaProjectTrvRefPoint::TrSB;
   M.ProjectUnits->Dimensions()->Decimals = 4;
   M.ProjectUnits->Power()->Decimals = 0;
   M.Launching->Length1 = 80.5;
@@ -88,6 +93,48 @@ void Fill(TTavren& M) {
   TMavaLaunchingDragForce* Force = M.Launching->AddDragForce();
   Force->X = 12.0;
   Force->Value = 3.5;
+  M.Skeleton->ZeroPosition = -2.5;
+  M.Skeleton->Reversed = true;
+  M.Skeleton->Steps.push_back({-5, 600.0, -3000.0});
+  M.Skeleton->Steps.push_back({20, 550.0, 12000.0});
+  M.Skeleton->SettingsFlags[2] = false;
+  auto& Drawing = *M.DraftMarkArrangement;
+  Drawing.GrayScale = true;
+  Drawing.ViewPlacement = 1;
+  Drawing.ShowLegend = true;
+  Drawing.ShowReferenceImages = false;
+  Drawing.Layers.push_back(M.Surface->GetLayer(0));
+  M.CriticalPoints->Drawing.ShadedHull = false;
+  auto& Test = *M.IncliningTest;
+  Test.Identification[0] = "Coaster";
+  Test.TestDate = 46000.5;
+  Test.Notes = "calm";
+  Test.MooringLinesSlack = true;
+  Test.TestKind = 1;
+  Test.LightshipVCG = 4.25;
+  Test.WaterDensity = 1.0125;
+  Test.Drafts[1].DraftSB = 2.5;
+  Test.Drafts[2].KeelHeight = 0.75;
+  Test.Arrangement.ShowCreases = false;
+  M.BallastWaterExchange->PumpCapacity = 250.0;
+  M.BallastWaterExchange->ReportKind = 0;
+  M.BallastWaterExchange->Conditions = 2;
+  auto& R = *M.ResistanceComponent;
+  R.MaxSpeed = 14.5;
+  R.OutputKind = 2;
+  R.Booleans[0] = false;
+  R.Integers[0] = 3;
+  R.Floats[36] = 1.5;  // thrust-line distance, stored from 255
+  R.Selected[3] = false;
+  M.ProbOilOutflow->Depth = 7.5;
+  M.ProbOilOutflow->StoredCount = 3;
+  M.ProbOilOutflow->WeightGroups.push_back(Group);
+  M.ProbOilOutflow->WeightGroups.push_back(M.WeightGroup(0));
+  M.TankList->Display[2] = false;
+  M.TankList->Display[8] = false;
+  M.TankList->PermeabilityInFSM = false;
+  M.TankList->Arrangement.StoredFlag = false;
+  M.TankList->Arrangement.ShowLegend = false;
   M.TonnageCalculation->FirstValue = 1234.5;
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
@@ -152,9 +199,33 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_EQ(Back->BackgroundImage(0)->Name, "Profile scan");
   EXPECT_EQ(Back->BackgroundImage(0)->PictureBytes, M->BackgroundImage(0)->PictureBytes);
   EXPECT_EQ(Back->ProjectUnits->Dimensions()->Decimals, 4);
+  EXPECT_EQ(Back->ProjectSettings->BasePlaneHeight, 0.125);
+  EXPECT_EQ(Back->ProjectSettings->TransverseReference, TMavaProjectTrvRefPoint::TrSB);
   ASSERT_EQ(Back->Launching->NumberOfDragForces(), 1);
   EXPECT_EQ(Back->Launching->DragForce(0)->Value, 3.5);
   EXPECT_EQ(Back->TonnageCalculation->FirstParameters.size(), 1u);
+  EXPECT_TRUE(Back->DraftMarkArrangement->GrayScale);
+  ASSERT_EQ(Back->DraftMarkArrangement->Layers.size(), 1u);
+  EXPECT_EQ(Back->DraftMarkArrangement->Layers[0], Back->Surface->GetLayer(0));
+  EXPECT_FALSE(Back->CriticalPoints->Drawing.ShadedHull);
+  EXPECT_EQ(Back->IncliningTest->Identification[0], "Coaster");
+  EXPECT_EQ(Back->IncliningTest->Drafts[2].KeelHeight, 0.75);
+  EXPECT_EQ(Back->IncliningTest->TestKind, 1);
+  EXPECT_FALSE(Back->IncliningTest->Arrangement.ShowCreases);
+  EXPECT_EQ(Back->BallastWaterExchange->PumpCapacity, 250.0);
+  EXPECT_EQ(Back->BallastWaterExchange->Conditions, 2);
+  EXPECT_EQ(Back->ResistanceComponent->Floats[36], 1.5);
+  EXPECT_EQ(Back->ResistanceComponent->Integers[0], 3);
+  ASSERT_EQ(Back->ProbOilOutflow->WeightGroups.size(), 2u);
+  EXPECT_EQ(Back->ProbOilOutflow->WeightGroups[0], Back->WeightGroup(2));
+  EXPECT_EQ(Back->ProbOilOutflow->Depth, 7.5);
+  EXPECT_FALSE(Back->TankList->Display[8]);
+  EXPECT_FALSE(Back->TankList->PermeabilityInFSM);
+  EXPECT_FALSE(Back->TankList->Arrangement.StoredFlag);
+  ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
+  EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
+  EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
+  EXPECT_TRUE(Back->Skeleton->SettingsFlags[1]);
   EXPECT_TRUE(Back->FileInformation.Present);
   EXPECT_EQ(Back->FileInformation.VersionText, VersionText());
 }
@@ -181,26 +252,30 @@ TEST(ModelFile, HeaderAndFloatWidthFollowTheVersion) {
 }
 
 TEST(ModelFile, ObsoleteBlockIsWrittenAsZerosAndSkipped) {
+  TDialogRecorder Dialogs;
   auto M = TTavren::Create();
-  TMavaFileBuffer B15, B16;
-  Save(*M, 15, B15);
+  // At version 16 the block is the file's last section.
+  TMavaFileBuffer B16;
   Save(*M, 16, B16);
-  // Version 16 adds the 112-byte block and the display settings' cursor increment.
-  TMavaFileBuffer Probe;
-  Probe.Version = 16;
-  Probe.SinglePrecision = true;
-  M->Display->SaveBinary(Probe);
-  TMavaFileBuffer Probe15;
-  Probe15.Version = 15;
-  Probe15.SinglePrecision = true;
-  M->Display->SaveBinary(Probe15);
-  const std::int64_t DisplayGrowth = Probe.Size() - Probe15.Size();
-  EXPECT_EQ(B16.Size() - B15.Size(), 112 + DisplayGrowth);
   const auto All = Bytes(B16);
+  ASSERT_GT(All.size(), 112u);
   EXPECT_TRUE(std::all_of(All.end() - 112, All.end(), [](std::uint8_t b) { return b == 0; }));
   bool Ok = false;
   Read(B16, &Ok);
   EXPECT_TRUE(Ok);
+  EXPECT_EQ(B16.Position(), B16.Size());
+  // Without it the file is short.
+  TMavaFileBuffer Short;
+  Short.AddData(All.data(), (std::int64_t)All.size() - 112);
+  Read(Short, &Ok);
+  EXPECT_FALSE(Ok);
+  // Version 27 no longer has it.
+  TMavaFileBuffer B26, B27;
+  Save(*M, 26, B26);
+  Save(*M, 27, B27);
+  Read(B27, &Ok);
+  EXPECT_TRUE(Ok);
+  EXPECT_EQ(B27.Position(), B27.Size());
 }
 
 TEST(ModelFile, RefusalsLeaveAnEmptyModelWithTheFileName) {
@@ -359,11 +434,66 @@ TEST(ModelFile, WeightGroupsOfOldFiles) {
   M->WeightGroups.Add(Extra);
   Save(*M, 27, B27);
   EXPECT_EQ(Read(B27)->NumberOfWeightGroups(), 2);
+  // A model saved without any group comes back with the two defaults.
+  auto Empty = TTavren::Create();
+  while (Empty->NumberOfWeightGroups() > 0) Empty->WeightGroup(0)->Delete();
+  TMavaFileBuffer B0;
+  Save(*Empty, 384, B0);
+  Back = Read(B0);
+  ASSERT_EQ(Back->NumberOfWeightGroups(), 2);
+  EXPECT_EQ(Back->WeightGroup(0)->Description(), "Lightship");
   // The hopper flag reads as set whatever was stored.
   M->WeightGroup(1)->HopperFlag = false;
   TMavaFileBuffer B384;
   Save(*M, 384, B384);
   EXPECT_TRUE(Read(B384)->WeightGroup(1)->HopperFlag);
+}
+
+TEST(ModelFile, ResistancePowerFactorsFromVersion148) {
+  auto M = TTavren::Create();
+  M->ResistanceComponent->PowerFactor[4] = 1.25;
+  for (auto [v, Expected] : {std::pair<std::uint16_t, double>{147, 1.0}, {148, 1.25}}) {
+    TMavaFileBuffer B;
+    Save(*M, v, B);
+    EXPECT_EQ(Read(B)->ResistanceComponent->PowerFactor[4], Expected) << v;
+  }
+}
+
+TEST(ModelFile, TankListOfOldFilesBringsItsWeightGroups) {
+  auto M = TTavren::Create();
+  TMavaFileBuffer B;
+  B.Version = 25;
+  B.SinglePrecision = true;
+  for (int i = 0; i < 4; ++i) B.AddBoolean(i != 1);
+  B.AddInteger(1);  // one weight group of that era
+  B.AddString("Fuel oil");
+  B.AddInteger(0x0000FF);
+  B.AddBoolean(true);
+  B.AddFloat(0.89);
+  B.AddInteger(0);  // tanks
+  B.Rewind();
+  M->TankList->LoadBinary(B);
+  EXPECT_FALSE(B.ReadError);
+  EXPECT_EQ(B.Position(), B.Size());
+  EXPECT_FALSE(M->TankList->Display[1]);
+  ASSERT_EQ(M->NumberOfWeightGroups(), 3);
+  EXPECT_EQ(M->WeightGroup(2)->Description(), "Fuel oil");
+  EXPECT_EQ(M->WeightGroup(2)->Color, 0x0000FF);
+}
+
+TEST(ModelFile, ImperialWaterDensityOfOldFilesKeepsItsValue) {
+  // Up to version 29 the density is stored in the project's units; the unit
+  // system follows it in the record.
+  auto M = TTavren::Create();
+  M->ProjectSettings->UnitSystem = 1;
+  M->ProjectSettings->SetWaterDensity(1.025);
+  TMavaFileBuffer First;
+  Save(*M, 25, First);
+  auto Back = Read(First);
+  EXPECT_NEAR(Back->ProjectSettings->WaterDensity(), 1.025, 1e-6);
+  TMavaFileBuffer Second;
+  Back->SaveBinary(Second);
+  EXPECT_EQ(Bytes(First), Bytes(Second));
 }
 
 TEST(ModelFile, BackgroundImageWithoutPictureIsDropped) {
@@ -452,4 +582,36 @@ TEST(ModelFile, ReadingFiresNoDetachedHandlersAndKeepsThem) {
   Back->SetFileChanged(true);
   EXPECT_EQ(FileChanged, 1) << "handlers are attached again";
   Back->Surface->OnSelectItem = nullptr;
+}
+
+TEST(ModelFile, MutatedFilesAreRefusedOrRoundTrip) {
+  TDialogRecorder Dialogs;
+  const auto Seeds = modelfile::Seeds();
+  std::mt19937 Random(20261217);
+  int Read = 0, Refused = 0;
+  for (int Round = 0; Round < 1500; ++Round) {
+    std::vector<std::uint8_t> Data = Seeds[Round % Seeds.size()];
+    const int Edits = 1 + (int)(Random() % 4);
+    for (int e = 0; e < Edits && !Data.empty(); ++e) {
+      const std::size_t At = Random() % Data.size();
+      switch (Random() % 5) {
+        case 0: Data[At] ^= (std::uint8_t)(1u << (Random() % 8)); break;
+        case 1: Data[At] = (std::uint8_t)Random(); break;
+        case 2: Data.resize(At); break;
+        case 3: Data.insert(Data.begin() + (std::ptrdiff_t)At, (std::uint8_t)Random()); break;
+        case 4: {
+          // A large count where one may sit.
+          const std::uint32_t Big = 0x7FFFFFF0u + (Random() % 16);
+          if (At + 4 <= Data.size()) std::memcpy(&Data[At], &Big, 4);
+          break;
+        }
+      }
+    }
+    const int Result = modelfile::CheckRoundTrip(Data.data(), Data.size());
+    ASSERT_GE(Result, 0) << "round " << Round;
+    (Result ? Read : Refused)++;
+  }
+  // Both outcomes occur: the mutations reach past the header.
+  EXPECT_GT(Read, 0);
+  EXPECT_GT(Refused, 0);
 }

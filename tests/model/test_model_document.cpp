@@ -244,6 +244,27 @@ TEST(ModelDocument, ProgressGoesToTheBarWhenThereIsOne) {
   M->ProgressBar = nullptr;
 }
 
+TEST(ModelDocument, CloseSplashOnce) {
+  struct TSplash : IMavaSplashWindow {
+    int Closed = 0;
+    void Close() override { ++Closed; }
+  } Splash;
+  auto M = TTavren::Create();
+  int Selections = 0, Pumped = 0;
+  M->Surface->OnSelectItem = [&](void* Sender) { Selections += Sender == nullptr; };
+  M->OnProcessMessages = [&] { ++Pumped; };
+  M->CloseSplash();  // none held: nothing happens
+  EXPECT_EQ(Pumped, 0);
+  M->SplashWindow = &Splash;
+  M->CloseSplash();
+  M->CloseSplash();
+  EXPECT_EQ(Splash.Closed, 1);
+  EXPECT_EQ(Selections, 1);
+  EXPECT_EQ(Pumped, 1);
+  EXPECT_EQ(M->SplashWindow, nullptr);
+  M->Surface->OnSelectItem = nullptr;
+}
+
 TEST(ModelDocument, EnsureDefaultWeightGroupsAddsOnlyWhatIsMissing) {
   auto M = TTavren::Create();
   M->WeightGroup(0)->Delete();  // the light-ship group
@@ -256,9 +277,29 @@ TEST(ModelDocument, EnsureDefaultWeightGroupsAddsOnlyWhatIsMissing) {
   EXPECT_EQ(M->NumberOfWeightGroups(), 2);
 }
 
+TEST(ModelDocument, RemovedLayerLeavesNoReference) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionLayer* Layer = M->Surface->GetLayer(0);
+  M->DraftMarkArrangement->Layers.push_back(Layer);
+  M->CriticalPoints->Drawing.Layers.push_back(Layer);
+  M->RemoveLayerReferences(Layer);
+  EXPECT_TRUE(M->DraftMarkArrangement->Layers.empty());
+  EXPECT_TRUE(M->CriticalPoints->Drawing.Layers.empty());
+}
+
+TEST(ModelDocument, DeletedWeightGroupLeavesTheOilOutflow) {
+  auto M = TTavren::Create();
+  M->ProbOilOutflow->WeightGroups.push_back(M->WeightGroup(1));
+  M->SetFileChanged(false);
+  M->WeightGroup(1)->Delete();
+  EXPECT_TRUE(M->ProbOilOutflow->WeightGroups.empty());
+  EXPECT_TRUE(M->GetFileChanged());
+  EXPECT_EQ(M->NumberOfWeightGroups(), 1);
+}
+
 TEST(ModelDocument, HydrostaticsNotes) {
   auto M = TTavren::Create();
-  M->ProjectSettings->Origin.Z = 0.25;
+  M->ProjectSettings->BasePlaneHeight = 0.25;
   std::vector<std::string> Lines;
   M->AddHydrostaticsNotes(Lines);
   ASSERT_EQ(Lines.size(), 3u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -53,10 +54,18 @@ void WriteHull(TMavaFileBuffer& B, const std::vector<T3DCoordinate>& Points,
   B.Rewind();
 }
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 double SecondsToLoad(TMavaSubdivisionSurface& S, TMavaFileBuffer& B) {
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time of this thread, not wall time: a machine loaded by other
+  // builds stretches the wall clock several times, never the work done.
+  const double start = ThreadSeconds();
   S.LoadBinary(B);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ThreadSeconds() - start;
 }
 
 // Far above what a linear read needs here (well under a second), far below

@@ -1,0 +1,348 @@
+#include "model/MavaLoadicatorData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/MavaFileBuffer.h"
+#include "platform/Translate.h"
+
+// --- tank-parameter records ---------------------------------------------
+
+void TMavaTankParameterRecord::Init() {
+  ParameterFactor = 1.0;
+  ParameterValue = 0.0;
+  ParameterOption = 0;
+}
+
+void TMavaSingleTankRecord::Clear() {
+  Items.clear();
+  TankOption = 3;
+  TankFlag1 = false;
+  TankFlag2 = false;
+}
+
+namespace {
+// The smallest stored item at a version: index and flag, then the optional
+// fields.
+std::int64_t TankParameterItemSize(int Version, bool Single) {
+  const std::int64_t f = Single ? 4 : 8;
+  return 2 + (Version >= 201 ? f : 0) + (Version >= 285 ? f : 0) + (Version >= 209 ? 2 : 0);
+}
+}  // namespace
+
+void TMavaSingleTankRecord::LoadBinary(TMavaFileBuffer& Buffer, int Version) {
+  Clear();
+  if (Version >= 208) {
+    std::int32_t ignored = 0;
+    Buffer.LoadInteger(ignored);
+  }
+  if (Version >= 220) Buffer.LoadBoolean(TankFlag1);
+  if (Version >= 223) Buffer.LoadBoolean(TankFlag2);
+  std::uint8_t n = 0;
+  Buffer.LoadByte(n);
+  if (!Buffer.CheckCount(n, TankParameterItemSize(Version, Buffer.SinglePrecision))) return;
+  Items.resize(n);
+  for (TMavaTankParameterRecord& item : Items) {
+    item.Init();
+    Buffer.LoadByte(item.ParameterIndex);
+    Buffer.LoadByte(item.ParameterFlag);
+    if (Version >= 201) Buffer.LoadFloat(item.ParameterFactor);
+    if (Version >= 285) Buffer.LoadFloat(item.ParameterValue);
+    if (Version >= 209) {
+      Buffer.LoadByte(item.ParameterOption);
+      std::uint8_t ignored = 0;
+      Buffer.LoadByte(ignored);
+    }
+  }
+  if (n > 0 && Version >= 171) Buffer.LoadByte(TankOption);
+}
+
+void TMavaSingleTankRecord::SaveBinary(TMavaFileBuffer& Buffer, int Version) const {
+  if (Version >= 208) Buffer.AddInteger(0);
+  if (Version >= 220) Buffer.AddBoolean(TankFlag1);
+  if (Version >= 223) Buffer.AddBoolean(TankFlag2);
+  const std::size_t n = std::min<std::size_t>(Items.size(), 255);
+  Buffer.AddByte(static_cast<std::uint8_t>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    const TMavaTankParameterRecord& item = Items[i];
+    Buffer.AddByte(item.ParameterIndex);
+    Buffer.AddByte(item.ParameterFlag);
+    if (Version >= 201) Buffer.AddFloat(item.ParameterFactor);
+    if (Version >= 285) Buffer.AddFloat(item.ParameterValue);
+    if (Version >= 209) {
+      Buffer.AddByte(item.ParameterOption);
+      Buffer.AddByte(0);
+    }
+  }
+  if (n > 0 && Version >= 171) Buffer.AddByte(TankOption);
+}
+
+// --- parts of other subsystems ------------------------------------------
+
+std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateView() {
+  return std::make_unique<TMavaKeptOutlineView>();
+}
+std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreatePortList() {
+  return std::make_unique<TMavaKeptPortList>();
+}
+std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateTabulatedHydrostatics() {
+  return std::make_unique<TMavaNoTabulatedHydrostatics>();
+}
+
+void TMavaKeptOutlineView::LoadBinary(TMavaFileBuffer& Buffer) {
+  Clear();
+  const std::int64_t f = Buffer.SinglePrecision ? 4 : 8;
+  std::int32_t n = 0;
+  Buffer.LoadInteger(n);
+  if (!Buffer.CheckCount(n, 4)) return;
+  Curves.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n && !Buffer.ReadError; ++i) {
+    std::int32_t m = 0;
+    Buffer.LoadInteger(m);
+    if (!Buffer.CheckCount(m, 2 * f + 1)) break;
+    std::vector<TPoint> curve(static_cast<std::size_t>(m));
+    for (TPoint& p : curve) {
+      Buffer.LoadFloat(p.X);
+      Buffer.LoadFloat(p.Z);
+      Buffer.LoadBoolean(p.Knuckle);
+    }
+    Curves.push_back(std::move(curve));
+  }
+  if (Buffer.ReadError) Clear();
+}
+
+void TMavaKeptOutlineView::SaveBinary(TMavaFileBuffer& Buffer) const {
+  Buffer.AddInteger(static_cast<std::int32_t>(Curves.size()));
+  for (const auto& curve : Curves) {
+    Buffer.AddInteger(static_cast<std::int32_t>(curve.size()));
+    for (const TPoint& p : curve) {
+      Buffer.AddFloat(p.X);
+      Buffer.AddFloat(p.Z);
+      Buffer.AddBoolean(p.Knuckle);
+    }
+  }
+}
+
+void TMavaKeptPortList::LoadBinary(TMavaFileBuffer& Buffer) {
+  Clear();
+  std::int32_t n = 0;
+  Buffer.LoadInteger(n);
+  if (!Buffer.CheckCount(n, 8)) return;
+  Ports.resize(static_cast<std::size_t>(n));
+  for (TPort& port : Ports) {
+    Buffer.LoadString(port.Name);
+    Buffer.LoadInteger(port.Colour);
+  }
+  if (Buffer.ReadError) Clear();
+}
+
+void TMavaKeptPortList::SaveBinary(TMavaFileBuffer& Buffer) const {
+  Buffer.AddInteger(static_cast<std::int32_t>(Ports.size()));
+  for (const TPort& port : Ports) {
+    Buffer.AddString(port.Name);
+    Buffer.AddInteger(port.Colour);
+  }
+}
+
+void TMavaNoTabulatedHydrostatics::LoadBinary(TMavaFileBuffer& Buffer) {
+  // Only reached when the file says tables follow: their record is not known
+  // here, so nothing after it could be read from the right place.
+  Buffer.FailRead();
+}
+
+// --- the loading-computer data ------------------------------------------
+
+namespace {
+IMavaLoadicatorOwner& DefaultOwner() {
+  static IMavaLoadicatorOwner owner;
+  return owner;
+}
+}  // namespace
+
+TMavaLoadicatorData::TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner) : FOwner(AOwner) {
+  IMavaLoadicatorOwner& owner = FOwner ? *FOwner : DefaultOwner();
+  FirstView = owner.CreateView();
+  SecondView = owner.CreateView();
+  Ports = owner.CreatePortList();
+  TabulatedHydrostatics = owner.CreateTabulatedHydrostatics();
+  Clear();
+}
+
+TMavaLoadicatorData::~TMavaLoadicatorData() = default;
+
+void TMavaLoadicatorData::Clear() {
+  FirstView->Clear();
+  SecondView->Clear();
+  Ports->Clear();
+  for (TMavaSingleTankRecord& r : TankParameters) r.Clear();
+  TabulatedHydrostatics->Clear();
+  DesignNotes.Clear();
+  ReservedText.clear();
+  CargoPlanes.clear();
+  Tanks.clear();
+  TavrenUnit::ClearMaxDeckLoads(MaxDeckLoads);
+  TankIds.clear();
+  FTanksResolved = false;
+}
+
+void TMavaLoadicatorData::RemoveTank(const TTavrenBase* Tank) {
+  for (std::size_t i = Tanks.size(); i-- > 0;) {
+    if (Tanks[i] == Tank) {
+      Tanks.erase(Tanks.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+TMavaCargoPositioningPlane* TMavaLoadicatorData::CargoPlane(int Index) {
+  if (Index < 0 || Index >= NumberOfCargoPlanes()) return nullptr;
+  return &CargoPlanes[static_cast<std::size_t>(Index)];
+}
+
+void TMavaLoadicatorData::SortCargoPlanes() {
+  const std::size_t n = CargoPlanes.size();
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (CargoPlanes[j].Plane.D > CargoPlanes[i].Plane.D) std::swap(CargoPlanes[i], CargoPlanes[j]);
+}
+
+void TMavaLoadicatorData::LoadBinary(TMavaFileBuffer& Buffer) {
+  Clear();
+  TankParameters[0].Clear();
+  TankParameters[0].TankOption = 0;  // the first record starts zero-filled
+  const int v = Buffer.Version;
+  FirstView->LoadBinary(Buffer);
+  SecondView->LoadBinary(Buffer);
+  if (v < 56) return;
+  Ports->LoadBinary(Buffer);
+  if (v < 159) return;
+  if (v >= 160 && v < 352) {
+    TankParameters[0].LoadBinary(Buffer, v);
+    if (v > 170) TankParameters[1].LoadBinary(Buffer, v);
+    if (v > 190) TankParameters[2].LoadBinary(Buffer, v);
+  }
+  bool tables = false;
+  Buffer.LoadBoolean(tables);
+  if (tables) TabulatedHydrostatics->LoadBinary(Buffer);
+  if (v > 186) DesignNotes.LoadFromStream(Buffer, v);
+  if (v > 221) Buffer.LoadString(ReservedText);
+  if (Buffer.ReadError || v < 334) return;
+
+  std::int32_t n = 0;
+  Buffer.LoadInteger(n);
+  const std::int64_t planeSize = 4 + 4 * (Buffer.SinglePrecision ? 4 : 8);
+  if (!Buffer.CheckCount(n, planeSize)) return;
+  CargoPlanes.resize(static_cast<std::size_t>(n));
+  for (TMavaCargoPositioningPlane& p : CargoPlanes) {
+    Buffer.LoadString(p.Name);
+    Buffer.LoadPlane(p.Plane);
+  }
+  if (Buffer.ReadError) {
+    CargoPlanes.clear();
+    return;
+  }
+  SortCargoPlanes();
+  if (v < 338) return;
+
+  Buffer.LoadInteger(n);
+  if (!Buffer.CheckCount(n, 4)) return;
+  Tanks.reserve(static_cast<std::size_t>(n));
+  TankIds.assign(static_cast<std::size_t>(n), -1);
+  for (std::int32_t& id : TankIds) Buffer.LoadInteger(id);
+  TavrenUnit::LoadMaxDeckLoads(MaxDeckLoads, Buffer, static_cast<std::uint16_t>(v));
+}
+
+void TMavaLoadicatorData::SaveBinary(TMavaFileBuffer& Buffer) {
+  const int v = Buffer.Version;
+  FirstView->SaveBinary(Buffer);
+  SecondView->SaveBinary(Buffer);
+  if (v < 56) return;
+  Ports->SaveBinary(Buffer);
+  if (v < 159) return;
+  if (v >= 160 && v < 352) {
+    TankParameters[0].SaveBinary(Buffer, v);
+    if (v > 170) TankParameters[1].SaveBinary(Buffer, v);
+    if (v > 190) TankParameters[2].SaveBinary(Buffer, v);
+  }
+  const bool tables = TabulatedHydrostatics->HasData();
+  Buffer.AddBoolean(tables);
+  if (tables) TabulatedHydrostatics->SaveBinary(Buffer);
+  if (v > 186) DesignNotes.SaveToStream(Buffer, v);
+  if (v > 221) Buffer.AddString(ReservedText);
+  if (v < 334) return;
+
+  SortCargoPlanes();
+  Buffer.AddInteger(NumberOfCargoPlanes());
+  for (const TMavaCargoPositioningPlane& p : CargoPlanes) {
+    Buffer.AddString(p.Name);
+    Buffer.AddPlane(p.Plane);
+  }
+  if (v < 338) return;
+
+  // Numbers read but not yet turned into tanks are written back as read, so
+  // that a model saved before its tank list resolved them keeps them.
+  if (!FTanksResolved && Tanks.empty()) {
+    Buffer.AddInteger(static_cast<std::int32_t>(TankIds.size()));
+    for (std::int32_t id : TankIds) Buffer.AddInteger(id);
+  } else {
+    Buffer.AddInteger(static_cast<std::int32_t>(Tanks.size()));
+    for (const TTavrenBase* tank : Tanks)
+      Buffer.AddInteger(tank && FOwner ? FOwner->TankNumber(tank) : -1);
+  }
+  TavrenUnit::SaveMaxDeckLoads(MaxDeckLoads, Buffer, static_cast<std::uint16_t>(v));
+}
+
+// --- report -------------------------------------------------------------
+
+namespace {
+std::string EscapeHtml(const std::string& S) {
+  std::string r;
+  r.reserve(S.size());
+  for (char c : S) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\'': r += "&#39;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+void ReplaceAll(std::string& S, const std::string& From, const std::string& To) {
+  for (std::size_t p = S.find(From); p != std::string::npos; p = S.find(From, p + To.size())) S.replace(p, From.size(), To);
+}
+}  // namespace
+
+std::string MaxDeckLoadValuesHtml(const std::string& Values) {
+  std::string r = EscapeHtml(Values);
+  ReplaceAll(r, ", ", "<br>");
+  ReplaceAll(r, ",", "<br>");
+  return r;
+}
+
+void TMavaLoadicatorData::Report(std::vector<std::string>& Lines) const {
+  const std::string title = EscapeHtml(Translate("Loading limitations"));
+  Lines.push_back("<center>");
+  Lines.push_back("<table width=\"75%\" title=\"" + title + "\">");
+  Lines.push_back("<tr class=\"OV_Table_Title\"><td colspan=\"2\">" + title + "</td></tr>");
+  for (const TavrenUnit::TMavaMaxDeckLoad& e : MaxDeckLoads)
+    Lines.push_back("<tr><td>" + EscapeHtml(e.Text1) + "</td><td>" + MaxDeckLoadValuesHtml(e.Text2) + "</td></tr>");
+  Lines.push_back("</table>");
+  Lines.push_back("</center>");
+  Lines.push_back("<br>");
+}
+
+// --- the wave of the water surface ----------------------------------------
+
+int LoadicatorWavePointCount(double X1, double X2, double WaveLength) {
+  // A wave without a positive length is no wave (and would divide by zero).
+  if (!(WaveLength > 0.0) || !std::isfinite(WaveLength)) return 0;
+  const double n = std::fabs(std::nearbyint((X2 - X1) * 50.0 / WaveLength));
+  if (!(n >= 100.0)) return 100;  // also a range that is not a number
+  if (n > 500.0) return 500;
+  return static_cast<int>(n);
+}

@@ -1,0 +1,187 @@
+#pragma once
+// TMavaLoadicatorData: what the model hands to the separate loading-computer
+// program: two outline views, the ports, the per-tank parameter records of
+// older files, the design notes, the imported tabulated hydrostatics, the
+// planes on which cargo is positioned, the tanks chosen for the loading
+// computer and the maximum deck loads. The model owns one and stores it as
+// one section of the model file.
+//
+// The views, the port list and the tabulated hydrostatics belong to the
+// loading-condition and hydrostatics subsystems. They reach this record as
+// IMavaLoadicatorRecordPart, made by the owner's factories; until those
+// modules exist, the views and the ports are kept as plain data (so their
+// records survive a read and a write) and the tabulated hydrostatics accept
+// only "no tables" (a file holding tables fails the read instead of being
+// misread from there on).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/MavaBaseUnit.h"
+#include "model/MavaDesignNotes.h"
+#include "model/TavrenRoutines.h"
+
+class TMavaFileBuffer;
+class TTavrenBase;
+
+// One per-tank parameter of the loading computer.
+struct TMavaTankParameterRecord {
+  std::uint8_t ParameterIndex = 0;
+  double ParameterFactor = 1.0;
+  double ParameterValue = 0.0;
+  std::uint8_t ParameterOption = 0;
+  std::uint8_t ParameterFlag = 0;
+  // Factor 1, value 0, option 0; index and flag stay as they are.
+  void Init();
+};
+
+// A list of per-tank parameters (at most 255: the count is one byte).
+struct TMavaSingleTankRecord {
+  std::vector<TMavaTankParameterRecord> Items;
+  std::uint8_t TankOption = 3;
+  bool TankFlag1 = false;
+  bool TankFlag2 = false;
+
+  int ItemCount() const { return static_cast<int>(Items.size()); }
+  void Clear();
+  void LoadBinary(TMavaFileBuffer& Buffer, int Version);
+  // Writes the first 255 items when there are more.
+  void SaveBinary(TMavaFileBuffer& Buffer, int Version) const;
+};
+
+// A record of another subsystem stored inside the loading-computer data.
+class IMavaLoadicatorRecordPart {
+public:
+  virtual ~IMavaLoadicatorRecordPart() = default;
+  virtual void Clear() = 0;
+  virtual bool HasData() const = 0;
+  virtual void LoadBinary(TMavaFileBuffer& Buffer) = 0;
+  virtual void SaveBinary(TMavaFileBuffer& Buffer) const = 0;
+};
+
+// What the loading-computer data asks of the model; every operation has a
+// harmless default, so the data works without an owner.
+class IMavaLoadicatorOwner {
+public:
+  virtual ~IMavaLoadicatorOwner() = default;
+  // The two outline views (profile, body plan).
+  virtual std::unique_ptr<IMavaLoadicatorRecordPart> CreateView();
+  virtual std::unique_ptr<IMavaLoadicatorRecordPart> CreatePortList();
+  virtual std::unique_ptr<IMavaLoadicatorRecordPart> CreateTabulatedHydrostatics();
+  // The tank's number in the model's tank list; -1 when unknown.
+  virtual std::int32_t TankNumber(const TTavrenBase*) const { return -1; }
+};
+
+// Outline curves of a view kept as stored: per curve its points (x, z and a
+// knuckle flag).
+class TMavaKeptOutlineView final : public IMavaLoadicatorRecordPart {
+public:
+  struct TPoint {
+    double X = 0.0, Z = 0.0;
+    bool Knuckle = false;
+  };
+  std::vector<std::vector<TPoint>> Curves;
+  void Clear() override { Curves.clear(); }
+  bool HasData() const override { return !Curves.empty(); }
+  void LoadBinary(TMavaFileBuffer& Buffer) override;
+  void SaveBinary(TMavaFileBuffer& Buffer) const override;
+};
+
+// The ports kept as stored: name and colour.
+class TMavaKeptPortList final : public IMavaLoadicatorRecordPart {
+public:
+  struct TPort {
+    std::string Name;
+    std::int32_t Colour = 0;
+  };
+  std::vector<TPort> Ports;
+  void Clear() override { Ports.clear(); }
+  bool HasData() const override { return !Ports.empty(); }
+  void LoadBinary(TMavaFileBuffer& Buffer) override;
+  void SaveBinary(TMavaFileBuffer& Buffer) const override;
+};
+
+// Tabulated hydrostatics while their module is not built: always empty; a
+// stored table set cannot be read.
+class TMavaNoTabulatedHydrostatics final : public IMavaLoadicatorRecordPart {
+public:
+  void Clear() override {}
+  bool HasData() const override { return false; }
+  void LoadBinary(TMavaFileBuffer& Buffer) override;
+  void SaveBinary(TMavaFileBuffer&) const override {}
+};
+
+struct TMavaCargoPositioningPlane {
+  std::string Name;
+  T3DPlane Plane;
+};
+
+class TMavaLoadicatorData {
+public:
+  explicit TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner = nullptr);
+  virtual ~TMavaLoadicatorData();
+  TMavaLoadicatorData(const TMavaLoadicatorData&) = delete;
+  TMavaLoadicatorData& operator=(const TMavaLoadicatorData&) = delete;
+
+  std::unique_ptr<IMavaLoadicatorRecordPart> FirstView, SecondView;
+  std::unique_ptr<IMavaLoadicatorRecordPart> Ports;
+  std::array<TMavaSingleTankRecord, 3> TankParameters;  // stored by files of versions 160 to 351 only
+  TMavaDesignNotes DesignNotes;
+  std::unique_ptr<IMavaLoadicatorRecordPart> TabulatedHydrostatics;
+  std::string ReservedText;  // stored from version 222; nothing reads it
+  std::vector<TMavaCargoPositioningPlane> CargoPlanes;
+  std::vector<TTavrenBase*> Tanks;  // not owned; an entry may be nil
+  std::vector<std::int32_t> TankIds;  // the tank numbers as read
+  TavrenUnit::TMavaMaxDeckLoads MaxDeckLoads;  // Text1 = name, Text2 = comma-separated values
+
+  IMavaLoadicatorOwner* Owner() const { return FOwner; }
+  void Clear();
+  void RemoveTank(const TTavrenBase* Tank);
+  // Turns the tank numbers read into Tanks (TankOf gives the tank of a
+  // number, nil when there is none); until then the numbers are written back
+  // as read.
+  template <class F>
+  void ResolveTanks(F TankOf) {
+    Tanks.clear();
+    for (std::int32_t id : TankIds) Tanks.push_back(TankOf(id));
+    FTanksResolved = true;
+  }
+  bool TanksResolved() const { return FTanksResolved; }
+
+  int NumberOfCargoPlanes() const { return static_cast<int>(CargoPlanes.size()); }
+  // Nil out of range.
+  TMavaCargoPositioningPlane* CargoPlane(int Index);
+  int NumberOfMaxDeckLoads() const { return TavrenUnit::MaxDeckLoadCount(MaxDeckLoads); }
+  // By decreasing plane constant d.
+  void SortCargoPlanes();
+
+  // At the buffer's version (the model's file version). Saving sorts the
+  // cargo planes.
+  void LoadBinary(TMavaFileBuffer& Buffer);
+  void SaveBinary(TMavaFileBuffer& Buffer);
+
+  // The "Loading limitations" table of the maximum deck loads as HTML lines.
+  void Report(std::vector<std::string>& Lines) const;
+
+private:
+  IMavaLoadicatorOwner* FOwner;
+  bool FTanksResolved = false;
+};
+
+// The command object of the loading-computer data: it holds its owner only.
+class TMavaLoadicatorEdit {
+public:
+  explicit TMavaLoadicatorEdit(TMavaLoadicatorData* AOwner) : Owner(AOwner) {}
+  TMavaLoadicatorData* Owner;
+};
+
+// The value list of a maximum deck load with every ", " and then every ","
+// made a line break "<br>"; the texts are HTML-escaped.
+std::string MaxDeckLoadValuesHtml(const std::string& Values);
+
+// The number of points along a wave drawn over the longitudinal range X1 to
+// X2: |round((X2 - X1) * 50 / WaveLength)| within 100..500; 0 when the wave
+// length is not positive (no wave).
+int LoadicatorWavePointCount(double X1, double X2, double WaveLength);

@@ -1,0 +1,67 @@
+#pragma once
+// The round-trip check of the model file reader, shared by the fuzz target
+// (tests/fuzz/model.cpp) and the mutation test of the model tests: any bytes
+// are either refused, leaving an empty model, or give a model that writes a
+// file which reads again and writes the same bytes. Header-only, so that the
+// fuzzers' own build needs no further test sources.
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "foundation/MavaFileBuffer.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaWeightGroup.h"
+
+namespace modelfile {
+
+inline std::vector<std::uint8_t> Contents(const TMavaFileBuffer& B) {
+  return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
+}
+
+// 0: refused; 1: read (and its round trip holds); -1: the check failed.
+inline int CheckRoundTrip(const std::uint8_t* Data, std::size_t Size) {
+  TMavaFileBuffer In;
+  In.ShowReadError = false;
+  if (Size) In.AddData(Data, (std::int64_t)Size);
+  auto M = TTavren::Create();
+  if (!M->LoadBinary(In)) {
+    // A refused file leaves an empty model with its two default groups.
+    return M->Surface->NumberOfControlPoints() == 0 && M->NumberOfWeightGroups() == 2 ? 0 : -1;
+  }
+  // A file that stops at its loading-computer data is not a model of its own.
+  if (M->LoadingComputerFlag) return 1;
+  TMavaFileBuffer First;
+  try {
+    M->SaveBinary(First);
+  } catch (const std::exception&) {
+    return 1;  // a hull this version cannot hold is refused, nothing written
+  }
+  auto Again = TTavren::Create();
+  if (!Again->LoadBinary(First)) return -1;
+  TMavaFileBuffer Second;
+  Again->SaveBinary(Second);
+  return Contents(First) == Contents(Second) ? 1 : -1;
+}
+
+// Small models at the versions where the file changes most.
+inline std::vector<std::vector<std::uint8_t>> Seeds() {
+  std::vector<std::vector<std::uint8_t>> Result;
+  for (std::uint16_t v : {21, 22, 146, 147, 308, 384}) {
+    auto M = TTavren::Create();
+    M->Surface->AddControlFace(std::vector<T3DCoordinate>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}});
+    M->Surface->AddControlFace(std::vector<T3DCoordinate>{{1, 0, 0}, {2, 0, 0.5}, {1, 1, 0.2}});
+    M->SetPrecision(FpMedium);
+    auto* Group = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
+    M->WeightGroups.Add(Group);
+    Group->SetDescription("Stores");
+    M->TonnageCalculation->FirstParameters.push_back({"Hold", 12.5});
+    M->SetFileVersion(v);
+    TMavaFileBuffer B;
+    M->SaveBinary(B);
+    Result.push_back(Contents(B));
+  }
+  return Result;
+}
+
+}  // namespace modelfile
