@@ -100,6 +100,10 @@ std::vector<TRecordKind> SettingsRecordKinds() {
       "project settings", [] { return std::make_unique<TMavaProjectSettings>(&FactoryOwner()); },
       [](TMavaProjectSettings& R, TMavaFileBuffer& B, int) { R.LoadBinary(B); },
       [](TMavaProjectSettings& R, TMavaFileBuffer& B, int) { R.SaveBinary(B); }, FillSettings));
+  // Envelopes a version cannot hold are left out of its file, and a file
+  // without envelopes shows its legacy values as envelopes: so the first
+  // write may read back with envelopes the record did not write.
+  kinds.back().SettlesOnSecondRead = true;
   kinds.push_back(VersionedRecordKind<TMavaHydrostaticsInputData>("hydrostatics input"));
   kinds.push_back(VersionedRecordKind<TMavaCrosscurvesInputData>("cross curves input"));
   kinds.push_back(VersionedRecordKind<TMavaSoundingTableInputData>("sounding input"));
@@ -242,12 +246,21 @@ TRoundTripResult RoundTripRecord(const std::vector<TRecordKind>& Kinds, const st
   const TRecordKind& kind = Kinds[Data[2] % Kinds.size()];
   result.Kind = kind.Name;
   if (!Read(kind, result.Version, Data + 3, Size - 3)) return result;
-  const TRecordBytes first = Write(kind, result.Version);
+  TRecordBytes first = Write(kind, result.Version);
   if (!Read(kind, result.Version, first.data(), first.size())) {
     result.Outcome = TRoundTripResult::NotReadBack;
     return result;
   }
-  result.Outcome = Write(kind, result.Version) == first ? TRoundTripResult::Agrees : TRoundTripResult::Differs;
+  TRecordBytes second = Write(kind, result.Version);
+  if (second != first && kind.SettlesOnSecondRead) {
+    if (!Read(kind, result.Version, second.data(), second.size())) {
+      result.Outcome = TRoundTripResult::NotReadBack;
+      return result;
+    }
+    first.swap(second);
+    second = Write(kind, result.Version);
+  }
+  result.Outcome = second == first ? TRoundTripResult::Agrees : TRoundTripResult::Differs;
   return result;
 }
 

@@ -27,6 +27,10 @@ struct TRecordKind {
   std::function<void(TMavaFileBuffer&, int)> Read;
   std::function<void(TMavaFileBuffer&, int)> Write;
   std::function<void(TMavaFileBuffer&, int)> WriteSample;
+  // The record may change once more when its own write is read back (by
+  // design, as the project settings' legacy envelope values do): then the
+  // third write must equal the second.
+  bool SettlesOnSecondRead = false;
 };
 
 // A kind for records of type T: Make gives a fresh record, Load and Save
