@@ -7,7 +7,7 @@
 # that did it is left in build-fuzz/artifacts/.
 # Usage: tests/fuzz/run_fuzzers.sh [seconds per target, default 20]
 # FUZZ_JOBS sets how many run at once (default: the number of processors).
-# On two cores the fourteen targets take seven rounds of 20 s, under three
+# On two cores the fifteen targets take eight rounds of 20 s, under three
 # minutes; lower the default when targets are added.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
