@@ -14,4 +14,4 @@ if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
 fi
 cd ..
 # A short run of every fuzz target under the sanitisers (skipped without clang).
-tests/fuzz/run_fuzzers.sh "${FUZZ_SECONDS:-25}"
+tests/fuzz/run_fuzzers.sh "${FUZZ_SECONDS:-20}"

@@ -5,11 +5,13 @@
 # in the repository (tests/fuzz/corpus/<target>) is only read. A crash, a
 # sanitiser report, a round-trip mismatch or a hang fails the run; the input
 # that did it is left in build-fuzz/artifacts/.
-# Usage: tests/fuzz/run_fuzzers.sh [seconds per target, default 25]
+# Usage: tests/fuzz/run_fuzzers.sh [seconds per target, default 20]
 # FUZZ_JOBS sets how many run at once (default: the number of processors).
+# On two cores the seventeen targets take nine rounds of 20 s (three
+# minutes); lower the default when targets are added.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-seconds=${1:-25}
+seconds=${1:-20}
 
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT

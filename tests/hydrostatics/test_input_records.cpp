@@ -2,6 +2,7 @@
 // the series they produce, their old-version forms and their round trips.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -100,6 +101,12 @@ TEST(InputRange, ProducedSeries) {
          r.Options = 1;
        },
        {1, 1, 3}},
+      {"a sorted list drops values that are not finite",
+       [](TMavaInputRange& r) {
+         r.SetValues({std::nan(""), 3, HUGE_VAL, 1, std::nan(""), 2});
+         r.Options = 3;
+       },
+       {1, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);

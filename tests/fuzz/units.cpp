@@ -1,0 +1,32 @@
+// The units of measure (model and preferences files), the bending-moment
+// envelopes and the deck-load table. Two bytes pick the file version and one
+// the record; the rest is the record, read, written, read and written again;
+// both writes agree.
+#include "FuzzTarget.h"
+#include "support/RecordRoundTrip.h"
+
+namespace {
+
+const std::vector<TRecordKind>& Kinds() {
+  static const std::vector<TRecordKind> kinds = UnitsRecordKinds();
+  return kinds;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  const TRoundTripResult result = RoundTripRecord(Kinds(), Data, Size);
+  FUZZ_CHECK(!result.Failed(), result.Message().c_str());
+  return 0;
+}
+
+std::vector<std::string> FuzzSeeds() {
+  // Every record's sample at versions either side of its main changes.
+  std::vector<std::string> seeds;
+  for (std::size_t k = 0; k < Kinds().size(); ++k)
+    for (int version : {1, 37, 146, 192, 349, 384}) {
+      const TRecordBytes input = RecordInput(version, k, SampleRecord(Kinds()[k], version));
+      seeds.emplace_back(input.begin(), input.end());
+    }
+  return seeds;
+}
