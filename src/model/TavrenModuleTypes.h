@@ -6,11 +6,11 @@
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaLaunching.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
 
-using TMavaPreferences = StandIn::TMavaPreferences;                 // STAND-IN: preferences
 using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
 using TMavaIntersection = StandIn::TMavaIntersection;               // STAND-IN: intersections
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks

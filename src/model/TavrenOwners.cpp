@@ -94,7 +94,9 @@ TMavaProjectRefPoint TTavrenProjectSettingsOwner::DefaultRefPoint() const { retu
 TMavaProjectTrvRefPoint TTavrenProjectSettingsOwner::DefaultTransverseReference() const {
   return M.Preferences->DefaultTransverseReference;
 }
-std::uint32_t TTavrenProjectSettingsOwner::UnderwaterColor() const { return M.Preferences->UnderwaterColor; }
+std::uint32_t TTavrenProjectSettingsOwner::UnderwaterColor() const {
+  return static_cast<std::uint32_t>(M.Preferences->UnderWaterColor);
+}
 double TTavrenProjectSettingsOwner::DensityToProject(double Density) const {
   return M.ProjectUnits ? M.ProjectUnits->DensityToProject(Density) : Density;
 }

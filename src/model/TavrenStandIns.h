@@ -12,10 +12,10 @@
 // A stand-in offers only what the model document itself calls (Clear, the
 // invalidation hooks of Rebuild, the flags the model reads) and its section
 // of the model file:
-// (Display settings, project settings, units of measure, launching data and
-// the loading-computer data are the real classes: model/MavaDisplaySettings.h,
-// MavaProjectSettings.h, MavaProjectUnits.h, MavaLaunching.h,
-// MavaLoadicatorData.h.)
+// (Display settings, project settings, units of measure, launching data,
+// the loading-computer data and the preferences are the real classes:
+// model/MavaDisplaySettings.h, MavaProjectSettings.h, MavaProjectUnits.h,
+// MavaLaunching.h, MavaLoadicatorData.h, MavaPreferences.h.)
 //
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
 //     module's own specification gives for an empty module, and a file that
@@ -38,6 +38,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
 #include "model/MavaProjectTypes.h"
+#include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
 
 class TTavren;
@@ -45,7 +46,6 @@ class TTavrenBase;
 class TMavaFileBuffer;
 class TMavaSubdivisionLayer;
 
-enum TMavaCoordinateOrder : std::uint8_t { CoZXY, CoXYZ };
 
 namespace StandIn {
 
@@ -73,24 +73,6 @@ public:
 };
 
 // --- beside the model (other branches of this subsystem) -------------------
-
-// Preferences (per-user settings): only what the model reads. Not stored in
-// the model file.
-class TMavaPreferences : public TModule {
-public:
-  explicit TMavaPreferences(TTavren* AOwner) : TModule(AOwner), DefaultUnits(std::make_unique<TMavaProjectUnits>()) {}
-  // The units a new project starts with.
-  std::unique_ptr<TMavaProjectUnits> DefaultUnits;
-  TColor SelectColor = 0x00FFFF;
-  std::int32_t PointSize = 4;
-  TColor LayerColor = 0x00FFFF80;
-  TMavaCoordinateOrder CoordinateOrder = CoXYZ;
-  // Defaults of a new project.
-  TMavaProjectRefPoint DefaultRefPoint = TMavaProjectRefPoint::RpAftPP;
-  TMavaProjectTrvRefPoint DefaultTransverseReference = TMavaProjectTrvRefPoint::TrPS;
-  std::uint32_t UnderwaterColor = 0x00FF8080;
-  std::int32_t MaxUndoMemory = 150;
-};
 
 // --- later subsystems ------------------------------------------------------
 
@@ -330,6 +312,8 @@ public:
 class TMavaScript : public TModule {
 public:
   using TModule::TModule;
+  // The script project last used; read and set by the preferences file.
+  std::string ProjectFileName;
 };
 
 // Tonnage input. Exact record: the record holds only plain values, lists of

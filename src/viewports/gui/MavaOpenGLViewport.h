@@ -19,13 +19,13 @@
 #include <QScrollBar>
 
 #include "foundation/MavaColorTypes.h"
+#include "model/MavaPreferencesTypes.h"
 #include "viewports/MavaOpenGLCamera.h"
 #include "viewports/MavaZoomHistory.h"
 #include "viewports/ViewportServices.h"
 
 class TMavaTexture;
 
-enum TMavaViewportWallpaperMode : std::uint8_t { WmSolid, WmGradient };
 
 enum TMavaButtonOption : std::uint8_t {
   BoPrint,
