@@ -79,6 +79,8 @@ void TMavaUndoObject::CompressSnapshot(TMavaFileBuffer& Buffer) {
 
 void TMavaUndoObject::Accept() {
   TTavren& M = *Owner;
+  for (const auto& U : M.UndoList)
+    if (U.get() == this) return;  // accepted already
   // The model owns the snapshot from here on, whatever happens below.
   std::unique_ptr<TMavaUndoObject> Self(this);
   if (!M.UndoList.empty() && M.UndoList.back()->LastState) M.UndoList.pop_back();

@@ -39,6 +39,8 @@ struct TFiles {
   std::string Folder = Dir.path().toStdString();
   std::string Model = Folder + "/hull.ovm";
   std::string Backup = Folder + "/hull.bak";
+  // Old backups go to the trash under the private data folder.
+  TFiles() { std::filesystem::create_directories(Home.Data + "/Trash"); }
 
   static std::unique_ptr<TTavren> NewModel(double State, int Grid = 3) {
     auto M = TTavren::Create();

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/Translate.h"
 
