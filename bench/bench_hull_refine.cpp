@@ -11,8 +11,15 @@
 // of a refinement of the same control net.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <memory>
 #include <vector>
+
+#include "geometry/MavaSpline.h"
 
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -159,6 +166,218 @@ void BM_OpenSubdiv_Quads(benchmark::State& State) { RefineOpenSubdiv(State, fals
 void BM_OpenSubdiv_WithTriangles(benchmark::State& State) { RefineOpenSubdiv(State, true); }
 BENCHMARK(BM_OpenSubdiv_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---------------------------------------------------------------- moving one control point
+// A point in the middle of the net moves to and fro; every move is followed
+// by the rebuild that a drag makes. Ours keeps the refined topology and
+// recomputes positions, limit points and face boxes; OpenSubdiv interpolates
+// every level and the limit on its kept refiner.
+
+constexpr int kMovedPoint = 23 * 46 + 23;
+
+void MoveOurs(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  auto s = MakeSurface(net);
+  s->SetSubdivisionLevel((std::uint8_t)State.range(0));
+  s->Rebuild();
+  TMavaSubdivisionControlPoint* p = s->GetControlPoint(kMovedPoint);
+  const T3DCoordinate home = p->Coordinate;
+  double dz = 0.0;
+  auto move = [&] {
+    dz = dz > 0.0 ? -0.05 : 0.05;
+    p->SetCoordinate({home.X, home.Y, home.Z + dz});
+    s->Rebuild();
+  };
+  move();  // the first rebuild after a move records the position passes
+  move();
+  for (auto _ : State) {
+    move();
+    benchmark::DoNotOptimize(s->Points.Items(0)->Coordinate);
+  }
+  State.counters["points"] = s->NumberOfPoints();
+  State.counters["positions_only"] = (double)s->PositionsOnlyUpdates();
+}
+BENCHMARK(MoveOurs)->Name("BM_HullMove_Quads")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+// A drag on a level-3 hull of 2,025 control faces: move one point, rebuild,
+// cut the 21 stations that a body plan shows.
+void DragOurs(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  auto s = MakeSurface(net);
+  s->SetSubdivisionLevel(3);
+  s->Rebuild();
+  std::vector<T3DPlane> stations;
+  for (int i = 0; i <= 20; ++i) stations.push_back({1, 0, 0, -22.5 * (i + 0.25) / 21});
+  TMavaSubdivisionControlPoint* p = s->GetControlPoint(kMovedPoint);
+  const T3DCoordinate home = p->Coordinate;
+  double dz = 0.0;
+  std::vector<TFasterList<TMavaSpline>> sections;
+  auto drag = [&] {
+    dz = dz > 0.0 ? -0.05 : 0.05;
+    p->SetCoordinate({home.X, home.Y, home.Z + dz});
+    s->Rebuild();
+    for (auto& list : sections) {
+      for (int i = 0; i < list.Count(); ++i) delete list.Items(i);
+      list.Clear();
+    }
+    s->IntersectWithPlanes(stations, false, false, sections, nullptr);
+  };
+  drag();
+  drag();
+  for (auto _ : State) drag();
+  int curves = 0;
+  for (auto& list : sections) {
+    curves += list.Count();
+    for (int i = 0; i < list.Count(); ++i) delete list.Items(i);
+  }
+  State.counters["curves"] = curves;
+}
+BENCHMARK(DragOurs)->Name("BM_HullDrag_Level3")->Unit(benchmark::kMillisecond);
+
+#ifdef ORLAVO_HAVE_OPENSUBDIV
+void MoveOpenSubdiv(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  const int level = (int)State.range(0);
+  std::vector<int> counts, indices;
+  for (const auto& f : net.Faces) {
+    counts.push_back((int)f.size());
+    indices.insert(indices.end(), f.begin(), f.end());
+  }
+  Far::TopologyDescriptor desc;
+  desc.numVertices = (int)net.Points.size();
+  desc.numFaces = (int)net.Faces.size();
+  desc.numVertsPerFace = counts.data();
+  desc.vertIndicesPerFace = indices.data();
+  Sdc::Options options;
+  options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+  using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+  std::unique_ptr<Far::TopologyRefiner> refiner(
+      Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+  Far::TopologyRefiner::UniformOptions uniform(level);
+  uniform.fullTopologyInLastLevel = true;
+  refiner->RefineUniform(uniform);
+  std::vector<TOsdVertex> vertices(refiner->GetNumVerticesTotal());
+  std::vector<TOsdVertex> limit(refiner->GetLevel(level).GetNumVertices());
+  for (std::size_t i = 0; i < net.Points.size(); ++i)
+    vertices[i] = {net.Points[i].X, net.Points[i].Y, net.Points[i].Z};
+  Far::PrimvarRefiner primvar(*refiner);
+  const double home = vertices[kMovedPoint].Z;
+  double dz = 0.0;
+  auto move = [&] {
+    dz = dz > 0.0 ? -0.05 : 0.05;
+    vertices[kMovedPoint].Z = home + dz;
+    TOsdVertex* src = vertices.data();
+    for (int l = 1; l <= level; ++l) {
+      TOsdVertex* dst = src + refiner->GetLevel(l - 1).GetNumVertices();
+      primvar.Interpolate(l, src, dst);
+      src = dst;
+    }
+    TOsdVertex* limitPoints = limit.data();
+    primvar.Limit(src, limitPoints);
+  };
+  move();
+  for (auto _ : State) {
+    move();
+    benchmark::DoNotOptimize(limit.data());
+  }
+  State.counters["points"] = (double)limit.size();
+}
+BENCHMARK(MoveOpenSubdiv)->Name("BM_OpenSubdiv_MoveQuads")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---------------------------------------------------------------- peak memory
+// The growth of the process's peak resident set while a net is refined to
+// level 4 three times (the first refinement and two rebuilds), measured in
+// a forked child so that neither side sees what the other freed. Reported
+// as the counter "peak_MB"; the timing of these entries means nothing. Run
+// each one alone (--benchmark_filter): the child starts with the parent's
+// resident pages, so what earlier benchmarks left resident hides growth.
+
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+template <class F>
+double PeakGrowthMb(F&& Work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1.0;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const long before = PeakRssKb();
+    Work();
+    const long grown = PeakRssKb() - before;
+    [[maybe_unused]] const auto written = write(fds[1], &grown, sizeof grown);
+    _exit(0);
+  }
+  close(fds[1]);
+  long grown = -1024;
+  if (child < 0 || read(fds[0], &grown, sizeof grown) != (ssize_t)sizeof grown) grown = -1024;
+  close(fds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return grown / 1024.0;
+}
+
+void PeakOurs(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  double mb = 0;
+  for (auto _ : State)
+    mb = PeakGrowthMb([&] {
+      auto s = MakeSurface(net);
+      s->SetSubdivisionLevel(4);
+      for (int i = 0; i < 3; ++i) {
+        s->SetBuild(false);
+        s->Rebuild();
+      }
+    });
+  State.counters["peak_MB"] = mb;
+}
+BENCHMARK(PeakOurs)->Name("BM_HullPeakMemory_Quads4")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#ifdef ORLAVO_HAVE_OPENSUBDIV
+void PeakOpenSubdiv(benchmark::State& State) {
+  const TNet net = MakeNet(false);
+  std::vector<int> counts, indices;
+  for (const auto& f : net.Faces) {
+    counts.push_back((int)f.size());
+    indices.insert(indices.end(), f.begin(), f.end());
+  }
+  double mb = 0;
+  for (auto _ : State)
+    mb = PeakGrowthMb([&] {
+      Far::TopologyDescriptor desc;
+      desc.numVertices = (int)net.Points.size();
+      desc.numFaces = (int)net.Faces.size();
+      desc.numVertsPerFace = counts.data();
+      desc.vertIndicesPerFace = indices.data();
+      Sdc::Options options;
+      options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+      using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+      for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<Far::TopologyRefiner> r(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+        Far::TopologyRefiner::UniformOptions u(4);
+        u.fullTopologyInLastLevel = true;
+        r->RefineUniform(u);
+        std::vector<TOsdVertex> v(r->GetNumVerticesTotal()), limit(r->GetLevel(4).GetNumVertices());
+        for (std::size_t k = 0; k < net.Points.size(); ++k) v[k] = {net.Points[k].X, net.Points[k].Y, net.Points[k].Z};
+        Far::PrimvarRefiner primvar(*r);
+        TOsdVertex* src = v.data();
+        for (int l = 1; l <= 4; ++l) {
+          TOsdVertex* dst = src + r->GetLevel(l - 1).GetNumVertices();
+          primvar.Interpolate(l, src, dst);
+          src = dst;
+        }
+        TOsdVertex* lp = limit.data();
+        primvar.Limit(src, lp);
+        benchmark::DoNotOptimize(limit.data());
+      }
+    });
+  State.counters["peak_MB"] = mb;
+}
+BENCHMARK(PeakOpenSubdiv)->Name("BM_OpenSubdivPeakMemory_Quads4")->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -109,7 +109,7 @@ std::int32_t TMavaSubdivisionControlPoint::GetIndex() const { return Owner->Cont
 void TMavaSubdivisionControlPoint::SetCoordinate(const T3DCoordinate& Value) {
   if (Locked) return;
   Coordinate = Value;
-  if (Owner->GetBuild()) Owner->SetBuild(false);
+  Owner->ControlPointMoved();
 }
 
 void TMavaSubdivisionControlPoint::Assign(const TMavasubdivisionPoint& Source) {

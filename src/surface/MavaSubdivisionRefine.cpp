@@ -380,13 +380,36 @@ void TMavaSubdivisionSurface::Subdivide() {
   }
   newEdges += 2 * oldEdges;
   std::unique_ptr<TLevelStore> oldLevel = std::move(Level_);
-  Level_ = TakeLevelStore();
   const std::size_t newPoints = oldPoints + oldEdges + oldFaces;
-  Level_->Points.Reserve(newPoints * sizeof(TMavasubdivisionPoint) + 64);
-  Level_->Edges.Reserve(newEdges * sizeof(TMavaSubdivisionEdge) + 64);
-  Level_->Faces.Reserve(newFaces * sizeof(TMavaSubdivisionFace) + 64);
+  const std::size_t pointBytes = newPoints * sizeof(TMavasubdivisionPoint) + 64,
+                    edgeBytes = newEdges * sizeof(TMavaSubdivisionEdge) + 64,
+                    faceBytes = newFaces * sizeof(TMavaSubdivisionFace) + 64;
+  Level_ = TakeLevelStore(pointBytes + edgeBytes + faceBytes);
+  Level_->Points.Reserve(pointBytes);
+  Level_->Edges.Reserve(edgeBytes);
+  Level_->Faces.Reserve(faceBytes);
   // Every element of the new level takes its serial from one range.
   TSerialObject::TRange serials(newPoints + newEdges + newFaces);
+  TReplayStep* rec = RecordReplay_ ? &Replay_->Steps.emplace_back() : nullptr;
+  if (rec) {
+    rec->VertexCount = (std::int32_t)oldPoints;
+    rec->EdgeEnds.reserve(2 * oldEdges);
+    rec->FaceStarts.reserve(oldFaces + 1);
+    if (first) {
+      ReplayIndex_.clear();
+      ReplayIndex_.reserve(ControlPoints.Count());
+      for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) ReplayIndex_[ControlPoints.Items(i)] = i;
+    }
+  }
+  // The record keeps the old points each face and edge point is made from.
+  auto recordFace = [&](const TMavaSubdivisionFace* f) {
+    for (TMavasubdivisionPoint* q : f->Points) rec->FaceCorners.push_back(ReplayIndex_.at(q));
+    rec->FaceStarts.push_back((std::int32_t)rec->FaceCorners.size());
+  };
+  auto recordEdge = [&](const TMavaSubdivisionEdge* e) {
+    rec->EdgeEnds.push_back(ReplayIndex_.at(e->StartPoint));
+    rec->EdgeEnds.push_back(ReplayIndex_.at(e->EndPoint));
+  };
 
   TFasterList<TMavaSubdivisionEdge>& nextEdges = SpareEdges_;
   nextEdges.ClearKeepStorage();
@@ -409,19 +432,26 @@ void TMavaSubdivisionSurface::Subdivide() {
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
       for (TMavaSubdivisionFace* c : cf->Children) {
         c->StepPoint_ = c->CreateFacePoint();
-        if (c->StepPoint_) facePoints.push_back(c->StepPoint_);
+        if (c->StepPoint_) {
+          facePoints.push_back(c->StepPoint_);
+          if (rec) recordFace(c);
+        }
       }
       for (TMavaSubdivisionEdge* e : cf->ChildEdges) {
         e->StepPoint_ = e->CreateEdgePoint();
         e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
         edgePoints.push_back(e->StepPoint_);
+        if (rec) recordEdge(e);
         if (e->Crease) creasePoints.push_back(e->StepPoint_);
       }
     }
   } else {
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
       cf->StepPoint_ = cf->CreateFacePoint();
-      if (cf->StepPoint_) facePoints.push_back(cf->StepPoint_);
+      if (cf->StepPoint_) {
+        facePoints.push_back(cf->StepPoint_);
+        if (rec) recordFace(cf);
+      }
     }
   }
   // Edge points of the edges on control edges.
@@ -430,6 +460,7 @@ void TMavaSubdivisionSurface::Subdivide() {
       e->StepPoint_ = e->CreateEdgePoint();
       e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
       edgePoints.push_back(e->StepPoint_);
+      if (rec) recordEdge(e);
       if (e->Crease) creasePoints.push_back(e->StepPoint_);
     }
   } else {
@@ -437,6 +468,7 @@ void TMavaSubdivisionSurface::Subdivide() {
       e->StepPoint_ = e->CreateEdgePoint();
       e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
       edgePoints.push_back(e->StepPoint_);
+      if (rec) recordEdge(e);
       if (e->Crease) creasePoints.push_back(e->StepPoint_);
     }
   }
@@ -496,6 +528,7 @@ void TMavaSubdivisionSurface::Subdivide() {
     for (TMavasubdivisionPoint* p : *group) Points.Insert(Points.Count(), p);
   if (oldLevel) ReturnLevelStore(std::move(oldLevel));
 
+  if (rec) RecordStep(*rec);
   AveragingPass();
   StepCreasesValid_ = true;
 }
@@ -572,6 +605,7 @@ void TMavaSubdivisionSurface::LimitPass() {
     for (TMavasubdivisionPoint* p : Points)
       if (p->VertexType == SvCrease) StepCreasePoints_.push_back(p);
   }
+  if (RecordReplay_) RecordLimit();
   for (TMavasubdivisionPoint* p : StepCreasePoints_) p->Normal = p->LimitPoint();
   for (TMavasubdivisionPoint* p : Points) {
     T3DCoordinate& c = p->Coordinate;
@@ -595,6 +629,14 @@ void TMavaSubdivisionSurface::LimitPass() {
 
 void TMavaSubdivisionSurface::Rebuild() {
   if (!NetChecked) SetBoundaryCreases(1, 1);
+  bool record = false;
+  if (PositionsStale_ && !Build) {
+    if (Replay_ && ReplayNet_ == NetSignature() && UpdatePositions()) return;
+    // No record yet (the first rebuild after a move), or the net changed
+    // since: refine in full, and record it for the moves to come.
+    SetBuild(false);
+    record = true;
+  }
   if (Build) SetBuild(false);
   if (!HasRefinedFaces() || RefinementFailed_) {
     ControlBox();
@@ -603,6 +645,8 @@ void TMavaSubdivisionSurface::Rebuild() {
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->ResetRefinement();
   // Marked built while refining; a failure drops the half-made mesh again.
   Build = true;
+  if (record) Replay_ = std::make_unique<TSubdivisionReplay>();
+  RecordReplay_ = record;
   try {
     StepEdgesValid_ = false;
     while (CurrentSubdivisionLevel < SubdivisionLevel && HasRefinedFaces()) {
@@ -612,6 +656,11 @@ void TMavaSubdivisionSurface::Rebuild() {
     RecordStepEdges_ = StepEdgesValid_ = false;
     StepEdges_.clear();
     if (UseLimitPoints && CurrentSubdivisionLevel > 0) LimitPass();
+    if (RecordReplay_) {
+      RecordReplay_ = false;
+      ReplayIndex_ = {};
+      ReplayNet_ = NetSignature();
+    }
   } catch (const ERefinementError& e) {
     RecordStepEdges_ = StepEdgesValid_ = false;
     StepEdges_.clear();
@@ -629,10 +678,17 @@ void TMavaSubdivisionSurface::Rebuild() {
     ControlBox();
     throw;
   }
+  FinishBuild();
+}
+
+void TMavaSubdivisionSurface::FinishBuild(bool PositionsOnly) {
   bool first = true;
   for (auto& layer : Layers) {
     if (layer->Items.Count() == 0) continue;
-    layer->CalculateExtents();
+    if (PositionsOnly)
+      LayerBoxFromKeptTopology(*layer);
+    else
+      layer->CalculateExtents();
     if (first) {
       Min = layer->Min;
       Max = layer->Max;

@@ -87,10 +87,22 @@ TMavaSubdivisionFace* TMavaSubdivisionSurface::NewRefinedFace() {
   return f;
 }
 
-std::unique_ptr<TLevelStore> TMavaSubdivisionSurface::TakeLevelStore() {
+std::unique_ptr<TLevelStore> TMavaSubdivisionSurface::TakeLevelStore(std::size_t Bytes) {
   if (SpareLevels_.empty()) return std::make_unique<TLevelStore>();
-  std::unique_ptr<TLevelStore> store = std::move(SpareLevels_.back());
-  SpareLevels_.pop_back();
+  // Best fit: otherwise the stores take turns at the levels and every one
+  // of them grows to the size of the finest level. This way a rebuild to
+  // level 4 keeps only a level-4 and a level-3 store.
+  std::size_t best = SpareLevels_.size();
+  for (std::size_t i = 0; i < SpareLevels_.size(); ++i) {
+    const std::size_t size = SpareLevels_[i]->BytesReserved();
+    if (size >= Bytes && (best == SpareLevels_.size() || size < SpareLevels_[best]->BytesReserved())) best = i;
+  }
+  if (best == SpareLevels_.size())
+    for (std::size_t i = 0; i < SpareLevels_.size(); ++i)
+      if (best == SpareLevels_.size() || SpareLevels_[i]->BytesReserved() > SpareLevels_[best]->BytesReserved())
+        best = i;
+  std::unique_ptr<TLevelStore> store = std::move(SpareLevels_[best]);
+  SpareLevels_.erase(SpareLevels_.begin() + (std::ptrdiff_t)best);
   return store;
 }
 
@@ -105,6 +117,10 @@ void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Stor
 // ---------------------------------------------------------------- build state
 
 void TMavaSubdivisionSurface::DropRefinedMesh() {
+  PositionsStale_ = RecordReplay_ = false;
+  Replay_.reset();
+  ReplayNet_.clear();
+  ReplayIndex_.clear();
   StepEdgesValid_ = false;
   StepEdges_.clear();
   StepCreasesValid_ = false;

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/FasterList.h"
@@ -25,6 +26,7 @@
 #include "foundation/MavaColorTypes.h"
 #include "geometry/MavaEntity.h"
 #include "geometry/MavaLayerBase.h"
+#include "surface/SubdivisionReplay.h"
 #include "surface/SubdivisionStorage.h"
 
 class TMavaFileBuffer;
@@ -595,6 +597,9 @@ public:
   // True when the last refinement failed and has not been retried since the
   // net last changed; the surface is then not built.
   bool RefinementFailed() const { return RefinementFailed_; }
+  // How many rebuilds since creation recomputed only the positions on the
+  // kept refined topology (after control points moved and nothing else).
+  std::uint64_t PositionsOnlyUpdates() const { return PositionsOnlyUpdates_; }
 
   // --- octree
   void CreateOctree(const T3DCoordinate& AMin, const T3DCoordinate& AMax);
@@ -841,8 +846,9 @@ private:
   TMavaOwnedLayerList<TMavaSubdivisionLayer> LayerList_{Layers};
   // Points added while an octree exists that lie outside its root box.
   std::vector<TMavasubdivisionPoint*> OctreeOutside_;
-  // Storage for a new level: one kept from an earlier level, or a new one.
-  std::unique_ptr<TLevelStore> TakeLevelStore();
+  // Storage for a new level of about Bytes: the smallest kept store that
+  // holds it, else the largest kept one (which grows), else a new one.
+  std::unique_ptr<TLevelStore> TakeLevelStore(std::size_t Bytes = 0);
   // Keeps a level's storage for reuse (its elements are gone from then on).
   void ReturnLevelStore(std::unique_ptr<TLevelStore> Store);
 
@@ -868,6 +874,33 @@ private:
   // the same size takes no new memory from the system.
   std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
   bool RefinementFailed_ = false;
+
+  // Control points moved and nothing else changed since the last build: the
+  // refined topology is kept (Build is false), and Rebuild recomputes only
+  // the positions, from Replay_ when the net is still the one it was
+  // recorded for (ReplayNet_). The first Rebuild after a move records it.
+  bool PositionsStale_ = false;
+  bool RecordReplay_ = false;
+  std::unique_ptr<TSubdivisionReplay> Replay_;
+  std::vector<std::uint64_t> ReplayNet_;
+  // While recording: each point of the level being left or made, by index.
+  std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> ReplayIndex_;
+  std::uint64_t PositionsOnlyUpdates_ = 0;
+  // A control point moved (called instead of SetBuild(false)).
+  void ControlPointMoved();
+  // What the refinement's topology depends on: levels and rules, the
+  // identity of every control element and how they are joined.
+  std::vector<std::uint64_t> NetSignature() const;
+  // Positions from the kept topology; false when the record does not fit.
+  bool UpdatePositions();
+  void RecordStep(TReplayStep& Step);
+  void RecordLimit();
+  // Extents of the layers and the surface, and the control curves, from the
+  // refined points.
+  void FinishBuild(bool PositionsOnly = false);
+  // The layer's and its faces' boxes as CalculateExtents makes them, on a
+  // topology whose child points are already collected.
+  static void LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer);
   // Flat arrays of the refined faces for IntersectWithPlanes, made on first
   // use and dropped with the build state.
   std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;

@@ -229,6 +229,9 @@ private:
 // the adjacency lists that outgrew their inline slots.
 struct TLevelStore {
   TLevelArena Points, Edges, Faces, Lists;
+  std::size_t BytesReserved() const {
+    return Points.BytesReserved() + Edges.BytesReserved() + Faces.BytesReserved() + Lists.BytesReserved();
+  }
   void Reset() {
     Points.Reset();
     Edges.Reset();

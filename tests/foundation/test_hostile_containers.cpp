@@ -92,7 +92,7 @@ TEST(HostileContainer, BombAboveTheCeilingIsCorruptWithoutTakingMemory) {
   ASSERT_EQ(rec.Count(), 2u);
   EXPECT_EQ(rec.Messages()[0].Text, Corrupt);
   EXPECT_EQ(rec.Messages()[1].Text, Corrupt);
-  if (TPeakMemory::Available()) EXPECT_LT(memory.Peak(), std::size_t(1) << 20);
+  if (TPeakMemory::Available()) { EXPECT_LT(memory.Peak(), std::size_t(1) << 20); }
 
   // The bare decoder refuses it the same way.
   TBytes out;

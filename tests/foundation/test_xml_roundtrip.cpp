@@ -115,7 +115,7 @@ TEST(XMLRoundTrip, DeclarationsAndNamesStartingWithAQuestionMark) {
   EXPECT_EQ(odd->Children(0)->Name, "?foo");
   EXPECT_EQ(odd->Children(0)->Count(), 2);
   ExpectStableRoundTrip({"<?foo><a/><b/></?foo>"});
-  ExpectStableRoundTrip({"<?foo? junk><a/></?foo>", "<??>", "<?a?/>", "<? ?>"});
+  ExpectStableRoundTrip({"<?foo? junk><a/></?foo>", "<?" "?>", "<?a?/>", "<? ?>"});
 
   // Built by code: a name that would read as a declaration with children.
   TMavaXMLDocument doc;
@@ -172,7 +172,7 @@ TEST(XMLRoundTrip, LoadFromFileTakesMemoryByTheFileSize) {
     TMavaXMLDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(small));
     EXPECT_EQ(doc.FindNode("source", true)->GetText(), "begin end.");
-    if (TPeakMemory::Available()) EXPECT_LT(memory.LargestBlock(), std::size_t(4) << 20);
+    if (TPeakMemory::Available()) { EXPECT_LT(memory.LargestBlock(), std::size_t(4) << 20); }
   }
   // A (sparse) file beyond the limit is refused without reading it.
   const QString big = dir.filePath("big.xml");

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
 std::vector<std::string> FuzzSeeds() {
   std::vector<std::string> seeds;
-  for (const std::string text : {std::string("abracadabra abracadabra abracadabra"), std::string(300, 'x'),
+  for (const std::string& text : {std::string("abracadabra abracadabra abracadabra"), std::string(300, 'x'),
                                  std::string("\x00\x01\x02\x03\xff\xfe", 6)}) {
     std::vector<std::uint8_t> packed;
     LZHPack(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), packed);

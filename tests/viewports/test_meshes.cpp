@@ -171,7 +171,7 @@ TEST(DistanceList, GrowsBy25AndSortsByAscendingSquaredDistance) {
   EXPECT_EQ(list.Capacity, 5000);
   std::vector<int> tags;
   for (int k = 0; k < list.Count; ++k) {
-    if (k > 0) EXPECT_LE(list.Items[k - 1].Distance, list.Items[k].Distance);
+    if (k > 0) { EXPECT_LE(list.Items[k - 1].Distance, list.Items[k].Distance); }
     tags.push_back(list.Items[k].Tag);
   }
   std::sort(tags.begin(), tags.end());

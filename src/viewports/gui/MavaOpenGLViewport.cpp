@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -66,6 +67,10 @@ TMavaOpenGLViewport::~TMavaOpenGLViewport() {
     makeCurrent();
     FTexture.reset();
     doneCurrent();
+  } else if (FTexture != nullptr && FOffscreenContext != nullptr &&
+             FOffscreenContext->makeCurrent(FOffscreenSurface.get())) {
+    FTexture.reset();
+    FOffscreenContext->doneCurrent();
   }
 }
 
@@ -103,6 +108,7 @@ void TMavaOpenGLViewport::SetView(TMavaView Value) {
   if (FDrawing) return;
   T3DCoordinate min = FCamera.BoxMin(), max = FCamera.BoxMax();
   if (OnRequestExtents) OnRequestExtents(*this, min, max);
+  LimitBoxToClippingPlanes(min, max);
   FCamera.Centre = MidPoint(min, max);
   UpdateCamera(min, max);
   if (OnChangeViewType) OnChangeViewType(*this);
@@ -131,6 +137,7 @@ void TMavaOpenGLViewport::SetShowAxis(bool Value) {
   if (Value == FShowAxis) return;
   FShowAxis = Value;
   ZoomExtents(false);
+  Invalidate();
 }
 
 void TMavaOpenGLViewport::SetColor(TColor Value) {
@@ -211,6 +218,7 @@ void TMavaOpenGLViewport::ZoomExtents(bool ResetZoom) {
   if (!OnRequestExtents) return;
   T3DCoordinate min{1e10, 1e10, 1e10}, max{-1e10, -1e10, -1e10};
   OnRequestExtents(*this, min, max);
+  LimitBoxToClippingPlanes(min, max);
   if (ResetZoom) {
     FCamera.SetZoom(1.0);
     FCamera.PanX = FCamera.PanY = 0;
@@ -295,6 +303,10 @@ void TMavaOpenGLViewport::initializeGL() {
     const QSurfaceFormat f = c->format();
     FGLVersion = f.majorVersion() == 0 ? 1.0 : f.majorVersion() + 0.1 * f.minorVersion();
   }
+  InitialiseGLState();
+}
+
+void TMavaOpenGLViewport::InitialiseGLState() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glEnable(GL_DEPTH_TEST);
@@ -338,8 +350,10 @@ void TMavaOpenGLViewport::Render() {
     FTexture->LoadFromResource(environment ? FEnvironmentMap : std::string("ZEBRA"));
   }
 
-  FRenderWidth = width();
-  FRenderHeight = height();
+  if (!FOffscreen) {
+    FRenderWidth = width();
+    FRenderHeight = height();
+  }
   const double ratio = PixelRatio();
   glViewport(0, 0, static_cast<GLsizei>(std::lround(FRenderWidth * ratio)),
              static_cast<GLsizei>(std::lround(FRenderHeight * ratio)));
@@ -349,14 +363,17 @@ void TMavaOpenGLViewport::Render() {
   FCamera.SetupProjection(FRenderWidth, FRenderHeight, transformation);
   FFrameReady = true;
 
-  glClearColor(GetRValue(FColor) / 255.0f, GetGValue(FColor) / 255.0f, GetBValue(FColor) / 255.0f, 1.0f);
+  const TColor clear = FOffscreen && FOffscreenBackground != ViewportColorNone ? FOffscreenBackground : FColor;
+  glClearColor(GetRValue(clear) / 255.0f, GetGValue(clear) / 255.0f, GetBValue(clear) / 255.0f, 1.0f);
   glDisable(GL_LINE_STIPPLE);
+  FLineStyle = FpSolid;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
   glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-  if (FWallpaperMode == WmGradient) DrawGradientBackground();
+  // Pictures rendered offscreen always have a plain background.
+  if (FWallpaperMode == WmGradient && !FOffscreen) DrawGradientBackground();
   glCullFace(GL_BACK);
 
   glMatrixMode(GL_PROJECTION);
@@ -400,21 +417,27 @@ void TMavaOpenGLViewport::Render() {
   if (!OnRedraw) {
     glColor3ub(255, 0, 0);
     DrawBox();
-  } else {
+  }
+  if (FClippingEnabled) EnableClipPlanes();
+  if (OnRedraw) {
     const TFlagGuard drawing(FDrawing);
     OnRedraw(*this, FShiftState);
   }
+  if (FClippingEnabled) DrawClippingPlanes();
 
   DisableVertexArrays();
   if (textured) {
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
   }
+  if (FShowAxis) DrawAxes();
+  // Clip planes belong to this frame's content only.
+  if (FClippingEnabled) DisableClipPlanes();
+  glDisable(GL_LINE_STIPPLE);
 }
 
 void TMavaOpenGLViewport::DrawGradientBackground() {
-  auto clamp = [](int V) { return std::clamp(V, 25, 230); };
-  const int r = clamp(GetRValue(FColor)), g = clamp(GetGValue(FColor)), b = clamp(GetBValue(FColor));
+  const TMavaGradientColours colours = GradientColours(FColor);
   const double w = FRenderWidth, h = FRenderHeight;
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -431,10 +454,10 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
   glShadeModel(GL_SMOOTH);
 
   glBegin(GL_QUADS);
-  glColor3ub(static_cast<GLubyte>(r + 25), static_cast<GLubyte>(g + 25), static_cast<GLubyte>(b + 25));
+  glColor3ub(GetRValue(colours.Light), GetGValue(colours.Light), GetBValue(colours.Light));
   glVertex2d(0, 0);
   glVertex2d(w, 0);
-  glColor3ub(static_cast<GLubyte>(r - 25), static_cast<GLubyte>(g - 25), static_cast<GLubyte>(b - 25));
+  glColor3ub(GetRValue(colours.Dark), GetGValue(colours.Dark), GetBValue(colours.Dark));
   glVertex2d(w, h);
   glVertex2d(0, h);
   glEnd();
@@ -442,7 +465,7 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
   // Hatch lines at 45 degrees, falling to the right.
   glLineWidth(static_cast<GLfloat>(0.6 * PixelRatio()));
   const double spacing = std::max(1.0, 5.0 * ScreenMetrics().PixelsPerInch / 96.0);
-  glColor3ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b));
+  glColor3ub(GetRValue(colours.Hatch), GetGValue(colours.Hatch), GetBValue(colours.Hatch));
   glBegin(GL_LINES);
   for (double x = -h; x <= w + h; x += spacing) {
     glVertex2d(x, 0);
@@ -479,7 +502,10 @@ void TMavaOpenGLViewport::DrawBox() {
 
 void TMavaOpenGLViewport::DestroyTexture() {
   if (FTexture == nullptr) return;
-  if (context() != nullptr) {
+  if (FOffscreenContext != nullptr && context() == nullptr && FOffscreenContext->makeCurrent(FOffscreenSurface.get())) {
+    FTexture.reset();
+    FOffscreenContext->doneCurrent();
+  } else if (context() != nullptr) {
     makeCurrent();
     FTexture.reset();
     doneCurrent();
@@ -497,24 +523,6 @@ void TMavaOpenGLViewport::SetLighting(bool On) {
   else
     glDisable(GL_LIGHTING);
   FLightingOn = On;
-}
-
-void TMavaOpenGLViewport::DrawPoint(const T3DCoordinate& P, std::uint8_t Size, TColor Colour, bool Halo) {
-  const bool lighting = FLightingOn;
-  SetLighting(false);
-  const double ratio = PixelRatio();
-  auto dot = [&](double PixelSize, GLubyte R, GLubyte G, GLubyte B) {
-    glPointSize(static_cast<GLfloat>(PixelSize * ratio));
-    glColor3ub(R, G, B);
-    glBegin(GL_POINTS);
-    glVertex3d(P.X, P.Y, P.Z);
-    glEnd();
-  };
-  const GLubyte r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
-  if (Halo) dot(Size + 6.0, r, g, b);
-  dot(Size + 2.0, 0, 0, 0);
-  dot(Size, r, g, b);
-  SetLighting(lighting);
 }
 
 void TMavaOpenGLViewport::SetColor(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t Alpha) {

@@ -13,18 +13,27 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QScrollBar>
 
+#include <QImage>
+
 #include "foundation/MavaColorTypes.h"
 #include "model/MavaPreferencesTypes.h"
+#include "viewports/MavaClippingPlanes.h"
 #include "viewports/MavaOpenGLCamera.h"
+#include "viewports/MavaViewportDrawing.h"
+#include "viewports/MavaViewportSettings.h"
 #include "viewports/MavaZoomHistory.h"
 #include "viewports/ViewportServices.h"
 
 class TMavaTexture;
+class TMavaFileBuffer;
+class QOffscreenSurface;
+class QOpenGLContext;
 
 
 enum TMavaButtonOption : std::uint8_t {
@@ -79,6 +88,15 @@ public:
   // (starting as identity) and the eye in model space.
   std::function<void(TMavaOpenGLViewport& Sender, TMavaTransformationMatrix& Matrix, T3DCoordinate& Eye)>
       OnModelTransformation;
+  // Grid positions of the coordinate planes along one axis; without a
+  // handler every whole metre (unit) inside the framed box is used.
+  using TAxisValuesEvent = std::function<void(TMavaOpenGLViewport& Sender, std::vector<double>& Values)>;
+  TAxisValuesEvent OnRequestXAxisValues, OnRequestYAxisValues, OnRequestZAxisValues;
+  // Decimals of the clipping-planes dialog (3 unless the handler says otherwise).
+  std::function<void(std::uint8_t& Decimals)> OnRequestDecimals;
+  // Model <-> project coordinates of the values the clipping dialog shows.
+  std::function<void(const T3DCoordinate& Point, T3DCoordinate& Transformed)> OnModelToProjectCoordinate;
+  std::function<void(const T3DCoordinate& Point, T3DCoordinate& Transformed)> OnProjectToModelCoordinate;
 
   // --- properties ---------------------------------------------------------------
   double Angle() const { return FCamera.Angle(); }
@@ -153,6 +171,68 @@ public:
   // frame.
   virtual T3DCoordinate PointUnderCursor(std::int32_t X, std::int32_t Y);
 
+  // --- drawing primitives (inside OnRedraw) ---------------------------------------
+  // Text at a model point in the normal (DrawText) or the small font
+  // (DrawTextW), in the current colour; Alignment 0..8 places the point at
+  // the text's top, middle or baseline and left, centre or right. Any
+  // Unicode text (UTF-8).
+  void DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment);
+  void DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment);
+  // The centre-of-gravity symbol with a label right of it. FontBase 0 takes
+  // the normal font, any other value the small one; Colour -1 draws white and
+  // black quadrants. Nothing when Force is false and the point is hidden.
+  void DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label, TColor LabelColour, double Size,
+                           std::int32_t FontBase, bool Force, std::int64_t Colour);
+  void DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices);
+  void DrawCylinder(const T3DCoordinate& P1, const T3DCoordinate& P2, double Radius, std::int32_t Segments,
+                    bool Capped);
+  TMavaPenStyle LineStyle() const { return FLineStyle; }
+  void SetLineStyle(TMavaPenStyle Style);
+  // Whether P is not hidden behind what the frame drew so far (always in
+  // wire frame).
+  bool IsPointVisible(const T3DCoordinate& P);
+  // A 2D projection over the rendered area in pixels (y up), depth test off.
+  void BeginOverlay2D();
+  void EndOverlay2D();
+
+  // The process-wide heights of the normal and the small font in points at
+  // 96 pixels per inch (12 and 9 at start); 0 and unchanged values are ignored.
+  static std::int32_t NormalFontheight();
+  static void SetNormalFontheight(std::int32_t Value);
+  static std::int32_t SmallFontheight();
+  static void SetSmallFontheight(std::int32_t Value);
+
+  // --- offscreen images ------------------------------------------------------------
+  // The view rendered offscreen at Width x Height (with a parent, fitted to
+  // the control's shape and the GL limits), cleared with Background
+  // (ViewportColorNone: Color()) and never with the gradient. A null image
+  // when no framebuffer can be made; framebuffer errors are shown.
+  QImage RenderToBitmap(std::int32_t Width, std::int32_t Height, TColor Background);
+  // Saves the view as BMP, PNG or (any other extension) JPEG; with
+  // ShowDialog the size and name are asked first. FileName returns the name
+  // written. True only when a file was written; failures are told.
+  bool SaveImage(std::string& FileName, bool ShowDialog);
+  // The last frame shown on screen.
+  QImage ScreenCopy();
+
+  // --- clipping planes -------------------------------------------------------------
+  void SetClippingEnabled(bool Value);
+  // Edits the planes in the clipping-planes dialog; true when accepted.
+  bool EditClippingPlanes();
+  const TMavaClippingPlanes& ClippingPlanes() const { return FClipping; }
+  void SetClippingPlanes(const TMavaClippingPlanes& Planes);
+  T3DPlane GetClippingPlane(int Index) const;
+  std::array<T3DCoordinate, TMavaClippingPlanes::Count> GetClippingHandles() const { return FClipping.Handles(); }
+  void LimitBoxToClippingPlanes(T3DCoordinate& Min, T3DCoordinate& Max) const;
+
+  // --- settings record ---------------------------------------------------------------
+  TMavaViewportSettings Settings() const;
+  // Takes the record's camera, mode and axis flag (the texture is rebuilt and
+  // the zoom history cleared).
+  void ApplySettings(const TMavaViewportSettings& Settings);
+  void SaveBinary(TMavaFileBuffer& Buffer) const { Settings().SaveBinary(Buffer); }
+  void LoadBinary(TMavaFileBuffer& Buffer);
+
   // --- IMavaOpenGLViewport ------------------------------------------------------------
   std::int32_t ClientWidth() const override { return FRenderWidth; }
   std::int32_t ClientHeight() const override { return FRenderHeight; }
@@ -162,7 +242,7 @@ public:
   bool Shaded() const override { return FViewportMode != VmWireFrame; }
   bool GetLighting() const override { return FLightingOn; }
   T3DCoordinate EyePosition() const override { return FCamera.TransformedEye(); }
-  TMavaClipBox GetClippingBox() const override { return FClippingBox; }
+  TMavaClipBox GetClippingBox() const override;
   T3DCoordinate Project(const T3DCoordinate& P) const override;
   void PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate& Near, T3DCoordinate& Far) const override;
   void SetLighting(bool On) override;
@@ -195,10 +275,22 @@ protected:
   void Render();
   void DrawGradientBackground();
   void DrawBox();
+  void DrawAxes();
+  void EnableClipPlanes();
+  void DisableClipPlanes();
+  void DrawClippingPlanes();
 
 private:
-  // Device pixels per logical pixel.
-  double PixelRatio() const { return devicePixelRatioF(); }
+  // Device pixels per logical pixel (1 in offscreen pictures).
+  double PixelRatio() const { return FOffscreen ? 1.0 : devicePixelRatioF(); }
+  // Sets the GL state every context of the viewport starts with.
+  void InitialiseGLState();
+  void DrawTextWithFont(const T3DCoordinate& P, const std::string& Text, int Font, std::uint8_t Alignment);
+  // Draws Text with its baseline-left at window position (X, Y up, Depth) in
+  // device pixels.
+  void DrawTextAtWindow(double X, double Y, double Depth, const std::string& Text, int Font);
+  // The offscreen picture with a current context (Width x Height device pixels).
+  QImage RenderOffscreen(std::int32_t Width, std::int32_t Height, TColor Background);
   // Deletes the texture with the context current (the next frame loads the
   // one the mode needs).
   void DestroyTexture();
@@ -214,7 +306,13 @@ private:
   bool FTopPanelShow = true;
   bool FTopPanelPinned = false;
   bool FClippingEnabled = false;
-  TMavaClipBox FClippingBox;
+  TMavaClippingPlanes FClipping;
+  TMavaPenStyle FLineStyle = FpSolid;
+  bool FOffscreen = false;
+  TColor FOffscreenBackground = ViewportColorNone;
+  // A context of our own for pictures of a viewport never shown.
+  std::unique_ptr<QOffscreenSurface> FOffscreenSurface;
+  std::unique_ptr<QOpenGLContext> FOffscreenContext;
   std::string FEnvironmentMap = "ANGMAP";
   std::unique_ptr<TMavaTexture> FTexture;
   QPointer<QScrollBar> FHorScrollbar, FVertScrollbar;

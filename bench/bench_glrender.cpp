@@ -1,0 +1,99 @@
+// Frame time of the OpenGL viewport with a large cached mesh: the mesh is
+// built once, and each frame only draws it (no rebuild, nothing sorted).
+// Needs a display: run under xvfb-run (Mesa llvmpipe there).
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cmath>
+
+#include "viewports/MavaOpenGLMesh.h"
+#include "viewports/gui/MavaOpenGLSetup.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
+
+namespace {
+
+// A grid of N x N quads over a wavy surface, two triangles each.
+TMavaOpenGLTriangleMesh Grid(int N) {
+  TMavaOpenGLTriangleMesh m;
+  for (int i = 0; i <= N; ++i)
+    for (int j = 0; j <= N; ++j) {
+      const double x = 10.0 * i / N, y = 10.0 * j / N;
+      m.AddVertex({x, y, std::sin(x) * std::cos(y)}, {0, 0, 1});
+    }
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      const std::uint32_t a = i * (N + 1) + j, b = a + N + 1;
+      m.AddTriangle(a, b, b + 1);
+      m.AddTriangle(a, b + 1, a + 1);
+    }
+  return m;
+}
+
+// Opens the protected frame for timing.
+class TBenchViewport : public TMavaOpenGLViewport {
+public:
+  void Frame() {
+    makeCurrent();
+    Render();
+    glFinish();
+    doneCurrent();
+  }
+};
+
+void EnsureApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  SetupOpenGLDefaults();
+  static int argc = 1;
+  static char name[] = "bench_glrender";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+void SetupView(TMavaOpenGLViewport& V, TMavaOpenGLTriangleMesh& Mesh) {
+  V.resize(800, 600);
+  V.OnRequestExtents = [](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
+    Min = {0, 0, -1};
+    Max = {10, 10, 1};
+  };
+  V.OnRedraw = [&Mesh](TMavaOpenGLViewport& View, std::int32_t) {
+    View.SetColor(200, 180, 120, 255);
+    Mesh.DrawIndexed(View);
+  };
+  V.ZoomExtents(true);
+}
+
+// 500 x 500 quads: 500,000 triangles, drawn in the shaded perspective view.
+void BM_FrameOfCachedMesh(benchmark::State& State) {
+  EnsureApplication();
+  TMavaOpenGLTriangleMesh mesh = Grid(static_cast<int>(State.range(0)));
+  TBenchViewport v;
+  SetupView(v, mesh);
+  v.show();
+  QCoreApplication::processEvents();
+  if (v.context() == nullptr) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  v.Frame();  // the first frame (context state, lights) is not timed
+  for (auto _ : State) v.Frame();
+  State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(mesh.TriangleCount()));
+  State.counters["triangles"] = static_cast<double>(mesh.TriangleCount());
+}
+BENCHMARK(BM_FrameOfCachedMesh)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One 1000 x 1000 picture of the same scene offscreen, read back.
+void BM_OffscreenPicture(benchmark::State& State) {
+  EnsureApplication();
+  TMavaOpenGLTriangleMesh mesh = Grid(static_cast<int>(State.range(0)));
+  TMavaOpenGLViewport v;
+  SetupView(v, mesh);
+  v.RenderToBitmap(100, 100, ViewportColorNone);
+  for (auto _ : State) benchmark::DoNotOptimize(v.RenderToBitmap(1000, 1000, ViewportColorNone).constBits());
+}
+BENCHMARK(BM_OffscreenPicture)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

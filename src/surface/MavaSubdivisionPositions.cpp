@@ -1,0 +1,163 @@
+// Control points that move without changing the net: the refined topology
+// stays, and only the positions are computed again, from the record that
+// the full refinement left (TSubdivisionReplay). The record is taken on the
+// first rebuild after a move, so plain rebuilds pay nothing for it.
+#include "surface/MavaSubdivisionSurface.h"
+
+void TMavaSubdivisionSurface::ControlPointMoved() {
+  // Not built: either nothing is kept, or the topology is already kept.
+  if (!Build) return;
+  if (!HasRefinedFaces() || CurrentSubdivisionLevel == 0) {
+    SetBuild(false);
+    return;
+  }
+  // Everything derived from positions goes; the refined elements stay.
+  TMavaEntity::SetBuild(false);
+  DestroyOctree();
+  SectionArrays_.reset();
+  for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->DropMeshes();
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
+  GaussianCurvature.clear();
+  MinGaussianCurvature = 0.0;
+  MaxGaussianCurvature = 0.0;
+  PositionsStale_ = true;
+}
+
+std::vector<std::uint64_t> TMavaSubdivisionSurface::NetSignature() const {
+  std::vector<std::uint64_t> s;
+  s.reserve(4 * ControlPoints.Count() + 6 * ControlEdges.Count() + 6 * (ControlFaces.Count() + PlacedFaces.Count()));
+  s.insert(s.end(), {SubdivisionLevel, QuadSubdivision, UseLimitPoints, (std::uint64_t)ControlPoints.Count(),
+                     (std::uint64_t)ControlEdges.Count(), (std::uint64_t)ControlFaces.Count(),
+                     (std::uint64_t)PlacedFaces.Count(), (std::uint64_t)ControlCurves.Count()});
+  // Serials are never reused, so they name an element for good.
+  for (const TMavaSubdivisionControlPoint* p : ControlPoints) s.insert(s.end(), {p->Serial, p->VertexType});
+  for (const TMavaSubdivisionControlEdge* e : ControlEdges)
+    s.insert(s.end(), {e->Serial, e->StartPoint ? e->StartPoint->Serial : 0, e->EndPoint ? e->EndPoint->Serial : 0,
+                       (std::uint64_t)e->Crease, e->Curve ? e->Curve->Serial : 0});
+  for (const TMavaSubdivisionControlFace* f : RefinedFaces()) {
+    s.insert(s.end(), {f->Serial, (std::uint64_t)f->Points.Count()});
+    for (const TMavasubdivisionPoint* p : f->Points) s.push_back(p->Serial);
+  }
+  for (const TMavaSubdivisionControlCurve* c : ControlCurves) {
+    s.insert(s.end(), {c->Serial, (std::uint64_t)c->ControlPoints.Count()});
+    for (int i = 0; i < c->ControlPoints.Count(); ++i) s.push_back(c->ControlPoints.Items(i)->Serial);
+  }
+  return s;
+}
+
+bool TMavaSubdivisionSurface::UpdatePositions() {
+  if (Replay_->PointCount() != (std::size_t)Points.Count() || Replay_->Steps.size() != CurrentSubdivisionLevel ||
+      (Replay_->Steps.empty() ? 0 : Replay_->Steps[0].VertexCount) != ControlPoints.Count())
+    return false;
+  std::vector<T3DCoordinate>& control = Replay_->Control;
+  control.resize(ControlPoints.Count());
+  for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) control[i] = ControlPoints.Items(i)->Coordinate;
+  Replay_->Run();
+  const std::vector<T3DCoordinate>& coordinates = Replay_->Coordinates;
+  const std::vector<T3DCoordinate>& accumulators = Replay_->Accumulators;
+  for (std::int32_t i = 0; i < Points.Count(); ++i) {
+    TMavasubdivisionPoint* p = Points.Items(i);
+    p->Coordinate = coordinates[i];
+    p->Normal = accumulators[i];
+    p->NormalValid = false;
+  }
+  PositionsStale_ = false;
+  Build = true;
+  ++PositionsOnlyUpdates_;
+  FinishBuild(true);
+  return true;
+}
+
+void TMavaSubdivisionSurface::LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer) {
+  // The same walk and comparisons as TMavaSubdivisionControlFace::
+  // CalculateExtents, so the same bits (a point met again changes nothing,
+  // the comparisons being strict), without collecting the points anew.
+  Layer.Min = Layer.Max = T3DCoordinate{};
+  bool first = true;
+  for (TMavaSubdivisionControlFace* f : Layer.Items) {
+    f->Min = f->Max = f->Points.Count() ? f->Points[0]->Coordinate : T3DCoordinate{};
+    if (f->Children.empty()) {
+      for (TMavasubdivisionPoint* p : f->Points) MinMax(p->Coordinate, f->Min, f->Max);
+    } else {
+      f->Min = f->Max = f->Children[0]->Points[0]->Coordinate;
+      for (TMavaSubdivisionFace* child : f->Children)
+        for (TMavasubdivisionPoint* p : child->Points) MinMax(p->Coordinate, f->Min, f->Max);
+    }
+    if (first) {
+      Layer.Min = f->Min;
+      Layer.Max = f->Max;
+      first = false;
+    } else {
+      MinMax(f->Min, Layer.Min, Layer.Max);
+      MinMax(f->Max, Layer.Min, Layer.Max);
+    }
+  }
+}
+
+void TMavaSubdivisionSurface::RecordStep(TReplayStep& Step) {
+  // The new level's points by index, as the next step reads them.
+  ReplayIndex_.clear();
+  ReplayIndex_.reserve(Points.Count());
+  for (std::int32_t i = 0; i < Points.Count(); ++i) ReplayIndex_[Points.Items(i)] = i;
+  auto index = [this](const TMavasubdivisionPoint* p) { return ReplayIndex_.at(p); };
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces())
+    for (TMavaSubdivisionFace* f : cf->Children) {
+      for (TMavasubdivisionPoint* p : f->Points) Step.NewFaceCorners.push_back(index(p));
+      Step.NewFaceStarts.push_back((std::int32_t)Step.NewFaceCorners.size());
+    }
+  // As TMavasubdivisionPoint::Averaging reads a crease point's neighbours.
+  for (TMavasubdivisionPoint* p : StepCreasePoints_) {
+    Step.Creases.push_back(index(p));
+    const bool keep = p->VertexType == SvCorner || p->Edges.Empty() || p->Faces.Empty();
+    Step.CreaseKeep.push_back(keep);
+    if (!keep)
+      for (TMavaSubdivisionEdge* e : p->Edges)
+        if (e->Faces.Count() == 1 || e->Crease) Step.CreaseNeighbours.push_back(index(e->StartPoint == p ? e->EndPoint : e->StartPoint));
+    Step.CreaseStarts.push_back((std::int32_t)Step.CreaseNeighbours.size());
+  }
+  // As the averaging pass decides per point.
+  Step.Rules.resize(Points.Count());
+  for (std::int32_t i = 0; i < Points.Count(); ++i) {
+    const TMavasubdivisionPoint* p = Points.Items(i);
+    TReplayPointRule& r = Step.Rules[i];
+    r.Faces = (std::uint16_t)p->Faces.Count();
+    r.Triangles = p->StepTriangles_;
+    if (p->VertexType == SvCrease)
+      r.Rule = TReplayRule::Crease;
+    else if (p->VertexType == SvCorner || p->Edges.Empty() || p->Faces.Count() == 0)
+      r.Rule = TReplayRule::Keep;
+    else
+      r.Rule = TReplayRule::Regular;
+  }
+}
+
+void TMavaSubdivisionSurface::RecordLimit() {
+  TSubdivisionReplay& rec = *Replay_;
+  rec.Limit = true;
+  auto index = [this](const TMavasubdivisionPoint* p) { return p ? ReplayIndex_.at(p) : -1; };
+  // As TMavasubdivisionPoint::LimitPoint reads a crease point's neighbours:
+  // the far ends of its first and last crease edges.
+  for (TMavasubdivisionPoint* p : StepCreasePoints_) {
+    const TMavasubdivisionPoint *a = nullptr, *b = nullptr;
+    for (TMavaSubdivisionEdge* e : p->Edges) {
+      if (!e->Crease) continue;
+      const TMavasubdivisionPoint* far = e->StartPoint == p ? e->EndPoint : e->StartPoint;
+      (a ? b : a) = far;
+    }
+    rec.LimitCreases.push_back(index(p));
+    rec.LimitCreaseEnds.push_back(index(a));
+    rec.LimitCreaseEnds.push_back(index(b));
+  }
+  rec.LimitRules.resize(Points.Count());
+  for (std::int32_t i = 0; i < Points.Count(); ++i) {
+    const TMavasubdivisionPoint* p = Points.Items(i);
+    TReplayPointRule& r = rec.LimitRules[i];
+    r.Faces = (std::uint16_t)p->Faces.Count();
+    if (p->VertexType == SvCrease)
+      r.Rule = TReplayRule::Crease;
+    else if (p->VertexType == SvCorner || p->Faces.Count() == 0)
+      r.Rule = TReplayRule::Keep;
+    else
+      r.Rule = TReplayRule::Regular;
+  }
+}

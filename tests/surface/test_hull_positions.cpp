@@ -1,0 +1,137 @@
+// Moving control points without changing the net keeps the refined topology
+// and recomputes only the positions. The result must be the very mesh a
+// full refinement of the moved net gives, bit for bit, and any change of
+// the net in between must fall back to a full refinement.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "HullRefineNets.h"
+#include "geometry/MavaSpline.h"
+#include "support/RecordingDialogs.h"
+#include "support/SubdivisionNetChecker.h"
+
+namespace {
+
+// Moves a few control points, each by its own offset.
+void Move(TMavaSubdivisionSurface& S, double Amount) {
+  const int n = S.NumberOfControlPoints();
+  for (int k : {0, n / 2, n - 1}) {
+    TMavaSubdivisionControlPoint* p = S.GetControlPoint(k);
+    p->SetCoordinate({p->Coordinate.X + 0.1 * Amount, p->Coordinate.Y - 0.05 * Amount, p->Coordinate.Z + Amount});
+  }
+}
+
+bool SameBits(const T3DCoordinate& A, const T3DCoordinate& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
+
+// Every refined point, its accumulator, the extents and the curves agree bit for bit.
+void ExpectSameMesh(TMavaSubdivisionSurface& A, TMavaSubdivisionSurface& B) {
+  ASSERT_EQ(A.NumberOfPoints(), B.NumberOfPoints());
+  int differ = 0;
+  for (int i = 0; i < A.NumberOfPoints(); ++i)
+    differ += !SameBits(A.GetPoint(i)->Coordinate, B.GetPoint(i)->Coordinate) ||
+              !SameBits(A.GetPoint(i)->Normal, B.GetPoint(i)->Normal);
+  EXPECT_EQ(differ, 0);
+  EXPECT_TRUE(SameBits(A.GetMin(), B.GetMin()));
+  EXPECT_TRUE(SameBits(A.GetMax(), B.GetMax()));
+  for (int l = 0; l < A.NumberOfLayers(); ++l) {
+    EXPECT_TRUE(SameBits(A.GetLayer(l)->Min, B.GetLayer(l)->Min));
+    EXPECT_TRUE(SameBits(A.GetLayer(l)->Max, B.GetLayer(l)->Max));
+  }
+  ASSERT_EQ(A.NumberOfControlFaces(), B.NumberOfControlFaces());
+  for (int f = 0; f < A.NumberOfControlFaces(); ++f) {
+    EXPECT_TRUE(SameBits(A.GetControlFace(f)->Min, B.GetControlFace(f)->Min));
+    EXPECT_TRUE(SameBits(A.GetControlFace(f)->Max, B.GetControlFace(f)->Max));
+  }
+  ASSERT_EQ(A.NumberOfControlCurves(), B.NumberOfControlCurves());
+  for (int c = 0; c < A.NumberOfControlCurves(); ++c) {
+    TMavaSpline& a = *A.GetControlCurve(c)->Curve;
+    TMavaSpline& b = *B.GetControlCurve(c)->Curve;
+    ASSERT_EQ(a.GetNumberOfPoints(), b.GetNumberOfPoints());
+    for (int i = 0; i < a.GetNumberOfPoints(); ++i) EXPECT_TRUE(SameBits(a.GetPoint(i), b.GetPoint(i)));
+  }
+}
+
+}  // namespace
+
+TEST(HullPositions, MovesGiveTheMeshOfAFullRefinementBitForBit) {
+  for (const auto& net : hullnets::Nets())
+    for (bool limit : {true, false})
+      for (int level = 1; level <= 4; ++level) {
+        if (!limit && level != 3) continue;
+        SCOPED_TRACE(std::string(net.Name) + (limit ? " limit " : " plain ") + std::to_string(level));
+        auto moved = net.Make();
+        moved->UseLimitPoints = limit;
+        moved->SetSubdivisionLevel((std::uint8_t)level);
+        moved->Rebuild();
+        // The first rebuild after a move refines in full and keeps the record,
+        // the following ones recompute positions only.
+        Move(*moved, 0.3);
+        moved->Rebuild();
+        EXPECT_EQ(moved->PositionsOnlyUpdates(), 0u);
+        Move(*moved, -0.7);
+        Move(*moved, 0.25);
+        EXPECT_FALSE(moved->GetBuild());
+        moved->Rebuild();
+        EXPECT_EQ(moved->PositionsOnlyUpdates(), 1u);
+        EXPECT_TRUE(moved->GetBuild());
+        EXPECT_EQ(NetProblems(*moved, {.CreasedBoundaries = true}), "");
+
+        auto fresh = net.Make();
+        fresh->UseLimitPoints = limit;
+        fresh->SetSubdivisionLevel((std::uint8_t)level);
+        Move(*fresh, 0.3);
+        Move(*fresh, -0.7);
+        Move(*fresh, 0.25);
+        fresh->Rebuild();
+        ExpectSameMesh(*moved, *fresh);
+        EXPECT_EQ(hullnets::SavedBytes(*moved), hullnets::SavedBytes(*fresh));
+      }
+}
+
+// Edits that change the net while the topology is kept (some of them skip
+// unbuilding because the surface is not built then) are noticed at Rebuild.
+TEST(HullPositions, NetChangesAfterAMoveRefineInFull) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TMavaSubdivisionSurface&)> Edit;
+  };
+  const std::vector<TCase> cases = {
+      {"crease", [](TMavaSubdivisionSurface& s) { s.GetControlEdge(s.NumberOfControlEdges() / 2)->SetCrease(true); }},
+      {"delete face", [](TMavaSubdivisionSurface& s) { s.GetControlFace(1)->Delete(); }},
+      {"corner", [](TMavaSubdivisionSurface& s) { s.GetControlPoint(7)->VertexType = SvCorner; }},
+      {"level", [](TMavaSubdivisionSurface& s) { s.SetSubdivisionLevel(3); }},
+      {"limit", [](TMavaSubdivisionSurface& s) { s.UseLimitPoints = false; }},
+  };
+  TDialogRecorder dialogs;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto edited = hullnets::CreasedGrid();
+    edited->SetSubdivisionLevel(2);
+    edited->Rebuild();
+    Move(*edited, 0.2);
+    edited->Rebuild();  // records
+    Move(*edited, 0.1);
+    c.Edit(*edited);
+    edited->Rebuild();
+    EXPECT_EQ(edited->PositionsOnlyUpdates(), 0u);
+    EXPECT_EQ(NetProblems(*edited, {.CreasedBoundaries = true}), "");
+
+    // Never built, but with the net checked as the first rebuild checked it.
+    auto fresh = hullnets::CreasedGrid();
+    fresh->SetSubdivisionLevel(2);
+    fresh->SetBoundaryCreases(1, 1);
+    Move(*fresh, 0.2);
+    Move(*fresh, 0.1);
+    c.Edit(*fresh);
+    fresh->Rebuild();
+    ExpectSameMesh(*edited, *fresh);
+    // Later moves are positions only again.
+    for (int i = 0; i < 2; ++i) {
+      Move(*edited, 0.05);
+      edited->Rebuild();
+    }
+    EXPECT_GE(edited->PositionsOnlyUpdates(), 1u);
+    EXPECT_EQ(NetProblems(*edited, {.CreasedBoundaries = true}), "");
+  }
+}

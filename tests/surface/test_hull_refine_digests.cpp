@@ -1,0 +1,48 @@
+// The refined mesh and the saved bytes of a few nets must stay bit for bit
+// what the object-per-element refinement made (tests/data/hull_refine_digests.txt
+// was written by it). Any change in the order of floating-point operations
+// shows here. With ORLAVO_WRITE_HULL_DIGESTS set the file is written anew.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "HullRefineNets.h"
+#include "support/SubdivisionNetChecker.h"
+
+namespace {
+
+std::string Digests() {
+  std::ostringstream out;
+  for (const auto& net : hullnets::Nets())
+    for (bool limit : {true, false})
+      for (int level = 1; level <= 4; ++level) {
+        if (!limit && level != 2) continue;
+        auto s = net.Make();
+        s->UseLimitPoints = limit;
+        s->SetSubdivisionLevel((std::uint8_t)level);
+        s->Rebuild();
+        const auto bytes = hullnets::SavedBytes(*s);
+        out << net.Name << ' ' << (limit ? "limit" : "plain") << ' ' << level << ' ' << s->NumberOfPoints() << ' '
+            << s->NumberOfFaces() << ' ' << std::hex << hullnets::CoordinateHash(*s) << ' '
+            << hullnets::BytesHash(bytes) << ' ' << std::dec << bytes.size() << '\n';
+      }
+  return out.str();
+}
+
+}  // namespace
+
+TEST(HullRefineDigests, RefinedCoordinatesAndSavedBytesAreUnchanged) {
+  const std::string path = std::string(ORLAVO_TEST_DATA) + "/hull_refine_digests.txt";
+  const std::string now = Digests();
+  if (std::getenv("ORLAVO_WRITE_HULL_DIGESTS")) {
+    std::ofstream(path) << now;
+    GTEST_SKIP() << "wrote " << path;
+  }
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << path;
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(now, kept.str());
+}
