@@ -12,6 +12,7 @@
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
+#include "platform/gui/QtFileDialogService.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Orlavo");
   RunStartUpDuties(QLocale::system());
   SetDialogService(std::make_unique<TQtDialogService>());
+  SetFileDialogService(std::make_unique<TQtFileDialogService>());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     TScreenMetrics metrics;
     metrics.Width = screen->size().width();

@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "foundation/MavaFileTools.h"
+#include "model/MavaEdit.h"
 #include "model/MavaFlowline.h"
 #include "model/MavaReferenceImage.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "model/TavrenUndo.h"
 #include "tanks/MavaWeightGroup.h"
 
 namespace {
@@ -88,6 +90,7 @@ std::unique_ptr<TTavren> TTavren::Create(bool Designing) {
   Model->MachineId = MachineIdentity();
   Model->InstanceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   Model->DragConstraint = 1;
+  Model->Edit = std::make_unique<TMavaEdit>(*Model);
   return Model;
 }
 
@@ -97,6 +100,7 @@ TTavren::~TTavren() {
   Destroying = true;
   TTavren::Clear();
   ClearUndo();
+  Edit.reset();
   DestroyObjectLists();
   Viewports.Clear();
   ProgressBar = nullptr;
@@ -196,11 +200,6 @@ void TTavren::Clear() {
   MouseOperation = 0;
 }
 
-void TTavren::ClearUndo() {
-  // Undo snapshots are kept by the undo unit; the model only announces that
-  // the list is empty.
-  if (!Destroying) Fire(OnUpdateUndoData);
-}
 
 // --- file state ----------------------------------------------------------------
 

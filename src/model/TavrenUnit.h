@@ -268,9 +268,12 @@ public:
   void RemoveLayerReferences(TMavaSubdivisionLayer* Layer);
   void AddHydrostaticsNotes(std::vector<std::string>& Lines);
   void LoadCriteria() {}
+  // Destroys every undo snapshot (TavrenUndo.cpp).
   void ClearUndo();
-  std::int64_t UndoMemoryUsed() const { return 0; }
-  std::int32_t NumberOfUndoObjects() const { return 0; }
+  std::int64_t UndoMemoryUsed() const;
+  std::int32_t NumberOfUndoObjects() const { return (std::int32_t)UndoList.size(); }
+  // No object for an index out of range.
+  class TMavaUndoObject* UndoObject(std::int32_t Index) const;
   // Every hydrostatic calculation object not calculated.
   void ResetCalculations();
   // Every 2D arrangement drawing of the model invalid.
@@ -330,6 +333,12 @@ public:
   TTavrenObjectList SelectedFlowlines, SelectedMarkers, SelectedCriticalPoints;
   // Viewports that show this model (not owned).
   TFasterList<IMavaModelViewport> Viewports;
+  // Accepted undo snapshots, oldest first; UndoPosition - 1 is the one that
+  // undo or redo restored last (TavrenUndo.h).
+  std::vector<std::unique_ptr<class TMavaUndoObject>> UndoList;
+  std::int32_t UndoPosition = 0;
+  // The command object (made with the model; holds its file claim).
+  std::unique_ptr<class TMavaEdit> Edit;
 
   // --- working state
   std::uint8_t MouseOperation = 0;

@@ -28,3 +28,7 @@ IDialogService& DialogService() { return *Current(); }
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
   return DialogService().MessageDlg(Text, Kind, Buttons);
 }
+
+int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) {
+  return DialogService().ChoiceDlg(Text, Kind, Buttons);
+}

@@ -4,6 +4,7 @@
 // implementation at start-up and tests install a recording one.
 #include <memory>
 #include <string>
+#include <vector>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 
@@ -16,6 +17,13 @@ public:
   virtual ~IDialogService() = default;
   // Shows Text (already translated) and returns the button the user chose.
   virtual TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) = 0;
+  // Shows Text with buttons captioned Buttons (already translated, left to
+  // right) and returns the index of the one chosen, or -1 when the box was
+  // closed without a choice. Nobody to ask: -1.
+  virtual int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) {
+    (void)Text, (void)Kind, (void)Buttons;
+    return -1;
+  }
   // Busy (hourglass) cursor; calls nest.
   virtual void BeginBusy() {}
   virtual void EndBusy() {}
@@ -28,6 +36,7 @@ IDialogService& DialogService();
 
 // Shorthands used throughout the core.
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons = mbOK);
+int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons);
 inline void ShowMessage(const std::string& Text) { MessageDlg(Text, mtInformation, mbOK); }
 
 // Busy cursor for the lifetime of the object.

@@ -10,6 +10,15 @@ TModalResult TRecordingDialogService::MessageDlg(const std::string& Text, TMsgDl
   return Buttons == mbOK ? mrOk : mrYes;
 }
 
+int TRecordingDialogService::ChoiceDlg(const std::string& Text, TMsgDlgType Kind,
+                                       const std::vector<std::string>& Buttons) {
+  Messages.push_back({Text, Kind, mbOK, Buttons});
+  if (ChoiceAnswers.empty()) return -1;
+  const int r = ChoiceAnswers.front();
+  ChoiceAnswers.pop_front();
+  return r;
+}
+
 TDialogRecorder::TDialogRecorder() {
   auto s = std::make_unique<TRecordingDialogService>();
   service_ = s.get();

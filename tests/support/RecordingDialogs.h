@@ -12,16 +12,19 @@ struct TRecordedMessage {
   std::string Text;
   TMsgDlgType Kind;
   TMsgDlgButtons Buttons;
+  std::vector<std::string> Choices;  // captions of a choice box; empty for a message box
 };
 
 class TRecordingDialogService final : public IDialogService {
 public:
   std::vector<TRecordedMessage> Messages;
   std::deque<TModalResult> Answers;  // consumed front first
+  std::deque<int> ChoiceAnswers;     // button indexes for choice boxes (default -1: closed)
   int BusyDepth = 0;
   int BusyCalls = 0;
 
   TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) override;
+  int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) override;
   void BeginBusy() override { ++BusyDepth; ++BusyCalls; }
   void EndBusy() override { --BusyDepth; }
 };
@@ -37,6 +40,7 @@ public:
   const std::vector<TRecordedMessage>& Messages() const { return service_->Messages; }
   size_t Count() const { return service_->Messages.size(); }
   void Answer(TModalResult r) { service_->Answers.push_back(r); }
+  void Choose(int Index) { service_->ChoiceAnswers.push_back(Index); }
 
 private:
   TRecordingDialogService* service_;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/Translate.h"
 
@@ -35,6 +37,27 @@ TModalResult TQtDialogService::MessageDlg(const std::string& Text, TMsgDlgType K
     case QMessageBox::Cancel: return mrCancel;
     default: return Buttons == mbOK ? mrOk : mrCancel;
   }
+}
+
+int TQtDialogService::ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) {
+  QMessageBox box;
+  box.setTextFormat(Qt::PlainText);  // claimants and file names come from outside: never rich text
+  box.setText(QString::fromStdString(Text));
+  switch (Kind) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); box.setWindowTitle(QString::fromStdString(Translate("Warning"))); break;
+    case mtError: box.setIcon(QMessageBox::Critical); box.setWindowTitle(QString::fromStdString(Translate("Error"))); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); box.setWindowTitle(QString::fromStdString(Translate("Information"))); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle(QString::fromStdString(Translate("Confirm"))); break;
+  }
+  std::vector<QAbstractButton*> made;
+  for (const std::string& Caption : Buttons) made.push_back(box.addButton(QString::fromStdString(Caption), QMessageBox::ActionRole));
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (busy) QGuiApplication::restoreOverrideCursor();
+  for (std::size_t i = 0; i < made.size(); ++i)
+    if (box.clickedButton() == made[i]) return static_cast<int>(i);
+  return -1;
 }
 
 void TQtDialogService::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -5,6 +5,7 @@
 class TQtDialogService final : public IDialogService {
 public:
   TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) override;
+  int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) override;
   void BeginBusy() override;
   void EndBusy() override;
 };

@@ -1,0 +1,95 @@
+#pragma once
+// The command object of a model: every user command that changes or stores
+// the model runs through it. This unit holds the model-file commands (open,
+// save, save as, the version question, backups, the window layout record,
+// image export), the file claim and snapshot undo; modelling and report
+// commands join it with their subsystems.
+//
+// Implementations: MavaEditFile.cpp (files), TavrenUndo.cpp (undo),
+// MavaFileClaims.cpp (claims).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/MavaFileClaims.h"
+
+class TTavren;
+class TMavaUndoObject;
+class TMavaFileBuffer;
+
+// What the main window offers the file commands: the viewport-window layout
+// stored behind the model's sections, and images of a viewport. Without a
+// main window there is no layout and no image.
+class IMavaEditWindow {
+public:
+  virtual ~IMavaEditWindow() = default;
+  // Appends the layout record (count, then one record per window).
+  virtual void SaveWindowLayout(TMavaFileBuffer& Buffer) = 0;
+  // Reads the layout record; false on a damaged record (nothing changed).
+  virtual bool LoadWindowLayout(TMavaFileBuffer& Buffer) = 0;
+};
+
+// A viewport that can save its view as an image through its own dialog
+// (which applies the image extension before it asks about overwriting).
+// Returns true and the final name when the image was written.
+class IMavaImageViewport {
+public:
+  virtual ~IMavaImageViewport() = default;
+  virtual bool SaveAsImage(std::string& FileName) = 0;
+};
+
+class TMavaEdit {
+public:
+  explicit TMavaEdit(TTavren& AOwner);
+  virtual ~TMavaEdit();
+  TMavaEdit(const TMavaEdit&) = delete;
+  TMavaEdit& operator=(const TMavaEdit&) = delete;
+
+  TTavren& Owner;
+  std::vector<std::string> RecentFiles;
+  // Long calculations call it once per step; a handler sets Abort.
+  std::function<void(void* Sender, bool& Abort)> OnCalculationStep;
+  std::int64_t UpdateInfoSize = 0;
+  std::function<void(void* Sender, bool& Abort)> OnUpdateAbortQuery;
+  bool DownloadAbort = false;
+  // Given by the main window (not owned); none in tests and temporary models.
+  IMavaEditWindow* Window = nullptr;
+
+  // --- model files (MavaEditFile.cpp)
+  virtual void OpenFileDialog();
+  bool CheckSaveChanges();
+  // False when the file was not opened (refused, damaged, cancelled): the
+  // model is then a new, unnamed, unclaimed model.
+  bool LoadFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace);
+  // True when the model was written; a failure is shown and leaves the
+  // model modified and the old file (and its backup) as they were.
+  bool SaveFile();
+  bool SaveFileAs();
+  virtual bool ExportImage(IMavaImageViewport& Viewport);
+  void AddToRecentFiles(const std::string& FileName);
+  // Calls OnCalculationStep; true when the calculation must end.
+  bool CalculationStep();
+
+  // --- claims (MavaFileClaims.cpp)
+  bool CheckClaim(const std::string& FileName, std::string& Claimant, bool& ClaimActive, bool DeleteStale) {
+    return Claims.CheckClaim(FileName, Claimant, ClaimActive, DeleteStale);
+  }
+  void ClaimFile(const std::string& FileName) { Claims.ClaimFile(FileName); }
+  void ReleaseClaim() { Claims.ReleaseClaim(); }
+  bool VerifyClaim() { return Claims.VerifyClaim(); }
+  TMavaFileClaims Claims;
+
+  // --- snapshot undo (TavrenUndo.cpp)
+  // A snapshot of the model as it is now. Accept: listed at once; otherwise
+  // the caller accepts (Accept) or discards (Delete) it later. The redo
+  // tail is dropped only when a snapshot is accepted.
+  TMavaUndoObject* CreateUndoObject(bool Accept, const std::string& Description);
+  TMavaUndoObject* CreateLastStateUndo();
+  void Undo();
+  void Redo();
+  void ClearUndo();
+
+private:
+  bool WriteModel(const std::string& FileName);
+};

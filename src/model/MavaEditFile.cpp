@@ -1,0 +1,361 @@
+// The command object's model-file commands: open, save, save as, the
+// version question, backups, the window layout behind the model's sections
+// and image export.
+//
+// A save never reports success for a failed write and never leaves a partial
+// file under the model's name: the buffer is built first, written to a new
+// file in the same folder, synced and renamed into place (SaveFileAtomically);
+// the backup is prepared as a second name of the old file and only put in
+// place of the old backup once the new file is there. The modified flag is
+// cleared only after success.
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <thread>
+
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
+#include "foundation/MavaFileTools.h"
+#include "foundation/MavaVersionUnit.h"
+#include "model/MavaEdit.h"
+#include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUndo.h"
+#include "model/TavrenUnit.h"
+#include "platform/DialogService.h"
+#include "platform/FileDialogService.h"
+#include "platform/Translate.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+
+std::string FolderOf(const std::string& FileName) {
+  const std::size_t at = FileName.find_last_of('/');
+  return at == std::string::npos ? std::string() : FileName.substr(0, at + 1);
+}
+
+std::string NameOf(const std::string& FileName) {
+  const std::size_t at = FileName.find_last_of('/');
+  return at == std::string::npos ? FileName : FileName.substr(at + 1);
+}
+
+std::string WithExtension(const std::string& FileName, const std::string& Extension) {
+  const std::size_t slash = FileName.find_last_of('/');
+  const std::size_t dot = FileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return FileName + Extension;
+  return FileName.substr(0, dot) + Extension;
+}
+
+bool Exists(const std::string& FileName) { return !FileName.empty() && QFileInfo::exists(QString::fromStdString(FileName)); }
+
+std::string Canonical(const std::string& FileName) {
+  const QString c = QFileInfo(QString::fromStdString(FileName)).canonicalFilePath();
+  return c.isEmpty() ? FileName : c.toStdString();
+}
+
+// A second name for the old model file, made before the save so that the
+// old file survives as the backup whatever the save does.
+class TPendingBackup {
+public:
+  explicit TPendingBackup(const std::string& FileName) : Target(FileName), Backup(WithExtension(FileName, ".bak")) {
+    if (!Exists(FileName)) return;
+    Temp = Backup + ".tmp" + std::to_string(::getpid());
+    QFile::remove(QString::fromStdString(Temp));
+    Made = ::link(FileName.c_str(), Temp.c_str()) == 0 ||
+           QFile::copy(QString::fromStdString(FileName), QString::fromStdString(Temp));
+    Needed = true;
+  }
+  ~TPendingBackup() {
+    if (!Temp.empty()) QFile::remove(QString::fromStdString(Temp));
+  }
+  bool Needed = false, Made = false;
+  // After a successful save: the old backup goes to the trash (or is
+  // deleted), the old file takes its name.
+  bool Commit() {
+    if (!Needed) return true;
+    if (!Made) return false;
+    if (Exists(Backup) && !MoveToRecycleBin(Backup)) QFile::remove(QString::fromStdString(Backup));
+    if (::rename(Temp.c_str(), Backup.c_str()) != 0) return false;
+    Temp.clear();
+    return true;
+  }
+
+private:
+  std::string Target, Backup, Temp;
+};
+
+}  // namespace
+
+TMavaEdit::TMavaEdit(TTavren& AOwner) : Owner(AOwner), Claims(AOwner) {}
+
+TMavaEdit::~TMavaEdit() = default;
+
+void TMavaEdit::OpenFileDialog() {
+  TFileDialogRequest R;
+  R.Title = Translate("Open");
+  R.InitialFolder = Owner.Preferences->OpenDirectory();
+  R.Filter = Translate("Orlavo files (*.ovm;*.bak)") + "|*.ovm; *.bak";
+  const TFileDialogResult Result = FileDialogService().OpenFile(R);
+  if (Result.Accepted && CheckSaveChanges()) LoadFile(Result.FileName, true, true);
+}
+
+bool TMavaEdit::CheckSaveChanges() {
+  if (!Owner.GetFileChanged()) return true;
+  const TModalResult r = MessageDlg(
+      Translate("The current model has been changed!") + "\n" + Translate("Do you want to save it first?"),
+      mtConfirmation, mbYesNoCancel);
+  if (r == mrYes) {
+    SaveFileAs();
+    return !Owner.GetFileChanged();
+  }
+  return r == mrNo;
+}
+
+bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace) {
+  TTavren& M = Owner;
+  bool OpenReadOnly = false;
+  std::string Claimant;
+  bool Active = false;
+  if (CheckClaim(FileName, Claimant, Active, false)) {
+    M.CloseSplash();
+    const std::string Text = FillIn(Translate("File %s is claimed for editing by %s."), {QuotedFileName(FileName), Claimant}) +
+                             "\n" + Translate("Select how to open the model:");
+    if (Active) {
+      if (ChoiceDlg(Text, mtConfirmation, {Translate("Open read only"), Translate("Cancel")}) != 0) return false;
+      OpenReadOnly = true;
+    } else {
+      const int r = ChoiceDlg(Text, mtWarning, {Translate("Open read only"), Translate("Claim file"), Translate("Cancel")});
+      if (r == 0)
+        OpenReadOnly = true;
+      else if (r == 1)
+        CheckClaim(FileName, Claimant, Active, true);
+      else
+        return false;
+    }
+  }
+  TMavaFileBuffer Buffer;
+  TMavaFileBufferPreviewData Preview;
+  TMavaSubdivisionSurface& S = *M.Surface;
+  auto LayerData = std::move(S.OnChangeLayerData);
+  auto ActiveLayer = std::move(S.OnChangeActiveLayer);
+  S.OnChangeLayerData = nullptr;
+  S.OnChangeActiveLayer = nullptr;
+  ReleaseClaim();
+  M.ReadOnly = false;
+  if (M.OnBeforeOpenFile) M.OnBeforeOpenFile(&M);
+  bool Ok = false;
+  {
+    // The progress reaches the window through the model; the window pumps
+    // its messages without user input, so no command runs on a half-read model.
+    const bool read = Buffer.LoadFromFileWithProgress(FileName, Preview, [&](void*, std::int64_t Position, std::int64_t Size) {
+      if (Size > 0) M.SetProgress(static_cast<std::int32_t>(Position * 100 / Size), Translate("Reading file"));
+    });
+    M.ResetProgress();
+    M.Preferences->SetOpenDirectory(FolderOf(FileName));
+    M.SetFilename(FileName);
+    if (OpenReadOnly)
+      M.ReadOnly = true;
+    else if (ClaimBeforeReading)
+      ClaimFile(FileName);
+    Ok = read && M.LoadBinary(Buffer);
+    if (Ok && M.LoadingComputerFlag) {
+      M.Clear();
+      MessageDlg(FillIn(Translate("%s is not a valid %s file, it can not be opened!"), {FileName, "Orlavo"}), mtError, mbOK);
+      Ok = false;
+    } else if (Ok) {
+      S.ClearSelection();
+      if (RestoreWorkspace && M.GetFileVersion() >= Fv311 && Window && Buffer.Position() < Buffer.Size()) {
+        TBusyCursor busy;
+        Window->LoadWindowLayout(Buffer);
+      }
+      M.Preferences->LastProject = FileName;
+      if (RestoreWorkspace) AddToRecentFiles(FileName);
+      M.FileNameValid = true;
+      M.KeepFileVersion = false;
+      if (OpenReadOnly)
+        M.ReadOnly = true;
+      else
+        ClaimFile(FileName);
+    }
+    if (!Ok) {
+      // Never a model that carries the name of a file it could not read:
+      // Save would write it over that file.
+      ReleaseClaim();
+      M.Clear();
+      M.SetFilename("");
+      M.FileNameValid = false;
+      M.ReadOnly = false;
+    }
+  }
+  M.ClearUndo();
+  M.Surface->OnChangeLayerData = std::move(LayerData);
+  M.Surface->OnChangeActiveLayer = std::move(ActiveLayer);
+  if (M.OnAfterOpenFile) M.OnAfterOpenFile(&M);
+  M.SetFileChanged(false);
+  return Ok;
+}
+
+bool TMavaEdit::SaveFile() {
+  TTavren& M = Owner;
+  if (!M.FileNameValid) return SaveFileAs();
+  if (M.GetFileVersion() < TTavren::CurrentFileVersion && !M.KeepFileVersion) {
+    const TModalResult r =
+        MessageDlg(FillIn(Translate("The current file version is %s.%sDo you want to save as version %s?"),
+                          {VersionToString(M.GetFileVersion(), true), "\n", VersionToString(TTavren::CurrentFileVersion, true)}),
+                   mtInformation, mbYesNoCancel);
+    if (r != mrYes && r != mrNo) return false;
+    if (r == mrYes)
+      M.SetFileVersion(TTavren::CurrentFileVersion);
+    else
+      M.KeepFileVersion = true;
+    // Let the box vanish before writing starts (user input stays excluded).
+    if (M.OnProcessMessages) {
+      M.OnProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      M.OnProcessMessages();
+    }
+  }
+  M.FileNameValid = true;
+  return WriteModel(M.GetFilename());
+}
+
+bool TMavaEdit::WriteModel(const std::string& FileName) {
+  TTavren& M = Owner;
+  const bool Changed = M.GetFileChanged(), ReadOnly = M.ReadOnly;
+  TMavaFileBuffer Buffer;
+  TMavaFileBufferPreviewData Preview;
+  try {
+    M.SaveBinary(Buffer);
+  } catch (const std::exception& E) {
+    M.ReadOnly = ReadOnly;
+    M.SetFileChanged(true);
+    MessageDlg(E.what(), mtError, mbOK);
+    return false;
+  }
+  // Writing the sections marks the model saved; it is saved only once the file is.
+  M.ReadOnly = ReadOnly;
+  M.SetFileChanged(Changed);
+  const std::uint16_t v = M.GetFileVersion();
+  if (v >= Fv311 && Window) Window->SaveWindowLayout(Buffer);
+  const std::uint8_t Mode = v < Fv519 ? 1 : 3;
+  if (v >= Fv604) M.ProjectSettings->FillPreviewHeader(Preview, v);
+  if (v < Fv710) Preview.HasHeader = false;
+  TPendingBackup Backup(FileName);
+  const bool Written = Buffer.SaveToFileCompressed(FileName, Preview, Mode, [&](void*, std::int64_t Position, std::int64_t Size) {
+    if (Size > 0) M.SetProgress(static_cast<std::int32_t>(Position * 100 / Size), Translate("Saving file"));
+  });
+  M.ResetProgress();
+  if (!Written) {
+    M.SetFileChanged(true);
+    MessageDlg(FillIn(Translate("The model could not be saved as %s.%s%s"), {FileName, "\n", Buffer.FileError}), mtError,
+               mbOK);
+    return false;
+  }
+  if (!Backup.Commit()) MessageDlg(Translate("Unable to create a backup file!"), mtError, mbOK);
+  M.ReadOnly = false;
+  M.SetFileChanged(false);
+  M.Preferences->LastProject = FileName;
+  M.Preferences->SetSaveDirectory(FolderOf(FileName));
+  AddToRecentFiles(FileName);
+  return true;
+}
+
+bool TMavaEdit::SaveFileAs() {
+  TTavren& M = Owner;
+  TFileDialogRequest R;
+  R.Title = Translate("Save as");
+  R.InitialFolder = M.FileNameValid ? FolderOf(M.GetFilename()) : M.Preferences->SaveDirectory();
+  R.FileName = NameOf(M.GetFilename());
+  TMavaFileVersionArray Versions;
+  std::int32_t Preselected = 0;
+  M.GetSaveVersions(Versions, Preselected);
+  for (std::size_t i = 0; i < Versions.size(); ++i) {
+    if (i) R.Filter += "|";
+    R.Filter += FillIn(Translate("Version %s"), {VersionToString(Versions[i], true)}) + " |*.ovm";
+  }
+  R.FilterIndex = Preselected + 1;
+  R.DefaultSuffix = "ovm";
+  R.OverwritePrompt = true;
+  const TFileDialogResult Result = FileDialogService().SaveFile(R);
+  if (!Result.Accepted || Result.FileName.empty()) return false;
+  // The model is always stored with ".ovm": when that changes the chosen
+  // name, the dialog has not asked about the file that will be replaced.
+  const std::string Chosen = WithExtension(Result.FileName, ".ovm");
+  if (Chosen != Result.FileName && Exists(Chosen) &&
+      MessageDlg(FillIn(Translate("%s already exists.%sDo you want to replace it?"), {QuotedFileName(Chosen), "\n"}),
+                 mtConfirmation, mbYesNo) != mrYes)
+    return false;
+  std::string Claimant;
+  bool Active = false;
+  if (CheckClaim(Chosen, Claimant, Active, false)) {
+    const std::string Text =
+        FillIn(Translate("File %s is claimed for editing by %s."), {QuotedFileName(Chosen), Claimant}) + "\n";
+    if (Active) {
+      MessageDlg(Text + Translate("You can not overwrite this file."), mtError, mbOK);
+      return false;
+    }
+    if (ChoiceDlg(Text + Translate("The claim seems no longer active."), mtWarning,
+                  {Translate("Cancel"), Translate("Claim file")}) != 1)
+      return false;
+  }
+  const std::string OldName = M.FileNameValid ? M.GetFilename() : std::string();
+  const std::uint16_t OldVersion = M.GetFileVersion();
+  const bool OldKeep = M.KeepFileVersion;
+  const bool HadClaim = Claims.HasClaim();
+  ReleaseClaim();
+  M.Preferences->SetSaveDirectory(FolderOf(Chosen));
+  const int Index = Result.FilterIndex - 1;
+  if (Index >= 0 && Index < (int)Versions.size() && Versions[(std::size_t)Index] != M.GetFileVersion()) {
+    const bool Changed = M.GetFileChanged();
+    M.SetFileVersion(Versions[(std::size_t)Index]);
+    M.SetFileChanged(Changed || true);
+    M.KeepFileVersion = true;
+  }
+  M.SetFilename(Chosen);
+  M.FileNameValid = true;
+  if (SaveFile()) {
+    ClaimFile(M.GetFilename());
+    return true;
+  }
+  // Nothing was written: the model keeps its old name, version and claim.
+  M.SetFilename(OldName);
+  M.FileNameValid = !OldName.empty();
+  M.SetFileVersion(OldVersion);
+  M.SetFileChanged(true);
+  M.KeepFileVersion = OldKeep;
+  if (HadClaim && !OldName.empty()) ClaimFile(OldName);
+  return false;
+}
+
+bool TMavaEdit::ExportImage(IMavaImageViewport& Viewport) {
+  std::string Name = Owner.Preferences->ExportDirectory();
+  if (!Name.empty() && Name.back() != '/') Name += '/';
+  Name += WithExtension(NameOf(Owner.GetFilename()), ".jpg");
+  if (!Viewport.SaveAsImage(Name)) return false;
+  Owner.Preferences->SetExportDirectory(FolderOf(Name));
+  return true;
+}
+
+void TMavaEdit::AddToRecentFiles(const std::string& FileName) {
+  const std::string Entry = WithExtension(FileName, "");
+  const std::string Key = Canonical(WithExtension(FileName, ".ovm"));
+  for (std::size_t i = 0; i < RecentFiles.size();)
+    if (RecentFiles[i] == Entry || Canonical(RecentFiles[i] + ".ovm") == Key)
+      RecentFiles.erase(RecentFiles.begin() + (std::ptrdiff_t)i);
+    else
+      ++i;
+  RecentFiles.insert(RecentFiles.begin(), Entry);
+  const std::size_t Max = (std::size_t)std::max<std::int32_t>(Owner.Preferences->MaxRecentFiles, 1);
+  if (RecentFiles.size() > Max) RecentFiles.resize(Max);
+  if (Owner.OnUpdateRecentFileList) Owner.OnUpdateRecentFileList(&Owner);
+}
+
+bool TMavaEdit::CalculationStep() {
+  bool Abort = false;
+  if (OnCalculationStep) OnCalculationStep(this, Abort);
+  if (Owner.OnProcessMessages) Owner.OnProcessMessages();
+  return Abort;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Snapshot undo: every undo step is a complete image of the model, written by
+// TTavren::SaveBinary in the current file version and kept compressed (zlib,
+// method 2) in the model's undo list. Accepting a step drops the redo tail,
+// keeps the memory of all snapshots within the preference MaxUndoMemory
+// (never fewer than two snapshots) and rewrites the instance's crash-recovery
+// file, so that a crash loses at most the edit under way.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/MavaFileBuffer.h"
+
+class TTavren;
+
+class TMavaUndoObject {
+public:
+  explicit TMavaUndoObject(TTavren& AOwner) : Owner(&AOwner) {}
+
+  TTavren* Owner;
+  std::string Description;
+  TMavaFileBuffer Buffer;
+  bool FileChanged = false;
+  bool FileNameValid = false;
+  std::string Filename;
+  bool ReadOnly = false;
+  bool LastState = false;
+
+  // Puts the snapshot on the model's undo list (which then owns it): drops
+  // a trailing last-state snapshot and every snapshot after the undo
+  // position, trims the oldest while the list exceeds MaxUndoMemory, and
+  // rewrites the crash-recovery file. A crash file that cannot be written is
+  // reported; the snapshot stays listed. Fires OnUpdateUndoData.
+  void Accept();
+  // Removes the snapshot from the undo list when it is there, fires
+  // OnUpdateUndoData and destroys it: the pointer is invalid afterwards.
+  void Delete();
+  // Loads the snapshot into the model and restores its file state (name,
+  // modified flag, read-only state).
+  void Restore();
+  std::int64_t Size() const { return Buffer.Size(); }
+
+  // Whole-buffer compression of method 2 (zlib level 1), in place.
+  static void CompressSnapshot(TMavaFileBuffer& Buffer);
+};

@@ -1,0 +1,173 @@
+// Snapshot undo: the worked example of undo and redo with the last state,
+// the memory bound, the file state a snapshot carries, and failures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <filesystem>
+
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaEdit.h"
+#include "model/MavaPreferences.h"
+#include "model/TavrenUndo.h"
+#include "model/TavrenUnit.h"
+#include "support/HullFixtures.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+// A model whose state is numbered by its cursor increment (stored in the file).
+struct TUndoModel {
+  TTempXdgHome Home;
+  std::unique_ptr<TTavren> M = TTavren::Create();
+  TUndoModel() { AddQuadGrid(*M->Surface, 4, 3, 0.5); }
+  double State() const { return M->Display->CursorIncrement(); }
+  // An edit as a command makes it: snapshot, change, mark modified.
+  void Edit(double NewState) {
+    M->Edit->CreateUndoObject(true, "edit");
+    M->Display->SetCursorIncrement(NewState);
+    M->SetFileChanged(true);
+  }
+  std::vector<std::string> Descriptions() const {
+    std::vector<std::string> D;
+    for (auto& U : M->UndoList) D.push_back(U->LastState ? "L" : U->Description);
+    return D;
+  }
+};
+
+}  // namespace
+
+TEST(SnapshotUndo, WorkedExampleOfUndoRedoAndANewEdit) {
+  TUndoModel T;
+  T.M->Display->SetCursorIncrement(1);
+  T.Edit(2);  // S1 holds 1
+  T.Edit(3);  // S2 holds 2
+  T.Edit(4);  // S3 holds 3
+  ASSERT_EQ(T.M->NumberOfUndoObjects(), 3);
+  EXPECT_EQ(T.M->UndoPosition, 3);
+  // Every listed snapshot is compressed, and the crash file holds the last one.
+  for (auto& U : T.M->UndoList) EXPECT_TRUE(U->Buffer.IsCompressed());
+  EXPECT_TRUE(std::filesystem::exists(T.M->Preferences->AutoBackupName()));
+
+  struct TStep {
+    void (TMavaEdit::*Step)();
+    std::int32_t Position, Count;
+    double State;
+  };
+  const TStep Steps[] = {
+      {&TMavaEdit::Undo, 3, 4, 3},  // takes the last state L, restores S3
+      {&TMavaEdit::Undo, 2, 4, 2},  // S2
+      {&TMavaEdit::Redo, 3, 4, 3},  // S3
+      {&TMavaEdit::Redo, 4, 4, 4},  // L
+      {&TMavaEdit::Redo, 4, 4, 4},  // the end of the list: nothing
+      {&TMavaEdit::Undo, 3, 4, 3},
+      {&TMavaEdit::Undo, 2, 4, 2},
+  };
+  for (const TStep& S : Steps) {
+    (T.M->Edit.get()->*S.Step)();
+    EXPECT_EQ(T.M->UndoPosition, S.Position);
+    EXPECT_EQ(T.M->NumberOfUndoObjects(), S.Count);
+    EXPECT_EQ(T.State(), S.State);
+  }
+  EXPECT_EQ(T.Descriptions(), (std::vector<std::string>{"edit", "edit", "edit", "L"}));
+  // A new edit at position 2 drops S3 and L before its snapshot is appended.
+  T.Edit(7);
+  EXPECT_EQ(T.Descriptions(), (std::vector<std::string>{"edit", "edit", "edit"}));
+  EXPECT_EQ(T.M->UndoPosition, 3);
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.State(), 2);
+  T.M->Edit->Redo();
+  EXPECT_EQ(T.State(), 7);
+}
+
+TEST(SnapshotUndo, UndoAtTheFirstSnapshot) {
+  TUndoModel T;
+  T.M->Display->SetCursorIncrement(1);
+  T.Edit(2);
+  T.M->Edit->Undo();  // the last state is taken first, then S1 restored
+  EXPECT_EQ(T.State(), 1);
+  EXPECT_EQ(T.M->UndoPosition, 1);
+  T.M->Edit->Undo();  // at position 1 with L behind it: position 0, nothing restored
+  EXPECT_EQ(T.M->UndoPosition, 0);
+  EXPECT_EQ(T.State(), 1);
+  T.M->Edit->Redo();
+  EXPECT_EQ(T.State(), 1);
+  T.M->Edit->Redo();
+  EXPECT_EQ(T.State(), 2);
+}
+
+TEST(SnapshotUndo, MemoryBoundKeepsTwoSnapshots) {
+  TUndoModel T;
+  T.M->Preferences->MaxUndoMemory = 0;
+  for (int k = 1; k <= 5; ++k) T.Edit(k);
+  EXPECT_EQ(T.M->NumberOfUndoObjects(), 2);
+  EXPECT_EQ(T.M->UndoPosition, 2);
+  EXPECT_GT(T.M->UndoMemoryUsed(), 0);
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.State(), 4);
+}
+
+TEST(SnapshotUndo, RestoreBringsBackTheFileStateOfTheSnapshot) {
+  TUndoModel T;
+  T.M->SetFilename("/ships/first.ovm");
+  T.M->FileNameValid = true;
+  T.M->ReadOnly = true;
+  T.M->SetFileChanged(false);
+  T.M->SetFileVersion(300);  // loaded from an older version
+  T.M->SetFileChanged(false);
+  TMavaUndoObject* U = T.M->Edit->CreateUndoObject(true, "edit");
+  // The model keeps its version and read-only state; the snapshot holds the current version.
+  EXPECT_EQ(T.M->GetFileVersion(), 300);
+  EXPECT_TRUE(T.M->ReadOnly);
+  EXPECT_FALSE(T.M->GetFileChanged());
+  EXPECT_EQ(U->Filename, "/ships/first.ovm");
+  EXPECT_EQ(T.M->SnapshotFileName, "/ships/first.ovm");
+  T.M->SetFilename("/ships/second.ovm");
+  T.M->ReadOnly = false;
+  T.M->FileNameValid = false;
+  T.M->SetFileChanged(true);
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.M->GetFilename(), "/ships/first.ovm");
+  EXPECT_TRUE(T.M->FileNameValid);
+  EXPECT_TRUE(T.M->ReadOnly);
+  EXPECT_FALSE(T.M->GetFileChanged());
+  EXPECT_EQ(T.M->GetFileVersion(), TTavren::CurrentFileVersion);
+}
+
+TEST(SnapshotUndo, ADiscardedSnapshotKeepsTheRedoSteps) {
+  TUndoModel T;
+  T.Edit(2);
+  T.Edit(3);
+  T.M->Edit->Undo();
+  T.M->Edit->Undo();
+  const std::int32_t Count = T.M->NumberOfUndoObjects();
+  int Updates = 0;
+  T.M->OnUpdateUndoData = [&](TTavren*) { ++Updates; };
+  TMavaUndoObject* U = T.M->Edit->CreateUndoObject(false, "dialog");
+  EXPECT_TRUE(U->Buffer.IsCompressed());
+  EXPECT_EQ(T.M->NumberOfUndoObjects(), Count);
+  U->Delete();
+  EXPECT_EQ(T.M->NumberOfUndoObjects(), Count);
+  EXPECT_EQ(Updates, 2);
+  T.M->Edit->Redo();
+  T.M->Edit->Redo();
+  EXPECT_EQ(T.State(), 3);
+}
+
+TEST(SnapshotUndo, ACrashFileThatCannotBeWrittenIsReportedAndTheSnapshotStays) {
+  TUndoModel T;
+  T.Edit(2);
+  const std::string Crash = T.M->Preferences->AutoBackupName();
+  T.M->Preferences->DeleteCrashRecoveryFile();
+  std::filesystem::remove(Crash);
+  std::filesystem::create_directories(Crash + "/blocked");  // no file can take this name
+  TDialogRecorder Dialogs;
+  T.Edit(3);
+  EXPECT_EQ(T.M->NumberOfUndoObjects(), 2);
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Kind, mtError);
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.State(), 2);
+  std::filesystem::remove_all(Crash);
+}
