@@ -1,7 +1,7 @@
 #include "support/RecordingDialogs.h"
 
 TModalResult TRecordingDialogService::MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
-  Messages.push_back({Text, Kind, Buttons});
+  Messages.push_back({Text, Kind, Buttons, {}});
   if (!Answers.empty()) {
     TModalResult r = Answers.front();
     Answers.pop_front();
