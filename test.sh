@@ -7,10 +7,11 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-test
-# Tests that need an OpenGL context carry the label "gl" and run under Xvfb.
+# Tests that need an OpenGL context carry the label "gl" and run under Xvfb
+# on the X11 platform: the offscreen platform has no OpenGL widgets.
 ctest --output-on-failure -j "$(nproc)" -LE gl
 if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
-  xvfb-run -a ctest --output-on-failure -L gl
+  QT_QPA_PLATFORM=xcb xvfb-run -a ctest --output-on-failure -L gl
 fi
 cd ..
 # A short run of every fuzz target under the sanitisers (skipped without clang).
