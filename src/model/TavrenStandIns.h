@@ -18,7 +18,7 @@
 // MavaLaunching.h, MavaLoadicatorData.h, MavaPreferences.h.)
 //
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
-//     module's own specification gives for an empty module, and a file that
+//     module's own record holds for an empty module, and a file that
 //     holds anything it cannot represent fails the read (ReadError), so that
 //     no later section is read from the wrong place;
 //   - ExactEmptyRecord false: a PLACEHOLDER that writes and reads nothing,

@@ -539,7 +539,7 @@ TEST(ModelFile, RegistryIsInFileOrderAndMarksStandIns) {
     EXPECT_EQ(Sections[i].Number, (int)i + 1);
     EXPECT_TRUE(Sections[i].Clear && Sections[i].Load && Sections[i].Save) << Sections[i].Name;
   }
-  // Gates of the specification, including the ranges that end.
+  // The file's version gates, including the ranges that end.
   EXPECT_FALSE(Sections[13].PresentIn(15));
   EXPECT_TRUE(Sections[13].PresentIn(26));
   EXPECT_FALSE(Sections[13].PresentIn(27));
