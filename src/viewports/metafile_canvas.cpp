@@ -281,105 +281,105 @@ void TMetafilePaintEngine::SyncClip() {
 }
 
 void TMetafilePaintEngine::UsePen(bool On) {
-  TPenSpec spec;
+  TPenSpec wanted;
   if (!On || !HasPen()) {
-    spec.Null = true;
-    R.SelectPen(spec);
+    wanted.Null = true;
+    R.SelectPen(wanted);
     return;
   }
-  spec.Color = ColorRef(FPen.color());
+  wanted.Color = ColorRef(FPen.color());
   double width = FPen.widthF();
   bool cosmetic = FPen.isCosmetic() || width == 0;
   double device = cosmetic ? width : width * Scale();
-  spec.Width = width == 0 ? 0 : std::max(1, RoundHalfEven(device));
+  wanted.Width = width == 0 ? 0 : std::max(1, RoundHalfEven(device));
   Qt::PenStyle style = FPen.style();
   bool standard = style == Qt::SolidLine || style == Qt::DashLine || style == Qt::DotLine ||
                   style == Qt::DashDotLine || style == Qt::DashDotDotLine;
-  if (spec.Width <= 1 && standard) {
+  if (wanted.Width <= 1 && standard) {
     switch (style) {
       case Qt::DashLine:
-        spec.Style = PS_DASH;
+        wanted.Style = PS_DASH;
         break;
       case Qt::DotLine:
-        spec.Style = PS_DOT;
+        wanted.Style = PS_DOT;
         break;
       case Qt::DashDotLine:
-        spec.Style = PS_DASHDOT;
+        wanted.Style = PS_DASHDOT;
         break;
       case Qt::DashDotDotLine:
-        spec.Style = PS_DASHDOTDOT;
+        wanted.Style = PS_DASHDOTDOT;
         break;
       default:
-        spec.Style = PS_SOLID;
+        wanted.Style = PS_SOLID;
         break;
     }
   } else {
     // Wide pens and own dash patterns keep their caps, joins and dashes in
     // an extended pen; dash lengths become device pixels.
-    spec.Extended = true;
+    wanted.Extended = true;
     std::uint32_t cap = FPen.capStyle() == Qt::FlatCap     ? PS_ENDCAP_FLAT
                         : FPen.capStyle() == Qt::RoundCap ? PS_ENDCAP_ROUND
                                                           : PS_ENDCAP_SQUARE;
     std::uint32_t join = FPen.joinStyle() == Qt::RoundJoin   ? PS_JOIN_ROUND
                          : FPen.joinStyle() == Qt::MiterJoin ? PS_JOIN_MITER
                                                              : PS_JOIN_BEVEL;
-    spec.Style = PS_GEOMETRIC | cap | join | (style == Qt::SolidLine ? PS_SOLID : PS_USERSTYLE);
+    wanted.Style = PS_GEOMETRIC | cap | join | (style == Qt::SolidLine ? PS_SOLID : PS_USERSTYLE);
     if (style != Qt::SolidLine) {
-      double unit = std::max(1, spec.Width);
-      for (qreal d : FPen.dashPattern()) spec.Entries.push_back(static_cast<std::uint32_t>(std::max(1, RoundHalfEven(d * unit))));
+      double unit = std::max(1, wanted.Width);
+      for (qreal d : FPen.dashPattern()) wanted.Entries.push_back(static_cast<std::uint32_t>(std::max(1, RoundHalfEven(d * unit))));
     }
   }
-  R.SelectPen(spec);
+  R.SelectPen(wanted);
 }
 
 void TMetafilePaintEngine::UseBrush(bool On) {
-  TBrushSpec spec;
+  TBrushSpec wanted;
   if (!On || !HasBrush()) {
-    spec.Null = true;
-    R.SelectBrush(spec);
+    wanted.Null = true;
+    R.SelectBrush(wanted);
     return;
   }
-  spec.Color = ColorRef(FBrush.color());
+  wanted.Color = ColorRef(FBrush.color());
   switch (FBrush.style()) {
     case Qt::HorPattern:
-      spec.Style = BS_HATCHED;
-      spec.Hatch = HS_HORIZONTAL;
+      wanted.Style = BS_HATCHED;
+      wanted.Hatch = HS_HORIZONTAL;
       break;
     case Qt::VerPattern:
-      spec.Style = BS_HATCHED;
-      spec.Hatch = HS_VERTICAL;
+      wanted.Style = BS_HATCHED;
+      wanted.Hatch = HS_VERTICAL;
       break;
     case Qt::CrossPattern:
-      spec.Style = BS_HATCHED;
-      spec.Hatch = HS_CROSS;
+      wanted.Style = BS_HATCHED;
+      wanted.Hatch = HS_CROSS;
       break;
     case Qt::BDiagPattern:
-      spec.Style = BS_HATCHED;
-      spec.Hatch = HS_BDIAGONAL;
+      wanted.Style = BS_HATCHED;
+      wanted.Hatch = HS_BDIAGONAL;
       break;
     case Qt::FDiagPattern:
-      spec.Style = BS_HATCHED;
-      spec.Hatch = HS_FDIAGONAL;
+      wanted.Style = BS_HATCHED;
+      wanted.Hatch = HS_FDIAGONAL;
       break;
     case Qt::DiagCrossPattern:
-      spec.Style = BS_HATCHED;
-      spec.Hatch = HS_DIAGCROSS;
+      wanted.Style = BS_HATCHED;
+      wanted.Hatch = HS_DIAGCROSS;
       break;
     case Qt::LinearGradientPattern:
     case Qt::RadialGradientPattern:
     case Qt::ConicalGradientPattern:
       // Metafile brushes have no gradients: the first stop's colour stands in.
       if (FBrush.gradient() && !FBrush.gradient()->stops().isEmpty())
-        spec.Color = ColorRef(FBrush.gradient()->stops().front().second);
+        wanted.Color = ColorRef(FBrush.gradient()->stops().front().second);
       break;
     default:
       break;
   }
-  if (spec.Style == BS_HATCHED) {
+  if (wanted.Style == BS_HATCHED) {
     R.SetBkMode(FBackgroundMode == Qt::OpaqueMode ? OPAQUE : TRANSPARENT);
     if (FBackgroundMode == Qt::OpaqueMode) R.SetBkColor(ColorRef(FBackground.color()));
   }
-  R.SelectBrush(spec);
+  R.SelectBrush(wanted);
 }
 
 void TMetafilePaintEngine::RecordPolys(const std::vector<QPolygonF>& Polys, bool Fill, bool Stroke,
