@@ -73,6 +73,15 @@ public:
 
   std::vector<TMavaVertexType> CornerTypes;
 
+  // A control point moved and the refined topology stayed: the faces, their
+  // corners' points and the edge records still hold, only the coordinates
+  // are read again. Building the arrays anew was half of a drag move.
+  bool CornersStale = false;
+  void RefreshCorners() {
+    for (std::size_t i = 0; i < Corners.size(); ++i) Corners[i] = CornerPoints[i]->Coordinate;
+    CornersStale = false;
+  }
+
   // The edge from corner i - 1 to corner i of face F (TMavaSubdivisionFace::GetEdge),
   // as an index into EdgeRecords. Records are appended in the order walks
   // first need them, so later walks read them nearly in sequence.
@@ -589,6 +598,10 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
 
 }  // namespace
 
+void TMavaSubdivisionSurface::MarkSectionCornersStale() {
+  if (SectionArrays_) SectionArrays_->CornersStale = true;
+}
+
 void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Planes, bool Hydrostatics, bool BothSides,
                                                   std::vector<TFasterList<TMavaSpline>>& Result,
                                                   const IMavaWaveSettings* Wave) {
@@ -604,6 +617,7 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
 
   if (!SectionArrays_) SectionArrays_ = std::make_shared<TMavaHullSectionArrays>(*this);
   TFlatHull& Hull = *SectionArrays_;
+  if (Hull.CornersStale) Hull.RefreshCorners();
   std::vector<TFlatControl> Controls;
   for (const std::unique_ptr<TMavaSubdivisionLayer>& Layer : Layers) {
     if (!(Hydrostatics ? Layer->GetUseInHydrostatics() : Layer->GetUseForIntersections())) continue;

@@ -14,7 +14,7 @@ void TMavaSubdivisionSurface::ControlPointMoved() {
   // Everything derived from positions goes; the refined elements stay.
   TMavaEntity::SetBuild(false);
   DestroyOctree();
-  SectionArrays_.reset();
+  MarkSectionCornersStale();
   for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->DropMeshes();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
   GaussianCurvature.clear();

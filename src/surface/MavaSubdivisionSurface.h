@@ -904,6 +904,8 @@ private:
   // Flat arrays of the refined faces for IntersectWithPlanes, made on first
   // use and dropped with the build state.
   std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;
+  // Keeps the section arrays over a positions-only update (coordinates re-read on use).
+  void MarkSectionCornersStale();
 
   friend class TMavaSubdivisionBase;
   friend class TMavasubdivisionPoint;
