@@ -885,6 +885,9 @@ private:
   std::vector<std::uint64_t> ReplayNet_;
   // While recording: each point of the level being left or made, by index.
   std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> ReplayIndex_;
+  // The replay's box slot of each refined control face.
+  std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> ReplayBoxSlot_;
+  void RecordBoxes();
   std::uint64_t PositionsOnlyUpdates_ = 0;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();
@@ -900,7 +903,7 @@ private:
   void FinishBuild(bool PositionsOnly = false);
   // The layer's and its faces' boxes as CalculateExtents makes them, on a
   // topology whose child points are already collected.
-  static void LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer);
+  void LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer);
   // Flat arrays of the refined faces for IntersectWithPlanes, made on first
   // use and dropped with the build state.
   std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;
