@@ -202,7 +202,8 @@ QImage TTavren::CreatePreviewImage() {
   }
   if (!Picture.isNull()) {
     TMavaBitmap Bitmap;
-    Bitmap.Image = Picture.convertToFormat(QImage::Format_RGB888);
+    Bitmap.Image = Picture;
+    TMavaBitmapTools::ConvertPixelFormat(Bitmap, pf24bit);
     TMavaBitmapTools::ResizePadded(Bitmap, 640, 360, 0xFFFFFF);
     Picture = Bitmap.Image;
   }

@@ -615,8 +615,8 @@ public:
       if (Redraw) Redraw(V);
       Owner.ModelViewWhileDrawing = Owner.Model->Display->ModelView();
       if (Owner.FailRender) return {};
-      QImage I(W, H, QImage::Format_RGB32);
-      I.fill(Qt::black);
+      QImage I(W, H, QImage::Format_ARGB32_Premultiplied);  // as a framebuffer gives it
+      I.fill(QColor(20, 40, 200));
       return I;
     }
   };
@@ -645,8 +645,8 @@ TEST(ModelPictures, PreviewIs640By360AndLeavesTheModelAlone) {
   ASSERT_EQ(P.width(), 640);
   ASSERT_EQ(P.height(), 360);
   // The 2:1 render fills the width; white bands above and below.
-  EXPECT_EQ(P.pixelColor(320, 2), QColor(Qt::white));
-  EXPECT_EQ(P.pixelColor(320, 180), QColor(Qt::black));
+  EXPECT_EQ(P.pixel(320, 2) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(P.pixel(320, 180) & 0xFFFFFF, qRgb(20, 40, 200) & 0xFFFFFF);
   EXPECT_EQ(Fake.ModelViewWhileDrawing, TMavaModelView::MvBoth);
   EXPECT_EQ(Fake.Angle, -70.0);
   EXPECT_EQ(Fake.Elevation, 30.0);
