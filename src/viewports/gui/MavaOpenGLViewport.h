@@ -28,6 +28,7 @@
 #include "viewports/MavaViewportDrawing.h"
 #include "viewports/MavaViewportSettings.h"
 #include "viewports/MavaZoomHistory.h"
+#include "viewports/OpenGLModelServices.h"
 #include "viewports/ViewportServices.h"
 
 class TMavaTexture;
@@ -70,7 +71,7 @@ constexpr TMavaButtonOptions ButtonOption(TMavaButtonOption Option) { return TMa
 // BoPrint to BoShade and BoPin.
 constexpr TMavaButtonOptions DefaultButtonOptions = ((TMavaButtonOptions{1} << (BoShade + 1)) - 1) | ButtonOption(BoPin);
 
-class TMavaOpenGLViewport : public QOpenGLWidget, public IMavaOpenGLViewport, public IMavaZoomHistoryViewport {
+class TMavaOpenGLViewport : public QOpenGLWidget, public IMavaOpenGLModelViewport, public IMavaZoomHistoryViewport {
   Q_OBJECT
 
 public:
@@ -165,7 +166,7 @@ public:
   // --- conversions ----------------------------------------------------------------
   // The model point at a window position and depth (clamped to 0..1); the
   // origin before the first frame.
-  T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const;
+  T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const override;
   // The model point drawn under a window position (depth read back from the
   // frame; the far plane counts as the near one); the origin before the first
   // frame.
@@ -176,18 +177,18 @@ public:
   // (DrawTextW), in the current colour; Alignment 0..8 places the point at
   // the text's top, middle or baseline and left, centre or right. Any
   // Unicode text (UTF-8).
-  void DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment);
-  void DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment);
+  void DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
+  void DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
   // The centre-of-gravity symbol with a label right of it. FontBase 0 takes
   // the normal font, any other value the small one; Colour -1 draws white and
   // black quadrants. Nothing when Force is false and the point is hidden.
   void DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label, TColor LabelColour, double Size,
-                           std::int32_t FontBase, bool Force, std::int64_t Colour);
+                           std::int32_t FontBase, bool Force, std::int64_t Colour) override;
   void DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices);
   void DrawCylinder(const T3DCoordinate& P1, const T3DCoordinate& P2, double Radius, std::int32_t Segments,
                     bool Capped);
   TMavaPenStyle LineStyle() const { return FLineStyle; }
-  void SetLineStyle(TMavaPenStyle Style);
+  void SetLineStyle(TMavaPenStyle Style) override;
   // Whether P is not hidden behind what the frame drew so far (always in
   // wire frame).
   bool IsPointVisible(const T3DCoordinate& P);
@@ -259,6 +260,16 @@ public:
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
   void SetTexture2D(bool On) override;
   void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+
+  // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
+  bool GetCapability(TMavaGLCapability Capability) const override;
+  void SetCapability(TMavaGLCapability Capability, bool On) override;
+  void SetDepthRange(double Near, double Far) override;
+  void SetFrontFaceCounterClockwise() override;
+  void SetPointSize(float Size) override;
+  T3DCoordinate ModelBoxMin() const override { return FCamera.BoxMin(); }
+  T3DCoordinate ModelBoxMax() const override { return FCamera.BoxMax(); }
+  bool DragInProgress() const override;
 
   // --- IMavaZoomHistoryViewport ---------------------------------------------------------
   bool TurnsWithAngles() const override { return FCamera.View == VPerspective; }
