@@ -107,6 +107,11 @@ public:
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
   void SetTexture2D(bool On) override;
   void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+  void SetColorMaterial(TMavaGLFaceSide Side) override;
+  void SetDepthRange(double Near, double Far) override;
+  // Recorded as "ColoredTriangles": positions as Points, the RGBA colours as Values.
+  void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                            std::span<const std::uint32_t> Colours) override;
 
   std::vector<TViewportCall> CallsOf(const std::string& Name) const;
   // The operation names in call order, for asserting a sequence.
