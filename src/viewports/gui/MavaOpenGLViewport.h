@@ -260,6 +260,10 @@ public:
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
   void SetTexture2D(bool On) override;
   void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+  void SetColorMaterial(TMavaGLFaceSide Side) override;
+  void SetDepthRange(double Near, double Far) override;
+  void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                            std::span<const std::uint32_t> Colours) override;
 
   // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
   bool GetCapability(TMavaGLCapability Capability) const override;
