@@ -542,8 +542,7 @@ void TMavaViewport::DrawGridXZ(double Y, const T3DCoordinate& Min, const T3DCoor
       TextOut(B.X, B.Y, Text);
     }
   }
-  FillTriangle3D({Min.X, Y, Min.Z}, {Max.X, Y, Min.Z}, {Max.X, Y, Max.Z}, 43, 213, 81, 80);
-  FillTriangle3D({Min.X, Y, Min.Z}, {Max.X, Y, Max.Z}, {Min.X, Y, Max.Z}, 43, 213, 81, 80);
+  FillGridPlane({Min.X, Y, Min.Z}, {Max.X, Y, Min.Z}, {Max.X, Y, Max.Z}, {Min.X, Y, Max.Z}, 43, 213, 81);
 }
 
 void TMavaViewport::DrawGridYZ(double X, const T3DCoordinate& Min, const T3DCoordinate& Max) {
@@ -567,8 +566,7 @@ void TMavaViewport::DrawGridYZ(double X, const T3DCoordinate& Min, const T3DCoor
       TextOut(B.X, B.Y, Text);
     }
   }
-  FillTriangle3D({X, Min.Y, Min.Z}, {X, Max.Y, Min.Z}, {X, Max.Y, Max.Z}, 0, 128, 255, 80);
-  FillTriangle3D({X, Min.Y, Min.Z}, {X, Max.Y, Max.Z}, {X, Min.Y, Max.Z}, 0, 128, 255, 80);
+  FillGridPlane({X, Min.Y, Min.Z}, {X, Max.Y, Min.Z}, {X, Max.Y, Max.Z}, {X, Min.Y, Max.Z}, 0, 128, 255);
 }
 
 void TMavaViewport::DrawGridXY(double Z, const T3DCoordinate& Min, const T3DCoordinate& Max) {
@@ -592,8 +590,7 @@ void TMavaViewport::DrawGridXY(double Z, const T3DCoordinate& Min, const T3DCoor
       TextOut(B.X, B.Y, Text);
     }
   }
-  FillTriangle3D({Min.X, Min.Y, Z}, {Max.X, Min.Y, Z}, {Max.X, Max.Y, Z}, 215, 105, 0, 80);
-  FillTriangle3D({Min.X, Min.Y, Z}, {Max.X, Max.Y, Z}, {Min.X, Max.Y, Z}, 215, 105, 0, 80);
+  FillGridPlane({Min.X, Min.Y, Z}, {Max.X, Min.Y, Z}, {Max.X, Max.Y, Z}, {Min.X, Max.Y, Z}, 215, 105, 0);
 }
 
 void TMavaViewport::DrawAxes() {
@@ -874,26 +871,64 @@ void TMavaViewport::DrawTransparentPolygon(std::span<const TMavaIntPoint> Points
     FRasterTarget->Blend(F, MinX, MinY, W, H, 0, 0, W, H, A, clWhite);
     return;
   }
-  // Printers and metafiles get the polygon's own pixels with their alpha, so
-  // that what lies under the box stays visible.
-  QPainter* P = ActiveCanvas(FDrawCanvas);
-  if (!P) return;
-  QImage Layer(W, H, QImage::Format_ARGB32);
+  if (QPainter* P = ActiveCanvas(FDrawCanvas)) CanvasTranslucentPolygon(*P, ToQPolygon(Points), A);
+}
+
+void TMavaViewport::CanvasTranslucentPolygon(QPainter& P, const QPolygon& Polygon, std::uint8_t Alpha) {
+  // What lies under the polygon stays visible: a printer takes the opacity
+  // as it is; a metafile gets the polygon's own pixels with their alpha.
+  if (!FCanvasIsMetafile) {
+    P.save();
+    P.setOpacity(Alpha / 255.0);
+    ApplyPen(P);
+    ApplyBrush(P);
+    P.drawPolygon(Polygon);
+    P.restore();
+    return;
+  }
+  const QRect Box = Polygon.boundingRect().intersected(QRect(0, 0, FDrawWidth, FDrawHeight));
+  if (Box.isEmpty()) return;
+  QImage Layer(Box.size(), QImage::Format_ARGB32);
   Layer.fill(Qt::white);
   {
     QPainter LP(&Layer);
     ApplyPen(LP);
     ApplyBrush(LP);
-    LP.drawPolygon(Shifted);
+    LP.drawPolygon(Polygon.translated(-Box.topLeft()));
   }
-  for (int Y = 0; Y < H; ++Y) {
+  for (int Y = 0; Y < Layer.height(); ++Y) {
     auto* Row = reinterpret_cast<QRgb*>(Layer.scanLine(Y));
-    for (int X = 0; X < W; ++X) {
+    for (int X = 0; X < Layer.width(); ++X) {
       const QRgb C = Row[X];
-      Row[X] = (C & 0xFFFFFF) == 0xFFFFFF ? 0u : qRgba(qRed(C), qGreen(C), qBlue(C), A);
+      Row[X] = (C & 0xFFFFFF) == 0xFFFFFF ? 0u : qRgba(qRed(C), qGreen(C), qBlue(C), Alpha);
     }
   }
-  P->drawImage(MinX, MinY, Layer);
+  P.drawImage(Box.topLeft(), Layer);
+}
+
+void TMavaViewport::FillGridPlane(const T3DCoordinate& A, const T3DCoordinate& B, const T3DCoordinate& C,
+                                  const T3DCoordinate& D, std::uint8_t R, std::uint8_t G, std::uint8_t Bl) {
+  if (FRasterTarget) {
+    FillTriangle3D(A, B, C, R, G, Bl, 80);
+    FillTriangle3D(A, C, D, R, G, Bl, 80);
+    return;
+  }
+  // On a printer or a metafile the plane is one translucent quadrilateral,
+  // not two opaque triangles that would hide the grid (or, with the clear
+  // brush of the axes, leave a stray diagonal on the page).
+  QPainter* P = ActiveCanvas(FDrawCanvas);
+  if (!P) return;
+  const TPenStyle PenStyle = FPenStyle;
+  const TColor BrushColor = FBrushColor;
+  const TBrushStyle BrushStyle = FBrushStyle;
+  FPenStyle = psClear;
+  FBrushColor = MakeColor(R, G, Bl);
+  FBrushStyle = bsSolid;
+  const TMavaIntPoint Q[4] = {Project(A), Project(B), Project(C), Project(D)};
+  CanvasTranslucentPolygon(*P, ToQPolygon(Q), 80);
+  FPenStyle = PenStyle;
+  FBrushColor = BrushColor;
+  FBrushStyle = BrushStyle;
 }
 
 void TMavaViewport::DrawTransparentRect(const TRect& Rect, std::int32_t Alpha) {

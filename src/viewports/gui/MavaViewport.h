@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QPolygon>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
@@ -327,6 +328,10 @@ private:
   void ApplyBrush(QPainter& P) const;
   bool RasterMode() const { return FRasterTarget != nullptr; }
   void FillPolygons(std::span<const TMavaIntPoint> Points, std::span<const std::int32_t> Counts);
+  void CanvasTranslucentPolygon(QPainter& P, const QPolygon& Polygon, std::uint8_t Alpha);
+  // The translucent plane of an axis grid (alpha 80).
+  void FillGridPlane(const T3DCoordinate& A, const T3DCoordinate& B, const T3DCoordinate& C, const T3DCoordinate& D,
+                     std::uint8_t R, std::uint8_t G, std::uint8_t Bl);
   void UpdateDrawingArea();
   void RefitStoredBox();
   void SyncScrollBars();

@@ -574,6 +574,23 @@ TEST(Viewport2D, AxisGridOfTheProfileIsTheTranslucentGreenPlaneYZero) {
   // No grid outside the box stretched to the origin: above z = 8 stays white.
   const TMavaIntPoint Above = S.View->Project({20.5, 0, 8.6});
   EXPECT_EQ(Pixel(I, Above.X, Above.Y), QColor(255, 255, 255));
+
+  // A metafile shows the same translucent plane, and no stray diagonal of
+  // the two triangles the screen fills it with.
+  const std::unique_ptr<TMetafile> M = S.View->RenderToMetafile(800, 600, false, true);
+  const QImage Played = Play(*M);
+  const int W = Played.width(), H = Played.height();
+  int Tinted = 0, Other = 0;
+  for (int Y = H / 4; Y < 3 * H / 4; ++Y)
+    for (int X = W / 4; X < 3 * W / 4; ++X) {
+      const QColor C = Pixel(Played, X, Y);
+      if (std::abs(C.green() - (255 * 175 + 213 * 80) / 255) <= 3 && std::abs(C.red() - (255 * 175 + 43 * 80) / 255) <= 3)
+        ++Tinted;
+      else if (C.green() > C.red() + 60 && C.red() < 150)
+        ++Other;  // a line in the plane's own colour
+    }
+  EXPECT_GT(Tinted, W * H / 8);
+  EXPECT_EQ(Other, 0);
 }
 
 TEST(Viewport2D, FontHeightFollowsTheModelWithinItsLimits) {
