@@ -14,7 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+#include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -25,10 +25,13 @@
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileTools.h"
 #include "platform/DialogService.h"
+#include "platform/MavaKeyCodes.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/Translate.h"
 #include "viewports/MavaViewportDrawing.h"
 #include "viewports/gui/MavaSaveImageDialog.h"
+#include "viewports/gui/MavaViewportPanel.h"
+#include "viewports/gui/MavaViewportPictures.h"
 #include "viewports/metafile.h"
 
 namespace {
@@ -67,77 +70,7 @@ constexpr TMavaButtonOptions Default2DButtons =
     ButtonOption(BoViewFront) | ButtonOption(BoViewRight) | ButtonOption(BoViewTop) | ButtonOption(BoWireFrame) |
     ButtonOption(BoShade) | ButtonOption(BoPin);
 
-// The cursor pictures of the 2D viewport, drawn at twice their size so that
-// they stay crisp on screens with a pixel ratio of 2.
-QPixmap CursorPicture(std::int32_t Number) {
-  QPixmap Picture(64, 64);
-  Picture.setDevicePixelRatio(2.0);
-  Picture.fill(Qt::transparent);
-  QPainter P(&Picture);
-  P.setRenderHint(QPainter::Antialiasing);
-  const QPen Outline(Qt::white, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  const QPen Ink(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  auto Stroke = [&](const QPainterPath& Path) {
-    P.strokePath(Path, Outline);
-    P.strokePath(Path, Ink);
-  };
-  QPainterPath Path;
-  switch (Number) {
-    case 1: {  // rotate: a circular arrow
-      Path.arcMoveTo(6, 6, 20, 20, 30);
-      Path.arcTo(6, 6, 20, 20, 30, 300);
-      Stroke(Path);
-      QPainterPath Head;
-      Head.moveTo(24.5, 5.5);
-      Head.lineTo(25.5, 11.5);
-      Head.lineTo(19.5, 11.0);
-      Stroke(Head);
-      break;
-    }
-    case 2: {  // pan: four arrows
-      Path.moveTo(16, 3), Path.lineTo(16, 29), Path.moveTo(3, 16), Path.lineTo(29, 16);
-      Path.moveTo(12, 7), Path.lineTo(16, 3), Path.lineTo(20, 7);
-      Path.moveTo(12, 25), Path.lineTo(16, 29), Path.lineTo(20, 25);
-      Path.moveTo(7, 12), Path.lineTo(3, 16), Path.lineTo(7, 20);
-      Path.moveTo(25, 12), Path.lineTo(29, 16), Path.lineTo(25, 20);
-      Stroke(Path);
-      break;
-    }
-    case 3: {  // set origin: a cross-hair with a ring
-      Path.moveTo(16, 2), Path.lineTo(16, 30), Path.moveTo(2, 16), Path.lineTo(30, 16);
-      Path.addEllipse(QPointF(16, 16), 6, 6);
-      Stroke(Path);
-      break;
-    }
-    case 4: {  // set scale: a cross-hair with a measuring bar
-      Path.moveTo(16, 2), Path.lineTo(16, 30), Path.moveTo(2, 16), Path.lineTo(30, 16);
-      Path.moveTo(20, 25), Path.lineTo(30, 25), Path.moveTo(20, 22), Path.lineTo(20, 28);
-      Path.moveTo(30, 22), Path.lineTo(30, 28);
-      Stroke(Path);
-      break;
-    }
-    default: {  // pick a transparent colour: a pipette
-      Path.moveTo(3, 29), Path.lineTo(6, 26), Path.lineTo(19, 13), Path.lineTo(22, 16), Path.lineTo(9, 29);
-      Path.lineTo(6, 29), Path.closeSubpath();
-      Path.moveTo(18, 10), Path.lineTo(24, 4), Path.lineTo(28, 8), Path.lineTo(22, 14);
-      Stroke(Path);
-      break;
-    }
-  }
-  return Picture;
-}
-
 }  // namespace
-
-QCursor TMavaViewport::ViewportCursor(std::int32_t Number) {
-  const QPixmap Picture = CursorPicture(Number);
-  switch (Number) {
-    case 1: return QCursor(Picture, 16, 16);
-    case 2: return QCursor(Picture, 16, 16);
-    case 5: return QCursor(Picture, 3, 29);
-    default: return QCursor(Picture, 16, 16);
-  }
-}
 
 TMavaViewport::TMavaViewport(QWidget* Parent) : QWidget(Parent) {
   FButtonOptions = Default2DButtons;
@@ -186,11 +119,10 @@ void TMavaViewport::Refresh() {
 }
 
 bool TMavaViewport::PinnedPanelShown() const {
-  // The bar joins with the button-bar widget; until then nothing is pinned.
-  return false;
+  return FTopPanelShow && FTopPanelPinned && FPanel != nullptr && FPanel->Showing();
 }
 
-std::int32_t TMavaViewport::GetTopOffset() const { return PinnedPanelShown() ? 0 : 0; }
+std::int32_t TMavaViewport::GetTopOffset() const { return PinnedPanelShown() ? FPanel->PanelHeight() : 0; }
 
 void TMavaViewport::UpdateDrawingArea() {
   if (FDrawingOffscreen) return;
@@ -223,6 +155,7 @@ void TMavaViewport::SetViewType(TMavaViewType Value) {
   T3DCoordinate Min = FCamera.ExtentsMin, Max = FCamera.ExtentsMax;
   if (OnRequestExtents) OnRequestExtents(*this, Min, Max);
   FitExtents(Min, Max);
+  UpdatePanelButtons();
   if (OnChangeViewType) OnChangeViewType(*this);
 }
 
@@ -340,6 +273,7 @@ void TMavaViewport::ZoomWindow() {
 
 void TMavaViewport::PushZoomHistory() {
   FZoomHistory.Add(FCamera.Zoom, FCamera.Angle, FCamera.Elevation, FCamera.Pan.X, FCamera.Pan.Y);
+  if (FPanel != nullptr && FPanel->isVisible()) FPanel->UpdateButtons();
 }
 
 void TMavaViewport::RestoreZoomRecord(const TMavaZoomRecord& Record, bool /*Angles*/) {
@@ -370,38 +304,128 @@ void TMavaViewport::SetShowAxisText(bool Value) {
 
 // --- button bar -----------------------------------------------------------------------------------
 
+void TMavaViewport::CreatePanel() {
+  if (FPanel != nullptr) return;
+  FPanel = new TMavaViewportPanel(this, this);
+  FPanel->setGeometry(0, 0, width(), FPanel->PanelHeight());
+  FPanel->hide();
+}
+
+void TMavaViewport::UpdatePanelButtons() {
+  if (FPanel == nullptr) return;
+  FPanel->Bar().UpdateCaptions();
+  FPanel->UpdateButtons();
+}
+
 void TMavaViewport::SetTopPanelShow(bool Value) {
   if (Value == FTopPanelShow) return;
   FTopPanelShow = Value;
-  if (!Value) StopPanelTimer();
+  if (Value) {
+    if (parentWidget() != nullptr) CreatePanel();
+    if (FTopPanelPinned && FPanel != nullptr) FPanel->ShowPanel();
+  } else {
+    if (FPanel != nullptr && FPanel->Showing()) FPanel->HidePanel();
+    StopPanelTimer();
+  }
+  Invalidate();
 }
 
 void TMavaViewport::SetTopPanelPinned(bool Value) {
   FTopPanelPinned = Value;
   if (!FTopPanelShow) return;
+  if (Value) {
+    if (parentWidget() != nullptr) CreatePanel();
+    if (FPanel != nullptr && !FPanel->Showing()) FPanel->ShowPanel();
+  } else if (FPanel != nullptr && FPanel->Showing()) {
+    FPanel->update();
+    if (!FPanel->underMouse()) FPanel->HidePanel();
+  }
+  // The drawing area changed height.
   if (IsZoomedOrPanned())
     Invalidate();
   else
     ZoomExtents();
 }
 
-void TMavaViewport::SetButtonOptions(TMavaButtonOptions Value) { FButtonOptions = Value; }
+void TMavaViewport::SetButtonOptions(TMavaButtonOptions Value) {
+  FButtonOptions = Value & AllButtonOptions;
+  if (FPanel == nullptr) return;
+  FPanel->Bar().UpdateVisibility();
+  FPanel->UpdateButtons();
+}
 
-void TMavaViewport::SetOnPrint(TNotifyEvent Event) { FOnPrint = std::move(Event); }
+void TMavaViewport::SetOnPrint(TNotifyEvent Event) {
+  FOnPrint = std::move(Event);
+  if (FTopPanelShow && FPanel != nullptr && FPanel->Showing()) {
+    FPanel->UpdateButtons();
+    FPanel->update();
+  }
+}
 
-void TMavaViewport::SetOnSaveImage(TNotifyEvent Event) { FOnSaveImage = std::move(Event); }
+void TMavaViewport::SetOnSaveImage(TNotifyEvent Event) {
+  FOnSaveImage = std::move(Event);
+  if (FTopPanelShow && FPanel != nullptr && FPanel->Showing()) {
+    FPanel->UpdateButtons();
+    FPanel->update();
+  }
+}
 
 void TMavaViewport::StopPanelTimer() {
   if (FPanelTimer && FPanelTimer->isActive()) FPanelTimer->stop();
 }
 
-void TMavaViewport::PanelTimerTimer() { StopPanelTimer(); }
+void TMavaViewport::PanelTimerTimer() {
+  StopPanelTimer();
+  CreatePanel();
+  FPanel->ShowPanel();
+}
+
+void TMavaViewport::keyPressEvent(QKeyEvent* Event) {
+  const TMavaShiftState Shift = ShiftStateFromQt(Event->modifiers());
+  const int Key = Event->key();
+  // Alt and a letter click the bar's button with that letter.
+  if ((Shift & SsAlt) != 0 && FTopPanelShow && Key >= Qt::Key_A && Key <= Qt::Key_Z) {
+    CreatePanel();
+    TMavaButtonBar& Bar = FPanel->Bar();
+    Bar.UpdateVisibility();
+    Bar.UpdateButtons();
+    if (TMavaViewportButton* Button = Bar.FindAccelerator(static_cast<char>('A' + (Key - Qt::Key_A)))) {
+      Bar.ButtonClick(*Button);
+      FPanel->UpdateButtons();
+      FPanel->update();
+      Event->accept();
+      return;
+    }
+  }
+  std::uint16_t VirtualKey = VirtualKeyFromQt(Key, Event->modifiers());
+  if (VirtualKey != 0 && OnKeyDown) {
+    OnKeyDown(*this, VirtualKey, Shift);
+    if (VirtualKey == 0) {
+      Event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(Event);
+}
+
+void TMavaViewport::keyReleaseEvent(QKeyEvent* Event) {
+  std::uint16_t VirtualKey = VirtualKeyFromQt(Event->key(), Event->modifiers());
+  if (VirtualKey != 0 && OnKeyUp) {
+    OnKeyUp(*this, VirtualKey, ShiftStateFromQt(Event->modifiers()));
+    if (VirtualKey == 0) {
+      Event->accept();
+      return;
+    }
+  }
+  QWidget::keyReleaseEvent(Event);
+}
 
 // --- drawing cycle ----------------------------------------------------------------------------------
 
 void TMavaViewport::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   BeginUpdate();
+  if (FPanel != nullptr && FTopPanelShow) FPanel->LayoutPanel();
   RefitStoredBox();
   EndUpdate();
 }
@@ -1056,9 +1080,11 @@ void TMavaViewport::mousePressEvent(QMouseEvent* Event) {
   FBandStart = P;
   FMouseMode = 0;
   FMouseIsDown = true;
-  if (OnMouseDown) OnMouseDown(*this, Event->button(), Buttons, Event->modifiers(), P.X, P.Y);
+  if (OnMouseDown)
+    OnMouseDown(*this, ShiftStateFromQt(Qt::NoModifier, Event->button()), ShiftStateFromQt(Event->modifiers(), Buttons),
+                P.X, P.Y);
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-  if ((Buttons & Qt::MiddleButton) && FCamera.ViewType == FvPerspective) setCursor(ViewportCursor(1));
+  if ((Buttons & Qt::MiddleButton) && FCamera.ViewType == FvPerspective) setCursor(MavaViewportCursor(CkRotateViewport));
 }
 
 void TMavaViewport::mouseMoveEvent(QMouseEvent* Event) {
@@ -1114,7 +1140,7 @@ void TMavaViewport::mouseMoveEvent(QMouseEvent* Event) {
   }
   FLastMouse = P;
   if (OnMouseMove) {
-    OnMouseMove(*this, Buttons, Modifiers, P.X, P.Y);
+    OnMouseMove(*this, ShiftStateFromQt(Modifiers, Buttons), P.X, P.Y);
     ShowCursorCoordinates(P.X, P.Y);
   }
 }
@@ -1133,7 +1159,8 @@ void TMavaViewport::mouseReleaseEvent(QMouseEvent* Event) {
     }
   }
   if (OnMouseUp && Mode != 1 && Mode != 2)
-    OnMouseUp(*this, Event->button(), Event->buttons() | Event->button(), Event->modifiers(), P.X, P.Y);
+    OnMouseUp(*this, ShiftStateFromQt(Qt::NoModifier, Event->button()),
+              ShiftStateFromQt(Event->modifiers(), Event->buttons()), P.X, P.Y);
   setCursor(Qt::CrossCursor);
   FMouseMode = 0;
   FMouseIsDown = false;

@@ -32,19 +32,24 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
 #include "model/MavaPreferencesTypes.h"
+#include "platform/MavaShiftState.h"
+#include "viewports/MavaButtonBar.h"
 #include "viewports/FastBMP.h"
 #include "viewports/MavaBitmapTools.h"
 #include "viewports/MavaViewport2DCamera.h"
 #include "viewports/MavaViewTypes.h"
 #include "viewports/MavaZoomHistory.h"
 #include "viewports/ViewportServices.h"
-#include "viewports/gui/MavaOpenGLViewport.h"
 
 class QPrinter;
 class QTimer;
 class TMetafile;
+class TMavaViewportPanel;
 
-class TMavaViewport : public QWidget, public IMavaViewport, public IMavaZoomHistoryViewport {
+class TMavaViewport : public QWidget,
+                      public IMavaViewport,
+                      public IMavaZoomHistoryViewport,
+                      public IMavaButtonBarViewport {
   Q_OBJECT
 
 public:
@@ -67,16 +72,22 @@ public:
       OnSelectWindowEvent;
   std::function<void(bool& AllowPanOrZoom)> OnAllowPanOrZoomRequest;
   std::function<void(TMavaViewport& Sender, std::int32_t X, std::int32_t Y)> OnDblClick;
-  // Mouse events with y below a pinned bar; Buttons are the buttons held
-  // (with the one pressed or released), Modifiers the keys held.
-  using TMouseEvent = std::function<void(TMavaViewport& Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,
-                                         Qt::KeyboardModifiers Modifiers, std::int32_t X, std::int32_t Y)>;
+  // Mouse and keys, as the OpenGL viewport hands them: positions are client
+  // pixels below a pinned button bar; Shift is the shift state
+  // (platform/MavaShiftState.h); Button is the button pressed or released
+  // (SsLeft, SsRight or SsMiddle).
+  using TMouseEvent =
+      std::function<void(TMavaViewport& Sender, std::int32_t Button, TMavaShiftState Shift, std::int32_t X, std::int32_t Y)>;
   TMouseEvent OnMouseDown, OnMouseUp;
-  std::function<void(TMavaViewport& Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers, std::int32_t X,
-                     std::int32_t Y)>
-      OnMouseMove;
+  std::function<void(TMavaViewport& Sender, TMavaShiftState Shift, std::int32_t X, std::int32_t Y)> OnMouseMove;
+  // Keys as Windows virtual-key codes (platform/MavaKeyCodes.h); Key may be
+  // set to 0 to mark it handled.
+  using TKeyEvent = std::function<void(TMavaViewport& Sender, std::uint16_t& Key, TMavaShiftState Shift)>;
+  TKeyEvent OnKeyDown, OnKeyUp;
   using TNotifyEvent = std::function<void(TMavaViewport& Sender)>;
-  TNotifyEvent OnMouseEnter, OnMouseLeave, OnChangeViewType, OnButtonClick, OnChangeBackground;
+  TNotifyEvent OnMouseEnter, OnMouseLeave, OnChangeViewType, OnChangeBackground;
+  // A button of the bar acted.
+  std::function<void(TMavaViewport& Sender, TMavaButtonOption Option)> OnButtonClick;
   // The bar's print and save buttons appear only while these are assigned.
   const TNotifyEvent& GetOnPrint() const { return FOnPrint; }
   void SetOnPrint(TNotifyEvent Event);
@@ -160,6 +171,9 @@ public:
   // The hover zone at the top that shows the bar after 200 ms.
   static constexpr std::int32_t PanelZoneHeight = 26;
   QTimer* PanelTimer() const { return FPanelTimer; }
+  TMavaViewportPanel* Panel() const { return FPanel; }
+  void CreatePanel();
+  void StopPanelTimer();
 
   // --- updates and the drawing cycle ------------------------------------------------------------
   void BeginUpdate() { ++FUpdateCount; }
@@ -282,9 +296,36 @@ public:
   void ShowCursorCoordinates(std::int32_t X, std::int32_t Y);
   void DrawRubberBand(const TMavaIntPoint& Start, const TMavaIntPoint& Current, bool Show);
 
-  // The screen cursors of the 2D viewport, 1 to 5: rotate, pan, set origin,
-  // set scale, pick a transparent colour (drawn at the screen's pixel ratio).
-  static QCursor ViewportCursor(std::int32_t Number);
+  // --- IMavaButtonBarViewport ------------------------------------------------------------------
+  TMavaBarOwnerKind BarOwnerKind() const override { return Bk2D; }
+  TColor BarColor() const override { return FColor; }
+  std::int32_t BarClientWidth() const override { return width(); }
+  TMavaButtonOptions BarButtonOptions() const override { return FButtonOptions; }
+  bool BarPinned() const override { return FTopPanelPinned; }
+  void SetBarPinned(bool Value) override { SetTopPanelPinned(Value); }
+  bool BarShowAxis() const override { return FShowAxis; }
+  void SetBarShowAxis(bool Value) override { SetShowAxis(Value); }
+  bool BarCanPrint() const override { return static_cast<bool>(FOnPrint); }
+  void BarPrint() override {
+    if (FOnPrint) FOnPrint(*this);
+  }
+  bool BarCanSaveImage() const override { return static_cast<bool>(FOnSaveImage); }
+  void BarSaveImage() override {
+    if (FOnSaveImage) FOnSaveImage(*this);
+  }
+  void BarButtonClicked(TMavaButtonOption Option) override {
+    if (OnButtonClick) OnButtonClick(*this, Option);
+  }
+  std::int32_t BarZoomHistoryCount() const override { return FZoomHistory.Count(); }
+  void BarZoomPrevious() override { FZoomHistory.Previous(); }
+  void BarPushZoomHistory() override { PushZoomHistory(); }
+  void BarZoomExtents() override { ZoomExtents(); }
+  void BarZoomIn() override { ZoomIn(); }
+  void BarZoomOut() override { ZoomOut(); }
+  void BarStopPanelTimer() override { StopPanelTimer(); }
+  std::int32_t BarHoverHeight() const override { return PanelZoneHeight; }
+  TMavaViewType BarViewType() const override { return FCamera.ViewType; }
+  void SetBarViewType(TMavaViewType Value) override { SetViewType(Value); }
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -296,6 +337,8 @@ protected:
   void wheelEvent(QWheelEvent* Event) override;
   void enterEvent(QEnterEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
 
   void DrawGradientBackground(QPainter& Canvas, std::int32_t Width, std::int32_t Height);
   void DrawAxes();
@@ -335,8 +378,9 @@ private:
   void UpdateDrawingArea();
   void RefitStoredBox();
   void SyncScrollBars();
-  void StopPanelTimer();
   void PanelTimerTimer();
+  // Refreshes the bar's buttons from the viewport (when it exists).
+  void UpdatePanelButtons();
   void CancelBand();
   TMavaIntPoint ToDrawingArea(const QPointF& P) const;
 
@@ -388,6 +432,7 @@ private:
   bool FTopPanelPinned = false;
   TMavaButtonOptions FButtonOptions = 0;
   QTimer* FPanelTimer = nullptr;
+  TMavaViewportPanel* FPanel = nullptr;
   TNotifyEvent FOnPrint, FOnSaveImage;
 
   QPointer<QScrollBar> FHorScrollbar, FVertScrollbar;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -22,6 +23,7 @@
 #include "support/RecordingDialogs.h"
 #include "viewports/MavaPictureRotation.h"
 #include "viewports/gui/MavaViewport.h"
+#include "viewports/gui/MavaViewportPanel.h"
 #include "viewports/metafile.h"
 
 // fontconfig keeps its configuration until process exit, which the leak
@@ -368,7 +370,7 @@ TEST(Viewport2D, PrintedProfileIsAValidPdfAtTheChosenScale) {
 TEST(Viewport2D, ZoomBandNeverRecomposesThePictureAndZoomsOnRelease) {
   TScene S(FvProfile);
   int Ups = 0;
-  S.View->OnMouseUp = [&](TMavaViewport&, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
+  S.View->OnMouseUp = [&](TMavaViewport&, std::int32_t, TMavaShiftState, std::int32_t, std::int32_t) {
     ++Ups;
   };
   S.View->Draw();
@@ -427,7 +429,7 @@ TEST(Viewport2D, SelectionWindowPanAndRotation) {
     From = A;
     To = B;
   };
-  S.View->OnMouseUp = [&](TMavaViewport&, Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
+  S.View->OnMouseUp = [&](TMavaViewport&, std::int32_t, TMavaShiftState, std::int32_t, std::int32_t) {
     ++Ups;
   };
   SendMouse(S.View, QEvent::MouseButtonPress, {200, 100}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
@@ -610,4 +612,45 @@ TEST(Viewport2D, FontHeightFollowsTheModelWithinItsLimits) {
   // Without limits the height follows the model: a tenth is 30 pixels.
   V.SetFontHeight(0.1, 0, 0, "Segoe");
   EXPECT_EQ(V.Font().pixelSize(), 30);
+}
+
+TEST(Viewport2D, PinnedBarMovesTheDrawingAreaAndAltLettersClickItsButtons) {
+  TScene S(FvProfile);
+  int DownY = -1;
+  TMavaShiftState DownShift = 0;
+  S.View->OnMouseDown = [&](TMavaViewport&, std::int32_t Button, TMavaShiftState Shift, std::int32_t, std::int32_t Y) {
+    DownY = Y;
+    DownShift = Shift | Button;
+  };
+  S.View->SetTopPanelPinned(true);
+  ASSERT_NE(S.View->Panel(), nullptr);
+  const int Bar = S.View->GetTopOffset();
+  ASSERT_GT(Bar, 0);
+  EXPECT_TRUE(S.View->PinnedPanelShown());
+  SendMouse(S.View, QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  SendMouse(S.View, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(DownY, 150 - Bar);
+  EXPECT_EQ(DownShift, SsLeft | SsShift);
+  // The picture fills the area below the bar, and a fit uses that area.
+  S.View->ZoomExtents();
+  S.View->Draw();
+  EXPECT_EQ(S.View->ScreenPicture().height(), 300 - Bar);
+  EXPECT_NEAR(S.View->Project({20, 0, 4}).Y, (300 - Bar) / 2, 1);
+
+  // Alt and a button's letter acts as its click: the view buttons set the view.
+  TMavaViewportButton* Top = nullptr;
+  S.View->Panel()->Bar().UpdateVisibility();
+  S.View->Panel()->Bar().UpdateButtons();
+  for (TMavaViewportButton& B : S.View->Panel()->Bar().Buttons)
+    if (!B.IsSeparator() && B.Option == BoViewTop) Top = &B;
+  ASSERT_NE(Top, nullptr);
+  const char Letter = Top->AcceleratorKey();
+  ASSERT_NE(Letter, 0);
+  QKeyEvent Key(QEvent::KeyPress, Qt::Key_A + (Letter - 'A'), Qt::AltModifier);
+  QCoreApplication::sendEvent(S.View, &Key);
+  EXPECT_EQ(S.View->ViewType(), FvPlan);
+
+  // Unpinned, the drawing area is the whole control again.
+  S.View->SetTopPanelPinned(false);
+  EXPECT_EQ(S.View->GetTopOffset(), 0);
 }
