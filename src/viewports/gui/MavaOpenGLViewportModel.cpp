@@ -31,7 +31,6 @@ void TMavaOpenGLViewport::SetCapability(TMavaGLCapability Capability, bool On) {
     glDisable(CapabilityEnum(Capability));
 }
 
-
 void TMavaOpenGLViewport::SetFrontFaceCounterClockwise() { glFrontFace(GL_CCW); }
 
 void TMavaOpenGLViewport::SetPointSize(float Size) { glPointSize(Size * static_cast<float>(PixelRatio())); }
