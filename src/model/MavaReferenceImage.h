@@ -9,12 +9,10 @@
 
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
+#include "viewports/MavaViewTypes.h"
 
 class TMavaFileBuffer;
 class TTavren;
-
-// The view an image belongs to (one byte; FvPerspective: no view).
-enum TMavaViewType : std::uint8_t { FvBodyplan, FvProfile, FvPlan, FvPerspective };
 
 // The calibration point: a picture pixel and the model coordinates it shows.
 struct TReferenceImageDataPoint {
