@@ -33,6 +33,8 @@ class TMavaSubdivisionSurface;
 class TMavaSubdivisionControlPoint;
 class TMavaSubdivisionLayer;
 class TMavaReferenceImage;
+class TMavaSubdivisionBase;
+class IMavaHullViewport;
 
 enum TMavaPrecisionType : std::uint8_t { FpLow, FpMedium, FpHigh, FpVeryHigh };
 enum TMavaDialogType : std::uint8_t { dtProjectSettings, dtCriticalPoints, dtBackgroundImages };
@@ -253,6 +255,30 @@ public:
 
   // --- invalidation: the one place where a change of geometry drops derived results
   void Rebuild();
+  // The same after control points moved through SetCoordinate: the hull
+  // keeps its refined topology and replays only the positions when it is
+  // next refined.
+  void RebuildAfterPointMove();
+
+  // --- picking and dragging in the hull viewports (TavrenPicking.cpp).
+  // Shift holds TMavaShiftBits, Button a TMavaMouseButton, Key a
+  // TMavaKeyCode (model/MavaHullViewport.h).
+  void ViewportMouseDown(IMavaHullViewport& Viewport, std::int32_t Button, std::uint32_t Shift, std::int32_t X,
+                         std::int32_t Y, bool& Picked);
+  void ViewportMouseMove(IMavaHullViewport& Viewport, std::uint32_t Shift, std::int32_t X, std::int32_t Y);
+  void ViewportMouseUp(IMavaHullViewport& Viewport, std::uint32_t Shift, std::int32_t X, std::int32_t Y);
+  void ViewportKeyDown(IMavaHullViewport& Viewport, std::uint16_t& Key, std::uint32_t Shift);
+  // Refreshes the control-point window (when shown) with Point; gives the
+  // viewport the focus and, with BringToFront, brings its panel forward.
+  void UpdateControlPointWindow(TMavaSubdivisionControlPoint* Point, IMavaHullViewport* Viewport, bool BringToFront);
+  // The displacement of a point dragged from Start to the window position
+  // (X, Y) under the drag constraint as the viewport's view applies it;
+  // Mirror: the point is drawn mirrored in the body plan.
+  T3DCoordinate DragDisplacement(IMavaHullViewport& Viewport, const T3DCoordinate& Start, bool Mirror,
+                                 std::int32_t X, std::int32_t Y) const;
+  // The control point, edge or face grabbed at the last press, while it
+  // still exists.
+  TMavaSubdivisionBase* GetPickedElement() const;
 
   // --- progress (nothing happens without a progress bar)
   void InitProgress(std::int32_t Max, std::int32_t Position, const std::string& Caption);
@@ -358,6 +384,9 @@ public:
   std::uint8_t DragConstraint = 1;
   T3DPlane DragPlane{};
   T3DCoordinate DragPoint{}, DragVector{};
+  // The surface element grabbed at the press and its serial (see GetPickedElement).
+  TMavaSubdivisionBase* PickedElement = nullptr;
+  std::uint64_t PickedSerial = 0;
 
   // Not owned: given by the window.
   IMavaProgressBar* ProgressBar = nullptr;
@@ -379,6 +408,11 @@ protected:
 private:
   friend struct TTavrenFileAccess;
   void DestroyObjectLists();
+  // TavrenPicking.cpp
+  void SetPickedElement(TMavaSubdivisionBase* Element);
+  bool IsMirroredElement(TMavaSubdivisionBase* Element) const;
+  void AfterPointsMoved(IMavaHullViewport& Viewport, TMavaSubdivisionControlPoint* Shown);
+  void SnapActivePointToLine();
   void Fire(const TNotifyEvent& Event) {
     if (Event) Event(this);
   }
