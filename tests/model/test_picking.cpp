@@ -118,6 +118,29 @@ TEST(HullPicking, DragStartsAtThreePixelsAndUndoGivesBackTheUnmodifiedModel) {
   EXPECT_FALSE(T.M->GetFileChanged());
 }
 
+TEST(HullPicking, MovesWaitForThePaintAndKeepTheRefinedTopology) {
+  TPickModel T;
+  T.M->Surface->SetSubdivisionLevel(2);
+  T.M->Surface->Rebuild();
+  const TMavaIntPoint W = T.Pixel(1, 1);
+  T.Press(W);
+  T.Move({W.X, W.Y + 3});
+  const int Invalidated = T.V.Invalidates;
+  // Five moves refine nothing: each point move only marks the hull stale
+  // and asks for a paint.
+  for (int k = 1; k <= 5; ++k) T.Move({W.X + 2 * k, W.Y + 3});
+  EXPECT_FALSE(T.M->Surface->GetBuild());
+  EXPECT_EQ(T.V.Invalidates, Invalidated + 5);
+  // The paint refines once; the drag's moves keep the topology, so from
+  // the second refinement on only positions are replayed.
+  const std::uint64_t Before = T.M->Surface->PositionsOnlyUpdates();
+  T.M->Surface->Rebuild();
+  T.Move({W.X + 20, W.Y + 3});
+  T.M->Surface->Rebuild();
+  EXPECT_GE(T.M->Surface->PositionsOnlyUpdates(), Before + 1);
+  T.Release({W.X + 20, W.Y + 3});
+}
+
 TEST(HullPicking, PressSelectsPointsWithAndWithoutCtrl) {
   TPickModel T;
   T.Press(T.Pixel(0, 0));
