@@ -2,7 +2,8 @@
 // of a level-3 hull of 2,000 control faces, and the paint that follows
 // updates the hull (positions only: the refined topology is kept) and cuts
 // the 20 stations shown again. Measured per move, in the steady state of a
-// drag (the first refinement and the first replay are done beforehand).
+// drag (the first refinement and the first replay are done beforehand),
+// with and without the stations.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -126,7 +127,7 @@ void BM_DragMoveControlPoint(benchmark::State& State) {
     M->ViewportMouseMove(V, SsLeft, X + (Step & 1), Y + 3 + (Step % 7));
     ++Step;
     M->Surface->Rebuild();
-    CreateIntersectionCurves(*M, M->Stations);
+    if (State.range(0)) CreateIntersectionCurves(*M, M->Stations);
   };
   for (int warm = 0; warm < 3; ++warm) MoveAndPaint();
   const std::uint64_t Before = M->Surface->PositionsOnlyUpdates();
@@ -136,6 +137,7 @@ void BM_DragMoveControlPoint(benchmark::State& State) {
       double(M->Surface->PositionsOnlyUpdates() - Before) / double(State.iterations());
   M->ViewportMouseUp(V, 0, X, Y + 3);
 }
-BENCHMARK(BM_DragMoveControlPoint)->Unit(benchmark::kMillisecond);
+// Argument 0: the move and the hull's update only; 1: with the stations cut.
+BENCHMARK(BM_DragMoveControlPoint)->Arg(0)->Arg(1)->ArgName("stations")->Unit(benchmark::kMillisecond);
 
 }  // namespace

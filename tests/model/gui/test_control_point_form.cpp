@@ -16,6 +16,10 @@
 #include "support/TempXdgHome.h"
 #include "surface/MavaSubdivisionSurface.h"
 
+// fontconfig keeps its configuration until process exit, which the leak
+// checker would report.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return;
