@@ -110,6 +110,11 @@ public:
   // OnCopyFacesDialog confirms (proposed: the model's DragVector); the
   // copies become the selection.
   void CopySelectedFaces();
+  // Adds a flowline traced from where the line through Point and Second
+  // meets the wetted hull (the hull panel's flowline tool calls it with a
+  // picked hull point below the draught). A trace without points adds
+  // nothing and leaves no undo step. True when a flowline was added.
+  bool AddFlowline(const T3DCoordinate& Point, const T3DCoordinate& Second);
   // Selects what lies inside the window rectangle spanned by P1 and P2:
   // visible control points, edges, faces and curves, markers and flowlines.
   void SelectInWindow(IMavaOpenGLViewport& Viewport, const TMavaIntPoint& P1, const TMavaIntPoint& P2);

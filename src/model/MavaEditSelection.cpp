@@ -191,6 +191,27 @@ void TMavaEdit::CopySelectedFaces() {
   FinishEdit(M);
 }
 
+bool TMavaEdit::AddFlowline(const T3DCoordinate& Point, const T3DCoordinate& Second) {
+  TTavren& M = Owner;
+  TMavaUndoObject* Undo = CreateUndoObject(false, Translate("Add flowline"));
+  TMavaFlowline* F = TTavrenBase::Create<TMavaFlowline>(&M).release();
+  M.Flowlines.Add(F);
+  F->StartPoint = Point;
+  F->SecondPoint = Second;
+  F->Rebuild();
+  if (F->Curve->GetNumberOfPoints() == 0) {
+    if (Undo) Undo->Delete();
+    F->Delete();
+    return false;
+  }
+  M.SetFileChanged(true);
+  if (Undo) Undo->Accept();
+  if (!M.Display->ShowFlowlines()) M.Display->SetShowFlowlines(true);
+  if (M.Surface->OnSelectItem) M.Surface->OnSelectItem(nullptr);
+  M.Redraw();
+  return true;
+}
+
 void TMavaEdit::SelectInWindow(IMavaOpenGLViewport& Viewport, const TMavaIntPoint& P1, const TMavaIntPoint& P2) {
   TTavren& M = Owner;
   TMavaSubdivisionSurface& S = *M.Surface;

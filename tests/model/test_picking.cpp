@@ -551,3 +551,28 @@ TEST(ControlPointEditor, ShowsAndMovesTheActivePointUndoably) {
   EXPECT_EQ(E.ControlPoint(), nullptr);
   EXPECT_FALSE(E.Apply(0, "3"));
 }
+
+TEST(SelectionCommands, AddFlowlineKeepsOnlyATracedLine) {
+  TPickModel T;
+  T.M->ProjectSettings->SetDraft(1.0);
+  T.M->Surface->SetSubdivisionLevel(1);
+  T.M->Display->SetShowFlowlines(false);
+  T.M->SetFileChanged(false);
+  // A line of sight that misses the hull adds nothing and leaves no undo step.
+  EXPECT_FALSE(T.M->Edit->AddFlowline({10, 10, 5}, {10, 10, -5}));
+  EXPECT_EQ(T.M->NumberOfFlowlines(), 0);
+  EXPECT_EQ(T.M->NumberOfUndoObjects(), 0);
+  EXPECT_FALSE(T.M->GetFileChanged());
+  // On the flat bottom the line runs aft from the pick.
+  ASSERT_TRUE(T.M->Edit->AddFlowline({2.3, 1.3, 5}, {2.3, 1.3, -5}));
+  ASSERT_EQ(T.M->NumberOfFlowlines(), 1);
+  const TMavaFlowline* F = static_cast<TMavaFlowline*>(T.M->Flowline(0));
+  ASSERT_GE(F->Curve->GetNumberOfPoints(), 2);
+  EXPECT_NEAR(F->Curve->GetPoint(0).X, 2.3, 1e-9);
+  EXPECT_LT(F->Curve->GetPoint(F->Curve->GetNumberOfPoints() - 1).X, 0.5);
+  EXPECT_EQ(T.M->NumberOfUndoObjects(), 1);
+  EXPECT_TRUE(T.M->GetFileChanged());
+  EXPECT_TRUE(T.M->Display->ShowFlowlines());
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.M->NumberOfFlowlines(), 0);
+}
