@@ -120,7 +120,7 @@ void BM_DragMoveControlPoint(benchmark::State& State) {
   const T3DCoordinate W = V.Project(P->GetCoordinate());
   const std::int32_t X = (std::int32_t)W.X, Y = (std::int32_t)W.Y;
   bool Picked = false;
-  M->ViewportMouseDown(V, MbLeft, 0, X, Y, Picked);
+  M->ViewportMouseDown(V, SsLeft, 0, X, Y, Picked);
   M->ViewportMouseMove(V, SsLeft, X, Y + 3);  // starts the drag (and takes its snapshot)
   int Step = 0;
   auto MoveAndPaint = [&]() {

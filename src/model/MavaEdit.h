@@ -20,6 +20,7 @@ class TTavren;
 class TMavaUndoObject;
 class TMavaFileBuffer;
 class IMavaOpenGLViewport;
+class IMavaHullViewport;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -115,6 +116,11 @@ public:
   // picked hull point below the draught). A trace without points adds
   // nothing and leaves no undo step. True when a flowline was added.
   bool AddFlowline(const T3DCoordinate& Point, const T3DCoordinate& Second);
+  // The hull panel's flowline tool (a press with Alt): the hull point under
+  // the cursor starts a flowline along the line of sight when it lies below
+  // the draught; otherwise the user is told to pick one there. True when a
+  // flowline was added.
+  bool AddFlowlineAt(IMavaHullViewport& Viewport, std::int32_t X, std::int32_t Y);
   // Selects what lies inside the window rectangle spanned by P1 and P2:
   // visible control points, edges, faces and curves, markers and flowlines.
   void SelectInWindow(IMavaOpenGLViewport& Viewport, const TMavaIntPoint& P1, const TMavaIntPoint& P2);

@@ -11,6 +11,7 @@
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaFlowline.h"
+#include "model/MavaHullViewport.h"
 #include "model/MavaMarker.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUndo.h"
@@ -212,39 +213,66 @@ bool TMavaEdit::AddFlowline(const T3DCoordinate& Point, const T3DCoordinate& Sec
   return true;
 }
 
+bool TMavaEdit::AddFlowlineAt(IMavaHullViewport& Viewport, std::int32_t X, std::int32_t Y) {
+  TTavren& M = Owner;
+  // The nearest visible hull face under the cursor gives the point.
+  double BestDepth = 1000000.0;
+  T3DCoordinate Hit{};
+  bool Found = false;
+  for (TControlFace* F : M.Surface->ControlFaces) {
+    if (!F->IsVisible()) continue;
+    T3DCoordinate P{};
+    double Depth = 1000000.0;
+    if (Viewport.ElementDistance(*F, X, Y, P, Depth) <= 0.0 && Depth < BestDepth) {
+      BestDepth = Depth;
+      Hit = P;
+      Found = true;
+    }
+  }
+  if (!Found) return false;
+  if (!(Hit.Z < M.ProjectSettings->Draft())) {
+    MessageDlg(Translate("Please select a point below the waterline"), mtWarning, mbOK);
+    return false;
+  }
+  T3DCoordinate Near{}, Far{};
+  Viewport.GLViewport().PickRay(X, Y, Near, Far);
+  T3DCoordinate Sight = SubtractPoints(Far, Near);
+  NormalizeVector(Sight);
+  // The line of sight through the hit, from in front of the hull to behind
+  // it, so that the trace starts where it crosses the hull.
+  return AddFlowline(SubtractPoints(Hit, Sight), AddPoints(Hit, Sight));
+}
+
 void TMavaEdit::SelectInWindow(IMavaOpenGLViewport& Viewport, const TMavaIntPoint& P1, const TMavaIntPoint& P2) {
   TTavren& M = Owner;
   TMavaSubdivisionSurface& S = *M.Surface;
   const TRect R{std::min(P1.X, P2.X), std::min(P1.Y, P2.Y), std::max(P1.X, P2.X), std::max(P1.Y, P2.Y)};
-  const auto Inside = [&](const T3DCoordinate& A, const T3DCoordinate& B) {
-    return SegmentInsideClipRect(A, B, Viewport, R, false);
+  // Faces are tested by their refined edges, as the viewport shows them.
+  if (!S.GetBuild()) S.Rebuild();
+  const TMavaView View = Viewport.GetView();
+  const bool BodyPlan = (View == VFront || View == VAft) && M.Display->ModelView() != TMavaModelView::MvBoth;
+  const T3DPlane Midship{1, 0, 0, -M.ProjectSettings->MidshipLocation()};
+  // Elements as the viewport shows them: in a one-sided body plan the part
+  // aft of midship is seen mirrored.
+  const auto Inside = [&](auto* E) {
+    return BodyPlan ? E->InsideRectMirrored(Viewport, R, Midship, false) : E->InsideRect(Viewport, R, false);
   };
   auto Handler = std::move(S.OnSelectItem);
   S.OnSelectItem = nullptr;
   for (TControlPoint* P : S.ControlPoints)
-    if (P->IsVisible() && !P->GetSelected() && Inside(P->GetCoordinate(), P->GetCoordinate())) P->SetSelected(true);
+    if (P->IsVisible() && !P->GetSelected() && Inside(P)) P->SetSelected(true);
   for (TControlEdge* E : S.ControlEdges)
-    if (E->IsVisible() && !E->GetSelected() &&
-        Inside(E->StartPoint->GetCoordinate(), E->EndPoint->GetCoordinate()))
-      E->SetSelected(true);
+    if (E->IsVisible() && !E->GetSelected() && Inside(E)) E->SetSelected(true);
   if (Viewport.GetViewportMode() != VmWireFrame || S.ShowInteriorEdges)
-    for (TControlFace* F : S.ControlFaces) {
-      if (!F->IsVisible() || F->GetSelected() || F->NumberOfPoints() == 0) continue;
-      bool All = true;
-      for (std::int32_t i = 0; i < F->NumberOfPoints() && All; ++i)
-        All = Inside(F->GetPoint(i)->GetCoordinate(), F->GetPoint(i)->GetCoordinate());
-      if (All) F->SetSelected(true);
-    }
+    for (TControlFace* F : S.ControlFaces)
+      if (F->IsVisible() && !F->GetSelected() && F->NumberOfPoints() > 0 && Inside(F)) F->SetSelected(true);
+  // A curve lies inside when all its control points do.
   for (TMavaSubdivisionControlCurve* C : S.ControlCurves) {
     if (!C->IsVisible() || C->GetSelected() || C->NumberOfControlPoints() == 0) continue;
     bool All = true;
-    for (std::int32_t i = 0; i < C->NumberOfControlPoints() && All; ++i)
-      All = Inside(C->GetControlPoint(i)->GetCoordinate(), C->GetControlPoint(i)->GetCoordinate());
+    for (std::int32_t i = 0; i < C->NumberOfControlPoints() && All; ++i) All = Inside(C->GetControlPoint(i));
     if (All) C->SetSelected(true);
   }
-  const TMavaView View = Viewport.GetView();
-  const bool BodyPlan = (View == VFront || View == VAft) && M.Display->ModelView() != TMavaModelView::MvBoth;
-  const T3DPlane Midship{1, 0, 0, -M.ProjectSettings->MidshipLocation()};
   if (M.Display->ShowMarkers())
     for (TTavrenBase* O : M.Markers) {
       auto* Marker = static_cast<TMavaMarker*>(O);

@@ -8,19 +8,15 @@
 #include <cstdint>
 
 #include "foundation/MavaBaseUnit.h"
+#include "platform/MavaShiftState.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/ViewportServices.h"
 
 class IMavaModelViewport;
 
-// Modifier and button bits of the mouse and key handlers.
-enum TMavaShiftBits : std::uint32_t { SsShift = 1, SsAlt = 2, SsCtrl = 4, SsLeft = 8 };
-
-// Mouse buttons of ViewportMouseDown.
-enum TMavaMouseButton : std::int32_t { MbLeft = 0, MbRight = 1, MbMiddle = 2 };
-
-// Key codes of ViewportKeyDown: the codes of the keys the model handles
-// (the arrow keys, plus and minus on the main keyboard and the number pad).
+// Key codes of ViewportKeyDown (virtual keys, platform/MavaKeyCodes.h):
+// the keys the model handles, the arrow keys and plus and minus on the main
+// keyboard and the number pad.
 enum TMavaKeyCode : std::uint16_t {
   VkLeft = 37,
   VkUp = 38,
@@ -31,14 +27,6 @@ enum TMavaKeyCode : std::uint16_t {
   VkOemPlus = 187,
   VkOemMinus = 189
 };
-
-// The key code of a Qt key (Qt::Key value; Keypad: the key came from the
-// number pad); 0 for keys the model does not handle.
-std::uint16_t MavaKeyFromQtKey(int QtKey, bool Keypad);
-
-// The drag constraint (TTavren::DragConstraint, 0..8) that takes effect in
-// View: in the orthographic views only the movements the view can show.
-std::uint8_t EffectiveDragConstraint(TMavaView View, std::uint8_t Code);
 
 class IMavaHullViewport {
 public:

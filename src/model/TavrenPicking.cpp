@@ -27,8 +27,6 @@
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
 
-#include <QtCore/qnamespace.h>
-
 namespace {
 
 // Smallest mouse movement, in pixels, that turns a press into a drag.
@@ -109,37 +107,14 @@ TMavaPlaneType DominantAxisOf(const T3DCoordinate& V) {
   return PlaneTypeOfVector(N);
 }
 
-// Ctrl+click passes a toggled edge's state along its edge loop, and a toggled
-// face's state to the faces connected to it, within the clipping box.
-void SelectEdgeLoopHook(TMavaSubdivisionControlEdge& /*Edge*/, const TMavaClipBox& /*Box*/) {}
-void SelectConnectedFacesHook(TMavaSubdivisionControlFace& /*Face*/, const TMavaClipBox& /*Box*/) {}
-
 }  // namespace
 
 // --- drag constraints ---------------------------------------------------------------
 
-std::uint8_t EffectiveDragConstraint(TMavaView View, std::uint8_t Code) {
-  // Rows: the set code 0..8 (8 stands for 8 and above); columns: perspective,
-  // side views, end views, plan views.
-  static constexpr std::uint8_t Table[9][4] = {{0, 3, 2, 4}, {1, 3, 2, 4}, {2, 7, 2, 6}, {3, 3, 7, 5}, {4, 5, 6, 4},
-                                               {5, 5, 8, 5}, {6, 8, 6, 6}, {7, 7, 7, 8}, {8, 3, 2, 4}};
-  const std::uint8_t Row = Code > 8 ? 8 : Code;
-  switch (View) {
-    case VPerspective: return Code;
-    case VLeft:
-    case VRight: return Table[Row][1];
-    case VFront:
-    case VAft: return Table[Row][2];
-    case VTop:
-    case VBottom: return Table[Row][3];
-  }
-  return Code;
-}
-
 T3DCoordinate TTavren::DragDisplacement(IMavaHullViewport& Viewport, const T3DCoordinate& Start, bool Mirror,
                                         std::int32_t X, std::int32_t Y) const {
   IMavaOpenGLViewport& GL = Viewport.GLViewport();
-  const std::uint8_t Code = EffectiveDragConstraint(GL.GetView(), DragConstraint);
+  const std::uint8_t Code = EffectiveDragConstraint(DragConstraint, GL.GetView());
   T3DCoordinate Near{}, Far{};
   GL.PickRay(X, Y, Near, Far);
   // The point under the cursor at the start point's depth: where the pick
@@ -189,12 +164,14 @@ void TTavren::SetPickedElement(TMavaSubdivisionBase* Element) {
   PickedSerial = Element ? Element->Serial : 0;
 }
 
-bool TTavren::IsMirroredElement(TMavaSubdivisionBase* Element) const {
-  const double Split = ProjectSettings->MidshipLocation();
-  if (auto* P = dynamic_cast<TMavaSubdivisionControlPoint*>(Element))
-    return IsMirroredInBodyPlan(P->GetCoordinate(), Split);
-  if (auto* E = dynamic_cast<TMavaSubdivisionControlEdge*>(Element))
-    return IsMirroredInBodyPlan(MidPoint(E->StartPoint->GetCoordinate(), E->EndPoint->GetCoordinate()), Split);
+bool TTavren::IsMirroredElement(TMavaSubdivisionBase* Element, const IMavaOpenGLViewport& Viewport) const {
+  // Whether the body plan shows the element on the other side: a point
+  // where the viewport shows it, an edge by its own rule.
+  if (auto* P = dynamic_cast<TMavaSubdivisionControlPoint*>(Element)) {
+    const double Y = P->GetCoordinate().Y;
+    return Y != 0.0 && P->ShownCoordinate(Viewport).Y == -Y;
+  }
+  if (auto* E = dynamic_cast<TMavaSubdivisionControlEdge*>(Element)) return E->MirroredInBodyPlan();
   return false;
 }
 
@@ -215,7 +192,7 @@ void TTavren::UpdateControlPointWindow(TMavaSubdivisionControlPoint* Point, IMav
 
 // --- press -----------------------------------------------------------------------------
 
-void TTavren::ViewportMouseDown(IMavaHullViewport& Viewport, std::int32_t Button, std::uint32_t Shift, std::int32_t X,
+void TTavren::ViewportMouseDown(IMavaHullViewport& Viewport, std::int32_t Button, TMavaShiftState Shift, std::int32_t X,
                                 std::int32_t Y, bool& Picked) {
   Picked = false;
   MouseDownX = PrevMouseX = X;
@@ -225,7 +202,7 @@ void TTavren::ViewportMouseDown(IMavaHullViewport& Viewport, std::int32_t Button
   SetPickedElement(nullptr);
   Viewport.FocusParent();
 
-  if (Button == MbLeft && MouseOperation == 0) {
+  if (Button == SsLeft && MouseOperation == 0) {
     const std::int32_t R = GetSelectDistance();
     const bool ShiftHeld = (Shift & SsShift) != 0;
     TPickSearch S;
@@ -281,7 +258,7 @@ void TTavren::ViewportMouseDown(IMavaHullViewport& Viewport, std::int32_t Button
 
 // --- move ------------------------------------------------------------------------------
 
-void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, std::uint32_t Shift, std::int32_t X, std::int32_t Y) {
+void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, TMavaShiftState Shift, std::int32_t X, std::int32_t Y) {
   if (MouseOperation == 0) {
     if (!Dragging) {
       if (X == PrevMouseX && Y == PrevMouseY) return;
@@ -327,7 +304,7 @@ void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, std::uint32_t Shift
     switch (MouseOperation) {
       case 1:
         if ((Shift & SsLeft) && Surface->NumberOfSelectedControlPoints() > 0 && E) {
-          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, IsMirroredElement(E), X, Y);
+          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, IsMirroredElement(E, Viewport.GLViewport()), X, Y);
           for (std::int32_t i = 0; i < Surface->NumberOfSelectedControlPoints(); ++i) {
             TMavaSubdivisionControlPoint* P = Surface->GetSelectedControlPoint(i);
             if (!P->Locked) P->SetCoordinate(AddPoints(P->GetCoordinate(), v));
@@ -355,7 +332,7 @@ void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, std::uint32_t Shift
           }
         }
         if (Points.Count() > 0) {
-          const bool Mirror = MouseOperation == 2 && E && IsMirroredElement(E);
+          const bool Mirror = MouseOperation == 2 && E && IsMirroredElement(E, Viewport.GLViewport());
           const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, Mirror, X, Y);
           for (TMavaSubdivisionControlPoint* P : Points) P->SetCoordinate(AddPoints(P->GetCoordinate(), v));
           DragPoint = AddPoints(DragPoint, v);
@@ -370,7 +347,7 @@ void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, std::uint32_t Shift
                              : MouseOperation == 5 ? Surface->NumberOfSelectedControlFaces() > 0
                                                    : true;
         if (Counted) {
-          const bool Mirror = MouseOperation == 4 && E && IsMirroredElement(E);
+          const bool Mirror = MouseOperation == 4 && E && IsMirroredElement(E, Viewport.GLViewport());
           DragVector = DragDisplacement(Viewport, DragPoint, Mirror, X, Y);
           Redraw(Viewport.ModelViewport());
         }
@@ -411,9 +388,9 @@ void TTavren::SnapActivePointToLine() {
   P->SetCoordinate(Target);
 }
 
-void TTavren::ViewportMouseUp(IMavaHullViewport& Viewport, std::uint32_t Shift, std::int32_t X, std::int32_t Y) {
+void TTavren::ViewportMouseUp(IMavaHullViewport& Viewport, TMavaShiftState Shift, std::int32_t X, std::int32_t Y) {
   bool RedrawNeeded = false;
-  const bool Click = X == MouseDownX && Y == MouseDownY && MouseDownButton == MbLeft;
+  const bool Click = X == MouseDownX && Y == MouseDownY && MouseDownButton == SsLeft;
   if (Click) {
     const std::int32_t R = GetSelectDistance();
     IMavaOpenGLViewport& GL = Viewport.GLViewport();
@@ -434,14 +411,14 @@ void TTavren::ViewportMouseUp(IMavaHullViewport& Viewport, std::uint32_t Shift, 
         case PkEdge: {
           auto* E = static_cast<TMavaSubdivisionControlEdge*>(S.Element);
           E->SetSelected(!E->GetSelected());
-          if (Shift & SsCtrl) SelectEdgeLoopHook(*E, GL.GetClippingBox());
+          if (Shift & SsCtrl) E->SelectEdgeLoop(GL.GetClippingBox());
           if (OnUpdateEdgeLength) OnUpdateEdgeLength(this);
           break;
         }
         case PkFace: {
           auto* F = static_cast<TMavaSubdivisionControlFace*>(S.Element);
           F->SetSelected(!F->GetSelected());
-          if (Shift & SsCtrl) SelectConnectedFacesHook(*F, GL.GetClippingBox());
+          if (Shift & SsCtrl) F->SelectConnectedFaces(GL.GetClippingBox());
           break;
         }
         case PkCurve: {
@@ -469,7 +446,7 @@ void TTavren::ViewportMouseUp(IMavaHullViewport& Viewport, std::uint32_t Shift, 
       case 4:
       case 5:
         if (Dragging) {
-          const bool Mirror = MouseOperation == 4 && E && IsMirroredElement(E);
+          const bool Mirror = MouseOperation == 4 && E && IsMirroredElement(E, Viewport.GLViewport());
           const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, Mirror, X, Y);
           const std::uint8_t Op = MouseOperation;
           DragVector = T3DCoordinate{};
@@ -503,7 +480,7 @@ void TTavren::ViewportMouseUp(IMavaHullViewport& Viewport, std::uint32_t Shift, 
 
 // --- keys ------------------------------------------------------------------------------
 
-void TTavren::ViewportKeyDown(IMavaHullViewport& Viewport, std::uint16_t& Key, std::uint32_t /*Shift*/) {
+void TTavren::ViewportKeyDown(IMavaHullViewport& Viewport, std::uint16_t& Key, TMavaShiftState /*Shift*/) {
   const double D = Display->CursorIncrement();
   const TMavaView View = Viewport.GLViewport().GetView();
   const bool Arrow = Key >= VkLeft && Key <= VkDown;
@@ -556,20 +533,4 @@ void TTavren::ViewportKeyDown(IMavaHullViewport& Viewport, std::uint16_t& Key, s
   UpdateControlPointWindow(Active, nullptr, false);
   RebuildAfterPointMove();
   Redraw();
-}
-
-// --- keys from Qt ----------------------------------------------------------------------
-
-std::uint16_t MavaKeyFromQtKey(int QtKey, bool Keypad) {
-  switch (QtKey) {
-    case Qt::Key_Left: return VkLeft;
-    case Qt::Key_Up: return VkUp;
-    case Qt::Key_Right: return VkRight;
-    case Qt::Key_Down: return VkDown;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:  // the plus key without Shift
-      return Keypad ? VkAdd : VkOemPlus;
-    case Qt::Key_Minus: return Keypad ? VkSubtract : VkOemMinus;
-    default: return 0;
-  }
 }

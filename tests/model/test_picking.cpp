@@ -4,8 +4,6 @@
 // coordinate is worked out from the projection, not from our own output.
 #include <gtest/gtest.h>
 
-#include <QtCore/qnamespace.h>
-
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -48,19 +46,19 @@ struct TPickModel {
   TPoint* At(int i, int j) const { return P[(std::size_t)(j * 4 + i)]; }
   TMavaIntPoint Pixel(double x, double y, double z = 0) const { return V.Pixel({x, y, z}); }
 
-  bool Press(TMavaIntPoint W, std::uint32_t Shift = 0) {
+  bool Press(TMavaIntPoint W, TMavaShiftState Shift = 0) {
     bool Picked = false;
-    M->ViewportMouseDown(V, MbLeft, Shift, W.X, W.Y, Picked);
+    M->ViewportMouseDown(V, SsLeft, Shift, W.X, W.Y, Picked);
     return Picked;
   }
-  void Move(TMavaIntPoint W, std::uint32_t Shift = SsLeft) { M->ViewportMouseMove(V, Shift, W.X, W.Y); }
-  void Release(TMavaIntPoint W, std::uint32_t Shift = 0) { M->ViewportMouseUp(V, Shift, W.X, W.Y); }
-  void Click(TMavaIntPoint W, std::uint32_t Shift = 0) {
+  void Move(TMavaIntPoint W, TMavaShiftState Shift = SsLeft) { M->ViewportMouseMove(V, Shift, W.X, W.Y); }
+  void Release(TMavaIntPoint W, TMavaShiftState Shift = 0) { M->ViewportMouseUp(V, Shift, W.X, W.Y); }
+  void Click(TMavaIntPoint W, TMavaShiftState Shift = 0) {
     Press(W, Shift);
     Release(W, Shift);
   }
   // Press at From, a first move of 3 pixels, then to To, and release there.
-  void Drag(TMavaIntPoint From, TMavaIntPoint To, std::uint32_t Shift = 0) {
+  void Drag(TMavaIntPoint From, TMavaIntPoint To, TMavaShiftState Shift = 0) {
     Press(From, Shift);
     Move({From.X + 3, From.Y}, Shift | SsLeft);
     Move(To, Shift | SsLeft);
@@ -367,7 +365,7 @@ TEST(HullPicking, DragConstraintsPerView) {
   T.V.GL.Projection.W = {0, -1, 0};
   T.V.GL.Eye = {0, 100, 0};
   T.M->DragConstraint = 6;
-  EXPECT_EQ(EffectiveDragConstraint(VRight, 6), 8);
+  EXPECT_EQ(EffectiveDragConstraint(6, VRight), 8);
   T.M->ProjectSettings->SetSnapToLine(false);
   T.Drag(T.Pixel(1, 2), T.Pixel(2, 2, 1));
   ExpectAt(T.At(1, 2), {1, 2, 0});
@@ -438,12 +436,6 @@ TEST(HullPicking, PlusAndMinusKeysScaleTheCursorIncrement) {
     T.M->ViewportKeyDown(T.V, Key, 0);
     EXPECT_DOUBLE_EQ(T.M->Display->CursorIncrement(), 0.1 / 1.1);
   }
-  // Qt's keys map onto these codes.
-  EXPECT_EQ(MavaKeyFromQtKey(Qt::Key_Left, false), VkLeft);
-  EXPECT_EQ(MavaKeyFromQtKey(Qt::Key_Plus, true), VkAdd);
-  EXPECT_EQ(MavaKeyFromQtKey(Qt::Key_Equal, false), VkOemPlus);
-  EXPECT_EQ(MavaKeyFromQtKey(Qt::Key_Minus, false), VkOemMinus);
-  EXPECT_EQ(MavaKeyFromQtKey(Qt::Key_A, false), 0);
 }
 
 TEST(HullPicking, AGrabbedElementThatWentAwayIsLetGo) {
@@ -575,4 +567,20 @@ TEST(SelectionCommands, AddFlowlineKeepsOnlyATracedLine) {
   EXPECT_TRUE(T.M->Display->ShowFlowlines());
   T.M->Edit->Undo();
   EXPECT_EQ(T.M->NumberOfFlowlines(), 0);
+}
+
+TEST(SelectionCommands, AltPressAddsAFlowlineOnlyBelowTheWaterline) {
+  TPickModel T;
+  T.M->Surface->SetSubdivisionLevel(1);
+  T.M->ProjectSettings->SetDraft(-1.0);  // the flat hull at z = 0 is dry
+  EXPECT_FALSE(T.M->Edit->AddFlowlineAt(T.V, T.Pixel(2.3, 1.3).X, T.Pixel(2.3, 1.3).Y));
+  ASSERT_EQ(T.Dialogs.Count(), 1u);
+  EXPECT_EQ(T.Dialogs.Messages()[0].Text, "Please select a point below the waterline");
+  T.M->ProjectSettings->SetDraft(1.0);
+  EXPECT_FALSE(T.M->Edit->AddFlowlineAt(T.V, T.Pixel(8, 8).X, T.Pixel(8, 8).Y));  // no hull there
+  ASSERT_TRUE(T.M->Edit->AddFlowlineAt(T.V, T.Pixel(2.3, 1.3).X, T.Pixel(2.3, 1.3).Y));
+  const TMavaFlowline* F = static_cast<TMavaFlowline*>(T.M->Flowline(0));
+  EXPECT_NEAR(F->Curve->GetPoint(0).X, 2.3, 1e-9);
+  EXPECT_NEAR(F->Curve->GetPoint(0).Y, 1.3, 1e-9);
+  EXPECT_EQ(T.Dialogs.Count(), 1u);
 }
