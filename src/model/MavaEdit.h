@@ -6,17 +6,21 @@
 // commands join it with their subsystems.
 //
 // Implementations: MavaEditFile.cpp (files), TavrenUndo.cpp (undo),
-// MavaFileClaims.cpp (claims).
+// MavaFileClaims.cpp (claims), MavaEditSelection.cpp (selection and the
+// editing commands the viewports call).
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "foundation/MavaBaseUnit.h"
 #include "model/MavaFileClaims.h"
 
 class TTavren;
 class TMavaUndoObject;
 class TMavaFileBuffer;
+class IMavaOpenGLViewport;
+class IMavaHullViewport;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -89,6 +93,40 @@ public:
   void Undo();
   void Redo();
   void ClearUndo();
+
+  // --- selection and the editing commands of the viewports (MavaEditSelection.cpp)
+  // Clears every selection of the model and the active control point, fires
+  // the surface's selection event and redraws. Not an edit: no snapshot.
+  void DeselectAll();
+  // Deletes the surface layers without faces, always keeping one layer.
+  // Silent: no snapshot is taken (the caller's own edit has one).
+  void DeleteEmptyLayers(bool Silent);
+  // Extrudes the selected boundary control edges by Displacement into new
+  // faces of the active layer; the new outer edges become the selection.
+  void EdgeExtrude(const T3DCoordinate& Displacement);
+  // Moves the selected control faces by Displacement, joined to where they
+  // were by side faces along the selection's border; they stay selected.
+  void FaceExtrude(const T3DCoordinate& Displacement);
+  // Copies the selected control faces by the displacement that
+  // OnCopyFacesDialog confirms (proposed: the model's DragVector); the
+  // copies become the selection.
+  void CopySelectedFaces();
+  // Adds a flowline traced from where the line through Point and Second
+  // meets the wetted hull (the hull panel's flowline tool calls it with a
+  // picked hull point below the draught). A trace without points adds
+  // nothing and leaves no undo step. True when a flowline was added.
+  bool AddFlowline(const T3DCoordinate& Point, const T3DCoordinate& Second);
+  // The hull panel's flowline tool (a press with Alt): the hull point under
+  // the cursor starts a flowline along the line of sight when it lies below
+  // the draught; otherwise the user is told to pick one there. True when a
+  // flowline was added.
+  bool AddFlowlineAt(IMavaHullViewport& Viewport, std::int32_t X, std::int32_t Y);
+  // Selects what lies inside the window rectangle spanned by P1 and P2:
+  // visible control points, edges, faces and curves, markers and flowlines.
+  void SelectInWindow(IMavaOpenGLViewport& Viewport, const TMavaIntPoint& P1, const TMavaIntPoint& P2);
+  // The copy dialog: edits Offset (proposed) and ToActiveLayer; false when
+  // cancelled. Without it the proposal is taken and faces keep their layer.
+  std::function<bool(T3DCoordinate& Offset, bool& ToActiveLayer)> OnCopyFacesDialog;
 
 private:
   bool WriteModel(const std::string& FileName);

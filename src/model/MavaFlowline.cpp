@@ -324,12 +324,19 @@ void TMavaFlowline::Draw(IMavaOpenGLViewport& Viewport) {
 
 void TMavaFlowline::DistanceToCursor(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport,
                                      T3DCoordinate& Point, double& Distance) {
+  double Depth = 0.0;
+  Distance = DistanceToCursorDepth(X, Y, Viewport, Point, Depth);
+}
+
+double TMavaFlowline::DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport,
+                                            T3DCoordinate& Point, double& Depth) {
+  double Distance = 1000000.0;
   TTavren* M = Model();
   Point = T3DCoordinate{};
-  double Depth = 0.0;
+  Depth = 1000000.0;
   if (ShowsBodyPlan(M, Viewport)) {
     Distance = Curve->DistanceToCursorMirrored(X, Y, Viewport, M->ProjectSettings->MidshipLocation(), Depth);
-    return;
+    return Distance;
   }
   Distance = Curve->DistanceToCursorGL(X, Y, Viewport, Point, Depth);
   if (M && M->Display->ModelView() == TMavaModelView::MvBoth) {
@@ -346,8 +353,10 @@ void TMavaFlowline::DistanceToCursor(std::int32_t X, std::int32_t Y, IMavaOpenGL
     if (MD < Distance && MDepth <= Depth) {
       Distance = MD;
       Point = MP;
+      Depth = MDepth;
     }
   }
+  return Distance;
 }
 
 // The record: the pick (as a 2D point in a view before 206), the build and

@@ -55,13 +55,21 @@ void TMavaMarker::Clear() {
 
 void TMavaMarker::DistanceToCursor(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport,
                                    T3DCoordinate& Point, double& Distance) {
+  double Depth = 0.0;
+  Distance = DistanceToCursorDepth(X, Y, Viewport, Point, Depth);
+}
+
+double TMavaMarker::DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport,
+                                          T3DCoordinate& Point, double& Depth) {
+  double Distance = 1000000.0;
   TTavren* M = Model();
   Point = T3DCoordinate{};
-  double Depth = 0.0;
+  Depth = 1000000.0;
   if (ShowsBodyPlan(M, Viewport))
     Distance = Spline->DistanceToCursorMirrored(X, Y, Viewport, M->ProjectSettings->MidshipLocation(), Depth);
   else
     Distance = Spline->DistanceToCursorGL(X, Y, Viewport, Point, Depth);
+  return Distance;
 }
 
 void TMavaMarker::Draw(IMavaOpenGLViewport& Viewport) {

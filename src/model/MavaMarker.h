@@ -29,6 +29,8 @@ public:
   void Clear() override;
   void DistanceToCursor(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
                         double& Distance) override;
+  double DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                               double& Depth) override;
   void Draw(IMavaOpenGLViewport& Viewport) override;
   void Extents(T3DCoordinate& Min, T3DCoordinate& Max) override;
   bool InRectangle(IMavaOpenGLViewport& Viewport, std::int32_t Left, std::int32_t Top, std::int32_t Right,

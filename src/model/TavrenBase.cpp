@@ -50,6 +50,14 @@ void TTavrenBase::DistanceToCursor(std::int32_t, std::int32_t, IMavaOpenGLViewpo
   Distance = 1000000.0;
 }
 
+double TTavrenBase::DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport,
+                                          T3DCoordinate& Point, double& Depth) {
+  double Distance = 1000000.0;
+  DistanceToCursor(X, Y, Viewport, Point, Distance);
+  Depth = 1.0;
+  return Distance;
+}
+
 void TTavrenBase::Delete() {
   if (TTavrenObjectList* List = GetSelectionList()) {
     const int i = List->Sorted() ? List->SortedIndexOf(this) : List->IndexOf(this);

@@ -112,6 +112,11 @@ public:
   virtual void Scale(const T3DCoordinate& Factors);
   virtual void Move(const T3DCoordinate& Offset);
 
+  // DistanceToCursor with the window depth of the nearest point, as picking
+  // compares candidates (returns the distance). The base has no depth: 1.
+  virtual double DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport,
+                                       T3DCoordinate& Point, double& Depth);
+
   // --- non-virtual members
   bool IsSelected();
   // The rectangle test with the midship plane, used by the rectangle selection

@@ -316,6 +316,10 @@ public:
   void RebuildAll(bool Value) {
     if (!Frozen) CompartmentsBuilt = Value;
   }
+  // While the hull is dragged the compartments are not rebuilt; every
+  // release of the mouse ends that, whether a drag began or not.
+  void BeginUpdate() { Frozen = true; }
+  void EndUpdate() { Frozen = false; }
   void ReorderByWeightGroup() {}
   std::int32_t NumberOfSelectedTanks() const { return 0; }
   void RemoveLayerReferences(const void* Layer) { Arrangement.RemoveLayerReferences(Layer); }

@@ -129,6 +129,8 @@ void TTavren::DestroyObjectLists() {
 
 void TTavren::Clear() {
   PickedObject = nullptr;
+  PickedElement = nullptr;
+  PickedSerial = 0;
   LoadingComputerFlag = false;
   LoadingComputerText.clear();
   Precision = FpLow;
@@ -327,6 +329,10 @@ void TTavren::RebuildAndZoomExtents() {
 
 void TTavren::Rebuild() {
   Surface->SetBuild(false);
+  RebuildAfterPointMove();
+}
+
+void TTavren::RebuildAfterPointMove() {
   for (auto* List : {&Stations, &Buttocks, &Waterlines, &Diagonals})
     for (auto& Item : *List) Item->SetBuild(false);
   ResetCalculations();

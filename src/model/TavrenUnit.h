@@ -27,6 +27,7 @@
 #include "model/TavrenBase.h"
 #include "model/TavrenModuleTypes.h"
 #include "model/TavrenProgress.h"
+#include "platform/MavaShiftState.h"
 #include "viewports/ViewportServices.h"
 
 #include <QImage>
@@ -36,6 +37,8 @@ class TMavaSubdivisionSurface;
 class TMavaSubdivisionControlPoint;
 class TMavaSubdivisionLayer;
 class TMavaReferenceImage;
+class TMavaSubdivisionBase;
+class IMavaHullViewport;
 class TMavaDraughtMark;
 class TMavaSpline;
 class IMavaOpenGLModelViewport;
@@ -312,6 +315,31 @@ public:
 
   // --- invalidation: the one place where a change of geometry drops derived results
   void Rebuild();
+  // The same after control points moved through SetCoordinate: the hull
+  // keeps its refined topology and replays only the positions when it is
+  // next refined.
+  void RebuildAfterPointMove();
+
+  // --- picking and dragging in the hull viewports (TavrenPicking.cpp).
+  // Shift is a TMavaShiftState, Button the bit of the button (SsLeft,
+  // SsRight, SsMiddle; platform/MavaShiftState.h), Key a virtual key
+  // (platform/MavaKeyCodes.h).
+  void ViewportMouseDown(IMavaHullViewport& Viewport, std::int32_t Button, TMavaShiftState Shift, std::int32_t X,
+                         std::int32_t Y, bool& Picked);
+  void ViewportMouseMove(IMavaHullViewport& Viewport, TMavaShiftState Shift, std::int32_t X, std::int32_t Y);
+  void ViewportMouseUp(IMavaHullViewport& Viewport, TMavaShiftState Shift, std::int32_t X, std::int32_t Y);
+  void ViewportKeyDown(IMavaHullViewport& Viewport, std::uint16_t& Key, TMavaShiftState Shift);
+  // Refreshes the control-point window (when shown) with Point; gives the
+  // viewport the focus and, with BringToFront, brings its panel forward.
+  void UpdateControlPointWindow(TMavaSubdivisionControlPoint* Point, IMavaHullViewport* Viewport, bool BringToFront);
+  // The displacement of a point dragged from Start to the window position
+  // (X, Y) under the drag constraint as the viewport's view applies it;
+  // Mirror: the point is drawn mirrored in the body plan.
+  T3DCoordinate DragDisplacement(IMavaHullViewport& Viewport, const T3DCoordinate& Start, bool Mirror,
+                                 std::int32_t X, std::int32_t Y) const;
+  // The control point, edge or face grabbed at the last press, while it
+  // still exists.
+  TMavaSubdivisionBase* GetPickedElement() const;
 
   // --- drawing (TavrenDraw.cpp). Called inside a viewport's paint; builds
   // only what a change dropped (surface, curves, traces), once.
@@ -461,6 +489,9 @@ public:
   std::uint8_t DragConstraint = 1;
   T3DPlane DragPlane{};
   T3DCoordinate DragPoint{}, DragVector{};
+  // The surface element grabbed at the press and its serial (see GetPickedElement).
+  TMavaSubdivisionBase* PickedElement = nullptr;
+  std::uint64_t PickedSerial = 0;
 
   // Not owned: given by the window.
   IMavaProgressBar* ProgressBar = nullptr;
@@ -490,6 +521,11 @@ private:
   // The loading conditions' own outline view (none while they are not built).
   IMavaOutlineDrawing* LoadCaseOutlines() const;
   void DestroyObjectLists();
+  // TavrenPicking.cpp
+  void SetPickedElement(TMavaSubdivisionBase* Element);
+  bool IsMirroredElement(TMavaSubdivisionBase* Element, const IMavaOpenGLViewport& Viewport) const;
+  void AfterPointsMoved(IMavaHullViewport& Viewport, TMavaSubdivisionControlPoint* Shown);
+  void SnapActivePointToLine();
   void Fire(const TNotifyEvent& Event) {
     if (Event) Event(this);
   }

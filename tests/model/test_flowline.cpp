@@ -4,6 +4,7 @@
 // invalidation by the model, the record at its version gates, and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -94,6 +95,92 @@ TEST(FlowlineTrace, FlatBottomRunsAftToItsEdgeOrAHole) {
     }
     EXPECT_NEAR(F->Curve->GetPoint(n - 1).X, C.EndX, 1e-9);
   }
+}
+
+// A surface of revolution about the axis through the origin along Axis
+// (0: x, 2: z): Rings rings of N points at axial positions Along[k] and radii
+// Radius[k], joined by quads, with a triangle fan to a pole wherever a
+// radius is 0. Faces face outwards.
+void AddRevolution(TTavren& M, int Axis, int N, const std::vector<double>& Along, const std::vector<double>& Radius) {
+  TMavaSubdivisionSurface& S = *M.Surface;
+  const double Pi = std::acos(-1.0);
+  std::vector<std::vector<TMavaSubdivisionControlPoint*>> Ring;
+  for (std::size_t k = 0; k < Along.size(); ++k) {
+    std::vector<TMavaSubdivisionControlPoint*> R;
+    for (int i = 0; i < (Radius[k] == 0 ? 1 : N); ++i) {
+      const double t = 2 * Pi * i / N, a = Radius[k] * std::cos(t), b = Radius[k] * std::sin(t);
+      R.push_back(S.AddControlPoint(Axis == 2 ? T3DCoordinate{a, b, Along[k]} : T3DCoordinate{Along[k], a, b}, false));
+    }
+    Ring.push_back(R);
+  }
+  auto P = [&](std::size_t k, int i) { return Ring[k].size() == 1 ? Ring[k][0] : Ring[k][(std::size_t)(i % N)]; };
+  for (std::size_t k = 0; k + 1 < Ring.size(); ++k)
+    for (int i = 0; i < N; ++i) {
+      std::vector<TMavaSubdivisionControlPoint*> F{P(k, i), P(k, i + 1), P(k + 1, i + 1), P(k + 1, i)};
+      if (Ring[k].size() == 1) F = {P(k, i), P(k + 1, i + 1), P(k + 1, i)};
+      if (Ring[k + 1].size() == 1) F = {P(k, i), P(k, i + 1), P(k + 1, i)};
+      // Along x the rings run towards -x: reversed, those faces face
+      // away from the axis too.
+      if (Axis == 0) std::reverse(F.begin(), F.end());
+      S.AddControlFaceFromPoints(F, true, nullptr);
+    }
+  S.SetSubdivisionLevel(2);
+  S.Rebuild();
+}
+
+TEST(FlowlineTrace, FollowsTheStreamlinesOfAVerticalCylinder) {
+  // Around a vertical cylinder the flow (-1, 0, 0) projected onto the wall,
+  // sin(t) times the tangent (-sin t, cos t, 0), runs round the cylinder at
+  // constant height from the front (t = 0) towards the back (t = pi).
+  auto M = TTavren::Create();
+  AddRevolution(*M, 2, 16, {-2, -1, 0, 1}, {1, 1, 1, 1});
+  M->ProjectSettings->SetDraft(0.5);
+  TMavaFlowline* F = AddFlowline(*M, {5, 0.3, -0.7}, {-5, 0.3, -0.7});
+  F->Rebuild();
+  const int n = F->Curve->GetNumberOfPoints();
+  ASSERT_GE(n, 10);
+  double PreviousT = -1;
+  for (int i = 0; i < n; ++i) {
+    const T3DCoordinate P = F->Curve->GetPoint(i);
+    EXPECT_NEAR(P.Z, -0.7, 1e-9);
+    // Between the net's circle and the limit surface of a 16-gon.
+    const double r = std::hypot(P.X, P.Y);
+    EXPECT_GT(r, 0.96);
+    EXPECT_LT(r, 1.0);
+    const double t = std::atan2(P.Y, P.X);
+    EXPECT_GE(t, PreviousT - 1e-9);
+    PreviousT = t;
+  }
+  EXPECT_GT(std::atan2(F->Curve->GetPoint(n - 1).Y, F->Curve->GetPoint(n - 1).X), 2.5);  // well round the back
+}
+
+TEST(FlowlineTrace, FollowsTheMeridiansOfASphere) {
+  // On a sphere about the x axis the flow projected onto the surface runs
+  // along the meridians towards the pole at x = -1: the angle of (y, z)
+  // stays what it was at the start.
+  const double Pi = std::acos(-1.0);
+  std::vector<double> Along, Radius;
+  for (int k = 0; k <= 12; ++k) {
+    Along.push_back(std::cos(Pi * k / 12));
+    Radius.push_back(k == 0 || k == 12 ? 0.0 : std::sin(Pi * k / 12));
+  }
+  auto M = TTavren::Create();
+  AddRevolution(*M, 0, 24, Along, Radius);
+  M->ProjectSettings->SetDraft(0.2);
+  TMavaFlowline* F = AddFlowline(*M, {0.5, 0.4, -5}, {0.5, 0.4, 5});
+  F->Rebuild();
+  const int n = F->Curve->GetNumberOfPoints();
+  ASSERT_GE(n, 10);
+  const T3DCoordinate S = F->Curve->GetPoint(0);
+  EXPECT_NEAR(S.X, 0.5, 1e-9);
+  EXPECT_LT(S.Z, -0.7);
+  const double Angle = std::atan2(S.Z, S.Y);
+  for (int i = 1; i < n; ++i) {
+    const T3DCoordinate P = F->Curve->GetPoint(i);
+    EXPECT_LT(P.X, F->Curve->GetPoint(i - 1).X + 1e-9);
+    if (std::hypot(P.Y, P.Z) > 0.2) { EXPECT_NEAR(std::atan2(P.Z, P.Y), Angle, 0.02); }
+  }
+  EXPECT_LT(F->Curve->GetPoint(n - 1).X, -0.9);
 }
 
 TEST(FlowlineTrace, NothingToTraceLeavesAnEmptyLine) {
