@@ -63,6 +63,7 @@ void THullPanel::SetViewport(TMavaOpenGLViewport* V) {
     FViewport->OnRequestXAxisValues = nullptr;
     FViewport->OnRequestYAxisValues = nullptr;
     FViewport->OnRequestZAxisValues = nullptr;
+    if (layout()) layout()->removeWidget(FViewport);
     FLogic.SetViewport(nullptr);
     FAdapter.reset();
   }
