@@ -1,14 +1,16 @@
 #include "model/TavrenHullPanelModel.h"
 
 #include "model/MavaDisplaySettings.h"
+#include "model/MavaEdit.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "viewports/OpenGLModelServices.h"
 
 void TTavrenHullPanelModel::Extents(TMavaView View, T3DCoordinate& Min, T3DCoordinate& Max) {
-  if (OnExtents) OnExtents(View, Min, Max);
+  M.Extents(Min, Max, View);
 }
 
 T3DCoordinate TTavrenHullPanelModel::PointToDisplay(const T3DCoordinate& P) {
@@ -16,7 +18,7 @@ T3DCoordinate TTavrenHullPanelModel::PointToDisplay(const T3DCoordinate& P) {
 }
 
 void TTavrenHullPanelModel::Draw(IMavaHullPanelViewport& V) {
-  if (OnDraw) OnDraw(V);
+  if (IMavaOpenGLModelViewport* GL = V.OpenGL()) M.Draw(*GL);
 }
 
 bool TTavrenHullPanelModel::ViewportMouseDown(IMavaHullPanelViewport& V, THullPanelButton Button, std::int32_t Shift,
@@ -48,7 +50,8 @@ void TTavrenHullPanelModel::PrintViewport(IMavaHullPanelViewport& V, const std::
 }
 
 void TTavrenHullPanelModel::ExportImage(IMavaHullPanelViewport& V) {
-  if (OnExportImage) OnExportImage(V);
+  if (IMavaImageViewport* I = V.ImageViewport())
+    if (M.Edit) M.Edit->ExportImage(*I);
 }
 
 void TTavrenHullPanelModel::AddFlowline(const T3DCoordinate& P1, const T3DCoordinate& P2) {

@@ -1,12 +1,13 @@
 #pragma once
 // The model document as the hull panel sees it (IMavaHullPanelModel): the
-// planes of the intersections, the design draught, the units, the
-// preferences and the model's list of viewports come from TTavren.
+// drawing, the extents, the planes of the intersections, the design
+// draught, the units, the preferences, the image export and the model's
+// list of viewports come from TTavren.
 //
-// The model's drawing, extents, mouse and key handling and the commands of
-// the viewport windows (select in window, print, export, flowline) belong
-// to the modules that build them; they reach the panel through the hooks
-// below, each called only when assigned (the main window assigns them).
+// The model's mouse and key handling and the commands of the viewport
+// windows that the model has no operation for yet (select in window, print,
+// flowline) reach the panel through the hooks below, each called only when
+// assigned (the main window assigns them).
 #include <functional>
 
 #include "viewports/MavaHullPanelLogic.h"
@@ -18,8 +19,6 @@ public:
   explicit TTavrenHullPanelModel(TTavren& Model) : M(Model) {}
   TTavren& Model() const { return M; }
 
-  std::function<void(TMavaView View, T3DCoordinate& Min, T3DCoordinate& Max)> OnExtents;
-  std::function<void(IMavaHullPanelViewport& Viewport)> OnDraw;
   std::function<bool(IMavaHullPanelViewport&, THullPanelButton, std::int32_t Shift, std::int32_t X, std::int32_t Y)>
       OnMouseDown;
   std::function<void(IMavaHullPanelViewport&, std::int32_t Shift, std::int32_t X, std::int32_t Y)> OnMouseMove;
@@ -28,7 +27,6 @@ public:
   std::function<void(IMavaHullPanelViewport&, std::int32_t Key, std::int32_t Shift)> OnKeyDown;
   std::function<void(IMavaHullPanelViewport&, const TMavaIntPoint&, const TMavaIntPoint&)> OnSelectInWindow;
   std::function<void(IMavaHullPanelViewport&, const std::string& Title)> OnPrintViewport;
-  std::function<void(IMavaHullPanelViewport&)> OnExportImage;
   std::function<void(const T3DCoordinate& P1, const T3DCoordinate& P2)> OnAddFlowline;
   std::string Title = "Orlavo";
 

@@ -22,6 +22,8 @@
 class TMavaFileBuffer;
 class IMavaPreferencesViewport;
 class IMavaModelViewport;
+class IMavaOpenGLModelViewport;
+class IMavaImageViewport;
 
 // Shift-state bits of the mouse and key events the panel receives.
 enum : std::int32_t { HpShift = 1, HpAlt = 2, HpCtrl = 4, HpLeft = 8, HpRight = 16, HpMiddle = 32 };
@@ -48,9 +50,10 @@ public:
   virtual void LoadSettings(TMavaFileBuffer& Buffer) = 0;
   // The viewport as the drawing code, the preferences and the model's list
   // of viewports see it (nil where a fake has no such face).
-  virtual IMavaOpenGLViewport* OpenGL() { return nullptr; }
+  virtual IMavaOpenGLModelViewport* OpenGL() { return nullptr; }
   virtual IMavaPreferencesViewport* PreferencesViewport() { return nullptr; }
   virtual IMavaModelViewport* ModelViewport() { return nullptr; }
+  virtual IMavaImageViewport* ImageViewport() { return nullptr; }
 };
 
 // Bounds of a window inside its container's client area, in pixels.

@@ -3,7 +3,14 @@
 #include <QGridLayout>
 
 #include "foundation/MavaFileBuffer.h"
+#include "platform/MavaShiftState.h"
+#include "viewports/MavaMDILayout.h"
+#include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
+
+static_assert(HpShift == SsShift && HpAlt == SsAlt && HpCtrl == SsCtrl && HpLeft == SsLeft && HpRight == SsRight &&
+              HpMiddle == SsMiddle);
+static_assert(HpWindowNormal == MavaMDILayout::WsNormal && HpWindowMaximized == MavaMDILayout::WsMaximised);
 
 TMavaView THullPanelViewportAdapter::GetView() const { return V.GetView(); }
 void THullPanelViewportAdapter::PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate& Near, T3DCoordinate& Far) const {
@@ -17,7 +24,36 @@ void THullPanelViewportAdapter::BeginUpdate() { V.BeginUpdate(); }
 void THullPanelViewportAdapter::EndUpdate() { V.EndUpdate(); }
 void THullPanelViewportAdapter::SaveSettings(TMavaFileBuffer& Buffer) const { V.SaveBinary(Buffer); }
 void THullPanelViewportAdapter::LoadSettings(TMavaFileBuffer& Buffer) { V.LoadBinary(Buffer); }
-IMavaOpenGLViewport* THullPanelViewportAdapter::OpenGL() { return &V; }
+IMavaOpenGLModelViewport* THullPanelViewportAdapter::OpenGL() { return &V; }
+bool THullPanelViewportAdapter::SaveAsImage(std::string& FileName) { return V.SaveImage(FileName, true); }
+
+std::string THullPanelMDIWindow::Caption() const { return C.Caption(); }
+void THullPanelMDIWindow::SetCaption(const std::string& Caption) { C.SetCaption(Caption); }
+std::int32_t THullPanelMDIWindow::WindowState() const { return C.WindowState(); }
+void THullPanelMDIWindow::SetWindowState(std::int32_t State) {
+  C.SetWindowState(State == HpWindowMaximized ? MavaMDILayout::WsMaximised : MavaMDILayout::WsNormal);
+}
+THullPanelBounds THullPanelMDIWindow::Bounds() const {
+  const QRect R = C.WindowState() == MavaMDILayout::WsNormal || !C.NormalBounds.isValid() ? C.geometry() : C.NormalBounds;
+  return {R.x(), R.y(), R.width(), R.height()};
+}
+void THullPanelMDIWindow::SetBounds(const THullPanelBounds& B) {
+  const QRect R(B.Left, B.Top, B.Width, B.Height);
+  C.NormalBounds = R;
+  if (C.WindowState() == MavaMDILayout::WsNormal) C.setGeometry(R);
+}
+std::int32_t THullPanelMDIWindow::ContainerWidth() const { return C.Frame() ? C.Frame()->width() : 0; }
+std::int32_t THullPanelMDIWindow::ContainerHeight() const { return C.Frame() ? C.Frame()->height() : 0; }
+bool THullPanelMDIWindow::IsActive() const { return C.IsActive(); }
+void THullPanelMDIWindow::Activate() { C.Activate(); }
+
+namespace {
+
+THullPanelButton ButtonOf(std::int32_t Button) {
+  return Button == SsRight ? HbRight : (Button == SsMiddle ? HbMiddle : HbLeft);
+}
+
+}  // namespace
 
 namespace {
 
@@ -63,6 +99,15 @@ void THullPanel::SetViewport(TMavaOpenGLViewport* V) {
     FViewport->OnRequestXAxisValues = nullptr;
     FViewport->OnRequestYAxisValues = nullptr;
     FViewport->OnRequestZAxisValues = nullptr;
+    FViewport->OnMouseDown = nullptr;
+    FViewport->OnMouseMove = nullptr;
+    FViewport->OnMouseUp = nullptr;
+    FViewport->OnKeyDown = nullptr;
+    FViewport->OnSelectWindowEvent = nullptr;
+    FViewport->OnAllowPanOrZoomRequest = nullptr;
+    FViewport->OnRequestCursorCoordinates = nullptr;
+    FViewport->OnPrint = nullptr;
+    FViewport->OnSaveImage = nullptr;
     if (layout()) layout()->removeWidget(FViewport);
     FLogic.SetViewport(nullptr);
     FAdapter.reset();
@@ -81,7 +126,41 @@ void THullPanel::SetViewport(TMavaOpenGLViewport* V) {
   V->OnRequestXAxisValues = [this](TMavaOpenGLViewport&, std::vector<double>& Values) { FLogic.XAxisValues(Values); };
   V->OnRequestYAxisValues = [this](TMavaOpenGLViewport&, std::vector<double>& Values) { FLogic.YAxisValues(Values); };
   V->OnRequestZAxisValues = [this](TMavaOpenGLViewport&, std::vector<double>& Values) { FLogic.ZAxisValues(Values); };
+  V->OnMouseDown = [this](TMavaOpenGLViewport&, std::int32_t Button, TMavaShiftState Shift, std::int32_t X,
+                          std::int32_t Y) { FLogic.MouseDown(ButtonOf(Button), Shift, X, Y); };
+  V->OnMouseMove = [this](TMavaOpenGLViewport&, TMavaShiftState Shift, std::int32_t X, std::int32_t Y) {
+    FLogic.MouseMove(Shift, X, Y);
+  };
+  V->OnMouseUp = [this](TMavaOpenGLViewport&, std::int32_t Button, TMavaShiftState Shift, std::int32_t X,
+                        std::int32_t Y) { FLogic.MouseUp(ButtonOf(Button), Shift, X, Y); };
+  V->OnKeyDown = [this](TMavaOpenGLViewport&, std::uint16_t& Key, TMavaShiftState Shift) { FLogic.KeyDown(Key, Shift); };
+  V->OnSelectWindowEvent = [this](TMavaOpenGLViewport&, const TMavaIntPoint& P1, const TMavaIntPoint& P2) {
+    FLogic.SelectWindow(P1, P2);
+  };
+  V->OnAllowPanOrZoomRequest = [this](bool& Allow) { Allow = FLogic.AllowPanOrZoom(); };
+  V->OnRequestCursorCoordinates = [this](const TMavaIntPoint&, T3DCoordinate& P, bool&) {
+    FLogic.RequestCursorCoordinates(P);
+  };
+  V->OnPrint = [this](TMavaOpenGLViewport&) { FLogic.Print(); };
+  V->OnSaveImage = [this](TMavaOpenGLViewport&) { FLogic.SaveImage(); };
   FLogic.SetViewport(FAdapter.get());
+}
+
+THullPanel* CreateHullPanel(TMavaMDIChild& Child, IMavaHullPanelModel* Model) {
+  auto* Panel = new THullPanel;
+  Panel->FOwnWindow = std::make_unique<THullPanelMDIWindow>(Child);
+  Panel->SetWindow(Panel->FOwnWindow.get());
+  Child.SetContent(Panel);
+  Panel->SetModel(Model);
+  Panel->SetViewport(new TMavaOpenGLViewport(Panel));
+  QPointer<THullPanel> Guard(Panel);
+  Child.OnLock = [Guard](TMavaMDIChild&) {
+    if (Guard) Guard->WindowBeginUpdate();
+  };
+  Child.OnUnlock = [Guard](TMavaMDIChild&) {
+    if (Guard) Guard->WindowEndUpdate();
+  };
+  return Panel;
 }
 
 void THullPanel::WindowBeginUpdate() {

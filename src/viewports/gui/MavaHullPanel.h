@@ -5,13 +5,13 @@
 // through THullPanelLogic (viewports/MavaHullPanelLogic.h), where every
 // decision lives; the widget only wires.
 //
-// Use (the main window, for each new viewport window):
-//   auto* Panel = new THullPanel(Child);           // fills the child
-//   Panel->SetWindow(&ChildAdapter);               // IMavaHullPanelWindow
-//   Panel->SetModel(&PanelModel);                  // IMavaHullPanelModel
-//   Panel->SetViewport(new TMavaOpenGLViewport(Panel));
-//   Model.AddViewport(...);                        // the model's list
-// The model file's reader and writer call LoadViewSettings and
+// Use (the main window, for each new viewport window of the container):
+//   THullPanel* Panel = CreateHullPanel(*Child, &PanelModel);
+// which puts a panel into the child, gives it the child as its window,
+// the model (IMavaHullPanelModel, e.g. TTavrenHullPanelModel) and a new
+// OpenGL viewport, and ties the child's lock and unlock to the viewport's
+// update bracket. The main window then registers the viewport with the
+// model. The model file's reader and writer call LoadViewSettings and
 // SaveViewSettings for each viewport window; after opening a model the main
 // window re-titles the windows through UpdateCaption.
 #include <QPointer>
@@ -19,13 +19,15 @@
 #include <QWidget>
 #include <memory>
 
+#include "model/MavaEdit.h"
 #include "viewports/MavaHullPanelLogic.h"
 
 class TMavaOpenGLViewport;
 class TMavaFileBuffer;
+class TMavaMDIChild;
 
 // The OpenGL viewport as the panel's logic sees it.
-class THullPanelViewportAdapter final : public IMavaHullPanelViewport {
+class THullPanelViewportAdapter final : public IMavaHullPanelViewport, public IMavaImageViewport {
 public:
   explicit THullPanelViewportAdapter(TMavaOpenGLViewport& Viewport) : V(Viewport) {}
   TMavaView GetView() const override;
@@ -36,7 +38,9 @@ public:
   void EndUpdate() override;
   void SaveSettings(TMavaFileBuffer& Buffer) const override;
   void LoadSettings(TMavaFileBuffer& Buffer) override;
-  IMavaOpenGLViewport* OpenGL() override;
+  IMavaOpenGLModelViewport* OpenGL() override;
+  IMavaImageViewport* ImageViewport() override { return this; }
+  bool SaveAsImage(std::string& FileName) override;
   TMavaOpenGLViewport& Viewport() const { return V; }
 
 private:
@@ -86,9 +90,34 @@ protected:
   void focusInEvent(QFocusEvent* Event) override;
 
 private:
+  friend THullPanel* CreateHullPanel(TMavaMDIChild& Child, IMavaHullPanelModel* Model);
+  std::unique_ptr<IMavaHullPanelWindow> FOwnWindow;
   QScrollBar* FScrollBar1;
   QScrollBar* FScrollBar2;
   QPointer<TMavaOpenGLViewport> FViewport;
   std::unique_ptr<THullPanelViewportAdapter> FAdapter;
   THullPanelLogic FLogic;
 };
+
+// A viewport window of the main window's container as the panel's window.
+class THullPanelMDIWindow final : public IMavaHullPanelWindow {
+public:
+  explicit THullPanelMDIWindow(TMavaMDIChild& Child) : C(Child) {}
+  std::string Caption() const override;
+  void SetCaption(const std::string& Caption) override;
+  std::int32_t WindowState() const override;
+  void SetWindowState(std::int32_t State) override;
+  // The bounds a normal window has (the ones it returns to when maximised).
+  THullPanelBounds Bounds() const override;
+  void SetBounds(const THullPanelBounds& Bounds) override;
+  std::int32_t ContainerWidth() const override;
+  std::int32_t ContainerHeight() const override;
+  bool IsActive() const override;
+  void Activate() override;
+
+private:
+  TMavaMDIChild& C;
+};
+
+// A hull panel with a new OpenGL viewport as the content of Child (see above).
+THullPanel* CreateHullPanel(TMavaMDIChild& Child, IMavaHullPanelModel* Model);

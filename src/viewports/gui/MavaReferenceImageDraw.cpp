@@ -168,9 +168,16 @@ void DrawReferenceImage(TMavaReferenceImage& Image, TMavaOpenGLViewport& V, bool
       if (WasClipped[i]) glEnable((GLenum)(GL_CLIP_PLANE0 + 2 * DepthAxis + i));
 }
 
-void DrawModelReferenceImages(const TTavren& Model, TMavaOpenGLViewport& V) {
-  if (!Model.Display || !Model.Display->ShowBackgroundImages()) return;
-  const TColor Select = Model.Preferences ? Model.Preferences->SelectColor : (TColor)0x00FFFF;
-  for (const auto& Image : Model.BackgroundImages)
-    if (Image->Flags & RiUsageModelViewports) DrawReferenceImage(*Image, V, false, Select);
+void InstallReferenceImageHooks(TTavren& Model) {
+  TTavren* M = &Model;
+  Model.OnDrawReferenceImage = [M](TMavaReferenceImage& Image, IMavaOpenGLModelViewport& Viewport) {
+    if (!(Image.Flags & RiUsageModelViewports)) return;
+    if (auto* GL = dynamic_cast<TMavaOpenGLViewport*>(&Viewport)) {
+      const TColor Select = M->Preferences ? M->Preferences->SelectColor : (TColor)0x00FFFF;
+      DrawReferenceImage(Image, *GL, false, Select, (std::uint8_t)(M->Preferences ? M->Preferences->GetPointSize() : 6));
+    }
+  };
+  Model.OnReferenceImageExtents = [](TMavaReferenceImage& Image, T3DCoordinate& Min, T3DCoordinate& Max) {
+    if (Image.Flags & RiUsageModelViewports) Image.ExtendBounds(Min, Max);
+  };
 }

@@ -25,6 +25,8 @@ void DrawReferenceImage(TMavaReferenceImage& Image, TMavaOpenGLViewport& Viewpor
 void ReleaseSharedTexture(std::int32_t TextureId);
 
 class TTavren;
-// The model's images in a viewport of the main window: every image with the
-// model-viewport usage, when the display shows background images.
-void DrawModelReferenceImages(const TTavren& Model, TMavaOpenGLViewport& Viewport);
+// Gives the model its hooks for reference images: its drawing draws an
+// image with the model-viewport usage (bit 0) in OpenGL viewports, and its
+// extents take in the image's rectangle. The main window calls this once
+// for its model.
+void InstallReferenceImageHooks(TTavren& Model);

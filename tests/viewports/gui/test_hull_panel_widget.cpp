@@ -5,8 +5,17 @@
 
 #include <QApplication>
 
+#include "foundation/MavaFileBuffer.h"
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaReferenceImage.h"
+#include "model/TavrenHullPanelModel.h"
+#include "model/TavrenUnit.h"
 #include "viewports/gui/MavaHullPanel.h"
+#include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
+#include "viewports/gui/MavaReferenceImageDraw.h"
+
+#include <QBuffer>
 
 namespace {
 
@@ -60,4 +69,57 @@ TEST(HullPanelWidget, ScrollBarsCaptionAndHandlers) {
   Viewport->SetView(VTop);
   EXPECT_EQ(Window.Title, "Aft view");
   delete Panel;
+}
+
+// In the real container: the child's place goes into the model file and
+// comes back, also after the window was moved and maximised meanwhile.
+TEST(HullPanelWidget, PlaceInTheContainerRoundTrips) {
+  TMavaMDIFrame Frame;
+  Frame.Random = [](int) { return 0; };
+  Frame.resize(800, 600);  // never shown: the offscreen platform has no OpenGL to paint the viewport
+  auto Model = TTavren::Create();
+  TTavrenHullPanelModel PanelModel(*Model);
+  TMavaMDIChild* Child = Frame.CreateChild();
+  Frame.CreateChild();  // a second one, so the first is not the only window
+  THullPanel* Panel = CreateHullPanel(*Child, &PanelModel);
+  EXPECT_EQ(Child->Content(), Panel);
+  EXPECT_EQ(Child->Caption(), "Perspective");
+  Child->setGeometry(100, 50, 400, 300);
+  TMavaFileBuffer B;
+  B.Version = TTavren::CurrentFileVersion;
+  Panel->SaveViewSettings(B);
+  Child->setGeometry(0, 0, 200, 100);
+  Child->SetWindowState(MavaMDILayout::WsMaximised);
+  B.Rewind();
+  Panel->LoadViewSettings(B);
+  EXPECT_FALSE(B.ReadError);
+  EXPECT_EQ(Child->WindowState(), MavaMDILayout::WsNormal);
+  EXPECT_EQ(Child->geometry(), QRect(100, 50, 400, 300));
+}
+
+// The model's extents take in an image with the model-viewport usage once
+// the hooks are installed, and only such an image.
+TEST(HullPanelWidget, ReferenceImageHooksWidenTheModelsExtents) {
+  auto Model = TTavren::Create();
+  InstallReferenceImageHooks(*Model);
+  auto Image = std::make_unique<TMavaReferenceImage>(Model.get());
+  Image->View = FvProfile;
+  QImage Picture(11, 6, QImage::Format_RGB32);
+  Picture.fill(Qt::gray);
+  QByteArray Data;
+  QBuffer Out(&Data);
+  Out.open(QIODevice::WriteOnly);
+  Picture.save(&Out, "PNG");
+  ASSERT_TRUE(Image->SetPictureBytes(3, std::vector<std::uint8_t>(Data.begin(), Data.end())));
+  Image->ScaleX = Image->ScaleY = 10.0;
+  Image->Origin = {0, 5, 300.0, 200.0};  // far beyond an empty model
+  TMavaReferenceImage* Kept = Image.get();
+  Model->BackgroundImages.push_back(std::move(Image));
+  T3DCoordinate Min, Max;
+  Model->Extents(Min, Max, VLeft);
+  EXPECT_GE(Max.X, 400.0 - 1e-6);
+  EXPECT_GE(Max.Z, 250.0 - 1e-6);
+  Kept->SetFlags(0x0008);  // shown only in the loading-condition views
+  Model->Extents(Min, Max, VLeft);
+  EXPECT_LT(Max.X, 300.0);
 }
