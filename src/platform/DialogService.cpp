@@ -32,3 +32,7 @@ TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButton
 int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) {
   return DialogService().ChoiceDlg(Text, Kind, Buttons);
 }
+
+bool InputQuery(const std::string& Title, const std::vector<std::string>& Prompts, std::vector<std::string>& Values) {
+  return DialogService().InputQuery(Title, Prompts, Values);
+}

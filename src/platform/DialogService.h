@@ -24,6 +24,14 @@ public:
     (void)Text, (void)Kind, (void)Buttons;
     return -1;
   }
+  // An input box titled Title with one edit per prompt, preset with Values
+  // (all already translated); true with the edited Values on OK. Nobody to
+  // ask: false, Values unchanged.
+  virtual bool InputQuery(const std::string& Title, const std::vector<std::string>& Prompts,
+                          std::vector<std::string>& Values) {
+    (void)Title, (void)Prompts, (void)Values;
+    return false;
+  }
   // Busy (hourglass) cursor; calls nest.
   virtual void BeginBusy() {}
   virtual void EndBusy() {}
@@ -37,6 +45,7 @@ IDialogService& DialogService();
 // Shorthands used throughout the core.
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons = mbOK);
 int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons);
+bool InputQuery(const std::string& Title, const std::vector<std::string>& Prompts, std::vector<std::string>& Values);
 inline void ShowMessage(const std::string& Text) { MessageDlg(Text, mtInformation, mbOK); }
 
 // Busy cursor for the lifetime of the object.

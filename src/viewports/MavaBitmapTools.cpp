@@ -324,7 +324,9 @@ void TMavaBitmapTools::RotateByAngle(TMavaBitmap& Bitmap, float Angle, bool Expa
     const int Ys[3] = {RoundEven(H * CA), RoundEven(H * CA + W * SA), RoundEven(W * SA)};
     X0 = std::min({0, Xs[0], Xs[1], Xs[2]});
     Y0 = std::min({0, Ys[0], Ys[1], Ys[2]});
-    const int MaxX = std::max({Xs[0], Xs[1], Xs[2]}), MaxY = std::max({Ys[0], Ys[1], Ys[2]});
+    // The corner (0, 0) stays at 0: it bounds the result too (turned by more
+    // than 90 degrees every other corner lies below it).
+    const int MaxX = std::max({0, Xs[0], Xs[1], Xs[2]}), MaxY = std::max({0, Ys[0], Ys[1], Ys[2]});
     RW = MaxX - X0;
     RH = MaxY - Y0;
     if (X0 < 0) ++X0;

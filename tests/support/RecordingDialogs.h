@@ -2,6 +2,7 @@
 // Test stand-in for the dialog service: records every message and answers
 // from a script (default: OK for information boxes, Yes for questions).
 #include <deque>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +21,23 @@ public:
   std::vector<TRecordedMessage> Messages;
   std::deque<TModalResult> Answers;  // consumed front first
   std::deque<int> ChoiceAnswers;     // button indexes for choice boxes (default -1: closed)
+  // Input boxes: each asked one records its title and prompts and takes the
+  // next answer (no answer left: cancelled).
+  std::vector<std::pair<std::string, std::vector<std::string>>> Inputs;
+  std::deque<std::vector<std::string>> InputAnswers;
   int BusyDepth = 0;
   int BusyCalls = 0;
 
   TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) override;
   int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) override;
+  bool InputQuery(const std::string& Title, const std::vector<std::string>& Prompts,
+                  std::vector<std::string>& Values) override {
+    Inputs.emplace_back(Title, Prompts);
+    if (InputAnswers.empty()) return false;
+    Values = InputAnswers.front();
+    InputAnswers.pop_front();
+    return true;
+  }
   void BeginBusy() override { ++BusyDepth; ++BusyCalls; }
   void EndBusy() override { --BusyDepth; }
 };

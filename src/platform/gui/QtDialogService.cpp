@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -63,3 +68,30 @@ int TQtDialogService::ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const
 void TQtDialogService::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void TQtDialogService::EndBusy() { QGuiApplication::restoreOverrideCursor(); }
+
+bool TQtDialogService::InputQuery(const std::string& Title, const std::vector<std::string>& Prompts,
+                                  std::vector<std::string>& Values) {
+  QDialog dialog;
+  dialog.setWindowTitle(QString::fromStdString(Title));
+  auto* form = new QFormLayout(&dialog);
+  std::vector<QLineEdit*> edits;
+  for (std::size_t i = 0; i < Prompts.size(); ++i) {
+    auto* label = new QLabel(QString::fromStdString(Prompts[i]));
+    label->setTextFormat(Qt::PlainText);
+    auto* edit = new QLineEdit(i < Values.size() ? QString::fromStdString(Values[i]) : QString());
+    form->addRow(label, edit);
+    edits.push_back(edit);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if (busy) QGuiApplication::restoreOverrideCursor();
+  if (!accepted) return false;
+  Values.resize(edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) Values[i] = edits[i]->text().toStdString();
+  return true;
+}

@@ -6,6 +6,8 @@ class TQtDialogService final : public IDialogService {
 public:
   TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) override;
   int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) override;
+  bool InputQuery(const std::string& Title, const std::vector<std::string>& Prompts,
+                  std::vector<std::string>& Values) override;
   void BeginBusy() override;
   void EndBusy() override;
 };
