@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -184,6 +185,10 @@ TEST(PartFile, ForeignNewerOrDamagedFilesAreRefused) {
   };
   EXPECT_TRUE(Load(Bytes));
   // Header text: 4-byte length, 15 characters; then the version.
+  // Files of the older program carry its name.
+  auto Older = Bytes;
+  std::memcpy(Older.data() + 4, "Tavren", 6);
+  EXPECT_TRUE(Load(Older));
   auto Foreign = Bytes;
   Foreign[4] = 'X';
   EXPECT_FALSE(Load(Foreign));
