@@ -10,6 +10,7 @@
 #include "geometry/MavaPolyMesh.h"
 #include "model/MavaCFDMesh.h"
 #include "model/TavrenUnit.h"
+#include "surface/MavaPolyMeshFromSurface.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -54,6 +55,23 @@ void BM_CFDStationGrid(benchmark::State& State) {
   State.counters["grid_faces"] = Mesh->Mesh->NumberOfFaces();
 }
 
+// What the grid's first step alone costs: copying the refined hull into a
+// polygon mesh (and releasing it), for reading the figure above.
+void BM_CFDHullCopy(benchmark::State& State) {
+  auto M = TTavren::Create();
+  AddHalfHull(*M->Surface, 125, 50, 100.0, 16.0, 8.0);
+  M->SetPrecision(FpMedium);
+  M->Surface->Rebuild();
+  TFasterList<TMavaSubdivisionControlFace> Faces;
+  for (TMavaSubdivisionControlFace* F : M->Surface->ControlFaces) Faces.Add(F);
+  for (auto _ : State) {
+    auto Mesh = TMavaPolyMesh::Create();
+    CopySurfaceMesh(*Mesh, false, Faces, false);
+    benchmark::DoNotOptimize(Mesh->NumberOfFaces());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CFDStationGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CFDHullCopy)->Unit(benchmark::kMillisecond);
