@@ -10,6 +10,7 @@
 // editing commands the viewports call).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class TMavaUndoObject;
 class TMavaFileBuffer;
 class IMavaOpenGLViewport;
 class IMavaHullViewport;
+class TMavaReferenceImage;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -71,7 +73,24 @@ public:
   bool SaveFile();
   bool SaveFileAs();
   virtual bool ExportImage(IMavaImageViewport& Viewport);
+  // Puts the model file at the top of RecentFiles (newest first, at most
+  // the preferences' MaxRecentFiles) and fires OnUpdateRecentFileList.
   void AddToRecentFiles(const std::string& FileName);
+  std::int32_t NumberOfRecentFiles() const { return (std::int32_t)RecentFiles.size(); }
+  // The entry at Index (a model file without ".ovm"); empty out of range.
+  std::string RecentFile(std::int32_t Index) const {
+    return Index >= 0 && Index < NumberOfRecentFiles() ? RecentFiles[(std::size_t)Index] : std::string();
+  }
+  // --- background images (MavaEditImages.cpp)
+  // Runs the background-images dialog (the model's OnDialogExecute with
+  // dtBackgroundImages and Tag) as one undoable edit: accepted, the
+  // snapshot joins the undo list and the model is modified; cancelled, the
+  // model is restored as it was. False without a dialog handler (no
+  // snapshot taken) or when cancelled.
+  bool EditBackgroundImages(std::int32_t Tag);
+  // Appends an image made elsewhere (an import from another model) to the
+  // model's background images.
+  void AddBackgroundImage(std::unique_ptr<TMavaReferenceImage> Image);
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 

@@ -340,14 +340,20 @@ bool TMavaEdit::ExportImage(IMavaImageViewport& Viewport) {
 }
 
 void TMavaEdit::AddToRecentFiles(const std::string& FileName) {
+  // Entries are model files without their extension, so that opening a
+  // model's backup and saving the model give one entry. Paths are compared
+  // as the files they name (Linux names are case-sensitive; links and "..")
+  // rather than upper-cased.
   const std::string Entry = WithExtension(FileName, "");
   const std::string Key = Canonical(WithExtension(FileName, ".ovm"));
-  for (std::size_t i = 0; i < RecentFiles.size();)
-    if (RecentFiles[i] == Entry || Canonical(RecentFiles[i] + ".ovm") == Key)
+  const auto Same = [&](const std::string& Item) { return Item == Entry || Canonical(Item + ".ovm") == Key; };
+  const bool AtTop = !RecentFiles.empty() && Same(RecentFiles.front());
+  for (std::size_t i = AtTop ? 1 : 0; i < RecentFiles.size();)
+    if (Same(RecentFiles[i]))
       RecentFiles.erase(RecentFiles.begin() + (std::ptrdiff_t)i);
     else
       ++i;
-  RecentFiles.insert(RecentFiles.begin(), Entry);
+  if (!AtTop) RecentFiles.insert(RecentFiles.begin(), Entry);
   const std::size_t Max = (std::size_t)std::max<std::int32_t>(Owner.Preferences->MaxRecentFiles, 1);
   if (RecentFiles.size() > Max) RecentFiles.resize(Max);
   if (Owner.OnUpdateRecentFileList) Owner.OnUpdateRecentFileList(&Owner);

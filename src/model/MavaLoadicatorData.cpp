@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "foundation/MavaFileBuffer.h"
+#include "hydrostatics/MavaWaveSettings.h"
 #include "platform/Translate.h"
+#include "viewports/MavaOpenGLVertex.h"
+#include "viewports/ViewportServices.h"
 
 // --- tank-parameter records ---------------------------------------------
 
@@ -345,4 +348,94 @@ int LoadicatorWavePointCount(double X1, double X2, double WaveLength) {
   if (!(n >= 100.0)) return 100;  // also a range that is not a number
   if (n > 500.0) return 500;
   return static_cast<int>(n);
+}
+
+TMavaLoadicatorWaterSurface LoadicatorWaterSurface(double X1, double X2, double Bottom, double Y, double Draft,
+                                                   const TMavaWaveSettings* Wave) {
+  TMavaLoadicatorWaterSurface S;
+  S.Y = Y;
+  S.Bottom = Bottom;
+  const int n = Wave ? LoadicatorWavePointCount(X1, X2, Wave->WaveLength) : 0;
+  if (n >= 2) {
+    S.Wavy = true;
+    S.Top.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const double x = X1 + (X2 - X1) * i / (n - 1);
+      S.Top.push_back({x, Y, Draft + Wave->ElevationAt(x)});
+    }
+  } else {
+    S.Top = {{X1, Y, Draft}, {X2, Y, Draft}};
+  }
+  return S;
+}
+
+namespace {
+
+// The model point under a window position, on the plane y = Y (the near
+// end of the ray when it runs parallel to that plane).
+T3DCoordinate PointUnder(const IMavaOpenGLViewport& Viewport, std::int32_t X, std::int32_t Y, double PlaneY) {
+  T3DCoordinate Near{}, Far{};
+  Viewport.PickRay(X, Y, Near, Far);
+  const double D = Far.Y - Near.Y;
+  if (std::fabs(D) < 1e-12) return Near;
+  const double T = (PlaneY - Near.Y) / D;
+  return {Near.X + (Far.X - Near.X) * T, PlaneY, Near.Z + (Far.Z - Near.Z) * T};
+}
+
+}  // namespace
+
+void TMavaLoadicatorData::Draw(IMavaOpenGLViewport& Viewport, const IMavaLoadicatorCondition* Condition) {
+  const bool Lit = Viewport.GetLighting();
+  if (Lit) Viewport.SetLighting(false);
+  Viewport.SetPolygonFill(true);
+  TMavaTransformationMatrix First, Second;
+  IdentityMatrix(First);
+  IdentityMatrix(Second);
+  const bool Calculated = Condition && Condition->Calculated();
+  if (Calculated) {
+    First = Condition->TrimViewMatrix();
+    Second = Condition->HeelViewMatrix(SecondView->LongitudinalPosition());
+  }
+  const bool Quantities = FirstView->HasQuantities() || SecondView->HasQuantities();
+  FirstView->Draw(Viewport, First, 0);
+  SecondView->Draw(Viewport, Second, Quantities ? 0 : 1);
+
+  if (Calculated) {
+    const TMavaClipBox Box = Viewport.GetClippingBox();
+    const double Y = Box.Min.Y - 5.0;
+    double X1, X2, Bottom;
+    if (Viewport.GetClippingEnabled()) {
+      X1 = Box.Min.X;
+      X2 = Box.Max.X;
+      Bottom = Box.Min.Z;
+    } else {
+      const T3DCoordinate Left = PointUnder(Viewport, 0, Viewport.ClientHeight(), Y);
+      const T3DCoordinate Right = PointUnder(Viewport, Viewport.ClientWidth(), Viewport.ClientHeight(), Y);
+      X1 = Left.X;
+      X2 = Right.X;
+      Bottom = Left.Z;
+    }
+    const TMavaLoadicatorWaterSurface S =
+        LoadicatorWaterSurface(X1, X2, Bottom, Y, Condition->Draft(), Condition->ActiveWave());
+    TMavaOpenGLVertices Band;
+    Band.reserve(S.Top.size() * 2);
+    for (const T3DCoordinate& P : S.Top)
+      for (double Z : {S.Bottom, P.Z}) {
+        TMavaOpenGLVertex V;
+        V.SetPosition(P.X, S.Y, Z);
+        V.Normal[1] = -1.0f;
+        Band.push_back(V);
+      }
+    Viewport.SetColor(0, 128, 192, 150);
+    Viewport.DrawFill(GfTriangleStrip, Band);
+    Viewport.SetColor(0, 128, 192, 255);
+    Viewport.SetLineWidth(2.1f);
+    if (S.Wavy) {
+      Viewport.DrawPrimitive(GpLineStrip, S.Top);
+    } else {
+      const T3DCoordinate Edges[4] = {{X1, S.Y, S.Bottom}, {X2, S.Y, S.Bottom}, S.Top[0], S.Top[1]};
+      Viewport.DrawPrimitive(GpLines, Edges);
+    }
+  }
+  if (Lit) Viewport.SetLighting(true);
 }

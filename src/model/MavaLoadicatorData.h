@@ -24,6 +24,8 @@
 #include "model/TavrenRoutines.h"
 
 class TMavaFileBuffer;
+class IMavaOpenGLViewport;
+class TMavaWaveSettings;
 class TTavrenBase;
 
 // One per-tank parameter of the loading computer.
@@ -59,7 +61,42 @@ public:
   virtual bool HasData() const = 0;
   virtual void LoadBinary(TMavaFileBuffer& Buffer) = 0;
   virtual void SaveBinary(TMavaFileBuffer& Buffer) const = 0;
+  // Views only: whether the view holds quantities, its stored longitudinal
+  // position (the heel axis of the second view), and its drawing with a
+  // transformation; records kept as stored data draw nothing.
+  virtual bool HasQuantities() const { return false; }
+  virtual double LongitudinalPosition() const { return 0.0; }
+  virtual void Draw(IMavaOpenGLViewport& /*Viewport*/, const TMavaTransformationMatrix& /*Matrix*/, int /*Flag*/) {}
 };
+
+// A loading condition as the loading-computer drawing sees it.
+class IMavaLoadicatorCondition {
+public:
+  virtual ~IMavaLoadicatorCondition() = default;
+  // Whether its floating position is calculated.
+  virtual bool Calculated() const = 0;
+  // The draft of the floating position.
+  virtual double Draft() const = 0;
+  // Rotation by the trim angle about the y axis, raised by half the trim.
+  virtual TMavaTransformationMatrix TrimViewMatrix() const = 0;
+  // Rotation by minus the heel angle about the y axis through x = X.
+  virtual TMavaTransformationMatrix HeelViewMatrix(double X) const = 0;
+  // The condition's wave when it is active; nil otherwise.
+  virtual const TMavaWaveSettings* ActiveWave() const { return nullptr; }
+};
+
+// The water surface of a calculated condition as the loading-computer views
+// show it: a band in the plane y = Y from the bottom up to the (wavy) water
+// line between two longitudinal limits.
+struct TMavaLoadicatorWaterSurface {
+  double Y = 0.0, Bottom = 0.0;
+  // The water line from aft to forward: 2 points without a wave, else the
+  // wave's points evenly spaced.
+  std::vector<T3DCoordinate> Top;
+  bool Wavy = false;
+};
+TMavaLoadicatorWaterSurface LoadicatorWaterSurface(double X1, double X2, double Bottom, double Y, double Draft,
+                                                   const TMavaWaveSettings* Wave);
 
 // What the loading-computer data asks of the model; every operation has a
 // harmless default, so the data works without an owner.
@@ -164,6 +201,9 @@ public:
 
   // The "Loading limitations" table of the maximum deck loads as HTML lines.
   void Report(std::vector<std::string>& Lines) const;
+  // The two views and, for a calculated condition, its water surface.
+  // Condition may be nil (nothing calculated).
+  virtual void Draw(IMavaOpenGLViewport& Viewport, const IMavaLoadicatorCondition* Condition);
 
 private:
   IMavaLoadicatorOwner* FOwner;

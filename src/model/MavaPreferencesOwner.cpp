@@ -1,7 +1,7 @@
 // The model document as its preferences see it. The model's own members are
-// used as they are; what the model does not keep yet (a recent-file list)
-// the preferences keep themselves (IMavaPreferencesOwner's defaults).
+// used as they are; the recent-file list is the command object's.
 #include "model/MavaPreferences.h"
+#include "model/MavaEdit.h"
 #include "model/TavrenUnit.h"
 
 namespace {
@@ -46,6 +46,7 @@ public:
     if (handler && *handler) (*handler)(&M);
   }
   void Redraw() override { M.Redraw(); }
+  std::vector<std::string>* RecentFileList() override { return M.Edit ? &M.Edit->RecentFiles : nullptr; }
 
 private:
   TTavren& M;

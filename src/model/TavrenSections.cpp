@@ -4,6 +4,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "model/MavaCFDMesh.h"
 #include "model/MavaFlowline.h"
 #include "model/MavaMarker.h"
 #include "model/MavaReferenceImage.h"
@@ -237,8 +238,10 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m, TMavaFileBuffer& b) { m.CriticalPoints->SaveBinary(b); }},
       S{18, "weight groups", Fv314, Forever, false, true, nullptr, [](TTavren& m) { DestroyObjects(m.WeightGroups); },
         LoadWeightGroups, [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.WeightGroups, b); }},
-      S{19, "CFD meshes", Fv364, Forever, true, true, nullptr, [](TTavren& m) { DestroyObjects(m.CFDMeshes); },
-        [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+      S{19, "CFD meshes", Fv364, Forever, false, true, nullptr, [](TTavren& m) { DestroyObjects(m.CFDMeshes); },
+        [](TTavren& m, TMavaFileBuffer& b) {
+          LoadObjects<TMavaCFDMesh>(m, m.CFDMeshes, b, TMavaCFDMesh::MinRecordSize);
+        },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.CFDMeshes, b); }},
       S{20, "skeleton", Fv347, Forever, true, true, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->LoadBinary(b); },

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/MavaFileTools.h"
+#include "model/MavaCFDMesh.h"
 #include "model/MavaEdit.h"
 #include "model/MavaFlowline.h"
 #include "model/MavaReferenceImage.h"
@@ -424,6 +425,8 @@ void TTavren::RemoveLayerReferences(TMavaSubdivisionLayer* Layer) {
   Loadcases->RemoveLayerReferences(Layer);
   DamageStability->RemoveLayerReferences(Layer);
   ProbDamageStability->RemoveLayerReferences(Layer);
+  for (TTavrenBase* Item : CFDMeshes)
+    if (auto* Mesh = dynamic_cast<TMavaCFDMesh*>(Item)) Mesh->RemoveLayer(Layer);
 }
 
 void TTavren::AddHydrostaticsNotes(std::vector<std::string>& Lines) {

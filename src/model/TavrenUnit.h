@@ -41,6 +41,8 @@ class TMavaSubdivisionBase;
 class IMavaHullViewport;
 class TMavaDraughtMark;
 class TMavaSpline;
+class TMavaSubdivisionControlFace;
+class TMavasubdivisionPoint;
 class IMavaOpenGLModelViewport;
 class IMavaLoadicatorRecordPart;
 
@@ -395,6 +397,22 @@ public:
   void CloseSplash();
 
   // --- model services
+  // Builds a hard-chine hull from its chine curves (at least two, in the
+  // order the strakes lie between them) with N control points along each
+  // (TavrenChines.cpp). The curves are destroyed afterwards (Chines is
+  // emptied); with N < 2 or fewer than two chines nothing is built.
+  void BuildHullFromChines(std::int32_t N, std::vector<std::unique_ptr<TMavaSpline>>& Chines);
+  // Part files and surface queries (TavrenParts.cpp). ExportPart asks for a
+  // file name and writes the faces with what they need; false when nothing
+  // was written (cancelled, no faces, or a failure that was shown).
+  bool ExportPart(const std::vector<TMavaSubdivisionControlFace*>& Faces);
+  // The box of the hydrostatic layers' refined surface below the plane
+  // (A x + B y + C z + D <= 0) with the plane's crossings, mirrored for
+  // symmetric layers; (0, 0, 0)-(1, 1, 1) when nothing lies below.
+  void ExtentsBelowPlane(const T3DPlane& Plane, T3DCoordinate& Min, T3DCoordinate& Max);
+  // Chains of the selected control edges that lie on the boundary; the list
+  // is left alone unless more than one such edge is selected.
+  void SelectedBoundaryEdges(std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Chains);
   void EnsureDefaultWeightGroups();
   void RemoveLayerReferences(TMavaSubdivisionLayer* Layer);
   void AddHydrostaticsNotes(std::vector<std::string>& Lines);

@@ -10,6 +10,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "model/MavaCFDMesh.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenSections.h"
 #include "model/TavrenUnit.h"
@@ -57,6 +58,12 @@ void Fill(TTavren& M) {
   D.SetShowFrameNumbers(false);
   D.SetShowBackgroundImages(false);
   D.SetShowWeightEstimate(false);
+  auto* Cfd = TTavrenBase::Create<TMavaCFDMesh>(&M).release();
+  M.CFDMeshes.Add(Cfd);
+  Cfd->Name = "Bow fan";
+  Cfd->GridType = TMavaCFDMesh::GtBowFan;
+  Cfd->ExtraRows = 2;
+  Cfd->CloseTop = true;
   auto* Group = TTavrenBase::Create<TMavaWeightGroup>(&M).release();
   M.WeightGroups.Add(Group);
   Group->SetDescription("Cargo ü");

@@ -8,9 +8,11 @@
 #include <limits>
 
 #include "foundation/MavaFileBuffer.h"
+#include "hydrostatics/MavaWaveSettings.h"
 #include "model/MavaLoadicatorData.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
+#include "support/RecordingViewports.h"
 #include "tanks/MavaWeightGroup.h"
 
 namespace {
@@ -276,4 +278,73 @@ TEST(LoadicatorData, TravelsInTheModelFile) {
     EXPECT_EQ(back->LoadicatorData->DesignNotes.Count(), 0);
   }
   EXPECT_EQ(dialogs.Count(), 0u);
+}
+
+namespace {
+
+struct TCondition final : IMavaLoadicatorCondition {
+  bool Done = true;
+  double H = 2.0;
+  const TMavaWaveSettings* Wave = nullptr;
+  bool Calculated() const override { return Done; }
+  double Draft() const override { return H; }
+  TMavaTransformationMatrix TrimViewMatrix() const override {
+    TMavaTransformationMatrix M;
+    IdentityMatrix(M);
+    return M;
+  }
+  TMavaTransformationMatrix HeelViewMatrix(double) const override { return TrimViewMatrix(); }
+  const TMavaWaveSettings* ActiveWave() const override { return Wave; }
+};
+
+}  // namespace
+
+TEST(LoadicatorData, WaterSurfaceOfACalculatedCondition) {
+  TMavaLoadicatorData Data;
+  TRecordingOpenGLViewport Port;
+  Port.ClippingEnabled = true;
+  Port.ClippingBox.Min = {0, -3, -1};
+  Port.ClippingBox.Max = {10, 3, 4};
+
+  // Nothing calculated: no water.
+  TCondition C;
+  C.Done = false;
+  Data.Draw(Port, &C);
+  Data.Draw(Port, nullptr);
+  EXPECT_TRUE(Port.CallsOf("TriangleStrip").empty());
+
+  // Still water: one band from the bottom to the draft, its lower and upper edges.
+  C.Done = true;
+  Port.Calls.clear();
+  Data.Draw(Port, &C);
+  auto Strip = Port.CallsOf("TriangleStrip");
+  ASSERT_EQ(Strip.size(), 1u);
+  ASSERT_EQ(Strip[0].Points.size(), 4u);
+  for (const T3DCoordinate& P : Strip[0].Points) EXPECT_DOUBLE_EQ(P.Y, -8.0);  // 5 m beyond the box
+  auto Lines = Port.CallsOf("Lines");
+  ASSERT_EQ(Lines.size(), 1u);
+  const std::vector<T3DCoordinate> Edges{{0, -8, -1}, {10, -8, -1}, {0, -8, 2}, {10, -8, 2}};
+  ASSERT_EQ(Lines[0].Points.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Distance3D(Lines[0].Points[i], Edges[i]), 0.0) << i;
+  EXPECT_EQ(Port.CallsOf("SetColor")[0].Values, (std::vector<double>{0, 128, 192, 150}));
+
+  // A sine wave of length 1 over the 10 m box: 500 points on the crest line.
+  TMavaWaveSettings Wave;
+  Wave.Active = true;
+  Wave.WaveLength = 1.0;
+  Wave.WaveHeight = 0.4;
+  Wave.CrestPosition = 0.25;
+  Wave.Profile = TMavaWaveSettings::Sinusoid;
+  C.Wave = &Wave;
+  Port.Calls.clear();
+  Data.Draw(Port, &C);
+  auto Crest = Port.CallsOf("LineStrip");
+  ASSERT_EQ(Crest.size(), 1u);
+  ASSERT_EQ(Crest[0].Points.size(), 500u);
+  for (std::size_t i = 0; i < 500; i += 37) {
+    const double x = 10.0 * i / 499.0;
+    EXPECT_NEAR(Crest[0].Points[i].X, x, 1e-12);
+    EXPECT_NEAR(Crest[0].Points[i].Z, 2.0 + 0.2 * std::cos(2 * M_PI * (x - 0.25)), 1e-12);
+  }
+  EXPECT_EQ(Port.CallsOf("TriangleStrip")[0].Points.size(), 1000u);
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaSpline.h"
+#include "model/MavaCFDMesh.h"
 #include "model/MavaFlowline.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
@@ -90,6 +91,12 @@ inline std::vector<std::vector<std::uint8_t>> Seeds() {
     M->WeightGroups.Add(Group);
     Group->SetDescription("Stores");
     M->TonnageCalculation->FirstParameters.push_back({"Hold", 12.5});
+    auto* Cfd = TTavrenBase::Create<TMavaCFDMesh>(M.get()).release();
+    M->CFDMeshes.Add(Cfd);
+    Cfd->Name = "Stations";
+    Cfd->Columns = 6;
+    Cfd->Rows = 3;
+    Cfd->CloseTop = true;
     M->SetFileVersion(v);
     TMavaFileBuffer B;
     M->SaveBinary(B);
