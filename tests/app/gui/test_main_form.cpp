@@ -361,3 +361,44 @@ TEST(ShellDialogs, UnitsDialogSwitchesSystemsAndReportsOnlyChanges) {
 }
 
 }  // namespace
+
+#include <QAction>
+#include <QDialog>
+
+#include "app/MavaFormStorage.h"
+#include "app/gui/MavaFormStorageGui.h"
+
+namespace {
+
+TEST(FormLayouts, AWindowGetsBackItsBoundsAndTheStateOfItsParts) {
+  ClearFormStorage();
+  auto Make = [](QDialog& D, QAction& A, QObject& Part) {
+    D.setObjectName("BackgroundImagesDialog");
+    A.setObjectName("ShowImages");
+    A.setCheckable(true);
+    Part.setObjectName("Viewport");
+  };
+  {
+    QDialog D;
+    QAction A(&D);
+    QObject Part;
+    Make(D, A, Part);
+    EXPECT_FALSE(RestoreFormLayout(&D, {&A, &Part}));
+    D.setGeometry(40, 50, 300, 200);
+    A.setChecked(true);
+    Part.setProperty("layoutState", "top view");
+    StoreFormLayout(&D, {&A, &Part});
+  }
+  QDialog D;
+  QAction A(&D);
+  QObject Part;
+  Make(D, A, Part);
+  ASSERT_TRUE(RestoreFormLayout(&D, {&A, &Part}));
+  EXPECT_EQ(D.geometry().size(), QSize(300, 200));
+  EXPECT_TRUE(A.isChecked());
+  EXPECT_EQ(Part.property("layoutState").toString(), "top view");
+  ClearFormStorage();
+  EXPECT_FALSE(RestoreFormLayout(&D, {&A, &Part}));
+}
+
+}  // namespace
