@@ -2,6 +2,7 @@
 // used as they are; what the model does not keep yet (a recent-file list)
 // the preferences keep themselves (IMavaPreferencesOwner's defaults).
 #include "model/MavaPreferences.h"
+#include "model/MavaEdit.h"
 #include "model/TavrenUnit.h"
 
 namespace {
@@ -10,6 +11,9 @@ class TTavrenPreferencesOwner final : public IMavaPreferencesOwner {
 public:
   explicit TTavrenPreferencesOwner(TTavren& AModel) : M(AModel) {}
 
+  // The command object's list: what the preferences file holds is what the
+  // recent-file menu shows.
+  std::vector<std::string>* RecentFileList() override { return M.Edit ? &M.Edit->RecentFiles : nullptr; }
   bool HasScriptHost() const override { return M.Script != nullptr; }
   std::string ScriptProjectName() const override { return M.Script ? M.Script->ProjectFileName : std::string(); }
   void SetScriptProjectName(const std::string& Name) override {

@@ -231,14 +231,16 @@ void TMainForm::RebuildRecentFileMenu() {
   FRecentMenu->clear();
   const std::vector<std::string>& Files = FModel->Edit->RecentFiles;
   for (int i = 0; i < (int)Files.size(); ++i) {
-    const std::string& Name = Files[i];
+    // The list holds names without their extension.
+    const std::string Name = HasExtension(Files[i], ".ovm") ? Files[i] : Files[i] + ".ovm";
     std::string Claimant;
     bool Active = false;
     const bool Exists = QFileInfo::exists(QString::fromStdString(Name));
     // Only existing files are asked about: a claim check of a missing file
     // on an unreachable share would wait for its time-out.
     if (Exists) FModel->Edit->CheckClaim(Name, Claimant, Active, false);
-    auto* A = FRecentMenu->addAction(QString::fromStdString(RecentFileCaption(i, Name, Exists && Active, Claimant)));
+    auto* A =
+        FRecentMenu->addAction(QString::fromStdString(RecentFileCaption(i, Files[i], Exists && Active, Claimant)));
     A->setEnabled(Exists);
     connect(A, &QAction::triggered, this, [this, Name] {
       if (FModel->Edit->CheckSaveChanges()) OpenModel(Name);
@@ -463,6 +465,8 @@ bool TMainForm::FormShow() {
   UpdateCaption();
   UpdateMenu();
   const bool Script = L.Kind == TMavaStartKind::Script;
+  // The splash stays on top: it goes before the recovery question can come.
+  M.CloseSplash();
   const TMavaCrashOffer Offer = OfferCrashRecovery(
       *M.Preferences, FOptions.SafeMode || Script, [&M, this](const std::string& File) {
         M.CloseSplash();
@@ -492,6 +496,12 @@ bool TMainForm::FormShow() {
 
 bool TMainForm::FormClose() {
   if (FCloseAccepted) return true;
+  if (FCalculating) {
+    // The calculation's loop is still on the stack: stop it; the user
+    // closes again once it has ended.
+    FAbortRequested = true;
+    return false;
+  }
   TTavren& M = *FModel;
   if (M.GetFileChanged() &&
       MessageDlg(Translate("The current model has been changed!") + "\n" + Translate("Do you want to quit?"),

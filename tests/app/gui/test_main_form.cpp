@@ -137,7 +137,7 @@ TEST(MainForm, SecondInstanceOpensAClaimedModelReadOnlyAndNamesTheClaimant) {
   EXPECT_TRUE(F.Action("file.saveas")->isEnabled());
   EXPECT_TRUE(F.windowTitle().contains("read only"));
   // The recent-file menu marks the claimed file.
-  F.Model().Edit->RecentFiles = {File};
+  ASSERT_EQ(F.Model().Edit->RecentFiles.size(), 1u);
   F.RebuildRecentFileMenu();
   ASSERT_EQ(F.RecentFilesMenu()->actions().size(), 1);
   EXPECT_TRUE(F.RecentFilesMenu()->actions()[0]->text().contains("(in use by"));
@@ -176,6 +176,13 @@ TEST(MainForm, CommandLineOpensTheModelWithItsClaim) {
   EXPECT_TRUE(F.Model().Edit->Claims.HasClaim());
   EXPECT_FALSE(F.Model().ReadOnly);
   EXPECT_TRUE(Dialogs.Messages().empty());
+  // The next start lists it among the recent files (kept in the preferences).
+  ASSERT_TRUE(F.FormClose());
+  TMainForm Next(Headless());
+  ASSERT_TRUE(Next.FormShow());
+  ASSERT_EQ(Next.RecentFilesMenu()->actions().size(), 1);
+  EXPECT_TRUE(Next.RecentFilesMenu()->actions()[0]->isEnabled());
+  EXPECT_TRUE(Next.RecentFilesMenu()->actions()[0]->text().contains("hull"));
 }
 
 TEST(MainForm, CrashRecoveryAfterAKilledProcessRestoresTheEdit) {
