@@ -14,6 +14,7 @@
 #include "foundation/MavaStartUp.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaPreferences.h"
+#include "model/gui/TavrenPictureViewport.h"
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
@@ -49,6 +50,8 @@ int main(int argc, char* argv[]) {
   RunStartUpDuties(QLocale::system());
   SetDialogService(std::make_unique<TQtDialogService>());
   SetFileDialogService(std::make_unique<TQtFileDialogService>());
+  // Previews and report pictures of the model render in hidden viewports.
+  InstallPictureService();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     TScreenMetrics metrics;
     metrics.Width = screen->size().width();
