@@ -34,6 +34,7 @@
 #include "app/gui/MavaProgressBar.h"
 #include "app/gui/MavaProjectSettingsDlg.h"
 #include "app/gui/MavaShellWidgets.h"
+#include "app/gui/MavaViewportWindows.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCrashRecovery.h"
 #include "model/MavaEdit.h"
@@ -43,6 +44,7 @@
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "viewports/gui/MavaMDIFrame.h"
 
 TOpenGLInfo ReadOpenGLInfo() {
   TOpenGLInfo Info;
@@ -75,9 +77,12 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   FCentralLayout = new QVBoxLayout(FCentral);
   FCentralLayout->setContentsMargins(0, 0, 0, 0);
   setCentralWidget(FCentral);
-  auto* Empty = new QWidget;
-  Empty->setObjectName("EmptyViewportArea");
-  SetViewportArea(Empty);
+  FFrame = new TMavaMDIFrame;
+  FFrame->setObjectName("ViewportWindows");
+  SetViewportArea(FFrame);
+  FWindows = std::make_unique<TMavaViewportWindows>(*FModel, *FFrame);
+  FModel->Edit->Window = FWindows.get();
+  OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateViewportWindow(VPerspective); };
 
   FProgress = new TMavaProgressBar(this);
   FCancel = new QPushButton(Tr("Cancel"), this);
@@ -114,7 +119,9 @@ TMainForm::~TMainForm() {
   ExceptionLogger().OnShowReport = nullptr;
   FModel->Preferences->Shell = nullptr;
   FModel->ProgressBar = nullptr;
+  FModel->Edit->Window = nullptr;
   // The viewports of the central area unregister from the model while it still exists.
+  FWindows.reset();
   delete FCentral;
   FCentral = nullptr;
   FModel.reset();
@@ -173,6 +180,18 @@ void TMainForm::CreateCommands() {
     FModel->Preferences->Edit(FOptions.SafeMode);
     RebuildRecentFileMenu();
   });
+  Add("window.new3d", "New &3D view", "&Window", "A new viewport window with a perspective view", "",
+      [this] { FWindows->CreateViewportWindow(VPerspective); });
+  Add("window.newprofile", "New &profile view", "&Window", "A new viewport window with a profile view", "",
+      [this] { FWindows->CreateViewportWindow(VLeft); });
+  Add("window.newbodyplan", "New &body plan view", "&Window", "A new viewport window with a body plan view", "",
+      [this] { FWindows->CreateViewportWindow(VFront); });
+  Add("window.newplan", "New p&lan view", "&Window", "A new viewport window with a plan view", "",
+      [this] { FWindows->CreateViewportWindow(VTop); });
+  Add("window.tile", "&Tile", "&Window", "Arrange the viewport windows side by side", "",
+      [this] { FFrame->Tile(true); }).SeparatorBefore = true;
+  Add("window.cascade", "&Cascade", "&Window", "Arrange the viewport windows one over another", "",
+      [this] { FFrame->Cascade(true); });
   Add("help.about", "&About Orlavo", "&Help", "Version of the program", "", [this] { AboutExecute(); });
 }
 
@@ -324,6 +343,9 @@ void TMainForm::DetachModelEvents() {
 void TMainForm::TavrenAfterOpenFile() {
   if (FModel->NumberOfViewports() == 0 && OnCreateDefaultViewport) OnCreateDefaultViewport(*this);
   FModel->ZoomExtentsAll(true);
+  // Windows made or resized just now frame the model once laid out.
+  QTimer::singleShot(0, this, [this] { FModel->ZoomExtentsAll(true); });
+  FWindows->UpdateCaptions();
   UpdateGeometryInfo();
   RebuildRecentFileMenu();
   UpdateMenu();

@@ -27,6 +27,8 @@ class QPushButton;
 class QToolBar;
 class QVBoxLayout;
 class TMavaProgressBar;
+class TMavaMDIFrame;
+class TMavaViewportWindows;
 
 // What the OpenGL start-up check found.
 struct TOpenGLInfo {
@@ -68,12 +70,12 @@ public:
   void RebuildRecentFileMenu();
   void Retranslate();
 
-  // The central area: the viewport window container takes it when it
-  // exists; until then it is an empty panel. The window takes ownership.
-  void SetViewportArea(QWidget* Area);
+  // The central area: the viewport-window container.
   QWidget* ViewportArea() const { return FViewportArea; }
-  // Called when a model is open and no viewport window exists: the
-  // container creates one 3D viewport window (set by whoever provides it).
+  // The viewport windows of the container.
+  TMavaViewportWindows& Windows() { return *FWindows; }
+  // Called when no viewport window exists after a model was opened or at
+  // start: one 3D viewport window (tests replace it).
   std::function<void(TMainForm&)> OnCreateDefaultViewport;
 
   // Runs Work as a long calculation: Cancel is enabled while it runs and
@@ -115,6 +117,7 @@ protected:
   void closeEvent(QCloseEvent* Event) override;
 
 private:
+  void SetViewportArea(QWidget* Area);
   void CreateCommands();
   void CreateMenus();
   void AttachModelEvents();
@@ -135,6 +138,8 @@ private:
   QWidget* FCentral = nullptr;
   QVBoxLayout* FCentralLayout = nullptr;
   QWidget* FViewportArea = nullptr;
+  TMavaMDIFrame* FFrame = nullptr;
+  std::unique_ptr<TMavaViewportWindows> FWindows;
   TMavaProgressBar* FProgress = nullptr;
   QPushButton* FCancel = nullptr;
   bool FShown = false;
