@@ -1,14 +1,20 @@
 // Start routine of Orlavo.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QIODevice>
-#include <QMainWindow>
 #include <QScreen>
 #include <cmath>
 #include <cstring>
 
+#include "app/MavaCommandLine.h"
+#include "app/MavaExceptionLogger.h"
+#include "app/gui/MavaApplication.h"
+#include "app/gui/MavaMainForm.h"
+#include "app/gui/MavaSplashWndw.h"
 #include "foundation/MavaFileTools.h"
 #include "foundation/MavaStartUp.h"
 #include "foundation/MavaVersionUnit.h"
+#include "model/MavaPreferences.h"
+#include "model/gui/TavrenPictureViewport.h"
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
@@ -18,11 +24,11 @@
 namespace {
 
 // "-OutVer FILE": identification and version, no window.
-int WriteVersionFile(const char* fileName) {
+int WriteVersionFile(const std::string& FileName) {
   const std::string text = "Orlavo\n" + VersionText() + "\n";
   std::string error;
   const bool ok = SaveFileAtomically(
-      QString::fromLocal8Bit(fileName).toStdString(),
+      FileName,
       [&](QIODevice& file) {
         return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
       },
@@ -36,14 +42,16 @@ int main(int argc, char* argv[]) {
   // Floating-point exceptions stay masked for the whole run (the C runtime
   // starts that way and nothing unmasks them): a division by zero yields an
   // infinity or NaN, never a trap.
-  if (argc >= 3 && std::strcmp(argv[1], "-OutVer") == 0) return WriteVersionFile(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "-OutVer") == 0) return WriteVersionFile(QString::fromLocal8Bit(argv[2]).toStdString());
 
   SetupOpenGLDefaults();
-  QApplication app(argc, argv);
+  TMavaApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
   RunStartUpDuties(QLocale::system());
   SetDialogService(std::make_unique<TQtDialogService>());
   SetFileDialogService(std::make_unique<TQtFileDialogService>());
+  // Previews and report pictures of the model render in hidden viewports.
+  InstallPictureService();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     TScreenMetrics metrics;
     metrics.Width = screen->size().width();
@@ -52,9 +60,22 @@ int main(int argc, char* argv[]) {
     SetScreenMetrics(metrics);
   }
 
-  QMainWindow window;
-  window.setWindowTitle("Orlavo");
-  window.resize(1200, 800);
-  window.show();
-  return app.exec();
+  // Qt has taken its own options out of the arguments by now.
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (int i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+  TMainFormOptions options;
+  options.CommandLine = ParseCommandLine(args);
+  options.SafeMode =
+      options.CommandLine.SafeMode || (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+
+  TMainForm form(options);
+  ExceptionLogger().SetLogFolder(form.Model().Preferences->LogFolder());
+  TMavaSplashWindow splash(options.SafeMode);
+  splash.show();
+  form.Model().SplashWindow = &splash;
+  form.show();
+  const int result = app.exec();
+  form.Model().SplashWindow = nullptr;
+  return result;
 }

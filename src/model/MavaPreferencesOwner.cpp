@@ -10,6 +10,9 @@ class TTavrenPreferencesOwner final : public IMavaPreferencesOwner {
 public:
   explicit TTavrenPreferencesOwner(TTavren& AModel) : M(AModel) {}
 
+  // The command object's list: what the preferences file holds is what the
+  // recent-file menu shows.
+  std::vector<std::string>* RecentFileList() override { return M.Edit ? &M.Edit->RecentFiles : nullptr; }
   bool HasScriptHost() const override { return M.Script != nullptr; }
   std::string ScriptProjectName() const override { return M.Script ? M.Script->ProjectFileName : std::string(); }
   void SetScriptProjectName(const std::string& Name) override {

@@ -1,0 +1,601 @@
+#include "app/gui/MavaMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/MavaExceptionLogger.h"
+#include "app/MavaFormStorage.h"
+#include "app/MavaLanguageSupport.h"
+#include "app/MavaProjectSettingsEdit.h"
+#include "app/gui/MavaEditProjectUnitsDlg.h"
+#include "app/gui/MavaPreferencesDlg.h"
+#include "app/gui/MavaProgressBar.h"
+#include "app/gui/MavaProjectSettingsDlg.h"
+#include "app/gui/MavaShellWidgets.h"
+#include "app/gui/MavaViewportWindows.h"
+#include "foundation/MavaVersionUnit.h"
+#include "model/MavaCrashRecovery.h"
+#include "model/MavaEdit.h"
+#include "model/MavaFileClaims.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUndo.h"
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "viewports/gui/MavaMDIFrame.h"
+
+TOpenGLInfo ReadOpenGLInfo() {
+  TOpenGLInfo Info;
+  QOffscreenSurface Surface;
+  Surface.create();
+  QOpenGLContext Context;
+  if (!Context.create() || !Context.makeCurrent(&Surface)) return Info;
+  QOpenGLFunctions* F = Context.functions();
+  auto Text = [F](GLenum Name) {
+    const GLubyte* S = F->glGetString(Name);
+    return S ? std::string(reinterpret_cast<const char*>(S)) : std::string();
+  };
+  Info.Version = Text(GL_VERSION);
+  Info.Vendor = Text(GL_VENDOR);
+  Info.Renderer = Text(GL_RENDERER);
+  Info.Major = Context.format().majorVersion();
+  Info.Minor = Context.format().minorVersion();
+  Info.Valid = true;
+  Context.doneCurrent();
+  return Info;
+}
+
+TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
+    : QMainWindow(Parent), FOptions(Options), FModel(TTavren::Create()) {
+  setObjectName("MainForm");
+  resize(1200, 800);
+  FModel->Preferences->Shell = this;
+
+  FCentral = new QWidget(this);
+  FCentralLayout = new QVBoxLayout(FCentral);
+  FCentralLayout->setContentsMargins(0, 0, 0, 0);
+  setCentralWidget(FCentral);
+  FFrame = new TMavaMDIFrame;
+  FFrame->setObjectName("ViewportWindows");
+  SetViewportArea(FFrame);
+  FWindows = std::make_unique<TMavaViewportWindows>(*FModel, *FFrame);
+  FModel->Edit->Window = FWindows.get();
+  OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateViewportWindow(VPerspective); };
+
+  FProgress = new TMavaProgressBar(this);
+  FCancel = new QPushButton(Tr("Cancel"), this);
+  FCancel->setObjectName("CancelCalculation");
+  FCancel->setProperty("orlavoSourceText", QString("Cancel"));
+  FCancel->setEnabled(false);
+  connect(FCancel, &QPushButton::clicked, this, [this] { FAbortRequested = true; });
+  statusBar()->addWidget(FProgress, 1);
+  statusBar()->addPermanentWidget(FCancel);
+  FModel->ProgressBar = FProgress;
+
+  CreateCommands();
+  CreateMenus();
+  AttachModelEvents();
+
+  ExceptionLogger().OnBugReport = [this] { OnBugReport(); };
+  ExceptionLogger().OnShowReport = [this](const std::string& Report) {
+    if (QGuiApplication::clipboard()) QGuiApplication::clipboard()->setText(QString::fromStdString(Report));
+    QMessageBox Box(QMessageBox::Critical, Tr("Critical program error!"), QString::fromStdString(Report),
+                    QMessageBox::Ok, this);
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
+  };
+  FCommands.OnException = [](const std::exception* E, const std::string& Where) {
+    ExceptionLogger().HandleException(E, Where);
+  };
+  UpdateCaption();
+  UpdateMenu();
+}
+
+TMainForm::~TMainForm() {
+  DetachModelEvents();
+  ExceptionLogger().OnBugReport = nullptr;
+  ExceptionLogger().OnShowReport = nullptr;
+  FModel->Preferences->Shell = nullptr;
+  FModel->ProgressBar = nullptr;
+  FModel->Edit->Window = nullptr;
+  // The viewports of the central area unregister from the model while it still exists.
+  FWindows.reset();
+  delete FCentral;
+  FCentral = nullptr;
+  FModel.reset();
+  ClearFormStorage();
+}
+
+QAction* TMainForm::Action(const std::string& Id) const {
+  const auto It = FActions.find(Id);
+  return It == FActions.end() ? nullptr : It->second;
+}
+
+void TMainForm::CreateCommands() {
+  TTavren& M = *FModel;
+  auto Files = [&M] {
+    TMavaFileCommandInput In;
+    In.HasControlPoints = M.Surface->NumberOfControlPoints() > 0;
+    In.Modified = M.GetFileChanged();
+    In.HasFileName = M.FileNameValid;
+    In.ReadOnly = M.ReadOnly;
+    return FileCommandStates(In);
+  };
+  auto Add = [this](const char* Id, const char* Caption, const char* Menu, const char* Hint, const char* Shortcut,
+                   std::function<void()> Execute) -> TMavaCommand& {
+    TMavaCommand& C = FCommands.Add(Id, Caption, Menu, std::move(Execute));
+    C.Hint = Hint;
+    C.Shortcut = Shortcut;
+    return C;
+  };
+  Add("file.new", "&New", "&File", "Start a new, empty model", "Ctrl+N", [this] { NewModelExecute(); }).InToolBar =
+      true;
+  Add("file.open", "&Open...", "&File", "Open a model file", "Ctrl+O", [&M] { M.Edit->OpenFileDialog(); })
+      .InToolBar = true;
+  TMavaCommand& Save = Add("file.save", "&Save", "&File", "Save the model", "Ctrl+S", [&M] { M.Edit->SaveFile(); });
+  Save.InToolBar = true;
+  Save.State = [Files] { return TMavaCommandState{Files().Save, false, true}; };
+  Add("file.saveas", "Save &as...", "&File", "Save the model under a new name", "Ctrl+Shift+S", [&M] {
+    M.Edit->SaveFileAs();
+  }).State = [Files] { return TMavaCommandState{Files().SaveAs, false, true}; };
+  Add("file.exit", "E&xit", "&File", "Close the program", "Ctrl+Q", [this] { close(); }).SeparatorBefore = true;
+  TMavaCommand& Undo = Add("edit.undo", "&Undo", "&Edit", "Undo the last change", "Ctrl+Z", [&M] { M.Edit->Undo(); });
+  Undo.InToolBar = true;
+  Undo.State = [&M] { return TMavaCommandState{M.UndoPosition > 0, false, true}; };
+  TMavaCommand& Redo =
+      Add("edit.redo", "&Redo", "&Edit", "Redo the change undone last", "Ctrl+Y", [&M] { M.Edit->Redo(); });
+  Redo.InToolBar = true;
+  Redo.State = [&M] { return TMavaCommandState{M.UndoPosition < M.NumberOfUndoObjects(), false, true}; };
+  Add("project.settings", "&Project settings...", "&Project",
+      "Main particulars, conventions and report texts of the project", "", [&M] { EditProjectSettings(M, 0); });
+  Add("project.units", "&Units...", "&Project", "Units of measure of the project", "",
+      [this] { EditUnitsExecute(); });
+  Add("view.backgroundimages", "&Background images...", "&View", "Reference pictures behind the viewports", "",
+      [&M] {
+        if (M.OnDialogExecute) M.OnDialogExecute(&M, dtBackgroundImages, 0);
+      });
+  Add("tools.preferences", "&Preferences...", "&Tools", "Settings of the program", "", [this] {
+    FModel->Preferences->Edit(FOptions.SafeMode);
+    RebuildRecentFileMenu();
+  });
+  Add("window.new3d", "New &3D view", "&Window", "A new viewport window with a perspective view", "",
+      [this] { FWindows->CreateViewportWindow(VPerspective); });
+  Add("window.newprofile", "New &profile view", "&Window", "A new viewport window with a profile view", "",
+      [this] { FWindows->CreateViewportWindow(VLeft); });
+  Add("window.newbodyplan", "New &body plan view", "&Window", "A new viewport window with a body plan view", "",
+      [this] { FWindows->CreateViewportWindow(VFront); });
+  Add("window.newplan", "New p&lan view", "&Window", "A new viewport window with a plan view", "",
+      [this] { FWindows->CreateViewportWindow(VTop); });
+  Add("window.tile", "&Tile", "&Window", "Arrange the viewport windows side by side", "",
+      [this] { FFrame->Tile(true); }).SeparatorBefore = true;
+  Add("window.cascade", "&Cascade", "&Window", "Arrange the viewport windows one over another", "",
+      [this] { FFrame->Cascade(true); });
+  Add("help.about", "&About Orlavo", "&Help", "Version of the program", "", [this] { AboutExecute(); });
+}
+
+void TMainForm::CreateMenus() {
+  FToolBar = addToolBar(Tr("Commands"));
+  FToolBar->setObjectName("CommandToolBar");
+  for (const std::string& MenuName : FCommands.Menus()) {
+    QMenu* Menu = menuBar()->addMenu(Tr(MenuName));
+    Menu->setProperty("orlavoSourceTitle", QString::fromStdString(MenuName));
+    FMenus[MenuName] = Menu;
+  }
+  for (const auto& C : FCommands.Commands()) {
+    auto* A = new QAction(Tr(C->Caption), this);
+    A->setObjectName(QString::fromStdString(C->Id));
+    A->setStatusTip(Tr(C->Hint));
+    A->setToolTip(Tr(C->Hint).toHtmlEscaped());
+    if (!C->Shortcut.empty()) A->setShortcut(QKeySequence(QString::fromStdString(C->Shortcut)));
+    A->setCheckable(C->Checkable);
+    const std::string Id = C->Id;
+    connect(A, &QAction::triggered, this, [this, Id] {
+      FCommands.Execute(Id);
+      RequestUpdateMenu();
+    });
+    FActions[Id] = A;
+    QMenu* Menu = FMenus[C->Menu];
+    if (C->Id == "file.exit") {
+      Menu->addSeparator();
+      FRecentMenu = Menu->addMenu(Tr("Recent &files"));
+      FRecentMenu->setObjectName("RecentFiles");
+    }
+    if (C->SeparatorBefore) Menu->addSeparator();
+    Menu->addAction(A);
+    if (C->InToolBar) FToolBar->addAction(A);
+  }
+  RebuildRecentFileMenu();
+}
+
+void TMainForm::Retranslate() {
+  for (const auto& C : FCommands.Commands()) {
+    QAction* A = Action(C->Id);
+    A->setText(Tr(C->Caption));
+    A->setStatusTip(Tr(C->Hint));
+    A->setToolTip(Tr(C->Hint).toHtmlEscaped());
+  }
+  for (const auto& [Name, Menu] : FMenus) Menu->setTitle(Tr(Name));
+  if (FRecentMenu) FRecentMenu->setTitle(Tr("Recent &files"));
+  FToolBar->setWindowTitle(Tr("Commands"));
+  RebuildRecentFileMenu();
+  for (QWidget* W : QApplication::topLevelWidgets()) RetranslateWidgets(W);
+  UpdateCaption();
+  UpdateGeometryInfo();
+}
+
+void TMainForm::RebuildRecentFileMenu() {
+  if (!FRecentMenu) return;
+  FRecentMenu->clear();
+  const std::vector<std::string>& Files = FModel->Edit->RecentFiles;
+  for (int i = 0; i < (int)Files.size(); ++i) {
+    // The list holds names without their extension.
+    const std::string Name = HasExtension(Files[i], ".ovm") ? Files[i] : Files[i] + ".ovm";
+    std::string Claimant;
+    bool Active = false;
+    const bool Exists = QFileInfo::exists(QString::fromStdString(Name));
+    // Only existing files are asked about: a claim check of a missing file
+    // on an unreachable share would wait for its time-out.
+    if (Exists) FModel->Edit->CheckClaim(Name, Claimant, Active, false);
+    auto* A =
+        FRecentMenu->addAction(QString::fromStdString(RecentFileCaption(i, Files[i], Exists && Active, Claimant)));
+    A->setEnabled(Exists);
+    connect(A, &QAction::triggered, this, [this, Name] {
+      if (FModel->Edit->CheckSaveChanges()) OpenModel(Name);
+      RequestUpdateMenu();
+    });
+  }
+  FRecentMenu->setEnabled(!Files.empty());
+}
+
+void TMainForm::UpdateMenu() {
+  FUpdatePending = false;
+  // Verifying reads the claim file: at most once a second.
+  const qint64 Now = QDateTime::currentMSecsSinceEpoch();
+  if (FLastClaimCheck < 0 || Now - FLastClaimCheck >= 1000) {
+    FLastClaimCheck = Now;
+    FModel->Edit->VerifyClaim();
+  }
+  for (const auto& C : FCommands.Commands()) {
+    QAction* A = Action(C->Id);
+    if (!A) continue;
+    const TMavaCommandState S = FCommands.StateOf(*C);
+    A->setEnabled(S.Enabled && !FCalculating);
+    if (C->Checkable) A->setChecked(S.Checked);
+    A->setVisible(S.Visible);
+  }
+  UpdateCaption();
+}
+
+void TMainForm::RequestUpdateMenu() {
+  if (FUpdatePending) return;
+  FUpdatePending = true;
+  QTimer::singleShot(0, this, [this] {
+    if (FUpdatePending) UpdateMenu();
+  });
+}
+
+void TMainForm::UpdateCaption() {
+  QString Caption = "Orlavo - " + QFileInfo(QString::fromStdString(FModel->GetFilename())).fileName();
+  if (FModel->GetFileChanged()) Caption += " *";
+  if (FModel->ReadOnly) Caption += " [" + Tr("read only") + "]";
+  if (FOptions.SafeMode) Caption += " (" + Tr("Safe mode") + ")";
+  setWindowTitle(Caption);
+}
+
+void TMainForm::UpdateGeometryInfo() {
+  const TMavaSubdivisionSurface& S = *FModel->Surface;
+  FProgress->SetStatusText(FillIn(Translate("%s points, %s edges, %s faces"),
+                                  {std::to_string(S.NumberOfControlPoints()), std::to_string(S.NumberOfControlEdges()),
+                                   std::to_string(S.NumberOfControlFaces())}));
+}
+
+void TMainForm::AttachModelEvents() {
+  TTavren& M = *FModel;
+  M.OnFileChanged = [this](TTavren*) {
+    UpdateCaption();
+    RequestUpdateMenu();
+  };
+  M.OnUpdateUndoData = [this](TTavren*) { RequestUpdateMenu(); };
+  M.OnUpdateRecentFileList = [this](TTavren*) { RebuildRecentFileMenu(); };
+  M.OnUpdateGeometryInfo = [this](TTavren*) { UpdateGeometryInfo(); };
+  M.OnAfterOpenFile = [this](TTavren*) { TavrenAfterOpenFile(); };
+  M.OnAfterUpdateLanguage = [this](TTavren*) { Retranslate(); };
+  M.OnDialogExecute = [this](TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag) {
+    return TavrenDialogExecute(Sender, Kind, Tag);
+  };
+  M.OnProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+}
+
+void TMainForm::DetachModelEvents() {
+  TTavren& M = *FModel;
+  M.OnFileChanged = nullptr;
+  M.OnUpdateUndoData = nullptr;
+  M.OnUpdateRecentFileList = nullptr;
+  M.OnUpdateGeometryInfo = nullptr;
+  M.OnAfterOpenFile = nullptr;
+  M.OnAfterUpdateLanguage = nullptr;
+  M.OnDialogExecute = nullptr;
+  M.OnProcessMessages = nullptr;
+}
+
+void TMainForm::TavrenAfterOpenFile() {
+  if (FModel->NumberOfViewports() == 0 && OnCreateDefaultViewport) OnCreateDefaultViewport(*this);
+  FModel->ZoomExtentsAll(true);
+  // Windows made or resized just now frame the model once laid out.
+  QTimer::singleShot(0, this, [this] { FModel->ZoomExtentsAll(true); });
+  FWindows->UpdateCaptions();
+  UpdateGeometryInfo();
+  RebuildRecentFileMenu();
+  UpdateMenu();
+}
+
+void TMainForm::SetViewportArea(QWidget* Area) {
+  if (FViewportArea) {
+    FCentralLayout->removeWidget(FViewportArea);
+    delete FViewportArea;
+  }
+  FViewportArea = Area;
+  if (Area) FCentralLayout->addWidget(Area, 1);
+}
+
+bool TMainForm::RunCalculation(const std::function<void()>& Work) {
+  FAbortRequested = false;
+  FCalculating = true;
+  FCancel->setEnabled(true);
+  UpdateMenu();
+  FModel->Edit->OnCalculationStep = [this](void*, bool& Abort) {
+    // User input runs here on purpose: it is how Cancel is pressed. Every
+    // command is disabled meanwhile, so nothing else can start.
+    QCoreApplication::processEvents();
+    if (FAbortRequested) Abort = true;
+  };
+  struct TEnd {
+    TMainForm* F;
+    ~TEnd() {
+      F->FModel->Edit->OnCalculationStep = nullptr;
+      F->FCalculating = false;
+      F->FCancel->setEnabled(false);
+      F->FModel->ResetProgress();
+      F->UpdateMenu();
+    }
+  } End{this};
+  Work();
+  return !FAbortRequested;
+}
+
+bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag) {
+  TTavren& M = Sender ? *Sender : *FModel;
+  switch (Kind) {
+    case dtProjectSettings: {
+      TMavaProjectSettingsDialog Dialog(*M.ProjectUnits, this);
+      TMavaProjectSettingsValues Values = ReadProjectSettings(*M.ProjectSettings);
+      if (!Dialog.Execute(Values, Tag)) return false;
+      if (ApplyProjectSettings(*M.ProjectSettings, Values)) M.SetFileChanged(true);
+      return true;
+    }
+    case dtBackgroundImages:
+      MessageDlg(Translate("The background images dialog is not available in this version yet."), mtInformation);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TMainForm::EditUnitsExecute() {
+  TTavren& M = *FModel;
+  TMavaUndoObject* Undo = M.Edit->CreateUndoObject(false, Translate("Units"));
+  TMavaEditUnitsDialog Dialog(this);
+  if (Dialog.Execute(*M.ProjectUnits)) {
+    if (Undo) Undo->Accept();
+    M.SetFileChanged(true);
+    if (M.OnUpdateOutputUnits) M.OnUpdateOutputUnits(&M);
+    M.Redraw();
+  } else if (Undo) {
+    Undo->Delete();
+  }
+}
+
+void TMainForm::NewModelExecute() {
+  TTavren& M = *FModel;
+  if (!M.Edit->CheckSaveChanges()) return;
+  M.Edit->ReleaseClaim();
+  M.Clear();
+  M.ClearUndo();
+  M.SetFilename("");
+  M.FileNameValid = false;
+  M.ReadOnly = false;
+  M.SetFileChanged(false);
+  TavrenAfterOpenFile();
+}
+
+void TMainForm::AboutExecute() {
+  QMessageBox Box(QMessageBox::Information, Tr("About Orlavo"),
+                  "Orlavo " + QString::fromStdString(VersionText()) + "\n" +
+                      Tr("Hull modelling and hydrostatics for naval architects."),
+                  QMessageBox::Ok, this);
+  Box.setTextFormat(Qt::PlainText);
+  Box.exec();
+}
+
+void TMainForm::OnBugReport() {
+  std::string Saved;
+  // Whatever the model's state: the crash file holds the last accepted step.
+  if (FModel) FModel->Preferences->PanicSave(Saved);
+}
+
+bool TMainForm::OpenModel(const std::string& FileName) {
+  if (!QFileInfo::exists(QString::fromStdString(FileName))) {
+    FModel->CloseSplash();
+    MessageDlg(FillIn(Translate("Unable to open file %s"), {FileName}), mtError);
+    return false;
+  }
+  return FModel->Edit->LoadFile(FileName, true, true);
+}
+
+bool TMainForm::FormShow() {
+  if (FShown) return true;
+  FShown = true;
+  TTavren& M = *FModel;
+  if (!FOptions.SafeMode && FOptions.ReadPreferences) {
+    M.Preferences->Load(true);
+    std::string Code = M.Preferences->GetLanguage();
+    std::transform(Code.begin(), Code.end(), Code.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    if (!Code.empty() && Code != "en") {
+      LoadLanguage(Code, M.Preferences->LanguageDirectory(), "Orlavo", M.Preferences->LanguageShowFuzzyEntries);
+      Retranslate();
+    }
+  }
+  RebuildRecentFileMenu();
+  if (FOptions.CheckOpenGL && !FOptions.SafeMode) {
+    const TOpenGLInfo GL = ReadOpenGLInfo();
+    if (!GL.Valid || GL.Major < 3) {
+      M.CloseSplash();
+      MessageDlg(FillIn(Translate("This program needs OpenGL %s or later; this computer offers %s (%s)."),
+                        {"3.0", GL.Valid ? std::to_string(GL.Major) + "." + std::to_string(GL.Minor)
+                                         : Translate("none"),
+                         GL.Renderer}),
+                 mtError);
+      return false;
+    }
+  }
+  bool Opened = false;
+  const TMavaCommandLine& L = FOptions.CommandLine;
+  if (!L.ModelFile.empty()) Opened = OpenModel(L.ModelFile);
+  UpdateGeometryInfo();
+  UpdateCaption();
+  UpdateMenu();
+  const bool Script = L.Kind == TMavaStartKind::Script;
+  // The splash stays on top: it goes before the recovery question can come.
+  M.CloseSplash();
+  const TMavaCrashOffer Offer = OfferCrashRecovery(
+      *M.Preferences, FOptions.SafeMode || Script, [&M, this](const std::string& File) {
+        M.CloseSplash();
+        return M.Edit->LoadFile(File, true, true);
+      });
+  Opened = Opened || Offer == TMavaCrashOffer::Recovered;
+  if (Script) {
+    M.CloseSplash();
+    if (!L.Error.empty())
+      MessageDlg(L.Error, mtError);
+    else
+      MessageDlg(FillIn(Translate("Unable to run %s: scripting is not available in this version."),
+                        {L.ScriptProject}),
+                 mtError);
+    return false;
+  }
+  if (!Opened && !FOptions.SafeMode) {
+    const std::string Last = M.Preferences->LastProject;
+    if (M.Preferences->ReopenLastproject && !Last.empty() && QFileInfo::exists(QString::fromStdString(Last)))
+      Opened = M.Edit->LoadFile(Last, true, true);
+  }
+  if (!Opened && M.NumberOfViewports() == 0 && OnCreateDefaultViewport) OnCreateDefaultViewport(*this);
+  M.CloseSplash();
+  UpdateMenu();
+  return true;
+}
+
+bool TMainForm::FormClose() {
+  if (FCloseAccepted) return true;
+  if (FCalculating) {
+    // The calculation's loop is still on the stack: stop it; the user
+    // closes again once it has ended.
+    FAbortRequested = true;
+    return false;
+  }
+  TTavren& M = *FModel;
+  if (M.GetFileChanged() &&
+      MessageDlg(Translate("The current model has been changed!") + "\n" + Translate("Do you want to quit?"),
+                 mtConfirmation, mbYesNo) != mrYes)
+    return false;
+  FCloseAccepted = true;
+  if (!FOptions.SafeMode) M.Preferences->Save();
+  const bool Shift = ShiftHeld ? ShiftHeld() : (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+  if (!Shift) M.Preferences->DeleteCrashRecoveryFile();
+  DetachModelEvents();
+  return true;
+}
+
+void TMainForm::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (FShown) return;
+  // After the window is on screen: the questions of the start-up need a
+  // parent, and a failed start closes it again.
+  QTimer::singleShot(0, this, [this] {
+    if (!FormShow()) {
+      FCloseAccepted = true;
+      close();
+      QCoreApplication::exit(1);
+    }
+  });
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+  if (FormClose())
+    Event->accept();
+  else
+    Event->ignore();
+}
+
+bool TMainForm::GetMainWindowPlacement(TMavaWindowPlacement& P) const {
+  const QRect R = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+  P.Left = R.left(), P.Top = R.top(), P.Width = R.width(), P.Height = R.height();
+  P.WindowState = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+  const QList<QScreen*> Screens = QGuiApplication::screens();
+  P.Monitor = std::max(0, (int)Screens.indexOf(screen()));
+  return true;
+}
+
+void TMainForm::PlaceMainWindow(const TMavaWindowPlacement& P) {
+  if (P.Width <= 0 || P.Height <= 0) return;
+  std::vector<TMavaRect> Monitors;
+  if (QScreen* Primary = QGuiApplication::primaryScreen()) {
+    const QRect A = Primary->availableGeometry();
+    Monitors.push_back({A.left(), A.top(), A.width(), A.height()});
+  }
+  for (QScreen* S : QGuiApplication::screens()) {
+    if (S == QGuiApplication::primaryScreen()) continue;
+    const QRect A = S->availableGeometry();
+    Monitors.push_back({A.left(), A.top(), A.width(), A.height()});
+  }
+  const TMavaRect R = PlaceOnMonitors({P.Left, P.Top, P.Width, P.Height}, Monitors);
+  setGeometry(R.Left, R.Top, R.Width, R.Height);
+  // A window never comes back minimised.
+  if (P.WindowState == 2) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::LoadLanguage(const std::string& Code, const std::string& Directory, const std::string& Family,
+                             bool ShowFuzzyEntries) {
+  if (FOptions.SafeMode) return;
+  if (!::LoadLanguage(Code, Directory, Family, ShowFuzzyEntries))
+    MessageDlg(FillIn(Translate("Unable to open file %s"), {LanguageFileName(Directory, Family, Code)}), mtError);
+}
+
+bool TMainForm::RunPreferencesDialog(TMavaPreferencesDialogData& Data) {
+  Data.Languages.clear();
+  for (const std::string& Code : AvailableLanguages(FModel->Preferences->LanguageDirectory(), "Orlavo"))
+    Data.Languages.push_back(Code == "en" ? std::string() : Code);
+  TMavaPreferencesDialog Dialog(this);
+  return Dialog.Execute(Data);
+}

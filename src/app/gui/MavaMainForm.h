@@ -1,0 +1,152 @@
+#pragma once
+// TMainForm: the main window. It owns the model (TTavren), presents every
+// command of its command registry as one QAction in the menus and the tool
+// bar, hosts the viewport windows in its central area, drives the status
+// bar (progress bar, status text, Cancel) and answers the model's events and
+// dialog requests. Start-up duties that need the window run in FormShow, at
+// its first show; FormClose runs when it closes.
+//
+// Logic lives in plain classes (app/MavaCommandRegistry, MavaProgressState,
+// MavaFormStorage, MavaLanguageSupport, MavaProjectSettingsEdit); this class
+// wires them to widgets.
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/MavaCommandLine.h"
+#include "app/MavaCommandRegistry.h"
+#include "model/MavaPreferences.h"
+#include "model/TavrenUnit.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QVBoxLayout;
+class TMavaProgressBar;
+class TMavaMDIFrame;
+class TMavaViewportWindows;
+
+// What the OpenGL start-up check found.
+struct TOpenGLInfo {
+  int Major = 0, Minor = 0;
+  std::string Version, Vendor, Renderer;
+  bool Valid = false;
+};
+// Makes a context on an offscreen surface and reads its version.
+TOpenGLInfo ReadOpenGLInfo();
+
+struct TMainFormOptions {
+  TMavaCommandLine CommandLine;
+  bool SafeMode = false;
+  // Whether FormShow checks the OpenGL version (tests without GL turn it off).
+  bool CheckOpenGL = true;
+  // Whether FormShow reads the preferences file (off in safe mode anyway).
+  bool ReadPreferences = true;
+};
+
+class TMainForm : public QMainWindow, public IMavaPreferencesShell {
+public:
+  explicit TMainForm(const TMainFormOptions& Options, QWidget* Parent = nullptr);
+  ~TMainForm() override;
+
+  TTavren& Model() { return *FModel; }
+  TMavaCommandRegistry& Commands() { return FCommands; }
+  QAction* Action(const std::string& Id) const;
+  TMavaProgressBar* ProgressBar() const { return FProgress; }
+  QMenu* RecentFilesMenu() const { return FRecentMenu; }
+  bool SafeMode() const { return FOptions.SafeMode; }
+
+  // The one place that sets every action's enabled, checked and visible
+  // state from the model. Verifies the model's claim first (at most once a
+  // second: on network shares each check is a round trip).
+  void UpdateMenu();
+  // Asks for one UpdateMenu on the next turn of the event loop.
+  void RequestUpdateMenu();
+  void UpdateCaption();
+  void RebuildRecentFileMenu();
+  void Retranslate();
+
+  // The central area: the viewport-window container.
+  QWidget* ViewportArea() const { return FViewportArea; }
+  // The viewport windows of the container.
+  TMavaViewportWindows& Windows() { return *FWindows; }
+  // Called when no viewport window exists after a model was opened or at
+  // start: one 3D viewport window (tests replace it).
+  std::function<void(TMainForm&)> OnCreateDefaultViewport;
+
+  // Runs Work as a long calculation: Cancel is enabled while it runs and
+  // sets the abort flag TMavaEdit::OnCalculationStep reports. True when the
+  // calculation was not aborted.
+  bool RunCalculation(const std::function<void()>& Work);
+  bool AbortRequested() const { return FAbortRequested; }
+
+  // The model's dialog requests.
+  bool TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag);
+  // The exception logger's callback: the panic save.
+  void OnBugReport();
+
+  // Start-up at the first show; returns false when the program must end
+  // (OpenGL too old, a script run finished). Called by showEvent once;
+  // public for tests that drive it without showing.
+  bool FormShow();
+  bool FormShown() const { return FShown; }
+  // Whether the window may close (asks when the model is modified); runs
+  // the close duties when it may.
+  bool FormClose();
+
+  // IMavaPreferencesShell
+  bool GetMainWindowPlacement(TMavaWindowPlacement& Placement) const override;
+  void PlaceMainWindow(const TMavaWindowPlacement& Placement) override;
+  void LoadLanguage(const std::string& Code, const std::string& Directory, const std::string& Family,
+                    bool ShowFuzzyEntries) override;
+  bool RunPreferencesDialog(TMavaPreferencesDialogData& Data) override;
+
+  // Opens FileName as the command line does (claim, stored windows); a
+  // missing file gives "Unable to open file %s". True when it opened.
+  bool OpenModel(const std::string& FileName);
+
+  // For tests: the Shift state FormClose sees (null: the real keyboard).
+  std::function<bool()> ShiftHeld;
+
+protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  void SetViewportArea(QWidget* Area);
+  void CreateCommands();
+  void CreateMenus();
+  void AttachModelEvents();
+  void DetachModelEvents();
+  void TavrenAfterOpenFile();
+  void UpdateGeometryInfo();
+  void NewModelExecute();
+  void EditUnitsExecute();
+  void AboutExecute();
+
+  TMainFormOptions FOptions;
+  std::unique_ptr<TTavren> FModel;
+  TMavaCommandRegistry FCommands;
+  std::map<std::string, QAction*> FActions;
+  std::map<std::string, QMenu*> FMenus;
+  QMenu* FRecentMenu = nullptr;
+  QToolBar* FToolBar = nullptr;
+  QWidget* FCentral = nullptr;
+  QVBoxLayout* FCentralLayout = nullptr;
+  QWidget* FViewportArea = nullptr;
+  TMavaMDIFrame* FFrame = nullptr;
+  std::unique_ptr<TMavaViewportWindows> FWindows;
+  TMavaProgressBar* FProgress = nullptr;
+  QPushButton* FCancel = nullptr;
+  bool FShown = false;
+  bool FClosing = false;
+  bool FCloseAccepted = false;
+  bool FUpdatePending = false;
+  bool FAbortRequested = false;
+  bool FCalculating = false;
+  qint64 FLastClaimCheck = -1;
+};

@@ -1,0 +1,91 @@
+#include "app/gui/MavaShellWidgets.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "foundation/MavaBaseUnitText.h"
+#include "model/MavaProjectUnits.h"
+#include "platform/Translate.h"
+
+namespace {
+const char* const SourceProperty = "orlavoSourceText";
+const char* const TitleProperty = "orlavoSourceTitle";
+}  // namespace
+
+QString Tr(const char* Text) { return QString::fromStdString(Translate(Text)); }
+QString Tr(const std::string& Text) { return QString::fromStdString(Translate(Text)); }
+
+QLabel* TrLabel(const char* Text, QWidget* Parent) {
+  auto* L = new QLabel(Tr(Text), Parent);
+  L->setTextFormat(Qt::PlainText);
+  L->setProperty(SourceProperty, QString::fromUtf8(Text));
+  return L;
+}
+
+QCheckBox* TrCheckBox(const char* Text, QWidget* Parent) {
+  auto* C = new QCheckBox(Tr(Text), Parent);
+  C->setProperty(SourceProperty, QString::fromUtf8(Text));
+  return C;
+}
+
+QGroupBox* TrGroupBox(const char* Text, QWidget* Parent) {
+  auto* G = new QGroupBox(Tr(Text), Parent);
+  G->setProperty(SourceProperty, QString::fromUtf8(Text));
+  return G;
+}
+
+void SetTrWindowTitle(QWidget* Window, const char* Text) {
+  Window->setWindowTitle(Tr(Text));
+  Window->setProperty(TitleProperty, QString::fromUtf8(Text));
+}
+
+void RetranslateWidgets(QWidget* Root) {
+  if (!Root) return;
+  QList<QWidget*> All = Root->findChildren<QWidget*>();
+  All.prepend(Root);
+  for (QWidget* W : All) {
+    const QVariant Title = W->property(TitleProperty);
+    if (Title.isValid()) W->setWindowTitle(Tr(Title.toString().toStdString()));
+    const QVariant Source = W->property(SourceProperty);
+    if (!Source.isValid()) continue;
+    const QString Text = Tr(Source.toString().toStdString());
+    if (auto* L = qobject_cast<QLabel*>(W))
+      L->setText(Text);
+    else if (auto* B = qobject_cast<QAbstractButton*>(W))
+      B->setText(Text);
+    else if (auto* G = qobject_cast<QGroupBox*>(W))
+      G->setTitle(Text);
+  }
+  // Tab captions: the pages carry their untranslated title.
+  for (QTabWidget* Tabs : Root->findChildren<QTabWidget*>())
+    for (int i = 0; i < Tabs->count(); ++i) {
+      const QVariant T = Tabs->widget(i)->property(TitleProperty);
+      if (T.isValid()) Tabs->setTabText(i, Tr(T.toString().toStdString()));
+    }
+}
+
+TMavaNumberField::TMavaNumberField(const TMavaProjectUnitParameter* Parameter, double Stored, QWidget* Parent,
+                                   int PlainDecimals)
+    : QLineEdit(Parent), FParameter(Parameter) {
+  const std::string Text = Parameter ? Parameter->FormatValue(Stored) : FloatToTrimmedText(Stored, PlainDecimals);
+  setText(QString::fromStdString(Text));
+}
+
+bool TMavaNumberField::Value(double& Stored) const {
+  const std::string T = text().trimmed().toStdString();
+  if (FParameter) {
+    double V = 0;
+    if (!FParameter->TextToStored(T, V)) return false;
+    Stored = V;
+    return true;
+  }
+  std::string Dot = T;
+  for (char& c : Dot)
+    if (c == ',') c = '.';
+  bool Ok = false;
+  const double V = QString::fromStdString(Dot).toDouble(&Ok);
+  if (Ok) Stored = V;
+  return Ok;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The viewport windows of the main window: children of the viewport-window
+// container (TMavaMDIFrame), each showing the model in one OpenGL viewport.
+// This class makes and closes them, lists them in the model's redraw list
+// and writes and reads their layout record in the model file
+// (IMavaEditWindow): the count, then one record per window, the windows at
+// container positions 1 .. N-1 first and the active one last.
+#include <memory>
+#include <vector>
+
+#include "model/MavaEdit.h"
+#include "model/TavrenUnit.h"
+
+class TMavaMDIFrame;
+class TMavaMDIChild;
+class TMavaOpenGLViewport;
+
+class TMavaViewportWindows final : public IMavaEditWindow {
+public:
+  TMavaViewportWindows(TTavren& Model, TMavaMDIFrame& Frame);
+  ~TMavaViewportWindows() override;
+  TMavaViewportWindows(const TMavaViewportWindows&) = delete;
+  TMavaViewportWindows& operator=(const TMavaViewportWindows&) = delete;
+
+  // A new window in front showing View.
+  TMavaOpenGLViewport* CreateViewportWindow(TMavaView View = VPerspective);
+  int Count() const;
+  // In container order (0: the active window); nil out of range.
+  TMavaOpenGLViewport* Viewport(int Index) const;
+  // Every window titled after its view.
+  void UpdateCaptions();
+
+  void SaveWindowLayout(TMavaFileBuffer& Buffer) override;
+  bool LoadWindowLayout(TMavaFileBuffer& Buffer) override;
+
+  struct TWindow;
+
+private:
+  TWindow* WindowOf(const TMavaMDIChild* Child) const;
+  void Forget(TMavaMDIChild* Child);
+
+  TTavren& FModel;
+  TMavaMDIFrame& FFrame;
+  std::vector<std::unique_ptr<TWindow>> FWindows;
+};

@@ -1,0 +1,144 @@
+// A whole session on a real X server: start, open an example through the
+// command registry, see the hull, change it, undo, save as, close, start
+// again with the file on the command line, and save again: the bytes must
+// be the same.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include "app/gui/MavaApplication.h"
+#include "app/gui/MavaMainForm.h"
+#include "app/gui/MavaViewportWindows.h"
+#include <QAction>
+#include "model/MavaEdit.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
+#include "viewports/gui/MavaOpenGLSetup.h"
+
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
+}
+
+namespace {
+
+class TApp : public testing::Environment {
+public:
+  void SetUp() override {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    SetupOpenGLDefaults();
+    static int argc = 1;
+    static char name[] = "test_session_gl";
+    static char* argv[] = {name, nullptr};
+    new TMavaApplication(argc, argv);
+  }
+};
+const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+
+// Runs the event loop until Done or the time is up.
+bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000) {
+  QElapsedTimer T;
+  T.start();
+  while (!Done() && T.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return Done();
+}
+
+// Pixels of the frame that differ from its corner (the background).
+int ModelPixels(const QImage& Frame) {
+  const QRgb Background = Frame.pixel(2, Frame.height() - 3);
+  int Count = 0;
+  for (int y = 0; y < Frame.height(); y += 2)
+    for (int x = 0; x < Frame.width(); x += 2)
+      if (Frame.pixel(x, y) != Background) ++Count;
+  return Count;
+}
+
+std::string Bytes(const std::string& File) {
+  QFile F(QString::fromStdString(File));
+  EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << File;
+  return F.readAll().toStdString();
+}
+
+TEST(Session, OpenEditUndoSaveReopenReadsBackTheSameBytes) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const QString Example = Dir.filePath("wigley_hull.ovm");
+  ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/wigley_hull.ovm", Example));
+  const std::string Saved = Dir.filePath("session.ovm").toStdString();
+  const std::string Again = Dir.filePath("again.ovm").toStdString();
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  {
+    TMainFormOptions O;
+    TMainForm F(O);
+    F.resize(1000, 700);
+    F.show();
+    ASSERT_TRUE(WaitFor([&] { return F.FormShown(); }));
+    ASSERT_EQ(F.Windows().Count(), 1);  // one 3D viewport window at start
+
+    Files.Accept(Example.toStdString());
+    ASSERT_TRUE(F.Commands().Execute("file.open"));
+    TTavren& M = F.Model();
+    ASSERT_GT(M.Surface->NumberOfControlPoints(), 0);
+    TMavaOpenGLViewport* V = F.Windows().Viewport(0);
+    ASSERT_NE(V, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return V->isVisible() && V->width() > 100; }));
+    const QImage Frame = V->grabFramebuffer();
+    EXPECT_GT(ModelPixels(Frame), Frame.width() * Frame.height() / 4 / 50) << "no hull in the 3D view";
+
+    // The control point at midship on the waterline.
+    TMavaSubdivisionControlPoint* Target = nullptr;
+    for (int i = 0; i < M.Surface->NumberOfControlPoints(); ++i) {
+      const T3DCoordinate C = M.Surface->GetControlPoint(i)->GetCoordinate();
+      if (std::abs(C.X - 20) < 1e-9 && std::abs(C.Z - 2.5) < 1e-9) Target = M.Surface->GetControlPoint(i);
+    }
+    ASSERT_NE(Target, nullptr);
+    const T3DCoordinate Before = Target->GetCoordinate();
+    // An edit as a command makes it: snapshot, change, modified.
+    M.Edit->CreateUndoObject(true, "move");
+    Target->SetCoordinate({Before.X, Before.Y + 0.5, Before.Z});
+    M.SetFileChanged(true);
+    M.Rebuild();
+    M.Redraw();
+    F.UpdateMenu();
+    ASSERT_TRUE(F.Action("edit.undo")->isEnabled());
+    ASSERT_TRUE(F.Commands().Execute("edit.undo"));
+    bool Restored = false;
+    for (int i = 0; i < M.Surface->NumberOfControlPoints(); ++i) {
+      const T3DCoordinate C = M.Surface->GetControlPoint(i)->GetCoordinate();
+      Restored = Restored || (C.X == Before.X && C.Y == Before.Y && C.Z == Before.Z);
+    }
+    EXPECT_TRUE(Restored);
+
+    Files.Accept(Saved);
+    ASSERT_TRUE(F.Commands().Execute("file.saveas"));
+    EXPECT_FALSE(M.GetFileChanged());
+    EXPECT_TRUE(F.close());
+  }
+  {
+    TMainFormOptions O;
+    O.CommandLine.ModelFile = Saved;
+    TMainForm G(O);
+    G.resize(1000, 700);
+    G.show();
+    ASSERT_TRUE(WaitFor([&] { return G.FormShown(); }));
+    EXPECT_EQ(G.Model().GetFilename(), Saved);
+    EXPECT_EQ(G.Windows().Count(), 1);
+    Files.Accept(Again);
+    ASSERT_TRUE(G.Commands().Execute("file.saveas"));
+    EXPECT_TRUE(Bytes(Saved) == Bytes(Again)) << "the model did not read back to the same bytes";
+    EXPECT_TRUE(G.close());
+  }
+  for (const auto& Message : Dialogs.Messages()) ADD_FAILURE() << "unexpected message: " << Message.Text;
+}
+
+}  // namespace

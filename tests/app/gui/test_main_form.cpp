@@ -1,0 +1,411 @@
+// The main window headless (offscreen): commands and their enabling rules,
+// the status bar, Cancel, closing, the claim of a second instance, crash
+// recovery after a killed process, language changes and the dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/MavaExceptionLogger.h"
+#include "app/MavaLanguageSupport.h"
+#include "app/gui/MavaApplication.h"
+#include "app/gui/MavaEditProjectUnitsDlg.h"
+#include "app/gui/MavaMainForm.h"
+#include "app/gui/MavaProgressBar.h"
+#include "app/gui/MavaProjectSettingsDlg.h"
+#include "app/gui/MavaShellWidgets.h"
+#include "model/MavaEdit.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUndo.h"
+#include "support/HullFixtures.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+class TApp : public testing::Environment {
+public:
+  void SetUp() override {
+    if (QCoreApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "test_app_gui";
+    static char* argv[] = {name, nullptr};
+    new TMavaApplication(argc, argv);
+  }
+};
+const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+
+TMainFormOptions Headless() {
+  TMainFormOptions O;
+  O.CheckOpenGL = false;
+  return O;
+}
+
+// A saved model with a small net, claimed by nobody.
+std::string SaveSmallModel(const QTemporaryDir& Dir, const char* Name = "hull.ovm") {
+  auto M = TTavren::Create();
+  AddQuadGrid(*M->Surface, 3, 2, 1.0);
+  const std::string File = Dir.filePath(Name).toStdString();
+  TFileDialogRecorder Files;
+  Files.Accept(File);
+  EXPECT_TRUE(M->Edit->SaveFileAs());
+  return File;
+}
+
+TEST(MainForm, EveryCommandIsOneActionInItsMenu) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  for (const auto& C : F.Commands().Commands()) {
+    SCOPED_TRACE(C->Id);
+    QAction* A = F.Action(C->Id);
+    ASSERT_NE(A, nullptr);
+    int InMenus = 0;
+    for (QAction* MenuAction : F.menuBar()->actions())
+      if (MenuAction->menu()) InMenus += MenuAction->menu()->actions().count(A);
+    EXPECT_EQ(InMenus, 1);
+  }
+}
+
+TEST(MainForm, SaveFollowsTheModelAndTheClaim) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TMainForm F(Headless());
+  QAction* Save = F.Action("file.save");
+  QAction* SaveAs = F.Action("file.saveas");
+  F.UpdateMenu();
+  EXPECT_FALSE(Save->isEnabled());
+  EXPECT_FALSE(SaveAs->isEnabled());
+  EXPECT_FALSE(F.Action("edit.undo")->isEnabled());
+  // An edit as commands make it: snapshot, change, modified.
+  F.Model().Edit->CreateUndoObject(true, "grid");
+  AddQuadGrid(*F.Model().Surface, 2, 2, 1.0);
+  F.Model().SetFileChanged(true);
+  F.UpdateMenu();
+  EXPECT_TRUE(Save->isEnabled());
+  EXPECT_TRUE(SaveAs->isEnabled());
+  EXPECT_TRUE(F.Action("edit.undo")->isEnabled());
+  EXPECT_TRUE(F.windowTitle().endsWith("*"));
+  F.Model().ReadOnly = true;
+  F.UpdateMenu();
+  EXPECT_FALSE(Save->isEnabled());
+  EXPECT_TRUE(SaveAs->isEnabled());
+}
+
+TEST(MainForm, SecondInstanceOpensAClaimedModelReadOnlyAndNamesTheClaimant) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string File = SaveSmallModel(Dir);
+  // The first instance: a model that holds the file's claim.
+  auto First = TTavren::Create();
+  {
+    TDialogRecorder Quiet;
+    ASSERT_TRUE(First->Edit->LoadFile(File, true, true));
+  }
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(File).replace(".ovm", ".lck")));
+  TDialogRecorder Dialogs;
+  Dialogs->ChoiceAnswers = {0};  // "Open read only"
+  TMainForm F(Headless());
+  ASSERT_TRUE(F.OpenModel(File));
+  EXPECT_TRUE(F.Model().ReadOnly);
+  ASSERT_EQ(Dialogs.Messages().size(), 1u);
+  std::string Claimant;
+  bool Active = false;
+  ASSERT_TRUE(F.Model().Edit->CheckClaim(File, Claimant, Active, false));
+  EXPECT_TRUE(Active);
+  ASSERT_FALSE(Claimant.empty());
+  EXPECT_NE(Dialogs.Messages()[0].Text.find(Claimant), std::string::npos) << Dialogs.Messages()[0].Text;
+  F.UpdateMenu();
+  EXPECT_FALSE(F.Action("file.save")->isEnabled());
+  EXPECT_TRUE(F.Action("file.saveas")->isEnabled());
+  EXPECT_TRUE(F.windowTitle().contains("read only"));
+  // The recent-file menu marks the claimed file.
+  ASSERT_EQ(F.Model().Edit->RecentFiles.size(), 1u);
+  F.RebuildRecentFileMenu();
+  ASSERT_EQ(F.RecentFilesMenu()->actions().size(), 1);
+  EXPECT_TRUE(F.RecentFilesMenu()->actions()[0]->text().contains("(in use by"));
+  // Once the first instance lets go, the mark goes too.
+  First.reset();
+  F.RebuildRecentFileMenu();
+  EXPECT_FALSE(F.RecentFilesMenu()->actions()[0]->text().contains("(in use by"));
+}
+
+TEST(MainForm, CommandLineModelThatIsMissingIsReported) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TMainFormOptions O = Headless();
+  O.CommandLine.ModelFile = "/nonexistent/where.ovm";
+  int DefaultViewports = 0;
+  TMainForm F(O);
+  F.OnCreateDefaultViewport = [&](TMainForm&) { ++DefaultViewports; };
+  ASSERT_TRUE(F.FormShow());
+  ASSERT_GE(Dialogs.Messages().size(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Text, "Unable to open file /nonexistent/where.ovm");
+  // Nothing opened: one 3D viewport window on the empty model.
+  EXPECT_EQ(DefaultViewports, 1);
+}
+
+TEST(MainForm, CommandLineOpensTheModelWithItsClaim) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string File = SaveSmallModel(Dir);
+  TDialogRecorder Dialogs;
+  TMainFormOptions O = Headless();
+  O.CommandLine.ModelFile = File;
+  TMainForm F(O);
+  ASSERT_TRUE(F.FormShow());
+  EXPECT_EQ(F.Model().GetFilename(), File);
+  EXPECT_EQ(F.Model().Surface->NumberOfControlFaces(), 6);
+  EXPECT_TRUE(F.Model().Edit->Claims.HasClaim());
+  EXPECT_FALSE(F.Model().ReadOnly);
+  EXPECT_TRUE(Dialogs.Messages().empty());
+  // The next start lists it among the recent files (kept in the preferences).
+  ASSERT_TRUE(F.FormClose());
+  TMainForm Next(Headless());
+  ASSERT_TRUE(Next.FormShow());
+  ASSERT_EQ(Next.RecentFilesMenu()->actions().size(), 1);
+  EXPECT_TRUE(Next.RecentFilesMenu()->actions()[0]->isEnabled());
+  EXPECT_TRUE(Next.RecentFilesMenu()->actions()[0]->text().contains("hull"));
+}
+
+TEST(MainForm, CrashRecoveryAfterAKilledProcessRestoresTheEdit) {
+  TTempXdgHome Home;
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    // The crashing instance: an accepted edit writes its crash file, then
+    // the process dies without any chance to clean up.
+    auto M = TTavren::Create();
+    M->Edit->CreateUndoObject(true, "before");
+    AddQuadGrid(*M->Surface, 4, 1, 0.5);
+    M->SetFileChanged(true);
+    M->Edit->CreateUndoObject(true, "grid");
+    ::kill(::getpid(), SIGKILL);
+    _exit(3);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFSIGNALED(Status));
+  ASSERT_EQ(WTERMSIG(Status), SIGKILL);
+
+  TDialogRecorder Dialogs;
+  Dialogs->Answers = {mrYes};
+  TMainForm F(Headless());
+  ASSERT_TRUE(F.FormShow());
+  ASSERT_EQ(Dialogs.Messages().size(), 1u);
+  EXPECT_NE(Dialogs.Messages()[0].Text.find("Do you want to try to attempt to recover"), std::string::npos);
+  EXPECT_EQ(F.Model().Surface->NumberOfControlFaces(), 4);
+  EXPECT_TRUE(F.Model().GetFileChanged());
+  // Taken over: the next start has nothing to offer.
+  TDialogRecorder Again;
+  TMainForm Second(Headless());
+  ASSERT_TRUE(Second.FormShow());
+  EXPECT_TRUE(Again.Messages().empty());
+}
+
+TEST(MainForm, ClosingAModifiedModelAsksAndKeepsTheCrashFileOnlyWithShift) {
+  for (const bool Shift : {false, true}) {
+    SCOPED_TRACE(Shift ? "Shift held" : "no Shift");
+    TTempXdgHome Home;
+    TDialogRecorder Dialogs;
+    TMainForm F(Headless());
+    F.ShiftHeld = [Shift] { return Shift; };
+    F.Model().Edit->CreateUndoObject(true, "x");
+    F.Model().SetFileChanged(true);
+    const std::string Crash = F.Model().Preferences->AutoBackupName();
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(Crash)));
+    Dialogs->Answers = {mrNo, mrYes};
+    EXPECT_FALSE(F.FormClose());
+    EXPECT_TRUE(F.FormClose());
+    EXPECT_EQ(Dialogs.Messages()[0].Text, "The current model has been changed!\nDo you want to quit?");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(F.Model().Preferences->Filename())));
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Crash)), Shift);
+  }
+}
+
+TEST(MainForm, SafeModeNeitherReadsNorSavesThePreferences) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TMainFormOptions O = Headless();
+  O.SafeMode = true;
+  TMainForm F(O);
+  ASSERT_TRUE(F.FormShow());
+  ASSERT_TRUE(F.FormClose());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(F.Model().Preferences->Filename())));
+  EXPECT_TRUE(F.windowTitle().contains("Safe mode"));
+}
+
+TEST(MainForm, ProgressIsShownThroughTheModelAndCancelAborts) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  TTavren& M = F.Model();
+  M.SetStatusText("Ready");
+  M.InitProgress(100000, 0, "Calculating");
+  EXPECT_EQ(F.ProgressBar()->State().Max(), 100000);
+  const int Before = F.ProgressBar()->Repaints();
+  for (int i = 0; i < 100000; ++i) M.StepProgress(1);
+  EXPECT_EQ(F.ProgressBar()->State().Position(), 100000);
+  EXPECT_EQ(F.ProgressBar()->State().ShownText(), "Calculating");
+  // Tens of thousands of steps, a handful of repaints.
+  EXPECT_LT(F.ProgressBar()->Repaints() - Before, 200);
+  M.ResetProgress();
+  EXPECT_EQ(F.ProgressBar()->State().ShownText(), "Ready");
+
+  auto* Cancel = F.findChild<QPushButton*>("CancelCalculation");
+  ASSERT_NE(Cancel, nullptr);
+  EXPECT_FALSE(Cancel->isEnabled());
+  int Steps = 0;
+  const bool Completed = F.RunCalculation([&] {
+    EXPECT_TRUE(Cancel->isEnabled());
+    EXPECT_FALSE(F.Action("file.open")->isEnabled());
+    for (; Steps < 1000; ++Steps) {
+      if (Steps == 10) Cancel->click();
+      if (M.Edit->CalculationStep()) break;
+    }
+  });
+  EXPECT_FALSE(Completed);
+  EXPECT_EQ(Steps, 10);
+  EXPECT_FALSE(Cancel->isEnabled());
+  EXPECT_TRUE(F.Action("file.open")->isEnabled());
+  EXPECT_FALSE(M.Edit->OnCalculationStep);
+}
+
+TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  {
+    QFile Po(Dir.filePath("Orlavo.de.po"));
+    ASSERT_TRUE(Po.open(QIODevice::WriteOnly));
+    Po.write("msgid \"&File\"\nmsgstr \"&Datei\"\n\nmsgid \"&Save\"\nmsgstr \"&Speichern\"\n\n"
+             "msgid \"Units\"\nmsgstr \"Einheiten\"\n");
+  }
+  TMainForm F(Headless());
+  TMavaEditUnitsDialog Open(&F);  // an open window re-translates too
+  Open.show();
+  F.LoadLanguage("de", Dir.path().toStdString() + "/", "Orlavo", false);
+  F.Retranslate();
+  EXPECT_EQ(F.Action("file.save")->text(), "&Speichern");
+  EXPECT_EQ(F.menuBar()->actions()[0]->text(), "&Datei");
+  EXPECT_EQ(Open.windowTitle(), "Einheiten");
+  F.LoadLanguage("en", "", "Orlavo", false);
+  F.Retranslate();
+  EXPECT_EQ(F.Action("file.save")->text(), "&Save");
+  EXPECT_EQ(Open.windowTitle(), "Units");
+}
+
+TEST(MainForm, ExceptionsFromEventHandlersReachTheLogger) {
+  ASSERT_NE(dynamic_cast<TMavaApplication*>(QCoreApplication::instance()), nullptr);
+  QTemporaryDir Dir;
+  TMavaExceptionLogger& L = ExceptionLogger();
+  L.SetLogFolder(Dir.path().toStdString());
+  std::string Shown;
+  L.OnShowReport = [&](const std::string& R) { Shown = R; };
+  struct TThrower : QObject {
+    bool event(QEvent*) override { throw std::runtime_error("thrown in a handler"); }
+  } Thrower;
+  QEvent E(QEvent::User);
+  EXPECT_TRUE(QCoreApplication::sendEvent(&Thrower, &E));
+  EXPECT_NE(Shown.find("thrown in a handler"), std::string::npos);
+  L.OnShowReport = nullptr;
+  L.SetLogFolder("");
+}
+
+TEST(ShellDialogs, ProjectSettingsAreTypedInProjectUnits) {
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  // Lengths shown in millimetres; the model keeps metres.
+  TMavaProjectUnitParameter* Length = M->ProjectUnits->Dimensions();
+  const std::vector<std::string> Names = Length->GetUnitNames();
+  int Mm = -1;
+  for (int i = 0; i < (int)Names.size(); ++i)
+    if (Names[i].find("illimet") != std::string::npos) Mm = i;
+  ASSERT_GE(Mm, 0);
+  Length->SetUnit((std::uint8_t)Mm);
+  TMavaProjectSettingsDialog D(*M->ProjectUnits);
+  TMavaProjectSettingsValues V = ReadProjectSettings(*M->ProjectSettings);
+  D.Fill(V);
+  auto* Field = D.findChild<QLineEdit*>("Length");
+  ASSERT_NE(Field, nullptr);
+  EXPECT_EQ(Field->text().toDouble(), 1000.0);  // the default 1 m
+  Field->setText("12500,5");
+  ASSERT_TRUE(D.Read(V));
+  EXPECT_NEAR(V.Length, 12.5005, 1e-12);
+  Field->setText("ten");
+  TDialogRecorder Dialogs;
+  EXPECT_FALSE(D.Read(V));
+  ASSERT_EQ(Dialogs.Messages().size(), 1u);
+  EXPECT_NEAR(V.Length, 12.5005, 1e-12);
+}
+
+TEST(ShellDialogs, UnitsDialogSwitchesSystemsAndReportsOnlyChanges) {
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  TMavaEditUnitsDialog D;
+  D.Prepare(*M->ProjectUnits);
+  EXPECT_EQ((int)D.Rows().size(), (int)M->ProjectUnits->RecordOrder().size());
+  EXPECT_FALSE(D.TakeResult(*M->ProjectUnits));
+  D.ChooseUnitSystem(2);
+  EXPECT_TRUE(D.TakeResult(*M->ProjectUnits));
+  EXPECT_EQ(M->ProjectUnits->Dimensions()->GetUnitSystemOfUnit(), 2);
+  EXPECT_NEAR(M->ProjectUnits->Dimensions()->ToDisplay(0.304801), 1.0, 1e-12);
+}
+
+}  // namespace
+
+#include <QAction>
+#include <QDialog>
+
+#include "app/MavaFormStorage.h"
+#include "app/gui/MavaFormStorageGui.h"
+
+namespace {
+
+TEST(FormLayouts, AWindowGetsBackItsBoundsAndTheStateOfItsParts) {
+  ClearFormStorage();
+  auto Make = [](QDialog& D, QAction& A, QObject& Part) {
+    D.setObjectName("BackgroundImagesDialog");
+    A.setObjectName("ShowImages");
+    A.setCheckable(true);
+    Part.setObjectName("Viewport");
+  };
+  {
+    QDialog D;
+    QAction A(&D);
+    QObject Part;
+    Make(D, A, Part);
+    EXPECT_FALSE(RestoreFormLayout(&D, {&A, &Part}));
+    D.setGeometry(40, 50, 300, 200);
+    A.setChecked(true);
+    Part.setProperty("layoutState", "top view");
+    StoreFormLayout(&D, {&A, &Part});
+  }
+  QDialog D;
+  QAction A(&D);
+  QObject Part;
+  Make(D, A, Part);
+  ASSERT_TRUE(RestoreFormLayout(&D, {&A, &Part}));
+  EXPECT_EQ(D.geometry().size(), QSize(300, 200));
+  EXPECT_TRUE(A.isChecked());
+  EXPECT_EQ(Part.property("layoutState").toString(), "top view");
+  ClearFormStorage();
+  EXPECT_FALSE(RestoreFormLayout(&D, {&A, &Part}));
+}
+
+}  // namespace

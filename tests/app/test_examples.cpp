@@ -1,0 +1,109 @@
+// The example models against closed-form sections: the box barge is the
+// box itself; the Wigley hull approximates its parabolic formula; every
+// shipped file is what the builders make now.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "app/MavaExampleModels.h"
+#include "app/MavaProjectSettingsEdit.h"
+#include "model/MavaEdit.h"
+#include "model/MavaIntersection.h"
+#include "model/TavrenUnit.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+double SectionArea(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane, double Draft) {
+  auto I = std::make_unique<TMavaIntersection>(&M);
+  I->IntersectionType = Kind;
+  I->SetPlane(Plane);
+  TMavaIntersection* P = I.get();
+  (Kind == FiStation ? M.Stations : M.Waterlines).push_back(std::move(I));
+  double Area = 0, Moments[2];
+  T3DCoordinate Centroid{};
+  P->CalculateAreaProperties({0, 0, 1, -Draft}, Area, Centroid, Moments);
+  return Area;
+}
+
+TEST(Examples, BoxBargeIsTheBoxItself) {
+  auto M = TTavren::Create();
+  BuildBoxBarge(*M);
+  // 30 x 8 m at a 2 m draft.
+  EXPECT_NEAR(SectionArea(*M, FiStation, {1, 0, 0, -15}, 2.0), 8.0 * 2.0, 1e-6);
+  EXPECT_NEAR(SectionArea(*M, FiStation, {1, 0, 0, -4}, 2.0), 8.0 * 2.0, 1e-6);
+  EXPECT_NEAR(SectionArea(*M, FiWaterline, {0, 0, 1, -2}, 2.0), 30.0 * 8.0, 1e-6);
+  EXPECT_TRUE(M->ProjectSettings->MainParticularsSet);
+  EXPECT_DOUBLE_EQ(M->ProjectSettings->LengthBetweenPerpendiculars(), 30.0);
+}
+
+TEST(Examples, WigleyHullFollowsItsFormula) {
+  auto M = TTavren::Create();
+  BuildWigleyHull(*M);
+  // y = B/2 (1 - 4 xi^2)(1 - zeta^2), L 40, B 4, T 2.5: the midship section
+  // below the waterline is 2/3 B T, the waterplane 2/3 L B. The limit surface
+  // lies inside its control net, whose points are on the formula: about 2 % less.
+  const double Midship = SectionArea(*M, FiStation, {1, 0, 0, -20}, 2.5);
+  const double Waterplane = SectionArea(*M, FiWaterline, {0, 0, 1, -2.5}, 2.5);
+  EXPECT_NEAR(Midship, 2.0 / 3.0 * 4.0 * 2.5, 0.03 * 2.0 / 3.0 * 4.0 * 2.5);
+  EXPECT_NEAR(Waterplane, 2.0 / 3.0 * 40.0 * 4.0, 0.03 * 2.0 / 3.0 * 40.0 * 4.0);
+  EXPECT_DOUBLE_EQ(WigleyHalfBreadth(20, 2.5), 2.0);
+  EXPECT_DOUBLE_EQ(WigleyHalfBreadth(0, 1.0), 0.0);
+  EXPECT_DOUBLE_EQ(WigleyHalfBreadth(20, 0), 0.0);
+}
+
+TEST(Examples, WorkboatHasACreasedChineAndAClosedTransom) {
+  auto M = TTavren::Create();
+  BuildHardChineWorkboat(*M);
+  int Creases = 0;
+  for (int i = 0; i < M->Surface->NumberOfControlEdges(); ++i) Creases += M->Surface->GetControlEdge(i)->Crease;
+  // Five chine segments, the transom's four edges, the stem's edges.
+  EXPECT_GE(Creases, 9);
+  // Bottom wider at midship than near the bow, so the section shrinks forward.
+  EXPECT_GT(SectionArea(*M, FiStation, {1, 0, 0, -5}, 0.7), SectionArea(*M, FiStation, {1, 0, 0, -10}, 0.7));
+}
+
+// The files carry save dates, so they are compared by what they hold: the
+// control net point by point, the creases and the project settings.
+TEST(Examples, ShippedFilesAreWhatTheBuildersMake) {
+  TTempXdgHome Home;
+  const std::pair<const char*, std::function<void(TTavren&)>> Examples[] = {
+      {"box_barge.ovm", BuildBoxBarge},
+      {"wigley_hull.ovm", BuildWigleyHull},
+      {"hard_chine_workboat.ovm", BuildHardChineWorkboat},
+  };
+  for (const auto& [Name, Build] : Examples) {
+    SCOPED_TRACE(Name);
+    auto Fresh = TTavren::Create();
+    Build(*Fresh);
+    QTemporaryDir Dir;
+    const std::string Copy = Dir.filePath(Name).toStdString();
+    // A copy: opening claims the file, and the claim goes beside it.
+    ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/" + Name, QString::fromStdString(Copy)))
+        << "run build/examples/make_examples examples";
+    auto Shipped = TTavren::Create();
+    TDialogRecorder Dialogs;
+    ASSERT_TRUE(Shipped->Edit->LoadFile(Copy, false, false));
+    EXPECT_TRUE(Dialogs.Messages().empty());
+    const TMavaSubdivisionSurface &A = *Fresh->Surface, &B = *Shipped->Surface;
+    ASSERT_EQ(A.NumberOfControlPoints(), B.NumberOfControlPoints()) << "examples/ is out of date: run make_examples";
+    ASSERT_EQ(A.NumberOfControlEdges(), B.NumberOfControlEdges());
+    EXPECT_EQ(A.NumberOfControlFaces(), B.NumberOfControlFaces());
+    for (int i = 0; i < A.NumberOfControlPoints(); ++i) {
+      const T3DCoordinate P = A.GetControlPoint(i)->GetCoordinate(), Q = B.GetControlPoint(i)->GetCoordinate();
+      EXPECT_TRUE(P.X == Q.X && P.Y == Q.Y && P.Z == Q.Z) << "point " << i;
+    }
+    for (int i = 0; i < A.NumberOfControlEdges(); ++i)
+      EXPECT_EQ(A.GetControlEdge(i)->Crease, B.GetControlEdge(i)->Crease) << "edge " << i;
+    EXPECT_TRUE(ReadProjectSettings(*Fresh->ProjectSettings) == ReadProjectSettings(*Shipped->ProjectSettings));
+    EXPECT_EQ(Shipped->GetPrecision(), FpMedium);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "app/MavaLanguageSupport.h"
+#include "platform/Translate.h"
+
+namespace {
+
+const std::string Fixture = std::string(ORLAVO_TEST_DATA) + "/language/orlavo.de.po";
+
+std::string ReadAll(const std::string& Name) {
+  QFile F(QString::fromStdString(Name));
+  EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << Name;
+  return F.readAll().toStdString();
+}
+
+// The catalogue that GNU gettext's own compiler makes of the fixture.
+bool CompileWithMsgfmt(const QString& Mo, bool UseFuzzy, std::string& Bytes) {
+  const QString Msgfmt = QStandardPaths::findExecutable("msgfmt");
+  if (Msgfmt.isEmpty()) return false;
+  QStringList Args = {"-o", Mo, QString::fromStdString(Fixture)};
+  if (UseFuzzy) Args.prepend("--use-fuzzy");
+  if (QProcess::execute(Msgfmt, Args) != 0) return false;
+  Bytes = ReadAll(Mo.toStdString());
+  return true;
+}
+
+TEST(Language, PoReaderAgreesWithGettextsCompiler) {
+  QTemporaryDir Dir;
+  for (const bool Fuzzy : {false, true}) {
+    SCOPED_TRACE(Fuzzy ? "with fuzzy entries" : "without fuzzy entries");
+    std::string Mo;
+    if (!CompileWithMsgfmt(Dir.filePath("de.mo"), Fuzzy, Mo)) GTEST_SKIP() << "msgfmt (gettext) is not installed";
+    TMavaMessageCatalogue FromMo;
+    ASSERT_TRUE(ReadMoCatalogue(Mo, FromMo));
+    const TMavaMessageCatalogue FromPo = ReadPoCatalogue(ReadAll(Fixture), Fuzzy);
+    EXPECT_EQ(FromPo, FromMo);
+    EXPECT_EQ(FromPo.at("Unable to open file %s"), "Datei %s kann nicht geöffnet werden");
+    EXPECT_EQ(FromPo.at(std::string("menu\x04Open")), "Öffnen");
+    EXPECT_EQ(FromPo.at("Open"), "Aufmachen");
+    EXPECT_EQ(FromPo.at("%d face"), "%d Fläche");
+    EXPECT_EQ(FromPo.count("Untranslated"), 0u);
+    EXPECT_EQ(FromPo.count("Obsolete"), 0u);
+    EXPECT_EQ(FromPo.count("Save"), Fuzzy ? 1u : 0u);
+  }
+}
+
+TEST(Language, WrittenCataloguesReadBackAlike) {
+  const TMavaMessageCatalogue C = ReadPoCatalogue(ReadAll(Fixture), true);
+  ASSERT_GT(C.size(), 5u);
+  EXPECT_EQ(ReadPoCatalogue(WritePoCatalogue(C), false), C);
+  TMavaMessageCatalogue FromMo;
+  ASSERT_TRUE(ReadMoCatalogue(WriteMoCatalogue(C), FromMo));
+  EXPECT_EQ(FromMo, C);
+}
+
+TEST(Language, DamagedMoFilesAreRefused) {
+  const std::string Good = WriteMoCatalogue({{"a", "b"}});
+  TMavaMessageCatalogue C;
+  // Too short, wrong magic, a count whose table lies past the end, a string past the end.
+  std::string HugeCount = Good, FarString = Good, WrongMagic = Good;
+  HugeCount[8] = HugeCount[9] = HugeCount[10] = HugeCount[11] = '\xFF';
+  FarString[28 + 4] = '\x7F';  // offset of the first msgid
+  WrongMagic[0] = 'x';
+  for (const std::string& Bad : {std::string("\xde\x12\x04\x95"), WrongMagic, HugeCount, FarString}) {
+    EXPECT_FALSE(ReadMoCatalogue(Bad, C));
+    EXPECT_TRUE(C.empty());
+  }
+  // The big-endian form is read too.
+  std::string Big = Good;
+  for (std::size_t i = 0; i + 4 <= 28 + 16; i += 4) std::swap(Big[i], Big[i + 3]), std::swap(Big[i + 1], Big[i + 2]);
+  ASSERT_TRUE(ReadMoCatalogue(Big, C));
+  EXPECT_EQ(C.at("a"), "b");
+}
+
+TEST(Language, LoadingInstallsTheTranslatorAndEnglishRemovesIt) {
+  QTemporaryDir Dir;
+  const std::string Folder = Dir.path().toStdString() + "/";
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(Fixture), Dir.filePath("orlavo.de.po")));
+  {
+    QFile F(Dir.filePath("orlavo.fr.mo"));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    const std::string Mo = WriteMoCatalogue({{"&File", "&Fichier"}});
+    F.write(Mo.data(), (qint64)Mo.size());
+  }
+  EXPECT_EQ(AvailableLanguages(Folder, "orlavo"), (std::vector<std::string>{"en", "de", "fr"}));
+  ASSERT_TRUE(LoadLanguage("DE", Folder, "orlavo", false));
+  EXPECT_EQ(CurrentLanguageCode(), "de");
+  EXPECT_EQ(Translate("&File"), "&Datei");
+  EXPECT_EQ(Translate("not in the catalogue"), "not in the catalogue");
+  ASSERT_TRUE(LoadLanguage("fr", Folder, "orlavo", false));
+  EXPECT_EQ(Translate("&File"), "&Fichier");
+  EXPECT_FALSE(LoadLanguage("xx", Folder, "orlavo", false));
+  EXPECT_EQ(Translate("&File"), "&File");
+  EXPECT_EQ(CurrentLanguageCode(), "en");
+  ASSERT_TRUE(LoadLanguage("en", Folder, "orlavo", false));
+  EXPECT_EQ(Translate("&File"), "&File");
+}
+
+}  // namespace
