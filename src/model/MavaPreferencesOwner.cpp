@@ -49,7 +49,6 @@ public:
     if (handler && *handler) (*handler)(&M);
   }
   void Redraw() override { M.Redraw(); }
-  std::vector<std::string>* RecentFileList() override { return M.Edit ? &M.Edit->RecentFiles : nullptr; }
 
 private:
   TTavren& M;
