@@ -235,6 +235,11 @@ T3DCoordinate TMavaSpline::Value(double T) {
     // with t[lo] < T <= t[hi].
     lo = hint - 1;
     hi = hint;
+  } else if (hint >= 1 && hint + 1 < n && T > t[hint] && T <= t[hint + 1]) {
+    // The next one: a sampling walk denser than the points steps into it.
+    lo = hint;
+    hi = hint + 1;
+    FLastInterval = hi;
   } else {
     lo = 0;
     hi = n - 1;
