@@ -153,6 +153,19 @@ void TRecordingOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Verti
   for (std::uint32_t i : Indices) c.Points.push_back(Vertices[i].GetPosition());
   Calls.push_back(c);
 }
+void TRecordingOpenGLViewport::SetColorMaterial(TMavaGLFaceSide Side) {
+  Calls.push_back(Call("SetColorMaterial", {double(Side)}));
+}
+void TRecordingOpenGLViewport::SetDepthRange(double Near, double Far) {
+  Calls.push_back(Call("SetDepthRange", {Near, Far}));
+}
+void TRecordingOpenGLViewport::DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                                                    std::span<const std::uint32_t> Colours) {
+  TViewportCall c = Call("ColoredTriangles");
+  for (const TMavaOpenGLVertex& v : Vertices) c.Points.push_back(v.GetPosition());
+  for (std::uint32_t colour : Colours) c.Values.push_back(double(colour));
+  Calls.push_back(c);
+}
 std::vector<TViewportCall> TRecordingOpenGLViewport::CallsOf(const std::string& Name) const {
   return Filter(Calls, Name);
 }

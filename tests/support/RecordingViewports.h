@@ -108,6 +108,11 @@ public:
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
   void SetTexture2D(bool On) override;
   void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+  void SetColorMaterial(TMavaGLFaceSide Side) override;
+  void SetDepthRange(double Near, double Far) override;
+  // Recorded as "ColoredTriangles": positions as Points, the RGBA colours as Values.
+  void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                            std::span<const std::uint32_t> Colours) override;
 
   // --- what the model draws with (IMavaOpenGLModelViewport). Texts are
   // recorded as "DrawText" / "DrawTextW" with the point, the text and the

@@ -8,12 +8,14 @@
 #include <GL/glext.h>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
 #include "platform/ScreenMetrics.h"
 #include "viewports/gui/MavaGLArrays.h"
 #include "viewports/gui/MavaTexture.h"
+#include "viewports/gui/MavaViewportPanel.h"
 
 namespace {
 
@@ -55,6 +57,11 @@ bool IndicesInRange(std::span<const T> Indices, std::size_t VertexCount) {
 TMavaOpenGLViewport::TMavaOpenGLViewport(QWidget* Parent) : QOpenGLWidget(Parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::CrossCursor);
+  FPanelTimer.setInterval(200);
+  FPanelTimer.setSingleShot(false);
+  connect(&FPanelTimer, &QTimer::timeout, this, [this] { PanelTimerTick(); });
   resize(100, 100);
   FRenderWidth = width();
   FRenderHeight = height();
@@ -63,6 +70,14 @@ TMavaOpenGLViewport::TMavaOpenGLViewport(QWidget* Parent) : QOpenGLWidget(Parent
 TMavaOpenGLViewport::~TMavaOpenGLViewport() {
   if (FHorConnection) disconnect(FHorConnection);
   if (FVertConnection) disconnect(FVertConnection);
+  // The bar talks to this viewport; it goes first.
+  delete FPanel;
+  FPanel = nullptr;
+  if (FScene != nullptr && context() != nullptr) {
+    makeCurrent();
+    FScene.reset();
+    doneCurrent();
+  }
   if (FTexture != nullptr && context() != nullptr) {
     makeCurrent();
     FTexture.reset();
@@ -200,11 +215,17 @@ void TMavaOpenGLViewport::EndUpdate() {
 }
 
 void TMavaOpenGLViewport::Repaint() {
-  if (FUpdateCounter <= 0 && isVisible()) repaint();
+  if (FUpdateCounter > 0) return;
+  FOverlaysOnly = false;
+  FFullFramePending = true;
+  if (isVisible()) repaint();
 }
 
 void TMavaOpenGLViewport::Invalidate() {
-  if (FUpdateCounter <= 0) update();
+  if (FUpdateCounter > 0) return;
+  FOverlaysOnly = false;
+  FFullFramePending = true;
+  update();
 }
 
 // --- camera -------------------------------------------------------------------------
@@ -251,6 +272,7 @@ void TMavaOpenGLViewport::ZoomOut() {
 void TMavaOpenGLViewport::PushZoomHistory() {
   const TMavaZoomRecord r = FCamera.ZoomRecord();
   FZoomHistory.Add(r.Zoom, r.Angle, r.Elevation, r.PanX, r.PanY);
+  if (FPanel != nullptr && FPanel->Showing()) FPanel->UpdateButtons();
 }
 
 void TMavaOpenGLViewport::RestoreZoomRecord(const TMavaZoomRecord& Record, bool Angles) {
@@ -328,12 +350,28 @@ void TMavaOpenGLViewport::InitialiseGLState() {
 
 void TMavaOpenGLViewport::resizeGL(int W, int H) {
   FRenderWidth = W;
-  FRenderHeight = H;
+  FRenderHeight = std::max(0, H - BarHeight());
+  FSceneValid = false;
   // The frame that follows a resize projects for the new size.
   FCamera.UpdateCamera(FCamera.BoxMin(), FCamera.BoxMax());
 }
 
-void TMavaOpenGLViewport::paintGL() { Render(); }
+void TMavaOpenGLViewport::paintGL() {
+  // Moving overlays (rubber band, coordinate label) are drawn over the kept
+  // scene; anything else renders the scene anew.
+  const bool overlaysOnly = FOverlaysOnly && !FFullFramePending;
+  FOverlaysOnly = false;
+  FFullFramePending = false;
+  if (overlaysOnly && FUpdateCounter <= 0 && RestoreScene()) {
+    DrawOverlays();
+    return;
+  }
+  Render();
+  if (FOffscreen || FUpdateCounter > 0) return;
+  ++FScenesRendered;
+  KeepScene();
+  DrawOverlays();
+}
 
 void TMavaOpenGLViewport::Render() {
   if (FUpdateCounter > 0) return;
@@ -352,7 +390,7 @@ void TMavaOpenGLViewport::Render() {
 
   if (!FOffscreen) {
     FRenderWidth = width();
-    FRenderHeight = height();
+    FRenderHeight = std::max(0, height() - BarHeight());
   }
   const double ratio = PixelRatio();
   glViewport(0, 0, static_cast<GLsizei>(std::lround(FRenderWidth * ratio)),
@@ -607,5 +645,23 @@ void TMavaOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Vertices,
   if (Indices.empty() || !IndicesInRange(Indices, Vertices.size())) return;
   SetGLMeshArrays(Vertices);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, Indices.data());
+  DisableVertexArrays();
+}
+
+void TMavaOpenGLViewport::SetColorMaterial(TMavaGLFaceSide Side) {
+  glColorMaterial(Side == GsFront ? GL_FRONT : Side == GsBack ? GL_BACK : GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+}
+
+void TMavaOpenGLViewport::SetDepthRange(double Near, double Far) { glDepthRange(Near, Far); }
+
+void TMavaOpenGLViewport::DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                                               std::span<const std::uint32_t> Colours) {
+  const std::size_t n = Vertices.size() - Vertices.size() % 3;
+  if (n == 0 || Colours.size() < n) return;
+  SetMeshVertexArrays(Vertices.data());
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, Colours.data());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+  glDisableClientState(GL_COLOR_ARRAY);
   DisableVertexArrays();
 }

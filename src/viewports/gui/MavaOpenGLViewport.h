@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QOpenGLWidget>
+#include <QTimer>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -23,9 +24,11 @@
 
 #include "foundation/MavaColorTypes.h"
 #include "model/MavaPreferencesTypes.h"
+#include "viewports/MavaButtonBar.h"
 #include "viewports/MavaClippingPlanes.h"
 #include "viewports/MavaOpenGLCamera.h"
 #include "viewports/MavaViewportDrawing.h"
+#include "viewports/MavaViewportMouse.h"
 #include "viewports/MavaViewportSettings.h"
 #include "viewports/MavaZoomHistory.h"
 #include "viewports/OpenGLModelServices.h"
@@ -35,43 +38,15 @@ class TMavaTexture;
 class TMavaFileBuffer;
 class QOffscreenSurface;
 class QOpenGLContext;
+class QOpenGLFramebufferObject;
+class TMavaViewportPanel;
 
 
-enum TMavaButtonOption : std::uint8_t {
-  BoPrint,
-  BoSave,
-  BoZoomExtents,
-  BoZoomOut,
-  BoZoomIn,
-  BoZoomPrevious,
-  BoViewPerspective,
-  BoViewAft,
-  BoViewFront,
-  BoViewLeft,
-  BoViewRight,
-  BoViewTop,
-  BoViewBottom,
-  BoWireFrame,
-  BoShade,
-  BoDevelopable,
-  BoCurvature,
-  BoMinCurvature,
-  BoMaxCurvature,
-  BoMeanCurvature,
-  BoZebra,
-  BoSpheremap,
-  BoCoordinateAxis,
-  BoPin,
-  BoClipping,
-  BoSetClipVolume
-};
-// A set of button options, one bit per option.
-using TMavaButtonOptions = std::uint32_t;
-constexpr TMavaButtonOptions ButtonOption(TMavaButtonOption Option) { return TMavaButtonOptions{1} << Option; }
-// BoPrint to BoShade and BoPin.
-constexpr TMavaButtonOptions DefaultButtonOptions = ((TMavaButtonOptions{1} << (BoShade + 1)) - 1) | ButtonOption(BoPin);
 
-class TMavaOpenGLViewport : public QOpenGLWidget, public IMavaOpenGLModelViewport, public IMavaZoomHistoryViewport {
+class TMavaOpenGLViewport : public QOpenGLWidget,
+                            public IMavaOpenGLModelViewport,
+                            public IMavaZoomHistoryViewport,
+                            public IMavaButtonBarViewport {
   Q_OBJECT
 
 public:
@@ -95,6 +70,32 @@ public:
   TAxisValuesEvent OnRequestXAxisValues, OnRequestYAxisValues, OnRequestZAxisValues;
   // Decimals of the clipping-planes dialog (3 unless the handler says otherwise).
   std::function<void(std::uint8_t& Decimals)> OnRequestDecimals;
+  // Mouse and keys. Positions are client pixels below a pinned button bar;
+  // Shift is the shift state (platform/MavaShiftState.h). Button is the
+  // button pressed or released (SsLeft, SsRight or SsMiddle).
+  using TMouseEvent = std::function<void(TMavaOpenGLViewport& Sender, std::int32_t Button, TMavaShiftState Shift,
+                                         std::int32_t X, std::int32_t Y)>;
+  TMouseEvent OnMouseDown, OnMouseUp;
+  std::function<void(TMavaOpenGLViewport& Sender, TMavaShiftState Shift, std::int32_t X, std::int32_t Y)> OnMouseMove;
+  std::function<void(TMavaOpenGLViewport& Sender, std::int32_t X, std::int32_t Y)> OnDblClick;
+  std::function<void(TMavaOpenGLViewport& Sender)> OnMouseEnter, OnMouseLeave;
+  // Keys as Windows virtual-key codes (platform/MavaKeyCodes.h); Key may be
+  // set to 0 to mark it handled.
+  using TKeyEvent = std::function<void(TMavaOpenGLViewport& Sender, std::uint16_t& Key, TMavaShiftState Shift)>;
+  TKeyEvent OnKeyDown, OnKeyUp;
+  // A Ctrl-drag window was drawn from StartPoint to EndPoint (a selection
+  // window is only offered while this is assigned).
+  std::function<void(TMavaOpenGLViewport& Sender, const TMavaIntPoint& StartPoint, const TMavaIntPoint& EndPoint)>
+      OnSelectWindowEvent;
+  // Asked before a zoom window or a pan; clearing Allow refuses it.
+  std::function<void(bool& Allow)> OnAllowPanOrZoomRequest;
+  // The model point shown in the coordinate label (P arrives as the point
+  // under the cursor; Show false hides the label).
+  std::function<void(const TMavaIntPoint& Pt, T3DCoordinate& P, bool& Show)> OnRequestCursorCoordinates;
+  // The button bar's print and save buttons (enabled only while assigned)
+  // and any button click after the button acted.
+  std::function<void(TMavaOpenGLViewport& Sender)> OnPrint, OnSaveImage;
+  std::function<void(TMavaOpenGLViewport& Sender, TMavaButtonOption Option)> OnButtonClick;
   // Model <-> project coordinates of the values the clipping dialog shows.
   std::function<void(const T3DCoordinate& Point, T3DCoordinate& Transformed)> OnModelToProjectCoordinate;
   std::function<void(const T3DCoordinate& Point, T3DCoordinate& Transformed)> OnProjectToModelCoordinate;
@@ -116,9 +117,22 @@ public:
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
   TMavaButtonOptions ButtonOptions() const { return FButtonOptions; }
-  void SetButtonOptions(TMavaButtonOptions Value) { FButtonOptions = Value; }
+  void SetButtonOptions(TMavaButtonOptions Value);
+  // The button bar slides in when the pointer rests in the top strip
+  // (TopPanelShow); a pinned bar stays and the rendered area starts below it.
   bool TopPanelShow() const { return FTopPanelShow; }
+  void SetTopPanelShow(bool Value);
   bool TopPanelPinned() const { return FTopPanelPinned; }
+  void SetTopPanelPinned(bool Value);
+  // The bar, nullptr until first needed.
+  TMavaViewportPanel* Panel() const { return FPanel; }
+  void CreatePanel();
+  void StopPanelTimer();
+  // Refreshes the bar's buttons (after a language change: their captions).
+  void UpdatePanelButtons();
+  // The height of the bar when it takes room (pinned and shown), else 0.
+  std::int32_t BarHeight() const;
+  // The coordinate label follows the pointer while this is set.
   bool ShowCoordinates = true;
   // The name of the environment map of VmEnvironmentMap, in upper case.
   const std::string& EnvironmentMap() const { return FEnvironmentMap; }
@@ -161,6 +175,8 @@ public:
   bool IsZoomedOrPanned() const { return FCamera.IsZoomedOrPanned(); }
   // Records the current camera for "Zoom previous".
   void PushZoomHistory();
+  // Zooms to the last rubber band.
+  void ZoomToWindow();
   TMavaZoomHistory& ZoomHistory() { return FZoomHistory; }
 
   // --- conversions ----------------------------------------------------------------
@@ -260,6 +276,10 @@ public:
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
   void SetTexture2D(bool On) override;
   void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+  void SetColorMaterial(TMavaGLFaceSide Side) override;
+  void SetDepthRange(double Near, double Far) override;
+  void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                            std::span<const std::uint32_t> Colours) override;
 
   // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
   bool GetCapability(TMavaGLCapability Capability) const override;
@@ -271,6 +291,49 @@ public:
   T3DCoordinate ModelBoxMax() const override { return FCamera.BoxMax(); }
   bool DragInProgress() const override;
 
+  // --- mouse state (read by tests and the owner) ----------------------------------
+  const TMavaViewportMouse& Mouse() const { return FMouse; }
+  TMavaMouseState MouseState() const { return FMouse.State; }
+  // The rubber band shown, empty when none.
+  TRect RubberBand() const { return FBandVisible ? FBand : TRect{}; }
+  // The text of the coordinate label shown, empty when none.
+  const std::string& CursorCoordinatesText() const { return FLabelText; }
+  // Scenes rendered so far (overlays drawn over the kept scene do not count).
+  std::int32_t ScenesRendered() const { return FScenesRendered; }
+  void ShowCursorCoordinates(std::int32_t X, std::int32_t Y);
+
+  // --- IMavaButtonBarViewport -----------------------------------------------------------
+  TMavaBarOwnerKind BarOwnerKind() const override { return BkOpenGL; }
+  TColor BarColor() const override { return FColor; }
+  std::int32_t BarClientWidth() const override { return width(); }
+  TMavaButtonOptions BarButtonOptions() const override { return FButtonOptions; }
+  bool BarPinned() const override { return FTopPanelPinned; }
+  void SetBarPinned(bool Value) override { SetTopPanelPinned(Value); }
+  bool BarShowAxis() const override { return FShowAxis; }
+  void SetBarShowAxis(bool Value) override { SetShowAxis(Value); }
+  bool BarCanPrint() const override { return static_cast<bool>(OnPrint); }
+  void BarPrint() override;
+  bool BarCanSaveImage() const override { return static_cast<bool>(OnSaveImage); }
+  void BarSaveImage() override;
+  void BarButtonClicked(TMavaButtonOption Option) override;
+  std::int32_t BarZoomHistoryCount() const override { return FZoomHistory.Count(); }
+  void BarZoomPrevious() override { FZoomHistory.Previous(); }
+  void BarPushZoomHistory() override { PushZoomHistory(); }
+  void BarZoomExtents() override { ZoomExtents(true); }
+  void BarZoomIn() override { ZoomIn(); }
+  void BarZoomOut() override { ZoomOut(); }
+  void BarStopPanelTimer() override { StopPanelTimer(); }
+  std::int32_t BarHoverHeight() const override { return MavaViewportMouse::PanelHoverHeight; }
+  TMavaView BarView() const override { return FCamera.View; }
+  void SetBarView(TMavaView Value) override { SetView(Value); }
+  TMavaViewportMode BarViewportMode() const override { return FViewportMode; }
+  void SetBarViewportMode(TMavaViewportMode Value) override { SetViewportMode(Value); }
+  bool BarClippingEnabled() const override { return FClippingEnabled; }
+  void SetBarClippingEnabled(bool Value) override { SetClippingEnabled(Value); }
+  void BarEditClippingPlanes() override { EditClippingPlanes(); }
+  std::string BarEnvironmentMap() const override { return FEnvironmentMap; }
+  void SetBarEnvironmentMap(const std::string& Name) override { SetEnvironmentMap(Name); }
+
   // --- IMavaZoomHistoryViewport ---------------------------------------------------------
   bool TurnsWithAngles() const override { return FCamera.View == VPerspective; }
   double GetAngle() const override { return FCamera.Angle(); }
@@ -281,6 +344,16 @@ protected:
   void initializeGL() override;
   void resizeGL(int W, int H) override;
   void paintGL() override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void enterEvent(QEnterEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
   // One frame (called by paintGL with the context current).
   void Render();
@@ -306,6 +379,18 @@ private:
   // one the mode needs).
   void DestroyTexture();
   void SyncScrollBars();
+  // The rubber band and the coordinate label over the frame (GL, 2D).
+  void DrawOverlays();
+  // Schedules a frame that only redraws the overlays over the kept scene.
+  void InvalidateOverlays();
+  void KeepScene();
+  bool RestoreScene();
+  // Y of a mouse event measured below a pinned bar.
+  std::int32_t AdjustY(double Y) const;
+  void DrawRubberBand(const TMavaIntPoint& Start, const TMavaIntPoint& End, bool Show);
+  // Runs the bar's button with Alt letter Key; false when none has it.
+  bool RunAccelerator(char Key);
+  void PanelTimerTick();
 
   TMavaOpenGLCamera FCamera;
   TMavaZoomHistory FZoomHistory{this};
@@ -337,4 +422,20 @@ private:
   std::int32_t FUpdateCounter = 0;
   std::int32_t FRenderWidth = 0, FRenderHeight = 0;
   std::int32_t FShiftState = 0;
+
+  TMavaViewportMouse FMouse;
+  MavaViewportMouse::TWheelAccumulator FWheel;
+  QTimer FPanelTimer;
+  TMavaViewportPanel* FPanel = nullptr;
+  bool FBandVisible = false;
+  TRect FBand;
+  TColor FBandColour = 0;
+  std::string FLabelText;
+  // The last scene, kept to draw moving overlays without rendering again.
+  std::unique_ptr<QOpenGLFramebufferObject> FScene;
+  bool FSceneValid = false;
+  bool FOverlaysOnly = false;
+  bool FFullFramePending = false;
+  std::int32_t FScenesRendered = 0;
+  bool FSceneCacheFailed = false;
 };
