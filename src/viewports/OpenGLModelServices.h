@@ -30,7 +30,6 @@ public:
   // glIsEnabled / glEnable / glDisable of the capability.
   virtual bool GetCapability(TMavaGLCapability Capability) const = 0;
   virtual void SetCapability(TMavaGLCapability Capability, bool On) = 0;
-  virtual void SetDepthRange(double Near, double Far) = 0;  // glDepthRange
   virtual void SetFrontFaceCounterClockwise() = 0;          // glFrontFace(GL_CCW)
   virtual void SetPointSize(float Size) = 0;                // glPointSize
   // The box the camera framed last (UpdateCamera).

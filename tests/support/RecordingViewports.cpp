@@ -203,8 +203,5 @@ void TRecordingOpenGLViewport::SetCapability(TMavaGLCapability Capability, bool 
   Capabilities[Capability] = On;
   Calls.push_back(Call("SetCapability", {double(Capability), double(On)}));
 }
-void TRecordingOpenGLViewport::SetDepthRange(double Near, double Far) {
-  Calls.push_back(Call("SetDepthRange", {Near, Far}));
-}
 void TRecordingOpenGLViewport::SetFrontFaceCounterClockwise() { Calls.push_back(Call("SetFrontFaceCounterClockwise")); }
 void TRecordingOpenGLViewport::SetPointSize(float Size) { Calls.push_back(Call("SetPointSize", {double(Size)})); }

@@ -127,7 +127,6 @@ public:
   void SetLineStyle(TMavaPenStyle Style) override;
   bool GetCapability(TMavaGLCapability Capability) const override { return Capabilities[Capability]; }
   void SetCapability(TMavaGLCapability Capability, bool On) override;
-  void SetDepthRange(double Near, double Far) override;
   void SetFrontFaceCounterClockwise() override;
   void SetPointSize(float Size) override;
   T3DCoordinate ModelBoxMin() const override { return BoxMin; }

@@ -284,7 +284,6 @@ public:
   // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
   bool GetCapability(TMavaGLCapability Capability) const override;
   void SetCapability(TMavaGLCapability Capability, bool On) override;
-  void SetDepthRange(double Near, double Far) override;
   void SetFrontFaceCounterClockwise() override;
   void SetPointSize(float Size) override;
   T3DCoordinate ModelBoxMin() const override { return FCamera.BoxMin(); }

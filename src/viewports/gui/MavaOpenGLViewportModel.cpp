@@ -31,8 +31,6 @@ void TMavaOpenGLViewport::SetCapability(TMavaGLCapability Capability, bool On) {
     glDisable(CapabilityEnum(Capability));
 }
 
-void TMavaOpenGLViewport::SetDepthRange(double Near, double Far) { glDepthRange(Near, Far); }
-
 void TMavaOpenGLViewport::SetFrontFaceCounterClockwise() { glFrontFace(GL_CCW); }
 
 void TMavaOpenGLViewport::SetPointSize(float Size) { glPointSize(Size * static_cast<float>(PixelRatio())); }
