@@ -125,7 +125,23 @@ void TMavaSpline::InsertPoint(std::int32_t Index, const T3DCoordinate& P) {
 }
 
 void TMavaSpline::InvertDirection() {
-  std::reverse(FKnuckles.begin(), FKnuckles.begin() + NumberOfPoints);
+  const std::int32_t n = NumberOfPoints;
+  std::reverse(FKnuckles.begin(), FKnuckles.begin() + n);
+  const bool Natural = std::none_of(EndConditions.begin(), EndConditions.end(),
+                                    [](const TMavaSplineEndCondition& E) { return E.Prescribed; });
+  if (Build && Natural && n > 1 && FParameters.size() == (std::size_t)n && FDerivatives.size() == (std::size_t)n) {
+    // A natural spline run backwards is the same curve: its chord-length
+    // parameters mirror (1 - t), its second derivatives and its box stay,
+    // so no new solve and no new box are needed.
+    std::reverse(Points.begin(), Points.begin() + n);
+    std::reverse(FDerivatives.begin(), FDerivatives.end());
+    std::reverse(FParameters.begin(), FParameters.end());
+    for (double& t : FParameters) t = 1.0 - t;
+    FParameters.front() = 0.0;
+    FParameters.back() = 1.0;
+    FLastInterval = 1;
+    return;
+  }
   TMavaCurve::InvertDirection();
 }
 
@@ -235,6 +251,11 @@ T3DCoordinate TMavaSpline::Value(double T) {
     // with t[lo] < T <= t[hi].
     lo = hint - 1;
     hi = hint;
+  } else if (hint >= 1 && hint + 1 < n && T > t[hint] && T <= t[hint + 1]) {
+    // The next one: a sampling walk denser than the points steps into it.
+    lo = hint;
+    hi = hint + 1;
+    FLastInterval = hi;
   } else {
     lo = 0;
     hi = n - 1;

@@ -406,7 +406,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
     const TMavaPlaneType PT = PlaneTypeOfNormal(FPlane);
     const bool IsWaterline = IntersectionType == FiWaterline;
     std::vector<TAreaRecord> Records(Items.size());
-    TFloatArray Params;
+    TFloatArray Params, Bounds;
     for (std::size_t ci = 0; ci < Items.size(); ++ci) {
       TMavaSpline& C = *Items[ci];
       TAreaRecord& R = Records[ci];
@@ -418,18 +418,32 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
       R.Outline.reserve((std::size_t)C.GetNumberOfPoints());
       for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) R.Outline.push_back(Project2D(C.GetPoint(i), PT));
 
-      // The knuckles split the sampling too, so that corners are met exactly
-      // instead of being cut off between two samples.
-      Params.assign({0.0, 1.0});
-      for (std::int32_t i = 1; i + 1 < C.GetNumberOfPoints(); ++i)
-        if (C.FGetKnuckle(i)) Params.push_back(C.FGetParameter(i));
+      // The stretches between the ends and the water crossings are sampled
+      // with 1001 points each. The knuckles split them further, so that
+      // corners are met exactly instead of being cut off between two
+      // samples; the samples are shared out over the pieces by parameter
+      // length, never fewer per length than the stretch has.
+      Bounds.assign({0.0, 1.0});
       if (!IsWaterline) {
         TMavaIntersectionData Cross;
         if (C.IntersectPlane(WaterPlane, Cross))
-          Params.insert(Params.end(), Cross.Parameters.begin(), Cross.Parameters.begin() + Cross.NumberOfIntersections);
+          Bounds.insert(Bounds.end(), Cross.Parameters.begin(), Cross.Parameters.begin() + Cross.NumberOfIntersections);
       }
+      int BoundCount = (int)Bounds.size();
+      SortFloatArray(Bounds, BoundCount, true, true);
+      Bounds.resize((std::size_t)BoundCount);
+      Params = Bounds;
+      for (std::int32_t i = 1; i + 1 < C.GetNumberOfPoints(); ++i)
+        if (C.FGetKnuckle(i)) Params.push_back(C.FGetParameter(i));
       int Count = (int)Params.size();
       SortFloatArray(Params, Count, true, true);
+      auto Samples = [&](double T0, double T1) {
+        const auto It = std::upper_bound(Bounds.begin(), Bounds.end(), (T0 + T1) / 2);
+        if (It == Bounds.begin() || It == Bounds.end()) return 1000;
+        const double Stretch = *It - *(It - 1);
+        if (!(Stretch > 0)) return 1000;
+        return std::clamp((int)std::ceil(1000.0 * (T1 - T0) / Stretch - 1e-9), 1, 1000);
+      };
 
       TAreaSums S;
       T2DCoordinate First{};
@@ -446,7 +460,8 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
         const double T0 = Params[(std::size_t)k], T1 = Params[(std::size_t)k + 1];
         const T3DCoordinate Mid = C.Value((T0 + T1) / 2);
         if (IsWaterline || SignedDistance(Mid, WaterPlane) < 0) {
-          for (int j = 0; j <= 1000; ++j) AddPoint(C.Value(T0 + (T1 - T0) * j / 1000.0), true);
+          const int n = Samples(T0, T1);
+          for (int j = 0; j <= n; ++j) AddPoint(C.Value(T0 + (T1 - T0) * j / n), true);
         } else {
           const T3DCoordinate End = C.Value(T1);
           if (SignedDistance(End, WaterPlane) <= 1e-5) AddPoint(End, false);

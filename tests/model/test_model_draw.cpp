@@ -316,9 +316,9 @@ TEST(ModelDraw, RepaintRebuildsNothingThatDidNotChange) {
   EXPECT_TRUE(M->SurfaceIsBuilt());
 }
 
-// The index of the first call of Op in V from Start on (V.Calls.size() when none).
-std::size_t IndexOf(const TRecordingOpenGLViewport& V, const std::string& Op, std::size_t Start = 0) {
-  for (std::size_t i = Start; i < V.Calls.size(); ++i)
+// The index of the last call of Op in V before End (V.Calls.size() when none).
+std::size_t LastIndexOf(const TRecordingOpenGLViewport& V, const std::string& Op, std::size_t End) {
+  for (std::size_t i = std::min(End, V.Calls.size()); i-- > 0;)
     if (V.Calls[i].Op == Op) return i;
   return V.Calls.size();
 }
@@ -338,10 +338,13 @@ TEST(ModelDraw, LayersInOrderAndStateRestored) {
   M->Draw(V);
   // The curves are drawn after the surface, pulled towards the viewer and,
   // in wire frame, with the depth test off; the state comes back afterwards.
-  const std::size_t Surface = IndexOf(V, "SetFrontFaceCounterClockwise");
-  const std::size_t Pulled = IndexOf(V, "SetDepthRange", Surface);
-  const std::size_t Back = IndexOf(V, "SetDepthRange", Pulled + 1);
+  // (The hull sets depth ranges of its own; the model's two come last.)
+  const std::size_t Surface = LastIndexOf(V, "SetFrontFaceCounterClockwise", V.Calls.size());
+  const std::size_t Back = LastIndexOf(V, "SetDepthRange", V.Calls.size());
+  const std::size_t Pulled = LastIndexOf(V, "SetDepthRange", Back);
   ASSERT_LT(Back, V.Calls.size());
+  ASSERT_LT(Pulled, Back);
+  EXPECT_LT(Surface, Pulled);
   EXPECT_EQ(V.Calls[Pulled].Values[1], 0.998);
   EXPECT_EQ(V.Calls[Back].Values[1], 1.0);
   std::size_t Stations = 0;
@@ -478,13 +481,13 @@ TEST(ModelDraw, ExtrusionFeedbackNeedsARealDrag) {
   Edge->SetSelected(true);
   M->MouseOperation = 4;
   TRecordingOpenGLViewport V;
-  // The feedback comes after the curves (the second depth range call).
+  // The feedback comes after the curves (the last depth range call).
   auto Lines = [&](T3DCoordinate Drag) {
     M->DragVector = Drag;
     V.Calls.clear();
     M->Draw(V);
     std::size_t n = 0;
-    const std::size_t Back = IndexOf(V, "SetDepthRange", IndexOf(V, "SetDepthRange") + 1);
+    const std::size_t Back = LastIndexOf(V, "SetDepthRange", V.Calls.size());
     for (std::size_t i = Back; i < V.Calls.size(); ++i)
       if (V.Calls[i].Op == "Lines") n += V.Calls[i].Points.size();
     return n;

@@ -172,6 +172,13 @@ TEST(ModelDrawGL, PreviewIs640By360WithTheModelInIt) {
   InstallPictureService();
   auto M = TTavren::Create();
   AddHalfBox(*M);
+  // The hull alone: shaded pixels fill much of the middle.
+  const QImage Hull = M->CreatePreviewImage();
+  ASSERT_EQ(Hull.size(), QSize(640, 360));
+  int Shaded = 0;
+  for (int y = 60; y < 300; ++y)
+    for (int x = 100; x < 540; ++x) Shaded += qGray(Hull.pixel(x, y)) < 200;
+  EXPECT_GT(Shaded, 20000);
   for (double X : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}) AddPlane(*M, FiStation, {1, 0, 0, -X});
   AddPlane(*M, FiWaterline, {0, 0, 1, -1});
   M->Preferences->StationColor = 0x0000FF;
