@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -616,6 +617,16 @@ TEST(Viewport2D, FontHeightFollowsTheModelWithinItsLimits) {
 
 TEST(Viewport2D, PinnedBarMovesTheDrawingAreaAndAltLettersClickItsButtons) {
   TScene S(FvProfile);
+  // A pointer resting in the top strip shows the bar after 200 ms.
+  SendMouse(S.View, QEvent::MouseMove, {200, 10}, Qt::NoButton, Qt::NoButton);
+  ASSERT_TRUE(S.View->PanelTimer()->isActive());
+  QElapsedTimer Clock;
+  Clock.start();
+  while (Clock.elapsed() < 1000 && (S.View->Panel() == nullptr || !S.View->Panel()->Showing()))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_NE(S.View->Panel(), nullptr);
+  EXPECT_TRUE(S.View->Panel()->Showing());
+  EXPECT_EQ(S.View->GetTopOffset(), 0) << "an unpinned bar covers the picture";
   int DownY = -1;
   TMavaShiftState DownShift = 0;
   S.View->OnMouseDown = [&](TMavaViewport&, std::int32_t Button, TMavaShiftState Shift, std::int32_t, std::int32_t Y) {
