@@ -376,6 +376,9 @@ private:
   // Runs the bar's button with Alt letter Key; false when none has it.
   bool RunAccelerator(char Key);
   void PanelTimerTick();
+  // A shown bar follows changes of view, mode, axes and clipping made
+  // elsewhere (menus, scripts).
+  void RefreshPanel();
 
   TMavaOpenGLCamera FCamera;
   TMavaZoomHistory FZoomHistory{this};

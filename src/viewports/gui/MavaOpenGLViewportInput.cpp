@@ -66,6 +66,10 @@ void TMavaOpenGLViewport::UpdatePanelButtons() {
   FPanel->UpdateButtons();
 }
 
+void TMavaOpenGLViewport::RefreshPanel() {
+  if (FPanel != nullptr && FPanel->Showing()) FPanel->UpdateButtons();
+}
+
 void TMavaOpenGLViewport::SetButtonOptions(TMavaButtonOptions Value) {
   FButtonOptions = Value & AllButtonOptions;
   if (FPanel == nullptr) return;
@@ -453,5 +457,6 @@ void TMavaOpenGLViewport::DrawOverlays() {
                      MavaGLText::SmallFont);
   }
   EndOverlay2D();
+  glLineWidth(1.0f);
   SetLighting(lighting);
 }
