@@ -370,6 +370,7 @@ private:
   void InvalidateOverlays();
   void KeepScene();
   bool RestoreScene();
+  void HandlePress(QMouseEvent* Event, bool DoubleClick);
   // Y of a mouse event measured below a pinned bar.
   std::int32_t AdjustY(double Y) const;
   void DrawRubberBand(const TMavaIntPoint& Start, const TMavaIntPoint& End, bool Show);

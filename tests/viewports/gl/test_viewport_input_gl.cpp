@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ScreenMetrics.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
@@ -254,5 +256,23 @@ TEST_F(ViewportInput, DraggingAClippingHandleMovesItsPlaneUpToTheOppositeOne) {
   const double margin = 0.005 * Distance3D(V->Camera().BoxMin(), V->Camera().BoxMax());
   EXPECT_NEAR(-V->GetClippingPlane(0).D, V->GetClippingHandles()[1].X - margin, 1e-9);
   Mouse(QEvent::MouseButtonRelease, {395, at.y()}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(V->MouseState(), MsIdle);
+}
+
+// The second press of a double click reaches the owner as a press with the
+// double-click bit, then as a double click.
+TEST_F(ViewportInput, DoubleClickIsAPressWithTheDoubleBitAndThenADoubleClick) {
+  std::vector<std::string> seen;
+  V->OnMouseDown = [&](TMavaOpenGLViewport&, std::int32_t, TMavaShiftState Shift, std::int32_t, std::int32_t) {
+    seen.push_back((Shift & SsDouble) != 0 ? "double press" : "press");
+  };
+  V->OnDblClick = [&](TMavaOpenGLViewport&, std::int32_t X, std::int32_t Y) {
+    seen.push_back("double click at " + std::to_string(X) + "," + std::to_string(Y));
+  };
+  Mouse(QEvent::MouseButtonPress, {40, 60}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {40, 60}, Qt::LeftButton, Qt::NoButton);
+  Mouse(QEvent::MouseButtonDblClick, {40, 60}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {40, 60}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(seen, (std::vector<std::string>{"press", "double press", "double click at 40,60"}));
   EXPECT_EQ(V->MouseState(), MsIdle);
 }
