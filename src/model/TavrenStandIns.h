@@ -40,9 +40,11 @@
 #include "model/MavaProjectTypes.h"
 #include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
+#include "hydrostatics/MavaWaveSettings.h"
 
 class TTavren;
 class TTavrenBase;
+class IMavaOpenGLViewport;
 class TMavaFileBuffer;
 class TMavaSubdivisionLayer;
 
@@ -76,10 +78,34 @@ public:
 
 // --- later subsystems ------------------------------------------------------
 
+// A hydrostatic calculation at one draught, as the model's display of
+// hydrostatic data reads it. Without the engine, Calculate gives status 1
+// (no result), so the display draws nothing.
 class TMavaHydrostaticCalc : public TModule {
 public:
   using TModule::TModule;
+  enum : std::uint8_t { CoLateralArea = 1, CoSectionalAreas = 2 };
+  struct TSectionalArea {
+    double Position = 0.0, Area = 0.0;
+  };
   bool Calculated = false;
+  // Stores the draught; a change marks the results outdated.
+  void SetDraft(double Value) {
+    if (Value != Draft) Calculated = false;
+    Draft = Value;
+  }
+  void Calculate() {
+    Status = 1;
+    Calculated = true;
+  }
+  double Draft = 0.0;
+  std::uint8_t Status = 0;
+  std::uint8_t Options = 0;
+  TMavaWaveSettings Wave;
+  // Results.
+  double Displacement = 0.0, KM = 0.0, LateralArea = 0.0, PrismaticCoefficient = 0.0, SubmergedBreadth = 0.0;
+  T3DCoordinate CenterOfBuoyancy{}, CenterOfFlotation{}, LateralAreaCenter{};
+  std::vector<TSectionalArea> SectionalAreas;
 };
 
 
@@ -183,6 +209,10 @@ public:
   void SaveBinary(TMavaFileBuffer& Destination) const;
   // Marks every skeleton plane as not built.
   void InvalidatePlanes() { ++Invalidations; }
+  // Drawing hooks: no planes and no frame ruler are drawn yet.
+  void Draw(IMavaOpenGLViewport&) {}
+  void Extents(T3DCoordinate&, T3DCoordinate&) {}
+  void DrawFrameTable(IMavaOpenGLViewport&) {}
   std::int32_t Invalidations = 0;
   // Frame table.
   double ZeroPosition = 0.0;
@@ -289,6 +319,13 @@ public:
   void ReorderByWeightGroup() {}
   std::int32_t NumberOfSelectedTanks() const { return 0; }
   void RemoveLayerReferences(const void* Layer) { Arrangement.RemoveLayerReferences(Layer); }
+  bool ShowTanks() const { return Display[0]; }
+  bool ShowSkeleton() const { return Display[5]; }
+  // Drawing hooks: there are no tanks to draw or frame yet.
+  void TanksExtents(T3DCoordinate&, T3DCoordinate&) {}
+  void DrawCrossfloodingDevices(IMavaOpenGLViewport&) {}
+  // The display names of the tanks that count in the displacement label.
+  std::vector<std::string> CollectTankNames(bool /*IncludeAll*/) const { return {}; }
   bool Frozen = false;
   bool CompartmentsBuilt = false;
   // ShowTanks, ShowSoundingPipes, ShowTransparent, ShowTankNames,
@@ -301,6 +338,9 @@ public:
 class TMavaWeightEstimate : public TModule {
 public:
   using TModule::TModule;
+  // Drawing hooks: no estimate items yet.
+  void Draw(IMavaOpenGLViewport&) {}
+  void Extents(T3DCoordinate&, T3DCoordinate&) {}
 };
 
 class TMavaScript : public TModule {
@@ -355,6 +395,9 @@ public:
   void SaveBinary(TMavaFileBuffer& Destination) const;
   std::int32_t Count() const { return 0; }
   void RemoveLayerReferences(const void* Layer) { Drawing.RemoveLayerReferences(Layer); }
+  // Drawing hooks: no critical points yet.
+  void Draw(IMavaOpenGLViewport&, std::int32_t) {}
+  void Extents(T3DCoordinate&, T3DCoordinate&, std::int32_t) {}
   TMava2DArrangement Drawing;
 };
 

@@ -126,7 +126,6 @@ void TTavren::DestroyObjectLists() {
   BackgroundImages.clear();
 }
 
-void TTavren::SetupSurface() {}
 
 void TTavren::Clear() {
   PickedObject = nullptr;

@@ -27,12 +27,19 @@
 #include "model/TavrenBase.h"
 #include "model/TavrenModuleTypes.h"
 #include "model/TavrenProgress.h"
+#include "viewports/ViewportServices.h"
+
+#include <QImage>
 
 class TMavaFileBuffer;
 class TMavaSubdivisionSurface;
 class TMavaSubdivisionControlPoint;
 class TMavaSubdivisionLayer;
 class TMavaReferenceImage;
+class TMavaDraughtMark;
+class TMavaSpline;
+class IMavaOpenGLModelViewport;
+class IMavaLoadicatorRecordPart;
 
 enum TMavaPrecisionType : std::uint8_t { FpLow, FpMedium, FpHigh, FpVeryHigh };
 enum TMavaDialogType : std::uint8_t { dtProjectSettings, dtCriticalPoints, dtBackgroundImages };
@@ -86,6 +93,56 @@ public:
 };
 
 class TTavren;
+
+// Outlines (of the loading computer's views) that draw themselves into the
+// model's side and body-plan views. A record part that implements it is
+// drawn and framed by the model.
+class IMavaOutlineDrawing {
+public:
+  virtual ~IMavaOutlineDrawing() = default;
+  virtual std::int32_t OutlineCount() const = 0;
+  // Draws the outlines transformed by Matrix; Second marks the second view.
+  virtual void DrawOutlines(IMavaOpenGLModelViewport& Viewport, const TMavaTransformationMatrix& Matrix,
+                            bool Second) = 0;
+  // The outlines' box; false when there is none.
+  virtual bool OutlineBox(T3DCoordinate& Min, T3DCoordinate& Max) const = 0;
+};
+
+// A hidden OpenGL viewport that renders pictures of the model (previews,
+// report pictures). The GUI makes them (TavrenPictureViewport.cpp); without
+// it no picture can be rendered.
+class IMavaPictureViewport {
+public:
+  using TRedraw = std::function<void(IMavaOpenGLModelViewport& Viewport)>;
+  using TExtents = std::function<void(T3DCoordinate& Min, T3DCoordinate& Max)>;
+  virtual ~IMavaPictureViewport() = default;
+  virtual void Setup(TMavaView View, TMavaViewportMode Mode, TColor Background, double Angle, double Elevation) = 0;
+  virtual void SetHandlers(TRedraw Redraw, TExtents Extents) = 0;
+  virtual void ZoomExtents(bool ResetZoom) = 0;
+  virtual void SetZoom(double Zoom) = 0;
+  // The view rendered offscreen on Background; a null image on failure.
+  virtual QImage Render(std::int32_t Width, std::int32_t Height, TColor Background) = 0;
+};
+
+// What the GUI offers the model for pictures.
+class IMavaPictureService {
+public:
+  virtual ~IMavaPictureService() = default;
+  virtual std::unique_ptr<IMavaPictureViewport> CreatePictureViewport() = 0;
+  // The main window's client area; a null image when there is no main window.
+  virtual QImage GrabMainWindow() = 0;
+};
+// The process's picture service (installed by the GUI at start; none in
+// headless runs). Returns the previous one.
+IMavaPictureService* SetPictureService(IMavaPictureService* Service);
+IMavaPictureService* PictureService();
+
+// A label of the reference frame: text at a model point with its alignment.
+struct TReferenceLabel {
+  T3DCoordinate Point;
+  std::string Text;
+  std::uint8_t Alignment = 0;
+};
 
 // The model as the display settings see it (TavrenOwners.cpp).
 class TTavrenDisplayOwner final : public IMavaDisplayOwner {
@@ -177,7 +234,9 @@ public:
   TTavren* AsModel() noexcept override { return this; }
 
   // --- the virtual operations, in slot order
-  virtual void SetupSurface();
+  // Hands the display settings and the preference colours to a hull surface
+  // before it is drawn (TavrenDraw.cpp).
+  virtual void SetupSurface(TMavaSubdivisionSurface& S);
   virtual void Clear();
   virtual std::string FormatCoordinate(std::int32_t Index, const T3DCoordinate& P, bool WithSide);
   // Reads a model from the start of Source; false when it was refused or
@@ -253,6 +312,50 @@ public:
 
   // --- invalidation: the one place where a change of geometry drops derived results
   void Rebuild();
+
+  // --- drawing (TavrenDraw.cpp). Called inside a viewport's paint; builds
+  // only what a change dropped (surface, curves, traces), once.
+  void SetupModelSurface();
+  void Draw(IMavaOpenGLModelViewport& Viewport);
+  // The grid, base line, DWL, centre line and perpendiculars of an
+  // orthographic view.
+  void DrawReferenceLines(IMavaOpenGLModelViewport& Viewport);
+  // The grid lines of the station, buttock and waterline planes in View
+  // across the box Lo..Hi (pairs of points) and, when asked, their labels.
+  void ReferenceGridLines(TMavaView View, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
+                          std::vector<T3DCoordinate>& Lines, std::vector<TReferenceLabel>* Labels);
+  // The box of what is shown in View; (-1,-1,-1)..(1,1,1) when nothing is.
+  void Extents(T3DCoordinate& Min, T3DCoordinate& Max, TMavaView View);
+  // Progress of reading or writing a model file. From its start (position
+  // 0) until its end (position at or past the size) the model does not draw.
+  void FileProgress(std::int64_t Position, std::int64_t Size);
+  bool FileOperationRunning = false;
+  // Hooks of subsystems that draw into the model's viewports (called when
+  // assigned): reference images and their box, draught marks.
+  std::function<void(TMavaReferenceImage& Image, IMavaOpenGLModelViewport& Viewport)> OnDrawReferenceImage;
+  std::function<void(TMavaReferenceImage& Image, T3DCoordinate& Min, T3DCoordinate& Max)> OnReferenceImageExtents;
+  std::function<void(TMavaDraughtMark& Mark, IMavaOpenGLModelViewport& Viewport)> OnDrawDraughtMark;
+
+  // --- pictures and viewport helpers (TavrenPictures.cpp)
+  // The hull's box; with BothSides the mirrored half is covered too.
+  void SurfaceExtents(bool BothSides, T3DCoordinate& Min, T3DCoordinate& Max);
+  // The box of the layers used in the hydrostatics (the surface's box when none is).
+  void HydrostaticLayersExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // Appends new curves for the outlines of all stations, each running upward
+  // (the caller owns them).
+  void GetStationCurves(std::vector<std::unique_ptr<TMavaSpline>>& List, bool CloseAtCentreLine);
+  // The displacement of a point dragged from Start to the window position
+  // (X, Y), restricted by DragConstraint and DragPlane.
+  T3DCoordinate DragVectorOf(const IMavaOpenGLModelViewport& Viewport, const T3DCoordinate& Start, bool Mirror,
+                             std::int32_t X, std::int32_t Y) const;
+  // A 640 x 360 picture of the model (null when none can be made).
+  QImage CreatePreviewImage();
+  // The hidden viewport for report pictures, set up for a picture with the
+  // given handlers; nil without a picture service. It lives with the model.
+  IMavaPictureViewport* PreparePictureViewport(IMavaPictureViewport::TRedraw Redraw,
+                                               IMavaPictureViewport::TExtents Extents, double Angle,
+                                               double Elevation, TColor Background);
+  std::unique_ptr<IMavaPictureViewport> PictureViewport;
 
   // --- progress (nothing happens without a progress bar)
   void InitProgress(std::int32_t Max, std::int32_t Position, const std::string& Caption);
@@ -378,6 +481,14 @@ protected:
 
 private:
   friend struct TTavrenFileAccess;
+  void DrawHydrostaticData(IMavaOpenGLModelViewport& Viewport);
+  void DrawDragFeedback(IMavaOpenGLModelViewport& Viewport);
+  // The sectional areas of the display hydrostatics as the curve's points.
+  void DisplaySectionalAreaCurve(std::vector<T3DCoordinate>& Points) const;
+  bool ActivePointMirroredInBodyPlan() const;
+  IMavaOutlineDrawing* OutlineView(IMavaLoadicatorRecordPart* Part) const;
+  // The loading conditions' own outline view (none while they are not built).
+  IMavaOutlineDrawing* LoadCaseOutlines() const;
   void DestroyObjectLists();
   void Fire(const TNotifyEvent& Event) {
     if (Event) Event(this);
@@ -391,6 +502,18 @@ private:
   bool Designing = false;
   bool Destroying = false;
 };
+
+// The drag constraint that takes effect in View for the set Code: in the
+// orthographic views only movements possible in that view remain (0
+// unrestricted, 1-4 within the drag plane, 5-7 along x, y, z, 8 none).
+std::uint8_t EffectiveDragConstraint(std::uint8_t Code, TMavaView View);
+// The displacement of a point dragged from Start to the window position
+// (X, Y) under the effective constraint Code and the drag plane; in the
+// front and aft views Mirror negates the y of the dragged point.
+T3DCoordinate DragVector(std::uint8_t Code, const T3DPlane& DragPlane, const IMavaOpenGLModelViewport& Viewport,
+                         const T3DCoordinate& Start, bool Mirror, std::int32_t X, std::int32_t Y);
+// The axes ("X", "Y", "Z") the drag feedback shows for a constraint.
+std::string DragFeedbackAxes(std::uint8_t Constraint, const T3DPlane& DragPlane);
 
 // Raises the model's index error: "Invalid %s index!" with Word lower-cased.
 [[noreturn]] void RaiseInvalidIndex(const std::string& Word);

@@ -21,6 +21,7 @@
 #include "geometry/MavaSpline.h"
 #include "surface/MavaSectionChaining.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "surface/SubdivisionReplay.h"
 
 namespace {
 
@@ -72,6 +73,36 @@ public:
   }
 
   std::vector<TMavaVertexType> CornerTypes;
+
+  // A control point moved and the refined topology stayed: the faces, their
+  // corners' points and the edge records still hold, only the coordinates
+  // are read again. Building the arrays anew was half of a drag move.
+  bool CornersStale = false;
+  void RefreshCorners() {
+    for (std::size_t i = 0; i < Corners.size(); ++i) Corners[i] = CornerPoints[i]->Coordinate;
+    CornersStale = false;
+  }
+  // The same from the flat coordinates of a positions-only update (in the
+  // order of the surface's point list), without visiting the point objects.
+  void RefreshCorners(const TMavaSubdivisionSurface& Surface, const std::vector<T3DCoordinate>& Coordinates) {
+    if (CornerIndex.size() < Corners.size()) {
+      std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> index;
+      index.reserve(Surface.NumberOfPoints());
+      for (std::int32_t i = 0; i < Surface.NumberOfPoints(); ++i) index.emplace(Surface.GetPoint(i), i);
+      for (std::size_t i = CornerIndex.size(); i < Corners.size(); ++i) {
+        const auto it = index.find(CornerPoints[i]);
+        if (it == index.end()) {
+          CornerIndex.clear();
+          RefreshCorners();
+          return;
+        }
+        CornerIndex.push_back(it->second);
+      }
+    }
+    for (std::size_t i = 0; i < Corners.size(); ++i) Corners[i] = Coordinates[CornerIndex[i]];
+    CornersStale = false;
+  }
+  std::vector<std::int32_t> CornerIndex;  // per corner, its point's place in the surface's list
 
   // The edge from corner i - 1 to corner i of face F (TMavaSubdivisionFace::GetEdge),
   // as an index into EdgeRecords. Records are appended in the order walks
@@ -589,6 +620,10 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
 
 }  // namespace
 
+void TMavaSubdivisionSurface::MarkSectionCornersStale() {
+  if (SectionArrays_) SectionArrays_->CornersStale = true;
+}
+
 void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Planes, bool Hydrostatics, bool BothSides,
                                                   std::vector<TFasterList<TMavaSpline>>& Result,
                                                   const IMavaWaveSettings* Wave) {
@@ -604,6 +639,12 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
 
   if (!SectionArrays_) SectionArrays_ = std::make_shared<TMavaHullSectionArrays>(*this);
   TFlatHull& Hull = *SectionArrays_;
+  if (Hull.CornersStale) {
+    if (Replay_ && Replay_->Coordinates.size() == (std::size_t)Points.Count())
+      Hull.RefreshCorners(*this, Replay_->Coordinates);
+    else
+      Hull.RefreshCorners();
+  }
   std::vector<TFlatControl> Controls;
   for (const std::unique_ptr<TMavaSubdivisionLayer>& Layer : Layers) {
     if (!(Hydrostatics ? Layer->GetUseInHydrostatics() : Layer->GetUseForIntersections())) continue;

@@ -14,7 +14,7 @@ void TMavaSubdivisionSurface::ControlPointMoved() {
   // Everything derived from positions goes; the refined elements stay.
   TMavaEntity::SetBuild(false);
   DestroyOctree();
-  SectionArrays_.reset();
+  MarkSectionCornersStale();
   for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->DropMeshes();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
   GaussianCurvature.clear();
@@ -74,9 +74,16 @@ void TMavaSubdivisionSurface::LayerBoxFromKeptTopology(TMavaSubdivisionLayer& La
   // the comparisons being strict), without collecting the points anew.
   Layer.Min = Layer.Max = T3DCoordinate{};
   bool first = true;
+  const std::vector<T3DCoordinate>& coordinates = Replay_->Coordinates;
   for (TMavaSubdivisionControlFace* f : Layer.Items) {
     f->Min = f->Max = f->Points.Count() ? f->Points[0]->Coordinate : T3DCoordinate{};
-    if (f->Children.empty()) {
+    const auto slot = ReplayBoxSlot_.find(f);
+    if (slot != ReplayBoxSlot_.end()) {
+      const std::int32_t* k = Replay_->BoxPoints.data() + Replay_->BoxStarts[slot->second];
+      const std::int32_t* end = Replay_->BoxPoints.data() + Replay_->BoxStarts[slot->second + 1];
+      f->Min = f->Max = coordinates[*k];
+      for (++k; k < end; ++k) MinMax(coordinates[*k], f->Min, f->Max);
+    } else if (f->Children.empty()) {
       for (TMavasubdivisionPoint* p : f->Points) MinMax(p->Coordinate, f->Min, f->Max);
     } else {
       f->Min = f->Max = f->Children[0]->Points[0]->Coordinate;
@@ -91,6 +98,24 @@ void TMavaSubdivisionSurface::LayerBoxFromKeptTopology(TMavaSubdivisionLayer& La
       MinMax(f->Min, Layer.Min, Layer.Max);
       MinMax(f->Max, Layer.Min, Layer.Max);
     }
+  }
+}
+
+void TMavaSubdivisionSurface::RecordBoxes() {
+  TSubdivisionReplay& rec = *Replay_;
+  ReplayBoxSlot_.clear();
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+    if (cf->Children.empty() || cf->Children[0]->Points.Count() == 0) continue;
+    const std::size_t start = rec.BoxPoints.size();
+    for (TMavaSubdivisionFace* child : cf->Children)
+      for (TMavasubdivisionPoint* p : child->Points)
+        if (!p->Collected_) {
+          p->Collected_ = true;
+          rec.BoxPoints.push_back(ReplayIndex_.at(p));
+        }
+    for (std::size_t i = start; i < rec.BoxPoints.size(); ++i) Points.Items(rec.BoxPoints[i])->Collected_ = false;
+    ReplayBoxSlot_[cf] = (std::int32_t)rec.BoxStarts.size() - 1;
+    rec.BoxStarts.push_back((std::int32_t)rec.BoxPoints.size());
   }
 }
 

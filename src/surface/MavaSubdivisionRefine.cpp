@@ -658,6 +658,7 @@ void TMavaSubdivisionSurface::Rebuild() {
     if (UseLimitPoints && CurrentSubdivisionLevel > 0) LimitPass();
     if (RecordReplay_) {
       RecordReplay_ = false;
+      RecordBoxes();
       ReplayIndex_ = {};
       ReplayNet_ = NetSignature();
     }

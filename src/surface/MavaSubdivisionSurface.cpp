@@ -119,6 +119,7 @@ void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Stor
 void TMavaSubdivisionSurface::DropRefinedMesh() {
   PositionsStale_ = RecordReplay_ = false;
   Replay_.reset();
+  ReplayBoxSlot_.clear();
   ReplayNet_.clear();
   ReplayIndex_.clear();
   StepEdgesValid_ = false;

@@ -23,6 +23,7 @@
 
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
+#include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
 #include "geometry/MavaEntity.h"
 #include "geometry/MavaLayerBase.h"
@@ -41,6 +42,24 @@ class TMavaSubdivisionLayer;
 class TMavaHullSectionArrays;
 class TMavasubdivisionPoint;
 class TMavaSubdivisionControlPoint;
+
+// Rows of control points made from a grid of coordinates (ImportGrid).
+using TMavaSubdivisionGrid = std::vector<std::vector<TMavaSubdivisionControlPoint*>>;
+
+// The points of one coordinate node of an exchange file; face sets that
+// share a node share this object.
+struct TMavaFaceSetCoordinates {
+  std::vector<T3DCoordinate> Points;
+};
+// One indexed face set of an exchange file (as the VRML 1.0 reader hands it
+// over): its coordinate node and its faces as indices into it, unchecked.
+struct TMavaFaceSet {
+  std::shared_ptr<const TMavaFaceSetCoordinates> Coordinates;
+  std::vector<std::vector<std::int32_t>> Faces;
+};
+// Reads the face sets of a file, in file order; empty when there are none
+// (the reader reports unreadable files itself).
+using TMavaFaceSetReader = std::function<std::vector<TMavaFaceSet>(const std::string& FileName)>;
 
 // The kind of a hull point; one byte, stored in the model file.
 enum TMavaVertexType : std::uint8_t { SvRegular = 0, SvCrease = 1, SvDart = 2, SvCorner = 3 };
@@ -69,6 +88,9 @@ public:
   // Pixel distance to the cursor; 1000000 means "not near".
   virtual double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport,
                                     T3DCoordinate& Point, double& Depth);
+  // Whether the element shows inside the screen rectangle (rectangle
+  // selection); Touching: partly inside is enough. False in the base.
+  virtual bool InsideRect(const IMavaOpenGLViewport& Viewport, const TRect& Rect, bool Touching);
 
   TMavaSubdivisionSurface* Owner;
 
@@ -110,6 +132,12 @@ public:
   bool IsBoundaryVertex() const;
   bool IsRegularPoint() const;
   T3DCoordinate GetNormal();
+  // Discrete Gaussian curvature: the angle deficit 2 pi - sum of the corner
+  // angles, divided by the area of the corner triangles; 0 on an open boundary.
+  double GaussianCurvature() const;
+  // The point's rounded projection lies in Rect (inside the clipping box when
+  // the viewport clips); Touching does not matter for a point.
+  bool InsideRect(const IMavaOpenGLViewport& Viewport, const TRect& Rect, bool Touching) override;
   // Refinement rules.
   T3DCoordinate Averaging() const;
   T3DCoordinate LimitPoint() const;
@@ -160,6 +188,18 @@ public:
   bool IsVisible() const;
   bool IsLeak() const;
   TColor GetColor() const;
+
+  // --- drawing and picking (MavaSubdivisionDraw.cpp)
+  // Where the viewport shows the point: mirrored in y = 0 in a body plan
+  // when all its faces are symmetric and it belongs to the other half.
+  T3DCoordinate ShownCoordinate(const IMavaOpenGLViewport& Viewport) const;
+  void DrawGL(IMavaOpenGLViewport& Viewport);
+  double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                            double& Depth) override;
+  // InsideRect, with the point mirrored in y = 0 when its value in Plane is
+  // not positive.
+  bool InsideRectMirrored(const IMavaOpenGLViewport& Viewport, const TRect& Rect, const T3DPlane& Plane,
+                          bool Touching);
 
   // --- editing the net
   // Removes an unlocked point with all its edges and the faces around them.
@@ -214,6 +254,11 @@ public:
   virtual void SetCrease(bool Value);
   // Copies Crease and ControlEdge.
   virtual void Assign(const TMavaSubdivisionEdge& Source);
+  // Picking of a refined edge: the segment's screen distance, the model
+  // point under the cursor and its interpolated depth.
+  double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                            double& Depth) override;
+  bool InsideRect(const IMavaOpenGLViewport& Viewport, const TRect& Rect, bool Touching) override;
 
   bool Crease = false;
   bool ControlEdge = false;
@@ -256,6 +301,24 @@ public:
   void SetSelected(bool Value);
   bool IsVisible() const;
   void AutoCrease();
+
+  // --- drawing, picking and selecting (MavaSubdivisionDraw.cpp)
+  // SelectColor when selected; with three or more faces green (fewer than
+  // three of them hydrostatic) or magenta; else the crease or edge colour.
+  TColor GetColor() const;
+  // Faces of the edge in layers used for hydrostatics.
+  std::int32_t NumberOfHydrostaticFaces() const;
+  // All faces in symmetric layers and an end on the mirrored side of the
+  // body plan.
+  bool MirroredInBodyPlan() const;
+  void DrawGL(IMavaOpenGLViewport& Viewport, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
+  double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                            double& Depth) override;
+  bool InsideRectMirrored(const IMavaOpenGLViewport& Viewport, const TRect& Rect, const T3DPlane& Plane,
+                          bool Touching);
+  // Gives the edges that continue this one straight on through regular
+  // points this edge's selected state; OnSelectItem fires once at the end.
+  void SelectEdgeLoop(const TMavaClipBox& ClipBox);
 
   // --- editing the net
   // Removes the edge and every face that uses it.
@@ -371,6 +434,26 @@ public:
   // cached meshes (the surface's SetBuild(False) and Clear use it).
   void DropRefinement();
   void DropMeshes();
+
+  // --- drawing, picking and selecting (MavaSubdivisionDraw.cpp)
+  // Draws the refined face in the viewport's mode; Mirror draws the mirror
+  // image in y = 0 (only for a symmetric layer).
+  void DrawGL(IMavaOpenGLViewport& Viewport, bool Mirror, const IMavaWaveSettings* Wave);
+  // Fills GLMesh (and GLMirrorMesh for a symmetric layer) from the children.
+  void BuildGLMesh();
+  // The normal with which Point is shaded as a corner of Child: creases and
+  // corners give sharp shading edges.
+  T3DCoordinate ShadingNormal(TMavasubdivisionPoint* Point, const TMavaSubdivisionFace* Child) const;
+  double DistanceToCursorGL(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                            double& Depth) override;
+  bool InsideRect(const IMavaOpenGLViewport& Viewport, const TRect& Rect, bool Touching) override;
+  // InsideRect with the parts of the refined edges on the non-positive side
+  // of Plane mirrored in y = 0.
+  bool InsideRectMirrored(const IMavaOpenGLViewport& Viewport, const TRect& Rect, const T3DPlane& Plane,
+                          bool Touching);
+  // Flood selection: the faces of the same layer reached across non-crease
+  // edges (inside ClipBox) take this face's selected state.
+  void SelectConnectedFaces(const TMavaClipBox& ClipBox);
 
   // --- editing the net
   // Removes the face; edges left without faces go too.
@@ -519,6 +602,10 @@ public:
   bool Delete() override;
   // Deletes every face of the layer.
   void ClearItems() override;
+  // Each face of a visible layer, followed by its mirror image when the layer
+  // is symmetric and both sides are shown (Draw: without a wave).
+  void Draw(IMavaOpenGLViewport& Viewport) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave);
 
   TMavaSubdivisionSurface* Owner;
 
@@ -544,6 +631,10 @@ public:
   void Clear() override;
   void Extents(T3DCoordinate& AMin, T3DCoordinate& AMax) override;
   void Rebuild() override;
+  // Draws the hull in the viewport's display mode: the faces (opaque layers,
+  // then translucent faces back to front), the control net and the control
+  // curves (MavaSubdivisionDraw.cpp).
+  void DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave) override;
   // The hull's section of the model file (appends to the element lists of a
   // just-cleared surface). SaveBinary throws EMavaSaveError when the version
   // cannot hold the hull.
@@ -665,6 +756,35 @@ public:
   bool GaussianCurvatureValid() const {
     return Build && GaussianCurvature.size() == static_cast<std::size_t>(Points.Count());
   }
+  // Fills GaussianCurvature, parallel to Points sorted by creation, scaled so
+  // that a range inside -1 .. 1 reaches -1 or 1 (rebuilds first when needed).
+  void CalculateGaussianCurvature();
+  // The (scaled) value of a refined point; 0 when the data do not hold it.
+  double GaussianCurvatureOf(const TMavasubdivisionPoint* Point) const;
+
+  // --- exchange (MavaSubdivisionExchange.cpp)
+  // A patch of control faces from a grid of Rows x Columns coordinates; Grid
+  // returns the control point made for each coordinate. Layer nil: layer 0.
+  // CreaseColumnsBefore/After list column indices whose edges become
+  // creases up to / from SplitRow (-1: none). A grid of fewer than two rows
+  // or columns builds nothing.
+  void ImportGrid(TMavaSubdivisionGrid& Grid, const TMavaCoordinateGrid& Coordinates, std::int32_t Columns,
+                  std::int32_t Rows, TMavaSubdivisionLayer* Layer, bool SetCorners, bool CornersOnly,
+                  bool CreaseBoundary, const std::vector<std::uint8_t>& CreaseColumnsBefore,
+                  const std::vector<std::uint8_t>& CreaseColumnsAfter, std::int32_t SplitRow, bool AddCurves,
+                  bool CloseToCentrePlane);
+  // Appends Wavefront OBJ text of the refined surface (or the control net)
+  // to Lines, each point through Transformation and written as y, z, x.
+  void ExportOBJ(bool ControlNetOnly, std::vector<std::string>& Lines,
+                 const TMavaTransformationMatrix& Transformation);
+  // Replaces the net by the face sets (one layer each); faces that index
+  // outside their coordinates, repeat a point or have fewer than three
+  // points are skipped and reported once. False (net unchanged, "No
+  // meshdata imported.") when there are no face sets.
+  bool ImportFaceSets(const std::vector<TMavaFaceSet>& FaceSets);
+  // ImportFaceSets of the face sets that Reader takes from a VRML 1.0 file;
+  // nothing when the file does not exist.
+  bool ImportVRML(const std::string& FileName, const TMavaFaceSetReader& Reader);
 
   // --- plane intersections (MavaSubdivisionIntersect.cpp)
   // The section of the layers used for hydrostatics (Hydrostatics) or for
@@ -874,6 +994,9 @@ private:
   // the same size takes no new memory from the system.
   std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
   bool RefinementFailed_ = false;
+  // The serials of the refined points in creation order, parallel to
+  // GaussianCurvature (a point's value is found by bisection).
+  std::vector<std::uint64_t> CurvatureSerials_;
 
   // Control points moved and nothing else changed since the last build: the
   // refined topology is kept (Build is false), and Rebuild recomputes only
@@ -885,6 +1008,9 @@ private:
   std::vector<std::uint64_t> ReplayNet_;
   // While recording: each point of the level being left or made, by index.
   std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> ReplayIndex_;
+  // The replay's box slot of each refined control face.
+  std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> ReplayBoxSlot_;
+  void RecordBoxes();
   std::uint64_t PositionsOnlyUpdates_ = 0;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();
@@ -900,10 +1026,12 @@ private:
   void FinishBuild(bool PositionsOnly = false);
   // The layer's and its faces' boxes as CalculateExtents makes them, on a
   // topology whose child points are already collected.
-  static void LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer);
+  void LayerBoxFromKeptTopology(TMavaSubdivisionLayer& Layer);
   // Flat arrays of the refined faces for IntersectWithPlanes, made on first
   // use and dropped with the build state.
   std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;
+  // Keeps the section arrays over a positions-only update (coordinates re-read on use).
+  void MarkSectionCornersStale();
 
   friend class TMavaSubdivisionBase;
   friend class TMavasubdivisionPoint;
@@ -917,3 +1045,13 @@ private:
 };
 
 inline TLevelArena* TMavaSubdivisionBase::ListArena() const { return Pooled_ ? Owner->LevelArena() : nullptr; }
+
+// --- curvature colours (MavaSubdivisionDraw.cpp)
+// The angle at P2 between the unit vectors to P1 and to P3, and (Area) half
+// the length of their cross product, the area of the triangle.
+double AngleAndArea(const T3DCoordinate& P1, const T3DCoordinate& P2, const T3DCoordinate& P3, double& Area);
+// Position 0..1 on the curvature colour scale: 0 at Maximum (domes, red),
+// 0.5 for (nearly) zero curvature, 1 at Minimum (saddles, violet).
+double CurvatureColorValue(double Value, double Minimum, double Maximum);
+// Green where the curvature is (nearly) zero, red elsewhere.
+void DevelopabilityColor(double Value, std::uint8_t& Red, std::uint8_t& Green, std::uint8_t& Blue);

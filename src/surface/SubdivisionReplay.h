@@ -64,6 +64,13 @@ public:
   void Run();
   std::vector<T3DCoordinate> Control, Coordinates, Accumulators;
 
+  // The box of each refined control face (in the order the surface lists
+  // them): its distinct refined points in the order a full refinement's box
+  // walk first meets them, BoxPoints[BoxStarts[k] .. BoxStarts[k + 1]), as
+  // indices into Coordinates. Reading the flat array instead of following
+  // point objects was the largest part of a positions-only update.
+  std::vector<std::int32_t> BoxStarts{0}, BoxPoints;
+
   std::size_t PointCount() const { return Steps.empty() ? 0 : (std::size_t)Steps.back().PointCount(); }
 
 private:

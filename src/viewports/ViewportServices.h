@@ -83,6 +83,9 @@ enum TMavaGLPrimitive : std::uint8_t { GpPoints, GpLines, GpLineStrip, GpQuadStr
 // Primitive kinds of the OpenGL viewport's filled-face drawing.
 enum TMavaGLFillPrimitive : std::uint8_t { GfTriangles, GfTriangleStrip, GfTriangleFan };
 
+// The sides of filled faces that glColorMaterial lets the current colour set.
+enum TMavaGLFaceSide : std::uint8_t { GsFront, GsBack, GsFrontAndBack };
+
 // The OpenGL viewport: camera state, projection and pick services, and the
 // handful of fixed-function calls the entities draw with.
 class IMavaOpenGLViewport {
@@ -147,6 +150,18 @@ public:
   // SetGLMeshArrays(Vertices), then glDrawElements(GL_TRIANGLES,
   // GL_UNSIGNED_INT) in the current colour.
   virtual void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) = 0;
+
+  // The primitives below have empty bodies here so that stand-ins which do
+  // not care about them need not spell them out.
+  // glColorMaterial(Side, GL_AMBIENT_AND_DIFFUSE): the colours set next
+  // colour that side of the faces (so front and back may differ).
+  virtual void SetColorMaterial(TMavaGLFaceSide) {}
+  // glDepthRange: lines drawn with a range a little nearer than the faces
+  // stay in front of them.
+  virtual void SetDepthRange(double, double) {}
+  // Triangles (three vertices each) with a colour per vertex, RGBA bytes in
+  // memory order (red in the low byte): glColorPointer beside the mesh arrays.
+  virtual void DrawColoredTriangles(std::span<const TMavaOpenGLVertex>, std::span<const std::uint32_t>) {}
 };
 
 // Whether the model segment P1-P2 shows inside the window rectangle Rect:

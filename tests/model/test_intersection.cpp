@@ -206,6 +206,52 @@ TEST(IntersectionArea, HolesAreSubtractedAndIslandsAddedBack) {
   EXPECT_NEAR(Centroid.Z, (16 * 2 - 4 * 2 + 0.25 * 1.75) / 12.25, 1e-9);
 }
 
+// Half a box 0..8 x 0..1.5 x 0..2 with a tunnel 0..0.5 x 0.5..1 along its
+// whole length on the centre plane, every edge creased (open ends). A
+// station of the half gives two open curves; mirrored and joined they are
+// the 3 x 2 outline and the 1 x 0.5 tunnel inside it.
+TEST(IntersectionArea, TunnelHullStationSubtractsTheTunnel) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  auto Strip = [&](T3DCoordinate A, T3DCoordinate B) {  // quads from A-B at x to x + 1
+    for (int i = 0; i < 8; ++i) {
+      std::vector<TMavaSubdivisionControlPoint*> Q;
+      for (const T3DCoordinate& X : {T3DCoordinate{A.X + i, A.Y, A.Z}, T3DCoordinate{B.X + i, B.Y, B.Z},
+                                     T3DCoordinate{B.X + i + 1, B.Y, B.Z}, T3DCoordinate{A.X + i + 1, A.Y, A.Z}})
+        Q.push_back(S.AddControlPoint(X, true));
+      S.AddControlFaceFromPoints(Q, true, S.ActiveLayer);
+    }
+  };
+  Strip({0, 0, 0}, {0, 1.5, 0});      // bottom
+  Strip({0, 1.5, 0}, {0, 1.5, 2});    // side
+  Strip({0, 1.5, 2}, {0, 0, 2});      // deck
+  Strip({0, 0, 1}, {0, 0.5, 1});      // tunnel roof
+  Strip({0, 0.5, 1}, {0, 0.5, 0.5});  // tunnel wall
+  Strip({0, 0.5, 0.5}, {0, 0, 0.5});  // tunnel floor
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(2);
+  S.Rebuild();
+
+  const struct {
+    double Water, Area, CentroidZ;
+  } Cases[] = {
+      {1.5, 3 * 1.5 - 0.5, (4.5 * 0.75 - 0.5 * 0.75) / 4.0},  // the whole tunnel below the water
+      {0.8, 3 * 0.8 - 0.3, (2.4 * 0.4 - 0.3 * 0.65) / 2.1},   // the water inside the tunnel
+      {0.4, 3 * 0.4, 0.2},                                    // below the tunnel
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Water);
+    TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -3.5});
+    double Area = 0, Moments[2];
+    T3DCoordinate Centroid{};
+    I->CalculateAreaProperties({0, 0, 1, -C.Water}, Area, Centroid, Moments);
+    EXPECT_NEAR(Area, C.Area, 1e-6);
+    EXPECT_NEAR(Centroid.Y, 0, 1e-9);
+    EXPECT_NEAR(Centroid.Z, C.CentroidZ, 1e-6);
+  }
+}
+
 TEST(IntersectionArea, TwinHullWaterlineMomentsAboutTheCommonCentroid) {
   auto M = TTavren::Create();
   TMavaIntersection* I = AddPlane(*M, FiWaterline, {0, 0, 1, -1});

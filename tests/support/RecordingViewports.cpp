@@ -153,6 +153,19 @@ void TRecordingOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Verti
   for (std::uint32_t i : Indices) c.Points.push_back(Vertices[i].GetPosition());
   Calls.push_back(c);
 }
+void TRecordingOpenGLViewport::SetColorMaterial(TMavaGLFaceSide Side) {
+  Calls.push_back(Call("SetColorMaterial", {double(Side)}));
+}
+void TRecordingOpenGLViewport::SetDepthRange(double Near, double Far) {
+  Calls.push_back(Call("SetDepthRange", {Near, Far}));
+}
+void TRecordingOpenGLViewport::DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                                                    std::span<const std::uint32_t> Colours) {
+  TViewportCall c = Call("ColoredTriangles");
+  for (const TMavaOpenGLVertex& v : Vertices) c.Points.push_back(v.GetPosition());
+  for (std::uint32_t colour : Colours) c.Values.push_back(double(colour));
+  Calls.push_back(c);
+}
 std::vector<TViewportCall> TRecordingOpenGLViewport::CallsOf(const std::string& Name) const {
   return Filter(Calls, Name);
 }
@@ -161,3 +174,34 @@ std::vector<std::string> TRecordingOpenGLViewport::Ops() const {
   for (const TViewportCall& c : Calls) ops.push_back(c.Op);
   return ops;
 }
+
+void TRecordingOpenGLViewport::DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) {
+  TViewportCall c = Call("DrawText", {double(Alignment)});
+  c.Points = {P};
+  c.Text = Text;
+  Calls.push_back(c);
+}
+void TRecordingOpenGLViewport::DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) {
+  TViewportCall c = Call("DrawTextW", {double(Alignment)});
+  c.Points = {P};
+  c.Text = Text;
+  Calls.push_back(c);
+}
+void TRecordingOpenGLViewport::DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label,
+                                                   TColor LabelColour, double Size, std::int32_t FontBase, bool Force,
+                                                   std::int64_t Colour) {
+  TViewportCall c = Call("DrawCentreOfGravity",
+                         {double(LabelColour), Size, double(FontBase), double(Force), double(Colour)});
+  c.Points = {P};
+  c.Text = Label;
+  Calls.push_back(c);
+}
+void TRecordingOpenGLViewport::SetLineStyle(TMavaPenStyle Style) {
+  Calls.push_back(Call("SetLineStyle", {double(Style)}));
+}
+void TRecordingOpenGLViewport::SetCapability(TMavaGLCapability Capability, bool On) {
+  Capabilities[Capability] = On;
+  Calls.push_back(Call("SetCapability", {double(Capability), double(On)}));
+}
+void TRecordingOpenGLViewport::SetFrontFaceCounterClockwise() { Calls.push_back(Call("SetFrontFaceCounterClockwise")); }
+void TRecordingOpenGLViewport::SetPointSize(float Size) { Calls.push_back(Call("SetPointSize", {double(Size)})); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "viewports/OpenGLModelServices.h"
 #include "viewports/ViewportServices.h"
 
 struct TViewportCall {
@@ -66,7 +67,7 @@ public:
   std::vector<TViewportCall> CallsOf(const std::string& Name) const;
 };
 
-class TRecordingOpenGLViewport : public IMavaOpenGLViewport {
+class TRecordingOpenGLViewport : public IMavaOpenGLModelViewport {
 public:
   TFakeProjection Projection;
   std::int32_t Width = 800, Height = 600;
@@ -107,6 +108,33 @@ public:
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
   void SetTexture2D(bool On) override;
   void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+  void SetColorMaterial(TMavaGLFaceSide Side) override;
+  void SetDepthRange(double Near, double Far) override;
+  // Recorded as "ColoredTriangles": positions as Points, the RGBA colours as Values.
+  void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                            std::span<const std::uint32_t> Colours) override;
+
+  // --- what the model draws with (IMavaOpenGLModelViewport). Texts are
+  // recorded as "DrawText" / "DrawTextW" with the point, the text and the
+  // alignment; the capability switches keep their state here.
+  T3DCoordinate BoxMin{-1, -1, -1}, BoxMax{1, 1, 1};
+  bool Dragging = false;
+  bool Capabilities[3] = {true, false, false};  // depth test, 2D texture, rectangle texture
+  void DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
+  void DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
+  void DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label, TColor LabelColour, double Size,
+                           std::int32_t FontBase, bool Force, std::int64_t Colour) override;
+  void SetLineStyle(TMavaPenStyle Style) override;
+  bool GetCapability(TMavaGLCapability Capability) const override { return Capabilities[Capability]; }
+  void SetCapability(TMavaGLCapability Capability, bool On) override;
+  void SetFrontFaceCounterClockwise() override;
+  void SetPointSize(float Size) override;
+  T3DCoordinate ModelBoxMin() const override { return BoxMin; }
+  T3DCoordinate ModelBoxMax() const override { return BoxMax; }
+  bool DragInProgress() const override { return Dragging; }
+  T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const override {
+    return Projection.Model(X, Y, Depth);
+  }
 
   std::vector<TViewportCall> CallsOf(const std::string& Name) const;
   // The operation names in call order, for asserting a sequence.

@@ -135,3 +135,52 @@ TEST(HullPositions, NetChangesAfterAMoveRefineInFull) {
     EXPECT_EQ(NetProblems(*edited, {.CreasedBoundaries = true}), "");
   }
 }
+
+// The sections cut after a positions-only update reuse the flat arrays of
+// the kept topology with the coordinates read again: they must be the very
+// sections of a full refinement of the moved net.
+TEST(HullPositions, SectionsAfterAMoveAreThoseOfAFullRefinement) {
+  auto cut = [](TMavaSubdivisionSurface& S) {
+    std::vector<T3DPlane> planes;
+    for (int i = 1; i < 8; ++i) {
+      const double x = S.GetMin().X + (S.GetMax().X - S.GetMin().X) * i / 8.0;
+      planes.push_back({1, 0, 0, -x});
+    }
+    std::vector<TFasterList<TMavaSpline>> sections;
+    S.IntersectWithPlanes(planes, false, false, sections, nullptr);
+    std::vector<T3DCoordinate> points;
+    for (auto& list : sections) {
+      for (int c = 0; c < list.Count(); ++c) {
+        for (int i = 0; i < list.Items(c)->GetNumberOfPoints(); ++i) points.push_back(list.Items(c)->GetPoint(i));
+        delete list.Items(c);
+      }
+      points.push_back({-1e300, 0, 0});  // separates the planes
+    }
+    return points;
+  };
+  for (const auto& net : hullnets::Nets()) {
+    SCOPED_TRACE(net.Name);
+    auto moved = net.Make();
+    moved->SetSubdivisionLevel(3);
+    moved->Rebuild();
+    Move(*moved, 0.3);
+    moved->Rebuild();  // records
+    cut(*moved);       // the flat arrays are built now
+    Move(*moved, -0.45);
+    moved->Rebuild();
+    ASSERT_EQ(moved->PositionsOnlyUpdates(), 1u);
+    const std::vector<T3DCoordinate> after = cut(*moved);
+
+    auto fresh = net.Make();
+    fresh->SetSubdivisionLevel(3);
+    Move(*fresh, 0.3);
+    Move(*fresh, -0.45);
+    fresh->Rebuild();
+    const std::vector<T3DCoordinate> expected = cut(*fresh);
+    ASSERT_EQ(after.size(), expected.size());
+    EXPECT_GT(after.size(), 7u);
+    int differ = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) differ += !SameBits(after[i], expected[i]);
+    EXPECT_EQ(differ, 0);
+  }
+}

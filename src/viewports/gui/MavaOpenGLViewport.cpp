@@ -650,3 +650,21 @@ void TMavaOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Vertices,
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, Indices.data());
   DisableVertexArrays();
 }
+
+void TMavaOpenGLViewport::SetColorMaterial(TMavaGLFaceSide Side) {
+  glColorMaterial(Side == GsFront ? GL_FRONT : Side == GsBack ? GL_BACK : GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+}
+
+void TMavaOpenGLViewport::SetDepthRange(double Near, double Far) { glDepthRange(Near, Far); }
+
+void TMavaOpenGLViewport::DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                                               std::span<const std::uint32_t> Colours) {
+  const std::size_t n = Vertices.size() - Vertices.size() % 3;
+  if (n == 0 || Colours.size() < n) return;
+  SetMeshVertexArrays(Vertices.data());
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, Colours.data());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+  glDisableClientState(GL_COLOR_ARRAY);
+  DisableVertexArrays();
+}

@@ -31,6 +31,7 @@
 #include "viewports/MavaViewportMouse.h"
 #include "viewports/MavaViewportSettings.h"
 #include "viewports/MavaZoomHistory.h"
+#include "viewports/OpenGLModelServices.h"
 #include "viewports/ViewportServices.h"
 
 class TMavaTexture;
@@ -43,7 +44,7 @@ class TMavaViewportPanel;
 
 
 class TMavaOpenGLViewport : public QOpenGLWidget,
-                            public IMavaOpenGLViewport,
+                            public IMavaOpenGLModelViewport,
                             public IMavaZoomHistoryViewport,
                             public IMavaButtonBarViewport {
   Q_OBJECT
@@ -181,7 +182,7 @@ public:
   // --- conversions ----------------------------------------------------------------
   // The model point at a window position and depth (clamped to 0..1); the
   // origin before the first frame.
-  T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const;
+  T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const override;
   // The model point drawn under a window position (depth read back from the
   // frame; the far plane counts as the near one); the origin before the first
   // frame.
@@ -192,18 +193,18 @@ public:
   // (DrawTextW), in the current colour; Alignment 0..8 places the point at
   // the text's top, middle or baseline and left, centre or right. Any
   // Unicode text (UTF-8).
-  void DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment);
-  void DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment);
+  void DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
+  void DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
   // The centre-of-gravity symbol with a label right of it. FontBase 0 takes
   // the normal font, any other value the small one; Colour -1 draws white and
   // black quadrants. Nothing when Force is false and the point is hidden.
   void DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label, TColor LabelColour, double Size,
-                           std::int32_t FontBase, bool Force, std::int64_t Colour);
+                           std::int32_t FontBase, bool Force, std::int64_t Colour) override;
   void DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices);
   void DrawCylinder(const T3DCoordinate& P1, const T3DCoordinate& P2, double Radius, std::int32_t Segments,
                     bool Capped);
   TMavaPenStyle LineStyle() const { return FLineStyle; }
-  void SetLineStyle(TMavaPenStyle Style);
+  void SetLineStyle(TMavaPenStyle Style) override;
   // Whether P is not hidden behind what the frame drew so far (always in
   // wire frame).
   bool IsPointVisible(const T3DCoordinate& P);
@@ -275,6 +276,19 @@ public:
   void DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) override;
   void SetTexture2D(bool On) override;
   void DrawTriangleMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint32_t> Indices) override;
+  void SetColorMaterial(TMavaGLFaceSide Side) override;
+  void SetDepthRange(double Near, double Far) override;
+  void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
+                            std::span<const std::uint32_t> Colours) override;
+
+  // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
+  bool GetCapability(TMavaGLCapability Capability) const override;
+  void SetCapability(TMavaGLCapability Capability, bool On) override;
+  void SetFrontFaceCounterClockwise() override;
+  void SetPointSize(float Size) override;
+  T3DCoordinate ModelBoxMin() const override { return FCamera.BoxMin(); }
+  T3DCoordinate ModelBoxMax() const override { return FCamera.BoxMax(); }
+  bool DragInProgress() const override;
 
   // --- mouse state (read by tests and the owner) ----------------------------------
   const TMavaViewportMouse& Mouse() const { return FMouse; }

@@ -1,0 +1,453 @@
+// Drawing, shading and picking of the hull surface through the recording
+// viewport, and the discrete Gaussian curvature checked against the
+// Gauss-Bonnet theorem and the curvature of a paraboloid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "support/HullFixtures.h"
+#include "support/RecordingViewports.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "viewports/MavaOpenGLMesh.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+std::unique_ptr<TMavaSubdivisionSurface> Built(const std::function<void(TMavaSubdivisionSurface&)>& Make,
+                                               int Level = 2) {
+  auto s = TMavaSubdivisionSurface::Create();
+  Make(*s);
+  s->SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
+  s->Rebuild();
+  return s;
+}
+
+// A closed torus of N x M quads (major radius 3, minor radius 1).
+void AddTorus(TMavaSubdivisionSurface& S, int N = 8, int M = 6) {
+  std::vector<TMavaSubdivisionControlPoint*> p;
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < M; ++j) {
+      const double u = 2 * Pi * i / N, v = 2 * Pi * j / M;
+      p.push_back(S.AddControlPoint({(3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v)},
+                                    false));
+    }
+  auto at = [&](int i, int j) { return p[(i % N) * M + j % M]; };
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < M; ++j)
+      S.AddControlFaceFromPoints({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}, true, S.ActiveLayer);
+}
+
+// The area that the curvature of P is divided by: the corner triangles of its faces.
+double CornerArea(const TMavasubdivisionPoint* P) {
+  double a = 0.0;
+  for (TMavaSubdivisionFace* f : P->Faces) {
+    const int n = f->NumberOfPoints(), i = f->IndexOfPoint(P);
+    const T3DCoordinate u = SubtractCoordinates(f->GetPoint((i + n - 1) % n)->Coordinate, P->Coordinate);
+    const T3DCoordinate v = SubtractCoordinates(f->GetPoint((i + 1) % n)->Coordinate, P->Coordinate);
+    a += 0.5 * VectorLength(CrossProduct(u, v));
+  }
+  return a;
+}
+
+double TotalCurvature(TMavaSubdivisionSurface& S) {
+  double sum = 0.0;
+  for (int i = 0; i < S.NumberOfPoints(); ++i) {
+    const TMavasubdivisionPoint* p = S.GetPoint(i);
+    sum += p->GaussianCurvature() * CornerArea(p);
+  }
+  return sum;
+}
+
+const TMavasubdivisionPoint* NearestPoint(TMavaSubdivisionSurface& S, const T3DCoordinate& At) {
+  const TMavasubdivisionPoint* best = nullptr;
+  double d = 1e300;
+  for (int i = 0; i < S.NumberOfPoints(); ++i) {
+    const double e = SquaredDistance3D(S.GetPoint(i)->Coordinate, At);
+    if (e < d) d = e, best = S.GetPoint(i);
+  }
+  return best;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- curvature
+
+TEST(HullCurvature, IntegratesToTheEulerCharacteristicOfClosedNets) {
+  // Gauss-Bonnet: the curvature over a closed surface is 2 pi times its Euler
+  // characteristic, 4 pi for a sphere-like net and 0 for a torus.
+  auto cube = Built([](auto& S) { AddCube(S); }, 3);
+  EXPECT_NEAR(TotalCurvature(*cube), 4 * Pi, 0.05 * 4 * Pi);
+  auto torus = Built([](auto& S) { AddTorus(S); }, 2);
+  EXPECT_NEAR(TotalCurvature(*torus), 0.0, 0.05 * 4 * Pi);
+}
+
+TEST(HullCurvature, SignAndSizeOnParaboloidsSaddlesAndFlatPatches) {
+  // z = a (x^2 + y^2) has K = 4 a^2 at its apex, z = a (x^2 - y^2) has -4 a^2.
+  // The value divides the deficit by the whole corner triangles (twice the
+  // area a quad mesh gives each point), so it is half of K.
+  const double a = 0.1;
+  auto dome = Built([&](auto& S) { AddQuadGrid(S, 8, 8, 1.0, -4, -4, [&](double x, double y) { return a * (x * x + y * y); }); }, 3);
+  auto saddle = Built([&](auto& S) { AddQuadGrid(S, 8, 8, 1.0, -4, -4, [&](double x, double y) { return a * (x * x - y * y); }); }, 3);
+  auto flat = Built([](auto& S) { AddQuadGrid(S, 4, 4); }, 2);
+  const double k = 4 * a * a;
+  EXPECT_NEAR(2 * NearestPoint(*dome, {0, 0, 0})->GaussianCurvature(), k, 0.1 * k);
+  EXPECT_NEAR(2 * NearestPoint(*saddle, {0, 0, 0})->GaussianCurvature(), -k, 0.1 * k);
+  for (int i = 0; i < flat->NumberOfPoints(); ++i) EXPECT_NEAR(flat->GetPoint(i)->GaussianCurvature(), 0.0, 1e-9);
+  // A point on the open boundary counts as 0 even where the surface bends.
+  EXPECT_EQ(NearestPoint(*dome, {-4, -4, 3.2})->GaussianCurvature(), 0.0);
+}
+
+TEST(HullCurvature, CalculateScalesARangeInsideMinusOneToOne) {
+  // Dome and saddle side by side: curvature of both signs, all of it small.
+  auto s = Built([](auto& S) {
+    AddQuadGrid(S, 6, 6, 1.0, 0, 0, [](double x, double y) {
+      return x < 3 ? 0.1 * ((x - 1.5) * (x - 1.5) + (y - 3) * (y - 3)) : 0.1 * ((x - 4.5) * (x - 4.5) - (y - 3) * (y - 3));
+    });
+  }, 2);
+  double lo = 0, hi = 0;
+  for (int i = 0; i < s->NumberOfPoints(); ++i) {
+    lo = std::min(lo, s->GetPoint(i)->GaussianCurvature());
+    hi = std::max(hi, s->GetPoint(i)->GaussianCurvature());
+  }
+  ASSERT_TRUE(lo < -1e-5 && lo > -1 && hi > 1e-5 && hi < 1);
+  EXPECT_FALSE(s->GaussianCurvatureValid());
+  s->CalculateGaussianCurvature();
+  EXPECT_TRUE(s->GaussianCurvatureValid());
+  EXPECT_DOUBLE_EQ(s->MinGaussianCurvature, -1.0);
+  EXPECT_DOUBLE_EQ(s->MaxGaussianCurvature, 1.0);
+  for (int i = 0; i < s->NumberOfPoints(); ++i) {
+    const TMavasubdivisionPoint* p = s->GetPoint(i);
+    const double raw = p->GaussianCurvature();
+    EXPECT_DOUBLE_EQ(s->GaussianCurvatureOf(p), raw < 0 ? raw / -lo : raw > 0 ? raw / hi : 0.0);
+  }
+  // Moving a control point drops the data with the mesh.
+  s->GetControlPoint(10)->SetCoordinate({1, 1, 2});
+  EXPECT_FALSE(s->GaussianCurvatureValid());
+}
+
+TEST(HullCurvature, ColourScales) {
+  struct {
+    double Value, Expected;
+  } cases[] = {{0.00005, 0.5}, {-0.00005, 0.5}, {2.0, 0.0}, {-0.5, 1.0}, {2.0 * std::pow(0.5, 10), 0.25}};
+  for (const auto& c : cases) EXPECT_NEAR(CurvatureColorValue(c.Value, -0.5, 2.0), c.Expected, 1e-12) << c.Value;
+  std::uint8_t r, g, b;
+  DevelopabilityColor(0.0, r, g, b);
+  EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{0, 255, 0}));
+  DevelopabilityColor(-0.001, r, g, b);
+  EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{255, 0, 0}));
+  double area = 0;
+  EXPECT_NEAR(AngleAndArea({1, 0, 0}, {0, 0, 0}, {0, 2, 0}, area), Pi / 2, 1e-12);
+  EXPECT_NEAR(area, 1.0, 1e-12);
+}
+
+// ---------------------------------------------------------------- shaded drawing
+
+TEST(HullDraw, ShadedFacesComeFromCachedMeshesRebuiltOnlyAfterAnEdit) {
+  auto s = Built([](auto& S) { AddQuadGrid(S, 2, 1, 1.0, 0, 1); }, 1);
+  s->ActiveLayer->SetSymmetric(false);
+  s->ShowControlNet = false;
+  TRecordingOpenGLViewport v;
+  v.Mode = VmShade;
+  s->DrawGL(v, nullptr);
+  auto meshes = v.CallsOf("DrawTriangleMesh");
+  ASSERT_EQ(meshes.size(), 2u);
+  // Four children of four corners each: 16 vertices, 8 triangles per face.
+  EXPECT_EQ(meshes[0].Values, (std::vector<double>{16, 24}));
+  TMavaSubdivisionControlFace* f = s->GetControlFace(0);
+  const TMavaOpenGLTriangleMesh* cached = f->GLMesh.get();
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(f->GLMirrorMesh, nullptr);
+  // The flat patch is shaded with the normal of its plane.
+  for (const TMavaOpenGLVertex& vx : cached->Vertices) EXPECT_NEAR(std::fabs(vx.Normal[2]), 1.0, 1e-6);
+  v.Calls.clear();
+  s->DrawGL(v, nullptr);
+  EXPECT_EQ(f->GLMesh.get(), cached);
+  s->GetControlPoint(0)->SetCoordinate({0, 1, 0.5});
+  EXPECT_EQ(f->GLMesh, nullptr);
+  s->DrawGL(v, nullptr);
+  EXPECT_NE(f->GLMesh, nullptr);
+}
+
+TEST(HullDraw, SymmetricLayerDrawsItsMirrorImageWhenBothSidesAreShown) {
+  auto s = Built([](auto& S) { AddQuadGrid(S, 1, 1, 1.0, 0, 1); }, 1);
+  s->ShowControlNet = false;
+  s->ShowBothSides = true;
+  TRecordingOpenGLViewport v;
+  v.Mode = VmSmooth;
+  s->DrawGL(v, nullptr);
+  auto meshes = v.CallsOf("DrawTriangleMesh");
+  ASSERT_EQ(meshes.size(), 2u);
+  for (const T3DCoordinate& p : meshes[0].Points) EXPECT_GE(p.Y, 1.0 - 1e-9);
+  for (const T3DCoordinate& p : meshes[1].Points) EXPECT_LE(p.Y, -1.0 + 1e-9);
+}
+
+TEST(HullDraw, TransparentLayerDrawsNoFillButStillItsCreases) {
+  auto s = Built([](auto& S) { AddQuadGrid(S, 2, 2); }, 1);
+  s->ActiveLayer->AlphaBlend = 0;
+  s->ShowSurfaceEdges = true;
+  s->ShowControlNet = false;
+  for (TMavaViewportMode mode : {VmShade, VmSmooth, VmShadeGauss, VmShadeDevelopable, VmShadeZebra, VmEnvironmentMap}) {
+    TRecordingOpenGLViewport v;
+    v.Mode = mode;
+    s->DrawGL(v, nullptr);
+    EXPECT_TRUE(v.CallsOf("DrawTriangleMesh").empty()) << mode;
+    EXPECT_TRUE(v.CallsOf("ColoredTriangles").empty()) << mode;
+    EXPECT_TRUE(v.CallsOf("Triangles").empty()) << mode;
+    EXPECT_FALSE(v.CallsOf("Lines").empty()) << mode;  // the open boundary is a crease
+  }
+}
+
+TEST(HullDraw, FaceCutByTheWaterlineShowsTwoColoursUnlessSelected) {
+  // A vertical wall from z = 0 to 2 cut by the waterline z = 1.
+  auto s = Built([](auto& S) {
+    AddFaceAt(S, {{0, 1, 0}, {2, 1, 0}, {2, 1, 2}, {0, 1, 2}});
+  }, 2);
+  s->ActiveLayer->SetSymmetric(false);
+  s->ShowControlNet = false;
+  s->ShadeUnderwater = true;
+  s->WaterlinePlane = T3DPlane{0, 0, 1, -1};
+  s->UnderwaterColor = 0x0000ff;  // red
+  s->ActiveLayer->SetColor(0xff0000);  // blue
+  TRecordingOpenGLViewport v;
+  v.Mode = VmShade;
+  s->DrawGL(v, nullptr);
+  auto fills = v.CallsOf("Triangles");
+  ASSERT_EQ(fills.size(), 2u);
+  for (const T3DCoordinate& p : fills[0].Points) EXPECT_GE(p.Z, 1.0 - 1e-9);
+  for (const T3DCoordinate& p : fills[1].Points) EXPECT_LE(p.Z, 1.0 + 1e-9);
+  // Opaque: underwater colour on the front, layer colour on the back.
+  std::vector<std::vector<double>> colours;
+  for (const TViewportCall& c : v.Calls)
+    if (c.Op == "SetColor" || c.Op == "SetColorMaterial") colours.push_back(c.Values);
+  const std::vector<std::vector<double>> tail(colours.end() - 5, colours.end());
+  EXPECT_EQ(tail, (std::vector<std::vector<double>>{
+                      {double(GsFront)}, {255, 0, 0, 255}, {double(GsBack)}, {0, 0, 255, 255}, {double(GsFrontAndBack)}}));
+  // Selected: one colour, the cached mesh.
+  s->GetControlFace(0)->SetSelected(true);
+  v.Calls.clear();
+  s->DrawGL(v, nullptr);
+  EXPECT_TRUE(v.CallsOf("Triangles").empty());
+  EXPECT_EQ(v.CallsOf("DrawTriangleMesh").size(), 1u);
+}
+
+TEST(HullDraw, DevelopableModeShowsFlatGreenAndDoublyCurvedRed) {
+  auto s = Built([](auto& S) {
+    AddQuadGrid(S, 4, 4, 1.0, 0, 0, nullptr);
+    AddQuadGrid(S, 4, 4, 1.0, 10, 0, [](double x, double y) { return 0.2 * ((x - 12) * (x - 12) + (y - 2) * (y - 2)); });
+  }, 2);
+  s->ShowControlNet = false;
+  TRecordingOpenGLViewport v;
+  v.Mode = VmShadeDevelopable;
+  s->DrawGL(v, nullptr);
+  int flatGreen = 0, flatRed = 0, domeRed = 0;
+  for (const TViewportCall& c : v.CallsOf("ColoredTriangles")) {
+    ASSERT_EQ(c.Points.size(), c.Values.size());
+    for (std::size_t i = 0; i < c.Points.size(); ++i) {
+      const auto colour = static_cast<std::uint32_t>(c.Values[i]);
+      const bool red = (colour & 0xffffff) == 0x0000ff, green = (colour & 0xffffff) == 0x00ff00;
+      const T3DCoordinate& p = c.Points[i];
+      if (p.X < 4) (green ? flatGreen : flatRed) += 1;
+      // Interior of the dome (its open border counts as 0, so green).
+      if (p.X > 11 && p.X < 13 && p.Y > 1 && p.Y < 3 && red) ++domeRed;
+    }
+  }
+  EXPECT_GT(flatGreen, 0);
+  EXPECT_EQ(flatRed, 0);
+  EXPECT_GT(domeRed, 0);
+}
+
+TEST(HullDraw, TranslucentFacesAreDrawnBackToFront) {
+  // Three faces stacked in z; the eye looks down from z = 100.
+  auto s = Built([](auto& S) {
+    for (double z : {1.0, 3.0, 2.0}) AddFaceAt(S, {{0, 1, z}, {1, 1, z}, {1, 2, z}, {0, 2, z}});
+  }, 1);
+  s->ActiveLayer->AlphaBlend = 128;
+  s->ActiveLayer->SetSymmetric(false);
+  s->ShowControlNet = false;
+  TRecordingOpenGLViewport v;
+  v.Mode = VmShade;
+  s->DrawGL(v, nullptr);
+  auto meshes = v.CallsOf("DrawTriangleMesh");
+  ASSERT_EQ(meshes.size(), 3u);
+  EXPECT_DOUBLE_EQ(meshes[0].Points[0].Z, 1.0);
+  EXPECT_DOUBLE_EQ(meshes[1].Points[0].Z, 2.0);
+  EXPECT_DOUBLE_EQ(meshes[2].Points[0].Z, 3.0);
+}
+
+// ---------------------------------------------------------------- lines
+
+TEST(HullDraw, ControlEdgeColours) {
+  // Three faces on one edge (a fin on a plate): two layers, one of them hydrostatic or not.
+  auto s = TMavaSubdivisionSurface::Create();
+  TMavaSubdivisionLayer* hydro = s->ActiveLayer;
+  TMavaSubdivisionLayer* other = s->AddNewLayer();
+  other->SetUseInHydrostatics(false);
+  auto* a = s->AddControlPoint({0, 0, 0}, false);
+  auto* b = s->AddControlPoint({1, 0, 0}, false);
+  auto face = [&](T3DCoordinate P, T3DCoordinate Q, TMavaSubdivisionLayer* L) {
+    s->AddControlFaceFromPoints({a, b, s->AddControlPoint(P, false), s->AddControlPoint(Q, false)}, true, L);
+  };
+  face({1, 1, 0}, {0, 1, 0}, hydro);
+  face({1, -1, 0}, {0, -1, 0}, hydro);
+  TMavaSubdivisionControlEdge* e = s->ControlEdgeExists(a, b);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetColor(), s->EdgeColor);
+  e->SetCrease(true);
+  EXPECT_EQ(e->GetColor(), s->CreaseEdgeColor);
+  face({1, 0, 1}, {0, 0, 1}, other);
+  EXPECT_EQ(e->NumberOfHydrostaticFaces(), 2);
+  EXPECT_EQ(e->GetColor(), 0x00ff00u);
+  other->SetUseInHydrostatics(true);
+  EXPECT_EQ(e->GetColor(), 0xff00ffu);
+  e->SetSelected(true);
+  EXPECT_EQ(e->GetColor(), s->SelectColor);
+}
+
+TEST(HullDraw, BodyPlanCutsCreasesAtTheSplitAndShowsEachPieceOnItsSide) {
+  // A crease along y = 1 from x = 0 to 4, split at x = 1: the aft piece
+  // (x < 1, y > 0) shows on the port side of the body plan.
+  auto s = Built([](auto& S) { AddFaceAt(S, {{0, 1, 0}, {4, 1, 0}, {4, 1, 1}, {0, 1, 1}}); }, 1);
+  s->SplitSectionLocation = 1.0;
+  s->ShowControlNet = false;
+  TRecordingOpenGLViewport v;
+  v.Mode = VmWireFrame;
+  v.View = VFront;
+  s->DrawGL(v, nullptr);
+  auto lines = v.CallsOf("Lines");
+  ASSERT_EQ(lines.size(), 1u);
+  const std::vector<T3DCoordinate>& p = lines[0].Points;
+  int aftMirrored = 0, foreKept = 0;
+  for (std::size_t i = 0; i + 1 < p.size(); i += 2) {
+    const double x0 = std::min(p[i].X, p[i + 1].X), x1 = std::max(p[i].X, p[i + 1].X);
+    EXPECT_FALSE(x0 < 1.0 - 1e-9 && x1 > 1.0 + 1e-9) << "not cut at the split";
+    const bool aft = x1 <= 1.0 + 1e-9;
+    EXPECT_EQ(p[i].Y < 0, aft);
+    EXPECT_EQ(p[i + 1].Y < 0, aft);
+    (aft ? aftMirrored : foreKept) += 1;
+  }
+  EXPECT_GT(aftMirrored, 0);
+  EXPECT_GT(foreKept, 0);
+}
+
+TEST(HullDraw, ControlNetPassRestoresLightingAndDepthRange) {
+  auto s = Built([](auto& S) { AddQuadGrid(S, 1, 1); }, 1);
+  TRecordingOpenGLViewport v;
+  v.Mode = VmShade;
+  v.Lighting = true;
+  s->DrawGL(v, nullptr);
+  EXPECT_TRUE(v.Lighting);
+  EXPECT_EQ(v.CallsOf("DrawPoint").size(), 4u);
+  auto ranges = v.CallsOf("SetDepthRange");
+  ASSERT_FALSE(ranges.empty());
+  EXPECT_EQ(ranges.back().Values, (std::vector<double>{0.0, 1.0}));
+}
+
+// ---------------------------------------------------------------- picking
+
+namespace {
+
+// The recording viewport looks down on the plan: pixel (100 + 10 x, 100 - 10 y).
+struct TPickPlan {
+  std::unique_ptr<TMavaSubdivisionSurface> S = Built([](auto& S) { AddQuadGrid(S, 2, 2, 1.0, 0, 1); }, 2);
+  TRecordingOpenGLViewport V;
+  T3DCoordinate Point;
+  double Depth = 0;
+  TPickPlan() { S->ActiveLayer->SetSymmetric(false); }
+};
+
+}  // namespace
+
+TEST(HullPick, ControlPointByPixelDistanceAndNeverOutsideTheClippingBox) {
+  TPickPlan t;
+  TMavaSubdivisionControlPoint* p = t.S->GetControlPoint(4);  // (1, 2, 0) -> pixel (110, 80)
+  EXPECT_NEAR(p->DistanceToCursorGL(113, 84, t.V, t.Point, t.Depth), 5.0, 1e-12);
+  EXPECT_EQ(t.Point.X, 1.0);
+  EXPECT_NEAR(t.Depth, 0.5, 1e-12);
+  t.V.ClippingEnabled = true;
+  t.V.ClippingBox = TMavaClipBox{true, {1.5, 0, -1}, {3, 4, 1}};
+  EXPECT_EQ(p->DistanceToCursorGL(110, 80, t.V, t.Point, t.Depth), 1e6);
+  t.V.ClippingBox.Min.X = 0.5;
+  EXPECT_EQ(p->DistanceToCursorGL(110, 80, t.V, t.Point, t.Depth), 0.0);
+}
+
+TEST(HullPick, FacesByTheirRefinedTrianglesWhenShadedAndByTheirEdgesInWireFrame) {
+  TPickPlan t;
+  TMavaSubdivisionControlFace* f = t.S->GetControlFace(0);  // x 0..1, y 1..2
+  // Shaded: the pick ray through (0.3, 1.4) hits the face there.
+  t.V.Mode = VmShade;
+  EXPECT_NEAR(f->DistanceToCursorGL(103, 86, t.V, t.Point, t.Depth), 0.0, 1e-9);
+  EXPECT_NEAR(t.Point.X, 0.3, 1e-9);
+  EXPECT_NEAR(t.Point.Y, 1.4, 1e-9);
+  EXPECT_EQ(t.S->GetControlFace(1)->DistanceToCursorGL(103, 86, t.V, t.Point, t.Depth), 1e6);
+  // Wire frame: the refined edges (every quarter unit). Inside the pick
+  // radius any of them may win; farther off the nearest one does.
+  t.V.Mode = VmWireFrame;
+  EXPECT_LE(f->DistanceToCursorGL(103, 86, t.V, t.Point, t.Depth), 4.0);
+  const double onGrid = std::min(std::fabs(t.Point.X * 4 - std::round(t.Point.X * 4)),
+                                 std::fabs(t.Point.Y * 4 - std::round(t.Point.Y * 4)));
+  EXPECT_LT(onGrid, 1e-9);
+  EXPECT_NEAR(f->DistanceToCursorGL(103, 60, t.V, t.Point, t.Depth), 20.0, 1e-9);
+  EXPECT_NEAR(t.Point.X, 0.3, 1e-9);
+  EXPECT_NEAR(t.Point.Y, 2.0, 1e-9);
+}
+
+TEST(HullPick, ControlEdgesAndRectangles) {
+  TPickPlan t;
+  auto* a = t.S->GetControlPoint(0);  // (0, 1)
+  auto* b = t.S->GetControlPoint(1);  // (1, 1)
+  TMavaSubdivisionControlEdge* e = t.S->ControlEdgeExists(a, b);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NEAR(e->DistanceToCursorGL(105, 87, t.V, t.Point, t.Depth), 3.0, 1e-9);
+  EXPECT_NEAR(t.Point.X, 0.5, 1e-9);
+  // Rectangles: the first face (pixels 100..110 x 80..90) lies wholly in one,
+  // touches another.
+  TMavaSubdivisionControlFace* f = t.S->GetControlFace(0);
+  EXPECT_TRUE(f->InsideRect(t.V, TRect{95, 75, 115, 95}, false));
+  EXPECT_FALSE(f->InsideRect(t.V, TRect{105, 75, 115, 95}, false));
+  EXPECT_TRUE(f->InsideRect(t.V, TRect{105, 75, 115, 95}, true));
+  EXPECT_FALSE(f->InsideRect(t.V, TRect{200, 200, 300, 300}, true));
+  EXPECT_TRUE(a->InsideRect(t.V, TRect{95, 85, 105, 95}, false));
+  // Mirrored in y = 0 (the plane y = 1.5 puts a on its negative side): a shows at (0, -1).
+  EXPECT_TRUE(a->InsideRectMirrored(t.V, TRect{95, 105, 105, 115}, T3DPlane{0, 1, 0, -1.5}, false));
+}
+
+// ---------------------------------------------------------------- selection
+
+TEST(HullSelect, EdgeLoopRunsStraightThroughRegularPointsAndStopsAtCorners) {
+  auto s = Built([](auto& S) { AddQuadGrid(S, 4, 4); }, 1);
+  auto at = [&](int i, int j) { return s->GetControlPoint(j * 5 + i); };
+  int events = 0;
+  s->OnSelectItem = [&](void*) { ++events; };
+  TMavaSubdivisionControlEdge* start = s->ControlEdgeExists(at(1, 2), at(2, 2));
+  start->SetSelected(true);
+  events = 0;
+  start->SelectEdgeLoop(TMavaClipBox{});
+  EXPECT_EQ(events, 1);
+  // The row y = 2 from border to border, nothing else.
+  EXPECT_EQ(s->NumberOfSelectedControlEdges(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(s->ControlEdgeExists(at(i, 2), at(i + 1, 2))->GetSelected()) << i;
+  // A corner point stops the loop.
+  s->ClearSelection();
+  at(2, 2)->VertexType = SvCorner;
+  start->SetSelected(true);
+  start->SelectEdgeLoop(TMavaClipBox{});
+  EXPECT_EQ(s->NumberOfSelectedControlEdges(), 2);
+}
+
+TEST(HullSelect, ConnectedFacesStopAtCreasesAndOtherLayers) {
+  auto s = Built([](auto& S) { AddQuadGrid(S, 3, 1); }, 1);
+  TMavaSubdivisionLayer* other = s->AddNewLayer();
+  s->GetControlFace(2)->SetLayer(other);
+  auto* f = s->GetControlFace(0);
+  f->SetSelected(true);
+  f->SelectConnectedFaces(TMavaClipBox{});
+  EXPECT_TRUE(s->GetControlFace(1)->GetSelected());
+  EXPECT_FALSE(s->GetControlFace(2)->GetSelected());
+  s->ClearSelection();
+  s->ControlEdgeExists(s->GetControlPoint(1), s->GetControlPoint(5))->SetCrease(true);
+  f->SetSelected(true);
+  f->SelectConnectedFaces(TMavaClipBox{});
+  EXPECT_FALSE(s->GetControlFace(1)->GetSelected());
+}
