@@ -126,6 +126,7 @@ void TMavaOpenGLViewport::SetView(TMavaView Value) {
   LimitBoxToClippingPlanes(min, max);
   FCamera.Centre = MidPoint(min, max);
   UpdateCamera(min, max);
+  RefreshPanel();
   if (OnChangeViewType) OnChangeViewType(*this);
 }
 
@@ -133,6 +134,7 @@ void TMavaOpenGLViewport::SetViewportMode(TMavaViewportMode Value) {
   if (Value == FViewportMode || FDrawing) return;
   FViewportMode = Value;
   DestroyTexture();
+  RefreshPanel();
   Invalidate();
 }
 
@@ -152,6 +154,7 @@ void TMavaOpenGLViewport::SetShowAxis(bool Value) {
   if (Value == FShowAxis) return;
   FShowAxis = Value;
   ZoomExtents(false);
+  RefreshPanel();
   Invalidate();
 }
 

@@ -384,12 +384,16 @@ private:
   void InvalidateOverlays();
   void KeepScene();
   bool RestoreScene();
+  void HandlePress(QMouseEvent* Event, bool DoubleClick);
   // Y of a mouse event measured below a pinned bar.
   std::int32_t AdjustY(double Y) const;
   void DrawRubberBand(const TMavaIntPoint& Start, const TMavaIntPoint& End, bool Show);
   // Runs the bar's button with Alt letter Key; false when none has it.
   bool RunAccelerator(char Key);
   void PanelTimerTick();
+  // A shown bar follows changes of view, mode, axes and clipping made
+  // elsewhere (menus, scripts).
+  void RefreshPanel();
 
   TMavaOpenGLCamera FCamera;
   TMavaZoomHistory FZoomHistory{this};

@@ -344,6 +344,7 @@ void TMavaOpenGLViewport::SetClippingEnabled(bool Value) {
     DisableClipPlanes();
     doneCurrent();
   }
+  RefreshPanel();
   if (OnRequestExtents) {
     ZoomExtents(true);
   } else {

@@ -66,6 +66,10 @@ void TMavaOpenGLViewport::UpdatePanelButtons() {
   FPanel->UpdateButtons();
 }
 
+void TMavaOpenGLViewport::RefreshPanel() {
+  if (FPanel != nullptr && FPanel->Showing()) FPanel->UpdateButtons();
+}
+
 void TMavaOpenGLViewport::SetButtonOptions(TMavaButtonOptions Value) {
   FButtonOptions = Value & AllButtonOptions;
   if (FPanel == nullptr) return;
@@ -152,8 +156,10 @@ std::int32_t TMavaOpenGLViewport::AdjustY(double Y) const {
   return static_cast<std::int32_t>(std::floor(Y)) - BarHeight();
 }
 
-void TMavaOpenGLViewport::mousePressEvent(QMouseEvent* Event) {
-  const TMavaShiftState shift = ShiftStateFromQt(Event->modifiers(), Event->buttons());
+void TMavaOpenGLViewport::mousePressEvent(QMouseEvent* Event) { HandlePress(Event, false); }
+
+void TMavaOpenGLViewport::HandlePress(QMouseEvent* Event, bool DoubleClick) {
+  const TMavaShiftState shift = ShiftStateFromQt(Event->modifiers(), Event->buttons(), DoubleClick);
   FShiftState = shift;
   const std::int32_t x = static_cast<std::int32_t>(std::floor(Event->position().x()));
   const std::int32_t y = AdjustY(Event->position().y());
@@ -242,7 +248,10 @@ void TMavaOpenGLViewport::mouseReleaseEvent(QMouseEvent* Event) {
   if (cursor().shape() != Qt::CrossCursor) setCursor(Qt::CrossCursor);
 }
 
+// The second press of a double click is a press with the double-click bit
+// (the owner's handlers see it as such), followed by OnDblClick.
 void TMavaOpenGLViewport::mouseDoubleClickEvent(QMouseEvent* Event) {
+  HandlePress(Event, true);
   if (Event->button() == Qt::LeftButton && OnDblClick)
     OnDblClick(*this, static_cast<std::int32_t>(std::floor(Event->position().x())), AdjustY(Event->position().y()));
 }
@@ -453,5 +462,6 @@ void TMavaOpenGLViewport::DrawOverlays() {
                      MavaGLText::SmallFont);
   }
   EndOverlay2D();
+  glLineWidth(1.0f);
   SetLighting(lighting);
 }

@@ -20,6 +20,12 @@
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
+// fontconfig keeps its configuration until process exit, which the leak
+// checker reports once text has been drawn (the viewport's coordinate label
+// draws text on mouse moves). Weak, so that other test files may carry the
+// same hook.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 class TGLEnvironment : public testing::Environment {

@@ -10,7 +10,10 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ScreenMetrics.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
@@ -225,4 +228,51 @@ TEST_F(ViewportInput, CoordinateLabelIsDrawnOverTheKeptScene) {
   V->ShowCoordinates = false;
   Mouse(QEvent::MouseMove, {210, 150}, Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(V->CursorCoordinatesText().empty());
+}
+
+// A press on a clipping handle drags its plane to the pointer, but never
+// closer than half a percent of the framed box's diagonal to the opposite
+// plane's handle.
+TEST_F(ViewportInput, DraggingAClippingHandleMovesItsPlaneUpToTheOppositeOne) {
+  V->SetView(VTop);
+  V->ZoomExtents(true);
+  V->SetClippingEnabled(true);
+  Frame();
+  const auto handles = V->GetClippingHandles();
+  const T3DCoordinate s = V->Project(handles[0]);
+  const QPoint at(static_cast<int>(std::lround(s.X)), static_cast<int>(std::lround(s.Y)));
+  int downs = 0;
+  V->OnMouseDown = [&](TMavaOpenGLViewport&, std::int32_t, TMavaShiftState, std::int32_t, std::int32_t) { ++downs; };
+  Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(V->MouseState(), MsDragPlane);
+  EXPECT_EQ(downs, 0);  // the handle takes the press
+  // To the middle of the view: x = 0 there, within a pixel's width.
+  const T3DCoordinate centre = V->Project({0, 0, 0});
+  Mouse(QEvent::MouseMove, {static_cast<int>(std::lround(centre.X)), at.y()}, Qt::NoButton, Qt::LeftButton);
+  const double pixel = 8.0 / V->ClientHeight() * 2;
+  EXPECT_NEAR(-V->GetClippingPlane(0).D, 0.0, pixel);
+  // Far past the opposite handle.
+  Mouse(QEvent::MouseMove, {395, at.y()}, Qt::NoButton, Qt::LeftButton);
+  const double margin = 0.005 * Distance3D(V->Camera().BoxMin(), V->Camera().BoxMax());
+  EXPECT_NEAR(-V->GetClippingPlane(0).D, V->GetClippingHandles()[1].X - margin, 1e-9);
+  Mouse(QEvent::MouseButtonRelease, {395, at.y()}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(V->MouseState(), MsIdle);
+}
+
+// The second press of a double click reaches the owner as a press with the
+// double-click bit, then as a double click.
+TEST_F(ViewportInput, DoubleClickIsAPressWithTheDoubleBitAndThenADoubleClick) {
+  std::vector<std::string> seen;
+  V->OnMouseDown = [&](TMavaOpenGLViewport&, std::int32_t, TMavaShiftState Shift, std::int32_t, std::int32_t) {
+    seen.push_back((Shift & SsDouble) != 0 ? "double press" : "press");
+  };
+  V->OnDblClick = [&](TMavaOpenGLViewport&, std::int32_t X, std::int32_t Y) {
+    seen.push_back("double click at " + std::to_string(X) + "," + std::to_string(Y));
+  };
+  Mouse(QEvent::MouseButtonPress, {40, 60}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {40, 60}, Qt::LeftButton, Qt::NoButton);
+  Mouse(QEvent::MouseButtonDblClick, {40, 60}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {40, 60}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(seen, (std::vector<std::string>{"press", "double press", "double click at 40,60"}));
+  EXPECT_EQ(V->MouseState(), MsIdle);
 }

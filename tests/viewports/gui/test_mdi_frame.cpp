@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <memory>
@@ -212,4 +213,30 @@ TEST_F(MDIFrame, UpdatesNestAndLockEveryChild) {
   EXPECT_EQ(locks, 4);
   EXPECT_EQ(unlocks, 4);
   EXPECT_TRUE(Frame->Children(0)->updatesEnabled());
+}
+
+// The active child's border and title bar take the active colours, the
+// others the inactive ones; the caption is written in the font colour.
+TEST_F(MDIFrame, ActiveChildIsPaintedInTheActiveColours) {
+  Frame->MDIBorderColorActive = QColor(0, 90, 200);
+  Frame->MDIBorderColorInActive = QColor(150, 150, 150);
+  Frame->MDIFontColorActive = Qt::white;
+  Create(2);
+  Frame->Tile(true);
+  QApplication::processEvents();
+  QImage image = Frame->grab().toImage();
+  const QRect front = Frame->Children(0)->geometry(), back = Frame->Children(1)->geometry();
+  EXPECT_EQ(image.pixelColor(front.left() + 3, front.center().y()), Frame->MDIBorderColorActive);
+  EXPECT_EQ(image.pixelColor(back.left() + 3, back.center().y()), Frame->MDIBorderColorInActive);
+  // The caption leaves white pixels in the front title bar.
+  const QRect title = Frame->Children(0)->TitleBar()->geometry().translated(front.topLeft());
+  int white = 0;
+  for (int x = title.left(); x < title.left() + 60; ++x)
+    for (int y = title.top(); y <= title.bottom(); ++y) white += image.pixelColor(x, y) == QColor(Qt::white);
+  EXPECT_GT(white, 5);
+  Frame->Children(1)->Activate();
+  QApplication::processEvents();
+  image = Frame->grab().toImage();
+  EXPECT_EQ(image.pixelColor(back.left() + 3, back.center().y()), Frame->MDIBorderColorActive);
+  EXPECT_EQ(image.pixelColor(front.left() + 3, front.center().y()), Frame->MDIBorderColorInActive);
 }
