@@ -58,11 +58,12 @@ std::unique_ptr<TMavaSubdivisionSurface> Hull() {
 }
 
 struct THullScene {
+  // The application must exist before the viewport widget is made.
+  bool Application = (EnsureHullApplication(), true);
   std::unique_ptr<TMavaSubdivisionSurface> S = Hull();
   THullBenchViewport V;
   bool Ready = false;
   THullScene() {
-    EnsureHullApplication();
     V.resize(800, 600);
     V.OnRequestExtents = [this](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
       Min = {0, -4, 0};

@@ -451,3 +451,27 @@ TEST(HullSelect, ConnectedFacesStopAtCreasesAndOtherLayers) {
   f->SelectConnectedFaces(TMavaClipBox{});
   EXPECT_FALSE(s->GetControlFace(1)->GetSelected());
 }
+
+TEST(HullSelect, EdgeLoopAtValenceSixFollowsTheStraightestEdgeUpToAbout26Degrees) {
+  // A 4 x 4 grid of quads split into triangles: interior points have six edges.
+  auto loop = [](double Bend) {
+    auto s = TMavaSubdivisionSurface::Create();
+    std::vector<TMavaSubdivisionControlPoint*> p;
+    for (int j = 0; j <= 4; ++j)
+      for (int i = 0; i <= 4; ++i) p.push_back(s->AddControlPoint({double(i), j + (i == 3 && j == 2 ? Bend : 0.0), 0}, false));
+    auto at = [&](int i, int j) { return p[j * 5 + i]; };
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) {
+        s->AddControlFaceFromPoints({at(i, j), at(i + 1, j), at(i + 1, j + 1)}, true, s->ActiveLayer);
+        s->AddControlFaceFromPoints({at(i, j), at(i + 1, j + 1), at(i, j + 1)}, true, s->ActiveLayer);
+      }
+    TMavaSubdivisionControlEdge* start = s->ControlEdgeExists(at(1, 2), at(2, 2));
+    start->SetSelected(true);
+    start->SelectEdgeLoop(TMavaClipBox{});
+    // How many edges, and whether the loop went on from (2, 2) to the bent point.
+    return std::pair{s->NumberOfSelectedControlEdges(), s->ControlEdgeExists(at(2, 2), at(3, 2))->GetSelected()};
+  };
+  EXPECT_EQ(loop(0.0), std::pair(4, true));  // straight through, border to border
+  EXPECT_TRUE(loop(0.4).second);             // 21.8 degrees off: still followed
+  EXPECT_EQ(loop(0.6), std::pair(2, false));  // 31 degrees off: the loop stops at (2, 2)
+}
