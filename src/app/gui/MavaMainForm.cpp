@@ -30,6 +30,7 @@
 #include "app/MavaLanguageSupport.h"
 #include "app/MavaProjectSettingsEdit.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
+#include "model/gui/MavaControlPointForm.h"
 #include "app/gui/MavaPreferencesDlg.h"
 #include "app/gui/MavaProgressBar.h"
 #include "app/gui/MavaProjectSettingsDlg.h"
@@ -82,6 +83,11 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   SetViewportArea(FFrame);
   FWindows = std::make_unique<TMavaViewportWindows>(*FModel, *FFrame);
   FModel->Edit->Window = FWindows.get();
+  // A tool window beside the viewports; picking a control point fills it.
+  FControlPointForm = new TMavaControlPointForm(*FModel, this);
+  FControlPointForm->setWindowFlags(Qt::Tool);
+  FControlPointForm->setWindowTitle(Tr("Control point"));
+  FModel->ControlPointForm = FControlPointForm;
   OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateViewportWindow(VPerspective); };
 
   FProgress = new TMavaProgressBar(this);
@@ -120,6 +126,7 @@ TMainForm::~TMainForm() {
   FModel->Preferences->Shell = nullptr;
   FModel->ProgressBar = nullptr;
   FModel->Edit->Window = nullptr;
+  FModel->ControlPointForm = nullptr;
   // The viewports of the central area unregister from the model while it still exists.
   FWindows.reset();
   delete FCentral;
@@ -168,6 +175,16 @@ void TMainForm::CreateCommands() {
       Add("edit.redo", "&Redo", "&Edit", "Redo the change undone last", "Ctrl+Y", [&M] { M.Edit->Redo(); });
   Redo.InToolBar = true;
   Redo.State = [&M] { return TMavaCommandState{M.UndoPosition < M.NumberOfUndoObjects(), false, true}; };
+  Add("edit.deselectall", "&Deselect all", "&Edit", "Clear the selection of points, edges, faces and curves", "",
+      [&M] { M.Edit->DeselectAll(); }).SeparatorBefore = true;
+  Add("edit.copyfaces", "&Copy selected faces", "&Edit", "Copy the selected control faces", "",
+      [&M] { M.Edit->CopySelectedFaces(); });
+  Add("edit.deleteemptylayers", "Delete &empty layers", "&Edit", "Remove the layers that hold no faces", "",
+      [&M] { M.Edit->DeleteEmptyLayers(false); });
+  Add("view.controlpoint", "&Control point window", "&View",
+      "The coordinates of the active control point, to read and type", "", [this] {
+        if (FControlPointForm) FControlPointForm->show(), FControlPointForm->raise();
+      });
   Add("project.settings", "&Project settings...", "&Project",
       "Main particulars, conventions and report texts of the project", "", [&M] { EditProjectSettings(M, 0); });
   Add("project.units", "&Units...", "&Project", "Units of measure of the project", "",

@@ -48,6 +48,7 @@ struct TMainFormOptions {
   bool ReadPreferences = true;
 };
 
+class TMavaControlPointForm;
 class TMainForm : public QMainWindow, public IMavaPreferencesShell {
 public:
   explicit TMainForm(const TMainFormOptions& Options, QWidget* Parent = nullptr);
@@ -139,6 +140,7 @@ private:
   QVBoxLayout* FCentralLayout = nullptr;
   QWidget* FViewportArea = nullptr;
   TMavaMDIFrame* FFrame = nullptr;
+  TMavaControlPointForm* FControlPointForm = nullptr;
   std::unique_ptr<TMavaViewportWindows> FWindows;
   TMavaProgressBar* FProgress = nullptr;
   QPushButton* FCancel = nullptr;

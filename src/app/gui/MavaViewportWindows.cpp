@@ -8,16 +8,19 @@
 #include "foundation/MavaFileBuffer.h"
 #include "platform/Translate.h"
 #include "viewports/gui/MavaMDIFrame.h"
+#include "model/gui/MavaHullViewportLink.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
-// One viewport window: the container's child and its viewport, as the
-// model's redraw list sees it.
-struct TMavaViewportWindows::TWindow final : public IMavaModelViewport {
+// One viewport window: the container's child and its viewport, joined to
+// the model by a hull-viewport link, which lists it in the model's redraw
+// list and hands its mouse and key input to the model's picking and
+// dragging.
+struct TMavaViewportWindows::TWindow final {
   TMavaMDIChild* Child;
   TMavaOpenGLViewport* GL;
-  TWindow(TMavaMDIChild* AChild, TMavaOpenGLViewport* AGL) : Child(AChild), GL(AGL) {}
-  void Invalidate() override { GL->Invalidate(); }
-  void ZoomExtents(bool ResetZoom) override { GL->ZoomExtents(ResetZoom); }
+  std::unique_ptr<TMavaHullViewportLink> Link;
+  TWindow(TTavren& Model, TMavaMDIChild* AChild, TMavaOpenGLViewport* AGL)
+      : Child(AChild), GL(AGL), Link(std::make_unique<TMavaHullViewportLink>(Model, *AGL)) {}
 };
 
 namespace {
@@ -43,7 +46,8 @@ TMavaViewportWindows::TMavaViewportWindows(TTavren& Model, TMavaMDIFrame& Frame)
 
 TMavaViewportWindows::~TMavaViewportWindows() {
   FFrame.OnDeleteChild = nullptr;
-  for (auto& W : FWindows) FModel.RemoveViewport(W.get());
+  // The links leave the model's redraw list as the windows go.
+  FWindows.clear();
 }
 
 TMavaViewportWindows::TWindow* TMavaViewportWindows::WindowOf(const TMavaMDIChild* Child) const {
@@ -55,7 +59,6 @@ TMavaViewportWindows::TWindow* TMavaViewportWindows::WindowOf(const TMavaMDIChil
 void TMavaViewportWindows::Forget(TMavaMDIChild* Child) {
   const auto It = std::find_if(FWindows.begin(), FWindows.end(), [&](const auto& W) { return W->Child == Child; });
   if (It == FWindows.end()) return;
-  FModel.RemoveViewport(It->get());
   FWindows.erase(It);
 }
 
@@ -70,9 +73,7 @@ TMavaOpenGLViewport* TMavaViewportWindows::CreateViewportWindow(TMavaView View) 
     M.Extents(Min, Max, Sender.GetView());
   };
   GL->OnChangeViewType = [Child](TMavaOpenGLViewport& Sender) { Child->SetCaption(ViewCaption(Sender.GetView())); };
-  auto W = std::make_unique<TWindow>(Child, GL);
-  FModel.AddViewport(W.get());
-  FWindows.push_back(std::move(W));
+  FWindows.push_back(std::make_unique<TWindow>(FModel, Child, GL));
   Child->SetCaption(ViewCaption(View));
   Child->show();
   GL->ZoomExtents(true);
