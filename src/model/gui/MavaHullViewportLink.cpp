@@ -23,6 +23,12 @@ TMavaHullViewportLink::TMavaHullViewportLink(TTavren& AModel, TMavaOpenGLViewpor
   Viewport.OnKeyDown = [this](TMavaOpenGLViewport&, std::uint16_t& Key, TMavaShiftState Shift) {
     Model.ViewportKeyDown(*this, Key, Shift);
   };
+  // A left drag that grabbed a control point, edge or face is the model's:
+  // the viewport then starts no zoom window or pan of its own, which would
+  // swallow the moves.
+  Viewport.OnAllowPanOrZoomRequest = [this](bool& Allow) {
+    if (Model.MouseOperation != 0 || Model.GetPickedElement() != nullptr) Allow = false;
+  };
   Viewport.OnSelectWindowEvent = [this](TMavaOpenGLViewport&, const TMavaIntPoint& Start, const TMavaIntPoint& End) {
     Model.Edit->SelectInWindow(Viewport, Start, End);
   };
@@ -34,6 +40,7 @@ TMavaHullViewportLink::~TMavaHullViewportLink() {
   Viewport.OnMouseUp = nullptr;
   Viewport.OnKeyDown = nullptr;
   Viewport.OnSelectWindowEvent = nullptr;
+  Viewport.OnAllowPanOrZoomRequest = nullptr;
   Model.RemoveViewport(this);
 }
 

@@ -1,5 +1,6 @@
 // A whole session on a real X server: start, open an example through the
-// command registry, see the hull, change it, undo, save as, close, start
+// command registry, see the hull, pick a control point and drag it with the
+// mouse, undo, save as, close, start
 // again with the file on the command line, and save again: the bytes must
 // be the same.
 #include <gtest/gtest.h>
@@ -103,12 +104,32 @@ TEST(Session, OpenEditUndoSaveReopenReadsBackTheSameBytes) {
     }
     ASSERT_NE(Target, nullptr);
     const T3DCoordinate Before = Target->GetCoordinate();
-    // An edit as a command makes it: snapshot, change, modified.
-    M.Edit->CreateUndoObject(true, "move");
-    Target->SetCoordinate({Before.X, Before.Y + 0.5, Before.Z});
-    M.SetFileChanged(true);
+    // Select the point and drag it with the mouse in a profile view: a
+    // press on its pixel, moves upward, a release.
+    V->SetTopPanelPinned(false);
+    V->SetView(VLeft);
+    V->ZoomExtents(true);
+    V->repaint();
+    QCoreApplication::processEvents();
+    auto Mouse = [&](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+      QMouseEvent E(Type, QPointF(At), QPointF(V->mapToGlobal(At)), Button, Buttons, Qt::NoModifier);
+      QApplication::sendEvent(V, &E);
+      QCoreApplication::processEvents();
+    };
+    const TMavaIntPoint Pixel = V->ProjectToPixel(Before);
+    const QPoint At(Pixel.X, Pixel.Y);
+    ASSERT_TRUE(V->rect().contains(At));
+    Mouse(QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(Target->GetSelected()) << "a click on the point did not select it";
+    Mouse(QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+    for (int Step = 1; Step <= 5; ++Step)
+      Mouse(QEvent::MouseMove, At - QPoint(0, 8 * Step), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At - QPoint(0, 40), Qt::LeftButton, Qt::NoButton);
     M.Rebuild();
-    M.Redraw();
+    const T3DCoordinate Dragged = Target->GetCoordinate();
+    EXPECT_GT(Dragged.Z, Before.Z + 0.1) << "dragging upward in the profile view did not raise the point";
+    EXPECT_TRUE(M.GetFileChanged());
     F.UpdateMenu();
     ASSERT_TRUE(F.Action("edit.undo")->isEnabled());
     ASSERT_TRUE(F.Commands().Execute("edit.undo"));
@@ -119,6 +140,9 @@ TEST(Session, OpenEditUndoSaveReopenReadsBackTheSameBytes) {
     }
     EXPECT_TRUE(Restored);
 
+    // The file keeps selections, and opening a model clears them: without
+    // one, the model reads back to the same bytes.
+    ASSERT_TRUE(F.Commands().Execute("edit.deselectall"));
     Files.Accept(Saved);
     ASSERT_TRUE(F.Commands().Execute("file.saveas"));
     EXPECT_FALSE(M.GetFileChanged());
