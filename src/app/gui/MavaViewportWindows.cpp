@@ -8,7 +8,9 @@
 #include "foundation/MavaFileBuffer.h"
 #include "platform/Translate.h"
 #include "viewports/gui/MavaMDIFrame.h"
+#include "model/TavrenHullPanelModel.h"
 #include "model/gui/MavaHullViewportLink.h"
+#include "viewports/gui/MavaHullPanel.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 // One viewport window: the container's child and its viewport, joined to
@@ -19,34 +21,23 @@ struct TMavaViewportWindows::TWindow final {
   TMavaMDIChild* Child;
   TMavaOpenGLViewport* GL;
   std::unique_ptr<TMavaHullViewportLink> Link;
+  THullPanel* Panel = nullptr;
   TWindow(TTavren& Model, TMavaMDIChild* AChild, TMavaOpenGLViewport* AGL)
       : Child(AChild), GL(AGL), Link(std::make_unique<TMavaHullViewportLink>(Model, *AGL)) {}
 };
 
-namespace {
 
-std::string ViewCaption(TMavaView View) {
-  switch (View) {
-    case VPerspective: return Translate("Perspective");
-    case VLeft: return Translate("Profile");
-    case VRight: return Translate("Profile");
-    case VFront: return Translate("Body plan");
-    case VAft: return Translate("Body plan");
-    case VTop: return Translate("Plan view");
-    case VBottom: return Translate("Plan view");
-  }
-  return {};
-}
-
-}  // namespace
-
-TMavaViewportWindows::TMavaViewportWindows(TTavren& Model, TMavaMDIFrame& Frame) : FModel(Model), FFrame(Frame) {
+TMavaViewportWindows::TMavaViewportWindows(TTavren& Model, TMavaMDIFrame& Frame)
+    : FModel(Model), FFrame(Frame), FPanelModel(std::make_unique<TTavrenHullPanelModel>(Model)) {
   FFrame.OnDeleteChild = [this](TMavaMDIFrame&, TMavaMDIChild& Child) { Forget(&Child); };
 }
 
 TMavaViewportWindows::~TMavaViewportWindows() {
   FFrame.OnDeleteChild = nullptr;
-  // The links leave the model's redraw list as the windows go.
+  // The links leave the model's redraw list as the windows go; the panels,
+  // which the container deletes later, let go of the panel model first.
+  for (auto& W : FWindows)
+    if (W->Panel) W->Panel->SetModel(nullptr);
   FWindows.clear();
 }
 
@@ -64,17 +55,14 @@ void TMavaViewportWindows::Forget(TMavaMDIChild* Child) {
 
 TMavaOpenGLViewport* TMavaViewportWindows::CreateViewportWindow(TMavaView View) {
   TMavaMDIChild* Child = FFrame.CreateChild();
-  auto* GL = new TMavaOpenGLViewport;
-  Child->SetContent(GL);
+  // The hull panel frames the viewport with the camera's scroll bars, titles
+  // the window after its view and draws the model through the panel model.
+  THullPanel* Panel = CreateHullPanel(*Child, FPanelModel.get());
+  TMavaOpenGLViewport* GL = Panel->Viewport();
   GL->SetView(View);
-  TTavren& M = FModel;
-  GL->OnRedraw = [&M](TMavaOpenGLViewport& Sender, std::int32_t) { M.Draw(Sender); };
-  GL->OnRequestExtents = [&M](TMavaOpenGLViewport& Sender, T3DCoordinate& Min, T3DCoordinate& Max) {
-    M.Extents(Min, Max, Sender.GetView());
-  };
-  GL->OnChangeViewType = [Child](TMavaOpenGLViewport& Sender) { Child->SetCaption(ViewCaption(Sender.GetView())); };
   FWindows.push_back(std::make_unique<TWindow>(FModel, Child, GL));
-  Child->SetCaption(ViewCaption(View));
+  FWindows.back()->Panel = Panel;
+  Panel->UpdateCaption();
   Child->show();
   GL->ZoomExtents(true);
   // Again once the window has its size: the frame depends on the aspect.
@@ -90,7 +78,8 @@ TMavaOpenGLViewport* TMavaViewportWindows::Viewport(int Index) const {
 }
 
 void TMavaViewportWindows::UpdateCaptions() {
-  for (auto& W : FWindows) W->Child->SetCaption(ViewCaption(W->GL->GetView()));
+  for (auto& W : FWindows)
+    if (W->Panel) W->Panel->UpdateCaption();
 }
 
 void TMavaViewportWindows::SaveWindowLayout(TMavaFileBuffer& Buffer) {

@@ -14,6 +14,7 @@
 class TMavaMDIFrame;
 class TMavaMDIChild;
 class TMavaOpenGLViewport;
+class TTavrenHullPanelModel;
 
 class TMavaViewportWindows final : public IMavaEditWindow {
 public:
@@ -41,5 +42,6 @@ private:
 
   TTavren& FModel;
   TMavaMDIFrame& FFrame;
+  std::unique_ptr<TTavrenHullPanelModel> FPanelModel;
   std::vector<std::unique_ptr<TWindow>> FWindows;
 };
