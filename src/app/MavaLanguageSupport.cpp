@@ -127,7 +127,11 @@ TMavaMessageCatalogue ReadPoCatalogue(const std::string& Text, bool ShowFuzzyEnt
   int Target = 0;
   bool NextFuzzy = false;
   auto Flush = [&]() {
-    if (E.HasId && E.HasStr && !E.Id.empty() && !E.Str.empty() && (!E.Fuzzy || ShowFuzzyEntries))
+    // The end-of-transmission character joins a context to its id in the
+    // catalogue's keys (as in .mo files): an id or context holding one
+    // could not be told apart from another entry, so such an entry is left out.
+    const bool Ambiguous = E.Id.find('\x04') != std::string::npos || E.Context.find('\x04') != std::string::npos;
+    if (E.HasId && E.HasStr && !E.Id.empty() && !E.Str.empty() && !Ambiguous && (!E.Fuzzy || ShowFuzzyEntries))
       Result[Key(E.Context, E.HasContext, E.Id)] = E.Str;
     E = TEntry();
     Target = 0;
