@@ -203,7 +203,7 @@ TEST(HullObj, RefinedSurfaceLoadsInAssimpWithItsCounts) {
 
 namespace {
 
-// The cube of the VRML 1.0 specification's example: 8 points, 6 faces.
+// The cube of the VRML 1.0 standard's own example: 8 points, 6 faces.
 TMavaFaceSet VrmlCube() {
   auto coordinates = std::make_shared<TMavaFaceSetCoordinates>();
   coordinates->Points = {{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},

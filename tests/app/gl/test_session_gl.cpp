@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "support/OpenGLTestApplication.h"
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
 #include "app/gui/MavaViewportWindows.h"
@@ -30,20 +31,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
 
 namespace {
 
-class TApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    SetupOpenGLDefaults();
-    static int argc = 1;
-    static char name[] = "test_session_gl";
-    static char* argv[] = {name, nullptr};
-    new TMavaApplication(argc, argv);
-  }
-};
-const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+const testing::Environment* const App =
+    testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
 // Runs the event loop until Done or the time is up.
 bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000) {

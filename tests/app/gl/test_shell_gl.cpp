@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "support/OpenGLTestApplication.h"
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
 #include "support/RecordingDialogs.h"
@@ -15,22 +16,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
 
 namespace {
 
-class TApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    // No session bus: without an address libdbus tries to start one and
-    // keeps its error until exit.
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    SetupOpenGLDefaults();
-    static int argc = 1;
-    static char name[] = "test_app_gl";
-    static char* argv[] = {name, nullptr};
-    new TMavaApplication(argc, argv);
-  }
-};
-const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+const testing::Environment* const App =
+    testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
 TEST(ShellOpenGL, TheCheckReadsTheVersionAndPassesOnMesa) {
   const TOpenGLInfo Info = ReadOpenGLInfo();

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "support/OpenGLTestApplication.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenUnit.h"
 #include "model/gui/TavrenPictureViewport.h"
@@ -28,20 +29,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 
 namespace {
 
-class TGLEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    SetupOpenGLDefaults();
-    static int argc = 1;
-    static char name[] = "test_model_gl";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-};
-const testing::Environment* const GLEnvironment = testing::AddGlobalTestEnvironment(new TGLEnvironment);
+const testing::Environment* const GLEnvironment =
+    testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<QApplication>);
 
 // Half a box 0..8 x 0..1.5 x 0..2 of creased quads in a symmetric layer.
 void AddHalfBox(TTavren& M) {

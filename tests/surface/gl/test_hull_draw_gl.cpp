@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "support/OpenGLTestApplication.h"
 #include "support/HullFixtures.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
@@ -16,20 +17,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 
 namespace {
 
-class TGLEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    SetupOpenGLDefaults();
-    static int argc = 1;
-    static char name[] = "test_surface_gl";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-};
-const testing::Environment* const GLEnvironment = testing::AddGlobalTestEnvironment(new TGLEnvironment);
+const testing::Environment* const GLEnvironment =
+    testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<QApplication>);
 
 // A dome of 4 x 4 control faces over x, y in 0..4, viewed from above on black.
 struct THullView {

@@ -1,0 +1,25 @@
+#pragma once
+// The application object of a test program that opens OpenGL windows (under
+// Xvfb): made once, before the first test, with the OpenGL defaults set and
+// no session bus (without an address libdbus tries to start one and keeps
+// its error until exit). Header only: the GUI test programs include it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "viewports/gui/MavaOpenGLSetup.h"
+
+template <class TApplication>
+class TOpenGLTestEnvironment : public testing::Environment {
+public:
+  void SetUp() override {
+    if (QCoreApplication::instance() != nullptr) return;
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+      qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    SetupOpenGLDefaults();
+    static int argc = 1;
+    static char name[] = "orlavo_gl_test";
+    static char* argv[] = {name, nullptr};
+    new TApplication(argc, argv);
+  }
+};
