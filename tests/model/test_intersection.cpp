@@ -16,54 +16,14 @@
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
 #include "model/TavrenUnit.h"
+#include "support/ModelFixtures.h"
 #include "support/RecordingViewports.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
 
+// The half box of AddHalfBox.
 constexpr double BoxL = 8, BoxHalfB = 1.5, BoxD = 2;
-
-// Half a box 0..8 x 0..1.5 x 0..2 (full beam 3) of creased quads in the
-// model's symmetric layer: its sections are exact rectangles.
-void AddHalfBox(TTavren& M) {
-  TMavaSubdivisionSurface& S = *M.Surface;
-  auto Quad = [&](T3DCoordinate A, T3DCoordinate B, T3DCoordinate C, T3DCoordinate E) {
-    std::vector<TMavaSubdivisionControlPoint*> Q;
-    for (const T3DCoordinate& X : {A, B, C, E}) Q.push_back(S.AddControlPoint(X, true));
-    S.AddControlFaceFromPoints(Q, true, S.ActiveLayer);
-  };
-  const double L = BoxL, B = BoxHalfB, D = BoxD;
-  for (int i = 0; i < 8; ++i) {
-    Quad({i * 1.0, 0, 0}, {i * 1.0, B, 0}, {i + 1.0, B, 0}, {i + 1.0, 0, 0});
-    Quad({i * 1.0, 0, D}, {i + 1.0, 0, D}, {i + 1.0, B, D}, {i * 1.0, B, D});
-    Quad({i * 1.0, B, 0}, {i * 1.0, B, D}, {i + 1.0, B, D}, {i + 1.0, B, 0});
-  }
-  Quad({0, 0, 0}, {0, 0, D}, {0, B, D}, {0, B, 0});
-  Quad({L, 0, 0}, {L, B, 0}, {L, B, D}, {L, 0, D});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) {
-    const T3DCoordinate A = E->StartPoint->GetCoordinate(), C = E->EndPoint->GetCoordinate();
-    const int Sides =
-        ((A.X == 0 || A.X == L) && A.X == C.X) + (A.Y == B && C.Y == B) + ((A.Z == 0 || A.Z == D) && A.Z == C.Z);
-    if (Sides >= 2) E->SetCrease(true);
-  }
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(2);
-  S.Rebuild();
-}
-
-TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane) {
-  auto I = std::make_unique<TMavaIntersection>(&M);
-  I->IntersectionType = Kind;
-  I->SetPlane(Plane);
-  TMavaIntersection* Result = I.get();
-  switch (Kind) {
-    case FiStation: M.Stations.push_back(std::move(I)); break;
-    case FiButtock: M.Buttocks.push_back(std::move(I)); break;
-    case FiWaterline: M.Waterlines.push_back(std::move(I)); break;
-    default: M.Diagonals.push_back(std::move(I)); break;
-  }
-  return Result;
-}
 
 std::unique_ptr<TMavaSpline> Polygon(const std::vector<T3DCoordinate>& Points) {
   auto S = TMavaSpline::Create();
@@ -99,7 +59,7 @@ TEST(IntersectionArea, BoxHullSectionsAreRectangles) {
   for (const TBoxCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     auto M = TTavren::Create();
-    AddHalfBox(*M);
+    AddHalfBox(*M, 2);
     TMavaIntersection* I = AddPlane(*M, C.Kind, C.Plane);
     double Area = 0, Moments[2] = {-1, -1};
     T3DCoordinate Centroid{};
@@ -115,7 +75,7 @@ TEST(IntersectionArea, BoxHullSectionsAreRectangles) {
 
 TEST(IntersectionArea, ShellPlatingAddsTheSubmergedGirthOnly) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   M->ProjectSettings->SetShellThickness(0.01);
   TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -3.5});
   double Area = 0, Moments[2];
@@ -129,7 +89,7 @@ TEST(IntersectionArea, ShellPlatingAddsTheSubmergedGirthOnly) {
 
 TEST(IntersectionArea, NoSubmergedPartGivesTheDefaultCentroid) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   // A station beyond the hull has no curves; one inside with the water below the keel has no area.
   for (double X : {12.0, 3.5}) {
     TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -X});
@@ -306,7 +266,7 @@ public:
 
 TEST(IntersectionArea, TankSectionsAreTakenOffBelowTheWater) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -3.5});
   TFakeTank Tank;
   // A triangular tank section in the station plane, cut by z = 1. Its
@@ -372,7 +332,7 @@ TEST(IntersectionPlane, DiagonalAnglesAreClampedAndSigned) {
 
 TEST(IntersectionPlane, SetDistanceToTheSamePlaceChangesNothing) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -3.5});
   I->CreateCurves();
   ASSERT_GT(I->NumberOfItems(), 0);
@@ -390,7 +350,7 @@ TEST(IntersectionPlane, SetDistanceToTheSamePlaceChangesNothing) {
 
 TEST(IntersectionCurves, FamilyCutEqualsSingleCuts) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   for (int i = 0; i < 6; ++i) AddPlane(*M, FiStation, {1, 0, 0, -(0.5 + 1.3 * i)});
   CreateIntersectionCurves(*M, M->Stations);
   for (auto& I : M->Stations) {
@@ -412,7 +372,7 @@ TEST(IntersectionCurves, FamilyCutEqualsSingleCuts) {
 
 TEST(IntersectionCurves, ConvertToMarkersAndDelete) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   TMavaIntersection* I = AddPlane(*M, FiWaterline, {0, 0, 1, -1});
   I->ConvertToMarkers();
   ASSERT_EQ(M->NumberOfMarkers(), I->NumberOfItems());
@@ -448,7 +408,7 @@ std::unique_ptr<TMavaIntersection> ReadBack(TTavren& M, TMavaIntersection& I, st
 
 TEST(IntersectionRecord, RoundTripsAtTheGates) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   const T3DPlane Planes[] = {{1, 0, 0, -3.5}, {0, 1, 0, -0.75}, {0, 0, 1, -1}, {0, 0.6, 0.8, -1.2}};
   for (std::uint8_t Kind = FiStation; Kind <= FiDiagonal; ++Kind) {
     TMavaIntersection* I = AddPlane(*M, Kind, Planes[Kind - 1]);
@@ -502,7 +462,7 @@ TEST(IntersectionRecord, HostileRecordsAreRefused) {
 
 TEST(IntersectionRecord, StationsComeBackThroughTheModelFile) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   AddPlane(*M, FiStation, {1, 0, 0, -3.5})->CreateCurves();
   AddPlane(*M, FiButtock, {0, 1, 0, -0.5});
   AddPlane(*M, FiWaterline, {0, 0, 1, -1})->CreateCurves();
@@ -528,7 +488,7 @@ TEST(IntersectionRecord, StationsComeBackThroughTheModelFile) {
 
 TEST(IntersectionDraw, BothSidesDrawTheMirroredHalfInTheKindsColour) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 2);
   TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -3.5});
   TRecordingOpenGLViewport V;
   V.View = VPerspective;

@@ -17,53 +17,14 @@
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
 #include "model/TavrenUnit.h"
+#include "support/ModelFixtures.h"
 #include "support/RecordingViewports.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
 
+// The half box of AddHalfBox.
 constexpr double L = 8, HalfB = 1.5, D = 2;
-
-// Half a box 0..8 x 0..1.5 x 0..2 of creased quads in a symmetric layer:
-// its sections are exact rectangles and its box is known.
-void AddHalfBox(TTavren& M) {
-  TMavaSubdivisionSurface& S = *M.Surface;
-  auto Quad = [&](T3DCoordinate A, T3DCoordinate B, T3DCoordinate C, T3DCoordinate E) {
-    std::vector<TMavaSubdivisionControlPoint*> Q;
-    for (const T3DCoordinate& X : {A, B, C, E}) Q.push_back(S.AddControlPoint(X, true));
-    S.AddControlFaceFromPoints(Q, true, S.ActiveLayer);
-  };
-  for (int i = 0; i < 8; ++i) {
-    Quad({i * 1.0, 0, 0}, {i * 1.0, HalfB, 0}, {i + 1.0, HalfB, 0}, {i + 1.0, 0, 0});
-    Quad({i * 1.0, 0, D}, {i + 1.0, 0, D}, {i + 1.0, HalfB, D}, {i * 1.0, HalfB, D});
-    Quad({i * 1.0, HalfB, 0}, {i * 1.0, HalfB, D}, {i + 1.0, HalfB, D}, {i + 1.0, HalfB, 0});
-  }
-  Quad({0, 0, 0}, {0, 0, D}, {0, HalfB, D}, {0, HalfB, 0});
-  Quad({L, 0, 0}, {L, HalfB, 0}, {L, HalfB, D}, {L, 0, D});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) {
-    const T3DCoordinate A = E->StartPoint->GetCoordinate(), C = E->EndPoint->GetCoordinate();
-    const int Sides = ((A.X == 0 || A.X == L) && A.X == C.X) + (A.Y == HalfB && C.Y == HalfB) +
-                      ((A.Z == 0 || A.Z == D) && A.Z == C.Z);
-    if (Sides >= 2) E->SetCrease(true);
-  }
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(1);
-  S.Rebuild();
-}
-
-TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane) {
-  auto I = std::make_unique<TMavaIntersection>(&M);
-  I->IntersectionType = Kind;
-  I->SetPlane(Plane);
-  TMavaIntersection* Result = I.get();
-  switch (Kind) {
-    case FiStation: M.Stations.push_back(std::move(I)); break;
-    case FiButtock: M.Buttocks.push_back(std::move(I)); break;
-    case FiWaterline: M.Waterlines.push_back(std::move(I)); break;
-    default: M.Diagonals.push_back(std::move(I)); break;
-  }
-  return Result;
-}
 
 void ExpectPoint(const T3DCoordinate& P, const T3DCoordinate& Q, double Tol = 1e-9) {
   EXPECT_NEAR(P.X, Q.X, Tol);
@@ -144,7 +105,7 @@ TEST(ModelExtents, EmptyModelAndLoosePointsAndTheHull) {
   ExpectPoint(Max, {5, 8, 9});
 
   auto H = TTavren::Create();
-  AddHalfBox(*H);
+  AddHalfBox(*H, 1);
   H->Extents(Min, Max, VPerspective);
   ExpectPoint(Min, {0, 0, 0}, 1e-9);
   ExpectPoint(Max, {L, HalfB, D}, 1e-9);
@@ -207,7 +168,7 @@ TEST(ModelExtents, SurfaceBoxesForExportsAndHydrostatics) {
 
 TEST(ModelReferenceLines, ButtockInAFrontViewGivesBothSides) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   AddPlane(*M, FiButtock, {0, 1, 0, -1.0});
   TRecordingOpenGLViewport V;
   V.View = VFront;
@@ -245,7 +206,7 @@ TEST(ModelReferenceLines, ButtockInAFrontViewGivesBothSides) {
 
 TEST(ModelReferenceLines, SideViewHasPerpendicularsAndPerspectiveNoFrame) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   M->ProjectSettings->AftPerpendicular = 0.5;
   M->ProjectSettings->ForwardPerpendicular = 7.5;
   AddPlane(*M, FiStation, {1, 0, 0, -4});
@@ -291,7 +252,7 @@ TEST(ModelReferenceLines, SideViewHasPerpendicularsAndPerspectiveNoFrame) {
 
 TEST(ModelDraw, RepaintRebuildsNothingThatDidNotChange) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   TMavaIntersection* S = AddPlane(*M, FiStation, {1, 0, 0, -4});
   TMavaIntersection* W = AddPlane(*M, FiWaterline, {0, 0, 1, -1});
   TRecordingOpenGLViewport V;
@@ -331,7 +292,7 @@ bool IsStation4(const TViewportCall& C) {
 
 TEST(ModelDraw, LayersInOrderAndStateRestored) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   AddPlane(*M, FiStation, {1, 0, 0, -4});
   TRecordingOpenGLViewport V;
   V.Mode = VmWireFrame;
@@ -386,7 +347,7 @@ void FillHydrostatics(TTavren& M, int Sections) {
 
 TEST(ModelDraw, HydrostaticDataOnlyInWireFrame) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   M->Display->ShowHydrostSectionalAreas = true;
   FillHydrostatics(*M, 5);
   TRecordingOpenGLViewport V;
@@ -434,7 +395,7 @@ TEST(ModelDraw, HydrostaticDataOnlyInWireFrame) {
 
 TEST(ModelDraw, DragFeedbackShowsTheConstrainedAxes) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   TMavaSubdivisionControlPoint* P = M->Surface->GetControlPoint(0);
   M->SetActiveControlPoint(P);
   M->MouseOperation = 1;
@@ -469,7 +430,7 @@ TEST(ModelDraw, DragFeedbackShowsTheConstrainedAxes) {
 
 TEST(ModelDraw, ExtrusionFeedbackNeedsARealDrag) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   // The aft end's bottom edge, a boundary of the net.
   TMavaSubdivisionControlEdge* Edge = nullptr;
   for (TMavaSubdivisionControlEdge* E : M->Surface->ControlEdges)
@@ -634,7 +595,7 @@ public:
 
 TEST(ModelPictures, PreviewIs640By360AndLeavesTheModelAlone) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1);
   M->Surface->GetControlPoint(0)->SetSelected(true);
   M->SetFileChanged(false);
   // Without a picture service there is no picture.

@@ -545,76 +545,61 @@ TFloatArray GridValues(const TMavaViewport::TRequestValuesEvent& Handler, TMavaV
 
 }  // namespace
 
+namespace {
+
+double& Component(T3DCoordinate& P, int Axis) { return Axis == 0 ? P.X : Axis == 1 ? P.Y : P.Z; }
+double Component(const T3DCoordinate& P, int Axis) { return Axis == 0 ? P.X : Axis == 1 ? P.Y : P.Z; }
+
+}  // namespace
+
+void TMavaViewport::DrawGridPlane(int Normal, double Level, const T3DCoordinate& Min, const T3DCoordinate& Max,
+                                  std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+  const TRequestValuesEvent* Handlers[3] = {&OnRequestXAxisValues, &OnRequestYAxisValues, &OnRequestZAxisValues};
+  // The lines of each in-plane axis, in the order x, y, z, each spanning the
+  // other in-plane axis; values are labelled at both ends.
+  for (int Axis = 0; Axis < 3; ++Axis) {
+    if (Axis == Normal) continue;
+    const int Across = 3 - Normal - Axis;
+    const double Lo = Component(Min, Axis), Hi = Component(Max, Axis);
+    for (const double V : GridValues(*Handlers[Axis], *this, Lo, Hi)) {
+      T3DCoordinate P1, P2;
+      Component(P1, Normal) = Level;
+      Component(P2, Normal) = Level;
+      Component(P1, Axis) = V;
+      Component(P2, Axis) = V;
+      Component(P1, Across) = Component(Min, Across);
+      Component(P2, Across) = Component(Max, Across);
+      DrawGridLine(P1, P2, 1, 80, 80, 80);
+      if (FShowAxisText) {
+        const std::string Text = FloatToDec(V, AutoDecimals(std::fabs(Hi - Lo)), 3);
+        const TMavaIntPoint A = Project(P1), E = Project(P2);
+        TextOut(A.X, A.Y, Text);
+        TextOut(E.X, E.Y, Text);
+      }
+    }
+  }
+  // Corners in the order (lo, lo), (hi, lo), (hi, hi), (lo, hi) of the two
+  // in-plane axes taken in x, y, z order.
+  const int U = Normal == 0 ? 1 : 0, W = Normal == 2 ? 1 : 2;
+  T3DCoordinate C[4];
+  for (int I = 0; I < 4; ++I) {
+    Component(C[I], Normal) = Level;
+    Component(C[I], U) = (I == 1 || I == 2) ? Component(Max, U) : Component(Min, U);
+    Component(C[I], W) = I >= 2 ? Component(Max, W) : Component(Min, W);
+  }
+  FillGridPlane(C[0], C[1], C[2], C[3], R, G, B);
+}
+
 void TMavaViewport::DrawGridXZ(double Y, const T3DCoordinate& Min, const T3DCoordinate& Max) {
-  const TFloatArray XS = GridValues(OnRequestXAxisValues, *this, Min.X, Max.X);
-  for (const double V : XS) {
-    DrawGridLine({V, Y, Min.Z}, {V, Y, Max.Z}, 1, 80, 80, 80);
-    if (FShowAxisText) {
-      const std::string Text = FloatToDec(V, AutoDecimals(std::fabs(Max.X - Min.X)), 3);
-      const TMavaIntPoint A = Project({V, Y, Min.Z}), B = Project({V, Y, Max.Z});
-      TextOut(A.X, A.Y, Text);
-      TextOut(B.X, B.Y, Text);
-    }
-  }
-  const TFloatArray ZS = GridValues(OnRequestZAxisValues, *this, Min.Z, Max.Z);
-  for (const double V : ZS) {
-    DrawGridLine({Min.X, Y, V}, {Max.X, Y, V}, 1, 80, 80, 80);
-    if (FShowAxisText) {
-      const std::string Text = FloatToDec(V, AutoDecimals(std::fabs(Max.Z - Min.Z)), 3);
-      const TMavaIntPoint A = Project({Min.X, Y, V}), B = Project({Max.X, Y, V});
-      TextOut(A.X, A.Y, Text);
-      TextOut(B.X, B.Y, Text);
-    }
-  }
-  FillGridPlane({Min.X, Y, Min.Z}, {Max.X, Y, Min.Z}, {Max.X, Y, Max.Z}, {Min.X, Y, Max.Z}, 43, 213, 81);
+  DrawGridPlane(1, Y, Min, Max, 43, 213, 81);
 }
 
 void TMavaViewport::DrawGridYZ(double X, const T3DCoordinate& Min, const T3DCoordinate& Max) {
-  const TFloatArray YS = GridValues(OnRequestYAxisValues, *this, Min.Y, Max.Y);
-  for (const double V : YS) {
-    DrawGridLine({X, V, Min.Z}, {X, V, Max.Z}, 1, 80, 80, 80);
-    if (FShowAxisText) {
-      const std::string Text = FloatToDec(V, AutoDecimals(std::fabs(Max.Y - Min.Y)), 3);
-      const TMavaIntPoint A = Project({X, V, Min.Z}), B = Project({X, V, Max.Z});
-      TextOut(A.X, A.Y, Text);
-      TextOut(B.X, B.Y, Text);
-    }
-  }
-  const TFloatArray ZS = GridValues(OnRequestZAxisValues, *this, Min.Z, Max.Z);
-  for (const double V : ZS) {
-    DrawGridLine({X, Min.Y, V}, {X, Max.Y, V}, 1, 80, 80, 80);
-    if (FShowAxisText) {
-      const std::string Text = FloatToDec(V, AutoDecimals(std::fabs(Max.Z - Min.Z)), 3);
-      const TMavaIntPoint A = Project({X, Min.Y, V}), B = Project({X, Max.Y, V});
-      TextOut(A.X, A.Y, Text);
-      TextOut(B.X, B.Y, Text);
-    }
-  }
-  FillGridPlane({X, Min.Y, Min.Z}, {X, Max.Y, Min.Z}, {X, Max.Y, Max.Z}, {X, Min.Y, Max.Z}, 0, 128, 255);
+  DrawGridPlane(0, X, Min, Max, 0, 128, 255);
 }
 
 void TMavaViewport::DrawGridXY(double Z, const T3DCoordinate& Min, const T3DCoordinate& Max) {
-  const TFloatArray XS = GridValues(OnRequestXAxisValues, *this, Min.X, Max.X);
-  for (const double V : XS) {
-    DrawGridLine({V, Min.Y, Z}, {V, Max.Y, Z}, 1, 80, 80, 80);
-    if (FShowAxisText) {
-      const std::string Text = FloatToDec(V, AutoDecimals(std::fabs(Max.X - Min.X)), 3);
-      const TMavaIntPoint A = Project({V, Min.Y, Z}), B = Project({V, Max.Y, Z});
-      TextOut(A.X, A.Y, Text);
-      TextOut(B.X, B.Y, Text);
-    }
-  }
-  const TFloatArray YS = GridValues(OnRequestYAxisValues, *this, Min.Y, Max.Y);
-  for (const double V : YS) {
-    DrawGridLine({Min.X, V, Z}, {Max.X, V, Z}, 1, 80, 80, 80);
-    if (FShowAxisText) {
-      const std::string Text = FloatToDec(V, AutoDecimals(std::fabs(Max.Y - Min.Y)), 3);
-      const TMavaIntPoint A = Project({Min.X, V, Z}), B = Project({Max.X, V, Z});
-      TextOut(A.X, A.Y, Text);
-      TextOut(B.X, B.Y, Text);
-    }
-  }
-  FillGridPlane({Min.X, Min.Y, Z}, {Max.X, Min.Y, Z}, {Max.X, Max.Y, Z}, {Min.X, Max.Y, Z}, 215, 105, 0);
+  DrawGridPlane(2, Z, Min, Max, 215, 105, 0);
 }
 
 void TMavaViewport::DrawAxes() {

@@ -345,6 +345,10 @@ protected:
   void DrawGridXZ(double Y, const T3DCoordinate& Min, const T3DCoordinate& Max);
   void DrawGridYZ(double X, const T3DCoordinate& Min, const T3DCoordinate& Max);
   void DrawGridXY(double Z, const T3DCoordinate& Min, const T3DCoordinate& Max);
+  // The grid in the plane whose normal is axis Normal (0 x, 1 y, 2 z) at
+  // Level: lines of both in-plane axes with their values, then the plane.
+  void DrawGridPlane(int Normal, double Level, const T3DCoordinate& Min, const T3DCoordinate& Max, std::uint8_t R,
+                     std::uint8_t G, std::uint8_t B);
   bool IsBackFace(const T3DCoordinate& P, const T3DCoordinate& Normal) const;
   void DrawGridLine(const T3DCoordinate& P1, const T3DCoordinate& P2, std::int32_t Width, std::uint8_t R,
                     std::uint8_t G, std::uint8_t B);

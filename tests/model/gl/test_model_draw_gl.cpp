@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "support/ModelFixtures.h"
 #include "support/OpenGLTestApplication.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenUnit.h"
@@ -31,37 +32,6 @@ namespace {
 
 const testing::Environment* const GLEnvironment =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<QApplication>);
-
-// Half a box 0..8 x 0..1.5 x 0..2 of creased quads in a symmetric layer.
-void AddHalfBox(TTavren& M) {
-  TMavaSubdivisionSurface& S = *M.Surface;
-  const double L = 8, B = 1.5, D = 2;
-  auto Quad = [&](T3DCoordinate P, T3DCoordinate Q, T3DCoordinate R, T3DCoordinate T) {
-    std::vector<TMavaSubdivisionControlPoint*> F;
-    for (const T3DCoordinate& X : {P, Q, R, T}) F.push_back(S.AddControlPoint(X, true));
-    S.AddControlFaceFromPoints(F, true, S.ActiveLayer);
-  };
-  for (int i = 0; i < 8; ++i) {
-    Quad({i * 1.0, 0, 0}, {i * 1.0, B, 0}, {i + 1.0, B, 0}, {i + 1.0, 0, 0});
-    Quad({i * 1.0, 0, D}, {i + 1.0, 0, D}, {i + 1.0, B, D}, {i * 1.0, B, D});
-    Quad({i * 1.0, B, 0}, {i * 1.0, B, D}, {i + 1.0, B, D}, {i + 1.0, B, 0});
-  }
-  Quad({0, 0, 0}, {0, 0, D}, {0, B, D}, {0, B, 0});
-  Quad({L, 0, 0}, {L, B, 0}, {L, B, D}, {L, 0, D});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(1);
-  S.Rebuild();
-}
-
-TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane) {
-  auto I = std::make_unique<TMavaIntersection>(&M);
-  I->IntersectionType = Kind;
-  I->SetPlane(Plane);
-  TMavaIntersection* Result = I.get();
-  (Kind == FiStation ? M.Stations : Kind == FiButtock ? M.Buttocks : M.Waterlines).push_back(std::move(I));
-  return Result;
-}
 
 // A viewport that shows the model, as the hull panel wires it.
 void Attach(TMavaOpenGLViewport& V, TTavren& M) {
@@ -91,7 +61,7 @@ TEST(ModelDrawGL, EmptyModelFramesTheUnitBox) {
 
 TEST(ModelDrawGL, ButtockGridLinesInAFrontView) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1, true);
   AddPlane(*M, FiButtock, {0, 1, 0, -1.0});
   M->Preferences->GridColor = 0x00FF00;  // pure green: nothing else is
   M->Preferences->GridFontColor = 0x808080;
@@ -131,7 +101,7 @@ TEST(ModelDrawGL, ButtockGridLinesInAFrontView) {
 
 TEST(ModelDrawGL, DraggedPointStaysUnderTheCursorAlongItsAxis) {
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1, true);
   TMavaOpenGLViewport V;
   V.resize(200, 200);
   Attach(V, *M);
@@ -166,7 +136,7 @@ TEST(ModelDrawGL, DraggedPointStaysUnderTheCursorAlongItsAxis) {
 TEST(ModelDrawGL, PreviewIs640By360WithTheModelInIt) {
   InstallPictureService();
   auto M = TTavren::Create();
-  AddHalfBox(*M);
+  AddHalfBox(*M, 1, true);
   // The hull alone: shaded pixels fill much of the middle.
   const QImage Hull = M->CreatePreviewImage();
   ASSERT_EQ(Hull.size(), QSize(640, 360));
