@@ -7,55 +7,16 @@
 #include <zlib.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "BenchModels.h"
 #include "foundation/MavaFileBuffer.h"
-#include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
-#include "surface/MavaSubdivisionSurface.h"
-#include "tanks/MavaWeightGroup.h"
 
 namespace {
 
-// A hull of Nx x Ny quads over a gently curved bottom.
-void AddHull(TMavaSubdivisionSurface& S, int Nx, int Ny) {
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  P.reserve((std::size_t)(Nx + 1) * (Ny + 1));
-  for (int j = 0; j <= Ny; ++j)
-    for (int i = 0; i <= Nx; ++i) {
-      const double x = i * 0.5, y = j * 0.05;
-      P.push_back(S.AddControlPoint(T3DCoordinate{x, y, 0.02 * y * y + 0.001 * x}, false));
-    }
-  for (int j = 0; j < Ny; ++j)
-    for (int i = 0; i < Nx; ++i) {
-      const int a = j * (Nx + 1) + i;
-      S.AddControlFaceFromPoints({P[a], P[a + 1], P[a + Nx + 2], P[a + Nx + 1]}, true, nullptr);
-    }
-}
-
 TTavren& Model() {
-  static std::unique_ptr<TTavren> M = [] {
-    auto m = TTavren::Create();
-    AddHull(*m->Surface, 160, 124);  // 20,125 control points
-    for (int g = 0; g < 200; ++g) {
-      auto* Group = TTavrenBase::Create<TMavaWeightGroup>(m.get()).release();
-      m->WeightGroups.Add(Group);
-      Group->SetDescription("Group " + std::to_string(g));
-    }
-    for (int i = 0; i < 20000; ++i)
-      m->TonnageCalculation->FirstParameters.push_back({"Space " + std::to_string(i), i * 0.25});
-    // A scanned drawing: mostly white with noise, as scans compress.
-    auto Image = std::make_unique<TMavaReferenceImage>(m.get());
-    Image->View = FvProfile;
-    Image->PictureWidth = 2000;
-    Image->PictureHeight = 1000;
-    Image->PictureBytes.resize(8'000'000, 0xFF);
-    std::mt19937 r(1);
-    for (std::size_t k = 0; k < Image->PictureBytes.size(); k += 7) Image->PictureBytes[k] = (std::uint8_t)r();
-    m->BackgroundImages.push_back(std::move(Image));
-    return m;
-  }();
+  static std::unique_ptr<TTavren> M = MakeTenMegabyteModel();
   return *M;
 }
 
