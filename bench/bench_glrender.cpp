@@ -10,28 +10,12 @@
 
 #include <cmath>
 
+#include "BenchMeshes.h"
 #include "viewports/MavaOpenGLMesh.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 namespace {
-
-// A grid of N x N quads over a wavy surface, two triangles each.
-TMavaOpenGLTriangleMesh Grid(int N) {
-  TMavaOpenGLTriangleMesh m;
-  for (int i = 0; i <= N; ++i)
-    for (int j = 0; j <= N; ++j) {
-      const double x = 10.0 * i / N, y = 10.0 * j / N;
-      m.AddVertex({x, y, std::sin(x) * std::cos(y)}, {0, 0, 1});
-    }
-  for (int i = 0; i < N; ++i)
-    for (int j = 0; j < N; ++j) {
-      const std::uint32_t a = i * (N + 1) + j, b = a + N + 1;
-      m.AddTriangle(a, b, b + 1);
-      m.AddTriangle(a, b + 1, a + 1);
-    }
-  return m;
-}
 
 // Opens the protected frame for timing.
 class TBenchViewport : public TMavaOpenGLViewport {
@@ -69,7 +53,7 @@ void SetupView(TMavaOpenGLViewport& V, TMavaOpenGLTriangleMesh& Mesh) {
 // 500 x 500 quads: 500,000 triangles, drawn in the shaded perspective view.
 void BM_FrameOfCachedMesh(benchmark::State& State) {
   EnsureApplication();
-  TMavaOpenGLTriangleMesh mesh = Grid(static_cast<int>(State.range(0)));
+  TMavaOpenGLTriangleMesh mesh = WavyGrid(static_cast<int>(State.range(0)));
   TBenchViewport v;
   SetupView(v, mesh);
   v.show();
@@ -88,7 +72,7 @@ BENCHMARK(BM_FrameOfCachedMesh)->Arg(500)->Unit(benchmark::kMillisecond)->UseRea
 // One 1000 x 1000 picture of the same scene offscreen, read back.
 void BM_OffscreenPicture(benchmark::State& State) {
   EnsureApplication();
-  TMavaOpenGLTriangleMesh mesh = Grid(static_cast<int>(State.range(0)));
+  TMavaOpenGLTriangleMesh mesh = WavyGrid(static_cast<int>(State.range(0)));
   TMavaOpenGLViewport v;
   SetupView(v, mesh);
   v.RenderToBitmap(100, 100, ViewportColorNone);
