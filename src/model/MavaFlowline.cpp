@@ -253,6 +253,32 @@ void TMavaFlowline::Rebuild() {
     }
   }
 
+  // A start on a vertex or an edge lies in several triangles; the trace
+  // must begin in the one the flow runs into, or its first step finds no
+  // edge ahead and the line ends where it starts.
+  {
+    auto Holds = [&](std::size_t t, const T3DCoordinate& X) {
+      const TTracer::TTriangle& T = Tr.Triangles[t];
+      return PointInTriangle3D(ProjectPointOnPlane(X, T.Plane), Tr.Vertices[(std::size_t)T.V[0]].Coordinate,
+                               Tr.Vertices[(std::size_t)T.V[1]].Coordinate,
+                               Tr.Vertices[(std::size_t)T.V[2]].Coordinate, 0.0);
+    };
+    const T3DCoordinate Ahead = Add(S, Mul(Dir, 0.0005));
+    if (!Holds((std::size_t)Current, Ahead)) {
+      const TTracer::TTriangle Start = Tr.Triangles[(std::size_t)Current];
+      bool Found = false;
+      for (std::int32_t v : Start.V) {
+        for (std::int32_t t : Tr.Vertices[(std::size_t)v].Triangles)
+          if (t != Current && Holds((std::size_t)t, S) && Holds((std::size_t)t, Ahead)) {
+            Current = t;
+            Found = true;
+            break;
+          }
+        if (Found) break;
+      }
+    }
+  }
+
   Curve->Add(S);
   std::int32_t Entry[2] = {-1, -1};
   T3DCoordinate P = S;

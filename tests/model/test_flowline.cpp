@@ -74,23 +74,28 @@ TEST(FlowlineTrace, ClimbingLineEndsExactlyAtTheDraught) {
 }
 
 TEST(FlowlineTrace, FlatBottomRunsAftToItsEdgeOrAHole) {
+  // The refined vertices lie every 0.25: a start at (5.5, 1.5) is one, a
+  // start at x = 5.5 lies on an edge across the flow.
   const struct {
     const char* Name;
     int HoleI, HoleJ;
-    double EndX;
-  } Cases[] = {{"plain", -1, -1, 0.0}, {"hole", 2, 1, 3.0}};
+    double StartX, StartY, EndX;
+  } Cases[] = {{"plain", -1, -1, 5.6, 1.3, 0.0},
+               {"hole", 2, 1, 5.6, 1.3, 3.0},
+               {"start on a vertex", -1, -1, 5.5, 1.5, 0.0},
+               {"start on an edge", -1, -1, 5.5, 1.3, 0.0}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     auto M = TTavren::Create();
     AddGrid(*M, 6, 3, Flat, C.HoleI, C.HoleJ);
     M->ProjectSettings->SetDraft(1.0);
-    TMavaFlowline* F = AddFlowline(*M, {5.6, 1.3, 1}, {5.6, 1.3, -1});
+    TMavaFlowline* F = AddFlowline(*M, {C.StartX, C.StartY, 1}, {C.StartX, C.StartY, -1});
     F->Rebuild();
     const int n = F->Curve->GetNumberOfPoints();
     ASSERT_GE(n, 2);
     EXPECT_LE(n, TMavaFlowline::MaxSteps + 1);
     for (int i = 0; i < n; ++i) {
-      EXPECT_NEAR(F->Curve->GetPoint(i).Y, 1.3, 1e-9);
+      EXPECT_NEAR(F->Curve->GetPoint(i).Y, C.StartY, 1e-9);
       EXPECT_NEAR(F->Curve->GetPoint(i).Z, 0.0, 1e-12);
     }
     EXPECT_NEAR(F->Curve->GetPoint(n - 1).X, C.EndX, 1e-9);
