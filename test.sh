@@ -2,6 +2,9 @@
 # Sets everything up, builds the sanitised test build and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Relative ccache keys for this build and the fuzz build (see setup.sh).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 ./setup.sh debug
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
