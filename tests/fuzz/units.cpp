@@ -22,11 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
 std::vector<std::string> FuzzSeeds() {
   // Every record's sample at versions either side of its main changes.
-  std::vector<std::string> seeds;
-  for (std::size_t k = 0; k < Kinds().size(); ++k)
-    for (int version : {1, 37, 146, 192, 349, 384}) {
-      const TRecordBytes input = RecordInput(version, k, SampleRecord(Kinds()[k], version));
-      seeds.emplace_back(input.begin(), input.end());
-    }
-  return seeds;
+  return SampleRecordInputs(Kinds(), {1, 37, 146, 192, 349, 384});
 }

@@ -232,6 +232,16 @@ TRecordBytes RecordInput(int Version, std::size_t Kind, const TRecordBytes& Reco
   return input;
 }
 
+std::vector<std::string> SampleRecordInputs(const std::vector<TRecordKind>& Kinds, const std::vector<int>& Versions) {
+  std::vector<std::string> inputs;
+  for (std::size_t k = 0; k < Kinds.size(); ++k)
+    for (const int version : Versions) {
+      const TRecordBytes input = RecordInput(version, k, SampleRecord(Kinds[k], version));
+      inputs.emplace_back(input.begin(), input.end());
+    }
+  return inputs;
+}
+
 std::string TRoundTripResult::Message() const {
   const std::string where = Kind + " at version " + std::to_string(Version);
   if (Outcome == NotReadBack) return where + ": what was written does not read back";

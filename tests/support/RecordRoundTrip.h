@@ -76,6 +76,9 @@ void PrepareRecordBuffer(TMavaFileBuffer& B, int Version);
 TRecordBytes SampleRecord(const TRecordKind& Kind, int Version);
 // The input that gives Record to kind number Kind at Version.
 TRecordBytes RecordInput(int Version, std::size_t Kind, const TRecordBytes& Record);
+// Every kind's sample record as an input at each of Versions (seeds of the
+// record fuzz targets).
+std::vector<std::string> SampleRecordInputs(const std::vector<TRecordKind>& Kinds, const std::vector<int>& Versions);
 
 struct TRoundTripResult {
   enum TOutcome { Unread, Agrees, NotReadBack, Differs };
