@@ -27,6 +27,7 @@
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "viewports/MavaWindowLayout.h"
 #include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "viewports/gui/MavaViewportPrint.h"
@@ -159,6 +160,17 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     ASSERT_EQ(Before[0].Caption, "Front view");
     ASSERT_EQ(Before[1].Caption, "Left view");
     ASSERT_EQ(Before[2].Caption, "Perspective");
+    // The order in the file: positions 1 .. N-1, then the active window.
+    TMavaFileBuffer Layout;
+    Layout.Version = F.Model().GetFileVersion();
+    F.Windows().SaveWindowLayout(Layout);
+    Layout.Rewind();
+    std::vector<TMavaWindowLayoutRecord> Records;
+    ASSERT_TRUE(ReadWindowLayout(Layout, Records));
+    ASSERT_EQ(Records.size(), 3u);
+    EXPECT_EQ(Records[0].Settings.View, VLeft);
+    EXPECT_EQ(Records[1].Settings.View, VPerspective);
+    EXPECT_EQ(Records[2].Settings.View, VFront);
     Files.Accept(Saved);
     ASSERT_TRUE(F.Commands().Execute("file.saveas"));
     EXPECT_TRUE(F.close());
