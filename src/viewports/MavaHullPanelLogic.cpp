@@ -67,6 +67,22 @@ THullPanelStoredPlace StoreWindowPlace(std::int32_t State, const THullPanelBound
   return P;
 }
 
+void WriteStoredPlace(TMavaFileBuffer& Buffer, const THullPanelStoredPlace& P) {
+  Buffer.AddInteger(P.State);
+  Buffer.AddFloat(P.Top);
+  Buffer.AddFloat(P.Left);
+  Buffer.AddFloat(P.Height);
+  Buffer.AddFloat(P.Width);
+}
+
+void ReadStoredPlace(TMavaFileBuffer& Buffer, THullPanelStoredPlace& P) {
+  Buffer.LoadInteger(P.State);
+  Buffer.LoadFloat(P.Top);
+  Buffer.LoadFloat(P.Left);
+  Buffer.LoadFloat(P.Height);
+  Buffer.LoadFloat(P.Width);
+}
+
 void RestoreWindowPlace(const THullPanelStoredPlace& P, std::int32_t W, std::int32_t H, std::int32_t& State,
                         THullPanelBounds& B) {
   W = std::max(0, W), H = std::max(0, H);
@@ -79,8 +95,11 @@ void RestoreWindowPlace(const THullPanelStoredPlace& P, std::int32_t W, std::int
     B = Whole;
     return;
   }
-  std::int32_t Top = (std::int32_t)std::trunc(H * P.Top), Left = (std::int32_t)std::trunc(W * P.Left);
-  std::int32_t Height = (std::int32_t)std::trunc(H * P.Height), Width = (std::int32_t)std::trunc(W * P.Width);
+  // Rounded, not cut: x / W * W often comes out a hair below x, and cutting
+  // would move and shrink the window by a pixel on every save and reopen.
+  auto Pixels = [](std::int32_t Size, double F) { return static_cast<std::int32_t>(std::lround(Size * F)); };
+  std::int32_t Top = Pixels(H, P.Top), Left = Pixels(W, P.Left);
+  std::int32_t Height = Pixels(H, P.Height), Width = Pixels(W, P.Width);
   Top = std::max(0, Top);
   Left = std::max(0, Left);
   Height = std::min(H, Height);
@@ -93,7 +112,7 @@ void RestoreWindowPlace(const THullPanelStoredPlace& P, std::int32_t W, std::int
     B = Whole;
     return;
   }
-  State = P.State == HpWindowMaximized ? HpWindowMaximized : HpWindowNormal;
+  State = P.State == HpWindowMaximized || P.State == HpWindowMinimized ? P.State : HpWindowNormal;
   B = {Left, Top, Width, Height};
 }
 
@@ -131,23 +150,17 @@ void THullPanelLogic::SaveViewSettings(TMavaFileBuffer& Buffer) {
   if (!FWindow) return;
   const THullPanelStoredPlace P =
       StoreWindowPlace(FWindow->WindowState(), FWindow->Bounds(), FWindow->ContainerWidth(), FWindow->ContainerHeight());
-  Buffer.AddInteger(P.State);
-  Buffer.AddFloat(P.Top);
-  Buffer.AddFloat(P.Left);
-  Buffer.AddFloat(P.Height);
-  Buffer.AddFloat(P.Width);
+  WriteStoredPlace(Buffer, P);
   if (FViewport) FViewport->SaveSettings(Buffer);
 }
 
 void THullPanelLogic::LoadViewSettings(TMavaFileBuffer& Buffer) {
   if (!FWindow) return;
   THullPanelStoredPlace P;
-  Buffer.LoadInteger(P.State);
-  Buffer.LoadFloat(P.Top);
-  Buffer.LoadFloat(P.Left);
-  Buffer.LoadFloat(P.Height);
-  Buffer.LoadFloat(P.Width);
+  ReadStoredPlace(Buffer, P);
   if (FViewport) FViewport->LoadSettings(Buffer);
+  // A short record places nothing: its zeros would maximise the window.
+  if (Buffer.ReadError) return;
   std::int32_t State = HpWindowNormal;
   THullPanelBounds B;
   RestoreWindowPlace(P, FWindow->ContainerWidth(), FWindow->ContainerHeight(), State, B);

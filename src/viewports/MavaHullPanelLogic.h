@@ -32,6 +32,7 @@ enum THullPanelButton : std::uint8_t { HbLeft, HbRight, HbMiddle };
 
 // Window states of a viewport window.
 constexpr std::int32_t HpWindowNormal = 0;
+constexpr std::int32_t HpWindowMinimized = 1;
 constexpr std::int32_t HpWindowMaximized = 2;
 
 class IMavaHullPanelViewport {
@@ -126,9 +127,14 @@ struct THullPanelStoredPlace {
 };
 THullPanelStoredPlace StoreWindowPlace(std::int32_t State, const THullPanelBounds& Bounds, std::int32_t ClientWidth,
                                        std::int32_t ClientHeight);
+// The place record in the model file: the state (32-bit), then top, left,
+// height and width as fractions (floating-point values of the buffer).
+void WriteStoredPlace(TMavaFileBuffer& Buffer, const THullPanelStoredPlace& Place);
+void ReadStoredPlace(TMavaFileBuffer& Buffer, THullPanelStoredPlace& Place);
 // The window's state and bounds for a stored place: a place that lies
 // outside the client area, or is no number, gives a maximised window over
-// the whole area; states other than normal and maximised become normal.
+// the whole area; states other than normal, minimised and maximised become
+// normal.
 void RestoreWindowPlace(const THullPanelStoredPlace& Place, std::int32_t ClientWidth, std::int32_t ClientHeight,
                         std::int32_t& State, THullPanelBounds& Bounds);
 

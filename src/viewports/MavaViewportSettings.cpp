@@ -25,7 +25,19 @@ std::int32_t ViewTypeOrdinal(TMavaView View) {
   return 3;
 }
 
-double Finite(double V, double Default) { return std::isfinite(V) ? V : Default; }
+// Angles are kept within a turn by the program; a damaged file's angle of,
+// say, 1e300 would overflow the scroll bars' whole-degree positions.
+double Finite(double V, double Default) { return std::isfinite(V) && std::abs(V) <= 1e6 ? V : Default; }
+
+// A box coordinate no hull can have: the camera's arithmetic on it would
+// give infinities or NaN.
+bool UsableCoordinate(const T3DCoordinate& P) {
+  auto ok = [](double V) { return std::isfinite(V) && std::abs(V) <= 1e10; };
+  return ok(P.X) && ok(P.Y) && ok(P.Z);
+}
+
+// Zooming in stops at 10 000; a zoom far beyond comes from damage.
+constexpr double MaxStoredZoom = 1e6;
 
 // The lights old readers expect: two, at fixed places.
 void AddLights(TMavaFileBuffer& Buffer) {
@@ -75,6 +87,7 @@ void TMavaViewportSettings::LoadBinary(TMavaFileBuffer& Buffer) {
   ShowAxis = false;
   Buffer.LoadCoordinate(BoxMin);
   Buffer.LoadCoordinate(BoxMax);
+  if (!UsableCoordinate(BoxMin) || !UsableCoordinate(BoxMax)) BoxMin = BoxMax = {0, 0, 0};
   std::int32_t view = 0;
   Buffer.LoadInteger(view);
   if (version >= Fv700) {
@@ -94,7 +107,7 @@ void TMavaViewportSettings::LoadBinary(TMavaFileBuffer& Buffer) {
   Buffer.LoadInteger(PanX);
   Buffer.LoadInteger(PanY);
   Buffer.LoadFloat(Zoom);
-  if (!std::isfinite(Zoom) || Zoom <= 0) Zoom = 1.0;
+  if (!std::isfinite(Zoom) || Zoom <= 0 || Zoom > MaxStoredZoom) Zoom = 1.0;
   if (version >= Fv323) {
     std::int32_t lights = 0;
     Buffer.LoadInteger(lights);

@@ -26,8 +26,9 @@ struct TMavaViewportSettings {
   // the view as a view type and fold newer display modes into VmShade).
   void SaveBinary(TMavaFileBuffer& Buffer) const;
   // Reads a record written at Buffer.Version. Values a damaged file cannot
-  // mean (a view or mode out of range, a non-finite angle or zoom) become
-  // the defaults; a short record sets Buffer.ReadError. ShowAxis is false
+  // mean (a view or mode out of range, a non-finite or absurdly large angle
+  // or zoom) become the defaults, and a box with such a corner becomes the
+  // empty box at the origin; a short record sets Buffer.ReadError. ShowAxis is false
   // unless the record holds it.
   void LoadBinary(TMavaFileBuffer& Buffer);
 };

@@ -171,6 +171,18 @@ TEST(HullPanel, WindowPlaceRoundTrip) {
   B.Rewind();
   P.Logic.LoadViewSettings(B);
   EXPECT_EQ(P.Window.Box, (THullPanelBounds{200, 100, 800, 600}));
+  // A record cut short places nothing (its zeros would maximise the window).
+  TMavaFileBuffer Short;
+  Short.ShowReadError = false;
+  Short.Version = 384;
+  Short.AddData(B.GetBytes(), B.Size() - 6);
+  Short.Rewind();
+  P.Window.State = HpWindowNormal;
+  P.Window.Box = {1, 2, 3, 4};
+  P.Logic.LoadViewSettings(Short);
+  EXPECT_TRUE(Short.ReadError);
+  EXPECT_EQ(P.Window.Box, (THullPanelBounds{1, 2, 3, 4}));
+  EXPECT_EQ(P.Window.State, HpWindowNormal);
   // Without a window nothing is read or written.
   THullPanelLogic Bare;
   TMavaFileBuffer E;
@@ -190,7 +202,10 @@ TEST(HullPanel, StoredPlacesThatDoNotFit) {
   const TCase Cases[] = {
       {"inside", {0, 0.25, 0.125, 0.5, 0.5}, HpWindowNormal, {100, 150, 400, 300}},
       {"maximised kept", {2, 0.25, 0.125, 0.5, 0.5}, HpWindowMaximized, {100, 150, 400, 300}},
+      {"minimised kept", {1, 0.25, 0.125, 0.5, 0.5}, HpWindowMinimized, {100, 150, 400, 300}},
       {"unknown state", {7, 0.25, 0.125, 0.5, 0.5}, HpWindowNormal, {100, 150, 400, 300}},
+      // 0.29 x 800 is a hair below 232 in binary: the pixel must not be lost.
+      {"fraction a hair below the pixel", {0, 0.0, 0.29, 0.5, 0.5}, HpWindowNormal, {232, 0, 400, 300}},
       {"right of the area", {0, 0.1, 1.5, 0.5, 0.5}, HpWindowMaximized, Whole},
       {"below the area", {0, 1.0, 0.0, 0.5, 0.5}, HpWindowMaximized, Whole},
       {"left of the area: moved in", {0, 0.1, -0.8, 0.5, 0.5}, HpWindowNormal, {0, 60, 400, 300}},

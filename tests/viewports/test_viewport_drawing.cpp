@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -370,4 +371,36 @@ TEST(ViewportSettings, DamagedRecordsReadSafely) {
   EXPECT_EQ(r.Mode, VmSmooth);
   EXPECT_EQ(r.Angle, 0.0);
   EXPECT_EQ(r.Zoom, 1.0);
+}
+
+TEST(ViewportSettings, CameraNumbersNoViewCanHaveFallBack) {
+  const double NaN = std::nan(""), Inf = std::numeric_limits<double>::infinity();
+  struct TCase {
+    const char* What;
+    T3DCoordinate Corner;
+    double Angle, Elevation, Zoom;
+    bool BoxKept;
+    double AngleRead, ElevationRead, ZoomRead;
+  };
+  const TCase Cases[] = {
+      {"ordinary", {-5, -2, 0}, 35, -10, 1e4, true, 35, -10, 1e4},
+      {"no number in the box", {NaN, 0, 0}, 35, -10, 2, false, 35, -10, 2},
+      {"box far out", {0, 1e300, 0}, 35, -10, 2, false, 35, -10, 2},
+      {"huge angle", {-5, -2, 0}, 1e300, -Inf, 2, true, 0, 0, 2},
+      {"huge zoom", {-5, -2, 0}, 35, -10, 1e300, true, 35, -10, 1},
+  };
+  for (const TCase& C : Cases) {
+    TMavaViewportSettings s;
+    s.BoxMin = C.Corner;
+    s.BoxMax = {10, 4, 3};
+    s.Angle = C.Angle;
+    s.Elevation = C.Elevation;
+    s.Zoom = C.Zoom;
+    const TMavaViewportSettings r = RoundTrip(s, Fv700);
+    EXPECT_EQ(r.BoxMax.X, C.BoxKept ? 10.0 : 0.0) << C.What;
+    EXPECT_EQ(r.BoxMin.Y, C.BoxKept ? C.Corner.Y : 0.0) << C.What;
+    EXPECT_EQ(r.Angle, C.AngleRead) << C.What;
+    EXPECT_EQ(r.Elevation, C.ElevationRead) << C.What;
+    EXPECT_EQ(r.Zoom, C.ZoomRead) << C.What;
+  }
 }

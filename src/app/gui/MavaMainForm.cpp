@@ -167,6 +167,9 @@ void TMainForm::CreateCommands() {
   Add("file.saveas", "Save &as...", "&File", "Save the model under a new name", "Ctrl+Shift+S", [&M] {
     M.Edit->SaveFileAs();
   }).State = [Files] { return TMavaCommandState{Files().SaveAs, false, true}; };
+  Add("file.print", "&Print...", "&File", "Print the view of the active viewport window", "Ctrl+P", [this] {
+    FWindows->PrintActive();
+  }).State = [this] { return TMavaCommandState{FWindows->Count() > 0, false, true}; };
   Add("file.exit", "E&xit", "&File", "Close the program", "Ctrl+Q", [this] { close(); }).SeparatorBefore = true;
   TMavaCommand& Undo = Add("edit.undo", "&Undo", "&Edit", "Undo the last change", "Ctrl+Z", [&M] { M.Edit->Undo(); });
   Undo.InToolBar = true;
@@ -358,10 +361,13 @@ void TMainForm::DetachModelEvents() {
 }
 
 void TMainForm::TavrenAfterOpenFile() {
-  if (FModel->NumberOfViewports() == 0 && OnCreateDefaultViewport) OnCreateDefaultViewport(*this);
-  FModel->ZoomExtentsAll(true);
-  // Windows made or resized just now frame the model once laid out.
-  QTimer::singleShot(0, this, [this] { FModel->ZoomExtentsAll(true); });
+  // Windows restored from the file keep the cameras stored with them.
+  if (!FWindows->TakeRestoredLayout()) {
+    if (FModel->NumberOfViewports() == 0 && OnCreateDefaultViewport) OnCreateDefaultViewport(*this);
+    FModel->ZoomExtentsAll(true);
+    // Windows made or resized just now frame the model once laid out.
+    QTimer::singleShot(0, this, [this] { FModel->ZoomExtentsAll(true); });
+  }
   FWindows->UpdateCaptions();
   UpdateGeometryInfo();
   RebuildRecentFileMenu();

@@ -11,7 +11,9 @@
 #include "model/TavrenHullPanelModel.h"
 #include "model/gui/MavaHullViewportLink.h"
 #include "viewports/gui/MavaHullPanel.h"
+#include "viewports/MavaWindowLayout.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
+#include "viewports/gui/MavaViewportPrint.h"
 
 // One viewport window: the container's child and its viewport, joined to
 // the model by a hull-viewport link, which lists it in the model's redraw
@@ -22,6 +24,9 @@ struct TMavaViewportWindows::TWindow final {
   TMavaOpenGLViewport* GL;
   std::unique_ptr<TMavaHullViewportLink> Link;
   THullPanel* Panel = nullptr;
+  // A new window fits its camera to the model once it is laid out, unless a
+  // stored layout has given it a camera meanwhile.
+  std::shared_ptr<bool> FitPending = std::make_shared<bool>(false);
   TWindow(TTavren& Model, TMavaMDIChild* AChild, TMavaOpenGLViewport* AGL)
       : Child(AChild), GL(AGL), Link(std::make_unique<TMavaHullViewportLink>(Model, *AGL)) {}
 };
@@ -30,6 +35,11 @@ struct TMavaViewportWindows::TWindow final {
 TMavaViewportWindows::TMavaViewportWindows(TTavren& Model, TMavaMDIFrame& Frame)
     : FModel(Model), FFrame(Frame), FPanelModel(std::make_unique<TTavrenHullPanelModel>(Model)) {
   FFrame.OnDeleteChild = [this](TMavaMDIFrame&, TMavaMDIChild& Child) { Forget(&Child); };
+  // The print button of a viewport window (and the Print command) prints its view.
+  FPanelModel->OnPrintViewport = [](IMavaHullPanelViewport& Viewport, const std::string& Title) {
+    if (auto* A = dynamic_cast<THullPanelViewportAdapter*>(&Viewport))
+      PrintViewportWithDialog(A->Viewport(), Title, &A->Viewport());
+  };
 }
 
 TMavaViewportWindows::~TMavaViewportWindows() {
@@ -53,7 +63,7 @@ void TMavaViewportWindows::Forget(TMavaMDIChild* Child) {
   FWindows.erase(It);
 }
 
-TMavaOpenGLViewport* TMavaViewportWindows::CreateViewportWindow(TMavaView View) {
+TMavaViewportWindows::TWindow* TMavaViewportWindows::NewWindow(TMavaView View) {
   TMavaMDIChild* Child = FFrame.CreateChild();
   // The hull panel frames the viewport with the camera's scroll bars, titles
   // the window after its view and draws the model through the panel model.
@@ -64,9 +74,20 @@ TMavaOpenGLViewport* TMavaViewportWindows::CreateViewportWindow(TMavaView View) 
   FWindows.back()->Panel = Panel;
   Panel->UpdateCaption();
   Child->show();
+  return FWindows.back().get();
+}
+
+TMavaOpenGLViewport* TMavaViewportWindows::CreateViewportWindow(TMavaView View) {
+  TWindow* W = NewWindow(View);
+  TMavaOpenGLViewport* GL = W->GL;
   GL->ZoomExtents(true);
   // Again once the window has its size: the frame depends on the aspect.
-  QTimer::singleShot(0, GL, [GL] { GL->ZoomExtents(true); });
+  *W->FitPending = true;
+  QTimer::singleShot(0, GL, [GL, Pending = W->FitPending] {
+    if (!*Pending) return;
+    *Pending = false;
+    GL->ZoomExtents(true);
+  });
   return GL;
 }
 
@@ -83,15 +104,64 @@ void TMavaViewportWindows::UpdateCaptions() {
 }
 
 void TMavaViewportWindows::SaveWindowLayout(TMavaFileBuffer& Buffer) {
-  // Until the windows carry hull panels, which write each window's record,
-  // the layout holds the count only.
-  Buffer.AddInteger(0);
+  // Only windows with a panel write a record, so the count counts those.
+  std::vector<THullPanel*> Panels;
+  const int N = FFrame.ChildCount();
+  for (int k = 0; k < N; ++k) {
+    const TWindow* W = WindowOf(FFrame.Children(WindowLayoutPosition(k, N)));
+    if (W && W->Panel) Panels.push_back(W->Panel);
+  }
+  Buffer.AddInteger(static_cast<std::int32_t>(Panels.size()));
+  for (THullPanel* P : Panels) P->SaveViewSettings(Buffer);
 }
 
 bool TMavaViewportWindows::LoadWindowLayout(TMavaFileBuffer& Buffer) {
-  std::int32_t N = 0;
-  Buffer.LoadInteger(N);
-  // Every record takes bytes: a count the rest of the file cannot hold is damage.
-  if (Buffer.ReadError || N < 0) return false;
+  const std::int64_t Start = Buffer.Position();
+  // The whole record is read and checked first: a damaged one changes no window.
+  std::vector<TMavaWindowLayoutRecord> Records;
+  if (!ReadWindowLayout(Buffer, Records)) return false;
+  const int N = static_cast<int>(Records.size());
+  if (N == 0) return true;
+  const std::int64_t End = Buffer.Position();
+  const int Level = FFrame.BeginUpdate();
+  while (FFrame.ChildCount() > N) FFrame.Children(FFrame.ChildCount() - 1)->Close();
+  while (FFrame.ChildCount() < N) NewWindow(VPerspective);
+  // Each window's panel reads its own record, back at the position the
+  // record was written from.
+  Buffer.Seek(Start + 4);
+  bool AnyMaximised = false;
+  for (int k = 0; k < N; ++k) {
+    TMavaMDIChild* Child = FFrame.Children(WindowLayoutPosition(k, N));
+    TWindow* W = WindowOf(Child);
+    if (W && W->Panel) {
+      *W->FitPending = false;
+      W->Panel->LoadViewSettings(Buffer);
+    } else {
+      TMavaWindowLayoutRecord Skipped;
+      ReadStoredPlace(Buffer, Skipped.Place);
+      Skipped.Settings.LoadBinary(Buffer);
+    }
+    AnyMaximised = AnyMaximised || (Child && Child->WindowState() == MavaMDILayout::WsMaximised);
+  }
+  Buffer.Seek(End);
+  // Viewport windows are maximised together or not at all.
+  if (AnyMaximised)
+    for (int k = 0; k < N; ++k) FFrame.Children(k)->SetWindowState(MavaMDILayout::WsMaximised);
+  // Back to front, so that the stacking follows the container's order.
+  for (int k = N - 1; k >= 0; --k) FFrame.Children(k)->raise();
+  if (N > 1) FFrame.Children(0)->Activate();
+  FFrame.EndUpdate(Level);
+  FRestored = true;
   return true;
+}
+
+bool TMavaViewportWindows::TakeRestoredLayout() {
+  const bool Restored = FRestored;
+  FRestored = false;
+  return Restored;
+}
+
+void TMavaViewportWindows::PrintActive() {
+  if (TWindow* W = WindowOf(FFrame.ActiveChild()))
+    if (W->Panel) W->Panel->Logic().Print();
 }

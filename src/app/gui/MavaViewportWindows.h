@@ -4,7 +4,9 @@
 // This class makes and closes them, lists them in the model's redraw list
 // and writes and reads their layout record in the model file
 // (IMavaEditWindow): the count, then one record per window, the windows at
-// container positions 1 .. N-1 first and the active one last.
+// container positions 1 .. N-1 first and the active one last
+// (viewports/MavaWindowLayout.h). A layout is read and checked whole before
+// any window changes; a damaged one leaves the windows as they are.
 #include <memory>
 #include <vector>
 
@@ -33,15 +35,23 @@ public:
 
   void SaveWindowLayout(TMavaFileBuffer& Buffer) override;
   bool LoadWindowLayout(TMavaFileBuffer& Buffer) override;
+  // True once after a layout with windows was restored: the windows then
+  // keep their stored cameras instead of being fitted to the model.
+  bool TakeRestoredLayout();
+
+  // Prints the active window's viewport through the print dialog.
+  void PrintActive();
 
   struct TWindow;
 
 private:
   TWindow* WindowOf(const TMavaMDIChild* Child) const;
+  TWindow* NewWindow(TMavaView View);
   void Forget(TMavaMDIChild* Child);
 
   TTavren& FModel;
   TMavaMDIFrame& FFrame;
   std::unique_ptr<TTavrenHullPanelModel> FPanelModel;
   std::vector<std::unique_ptr<TWindow>> FWindows;
+  bool FRestored = false;
 };

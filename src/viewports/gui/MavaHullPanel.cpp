@@ -10,7 +10,8 @@
 
 static_assert(HpShift == SsShift && HpAlt == SsAlt && HpCtrl == SsCtrl && HpLeft == SsLeft && HpRight == SsRight &&
               HpMiddle == SsMiddle);
-static_assert(HpWindowNormal == MavaMDILayout::WsNormal && HpWindowMaximized == MavaMDILayout::WsMaximised);
+static_assert(HpWindowNormal == MavaMDILayout::WsNormal && HpWindowMinimized == MavaMDILayout::WsMinimised &&
+              HpWindowMaximized == MavaMDILayout::WsMaximised);
 
 TMavaView THullPanelViewportAdapter::GetView() const { return V.GetView(); }
 void THullPanelViewportAdapter::PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate& Near, T3DCoordinate& Far) const {
@@ -31,7 +32,9 @@ std::string THullPanelMDIWindow::Caption() const { return C.Caption(); }
 void THullPanelMDIWindow::SetCaption(const std::string& Caption) { C.SetCaption(Caption); }
 std::int32_t THullPanelMDIWindow::WindowState() const { return C.WindowState(); }
 void THullPanelMDIWindow::SetWindowState(std::int32_t State) {
-  C.SetWindowState(State == HpWindowMaximized ? MavaMDILayout::WsMaximised : MavaMDILayout::WsNormal);
+  C.SetWindowState(State == HpWindowMaximized   ? MavaMDILayout::WsMaximised
+                   : State == HpWindowMinimized ? MavaMDILayout::WsMinimised
+                                                : MavaMDILayout::WsNormal);
 }
 THullPanelBounds THullPanelMDIWindow::Bounds() const {
   const QRect R = C.WindowState() == MavaMDILayout::WsNormal || !C.NormalBounds.isValid() ? C.geometry() : C.NormalBounds;

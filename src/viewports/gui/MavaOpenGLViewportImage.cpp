@@ -310,7 +310,10 @@ void TMavaOpenGLViewport::ApplySettings(const TMavaViewportSettings& S) {
   FViewportMode = S.Mode;
   SyncScrollBars();
   FCamera.UpdateCamera(S.BoxMin, S.BoxMax);
-  // The zoom is set before the pan so it does not rescale the stored pan.
+  // The zoom is set before the pan so it does not rescale the stored pan
+  // (nor an old pan by a ratio that no whole pixel count can hold).
+  FCamera.PanX = 0;
+  FCamera.PanY = 0;
   FCamera.SetZoom(S.Zoom);
   FCamera.PanX = S.PanX;
   FCamera.PanY = S.PanY;

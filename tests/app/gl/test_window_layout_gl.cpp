@@ -1,0 +1,354 @@
+// The viewport windows kept in the model file, on a real X server: windows
+// in different views, cameras and places are saved and come back as they
+// were in a new main window; a damaged layout changes no window and loses
+// no model; printing a viewport gives a one-page PDF with the hull on it,
+// read back by poppler's tools.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cstring>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app/gui/MavaApplication.h"
+#include "app/gui/MavaMainForm.h"
+#include "app/gui/MavaViewportWindows.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
+#include "model/MavaEdit.h"
+#include "support/OpenGLTestApplication.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "viewports/MavaWindowLayout.h"
+#include "viewports/gui/MavaMDIFrame.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
+#include "viewports/gui/MavaViewportPrint.h"
+
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
+}
+
+namespace {
+
+const testing::Environment* const App =
+    testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
+
+bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000) {
+  QElapsedTimer T;
+  T.start();
+  while (!Done() && T.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return Done();
+}
+
+// Lets pending timers (deferred fits, repaints) run.
+void Settle() {
+  QElapsedTimer T;
+  T.start();
+  while (T.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::string Bytes(const std::string& File) {
+  QFile F(QString::fromStdString(File));
+  EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << File;
+  return F.readAll().toStdString();
+}
+
+TMavaMDIFrame& FrameOf(TMainForm& F) { return *qobject_cast<TMavaMDIFrame*>(F.ViewportArea()); }
+
+// What a user sees of one viewport window.
+struct TSeen {
+  std::string Caption;
+  int State;
+  QRect Bounds;
+  TMavaView View;
+  TMavaViewportMode Mode;
+  double Angle, Elevation, Zoom;
+  std::int32_t PanX, PanY;
+  bool operator==(const TSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& S, const TSeen& W) {
+  const QRect& B = W.Bounds;
+  return S << W.Caption << " state " << W.State << " at " << B.x() << "," << B.y() << " " << B.width() << "x"
+           << B.height() << " view " << W.View << " mode " << int(W.Mode) << " angle " << W.Angle << " elevation "
+           << W.Elevation << " zoom " << W.Zoom << " pan " << W.PanX << "," << W.PanY;
+}
+
+// Every window in container order (0: the active one).
+std::vector<TSeen> Seen(TMainForm& F) {
+  std::vector<TSeen> All;
+  TMavaMDIFrame& Frame = FrameOf(F);
+  for (int k = 0; k < Frame.ChildCount(); ++k) {
+    TMavaMDIChild* C = Frame.Children(k);
+    const TMavaViewportSettings S = F.Windows().Viewport(k)->Settings();
+    const QRect B = C->WindowState() == MavaMDILayout::WsNormal ? C->geometry() : C->NormalBounds;
+    All.push_back({C->Caption(), int(C->WindowState()), B, S.View, S.Mode, S.Angle, S.Elevation, S.Zoom, S.PanX,
+                   S.PanY});
+  }
+  return All;
+}
+
+// A main window on screen, its first show done; without the preferences
+// it reopens no last project and starts with one 3D window.
+struct TShownForm {
+  TMainFormOptions Options = [] {
+    TMainFormOptions O;
+    O.ReadPreferences = false;
+    return O;
+  }();
+  TMainForm F{Options};
+  TShownForm() {
+    F.resize(1000, 700);
+    F.show();
+    EXPECT_TRUE(WaitFor([&] { return F.FormShown(); }));
+    Settle();
+  }
+};
+
+class WindowLayout : public testing::Test {
+protected:
+  void SetUp() override {
+    Example = Dir.filePath("wigley_hull.ovm").toStdString();
+    ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/wigley_hull.ovm",
+                            QString::fromStdString(Example)));
+  }
+  std::string File(const char* Name) const { return Dir.filePath(Name).toStdString(); }
+
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  std::string Example;
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+};
+
+TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
+  const std::string Saved = File("three.ovm"), Again = File("again.ovm");
+  std::vector<TSeen> Before;
+  {
+    TShownForm S;
+    TMainForm& F = S.F;
+    ASSERT_TRUE(F.OpenModel(Example));
+    F.Windows().CreateViewportWindow(VLeft);
+    F.Windows().CreateViewportWindow(VFront);
+    Settle();
+    TMavaMDIFrame& Frame = FrameOf(F);
+    ASSERT_EQ(Frame.ChildCount(), 3);
+    // Position 0 (active): the body plan; 1: the profile; 2: the first, 3D window.
+    Frame.Children(0)->setGeometry(QRect(333, 29, 457, 301));
+    Frame.Children(1)->setGeometry(QRect(17, 211, 571, 263));
+    Frame.Children(2)->setGeometry(QRect(0, 0, 413, 377));
+    TMavaOpenGLViewport* Front = F.Windows().Viewport(0);
+    TMavaOpenGLViewport* Profile = F.Windows().Viewport(1);
+    TMavaOpenGLViewport* Perspective = F.Windows().Viewport(2);
+    Perspective->SetAngle(35);
+    Perspective->SetElevation(-12);
+    Perspective->SetViewportMode(VmWireFrame);
+    Profile->ZoomIn();
+    Profile->ZoomIn();
+    Profile->SetPan({40, -25});
+    Front->SetShowAxis(true);
+    Settle();
+    Before = Seen(F);
+    ASSERT_EQ(Before[0].Caption, "Front view");
+    ASSERT_EQ(Before[1].Caption, "Left view");
+    ASSERT_EQ(Before[2].Caption, "Perspective");
+    // The order in the file: positions 1 .. N-1, then the active window.
+    TMavaFileBuffer Layout;
+    Layout.Version = F.Model().GetFileVersion();
+    F.Windows().SaveWindowLayout(Layout);
+    Layout.Rewind();
+    std::vector<TMavaWindowLayoutRecord> Records;
+    ASSERT_TRUE(ReadWindowLayout(Layout, Records));
+    ASSERT_EQ(Records.size(), 3u);
+    EXPECT_EQ(Records[0].Settings.View, VLeft);
+    EXPECT_EQ(Records[1].Settings.View, VPerspective);
+    EXPECT_EQ(Records[2].Settings.View, VFront);
+    Files.Accept(Saved);
+    ASSERT_TRUE(F.Commands().Execute("file.saveas"));
+    EXPECT_TRUE(F.close());
+  }
+  {
+    TShownForm S;
+    TMainForm& G = S.F;
+    ASSERT_EQ(G.Windows().Count(), 1);  // a new main window has one 3D window
+    ASSERT_TRUE(G.OpenModel(Saved));
+    Settle();
+    const std::vector<TSeen> After = Seen(G);
+    ASSERT_EQ(After.size(), Before.size());
+    for (std::size_t k = 0; k < After.size(); ++k) EXPECT_EQ(After[k], Before[k]) << "window at position " << k;
+    EXPECT_TRUE(G.Windows().Viewport(0)->Settings().ShowAxis);
+    EXPECT_TRUE(FrameOf(G).Children(0)->IsActive());
+    Files.Accept(Again);
+    ASSERT_TRUE(G.Commands().Execute("file.saveas"));
+    EXPECT_TRUE(Bytes(Saved) == Bytes(Again)) << "the reopened windows did not save the same bytes";
+    EXPECT_TRUE(G.close());
+  }
+  {
+    // A main window with more windows than the file closes the surplus; one
+    // maximised window makes them all maximised.
+    TShownForm S;
+    TMainForm& H = S.F;
+    for (TMavaView V : {VTop, VTop, VBottom}) H.Windows().CreateViewportWindow(V);
+    Settle();
+    ASSERT_EQ(H.Windows().Count(), 4);
+    ASSERT_TRUE(H.OpenModel(Saved));
+    Settle();
+    EXPECT_EQ(Seen(H), Before);
+    FrameOf(H).Children(1)->SetWindowState(MavaMDILayout::WsMaximised);
+    const std::string Maximised = File("maximised.ovm");
+    Files.Accept(Maximised);
+    ASSERT_TRUE(H.Commands().Execute("file.saveas"));
+    ASSERT_TRUE(H.OpenModel(Saved));  // back to the normal windows
+    ASSERT_TRUE(H.OpenModel(Maximised));
+    Settle();
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(FrameOf(H).Children(k)->WindowState(), MavaMDILayout::WsMaximised) << k;
+    // Their places are kept for when they are restored.
+    EXPECT_EQ(FrameOf(H).Children(2)->NormalBounds, Before[2].Bounds);
+    EXPECT_TRUE(H.close());
+  }
+  for (const auto& Message : Dialogs.Messages()) ADD_FAILURE() << "unexpected message: " << Message.Text;
+}
+
+TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
+  TShownForm S;
+  TMainForm& F = S.F;
+  ASSERT_TRUE(F.OpenModel(Example));
+  F.Windows().CreateViewportWindow(VLeft);
+  Settle();
+  FrameOf(F).Children(0)->setGeometry(QRect(50, 60, 300, 200));
+  const std::vector<TSeen> Before = Seen(F);
+  TMavaFileBuffer Good;
+  Good.Version = F.Model().GetFileVersion();
+  F.Windows().SaveWindowLayout(Good);
+  std::int32_t Count = 0;
+  std::memcpy(&Count, Good.GetBytes(), 4);
+  ASSERT_EQ(Count, 2);
+  const std::int64_t One = (Good.Size() - 4) / 2;
+
+  struct TCase {
+    const char* What;
+    std::int32_t Count;
+    std::int64_t RecordBytes;
+  };
+  const TCase Cases[] = {
+      {"negative count", -3, 2 * One},
+      {"absurd count", 1000000, 2 * One},
+      {"more records than bytes", 3, 2 * One},
+      {"last record cut short", 2, 2 * One - 3},
+      {"first record cut short", 2, One / 2},
+  };
+  for (const TCase& C : Cases) {
+    TMavaFileBuffer B;
+    B.ShowReadError = false;
+    B.Version = Good.Version;
+    B.AddInteger(C.Count);
+    B.AddData(Good.GetBytes() + 4, C.RecordBytes);
+    B.Rewind();
+    EXPECT_FALSE(F.Windows().LoadWindowLayout(B)) << C.What;
+    Settle();
+    EXPECT_EQ(Seen(F), Before) << C.What;
+  }
+  // A count of 0 closes and makes nothing.
+  TMavaFileBuffer Empty;
+  Empty.AddInteger(0);
+  Empty.Rewind();
+  EXPECT_TRUE(F.Windows().LoadWindowLayout(Empty));
+  EXPECT_EQ(Seen(F), Before);
+  EXPECT_TRUE(Dialogs.Messages().empty());
+
+  // A model file whose layout ends early: the model opens, the windows stay,
+  // and the damage is told once.
+  const std::string Whole = File("whole.ovm"), Cut = File("cut.ovm");
+  Files.Accept(Whole);
+  ASSERT_TRUE(F.Commands().Execute("file.saveas"));
+  TMavaFileBuffer Read;
+  TMavaFileBufferPreviewData Preview;
+  ASSERT_TRUE(Read.LoadFromFileWithProgress(Whole, Preview, nullptr));
+  Read.SetSize(Read.Size() - 5);
+  ASSERT_TRUE(Read.SaveToFileCompressed(Cut, Preview, 3, nullptr));
+  F.Windows().CreateViewportWindow(VTop);
+  Settle();
+  const std::vector<TSeen> Three = Seen(F);
+  ASSERT_TRUE(F.OpenModel(Cut));
+  Settle();
+  EXPECT_GT(F.Model().Surface->NumberOfControlPoints(), 0);
+  EXPECT_EQ(Seen(F).size(), Three.size());
+  for (std::size_t k = 0; k < Three.size(); ++k) EXPECT_EQ(Seen(F)[k].Bounds, Three[k].Bounds) << k;
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Text, "Error reading from file!");
+  EXPECT_TRUE(F.close());
+}
+
+// Runs a poppler tool; its standard output.
+QString RunTool(const QString& Program, const QStringList& Arguments) {
+  QProcess P;
+  P.start(Program, Arguments);
+  EXPECT_TRUE(P.waitForFinished(30000)) << Program.toStdString();
+  EXPECT_EQ(P.exitCode(), 0) << Program.toStdString() << ": " << P.readAllStandardError().toStdString();
+  return QString::fromUtf8(P.readAllStandardOutput());
+}
+
+TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
+  TShownForm S;
+  TMainForm& F = S.F;
+  ASSERT_TRUE(F.OpenModel(Example));
+  Settle();
+  TMavaMDIFrame& Frame = FrameOf(F);
+  // A wide profile window: on an upright page its picture is turned.
+  Frame.Children(0)->setGeometry(QRect(0, 0, 600, 250));
+  TMavaOpenGLViewport* V = F.Windows().Viewport(0);
+  V->SetView(VLeft);
+  V->ZoomExtents(true);
+  Settle();
+  ASSERT_GT(V->width(), V->height());
+  const QString Pdf = Dir.filePath("view.pdf");
+  QPrinter Printer(QPrinter::HighResolution);
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(Pdf);
+  Printer.setPageSize(QPageSize(QPageSize::A4));
+  Printer.setPageOrientation(QPageLayout::Portrait);
+  Printer.setResolution(300);
+  ASSERT_TRUE(PrintViewportOn(Printer, *V, "Orlavo - Left view"));
+
+  const QString Info = RunTool("pdfinfo", {Pdf});
+  EXPECT_TRUE(Info.contains(QRegularExpression("Pages:\\s+1\\n"))) << Info.toStdString();
+  EXPECT_TRUE(Info.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)"))) << Info.toStdString();
+  // The page as poppler draws it, 40 pixels per inch.
+  RunTool("pdftoppm", {"-r", "40", "-png", "-singlefile", Pdf, Dir.filePath("page")});
+  QImage Page(Dir.filePath("page.png"));
+  ASSERT_FALSE(Page.isNull());
+  // The printable area in page pixels: the title line (12 pt) at its top,
+  // the picture from 18 pt below its top.
+  const QRectF Area = Printer.pageLayout().paintRect(QPageLayout::Inch);
+  const int TitleTop = int(Area.top() * 40), TitleBottom = int((Area.top() + 12.0 / 72) * 40) + 1;
+  const int PictureTop = int((Area.top() + 18.0 / 72) * 40);
+  // Pixels clearly off white below the title line: the hull's, and where they lie.
+  int Count = 0, Left = Page.width(), Right = -1, Top = Page.height(), Bottom = -1;
+  for (int y = PictureTop; y < Page.height(); ++y)
+    for (int x = 0; x < Page.width(); ++x)
+      if (qGray(Page.pixel(x, y)) < 235) {
+        ++Count;
+        Left = std::min(Left, x), Right = std::max(Right, x);
+        Top = std::min(Top, y), Bottom = std::max(Bottom, y);
+      }
+  EXPECT_GT(Count, Page.width() * Page.height() / 100) << "no hull on the page";
+  // The profile of a long hull, turned a quarter: taller than wide on the page.
+  EXPECT_GT(Bottom - Top, 2 * (Right - Left)) << Left << " " << Top << " " << Right << " " << Bottom;
+  // And the title above it.
+  int Title = 0;
+  for (int y = TitleTop; y < TitleBottom; ++y)
+    for (int x = 0; x < Page.width(); ++x) Title += qGray(Page.pixel(x, y)) < 128;
+  EXPECT_GT(Title, 0) << "no title";
+  EXPECT_TRUE(F.close());
+}
+
+}  // namespace
