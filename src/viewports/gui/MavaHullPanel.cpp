@@ -8,8 +8,9 @@
 #include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
-static_assert(HpShift == SsShift && HpAlt == SsAlt && HpCtrl == SsCtrl && HpLeft == SsLeft && HpRight == SsRight &&
-              HpMiddle == SsMiddle);
+// The panel logic's shift bits are the viewport's, so they pass through unchanged.
+static_assert(HpShift == int(SsShift) && HpAlt == int(SsAlt) && HpCtrl == int(SsCtrl) && HpLeft == int(SsLeft) &&
+              HpRight == int(SsRight) && HpMiddle == int(SsMiddle));
 static_assert(HpWindowNormal == MavaMDILayout::WsNormal && HpWindowMinimized == MavaMDILayout::WsMinimised &&
               HpWindowMaximized == MavaMDILayout::WsMaximised);
 
