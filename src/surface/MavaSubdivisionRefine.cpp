@@ -333,6 +333,8 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
 void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge,
                                             const TSubdivisionSplitLists& Lists) {
   BoundaryEdges.clear();
+  // Each step doubles every side of the control face.
+  BoundaryEdges.reserve(std::size_t(Points.Count()) << Surface->CurrentSubdivisionLevel);
   if (Children.empty()) {
     Children.reserve(Points.Count());
     ChildEdges.reserve(4);
@@ -343,8 +345,13 @@ void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bo
     TMavaSubdivisionFace::Subdivide(Surface, ControlEdge, own);
   } else {
     const std::size_t f = std::size_t(1) << Surface->CurrentSubdivisionLevel;
-    std::vector<TMavaSubdivisionFace*> children;
-    std::vector<TMavaSubdivisionEdge*> childEdges;
+    // The new lists are made in the surface's spare vectors, which then take
+    // the old lists' storage for the next face: after the first refinement
+    // no step allocates here.
+    std::vector<TMavaSubdivisionFace*>& children = Surface->SpareChildren_;
+    std::vector<TMavaSubdivisionEdge*>& childEdges = Surface->SpareChildEdges_;
+    children.clear();
+    childEdges.clear();
     children.reserve(4 * Children.size());
     childEdges.reserve(2 * f * (f - 1));
     TSubdivisionSplitLists own = Lists;
@@ -358,7 +365,6 @@ void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bo
     ChildPoints.clear();
     DropMeshes();
   }
-  BoundaryEdges.shrink_to_fit();
   for (TMavaSubdivisionEdge* e : BoundaryEdges)
     if (!e->StepListed_) {
       e->StepListed_ = true;

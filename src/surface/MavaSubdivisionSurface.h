@@ -1000,6 +1000,10 @@ private:
   std::vector<TMavasubdivisionPoint*> StepVertexPoints_, StepEdgePoints_, StepFacePoints_;
   // The halves of the old level's edges while a step runs (see TSubdivisionSplitLists).
   std::vector<TMavaSubdivisionEdge*> StepHalves_;
+  // Storage for a control face's next child faces and child edges while it
+  // is split (TMavaSubdivisionControlFace::Subdivide).
+  std::vector<TMavaSubdivisionFace*> SpareChildren_;
+  std::vector<TMavaSubdivisionEdge*> SpareChildEdges_;
   // The new level's crease points: their rule reads their neighbours' old
   // positions, so they are averaged before the pass that moves all others.
   std::vector<TMavasubdivisionPoint*> StepCreasePoints_;
