@@ -8,9 +8,18 @@
 // triangles (2,700 faces). For the triangle net the two schemes differ:
 // ours splits a triangle into four triangles, Catmull-Clark into three
 // quadrilaterals, so face counts differ; the figures still compare the cost
-// of a refinement of the same control net.
+// of a refinement of the same control net. A third net is a half-cylinder
+// of 50 x 40 quads (2,000 faces, a shell like a hull's).
+//
+// glibc gives large freed blocks back to the system (trim threshold, mmap
+// threshold), so a side that frees its levels after each refinement pays
+// page faults again on the next one. Both sides are timed with freed memory
+// kept in the process (TKeepFreedMemory), which is how a long editing
+// session runs; BM_OpenSubdiv_Quads_GlibcDefaults shows OpenSubdiv with
+// glibc's defaults for comparison.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +38,22 @@
 #endif
 
 namespace {
+
+// While it lives, freed memory stays in the process: no block is mapped on
+// its own and the heap top is never trimmed. Restores glibc's defaults.
+class TKeepFreedMemory {
+public:
+  TKeepFreedMemory() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
+  ~TKeepFreedMemory() {
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  }
+  TKeepFreedMemory(const TKeepFreedMemory&) = delete;
+  TKeepFreedMemory& operator=(const TKeepFreedMemory&) = delete;
+};
 
 struct TNet {
   std::vector<T3DCoordinate> Points;
@@ -56,6 +81,24 @@ TNet MakeNet(bool WithTriangles) {
   return net;
 }
 
+// Half a cylinder of radius 3 and length 12: 50 quads round, 40 along.
+TNet MakeHalfCylinder() {
+  constexpr int round = 50, along = 40;
+  TNet net;
+  for (int j = 0; j <= along; ++j)
+    for (int i = 0; i <= round; ++i) {
+      const double a = M_PI * i / round;
+      net.Points.push_back({0.3 * j, 3.0 * std::cos(a), -3.0 * std::sin(a)});
+    }
+  auto at = [](int i, int j) { return j * (round + 1) + i; };
+  for (int j = 0; j < along; ++j)
+    for (int i = 0; i < round; ++i) net.Faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+  return net;
+}
+
+enum TNetKind { kQuads, kWithTriangles, kHalfCylinder };
+TNet MakeNetOfKind(TNetKind Kind) { return Kind == kHalfCylinder ? MakeHalfCylinder() : MakeNet(Kind == kWithTriangles); }
+
 std::unique_ptr<TMavaSubdivisionSurface> MakeSurface(const TNet& Net) {
   auto s = TMavaSubdivisionSurface::Create();
   std::vector<TMavaSubdivisionControlPoint*> points;
@@ -69,8 +112,9 @@ std::unique_ptr<TMavaSubdivisionSurface> MakeSurface(const TNet& Net) {
   return s;
 }
 
-void RefineOurs(benchmark::State& State, bool WithTriangles) {
-  const TNet net = MakeNet(WithTriangles);
+void RefineOurs(benchmark::State& State, TNetKind Kind) {
+  TKeepFreedMemory keep;
+  const TNet net = MakeNetOfKind(Kind);
   auto s = MakeSurface(net);
   s->SetSubdivisionLevel((std::uint8_t)State.range(0));
   // The first two refinements take their level storage from the system; an
@@ -88,10 +132,12 @@ void RefineOurs(benchmark::State& State, bool WithTriangles) {
   State.counters["points"] = s->NumberOfPoints();
 }
 
-void BM_HullRefine_Quads(benchmark::State& State) { RefineOurs(State, false); }
-void BM_HullRefine_WithTriangles(benchmark::State& State) { RefineOurs(State, true); }
+void BM_HullRefine_Quads(benchmark::State& State) { RefineOurs(State, kQuads); }
+void BM_HullRefine_WithTriangles(benchmark::State& State) { RefineOurs(State, kWithTriangles); }
+void BM_HullRefine_HalfCylinder(benchmark::State& State) { RefineOurs(State, kHalfCylinder); }
 BENCHMARK(BM_HullRefine_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullRefine_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HullRefine_HalfCylinder)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
 #ifdef ORLAVO_HAVE_OPENSUBDIV
 using namespace OpenSubdiv;
@@ -106,8 +152,10 @@ struct TOsdVertex {
   }
 };
 
-void RefineOpenSubdiv(benchmark::State& State, bool WithTriangles) {
-  const TNet net = MakeNet(WithTriangles);
+void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemory = true) {
+  std::unique_ptr<TKeepFreedMemory> keep;
+  if (KeepFreedMemory) keep = std::make_unique<TKeepFreedMemory>();
+  const TNet net = MakeNetOfKind(Kind);
   const int level = (int)State.range(0);
   std::vector<int> counts, indices;
   for (const auto& f : net.Faces) {
@@ -162,10 +210,14 @@ void RefineOpenSubdiv(benchmark::State& State, bool WithTriangles) {
   State.counters["points"] = (double)limit.size();
 }
 
-void BM_OpenSubdiv_Quads(benchmark::State& State) { RefineOpenSubdiv(State, false); }
-void BM_OpenSubdiv_WithTriangles(benchmark::State& State) { RefineOpenSubdiv(State, true); }
+void BM_OpenSubdiv_Quads(benchmark::State& State) { RefineOpenSubdiv(State, kQuads); }
+void BM_OpenSubdiv_WithTriangles(benchmark::State& State) { RefineOpenSubdiv(State, kWithTriangles); }
+void BM_OpenSubdiv_HalfCylinder(benchmark::State& State) { RefineOpenSubdiv(State, kHalfCylinder); }
+void BM_OpenSubdiv_Quads_GlibcDefaults(benchmark::State& State) { RefineOpenSubdiv(State, kQuads, false); }
 BENCHMARK(BM_OpenSubdiv_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSubdiv_HalfCylinder)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSubdiv_Quads_GlibcDefaults)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 #endif
 
 // ---------------------------------------------------------------- moving one control point
@@ -177,6 +229,7 @@ BENCHMARK(BM_OpenSubdiv_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMilli
 constexpr int kMovedPoint = 23 * 46 + 23;
 
 void MoveOurs(benchmark::State& State) {
+  TKeepFreedMemory keep;
   const TNet net = MakeNet(false);
   auto s = MakeSurface(net);
   s->SetSubdivisionLevel((std::uint8_t)State.range(0));
@@ -203,6 +256,7 @@ BENCHMARK(MoveOurs)->Name("BM_HullMove_Quads")->DenseRange(1, 4)->Unit(benchmark
 // A drag on a level-3 hull of 2,025 control faces: move one point, rebuild,
 // cut the 21 stations that a body plan shows.
 void DragOurs(benchmark::State& State) {
+  TKeepFreedMemory keep;
   const TNet net = MakeNet(false);
   auto s = MakeSurface(net);
   s->SetSubdivisionLevel(3);
@@ -237,6 +291,7 @@ BENCHMARK(DragOurs)->Name("BM_HullDrag_Level3")->Unit(benchmark::kMillisecond);
 
 #ifdef ORLAVO_HAVE_OPENSUBDIV
 void MoveOpenSubdiv(benchmark::State& State) {
+  TKeepFreedMemory keep;
   const TNet net = MakeNet(false);
   const int level = (int)State.range(0);
   std::vector<int> counts, indices;
@@ -288,11 +343,12 @@ BENCHMARK(MoveOpenSubdiv)->Name("BM_OpenSubdiv_MoveQuads")->DenseRange(1, 4)->Un
 
 // ---------------------------------------------------------------- peak memory
 // The growth of the process's peak resident set while a net is refined to
-// level 4 three times (the first refinement and two rebuilds), measured in
-// a forked child so that neither side sees what the other freed. Reported
-// as the counter "peak_MB"; the timing of these entries means nothing. Run
-// each one alone (--benchmark_filter): the child starts with the parent's
-// resident pages, so what earlier benchmarks left resident hides growth.
+// level 4: after the first refinement ("first_MB") and after five more
+// rebuilds ("peak_MB"), measured in a forked child so that neither side
+// sees what the other freed. Both sides keep freed memory in the process.
+// The timing of these entries means nothing. Run each one alone
+// (--benchmark_filter): the child starts with the parent's resident pages,
+// so what earlier benchmarks left resident hides growth.
 
 long PeakRssKb() {
   rusage u{};
@@ -300,40 +356,57 @@ long PeakRssKb() {
   return u.ru_maxrss;
 }
 
+// Runs Work(i) for i = 0 .. Rounds - 1 in a child; First and All are the
+// peak growth in MB after round 0 and after the last round.
 template <class F>
-double PeakGrowthMb(F&& Work) {
+void PeakGrowthMb(int Rounds, F&& Work, double& First, double& All) {
+  First = All = -1.0;
   int fds[2];
-  if (pipe(fds) != 0) return -1.0;
+  if (pipe(fds) != 0) return;
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
+    TKeepFreedMemory keep;
     const long before = PeakRssKb();
-    Work();
-    const long grown = PeakRssKb() - before;
-    [[maybe_unused]] const auto written = write(fds[1], &grown, sizeof grown);
+    long grown[2] = {0, 0};
+    for (int i = 0; i < Rounds; ++i) {
+      Work(i);
+      if (i == 0) grown[0] = PeakRssKb() - before;
+    }
+    grown[1] = PeakRssKb() - before;
+    [[maybe_unused]] const auto written = write(fds[1], grown, sizeof grown);
     _exit(0);
   }
   close(fds[1]);
-  long grown = -1024;
-  if (child < 0 || read(fds[0], &grown, sizeof grown) != (ssize_t)sizeof grown) grown = -1024;
+  long grown[2] = {-1024, -1024};
+  if (child < 0 || read(fds[0], grown, sizeof grown) != (ssize_t)sizeof grown) grown[0] = grown[1] = -1024;
   close(fds[0]);
   if (child > 0) waitpid(child, nullptr, 0);
-  return grown / 1024.0;
+  First = grown[0] / 1024.0;
+  All = grown[1] / 1024.0;
 }
+
+constexpr int kPeakRounds = 6;
 
 void PeakOurs(benchmark::State& State) {
   const TNet net = MakeNet(false);
-  double mb = 0;
-  for (auto _ : State)
-    mb = PeakGrowthMb([&] {
-      auto s = MakeSurface(net);
-      s->SetSubdivisionLevel(4);
-      for (int i = 0; i < 3; ++i) {
-        s->SetBuild(false);
-        s->Rebuild();
-      }
-    });
-  State.counters["peak_MB"] = mb;
+  double first = 0, all = 0;
+  for (auto _ : State) {
+    std::unique_ptr<TMavaSubdivisionSurface> s;
+    PeakGrowthMb(
+        kPeakRounds,
+        [&](int Round) {
+          if (Round == 0) {
+            s = MakeSurface(net);
+            s->SetSubdivisionLevel(4);
+          }
+          s->SetBuild(false);
+          s->Rebuild();
+        },
+        first, all);
+  }
+  State.counters["first_MB"] = first;
+  State.counters["peak_MB"] = all;
 }
 BENCHMARK(PeakOurs)->Name("BM_HullPeakMemory_Quads4")->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -345,37 +418,39 @@ void PeakOpenSubdiv(benchmark::State& State) {
     counts.push_back((int)f.size());
     indices.insert(indices.end(), f.begin(), f.end());
   }
-  double mb = 0;
+  double first = 0, all = 0;
   for (auto _ : State)
-    mb = PeakGrowthMb([&] {
-      Far::TopologyDescriptor desc;
-      desc.numVertices = (int)net.Points.size();
-      desc.numFaces = (int)net.Faces.size();
-      desc.numVertsPerFace = counts.data();
-      desc.vertIndicesPerFace = indices.data();
-      Sdc::Options options;
-      options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
-      using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-      for (int i = 0; i < 3; ++i) {
-        std::unique_ptr<Far::TopologyRefiner> r(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
-        Far::TopologyRefiner::UniformOptions u(4);
-        u.fullTopologyInLastLevel = true;
-        r->RefineUniform(u);
-        std::vector<TOsdVertex> v(r->GetNumVerticesTotal()), limit(r->GetLevel(4).GetNumVertices());
-        for (std::size_t k = 0; k < net.Points.size(); ++k) v[k] = {net.Points[k].X, net.Points[k].Y, net.Points[k].Z};
-        Far::PrimvarRefiner primvar(*r);
-        TOsdVertex* src = v.data();
-        for (int l = 1; l <= 4; ++l) {
-          TOsdVertex* dst = src + r->GetLevel(l - 1).GetNumVertices();
-          primvar.Interpolate(l, src, dst);
-          src = dst;
-        }
-        TOsdVertex* lp = limit.data();
-        primvar.Limit(src, lp);
-        benchmark::DoNotOptimize(limit.data());
-      }
-    });
-  State.counters["peak_MB"] = mb;
+    PeakGrowthMb(
+        kPeakRounds,
+        [&](int) {
+          Far::TopologyDescriptor desc;
+          desc.numVertices = (int)net.Points.size();
+          desc.numFaces = (int)net.Faces.size();
+          desc.numVertsPerFace = counts.data();
+          desc.vertIndicesPerFace = indices.data();
+          Sdc::Options options;
+          options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+          using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+          std::unique_ptr<Far::TopologyRefiner> r(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+          Far::TopologyRefiner::UniformOptions u(4);
+          u.fullTopologyInLastLevel = true;
+          r->RefineUniform(u);
+          std::vector<TOsdVertex> v(r->GetNumVerticesTotal()), limit(r->GetLevel(4).GetNumVertices());
+          for (std::size_t k = 0; k < net.Points.size(); ++k) v[k] = {net.Points[k].X, net.Points[k].Y, net.Points[k].Z};
+          Far::PrimvarRefiner primvar(*r);
+          TOsdVertex* src = v.data();
+          for (int l = 1; l <= 4; ++l) {
+            TOsdVertex* dst = src + r->GetLevel(l - 1).GetNumVertices();
+            primvar.Interpolate(l, src, dst);
+            src = dst;
+          }
+          TOsdVertex* lp = limit.data();
+          primvar.Limit(src, lp);
+          benchmark::DoNotOptimize(limit.data());
+        },
+        first, all);
+  State.counters["first_MB"] = first;
+  State.counters["peak_MB"] = all;
 }
 BENCHMARK(PeakOpenSubdiv)->Name("BM_OpenSubdivPeakMemory_Quads4")->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif

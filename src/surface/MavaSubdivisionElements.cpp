@@ -48,6 +48,9 @@ TMavasubdivisionPoint* TMavasubdivisionPoint::CreateCopy() {
   TMavasubdivisionPoint* copy = Owner->NewRefinedPoint();
   copy->VertexType = VertexType;
   copy->Coordinate = Coordinate;
+  // Without control curves no edge has one; this spares a visit to every
+  // edge of every point in each refinement step.
+  if (Owner->ControlCurves.Count() == 0) return copy;
   for (TMavaSubdivisionEdge* e : Edges)
     if (e->Curve) e->Curve->ReplacePoint(this, copy);
   return copy;
@@ -119,6 +122,7 @@ void TMavaSubdivisionControlPoint::Assign(const TMavasubdivisionPoint& Source) {
 
 TMavasubdivisionPoint* TMavaSubdivisionControlPoint::CreateCopy() {
   TMavasubdivisionPoint* copy = TMavasubdivisionPoint::CreateCopy();
+  if (Owner->ControlCurves.Count() == 0) return copy;
   for (TMavaSubdivisionEdge* e : Edges) {
     TMavaSubdivisionControlCurve* curve = e->Curve;
     if (!curve) continue;

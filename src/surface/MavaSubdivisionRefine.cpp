@@ -3,9 +3,10 @@
 // averaging pass; after the last step the points may be moved to their
 // limit positions.
 //
-// Within a step an old element finds its successor through a field of its
-// own (StepCopy_ of a point, StepPoint_ of an edge and a face), set when the
-// successor is made. The new level is built in a fresh level arena; the old
+// Within a step an old element finds its successor by its step index, its
+// place in the step's list of new points of its kind (vertex, edge and face
+// points), set when the successor is made; an old edge's two halves are kept
+// at twice its index. The new level is built in a fresh level arena; the old
 // level's arena is released when the step is done.
 #include <cmath>
 #include <stdexcept>
@@ -242,7 +243,23 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
     }
   }
   std::vector<TMavaSubdivisionEdge*>* record = Lists.NewFaceEdges;
-  TMavasubdivisionPoint* facePoint = StepPoint_;
+  // The successors of the old elements, by their step index; an element the
+  // step did not number has none.
+  auto vertexPoint = [&Lists](const TMavasubdivisionPoint* p) -> TMavasubdivisionPoint* {
+    const std::uint32_t i = (std::uint32_t)p->StepIndex_;
+    return i < Lists.VertexCount ? Lists.VertexPoints[i] : nullptr;
+  };
+  auto edgePoint = [&Lists](const TMavaSubdivisionEdge* e) -> TMavasubdivisionPoint* {
+    const std::uint32_t i = (std::uint32_t)e->StepIndex_;
+    return i < Lists.EdgeCount ? Lists.EdgePoints[i] : nullptr;
+  };
+  auto half = [&Lists](const TMavaSubdivisionEdge* e, const TMavasubdivisionPoint* End) -> TMavaSubdivisionEdge*& {
+    const std::uint32_t i = (std::uint32_t)e->StepIndex_;
+    if (i >= Lists.EdgeCount) throw ERefinementError(kSplitError);
+    return Lists.Halves[2 * std::size_t(i) + (e->StartPoint == End ? 0 : 1)];
+  };
+  TMavasubdivisionPoint* facePoint =
+      (std::uint32_t)StepIndex_ < Lists.FaceCount ? Lists.FacePoints[StepIndex_] : nullptr;
 
   if (n != 3 || Surface->QuadSubdivision) {
     // The edge from old edge k's point to the face point serves the two
@@ -258,9 +275,9 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
       const std::int32_t next = i + 1 == n ? 0 : i + 1;
       TMavaSubdivisionEdge* em = edges[i];
       TMavaSubdivisionEdge* ep = edges[next];
-      TMavasubdivisionPoint* v = Points[i]->StepCopy_;
-      TMavasubdivisionPoint* eplus = ep->StepPoint_;
-      TMavasubdivisionPoint* eminus = em->StepPoint_;
+      TMavasubdivisionPoint* v = vertexPoint(Points[i]);
+      TMavasubdivisionPoint* eplus = edgePoint(ep);
+      TMavasubdivisionPoint* eminus = edgePoint(em);
       TMavasubdivisionPoint* slots[4];
       slots[i & 3] = v;
       slots[(i + 1) & 3] = eplus;
@@ -269,8 +286,8 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
       TMavaSubdivisionFace* face = Surface->NewRefinedFace();
       Lists.NewFaces->push_back(face);
       TMavaSubdivisionEdge* sides[4];
-      TMavaSubdivisionEdge*& hm = em->StepHalves_[em->StartPoint == Points[i] ? 0 : 1];
-      TMavaSubdivisionEdge*& hp = ep->StepHalves_[ep->StartPoint == Points[i] ? 0 : 1];
+      TMavaSubdivisionEdge*& hm = half(em, Points[i]);
+      TMavaSubdivisionEdge*& hp = half(ep, Points[i]);
       sides[i & 3] = hm =
           NewEdge(Surface, eminus, v, em->Crease, ControlEdge || em->ControlEdge, em->Curve, face, Lists, hm);
       sides[(i + 1) & 3] = hp =
@@ -290,11 +307,11 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
   for (std::int32_t i = 0; i < 3; ++i) {
     TMavaSubdivisionEdge* em = edges[i];
     TMavaSubdivisionEdge* ep = edges[(i + 1) % 3];
-    TMavasubdivisionPoint* slots[3] = {em->StepPoint_, Points[i]->StepCopy_, ep->StepPoint_};
+    TMavasubdivisionPoint* slots[3] = {edgePoint(em), vertexPoint(Points[i]), edgePoint(ep)};
     TMavaSubdivisionFace* face = Surface->NewRefinedFace();
     Lists.NewFaces->push_back(face);
-    TMavaSubdivisionEdge*& hm = em->StepHalves_[em->StartPoint == Points[i] ? 0 : 1];
-    TMavaSubdivisionEdge*& hp = ep->StepHalves_[ep->StartPoint == Points[i] ? 0 : 1];
+    TMavaSubdivisionEdge*& hm = half(em, Points[i]);
+    TMavaSubdivisionEdge*& hp = half(ep, Points[i]);
     TMavaSubdivisionEdge* a = hm =
         NewEdge(Surface, slots[0], slots[1], em->Crease, ControlEdge || em->ControlEdge, em->Curve, face, Lists, hm);
     TMavaSubdivisionEdge* b = hp =
@@ -303,7 +320,7 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
     RegisterSubFace(face, slots, 3);
     if (record) record->insert(record->end(), {third[i], a, b});
   }
-  TMavasubdivisionPoint* middle[3] = {edges[0]->StepPoint_, edges[1]->StepPoint_, edges[2]->StepPoint_};
+  TMavasubdivisionPoint* middle[3] = {edgePoint(edges[0]), edgePoint(edges[1]), edgePoint(edges[2])};
   TMavaSubdivisionFace* face = Surface->NewRefinedFace();
   Lists.NewFaces->push_back(face);
   NewEdge(Surface, middle[0], middle[1], false, false, nullptr, face, Lists, third[0]);
@@ -316,6 +333,8 @@ void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool Cont
 void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge,
                                             const TSubdivisionSplitLists& Lists) {
   BoundaryEdges.clear();
+  // Each step doubles every side of the control face.
+  BoundaryEdges.reserve(std::size_t(Points.Count()) << Surface->CurrentSubdivisionLevel);
   if (Children.empty()) {
     Children.reserve(Points.Count());
     ChildEdges.reserve(4);
@@ -326,8 +345,13 @@ void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bo
     TMavaSubdivisionFace::Subdivide(Surface, ControlEdge, own);
   } else {
     const std::size_t f = std::size_t(1) << Surface->CurrentSubdivisionLevel;
-    std::vector<TMavaSubdivisionFace*> children;
-    std::vector<TMavaSubdivisionEdge*> childEdges;
+    // The new lists are made in the surface's spare vectors, which then take
+    // the old lists' storage for the next face: after the first refinement
+    // no step allocates here.
+    std::vector<TMavaSubdivisionFace*>& children = Surface->SpareChildren_;
+    std::vector<TMavaSubdivisionEdge*>& childEdges = Surface->SpareChildEdges_;
+    children.clear();
+    childEdges.clear();
     children.reserve(4 * Children.size());
     childEdges.reserve(2 * f * (f - 1));
     TSubdivisionSplitLists own = Lists;
@@ -341,7 +365,6 @@ void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bo
     ChildPoints.clear();
     DropMeshes();
   }
-  BoundaryEdges.shrink_to_fit();
   for (TMavaSubdivisionEdge* e : BoundaryEdges)
     if (!e->StepListed_) {
       e->StepListed_ = true;
@@ -427,65 +450,52 @@ void TMavaSubdivisionSurface::Subdivide() {
   edgePoints.reserve(oldEdges);
   facePoints.reserve(oldFaces);
 
+  // Each old element that gets a successor is numbered by its place in the
+  // list of its kind of new points; the split finds the successor by that
+  // number.
+  auto facePoint = [&](TMavaSubdivisionFace* f) {
+    TMavasubdivisionPoint* p = f->CreateFacePoint();
+    f->StepIndex_ = p ? (std::int32_t)facePoints.size() : -1;
+    if (p) {
+      facePoints.push_back(p);
+      if (rec) recordFace(f);
+    }
+  };
+  auto edgePoint = [&](TMavaSubdivisionEdge* e) {
+    e->StepIndex_ = (std::int32_t)edgePoints.size();
+    TMavasubdivisionPoint* p = e->CreateEdgePoint();
+    edgePoints.push_back(p);
+    if (rec) recordEdge(e);
+    if (e->Crease) creasePoints.push_back(p);
+  };
+  auto vertexPoint = [&](TMavasubdivisionPoint* p) {
+    p->StepIndex_ = (std::int32_t)vertexPoints.size();
+    TMavasubdivisionPoint* copy = p->CreateCopy();
+    vertexPoints.push_back(copy);
+    if (p->VertexType == SvCrease) creasePoints.push_back(copy);
+  };
   // Face points, and the edge points of the edges inside control faces.
   if (!first) {
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-      for (TMavaSubdivisionFace* c : cf->Children) {
-        c->StepPoint_ = c->CreateFacePoint();
-        if (c->StepPoint_) {
-          facePoints.push_back(c->StepPoint_);
-          if (rec) recordFace(c);
-        }
-      }
-      for (TMavaSubdivisionEdge* e : cf->ChildEdges) {
-        e->StepPoint_ = e->CreateEdgePoint();
-        e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
-        edgePoints.push_back(e->StepPoint_);
-        if (rec) recordEdge(e);
-        if (e->Crease) creasePoints.push_back(e->StepPoint_);
-      }
+      for (TMavaSubdivisionFace* c : cf->Children) facePoint(c);
+      for (TMavaSubdivisionEdge* e : cf->ChildEdges) edgePoint(e);
     }
   } else {
-    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-      cf->StepPoint_ = cf->CreateFacePoint();
-      if (cf->StepPoint_) {
-        facePoints.push_back(cf->StepPoint_);
-        if (rec) recordFace(cf);
-      }
-    }
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) facePoint(cf);
   }
   // Edge points of the edges on control edges.
   if (first) {
-    for (TMavaSubdivisionControlEdge* e : ControlEdges) {
-      e->StepPoint_ = e->CreateEdgePoint();
-      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
-      edgePoints.push_back(e->StepPoint_);
-      if (rec) recordEdge(e);
-      if (e->Crease) creasePoints.push_back(e->StepPoint_);
-    }
+    for (TMavaSubdivisionControlEdge* e : ControlEdges) edgePoint(e);
   } else {
-    for (TMavaSubdivisionEdge* e : Edges) {
-      e->StepPoint_ = e->CreateEdgePoint();
-      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
-      edgePoints.push_back(e->StepPoint_);
-      if (rec) recordEdge(e);
-      if (e->Crease) creasePoints.push_back(e->StepPoint_);
-    }
+    for (TMavaSubdivisionEdge* e : Edges) edgePoint(e);
   }
   // Vertex points: copies of the points of the current level.
   if (first) {
-    for (TMavaSubdivisionControlPoint* p : ControlPoints) {
-      p->StepCopy_ = p->CreateCopy();
-      vertexPoints.push_back(p->StepCopy_);
-      if (p->VertexType == SvCrease) creasePoints.push_back(p->StepCopy_);
-    }
+    for (TMavaSubdivisionControlPoint* p : ControlPoints) vertexPoint(p);
   } else {
-    for (TMavasubdivisionPoint* p : Points) {
-      p->StepCopy_ = p->CreateCopy();
-      vertexPoints.push_back(p->StepCopy_);
-      if (p->VertexType == SvCrease) creasePoints.push_back(p->StepCopy_);
-    }
+    for (TMavasubdivisionPoint* p : Points) vertexPoint(p);
   }
+  StepHalves_.assign(2 * edgePoints.size(), nullptr);
 
   // Within a Rebuild the previous step recorded the edges of the faces split
   // now, and this step records them for the next one.
@@ -495,6 +505,13 @@ void TMavaSubdivisionSurface::Subdivide() {
   nextStepEdges.clear();
   TSubdivisionSplitLists lists;
   lists.SurfaceEdges = &nextEdges;
+  lists.VertexPoints = vertexPoints.data();
+  lists.VertexCount = (std::uint32_t)vertexPoints.size();
+  lists.EdgePoints = edgePoints.data();
+  lists.EdgeCount = (std::uint32_t)edgePoints.size();
+  lists.FacePoints = facePoints.data();
+  lists.FaceCount = (std::uint32_t)facePoints.size();
+  lists.Halves = StepHalves_.data();
   if (!first && StepEdgesValid_) {
     lists.KnownEdges = &StepEdges_;
     lists.Cursor = &cursor;
@@ -511,12 +528,9 @@ void TMavaSubdivisionSurface::Subdivide() {
 
   // Control elements keep no reference into a level.
   if (first) {
-    for (TMavaSubdivisionControlPoint* p : ControlPoints) p->StepCopy_ = nullptr;
-    for (TMavaSubdivisionControlEdge* e : ControlEdges) {
-      e->StepPoint_ = nullptr;
-      e->StepHalves_[0] = e->StepHalves_[1] = nullptr;
-    }
-    for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->StepPoint_ = nullptr;
+    for (TMavaSubdivisionControlPoint* p : ControlPoints) p->StepIndex_ = -1;
+    for (TMavaSubdivisionControlEdge* e : ControlEdges) e->StepIndex_ = -1;
+    for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->StepIndex_ = -1;
   }
   std::swap(Edges, nextEdges);
   Points.ClearKeepStorage();
@@ -717,8 +731,8 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
     return;
   }
 
-  // The new net, built beside the old one; refined points find their new
-  // control point through StepCopy_.
+  // The new net, built beside the old one; a refined point finds its new
+  // control point by its place in Points, kept in its step index.
   std::vector<TMavaSubdivisionControlPoint*> points;
   std::vector<TMavaSubdivisionControlEdge*> edges;
   std::vector<TMavaSubdivisionControlFace*> faces;
@@ -728,13 +742,18 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
     auto* cp = new TMavaSubdivisionControlPoint(this);
     cp->Coordinate = p->Coordinate;
     cp->VertexType = p->VertexType;
-    p->StepCopy_ = cp;
+    p->StepIndex_ = (std::int32_t)points.size();
     points.push_back(cp);
   }
+  auto controlPoint = [&](const TMavasubdivisionPoint* p) -> TMavaSubdivisionControlPoint* {
+    if (!p) return nullptr;
+    const std::uint32_t i = (std::uint32_t)p->StepIndex_;
+    return i < points.size() && Points.Items((std::int32_t)i) == p ? points[i] : nullptr;
+  };
   auto addEdge = [&](TMavaSubdivisionEdge* e) {
     auto* ce = new TMavaSubdivisionControlEdge(this);
-    ce->StartPoint = e->StartPoint->StepCopy_;
-    ce->EndPoint = e->EndPoint->StepCopy_;
+    ce->StartPoint = controlPoint(e->StartPoint);
+    ce->EndPoint = controlPoint(e->EndPoint);
     ce->Crease = e->Crease;
     ce->ControlEdge = true;
     ce->StartPoint->AddEdge(ce);
@@ -752,7 +771,7 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
       auto* f = new TMavaSubdivisionControlFace(this);
       f->Layer = cf->Layer;
       f->Placed = isPlaced;
-      for (TMavasubdivisionPoint* p : child->Points) f->AddPoint(p->StepCopy_);
+      for (TMavasubdivisionPoint* p : child->Points) f->AddPoint(controlPoint(p));
       const std::int32_t n = f->Points.Count();
       for (std::int32_t i = 0; i < n; ++i)
         if (TMavaSubdivisionEdge* e = EdgeExists(f->Points[i == 0 ? n - 1 : i - 1], f->Points[i])) e->AddFace(f);
@@ -762,7 +781,7 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
   for (TMavaSubdivisionControlCurve* c : ControlCurves) {
     auto* nc = new TMavaSubdivisionControlCurve(this);
     for (TMavasubdivisionPoint* p : c->RefinedPoints)
-      if (p && p->StepCopy_) nc->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(p->StepCopy_));
+      if (TMavaSubdivisionControlPoint* cp = controlPoint(p)) nc->AddControlPoint(cp);
     for (int i = 1; i < nc->ControlPoints.Count(); ++i)
       if (TMavaSubdivisionEdge* e = EdgeExists(nc->ControlPoints.Items(i - 1), nc->ControlPoints.Items(i)))
         e->Curve = nc;

@@ -142,15 +142,22 @@ public:
   T3DCoordinate Averaging() const;
   T3DCoordinate LimitPoint() const;
 
-  // (The two one-byte fields come first so that they share the base's padding.)
+  // (The one-byte fields and the step slot come first so that they share
+  // the base's padding.)
   TMavaVertexType VertexType = SvRegular;
   bool NormalValid = false;
 
 private:
-  // Number of triangles met while the averaging pass runs.
-  std::uint16_t StepTriangles_ = 0;
   // Set while a control face collects its distinct child points.
   bool Collected_ = false;
+  // A point is new in one refinement step and old in the next, and needs
+  // one of these in each: while new, the number of triangles met by the
+  // averaging; while old, its position in the step's list of vertex points
+  // (its successor).
+  union {
+    std::uint32_t StepTriangles_ = 0;
+    std::int32_t StepIndex_;
+  };
 
 public:
   // The fields the averaging and limit passes read and write for every point
@@ -163,8 +170,6 @@ public:
   TRefList<TMavaSubdivisionEdge, 4> Edges;
 
 private:
-  // The point's successor while one refinement step runs.
-  TMavasubdivisionPoint* StepCopy_ = nullptr;
   friend class TMavaSubdivisionSurface;
   friend class TMavaSubdivisionFace;
   friend class TMavaSubdivisionControlFace;
@@ -267,6 +272,9 @@ private:
   // While a refinement step runs: whether the edge is already in the new
   // level's surface edge list.
   bool StepListed_ = false;
+  // While a refinement step runs: the edge's position in the step's list
+  // of edge points, which also numbers its two halves; -1 outside a step.
+  std::int32_t StepIndex_ = -1;
 
 public:
   TMavasubdivisionPoint* StartPoint = nullptr;
@@ -279,10 +287,6 @@ protected:
 
 private:
   TMavaSubdivisionEdge* NextEdgeAt(TMavasubdivisionPoint* Point);
-  // While a refinement step runs: the new point at the edge's midpoint, and
-  // the two new edges that halve this one (at its start, at its end).
-  TMavasubdivisionPoint* StepPoint_ = nullptr;
-  TMavaSubdivisionEdge* StepHalves_[2] = {nullptr, nullptr};
   friend class TMavaSubdivisionSurface;
   friend class TMavaSubdivisionFace;
   friend class TMavaSubdivisionControlFace;
@@ -349,6 +353,14 @@ struct TSubdivisionSplitLists {
   std::size_t* Cursor = nullptr;
   // Where the edges of the new sub-faces are recorded for the next step (nil: not recorded).
   std::vector<TMavaSubdivisionEdge*>* NewFaceEdges = nullptr;
+  // The step's new points by the old element they come from (an old
+  // point's, edge's or face's StepIndex_), and the two halves of each old
+  // edge (at 2 i its half at its start, at 2 i + 1 the one at its end).
+  TMavasubdivisionPoint* const* VertexPoints = nullptr;
+  TMavasubdivisionPoint* const* EdgePoints = nullptr;
+  TMavasubdivisionPoint* const* FacePoints = nullptr;
+  TMavaSubdivisionEdge** Halves = nullptr;
+  std::uint32_t VertexCount = 0, EdgeCount = 0, FaceCount = 0;
 };
 
 // A face of the refined mesh; also the base of control faces.
@@ -384,10 +396,16 @@ public:
   // One refinement step of this face: appends its sub-faces and new edges.
   virtual void Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge, const TSubdivisionSplitLists& Lists);
 
+private:
+  // While a refinement step runs: the face's position in the step's list of
+  // face points, -1 when it gets none (a triangle split into triangles).
+  // (Before Points, so that it shares the base's padding.)
+  std::int32_t StepIndex_ = -1;
+
+public:
   TRefList<TMavasubdivisionPoint, 4> Points;
 
 private:
-  TMavasubdivisionPoint* StepPoint_ = nullptr;  // face point while a step runs
   // Gives a new sub-face its points and starts the averaging at them.
   static void RegisterSubFace(TMavaSubdivisionFace* Face, TMavasubdivisionPoint* const* Slots, int Count);
   friend class TMavaSubdivisionSurface;
@@ -980,6 +998,12 @@ private:
   // the new level's points by kind, and the new level's surface edges.
   std::vector<TMavaSubdivisionEdge*> SpareStepEdges_;
   std::vector<TMavasubdivisionPoint*> StepVertexPoints_, StepEdgePoints_, StepFacePoints_;
+  // The halves of the old level's edges while a step runs (see TSubdivisionSplitLists).
+  std::vector<TMavaSubdivisionEdge*> StepHalves_;
+  // Storage for a control face's next child faces and child edges while it
+  // is split (TMavaSubdivisionControlFace::Subdivide).
+  std::vector<TMavaSubdivisionFace*> SpareChildren_;
+  std::vector<TMavaSubdivisionEdge*> SpareChildEdges_;
   // The new level's crease points: their rule reads their neighbours' old
   // positions, so they are averaged before the pass that moves all others.
   std::vector<TMavasubdivisionPoint*> StepCreasePoints_;
