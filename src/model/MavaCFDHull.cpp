@@ -45,6 +45,36 @@ void TMavaCFDHull::Clear() {
   Corners.clear();
   FaceStart.assign(1, 0);
   FBoxes.clear();
+  FOpen = -1;
+}
+
+namespace {
+
+// Whether some edge of the control faces belongs to only one of them.
+bool ControlNetOpen(const TFasterList<TMavaSubdivisionControlFace>& ControlFaces) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Keys;
+  for (const TMavaSubdivisionControlFace* Face : ControlFaces) {
+    const std::int32_t n = Face->NumberOfPoints();
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::uint64_t a = Face->GetPoint(k == 0 ? n - 1 : k - 1)->Serial, b = Face->GetPoint(k)->Serial;
+      Keys.emplace_back(std::min(a, b), std::max(a, b));
+    }
+  }
+  std::sort(Keys.begin(), Keys.end());
+  for (std::size_t i = 0; i < Keys.size();) {
+    std::size_t j = i + 1;
+    while (j < Keys.size() && Keys[j] == Keys[i]) ++j;
+    if (j - i == 1) return true;
+    i = j;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TMavaCFDHull::Open() {
+  if (FOpen < 0) FOpen = HasBoundaryEdge() ? 1 : 0;
+  return FOpen == 1;
 }
 
 void TMavaCFDHull::AssignSurface(const TFasterList<TMavaSubdivisionControlFace>& ControlFaces) {
@@ -109,6 +139,8 @@ void TMavaCFDHull::AssignSurface(const TFasterList<TMavaSubdivisionControlFace>&
       }
       FaceStart.push_back(static_cast<std::int32_t>(Corners.size()));
     }
+  // Faces left out may open a closed net: then the faces themselves tell.
+  if (NumberOfFaces() == static_cast<std::int32_t>(FaceCount)) FOpen = ControlNetOpen(ControlFaces) ? 1 : 0;
 }
 
 void TMavaCFDHull::AssignMesh(const TMavaPolyMesh& Mesh) {
@@ -240,7 +272,7 @@ bool TMavaCFDHull::Trim(const T3DPlane& Plane) {
     AssignMesh(*Cut);
     return true;
   };
-  if (!HasBoundaryEdge()) return CutWhole();
+  if (!Open()) return CutWhole();
 
   // An open hull: faces wholly on the kept side stay as they are, faces
   // wholly above (or above and on the plane) go, and only the faces that
@@ -307,6 +339,9 @@ bool TMavaCFDHull::Trim(const T3DPlane& Plane) {
   Corners = std::move(NewCorners);
   FaceStart = std::move(NewStart);
   Compact();
+  // Cut faces leave an open edge along the plane; dropping whole faces alone
+  // may have taken away every boundary.
+  FOpen = Pieces && Pieces->NumberOfFaces() > 0 ? 1 : -1;
   return true;
 }
 

@@ -8,6 +8,9 @@
 // faces. So the hull stays flat, and only the faces a cut or a trim reaches
 // become a polygon mesh, on which the polygon mesh's own cut runs. The
 // results are those of the whole hull as one polygon mesh.
+//
+// A hull from a valid control net is assumed: refined faces sharing an edge
+// share its two points, and each edge has at most two faces.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,6 +52,12 @@ public:
   bool HasBoundaryEdge() const;
 
 private:
+  // Whether the hull has a boundary (-1: not known). Taken from the control
+  // net when the hull comes from the surface (a refined net has a boundary
+  // where its control net has one), and kept through trims that cut faces
+  // (the cut leaves an open edge); otherwise HasBoundaryEdge finds it.
+  std::int8_t FOpen = -1;
+  bool Open();
   struct TFaceBox {
     T3DCoordinate Min, Max;
   };
