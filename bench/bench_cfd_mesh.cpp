@@ -1,16 +1,17 @@
 // A CFD grid of 20 columns (stations) on a hull of 100,000 refined faces
-// (goal: 100 ms). The hull is refined before timing; each run copies the
-// hydrostatic layers, trims them to the box, cuts the 21 stations and builds
-// the grid.
+// (goal: 100 ms). The hull is refined before timing; each run takes the
+// hydrostatic layers' refined faces, trims them to the box, cuts the 21
+// stations and builds the grid. A second run has limits that cut the hull
+// (each trim then cuts the faces it crosses).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "geometry/MavaPolyMesh.h"
+#include "model/MavaCFDHull.h"
 #include "model/MavaCFDMesh.h"
 #include "model/TavrenUnit.h"
-#include "surface/MavaPolyMeshFromSurface.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -35,14 +36,20 @@ void AddHalfHull(TMavaSubdivisionSurface& S, int Nx, int Ny, double L, double B,
       S.AddControlFaceFromPoints({At(i - 1, j - 1), At(i, j - 1), At(i, j), At(i - 1, j)}, false, nullptr);
 }
 
-void BM_CFDStationGrid(benchmark::State& State) {
+void AddModel(TTavren& M) {
+  AddHalfHull(*M.Surface, 125, 50, 100.0, 16.0, 8.0);  // 6,250 quads, x 16 at two levels
+  M.SetPrecision(FpMedium);
+  M.Surface->Rebuild();
+}
+
+void RunGrid(benchmark::State& State, double Aft, double Forward, double Upper) {
   auto M = TTavren::Create();
-  AddHalfHull(*M->Surface, 125, 50, 100.0, 16.0, 8.0);  // 6,250 quads, x 16 at two levels
-  M->SetPrecision(FpMedium);
-  M->Surface->Rebuild();
+  AddModel(*M);
   auto* Mesh = TTavrenBase::Create<TMavaCFDMesh>(M.get()).release();
   M->CFDMeshes.Add(Mesh);
-  Mesh->ForwardLimit = 100.0;
+  Mesh->AftLimit = Aft;
+  Mesh->ForwardLimit = Forward;
+  Mesh->UpperLimit = Upper;
   Mesh->Columns = 20;
   std::int64_t Faces = 0;
   for (TMavaSubdivisionControlFace* F : M->Surface->ControlFaces) Faces += F->NumberOfChildren();
@@ -55,23 +62,24 @@ void BM_CFDStationGrid(benchmark::State& State) {
   State.counters["grid_faces"] = Mesh->Mesh->NumberOfFaces();
 }
 
-// What the grid's first step alone costs: copying the refined hull into a
-// polygon mesh (and releasing it), for reading the figure above.
-void BM_CFDHullCopy(benchmark::State& State) {
+void BM_CFDStationGrid(benchmark::State& State) { RunGrid(State, 0.0, 100.0, 1000.0); }
+void BM_CFDStationGridTrimmed(benchmark::State& State) { RunGrid(State, 5.0, 95.0, 6.0); }
+
+// The grid's first step alone: the refined faces as flat arrays.
+void BM_CFDHullArrays(benchmark::State& State) {
   auto M = TTavren::Create();
-  AddHalfHull(*M->Surface, 125, 50, 100.0, 16.0, 8.0);
-  M->SetPrecision(FpMedium);
-  M->Surface->Rebuild();
+  AddModel(*M);
   TFasterList<TMavaSubdivisionControlFace> Faces;
   for (TMavaSubdivisionControlFace* F : M->Surface->ControlFaces) Faces.Add(F);
   for (auto _ : State) {
-    auto Mesh = TMavaPolyMesh::Create();
-    CopySurfaceMesh(*Mesh, false, Faces, false);
-    benchmark::DoNotOptimize(Mesh->NumberOfFaces());
+    TMavaCFDHull Hull;
+    Hull.AssignSurface(Faces);
+    benchmark::DoNotOptimize(Hull.NumberOfFaces());
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_CFDStationGrid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CFDHullCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CFDStationGridTrimmed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CFDHullArrays)->Unit(benchmark::kMillisecond);

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaPolyline.h"
+#include "model/MavaCFDHull.h"
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
-#include "surface/MavaPolyMeshFromSurface.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/ViewportServices.h"
 
@@ -167,32 +166,22 @@ void TMavaCFDMesh::Rebuild() {
         if (L->GetUseInHydrostatics() && (All || Layers.IndexOf(L.get()) >= 0))
           for (TMavaSubdivisionControlFace* F : L->Items) Faces.Add(F);
     if (Faces.Count() > 0) {
-      CopySurfaceMesh(*Mesh, false, Faces, false);
+      TMavaCFDHull Hull;
+      Hull.AssignSurface(Faces);
       const T3DPlane Trims[4] = {{-1, 0, 0, AftLimit}, {1, 0, 0, -ForwardLimit}, {0, 0, -1, LowerLimit},
                                  {0, 0, 1, -UpperLimit}};
-      for (const T3DPlane& P : Trims) {
-        // A plane the whole mesh lies on the kept side of would only copy
-        // it (the usual case for the default limits): skip the copy.
-        double Farthest = -1e300;
-        for (TMavaPolyMeshPoint* Q : Mesh->Points) Farthest = std::max(Farthest, DistanceToPlane(Q->Coordinate, P));
-        if (Mesh->NumberOfPoints() > 0 && Farthest <= 1e-5) continue;
-        std::unique_ptr<TMavaPolyMesh> Part = Mesh->CutByPlane(P, false);
-        if (!Part) {
-          Mesh->Clear();
-          break;
-        }
-        Mesh = std::move(Part);
-      }
-      if (Mesh->NumberOfFaces() > 0) GenerateGrid();
+      for (const T3DPlane& P : Trims)
+        if (!Hull.Trim(P)) break;
+      if (Hull.NumberOfFaces() > 0) GenerateGrid(Hull);
     }
   }
   Build = true;
 }
 
-void TMavaCFDMesh::GenerateGrid() {
+void TMavaCFDMesh::GenerateGrid(TMavaCFDHull& Hull) {
   const std::int32_t C = Columns, R = Rows;
-  T3DCoordinate BoxMin = Mesh->GetPoint(0)->Coordinate, BoxMax = BoxMin;
-  for (TMavaPolyMeshPoint* P : Mesh->Points) MinMax(P->Coordinate, BoxMin, BoxMax);
+  T3DCoordinate BoxMin, BoxMax;
+  if (!Hull.Box(BoxMin, BoxMax)) return;
   const double LengthX = BoxMax.X - BoxMin.X;
 
   FGrid.assign((std::size_t)R + 1, std::vector<T3DCoordinate>((std::size_t)C + 1, T3DCoordinate{0, 0, 0}));
@@ -238,7 +227,9 @@ void TMavaCFDMesh::GenerateGrid() {
   const std::int32_t n = Waterlines ? C : R;
   T3DCoordinate NormalSum{0, 0, 0};
   if (Waterlines && LengthX < 0.001) {
-    for (TMavaPolyMeshPoint* P : Mesh->Points) {
+    // A hull without length (rare): the normals need the faces around each point.
+    const std::unique_ptr<TMavaPolyMesh> Whole = Hull.CreateMesh();
+    for (TMavaPolyMeshPoint* P : Whole->Points) {
       const T3DCoordinate N = P->VertexNormal();
       NormalSum = {NormalSum.X + N.X, NormalSum.Y + N.Y, NormalSum.Z + N.Z};
     }
@@ -246,48 +237,10 @@ void TMavaCFDMesh::GenerateGrid() {
     if (L > 0) NormalSum = {NormalSum.X / L, NormalSum.Y / L, NormalSum.Z / L};
   }
 
-  // Each plane crosses only a small part of the hull: it is cut from a mesh
-  // of the faces whose box meets the plane (within the cut's tolerance), in
-  // their order and with their shared edges, which gives the cut of the
-  // whole mesh without walking every face once per plane. An edge lying in
-  // the plane keeps all its faces, since each of them touches the plane.
-  struct TFaceBox {
-    T3DCoordinate Min, Max;
-  };
-  std::vector<TFaceBox> Boxes;
-  Boxes.reserve((std::size_t)Mesh->NumberOfFaces());
-  for (TMavaPolyMeshFace* F : Mesh->Faces) {
-    TFaceBox B{F->GetPoint(0)->Coordinate, F->GetPoint(0)->Coordinate};
-    for (TMavaPolyMeshPoint* Q : F->Points) MinMax(Q->Coordinate, B.Min, B.Max);
-    Boxes.push_back(B);
-  }
-  const auto CutMesh = [&](const T3DPlane& W, std::vector<std::unique_ptr<TMavaPolyLine>>& Out) {
-    constexpr double Tolerance = 1e-4;  // wider than the cut's own, so nothing it sees is missed
-    std::unique_ptr<TMavaPolyMesh> Part = TMavaPolyMesh::Create();
-    std::unordered_map<const TMavaPolyMeshPoint*, TMavaPolyMeshPoint*> Copies;
-    std::vector<TMavaPolyMeshPoint*> Corners;
-    for (std::size_t f = 0; f < Boxes.size(); ++f) {
-      const TFaceBox& B = Boxes[f];
-      const double Lo = W.D + std::min(W.A * B.Min.X, W.A * B.Max.X) + std::min(W.B * B.Min.Y, W.B * B.Max.Y) +
-                        std::min(W.C * B.Min.Z, W.C * B.Max.Z);
-      const double Hi = W.D + std::max(W.A * B.Min.X, W.A * B.Max.X) + std::max(W.B * B.Min.Y, W.B * B.Max.Y) +
-                        std::max(W.C * B.Min.Z, W.C * B.Max.Z);
-      if (Lo > Tolerance || Hi < -Tolerance) continue;
-      Corners.clear();
-      for (TMavaPolyMeshPoint* Q : Mesh->GetFace((int)f)->Points) {
-        auto [It, New] = Copies.try_emplace(Q, nullptr);
-        if (New) It->second = Part->AppendNewPoint(Q->Coordinate);
-        Corners.push_back(It->second);
-      }
-      Part->AddFlaggedFace(Corners.data(), (int)Corners.size());
-    }
-    if (Part->NumberOfFaces() > 0) Part->Intersect(W, Out);
-  };
-
   std::vector<std::unique_ptr<TMavaPolyLine>> Lines;
   for (const TCut& Cut : Cuts) {
     Lines.clear();
-    CutMesh(Cut.Plane, Lines);
+    Hull.Intersect(Cut.Plane, Lines);
     // A plane may cut the hull into several pieces: the longest stands for
     // the section rather than whichever happened to come last.
     TMavaPolyLine* Line = nullptr;

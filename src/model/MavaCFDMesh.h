@@ -1,10 +1,10 @@
 #pragma once
 // TMavaCFDMesh: a structured quadrilateral grid of the wetted hull, the input
-// of flow calculations. The hull's hydrostatic layers are copied into a
-// polygon mesh, trimmed to a box, cut by a family of planes (stations,
-// waterlines, or fans of planes at the bow or the stern), and each cut is
-// sampled at equal arc-length fractions; the samples become the rows and
-// columns of the grid.
+// of flow calculations. The refined faces of the hull's hydrostatic layers
+// (kept as flat arrays, TMavaCFDHull) are trimmed to a box, cut by a family
+// of planes (stations, waterlines, or fans of planes at the bow or the
+// stern), and each cut is sampled at equal arc-length fractions; the samples
+// become the rows and columns of the grid.
 //
 // The grid is derived data: made on the first drawing or extents query after
 // SetBuild(false), never stored. The model's rebuild after a change of the
@@ -21,6 +21,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "model/TavrenBase.h"
 
+class TMavaCFDHull;
 class TMavaPolyMesh;
 class TMavaSubdivisionLayer;
 
@@ -54,6 +55,9 @@ public:
   bool GetBuild() const noexcept { return Build; }
   // Generates the grid from the model's hull as it is now.
   void Rebuild();
+  // The grid of a hull already trimmed to the limits (Rebuild's last step):
+  // the planes of GridType cut it, and the samples become Grid and Mesh.
+  void GenerateGrid(TMavaCFDHull& Hull);
   // True when Layers is empty or names as many layers as the hull has.
   bool UsesAllLayers();
   // Forgets a hull layer that is being deleted.
@@ -83,7 +87,6 @@ protected:
   explicit TMavaCFDMesh(TTavrenOwner* AOwner);
 
 private:
-  void GenerateGrid();
   bool Build = false;
   std::vector<std::vector<T3DCoordinate>> FGrid;
 };

@@ -122,6 +122,9 @@ public:
   void SetShowLeakPointsOnly(bool Value);
   void SetShowDXFBackground(bool Value);
   void SetShowBackgroundImages(bool Value);
+  // The field alone: no modified mark and no zoom (a new background image
+  // switches the images on, and its command redraws and marks the model).
+  void SetShowBackgroundImagesField(bool Value) { FShowBackgroundImages = Value; }
   void SetCurvatureScale(double Value);
   void SetCursorIncrement(double Value);
   void SetShowFrameNumbers(bool Value);

@@ -23,6 +23,7 @@ class TMavaFileBuffer;
 class IMavaOpenGLViewport;
 class IMavaHullViewport;
 class TMavaReferenceImage;
+class QImage;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -35,6 +36,14 @@ public:
   // Reads the layout record; false on a damaged record (nothing changed).
   virtual bool LoadWindowLayout(TMavaFileBuffer& Buffer) = 0;
 };
+
+// Takes the bytes of a picture file as Image's picture of kind Format (0
+// JPEG, 2 bitmap, 3 PNG: the file's extension). The stored kind must be the
+// kind of the stored bytes (other programs read the record by it), so
+// bytes of another of the three kinds are kept as that kind, and a picture
+// in any other format Qt reads is stored encoded in kind Format. False (the
+// picture unchanged) when the bytes hold no picture the decoder accepts.
+bool TakePictureFileBytes(TMavaReferenceImage& Image, std::vector<std::uint8_t> Bytes, std::uint8_t Format);
 
 // A viewport that can save its view as an image through its own dialog
 // (which applies the image extension before it asks about overwriting).
@@ -91,6 +100,29 @@ public:
   // Appends an image made elsewhere (an import from another model) to the
   // model's background images.
   void AddBackgroundImage(std::unique_ptr<TMavaReferenceImage> Image);
+  // A new background image (a profile) from a picture of the clipboard,
+  // stored in kind Format (0 JPEG, 2 bitmap, 3 PNG); see FitFirstImage for
+  // its scale. Another Format stores no picture and leaves the model
+  // unmodified. An empty picture leaves the image unplaced. Returns the
+  // image, which the model owns.
+  TMavaReferenceImage* PasteBackgroundImage(const QImage& Picture, std::uint8_t Format);
+  // Asks for a picture file (.jpg, .jpeg, .bmp, .png) in the import folder
+  // and makes a background image of it: its view from Viewport's (a profile
+  // without one), shown where flag FlagIndex says, named after the file. The
+  // first image is fitted to the hull, a later one takes the scales and
+  // display settings of the image before it; a picture larger than 2.5
+  // screens may be made smaller. Nil when cancelled or the file is no
+  // picture kind; a picture that does not decode leaves the image unplaced.
+  TMavaReferenceImage* LoadBackgroundImage(IMavaHullViewport* Viewport, std::int32_t FlagIndex);
+  // The scales of a model's first background image: equal, and such that
+  // the hull's box (both sides) fits into the picture in the image's view;
+  // 1.0 for a perspective image, a picture of one pixel or a hull without
+  // extent.
+  void FitFirstImage(TMavaReferenceImage& Image);
+  // Runs a command that adds background images (load, paste) as one
+  // undoable step: kept and announced (OnUpdateBackgroundImages) when it
+  // added an image, dropped otherwise. True when an image was added.
+  bool AddBackgroundImagesUndoable(const std::string& Description, const std::function<void()>& Command);
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 

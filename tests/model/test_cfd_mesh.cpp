@@ -10,12 +10,14 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaPolyMesh.h"
+#include "model/MavaCFDHull.h"
 #include "model/MavaCFDMesh.h"
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingViewports.h"
+#include "surface/MavaPolyMeshFromSurface.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -35,6 +37,55 @@ TMavaCFDMesh* AddMesh(TTavren& M) {
   auto* Mesh = TTavrenBase::Create<TMavaCFDMesh>(&M).release();
   M.CFDMeshes.Add(Mesh);
   return Mesh;
+}
+
+// Sections from the keel round to the sheer, the beam closing towards both
+// ends, the keel rising towards them and both ends raked: a hull that every
+// kind of cut and trim crosses obliquely (10 long, 4.1 wide, 1.5 deep).
+void AddRoundHalfHull(TMavaSubdivisionSurface& S, int Nx = 12, int Ny = 6) {
+  std::vector<TMavaSubdivisionControlPoint*> P;
+  for (int i = 0; i <= Nx; ++i) {
+    const double x = 10.0 * i / Nx, u = x / 5.0 - 1.0, b = 2.0 * (1.0 - u * u * u * u) + 0.05;
+    for (int j = 0; j <= Ny; ++j) {
+      const double phi = 0.5 * M_PI * j / Ny, s = static_cast<double>(j) / Ny;
+      P.push_back(S.AddControlPoint(
+          {x * (1.0 - 0.03 * s) + 0.15 * s, b * std::sin(phi), 0.2 * u * u + 1.5 * (1.0 - std::cos(phi))}, false));
+    }
+  }
+  for (int i = 1; i <= Nx; ++i)
+    for (int j = 1; j <= Ny; ++j)
+      S.AddControlFaceFromPoints({P[(std::size_t)((i - 1) * (Ny + 1) + j - 1)], P[(std::size_t)(i * (Ny + 1) + j - 1)],
+                                  P[(std::size_t)(i * (Ny + 1) + j)], P[(std::size_t)((i - 1) * (Ny + 1) + j)]},
+                                 false, nullptr);
+}
+
+// The grid as it is made from the hull copied whole into a polygon mesh and
+// trimmed there: the route the flat arrays must agree with.
+std::vector<std::vector<T3DCoordinate>> GridThroughPolygonMesh(TTavren& M, TMavaCFDMesh& Settings) {
+  TFasterList<TMavaSubdivisionControlFace> Faces;
+  for (auto& L : M.Surface->Layers)
+    if (L->GetUseInHydrostatics())
+      for (TMavaSubdivisionControlFace* F : L->Items) Faces.Add(F);
+  std::unique_ptr<TMavaPolyMesh> Hull = TMavaPolyMesh::Create();
+  CopySurfaceMesh(*Hull, false, Faces, false);
+  const T3DPlane Trims[4] = {{-1, 0, 0, Settings.AftLimit}, {1, 0, 0, -Settings.ForwardLimit},
+                             {0, 0, -1, Settings.LowerLimit}, {0, 0, 1, -Settings.UpperLimit}};
+  for (const T3DPlane& P : Trims) {
+    double Farthest = -1e300;
+    for (TMavaPolyMeshPoint* Q : Hull->Points) Farthest = std::max(Farthest, DistanceToPlane(Q->Coordinate, P));
+    if (Hull->NumberOfPoints() > 0 && Farthest <= 1e-5) continue;
+    std::unique_ptr<TMavaPolyMesh> Part = Hull->CutByPlane(P, false);
+    if (!Part) return {};
+    Hull = std::move(Part);
+  }
+  TMavaCFDHull Flat;
+  Flat.AssignMesh(*Hull);
+  TMavaCFDMesh* Reference = AddMesh(M);
+  Reference->Assign(Settings);
+  if (Flat.NumberOfFaces() > 0) Reference->GenerateGrid(Flat);
+  auto Grid = Reference->Grid();
+  Reference->Delete();
+  return Grid;
 }
 
 }  // namespace
@@ -254,24 +305,8 @@ TEST(CFDMesh, ModelFileKeepsItsMeshes) {
 }
 
 TEST(CFDMesh, EveryGridKindOnARoundHalfHullGivesAFullFiniteGrid) {
-  // Sections from the keel round to the sheer, the beam closing towards
-  // both ends: a hull that every kind of cut crosses.
   auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  const int Nx = 12, Ny = 6;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= Nx; ++i) {
-    const double x = 10.0 * i / Nx, u = x / 5.0 - 1.0, b = 2.0 * (1.0 - u * u * u * u) + 0.05;
-    for (int j = 0; j <= Ny; ++j) {
-      const double phi = 0.5 * M_PI * j / Ny;
-      P.push_back(S.AddControlPoint({x, b * std::sin(phi), 1.5 * (1.0 - std::cos(phi))}, false));
-    }
-  }
-  for (int i = 1; i <= Nx; ++i)
-    for (int j = 1; j <= Ny; ++j)
-      S.AddControlFaceFromPoints({P[(std::size_t)((i - 1) * (Ny + 1) + j - 1)], P[(std::size_t)(i * (Ny + 1) + j - 1)],
-                                  P[(std::size_t)(i * (Ny + 1) + j)], P[(std::size_t)((i - 1) * (Ny + 1) + j)]},
-                                 false, nullptr);
+  AddRoundHalfHull(*M->Surface);
   for (std::uint8_t Kind : {TMavaCFDMesh::GtBowFan, TMavaCFDMesh::GtStations, TMavaCFDMesh::GtSternFan,
                             TMavaCFDMesh::GtWaterlines}) {
     TMavaCFDMesh* Mesh = AddMesh(*M);
@@ -285,5 +320,84 @@ TEST(CFDMesh, EveryGridKindOnARoundHalfHullGivesAFullFiniteGrid) {
       for (const T3DCoordinate& Q : Row)
         EXPECT_TRUE(std::isfinite(Q.X) && std::isfinite(Q.Y) && std::isfinite(Q.Z)) << int(Kind);
     }
+  }
+}
+
+TEST(CFDMesh, FlatHullGivesTheGridOfTheWholePolygonMesh) {
+  // Trims that cut the hull (faces crossing each plane are cut, the rest
+  // kept or dropped) and trims that leave it whole, on an open half hull
+  // and on a closed body (which the cut closes with a cap).
+  struct TLimits {
+    double Aft, Forward, Lower, Upper;
+  } Limits[] = {{0.0, 10.0, -1000, 1000}, {1.3, 8.7, 0.2, 1.2}, {-5, 3.33, -1000, 0.77}, {2.0, 20.0, 0.05, 1000}};
+  auto Open = TTavren::Create();
+  AddRoundHalfHull(*Open->Surface);
+  auto Closed = TTavren::Create();
+  AddCube(*Closed->Surface, 3.0);
+  for (TTavren* M : {Open.get(), Closed.get()})
+    for (const TLimits& L : Limits)
+      for (std::uint8_t Kind : {TMavaCFDMesh::GtBowFan, TMavaCFDMesh::GtStations, TMavaCFDMesh::GtSternFan,
+                                TMavaCFDMesh::GtWaterlines}) {
+        TMavaCFDMesh* Mesh = AddMesh(*M);
+        Mesh->GridType = Kind;
+        Mesh->AftLimit = L.Aft;
+        Mesh->ForwardLimit = M == Closed.get() ? std::min(L.Forward, 2.5) : L.Forward;
+        Mesh->LowerLimit = L.Lower;
+        Mesh->UpperLimit = L.Upper;
+        Mesh->Rebuild();
+        const auto Expected = GridThroughPolygonMesh(*M, *Mesh);
+        const auto& Grid = Mesh->Grid();
+        ASSERT_EQ(Grid.size(), Expected.size());
+        ASSERT_FALSE(Grid.empty());
+        for (std::size_t r = 0; r < Grid.size(); ++r) {
+          ASSERT_EQ(Grid[r].size(), Expected[r].size());
+          for (std::size_t c = 0; c < Grid[r].size(); ++c)
+            EXPECT_LE(Distance3D(Grid[r][c], Expected[r][c]), 1e-12)
+                << (M == Open.get() ? "open " : "closed ") << L.Aft << " " << int(Kind) << " " << r << "," << c;
+        }
+      }
+}
+
+TEST(CFDMesh, FlatHullTrimKeepsTheAreaBelowThePlane) {
+  // A unit square plate of 4 x 4 quads in z = 0, trimmed by x <= 0.3 and by
+  // a slanted plane: the area left is the closed-form area of the clipped
+  // square, and every point lies on the kept side.
+  auto M = TTavren::Create();
+  const auto Grid = AddQuadGrid(*M->Surface, 4, 4, 0.25);
+  for (std::size_t i : {0, 4, 20, 24}) Grid[i]->VertexType = SvCorner;
+  for (std::int32_t i = 0; i < M->Surface->NumberOfControlEdges(); ++i)
+    if (M->Surface->GetControlEdge(i)->NumberOfFaces() == 1) M->Surface->GetControlEdge(i)->SetCrease(true);
+  M->Surface->Rebuild();
+  TFasterList<TMavaSubdivisionControlFace> Faces;
+  for (TMavaSubdivisionControlFace* F : M->Surface->ControlFaces) Faces.Add(F);
+  const auto Area = [](const TMavaCFDHull& H) {
+    double A = 0.0;
+    for (std::int32_t f = 0; f < H.NumberOfFaces(); ++f)
+      for (std::int32_t k = H.FaceStart[f] + 1; k + 1 < H.FaceStart[f + 1]; ++k) {
+        const T3DCoordinate& P0 = H.Points[(std::size_t)H.Corners[H.FaceStart[f]]];
+        const T3DCoordinate& P1 = H.Points[(std::size_t)H.Corners[k]];
+        const T3DCoordinate& P2 = H.Points[(std::size_t)H.Corners[k + 1]];
+        A += 0.5 * ((P1.X - P0.X) * (P2.Y - P0.Y) - (P2.X - P0.X) * (P1.Y - P0.Y));
+      }
+    return std::fabs(A);
+  };
+  struct TCase {
+    T3DPlane Plane;
+    double Area;
+  } Cases[] = {
+      {{1, 0, 0, -0.3}, 0.3},                   // x <= 0.3
+      {{1, 1, 0, -0.5}, 0.125},                 // x + y <= 0.5: a triangle
+      {{-1, 0, 0, 2.0}, 0.0},                   // x >= 2: nothing left
+      {{0, 0, 1, 0.0}, 1.0},                    // z <= 0: the plate lies in the plane, all kept
+  };
+  for (const TCase& C : Cases) {
+    TMavaCFDHull Hull;
+    Hull.AssignSurface(Faces);
+    ASSERT_NEAR(Area(Hull), 1.0, 1e-12);
+    const bool Left = Hull.Trim(C.Plane);
+    EXPECT_EQ(Left, C.Area > 0) << C.Area;
+    EXPECT_NEAR(Area(Hull), C.Area, 1e-12);
+    for (const T3DCoordinate& P : Hull.Points) EXPECT_LE(DistanceToPlane(P, C.Plane), 1e-5);
+    for (std::int32_t C2 : Hull.Corners) EXPECT_LT((std::size_t)C2, Hull.Points.size());
   }
 }

@@ -196,6 +196,24 @@ void TMainForm::CreateCommands() {
       [&M] {
         if (M.OnDialogExecute) M.OnDialogExecute(&M, dtBackgroundImages, 0);
       });
+  Add("view.loadbackgroundimage", "&Load background image...", "&View",
+      "Add a picture file as a reference picture behind the viewports", "", [&M] {
+        M.Edit->AddBackgroundImagesUndoable(Translate("Load background image"),
+                                            [&M] { M.Edit->LoadBackgroundImage(nullptr, 0); });
+      });
+  Add("view.pastebackgroundimage", "&Paste background image", "&View",
+      "Add the picture on the clipboard as a reference picture behind the viewports", "", [&M] {
+        const QImage Picture = QGuiApplication::clipboard()->image();
+        if (Picture.isNull()) {
+          MessageDlg(Translate("The clipboard holds no picture."), mtInformation);
+          return;
+        }
+        M.Edit->AddBackgroundImagesUndoable(Translate("Paste background image"),
+                                            [&M, &Picture] {
+                                              M.Edit->PasteBackgroundImage(Picture, 0);
+                                              M.Redraw();
+                                            });
+      });
   Add("tools.preferences", "&Preferences...", "&Tools", "Settings of the program", "", [this] {
     FModel->Preferences->Edit(FOptions.SafeMode);
     RebuildRecentFileMenu();

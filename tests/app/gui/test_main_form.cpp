@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include "app/gui/MavaShellWidgets.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaReferenceImage.h"
 #include "model/TavrenUndo.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
@@ -82,6 +86,31 @@ TEST(MainForm, EveryCommandIsOneActionInItsMenu) {
       if (MenuAction->menu()) InMenus += MenuAction->menu()->actions().count(A);
     EXPECT_EQ(InMenus, 1);
   }
+}
+
+TEST(MainForm, PastingABackgroundImageTakesTheClipboardPictureAsOneStep) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TMainForm F(Headless());
+  TTavren& M = F.Model();
+  // Nothing on the clipboard: said so, nothing added.
+  QGuiApplication::clipboard()->clear();
+  F.Action("view.pastebackgroundimage")->trigger();
+  EXPECT_EQ(M.NumberOfBackgroundImages(), 0);
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Text, "The clipboard holds no picture.");
+
+  QImage Picture(32, 16, QImage::Format_RGB32);
+  Picture.fill(Qt::darkCyan);
+  QGuiApplication::clipboard()->setImage(Picture);
+  F.Action("view.pastebackgroundimage")->trigger();
+  ASSERT_EQ(M.NumberOfBackgroundImages(), 1);
+  EXPECT_EQ(M.BackgroundImage(0)->PictureWidth, 32);
+  EXPECT_EQ(M.BackgroundImage(0)->PictureHeight, 16);
+  F.UpdateMenu();
+  EXPECT_TRUE(F.Action("edit.undo")->isEnabled());
+  F.Action("edit.undo")->trigger();
+  EXPECT_EQ(M.NumberOfBackgroundImages(), 0);
 }
 
 TEST(MainForm, SaveFollowsTheModelAndTheClaim) {
