@@ -446,7 +446,9 @@ namespace {
 
 // --- Building a mesh from the 500,000-triangle soup ----------------------------
 
-// Bytes the heap hands out now (small blocks and mapped ones).
+// Bytes the heap hands out now (small blocks and mapped ones): the mesh's
+// own structures as the allocator holds them, chunk headers and the element
+// pool's slabs included. The builder's temporaries are freed by then.
 std::size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
@@ -488,6 +490,23 @@ void BM_PlanesBuildMesh_AddTriangles(benchmark::State& State) {
   State.counters["bytes per triangle"] = bytes;
 }
 BENCHMARK(BM_PlanesBuildMesh_AddTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole road from the soup to a mesh ready for the volume routines:
+// AddTriangles, then Rebuild (box, closedness, orientation of the shells).
+void BM_PlanesBuildMesh_AddTrianglesAndRebuild(benchmark::State& State) {
+  const std::vector<TTriangle>& soup = Soup();
+  const std::span<const T3DCoordinate> corners(soup.front().data(), 3 * soup.size());
+  for (auto _ : State) {
+    std::unique_ptr<TMavaPolyMesh> m = TMavaPolyMesh::Create();
+    m->AddTriangles(corners);
+    m->Rebuild();
+    benchmark::DoNotOptimize(m->Closed);
+    State.PauseTiming();
+    m.reset();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlanesBuildMesh_AddTrianglesAndRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Rebuild (orientation, box, volume) of the built mesh.
 void BM_PlanesBuildMesh_Rebuild(benchmark::State& State) {
