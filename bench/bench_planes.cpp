@@ -4,6 +4,7 @@
 // hull, and building a mesh from a triangle soup.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -439,6 +440,44 @@ void BM_PlanesLinesPlan_Reference(benchmark::State& State) {
   State.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_PlanesLinesPlan_Reference)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Ours and the reference in turn, each timed by this thread's CPU clock, so
+// that both meet the same load of a shared machine; "ratio" is the median of
+// the per-turn ratios.
+void BM_PlanesLinesPlan_RatioInTurn(benchmark::State& State) {
+  TMavaSubdivisionSurface& S = StationHull();
+  const TFlatQuads& flat = FlatStationHull();
+  const std::vector<T3DPlane> planes = Stations(100);
+  std::vector<double> levels;
+  for (const T3DPlane& p : planes) levels.push_back(-p.D);
+  std::vector<TFasterList<TMavaSpline>> curves;
+  std::vector<std::vector<std::vector<T3DCoordinate>>> out;
+  std::vector<double> ratios;
+  double ours = 0.0, reference = 0.0;
+  for (auto _ : State) {
+    const double t0 = ThreadSeconds();
+    S.IntersectWithPlanes(planes, false, false, curves, nullptr);
+    const double t1 = ThreadSeconds();
+    ReferenceLinesPlan(flat, levels, out);
+    const double t2 = ThreadSeconds();
+    benchmark::DoNotOptimize(out.data());
+    DestroyAll(curves);
+    ours += t1 - t0;
+    reference += t2 - t1;
+    ratios.push_back((t1 - t0) / (t2 - t1));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  State.counters["ours ms"] = 1e3 * ours / static_cast<double>(ratios.size());
+  State.counters["reference ms"] = 1e3 * reference / static_cast<double>(ratios.size());
+  State.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_PlanesLinesPlan_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

@@ -46,6 +46,49 @@ struct TFlatControl {
   std::int32_t FirstFace, EndFace;
 };
 
+// Segment lists by a dense key (an edge record, a point number), kept
+// between planes: a key's list is valid while its stamp is the current one.
+class TKeyLists {
+public:
+  void Begin(std::size_t Keys) {
+    if (Stamp.size() < Keys) {
+      Stamp.resize(Keys, 0);
+      Head.resize(Keys);
+      Tail.resize(Keys);
+    }
+    if (++Current == 0) {
+      std::fill(Stamp.begin(), Stamp.end(), 0u);
+      Current = 1;
+    }
+    Next.clear();
+    Item.clear();
+  }
+  // Segments must come in increasing order, as the sorted index of
+  // SegmentsToSplines visits them.
+  void Add(std::int32_t Key, std::int32_t Segment) {
+    const auto entry = static_cast<std::int32_t>(Item.size());
+    Item.push_back(Segment);
+    Next.push_back(-1);
+    if (Stamp[Key] != Current) {
+      Stamp[Key] = Current;
+      Head[Key] = entry;
+    } else {
+      Next[Tail[Key]] = entry;
+    }
+    Tail[Key] = entry;
+  }
+  template <class F>
+  void ForEach(std::int32_t Key, F&& Visit) const {
+    if (Stamp[Key] != Current) return;
+    for (std::int32_t e = Head[Key]; e >= 0; e = Next[e]) Visit(Item[e]);
+  }
+
+private:
+  std::vector<std::uint32_t> Stamp;
+  std::vector<std::int32_t> Head, Tail, Next, Item;
+  std::uint32_t Current = 0;
+};
+
 }  // namespace
 
 // The refined faces of every control face (in the surface's order) as flat
@@ -154,6 +197,10 @@ public:
     return ++LastStamp;
   }
   std::vector<TCornerEdge> EdgeRecords;
+  // The chaining's segment lists by edge record and by point number: sized
+  // to the records and points, so they are kept from call to call (made
+  // anew, they were megabytes allocated, zeroed and given back per call).
+  TKeyLists ChainByEdge, ChainAlongEdgeByPoint;
 
 private:
   std::vector<std::int32_t> CornerEdges;  // -1 until looked up
@@ -450,49 +497,6 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
 }
 
 
-// Segment lists by a dense key (an edge record, a point number), kept
-// between planes: a key's list is valid while its stamp is the current one.
-class TKeyLists {
-public:
-  void Begin(std::size_t Keys) {
-    if (Stamp.size() < Keys) {
-      Stamp.resize(Keys, 0);
-      Head.resize(Keys);
-      Tail.resize(Keys);
-    }
-    if (++Current == 0) {
-      std::fill(Stamp.begin(), Stamp.end(), 0u);
-      Current = 1;
-    }
-    Next.clear();
-    Item.clear();
-  }
-  // Segments must come in increasing order, as the sorted index of
-  // SegmentsToSplines visits them.
-  void Add(std::int32_t Key, std::int32_t Segment) {
-    const auto entry = static_cast<std::int32_t>(Item.size());
-    Item.push_back(Segment);
-    Next.push_back(-1);
-    if (Stamp[Key] != Current) {
-      Stamp[Key] = Current;
-      Head[Key] = entry;
-    } else {
-      Next[Tail[Key]] = entry;
-    }
-    Tail[Key] = entry;
-  }
-  template <class F>
-  void ForEach(std::int32_t Key, F&& Visit) const {
-    if (Stamp[Key] != Current) return;
-    for (std::int32_t e = Head[Key]; e >= 0; e = Next[e]) Visit(Item[e]);
-  }
-
-private:
-  std::vector<std::uint32_t> Stamp;
-  std::vector<std::int32_t> Head, Tail, Next, Item;
-  std::uint32_t Current = 0;
-};
-
 // SegmentsToSplines (MavaSectionChaining.cpp) over the dense numbers of the
 // segments' edges and their end points instead of serials, which name the
 // same edges and points: the same chains, points and knuckles in the same
@@ -709,12 +713,11 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
     }
     if (!family.empty()) CutFamily(Hull, Controls, family, BothSides);
   }
-  TKeyLists byEdge, alongEdgeByPoint;
   for (std::size_t i = 0; i < Planes.size(); ++i) {
     TPlaneWork& W = work[i];
     if (W.Missed) continue;
     if (W.CentrePlane)
       for (TPlaneWork::TSegment& S : W.Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
-    ChainSegments(Hull, W, byEdge, alongEdgeByPoint, Result[i]);
+    ChainSegments(Hull, W, Hull.ChainByEdge, Hull.ChainAlongEdgeByPoint, Result[i]);
   }
 }
