@@ -4,6 +4,7 @@
 // hull, and building a mesh from a triangle soup.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -220,23 +221,31 @@ void BM_PlanesOneDraft_Ours(benchmark::State& State) {
 }
 BENCHMARK(BM_PlanesOneDraft_Ours)->Unit(benchmark::kMillisecond);
 
+// The streaming pass: faces wholly below by their determinant about
+// (0, 0, T), the ones the plane cuts clipped.
+void OneDraftReference(const std::vector<TTriangle>& Soup, double T, double& Det, double Sum[3]) {
+  Det = 0.0;
+  Sum[0] = Sum[1] = Sum[2] = 0.0;
+  for (const TTriangle& t : Soup) {
+    if (t[0].Z < T && t[1].Z < T && t[2].Z < T) {
+      const T3DCoordinate p = {t[0].X, t[0].Y, t[0].Z - T}, q = {t[1].X, t[1].Y, t[1].Z - T},
+                          r = {t[2].X, t[2].Y, t[2].Z - T};
+      const double d = Det0(p, q, r);
+      Det += d;
+      Sum[0] += (p.X + q.X + r.X) * d;
+      Sum[1] += (p.Y + q.Y + r.Y) * d;
+      Sum[2] += (p.Z + q.Z + r.Z) * d;
+    } else if (t[0].Z < T || t[1].Z < T || t[2].Z < T) {
+      ClipTriangle(t, T, Det, Sum);
+    }
+  }
+}
+
 void BM_PlanesOneDraft_Reference(benchmark::State& State) {
   const std::vector<TTriangle>& soup = Soup();
   for (auto _ : State) {
-    double det = 0.0, sum[3] = {0, 0, 0};
-    for (const TTriangle& t : soup) {
-      if (t[0].Z < 2.7 && t[1].Z < 2.7 && t[2].Z < 2.7) {
-        const T3DCoordinate p = {t[0].X, t[0].Y, t[0].Z - 2.7}, q = {t[1].X, t[1].Y, t[1].Z - 2.7},
-                            r = {t[2].X, t[2].Y, t[2].Z - 2.7};
-        const double d = Det0(p, q, r);
-        det += d;
-        sum[0] += (p.X + q.X + r.X) * d;
-        sum[1] += (p.Y + q.Y + r.Y) * d;
-        sum[2] += (p.Z + q.Z + r.Z) * d;
-      } else if (t[0].Z < 2.7 || t[1].Z < 2.7 || t[2].Z < 2.7) {
-        ClipTriangle(t, 2.7, det, sum);
-      }
-    }
+    double det, sum[3];
+    OneDraftReference(soup, 2.7, det, sum);
     benchmark::DoNotOptimize(det);
     benchmark::DoNotOptimize(sum);
   }
@@ -440,13 +449,98 @@ void BM_PlanesLinesPlan_Reference(benchmark::State& State) {
 }
 BENCHMARK(BM_PlanesLinesPlan_Reference)->Unit(benchmark::kMillisecond);
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Ours and the reference in turn (see below), for any pair of calls.
+template <class O, class R>
+void InTurn(benchmark::State& State, O&& Ours, R&& Reference) {
+  std::vector<double> ratios;
+  double ours = 0.0, reference = 0.0;
+  for (auto _ : State) {
+    const double t0 = ThreadSeconds();
+    Ours();
+    const double t1 = ThreadSeconds();
+    Reference();
+    const double t2 = ThreadSeconds();
+    ours += t1 - t0;
+    reference += t2 - t1;
+    ratios.push_back((t1 - t0) / (t2 - t1));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  State.counters["ours ms"] = 1e3 * ours / static_cast<double>(ratios.size());
+  State.counters["reference ms"] = 1e3 * reference / static_cast<double>(ratios.size());
+  State.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
+void BM_PlanesDraftTable_RatioInTurn(benchmark::State& State) {
+  TMavaPolyMesh& mesh = SoupMesh();
+  const T3DPlanes planes = DraftPlanes(100);
+  const std::vector<double> drafts = DraftLevels(100);
+  InTurn(
+      State, [&] { benchmark::DoNotOptimize(mesh.VolumesBelowParallelPlanes(planes, nullptr).data()); },
+      [&] { benchmark::DoNotOptimize(ReferenceTable(Soup(), drafts).data()); });
+}
+BENCHMARK(BM_PlanesDraftTable_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PlanesOneDraft_RatioInTurn(benchmark::State& State) {
+  TMavaPolyMesh& mesh = SoupMesh();
+  const std::vector<TTriangle>& soup = Soup();
+  InTurn(
+      State, [&] { benchmark::DoNotOptimize(mesh.VolumeBelowPlane({0, 0, 1, -2.7}, nullptr).Volume); },
+      [&] {
+        double det, sum[3];
+        OneDraftReference(soup, 2.7, det, sum);
+        benchmark::DoNotOptimize(det);
+        benchmark::DoNotOptimize(sum);
+      });
+}
+BENCHMARK(BM_PlanesOneDraft_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Ours and the reference in turn, each timed by this thread's CPU clock, so
+// that both meet the same load of a shared machine; "ratio" is the median of
+// the per-turn ratios.
+void BM_PlanesLinesPlan_RatioInTurn(benchmark::State& State) {
+  TMavaSubdivisionSurface& S = StationHull();
+  const TFlatQuads& flat = FlatStationHull();
+  const std::vector<T3DPlane> planes = Stations(100);
+  std::vector<double> levels;
+  for (const T3DPlane& p : planes) levels.push_back(-p.D);
+  std::vector<TFasterList<TMavaSpline>> curves;
+  std::vector<std::vector<std::vector<T3DCoordinate>>> out;
+  std::vector<double> ratios;
+  double ours = 0.0, reference = 0.0;
+  for (auto _ : State) {
+    const double t0 = ThreadSeconds();
+    S.IntersectWithPlanes(planes, false, false, curves, nullptr);
+    const double t1 = ThreadSeconds();
+    ReferenceLinesPlan(flat, levels, out);
+    const double t2 = ThreadSeconds();
+    benchmark::DoNotOptimize(out.data());
+    DestroyAll(curves);
+    ours += t1 - t0;
+    reference += t2 - t1;
+    ratios.push_back((t1 - t0) / (t2 - t1));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  State.counters["ours ms"] = 1e3 * ours / static_cast<double>(ratios.size());
+  State.counters["reference ms"] = 1e3 * reference / static_cast<double>(ratios.size());
+  State.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_PlanesLinesPlan_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 }  // namespace
 
 namespace {
 
 // --- Building a mesh from the 500,000-triangle soup ----------------------------
 
-// Bytes the heap hands out now (small blocks and mapped ones).
+// Bytes the heap hands out now (small blocks and mapped ones): the mesh's
+// own structures as the allocator holds them, chunk headers and the element
+// pool's slabs included. The builder's temporaries are freed by then.
 std::size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
@@ -488,6 +582,23 @@ void BM_PlanesBuildMesh_AddTriangles(benchmark::State& State) {
   State.counters["bytes per triangle"] = bytes;
 }
 BENCHMARK(BM_PlanesBuildMesh_AddTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole road from the soup to a mesh ready for the volume routines:
+// AddTriangles, then Rebuild (box, closedness, orientation of the shells).
+void BM_PlanesBuildMesh_AddTrianglesAndRebuild(benchmark::State& State) {
+  const std::vector<TTriangle>& soup = Soup();
+  const std::span<const T3DCoordinate> corners(soup.front().data(), 3 * soup.size());
+  for (auto _ : State) {
+    std::unique_ptr<TMavaPolyMesh> m = TMavaPolyMesh::Create();
+    m->AddTriangles(corners);
+    m->Rebuild();
+    benchmark::DoNotOptimize(m->Closed);
+    State.PauseTiming();
+    m.reset();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlanesBuildMesh_AddTrianglesAndRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Rebuild (orientation, box, volume) of the built mesh.
 void BM_PlanesBuildMesh_Rebuild(benchmark::State& State) {

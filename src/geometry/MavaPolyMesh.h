@@ -32,7 +32,9 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaWaveInterface.h"
 #include "foundation/SerialObject.h"
+#include "geometry/MavaElementPool.h"
 #include "geometry/MavaEntity.h"
+#include "geometry/MavaMeshRefList.h"
 #include "geometry/MavaPolyMeshPlanes.h"
 #include "viewports/MavaOpenGLMesh.h"
 
@@ -53,12 +55,13 @@ struct TMavaMeshVolumeData {
 class TMavaPolyMeshPoint : public TSerialObject {
 public:
   TMavaPolyMesh* Owner = nullptr;
-  TFasterList<TMavaPolyMeshFace> Faces;  // faces that use the point, each once
-  TFasterList<TMavaPolyMeshEdge> Edges;  // edges that end at the point, each once
+  TMavaMeshRefList<TMavaPolyMeshFace, 6> Faces;  // faces that use the point, each once
+  TMavaMeshRefList<TMavaPolyMeshEdge, 6> Edges;  // edges that end at the point, each once
   T3DCoordinate Coordinate;
 
   // Does not add itself to the mesh.
   explicit TMavaPolyMeshPoint(TMavaPolyMesh* AOwner) : Owner(AOwner) {}
+  MAVA_POOLED_ELEMENT(TMavaPolyMeshPoint)
   virtual ~TMavaPolyMeshPoint() = default;
   TMavaPolyMeshPoint(const TMavaPolyMeshPoint&) = delete;
   TMavaPolyMeshPoint& operator=(const TMavaPolyMeshPoint&) = delete;
@@ -101,10 +104,11 @@ class TMavaPolyMeshEdge : public TSerialObject {
 public:
   TMavaPolyMeshPoint* StartPoint = nullptr;
   TMavaPolyMeshPoint* EndPoint = nullptr;
-  TFasterList<TMavaPolyMeshFace> Faces;  // 2 for an interior edge, 1 on the boundary
+  TMavaMeshRefList<TMavaPolyMeshFace, 2> Faces;  // 2 for an interior edge, 1 on the boundary
   bool Crease = false;                   // drawn as a line, kept sharp in vertex normals
 
   TMavaPolyMeshEdge() = default;
+  MAVA_POOLED_ELEMENT(TMavaPolyMeshEdge)
   virtual ~TMavaPolyMeshEdge() = default;
   TMavaPolyMeshEdge(const TMavaPolyMeshEdge&) = delete;
   TMavaPolyMeshEdge& operator=(const TMavaPolyMeshEdge&) = delete;
@@ -157,12 +161,21 @@ inline int NumberOfFaces(const TMavaPolyMeshEdge* Edge) { return Edge ? Edge->Nu
 
 class TMavaPolyMeshFace : public TSerialObject {
 public:
-  TFasterList<TMavaPolyMeshPoint> Points;  // corners in order around the face
+  TMavaMeshRefList<TMavaPolyMeshPoint, 4> Points;  // corners in order around the face
   // 0 plain; 1 marked (edges drawn in the wire frame); 2 hidden (never
   // shaded, picked or used for edge drawing).
   std::uint8_t Flag = 0;
 
+private:
+  // Beside Flag, so that these share one word.
+  bool FListed = false;
+  bool FDead = false;
+  std::int32_t FTag = 0;  // scratch of the mesh's algorithms
+
+public:
+
   TMavaPolyMeshFace() { ResetFaceNormal(FNormal); }
+  MAVA_POOLED_ELEMENT(TMavaPolyMeshFace)
   virtual ~TMavaPolyMeshFace() = default;
   TMavaPolyMeshFace(const TMavaPolyMeshFace&) = delete;
   TMavaPolyMeshFace& operator=(const TMavaPolyMeshFace&) = delete;
@@ -215,8 +228,6 @@ private:
   friend class TMavaPolyMesh;
   friend class TMavaPolyMeshPoint;
   friend class TMavaPolyMeshEdge;
-  bool FListed = false;
-  bool FDead = false;
 };
 
 // A face carrying a 64-bit value of the caller's; the mesh never interprets it.

@@ -393,9 +393,13 @@ void TMavaPolyMesh::OrientShells() {
   // The working copy W is the face list itself; a face leaves W when it is
   // marked. Shells start from the last face still in W.
   const int n = Faces.Count();
-  std::unordered_map<const TMavaPolyMeshFace*, int> position;
-  position.reserve(static_cast<std::size_t>(n) * 2);
-  for (int i = 0; i < n; ++i) position.emplace(Faces.Items(i), i);
+  // A face's place in the list is kept in its tag; a face that is not in the
+  // list (its tag names another face) is passed over.
+  for (int i = 0; i < n; ++i) Faces.Items(i)->FTag = i;
+  auto position = [this, n](const TMavaPolyMeshFace* Face) {
+    const int i = Face->FTag;
+    return i >= 0 && i < n && Faces.Items(i) == Face ? i : -1;
+  };
   std::vector<char> taken(n, 0);
   std::vector<TMavaPolyMeshFace*> shell;
   int last = n - 1;
@@ -416,9 +420,9 @@ void TMavaPolyMesh::OrientShells() {
         if (!e || e->Faces.Count() <= 1) continue;
         for (TMavaPolyMeshFace* other : e->Faces) {
           if (other == face) continue;
-          auto it = position.find(other);
-          if (it == position.end() || taken[it->second]) continue;
-          taken[it->second] = 1;
+          const int at = position(other);
+          if (at < 0 || taken[at]) continue;
+          taken[at] = 1;
           shell.push_back(other);
           // The neighbour must run the shared edge the other way: q then p.
           const int k = other->Points.Count();

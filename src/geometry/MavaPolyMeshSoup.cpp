@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 #include "geometry/MavaPolyMesh.h"
@@ -74,33 +73,39 @@ void DistinctCoordinates(std::span<const T3DCoordinate> Corners, std::vector<std
 
 // Whether two distinct coordinates lie within the merge distance (or a
 // coordinate is not a plain finite number); then merging depends on the
-// order of the mesh's lists and the soup takes AddFace's road.
+// order of the mesh's lists and the soup takes AddFace's road. One pass over
+// a hash of quantised coordinates (cells of CellSize): each coordinate is
+// compared with those already in its cell and in the neighbouring cells its
+// merge sphere reaches, then added to its cell. The relation is symmetric,
+// so each near pair is met when its second coordinate comes.
 bool HasNearCoordinates(std::span<const T3DCoordinate> Corners, const std::vector<std::int32_t>& First) {
   struct TCell {
     std::int64_t X, Y, Z;
-    std::int32_t Coordinate;
-    bool operator<(const TCell& O) const { return std::tie(X, Y, Z, Coordinate) < std::tie(O.X, O.Y, O.Z, O.Coordinate); }
+    bool operator==(const TCell&) const = default;
   };
-  std::vector<TCell> cells;
-  cells.reserve(First.size());
-  for (std::size_t k = 0; k < First.size(); ++k) {
-    const T3DCoordinate& c = Corners[First[k]];
-    for (const double v : {c.X, c.Y, c.Z})
+  const std::size_t count = First.size();
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  std::vector<std::int32_t> table(size, -1);  // per slot the latest coordinate of a cell
+  std::vector<std::int32_t> next(count, -1);  // per coordinate the one before it in its cell
+  std::vector<TCell> cellOf(count);
+  auto slotOf = [&](const TCell& C) {
+    std::size_t slot = Mix(static_cast<std::uint64_t>(C.X) ^
+                           Mix(static_cast<std::uint64_t>(C.Y) ^ Mix(static_cast<std::uint64_t>(C.Z)))) &
+                       (size - 1);
+    while (table[slot] >= 0 && !(cellOf[table[slot]] == C)) slot = (slot + 1) & (size - 1);
+    return slot;
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    const T3DCoordinate& p = Corners[First[k]];
+    for (const double v : {p.X, p.Y, p.Z})
       if (!(std::fabs(v) < 1e12)) return true;
-    cells.push_back({static_cast<std::int64_t>(std::floor(c.X / CellSize)),
-                     static_cast<std::int64_t>(std::floor(c.Y / CellSize)),
-                     static_cast<std::int64_t>(std::floor(c.Z / CellSize)), static_cast<std::int32_t>(k)});
-  }
-  std::vector<TCell> sorted = cells;
-  std::sort(sorted.begin(), sorted.end());
-  for (const TCell& cell : cells) {
-    const T3DCoordinate& p = Corners[First[cell.Coordinate]];
-    // The cells the merge sphere reaches: its own, and the neighbour across
-    // each face it lies near.
     const double v[3] = {p.X, p.Y, p.Z};
-    const std::int64_t own[3] = {cell.X, cell.Y, cell.Z};
+    std::int64_t own[3];
     int lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
+      own[a] = static_cast<std::int64_t>(std::floor(v[a] / CellSize));
+      // The neighbour across each face the merge sphere comes near.
       const double f = v[a] - static_cast<double>(own[a]) * CellSize;
       lo[a] = f < 2 * MergeDistance ? -1 : 0;
       hi[a] = f > CellSize - 2 * MergeDistance ? 1 : 0;
@@ -108,12 +113,15 @@ bool HasNearCoordinates(std::span<const T3DCoordinate> Corners, const std::vecto
     for (int dx = lo[0]; dx <= hi[0]; ++dx)
       for (int dy = lo[1]; dy <= hi[1]; ++dy)
         for (int dz = lo[2]; dz <= hi[2]; ++dz) {
-          const TCell key{own[0] + dx, own[1] + dy, own[2] + dz, -1};
-          for (auto it = std::lower_bound(sorted.begin(), sorted.end(), key);
-               it != sorted.end() && it->X == key.X && it->Y == key.Y && it->Z == key.Z; ++it)
-            if (it->Coordinate != cell.Coordinate && Distance3D(p, Corners[First[it->Coordinate]]) <= MergeDistance)
-              return true;
+          const std::int32_t head = table[slotOf({own[0] + dx, own[1] + dy, own[2] + dz})];
+          for (std::int32_t o = head; o >= 0; o = next[o])
+            if (Distance3D(p, Corners[First[o]]) <= MergeDistance) return true;
         }
+    const TCell cell{own[0], own[1], own[2]};
+    cellOf[k] = cell;
+    const std::size_t slot = slotOf(cell);
+    next[k] = table[slot];
+    table[slot] = static_cast<std::int32_t>(k);
   }
   return false;
 }
@@ -179,7 +187,7 @@ int TMavaPolyMesh::AddTriangles(std::span<const T3DCoordinate> Corners) {
         p->FTag = static_cast<std::int32_t>(open.size());
         open.push_back(0);
         p->Faces.SetCapacity(uses[k[j]]);
-        p->Edges.SetCapacity(uses[k[j]] + 1);
+        p->Edges.SetCapacity(uses[k[j]]);  // one more only on an open boundary
       }
       face->AddPoint(p);
       if (prev) register_(AddEdge(prev, p), face);

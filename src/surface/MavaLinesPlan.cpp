@@ -31,7 +31,6 @@ constexpr double OnPlane = 1e-5;
 // records it, kept so that later walks read no edge or point objects.
 struct TCornerEdge {
   const TMavaSubdivisionEdge* Edge = nullptr;
-  std::uint64_t Serial = 0, StartSerial = 0, EndSerial = 0;
   bool Crease = false;
   // Dense numbers (from 1; 0 for none) of the edge's end points, for chaining.
   std::int32_t StartId = 0, EndId = 0;
@@ -47,6 +46,49 @@ struct TFlatControl {
   std::int32_t FirstFace, EndFace;
 };
 
+// Segment lists by a dense key (an edge record, a point number), kept
+// between planes: a key's list is valid while its stamp is the current one.
+class TKeyLists {
+public:
+  void Begin(std::size_t Keys) {
+    if (Stamp.size() < Keys) {
+      Stamp.resize(Keys, 0);
+      Head.resize(Keys);
+      Tail.resize(Keys);
+    }
+    if (++Current == 0) {
+      std::fill(Stamp.begin(), Stamp.end(), 0u);
+      Current = 1;
+    }
+    Next.clear();
+    Item.clear();
+  }
+  // Segments must come in increasing order, as the sorted index of
+  // SegmentsToSplines visits them.
+  void Add(std::int32_t Key, std::int32_t Segment) {
+    const auto entry = static_cast<std::int32_t>(Item.size());
+    Item.push_back(Segment);
+    Next.push_back(-1);
+    if (Stamp[Key] != Current) {
+      Stamp[Key] = Current;
+      Head[Key] = entry;
+    } else {
+      Next[Tail[Key]] = entry;
+    }
+    Tail[Key] = entry;
+  }
+  template <class F>
+  void ForEach(std::int32_t Key, F&& Visit) const {
+    if (Stamp[Key] != Current) return;
+    for (std::int32_t e = Head[Key]; e >= 0; e = Next[e]) Visit(Item[e]);
+  }
+
+private:
+  std::vector<std::uint32_t> Stamp;
+  std::vector<std::int32_t> Head, Tail, Next, Item;
+  std::uint32_t Current = 0;
+};
+
 }  // namespace
 
 // The refined faces of every control face (in the surface's order) as flat
@@ -59,6 +101,23 @@ public:
   std::vector<std::int32_t> FaceStart;  // per face into the corner arrays; one more at the end
   std::vector<T3DCoordinate> Corners;
   std::vector<const TMavasubdivisionPoint*> CornerPoints;
+  // Per face the box of its corners: a family's walk reads two corners'
+  // worth of numbers per face to see which planes may reach it, and forms
+  // the corners' heights only for the faces it walks.
+  std::vector<T3DCoordinate> FaceMin, FaceMax;
+  void FaceBoxes(std::size_t FirstFace) {
+    FaceMin.resize(Faces.size());
+    FaceMax.resize(Faces.size());
+    for (std::size_t f = FirstFace; f < Faces.size(); ++f) {
+      T3DCoordinate lo{}, hi{};
+      for (std::int32_t c = FaceStart[f]; c < FaceStart[f + 1]; ++c) {
+        if (c == FaceStart[f]) lo = hi = Corners[c];
+        MinMax(Corners[c], lo, hi);
+      }
+      FaceMin[f] = lo;
+      FaceMax[f] = hi;
+    }
+  }
 
   explicit TMavaHullSectionArrays(const TMavaSubdivisionSurface& Surface) {
     FaceStart.push_back(0);
@@ -80,6 +139,7 @@ public:
   bool CornersStale = false;
   void RefreshCorners() {
     for (std::size_t i = 0; i < Corners.size(); ++i) Corners[i] = CornerPoints[i]->Coordinate;
+    FaceBoxes(0);
     CornersStale = false;
   }
   // The same from the flat coordinates of a positions-only update (in the
@@ -100,6 +160,7 @@ public:
       }
     }
     for (std::size_t i = 0; i < Corners.size(); ++i) Corners[i] = Coordinates[CornerIndex[i]];
+    FaceBoxes(0);
     CornersStale = false;
   }
   std::vector<std::int32_t> CornerIndex;  // per corner, its point's place in the surface's list
@@ -116,9 +177,6 @@ public:
         TCornerEdge e;
         e.Edge = edge;
         if (edge) {
-          e.Serial = edge->Serial;
-          e.StartSerial = edge->StartPoint ? edge->StartPoint->Serial : 0;
-          e.EndSerial = edge->EndPoint ? edge->EndPoint->Serial : 0;
           e.Crease = edge->Crease;
           e.StartId = PointId(edge->StartPoint);
           e.EndId = PointId(edge->EndPoint);
@@ -139,6 +197,10 @@ public:
     return ++LastStamp;
   }
   std::vector<TCornerEdge> EdgeRecords;
+  // The chaining's segment lists by edge record and by point number: sized
+  // to the records and points, so they are kept from call to call (made
+  // anew, they were megabytes allocated, zeroed and given back per call).
+  TKeyLists ChainByEdge, ChainAlongEdgeByPoint;
 
 private:
   std::vector<std::int32_t> CornerEdges;  // -1 until looked up
@@ -168,6 +230,7 @@ private:
     }
     c.EndFace = static_cast<std::int32_t>(Faces.size());
     CornerEdges.resize(Corners.size(), -1);
+    FaceBoxes(static_cast<std::size_t>(c.FirstFace));
     return Controls.emplace(Control, c).first->second;
   }
 };
@@ -186,17 +249,25 @@ struct TPlaneWork {
   double WalkD = 0.0;  // the walk's D (a centre-plane cut runs 1e-4 off)
   bool CentrePlane = false;
   bool Missed = false;  // the surface's box misses the plane
-  std::vector<TMavaSectionSegment> Segments;
-  // Per segment end: the number of its edge (record + 1; 0 for none) and of
-  // the edge's end points, for chaining; taken while the record is at hand.
-  struct TEndKeys {
+  // The segments as the chaining reads them: per end its position, knuckle
+  // flag and the number of its edge (record + 1; 0 for none). Edges are
+  // named by record, which names the same edge as its serial, so the lean
+  // form chains as SegmentsToSplines chains the full records.
+  // The numbers of the edge's end points (0: none) are taken while the
+  // record is at hand.
+  struct TEnd {
+    T3DCoordinate Coordinate;
     std::int32_t Edge, A, B;
+    bool Knuckle;
   };
-  std::vector<std::array<TEndKeys, 2>> SegmentKeys;
-  void AddKeys(const std::vector<TCornerEdge>& Records, std::int32_t R0, std::int32_t R1) {
-    const TCornerEdge &e0 = Records[R0], &e1 = Records[R1];
-    SegmentKeys.push_back({TEndKeys{e0.Edge ? R0 + 1 : 0, e0.StartId, e0.EndId},
-                           TEndKeys{e1.Edge ? R1 + 1 : 0, e1.StartId, e1.EndId}});
+  struct TSegment {
+    TEnd Start, End;
+  };
+  std::vector<TSegment> Segments;
+  void Add(const T3DCoordinate& C0, bool K0, const TCornerEdge& E0, std::int32_t R0, const T3DCoordinate& C1, bool K1,
+           const TCornerEdge& E1, std::int32_t R1) {
+    Segments.push_back({TEnd{C0, E0.Edge ? R0 + 1 : 0, E0.StartId, E0.EndId, K0},
+                        TEnd{C1, E1.Edge ? R1 + 1 : 0, E1.StartId, E1.EndId, K1}});
   }
   // The edges this plane took whole: marked with its stamp in the edge's
   // record, unless another plane of the family lies so close that both may
@@ -206,16 +277,6 @@ struct TPlaneWork {
   bool Close = false;
   std::unordered_set<const TMavaSubdivisionEdge*> Taken[2];
 };
-
-TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TCornerEdge& Edge) {
-  TMavaSectionPoint R;
-  R.Coordinate = C;
-  R.Knuckle = Knuckle;
-  R.Edge = Edge.Serial;
-  R.EdgeStart = Edge.StartSerial;
-  R.EdgeEnd = Edge.EndSerial;
-  return R;
-}
 
 struct TWalkPoint {
   T3DCoordinate Coordinate;
@@ -276,9 +337,7 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
         const std::vector<TCornerEdge>& Records = Hull.EdgeRecords;
         const TCornerEdge &E0 = Records[X[0].Edge], &E1 = Records[X[1].Edge];
         if (E0.Edge == E1.Edge && Distance3D(X[0].Coordinate, X[1].Coordinate) < OnPlane) return;
-        W.Segments.push_back(
-            {Record(X[0].Coordinate, X[0].Knuckle, E0), Record(X[1].Coordinate, X[1].Knuckle, E1)});
-        W.AddKeys(Records, X[0].Edge, X[1].Edge);
+        W.Add(X[0].Coordinate, X[0].Knuckle, E0, X[0].Edge, X[1].Coordinate, X[1].Knuckle, E1, X[1].Edge);
         return;
       }
     }
@@ -327,9 +386,7 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
         else
           Known.Taken[Mirror] = W.Stamp;
         auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
-        W.Segments.push_back(
-            {Record(Prev, Knuckle(Types[(i + n - 1) % n]), Known), Record(Cur, Knuckle(Types[i]), Known)});
-        W.AddKeys(Hull.EdgeRecords, KnownIndex, KnownIndex);
+        W.Add(Prev, Knuckle(Types[(i + n - 1) % n]), Known, KnownIndex, Cur, Knuckle(Types[i]), Known, KnownIndex);
       }
     }
     Prev = Cur;
@@ -348,9 +405,8 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
       ++k;
   }
   for (std::size_t k = 1; k < Points.size(); ++k) {
-    W.Segments.push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Records[Points[k - 1].Edge]),
-                          Record(Points[k].Coordinate, Points[k].Knuckle, Records[Points[k].Edge])});
-    W.AddKeys(Records, Points[k - 1].Edge, Points[k].Edge);
+    W.Add(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Records[Points[k - 1].Edge], Points[k - 1].Edge,
+          Points[k].Coordinate, Points[k].Knuckle, Records[Points[k].Edge], Points[k].Edge);
   }
 }
 
@@ -411,78 +467,35 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
 
     for (const bool Mirror : {false, true}) {
       if (Mirror && !(BothSides && Control.Symmetric)) break;
-      const std::int32_t cornerFirst = Hull.FaceStart[Control.FirstFace];
-      const std::int32_t cornerEnd = Hull.FaceStart[Control.EndFace];
-      heights.resize(static_cast<std::size_t>(cornerEnd - cornerFirst));
-      const T3DCoordinate* corners = Hull.Corners.data() + cornerFirst;
-      double* h = heights.data();
       const std::int32_t* starts = Hull.FaceStart.data();
       for (std::int32_t f = Control.FirstFace; f < Control.EndFace; ++f) {
-        const std::int32_t begin = starts[f] - cornerFirst;
-        const std::int32_t stop = starts[f + 1] - cornerFirst;
+        const std::int32_t begin = starts[f], stop = starts[f + 1];
         if (stop <= begin) continue;
-        double flo = 0.0, fhi = 0.0;
-        for (std::int32_t c = begin; c < stop; ++c) {
-          const T3DCoordinate& P = corners[c];
-          const double v = Mirror ? A * P.X + B * -P.Y + C * P.Z : A * P.X + B * P.Y + C * P.Z;
-          h[c] = v;
-          if (c == begin || v < flo) flo = v;
-          if (c == begin || v > fhi) fhi = v;
-        }
-        // The control face's few candidates, in level order.
+        // The face's box gives a height range that holds the corners' one
+        // (up to rounding, far inside the margin): a plane outside it walks
+        // nothing, and one inside it but clear of the corners walks a face
+        // wholly above or below, which adds nothing either.
+        double flo, fhi;
+        BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
+        bool formed = false;
         for (const std::size_t k : chosen) {
           if (levels[k] < flo - m) continue;
           if (levels[k] > fhi + m) break;
-          WalkFace(Hull, f, heights.data() + begin, Mirror, *Family[k], points);
+          if (!formed) {
+            heights.resize(static_cast<std::size_t>(stop - begin));
+            for (std::int32_t c = begin; c < stop; ++c) {
+              const T3DCoordinate& P = Hull.Corners[c];
+              heights[c - begin] = Mirror ? A * P.X + B * -P.Y + C * P.Z : A * P.X + B * P.Y + C * P.Z;
+            }
+            formed = true;
+          }
+          WalkFace(Hull, f, heights.data(), Mirror, *Family[k], points);
         }
       }
     }
   }
 }
 
-
-// Segment lists by a dense key (an edge record, a point number), kept
-// between planes: a key's list is valid while its stamp is the current one.
-class TKeyLists {
-public:
-  void Begin(std::size_t Keys) {
-    if (Stamp.size() < Keys) {
-      Stamp.resize(Keys, 0);
-      Head.resize(Keys);
-      Tail.resize(Keys);
-    }
-    if (++Current == 0) {
-      std::fill(Stamp.begin(), Stamp.end(), 0u);
-      Current = 1;
-    }
-    Next.clear();
-    Item.clear();
-  }
-  // Segments must come in increasing order, as the sorted index of
-  // SegmentsToSplines visits them.
-  void Add(std::int32_t Key, std::int32_t Segment) {
-    const auto entry = static_cast<std::int32_t>(Item.size());
-    Item.push_back(Segment);
-    Next.push_back(-1);
-    if (Stamp[Key] != Current) {
-      Stamp[Key] = Current;
-      Head[Key] = entry;
-    } else {
-      Next[Tail[Key]] = entry;
-    }
-    Tail[Key] = entry;
-  }
-  template <class F>
-  void ForEach(std::int32_t Key, F&& Visit) const {
-    if (Stamp[Key] != Current) return;
-    for (std::int32_t e = Head[Key]; e >= 0; e = Next[e]) Visit(Item[e]);
-  }
-
-private:
-  std::vector<std::uint32_t> Stamp;
-  std::vector<std::int32_t> Head, Tail, Next, Item;
-  std::uint32_t Current = 0;
-};
 
 // SegmentsToSplines (MavaSectionChaining.cpp) over the dense numbers of the
 // segments' edges and their end points instead of serials, which name the
@@ -491,20 +504,25 @@ private:
 void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge, TKeyLists& AlongEdgeByPoint,
                    TFasterList<TMavaSpline>& Result) {
   struct TEnd {
-    const TMavaSectionPoint* Point;
-    std::int32_t Edge, A, B;  // edge number (0: none) and its end points (0: none)
+    const TPlaneWork::TEnd* Point;
+    std::int32_t Edge;  // edge number (0: none)
   };
-  const std::vector<TMavaSectionSegment>& Segments = W.Segments;
+  const std::vector<TPlaneWork::TSegment>& Segments = W.Segments;
   const auto Count = static_cast<std::int32_t>(Segments.size());
   auto end = [&](std::int32_t Segment, int Side) {
-    const TMavaSectionSegment& S = Segments[Segment];
-    const TPlaneWork::TEndKeys& k = W.SegmentKeys[Segment][Side];
-    return TEnd{Side == 0 ? &S.Start : &S.End, k.Edge, k.A, k.B};
+    const TPlaneWork::TSegment& S = Segments[Segment];
+    const TPlaneWork::TEnd& P = Side == 0 ? S.Start : S.End;
+    return TEnd{&P, P.Edge};
   };
+  struct TIds {
+    std::int32_t A, B;
+  };
+  auto ids = [](const TEnd& E) { return TIds{E.Point->A, E.Point->B}; };
   auto near = [](const TEnd& X, const TEnd& Y) {
     return SquaredDistance3D(X.Point->Coordinate, Y.Point->Coordinate) <= 1e-8;
   };
-  auto meet = [](const TEnd& X, const TEnd& Y) {
+  auto meet = [ids](const TEnd& EX, const TEnd& EY) {
+    const TIds X = ids(EX), Y = ids(EY);
     if (X.A == 0 && X.B == 0) return false;
     return X.A == Y.A || X.A == Y.B || X.B == Y.A || X.B == Y.B;
   };
@@ -527,21 +545,23 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
   if (Count > 0) {
     ByEdge.Begin(Hull.EdgeRecords.size() + 1);
     AlongEdgeByPoint.Begin(static_cast<std::size_t>(Hull.PointCount()) + 1);
+    bool AlongEdges = false;  // most sections have no segment lying along an edge
     for (std::int32_t i = 0; i < Count; ++i) {
-      const TEnd s0 = end(i, 0), s1 = end(i, 1);
-      ByEdge.Add(s0.Edge, i);
-      if (s1.Edge != s0.Edge) {
-        ByEdge.Add(s1.Edge, i);
+      const std::int32_t e0 = Segments[i].Start.Edge, e1 = Segments[i].End.Edge;
+      ByEdge.Add(e0, i);
+      if (e1 != e0) {
+        ByEdge.Add(e1, i);
       } else {
-        if (s0.A != 0) AlongEdgeByPoint.Add(s0.A, i);
-        if (s0.B != 0 && s0.B != s0.A) AlongEdgeByPoint.Add(s0.B, i);
+        const TIds s0 = ids(end(i, 0));
+        if (s0.A != 0) AlongEdgeByPoint.Add(s0.A, i), AlongEdges = true;
+        if (s0.B != 0 && s0.B != s0.A) AlongEdgeByPoint.Add(s0.B, i), AlongEdges = true;
       }
     }
     std::vector<char> Used(static_cast<std::size_t>(Count), 0);
     std::int32_t Remaining = Count;
     std::int32_t Top = Count - 1;
     std::vector<std::int32_t> Candidates;
-    std::vector<TMavaSectionPoint> Front, Back;  // the chain: Front reversed, then Back
+    std::vector<TPlaneWork::TEnd> Front, Back;  // the chain: Front reversed, then Back
     while (Remaining > 0) {
       while (Used[Top]) --Top;
       Used[Top] = 1;
@@ -558,17 +578,21 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
         };
         ByEdge.ForEach(Last.Edge, collect);
         if (First.Edge != Last.Edge) ByEdge.ForEach(First.Edge, collect);
-        for (const TEnd* E : {&First, &Last}) {
-          if (E->A != 0) AlongEdgeByPoint.ForEach(E->A, collect);
-          if (E->B != 0) AlongEdgeByPoint.ForEach(E->B, collect);
+        if (AlongEdges)
+          for (const TEnd* E : {&First, &Last}) {
+            const TIds e = ids(*E);
+            if (e.A != 0) AlongEdgeByPoint.ForEach(e.A, collect);
+            if (e.B != 0) AlongEdgeByPoint.ForEach(e.B, collect);
+          }
+        if (Candidates.size() > 1) {
+          std::sort(Candidates.begin(), Candidates.end());
+          Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
         }
-        std::sort(Candidates.begin(), Candidates.end());
-        Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
         bool Attached = false;
         for (const std::int32_t i : Candidates) {
           const TEnd s0 = end(i, 0), s1 = end(i, 1);
-          TMavaSectionPoint& back = Back.back();
-          TMavaSectionPoint& front = Front.empty() ? Back.front() : Front.back();
+          TPlaneWork::TEnd& back = Back.back();
+          TPlaneWork::TEnd& front = Front.empty() ? Back.front() : Front.back();
           switch (attach(s0, s1, First, Last)) {
             case None:
               continue;
@@ -603,7 +627,7 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
       auto Spline = TMavaSpline::Create();
       Spline->SetCapacity(static_cast<std::int32_t>(Front.size() + Back.size()));
       for (auto it = Front.rbegin(); it != Front.rend(); ++it) Spline->AddWithKnuckle(it->Coordinate, it->Knuckle);
-      for (const TMavaSectionPoint& P : Back) Spline->AddWithKnuckle(P.Coordinate, P.Knuckle);
+      for (const TPlaneWork::TEnd& P : Back) Spline->AddWithKnuckle(P.Coordinate, P.Knuckle);
       Added.push_back(std::move(Spline));
     }
   }
@@ -689,12 +713,11 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
     }
     if (!family.empty()) CutFamily(Hull, Controls, family, BothSides);
   }
-  TKeyLists byEdge, alongEdgeByPoint;
   for (std::size_t i = 0; i < Planes.size(); ++i) {
     TPlaneWork& W = work[i];
     if (W.Missed) continue;
     if (W.CentrePlane)
-      for (TMavaSectionSegment& S : W.Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
-    ChainSegments(Hull, W, byEdge, alongEdgeByPoint, Result[i]);
+      for (TPlaneWork::TSegment& S : W.Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
+    ChainSegments(Hull, W, Hull.ChainByEdge, Hull.ChainAlongEdgeByPoint, Result[i]);
   }
 }

@@ -143,6 +143,11 @@ TEST(PolyMeshSoup, NearCornersSignedZerosNaNAndNonEmptyMeshes) {
   ExpectSoupBuildsAsAddFace(soup);
   // Points on a cell border of the near-corner check, 0.9e-4 apart.
   ExpectSoupBuildsAsAddFace({{0.001 - 4.5e-5, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.001 + 4.5e-5, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  // A pair 0.87e-4 apart across a corner of the quantisation cells, at
+  // negative coordinates: the cell diagonally across must be searched.
+  const double e = 2.5e-5;
+  ExpectSoupBuildsAsAddFace({{-0.001 - e, -0.002 - e, 0.003 - e}, {1, 0, 0}, {1, 1, 0},
+                             {-0.001 + e, -0.002 + e, 0.003 + e}, {1, 1, 0}, {0, 1, 0}});
   // Signed zeros lie at distance 0: they merge.
   ExpectSoupBuildsAsAddFace({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-0.0, -0.0, 0}, {1, 1, 0}, {0, 1, -0.0}});
   const double nan = std::numeric_limits<double>::quiet_NaN();
