@@ -7,8 +7,8 @@
 # that did it is left in build-fuzz/artifacts/.
 # Usage: tests/fuzz/run_fuzzers.sh [seconds per target, default 20]
 # FUZZ_JOBS sets how many run at once (default: the number of processors).
-# On two cores the seventeen targets take nine rounds of 20 s (three
-# minutes); lower the default when targets are added.
+# On two cores the twenty-four targets take twelve rounds of 20 s (four
+# minutes); lower the default when many more targets are added.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-20}
