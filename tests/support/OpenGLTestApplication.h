@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <functional>
 
 #include "viewports/gui/MavaOpenGLSetup.h"
 
@@ -23,3 +27,11 @@ public:
     new TApplication(argc, argv);
   }
 };
+
+// Runs the event loop until Done or the time is up; Done's last answer.
+inline bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000) {
+  QElapsedTimer T;
+  T.start();
+  while (!Done() && T.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return Done();
+}

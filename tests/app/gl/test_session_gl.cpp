@@ -34,14 +34,6 @@ namespace {
 const testing::Environment* const App =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
-// Runs the event loop until Done or the time is up.
-bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Done() && T.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return Done();
-}
-
 // Pixels of the frame that differ from its corner (the background).
 int ModelPixels(const QImage& Frame) {
   const QRgb Background = Frame.pixel(2, Frame.height() - 3);

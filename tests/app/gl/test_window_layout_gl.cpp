@@ -41,13 +41,6 @@ namespace {
 const testing::Environment* const App =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
-bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000) {
-  QElapsedTimer T;
-  T.start();
-  while (!Done() && T.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return Done();
-}
-
 // Lets pending timers (deferred fits, repaints) run.
 void Settle() {
   QElapsedTimer T;
