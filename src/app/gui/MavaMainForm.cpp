@@ -45,6 +45,7 @@
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "viewports/gui/MavaReferenceImageDraw.h"
 #include "viewports/gui/MavaMDIFrame.h"
 
 TOpenGLInfo ReadOpenGLInfo() {
@@ -73,6 +74,9 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   setObjectName("MainForm");
   resize(1200, 800);
   FModel->Preferences->Shell = this;
+  // Reference pictures are drawn by the viewports' OpenGL code, which the
+  // model reaches through these hooks.
+  InstallReferenceImageHooks(*FModel);
 
   FCentral = new QWidget(this);
   FCentralLayout = new QVBoxLayout(FCentral);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QImage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include "app/gui/MavaViewportWindows.h"
 #include <QAction>
 #include "model/MavaEdit.h"
+#include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
@@ -147,3 +151,47 @@ TEST(Session, OpenEditUndoSaveReopenReadsBackTheSameBytes) {
 }
 
 }  // namespace
+
+TEST(Session, APastedBackgroundImageIsDrawnInItsView) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TMainFormOptions O;
+  O.ReadPreferences = false;
+  TMainForm F(O);
+  F.resize(1000, 700);
+  F.show();
+  ASSERT_TRUE(WaitFor([&] { return F.FormShown(); }));
+  TMavaOpenGLViewport* V = F.Windows().Viewport(0);
+  ASSERT_NE(V, nullptr);
+  V->SetView(VLeft);
+  ASSERT_TRUE(WaitFor([&] { return V->isVisible() && V->width() > 100; }));
+  // The share of the frame's pixels that are red.
+  auto RedShare = [&] {
+    V->ZoomExtents(true);
+    V->repaint();
+    QCoreApplication::processEvents();
+    const QImage Frame = V->grabFramebuffer();
+    int Red = 0, All = 0;
+    for (int y = 0; y < Frame.height(); y += 2)
+      for (int x = 0; x < Frame.width(); x += 2, ++All) {
+        const QColor C = Frame.pixelColor(x, y);
+        if (C.red() > 200 && C.green() < 80 && C.blue() < 80) ++Red;
+      }
+    return double(Red) / All;
+  };
+  EXPECT_EQ(RedShare(), 0.0);
+
+  // A red picture on the clipboard, pasted into a model without a hull: it
+  // keeps a metre a pixel, the profile view frames it and shows it.
+  QImage Picture(400, 100, QImage::Format_RGB32);
+  Picture.fill(qRgb(255, 0, 0));
+  QGuiApplication::clipboard()->setImage(Picture);
+  ASSERT_TRUE(F.Commands().Execute("view.pastebackgroundimage"));
+  ASSERT_EQ(F.Model().NumberOfBackgroundImages(), 1);
+  EXPECT_GT(RedShare(), 0.2) << "the picture is not drawn";
+
+  // Undone, the picture is gone from the view again.
+  ASSERT_TRUE(F.Commands().Execute("edit.undo"));
+  EXPECT_EQ(F.Model().NumberOfBackgroundImages(), 0);
+  EXPECT_EQ(RedShare(), 0.0);
+}
