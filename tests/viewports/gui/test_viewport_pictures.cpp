@@ -90,7 +90,9 @@ TEST(ViewportPictures, EveryButtonPictureIsSharpAtOneAndTwoTimes) {
     for (int y = 0; y < grey.height(); y += 3)
       for (int x = 0; x < grey.width(); x += 3) {
         const QRgb c = grey.pixel(x, y);
-        if (qAlpha(c) > 0) EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c));
+        if (qAlpha(c) > 0) {
+          EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c));
+        }
       }
   }
   EXPECT_TRUE(MavaButtonPicture(ButtonPictureCount, 24, 1.0).isNull());
