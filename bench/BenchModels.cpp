@@ -48,3 +48,27 @@ std::unique_ptr<TTavren> MakeTenMegabyteModel() {
   m->BackgroundImages.push_back(std::move(Image));
   return m;
 }
+
+std::unique_ptr<TTavren> MakeWigleyBenchModel() {
+  constexpr int NX = 50, NG = 40;
+  constexpr double L = WigleyBenchLength, B = WigleyBenchBeam, D = WigleyBenchDepth;
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  std::vector<TMavaSubdivisionControlPoint*> P;
+  for (int i = 0; i <= NX; ++i)
+    for (int k = 0; k <= NG; ++k) {
+      const double x = L * i / NX, z = D * k / NG;
+      const double xi = 2 * x / L - 1, zeta = z / D;
+      const double y = 0.5 * B * (1 - xi * xi) * (1 - (1 - zeta) * (1 - zeta) * 0.8) + (k > 0 ? 0.01 : 0.0);
+      P.push_back(S.AddControlPoint({x, y, z}, false));
+    }
+  auto At = [&](int i, int k) { return P[(std::size_t)(i * (NG + 1) + k)]; };
+  for (int i = 0; i < NX; ++i)
+    for (int k = 0; k < NG; ++k)
+      S.AddControlFaceFromPoints({At(i, k), At(i + 1, k), At(i + 1, k + 1), At(i, k + 1)}, true, nullptr);
+  S.SetBoundaryCreases(1, 1);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(3);
+  S.Rebuild();
+  return M;
+}

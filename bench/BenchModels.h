@@ -8,3 +8,8 @@
 // over a gently curved bottom, 200 weight groups, 20,000 tonnage spaces and
 // a 2000 x 1000 scanned drawing (mostly white with noise, as scans compress).
 std::unique_ptr<TTavren> MakeTenMegabyteModel();
+
+// Half of a Wigley-like hull 50 m long, 8 m in beam and 5 m deep: 50 x 40
+// control quads in a symmetric layer, refined to level 3.
+constexpr double WigleyBenchLength = 50.0, WigleyBenchBeam = 8.0, WigleyBenchDepth = 5.0;
+std::unique_ptr<TTavren> MakeWigleyBenchModel();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchModels.h"
 #include "model/MavaHullViewport.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenUnit.h"
@@ -20,30 +21,12 @@
 
 namespace {
 
-constexpr double HullLength = 50.0, HullBeam = 8.0, HullDepth = 5.0;
+constexpr double HullLength = WigleyBenchLength;
 
 // Half of a Wigley-like hull, 50 x 40 control quads, refined to level 3,
 // with 20 stations.
 std::unique_ptr<TTavren> MakeModel() {
-  constexpr int NX = 50, NG = 40;
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NG; ++k) {
-      const double x = HullLength * i / NX, z = HullDepth * k / NG;
-      const double xi = 2 * x / HullLength - 1, zeta = z / HullDepth;
-      const double y = 0.5 * HullBeam * (1 - xi * xi) * (1 - (1 - zeta) * (1 - zeta) * 0.8) + (k > 0 ? 0.01 : 0.0);
-      P.push_back(S.AddControlPoint({x, y, z}, false));
-    }
-  auto At = [&](int i, int k) { return P[(std::size_t)(i * (NG + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NG; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i + 1, k), At(i + 1, k + 1), At(i, k + 1)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(3);
-  S.Rebuild();
+  auto M = MakeWigleyBenchModel();
   for (int i = 0; i < 20; ++i) {
     auto I = std::make_unique<TMavaIntersection>(M.get());
     I->IntersectionType = FiStation;

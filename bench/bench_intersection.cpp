@@ -7,37 +7,16 @@
 #include <vector>
 
 #include "geometry/MavaSpline.h"
+#include "BenchModels.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
 
-constexpr double HullLength = 50.0, HullBeam = 8.0, HullDepth = 5.0, Draught = 3.0;
+constexpr double HullLength = WigleyBenchLength, Draught = 3.0;
 
-// Half of a Wigley-like hull, 50 x 40 control quads, refined to level 3.
-std::unique_ptr<TTavren> MakeModel() {
-  constexpr int NX = 50, NG = 40;
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NG; ++k) {
-      const double x = HullLength * i / NX, z = HullDepth * k / NG;
-      const double xi = 2 * x / HullLength - 1, zeta = z / HullDepth;
-      const double y = 0.5 * HullBeam * (1 - xi * xi) * (1 - (1 - zeta) * (1 - zeta) * 0.8) + (k > 0 ? 0.01 : 0.0);
-      P.push_back(S.AddControlPoint({x, y, z}, false));
-    }
-  auto At = [&](int i, int k) { return P[(std::size_t)(i * (NG + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NG; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i + 1, k), At(i + 1, k + 1), At(i, k + 1)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(3);
-  S.Rebuild();
-  return M;
-}
+std::unique_ptr<TTavren> MakeModel() { return MakeWigleyBenchModel(); }
 
 TTavren& Model() {
   static std::unique_ptr<TTavren> M = MakeModel();
