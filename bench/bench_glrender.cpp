@@ -12,30 +12,11 @@
 
 #include "BenchMeshes.h"
 #include "viewports/MavaOpenGLMesh.h"
+#include "BenchGL.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 namespace {
-
-// Opens the protected frame for timing.
-class TBenchViewport : public TMavaOpenGLViewport {
-public:
-  void Frame() {
-    makeCurrent();
-    Render();
-    glFinish();
-    doneCurrent();
-  }
-};
-
-void EnsureApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  SetupOpenGLDefaults();
-  static int argc = 1;
-  static char name[] = "bench_glrender";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 void SetupView(TMavaOpenGLViewport& V, TMavaOpenGLTriangleMesh& Mesh) {
   V.resize(800, 600);
@@ -52,7 +33,7 @@ void SetupView(TMavaOpenGLViewport& V, TMavaOpenGLTriangleMesh& Mesh) {
 
 // 500 x 500 quads: 500,000 triangles, drawn in the shaded perspective view.
 void BM_FrameOfCachedMesh(benchmark::State& State) {
-  EnsureApplication();
+  EnsureGLApplication();
   TMavaOpenGLTriangleMesh mesh = WavyGrid(static_cast<int>(State.range(0)));
   TBenchViewport v;
   SetupView(v, mesh);
@@ -71,7 +52,7 @@ BENCHMARK(BM_FrameOfCachedMesh)->Arg(500)->Unit(benchmark::kMillisecond)->UseRea
 
 // One 1000 x 1000 picture of the same scene offscreen, read back.
 void BM_OffscreenPicture(benchmark::State& State) {
-  EnsureApplication();
+  EnsureGLApplication();
   TMavaOpenGLTriangleMesh mesh = WavyGrid(static_cast<int>(State.range(0)));
   TMavaOpenGLViewport v;
   SetupView(v, mesh);

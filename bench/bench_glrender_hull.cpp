@@ -12,29 +12,11 @@
 #include <cmath>
 
 #include "surface/MavaSubdivisionSurface.h"
+#include "BenchGL.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 namespace {
-
-class THullBenchViewport : public TMavaOpenGLViewport {
-public:
-  void Frame() {
-    makeCurrent();
-    Render();
-    glFinish();
-    doneCurrent();
-  }
-};
-
-void EnsureHullApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  SetupOpenGLDefaults();
-  static int argc = 1;
-  static char name[] = "bench_glrender_hull";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 // A half hull of 50 x 40 control quads: 40 m long, sections of radius 4 m.
 std::unique_ptr<TMavaSubdivisionSurface> Hull() {
@@ -59,9 +41,9 @@ std::unique_ptr<TMavaSubdivisionSurface> Hull() {
 
 struct THullScene {
   // The application must exist before the viewport widget is made.
-  bool Application = (EnsureHullApplication(), true);
+  bool Application = (EnsureGLApplication(), true);
   std::unique_ptr<TMavaSubdivisionSurface> S = Hull();
-  THullBenchViewport V;
+  TBenchViewport V;
   bool Ready = false;
   THullScene() {
     V.resize(800, 600);

@@ -1,8 +1,8 @@
 #pragma once
-// The application object of a test program that opens OpenGL windows (under
-// Xvfb): made once, before the first test, with the OpenGL defaults set and
-// no session bus (without an address libdbus tries to start one and keeps
-// its error until exit). Header only: the GUI test programs include it.
+// The application object of a test program: made once, before the first
+// test. For OpenGL windows (under Xvfb) with the OpenGL defaults set and no
+// session bus (without an address libdbus tries to start one and keeps its
+// error until exit). Header only: the GUI test programs include it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +13,20 @@
 
 #include "viewports/gui/MavaOpenGLSetup.h"
 
+// The application object of a GUI test program without OpenGL windows:
+// made once, before the first test, unless one exists.
+template <class TApplication>
+class TGuiTestEnvironment : public testing::Environment {
+public:
+  void SetUp() override {
+    if (QCoreApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "orlavo_gui_test";
+    static char* argv[] = {name, nullptr};
+    new TApplication(argc, argv);
+  }
+};
+
 template <class TApplication>
 class TOpenGLTestEnvironment : public testing::Environment {
 public:
@@ -21,10 +35,7 @@ public:
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
       qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     SetupOpenGLDefaults();
-    static int argc = 1;
-    static char name[] = "orlavo_gl_test";
-    static char* argv[] = {name, nullptr};
-    new TApplication(argc, argv);
+    TGuiTestEnvironment<TApplication>().SetUp();
   }
 };
 

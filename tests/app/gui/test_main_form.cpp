@@ -35,6 +35,7 @@
 #include "model/MavaProjectUnits.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUndo.h"
+#include "support/OpenGLTestApplication.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
@@ -45,17 +46,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 
 namespace {
 
-class TApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "test_app_gui";
-    static char* argv[] = {name, nullptr};
-    new TMavaApplication(argc, argv);
-  }
-};
-const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+const testing::Environment* const App =
+    testing::AddGlobalTestEnvironment(new TGuiTestEnvironment<TMavaApplication>);
 
 TMainFormOptions Headless() {
   TMainFormOptions O;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
 #include "viewports/MavaPictureRotation.h"
 #include "viewports/gui/MavaViewport.h"
@@ -33,17 +34,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 
 namespace {
 
-class TApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "test_viewports_gui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-};
-const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+const testing::Environment* const App =
+    testing::AddGlobalTestEnvironment(new TGuiTestEnvironment<QApplication>);
 
 // A viewport on a shown host window, fitted to a hull-sized box.
 struct TScene {

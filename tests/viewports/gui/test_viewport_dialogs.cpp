@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
 #include "viewports/MavaClippingPlanes.h"
 #include "viewports/gui/MavaClippingPlanesDialog.h"
@@ -25,17 +26,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 
 namespace {
 
-class TApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "test_viewports_gui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-};
-const testing::Environment* const App = testing::AddGlobalTestEnvironment(new TApp);
+const testing::Environment* const App =
+    testing::AddGlobalTestEnvironment(new TGuiTestEnvironment<QApplication>);
 
 // Plays the user: once a modal dialog is up, Answer looks at it and closes it.
 void WhenDialogOpens(std::function<void(QDialog&)> Answer) {
