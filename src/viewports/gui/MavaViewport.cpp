@@ -203,28 +203,26 @@ void TMavaViewport::SetPan(const TMavaIntPoint& Value) {
   Invalidate();
 }
 
-void TMavaViewport::SetHorScrollbar(QScrollBar* Bar) {
-  if (FHorScrollbar) QObject::disconnect(FHorConnection);
-  FHorScrollbar = Bar;
+void TMavaViewport::AttachAngleBar(QPointer<QScrollBar>& Slot, QMetaObject::Connection& Connection,
+                                   QScrollBar* Bar, double TMava2DCamera::*Angle,
+                                   void (TMavaViewport::*Set)(double)) {
+  if (Slot) QObject::disconnect(Connection);
+  Slot = Bar;
   if (!Bar) return;
   Bar->setRange(-180, 180);
-  if (Bar->value() != RoundToPixel(FCamera.Angle)) Bar->setValue(RoundToPixel(FCamera.Angle));
+  if (Bar->value() != RoundToPixel(FCamera.*Angle)) Bar->setValue(RoundToPixel(FCamera.*Angle));
   Bar->setVisible(FCamera.ViewType == FvPerspective);
-  FHorConnection = connect(Bar, &QScrollBar::valueChanged, this, [this](int Position) {
-    if (Position != RoundToPixel(FCamera.Angle)) SetAngle(Position);
+  Connection = connect(Bar, &QScrollBar::valueChanged, this, [this, Angle, Set](int Position) {
+    if (Position != RoundToPixel(FCamera.*Angle)) (this->*Set)(Position);
   });
 }
 
+void TMavaViewport::SetHorScrollbar(QScrollBar* Bar) {
+  AttachAngleBar(FHorScrollbar, FHorConnection, Bar, &TMava2DCamera::Angle, &TMavaViewport::SetAngle);
+}
+
 void TMavaViewport::SetVertScrollbar(QScrollBar* Bar) {
-  if (FVertScrollbar) QObject::disconnect(FVertConnection);
-  FVertScrollbar = Bar;
-  if (!Bar) return;
-  Bar->setRange(-180, 180);
-  if (Bar->value() != RoundToPixel(FCamera.Elevation)) Bar->setValue(RoundToPixel(FCamera.Elevation));
-  Bar->setVisible(FCamera.ViewType == FvPerspective);
-  FVertConnection = connect(Bar, &QScrollBar::valueChanged, this, [this](int Position) {
-    if (Position != RoundToPixel(FCamera.Elevation)) SetElevation(Position);
-  });
+  AttachAngleBar(FVertScrollbar, FVertConnection, Bar, &TMava2DCamera::Elevation, &TMavaViewport::SetElevation);
 }
 
 // --- fitting and zoom -------------------------------------------------------------------------

@@ -441,4 +441,7 @@ private:
 
   QPointer<QScrollBar> FHorScrollbar, FVertScrollbar;
   QMetaObject::Connection FHorConnection, FVertConnection;
+  // Joins a camera scroll bar (or none) to the camera angle it turns.
+  void AttachAngleBar(QPointer<QScrollBar>& Slot, QMetaObject::Connection& Connection, QScrollBar* Bar,
+                      double TMava2DCamera::*Angle, void (TMavaViewport::*Set)(double));
 };
