@@ -264,7 +264,9 @@ private:
   QTransform Full() const { return S.World * PageTransform() * FFrameMap * FCaller; }
   QTransform DeviceToCaller() const { return FFrameMap * FCaller; }
   void ApplyClip();
-  void Prepare(bool WithBrush);
+  // Sets up the painter for one shape; LogicalLength is the length of the
+  // outline the pen will follow (0 when unknown).
+  void Prepare(bool WithBrush, double LogicalLength = 0);
   void SelectObject(std::uint32_t Handle);
   void DrawText(const TEmfText& T);
   void DrawBitmap(std::uint32_t Type, const TEmfBitmap& B);
@@ -375,9 +377,32 @@ void TPlayer::ClipCombine(const QPainterPath& Device, std::uint32_t Mode) {
   ApplyClip();
 }
 
-void TPlayer::Prepare(bool WithBrush) {
-  P.setWorldTransform(Full());
-  P.setPen(S.Pen);
+// A dashed pen along an outline far longer than its dash (a picture's huge
+// ellipse with a wide patterned pen) makes the painter stroke every dash of
+// it, visible or not: millions of dashes take minutes. Beyond this many
+// dashes a line is drawn solid; no drawing has dashes that dense.
+constexpr double kMostDashesPerShape = 20000;
+
+double PolylineLength(const QPolygonF& Points) {
+  double length = 0;
+  for (qsizetype i = 1; i < Points.size(); ++i) length += QLineF(Points[i - 1], Points[i]).length();
+  return length;
+}
+
+void TPlayer::Prepare(bool WithBrush, double LogicalLength) {
+  const QTransform full = Full();
+  P.setWorldTransform(full);
+  QPen pen = S.Pen;
+  if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen && LogicalLength > 0) {
+    const double scale = std::sqrt(std::abs(full.determinant()));
+    double period = 0;
+    for (qreal d : pen.dashPattern()) period += d;
+    // Dash lengths count in pen widths; a pen of width 0 is one device pixel.
+    const double unit = pen.widthF() > 0 ? std::max(pen.widthF(), 1.0) * scale : 1.0;
+    const double dashes = LogicalLength * scale / std::max(period * unit, 1e-9);
+    if (!(dashes <= kMostDashesPerShape)) pen.setStyle(Qt::SolidLine);
+  }
+  P.setPen(pen);
   P.setBrush(WithBrush ? S.Brush : QBrush(Qt::NoBrush));
   P.setBackgroundMode(S.BkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
   P.setBackground(QBrush(ColorOf(S.BkColor)));
@@ -602,7 +627,7 @@ void TPlayer::Play(const TEmfRecord& R) {
     case EMR_STROKEPATH: {
       if (FInPath) return;  // painting needs a closed bracket
       FPath.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-      Prepare(R.Type != EMR_STROKEPATH);
+      Prepare(R.Type != EMR_STROKEPATH, R.Type == EMR_FILLPATH ? 0 : FPath.length());
       if (R.Type == EMR_FILLPATH) P.setPen(Qt::NoPen);
       P.drawPath(FPath);
       FPath = QPainterPath();
@@ -631,7 +656,7 @@ void TPlayer::Play(const TEmfRecord& R) {
         outline = line;
         S.Position = line.currentPosition();
       }
-      Prepare(R.Type == EMR_CHORD || R.Type == EMR_PIE);
+      Prepare(R.Type == EMR_CHORD || R.Type == EMR_PIE, outline.length());
       P.drawPath(outline);
       return;
     }
@@ -654,7 +679,7 @@ void TPlayer::Play(const TEmfRecord& R) {
       if (from) points << S.Position;
       for (const TEmfPointL& p : poly.Points) points << QPointF(p.X, p.Y);
       bool filled = R.Type == EMR_POLYGON || R.Type == EMR_POLYGON16;
-      Prepare(filled);
+      Prepare(filled, PolylineLength(points) + (filled ? QLineF(points.back(), points.front()).length() : 0));
       if (filled) {
         P.drawPolygon(points, S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
       } else if (R.Type == EMR_POLYBEZIER || R.Type == EMR_POLYBEZIER16 || R.Type == EMR_POLYBEZIERTO ||
@@ -675,7 +700,10 @@ void TPlayer::Play(const TEmfRecord& R) {
       TEmfPolyPoly pp;
       if (!DecodePolyPoly(R, pp)) return;
       bool filled = R.Type == EMR_POLYPOLYGON || R.Type == EMR_POLYPOLYGON16;
-      Prepare(filled);
+      double length = 0;
+      for (std::size_t k = 1; k < pp.Points.size(); ++k)
+        length += QLineF(pp.Points[k - 1].X, pp.Points[k - 1].Y, pp.Points[k].X, pp.Points[k].Y).length();
+      Prepare(filled, length);
       std::size_t at = 0;
       QPainterPath path;
       path.setFillRule(S.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
@@ -713,7 +741,7 @@ void TPlayer::Play(const TEmfRecord& R) {
       } else if (R.Type == EMR_MOVETOEX) {
         S.Position = q;
       } else {
-        Prepare(false);
+        Prepare(false, QLineF(S.Position, q).length());
         P.drawLine(S.Position, q);
         S.Position = q;
       }
@@ -884,18 +912,20 @@ void TPlayer::Play(const TEmfRecord& R) {
     case EMR_RECTANGLE: {
       TEmfRectL r;
       if (!DecodeRect(R, r)) return;
-      Prepare(true);
+      const QRectF box = BoxToQt(r);
+      Prepare(true, 2 * (std::abs(box.width()) + std::abs(box.height())));
       if (R.Type == EMR_ELLIPSE)
-        P.drawEllipse(BoxToQt(r));
+        P.drawEllipse(box);
       else
-        P.drawRect(BoxToQt(r));
+        P.drawRect(box);
       return;
     }
     case EMR_ROUNDRECT: {
       TEmfRoundRect r;
       if (!DecodeRoundRect(R, r)) return;
-      Prepare(true);
-      P.drawRoundedRect(BoxToQt(r.Box), std::abs(double(r.Corner.Cx)) / 2.0, std::abs(double(r.Corner.Cy)) / 2.0);
+      const QRectF box = BoxToQt(r.Box);
+      Prepare(true, 2 * (std::abs(box.width()) + std::abs(box.height())));
+      P.drawRoundedRect(box, std::abs(double(r.Corner.Cx)) / 2.0, std::abs(double(r.Corner.Cy)) / 2.0);
       return;
     }
     case EMR_INTERSECTCLIPRECT:
