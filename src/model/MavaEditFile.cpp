@@ -8,6 +8,7 @@
 // the backup is prepared as a second name of the old file and only put in
 // place of the old backup once the new file is there. The modified flag is
 // cleared only after success.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -64,7 +65,9 @@ public:
     if (!Exists(FileName)) return;
     Temp = Backup + ".tmp" + std::to_string(::getpid());
     QFile::remove(QString::fromStdString(Temp));
-    Made = ::link(FileName.c_str(), Temp.c_str()) == 0 ||
+    // The link's target when the model is reached through a symbolic link:
+    // the save replaces that file, so it is the one to keep.
+    Made = ::linkat(AT_FDCWD, FileName.c_str(), AT_FDCWD, Temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
            QFile::copy(QString::fromStdString(FileName), QString::fromStdString(Temp));
     Needed = true;
   }
@@ -138,6 +141,31 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
   }
   TMavaFileBuffer Buffer;
   TMavaFileBufferPreviewData Preview;
+  // The bytes first: a file that cannot be read at all leaves the open model
+  // as it is. The progress reaches the window through the model; the window
+  // pumps its messages without user input, so no command runs meanwhile.
+  const bool Read = Buffer.LoadFromFileWithProgress(FileName, Preview, [&](void*, std::int64_t Position, std::int64_t Size) {
+    if (Size > 0) M.SetProgress(static_cast<std::int32_t>(Position * 100 / Size), Translate("Reading file"));
+  });
+  M.ResetProgress();
+  if (!Read) {
+    // Damaged contents were reported by the buffer; a file that could not
+    // even be opened is reported here.
+    if (!Buffer.FileError.empty())
+      MessageDlg(FillIn(Translate("Unable to open file %s"), {FileName}) + "\n" + Buffer.FileError, mtError, mbOK);
+    return false;
+  }
+  // The open model, put back when the file is refused, so that a damaged or
+  // foreign file costs the user neither the model nor its undo steps.
+  const std::uint16_t PreviousVersion = M.GetFileVersion();
+  const bool PreviousKeep = M.KeepFileVersion, PreviousChanged = M.GetFileChanged();
+  const std::string PreviousClaim = Claims.HasClaim() ? M.GetFilename() : std::string();
+  TMavaUndoObject* Previous = nullptr;
+  try {
+    Previous = CreateUndoObject(false, std::string());
+  } catch (const std::exception&) {
+    Previous = nullptr;
+  }
   TMavaSubdivisionSurface& S = *M.Surface;
   auto LayerData = std::move(S.OnChangeLayerData);
   auto ActiveLayer = std::move(S.OnChangeActiveLayer);
@@ -148,19 +176,13 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
   if (M.OnBeforeOpenFile) M.OnBeforeOpenFile(&M);
   bool Ok = false;
   {
-    // The progress reaches the window through the model; the window pumps
-    // its messages without user input, so no command runs on a half-read model.
-    const bool read = Buffer.LoadFromFileWithProgress(FileName, Preview, [&](void*, std::int64_t Position, std::int64_t Size) {
-      if (Size > 0) M.SetProgress(static_cast<std::int32_t>(Position * 100 / Size), Translate("Reading file"));
-    });
-    M.ResetProgress();
     M.Preferences->SetOpenDirectory(FolderOf(FileName));
     M.SetFilename(FileName);
     if (OpenReadOnly)
       M.ReadOnly = true;
     else if (ClaimBeforeReading)
       ClaimFile(FileName);
-    Ok = read && M.LoadBinary(Buffer);
+    Ok = M.LoadBinary(Buffer);
     if (Ok && M.LoadingComputerFlag) {
       M.Clear();
       MessageDlg(FillIn(Translate("%s is not a valid %s file, it can not be opened!"), {FileName, "Orlavo"}), mtError, mbOK);
@@ -184,17 +206,26 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
       // Never a model that carries the name of a file it could not read:
       // Save would write it over that file.
       ReleaseClaim();
-      M.Clear();
-      M.SetFilename("");
-      M.FileNameValid = false;
-      M.ReadOnly = false;
+      if (Previous) {
+        Previous->Restore();  // the model, its name and read-only state
+        M.SetFileVersion(PreviousVersion);
+        M.KeepFileVersion = PreviousKeep;
+        M.SetFileChanged(PreviousChanged);
+        if (!PreviousClaim.empty()) ClaimFile(PreviousClaim);
+      } else {
+        M.Clear();
+        M.SetFilename("");
+        M.FileNameValid = false;
+        M.ReadOnly = false;
+      }
     }
   }
-  M.ClearUndo();
+  if (Previous) Previous->Delete();
+  if (Ok || !Previous) M.ClearUndo();
   M.Surface->OnChangeLayerData = std::move(LayerData);
   M.Surface->OnChangeActiveLayer = std::move(ActiveLayer);
   if (M.OnAfterOpenFile) M.OnAfterOpenFile(&M);
-  M.SetFileChanged(false);
+  if (Ok || !Previous) M.SetFileChanged(false);
   return Ok;
 }
 

@@ -124,8 +124,15 @@ void TMavaUndoObject::Restore() {
   S.OnSelectItem = nullptr;
   S.OnChangeLayerData = nullptr;
   S.OnChangeActiveLayer = nullptr;
+  // The version the model is saved in belongs to its file, not to the state
+  // undone: a snapshot holds the current version, and taking that over would
+  // let the next save convert an older-version file without asking.
+  const std::uint16_t Version = M.GetFileVersion();
+  const bool KeepVersion = M.KeepFileVersion;
   Buffer.Rewind();
   M.LoadBinary(Buffer);
+  M.SetFileVersion(Version);  // the modified flag is set from the snapshot below
+  M.KeepFileVersion = KeepVersion;
   M.PickedObject = nullptr;
   M.DragPoint = T3DCoordinate{};
   M.DragVector = T3DCoordinate{};

@@ -101,6 +101,30 @@ TEST(EditFile, SavingAnUnnamedModelRunsSaveAsOnce) {
   EXPECT_EQ(M->Edit->RecentFiles, std::vector<std::string>{F.Folder + "/hull"});
 }
 
+// A model file reached through a symbolic link: the save replaces the file
+// the link names, and the backup holds the previous contents, not a second
+// link to the new ones.
+TEST(EditFile, BackupOfAModelReachedThroughALinkHoldsTheOldContents) {
+  TFiles F;
+  const std::string Store = F.Folder + "/store.ovm";
+  {
+    auto M = TFiles::NewModel(1);
+    M->SetFilename(Store);
+    M->FileNameValid = true;
+    ASSERT_TRUE(M->Edit->SaveFile());
+  }
+  std::filesystem::create_symlink("store.ovm", F.Model);
+  auto M = TFiles::NewModel(2);
+  M->SetFilename(F.Model);
+  M->FileNameValid = true;
+  ASSERT_TRUE(M->Edit->SaveFile());
+  M.reset();
+  EXPECT_TRUE(std::filesystem::is_symlink(F.Model));
+  EXPECT_FALSE(std::filesystem::is_symlink(F.Backup));
+  EXPECT_EQ(TFiles::StateIn(Store), 2);
+  EXPECT_EQ(TFiles::StateIn(F.Backup), 1);
+}
+
 TEST(EditFile, VersionQuestionIsAskedOnceAndNoKeepsTheOldVersion) {
   TFiles F;
   TMavaFileVersionArray Versions;
@@ -215,27 +239,47 @@ TEST(EditFile, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
   RecordProperty("new", New);
 }
 
-TEST(EditFile, AFailedOpenLeavesANewModelThatCannotOverwriteTheFile) {
+// A file that cannot be opened, or whose contents are refused, leaves the
+// open model as it was: its data, name, claim, modified flag and undo steps;
+// saving it then writes its own file, never the one that failed.
+TEST(EditFile, AFailedOpenLeavesTheOpenModelAsItWas) {
   TFiles F;
   F.SaveAs(1);
   const std::string Bad = F.Folder + "/bad.ovm";
   std::ofstream(Bad, std::ios::binary) << "Orlavo but not a model at all";
+  const std::string Folder = F.Folder + "/folder.ovm";
+  std::filesystem::create_directory(Folder);
   const auto BadBytes = FileBytes(Bad);
   TDialogRecorder Dialogs;
   TFileDialogRecorder Files;
   auto M = TTavren::Create();
   ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
   EXPECT_TRUE(std::filesystem::exists(F.Folder + "/hull.lck"));
-  EXPECT_FALSE(M->Edit->LoadFile(Bad, true, true));
-  EXPECT_EQ(M->GetFilename(), "New model.ovm");
-  EXPECT_FALSE(M->FileNameValid);
-  EXPECT_FALSE(M->Edit->Claims.HasClaim());
-  EXPECT_FALSE(std::filesystem::exists(F.Folder + "/hull.lck"));
-  EXPECT_FALSE(std::filesystem::exists(F.Folder + "/bad.lck"));
+  M->Edit->CreateUndoObject(true, "edit");
+  M->Display->SetCursorIncrement(5);
   M->SetFileChanged(true);
-  EXPECT_FALSE(M->Edit->SaveFile());  // Save As, cancelled
-  EXPECT_EQ(Files->Saved.size(), 1u);
+  for (const std::string& Failing : {Bad, Folder, F.Folder + "/missing.ovm"}) {
+    const std::size_t Before = Dialogs.Count();
+    EXPECT_FALSE(M->Edit->LoadFile(Failing, true, true)) << Failing;
+    ASSERT_EQ(Dialogs.Count(), Before + 1) << Failing;  // always told, once
+    EXPECT_EQ(Dialogs.Messages().back().Kind, mtError);
+    EXPECT_EQ(M->GetFilename(), F.Model);
+    EXPECT_TRUE(M->FileNameValid);
+    EXPECT_TRUE(M->GetFileChanged());
+    EXPECT_EQ(M->Display->CursorIncrement(), 5);
+    EXPECT_EQ(M->NumberOfUndoObjects(), 1);
+    EXPECT_TRUE(M->Edit->Claims.HasClaim());
+    EXPECT_TRUE(std::filesystem::exists(F.Folder + "/hull.lck"));
+    EXPECT_FALSE(std::filesystem::exists(F.Folder + "/bad.lck"));
+  }
+  M->Edit->Undo();
+  EXPECT_EQ(M->Display->CursorIncrement(), 1);
+  M->Edit->Redo();
+  EXPECT_TRUE(M->Edit->SaveFile());
+  EXPECT_EQ(Files->Saved.size(), 0u);
   EXPECT_EQ(FileBytes(Bad), BadBytes);
+  M.reset();
+  EXPECT_EQ(TFiles::StateIn(F.Model), 5);
 }
 
 TEST(EditFile, SaveAsAppliesTheExtensionBeforeAskingAboutOverwriting) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <filesystem>
 
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
@@ -132,7 +135,48 @@ TEST(SnapshotUndo, RestoreBringsBackTheFileStateOfTheSnapshot) {
   EXPECT_TRUE(T.M->FileNameValid);
   EXPECT_TRUE(T.M->ReadOnly);
   EXPECT_FALSE(T.M->GetFileChanged());
-  EXPECT_EQ(T.M->GetFileVersion(), TTavren::CurrentFileVersion);
+  // The version stays the one the model's file is in.
+  EXPECT_EQ(T.M->GetFileVersion(), 300);
+}
+
+// A model kept in an older version (the user answered No to converting it)
+// stays in that version across undo: the next save neither converts the file
+// silently nor asks again.
+TEST(SnapshotUndo, UndoKeepsTheVersionTheFileIsSavedIn) {
+  TUndoModel T;
+  QTemporaryDir Dir;
+  const std::string File = Dir.path().toStdString() + "/hull.ovm";
+  TMavaFileVersionArray Versions;
+  std::int32_t Pre = 0;
+  T.M->GetSaveVersions(Versions, Pre);
+  ASSERT_EQ(Versions.size(), 2u);
+  const std::uint16_t Old = Versions[1];
+  T.M->SetFilename(File);
+  T.M->FileNameValid = true;
+  T.M->SetFileVersion(Old);
+  TDialogRecorder Dialogs;
+  Dialogs.Answer(mrNo);
+  ASSERT_TRUE(T.M->Edit->SaveFile());
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  T.Edit(2);
+  T.Edit(3);
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.State(), 2);
+  EXPECT_EQ(T.M->GetFileVersion(), Old);
+  EXPECT_TRUE(T.M->KeepFileVersion);
+  T.M->SetFileChanged(true);
+  ASSERT_TRUE(T.M->Edit->SaveFile());
+  EXPECT_EQ(Dialogs.Count(), 1u);
+  // The file's own header, read without the model.
+  TMavaFileBuffer B;
+  TMavaFileBufferPreviewData Preview;
+  ASSERT_TRUE(B.LoadFromFileWithProgress(File, Preview, nullptr));
+  std::string Header;
+  std::uint16_t Version = 0;
+  B.LoadString(Header);
+  B.LoadVersion(Version);
+  EXPECT_EQ(Header, "Orlavo");
+  EXPECT_EQ(Version, Old);
 }
 
 TEST(SnapshotUndo, ADiscardedSnapshotKeepsTheRedoSteps) {
