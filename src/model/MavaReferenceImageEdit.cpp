@@ -1,5 +1,6 @@
 // Picking, dragging, picture edits and calibration entry of reference images.
 #include <QBuffer>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QPainter>
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileTools.h"
+#include "model/MavaFileClaims.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaReferenceImage.h"
@@ -212,9 +214,11 @@ void TMavaReferenceImage::DragHandle(const T3DCoordinate& NewPoint, const T3DCoo
     return;
   }
   if (!HasPicture()) return;
-  const double W = PictureWidth, H = PictureHeight;
+  // The rectangle spans the pixel centres, (W - 1) x scale wide: dividing by
+  // the pixel count would leave a dragged edge short of the mouse.
+  const double W = PictureWidth - 1.0, H = PictureHeight - 1.0;
   const T2DCoordinate BL = BottomLeft();
-  const double BRh = BL.X + (W - 1) * ScaleX, TLv = BL.Y + (H - 1) * ScaleY;
+  const double BRh = BL.X + W * ScaleX, TLv = BL.Y + H * ScaleY;
   const double Mh = Get(NewPoint, HA), Mv = Get(NewPoint, VA);
   double NX = ScaleX, NY = ScaleY;
   bool SetX = false, SetY = false;
@@ -559,6 +563,12 @@ bool TMavaReferenceImage::SaveToFile() {
   const auto Dot = FileName.find_last_of('.'), Slash = FileName.find_last_of('/');
   if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) FileName += Ext;
   else FileName = FileName.substr(0, Dot) + Ext;
+  // The dialog asked about the name chosen there, not about the one the
+  // forced extension made of it.
+  if (FileName != R.FileName && QFileInfo::exists(QString::fromStdString(FileName)) &&
+      MessageDlg(FillIn(Translate("%s already exists.%sDo you want to replace it?"), {QuotedFileName(FileName), "\n"}),
+                 mtConfirmation, mbYesNo) != mrYes)
+    return false;
   if (!SavePictureFile(FileName)) {
     MessageDlg(Translate("The picture could not be saved."), mtError);
     return false;

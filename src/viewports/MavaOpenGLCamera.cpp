@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -200,8 +201,18 @@ void TMavaOpenGLCamera::SetZoom(double Value) {
   const double old = FZoom;
   FZoom = Value;
   if (old != 0.0 && std::isfinite(Value / old)) {
-    PanX = static_cast<std::int32_t>(std::nearbyint(PanX * (Value / old)));
-    PanY = static_cast<std::int32_t>(std::nearbyint(PanY * (Value / old)));
+    // Zooming out has no lower limit, so the ratio back in may carry a pan
+    // beyond 32 bits: it stops at the limit on its own side.
+    auto scaled = [ratio = Value / old](std::int32_t Pan) {
+      const double v = std::nearbyint(Pan * ratio);
+      if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+      if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+      return static_cast<std::int32_t>(v);
+    };
+    PanX = scaled(PanX);
+    PanY = scaled(PanY);
   }
 }
 

@@ -321,6 +321,14 @@ void TMava2DCamera::RotateByMouse(std::int32_t DX, std::int32_t DY) {
 }
 
 void AxisRange(double Lo, double Hi, double Step, std::int32_t& First, std::int32_t& Last) {
+  // Multiples that a 32-bit counter cannot reach have no grid line: the
+  // search below would otherwise step past the counter's limit.
+  const double Limit = IntLimit - 2.0;
+  if (!(std::fabs(Lo / Step) < Limit) || !(std::fabs(Hi / Step) < Limit)) {
+    First = 1;
+    Last = 0;
+    return;
+  }
   First = RoundToPixel(std::trunc(Lo / Step));
   while (First * Step < Lo) ++First;
   Last = RoundToPixel(Hi / Step) + 1;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "foundation/MavaFileBuffer.h"
@@ -14,6 +16,7 @@
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
 #include "support/RecordingViewports.h"
 
 namespace {
@@ -514,11 +517,21 @@ TEST(ReferenceImageEdit, DragHandles) {
     I.DragHandle({50, 0, 50}, {0, 0, 0}, Code);
     EXPECT_EQ(I.ScaleX, 1.0) << int(Code);
   }
-  // Right edge to x = 20 from BL.x = 0: 20 / W.
+  // The rectangle runs from the first to the last pixel, (W - 1) x scale
+  // wide; with the calibration point on the bottom-left pixel a dragged edge
+  // or corner lands where the mouse put it.
   I.Origin = {0, 9, 0, 0};
-  I.DragHandle({20, 0, 3}, {9, 0, 3}, RiHandleRight);
+  I.DragHandle({18, 0, 3}, {9, 0, 3}, RiHandleRight);
   EXPECT_DOUBLE_EQ(I.ScaleX, 2.0);
   EXPECT_DOUBLE_EQ(I.ScaleY, 2.0);
+  EXPECT_DOUBLE_EQ(At(I, 9, 9).X, 18.0);
+  I.DragHandle({27, 0, 27}, {18, 0, 18}, RiHandleTopRight);
+  EXPECT_DOUBLE_EQ(At(I, 9, 0).X, 27.0);
+  EXPECT_DOUBLE_EQ(At(I, 9, 0).Y, 27.0);
+  I.DragHandle({0, 0, 9}, {0, 0, 27}, RiHandleTop);
+  EXPECT_DOUBLE_EQ(At(I, 0, 0).Y, 9.0);
+  EXPECT_DOUBLE_EQ(I.ScaleX, 1.0);
+  I.ScaleX = I.ScaleY = 2.0;
   // A corner dragged past the opposite one would make the scale negative:
   // the scales stay.
   I.DragHandle({-100, 0, -100}, {18, 0, 18}, RiHandleTopRight);
@@ -622,6 +635,49 @@ TEST(ReferenceImageEdit, KindsAfterEdits) {
   EXPECT_EQ(A.PictureHeight, 8);
   EXPECT_NEAR(At(A, 0, 0).X, Corner.X, 1e-12);
   EXPECT_NEAR(At(A, 0, 0).Y, Corner.Y, 1e-12);
+}
+
+// The picture is saved in its own kind, so the extension is forced: when
+// that changes the chosen name, the dialog has not asked about the file that
+// would be replaced.
+TEST(ReferenceImageEdit, SavingAskBeforeReplacingTheFileOfTheForcedExtension) {
+  QTemporaryDir Folder;
+  ASSERT_TRUE(Folder.isValid());
+  const std::string Chosen = (Folder.path() + "/hull.png").toStdString();
+  const std::string Written = (Folder.path() + "/hull.jpg").toStdString();
+  auto Content = [](const std::string& Name) {
+    QFile F(QString::fromStdString(Name));
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+  };
+  {
+    QFile F(QString::fromStdString(Written));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("keep");
+  }
+  TMavaReferenceImage I(nullptr);
+  I.View = FvProfile;
+  ASSERT_TRUE(I.SetPictureBytes(0, Encoded(Quadrants(8, 8), "JPG")));
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  Files.Accept(Chosen);
+  Dialogs.Answer(mrNo);
+  EXPECT_FALSE(I.SaveToFile());
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Kind, mtConfirmation);
+  EXPECT_NE(Dialogs.Messages()[0].Text.find("hull.jpg"), std::string::npos);
+  EXPECT_EQ(Content(Written), QByteArray("keep"));
+
+  Files.Accept(Chosen);
+  Dialogs.Answer(mrYes);
+  EXPECT_TRUE(I.SaveToFile());
+  const QByteArray Saved = Content(Written);
+  EXPECT_EQ(std::vector<std::uint8_t>(Saved.begin(), Saved.end()), I.PictureBytes);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Chosen)));
+
+  // A name that already has the picture's extension: the dialog asked.
+  Files.Accept(Written);
+  EXPECT_TRUE(I.SaveToFile());
+  EXPECT_EQ(Dialogs.Count(), 2u);
 }
 
 TEST(ReferenceImageEdit, ResizeEntry) {

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -219,6 +220,16 @@ TEST(Camera, ZoomAndPan) {
   TMavaOpenGLCamera still;
   still.SetZoom(1.0 + 1e-7);
   EXPECT_FALSE(still.IsZoomedOrPanned());
+
+  // A pan set far out and zoomed back in cannot be held in 32 bits: it stays
+  // at the limit on its own side instead of wrapping to the other.
+  TMavaOpenGLCamera far;
+  far.SetZoom(1e-12);
+  far.PanX = 3;
+  far.PanY = -3;
+  far.SetZoom(1.0);
+  EXPECT_EQ(far.PanX, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(far.PanY, std::numeric_limits<std::int32_t>::min());
 }
 
 // The camera's projection and unprojection agree with GLU's on the camera's

@@ -303,6 +303,13 @@ TEST(Viewport2DArithmetic, AxisRangeAndLineAndMarkerSizes) {
     EXPECT_EQ(First, R.First) << R.Lo << ".." << R.Hi;
     EXPECT_EQ(Last, R.Last) << R.Lo << ".." << R.Hi;
   }
+  // Whole units beyond 32 bits (a damaged or wildly scaled model): no grid
+  // line, and no counter run past its limit.
+  for (const auto& [Lo, Hi] : {std::pair{3e9, 3e9 + 5}, {-3e9 - 5, -3e9}, {-1e300, 1e300}}) {
+    int First = 0, Last = 0;
+    AxisRange(Lo, Hi, 1, First, Last);
+    EXPECT_LT(Last, First) << Lo << ".." << Hi;
+  }
   EXPECT_EQ(ScaleLineWidth(3, 4.0), 6);
   EXPECT_EQ(ScaleLineWidth(1, 0.01), 1);
 

@@ -1,6 +1,7 @@
 // Offscreen pictures, image files, the clipping-planes dialog and the
 // settings record of the OpenGL viewport.
 #define GL_GLEXT_PROTOTYPES 1
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -174,8 +175,9 @@ QImage TMavaOpenGLViewport::RenderToBitmap(std::int32_t Width, std::int32_t Heig
       FOffscreen = false;
       FCamera.PanX = pan.X;
       FCamera.PanY = pan.Y;
+      // The area the screen frame renders: below a pinned bar.
       FRenderWidth = hasParent || oldWidth > 0 ? width() : oldWidth;
-      FRenderHeight = hasParent || oldHeight > 0 ? height() : oldHeight;
+      FRenderHeight = hasParent || oldHeight > 0 ? std::max(0, height() - BarHeight()) : oldHeight;
       // Project and the picks answer for the screen again.
       TMavaOpenGLCamera::TModelTransformation transformation;
       if (OnModelTransformation)

@@ -206,6 +206,24 @@ TEST_F(ViewportInput, AltNTogglesThePin) {
   EXPECT_EQ(seen, 107);
 }
 
+// An image rendered offscreen leaves the projection as the screen shows it:
+// with the bar pinned the rendered area is shorter than the control, and the
+// picks and the coordinate label that follow (drawn over the kept scene,
+// without a new frame) must use that area.
+TEST_F(ViewportInput, OffscreenImageKeepsTheScreenProjectionUnderAPinnedBar) {
+  Key(Qt::Key_N, Qt::AltModifier);
+  ASSERT_TRUE(V->TopPanelPinned());
+  Frame();
+  ASSERT_GT(V->BarHeight(), 0);
+  const T3DCoordinate corner{4, 4, 2};
+  const T3DCoordinate before = V->Project(corner);
+  ASSERT_FALSE(V->RenderToBitmap(800, 600, ViewportColorNone).isNull());
+  const T3DCoordinate after = V->Project(corner);
+  EXPECT_NEAR(after.X, before.X, 1e-9);
+  EXPECT_NEAR(after.Y, before.Y, 1e-9);
+  EXPECT_NEAR(after.Z, before.Z, 1e-9);
+}
+
 // The coordinate label follows the pointer without rendering the scene
 // again, and goes when the pointer leaves.
 TEST_F(ViewportInput, CoordinateLabelIsDrawnOverTheKeptScene) {
