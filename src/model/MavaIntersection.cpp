@@ -108,6 +108,7 @@ TMavaIntersection::~TMavaIntersection() = default;
 void TMavaIntersection::Clear() {
   Items.clear();
   MirroredItems.clear();
+  HalvesJoined = false;
   Build = false;
   ShowCurvature = false;
   UseHydrostaticLayers = false;
@@ -119,6 +120,7 @@ void TMavaIntersection::SetBuild(bool Value) {
   if (!Value) {
     Items.clear();
     MirroredItems.clear();
+    HalvesJoined = false;
   }
   Build = Value;
 }
@@ -356,7 +358,7 @@ void TMavaIntersection::DrawInAllViewports() {
 
 void TMavaIntersection::PrepareAreaCurves() {
   MirroredItems.clear();
-  if (IntersectionType != FiButtock && !BothSides) {
+  if (IntersectionType != FiButtock && !BothSides && !HalvesJoined) {
     const std::size_t n = Items.size();
     for (std::size_t i = 0; i < n; ++i) {
       auto M = TMavaSpline::Create();
@@ -369,6 +371,7 @@ void TMavaIntersection::PrepareAreaCurves() {
       Items.push_back(std::move(M));
     }
     JoinCurves(0.002, false, Items);
+    HalvesJoined = true;
   }
   for (std::size_t ri = Items.size(); ri-- > 0;) {
     TMavaSpline& C = *Items[ri];
@@ -663,6 +666,7 @@ void TMavaIntersection::LoadBinary(TMavaFileBuffer& Buffer) {
   Buffer.LoadBoolean(Built);
   Items.clear();
   MirroredItems.clear();
+  HalvesJoined = false;
   std::int32_t NCurves = 0;
   Buffer.LoadInteger(NCurves);
   if (!Buffer.CheckCount(NCurves, 4)) return;

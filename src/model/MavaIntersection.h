@@ -130,6 +130,9 @@ private:
   std::vector<std::unique_ptr<TMavaSpline>> MirroredItems;
   T3DPlane FPlane{};
   bool Build = false;
+  // The area calculation has added the mirrored half to Items and joined
+  // the halves: a later calculation must not mirror them again.
+  bool HalvesJoined = false;
 };
 
 // Builds every not yet built intersection of List in one walk over the

@@ -110,6 +110,16 @@ void TTavren::SurfaceExtents(bool BothSides, T3DCoordinate& Min, T3DCoordinate& 
   Max = {-1e30, -1e30, -1e30};
   Surface->Extents(Min, Max);
   Surface->ShowBothSides = Shown;
+  // The surface counts only the layers shown. With every layer of the hull
+  // hidden the box would stay inverted (1e30 .. -1e30); the hidden layers
+  // are the hull all the same.
+  if (Min.X > Max.X)
+    for (auto& Layer : Surface->Layers)
+      if (Layer->NumberOfItems() > 0) {
+        MinMax(Layer->Min, Min, Max);
+        MinMax(Layer->Max, Min, Max);
+      }
+  if (Min.X > Max.X) Min = Max = {};
   if (BothSides) Min.Y = -std::max(std::fabs(Min.Y), std::fabs(Max.Y));
 }
 

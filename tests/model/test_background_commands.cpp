@@ -291,6 +291,27 @@ TEST(BackgroundImageCommands, PastedPicturesAreStoredInTheKindAsked) {
   EXPECT_TRUE(M->GetFileChanged());
 }
 
+// A hull whose layers are all hidden is still the hull the first picture is
+// fitted to: the same scale as with the layers shown, never the inverted
+// box that nothing visible leaves behind.
+TEST(BackgroundImageCommands, HiddenHullLayersStillGiveTheFirstImageItsFit) {
+  TTempXdgHome Home;
+  TDialogRecorder Quiet;
+  QImage Clip(50, 25, QImage::Format_RGB32);
+  Clip.fill(QColor(10, 200, 30));
+  auto M = TTavren::Create();
+  AddBoxHull(*M);
+  for (std::int32_t i = 0; i < M->Surface->NumberOfLayers(); ++i) M->Surface->GetLayer(i)->SetVisible(false);
+  TMavaReferenceImage* Image = M->Edit->PasteBackgroundImage(Clip, 3);
+  ASSERT_TRUE(Image->HasPicture());
+  EXPECT_NEAR(Image->ScaleX, std::min(20.0 / 50, 4.0 / 25), 1e-12);
+  EXPECT_EQ(Image->ScaleY, Image->ScaleX);
+  T3DCoordinate Min{}, Max{};
+  M->SurfaceExtents(true, Min, Max);
+  EXPECT_NEAR(Min.Y, -3.0, 1e-9);
+  EXPECT_NEAR(Max.X, 20.0, 1e-9);
+}
+
 TEST(BackgroundImageCommands, AddingAnImageIsOneUndoableStep) {
   TTempXdgHome Home;
   TDialogRecorder Quiet;

@@ -73,6 +73,35 @@ TEST(IntersectionArea, BoxHullSectionsAreRectangles) {
   }
 }
 
+// A caller that keeps the intersection (a table of areas at several
+// draughts) asks it again and again: the half section it mirrored for the
+// first call must not be mirrored a second time.
+TEST(IntersectionArea, RepeatedCallsOnOneIntersectionAgreeWithTheBox) {
+  for (std::uint8_t Kind : {FiStation, FiWaterline}) {
+    SCOPED_TRACE(int(Kind));
+    auto M = TTavren::Create();
+    AddHalfBox(*M, 2);
+    TMavaIntersection* I =
+        AddPlane(*M, Kind, Kind == FiStation ? T3DPlane{1, 0, 0, -3.5} : T3DPlane{0, 0, 1, -1});
+    for (double Z : {1.0, 1.5, 0.5, 1.0}) {
+      double Area = 0, Moments[2];
+      T3DCoordinate Centroid{};
+      I->CalculateAreaProperties({0, 0, 1, -Z}, Area, Centroid, Moments);
+      if (Kind == FiStation) {
+        EXPECT_NEAR(Area, 3.0 * Z, 1e-6) << "water at " << Z;
+        EXPECT_NEAR(Centroid.Y, 0.0, 1e-9);
+        EXPECT_NEAR(Centroid.Z, Z / 2, 1e-6);
+      } else {
+        // A waterline counts whole whatever the water plane.
+        EXPECT_NEAR(Area, 24.0, 1e-6) << "water at " << Z;
+        EXPECT_NEAR(Centroid.X, 4.0, 1e-6);
+        EXPECT_NEAR(Moments[0], 18.0, 1e-5);
+        EXPECT_NEAR(Moments[1], 128.0, 1e-4);
+      }
+    }
+  }
+}
+
 TEST(IntersectionArea, ShellPlatingAddsTheSubmergedGirthOnly) {
   auto M = TTavren::Create();
   AddHalfBox(*M, 2);
