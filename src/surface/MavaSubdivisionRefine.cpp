@@ -474,6 +474,7 @@ void TMavaSubdivisionSurface::Subdivide() {
     vertexPoints.push_back(copy);
     if (p->VertexType == SvCrease) creasePoints.push_back(copy);
   };
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->BeginRefinementStep();
   // Face points, and the edge points of the edges inside control faces.
   if (!first) {
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
@@ -495,6 +496,7 @@ void TMavaSubdivisionSurface::Subdivide() {
   } else {
     for (TMavasubdivisionPoint* p : Points) vertexPoint(p);
   }
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->EndRefinementStep();
   StepHalves_.assign(2 * edgePoints.size(), nullptr);
 
   // Within a Rebuild the previous step recorded the edges of the faces split
@@ -561,10 +563,16 @@ void TMavaSubdivisionSurface::AveragingPass() {
   // not use; every other point's rule reads only the point itself, so one
   // pass then moves them all.
   for (TMavasubdivisionPoint* p : StepCreasePoints_) p->Normal = p->Averaging();
-  for (TMavasubdivisionPoint* p : Points) {
+  TMavasubdivisionPoint* const* points = Points.begin();
+  for (std::int32_t i = 0, count = Points.Count(); i < count; ++i) {
+    TMavasubdivisionPoint* p = points[i];
     T3DCoordinate& c = p->Coordinate;
     const int n = p->Faces.Count();
     p->NormalValid = false;
+    // The triangle count is read once here; from now on the slot holds the
+    // point's place in Points (GetIndex, and the next step's numbering).
+    const int t = (int)p->StepTriangles_;
+    p->StepIndex_ = i;
     if (p->VertexType == SvCrease) {
       c = p->Normal;
       p->Normal = T3DCoordinate{};  // ready for the limit pass
@@ -574,7 +582,7 @@ void TMavaSubdivisionSurface::AveragingPass() {
       p->Normal = T3DCoordinate{};
       continue;
     }
-    const int t = p->StepTriangles_, q = n - t;
+    const int q = n - t;
     const double w = t * kTriangleWeight + q * kQuadWeight;
     const double cut = t * kTriangleWeight * 0.125;
     const T3DCoordinate avg{(p->Normal.X - cut * c.X) / w, (p->Normal.Y - cut * c.Y) / w, (p->Normal.Z - cut * c.Z) / w};
