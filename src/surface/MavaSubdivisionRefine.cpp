@@ -468,9 +468,45 @@ void TMavaSubdivisionSurface::Subdivide() {
     if (rec) recordEdge(e);
     if (e->Crease) creasePoints.push_back(p);
   };
+  // A copy looks along its point's edges for control curves to follow it.
+  // Only points that a curve lists can be followed (a curve replaces only
+  // what it lists), so after the first step the others are copied plainly,
+  // as CreateCopy would copy them, sparing a visit to every edge of every
+  // point. The curves' points are marked with the collecting flag, which
+  // is clear between box walks.
+  // (Cleared on every way out: a control point left marked would be
+  // skipped by the file's point collection.)
+  struct TCurveMarks {
+    std::vector<TMavasubdivisionPoint*> Points;
+    void Clear() {
+      for (TMavasubdivisionPoint* p : Points) p->Collected_ = false;
+      Points.clear();
+    }
+    ~TCurveMarks() { Clear(); }
+  } marks;
+  std::vector<TMavasubdivisionPoint*>& curvePoints = marks.Points;
+  const bool plainCopies = !first;
+  if (plainCopies)
+    for (TMavaSubdivisionControlCurve* c : ControlCurves) {
+      auto mark = [&curvePoints](TMavasubdivisionPoint* p) {
+        if (p && !p->Collected_) {
+          p->Collected_ = true;
+          curvePoints.push_back(p);
+        }
+      };
+      for (TMavasubdivisionPoint* p : c->RefinedPoints) mark(p);
+      for (int i = 0; i < c->ControlPoints.Count(); ++i) mark(c->ControlPoints.Data(i));
+    }
   auto vertexPoint = [&](TMavasubdivisionPoint* p) {
     p->StepIndex_ = (std::int32_t)vertexPoints.size();
-    TMavasubdivisionPoint* copy = p->CreateCopy();
+    TMavasubdivisionPoint* copy;
+    if (plainCopies && !p->Collected_) {
+      copy = NewRefinedPoint();
+      copy->VertexType = p->VertexType;
+      copy->Coordinate = p->Coordinate;
+    } else {
+      copy = p->CreateCopy();
+    }
     vertexPoints.push_back(copy);
     if (p->VertexType == SvCrease) creasePoints.push_back(copy);
   };
@@ -496,6 +532,7 @@ void TMavaSubdivisionSurface::Subdivide() {
   } else {
     for (TMavasubdivisionPoint* p : Points) vertexPoint(p);
   }
+  marks.Clear();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->EndRefinementStep();
   StepHalves_.assign(2 * edgePoints.size(), nullptr);
 
