@@ -135,7 +135,36 @@ void RefineOurs(benchmark::State& State, TNetKind Kind) {
 void BM_HullRefine_Quads(benchmark::State& State) { RefineOurs(State, kQuads); }
 void BM_HullRefine_WithTriangles(benchmark::State& State) { RefineOurs(State, kWithTriangles); }
 void BM_HullRefine_HalfCylinder(benchmark::State& State) { RefineOurs(State, kHalfCylinder); }
+// The quad net with a control curve along every row of control edges (46
+// curves of 46 control points): what the curves cost on top of
+// BM_HullRefine_Quads. Each step merges the new points into a curve in one
+// pass; a search of the whole curve per new point made this quadratic.
+void BM_HullRefine_QuadsWithCurves(benchmark::State& State) {
+  TKeepFreedMemory keep;
+  const TNet net = MakeNetOfKind(kQuads);
+  auto s = MakeSurface(net);
+  constexpr int n = 45;
+  for (int j = 0; j <= n; ++j) {
+    auto* c = new TMavaSubdivisionControlCurve(s.get());
+    for (int i = 0; i <= n; ++i) c->AddControlPoint(s->GetControlPoint(j * (n + 1) + i));
+    s->AddControlCurve(c);
+    for (int i = 1; i <= n; ++i)
+      s->EdgeExists(s->GetControlPoint(j * (n + 1) + i - 1), s->GetControlPoint(j * (n + 1) + i))->Curve = c;
+  }
+  s->SetSubdivisionLevel((std::uint8_t)State.range(0));
+  for (int warm = 0; warm < 2; ++warm) {
+    s->SetBuild(false);
+    s->Rebuild();
+  }
+  for (auto _ : State) {
+    s->SetBuild(false);
+    s->Rebuild();
+    benchmark::DoNotOptimize(s->Points.Count());
+  }
+  State.counters["curve_points"] = s->GetControlCurve(0)->RefinedPoints.Count();
+}
 BENCHMARK(BM_HullRefine_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HullRefine_QuadsWithCurves)->DenseRange(3, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullRefine_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullRefine_HalfCylinder)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 

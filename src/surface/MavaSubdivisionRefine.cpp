@@ -468,12 +468,49 @@ void TMavaSubdivisionSurface::Subdivide() {
     if (rec) recordEdge(e);
     if (e->Crease) creasePoints.push_back(p);
   };
+  // A copy looks along its point's edges for control curves to follow it.
+  // Only points that a curve lists can be followed (a curve replaces only
+  // what it lists), so after the first step the others are copied plainly,
+  // as CreateCopy would copy them, sparing a visit to every edge of every
+  // point. The curves' points are marked with the collecting flag, which
+  // is clear between box walks.
+  // (Cleared on every way out: a control point left marked would be
+  // skipped by the file's point collection.)
+  struct TCurveMarks {
+    std::vector<TMavasubdivisionPoint*> Points;
+    void Clear() {
+      for (TMavasubdivisionPoint* p : Points) p->Collected_ = false;
+      Points.clear();
+    }
+    ~TCurveMarks() { Clear(); }
+  } marks;
+  std::vector<TMavasubdivisionPoint*>& curvePoints = marks.Points;
+  const bool plainCopies = !first;
+  if (plainCopies)
+    for (TMavaSubdivisionControlCurve* c : ControlCurves) {
+      auto mark = [&curvePoints](TMavasubdivisionPoint* p) {
+        if (p && !p->Collected_) {
+          p->Collected_ = true;
+          curvePoints.push_back(p);
+        }
+      };
+      for (TMavasubdivisionPoint* p : c->RefinedPoints) mark(p);
+      for (int i = 0; i < c->ControlPoints.Count(); ++i) mark(c->ControlPoints.Data(i));
+    }
   auto vertexPoint = [&](TMavasubdivisionPoint* p) {
     p->StepIndex_ = (std::int32_t)vertexPoints.size();
-    TMavasubdivisionPoint* copy = p->CreateCopy();
+    TMavasubdivisionPoint* copy;
+    if (plainCopies && !p->Collected_) {
+      copy = NewRefinedPoint();
+      copy->VertexType = p->VertexType;
+      copy->Coordinate = p->Coordinate;
+    } else {
+      copy = p->CreateCopy();
+    }
     vertexPoints.push_back(copy);
     if (p->VertexType == SvCrease) creasePoints.push_back(copy);
   };
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->BeginRefinementStep();
   // Face points, and the edge points of the edges inside control faces.
   if (!first) {
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
@@ -495,6 +532,8 @@ void TMavaSubdivisionSurface::Subdivide() {
   } else {
     for (TMavasubdivisionPoint* p : Points) vertexPoint(p);
   }
+  marks.Clear();
+  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->EndRefinementStep();
   StepHalves_.assign(2 * edgePoints.size(), nullptr);
 
   // Within a Rebuild the previous step recorded the edges of the faces split
@@ -561,10 +600,16 @@ void TMavaSubdivisionSurface::AveragingPass() {
   // not use; every other point's rule reads only the point itself, so one
   // pass then moves them all.
   for (TMavasubdivisionPoint* p : StepCreasePoints_) p->Normal = p->Averaging();
-  for (TMavasubdivisionPoint* p : Points) {
+  TMavasubdivisionPoint* const* points = Points.begin();
+  for (std::int32_t i = 0, count = Points.Count(); i < count; ++i) {
+    TMavasubdivisionPoint* p = points[i];
     T3DCoordinate& c = p->Coordinate;
     const int n = p->Faces.Count();
     p->NormalValid = false;
+    // The triangle count is read once here; from now on the slot holds the
+    // point's place in Points (GetIndex, and the next step's numbering).
+    const int t = (int)p->StepTriangles_;
+    p->StepIndex_ = i;
     if (p->VertexType == SvCrease) {
       c = p->Normal;
       p->Normal = T3DCoordinate{};  // ready for the limit pass
@@ -574,7 +619,7 @@ void TMavaSubdivisionSurface::AveragingPass() {
       p->Normal = T3DCoordinate{};
       continue;
     }
-    const int t = p->StepTriangles_, q = n - t;
+    const int q = n - t;
     const double w = t * kTriangleWeight + q * kQuadWeight;
     const double cut = t * kTriangleWeight * 0.125;
     const T3DCoordinate avg{(p->Normal.X - cut * c.X) / w, (p->Normal.Y - cut * c.Y) / w, (p->Normal.Z - cut * c.Z) / w};

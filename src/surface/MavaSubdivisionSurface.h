@@ -19,6 +19,7 @@
 #include <string>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/FasterList.h"
@@ -152,8 +153,8 @@ private:
   bool Collected_ = false;
   // A point is new in one refinement step and old in the next, and needs
   // one of these in each: while new, the number of triangles met by the
-  // averaging; while old, its position in the step's list of vertex points
-  // (its successor).
+  // averaging; from the averaging on, its position in Points, which is also
+  // its place in the next step's list of vertex points (its successor).
   union {
     std::uint32_t StepTriangles_ = 0;
     std::int32_t StepIndex_;
@@ -541,6 +542,21 @@ public:
 private:
   void DetachEdges();
   void MirrorSpline();
+  // Within a refinement step the new points along the curve are collected
+  // and merged into RefinedPoints in one pass at the end of the step's point
+  // creation, instead of a search of the whole curve for each new point.
+  void BeginRefinementStep();
+  void EndRefinementStep();
+  void ApplyPendingInserts();
+  void ApplyPendingReplacements();
+  using TPointPair = std::pair<const TMavasubdivisionPoint*, const TMavasubdivisionPoint*>;
+  static TPointPair PointPair(const TMavasubdivisionPoint* P, const TMavasubdivisionPoint* Q);
+  struct TPairHash {
+    std::size_t operator()(const TPointPair& Pair) const;
+  };
+  bool Batching_ = false;
+  std::unordered_map<TPointPair, TMavasubdivisionPoint*, TPairHash> PendingInserts_;
+  std::unordered_map<const TMavasubdivisionPoint*, TMavasubdivisionPoint*> PendingReplacements_;
   bool Selected_ = false;
   friend class TMavaSubdivisionSurface;
 };

@@ -306,6 +306,46 @@ TEST(HullRefine, ControlCurvesFollowTheRefinedPoints) {
   EXPECT_EQ(c->RefinedPoints.Items(0), g[4]);
 }
 
+// Along an open curve through the middle of a grid and a closed one round
+// its border, at several levels: each curve runs through 2^level refined
+// points per control edge, every pair of neighbours joined by a refined edge
+// of that curve, with each control point's counterpart at its place (and a
+// closed curve ending where it starts). Every refined point knows its place
+// in Points.
+TEST(HullRefine, OpenAndClosedCurvesAndPointIndicesAtEveryLevel) {
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    auto s = NewSurface();
+    // 4 x 3 quads: rows of 5 points.
+    auto g = AddQuadGrid(*s, 4, 3, 1.0, 0, 0, [](double x, double y) { return 0.05 * x * x - 0.1 * y; });
+    auto curveAlong = [&](std::vector<int> Chain) {
+      auto* c = new TMavaSubdivisionControlCurve(s.get());
+      for (int i : Chain) c->AddControlPoint(g[i]);
+      s->AddControlCurve(c);
+      for (std::size_t i = 1; i < Chain.size(); ++i) s->EdgeExists(g[Chain[i - 1]], g[Chain[i]])->Curve = c;
+      return c;
+    };
+    TMavaSubdivisionControlCurve* open = curveAlong({5, 6, 7, 8, 9});
+    TMavaSubdivisionControlCurve* closed = curveAlong({0, 1, 2, 3, 4, 9, 14, 19, 18, 17, 16, 15, 10, 5, 0});
+    s->SetSubdivisionLevel((std::uint8_t)level);
+    s->Rebuild();
+    ASSERT_TRUE(s->GetBuild());
+    const int per = 1 << level;
+    for (TMavaSubdivisionControlCurve* c : {open, closed}) {
+      const int n = c->NumberOfControlPoints();
+      ASSERT_EQ(c->RefinedPoints.Count(), (n - 1) * per + 1);
+      for (int i = 1; i < c->RefinedPoints.Count(); ++i) {
+        TMavaSubdivisionEdge* e = s->EdgeExists(c->RefinedPoints.Items(i - 1), c->RefinedPoints.Items(i));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->Curve, c) << i;
+      }
+      for (int i = 0; i < n; ++i) EXPECT_EQ(c->ControlPoints.Data(i), c->RefinedPoints.Items(i * per)) << i;
+    }
+    EXPECT_EQ(closed->RefinedPoints.Items(0), closed->RefinedPoints.Items(closed->RefinedPoints.Count() - 1));
+    for (int i = 0; i < s->Points.Count(); ++i) ASSERT_EQ(s->Points.Items(i)->GetIndex(), i);
+  }
+}
+
 TEST(HullRefine, FailedRefinementDropsTheMeshAndReportsOnce) {
   TDialogRecorder rec;
   auto s = NewSurface();
