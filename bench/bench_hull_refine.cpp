@@ -112,22 +112,27 @@ std::unique_ptr<TMavaSubdivisionSurface> MakeSurface(const TNet& Net) {
   return s;
 }
 
+// Full refinements of S at the benchmark's level. The first two take their
+// level storage from the system; an edited hull is refined again and again,
+// so the figure is the steady state.
+void TimeRebuilds(benchmark::State& State, TMavaSubdivisionSurface& S) {
+  S.SetSubdivisionLevel((std::uint8_t)State.range(0));
+  for (int warm = 0; warm < 2; ++warm) {
+    S.SetBuild(false);
+    S.Rebuild();
+  }
+  for (auto _ : State) {
+    S.SetBuild(false);
+    S.Rebuild();
+    benchmark::DoNotOptimize(S.Points.Count());
+  }
+}
+
 void RefineOurs(benchmark::State& State, TNetKind Kind) {
   TKeepFreedMemory keep;
   const TNet net = MakeNetOfKind(Kind);
   auto s = MakeSurface(net);
-  s->SetSubdivisionLevel((std::uint8_t)State.range(0));
-  // The first two refinements take their level storage from the system; an
-  // edited hull is refined again and again, so the figure is the steady state.
-  for (int warm = 0; warm < 2; ++warm) {
-    s->SetBuild(false);
-    s->Rebuild();
-  }
-  for (auto _ : State) {
-    s->SetBuild(false);
-    s->Rebuild();
-    benchmark::DoNotOptimize(s->Points.Count());
-  }
+  TimeRebuilds(State, *s);
   State.counters["faces"] = s->NumberOfFaces();
   State.counters["points"] = s->NumberOfPoints();
 }
@@ -151,16 +156,7 @@ void BM_HullRefine_QuadsWithCurves(benchmark::State& State) {
     for (int i = 1; i <= n; ++i)
       s->EdgeExists(s->GetControlPoint(j * (n + 1) + i - 1), s->GetControlPoint(j * (n + 1) + i))->Curve = c;
   }
-  s->SetSubdivisionLevel((std::uint8_t)State.range(0));
-  for (int warm = 0; warm < 2; ++warm) {
-    s->SetBuild(false);
-    s->Rebuild();
-  }
-  for (auto _ : State) {
-    s->SetBuild(false);
-    s->Rebuild();
-    benchmark::DoNotOptimize(s->Points.Count());
-  }
+  TimeRebuilds(State, *s);
   State.counters["curve_points"] = s->GetControlCurve(0)->RefinedPoints.Count();
 }
 BENCHMARK(BM_HullRefine_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
