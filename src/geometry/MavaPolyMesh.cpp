@@ -593,8 +593,11 @@ TMavaPolyMeshEdge* TMavaPolyMesh::FindEdge(const TMavaPolyMeshPoint* A, const TM
   const TMavaPolyMeshPoint* from = A;
   const TMavaPolyMeshPoint* to = B;
   if (B->Edges.Count() < A->Edges.Count()) std::swap(from, to);
+  // Compared as handles: no end point is decoded.
+  const TMavaElementHandle f = TMavaElementPool::ToHandle(from), t = TMavaElementPool::ToHandle(to);
   for (TMavaPolyMeshEdge* e : from->Edges) {
-    if ((e->StartPoint == from && e->EndPoint == to) || (e->EndPoint == from && e->StartPoint == to)) return e;
+    const TMavaElementHandle s = e->StartPoint.Handle(), u = e->EndPoint.Handle();
+    if ((s == f && u == t) || (u == f && s == t)) return e;
   }
   return nullptr;
 }
