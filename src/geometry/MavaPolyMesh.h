@@ -197,6 +197,9 @@ public:
   // size); deletion destroys a data face as one, without a vtable.
   static void* operator new(std::size_t Size);
   static void operator delete(TMavaPolyMeshFace* Face, std::destroying_delete_t) noexcept;
+  // Gives the block back when a new face's construction fails (delete
+  // expressions take the destroying delete above).
+  static void operator delete(void* Block) noexcept { TMavaElementPool::FreeBlock(Block); }
   ~TMavaPolyMeshFace() = default;
   TMavaPolyMeshFace(const TMavaPolyMeshFace&) = delete;
   TMavaPolyMeshFace& operator=(const TMavaPolyMeshFace&) = delete;
