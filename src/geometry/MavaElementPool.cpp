@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -16,11 +18,55 @@ namespace {
 constexpr std::size_t HeaderBytes = 64;  // the slab header, before the first block
 }
 
+std::uintptr_t TMavaElementPool::SlabBase[TMavaElementPool::MaxSlabs] = {};
+
+namespace {
+// Numbers of the handle table: taken by new slabs, given back by released
+// ones (smallest first is not needed; any free number will do).
+struct TSlabNumbers {
+  std::mutex Lock;
+  std::vector<std::uint32_t> Free;
+  std::uint32_t Next = 1;  // 0 is nil
+};
+TSlabNumbers& SlabNumbers() {
+  static TSlabNumbers* numbers = new TSlabNumbers();  // never destroyed, like the pools
+  return *numbers;
+}
+
+std::uint32_t RegisterSlab(void* Base) {
+  TSlabNumbers& n = SlabNumbers();
+  std::lock_guard<std::mutex> guard(n.Lock);
+  std::uint32_t id;
+  if (!n.Free.empty()) {
+    id = n.Free.back();
+    n.Free.pop_back();
+  } else {
+    if (n.Next >= TMavaElementPool::MaxSlabs) throw std::bad_alloc();
+    id = n.Next++;
+  }
+  TMavaElementPool::SlabBase[id] = reinterpret_cast<std::uintptr_t>(Base);
+  return id;
+}
+
+void UnregisterSlab(std::uint32_t Id) noexcept {
+  TSlabNumbers& n = SlabNumbers();
+  std::lock_guard<std::mutex> guard(n.Lock);
+  TMavaElementPool::SlabBase[Id] = 0;
+  try {
+    n.Free.push_back(Id);
+  } catch (...) {
+    // The number is lost to reuse; the table has room to spare.
+  }
+}
+}  // namespace
+
 struct TMavaElementPool::TSlab {
+  std::uint32_t Id = 0;       // number in the handle table; must stay the first word
+  std::uint32_t Live = 0;     // blocks handed out
+  TMavaElementPool* Pool = nullptr;
   TSlab* Prev = nullptr;
   TSlab* Next = nullptr;
   void* FreeList = nullptr;   // blocks given back, linked through their first word
-  std::uint32_t Live = 0;     // blocks handed out
   std::uint32_t Fresh = 0;    // blocks never handed out start here
   bool Linked = false;
   char* Block(std::uint32_t I, std::size_t Size) { return reinterpret_cast<char*>(this) + HeaderBytes + I * Size; }
@@ -33,18 +79,18 @@ TMavaElementPool::TMavaElementPool(std::size_t BlockSize)
 
 TMavaElementPool::~TMavaElementPool() {
   // Only slabs with no live block can go: a live block would dangle.
-  if (FSpare) {
-    POOL_UNPOISON(FSpare, SlabBytes);
-    std::free(FSpare);
-  }
+  if (FSpare) Release(FSpare);
   for (TSlab* s = FPartial; s;) {
     TSlab* next = s->Next;
-    if (s->Live == 0) {
-      POOL_UNPOISON(s, SlabBytes);
-      std::free(s);
-    }
+    if (s->Live == 0) Release(s);
     s = next;
   }
+}
+
+void TMavaElementPool::Release(TSlab* Slab) noexcept {
+  UnregisterSlab(Slab->Id);
+  POOL_UNPOISON(Slab, SlabBytes);
+  std::free(Slab);
 }
 
 void TMavaElementPool::Link(TSlab* Slab) noexcept {
@@ -73,7 +119,16 @@ void* TMavaElementPool::Allocate() {
     if (!slab) {
       void* memory = std::aligned_alloc(SlabBytes, SlabBytes);
       if (!memory) throw std::bad_alloc();
+      std::uint32_t id;
+      try {
+        id = RegisterSlab(memory);
+      } catch (...) {
+        std::free(memory);
+        throw;
+      }
       slab = new (memory) TSlab();
+      slab->Id = id;
+      slab->Pool = this;
       POOL_POISON(slab->Block(0, FBlock), SlabBytes - HeaderBytes);
       ++FSlabs;
     }
@@ -105,15 +160,20 @@ void TMavaElementPool::Free(void* Block) noexcept {
   if (--slab->Live > 0) return;
   Unlink(slab);
   if (!FSpare) {
-    // Kept whole for the next allocation: start it afresh.
+    // Kept whole for the next allocation: start it afresh (it keeps its number).
     slab->FreeList = nullptr;
     slab->Fresh = 0;
     FSpare = slab;
   } else {
-    POOL_UNPOISON(slab, SlabBytes);
-    std::free(slab);
+    Release(slab);
     --FSlabs;
   }
+}
+
+void TMavaElementPool::FreeBlock(void* Block) noexcept {
+  if (!Block) return;
+  auto* slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(Block) & ~(SlabBytes - 1));
+  slab->Pool->Free(Block);
 }
 
 std::size_t TMavaElementPool::SlabCount() const {
@@ -123,11 +183,12 @@ std::size_t TMavaElementPool::SlabCount() const {
 
 TMavaElementPool& ElementPoolFor(std::size_t Size) {
   // Element sizes are few and fixed: one pool per 8-byte size class up to 256
-  // bytes (larger ones come from the heap; see the elements' operator new).
+  // bytes.
   constexpr std::size_t Classes = 256 / 8 + 1;
+  if (Size > 256) throw std::length_error("mesh element larger than a pool block");
   static TMavaElementPool* pools[Classes] = {};
   static std::once_flag once[Classes];
-  const std::size_t k = Size <= 256 ? (Size + 7) / 8 : Classes - 1;
+  const std::size_t k = (Size + 7) / 8;
   std::call_once(once[k], [k] { pools[k] = new TMavaElementPool(k * 8); });
   return *pools[k];
 }

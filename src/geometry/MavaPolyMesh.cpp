@@ -290,10 +290,33 @@ bool TMavaPolyMeshEdge::Collapse() {
 // Faces
 // ---------------------------------------------------------------------------
 
+// Sizes on 64-bit targets: with 32-bit handles, no vtables and packed flags
+// a closed triangle mesh costs 104 / 2 + 32 * 3 / 2 + 64 bytes of elements
+// per triangle, and 24 of the mesh's lists.
+static_assert(sizeof(void*) != 8 || sizeof(TMavaPolyMeshPoint) == 104);
+static_assert(sizeof(void*) != 8 || sizeof(TMavaPolyMeshEdge) == 32);
+static_assert(sizeof(void*) != 8 || sizeof(TMavaPolyMeshFace) == 64);
+
+void* TMavaPolyMeshFace::operator new(std::size_t Size) {
+  static_assert(sizeof(TMavaPolyMeshDataFace) <= 256);
+  static TMavaElementPool& plain = ElementPoolFor(sizeof(TMavaPolyMeshFace));
+  return Size == sizeof(TMavaPolyMeshFace) ? plain.Allocate() : ElementPoolFor(Size).Allocate();
+}
+
+void TMavaPolyMeshFace::operator delete(TMavaPolyMeshFace* Face, std::destroying_delete_t) noexcept {
+  if (!Face) return;
+  if (TMavaPolyMeshDataFace* data = Face->AsDataFace())
+    data->~TMavaPolyMeshDataFace();
+  else
+    Face->~TMavaPolyMeshFace();
+  TMavaElementPool::FreeBlock(Face);
+}
+
 void TMavaPolyMeshFace::Clear() {
   Points.Clear();
   Flag = 0;
   ResetFaceNormal(FNormal);
+  if (TMavaPolyMeshDataFace* data = AsDataFace()) data->Data = 0;
 }
 
 TMavaPolyMesh* TMavaPolyMeshFace::Owner() const {
@@ -570,8 +593,11 @@ TMavaPolyMeshEdge* TMavaPolyMesh::FindEdge(const TMavaPolyMeshPoint* A, const TM
   const TMavaPolyMeshPoint* from = A;
   const TMavaPolyMeshPoint* to = B;
   if (B->Edges.Count() < A->Edges.Count()) std::swap(from, to);
+  // Compared as handles: no end point is decoded.
+  const TMavaElementHandle f = TMavaElementPool::ToHandle(from), t = TMavaElementPool::ToHandle(to);
   for (TMavaPolyMeshEdge* e : from->Edges) {
-    if ((e->StartPoint == from && e->EndPoint == to) || (e->EndPoint == from && e->StartPoint == to)) return e;
+    const TMavaElementHandle s = e->StartPoint.Handle(), u = e->EndPoint.Handle();
+    if ((s == f && u == t) || (u == f && s == t)) return e;
   }
   return nullptr;
 }

@@ -25,6 +25,7 @@
 // lists directly must call TMavaPolyMesh::InvalidatePointIndex afterwards.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -52,7 +53,13 @@ struct TMavaMeshVolumeData {
   T3DCoordinate VolumeCentre;
 };
 
-class TMavaPolyMeshPoint : public TSerialObject {
+// Element layout. Points, edges and faces come from TMavaElementPool and
+// refer to each other by 32-bit handles (TMavaMeshRefList, TMavaElementRef),
+// they have no vtable, and their flags share words with their counts: a
+// closed triangle mesh (half a point, one and a half edges and a face per
+// triangle) takes under 200 bytes per triangle. An element must therefore
+// only be made with new.
+class TMavaPolyMeshPoint final : public TSerialObject {
 public:
   TMavaPolyMesh* Owner = nullptr;
   TMavaMeshRefList<TMavaPolyMeshFace, 6> Faces;  // faces that use the point, each once
@@ -62,7 +69,7 @@ public:
   // Does not add itself to the mesh.
   explicit TMavaPolyMeshPoint(TMavaPolyMesh* AOwner) : Owner(AOwner) {}
   MAVA_POOLED_ELEMENT(TMavaPolyMeshPoint)
-  virtual ~TMavaPolyMeshPoint() = default;
+  ~TMavaPolyMeshPoint() = default;
   TMavaPolyMeshPoint(const TMavaPolyMeshPoint&) = delete;
   TMavaPolyMeshPoint& operator=(const TMavaPolyMeshPoint&) = delete;
 
@@ -100,16 +107,16 @@ private:
   std::int32_t FTag = 0;  // scratch of the mesh's algorithms
 };
 
-class TMavaPolyMeshEdge : public TSerialObject {
+class TMavaPolyMeshEdge final : public TSerialObject {
 public:
-  TMavaPolyMeshPoint* StartPoint = nullptr;
-  TMavaPolyMeshPoint* EndPoint = nullptr;
+  TMavaElementRef<TMavaPolyMeshPoint> StartPoint;
+  TMavaElementRef<TMavaPolyMeshPoint> EndPoint;
   TMavaMeshRefList<TMavaPolyMeshFace, 2> Faces;  // 2 for an interior edge, 1 on the boundary
   bool Crease = false;                   // drawn as a line, kept sharp in vertex normals
 
   TMavaPolyMeshEdge() = default;
   MAVA_POOLED_ELEMENT(TMavaPolyMeshEdge)
-  virtual ~TMavaPolyMeshEdge() = default;
+  ~TMavaPolyMeshEdge() = default;
   TMavaPolyMeshEdge(const TMavaPolyMeshEdge&) = delete;
   TMavaPolyMeshEdge& operator=(const TMavaPolyMeshEdge&) = delete;
 
@@ -138,7 +145,7 @@ public:
   // count(F) + count(G) - 2 points (the faces share more than this edge).
   bool Collapse();
   // 2D drawing in the given colour (boundary edges in the crease colour or magenta).
-  virtual void Draw(IMavaViewport& Viewport, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
+  void Draw(IMavaViewport& Viewport, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
   // Whole pixels from the cursor to the projected edge.
   std::int32_t DistanceToCursor(std::int32_t X, std::int32_t Y, const IMavaViewport& Viewport) const;
   // Pixels from the cursor to the projected edge, the nearest point on it and
@@ -159,9 +166,19 @@ private:
 // NumberOfFaces of a possibly nil edge (0 for nil).
 inline int NumberOfFaces(const TMavaPolyMeshEdge* Edge) { return Edge ? Edge->NumberOfFaces() : 0; }
 
+class TMavaPolyMeshDataFace;
+
 class TMavaPolyMeshFace : public TSerialObject {
 public:
   TMavaMeshRefList<TMavaPolyMeshPoint, 4> Points;  // corners in order around the face
+
+private:
+  std::int32_t FTag = 0;  // scratch of the mesh's algorithms
+
+protected:
+  T3DCoordinate FNormal;  // unit normal, (10, 10, 10) while not computed
+
+public:
   // 0 plain; 1 marked (edges drawn in the wire frame); 2 hidden (never
   // shaded, picked or used for edge drawing).
   std::uint8_t Flag = 0;
@@ -170,18 +187,29 @@ private:
   // Beside Flag, so that these share one word.
   bool FListed = false;
   bool FDead = false;
-  std::int32_t FTag = 0;  // scratch of the mesh's algorithms
+
+protected:
+  bool FHasData = false;  // this is a TMavaPolyMeshDataFace
 
 public:
-
   TMavaPolyMeshFace() { ResetFaceNormal(FNormal); }
-  MAVA_POOLED_ELEMENT(TMavaPolyMeshFace)
-  virtual ~TMavaPolyMeshFace() = default;
+  // From the pools like every element (a data face from the pool of its own
+  // size); deletion destroys a data face as one, without a vtable.
+  static void* operator new(std::size_t Size);
+  static void operator delete(TMavaPolyMeshFace* Face, std::destroying_delete_t) noexcept;
+  // Gives the block back when a new face's construction fails (delete
+  // expressions take the destroying delete above).
+  static void operator delete(void* Block) noexcept { TMavaElementPool::FreeBlock(Block); }
+  ~TMavaPolyMeshFace() = default;
   TMavaPolyMeshFace(const TMavaPolyMeshFace&) = delete;
   TMavaPolyMeshFace& operator=(const TMavaPolyMeshFace&) = delete;
 
-  // Points emptied, Flag 0, normal not computed.
-  virtual void Clear();
+  // The face as a data face; nil for a plain face.
+  TMavaPolyMeshDataFace* AsDataFace() noexcept;
+  const TMavaPolyMeshDataFace* AsDataFace() const noexcept;
+
+  // Points emptied, Flag 0, normal not computed (and Data 0 for a data face).
+  void Clear();
   // The owner of the first point; nil without points.
   TMavaPolyMesh* Owner() const;
   int NumberOfPoints() const { return Points.Count(); }
@@ -221,9 +249,6 @@ public:
   void LoadBinary(TMavaFileBuffer& Source, TMavaPolyMesh& Mesh);
   void SaveBinary(TMavaFileBuffer& Destination, const TMavaPolyMesh& Mesh) const;
 
-protected:
-  T3DCoordinate FNormal;  // unit normal, (10, 10, 10) while not computed
-
 private:
   friend class TMavaPolyMesh;
   friend class TMavaPolyMeshPoint;
@@ -231,14 +256,18 @@ private:
 };
 
 // A face carrying a 64-bit value of the caller's; the mesh never interprets it.
-class TMavaPolyMeshDataFace : public TMavaPolyMeshFace {
+class TMavaPolyMeshDataFace final : public TMavaPolyMeshFace {
 public:
   std::uint64_t Data = 0;
-  void Clear() override {
-    TMavaPolyMeshFace::Clear();
-    Data = 0;
-  }
+  TMavaPolyMeshDataFace() { FHasData = true; }
 };
+
+inline TMavaPolyMeshDataFace* TMavaPolyMeshFace::AsDataFace() noexcept {
+  return FHasData ? static_cast<TMavaPolyMeshDataFace*>(this) : nullptr;
+}
+inline const TMavaPolyMeshDataFace* TMavaPolyMeshFace::AsDataFace() const noexcept {
+  return FHasData ? static_cast<const TMavaPolyMeshDataFace*>(this) : nullptr;
+}
 
 class TMavaPointGrid;
 class TMavaBSPRootNode;

@@ -156,7 +156,6 @@ int TMavaPolyMesh::AddTriangles(std::span<const T3DCoordinate> Corners) {
   std::vector<std::int32_t> open;  // per point (by FTag): edges at it with one face
   open.reserve(first.size());
   auto register_ = [&](TMavaPolyMeshEdge* E, TMavaPolyMeshFace* F) {
-    if (E->Faces.Capacity() == 0) E->Faces.SetCapacity(2);  // a new edge: room for its two faces
     E->AddFace(F);
     const int n = E->Faces.Count();
     const int delta = n == 1 ? 1 : n == 2 ? -1 : 0;
