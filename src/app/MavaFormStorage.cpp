@@ -17,8 +17,11 @@ void ClearFormStorage() { FormStorage().Clear(); }
 namespace {
 
 long long Overlap(const TMavaRect& A, const TMavaRect& B) {
-  const long long W = std::min(A.Right(), B.Right()) - std::max(A.Left, B.Left);
-  const long long H = std::min(A.Bottom(), B.Bottom()) - std::max(A.Top, B.Top);
+  // In 64 bits: stored bounds may lie anywhere in the int range.
+  const auto Right = [](const TMavaRect& R) { return (long long)R.Left + R.Width; };
+  const auto Bottom = [](const TMavaRect& R) { return (long long)R.Top + R.Height; };
+  const long long W = std::min(Right(A), Right(B)) - std::max<long long>(A.Left, B.Left);
+  const long long H = std::min(Bottom(A), Bottom(B)) - std::max<long long>(A.Top, B.Top);
   return W > 0 && H > 0 ? W * H : 0;
 }
 

@@ -204,6 +204,12 @@ bool ReadMoCatalogue(const std::string& B, TMavaMessageCatalogue& Catalogue) {
   const std::uint64_t N = Get32(B, 8, Swap), O = Get32(B, 12, Swap), T = Get32(B, 16, Swap);
   // Both tables must lie within the file: this bounds N by the size.
   if (O + N * 8 > B.size() || T + N * 8 > B.size()) return false;
+  // Compiled catalogues store every string once: strings that share bytes
+  // would make reading quadratic in the file size, so their lengths must
+  // add up to no more than the file holds.
+  std::uint64_t Total = 0;
+  for (std::uint64_t i = 0; i < N; ++i) Total += Get32(B, O + i * 8, Swap) + (std::uint64_t)Get32(B, T + i * 8, Swap);
+  if (Total > B.size()) return false;
   auto String = [&](std::uint64_t Table, std::uint64_t i, std::string& Out) {
     const std::uint64_t Len = Get32(B, Table + i * 8, Swap), Off = Get32(B, Table + i * 8 + 4, Swap);
     if (Off + Len > B.size()) return false;

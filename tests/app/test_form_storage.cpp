@@ -24,6 +24,9 @@ TEST(FormPlacement, WindowsAreKeptOnAMonitor) {
       {{-50, -50, 4000, 3000}, {0, 30, 1920, 1050}},
       // Degenerate sizes get at least one pixel.
       {{10, 40, 0, -5}, {10, 40, 1, 1}},
+      // Bounds from a damaged preferences file, at the ends of the int range:
+      // to the primary, no overflow on the way.
+      {{2147483000, 2147483000, 2147483000, 2147483000}, {0, 30, 1920, 1050}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.In.Left) + "," + std::to_string(C.In.Top));

@@ -77,6 +77,25 @@ TEST(Language, DamagedMoFilesAreRefused) {
   EXPECT_EQ(C.at("a"), "b");
 }
 
+TEST(Language, MoFilesWhoseStringsShareBytesAreRefused) {
+  // Entries all pointing into one long string: reading them would copy
+  // (and keep) entries times string length bytes, quadratic in the file
+  // size. Compiled catalogues never overlap their strings.
+  const std::uint32_t N = 2000, L = 2000;
+  const std::uint32_t O = 28, T = O + 8 * N, D = T + 8 * N;
+  std::string B;
+  auto Put = [&B](std::uint32_t V) {
+    for (int i = 0; i < 4; ++i) B += (char)((V >> (8 * i)) & 0xFF);
+  };
+  for (const std::uint32_t V : {0x950412deu, 0u, N, O, T, 0u, D}) Put(V);
+  for (std::uint32_t i = 0; i < N; ++i) Put(L - i), Put(D + i);
+  for (std::uint32_t i = 0; i < N; ++i) Put(1), Put(D);
+  B += std::string(L, 'x') + '\0';
+  TMavaMessageCatalogue C;
+  EXPECT_FALSE(ReadMoCatalogue(B, C));
+  EXPECT_TRUE(C.empty());
+}
+
 TEST(Language, LoadingInstallsTheTranslatorAndEnglishRemovesIt) {
   QTemporaryDir Dir;
   const std::string Folder = Dir.path().toStdString() + "/";

@@ -177,7 +177,13 @@ void TMainForm::CreateCommands() {
   Add("file.exit", "E&xit", "&File", "Close the program", "Ctrl+Q", [this] { close(); }).SeparatorBefore = true;
   TMavaCommand& Undo = Add("edit.undo", "&Undo", "&Edit", "Undo the last change", "Ctrl+Z", [&M] { M.Edit->Undo(); });
   Undo.InToolBar = true;
-  Undo.State = [&M] { return TMavaCommandState{M.UndoPosition > 0, false, true}; };
+  Undo.State = [&M] {
+    // Undo restores the snapshot before the current one; only at the newest
+    // state is the present state taken first, so one snapshot is enough there.
+    const std::int32_t Count = M.NumberOfUndoObjects();
+    const bool AtNewest = M.UndoPosition == Count && Count > 0 && !M.UndoObject(Count - 1)->LastState;
+    return TMavaCommandState{M.UndoPosition >= 2 || (AtNewest && M.UndoPosition >= 1), false, true};
+  };
   TMavaCommand& Redo =
       Add("edit.redo", "&Redo", "&Edit", "Redo the change undone last", "Ctrl+Y", [&M] { M.Edit->Redo(); });
   Redo.InToolBar = true;
@@ -308,7 +314,9 @@ void TMainForm::RebuildRecentFileMenu() {
       RequestUpdateMenu();
     });
   }
-  FRecentMenu->setEnabled(!Files.empty());
+  // Opening a recent file is a command like any other: not while a
+  // calculation holds the model.
+  FRecentMenu->setEnabled(!Files.empty() && !FCalculating);
 }
 
 void TMainForm::UpdateMenu() {
@@ -327,6 +335,7 @@ void TMainForm::UpdateMenu() {
     if (C->Checkable) A->setChecked(S.Checked);
     A->setVisible(S.Visible);
   }
+  if (FRecentMenu) FRecentMenu->setEnabled(!FModel->Edit->RecentFiles.empty() && !FCalculating);
   UpdateCaption();
 }
 
@@ -496,7 +505,10 @@ bool TMainForm::OpenModel(const std::string& FileName) {
     MessageDlg(FillIn(Translate("Unable to open file %s"), {FileName}), mtError);
     return false;
   }
-  return FModel->Edit->LoadFile(FileName, true, true);
+  // A name relative to the folder the program was started in would name
+  // another file in the recent files, the last project and the claim.
+  return FModel->Edit->LoadFile(QFileInfo(QString::fromStdString(FileName)).absoluteFilePath().toStdString(), true,
+                                true);
 }
 
 bool TMainForm::FormShow() {

@@ -68,12 +68,19 @@ void RetranslateWidgets(QWidget* Root) {
 
 TMavaNumberField::TMavaNumberField(const TMavaProjectUnitParameter* Parameter, double Stored, QWidget* Parent,
                                    int PlainDecimals)
-    : QLineEdit(Parent), FParameter(Parameter) {
+    : QLineEdit(Parent), FParameter(Parameter), FStored(Stored) {
   const std::string Text = Parameter ? Parameter->FormatValue(Stored) : FloatToTrimmedText(Stored, PlainDecimals);
-  setText(QString::fromStdString(Text));
+  FShownText = QString::fromStdString(Text);
+  setText(FShownText);
 }
 
 bool TMavaNumberField::Value(double& Stored) const {
+  // The text shows the value rounded to the unit's decimals: reading it back
+  // would change every value the user never touched.
+  if (text() == FShownText) {
+    Stored = FStored;
+    return true;
+  }
   const std::string T = text().trimmed().toStdString();
   if (FParameter) {
     double V = 0;

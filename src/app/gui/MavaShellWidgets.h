@@ -33,9 +33,12 @@ class TMavaNumberField : public QLineEdit {
 public:
   TMavaNumberField(const TMavaProjectUnitParameter* Parameter, double Stored, QWidget* Parent = nullptr,
                    int PlainDecimals = 3);
-  // False when the text is not a number (Stored unchanged).
+  // False when the text is not a number (Stored unchanged). An untouched
+  // field gives back the value it was made with, not its rounded text.
   bool Value(double& Stored) const;
 
 private:
   const TMavaProjectUnitParameter* FParameter;
+  QString FShownText;
+  double FStored;
 };

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -206,6 +207,24 @@ TEST(MainForm, CommandLineOpensTheModelWithItsClaim) {
   EXPECT_TRUE(Next.RecentFilesMenu()->actions()[0]->text().contains("hull"));
 }
 
+TEST(MainForm, ACommandLineModelNamedRelativeIsKeptByItsFullName) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string File = SaveSmallModel(Dir);
+  const QString Before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+  TDialogRecorder Dialogs;
+  TMainFormOptions O = Headless();
+  O.CommandLine.ModelFile = "hull.ovm";
+  TMainForm F(O);
+  const bool Shown = F.FormShow();
+  QDir::setCurrent(Before);
+  ASSERT_TRUE(Shown);
+  EXPECT_EQ(F.Model().GetFilename(), QFileInfo(QString::fromStdString(File)).absoluteFilePath().toStdString());
+  ASSERT_EQ(F.Model().Edit->RecentFiles.size(), 1u);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(F.Model().Edit->RecentFiles[0])).isAbsolute());
+}
+
 TEST(MainForm, CrashRecoveryAfterAKilledProcessRestoresTheEdit) {
   TTempXdgHome Home;
   const pid_t Child = fork();
@@ -308,6 +327,47 @@ TEST(MainForm, ProgressIsShownThroughTheModelAndCancelAborts) {
   EXPECT_FALSE(M.Edit->OnCalculationStep);
 }
 
+TEST(MainForm, UndoIsOfferedOnlyWhileThereIsAStateToGoBackTo) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  TTavren& M = F.Model();
+  auto Enabled = [&](const char* Id) {
+    F.UpdateMenu();
+    return F.Action(Id)->isEnabled();
+  };
+  EXPECT_FALSE(Enabled("edit.undo"));
+  M.Edit->CreateUndoObject(true, "grid");
+  AddQuadGrid(*M.Surface, 2, 1, 1.0);
+  M.SetFileChanged(true);
+  ASSERT_TRUE(Enabled("edit.undo"));
+  EXPECT_FALSE(Enabled("edit.redo"));
+  F.Action("edit.undo")->trigger();
+  EXPECT_EQ(M.Surface->NumberOfControlFaces(), 0);
+  // Back at the first state: nothing older to restore.
+  EXPECT_FALSE(Enabled("edit.undo"));
+  ASSERT_TRUE(Enabled("edit.redo"));
+  // One redo brings the change back.
+  F.Action("edit.redo")->trigger();
+  EXPECT_EQ(M.Surface->NumberOfControlFaces(), 2);
+  EXPECT_TRUE(Enabled("edit.undo"));
+  EXPECT_FALSE(Enabled("edit.redo"));
+}
+
+TEST(MainForm, NoRecentFileOpensWhileACalculationRuns) {
+  // The calculation processes user input so that Cancel can be pressed; a
+  // recent file opened then would replace the model under the calculation.
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string File = SaveSmallModel(Dir);
+  TMainForm F(Headless());
+  F.Model().Edit->AddToRecentFiles(File);
+  ASSERT_TRUE(F.RecentFilesMenu()->isEnabled());
+  bool EnabledDuring = true;
+  F.RunCalculation([&] { EnabledDuring = F.RecentFilesMenu()->isEnabled(); });
+  EXPECT_FALSE(EnabledDuring);
+  EXPECT_TRUE(F.RecentFilesMenu()->isEnabled());
+}
+
 TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
   TTempXdgHome Home;
   QTemporaryDir Dir;
@@ -373,6 +433,33 @@ TEST(ShellDialogs, ProjectSettingsAreTypedInProjectUnits) {
   EXPECT_FALSE(D.Read(V));
   ASSERT_EQ(Dialogs.Messages().size(), 1u);
   EXPECT_NEAR(V.Length, 12.5005, 1e-12);
+}
+
+TEST(ShellDialogs, OkWithoutTypingKeepsEveryValueExact) {
+  // The fields show rounded values; untouched ones must not store the
+  // rounding. Checked for lengths, densities and plain numbers.
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  TMavaProjectSettingsValues V = ReadProjectSettings(*M->ProjectSettings);
+  V.Length = 12.3456789;
+  V.Beam = 3.14159265;
+  V.WaterDensity = 1.0256789;
+  V.AppendageCoefficient = 1.0012345;
+  V.GZScale.MinGZ = 0.123456789;
+  ASSERT_TRUE(ApplyProjectSettings(*M->ProjectSettings, V));
+  V = ReadProjectSettings(*M->ProjectSettings);
+  TMavaProjectSettingsDialog D(*M->ProjectUnits);
+  D.Fill(V);
+  TMavaProjectSettingsValues Read = V;
+  ASSERT_TRUE(D.Read(Read));
+  EXPECT_EQ(Read.Length, 12.3456789);
+  EXPECT_EQ(Read.Beam, 3.14159265);
+  EXPECT_EQ(Read.WaterDensity, 1.0256789);
+  EXPECT_EQ(Read.AppendageCoefficient, 1.0012345);
+  EXPECT_EQ(Read.GZScale.MinGZ, 0.123456789);
+  M->SetFileChanged(false);
+  EXPECT_FALSE(ApplyProjectSettings(*M->ProjectSettings, Read));
+  EXPECT_FALSE(M->GetFileChanged());
 }
 
 TEST(ShellDialogs, UnitsDialogSwitchesSystemsAndReportsOnlyChanges) {
