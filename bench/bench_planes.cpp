@@ -570,7 +570,10 @@ void BM_PlanesBuildMesh_AddTriangles(benchmark::State& State) {
   const std::span<const T3DCoordinate> corners(soup.front().data(), 3 * soup.size());
   double bytes = 0.0;
   for (auto _ : State) {
+    // Asking the heap what it holds walks its free lists: not part of the build.
+    State.PauseTiming();
     const std::size_t before = HeapInUse();
+    State.ResumeTiming();
     std::unique_ptr<TMavaPolyMesh> m = TMavaPolyMesh::Create();
     benchmark::DoNotOptimize(m->AddTriangles(corners));
     State.PauseTiming();
