@@ -177,24 +177,41 @@ struct TOsdVertex {
   }
 };
 
+// A net as OpenSubdiv takes it, refined uniformly with the boundary rules
+// of our hull (edges and corners kept) and the last level's full topology,
+// which the limit positions need.
+struct TOsdNet {
+  std::vector<int> Counts, Indices;
+  int NumVertices = 0;
+  explicit TOsdNet(const TNet& Net) : NumVertices((int)Net.Points.size()) {
+    for (const auto& f : Net.Faces) {
+      Counts.push_back((int)f.size());
+      Indices.insert(Indices.end(), f.begin(), f.end());
+    }
+  }
+  std::unique_ptr<Far::TopologyRefiner> Refine(int Level) const {
+    Far::TopologyDescriptor desc;
+    desc.numVertices = NumVertices;
+    desc.numFaces = (int)Counts.size();
+    desc.numVertsPerFace = Counts.data();
+    desc.vertIndicesPerFace = Indices.data();
+    Sdc::Options options;
+    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
+    using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+    std::unique_ptr<Far::TopologyRefiner> r(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+    Far::TopologyRefiner::UniformOptions uniform(Level);
+    uniform.fullTopologyInLastLevel = true;
+    r->RefineUniform(uniform);
+    return r;
+  }
+};
+
 void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemory = true) {
   std::unique_ptr<TKeepFreedMemory> keep;
   if (KeepFreedMemory) keep = std::make_unique<TKeepFreedMemory>();
   const TNet net = MakeNetOfKind(Kind);
   const int level = (int)State.range(0);
-  std::vector<int> counts, indices;
-  for (const auto& f : net.Faces) {
-    counts.push_back((int)f.size());
-    indices.insert(indices.end(), f.begin(), f.end());
-  }
-  Far::TopologyDescriptor desc;
-  desc.numVertices = (int)net.Points.size();
-  desc.numFaces = (int)net.Faces.size();
-  desc.numVertsPerFace = counts.data();
-  desc.vertIndicesPerFace = indices.data();
-  Sdc::Options options;
-  options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
-  using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+  const TOsdNet osd(net);
   std::vector<TOsdVertex> vertices, limit;
   int faces = 0;
   bool warm = false;
@@ -202,18 +219,11 @@ void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemo
     if (!warm) {
       // As for ours: one untimed run, so that the allocator has its memory.
       State.PauseTiming();
-      Far::TopologyRefiner* r = Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options));
-      Far::TopologyRefiner::UniformOptions u(level);
-      u.fullTopologyInLastLevel = true;
-      r->RefineUniform(u);
-      delete r;
+      osd.Refine(level);
       warm = true;
       State.ResumeTiming();
     }
-    Far::TopologyRefiner* refiner = Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options));
-    Far::TopologyRefiner::UniformOptions uniform(level);
-    uniform.fullTopologyInLastLevel = true;  // the limit needs the last level's neighbourhoods
-    refiner->RefineUniform(uniform);
+    std::unique_ptr<Far::TopologyRefiner> refiner = osd.Refine(level);
     vertices.resize(refiner->GetNumVerticesTotal());
     for (std::size_t i = 0; i < net.Points.size(); ++i)
       vertices[i] = {net.Points[i].X, net.Points[i].Y, net.Points[i].Z};
@@ -229,7 +239,7 @@ void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemo
     primvar.Limit(src, limitPoints);
     faces = refiner->GetLevel(level).GetNumFaces();
     benchmark::DoNotOptimize(limit.data());
-    delete refiner;
+    refiner.reset();
   }
   State.counters["faces"] = faces;
   State.counters["points"] = (double)limit.size();
@@ -319,24 +329,7 @@ void MoveOpenSubdiv(benchmark::State& State) {
   TKeepFreedMemory keep;
   const TNet net = MakeNet(false);
   const int level = (int)State.range(0);
-  std::vector<int> counts, indices;
-  for (const auto& f : net.Faces) {
-    counts.push_back((int)f.size());
-    indices.insert(indices.end(), f.begin(), f.end());
-  }
-  Far::TopologyDescriptor desc;
-  desc.numVertices = (int)net.Points.size();
-  desc.numFaces = (int)net.Faces.size();
-  desc.numVertsPerFace = counts.data();
-  desc.vertIndicesPerFace = indices.data();
-  Sdc::Options options;
-  options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
-  using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-  std::unique_ptr<Far::TopologyRefiner> refiner(
-      Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
-  Far::TopologyRefiner::UniformOptions uniform(level);
-  uniform.fullTopologyInLastLevel = true;
-  refiner->RefineUniform(uniform);
+  std::unique_ptr<Far::TopologyRefiner> refiner = TOsdNet(net).Refine(level);
   std::vector<TOsdVertex> vertices(refiner->GetNumVerticesTotal());
   std::vector<TOsdVertex> limit(refiner->GetLevel(level).GetNumVertices());
   for (std::size_t i = 0; i < net.Points.size(); ++i)
@@ -438,28 +431,13 @@ BENCHMARK(PeakOurs)->Name("BM_HullPeakMemory_Quads4")->Iterations(1)->Unit(bench
 #ifdef ORLAVO_HAVE_OPENSUBDIV
 void PeakOpenSubdiv(benchmark::State& State) {
   const TNet net = MakeNet(false);
-  std::vector<int> counts, indices;
-  for (const auto& f : net.Faces) {
-    counts.push_back((int)f.size());
-    indices.insert(indices.end(), f.begin(), f.end());
-  }
+  const TOsdNet osd(net);
   double first = 0, all = 0;
   for (auto _ : State)
     PeakGrowthMb(
         kPeakRounds,
         [&](int) {
-          Far::TopologyDescriptor desc;
-          desc.numVertices = (int)net.Points.size();
-          desc.numFaces = (int)net.Faces.size();
-          desc.numVertsPerFace = counts.data();
-          desc.vertIndicesPerFace = indices.data();
-          Sdc::Options options;
-          options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
-          using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-          std::unique_ptr<Far::TopologyRefiner> r(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
-          Far::TopologyRefiner::UniformOptions u(4);
-          u.fullTopologyInLastLevel = true;
-          r->RefineUniform(u);
+          std::unique_ptr<Far::TopologyRefiner> r = osd.Refine(4);
           std::vector<TOsdVertex> v(r->GetNumVerticesTotal()), limit(r->GetLevel(4).GetNumVertices());
           for (std::size_t k = 0; k < net.Points.size(); ++k) v[k] = {net.Points[k].X, net.Points[k].Y, net.Points[k].Z};
           Far::PrimvarRefiner primvar(*r);
