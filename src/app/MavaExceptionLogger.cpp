@@ -112,6 +112,12 @@ std::string TMavaExceptionLogger::HandleException(const std::exception* Error, c
     std::string Folder = FLogFolder;
     if (Folder.back() != '/') Folder += '/';
     LogFile = Folder + ExceptionLogFileName(T);
+    // Names go by the second: a second fault within it gets a numbered name
+    // instead of replacing the first fault's log.
+    for (int n = 2; QFileInfo::exists(QString::fromStdString(LogFile)) && n < 1000; ++n) {
+      const std::string Name = ExceptionLogFileName(T);
+      LogFile = Folder + Name.substr(0, Name.size() - 4) + " (" + std::to_string(n) + ").txt";
+    }
     std::string ErrorText;
     if (!SaveFileAtomically(
             LogFile,

@@ -69,6 +69,26 @@ TEST(ExceptionLogger, ReportPanicSavesWritesTheLogAndShowsIt) {
   EXPECT_EQ(PanicSaves, 2);
 }
 
+TEST(ExceptionLogger, FaultsWithinOneSecondKeepEveryLog) {
+  QTemporaryDir Dir;
+  TMavaExceptionLogger Logger;
+  Logger.Now = [] { return std::int64_t(1'700'000'000); };
+  Logger.SetLogFolder(Dir.path().toStdString());
+  const std::runtime_error First("first"), Second("second");
+  const std::string A = Logger.HandleException(&First, "one");
+  const std::string B = Logger.HandleException(&Second, "two");
+  ASSERT_FALSE(A.empty());
+  ASSERT_FALSE(B.empty());
+  EXPECT_NE(A, B);
+  for (const auto& [Log, Message] : {std::pair{A, "first"}, std::pair{B, "second"}}) {
+    QFile F(QString::fromStdString(Log));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_NE(F.readAll().toStdString().find(std::string("Error Message: ") + Message + "\n"), std::string::npos);
+  }
+  // Both still fall under the pruning of old logs.
+  EXPECT_EQ(PruneLogFolder(Dir.path().toStdString(), QDateTime::currentSecsSinceEpoch() + 30 * 86400), 2);
+}
+
 TEST(ExceptionLogger, NamesUseEnglishMonthsAndTwelveHourClock) {
   // 14 Nov 2023 22:13:20 UTC: the local zone shifts the hour, not the pattern.
   const std::string Name = ExceptionLogFileName(1'700'000'000);
