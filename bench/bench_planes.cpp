@@ -455,9 +455,10 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Ours and the reference in turn (see below), for any pair of calls.
-template <class O, class R>
-void InTurn(benchmark::State& State, O&& Ours, R&& Reference) {
+// Ours and the reference in turn (see below), for any pair of calls; After
+// runs untimed at the end of each turn (clearing what the calls made).
+template <class O, class R, class A = void (*)()>
+void InTurn(benchmark::State& State, O&& Ours, R&& Reference, A&& After = [] {}) {
   std::vector<double> ratios;
   double ours = 0.0, reference = 0.0;
   for (auto _ : State) {
@@ -466,6 +467,7 @@ void InTurn(benchmark::State& State, O&& Ours, R&& Reference) {
     const double t1 = ThreadSeconds();
     Reference();
     const double t2 = ThreadSeconds();
+    After();
     ours += t1 - t0;
     reference += t2 - t1;
     ratios.push_back((t1 - t0) / (t2 - t1));
@@ -511,24 +513,13 @@ void BM_PlanesLinesPlan_RatioInTurn(benchmark::State& State) {
   for (const T3DPlane& p : planes) levels.push_back(-p.D);
   std::vector<TFasterList<TMavaSpline>> curves;
   std::vector<std::vector<std::vector<T3DCoordinate>>> out;
-  std::vector<double> ratios;
-  double ours = 0.0, reference = 0.0;
-  for (auto _ : State) {
-    const double t0 = ThreadSeconds();
-    S.IntersectWithPlanes(planes, false, false, curves, nullptr);
-    const double t1 = ThreadSeconds();
-    ReferenceLinesPlan(flat, levels, out);
-    const double t2 = ThreadSeconds();
-    benchmark::DoNotOptimize(out.data());
-    DestroyAll(curves);
-    ours += t1 - t0;
-    reference += t2 - t1;
-    ratios.push_back((t1 - t0) / (t2 - t1));
-  }
-  std::sort(ratios.begin(), ratios.end());
-  State.counters["ours ms"] = 1e3 * ours / static_cast<double>(ratios.size());
-  State.counters["reference ms"] = 1e3 * reference / static_cast<double>(ratios.size());
-  State.counters["ratio"] = ratios[ratios.size() / 2];
+  InTurn(
+      State, [&] { S.IntersectWithPlanes(planes, false, false, curves, nullptr); },
+      [&] { ReferenceLinesPlan(flat, levels, out); },
+      [&] {
+        benchmark::DoNotOptimize(out.data());
+        DestroyAll(curves);
+      });
 }
 BENCHMARK(BM_PlanesLinesPlan_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(50);
 

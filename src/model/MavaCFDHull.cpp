@@ -50,6 +50,20 @@ void TMavaCFDHull::Clear() {
 
 namespace {
 
+// Whether some key occurs only once (an edge that only one face uses, when
+// the keys name each face's edges); sorts Keys.
+template <class K>
+bool SomeKeyOnce(std::vector<K>& Keys) {
+  std::sort(Keys.begin(), Keys.end());
+  for (std::size_t i = 0; i < Keys.size();) {
+    std::size_t j = i + 1;
+    while (j < Keys.size() && Keys[j] == Keys[i]) ++j;
+    if (j - i == 1) return true;
+    i = j;
+  }
+  return false;
+}
+
 // Whether some edge of the control faces belongs to only one of them.
 bool ControlNetOpen(const TFasterList<TMavaSubdivisionControlFace>& ControlFaces) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Keys;
@@ -60,14 +74,7 @@ bool ControlNetOpen(const TFasterList<TMavaSubdivisionControlFace>& ControlFaces
       Keys.emplace_back(std::min(a, b), std::max(a, b));
     }
   }
-  std::sort(Keys.begin(), Keys.end());
-  for (std::size_t i = 0; i < Keys.size();) {
-    std::size_t j = i + 1;
-    while (j < Keys.size() && Keys[j] == Keys[i]) ++j;
-    if (j - i == 1) return true;
-    i = j;
-  }
-  return false;
+  return SomeKeyOnce(Keys);
 }
 
 }  // namespace
@@ -223,14 +230,7 @@ bool TMavaCFDHull::HasBoundaryEdge() const {
       Keys.push_back(a < b ? (std::uint64_t)a << 32 | b : (std::uint64_t)b << 32 | a);
     }
   }
-  std::sort(Keys.begin(), Keys.end());
-  for (std::size_t i = 0; i < Keys.size();) {
-    std::size_t j = i + 1;
-    while (j < Keys.size() && Keys[j] == Keys[i]) ++j;
-    if (j - i == 1) return true;
-    i = j;
-  }
-  return false;
+  return SomeKeyOnce(Keys);
 }
 
 void TMavaCFDHull::Compact() {
