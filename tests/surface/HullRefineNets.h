@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <algorithm>
+#include <unordered_map>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -32,6 +34,78 @@ inline std::uint64_t CoordinateHash(const TMavaSubdivisionSurface& S) {
     const double xyz[3] = {p->Coordinate.X, p->Coordinate.Y, p->Coordinate.Z};
     h = Fnv(h, xyz, sizeof xyz);
   }
+  return h;
+}
+
+// The refined topology and every order in it: each point's faces and edges,
+// each edge's ends, flags, curve and faces, each control face's children,
+// child edges and boundary edges, the surface's edge list, the curves'
+// refined points, and the order of creation (serials) over all refined
+// elements. Elements are named by their place in the surface's lists.
+inline std::uint64_t TopologyHash(const TMavaSubdivisionSurface& S) {
+  std::unordered_map<const void*, std::int64_t> id;
+  std::vector<std::pair<std::uint64_t, std::int64_t>> serials;
+  for (std::int32_t i = 0; i < S.Points.Count(); ++i) {
+    id[S.Points.Items(i)] = i;
+    serials.push_back({S.Points.Items(i)->Serial, i});
+  }
+  for (std::int32_t i = 0; i < S.ControlPoints.Count(); ++i) id[S.ControlPoints.Items(i)] = -1 - i;
+  std::int64_t edges = 0, faces = 0;
+  auto edge = [&](const TMavaSubdivisionEdge* e) {
+    if (id.emplace(e, 1000000000 + edges).second) {
+      serials.push_back({e->Serial, 1000000000 + edges});
+      ++edges;
+    }
+  };
+  for (TMavaSubdivisionEdge* e : S.Edges) edge(e);
+  for (TMavaSubdivisionControlFace* cf : S.RefinedFaces()) {
+    for (TMavaSubdivisionEdge* e : cf->ChildEdges) edge(e);
+    for (TMavaSubdivisionFace* f : cf->Children) {
+      id[f] = 2000000000 + faces;
+      serials.push_back({f->Serial, 2000000000 + faces});
+      ++faces;
+    }
+  }
+  std::uint64_t h = kFnvStart;
+  auto put = [&h](std::int64_t v) { h = Fnv(h, &v, sizeof v); };
+  auto ref = [&](const void* p) { put(p ? (id.count(p) ? id.at(p) : -999999999) : -888888888); };
+  for (TMavasubdivisionPoint* p : S.Points) {
+    put(p->VertexType);
+    put(p->NumberOfFaces());
+    for (TMavaSubdivisionFace* f : p->Faces) ref(f);
+    put(p->NumberOfEdges());
+    for (TMavaSubdivisionEdge* e : p->Edges) ref(e);
+    put(p->GetIndex());
+  }
+  std::vector<const TMavaSubdivisionEdge*> all(edges);
+  for (const auto& [p, i] : id)
+    if (i >= 1000000000 && i < 2000000000) all[i - 1000000000] = static_cast<const TMavaSubdivisionEdge*>(p);
+  for (const TMavaSubdivisionEdge* e : all) {
+    ref(e->StartPoint);
+    ref(e->EndPoint);
+    put(e->Crease * 2 + e->ControlEdge);
+    put(e->Curve ? S.ControlCurves.IndexOf(e->Curve) : -1);
+    for (TMavaSubdivisionFace* f : e->Faces) ref(f);
+  }
+  for (TMavaSubdivisionControlFace* cf : S.RefinedFaces()) {
+    put(cf->NumberOfChildren());
+    for (TMavaSubdivisionFace* f : cf->Children) {
+      put(f->NumberOfPoints());
+      for (TMavasubdivisionPoint* p : f->Points) ref(p);
+    }
+    for (TMavaSubdivisionEdge* e : cf->ChildEdges) ref(e);
+    put(-5);
+    for (TMavaSubdivisionEdge* e : cf->BoundaryEdges) ref(e);
+    put(-6);
+  }
+  for (TMavaSubdivisionControlCurve* c : S.ControlCurves) {
+    for (TMavasubdivisionPoint* p : c->RefinedPoints) ref(p);
+    put(-7);
+    for (int i = 0; i < c->ControlPoints.Count(); ++i) ref(c->ControlPoints.Data(i));
+    put(-8);
+  }
+  std::sort(serials.begin(), serials.end());
+  for (const auto& s : serials) put(s.second);
   return h;
 }
 
@@ -101,6 +175,16 @@ inline std::unique_ptr<TMavaSubdivisionSurface> GridWithPlacedCopy() {
   return s;
 }
 
+// The creased grid with a control edge that no face uses (hanging off the
+// net) and a control point that belongs to nothing.
+inline std::unique_ptr<TMavaSubdivisionSurface> LooseEnds() {
+  auto s = CreasedGrid();
+  TMavaSubdivisionControlPoint* tip = s->AddControlPoint({-1.0, -1.0, 0.5}, false);
+  s->AddControlEdge(s->GetControlPoint(0), tip);
+  s->AddControlPoint({5.0, 5.0, 5.0}, false);
+  return s;
+}
+
 struct TNamedNet {
   const char* Name;
   std::function<std::unique_ptr<TMavaSubdivisionSurface>()> Make;
@@ -111,7 +195,8 @@ inline std::vector<TNamedNet> Nets() {
           {"mixed", [] { return MixedFaces(false); }},
           {"mixed-quads", [] { return MixedFaces(true); }},
           {"cube", PulledCube},
-          {"placed", GridWithPlacedCopy}};
+          {"placed", GridWithPlacedCopy},
+          {"loose", LooseEnds}};
 }
 
 }  // namespace hullnets

@@ -26,7 +26,8 @@ std::string Digests() {
         const auto bytes = hullnets::SavedBytes(*s);
         out << net.Name << ' ' << (limit ? "limit" : "plain") << ' ' << level << ' ' << s->NumberOfPoints() << ' '
             << s->NumberOfFaces() << ' ' << std::hex << hullnets::CoordinateHash(*s) << ' '
-            << hullnets::BytesHash(bytes) << ' ' << std::dec << bytes.size() << '\n';
+            << hullnets::BytesHash(bytes) << ' ' << std::dec << bytes.size() << ' ' << std::hex
+            << hullnets::TopologyHash(*s) << std::dec << '\n';
       }
   return out.str();
 }
