@@ -14,6 +14,18 @@ public:
   const std::uint64_t Serial;
 
   TSerialObject() noexcept : Serial(NextSerial()) {}
+  // For objects made in bulk out of creation order (the refined mesh is
+  // laid out by index, not by the order its elements arise in): the maker
+  // takes a block of serials with TakeSerials and gives each object
+  // First + its place in the order of creation.
+  struct TGiven {
+    std::uint64_t Serial;
+  };
+  explicit TSerialObject(TGiven Given) noexcept : Serial(Given.Serial) {}
+  // Count consecutive serials after every one given out so far; returns the first.
+  static std::uint64_t TakeSerials(std::uint64_t Count) noexcept {
+    return Counter_.fetch_add(Count, std::memory_order_relaxed) + 1;
+  }
   // A copy is a new object and so takes a new serial; assignment copies the
   // contents but leaves each object's identity alone.
   TSerialObject(const TSerialObject&) noexcept : Serial(NextSerial()) {}

@@ -3,14 +3,25 @@
 // averaging pass; after the last step the points may be moved to their
 // limit positions.
 //
-// Within a step an old element finds its successor by its step index, its
-// place in the step's list of new points of its kind (vertex, edge and face
-// points), set when the successor is made; an old edge's two halves are kept
-// at twice its index. The new level is built in a fresh level arena; the old
-// level's arena is released when the step is done.
+// The steps run on flat arrays (TRefineWork::TLevel), not on element
+// objects: a level's points, edges and faces are numbered so that a new
+// element's number follows from the old element it comes from. The new
+// points are the old points' copies (same numbers), then one point per old
+// edge (in the order of the old edges), then one per old face that gets a
+// face point. Edges are kept grouped the way the next step makes their
+// points: the edges inside each refined control face in turn, then the
+// edges on control edges; faces are grouped by control face, in the order
+// they are made. Only the finest level becomes element objects
+// (Materialize), in one pass with every list sized beforehand; each
+// element's serial is its place in the order in which a split of element
+// objects would have made it, so every order by serial is the same as
+// ever.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
+#include "geometry/MavaSpline.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -26,96 +37,677 @@ public:
 constexpr const char* kSplitError = "Error in TMavaSubdivisionFace.Subdivide";
 constexpr const char* kAveragingError = "Invalid number of points in TMavaSubdivisionPoint.Averaging";
 
-// The edge between P and Q for a new sub-face (the new edge rule): the
-// existing one or a new one, flagged, listed and given the face. Every new
-// edge of a step joins an old edge's point to an old point (a half of that
-// old edge), to a face point or to another edge point of the same old face;
-// the split keeps each of these where it finds it again (Known, nil while
-// the edge does not exist yet), so no search is needed.
-TMavaSubdivisionEdge* NewEdge(TMavaSubdivisionSurface* Surface, TMavasubdivisionPoint* P, TMavasubdivisionPoint* Q,
-                              bool Crease, bool ControlEdge, TMavaSubdivisionControlCurve* Curve,
-                              TMavaSubdivisionFace* Face, const TSubdivisionSplitLists& Lists,
-                              TMavaSubdivisionEdge* Known) {
-  if (!P || !Q) throw ERefinementError(kSplitError);
-  TMavaSubdivisionEdge* e = Known;
-  TLevelArena* lists = Surface->LevelArena();
-  if (!e) {
-    e = Surface->NewRefinedEdge();
-    e->StartPoint = P;
-    e->EndPoint = Q;
-    // A new edge cannot be listed at its ends yet.
-    P->Edges.Append(e, lists);
-    Q->Edges.Append(e, lists);
-    e->ControlEdge = ControlEdge;
-    e->Crease = Crease;
-    (ControlEdge ? Lists.BoundaryEdges : Lists.InteriorEdges)->push_back(e);
-  } else if (e->ControlEdge) {
-    Lists.BoundaryEdges->push_back(e);
+constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
+constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
+
+// Edge flags.
+constexpr std::uint8_t kCreaseEdge = 1, kOnControlEdge = 2;
+
+// A point that a control curve lists, while the curve is followed through
+// the steps: point Index of level Level (level 0 is the control net).
+struct TCurveEntry {
+  std::int32_t Level = -1, Index = -1;
+};
+
+}  // namespace
+
+struct TMavaSubdivisionSurface::TRefineWork {
+  struct TLevel {
+    std::int32_t Depth = 0;
+    // Points.
+    std::vector<T3DCoordinate> Coord;
+    std::vector<std::uint8_t> Type;
+    // Counted while the level is made: faces (and of them triangles) and
+    // edges at each point; the averaging's sums.
+    std::vector<std::int32_t> FaceCount, TriangleCount, EdgeCount;
+    std::vector<T3DCoordinate> Acc;
+    // Edges: start and end, flags, number of faces (at most 255 counted),
+    // control curve (an index into ControlCurves, -1 for none; empty while
+    // the surface has no curves).
+    std::vector<std::int32_t> EdgeEnds;
+    std::vector<std::uint8_t> EdgeFlags, EdgeFaces;
+    std::vector<std::int32_t> EdgeCurve;
+    // Per refined control face k: its inside edges [CfEdgeStart[k],
+    // CfEdgeStart[k + 1]) and its faces [CfFaceStart[k], CfFaceStart[k + 1]);
+    // the edges on control edges follow the last face's inside edges.
+    std::vector<std::int32_t> CfEdgeStart, CfFaceStart;
+    // Faces: points and edges of face f at [FaceStart[f], FaceStart[f + 1]);
+    // edge i joins point i - 1 and point i.
+    std::vector<std::int32_t> FaceStart, FaceVerts, FaceEdges;
+    // The edges at crease points in the order they were made, as (point,
+    // edge), sorted by point once the level is made.
+    std::vector<std::pair<std::int32_t, std::int32_t>> CreaseEdges;
+    // Of the finest level only: each face's and edge's place in the order of
+    // creation, the edges in that order, and each control face's boundary
+    // edges as a split of objects lists them, [BoundaryStart[k], BoundaryStart[k + 1]).
+    std::vector<std::int32_t> FaceRank, EdgeRank, EdgeOrder, Boundary, BoundaryStart;
+
+    std::int32_t Points() const { return (std::int32_t)Type.size(); }
+    std::int32_t Edges() const { return (std::int32_t)EdgeFlags.size(); }
+    std::int32_t Faces() const { return (std::int32_t)FaceStart.size() - 1; }
+    std::int32_t ControlFaces() const { return (std::int32_t)CfFaceStart.size() - 1; }
+    std::int32_t SurfaceEdgeStart() const { return CfEdgeStart.back(); }
+  };
+  TLevel Cur, Next;
+  // Of the last step: the old level's sizes and edge groups and each old
+  // control face's first face point, which give the new points' order of creation.
+  std::int32_t OldPoints = 0, OldEdges = 0;
+  std::vector<std::int32_t> OldCfEdgeStart, CfFacePointStart;
+  // Scratch of a step: the two halves of each old edge, each old face's face
+  // point (-1 for none), a face's inner edges.
+  std::vector<std::int32_t> Halves, FacePointOf, Inner;
+  std::vector<std::int32_t> BoxStamp;
+  // The control curves' lists: RefinedPoints and the points standing for
+  // their control points.
+  struct TCurveTrack {
+    std::vector<TCurveEntry> Refined, Data;
+  };
+  std::vector<TCurveTrack> Curves;
+};
+
+void TMavaSubdivisionSurface::TRefineWorkDeleter::operator()(TRefineWork* Work) const { delete Work; }
+
+namespace {
+
+using TLevel = TMavaSubdivisionSurface::TRefineWork::TLevel;
+
+void ClearLevel(TLevel& L, std::int32_t ControlFaces) {
+  L.Coord.clear();
+  L.Type.clear();
+  L.FaceCount.clear();
+  L.TriangleCount.clear();
+  L.EdgeCount.clear();
+  L.Acc.clear();
+  L.EdgeEnds.clear();
+  L.EdgeFlags.clear();
+  L.EdgeFaces.clear();
+  L.EdgeCurve.clear();
+  L.CfEdgeStart.assign(ControlFaces + 1, 0);
+  L.CfFaceStart.assign(ControlFaces + 1, 0);
+  L.FaceStart.assign(1, 0);
+  L.FaceVerts.clear();
+  L.FaceEdges.clear();
+  L.CreaseEdges.clear();
+  L.FaceRank.clear();
+  L.EdgeRank.clear();
+  L.EdgeOrder.clear();
+  L.Boundary.clear();
+  L.BoundaryStart.clear();
+}
+
+// One step from O to N (see the file's head for the numbering). Final: N is
+// the finest level, which keeps what its objects need. Curves: the number
+// of control curves (edges carry curves only when there are any). The
+// replay record of the step, when given, gets the step's arithmetic.
+void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel& N, bool QuadSplit, bool Final,
+                bool Curves, TReplayStep* Rec) {
+  const std::int32_t V = O.Points(), E = O.Edges(), F = O.Faces(), C = O.ControlFaces();
+  ClearLevel(N, C);
+  N.Depth = O.Depth + 1;
+
+  // Counting: face points, new faces, and the inside edges of each control face.
+  std::vector<std::int32_t>& facePointOf = W.FacePointOf;
+  facePointOf.resize(F);
+  W.CfFacePointStart.resize(C + 1);
+  std::int32_t facePoints = 0;
+  std::size_t newFaces = 0, corners = 0, inside = 0;
+  for (std::int32_t k = 0; k < C; ++k) {
+    W.CfFacePointStart[k] = facePoints;
+    N.CfEdgeStart[k] = (std::int32_t)inside;
+    inside += 2 * std::size_t(O.CfEdgeStart[k + 1] - O.CfEdgeStart[k]);
+    for (std::int32_t f = O.CfFaceStart[k]; f < O.CfFaceStart[k + 1]; ++f) {
+      const std::int32_t n = O.FaceStart[f + 1] - O.FaceStart[f];
+      if (n < 3) throw ERefinementError(kSplitError);
+      const bool triangles = n == 3 && !QuadSplit;
+      facePointOf[f] = triangles ? -1 : facePoints++;
+      newFaces += triangles ? 4 : n;
+      corners += triangles ? 12 : 4 * std::size_t(n);
+      inside += triangles ? 3 : n;
+    }
   }
-  if (e->ControlEdge) e->Curve = Curve;
-  // The face is new, so it cannot be listed at the edge yet.
-  e->Faces.Append(Face, lists);
-  return e;
+  W.CfFacePointStart[C] = facePoints;
+  N.CfEdgeStart[C] = (std::int32_t)inside;
+  const std::size_t surfaceStart = inside, oldSurface = std::size_t(E - O.SurfaceEdgeStart());
+  const std::size_t edgeRoom = inside + 2 * oldSurface;
+  const std::size_t P = std::size_t(V) + E + facePoints;
+  if (P > INT32_MAX || edgeRoom > INT32_MAX || corners > INT32_MAX) throw ERefinementError(kSplitError);
+  W.OldPoints = V;
+  W.OldEdges = E;
+  W.OldCfEdgeStart = O.CfEdgeStart;
+
+  // The new points: copies, edge points, face points.
+  N.Coord.resize(P);
+  N.Type.resize(P);
+  N.FaceCount.assign(P, 0);
+  N.TriangleCount.assign(P, 0);
+  N.EdgeCount.assign(P, 0);
+  N.Acc.assign(P, T3DCoordinate{});
+  std::copy(O.Coord.begin(), O.Coord.end(), N.Coord.begin());
+  std::copy(O.Type.begin(), O.Type.end(), N.Type.begin());
+  for (std::int32_t e = 0; e < E; ++e) {
+    N.Coord[V + e] = MidPoint(O.Coord[O.EdgeEnds[2 * e]], O.Coord[O.EdgeEnds[2 * e + 1]]);
+    N.Type[V + e] = (O.EdgeFlags[e] & kCreaseEdge) ? SvCrease : SvRegular;
+  }
+  for (std::int32_t f = 0; f < F; ++f) {
+    if (facePointOf[f] < 0) continue;
+    const std::int32_t b = O.FaceStart[f], n = O.FaceStart[f + 1] - b;
+    T3DCoordinate c{};
+    for (std::int32_t q = 0; q < n; ++q) AddCoordinate(c, O.Coord[O.FaceVerts[b + q]]);
+    c = ScalePoint(1.0 / n, c);
+    N.Coord[V + E + facePointOf[f]] = c;
+    N.Type[V + E + facePointOf[f]] = SvRegular;
+  }
+  if (Rec) {
+    Rec->VertexCount = V;
+    Rec->EdgeEnds.assign(O.EdgeEnds.begin(), O.EdgeEnds.end());
+    for (std::int32_t f = 0; f < F; ++f)
+      if (facePointOf[f] >= 0) {
+        Rec->FaceCorners.insert(Rec->FaceCorners.end(), O.FaceVerts.begin() + O.FaceStart[f],
+                                O.FaceVerts.begin() + O.FaceStart[f + 1]);
+        Rec->FaceStarts.push_back((std::int32_t)Rec->FaceCorners.size());
+      }
+  }
+
+  // The split.
+  N.EdgeEnds.resize(2 * edgeRoom);
+  N.EdgeFlags.resize(edgeRoom);
+  N.EdgeFaces.assign(edgeRoom, 0);
+  if (Curves) N.EdgeCurve.assign(edgeRoom, -1);
+  N.FaceStart.reserve(newFaces + 1);
+  N.FaceVerts.reserve(corners);
+  N.FaceEdges.reserve(corners);
+  if (Final) {
+    N.FaceRank.resize(newFaces);
+    N.EdgeRank.resize(edgeRoom);
+    N.EdgeOrder.reserve(edgeRoom);
+    N.BoundaryStart.resize(C + 1);
+  }
+  std::vector<std::int32_t>& halves = W.Halves;
+  halves.assign(2 * std::size_t(E), -1);
+  std::int32_t nextInside = 0, nextSurface = (std::int32_t)surfaceStart, made = 0;
+  const std::uint8_t* types = N.Type.data();
+  T3DCoordinate* acc = N.Acc.data();
+  const T3DCoordinate* coord = N.Coord.data();
+
+  auto newFace = [&]() -> std::int32_t {
+    const std::int32_t f = (std::int32_t)N.FaceStart.size() - 1;
+    if (Final) N.FaceRank[f] = made++;
+    return f;
+  };
+  // The edge between P and Q of face Face: Known, or a new one.
+  auto newEdge = [&](std::int32_t P, std::int32_t Q, std::uint8_t Flags, std::int32_t Curve,
+                     std::int32_t Known) -> std::int32_t {
+    std::int32_t e = Known;
+    if (e < 0) {
+      e = (Flags & kOnControlEdge) ? nextSurface++ : nextInside++;
+      N.EdgeEnds[2 * std::size_t(e)] = P;
+      N.EdgeEnds[2 * std::size_t(e) + 1] = Q;
+      N.EdgeFlags[e] = Flags;
+      ++N.EdgeCount[P];
+      ++N.EdgeCount[Q];
+      if (types[P] == SvCrease) N.CreaseEdges.emplace_back(P, e);
+      if (types[Q] == SvCrease) N.CreaseEdges.emplace_back(Q, e);
+      if (Final) {
+        N.EdgeRank[e] = made++;
+        N.EdgeOrder.push_back(e);
+        if (Flags & kOnControlEdge) N.Boundary.push_back(e);
+      }
+    } else if (Final && (N.EdgeFlags[e] & kOnControlEdge)) {
+      N.Boundary.push_back(e);
+    }
+    if (Curves && (N.EdgeFlags[e] & kOnControlEdge)) N.EdgeCurve[e] = Curve;
+    if (N.EdgeFaces[e] != 255) ++N.EdgeFaces[e];
+    return e;
+  };
+  // The new face's points and edges; its weighted mean goes to each of its
+  // points' sums, in the order the faces are made.
+  auto registerFace = [&](const std::int32_t* Slots, const std::int32_t* Sides, int Count) {
+    double x = 0, y = 0, z = 0;
+    for (int k = 0; k < Count; ++k) {
+      const T3DCoordinate& p = coord[Slots[k]];
+      x += p.X;
+      y += p.Y;
+      z += p.Z;
+    }
+    const double w = Count == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
+    x *= w;
+    y *= w;
+    z *= w;
+    for (int k = 0; k < Count; ++k) {
+      T3DCoordinate& a = acc[Slots[k]];
+      a.X += x;
+      a.Y += y;
+      a.Z += z;
+      ++N.FaceCount[Slots[k]];
+      if (Count == 3) ++N.TriangleCount[Slots[k]];
+    }
+    N.FaceVerts.insert(N.FaceVerts.end(), Slots, Slots + Count);
+    N.FaceEdges.insert(N.FaceEdges.end(), Sides, Sides + Count);
+    N.FaceStart.push_back((std::int32_t)N.FaceVerts.size());
+  };
+  auto halfFlags = [&O](std::int32_t e) { return std::uint8_t(O.EdgeFlags[e] & (kCreaseEdge | kOnControlEdge)); };
+  auto curveOf = [&O, Curves](std::int32_t e) { return Curves ? O.EdgeCurve[e] : -1; };
+  // The half of old edge e at its point v.
+  auto half = [&](std::int32_t e, std::int32_t v) -> std::int32_t& {
+    return halves[2 * std::size_t(e) + (O.EdgeEnds[2 * std::size_t(e)] == v ? 0 : 1)];
+  };
+
+  std::vector<std::int32_t>& inner = W.Inner;
+  for (std::int32_t k = 0; k < C; ++k) {
+    N.CfFaceStart[k] = N.Faces();
+    nextInside = N.CfEdgeStart[k];
+    if (Final) N.BoundaryStart[k] = (std::int32_t)N.Boundary.size();
+    for (std::int32_t f = O.CfFaceStart[k]; f < O.CfFaceStart[k + 1]; ++f) {
+      const std::int32_t b = O.FaceStart[f], n = O.FaceStart[f + 1] - b;
+      const std::int32_t* verts = O.FaceVerts.data() + b;
+      const std::int32_t* edges = O.FaceEdges.data() + b;
+      if (facePointOf[f] >= 0) {
+        const std::int32_t fp = V + E + facePointOf[f];
+        // The edge from old edge i's point to the face point serves the two
+        // sub-faces on either side of it; the second one finds it here.
+        inner.assign(n, -1);
+        for (std::int32_t i = 0; i < n; ++i) {
+          const std::int32_t next = i + 1 == n ? 0 : i + 1;
+          const std::int32_t em = edges[i], ep = edges[next], v = verts[i];
+          const std::int32_t eplus = V + ep, eminus = V + em;
+          std::int32_t slots[4], sides[4];
+          slots[i & 3] = v;
+          slots[(i + 1) & 3] = eplus;
+          slots[(i + 2) & 3] = fp;
+          slots[(i + 3) & 3] = eminus;
+          newFace();
+          std::int32_t& hm = half(em, v);
+          std::int32_t& hp = half(ep, v);
+          sides[i & 3] = hm = newEdge(eminus, v, halfFlags(em), curveOf(em), hm);
+          sides[(i + 1) & 3] = hp = newEdge(v, eplus, halfFlags(ep), curveOf(ep), hp);
+          sides[(i + 2) & 3] = inner[next] = newEdge(eplus, fp, 0, -1, inner[next]);
+          sides[(i + 3) & 3] = inner[i] = newEdge(eminus, fp, 0, -1, inner[i]);
+          registerFace(slots, sides, 4);
+        }
+        continue;
+      }
+      // Corner i's third edge joins the points of old edges i + 1 and i; the
+      // middle triangle uses all three.
+      std::int32_t third[3];
+      for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t em = edges[i], ep = edges[(i + 1) % 3], v = verts[i];
+        const std::int32_t slots[3] = {V + em, v, V + ep};
+        newFace();
+        std::int32_t& hm = half(em, v);
+        std::int32_t& hp = half(ep, v);
+        const std::int32_t a = hm = newEdge(slots[0], slots[1], halfFlags(em), curveOf(em), hm);
+        const std::int32_t c = hp = newEdge(slots[1], slots[2], halfFlags(ep), curveOf(ep), hp);
+        third[i] = newEdge(slots[2], slots[0], 0, -1, -1);
+        const std::int32_t sides[3] = {third[i], a, c};
+        registerFace(slots, sides, 3);
+      }
+      const std::int32_t middle[3] = {V + edges[0], V + edges[1], V + edges[2]};
+      newFace();
+      newEdge(middle[0], middle[1], 0, -1, third[0]);
+      newEdge(middle[1], middle[2], 0, -1, third[1]);
+      newEdge(middle[2], middle[0], 0, -1, third[2]);
+      const std::int32_t sides[3] = {third[2], third[0], third[1]};
+      registerFace(middle, sides, 3);
+    }
+    // Every inside edge of the control face was made by its own faces.
+    if (nextInside != N.CfEdgeStart[k + 1]) throw ERefinementError(kSplitError);
+  }
+  N.CfFaceStart[C] = N.Faces();
+  if (Final) N.BoundaryStart[C] = (std::int32_t)N.Boundary.size();
+  // Old edges on control edges that no face uses have no halves.
+  const std::size_t edges = (std::size_t)nextSurface;
+  N.EdgeEnds.resize(2 * edges);
+  N.EdgeFlags.resize(edges);
+  N.EdgeFaces.resize(edges);
+  if (Curves) N.EdgeCurve.resize(edges);
+  if (Final) N.EdgeRank.resize(edges);
+  std::stable_sort(N.CreaseEdges.begin(), N.CreaseEdges.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (Rec) {
+    Rec->NewFaceStarts.assign(N.FaceStart.begin(), N.FaceStart.end());
+    Rec->NewFaceCorners.assign(N.FaceVerts.begin(), N.FaceVerts.end());
+  }
+}
+
+// Calls Visit(point, first, last) for each crease point of L with the range
+// of its edges in L.CreaseEdges (empty for a crease point without edges).
+template <class Fn>
+void ForEachCreasePoint(const TLevel& L, Fn&& Visit) {
+  const std::size_t m = L.CreaseEdges.size();
+  std::size_t j = 0;
+  for (std::int32_t p = 0, n = L.Points(); p < n; ++p) {
+    if (L.Type[p] != SvCrease) continue;
+    while (j < m && L.CreaseEdges[j].first < p) ++j;
+    std::size_t end = j;
+    while (end < m && L.CreaseEdges[end].first == p) ++end;
+    Visit(p, j, end);
+    j = end;
+  }
+}
+
+// The averaging of a new level: crease points first (their rule reads their
+// neighbours' positions before anything moves), then every point by its
+// own sums. The sums are left at zero.
+void AverageLevel(TLevel& L, TReplayStep* Rec) {
+  T3DCoordinate* coord = L.Coord.data();
+  T3DCoordinate* acc = L.Acc.data();
+  ForEachCreasePoint(L, [&](std::int32_t p, std::size_t First, std::size_t Last) {
+    const T3DCoordinate& c = coord[p];
+    const bool keep = L.EdgeCount[p] == 0 || L.FaceCount[p] == 0;
+    if (Rec) {
+      Rec->Creases.push_back(p);
+      Rec->CreaseKeep.push_back(keep);
+    }
+    if (keep) {
+      acc[p] = c;
+    } else {
+      T3DCoordinate sum{};
+      for (std::size_t j = First; j < Last; ++j) {
+        const std::int32_t e = L.CreaseEdges[j].second;
+        if (L.EdgeFaces[e] == 1 || (L.EdgeFlags[e] & kCreaseEdge)) {
+          const std::int32_t a = L.EdgeEnds[2 * std::size_t(e)], b = L.EdgeEnds[2 * std::size_t(e) + 1];
+          const std::int32_t far = a == p ? b : a;
+          AddCoordinate(sum, coord[far]);
+          if (Rec) Rec->CreaseNeighbours.push_back(far);
+        }
+      }
+      acc[p] = T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
+    }
+    if (Rec) Rec->CreaseStarts.push_back((std::int32_t)Rec->CreaseNeighbours.size());
+  });
+  const std::int32_t n = L.Points();
+  if (Rec) Rec->Rules.resize(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    T3DCoordinate& c = coord[i];
+    const int nf = L.FaceCount[i], t = L.TriangleCount[i];
+    const std::uint8_t type = L.Type[i];
+    const TReplayRule rule = type == SvCrease                                          ? TReplayRule::Crease
+                             : type == SvCorner || L.EdgeCount[i] == 0 || nf == 0 ? TReplayRule::Keep
+                                                                                    : TReplayRule::Regular;
+    if (Rec) Rec->Rules[i] = TReplayPointRule{rule, (std::uint16_t)nf, (std::uint16_t)t};
+    if (rule == TReplayRule::Crease) {
+      c = acc[i];
+      acc[i] = T3DCoordinate{};
+      continue;
+    }
+    if (rule == TReplayRule::Keep) {
+      acc[i] = T3DCoordinate{};
+      continue;
+    }
+    const T3DCoordinate& a = acc[i];
+    const int q = nf - t;
+    const double w = t * kTriangleWeight + q * kQuadWeight;
+    const double cut = t * kTriangleWeight * 0.125;
+    const T3DCoordinate avg{(a.X - cut * c.X) / w, (a.Y - cut * c.Y) / w, (a.Z - cut * c.Z) / w};
+    double s;
+    if (t == nf) {
+      const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / nf);
+      s = 5.0 / 3.0 - (8.0 / 3.0) * k * k;
+    } else if (q == nf) {
+      s = 4.0 / nf;
+    } else {
+      s = 12.0 / (3.0 * q + 2.0 * t);
+    }
+    c = s == 1.0 ? avg : T3DCoordinate{c.X + s * (avg.X - c.X), c.Y + s * (avg.Y - c.Y), c.Z + s * (avg.Z - c.Z)};
+    acc[i] = T3DCoordinate{};
+  }
+}
+
+// The move to limit positions. Each face adds 4 N1 + N2 to each of its
+// points, N1 and N2 the two points that follow it in the face; crease
+// points take (4 C + A + B) / 6 of their first and last crease edges' far
+// ends. Afterwards the sums hold the new positions.
+void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
+  T3DCoordinate* coord = L.Coord.data();
+  T3DCoordinate* acc = L.Acc.data();
+  for (std::int32_t f = 0, faces = L.Faces(); f < faces; ++f) {
+    const std::int32_t* pts = L.FaceVerts.data() + L.FaceStart[f];
+    const std::int32_t m = L.FaceStart[f + 1] - L.FaceStart[f];
+    for (std::int32_t i = 0, i1 = m > 1 ? 1 : 0, i2 = m > 2 ? 2 : 0; i < m; ++i) {
+      const T3DCoordinate& n1 = coord[pts[i1]];
+      const T3DCoordinate& n2 = coord[pts[i2]];
+      if (++i1 == m) i1 = 0;
+      if (++i2 == m) i2 = 0;
+      T3DCoordinate& a = acc[pts[i]];
+      a.X += 4.0 * n1.X + n2.X;
+      a.Y += 4.0 * n1.Y + n2.Y;
+      a.Z += 4.0 * n1.Z + n2.Z;
+    }
+  }
+  if (Rec) Rec->Limit = true;
+  ForEachCreasePoint(L, [&](std::int32_t p, std::size_t First, std::size_t Last) {
+    std::int32_t a = -1, b = -1;
+    for (std::size_t j = First; j < Last; ++j) {
+      const std::int32_t e = L.CreaseEdges[j].second;
+      if (!(L.EdgeFlags[e] & kCreaseEdge)) continue;
+      const std::int32_t s = L.EdgeEnds[2 * std::size_t(e)], t = L.EdgeEnds[2 * std::size_t(e) + 1];
+      (a < 0 ? a : b) = s == p ? t : s;
+    }
+    if (Rec) {
+      Rec->LimitCreases.push_back(p);
+      Rec->LimitCreaseEnds.push_back(a);
+      Rec->LimitCreaseEnds.push_back(b);
+    }
+    const T3DCoordinate& c = coord[p];
+    if (a < 0 || b < 0) {
+      acc[p] = c;
+      return;
+    }
+    const T3DCoordinate& pa = coord[a];
+    const T3DCoordinate& pb = coord[b];
+    acc[p] = T3DCoordinate{(4.0 * c.X + pa.X + pb.X) / 6.0, (4.0 * c.Y + pa.Y + pb.Y) / 6.0,
+                           (4.0 * c.Z + pa.Z + pb.Z) / 6.0};
+  });
+  const std::int32_t n = L.Points();
+  if (Rec) Rec->LimitRules.resize(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    T3DCoordinate& c = coord[i];
+    const int nf = L.FaceCount[i];
+    const TReplayRule rule = L.Type[i] == SvCrease                  ? TReplayRule::Crease
+                             : L.Type[i] == SvCorner || nf == 0 ? TReplayRule::Keep
+                                                                : TReplayRule::Regular;
+    if (Rec) Rec->LimitRules[i] = TReplayPointRule{rule, (std::uint16_t)nf, 0};
+    if (rule == TReplayRule::Crease) {
+      c = acc[i];
+      continue;
+    }
+    if (rule == TReplayRule::Keep) {
+      acc[i] = c;
+      continue;
+    }
+    const double nn = double(nf) * nf, d = double(nf) * (nf + 5);
+    const T3DCoordinate& a = acc[i];
+    c = T3DCoordinate{(nn * c.X + a.X) / d, (nn * c.Y + a.Y) / d, (nn * c.Z + a.Z) / d};
+    acc[i] = c;
+  }
+}
+
+// The curves through a step: each new edge point goes between the two
+// points of its edge where the curve lists them next to each other (the
+// first point made for a pair wins), then every point of the old level that
+// lies on an edge of the curve is replaced by its copy. Points of the
+// control net that no step replaced stay; other points left behind are no
+// longer part of the mesh and are dropped.
+void FollowCurves(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O) {
+  const std::int32_t L = O.Depth, V = O.Points();
+  const std::size_t curves = W.Curves.size();
+  std::vector<std::unordered_map<std::uint64_t, std::int32_t>> inserts(curves);
+  std::vector<std::unordered_map<std::int32_t, bool>> touched(curves);
+  auto key = [](std::int32_t a, std::int32_t b) {
+    if (a > b) std::swap(a, b);
+    return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b);
+  };
+  for (std::int32_t e = 0, n = O.Edges(); e < n; ++e) {
+    const std::int32_t c = O.EdgeCurve[e];
+    if (c < 0) continue;
+    const std::int32_t a = O.EdgeEnds[2 * std::size_t(e)], b = O.EdgeEnds[2 * std::size_t(e) + 1];
+    inserts[c].emplace(key(a, b), V + e);
+    touched[c][a] = true;
+    touched[c][b] = true;
+  }
+  for (std::size_t c = 0; c < curves; ++c) {
+    auto& track = W.Curves[c];
+    if (!inserts[c].empty()) {
+      std::vector<TCurveEntry> merged;
+      merged.reserve(2 * track.Refined.size());
+      for (std::size_t i = 0; i < track.Refined.size(); ++i) {
+        const TCurveEntry a = track.Refined[i];
+        merged.push_back(a);
+        if (i + 1 < track.Refined.size()) {
+          const TCurveEntry b = track.Refined[i + 1];
+          if (a.Level == L && b.Level == L) {
+            auto it = inserts[c].find(key(a.Index, b.Index));
+            if (it != inserts[c].end()) merged.push_back(TCurveEntry{L + 1, it->second});
+          }
+        }
+      }
+      track.Refined.swap(merged);
+    }
+    auto replace = [&](TCurveEntry& e) {
+      if (e.Level == L && touched[c].count(e.Index)) e.Level = L + 1;
+    };
+    for (TCurveEntry& e : track.Refined) replace(e);
+    for (TCurveEntry& e : track.Data) replace(e);
+  }
 }
 
 }  // namespace
 
-// A new sub-face takes its points, and each point the face (the points of a
-// sub-face are distinct, and the face is new to each of them). The first half
-// of the step's averaging is done here too, while the points are at hand: the
-// face adds its weighted mean to each of its points' accumulators (Normal,
-// zero in a new point), in the order the averaging pass would visit the faces
-// (the order they are made in). A triangle's mean 0.25 C + 0.375 (Q + R) is
-// 0.375 (C + Q + R) - 0.125 C, whose last part the pass takes off per point.
-void TMavaSubdivisionFace::RegisterSubFace(TMavaSubdivisionFace* Face, TMavasubdivisionPoint* const* Slots,
-                                           int Count) {
-  constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
-  constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
-  TLevelArena* lists = Face->Owner->LevelArena();
-  double x = 0, y = 0, z = 0;
-  for (int k = 0; k < Count; ++k)
-    if (TMavasubdivisionPoint* p = Slots[k]) {
-      Face->Points.Append(p, lists);
-      p->Faces.Append(Face, lists);
-      x += p->Coordinate.X;
-      y += p->Coordinate.Y;
-      z += p->Coordinate.Z;
+void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
+  DestroyOctree();
+  if (!HasRefinedFaces() || Steps <= 0) return;
+  if (!RefineWork_) RefineWork_.reset(new TRefineWork);
+  TRefineWork& W = *RefineWork_;
+  TLevel& cur = W.Cur;
+  const bool fromNet = CurrentSubdivisionLevel == 0;
+  const bool curves = ControlCurves.Count() > 0;
+  std::int32_t cfCount = 0;
+  for ([[maybe_unused]] TMavaSubdivisionControlFace* cf : RefinedFaces()) ++cfCount;
+  ClearLevel(cur, cfCount);
+  cur.Depth = CurrentSubdivisionLevel;
+
+  // Control elements carry their number in their step slot while the
+  // refinement runs; the guard clears it on every way out.
+  struct TNumbers {
+    TMavaSubdivisionSurface& S;
+    ~TNumbers() {
+      for (TMavaSubdivisionControlPoint* p : S.ControlPoints) p->StepIndex_ = -1;
+      for (TMavaSubdivisionControlEdge* e : S.ControlEdges) e->StepIndex_ = -1;
     }
-  const std::int32_t n = Face->Points.Count();
-  if (n != 3 && n != 4) throw ERefinementError(kAveragingError);
-  const double k = n == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
-  x *= k;
-  y *= k;
-  z *= k;
-  for (TMavasubdivisionPoint* p : Face->Points) {
-    p->Normal.X += x;
-    p->Normal.Y += y;
-    p->Normal.Z += z;
-    if (n == 3) ++p->StepTriangles_;
+  } numbers{*this};
+  for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) ControlPoints.Items(i)->StepIndex_ = i;
+  std::unordered_map<const TMavaSubdivisionControlCurve*, std::int32_t> curveIndex;
+  for (std::int32_t i = 0; i < ControlCurves.Count(); ++i) curveIndex[ControlCurves.Items(i)] = i;
+  auto curveOf = [&curveIndex](const TMavaSubdivisionEdge* e) {
+    auto it = e->Curve ? curveIndex.find(e->Curve) : curveIndex.end();
+    return it == curveIndex.end() ? -1 : it->second;
+  };
+  // A point's number in the level being read: for the net a control point's
+  // place, else the refined point's place in Points.
+  auto pointNumber = [&](const TMavasubdivisionPoint* p) -> std::int32_t {
+    if (!p) return -1;
+    const std::uint32_t i = (std::uint32_t)p->StepIndex_;
+    if (fromNet) return i < (std::uint32_t)ControlPoints.Count() && ControlPoints.Items((std::int32_t)i) == p ? (std::int32_t)i : -1;
+    return i < (std::uint32_t)Points.Count() && Points.Items((std::int32_t)i) == p ? (std::int32_t)i : -1;
+  };
+  std::vector<const TMavaSubdivisionEdge*> edgeList;
+  auto addEdge = [&](TMavaSubdivisionEdge* e) {
+    const std::int32_t a = pointNumber(e->StartPoint), b = pointNumber(e->EndPoint);
+    if (a < 0 || b < 0) throw ERefinementError(kSplitError);
+    e->StepIndex_ = (std::int32_t)edgeList.size();
+    edgeList.push_back(e);
+    cur.EdgeEnds.push_back(a);
+    cur.EdgeEnds.push_back(b);
+    // Every edge of the net lies on a control edge.
+    cur.EdgeFlags.push_back(std::uint8_t((e->Crease ? kCreaseEdge : 0) | (fromNet || e->ControlEdge ? kOnControlEdge : 0)));
+    if (curves) cur.EdgeCurve.push_back(curveOf(e));
+  };
+  // The refined edges keep their numbers in the same slot; cleared on every way out.
+  struct TEdgeNumbers {
+    std::vector<const TMavaSubdivisionEdge*>& Edges;
+    ~TEdgeNumbers() {
+      for (const TMavaSubdivisionEdge* e : Edges) const_cast<TMavaSubdivisionEdge*>(e)->StepIndex_ = -1;
+    }
+  } edgeNumbers{edgeList};
+  auto addFace = [&](const TMavaSubdivisionFace* f) {
+    const std::int32_t n = f->Points.Count();
+    if (n < 3) throw ERefinementError(kSplitError);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t p = pointNumber(f->Points[i]);
+      const TMavaSubdivisionEdge* e = EdgeExists(f->Points[i == 0 ? n - 1 : i - 1], f->Points[i]);
+      const std::uint32_t j = e ? (std::uint32_t)e->StepIndex_ : ~0u;
+      if (p < 0 || j >= edgeList.size() || edgeList[j] != e) throw ERefinementError(kSplitError);
+      cur.FaceVerts.push_back(p);
+      cur.FaceEdges.push_back((std::int32_t)j);
+    }
+    cur.FaceStart.push_back((std::int32_t)cur.FaceVerts.size());
+  };
+  auto curveEntry = [&](const TMavasubdivisionPoint* p) -> TCurveEntry {
+    if (!p) return {};
+    const std::uint32_t i = (std::uint32_t)p->StepIndex_;
+    if (i < (std::uint32_t)ControlPoints.Count() && ControlPoints.Items((std::int32_t)i) == p) return {0, (std::int32_t)i};
+    if (!fromNet && i < (std::uint32_t)Points.Count() && Points.Items((std::int32_t)i) == p)
+      return {CurrentSubdivisionLevel, (std::int32_t)i};
+    return {};
+  };
+
+  // The level to start from, as arrays.
+  if (fromNet) {
+    cur.Coord.reserve(ControlPoints.Count());
+    for (TMavaSubdivisionControlPoint* p : ControlPoints) {
+      cur.Coord.push_back(p->Coordinate);
+      cur.Type.push_back(p->VertexType);
+    }
+    for (TMavaSubdivisionControlEdge* e : ControlEdges) addEdge(e);
+    std::int32_t k = 0;
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      cur.CfFaceStart[k++] = cur.Faces();
+      addFace(cf);
+    }
+    cur.CfFaceStart[k] = cur.Faces();
+  } else {
+    for (TMavasubdivisionPoint* p : Points) {
+      cur.Coord.push_back(p->Coordinate);
+      cur.Type.push_back(p->VertexType);
+    }
+    std::int32_t k = 0;
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      cur.CfEdgeStart[k++] = (std::int32_t)edgeList.size();
+      for (TMavaSubdivisionEdge* e : cf->ChildEdges) addEdge(e);
+    }
+    cur.CfEdgeStart[k] = (std::int32_t)edgeList.size();
+    for (TMavaSubdivisionEdge* e : Edges) addEdge(e);
+    k = 0;
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      cur.CfFaceStart[k++] = cur.Faces();
+      for (TMavaSubdivisionFace* f : cf->Children) addFace(f);
+    }
+    cur.CfFaceStart[k] = cur.Faces();
   }
+  W.Curves.clear();
+  W.Curves.resize(ControlCurves.Count());
+  for (std::int32_t c = 0; c < ControlCurves.Count(); ++c) {
+    TMavaSubdivisionControlCurve* curve = ControlCurves.Items(c);
+    for (TMavasubdivisionPoint* p : curve->RefinedPoints) {
+      const TCurveEntry e = curveEntry(p);
+      if (e.Level >= 0) W.Curves[c].Refined.push_back(e);
+    }
+    for (std::int32_t i = 0; i < curve->ControlPoints.Count(); ++i)
+      W.Curves[c].Data.push_back(curveEntry(curve->ControlPoints.Data(i)));
+  }
+
+  TSubdivisionReplay* rec = RecordReplay_ ? Replay_.get() : nullptr;
+  for (int s = 0; s < Steps; ++s) {
+    TReplayStep* stepRec = rec ? &rec->Steps.emplace_back() : nullptr;
+    SplitLevel(W, W.Cur, W.Next, QuadSubdivision, s + 1 == Steps, curves, stepRec);
+    if (curves) FollowCurves(W, W.Cur);
+    std::swap(W.Cur, W.Next);
+    AverageLevel(W.Cur, stepRec);
+  }
+  if (Limit) LimitLevel(W.Cur, rec);
+  Materialize(W);
+  CurrentSubdivisionLevel = (std::uint8_t)W.Cur.Depth;
 }
-
-// ---------------------------------------------------------------- new points
-
-TMavasubdivisionPoint* TMavaSubdivisionEdge::CreateEdgePoint() {
-  TMavasubdivisionPoint* p = Owner->NewRefinedPoint();
-  p->Coordinate = MidPoint(StartPoint->Coordinate, EndPoint->Coordinate);
-  p->VertexType = Crease ? SvCrease : SvRegular;
-  if (Curve) Curve->InsertRefinedPoint(StartPoint, EndPoint, p);
-  return p;
-}
-
-TMavasubdivisionPoint* TMavaSubdivisionFace::CreateFacePoint() {
-  const std::int32_t n = Points.Count();
-  if (n <= 3 && !Owner->QuadSubdivision) return nullptr;
-  TMavasubdivisionPoint* p = Owner->NewRefinedPoint();
-  T3DCoordinate c{};
-  for (TMavasubdivisionPoint* q : Points) AddCoordinate(c, q->Coordinate);
-  if (n > 0) c = ScalePoint(1.0 / n, c);
-  p->Coordinate = c;
-  return p;
-}
-
 // ---------------------------------------------------------------- refinement rules
 
 T3DCoordinate TMavasubdivisionPoint::Averaging() const {
@@ -129,8 +721,6 @@ T3DCoordinate TMavasubdivisionPoint::Averaging() const {
         AddCoordinate(sum, (e->StartPoint == this ? e->EndPoint : e->StartPoint)->Coordinate);
     return T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
   }
-  constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
-  constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
   double sx = 0, sy = 0, sz = 0, w = 0;
   int triangles = 0;
   for (TMavaSubdivisionFace* f : Faces) {
@@ -219,470 +809,146 @@ T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
   }
 }
 
-// ---------------------------------------------------------------- splitting faces
 
-void TMavaSubdivisionFace::Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge,
-                                     const TSubdivisionSplitLists& Lists) {
-  const std::int32_t n = Points.Count();
-  if (n < 3) throw ERefinementError(kSplitError);
-  // Old edge i joins point i-1 and point i.
-  TMavaSubdivisionEdge* inlineEdges[8];
-  std::vector<TMavaSubdivisionEdge*> manyEdges;
-  TMavaSubdivisionEdge** edges = inlineEdges;
-  if (n > 8) {
-    manyEdges.resize(n);
-    edges = manyEdges.data();
+// ---------------------------------------------------------------- the finest level as objects
+
+void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
+  const TLevel& L = W.Cur;
+  const std::int32_t P = L.Points(), E = L.Edges(), F = L.Faces(), C = L.ControlFaces();
+  // The level being replaced (read by the first step when refining on) goes.
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
+  if (Level_) ReturnLevelStore(std::move(Level_));
+  Level_ = TakeLevelStore(std::size_t(P) * sizeof(TMavasubdivisionPoint) + std::size_t(E) * sizeof(TMavaSubdivisionEdge) +
+                          std::size_t(F) * sizeof(TMavaSubdivisionFace));
+  auto* points = static_cast<TMavasubdivisionPoint*>(
+      Level_->Points.Allocate(std::size_t(P) * sizeof(TMavasubdivisionPoint), alignof(TMavasubdivisionPoint)));
+  auto* edges = static_cast<TMavaSubdivisionEdge*>(
+      Level_->Edges.Allocate(std::size_t(E) * sizeof(TMavaSubdivisionEdge), alignof(TMavaSubdivisionEdge)));
+  auto* faces = static_cast<TMavaSubdivisionFace*>(
+      Level_->Faces.Allocate(std::size_t(F) * sizeof(TMavaSubdivisionFace), alignof(TMavaSubdivisionFace)));
+  TLevelArena* lists = &Level_->Lists;
+
+  // Serials in the order a split of objects makes the elements: per control
+  // face its face points and the points of its inside edges, then the points
+  // of the edges on control edges, then the copies of the old points; then
+  // faces and edges as the split makes them.
+  const std::uint64_t first = TSerialObject::TakeSerials(std::uint64_t(P) + E + F);
+  {
+    std::uint64_t serial = first;
+    const std::int32_t V = W.OldPoints, OE = W.OldEdges;
+    auto make = [&](std::int32_t i) {
+      TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{serial++});
+      p->Coordinate = L.Coord[i];
+      p->Normal = L.Acc[i];
+      p->VertexType = (TMavaVertexType)L.Type[i];
+      p->StepIndex_ = i;
+      if (L.FaceCount[i] > 4) p->Faces.Reserve((std::uint32_t)L.FaceCount[i], lists);
+      if (L.EdgeCount[i] > 4) p->Edges.Reserve((std::uint32_t)L.EdgeCount[i], lists);
+    };
+    for (std::int32_t k = 0; k < C; ++k) {
+      for (std::int32_t j = W.CfFacePointStart[k]; j < W.CfFacePointStart[k + 1]; ++j) make(V + OE + j);
+      for (std::int32_t e = W.OldCfEdgeStart[k]; e < W.OldCfEdgeStart[k + 1]; ++e) make(V + e);
+    }
+    for (std::int32_t e = W.OldCfEdgeStart[C]; e < OE; ++e) make(V + e);
+    for (std::int32_t v = 0; v < V; ++v) make(v);
   }
-  if (Lists.KnownEdges) {
-    for (std::int32_t i = 0; i < n; ++i) edges[i] = (*Lists.KnownEdges)[*Lists.Cursor + i];
-    *Lists.Cursor += n;
-  } else {
-    for (std::int32_t i = 0; i < n; ++i) {
-      edges[i] = Surface->EdgeExists(Points[i == 0 ? n - 1 : i - 1], Points[i]);
-      if (!edges[i]) throw ERefinementError(kSplitError);
+  const std::uint64_t later = first + std::uint64_t(P);
+  for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
+  const bool curves = !L.EdgeCurve.empty();
+  for (std::int32_t e = 0; e < E; ++e) {
+    TMavaSubdivisionEdge* edge = new (edges + e) TMavaSubdivisionEdge(this, TSerialObject::TGiven{later + L.EdgeRank[e]});
+    edge->StartPoint = points + L.EdgeEnds[2 * std::size_t(e)];
+    edge->EndPoint = points + L.EdgeEnds[2 * std::size_t(e) + 1];
+    const std::uint8_t flags = L.EdgeFlags[e];
+    edge->Crease = flags & kCreaseEdge;
+    edge->ControlEdge = flags & kOnControlEdge;
+    if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
+    if (L.EdgeFaces[e] > 2) edge->Faces.Reserve(L.EdgeFaces[e], lists);
+  }
+  // Adjacency, in the order the split registers it: faces at their points
+  // and edges as the faces are made, edges at their ends as they are made.
+  for (std::int32_t f = 0; f < F; ++f) {
+    TMavaSubdivisionFace* face = faces + f;
+    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) {
+      TMavasubdivisionPoint* p = points + L.FaceVerts[j];
+      face->Points.Append(p, lists);
+      p->Faces.Append(face, lists);
+      edges[L.FaceEdges[j]].Faces.Append(face, lists);
     }
   }
-  std::vector<TMavaSubdivisionEdge*>* record = Lists.NewFaceEdges;
-  // The successors of the old elements, by their step index; an element the
-  // step did not number has none.
-  auto vertexPoint = [&Lists](const TMavasubdivisionPoint* p) -> TMavasubdivisionPoint* {
-    const std::uint32_t i = (std::uint32_t)p->StepIndex_;
-    return i < Lists.VertexCount ? Lists.VertexPoints[i] : nullptr;
+  for (std::int32_t e : L.EdgeOrder) {
+    TMavaSubdivisionEdge* edge = edges + e;
+    edge->StartPoint->Edges.Append(edge, lists);
+    edge->EndPoint->Edges.Append(edge, lists);
+  }
+
+  Points.ClearKeepStorage();
+  if (Points.Capacity() < P) Points.SetCapacity(P);
+  // Appending by position spares reading every point's serial (the list is
+  // not in serial order).
+  for (std::int32_t i = 0; i < P; ++i) Points.Insert(Points.Count(), points + i);
+  Edges.ClearKeepStorage();
+  const std::int32_t surfaceStart = L.SurfaceEdgeStart();
+  if (Edges.Capacity() < E - surfaceStart) Edges.SetCapacity(E - surfaceStart);
+  for (std::int32_t e = surfaceStart; e < E; ++e) Edges.Add(edges + e);
+  std::int32_t k = 0;
+  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+    cf->Children.resize(std::size_t(L.CfFaceStart[k + 1] - L.CfFaceStart[k]));
+    for (std::int32_t f = L.CfFaceStart[k], i = 0; f < L.CfFaceStart[k + 1]; ++f, ++i) cf->Children[i] = faces + f;
+    cf->ChildEdges.resize(std::size_t(L.CfEdgeStart[k + 1] - L.CfEdgeStart[k]));
+    for (std::int32_t e = L.CfEdgeStart[k], i = 0; e < L.CfEdgeStart[k + 1]; ++e, ++i) cf->ChildEdges[i] = edges + e;
+    cf->BoundaryEdges.resize(std::size_t(L.BoundaryStart[k + 1] - L.BoundaryStart[k]));
+    for (std::int32_t j = L.BoundaryStart[k], i = 0; j < L.BoundaryStart[k + 1]; ++j, ++i)
+      cf->BoundaryEdges[i] = edges + L.Boundary[j];
+    ++k;
+  }
+
+  // The curves' lists, as pointers.
+  auto pointOf = [&](const TCurveEntry& e) -> TMavasubdivisionPoint* {
+    if (e.Level == 0 && e.Index >= 0 && e.Index < ControlPoints.Count()) return ControlPoints.Items(e.Index);
+    if (e.Level == L.Depth && e.Index >= 0 && e.Index < P) return points + e.Index;
+    return nullptr;
   };
-  auto edgePoint = [&Lists](const TMavaSubdivisionEdge* e) -> TMavasubdivisionPoint* {
-    const std::uint32_t i = (std::uint32_t)e->StepIndex_;
-    return i < Lists.EdgeCount ? Lists.EdgePoints[i] : nullptr;
-  };
-  auto half = [&Lists](const TMavaSubdivisionEdge* e, const TMavasubdivisionPoint* End) -> TMavaSubdivisionEdge*& {
-    const std::uint32_t i = (std::uint32_t)e->StepIndex_;
-    if (i >= Lists.EdgeCount) throw ERefinementError(kSplitError);
-    return Lists.Halves[2 * std::size_t(i) + (e->StartPoint == End ? 0 : 1)];
-  };
-  TMavasubdivisionPoint* facePoint =
-      (std::uint32_t)StepIndex_ < Lists.FaceCount ? Lists.FacePoints[StepIndex_] : nullptr;
-
-  if (n != 3 || Surface->QuadSubdivision) {
-    // The edge from old edge k's point to the face point serves the two
-    // sub-faces on either side of it; the second one finds it here.
-    TMavaSubdivisionEdge* inlineInner[8] = {};
-    std::vector<TMavaSubdivisionEdge*> manyInner;
-    TMavaSubdivisionEdge** inner = inlineInner;
-    if (n > 8) {
-      manyInner.assign(n, nullptr);
-      inner = manyInner.data();
-    }
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::int32_t next = i + 1 == n ? 0 : i + 1;
-      TMavaSubdivisionEdge* em = edges[i];
-      TMavaSubdivisionEdge* ep = edges[next];
-      TMavasubdivisionPoint* v = vertexPoint(Points[i]);
-      TMavasubdivisionPoint* eplus = edgePoint(ep);
-      TMavasubdivisionPoint* eminus = edgePoint(em);
-      TMavasubdivisionPoint* slots[4];
-      slots[i & 3] = v;
-      slots[(i + 1) & 3] = eplus;
-      slots[(i + 2) & 3] = facePoint;
-      slots[(i + 3) & 3] = eminus;
-      TMavaSubdivisionFace* face = Surface->NewRefinedFace();
-      Lists.NewFaces->push_back(face);
-      TMavaSubdivisionEdge* sides[4];
-      TMavaSubdivisionEdge*& hm = half(em, Points[i]);
-      TMavaSubdivisionEdge*& hp = half(ep, Points[i]);
-      sides[i & 3] = hm =
-          NewEdge(Surface, eminus, v, em->Crease, ControlEdge || em->ControlEdge, em->Curve, face, Lists, hm);
-      sides[(i + 1) & 3] = hp =
-          NewEdge(Surface, v, eplus, ep->Crease, ControlEdge || ep->ControlEdge, ep->Curve, face, Lists, hp);
-      sides[(i + 2) & 3] = inner[next] =
-          NewEdge(Surface, eplus, facePoint, false, false, nullptr, face, Lists, inner[next]);
-      sides[(i + 3) & 3] = inner[i] = NewEdge(Surface, eminus, facePoint, false, false, nullptr, face, Lists, inner[i]);
-      RegisterSubFace(face, slots, 4);
-      if (record) record->insert(record->end(), sides, sides + 4);
-    }
-    return;
+  for (std::int32_t c = 0; c < ControlCurves.Count() && c < (std::int32_t)W.Curves.size(); ++c) {
+    TMavaSubdivisionControlCurve* curve = ControlCurves.Items(c);
+    const auto& track = W.Curves[c];
+    curve->RefinedPoints.Clear();
+    curve->RefinedPoints.SetCapacity((int)track.Refined.size());
+    for (const TCurveEntry& e : track.Refined)
+      if (TMavasubdivisionPoint* p = pointOf(e)) curve->RefinedPoints.Add(p);
+    for (std::int32_t i = 0; i < curve->ControlPoints.Count() && i < (std::int32_t)track.Data.size(); ++i)
+      curve->ControlPoints.SetData(i, pointOf(track.Data[i]));
+    curve->Curve->Clear();
   }
 
-  // Corner i's third edge joins the points of old edges i + 1 and i; the
-  // middle triangle uses all three.
-  TMavaSubdivisionEdge* third[3];
-  for (std::int32_t i = 0; i < 3; ++i) {
-    TMavaSubdivisionEdge* em = edges[i];
-    TMavaSubdivisionEdge* ep = edges[(i + 1) % 3];
-    TMavasubdivisionPoint* slots[3] = {edgePoint(em), vertexPoint(Points[i]), edgePoint(ep)};
-    TMavaSubdivisionFace* face = Surface->NewRefinedFace();
-    Lists.NewFaces->push_back(face);
-    TMavaSubdivisionEdge*& hm = half(em, Points[i]);
-    TMavaSubdivisionEdge*& hp = half(ep, Points[i]);
-    TMavaSubdivisionEdge* a = hm =
-        NewEdge(Surface, slots[0], slots[1], em->Crease, ControlEdge || em->ControlEdge, em->Curve, face, Lists, hm);
-    TMavaSubdivisionEdge* b = hp =
-        NewEdge(Surface, slots[1], slots[2], ep->Crease, ControlEdge || ep->ControlEdge, ep->Curve, face, Lists, hp);
-    third[i] = NewEdge(Surface, slots[2], slots[0], false, false, nullptr, face, Lists, nullptr);
-    RegisterSubFace(face, slots, 3);
-    if (record) record->insert(record->end(), {third[i], a, b});
-  }
-  TMavasubdivisionPoint* middle[3] = {edgePoint(edges[0]), edgePoint(edges[1]), edgePoint(edges[2])};
-  TMavaSubdivisionFace* face = Surface->NewRefinedFace();
-  Lists.NewFaces->push_back(face);
-  NewEdge(Surface, middle[0], middle[1], false, false, nullptr, face, Lists, third[0]);
-  NewEdge(Surface, middle[1], middle[2], false, false, nullptr, face, Lists, third[1]);
-  NewEdge(Surface, middle[2], middle[0], false, false, nullptr, face, Lists, third[2]);
-  RegisterSubFace(face, middle, 3);
-  if (record) record->insert(record->end(), {third[2], third[0], third[1]});
-}
-
-void TMavaSubdivisionControlFace::Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge,
-                                            const TSubdivisionSplitLists& Lists) {
-  BoundaryEdges.clear();
-  // Each step doubles every side of the control face.
-  BoundaryEdges.reserve(std::size_t(Points.Count()) << Surface->CurrentSubdivisionLevel);
-  if (Children.empty()) {
-    Children.reserve(Points.Count());
-    ChildEdges.reserve(4);
-    TSubdivisionSplitLists own = Lists;
-    own.InteriorEdges = &ChildEdges;
-    own.BoundaryEdges = &BoundaryEdges;
-    own.NewFaces = &Children;
-    TMavaSubdivisionFace::Subdivide(Surface, ControlEdge, own);
-  } else {
-    const std::size_t f = std::size_t(1) << Surface->CurrentSubdivisionLevel;
-    // The new lists are made in the surface's spare vectors, which then take
-    // the old lists' storage for the next face: after the first refinement
-    // no step allocates here.
-    std::vector<TMavaSubdivisionFace*>& children = Surface->SpareChildren_;
-    std::vector<TMavaSubdivisionEdge*>& childEdges = Surface->SpareChildEdges_;
-    children.clear();
-    childEdges.clear();
-    children.reserve(4 * Children.size());
-    childEdges.reserve(2 * f * (f - 1));
-    TSubdivisionSplitLists own = Lists;
-    own.InteriorEdges = &childEdges;
-    own.BoundaryEdges = &BoundaryEdges;
-    own.NewFaces = &children;
-    for (TMavaSubdivisionFace* child : Children) child->TMavaSubdivisionFace::Subdivide(Surface, false, own);
-    // The old children and child edges belong to the level being left.
-    Children.swap(children);
-    ChildEdges.swap(childEdges);
-    ChildPoints.clear();
-    DropMeshes();
-  }
-  for (TMavaSubdivisionEdge* e : BoundaryEdges)
-    if (!e->StepListed_) {
-      e->StepListed_ = true;
-      Lists.SurfaceEdges->Add(e);
+  // The record of the boxes: each control face's distinct points in the
+  // order a walk over its children first meets them.
+  if (RecordReplay_ && Replay_) {
+    TSubdivisionReplay& rec = *Replay_;
+    std::vector<std::int32_t>& stamp = W.BoxStamp;
+    stamp.assign(P, -1);
+    ReplayBoxSlot_.clear();
+    k = 0;
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
+      ++k;
+      if (f0 == f1) continue;
+      for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
+        const std::int32_t p = L.FaceVerts[j];
+        if (stamp[p] != k) {
+          stamp[p] = k;
+          rec.BoxPoints.push_back(p);
+        }
+      }
+      ReplayBoxSlot_[cf] = (std::int32_t)rec.BoxStarts.size() - 1;
+      rec.BoxStarts.push_back((std::int32_t)rec.BoxPoints.size());
     }
+  }
 }
 
 // ---------------------------------------------------------------- one step
 
-void TMavaSubdivisionSurface::Subdivide() {
-  DestroyOctree();
-  if (!HasRefinedFaces()) return;
-  const bool first = CurrentSubdivisionLevel == 0;
-  ++CurrentSubdivisionLevel;
-  StepCreasesValid_ = false;
-
-  // Size of the new level, to give its arena one block.
-  std::size_t oldPoints = first ? ControlPoints.Count() : Points.Count();
-  std::size_t oldEdges = first ? ControlEdges.Count() : Edges.Count(), newFaces = 0, newEdges = 0;
-  auto countFace = [&](const TMavaSubdivisionFace* f) {
-    const std::size_t n = f->Points.Count();
-    const bool triangles = n == 3 && !QuadSubdivision;
-    newFaces += triangles ? 4 : n;
-    newEdges += n;
-  };
-  std::size_t oldFaces = 0;
-  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-    if (first) {
-      countFace(cf);
-      ++oldFaces;
-    } else {
-      for (TMavaSubdivisionFace* c : cf->Children) countFace(c);
-      oldFaces += cf->Children.size();
-      oldEdges += cf->ChildEdges.size();
-    }
-  }
-  newEdges += 2 * oldEdges;
-  std::unique_ptr<TLevelStore> oldLevel = std::move(Level_);
-  const std::size_t newPoints = oldPoints + oldEdges + oldFaces;
-  const std::size_t pointBytes = newPoints * sizeof(TMavasubdivisionPoint) + 64,
-                    edgeBytes = newEdges * sizeof(TMavaSubdivisionEdge) + 64,
-                    faceBytes = newFaces * sizeof(TMavaSubdivisionFace) + 64;
-  Level_ = TakeLevelStore(pointBytes + edgeBytes + faceBytes);
-  Level_->Points.Reserve(pointBytes);
-  Level_->Edges.Reserve(edgeBytes);
-  Level_->Faces.Reserve(faceBytes);
-  // Every element of the new level takes its serial from one range.
-  TSerialObject::TRange serials(newPoints + newEdges + newFaces);
-  TReplayStep* rec = RecordReplay_ ? &Replay_->Steps.emplace_back() : nullptr;
-  if (rec) {
-    rec->VertexCount = (std::int32_t)oldPoints;
-    rec->EdgeEnds.reserve(2 * oldEdges);
-    rec->FaceStarts.reserve(oldFaces + 1);
-    if (first) {
-      ReplayIndex_.clear();
-      ReplayIndex_.reserve(ControlPoints.Count());
-      for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) ReplayIndex_[ControlPoints.Items(i)] = i;
-    }
-  }
-  // The record keeps the old points each face and edge point is made from.
-  auto recordFace = [&](const TMavaSubdivisionFace* f) {
-    for (TMavasubdivisionPoint* q : f->Points) rec->FaceCorners.push_back(ReplayIndex_.at(q));
-    rec->FaceStarts.push_back((std::int32_t)rec->FaceCorners.size());
-  };
-  auto recordEdge = [&](const TMavaSubdivisionEdge* e) {
-    rec->EdgeEnds.push_back(ReplayIndex_.at(e->StartPoint));
-    rec->EdgeEnds.push_back(ReplayIndex_.at(e->EndPoint));
-  };
-
-  TFasterList<TMavaSubdivisionEdge>& nextEdges = SpareEdges_;
-  nextEdges.ClearKeepStorage();
-  const int surfaceEdges = int((std::size_t(1) << CurrentSubdivisionLevel) * ControlEdges.Count());
-  if (nextEdges.Capacity() < surfaceEdges) nextEdges.SetCapacity(surfaceEdges);
-  std::vector<TMavasubdivisionPoint*>& vertexPoints = StepVertexPoints_;
-  std::vector<TMavasubdivisionPoint*>& edgePoints = StepEdgePoints_;
-  std::vector<TMavasubdivisionPoint*>& facePoints = StepFacePoints_;
-  vertexPoints.clear();
-  edgePoints.clear();
-  facePoints.clear();
-  std::vector<TMavasubdivisionPoint*>& creasePoints = StepCreasePoints_;
-  creasePoints.clear();
-  vertexPoints.reserve(oldPoints);
-  edgePoints.reserve(oldEdges);
-  facePoints.reserve(oldFaces);
-
-  // Each old element that gets a successor is numbered by its place in the
-  // list of its kind of new points; the split finds the successor by that
-  // number.
-  auto facePoint = [&](TMavaSubdivisionFace* f) {
-    TMavasubdivisionPoint* p = f->CreateFacePoint();
-    f->StepIndex_ = p ? (std::int32_t)facePoints.size() : -1;
-    if (p) {
-      facePoints.push_back(p);
-      if (rec) recordFace(f);
-    }
-  };
-  auto edgePoint = [&](TMavaSubdivisionEdge* e) {
-    e->StepIndex_ = (std::int32_t)edgePoints.size();
-    TMavasubdivisionPoint* p = e->CreateEdgePoint();
-    edgePoints.push_back(p);
-    if (rec) recordEdge(e);
-    if (e->Crease) creasePoints.push_back(p);
-  };
-  // A copy looks along its point's edges for control curves to follow it.
-  // Only points that a curve lists can be followed (a curve replaces only
-  // what it lists), so after the first step the others are copied plainly,
-  // as CreateCopy would copy them, sparing a visit to every edge of every
-  // point. The curves' points are marked with the collecting flag, which
-  // is clear between box walks.
-  // (Cleared on every way out: a control point left marked would be
-  // skipped by the file's point collection.)
-  struct TCurveMarks {
-    std::vector<TMavasubdivisionPoint*> Points;
-    void Clear() {
-      for (TMavasubdivisionPoint* p : Points) p->Collected_ = false;
-      Points.clear();
-    }
-    ~TCurveMarks() { Clear(); }
-  } marks;
-  std::vector<TMavasubdivisionPoint*>& curvePoints = marks.Points;
-  const bool plainCopies = !first;
-  if (plainCopies)
-    for (TMavaSubdivisionControlCurve* c : ControlCurves) {
-      auto mark = [&curvePoints](TMavasubdivisionPoint* p) {
-        if (p && !p->Collected_) {
-          p->Collected_ = true;
-          curvePoints.push_back(p);
-        }
-      };
-      for (TMavasubdivisionPoint* p : c->RefinedPoints) mark(p);
-      for (int i = 0; i < c->ControlPoints.Count(); ++i) mark(c->ControlPoints.Data(i));
-    }
-  auto vertexPoint = [&](TMavasubdivisionPoint* p) {
-    p->StepIndex_ = (std::int32_t)vertexPoints.size();
-    TMavasubdivisionPoint* copy;
-    if (plainCopies && !p->Collected_) {
-      copy = NewRefinedPoint();
-      copy->VertexType = p->VertexType;
-      copy->Coordinate = p->Coordinate;
-    } else {
-      copy = p->CreateCopy();
-    }
-    vertexPoints.push_back(copy);
-    if (p->VertexType == SvCrease) creasePoints.push_back(copy);
-  };
-  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->BeginRefinementStep();
-  // Face points, and the edge points of the edges inside control faces.
-  if (!first) {
-    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-      for (TMavaSubdivisionFace* c : cf->Children) facePoint(c);
-      for (TMavaSubdivisionEdge* e : cf->ChildEdges) edgePoint(e);
-    }
-  } else {
-    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) facePoint(cf);
-  }
-  // Edge points of the edges on control edges.
-  if (first) {
-    for (TMavaSubdivisionControlEdge* e : ControlEdges) edgePoint(e);
-  } else {
-    for (TMavaSubdivisionEdge* e : Edges) edgePoint(e);
-  }
-  // Vertex points: copies of the points of the current level.
-  if (first) {
-    for (TMavaSubdivisionControlPoint* p : ControlPoints) vertexPoint(p);
-  } else {
-    for (TMavasubdivisionPoint* p : Points) vertexPoint(p);
-  }
-  marks.Clear();
-  for (TMavaSubdivisionControlCurve* c : ControlCurves) c->EndRefinementStep();
-  StepHalves_.assign(2 * edgePoints.size(), nullptr);
-
-  // Within a Rebuild the previous step recorded the edges of the faces split
-  // now, and this step records them for the next one.
-  std::size_t cursor = 0;
-  std::vector<TMavaSubdivisionEdge*> nextStepEdges;
-  nextStepEdges.swap(SpareStepEdges_);
-  nextStepEdges.clear();
-  TSubdivisionSplitLists lists;
-  lists.SurfaceEdges = &nextEdges;
-  lists.VertexPoints = vertexPoints.data();
-  lists.VertexCount = (std::uint32_t)vertexPoints.size();
-  lists.EdgePoints = edgePoints.data();
-  lists.EdgeCount = (std::uint32_t)edgePoints.size();
-  lists.FacePoints = facePoints.data();
-  lists.FaceCount = (std::uint32_t)facePoints.size();
-  lists.Halves = StepHalves_.data();
-  if (!first && StepEdgesValid_) {
-    lists.KnownEdges = &StepEdges_;
-    lists.Cursor = &cursor;
-  }
-  if (RecordStepEdges_) {
-    nextStepEdges.reserve(4 * newFaces);
-    lists.NewFaceEdges = &nextStepEdges;
-  }
-  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->Subdivide(this, true, lists);
-  StepEdges_.swap(nextStepEdges);
-  SpareStepEdges_.swap(nextStepEdges);
-  StepEdgesValid_ = RecordStepEdges_;
-  for (TMavaSubdivisionEdge* e : nextEdges) e->StepListed_ = false;
-
-  // Control elements keep no reference into a level.
-  if (first) {
-    for (TMavaSubdivisionControlPoint* p : ControlPoints) p->StepIndex_ = -1;
-    for (TMavaSubdivisionControlEdge* e : ControlEdges) e->StepIndex_ = -1;
-    for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->StepIndex_ = -1;
-  }
-  std::swap(Edges, nextEdges);
-  Points.ClearKeepStorage();
-  const int newCount = int(vertexPoints.size() + edgePoints.size() + facePoints.size());
-  if (Points.Capacity() < newCount) Points.SetCapacity(newCount);
-  // The groups are not in creation order among themselves, so the list is
-  // not sorted; appending by position spares reading every point's serial.
-  for (const auto* group : {&vertexPoints, &edgePoints, &facePoints})
-    for (TMavasubdivisionPoint* p : *group) Points.Insert(Points.Count(), p);
-  if (oldLevel) ReturnLevelStore(std::move(oldLevel));
-
-  if (rec) RecordStep(*rec);
-  AveragingPass();
-  StepCreasesValid_ = true;
-}
-
-// The passes below keep two-pass semantics: every new position is computed
-// from the old ones (accumulated in the points' Normal field, which is
-// invalid after a move anyway) before any coordinate changes.
-
-void TMavaSubdivisionSurface::AveragingPass() {
-  constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
-  constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
-  // The split has already added every new face's weighted mean to its
-  // points' accumulators (RegisterSubFace); what is left is per point.
-  // A crease point's rule reads its neighbours, so the crease points (which
-  // the step listed) go first, into their accumulator, which their rule does
-  // not use; every other point's rule reads only the point itself, so one
-  // pass then moves them all.
-  for (TMavasubdivisionPoint* p : StepCreasePoints_) p->Normal = p->Averaging();
-  TMavasubdivisionPoint* const* points = Points.begin();
-  for (std::int32_t i = 0, count = Points.Count(); i < count; ++i) {
-    TMavasubdivisionPoint* p = points[i];
-    T3DCoordinate& c = p->Coordinate;
-    const int n = p->Faces.Count();
-    p->NormalValid = false;
-    // The triangle count is read once here; from now on the slot holds the
-    // point's place in Points (GetIndex, and the next step's numbering).
-    const int t = (int)p->StepTriangles_;
-    p->StepIndex_ = i;
-    if (p->VertexType == SvCrease) {
-      c = p->Normal;
-      p->Normal = T3DCoordinate{};  // ready for the limit pass
-      continue;
-    }
-    if (p->VertexType == SvCorner || p->Edges.Empty() || n == 0) {
-      p->Normal = T3DCoordinate{};
-      continue;
-    }
-    const int q = n - t;
-    const double w = t * kTriangleWeight + q * kQuadWeight;
-    const double cut = t * kTriangleWeight * 0.125;
-    const T3DCoordinate avg{(p->Normal.X - cut * c.X) / w, (p->Normal.Y - cut * c.Y) / w, (p->Normal.Z - cut * c.Z) / w};
-    double a;
-    if (t == n) {
-      const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / n);
-      a = 5.0 / 3.0 - (8.0 / 3.0) * k * k;
-    } else if (q == n) {
-      a = 4.0 / n;
-    } else {
-      a = 12.0 / (3.0 * q + 2.0 * t);
-    }
-    c = a == 1.0 ? avg : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
-    p->Normal = T3DCoordinate{};  // ready for the limit pass
-  }
-}
-
-void TMavaSubdivisionSurface::LimitPass() {
-  // The averaging pass left every accumulator at zero.
-  // Each face adds 4 N1 + N2 to each of its points, N1 and N2 the two
-  // points that follow it in the face.
-  for (TMavaSubdivisionControlFace* cf : RefinedFaces())
-    for (TMavaSubdivisionFace* f : cf->Children) {
-      const std::int32_t m = f->Points.Count();
-      TMavasubdivisionPoint* const* pts = f->Points.begin();
-      for (std::int32_t i = 0, i1 = m > 1 ? 1 : 0, i2 = m > 2 ? 2 : 0; i < m; ++i) {
-        const T3DCoordinate& n1 = pts[i1]->Coordinate;
-        const T3DCoordinate& n2 = pts[i2]->Coordinate;
-        if (++i1 == m) i1 = 0;
-        if (++i2 == m) i2 = 0;
-        T3DCoordinate& acc = pts[i]->Normal;
-        acc.X += 4.0 * n1.X + n2.X;
-        acc.Y += 4.0 * n1.Y + n2.Y;
-        acc.Z += 4.0 * n1.Z + n2.Z;
-      }
-    }
-  // As in the averaging pass: the crease points, whose rule reads their
-  // neighbours, first (the last step listed them); then one pass moves every
-  // point. The accumulator is left holding the new position.
-  if (!StepCreasesValid_) {
-    StepCreasePoints_.clear();
-    for (TMavasubdivisionPoint* p : Points)
-      if (p->VertexType == SvCrease) StepCreasePoints_.push_back(p);
-  }
-  if (RecordReplay_) RecordLimit();
-  for (TMavasubdivisionPoint* p : StepCreasePoints_) p->Normal = p->LimitPoint();
-  for (TMavasubdivisionPoint* p : Points) {
-    T3DCoordinate& c = p->Coordinate;
-    p->NormalValid = false;
-    if (p->VertexType == SvCrease) {
-      c = p->Normal;
-      continue;
-    }
-    const int n = p->Faces.Count();
-    if (p->VertexType == SvCorner || n == 0) {
-      p->Normal = c;
-      continue;
-    }
-    const double nn = double(n) * n, d = double(n) * (n + 5);
-    c = T3DCoordinate{(nn * c.X + p->Normal.X) / d, (nn * c.Y + p->Normal.Y) / d, (nn * c.Z + p->Normal.Z) / d};
-    p->Normal = c;
-  }
-}
+void TMavaSubdivisionSurface::Subdivide() { RefineLevels(1, false); }
 
 // ---------------------------------------------------------------- rebuild
 
@@ -706,36 +972,26 @@ void TMavaSubdivisionSurface::Rebuild() {
   Build = true;
   if (record) Replay_ = std::make_unique<TSubdivisionReplay>();
   RecordReplay_ = record;
-  try {
-    StepEdgesValid_ = false;
-    while (CurrentSubdivisionLevel < SubdivisionLevel && HasRefinedFaces()) {
-      RecordStepEdges_ = CurrentSubdivisionLevel + 1 < SubdivisionLevel;
-      Subdivide();
-    }
-    RecordStepEdges_ = StepEdgesValid_ = false;
-    StepEdges_.clear();
-    if (UseLimitPoints && CurrentSubdivisionLevel > 0) LimitPass();
-    if (RecordReplay_) {
-      RecordReplay_ = false;
-      RecordBoxes();
-      ReplayIndex_ = {};
-      ReplayNet_ = NetSignature();
-    }
-  } catch (const ERefinementError& e) {
-    RecordStepEdges_ = StepEdgesValid_ = false;
-    StepEdges_.clear();
+  auto fail = [this] {
+    RecordReplay_ = false;
     SetBuild(false);
     RefinementFailed_ = true;
     ControlBox();
+  };
+  try {
+    if (SubdivisionLevel > CurrentSubdivisionLevel)
+      RefineLevels(SubdivisionLevel - CurrentSubdivisionLevel, UseLimitPoints);
+    if (RecordReplay_) {
+      RecordReplay_ = false;
+      ReplayNet_ = NetSignature();
+    }
+  } catch (const ERefinementError& e) {
+    fail();
     MessageDlg(Translate(e.what()), mtError, mbOK);
     return;
   } catch (...) {
     // Whatever else stopped the refinement, no caller may see half a mesh.
-    RecordStepEdges_ = StepEdgesValid_ = false;
-    StepEdges_.clear();
-    SetBuild(false);
-    RefinementFailed_ = true;
-    ControlBox();
+    fail();
     throw;
   }
   FinishBuild();

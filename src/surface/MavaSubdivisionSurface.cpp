@@ -121,11 +121,6 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
   Replay_.reset();
   ReplayBoxSlot_.clear();
   ReplayNet_.clear();
-  ReplayIndex_.clear();
-  StepEdgesValid_ = false;
-  StepEdges_.clear();
-  StepCreasesValid_ = false;
-  StepCreasePoints_.clear();
   // Refined faces exist only while a level does; without one there is
   // nothing to walk (SetBuild(false) runs after every small edit).
   if (Level_) {

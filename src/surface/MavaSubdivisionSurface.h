@@ -82,6 +82,9 @@ public:
 class TMavaSubdivisionBase : public TSerialObject {
 public:
   explicit TMavaSubdivisionBase(TMavaSubdivisionSurface* AOwner) : Owner(AOwner) {}
+  // An element of the refined mesh with its serial given (see TSerialObject::TGiven).
+  TMavaSubdivisionBase(TMavaSubdivisionSurface* AOwner, TSerialObject::TGiven Given)
+      : TSerialObject(Given), Owner(AOwner), Pooled_(true) {}
   TMavaSubdivisionBase(const TMavaSubdivisionBase&) = delete;
   TMavaSubdivisionBase& operator=(const TMavaSubdivisionBase&) = delete;
   virtual ~TMavaSubdivisionBase() = default;
@@ -106,6 +109,8 @@ protected:
 class TMavasubdivisionPoint : public TMavaSubdivisionBase {
 public:
   explicit TMavasubdivisionPoint(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+  TMavasubdivisionPoint(TMavaSubdivisionSurface* AOwner, TSerialObject::TGiven Given)
+      : TMavaSubdivisionBase(AOwner, Given) {}
 
   // Coordinate (0, 0, 0), adjacency emptied, regular, no cached normal.
   void Clear();
@@ -236,6 +241,8 @@ private:
 class TMavaSubdivisionEdge : public TMavaSubdivisionBase {
 public:
   explicit TMavaSubdivisionEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+  TMavaSubdivisionEdge(TMavaSubdivisionSurface* AOwner, TSerialObject::TGiven Given)
+      : TMavaSubdivisionBase(AOwner, Given) {}
 
   // Ends and curve nil, faces emptied, flags cleared.
   void Clear();
@@ -250,8 +257,6 @@ public:
   void SwapPoints() { std::swap(StartPoint, EndPoint); }
   TMavaSubdivisionEdge* NextEdgeAtStart() { return NextEdgeAt(StartPoint); }
   TMavaSubdivisionEdge* NextEdgeAtEnd() { return NextEdgeAt(EndPoint); }
-  // The new point at the edge's midpoint (a crease point on a crease edge).
-  TMavasubdivisionPoint* CreateEdgePoint();
 
   // Position in the refined Edges list, else in ControlEdges, else 0.
   virtual std::int32_t GetIndex() const;
@@ -340,34 +345,12 @@ private:
   friend class TMavaSubdivisionSurface;
 };
 
-// Outputs of splitting one face during a refinement step.
-struct TSubdivisionSplitLists {
-  std::vector<TMavaSubdivisionEdge*>* InteriorEdges = nullptr;
-  std::vector<TMavaSubdivisionEdge*>* BoundaryEdges = nullptr;
-  std::vector<TMavaSubdivisionFace*>* NewFaces = nullptr;
-  // The new level's refined edges on control edges (the surface's next Edges).
-  TFasterList<TMavaSubdivisionEdge>* SurfaceEdges = nullptr;
-  // Within one Rebuild: the edges of the faces being split, in the order the
-  // previous step made those faces (edge i of a face joins its points i - 1
-  // and i), read from Cursor on; nil when they must be looked up.
-  const std::vector<TMavaSubdivisionEdge*>* KnownEdges = nullptr;
-  std::size_t* Cursor = nullptr;
-  // Where the edges of the new sub-faces are recorded for the next step (nil: not recorded).
-  std::vector<TMavaSubdivisionEdge*>* NewFaceEdges = nullptr;
-  // The step's new points by the old element they come from (an old
-  // point's, edge's or face's StepIndex_), and the two halves of each old
-  // edge (at 2 i its half at its start, at 2 i + 1 the one at its end).
-  TMavasubdivisionPoint* const* VertexPoints = nullptr;
-  TMavasubdivisionPoint* const* EdgePoints = nullptr;
-  TMavasubdivisionPoint* const* FacePoints = nullptr;
-  TMavaSubdivisionEdge** Halves = nullptr;
-  std::uint32_t VertexCount = 0, EdgeCount = 0, FaceCount = 0;
-};
-
 // A face of the refined mesh; also the base of control faces.
 class TMavaSubdivisionFace : public TMavaSubdivisionBase {
 public:
   explicit TMavaSubdivisionFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+  TMavaSubdivisionFace(TMavaSubdivisionSurface* AOwner, TSerialObject::TGiven Given)
+      : TMavaSubdivisionBase(AOwner, Given) {}
 
   // Empties Points (the points are untouched).
   virtual void Clear() { Points.Clear(); }
@@ -391,11 +374,6 @@ public:
   }
   double Area() const;
   void FlipNormal() { Points.Reverse(); }
-  // The new point at the face's centroid; nil for a triangle unless
-  // triangles are split into quadrilaterals.
-  TMavasubdivisionPoint* CreateFacePoint();
-  // One refinement step of this face: appends its sub-faces and new edges.
-  virtual void Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge, const TSubdivisionSplitLists& Lists);
 
 private:
   // While a refinement step runs: the face's position in the step's list of
@@ -407,8 +385,6 @@ public:
   TRefList<TMavasubdivisionPoint, 4> Points;
 
 private:
-  // Gives a new sub-face its points and starts the averaging at them.
-  static void RegisterSubFace(TMavaSubdivisionFace* Face, TMavasubdivisionPoint* const* Slots, int Count);
   friend class TMavaSubdivisionSurface;
   friend class TMavaSubdivisionControlFace;
 };
@@ -423,7 +399,6 @@ public:
 
   // Drops the refined children and cached meshes, empties Points, no layer.
   void Clear() override;
-  void Subdivide(TMavaSubdivisionSurface* Surface, bool ControlEdge, const TSubdivisionSplitLists& Lists) override;
 
   std::int32_t NumberOfChildren() const { return (std::int32_t)Children.size(); }
   TMavaSubdivisionFace* GetChild(std::int32_t Index) const {
@@ -781,6 +756,8 @@ public:
   void ReportFaceTooLarge();
 
   // --- refinement
+  // The flat arrays a refinement runs on (MavaSubdivisionRefine.cpp).
+  struct TRefineWork;
   // One refinement step.
   void Subdivide();
   // After confirmation, replaces the control net by its refined mesh of one level.
@@ -986,11 +963,6 @@ private:
   // Empties the selection lists and clears the elements' flags, firing nothing.
   void DropSelection();
   void DropRefinedMesh();
-  // The averaging of a step and the move to limit positions, over all refined
-  // points at once (each face visited once; the same rules as the points'
-  // Averaging and LimitPoint).
-  void AveragingPass();
-  void LimitPass();
   void ControlBox();
 
   void OctreeAdd(TMavasubdivisionPoint* Point);
@@ -1006,28 +978,20 @@ private:
   // Keeps a level's storage for reuse (its elements are gone from then on).
   void ReturnLevelStore(std::unique_ptr<TLevelStore> Store);
 
-  // Edges of the current level's faces in creation order, while Rebuild
-  // steps on; valid only between two steps of one Rebuild.
-  std::vector<TMavaSubdivisionEdge*> StepEdges_;
-  // Storage a step fills and empties again, kept so that a rebuild takes no
-  // fresh pages from the system: the list the next step's face edges go to,
-  // the new level's points by kind, and the new level's surface edges.
-  std::vector<TMavaSubdivisionEdge*> SpareStepEdges_;
-  std::vector<TMavasubdivisionPoint*> StepVertexPoints_, StepEdgePoints_, StepFacePoints_;
-  // The halves of the old level's edges while a step runs (see TSubdivisionSplitLists).
-  std::vector<TMavaSubdivisionEdge*> StepHalves_;
-  // Storage for a control face's next child faces and child edges while it
-  // is split (TMavaSubdivisionControlFace::Subdivide).
-  std::vector<TMavaSubdivisionFace*> SpareChildren_;
-  std::vector<TMavaSubdivisionEdge*> SpareChildEdges_;
-  // The new level's crease points: their rule reads their neighbours' old
-  // positions, so they are averaged before the pass that moves all others.
-  std::vector<TMavasubdivisionPoint*> StepCreasePoints_;
-  // Whether StepCreasePoints_ lists the crease points of the current level.
-  bool StepCreasesValid_ = false;
-  TFasterList<TMavaSubdivisionEdge> SpareEdges_;
-  bool StepEdgesValid_ = false;
-  bool RecordStepEdges_ = false;
+  // The refinement runs on flat arrays, one set per level (MavaSubdivisionRefine.cpp);
+  // only the finest level becomes element objects. The arrays are kept
+  // between rebuilds, so that a rebuild takes no new memory from the system.
+  struct TRefineWorkDeleter {
+    void operator()(TRefineWork* Work) const;
+  };
+  std::unique_ptr<TRefineWork, TRefineWorkDeleter> RefineWork_;
+  // Refines the current level (the control net while not built) Steps times
+  // and replaces the refined mesh by the result; Limit moves the points of
+  // the finest level to their limit positions.
+  void RefineLevels(int Steps, bool Limit);
+  // Makes the element objects of the finest level of Work, replacing the
+  // refined mesh (the lists of the surface, its control faces and curves).
+  void Materialize(TRefineWork& Work);
   // Storage of the current refinement level (nil while not built).
   std::unique_ptr<TLevelStore> Level_;
   // Storage of dropped levels, kept so that the next refinement of a net of
@@ -1046,11 +1010,8 @@ private:
   bool RecordReplay_ = false;
   std::unique_ptr<TSubdivisionReplay> Replay_;
   std::vector<std::uint64_t> ReplayNet_;
-  // While recording: each point of the level being left or made, by index.
-  std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> ReplayIndex_;
   // The replay's box slot of each refined control face.
   std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> ReplayBoxSlot_;
-  void RecordBoxes();
   std::uint64_t PositionsOnlyUpdates_ = 0;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();
@@ -1059,8 +1020,6 @@ private:
   std::vector<std::uint64_t> NetSignature() const;
   // Positions from the kept topology; false when the record does not fit.
   bool UpdatePositions();
-  void RecordStep(TReplayStep& Step);
-  void RecordLimit();
   // Extents of the layers and the surface, and the control curves, from the
   // refined points.
   void FinishBuild(bool PositionsOnly = false);
