@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchInTurn.h"
 #include "geometry/MavaSpline.h"
 
 #include "surface/MavaSubdivisionSurface.h"
@@ -206,6 +207,27 @@ struct TOsdNet {
   }
 };
 
+// One full refinement with positions and limit positions; returns the
+// finest level's face count.
+int RefineOsdOnce(const TOsdNet& Osd, const TNet& Net, int Level, std::vector<TOsdVertex>& Vertices,
+                  std::vector<TOsdVertex>& Limit) {
+  std::unique_ptr<Far::TopologyRefiner> refiner = Osd.Refine(Level);
+  Vertices.resize(refiner->GetNumVerticesTotal());
+  for (std::size_t i = 0; i < Net.Points.size(); ++i) Vertices[i] = {Net.Points[i].X, Net.Points[i].Y, Net.Points[i].Z};
+  Far::PrimvarRefiner primvar(*refiner);
+  TOsdVertex* src = Vertices.data();
+  for (int l = 1; l <= Level; ++l) {
+    TOsdVertex* dst = src + refiner->GetLevel(l - 1).GetNumVertices();
+    primvar.Interpolate(l, src, dst);
+    src = dst;
+  }
+  Limit.resize(refiner->GetLevel(Level).GetNumVertices());
+  TOsdVertex* limitPoints = Limit.data();
+  primvar.Limit(src, limitPoints);
+  benchmark::DoNotOptimize(Limit.data());
+  return refiner->GetLevel(Level).GetNumFaces();
+}
+
 void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemory = true) {
   std::unique_ptr<TKeepFreedMemory> keep;
   if (KeepFreedMemory) keep = std::make_unique<TKeepFreedMemory>();
@@ -223,23 +245,7 @@ void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemo
       warm = true;
       State.ResumeTiming();
     }
-    std::unique_ptr<Far::TopologyRefiner> refiner = osd.Refine(level);
-    vertices.resize(refiner->GetNumVerticesTotal());
-    for (std::size_t i = 0; i < net.Points.size(); ++i)
-      vertices[i] = {net.Points[i].X, net.Points[i].Y, net.Points[i].Z};
-    Far::PrimvarRefiner primvar(*refiner);
-    TOsdVertex* src = vertices.data();
-    for (int l = 1; l <= level; ++l) {
-      TOsdVertex* dst = src + refiner->GetLevel(l - 1).GetNumVertices();
-      primvar.Interpolate(l, src, dst);
-      src = dst;
-    }
-    limit.resize(refiner->GetLevel(level).GetNumVertices());
-    TOsdVertex* limitPoints = limit.data();
-    primvar.Limit(src, limitPoints);
-    faces = refiner->GetLevel(level).GetNumFaces();
-    benchmark::DoNotOptimize(limit.data());
-    refiner.reset();
+    faces = RefineOsdOnce(osd, net, level, vertices, limit);
   }
   State.counters["faces"] = faces;
   State.counters["points"] = (double)limit.size();
@@ -253,6 +259,35 @@ BENCHMARK(BM_OpenSubdiv_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_HalfCylinder)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_Quads_GlibcDefaults)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+// Ours and OpenSubdiv refining the same net in turn (net kind, level): the
+// ratio of the two is what the figures compare.
+void BM_HullRefine_RatioInTurn(benchmark::State& State) {
+  TKeepFreedMemory keep;
+  const TNetKind kind = (TNetKind)State.range(0);
+  const int level = (int)State.range(1);
+  const TNet net = MakeNetOfKind(kind);
+  auto s = MakeSurface(net);
+  s->SetSubdivisionLevel((std::uint8_t)level);
+  const TOsdNet osd(net);
+  std::vector<TOsdVertex> vertices, limit;
+  for (int warm = 0; warm < 2; ++warm) {
+    s->SetBuild(false);
+    s->Rebuild();
+    RefineOsdOnce(osd, net, level, vertices, limit);
+  }
+  InTurn(
+      State,
+      [&] {
+        s->SetBuild(false);
+        s->Rebuild();
+      },
+      [&] { RefineOsdOnce(osd, net, level, vertices, limit); });
+}
+BENCHMARK(BM_HullRefine_RatioInTurn)
+    ->ArgsProduct({{kQuads, kWithTriangles, kHalfCylinder}, {1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 #endif
 
 // ---------------------------------------------------------------- moving one control point

@@ -44,10 +44,14 @@ void TMavaSubdivisionLayer::Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax
 }
 
 void TMavaSubdivisionLayer::CalculateExtents() {
+  for (TMavaSubdivisionControlFace* f : Items) f->CalculateExtents();
+  ExtentsOfFaces();
+}
+
+void TMavaSubdivisionLayer::ExtentsOfFaces() {
   Min = Max = T3DCoordinate{};
   bool first = true;
   for (TMavaSubdivisionControlFace* f : Items) {
-    f->CalculateExtents();
     if (first) {
       Min = f->Min;
       Max = f->Max;

@@ -96,7 +96,7 @@ struct TMavaSubdivisionSurface::TRefineWork {
   // Scratch of a step: the two halves of each old edge, each old face's face
   // point (-1 for none), a face's inner edges.
   std::vector<std::int32_t> Halves, FacePointOf, Inner;
-  std::vector<std::int32_t> BoxStamp;
+  std::vector<std::int32_t> BoxStamp, PointRank;
   // The control curves' lists: RefinedPoints and the points standing for
   // their control points.
   struct TCurveTrack {
@@ -213,9 +213,15 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   N.EdgeFlags.resize(edgeRoom);
   N.EdgeFaces.assign(edgeRoom, 0);
   if (Curves) N.EdgeCurve.assign(edgeRoom, -1);
-  N.FaceStart.reserve(newFaces + 1);
-  N.FaceVerts.reserve(corners);
-  N.FaceEdges.reserve(corners);
+  N.FaceStart.resize(newFaces + 1);
+  N.FaceVerts.resize(corners);
+  N.FaceEdges.resize(corners);
+  std::int32_t faceCount = 0, cornerCount = 0;
+  std::int32_t* faceStart = N.FaceStart.data();
+  std::int32_t* faceVerts = N.FaceVerts.data();
+  std::int32_t* faceEdges = N.FaceEdges.data();
+  std::int32_t* faceCounts = N.FaceCount.data();
+  std::int32_t* triangleCounts = N.TriangleCount.data();
   if (Final) {
     N.FaceRank.resize(newFaces);
     N.EdgeRank.resize(edgeRoom);
@@ -229,10 +235,8 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   T3DCoordinate* acc = N.Acc.data();
   const T3DCoordinate* coord = N.Coord.data();
 
-  auto newFace = [&]() -> std::int32_t {
-    const std::int32_t f = (std::int32_t)N.FaceStart.size() - 1;
-    if (Final) N.FaceRank[f] = made++;
-    return f;
+  auto newFace = [&]() {
+    if (Final) N.FaceRank[faceCount] = made++;
   };
   // The edge between P and Q of face Face: Known, or a new one.
   auto newEdge = [&](std::int32_t P, std::int32_t Q, std::uint8_t Flags, std::int32_t Curve,
@@ -278,12 +282,13 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
       a.X += x;
       a.Y += y;
       a.Z += z;
-      ++N.FaceCount[Slots[k]];
-      if (Count == 3) ++N.TriangleCount[Slots[k]];
+      ++faceCounts[Slots[k]];
+      if (Count == 3) ++triangleCounts[Slots[k]];
+      faceVerts[cornerCount + k] = Slots[k];
+      faceEdges[cornerCount + k] = Sides[k];
     }
-    N.FaceVerts.insert(N.FaceVerts.end(), Slots, Slots + Count);
-    N.FaceEdges.insert(N.FaceEdges.end(), Sides, Sides + Count);
-    N.FaceStart.push_back((std::int32_t)N.FaceVerts.size());
+    cornerCount += Count;
+    faceStart[++faceCount] = cornerCount;
   };
   auto halfFlags = [&O](std::int32_t e) { return std::uint8_t(O.EdgeFlags[e] & (kCreaseEdge | kOnControlEdge)); };
   auto curveOf = [&O, Curves](std::int32_t e) { return Curves ? O.EdgeCurve[e] : -1; };
@@ -294,7 +299,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
 
   std::vector<std::int32_t>& inner = W.Inner;
   for (std::int32_t k = 0; k < C; ++k) {
-    N.CfFaceStart[k] = N.Faces();
+    N.CfFaceStart[k] = faceCount;
     nextInside = N.CfEdgeStart[k];
     if (Final) N.BoundaryStart[k] = (std::int32_t)N.Boundary.size();
     for (std::int32_t f = O.CfFaceStart[k]; f < O.CfFaceStart[k + 1]; ++f) {
@@ -352,7 +357,8 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
     // Every inside edge of the control face was made by its own faces.
     if (nextInside != N.CfEdgeStart[k + 1]) throw ERefinementError(kSplitError);
   }
-  N.CfFaceStart[C] = N.Faces();
+  if ((std::size_t)faceCount != newFaces || (std::size_t)cornerCount != corners) throw ERefinementError(kSplitError);
+  N.CfFaceStart[C] = faceCount;
   if (Final) N.BoundaryStart[C] = (std::int32_t)N.Boundary.size();
   // Old edges on control edges that no face uses have no halves.
   const std::size_t edges = (std::size_t)nextSurface;
@@ -833,10 +839,13 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   // of the edges on control edges, then the copies of the old points; then
   // faces and edges as the split makes them.
   const std::uint64_t first = TSerialObject::TakeSerials(std::uint64_t(P) + E + F);
+  std::vector<std::int32_t>& rank = W.PointRank;
+  rank.resize(P);
   {
     std::uint64_t serial = first;
     const std::int32_t V = W.OldPoints, OE = W.OldEdges;
     auto make = [&](std::int32_t i) {
+      rank[i] = std::int32_t(serial - first);
       TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{serial++});
       p->Coordinate = L.Coord[i];
       p->Normal = L.Acc[i];
@@ -901,6 +910,39 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     for (std::int32_t j = L.BoundaryStart[k], i = 0; j < L.BoundaryStart[k + 1]; ++j, ++i)
       cf->BoundaryEdges[i] = edges + L.Boundary[j];
     ++k;
+  }
+
+  // Each control face's box and its distinct points in creation order, as
+  // TMavaSubdivisionControlFace::CalculateExtents makes them (the same walk,
+  // so the same comparisons), from the arrays instead of the objects.
+  {
+    std::vector<std::int32_t>& stamp = W.BoxStamp;
+    stamp.assign(P, -1);
+    std::vector<std::int32_t> found;
+    k = 0;
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
+      ++k;
+      cf->ChildPoints.clear();
+      if (f0 == f1) {
+        cf->Min = cf->Max = cf->Points.Count() ? cf->Points[0]->Coordinate : T3DCoordinate{};
+        for (TMavasubdivisionPoint* p : cf->Points) MinMax(p->Coordinate, cf->Min, cf->Max);
+        continue;
+      }
+      found.clear();
+      cf->Min = cf->Max = L.Coord[L.FaceVerts[L.FaceStart[f0]]];
+      for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
+        const std::int32_t p = L.FaceVerts[j];
+        if (stamp[p] == k) continue;
+        stamp[p] = k;
+        MinMax(L.Coord[p], cf->Min, cf->Max);
+        found.push_back(p);
+      }
+      std::sort(found.begin(), found.end(), [&rank](std::int32_t a, std::int32_t b) { return rank[a] < rank[b]; });
+      cf->ChildPoints.resize(found.size());
+      for (std::size_t i = 0; i < found.size(); ++i) cf->ChildPoints[i] = points + found[i];
+    }
+    FaceBoxesMade_ = true;
   }
 
   // The curves' lists, as pointers.
@@ -1003,6 +1045,8 @@ void TMavaSubdivisionSurface::FinishBuild(bool PositionsOnly) {
     if (layer->Items.Count() == 0) continue;
     if (PositionsOnly)
       LayerBoxFromKeptTopology(*layer);
+    else if (FaceBoxesMade_)
+      layer->ExtentsOfFaces();
     else
       layer->CalculateExtents();
     if (first) {
@@ -1014,6 +1058,7 @@ void TMavaSubdivisionSurface::FinishBuild(bool PositionsOnly) {
       MinMax(layer->Max, Min, Max);
     }
   }
+  FaceBoxesMade_ = false;
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->Rebuild();
 }
 

@@ -117,6 +117,7 @@ void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Stor
 // ---------------------------------------------------------------- build state
 
 void TMavaSubdivisionSurface::DropRefinedMesh() {
+  FaceBoxesMade_ = false;
   PositionsStale_ = RecordReplay_ = false;
   Replay_.reset();
   ReplayBoxSlot_.clear();

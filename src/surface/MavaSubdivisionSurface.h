@@ -585,6 +585,8 @@ public:
   void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
   // The box of the layer's faces, each face's box recomputed first.
   void CalculateExtents();
+  // The box of the layer's faces from their boxes as they are.
+  void ExtentsOfFaces();
   // CalculateExtents, then the surface's box from all layers with faces.
   void CalculateSurfaceExtents();
   // Area, weight and centre of the refined faces (and their mirror image for
@@ -992,6 +994,9 @@ private:
   // Makes the element objects of the finest level of Work, replacing the
   // refined mesh (the lists of the surface, its control faces and curves).
   void Materialize(TRefineWork& Work);
+  // Set by Materialize, which also makes the control faces' boxes and child
+  // points; the build's extents then need only gather them.
+  bool FaceBoxesMade_ = false;
   // Storage of the current refinement level (nil while not built).
   std::unique_ptr<TLevelStore> Level_;
   // Storage of dropped levels, kept so that the next refinement of a net of
