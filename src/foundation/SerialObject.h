@@ -33,38 +33,11 @@ public:
   TSerialObject& operator=(const TSerialObject&) noexcept { return *this; }
   TSerialObject& operator=(TSerialObject&&) noexcept { return *this; }
 
-  // While one lives, the objects this thread makes take their serials from a
-  // range of Count serials taken from the shared counter at once, instead of
-  // one atomic operation each (which stalls on every pending store: the
-  // refinement makes about a million objects per rebuild). The order of
-  // creation is kept: the range follows every serial given out before it, and
-  // once it is used up, or after another range was taken, the shared counter
-  // carries on beyond it. Unused serials of the range are simply skipped.
-  class TRange {
-  public:
-    explicit TRange(std::uint64_t Count) noexcept {
-      const std::uint64_t first = Counter_.fetch_add(Count, std::memory_order_relaxed) + 1;
-      Local_.Next = first;
-      Local_.End = first + Count;
-    }
-    ~TRange() { Local_.Next = Local_.End = 0; }
-    TRange(const TRange&) = delete;
-    TRange& operator=(const TRange&) = delete;
-  };
-
 protected:
   ~TSerialObject() = default;
 
 private:
-  struct TLocalRange {
-    std::uint64_t Next, End;
-  };
   static inline std::atomic<std::uint64_t> Counter_{0};
-  static inline thread_local TLocalRange Local_{0, 0};
 
-  static std::uint64_t NextSerial() noexcept {
-    TLocalRange& r = Local_;
-    if (r.Next != r.End) return r.Next++;
-    return Counter_.fetch_add(1, std::memory_order_relaxed) + 1;
-  }
+  static std::uint64_t NextSerial() noexcept { return Counter_.fetch_add(1, std::memory_order_relaxed) + 1; }
 };

@@ -96,7 +96,7 @@ struct TMavaSubdivisionSurface::TRefineWork {
   // Scratch of a step: the two halves of each old edge, each old face's face
   // point (-1 for none), a face's inner edges.
   std::vector<std::int32_t> Halves, FacePointOf, Inner;
-  std::vector<std::int32_t> BoxStamp, PointRank;
+  std::vector<std::int32_t> BoxStamp, PointRank, ListStart, ListItems;
   // The control curves' lists: RefinedPoints and the points standing for
   // their control points.
   struct TCurveTrack {
@@ -713,6 +713,11 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
   if (Limit) LimitLevel(W.Cur, rec);
   Materialize(W);
   CurrentSubdivisionLevel = (std::uint8_t)W.Cur.Depth;
+  // The finest level lives on in its objects; its arrays go (the level
+  // below went before the objects were made).
+  W.Cur = TLevel{};
+  W.ListItems = {};
+  W.ListStart = {};
 }
 // ---------------------------------------------------------------- refinement rules
 
@@ -819,7 +824,10 @@ T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
 // ---------------------------------------------------------------- the finest level as objects
 
 void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
-  const TLevel& L = W.Cur;
+  TLevel& L = W.Cur;
+  // The level the last step read is not needed any more; its memory serves
+  // the objects (and the arrays of the next refinement) instead.
+  W.Next = TLevel{};
   const std::int32_t P = L.Points(), E = L.Edges(), F = L.Faces(), C = L.ControlFaces();
   // The level being replaced (read by the first step when refining on) goes.
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
@@ -872,24 +880,53 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     edge->Crease = flags & kCreaseEdge;
     edge->ControlEdge = flags & kOnControlEdge;
     if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
-    if (L.EdgeFaces[e] > 2) edge->Faces.Reserve(L.EdgeFaces[e], lists);
   }
+  L.Acc = {};
   // Adjacency, in the order the split registers it: faces at their points
   // and edges as the faces are made, edges at their ends as they are made.
+  // Each kind of list is first gathered by owner in flat arrays (a counting
+  // sort, which keeps the order), then written owner by owner, so that the
+  // element objects are written in address order instead of all over the level.
+  std::vector<std::int32_t>& at = W.ListStart;
+  std::vector<std::int32_t>& items = W.ListItems;
+  // Counts per owner to starts; after the fill, at[i] is where owner i's items end.
+  auto starts = [&at](std::int32_t Owners, auto&& CountOf) {
+    at.resize(std::size_t(Owners) + 1);
+    std::int32_t sum = 0;
+    for (std::int32_t i = 0; i < Owners; ++i) {
+      at[i] = sum;
+      sum += CountOf(i);
+    }
+    at[Owners] = sum;
+    return sum;
+  };
+  auto begin = [&at](std::int32_t i) { return i == 0 ? 0 : at[i - 1]; };
   for (std::int32_t f = 0; f < F; ++f) {
     TMavaSubdivisionFace* face = faces + f;
-    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) {
-      TMavasubdivisionPoint* p = points + L.FaceVerts[j];
-      face->Points.Append(p, lists);
-      p->Faces.Append(face, lists);
-      edges[L.FaceEdges[j]].Faces.Append(face, lists);
-    }
+    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) face->Points.Append(points + L.FaceVerts[j], lists);
   }
+  items.resize(starts(P, [&L](std::int32_t i) { return L.FaceCount[i]; }));
+  for (std::int32_t f = 0; f < F; ++f)
+    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
+  for (std::int32_t i = 0; i < P; ++i)
+    for (std::int32_t j = begin(i); j < at[i]; ++j) points[i].Faces.Append(faces + items[j], lists);
+  items.resize(starts(P, [&L](std::int32_t i) { return L.EdgeCount[i]; }));
   for (std::int32_t e : L.EdgeOrder) {
-    TMavaSubdivisionEdge* edge = edges + e;
-    edge->StartPoint->Edges.Append(edge, lists);
-    edge->EndPoint->Edges.Append(edge, lists);
+    items[at[L.EdgeEnds[2 * std::size_t(e)]]++] = e;
+    items[at[L.EdgeEnds[2 * std::size_t(e) + 1]]++] = e;
   }
+  for (std::int32_t i = 0; i < P; ++i)
+    for (std::int32_t j = begin(i); j < at[i]; ++j) points[i].Edges.Append(edges + items[j], lists);
+  {
+    std::vector<std::int32_t>& count = W.BoxStamp;
+    count.assign(E, 0);
+    for (std::int32_t e : L.FaceEdges) ++count[e];
+    items.resize(starts(E, [&count](std::int32_t e) { return count[e]; }));
+  }
+  for (std::int32_t f = 0; f < F; ++f)
+    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
+  for (std::int32_t e = 0; e < E; ++e)
+    for (std::int32_t j = begin(e); j < at[e]; ++j) edges[e].Faces.Append(faces + items[j], lists);
 
   Points.ClearKeepStorage();
   if (Points.Capacity() < P) Points.SetCapacity(P);

@@ -156,17 +156,13 @@ public:
 private:
   // Set while a control face collects its distinct child points.
   bool Collected_ = false;
-  // A point is new in one refinement step and old in the next, and needs
-  // one of these in each: while new, the number of triangles met by the
-  // averaging; from the averaging on, its position in Points, which is also
-  // its place in the next step's list of vertex points (its successor).
-  union {
-    std::uint32_t StepTriangles_ = 0;
-    std::int32_t StepIndex_;
-  };
+  // A refined point's position in Points (GetIndex checks it against the
+  // list); a control point's place in ControlPoints while a refinement
+  // reads the net; -1 otherwise.
+  std::int32_t StepIndex_ = -1;
 
 public:
-  // The fields the averaging and limit passes read and write for every point
+  // The fields the drawing and section passes read for every point
   // come first, so that these scattered visits touch as few cache lines as
   // possible.
   T3DCoordinate Coordinate;
@@ -275,11 +271,8 @@ public:
   bool ControlEdge = false;
 
 private:
-  // While a refinement step runs: whether the edge is already in the new
-  // level's surface edge list.
-  bool StepListed_ = false;
-  // While a refinement step runs: the edge's position in the step's list
-  // of edge points, which also numbers its two halves; -1 outside a step.
+  // While a refinement reads the level the edge belongs to: its number
+  // there; -1 otherwise.
   std::int32_t StepIndex_ = -1;
 
 public:
@@ -375,13 +368,6 @@ public:
   double Area() const;
   void FlipNormal() { Points.Reverse(); }
 
-private:
-  // While a refinement step runs: the face's position in the step's list of
-  // face points, -1 when it gets none (a triangle split into triangles).
-  // (Before Points, so that it shares the base's padding.)
-  std::int32_t StepIndex_ = -1;
-
-public:
   TRefList<TMavasubdivisionPoint, 4> Points;
 
 private:
