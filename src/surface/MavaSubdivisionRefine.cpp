@@ -882,6 +882,64 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
   }
   L.Acc = {};
+  // The record of the boxes: each control face's distinct points in the
+  // order a walk over its children first meets them.
+  if (RecordReplay_ && Replay_) {
+    TSubdivisionReplay& rec = *Replay_;
+    std::vector<std::int32_t>& stamp = W.BoxStamp;
+    stamp.assign(P, -1);
+    ReplayBoxSlot_.clear();
+    std::int32_t k = 0;
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
+      ++k;
+      if (f0 == f1) continue;
+      for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
+        const std::int32_t p = L.FaceVerts[j];
+        if (stamp[p] != k) {
+          stamp[p] = k;
+          rec.BoxPoints.push_back(p);
+        }
+      }
+      ReplayBoxSlot_[cf] = (std::int32_t)rec.BoxStarts.size() - 1;
+      rec.BoxStarts.push_back((std::int32_t)rec.BoxPoints.size());
+    }
+  }
+  // Each control face's box and its distinct points in creation order, as
+  // TMavaSubdivisionControlFace::CalculateExtents makes them (the same walk,
+  // so the same comparisons), from the arrays instead of the objects.
+  {
+    std::vector<std::int32_t>& stamp = W.BoxStamp;
+    stamp.assign(P, -1);
+    std::vector<std::int32_t> found;
+    std::int32_t k = 0;
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
+      ++k;
+      cf->ChildPoints.clear();
+      if (f0 == f1) {
+        cf->Min = cf->Max = cf->Points.Count() ? cf->Points[0]->Coordinate : T3DCoordinate{};
+        for (TMavasubdivisionPoint* p : cf->Points) MinMax(p->Coordinate, cf->Min, cf->Max);
+        continue;
+      }
+      found.clear();
+      cf->Min = cf->Max = L.Coord[L.FaceVerts[L.FaceStart[f0]]];
+      for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
+        const std::int32_t p = L.FaceVerts[j];
+        if (stamp[p] == k) continue;
+        stamp[p] = k;
+        MinMax(L.Coord[p], cf->Min, cf->Max);
+        found.push_back(p);
+      }
+      std::sort(found.begin(), found.end(), [&rank](std::int32_t a, std::int32_t b) { return rank[a] < rank[b]; });
+      cf->ChildPoints.resize(found.size());
+      for (std::size_t i = 0; i < found.size(); ++i) cf->ChildPoints[i] = points + found[i];
+    }
+    FaceBoxesMade_ = true;
+  }
+
+  L.Coord = {};
+  W.BoxStamp = {};
   // Adjacency, in the order the split registers it: faces at their points
   // and edges as the faces are made, edges at their ends as they are made.
   // Each kind of list is first gathered by owner in flat arrays (a counting
@@ -949,39 +1007,6 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     ++k;
   }
 
-  // Each control face's box and its distinct points in creation order, as
-  // TMavaSubdivisionControlFace::CalculateExtents makes them (the same walk,
-  // so the same comparisons), from the arrays instead of the objects.
-  {
-    std::vector<std::int32_t>& stamp = W.BoxStamp;
-    stamp.assign(P, -1);
-    std::vector<std::int32_t> found;
-    k = 0;
-    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-      const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
-      ++k;
-      cf->ChildPoints.clear();
-      if (f0 == f1) {
-        cf->Min = cf->Max = cf->Points.Count() ? cf->Points[0]->Coordinate : T3DCoordinate{};
-        for (TMavasubdivisionPoint* p : cf->Points) MinMax(p->Coordinate, cf->Min, cf->Max);
-        continue;
-      }
-      found.clear();
-      cf->Min = cf->Max = L.Coord[L.FaceVerts[L.FaceStart[f0]]];
-      for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
-        const std::int32_t p = L.FaceVerts[j];
-        if (stamp[p] == k) continue;
-        stamp[p] = k;
-        MinMax(L.Coord[p], cf->Min, cf->Max);
-        found.push_back(p);
-      }
-      std::sort(found.begin(), found.end(), [&rank](std::int32_t a, std::int32_t b) { return rank[a] < rank[b]; });
-      cf->ChildPoints.resize(found.size());
-      for (std::size_t i = 0; i < found.size(); ++i) cf->ChildPoints[i] = points + found[i];
-    }
-    FaceBoxesMade_ = true;
-  }
-
   // The curves' lists, as pointers.
   auto pointOf = [&](const TCurveEntry& e) -> TMavasubdivisionPoint* {
     if (e.Level == 0 && e.Index >= 0 && e.Index < ControlPoints.Count()) return ControlPoints.Items(e.Index);
@@ -1000,29 +1025,6 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     curve->Curve->Clear();
   }
 
-  // The record of the boxes: each control face's distinct points in the
-  // order a walk over its children first meets them.
-  if (RecordReplay_ && Replay_) {
-    TSubdivisionReplay& rec = *Replay_;
-    std::vector<std::int32_t>& stamp = W.BoxStamp;
-    stamp.assign(P, -1);
-    ReplayBoxSlot_.clear();
-    k = 0;
-    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-      const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
-      ++k;
-      if (f0 == f1) continue;
-      for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
-        const std::int32_t p = L.FaceVerts[j];
-        if (stamp[p] != k) {
-          stamp[p] = k;
-          rec.BoxPoints.push_back(p);
-        }
-      }
-      ReplayBoxSlot_[cf] = (std::int32_t)rec.BoxStarts.size() - 1;
-      rec.BoxStarts.push_back((std::int32_t)rec.BoxPoints.size());
-    }
-  }
 }
 
 // ---------------------------------------------------------------- one step
