@@ -75,15 +75,6 @@ void TMavaSubdivisionControlCurve::InsertControlPoint(TMavaSubdivisionControlPoi
 
 void TMavaSubdivisionControlCurve::InsertRefinedPoint(TMavasubdivisionPoint* P, TMavasubdivisionPoint* Q,
                                                       TMavasubdivisionPoint* New) {
-  if (Batching_) {
-    // Only pairs that were neighbours before the step can match (a new point
-    // is never an old one), and a pair that got its point is no longer
-    // adjacent: the first point made for a pair wins. (Only one kind of
-    // change is ever pending, so the calls keep their order.)
-    ApplyPendingReplacements();
-    PendingInserts_.emplace(PointPair(P, Q), New);
-    return;
-  }
   for (int i = 0; i + 1 < RefinedPoints.Count(); ++i) {
     TMavasubdivisionPoint* a = RefinedPoints.Items(i);
     TMavasubdivisionPoint* b = RefinedPoints.Items(i + 1);
@@ -95,12 +86,6 @@ void TMavaSubdivisionControlCurve::InsertRefinedPoint(TMavasubdivisionPoint* P, 
 }
 
 void TMavaSubdivisionControlCurve::ReplacePoint(TMavasubdivisionPoint* Old, TMavasubdivisionPoint* New) {
-  if (Batching_) {
-    ApplyPendingInserts();
-    // Once replaced, Old is gone from the lists: the first replacement wins.
-    PendingReplacements_.emplace(Old, New);
-    return;
-  }
   for (int i = 0; i < RefinedPoints.Count(); ++i)
     if (RefinedPoints.Items(i) == Old) {
       RefinedPoints.SetItem(i, New);
@@ -113,72 +98,7 @@ void TMavaSubdivisionControlCurve::ReplacePoint(TMavasubdivisionPoint* Old, TMav
     }
 }
 
-TMavaSubdivisionControlCurve::TPointPair TMavaSubdivisionControlCurve::PointPair(
-    const TMavasubdivisionPoint* P, const TMavasubdivisionPoint* Q) {
-  return std::less<const TMavasubdivisionPoint*>()(P, Q) ? std::pair(P, Q) : std::pair(Q, P);
-}
-
-std::size_t TMavaSubdivisionControlCurve::TPairHash::operator()(const TPointPair& Pair) const {
-  const std::size_t a = std::hash<const void*>()(Pair.first), b = std::hash<const void*>()(Pair.second);
-  return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
-}
-
-void TMavaSubdivisionControlCurve::BeginRefinementStep() {
-  PendingInserts_.clear();
-  PendingReplacements_.clear();
-  Batching_ = true;
-}
-
-void TMavaSubdivisionControlCurve::EndRefinementStep() {
-  ApplyPendingInserts();
-  ApplyPendingReplacements();
-  Batching_ = false;
-}
-
-void TMavaSubdivisionControlCurve::ApplyPendingInserts() {
-  if (PendingInserts_.empty()) return;
-  const int n = RefinedPoints.Count();
-  std::vector<TMavasubdivisionPoint*> merged;
-  merged.reserve(std::size_t(n) + PendingInserts_.size());
-  for (int i = 0; i < n; ++i) {
-    TMavasubdivisionPoint* a = RefinedPoints.Items(i);
-    merged.push_back(a);
-    if (i + 1 < n) {
-      auto it = PendingInserts_.find(PointPair(a, RefinedPoints.Items(i + 1)));
-      if (it != PendingInserts_.end()) merged.push_back(it->second);
-    }
-  }
-  PendingInserts_.clear();
-  RefinedPoints.Clear();
-  RefinedPoints.SetCapacity((int)merged.size());
-  for (TMavasubdivisionPoint* p : merged) RefinedPoints.Add(p);
-}
-
-void TMavaSubdivisionControlCurve::ApplyPendingReplacements() {
-  if (PendingReplacements_.empty()) return;
-  bool changed = false;
-  for (int i = 0; i < RefinedPoints.Count(); ++i) {
-    auto it = PendingReplacements_.find(RefinedPoints.Items(i));
-    if (it != PendingReplacements_.end()) {
-      RefinedPoints.SetItem(i, it->second);
-      changed = true;
-    }
-  }
-  for (int i = 0; i < ControlPoints.Count(); ++i) {
-    auto it = PendingReplacements_.find(ControlPoints.Data(i));
-    if (it != PendingReplacements_.end()) {
-      ControlPoints.SetData(i, it->second);
-      changed = true;
-    }
-  }
-  PendingReplacements_.clear();
-  if (changed) Curve->Clear();
-}
-
 void TMavaSubdivisionControlCurve::ResetRefinement() {
-  PendingInserts_.clear();
-  PendingReplacements_.clear();
-  Batching_ = false;
   RefinedPoints.Clear();
   RefinedPoints.SetCapacity(ControlPoints.Count());
   for (int i = 0; i < ControlPoints.Count(); ++i) {

@@ -38,8 +38,9 @@ void TMavasubdivisionPoint::Clear() {
 }
 
 std::int32_t TMavasubdivisionPoint::GetIndex() const {
-  // A refined point keeps its place in Points from the averaging on; points
-  // made elsewhere (placed copies) fail the check and are searched for.
+  // A refined point keeps its place in Points from the refinement that made
+  // it; points made elsewhere (placed copies) fail the check and are
+  // searched for.
   const std::uint32_t i = (std::uint32_t)StepIndex_;
   if (i < (std::uint32_t)Owner->Points.Count() && Owner->Points.Items((std::int32_t)i) == this) return (std::int32_t)i;
   return Owner->Points.IndexOf(this);

@@ -480,6 +480,9 @@ public:
   bool InSymmetricLayers() const;
   void InsertControlPoint(TMavaSubdivisionControlPoint* P, TMavaSubdivisionControlPoint* Q,
                           TMavaSubdivisionControlPoint* New);
+  // One point of a refinement step at a time (the refinement itself follows
+  // the curves on its arrays): New goes between P and Q wherever they are
+  // neighbours in RefinedPoints; Old is replaced by New in both lists.
   void InsertRefinedPoint(TMavasubdivisionPoint* P, TMavasubdivisionPoint* Q, TMavasubdivisionPoint* New);
   void ReplacePoint(TMavasubdivisionPoint* Old, TMavasubdivisionPoint* New);
   void Rebuild();
@@ -503,21 +506,6 @@ public:
 private:
   void DetachEdges();
   void MirrorSpline();
-  // Within a refinement step the new points along the curve are collected
-  // and merged into RefinedPoints in one pass at the end of the step's point
-  // creation, instead of a search of the whole curve for each new point.
-  void BeginRefinementStep();
-  void EndRefinementStep();
-  void ApplyPendingInserts();
-  void ApplyPendingReplacements();
-  using TPointPair = std::pair<const TMavasubdivisionPoint*, const TMavasubdivisionPoint*>;
-  static TPointPair PointPair(const TMavasubdivisionPoint* P, const TMavasubdivisionPoint* Q);
-  struct TPairHash {
-    std::size_t operator()(const TPointPair& Pair) const;
-  };
-  bool Batching_ = false;
-  std::unordered_map<TPointPair, TMavasubdivisionPoint*, TPairHash> PendingInserts_;
-  std::unordered_map<const TMavasubdivisionPoint*, TMavasubdivisionPoint*> PendingReplacements_;
   bool Selected_ = false;
   friend class TMavaSubdivisionSurface;
 };
