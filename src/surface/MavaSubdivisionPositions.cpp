@@ -55,15 +55,28 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
   Replay_->Run();
   const std::vector<T3DCoordinate>& coordinates = Replay_->Coordinates;
   const std::vector<T3DCoordinate>& accumulators = Replay_->Accumulators;
-  for (std::int32_t i = 0; i < Points.Count(); ++i) {
-    TMavasubdivisionPoint* p = Points.Items(i);
-    p->Coordinate = coordinates[i];
-    p->Normal = accumulators[i];
-    p->NormalValid = false;
+  if (Replay_->Local) {
+    // Only the points that depend on the moved control points were
+    // computed; the shading normals of their neighbours change with them.
+    for (std::int32_t i : Replay_->Changed) {
+      TMavasubdivisionPoint* p = Points.Items(i);
+      p->Coordinate = coordinates[i];
+      p->Normal = accumulators[i];
+      for (TMavaSubdivisionFace* f : p->Faces)
+        for (TMavasubdivisionPoint* q : f->Points) q->NormalValid = false;
+    }
+  } else {
+    for (std::int32_t i = 0; i < Points.Count(); ++i) {
+      TMavasubdivisionPoint* p = Points.Items(i);
+      p->Coordinate = coordinates[i];
+      p->Normal = accumulators[i];
+      p->NormalValid = false;
+    }
   }
   PositionsStale_ = false;
   Build = true;
   ++PositionsOnlyUpdates_;
+  if (Replay_->Local) ++LocalPositionUpdates_;
   FinishBuild(true);
   return true;
 }

@@ -676,6 +676,9 @@ public:
   // How many rebuilds since creation recomputed only the positions on the
   // kept refined topology (after control points moved and nothing else).
   std::uint64_t PositionsOnlyUpdates() const { return PositionsOnlyUpdates_; }
+  // Of those, the ones that computed only the points the moved control
+  // points reach.
+  std::uint64_t LocalPositionUpdates() const { return LocalPositionUpdates_; }
 
   // --- octree
   void CreateOctree(const T3DCoordinate& AMin, const T3DCoordinate& AMax);
@@ -991,7 +994,7 @@ private:
   std::vector<std::uint64_t> ReplayNet_;
   // The replay's box slot of each refined control face.
   std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> ReplayBoxSlot_;
-  std::uint64_t PositionsOnlyUpdates_ = 0;
+  std::uint64_t PositionsOnlyUpdates_ = 0, LocalPositionUpdates_ = 0;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();
   // What the refinement's topology depends on: levels and rules, the

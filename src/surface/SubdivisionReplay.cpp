@@ -4,7 +4,9 @@
 // that both give the same bits; change one only together with the other.
 #include "surface/SubdivisionReplay.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
@@ -12,22 +14,36 @@ constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
 }  // namespace
 
 void TSubdivisionReplay::Run() {
-  std::vector<T3DCoordinate>& Cur = Coordinates;
+  Local = false;
+  Changed.clear();
+  if (RunChanged()) {
+    Local = true;
+  } else {
+    RunAll();
+  }
+  LastControl_ = Control;
+}
+
+void TSubdivisionReplay::RunAll() {
   std::vector<T3DCoordinate>& Acc = Accumulators;
-  Cur = Control;
-  for (const TReplayStep& s : Steps) {
+  Split_.resize(Steps.size());
+  Level_.resize(Steps.size());
+  const std::vector<T3DCoordinate>* cur = &Control;
+  for (std::size_t si = 0; si < Steps.size(); ++si) {
+    const TReplayStep& s = Steps[si];
+    const std::vector<T3DCoordinate>& Cur = *cur;
     const std::int32_t v = s.VertexCount, e = s.EdgeCount(), f = s.FaceCount(), n = v + e + f;
-    std::vector<T3DCoordinate>& next = Next_;
-    next.resize(n);
+    std::vector<T3DCoordinate>& split = Split_[si];
+    split.resize(n);
     // The split: vertex copies, edge points, face points.
-    for (std::int32_t i = 0; i < v; ++i) next[i] = Cur[i];
-    for (std::int32_t j = 0; j < e; ++j) next[v + j] = MidPoint(Cur[s.EdgeEnds[2 * j]], Cur[s.EdgeEnds[2 * j + 1]]);
+    for (std::int32_t i = 0; i < v; ++i) split[i] = Cur[i];
+    for (std::int32_t j = 0; j < e; ++j) split[v + j] = MidPoint(Cur[s.EdgeEnds[2 * j]], Cur[s.EdgeEnds[2 * j + 1]]);
     for (std::int32_t k = 0; k < f; ++k) {
       T3DCoordinate c{};
       const std::int32_t b = s.FaceStarts[k], m = s.FaceStarts[k + 1] - b;
       for (std::int32_t q = 0; q < m; ++q) AddCoordinate(c, Cur[s.FaceCorners[b + q]]);
       if (m > 0) c = ScalePoint(1.0 / m, c);
-      next[v + e + k] = c;
+      split[v + e + k] = c;
     }
     // Each new face's weighted mean, added to its points as it is made.
     Acc.assign(n, T3DCoordinate{});
@@ -37,7 +53,7 @@ void TSubdivisionReplay::Run() {
       const std::int32_t m = s.NewFaceStarts[k + 1] - s.NewFaceStarts[k];
       double x = 0, y = 0, z = 0;
       for (std::int32_t q = 0; q < m; ++q) {
-        const T3DCoordinate& p = next[pts[q]];
+        const T3DCoordinate& p = split[pts[q]];
         x += p.X;
         y += p.Y;
         z += p.Z;
@@ -56,15 +72,17 @@ void TSubdivisionReplay::Run() {
     // Crease points read their neighbours' positions before anything moves.
     for (std::size_t k = 0; k < s.Creases.size(); ++k) {
       const std::int32_t p = s.Creases[k];
-      const T3DCoordinate& c = next[p];
+      const T3DCoordinate& c = split[p];
       if (s.CreaseKeep[k]) {
         Acc[p] = c;
         continue;
       }
       T3DCoordinate sum{};
-      for (std::int32_t q = s.CreaseStarts[k]; q < s.CreaseStarts[k + 1]; ++q) AddCoordinate(sum, next[s.CreaseNeighbours[q]]);
+      for (std::int32_t q = s.CreaseStarts[k]; q < s.CreaseStarts[k + 1]; ++q) AddCoordinate(sum, split[s.CreaseNeighbours[q]]);
       Acc[p] = T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
     }
+    std::vector<T3DCoordinate>& next = Level_[si];
+    next = split;
     for (std::int32_t i = 0; i < n; ++i) {
       const TReplayPointRule r = s.Rules[i];
       T3DCoordinate& c = next[i];
@@ -89,8 +107,10 @@ void TSubdivisionReplay::Run() {
       }
       c = a == 1.0 ? avg : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
     }
-    Cur.swap(next);
+    cur = &next;
   }
+  std::vector<T3DCoordinate>& Cur = Coordinates;
+  Cur = *cur;
   const std::size_t n = Cur.size();
   Acc.assign(n, T3DCoordinate{});
   if (!Limit || Steps.empty()) return;
@@ -139,4 +159,247 @@ void TSubdivisionReplay::Run() {
     c = T3DCoordinate{(nn * c.X + a.X) / d, (nn * c.Y + a.Y) / d, (nn * c.Z + a.Z) / d};
     Acc[i] = c;
   }
+}
+
+namespace {
+
+// Lists by owner from (owner, item) pairs given in order: Start gets
+// Owners + 1 entries, Items the items of owner i at [Start[i], Start[i + 1]),
+// in the order they were given.
+template <class Each>
+void ListsByOwner(std::int32_t Owners, std::vector<std::int32_t>& Start, std::vector<std::int32_t>& Items, Each&& ForEachPair) {
+  Start.assign(std::size_t(Owners) + 1, 0);
+  ForEachPair([&Start](std::int32_t Owner, std::int32_t) { ++Start[Owner + 1]; });
+  for (std::int32_t i = 0; i < Owners; ++i) Start[i + 1] += Start[i];
+  Items.resize(Start[Owners]);
+  std::vector<std::int32_t> at(Start.begin(), Start.end() - 1);
+  ForEachPair([&](std::int32_t Owner, std::int32_t Item) { Items[at[Owner]++] = Item; });
+}
+
+}  // namespace
+
+void TSubdivisionReplay::MakeIndex() {
+  Index_.assign(Steps.size(), TIndex{});
+  std::size_t largest = Control.size();
+  for (std::size_t si = 0; si < Steps.size(); ++si) {
+    const TReplayStep& s = Steps[si];
+    TIndex& x = Index_[si];
+    const std::int32_t v = s.VertexCount, n = s.PointCount();
+    largest = std::max(largest, std::size_t(n));
+    ListsByOwner(v, x.EdgeStart, x.Edges, [&s](auto&& Put) {
+      for (std::int32_t j = 0; j < s.EdgeCount(); ++j) {
+        Put(s.EdgeEnds[2 * j], j);
+        if (s.EdgeEnds[2 * j + 1] != s.EdgeEnds[2 * j]) Put(s.EdgeEnds[2 * j + 1], j);
+      }
+    });
+    ListsByOwner(v, x.FaceStart, x.Faces, [&s](auto&& Put) {
+      for (std::int32_t k = 0; k < s.FaceCount(); ++k)
+        for (std::int32_t q = s.FaceStarts[k]; q < s.FaceStarts[k + 1]; ++q) Put(s.FaceCorners[q], k);
+    });
+    ListsByOwner(n, x.CornerStart, x.Corners, [&s](auto&& Put) {
+      for (std::int32_t q = 0; q < (std::int32_t)s.NewFaceCorners.size(); ++q) Put(s.NewFaceCorners[q], q);
+    });
+    x.CornerFace.resize(s.NewFaceCorners.size());
+    for (std::size_t f = 0; f + 1 < s.NewFaceStarts.size(); ++f)
+      for (std::int32_t q = s.NewFaceStarts[f]; q < s.NewFaceStarts[f + 1]; ++q) x.CornerFace[q] = (std::int32_t)f;
+    ListsByOwner(n, x.ReaderStart, x.Readers, [&s](auto&& Put) {
+      for (std::int32_t k = 0; k < (std::int32_t)s.Creases.size(); ++k)
+        for (std::int32_t q = s.CreaseStarts[k]; q < s.CreaseStarts[k + 1]; ++q) Put(s.CreaseNeighbours[q], k);
+    });
+    x.CreaseSlot.assign(n, -1);
+    for (std::int32_t k = 0; k < (std::int32_t)s.Creases.size(); ++k) x.CreaseSlot[s.Creases[k]] = k;
+  }
+  if (!Steps.empty()) {
+    const std::int32_t n = Steps.back().PointCount();
+    ListsByOwner(n, LimitReaderStart_, LimitReaders_, [this](auto&& Put) {
+      for (std::int32_t k = 0; k < (std::int32_t)LimitCreases.size(); ++k)
+        for (int end = 0; end < 2; ++end)
+          if (LimitCreaseEnds[2 * k + end] >= 0) Put(LimitCreaseEnds[2 * k + end], k);
+    });
+    LimitSlot_.assign(n, -1);
+    for (std::int32_t k = 0; k < (std::int32_t)LimitCreases.size(); ++k) LimitSlot_[LimitCreases[k]] = k;
+  }
+  Stamp_.assign(largest, 0);
+  Pass_ = 0;
+  Indexed_ = true;
+}
+
+bool TSubdivisionReplay::RunChanged() {
+  if (Steps.empty() || LastControl_.size() != Control.size() || Split_.size() != Steps.size() ||
+      Coordinates.size() != PointCount())
+    return false;
+  Dirty_.clear();
+  for (std::size_t i = 0; i < Control.size(); ++i)
+    if (std::memcmp(&Control[i], &LastControl_[i], sizeof(T3DCoordinate)) != 0) Dirty_.push_back((std::int32_t)i);
+  // Beyond a quarter of the net, the bookkeeping costs more than it spares.
+  if (4 * Dirty_.size() > Control.size()) return false;
+  if (!Indexed_) MakeIndex();
+  // Each pass marks the points it has listed with a new stamp.
+  auto newPass = [this] {
+    if (++Pass_ == 0) {
+      std::fill(Stamp_.begin(), Stamp_.end(), 0u);
+      Pass_ = 1;
+    }
+    Next_.clear();
+  };
+  auto add = [this](std::int32_t p) {
+    if (Stamp_[p] != Pass_) {
+      Stamp_[p] = Pass_;
+      Next_.push_back(p);
+    }
+  };
+  const std::vector<T3DCoordinate>* old = &Control;
+  for (std::size_t si = 0; si < Steps.size(); ++si) {
+    const TReplayStep& s = Steps[si];
+    const TIndex& x = Index_[si];
+    const std::vector<T3DCoordinate>& Cur = *old;
+    std::vector<T3DCoordinate>& split = Split_[si];
+    std::vector<T3DCoordinate>& level = Level_[si];
+    const std::int32_t v = s.VertexCount, e = s.EdgeCount();
+    // The split points made from a moved point: its copy, the points of its
+    // edges and of its faces.
+    newPass();
+    for (std::int32_t i : Dirty_) {
+      add(i);
+      for (std::int32_t q = x.EdgeStart[i]; q < x.EdgeStart[i + 1]; ++q) add(v + x.Edges[q]);
+      for (std::int32_t q = x.FaceStart[i]; q < x.FaceStart[i + 1]; ++q) add(v + e + x.Faces[q]);
+    }
+    for (std::int32_t p : Next_) {
+      if (p < v) {
+        split[p] = Cur[p];
+      } else if (p < v + e) {
+        const std::int32_t j = p - v;
+        split[p] = MidPoint(Cur[s.EdgeEnds[2 * j]], Cur[s.EdgeEnds[2 * j + 1]]);
+      } else {
+        const std::int32_t k = p - v - e;
+        T3DCoordinate c{};
+        const std::int32_t b = s.FaceStarts[k], m = s.FaceStarts[k + 1] - b;
+        for (std::int32_t q = 0; q < m; ++q) AddCoordinate(c, Cur[s.FaceCorners[b + q]]);
+        if (m > 0) c = ScalePoint(1.0 / m, c);
+        split[p] = c;
+      }
+    }
+    // The averaged points that read a moved split point: the points of its
+    // faces and the crease points that take it as a neighbour.
+    Dirty_.swap(Next_);
+    newPass();
+    for (std::int32_t p : Dirty_) {
+      add(p);
+      for (std::int32_t q = x.CornerStart[p]; q < x.CornerStart[p + 1]; ++q) {
+        const std::int32_t f = x.CornerFace[x.Corners[q]];
+        for (std::int32_t r = s.NewFaceStarts[f]; r < s.NewFaceStarts[f + 1]; ++r) add(s.NewFaceCorners[r]);
+      }
+      for (std::int32_t q = x.ReaderStart[p]; q < x.ReaderStart[p + 1]; ++q) add(s.Creases[x.Readers[q]]);
+    }
+    for (std::int32_t p : Next_) {
+      const TReplayPointRule r = s.Rules[p];
+      const T3DCoordinate& c = split[p];
+      if (r.Rule == TReplayRule::Keep) {
+        level[p] = c;
+        continue;
+      }
+      if (r.Rule == TReplayRule::Crease) {
+        const std::int32_t k = x.CreaseSlot[p];
+        if (k < 0 || s.CreaseKeep[k]) {
+          level[p] = c;
+          continue;
+        }
+        T3DCoordinate sum{};
+        for (std::int32_t q = s.CreaseStarts[k]; q < s.CreaseStarts[k + 1]; ++q) AddCoordinate(sum, split[s.CreaseNeighbours[q]]);
+        level[p] = T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
+        continue;
+      }
+      // The faces' weighted means in the order the faces were made, as the
+      // full pass adds them.
+      T3DCoordinate acc{};
+      for (std::int32_t q = x.CornerStart[p]; q < x.CornerStart[p + 1]; ++q) {
+        const std::int32_t f = x.CornerFace[x.Corners[q]];
+        const std::int32_t* pts = s.NewFaceCorners.data() + s.NewFaceStarts[f];
+        const std::int32_t m = s.NewFaceStarts[f + 1] - s.NewFaceStarts[f];
+        double fx = 0, fy = 0, fz = 0;
+        for (std::int32_t t = 0; t < m; ++t) {
+          const T3DCoordinate& pt = split[pts[t]];
+          fx += pt.X;
+          fy += pt.Y;
+          fz += pt.Z;
+        }
+        const double w = m == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
+        fx *= w;
+        fy *= w;
+        fz *= w;
+        acc.X += fx;
+        acc.Y += fy;
+        acc.Z += fz;
+      }
+      const int nf = r.Faces, t = r.Triangles, q = nf - t;
+      const double w = t * kTriangleWeight + q * kQuadWeight;
+      const double cut = t * kTriangleWeight * 0.125;
+      const T3DCoordinate avg{(acc.X - cut * c.X) / w, (acc.Y - cut * c.Y) / w, (acc.Z - cut * c.Z) / w};
+      double a;
+      if (t == nf) {
+        const double kk = 0.375 + 0.25 * std::cos(2.0 * M_PI / nf);
+        a = 5.0 / 3.0 - (8.0 / 3.0) * kk * kk;
+      } else if (q == nf) {
+        a = 4.0 / nf;
+      } else {
+        a = 12.0 / (3.0 * q + 2.0 * t);
+      }
+      level[p] = a == 1.0 ? avg : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
+    }
+    Dirty_.swap(Next_);
+    old = &level;
+  }
+  const std::vector<T3DCoordinate>& level = *old;
+  if (!Limit) {
+    for (std::int32_t p : Dirty_) Coordinates[p] = level[p];
+    Changed = Dirty_;
+    return true;
+  }
+  // The limit pass reads a point's faces and, for crease points, the far
+  // ends of its crease edges.
+  const TReplayStep& s = Steps.back();
+  const TIndex& x = Index_.back();
+  newPass();
+  for (std::int32_t p : Dirty_) {
+    add(p);
+    for (std::int32_t q = x.CornerStart[p]; q < x.CornerStart[p + 1]; ++q) {
+      const std::int32_t f = x.CornerFace[x.Corners[q]];
+      for (std::int32_t r = s.NewFaceStarts[f]; r < s.NewFaceStarts[f + 1]; ++r) add(s.NewFaceCorners[r]);
+    }
+    for (std::int32_t q = LimitReaderStart_[p]; q < LimitReaderStart_[p + 1]; ++q) add(LimitCreases[LimitReaders_[q]]);
+  }
+  for (std::int32_t p : Next_) {
+    const TReplayPointRule r = LimitRules[p];
+    const T3DCoordinate& c = level[p];
+    T3DCoordinate out = c;
+    if (r.Rule == TReplayRule::Crease) {
+      const std::int32_t k = LimitSlot_[p];
+      const std::int32_t ia = k < 0 ? -1 : LimitCreaseEnds[2 * k], ib = k < 0 ? -1 : LimitCreaseEnds[2 * k + 1];
+      if (ia >= 0 && ib >= 0) {
+        const T3DCoordinate& a = level[ia];
+        const T3DCoordinate& b = level[ib];
+        out = T3DCoordinate{(4.0 * c.X + a.X + b.X) / 6.0, (4.0 * c.Y + a.Y + b.Y) / 6.0, (4.0 * c.Z + a.Z + b.Z) / 6.0};
+      }
+    } else if (r.Rule == TReplayRule::Regular) {
+      T3DCoordinate acc{};
+      for (std::int32_t q = x.CornerStart[p]; q < x.CornerStart[p + 1]; ++q) {
+        const std::int32_t corner = x.Corners[q], f = x.CornerFace[corner];
+        const std::int32_t* pts = s.NewFaceCorners.data() + s.NewFaceStarts[f];
+        const std::int32_t m = s.NewFaceStarts[f + 1] - s.NewFaceStarts[f];
+        const std::int32_t i = corner - s.NewFaceStarts[f];
+        const T3DCoordinate& n1 = level[pts[((m > 1 ? 1 : 0) + i) % m]];
+        const T3DCoordinate& n2 = level[pts[((m > 2 ? 2 : 0) + i) % m]];
+        acc.X += 4.0 * n1.X + n2.X;
+        acc.Y += 4.0 * n1.Y + n2.Y;
+        acc.Z += 4.0 * n1.Z + n2.Z;
+      }
+      const int nf = r.Faces;
+      const double nn = double(nf) * nf, d = double(nf) * (nf + 5);
+      out = T3DCoordinate{(nn * c.X + acc.X) / d, (nn * c.Y + acc.Y) / d, (nn * c.Z + acc.Z) / d};
+    }
+    Coordinates[p] = out;
+    Accumulators[p] = out;
+  }
+  Changed = Next_;
+  return true;
 }

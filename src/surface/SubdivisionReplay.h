@@ -61,8 +61,14 @@ public:
   // Coordinates holds the refined points in the order of the surface's point
   // list, Accumulators what the refinement leaves in their Normal fields.
   // (The arrays are kept, so that a drag takes no new memory per move.)
+  // When only a few control points moved since the last run, only the
+  // points that depend on them are computed again (a drag moves one point,
+  // which reaches a few hundred of a level's hundred thousand); Changed
+  // then lists the refined points that were computed (Local is true).
   void Run();
   std::vector<T3DCoordinate> Control, Coordinates, Accumulators;
+  bool Local = false;
+  std::vector<std::int32_t> Changed;
 
   // The box of each refined control face (in the order the surface lists
   // them): its distinct refined points in the order a full refinement's box
@@ -74,5 +80,27 @@ public:
   std::size_t PointCount() const { return Steps.empty() ? 0 : (std::size_t)Steps.back().PointCount(); }
 
 private:
-  std::vector<T3DCoordinate> Next_;
+  void RunAll();
+  // False when it cannot (no earlier run, or too many control points moved).
+  bool RunChanged();
+  void MakeIndex();
+  // Of the last run: the control coordinates, and per step the points of the
+  // new level as split (before the averaging) and as averaged.
+  std::vector<T3DCoordinate> LastControl_;
+  std::vector<std::vector<T3DCoordinate>> Split_, Level_;
+  // Who reads whom, per step, as lists by point ([Start[i], Start[i + 1])):
+  // old point -> edge points and face points made from it; new point -> the
+  // corners it has in the new faces (as places in NewFaceCorners, in face
+  // order) and the crease rules that read it; the face of each corner and
+  // each crease point's slot. For the limit pass the same for its creases.
+  struct TIndex {
+    std::vector<std::int32_t> EdgeStart, Edges, FaceStart, Faces, CornerStart, Corners, CornerFace, ReaderStart,
+        Readers, CreaseSlot;
+  };
+  std::vector<TIndex> Index_;
+  std::vector<std::int32_t> LimitReaderStart_, LimitReaders_, LimitSlot_;
+  bool Indexed_ = false;
+  std::vector<std::uint32_t> Stamp_;
+  std::uint32_t Pass_ = 0;
+  std::vector<std::int32_t> Dirty_, Next_;
 };

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "HullRefineNets.h"
 #include "geometry/MavaSpline.h"
+#include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/SubdivisionNetChecker.h"
 
@@ -86,6 +88,60 @@ TEST(HullPositions, MovesGiveTheMeshOfAFullRefinementBitForBit) {
         fresh->Rebuild();
         ExpectSameMesh(*moved, *fresh);
         EXPECT_EQ(hullnets::SavedBytes(*moved), hullnets::SavedBytes(*fresh));
+      }
+}
+
+// A drag moves one control point after another; each update computes only
+// the points the moved point reaches, and after every move the mesh is the
+// very one a full refinement of the moved net gives.
+TEST(HullPositions, DraggingSinglePointsGivesTheMeshOfAFullRefinementBitForBit) {
+  struct TNet {
+    const char* Name;
+    std::function<std::unique_ptr<TMavaSubdivisionSurface>()> Make;
+  };
+  std::vector<TNet> nets = {{"creased-grid", hullnets::CreasedGrid}, {"placed", hullnets::GridWithPlacedCopy},
+                            {"loose", hullnets::LooseEnds}};
+  // A larger grid with a triangle row and a crease, so that one point is a
+  // small part of the net.
+  nets.push_back({"grid", [] {
+                    auto s = TMavaSubdivisionSurface::Create();
+                    auto g = AddQuadGrid(*s, 9, 7, 0.5, 0, 0, [](double x, double y) { return 0.1 * x * y; });
+                    s->EdgeExists(g[11], g[12])->SetCrease(true);
+                    s->EdgeExists(g[12], g[13])->SetCrease(true);
+                    return s;
+                  }});
+  for (const TNet& net : nets)
+    for (bool limit : {true, false})
+      for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(std::string(net.Name) + (limit ? " limit " : " plain ") + std::to_string(level));
+        auto dragged = net.Make();
+        dragged->UseLimitPoints = limit;
+        dragged->SetSubdivisionLevel((std::uint8_t)level);
+        dragged->Rebuild();
+        const int n = dragged->NumberOfControlPoints();
+        // Points in the middle, on the crease, on the boundary and a corner.
+        std::vector<std::pair<int, T3DCoordinate>> moves;
+        for (int k : {n / 2, 12 % n, 0, n - 1, n / 2, 1})
+          moves.push_back({k, {0.01 * k, -0.02, 0.15 + 0.01 * (int)moves.size()}});
+        auto apply = [](TMavaSubdivisionSurface& S, const std::pair<int, T3DCoordinate>& Move) {
+          TMavaSubdivisionControlPoint* p = S.GetControlPoint(Move.first);
+          p->SetCoordinate({p->Coordinate.X + Move.second.X, p->Coordinate.Y + Move.second.Y,
+                            p->Coordinate.Z + Move.second.Z});
+        };
+        for (std::size_t m = 0; m < moves.size(); ++m) {
+          apply(*dragged, moves[m]);
+          dragged->Rebuild();
+          auto fresh = net.Make();
+          fresh->UseLimitPoints = limit;
+          fresh->SetSubdivisionLevel((std::uint8_t)level);
+          for (std::size_t k = 0; k <= m; ++k) apply(*fresh, moves[k]);
+          fresh->Rebuild();
+          ExpectSameMesh(*dragged, *fresh);
+        }
+        // The first move records, the second replays in full, the rest are local.
+        EXPECT_EQ(dragged->PositionsOnlyUpdates(), moves.size() - 1);
+        EXPECT_EQ(dragged->LocalPositionUpdates(), moves.size() - 2);
+        EXPECT_EQ(NetProblems(*dragged, {.CreasedBoundaries = true}), "");
       }
 }
 
