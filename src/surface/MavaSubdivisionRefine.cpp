@@ -230,7 +230,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   }
   std::vector<std::int32_t>& halves = W.Halves;
   halves.assign(2 * std::size_t(E), -1);
-  std::int32_t nextInside = 0, nextSurface = (std::int32_t)surfaceStart, made = 0;
+  std::int32_t nextInside = 0, insideEnd = 0, nextSurface = (std::int32_t)surfaceStart, made = 0;
   const std::uint8_t* types = N.Type.data();
   T3DCoordinate* acc = N.Acc.data();
   const T3DCoordinate* coord = N.Coord.data();
@@ -243,6 +243,11 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
                      std::int32_t Known) -> std::int32_t {
     std::int32_t e = Known;
     if (e < 0) {
+      // A net whose faces and edges do not fit together (a face that uses
+      // an edge twice) makes more edges than counted: refused, not written
+      // out of place.
+      if ((Flags & kOnControlEdge) ? std::size_t(nextSurface) >= edgeRoom : nextInside >= insideEnd)
+        throw ERefinementError(kSplitError);
       e = (Flags & kOnControlEdge) ? nextSurface++ : nextInside++;
       N.EdgeEnds[2 * std::size_t(e)] = P;
       N.EdgeEnds[2 * std::size_t(e) + 1] = Q;
@@ -301,6 +306,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   for (std::int32_t k = 0; k < C; ++k) {
     N.CfFaceStart[k] = faceCount;
     nextInside = N.CfEdgeStart[k];
+    insideEnd = N.CfEdgeStart[k + 1];
     if (Final) N.BoundaryStart[k] = (std::int32_t)N.Boundary.size();
     for (std::int32_t f = O.CfFaceStart[k]; f < O.CfFaceStart[k + 1]; ++f) {
       const std::int32_t b = O.FaceStart[f], n = O.FaceStart[f + 1] - b;

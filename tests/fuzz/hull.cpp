@@ -1,5 +1,6 @@
 // The hull surface's record: read it (the first byte picks the file
 // version), write what was read, read and write again; both writes agree.
+// Then refine what was read and move a point of it.
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -43,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::string again;
   FUZZ_CHECK(Save(*second, version, again), "second save refused");
   FUZZ_CHECK(again == written, "hull record differs after a round trip");
+  // What the program does with every hull it reads: refine it, and follow
+  // a dragged point (the first move records, the next ones recompute).
+  second->SetSubdivisionLevel(2);
+  second->Rebuild();
+  if (second->NumberOfControlPoints() > 0)
+    for (int i = 0; i < 3; ++i) {
+      TMavaSubdivisionControlPoint* p = second->GetControlPoint(0);
+      p->SetCoordinate({p->Coordinate.X, p->Coordinate.Y, p->Coordinate.Z + 0.125});
+      second->Rebuild();
+    }
   return 0;
 }
 
