@@ -865,8 +865,6 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
       p->Normal = L.Acc[i];
       p->VertexType = (TMavaVertexType)L.Type[i];
       p->StepIndex_ = i;
-      if (L.FaceCount[i] > 4) p->Faces.Reserve((std::uint32_t)L.FaceCount[i], lists);
-      if (L.EdgeCount[i] > 4) p->Edges.Reserve((std::uint32_t)L.EdgeCount[i], lists);
     };
     for (std::int32_t k = 0; k < C; ++k) {
       for (std::int32_t j = W.CfFacePointStart[k]; j < W.CfFacePointStart[k + 1]; ++j) make(V + OE + j);
@@ -966,21 +964,26 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   };
   auto begin = [&at](std::int32_t i) { return i == 0 ? 0 : at[i - 1]; };
   for (std::int32_t f = 0; f < F; ++f) {
-    TMavaSubdivisionFace* face = faces + f;
-    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) face->Points.Append(points + L.FaceVerts[j], lists);
+    const std::int32_t* verts = L.FaceVerts.data() + L.FaceStart[f];
+    faces[f].Points.Fill(std::uint32_t(L.FaceStart[f + 1] - L.FaceStart[f]), lists,
+                         [points, verts](std::uint32_t k) { return points + verts[k]; });
   }
   items.resize(starts(P, [&L](std::int32_t i) { return L.FaceCount[i]; }));
   for (std::int32_t f = 0; f < F; ++f)
     for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
-  for (std::int32_t i = 0; i < P; ++i)
-    for (std::int32_t j = begin(i); j < at[i]; ++j) points[i].Faces.Append(faces + items[j], lists);
+  for (std::int32_t i = 0; i < P; ++i) {
+    const std::int32_t* own = items.data() + begin(i);
+    points[i].Faces.Fill(std::uint32_t(at[i] - begin(i)), lists, [faces, own](std::uint32_t k) { return faces + own[k]; });
+  }
   items.resize(starts(P, [&L](std::int32_t i) { return L.EdgeCount[i]; }));
   for (std::int32_t e : L.EdgeOrder) {
     items[at[L.EdgeEnds[2 * std::size_t(e)]]++] = e;
     items[at[L.EdgeEnds[2 * std::size_t(e) + 1]]++] = e;
   }
-  for (std::int32_t i = 0; i < P; ++i)
-    for (std::int32_t j = begin(i); j < at[i]; ++j) points[i].Edges.Append(edges + items[j], lists);
+  for (std::int32_t i = 0; i < P; ++i) {
+    const std::int32_t* own = items.data() + begin(i);
+    points[i].Edges.Fill(std::uint32_t(at[i] - begin(i)), lists, [edges, own](std::uint32_t k) { return edges + own[k]; });
+  }
   {
     std::vector<std::int32_t>& count = W.BoxStamp;
     count.assign(E, 0);
@@ -989,8 +992,10 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   }
   for (std::int32_t f = 0; f < F; ++f)
     for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
-  for (std::int32_t e = 0; e < E; ++e)
-    for (std::int32_t j = begin(e); j < at[e]; ++j) edges[e].Faces.Append(faces + items[j], lists);
+  for (std::int32_t e = 0; e < E; ++e) {
+    const std::int32_t* own = items.data() + begin(e);
+    edges[e].Faces.Fill(std::uint32_t(at[e] - begin(e)), lists, [faces, own](std::uint32_t k) { return faces + own[k]; });
+  }
 
   Points.ClearKeepStorage();
   if (Points.Capacity() < P) Points.SetCapacity(P);

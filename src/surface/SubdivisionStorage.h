@@ -184,6 +184,15 @@ public:
     return true;
   }
   void Set(std::int32_t Index, T* Item) { Data()[Index] = Item; }
+  // Replaces the contents by Count items, the k-th being Item(k): one sizing
+  // instead of a test per item (for lists written in bulk).
+  template <class F>
+  void Fill(std::uint32_t Count, TLevelArena* Arena, F&& Item) {
+    if (Count > Capacity()) Grow(Count, Arena);
+    T** d = Data();
+    for (std::uint32_t k = 0; k < Count; ++k) d[k] = Item(k);
+    Count_ = Count;
+  }
   void Reserve(std::uint32_t Wanted, TLevelArena* Arena) {
     if (Wanted > Capacity()) Grow(Wanted, Arena);
   }
