@@ -413,6 +413,41 @@ TEST(PolyMesh, RebuildTurnsInwardShellsOutward) {
   EXPECT_NEAR(mixed->CentreOfVolume.X, 1.0, 1e-12);
 }
 
+// Shells inside shells: a shell inside an odd number of others bounds a void
+// and takes its volume away, whichever way its faces were given. Nested
+// boxes of sides 6, 4 and 2 (and a separate unit cube beside them) hold
+// 216 - 64 + 8 + 1.
+TEST(PolyMesh, RebuildTurnsCavitiesInward) {
+  for (int flips = 0; flips < 16; ++flips) {
+    SCOPED_TRACE(flips);
+    Mesh m = TMavaPolyMesh::Create();
+    const double half[3] = {3, 2, 1};
+    for (int s = 0; s < 3; ++s) {
+      Mesh box = SubdividedBox(s + 1, P(-half[s], -half[s], -half[s]), P(half[s], half[s], half[s]));
+      for (TMavaPolyMeshFace* f : box->Faces) {
+        std::vector<T3DCoordinate> ring;
+        for (const TMavaPolyMeshPoint* p : f->Points) ring.push_back(p->Coordinate);
+        if (flips & (1 << s)) std::reverse(ring.begin() + 1, ring.end());
+        TMavaCoordinateArray a(ring.begin(), ring.end());
+        ASSERT_NE(m->AddFace(a, static_cast<int>(a.size())), nullptr);
+      }
+    }
+    Mesh beside = UnitCube();
+    for (TMavaPolyMeshFace* f : beside->Faces) {
+      TMavaCoordinateArray a;
+      for (const TMavaPolyMeshPoint* p : f->Points) a.push_back(P(p->Coordinate.X + 10, p->Coordinate.Y, p->Coordinate.Z));
+      if (flips & 8) std::reverse(a.begin() + 1, a.end());
+      ASSERT_NE(m->AddFace(a, 4), nullptr);
+    }
+    ASSERT_TRUE(m->IsClosed());
+    EXPECT_NEAR(m->Volume, 216.0 - 64.0 + 8.0 + 1.0, 1e-9);
+    EXPECT_NEAR(m->VolumeAndArea().Volume, 161.0, 1e-9);
+    // Below z = 0 half of each box is left.
+    EXPECT_NEAR(m->VolumeBelowPlane(T3DPlane{0, 0, 1, 0}, nullptr).Volume, 80.0, 1e-9);
+    EXPECT_NEAR(m->VolumeBelowPlane(T3DPlane{0, 0, 1, -0.5}, nullptr).Volume, 126.0 - 40.0 + 6.0 + 0.5, 1e-9);
+  }
+}
+
 TEST(PolyMesh, RebuildLeavesNonManifoldMeshesAlone) {
   Mesh m = UnitCube();
   TMavaPolyMeshEdge* e = m->GetEdge(0);
