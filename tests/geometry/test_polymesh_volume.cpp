@@ -213,6 +213,27 @@ TEST(PolyMeshVolume, BelowSeveralPlanes) {
   EXPECT_EQ(cube->VolumeBelowPlanes(low, nullptr).Volume, 0.0);
 }
 
+// A body with a void (a box of side 3 minus the middle unit cube): below
+// z = 1.5 and x = 2.5 lie 2.5 x 3 x 1.5 of the box less 1 x 1 x 0.5 of the
+// void. The section of the void is a hole in each cap; the cut road (cut,
+// cap, rebuild) agrees.
+TEST(PolyMeshVolume, BelowSeveralPlanesOfABodyWithAVoid) {
+  Mesh outer = Box(P(0, 0, 0), P(3, 3, 3));
+  Mesh inner = Box(P(1, 1, 1), P(2, 2, 2));
+  Mesh body = outer->BooleanOperation(*inner, 1, false);
+  ASSERT_NE(body, nullptr);
+  const T3DPlanes planes = {{0, 0, 1, -1.5}, {1, 0, 0, -2.5}};
+  const TMavaMeshVolumeData v = body->VolumeBelowPlanes(planes, nullptr);
+  EXPECT_NEAR(v.Volume, 2.5 * 3 * 1.5 - 0.5, 1e-12);
+  Mesh cut = body->PartBelowPlane(planes[0]);
+  ASSERT_NE(cut, nullptr);
+  cut = cut->PartBelowPlane(planes[1]);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_TRUE(cut->IsClosed());
+  EXPECT_NEAR(cut->Volume, v.Volume, 1e-12);
+  ExpectPoint(cut->CentreOfVolume, v.VolumeCentre, 1e-12);
+}
+
 // --- File record -------------------------------------------------------------
 
 namespace {
