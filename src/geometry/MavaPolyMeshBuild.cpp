@@ -775,6 +775,10 @@ std::unique_ptr<TMavaPolyMesh> TMavaPolyMesh::CutByPlane(const T3DPlane& Plane, 
   const int edgeCount = r->Edges.Count();
   for (int i = 0; i < edgeCount; ++i) {
     TMavaPolyMeshEdge* e = r->Edges.Items(i);
+    // An edge that a triangulation above left without faces is gone already
+    // (with an end point it left alone): splitting it would tie a new edge
+    // to that point.
+    if (e->FDead) continue;
     const double a = DistanceToPlane(e->StartPoint->Coordinate, Plane);
     const double b = DistanceToPlane(e->EndPoint->Coordinate, Plane);
     if ((a < -PlaneTolerance && b > PlaneTolerance) || (a > PlaneTolerance && b < -PlaneTolerance)) {

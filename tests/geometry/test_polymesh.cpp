@@ -76,6 +76,8 @@ void ExpectConsistent(const TMavaPolyMesh& M) {
     }
   }
   for (const TMavaPolyMeshEdge* e : M.Edges) {
+    ASSERT_GE(M.Points.IndexOf(e->StartPoint), 0);
+    ASSERT_GE(M.Points.IndexOf(e->EndPoint), 0);
     EXPECT_GE(e->StartPoint->Edges.IndexOf(e), 0);
     EXPECT_GE(e->EndPoint->Edges.IndexOf(e), 0);
     EXPECT_NE(e->StartPoint, e->EndPoint);
@@ -689,6 +691,22 @@ TEST(PolyMeshCut, VolumesOfObliqueAndNonConvexCuts) {
     EXPECT_TRUE(lower->IsClosed()) << c.Plane.D;
     EXPECT_NEAR(lower->Volume, c.Volume, 1e-12) << c.Plane.D;
     ExpectConsistent(*lower);
+  }
+}
+
+// A twisted quadrilateral (an imported face need not be flat) whose corners
+// lie alternately above and below the plane: it is triangulated before the
+// cut, and the edges that the triangulation leaves without a face are gone
+// with their lone points. The cut must not split those edges, which would
+// tie new edges to removed points.
+TEST(PolyMeshCut, TwistedFaceLeavesNoEdgeToARemovedPoint) {
+  Mesh m = TMavaPolyMesh::Create();
+  ASSERT_NE(Face(*m, {P(1.5, 0, 0.5), P(0, 0.5, 0), P(0, 0.5, 0.5), P(1, 0.5, 0)}), nullptr);
+  for (bool cap : {true, false}) {
+    Mesh part = m->CutByPlane(T3DPlane{0, 0, 1, -0.25}, cap);
+    ASSERT_NE(part, nullptr);
+    ExpectConsistent(*part);
+    for (const TMavaPolyMeshPoint* p : part->Points) EXPECT_LE(p->Coordinate.Z, 0.25 + 1e-9);
   }
 }
 
