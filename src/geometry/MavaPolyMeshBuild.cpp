@@ -667,6 +667,10 @@ void TMavaPolyMesh::FillPointLoop(TFasterList<TMavaPolyMeshPoint>& Loop, bool Cr
   }
   for (const auto& t : triangles) {
     TMavaPolyMeshPoint* corners[3] = {ring[t[0]], ring[t[1]], ring[t[2]]};
+    // A loop that passes a point twice (boundary edges of a non-manifold
+    // mesh) can give a triangle with that point at two corners: it would
+    // list the point twice and tie an edge from the point to itself.
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0]) continue;
     AddFaceChecked(corners, 3, true);
   }
   if (CreaseBoundary) {

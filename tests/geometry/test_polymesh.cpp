@@ -710,6 +710,22 @@ TEST(PolyMeshCut, TwistedFaceLeavesNoEdgeToARemovedPoint) {
   }
 }
 
+// Two twisted faces that share two points but no edge: their cut leaves a
+// point with three boundary edges in the plane, and the loop of the cap
+// passes it twice. No cap triangle may list a point twice (an edge from the
+// point to itself).
+TEST(PolyMeshCut, CapOfALoopThroughAPointTwice) {
+  Mesh m = TMavaPolyMesh::Create();
+  ASSERT_NE(Face(*m, {P(0, 1, 0.5), P(0.5, 1, 0), P(1.5, 0, 0.5)}), nullptr);
+  ASSERT_NE(Face(*m, {P(0, 1, 0.5), P(0.5, 1.5, 0), P(1, 1.5, 0.5), P(0.5, 1, 0), P(1, 1, 0.5)}), nullptr);
+  Mesh part = m->CutByPlane(T3DPlane{0, 0, 1, -0.25}, true);
+  ASSERT_NE(part, nullptr);
+  ExpectConsistent(*part);
+  for (const TMavaPolyMeshFace* f : part->Faces)
+    for (int i = 0; i < f->NumberOfPoints(); ++i)
+      for (int j = i + 1; j < f->NumberOfPoints(); ++j) EXPECT_NE(f->GetPoint(i), f->GetPoint(j));
+}
+
 TEST(PolyMeshCut, OpenMeshesAreCappedOnlyOnRequest) {
   Mesh cube = UnitCube();
   // Remove the top: an open box.
