@@ -280,6 +280,21 @@ TEST(PolyMeshRecord, RoundTripKeepsFlagsCreasesAndVolume) {
   EXPECT_FALSE(old->IsClosed() && old->HasHiddenFaces);
 }
 
+// A surface with both sides: the back of a triangle lists the same points
+// the other way round. Both faces come back from the record.
+TEST(PolyMeshRecord, BothSidesOfASurfaceComeBack) {
+  Mesh m = TMavaPolyMesh::Create();
+  TMavaCoordinateArray front = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)};
+  TMavaCoordinateArray back = {P(0, 0, 0), P(0, 1, 0), P(1, 0, 0)};
+  ASSERT_NE(m->AddFace(front, 3), nullptr);
+  ASSERT_NE(m->AddFace(back, 3), nullptr);
+  ASSERT_EQ(m->NumberOfPoints(), 3);
+  Mesh copy = RoundTrip(*m, Fv524);
+  ASSERT_EQ(copy->NumberOfFaces(), 2);
+  EXPECT_EQ(copy->NumberOfEdges(), 3);
+  EXPECT_LT(DotProduct(copy->GetFace(0)->CalculateNormal(), copy->GetFace(1)->CalculateNormal()), -0.99);
+}
+
 TEST(PolyMeshRecord, IndexWidthFollowsThePointCount) {
   // Expected sizes: 4 + 24 N, edges 4 + E (2w + 1), faces 12 + F (1 + 3w) for one triangle.
   for (const auto& [n, width] : {std::pair{254, 1}, {255, 2}, {300, 2}, {65534, 2}, {70000, 4}}) {
