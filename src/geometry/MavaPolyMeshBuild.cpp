@@ -69,6 +69,88 @@ double FanDeterminant(const TMavaPolyMeshFace* Face) {
   return sum;
 }
 
+// The winding number of the shell's faces about X: the solid angle their fan
+// triangles subtend at X over the full sphere. For a closed shell with
+// outward normals it is 1 at a point inside and 0 at a point outside.
+double WindingNumber(const std::vector<TMavaPolyMeshFace*>& Shell, const T3DCoordinate& X) {
+  double sum = 0.0;
+  for (const TMavaPolyMeshFace* face : Shell) {
+    const int n = face->Points.Count();
+    if (n < 3) continue;
+    const T3DCoordinate a = SubtractPoints(face->Points.Items(0)->Coordinate, X);
+    const double la = VectorLength(a);
+    for (int k = 2; k < n; ++k) {
+      const T3DCoordinate b = SubtractPoints(face->Points.Items(k - 1)->Coordinate, X);
+      const T3DCoordinate c = SubtractPoints(face->Points.Items(k)->Coordinate, X);
+      const double lb = VectorLength(b), lc = VectorLength(c);
+      // a . (b x c) with the right-handed cross product, as FanDeterminant.
+      const double det = a.X * (b.Y * c.Z - b.Z * c.Y) + a.Y * (b.Z * c.X - b.X * c.Z) + a.Z * (b.X * c.Y - b.Y * c.X);
+      const double den = la * lb * lc + DotProduct(a, b) * lc + DotProduct(a, c) * lb + DotProduct(b, c) * la;
+      sum += 2.0 * std::atan2(det, den);
+    }
+  }
+  return sum / (4.0 * M_PI);
+}
+
+// Shells oriented each with a positive volume of their own bound material
+// only while none lies inside another. A shell inside an odd number of others
+// bounds a cavity (a body with a void, as the difference of a body and one
+// wholly inside it gives): its normals must point into the void, out of the
+// material around it, so that it takes its volume away. Shells do not cross
+// each other, so one corner that is clearly inside or outside another shell
+// tells for the whole shell.
+void TurnCavities(const std::vector<std::vector<TMavaPolyMeshFace*>>& Shells) {
+  const std::size_t count = Shells.size();
+  if (count < 2) return;
+  struct TShellBox {
+    T3DCoordinate Min, Max;
+    double Volume = 0.0;
+  };
+  std::vector<TShellBox> boxes(count);
+  for (std::size_t s = 0; s < count; ++s) {
+    TShellBox& b = boxes[s];
+    bool first = true;
+    for (const TMavaPolyMeshFace* face : Shells[s]) {
+      b.Volume += FanDeterminant(face);
+      for (const TMavaPolyMeshPoint* p : face->Points) {
+        if (first) {
+          b.Min = b.Max = p->Coordinate;
+          first = false;
+        } else {
+          MinMax(p->Coordinate, b.Min, b.Max);
+        }
+      }
+    }
+  }
+  auto boxInside = [](const TShellBox& Inner, const TShellBox& Outer) {
+    return Inner.Min.X >= Outer.Min.X && Inner.Min.Y >= Outer.Min.Y && Inner.Min.Z >= Outer.Min.Z &&
+           Inner.Max.X <= Outer.Max.X && Inner.Max.Y <= Outer.Max.Y && Inner.Max.Z <= Outer.Max.Z;
+  };
+  // Whether shell S lies inside shell T, judged at up to a few corners of S:
+  // a corner on T's surface gives a winding number between 0 and 1 and is
+  // passed over.
+  auto inside = [&](std::size_t S, std::size_t T) {
+    int tried = 0;
+    for (const TMavaPolyMeshFace* face : Shells[S])
+      for (const TMavaPolyMeshPoint* p : face->Points) {
+        const double w = WindingNumber(Shells[T], p->Coordinate);
+        if (std::fabs(w - 1.0) < 0.25) return true;
+        if (std::fabs(w) < 0.25) return false;
+        if (++tried >= 8) return false;
+      }
+    return false;
+  };
+  std::vector<std::size_t> cavities;
+  for (std::size_t s = 0; s < count; ++s) {
+    int depth = 0;
+    for (std::size_t t = 0; t < count; ++t)
+      if (t != s && boxes[t].Volume > boxes[s].Volume && boxInside(boxes[s], boxes[t]) && inside(s, t)) ++depth;
+    if (depth % 2 == 1) cavities.push_back(s);
+  }
+  for (std::size_t s : cavities)
+    for (TMavaPolyMeshFace* face : Shells[s]) face->Reverse();
+}
+
 // Whether the plane cuts the face in a way one chord cannot follow: the
 // sides of the corners (ignoring those on the plane) change more than twice
 // around the ring, or corners on the plane touch it without crossing or lie
@@ -401,12 +483,12 @@ void TMavaPolyMesh::OrientShells() {
     return i >= 0 && i < n && Faces.Items(i) == Face ? i : -1;
   };
   std::vector<char> taken(n, 0);
-  std::vector<TMavaPolyMeshFace*> shell;
+  std::vector<std::vector<TMavaPolyMeshFace*>> shells;
   int last = n - 1;
   while (true) {
     while (last >= 0 && taken[last]) --last;
     if (last < 0) break;
-    shell.clear();
+    std::vector<TMavaPolyMeshFace*>& shell = shells.emplace_back();
     taken[last] = 1;
     shell.push_back(Faces.Items(last));
     for (std::size_t s = 0; s < shell.size(); ++s) {
@@ -436,6 +518,7 @@ void TMavaPolyMesh::OrientShells() {
     if (sum < 0.0)
       for (TMavaPolyMeshFace* face : shell) face->Reverse();
   }
+  TurnCavities(shells);
   // The enclosed volume about the origin.
   double volume = 0.0;
   T3DCoordinate centre{};
@@ -584,6 +667,10 @@ void TMavaPolyMesh::FillPointLoop(TFasterList<TMavaPolyMeshPoint>& Loop, bool Cr
   }
   for (const auto& t : triangles) {
     TMavaPolyMeshPoint* corners[3] = {ring[t[0]], ring[t[1]], ring[t[2]]};
+    // A loop that passes a point twice (boundary edges of a non-manifold
+    // mesh) can give a triangle with that point at two corners: it would
+    // list the point twice and tie an edge from the point to itself.
+    if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0]) continue;
     AddFaceChecked(corners, 3, true);
   }
   if (CreaseBoundary) {
@@ -692,6 +779,10 @@ std::unique_ptr<TMavaPolyMesh> TMavaPolyMesh::CutByPlane(const T3DPlane& Plane, 
   const int edgeCount = r->Edges.Count();
   for (int i = 0; i < edgeCount; ++i) {
     TMavaPolyMeshEdge* e = r->Edges.Items(i);
+    // An edge that a triangulation above left without faces is gone already
+    // (with an end point it left alone): splitting it would tie a new edge
+    // to that point.
+    if (e->FDead) continue;
     const double a = DistanceToPlane(e->StartPoint->Coordinate, Plane);
     const double b = DistanceToPlane(e->EndPoint->Coordinate, Plane);
     if ((a < -PlaneTolerance && b > PlaneTolerance) || (a > PlaneTolerance && b < -PlaneTolerance)) {

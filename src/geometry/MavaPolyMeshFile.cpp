@@ -279,11 +279,14 @@ void TMavaPolyMesh::LoadBinary(TMavaFileBuffer& Source) {
       ring.push_back(p);
       indexes.push_back(static_cast<std::int32_t>(index));
     }
-    // A face needs three distinct points; a second face over the same points
-    // (in any order) is damage, and the first one stays.
+    // A face needs three distinct points. A second face through the same
+    // points in the same cyclic order is damage, and the first one stays;
+    // the same points the other way round are the back of the face (a
+    // surface with both sides, which the mesh can hold) and are kept.
     if (!valid || ring.size() < 3) continue;
-    sorted = indexes;
-    std::sort(sorted.begin(), sorted.end());
+    const auto smallest = std::min_element(indexes.begin(), indexes.end());
+    sorted.assign(smallest, indexes.end());
+    sorted.insert(sorted.end(), indexes.begin(), smallest);
     if (!faceKeys.emplace(reinterpret_cast<const char*>(sorted.data()), sorted.size() * sizeof(std::int32_t)).second)
       continue;
     auto* face = new TMavaPolyMeshFace();

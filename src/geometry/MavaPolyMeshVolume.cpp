@@ -2,11 +2,13 @@
 // below one plane (optionally below a wave) and below several planes. The
 // integration sums signed tetrahedra from a reference point over the fan
 // triangles of the faces; tanks and compartments are sounded through these.
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "foundation/MavaPlaneSections.h"
+#include "foundation/MavaPolygon2D.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaPolygon.h"
 #include "geometry/MavaPolyline.h"
@@ -293,9 +295,17 @@ TMavaMeshVolumeData TMavaPolyMesh::VolumeBelowPlanes(const T3DPlanes& PlaneList,
   }
   // Close the body with a cap in each plane: the section of the mesh,
   // clipped by the other planes, triangulated and turned to face the
-  // positive side of its plane.
+  // positive side of its plane, except where the contour is a hole in
+  // another one (the section of a void in the body), whose cap faces the
+  // other way and so takes the hole out of the cap around it.
   std::vector<T3DCoordinate> contour, next;
+  struct TCap {
+    TMavaCoordinateArray Outline;
+    std::vector<std::array<T3DCoordinate, 3>> Triangles;
+  };
+  std::vector<TCap> caps;
   for (std::size_t i = 0; i < work.size(); ++i) {
+    caps.clear();
     std::vector<std::unique_ptr<TMavaPolyLine>> lines;
     Intersect(work[i].Plane, lines);
     for (const auto& line : lines) {
@@ -331,14 +341,42 @@ TMavaMeshVolumeData TMavaPolyMesh::VolumeBelowPlanes(const T3DPlanes& PlaneList,
       polygon->SetCapacity(static_cast<int>(contour.size()));
       for (const T3DCoordinate& p : contour) polygon->Add(p);
       if (!polygon->Triangulate(nullptr, false, PtFree)) continue;
-      const T3DCoordinate nE = work[i].Direction;
       const TMavaCoordinateArray& pts = polygon->TriangulationPoints;
+      TCap cap;
+      cap.Outline.assign(contour.begin(), contour.end());
       for (int t = 0; t < polygon->TriangleCount; ++t) {
         const TMavaPolygonTriangle& tri = polygon->GetTriangle(t);
         if (tri.Index1 >= pts.size() || tri.Index2 >= pts.size() || tri.Index3 >= pts.size()) continue;
-        const T3DCoordinate &p0 = pts[tri.Index1], &p1 = pts[tri.Index2], &p2 = pts[tri.Index3];
+        cap.Triangles.push_back({pts[tri.Index1], pts[tri.Index2], pts[tri.Index3]});
+      }
+      if (!cap.Triangles.empty()) caps.push_back(std::move(cap));
+    }
+    const T3DCoordinate nE = work[i].Direction;
+    const TMavaPlaneType projection = PlaneTypeOfVector(nE);
+    for (std::size_t c = 0; c < caps.size(); ++c) {
+      // A point inside this cap (the centre of its largest triangle) lies
+      // inside every contour that holds this one.
+      const std::array<T3DCoordinate, 3>* largest = &caps[c].Triangles.front();
+      double largestArea = -1.0;
+      for (const auto& tri : caps[c].Triangles) {
+        const double area = TriangleArea(tri[0], tri[1], tri[2]);
+        if (area > largestArea) {
+          largestArea = area;
+          largest = &tri;
+        }
+      }
+      const T3DCoordinate inner{((*largest)[0].X + (*largest)[1].X + (*largest)[2].X) / 3.0,
+                                ((*largest)[0].Y + (*largest)[1].Y + (*largest)[2].Y) / 3.0,
+                                ((*largest)[0].Z + (*largest)[1].Z + (*largest)[2].Z) / 3.0};
+      int depth = 0;
+      for (std::size_t o = 0; o < caps.size(); ++o)
+        if (o != c && PointInPolygon3D(inner, caps[o].Outline, static_cast<int>(caps[o].Outline.size()), projection))
+          ++depth;
+      const double facing = depth % 2 == 0 ? 1.0 : -1.0;
+      for (const auto& tri : caps[c].Triangles) {
+        const T3DCoordinate &p0 = tri[0], &p1 = tri[1], &p2 = tri[2];
         const T3DPlane tp = PlanePoints(p0, p1, p2);
-        const T3DCoordinate nT{tp.A, tp.B, tp.C};
+        const T3DCoordinate nT{facing * tp.A, facing * tp.B, facing * tp.C};
         if (VectorLength(nT) > 1e-7 && VectorLength(AddPoints(nE, nT)) <= 0.5)
           sum.Add(p0, p2, p1);
         else

@@ -76,6 +76,8 @@ void ExpectConsistent(const TMavaPolyMesh& M) {
     }
   }
   for (const TMavaPolyMeshEdge* e : M.Edges) {
+    ASSERT_GE(M.Points.IndexOf(e->StartPoint), 0);
+    ASSERT_GE(M.Points.IndexOf(e->EndPoint), 0);
     EXPECT_GE(e->StartPoint->Edges.IndexOf(e), 0);
     EXPECT_GE(e->EndPoint->Edges.IndexOf(e), 0);
     EXPECT_NE(e->StartPoint, e->EndPoint);
@@ -413,6 +415,41 @@ TEST(PolyMesh, RebuildTurnsInwardShellsOutward) {
   EXPECT_NEAR(mixed->CentreOfVolume.X, 1.0, 1e-12);
 }
 
+// Shells inside shells: a shell inside an odd number of others bounds a void
+// and takes its volume away, whichever way its faces were given. Nested
+// boxes of sides 6, 4 and 2 (and a separate unit cube beside them) hold
+// 216 - 64 + 8 + 1.
+TEST(PolyMesh, RebuildTurnsCavitiesInward) {
+  for (int flips = 0; flips < 16; ++flips) {
+    SCOPED_TRACE(flips);
+    Mesh m = TMavaPolyMesh::Create();
+    const double half[3] = {3, 2, 1};
+    for (int s = 0; s < 3; ++s) {
+      Mesh box = SubdividedBox(s + 1, P(-half[s], -half[s], -half[s]), P(half[s], half[s], half[s]));
+      for (TMavaPolyMeshFace* f : box->Faces) {
+        std::vector<T3DCoordinate> ring;
+        for (const TMavaPolyMeshPoint* p : f->Points) ring.push_back(p->Coordinate);
+        if (flips & (1 << s)) std::reverse(ring.begin() + 1, ring.end());
+        TMavaCoordinateArray a(ring.begin(), ring.end());
+        ASSERT_NE(m->AddFace(a, static_cast<int>(a.size())), nullptr);
+      }
+    }
+    Mesh beside = UnitCube();
+    for (TMavaPolyMeshFace* f : beside->Faces) {
+      TMavaCoordinateArray a;
+      for (const TMavaPolyMeshPoint* p : f->Points) a.push_back(P(p->Coordinate.X + 10, p->Coordinate.Y, p->Coordinate.Z));
+      if (flips & 8) std::reverse(a.begin() + 1, a.end());
+      ASSERT_NE(m->AddFace(a, 4), nullptr);
+    }
+    ASSERT_TRUE(m->IsClosed());
+    EXPECT_NEAR(m->Volume, 216.0 - 64.0 + 8.0 + 1.0, 1e-9);
+    EXPECT_NEAR(m->VolumeAndArea().Volume, 161.0, 1e-9);
+    // Below z = 0 half of each box is left.
+    EXPECT_NEAR(m->VolumeBelowPlane(T3DPlane{0, 0, 1, 0}, nullptr).Volume, 80.0, 1e-9);
+    EXPECT_NEAR(m->VolumeBelowPlane(T3DPlane{0, 0, 1, -0.5}, nullptr).Volume, 126.0 - 40.0 + 6.0 + 0.5, 1e-9);
+  }
+}
+
 TEST(PolyMesh, RebuildLeavesNonManifoldMeshesAlone) {
   Mesh m = UnitCube();
   TMavaPolyMeshEdge* e = m->GetEdge(0);
@@ -655,6 +692,38 @@ TEST(PolyMeshCut, VolumesOfObliqueAndNonConvexCuts) {
     EXPECT_NEAR(lower->Volume, c.Volume, 1e-12) << c.Plane.D;
     ExpectConsistent(*lower);
   }
+}
+
+// A twisted quadrilateral (an imported face need not be flat) whose corners
+// lie alternately above and below the plane: it is triangulated before the
+// cut, and the edges that the triangulation leaves without a face are gone
+// with their lone points. The cut must not split those edges, which would
+// tie new edges to removed points.
+TEST(PolyMeshCut, TwistedFaceLeavesNoEdgeToARemovedPoint) {
+  Mesh m = TMavaPolyMesh::Create();
+  ASSERT_NE(Face(*m, {P(1.5, 0, 0.5), P(0, 0.5, 0), P(0, 0.5, 0.5), P(1, 0.5, 0)}), nullptr);
+  for (bool cap : {true, false}) {
+    Mesh part = m->CutByPlane(T3DPlane{0, 0, 1, -0.25}, cap);
+    ASSERT_NE(part, nullptr);
+    ExpectConsistent(*part);
+    for (const TMavaPolyMeshPoint* p : part->Points) EXPECT_LE(p->Coordinate.Z, 0.25 + 1e-9);
+  }
+}
+
+// Two twisted faces that share two points but no edge: their cut leaves a
+// point with three boundary edges in the plane, and the loop of the cap
+// passes it twice. No cap triangle may list a point twice (an edge from the
+// point to itself).
+TEST(PolyMeshCut, CapOfALoopThroughAPointTwice) {
+  Mesh m = TMavaPolyMesh::Create();
+  ASSERT_NE(Face(*m, {P(0, 1, 0.5), P(0.5, 1, 0), P(1.5, 0, 0.5)}), nullptr);
+  ASSERT_NE(Face(*m, {P(0, 1, 0.5), P(0.5, 1.5, 0), P(1, 1.5, 0.5), P(0.5, 1, 0), P(1, 1, 0.5)}), nullptr);
+  Mesh part = m->CutByPlane(T3DPlane{0, 0, 1, -0.25}, true);
+  ASSERT_NE(part, nullptr);
+  ExpectConsistent(*part);
+  for (const TMavaPolyMeshFace* f : part->Faces)
+    for (int i = 0; i < f->NumberOfPoints(); ++i)
+      for (int j = i + 1; j < f->NumberOfPoints(); ++j) EXPECT_NE(f->GetPoint(i), f->GetPoint(j));
 }
 
 TEST(PolyMeshCut, OpenMeshesAreCappedOnlyOnRequest) {

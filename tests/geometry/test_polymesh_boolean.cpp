@@ -187,6 +187,27 @@ TEST(PolyMeshBoolean, OverlappingCubes) {
   ExpectUnchanged(*b, sb);
 }
 
+// A body minus one wholly inside it is a body with a void: 27 - 1. Its two
+// shells are closed, and the inner one must face into the void after the
+// rebuild, or the void would count as material (27 + 1).
+TEST(PolyMeshBoolean, DifferenceWithAVoid) {
+  Mesh a = Box(P(0, 0, 0), P(3, 3, 3));
+  Mesh b = Box(P(1, 1, 1), P(2, 2, 2));
+  Mesh d = a->BooleanOperation(*b, 1, false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_NEAR(d->VolumeAndArea().Volume, 26.0, 1e-12);
+  ASSERT_TRUE(d->IsClosed());
+  EXPECT_NEAR(d->Volume, 26.0, 1e-12);
+  EXPECT_NEAR(d->VolumeBelowPlane(T3DPlane{0, 0, 1, -1.5}, nullptr).Volume, 13.0, 1e-12);
+  EXPECT_NEAR(d->VolumeBelowPlane(T3DPlane{0, 0, 1, -2.5}, nullptr).Volume, 21.5, 1e-12);
+  // Taking away a second body from around the void fills nothing in.
+  Mesh c = Box(P(-1, 1.25, 1.25), P(4, 1.75, 1.75));
+  Mesh e = d->BooleanOperation(*c, 1, false);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->IsClosed());
+  EXPECT_NEAR(e->Volume, 26.0 - 2 * 0.25, 1e-12);
+}
+
 // Unit cubes that only touch, along a whole face, part of a face, an edge or
 // a corner: the union is both (volume 2), the difference the first cube
 // (volume 1), and the intersection nothing (no volume-0 "closed" shell of

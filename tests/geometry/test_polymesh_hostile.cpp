@@ -69,18 +69,20 @@ constexpr double kBoundSeconds = 10.0;
 
 }  // namespace
 
-TEST(PolyMeshRecordHostile, ManyCopiesOfOneFaceReadAsOneFace) {
+// Copies in the same cyclic order are one face; the reversed order is its
+// back, kept once.
+TEST(PolyMeshRecordHostile, ManyCopiesOfOneFaceReadAsOneFaceEachWay) {
   const TIndexes orders[] = {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}};
   TMavaFileBuffer b;
   WriteMesh(b, 3, {{0, 1}, {1, 2}, {2, 0}}, 160000, [&](int i) { return orders[i % 3]; });
   auto m = TMavaPolyMesh::Create();
   EXPECT_LT(SecondsToLoad(*m, b), kBoundSeconds);
   EXPECT_FALSE(b.ReadError);
-  ASSERT_EQ(m->NumberOfFaces(), 1);
+  ASSERT_EQ(m->NumberOfFaces(), 2);
   EXPECT_EQ(m->NumberOfEdges(), 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(m->GetPoint(i)->NumberOfFaces(), 1);
-    EXPECT_EQ(m->GetEdge(i)->NumberOfFaces(), 1);
+    EXPECT_EQ(m->GetPoint(i)->NumberOfFaces(), 2);
+    EXPECT_EQ(m->GetEdge(i)->NumberOfFaces(), 2);
   }
 }
 

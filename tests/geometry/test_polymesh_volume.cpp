@@ -213,6 +213,27 @@ TEST(PolyMeshVolume, BelowSeveralPlanes) {
   EXPECT_EQ(cube->VolumeBelowPlanes(low, nullptr).Volume, 0.0);
 }
 
+// A body with a void (a box of side 3 minus the middle unit cube): below
+// z = 1.5 and x = 2.5 lie 2.5 x 3 x 1.5 of the box less 1 x 1 x 0.5 of the
+// void. The section of the void is a hole in each cap; the cut road (cut,
+// cap, rebuild) agrees.
+TEST(PolyMeshVolume, BelowSeveralPlanesOfABodyWithAVoid) {
+  Mesh outer = Box(P(0, 0, 0), P(3, 3, 3));
+  Mesh inner = Box(P(1, 1, 1), P(2, 2, 2));
+  Mesh body = outer->BooleanOperation(*inner, 1, false);
+  ASSERT_NE(body, nullptr);
+  const T3DPlanes planes = {{0, 0, 1, -1.5}, {1, 0, 0, -2.5}};
+  const TMavaMeshVolumeData v = body->VolumeBelowPlanes(planes, nullptr);
+  EXPECT_NEAR(v.Volume, 2.5 * 3 * 1.5 - 0.5, 1e-12);
+  Mesh cut = body->PartBelowPlane(planes[0]);
+  ASSERT_NE(cut, nullptr);
+  cut = cut->PartBelowPlane(planes[1]);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_TRUE(cut->IsClosed());
+  EXPECT_NEAR(cut->Volume, v.Volume, 1e-12);
+  ExpectPoint(cut->CentreOfVolume, v.VolumeCentre, 1e-12);
+}
+
 // --- File record -------------------------------------------------------------
 
 namespace {
@@ -257,6 +278,21 @@ TEST(PolyMeshRecord, RoundTripKeepsFlagsCreasesAndVolume) {
   Mesh old = RoundTrip(*m, Fv523);
   EXPECT_EQ(old->GetFace(0)->Flag, 1);
   EXPECT_FALSE(old->IsClosed() && old->HasHiddenFaces);
+}
+
+// A surface with both sides: the back of a triangle lists the same points
+// the other way round. Both faces come back from the record.
+TEST(PolyMeshRecord, BothSidesOfASurfaceComeBack) {
+  Mesh m = TMavaPolyMesh::Create();
+  TMavaCoordinateArray front = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)};
+  TMavaCoordinateArray back = {P(0, 0, 0), P(0, 1, 0), P(1, 0, 0)};
+  ASSERT_NE(m->AddFace(front, 3), nullptr);
+  ASSERT_NE(m->AddFace(back, 3), nullptr);
+  ASSERT_EQ(m->NumberOfPoints(), 3);
+  Mesh copy = RoundTrip(*m, Fv524);
+  ASSERT_EQ(copy->NumberOfFaces(), 2);
+  EXPECT_EQ(copy->NumberOfEdges(), 3);
+  EXPECT_LT(DotProduct(copy->GetFace(0)->CalculateNormal(), copy->GetFace(1)->CalculateNormal()), -0.99);
 }
 
 TEST(PolyMeshRecord, IndexWidthFollowsThePointCount) {
