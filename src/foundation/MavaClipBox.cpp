@@ -133,7 +133,10 @@ double CursorDistanceToSegmentInt(const TMavaIntPoint& S1, const TMavaIntPoint& 
   }
   const std::int64_t ex = std::int64_t(S2.X) - S1.X, ey = std::int64_t(S2.Y) - S1.Y;
   const std::int64_t cx = std::int64_t(X) - S1.X, cy = std::int64_t(Y) - S1.Y;
-  T = double(cx * ex + cy * ey) / double(ex * ex + ey * ey);
+  // The differences need 33 bits, so their products may need 66: summed
+  // exactly in 128 bits, then divided as doubles.
+  using Int128 = __int128;
+  T = double(Int128(cx) * ex + Int128(cy) * ey) / double(Int128(ex) * ex + Int128(ey) * ey);
   if (T < 0.0 || T > 1.0) return NotPicked;
   const double fx = S1.X + T * double(ex), fy = S1.Y + T * double(ey);
   if (fx < 0.0 || fx > screen.Width || fy < 0.0 || fy > screen.Height) return NotPicked;

@@ -64,18 +64,30 @@ bool LinearRegression(const TMava2DCoordinateArray& Points, int Count, double& S
   Intercept = 0.0;
   const int n = std::min<long long>(std::max(Count, 0), static_cast<long long>(Points.size()));
   if (n < 2) return false;
-  double Sx = 0.0, Sy = 0.0, Sxy = 0.0, Sxx = 0.0;
+  // All x equal: no line (tested exactly, as the sums below could leave a
+  // rounding residue where the true spread is zero).
+  bool Spread = false;
+  for (int i = 1; i < n && !Spread; ++i) Spread = Points[i].X != Points[0].X;
+  if (!Spread) return false;
+  // Sums about the means. The one-pass form n*Sxy - Sx*Sy over n*Sxx - Sx^2
+  // is the same quotient on paper, but it cancels away every significant
+  // digit when the x values lie far from 0 compared with their spread
+  // (date-times in days a few minutes apart, for one).
+  double Sx = 0.0, Sy = 0.0;
   for (int i = 0; i < n; ++i) {
-    const T2DCoordinate& P = Points[i];
-    Sx += P.X;
-    Sy += P.Y;
-    Sxy += P.X * P.Y;
-    Sxx += P.X * P.X;
+    Sx += Points[i].X;
+    Sy += Points[i].Y;
   }
-  const double d = n * Sxx - Sx * Sx;
-  if (d == 0.0) return false;
-  Slope = (n * Sxy - Sx * Sy) / d;
-  Intercept = (Sy * Sxx - Sx * Sxy) / d;
+  const double Mx = Sx / n, My = Sy / n;
+  double Sxx = 0.0, Sxy = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double dx = Points[i].X - Mx;
+    Sxx += dx * dx;
+    Sxy += dx * (Points[i].Y - My);
+  }
+  if (!(Sxx > 0.0)) return false;
+  Slope = Sxy / Sxx;
+  Intercept = My - Slope * Mx;
   return true;
 }
 

@@ -229,17 +229,31 @@ bool ConvexHull2D(TMava2DCoordinateArray& Points, int& Count) {
     double Distance;
     T2DCoordinate P;
   };
-  std::vector<TKeyed> List(N);
+  // A copy of the pivot has no direction; were it kept it would sort among
+  // the upright directions and, first or last in the list, stay in the hull
+  // as a second pivot.
+  std::vector<TKeyed> List;
+  List.reserve(static_cast<std::size_t>(N));
   for (int I = 0; I < N; ++I) {
     const T2DCoordinate& P = Points[I];
     const double D = std::sqrt(SquaredDistance2D(Pivot, P));
-    List[I] = {D == 0.0 ? 0.0 : (Pivot.X - P.X) / D, D, P};
+    if (D == 0.0) continue;
+    List.push_back({(Pivot.X - P.X) / D, D, P});
   }
   std::stable_sort(List.begin(), List.end(), [](const TKeyed& A, const TKeyed& B) { return A.Key < B.Key; });
 
-  // Of neighbours in nearly the same direction the farther one stays, in the earlier place.
+  // Of neighbours in nearly the same direction the farther one stays, in the
+  // earlier place. "Nearly" is an angle below 1e-4 rad, from the cross
+  // product: the cosine key flattens out near the pivot's horizontal, where
+  // a key difference of 1e-4 spans almost a degree and would drop true
+  // corners of the hull.
+  auto SameDirection = [&Pivot](const TKeyed& A, const TKeyed& B) {
+    const double AX = A.P.X - Pivot.X, AY = A.P.Y - Pivot.Y;
+    const double BX = B.P.X - Pivot.X, BY = B.P.Y - Pivot.Y;
+    return AX * BX + AY * BY > 0.0 && std::fabs(AX * BY - AY * BX) < 1e-4 * A.Distance * B.Distance;
+  };
   for (std::size_t I = 0; I + 1 < List.size();) {
-    if (std::fabs(List[I + 1].Key - List[I].Key) < 1e-4) {
+    if (SameDirection(List[I], List[I + 1])) {
       if (List[I + 1].Distance > List[I].Distance) List[I] = List[I + 1];
       List.erase(List.begin() + static_cast<std::ptrdiff_t>(I) + 1);
     } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "foundation/MavaClipBox.h"
@@ -101,6 +102,20 @@ TEST(Picking, CursorDistanceToSegments) {
   // Both ends off the primary screen.
   EXPECT_EQ(CursorDistanceToSegmentInt({-10, 10}, {-5, 10}, 0, 10, t), NotPicked);
   EXPECT_DOUBLE_EQ(CursorDistanceToSegment({10, 10}, {10, 10}, 13, 14, t), 5.0);
+}
+
+// A segment whose ends were projected far off screen on either side (a line
+// passing close to the eye) spans the whole 32-bit range; its squared length
+// does not fit in 64 bits. The cursor 10 pixels above its on-screen part is
+// 10 pixels from it.
+TEST(Picking, CursorDistanceToSegmentSpanningTheIntegerRange) {
+  double t = -1;
+  const TMavaIntPoint Left{INT32_MIN, 0}, Right{INT32_MAX, 0};
+  EXPECT_NEAR(CursorDistanceToSegmentInt(Left, Right, 100, 10, t), 10.0, 1e-6);
+  EXPECT_NEAR(t, 0.5, 1e-6);
+  const TMavaIntPoint Top{500, INT32_MIN}, Bottom{500, INT32_MAX};
+  EXPECT_NEAR(CursorDistanceToSegmentInt(Top, Bottom, 497, 300, t), 3.0, 1e-6);
+  EXPECT_NEAR(CursorDistanceToSegmentInt(Bottom, Top, 497, 300, t), 3.0, 1e-6);
 }
 
 TEST(Picking, IsBetterPickRule) {

@@ -89,6 +89,26 @@ TEST(Interpolation, LinearRegression) {
   EXPECT_FALSE(LinearRegression({{0, 1}}, 5, slope, intercept));  // a count beyond the points
 }
 
+// Samples taken a minute apart, with x a date-time in days (about 46000 for
+// our years): x lies far from 0 compared with its spread. The points lie
+// exactly on y = 3 (x - 46000) + 5, so the fit must give that line.
+TEST(Interpolation, LinearRegressionOfDateTimesMinutesApart) {
+  const double Day0 = 46000.0;
+  TMava2DCoordinateArray P;
+  for (int i = 0; i < 10; ++i) {
+    const double x = Day0 + i / 1440.0;
+    P.push_back({x, 3.0 * (x - Day0) + 5.0});
+  }
+  double slope = 0, intercept = 0;
+  ASSERT_TRUE(LinearRegression(P, 10, slope, intercept));
+  EXPECT_NEAR(slope, 3.0, 1e-6);
+  EXPECT_NEAR(slope * Day0 + intercept, 5.0, 1e-5);
+
+  // x a hundred million apart from 0 but one unit apart from each other.
+  ASSERT_TRUE(LinearRegression({{1e8, 1}, {1e8 + 1, 3}, {1e8 + 2, 5}}, 3, slope, intercept));
+  EXPECT_NEAR(slope, 2.0, 1e-9);
+}
+
 TEST(Interpolation, FitPlane) {
   T3DPlane pl;
   ASSERT_TRUE(FitPlaneThroughPoints({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}}, 4, pl));

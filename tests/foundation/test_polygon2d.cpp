@@ -182,6 +182,33 @@ TEST(ConvexHull, ExamplesOfTheRules) {
   EXPECT_EQ(Q[2].X, 0.0);
 }
 
+// Directions close to the pivot's horizontal differ little in the cosine
+// key: (10, 0.05) and (12, 0.144) are 0.4 degrees apart as seen from (0, 0)
+// but their keys differ by only 6e-5. Both are corners of the hull.
+// A second copy of the pivot is no corner of its own.
+TEST(ConvexHull, KeepsCornersNearTheBaseAndDropsCopiesOfThePivot) {
+  struct TCase {
+    TMava2DCoordinateArray In;
+    TMava2DCoordinateArray Hull;
+  };
+  const TCase Cases[] = {
+      {{{0, 0}, {10, 0.05}, {12, 0.144}, {0, 10}}, {{10, 0.05}, {12, 0.144}, {0, 10}, {0, 0}}},
+      {{{0, 0}, {0, 0}, {1, 1}, {2, 1}, {1, 2}}, {{2, 1}, {1, 2}, {0, 0}}},
+      {{{4, 2}, {5, 2}, {3, 1}, {1, 0}, {1, 0}, {5, 3}}, {{5, 2}, {5, 3}, {1, 0}}},
+      {{{-1, 1}, {-2, 1}, {0, 0}, {0, 0}, {-1, 2}}, {{-1, 2}, {-2, 1}, {0, 0}}},
+  };
+  for (const TCase& C : Cases) {
+    TMava2DCoordinateArray P = C.In;
+    int N = static_cast<int>(P.size());
+    ASSERT_TRUE(ConvexHull2D(P, N));
+    ASSERT_EQ(N, static_cast<int>(C.Hull.size()));
+    for (int I = 0; I < N; ++I) {
+      EXPECT_EQ(P[I].X, C.Hull[I].X) << I;
+      EXPECT_EQ(P[I].Y, C.Hull[I].Y) << I;
+    }
+  }
+}
+
 TEST(ConvexHull, RandomCloudsGiveConvexCounterClockwiseHullsHoldingEveryPoint) {
   std::mt19937 Rng(11);
   std::normal_distribution<double> G(0.0, 1.0);
