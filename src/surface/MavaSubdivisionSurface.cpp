@@ -107,9 +107,14 @@ std::unique_ptr<TLevelStore> TMavaSubdivisionSurface::TakeLevelStore(std::size_t
 }
 
 void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Store) {
-  // A refinement step needs two levels at a time (the one it reads and the
-  // one it builds); more are not worth keeping.
-  if (SpareLevels_.size() >= 2) return;
+  // Only the finest level has objects, and the store of the mesh being
+  // replaced is given back before the new one is taken: one spare is all a
+  // rebuild can use.
+  // The larger of two is kept: it serves any level up to its own.
+  if (!SpareLevels_.empty()) {
+    if (SpareLevels_[0]->BytesReserved() >= Store->BytesReserved()) return;
+    SpareLevels_.clear();
+  }
   Store->Reset();
   SpareLevels_.push_back(std::move(Store));
 }
