@@ -25,6 +25,7 @@
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "surface/SubdivisionRules.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ public:
 constexpr const char* kSplitError = "Error in TMavaSubdivisionFace.Subdivide";
 constexpr const char* kAveragingError = "Invalid number of points in TMavaSubdivisionPoint.Averaging";
 
-constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
-constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
+using namespace subdivision;
 
 // Edge flags.
 constexpr std::uint8_t kCreaseEdge = 1, kOnControlEdge = 2;
@@ -271,22 +271,9 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   // The new face's points and edges; its weighted mean goes to each of its
   // points' sums, in the order the faces are made.
   auto registerFace = [&](const std::int32_t* Slots, const std::int32_t* Sides, int Count) {
-    double x = 0, y = 0, z = 0;
+    const T3DCoordinate share = FaceShare(Slots, Count, [coord](std::int32_t p) -> const T3DCoordinate& { return coord[p]; });
     for (int k = 0; k < Count; ++k) {
-      const T3DCoordinate& p = coord[Slots[k]];
-      x += p.X;
-      y += p.Y;
-      z += p.Z;
-    }
-    const double w = Count == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
-    x *= w;
-    y *= w;
-    z *= w;
-    for (int k = 0; k < Count; ++k) {
-      T3DCoordinate& a = acc[Slots[k]];
-      a.X += x;
-      a.Y += y;
-      a.Z += z;
+      AddShare(acc[Slots[k]], share);
       ++faceCounts[Slots[k]];
       if (Count == 3) ++triangleCounts[Slots[k]];
       faceVerts[cornerCount + k] = Slots[k];
@@ -423,7 +410,7 @@ void AverageLevel(TLevel& L, TReplayStep* Rec) {
           if (Rec) Rec->CreaseNeighbours.push_back(far);
         }
       }
-      acc[p] = T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
+      acc[p] = CreasePoint(c, sum);
     }
     if (Rec) Rec->CreaseStarts.push_back((std::int32_t)Rec->CreaseNeighbours.size());
   });
@@ -446,21 +433,7 @@ void AverageLevel(TLevel& L, TReplayStep* Rec) {
       acc[i] = T3DCoordinate{};
       continue;
     }
-    const T3DCoordinate& a = acc[i];
-    const int q = nf - t;
-    const double w = t * kTriangleWeight + q * kQuadWeight;
-    const double cut = t * kTriangleWeight * 0.125;
-    const T3DCoordinate avg{(a.X - cut * c.X) / w, (a.Y - cut * c.Y) / w, (a.Z - cut * c.Z) / w};
-    double s;
-    if (t == nf) {
-      const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / nf);
-      s = 5.0 / 3.0 - (8.0 / 3.0) * k * k;
-    } else if (q == nf) {
-      s = 4.0 / nf;
-    } else {
-      s = 12.0 / (3.0 * q + 2.0 * t);
-    }
-    c = s == 1.0 ? avg : T3DCoordinate{c.X + s * (avg.X - c.X), c.Y + s * (avg.Y - c.Y), c.Z + s * (avg.Z - c.Z)};
+    c = AveragedPoint(c, acc[i], nf, t);
     acc[i] = T3DCoordinate{};
   }
 }
@@ -480,10 +453,7 @@ void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
       const T3DCoordinate& n2 = coord[pts[i2]];
       if (++i1 == m) i1 = 0;
       if (++i2 == m) i2 = 0;
-      T3DCoordinate& a = acc[pts[i]];
-      a.X += 4.0 * n1.X + n2.X;
-      a.Y += 4.0 * n1.Y + n2.Y;
-      a.Z += 4.0 * n1.Z + n2.Z;
+      AddLimitShare(acc[pts[i]], n1, n2);
     }
   }
   if (Rec) Rec->Limit = true;
@@ -505,10 +475,7 @@ void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
       acc[p] = c;
       return;
     }
-    const T3DCoordinate& pa = coord[a];
-    const T3DCoordinate& pb = coord[b];
-    acc[p] = T3DCoordinate{(4.0 * c.X + pa.X + pb.X) / 6.0, (4.0 * c.Y + pa.Y + pb.Y) / 6.0,
-                           (4.0 * c.Z + pa.Z + pb.Z) / 6.0};
+    acc[p] = LimitOfCrease(c, coord[a], coord[b]);
   });
   const std::int32_t n = L.Points();
   if (Rec) Rec->LimitRules.resize(n);
@@ -527,9 +494,7 @@ void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
       acc[i] = c;
       continue;
     }
-    const double nn = double(nf) * nf, d = double(nf) * (nf + 5);
-    const T3DCoordinate& a = acc[i];
-    c = T3DCoordinate{(nn * c.X + a.X) / d, (nn * c.Y + a.Y) / d, (nn * c.Z + a.Z) / d};
+    c = LimitOfRegular(c, acc[i], nf);
     acc[i] = c;
   }
 }
@@ -736,7 +701,7 @@ T3DCoordinate TMavasubdivisionPoint::Averaging() const {
     for (TMavaSubdivisionEdge* e : Edges)
       if (e->Faces.Count() == 1 || e->Crease)
         AddCoordinate(sum, (e->StartPoint == this ? e->EndPoint : e->StartPoint)->Coordinate);
-    return T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
+    return CreasePoint(c, sum);
   }
   double sx = 0, sy = 0, sz = 0, w = 0;
   int triangles = 0;
@@ -770,19 +735,7 @@ T3DCoordinate TMavasubdivisionPoint::Averaging() const {
   }
   T3DCoordinate avg{sx, sy, sz};
   if (w != 0.0) avg = T3DCoordinate{sx / w, sy / w, sz / w};
-  const int n = Faces.Count();
-  const int quads = n - triangles;
-  double a;
-  if (triangles == n) {
-    const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / n);
-    a = 5.0 / 3.0 - (8.0 / 3.0) * k * k;
-  } else if (quads == n) {
-    a = 4.0 / n;
-  } else {
-    a = 12.0 / (3.0 * quads + 2.0 * triangles);
-  }
-  if (a == 1.0) return avg;
-  return T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
+  return MoveTowards(c, avg, VertexFactor(Faces.Count(), triangles));
 }
 
 T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
@@ -803,9 +756,7 @@ T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
         }
       }
       if (!a || !b) return c;
-      return T3DCoordinate{(4.0 * c.X + a->Coordinate.X + b->Coordinate.X) / 6.0,
-                           (4.0 * c.Y + a->Coordinate.Y + b->Coordinate.Y) / 6.0,
-                           (4.0 * c.Z + a->Coordinate.Z + b->Coordinate.Z) / 6.0};
+      return LimitOfCrease(c, a->Coordinate, b->Coordinate);
     }
     default: {
       const int n = Faces.Count();

@@ -4,14 +4,13 @@
 // that both give the same bits; change one only together with the other.
 #include "surface/SubdivisionReplay.h"
 
+#include "surface/SubdivisionRules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace {
-constexpr double kTriangleWeight = 1.0471975511965976;  // pi / 3
-constexpr double kQuadWeight = 1.5707963267948966;      // pi / 2
-}  // namespace
+using namespace subdivision;
 
 void TSubdivisionReplay::Run() {
   Local = false;
@@ -51,23 +50,8 @@ void TSubdivisionReplay::RunAll() {
     for (std::size_t k = 0; k < faces; ++k) {
       const std::int32_t* pts = s.NewFaceCorners.data() + s.NewFaceStarts[k];
       const std::int32_t m = s.NewFaceStarts[k + 1] - s.NewFaceStarts[k];
-      double x = 0, y = 0, z = 0;
-      for (std::int32_t q = 0; q < m; ++q) {
-        const T3DCoordinate& p = split[pts[q]];
-        x += p.X;
-        y += p.Y;
-        z += p.Z;
-      }
-      const double w = m == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
-      x *= w;
-      y *= w;
-      z *= w;
-      for (std::int32_t q = 0; q < m; ++q) {
-        T3DCoordinate& a = Acc[pts[q]];
-        a.X += x;
-        a.Y += y;
-        a.Z += z;
-      }
+      const T3DCoordinate share = FaceShare(pts, m, [&split](std::int32_t p) -> const T3DCoordinate& { return split[p]; });
+      for (std::int32_t q = 0; q < m; ++q) AddShare(Acc[pts[q]], share);
     }
     // Crease points read their neighbours' positions before anything moves.
     for (std::size_t k = 0; k < s.Creases.size(); ++k) {
@@ -79,7 +63,7 @@ void TSubdivisionReplay::RunAll() {
       }
       T3DCoordinate sum{};
       for (std::int32_t q = s.CreaseStarts[k]; q < s.CreaseStarts[k + 1]; ++q) AddCoordinate(sum, split[s.CreaseNeighbours[q]]);
-      Acc[p] = T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
+      Acc[p] = CreasePoint(c, sum);
     }
     std::vector<T3DCoordinate>& next = Level_[si];
     next = split;
@@ -91,21 +75,7 @@ void TSubdivisionReplay::RunAll() {
         continue;
       }
       if (r.Rule == TReplayRule::Keep) continue;
-      const T3DCoordinate& acc = Acc[i];
-      const int nf = r.Faces, t = r.Triangles, q = nf - t;
-      const double w = t * kTriangleWeight + q * kQuadWeight;
-      const double cut = t * kTriangleWeight * 0.125;
-      const T3DCoordinate avg{(acc.X - cut * c.X) / w, (acc.Y - cut * c.Y) / w, (acc.Z - cut * c.Z) / w};
-      double a;
-      if (t == nf) {
-        const double kk = 0.375 + 0.25 * std::cos(2.0 * M_PI / nf);
-        a = 5.0 / 3.0 - (8.0 / 3.0) * kk * kk;
-      } else if (q == nf) {
-        a = 4.0 / nf;
-      } else {
-        a = 12.0 / (3.0 * q + 2.0 * t);
-      }
-      c = a == 1.0 ? avg : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
+      c = AveragedPoint(c, Acc[i], r.Faces, r.Triangles);
     }
     cur = &next;
   }
@@ -125,10 +95,7 @@ void TSubdivisionReplay::RunAll() {
       const T3DCoordinate& n2 = Cur[pts[i2]];
       if (++i1 == m) i1 = 0;
       if (++i2 == m) i2 = 0;
-      T3DCoordinate& acc = Acc[pts[i]];
-      acc.X += 4.0 * n1.X + n2.X;
-      acc.Y += 4.0 * n1.Y + n2.Y;
-      acc.Z += 4.0 * n1.Z + n2.Z;
+      AddLimitShare(Acc[pts[i]], n1, n2);
     }
   }
   for (std::size_t k = 0; k < LimitCreases.size(); ++k) {
@@ -138,9 +105,7 @@ void TSubdivisionReplay::RunAll() {
       Acc[p] = c;
       continue;
     }
-    const T3DCoordinate& a = Cur[ia];
-    const T3DCoordinate& b = Cur[ib];
-    Acc[p] = T3DCoordinate{(4.0 * c.X + a.X + b.X) / 6.0, (4.0 * c.Y + a.Y + b.Y) / 6.0, (4.0 * c.Z + a.Z + b.Z) / 6.0};
+    Acc[p] = LimitOfCrease(c, Cur[ia], Cur[ib]);
   }
   for (std::size_t i = 0; i < n; ++i) {
     const TReplayPointRule r = LimitRules[i];
@@ -153,10 +118,7 @@ void TSubdivisionReplay::RunAll() {
       Acc[i] = c;
       continue;
     }
-    const int nf = r.Faces;
-    const double nn = double(nf) * nf, d = double(nf) * (nf + 5);
-    const T3DCoordinate& a = Acc[i];
-    c = T3DCoordinate{(nn * c.X + a.X) / d, (nn * c.Y + a.Y) / d, (nn * c.Z + a.Z) / d};
+    c = LimitOfRegular(c, Acc[i], r.Faces);
     Acc[i] = c;
   }
 }
@@ -248,6 +210,14 @@ bool TSubdivisionReplay::RunChanged() {
       Next_.push_back(p);
     }
   };
+  // A point and every point of the new faces around it.
+  auto addWithFaces = [&add](const TReplayStep& S, const TIndex& X, std::int32_t P) {
+    add(P);
+    for (std::int32_t q = X.CornerStart[P]; q < X.CornerStart[P + 1]; ++q) {
+      const std::int32_t f = X.CornerFace[X.Corners[q]];
+      for (std::int32_t r = S.NewFaceStarts[f]; r < S.NewFaceStarts[f + 1]; ++r) add(S.NewFaceCorners[r]);
+    }
+  };
   const std::vector<T3DCoordinate>* old = &Control;
   for (std::size_t si = 0; si < Steps.size(); ++si) {
     const TReplayStep& s = Steps[si];
@@ -284,11 +254,7 @@ bool TSubdivisionReplay::RunChanged() {
     Dirty_.swap(Next_);
     newPass();
     for (std::int32_t p : Dirty_) {
-      add(p);
-      for (std::int32_t q = x.CornerStart[p]; q < x.CornerStart[p + 1]; ++q) {
-        const std::int32_t f = x.CornerFace[x.Corners[q]];
-        for (std::int32_t r = s.NewFaceStarts[f]; r < s.NewFaceStarts[f + 1]; ++r) add(s.NewFaceCorners[r]);
-      }
+      addWithFaces(s, x, p);
       for (std::int32_t q = x.ReaderStart[p]; q < x.ReaderStart[p + 1]; ++q) add(s.Creases[x.Readers[q]]);
     }
     for (std::int32_t p : Next_) {
@@ -306,7 +272,7 @@ bool TSubdivisionReplay::RunChanged() {
         }
         T3DCoordinate sum{};
         for (std::int32_t q = s.CreaseStarts[k]; q < s.CreaseStarts[k + 1]; ++q) AddCoordinate(sum, split[s.CreaseNeighbours[q]]);
-        level[p] = T3DCoordinate{0.5 * c.X + 0.25 * sum.X, 0.5 * c.Y + 0.25 * sum.Y, 0.5 * c.Z + 0.25 * sum.Z};
+        level[p] = CreasePoint(c, sum);
         continue;
       }
       // The faces' weighted means in the order the faces were made, as the
@@ -316,35 +282,9 @@ bool TSubdivisionReplay::RunChanged() {
         const std::int32_t f = x.CornerFace[x.Corners[q]];
         const std::int32_t* pts = s.NewFaceCorners.data() + s.NewFaceStarts[f];
         const std::int32_t m = s.NewFaceStarts[f + 1] - s.NewFaceStarts[f];
-        double fx = 0, fy = 0, fz = 0;
-        for (std::int32_t t = 0; t < m; ++t) {
-          const T3DCoordinate& pt = split[pts[t]];
-          fx += pt.X;
-          fy += pt.Y;
-          fz += pt.Z;
-        }
-        const double w = m == 4 ? kQuadWeight * 0.25 : kTriangleWeight * 0.375;
-        fx *= w;
-        fy *= w;
-        fz *= w;
-        acc.X += fx;
-        acc.Y += fy;
-        acc.Z += fz;
+        AddShare(acc, FaceShare(pts, m, [&split](std::int32_t q) -> const T3DCoordinate& { return split[q]; }));
       }
-      const int nf = r.Faces, t = r.Triangles, q = nf - t;
-      const double w = t * kTriangleWeight + q * kQuadWeight;
-      const double cut = t * kTriangleWeight * 0.125;
-      const T3DCoordinate avg{(acc.X - cut * c.X) / w, (acc.Y - cut * c.Y) / w, (acc.Z - cut * c.Z) / w};
-      double a;
-      if (t == nf) {
-        const double kk = 0.375 + 0.25 * std::cos(2.0 * M_PI / nf);
-        a = 5.0 / 3.0 - (8.0 / 3.0) * kk * kk;
-      } else if (q == nf) {
-        a = 4.0 / nf;
-      } else {
-        a = 12.0 / (3.0 * q + 2.0 * t);
-      }
-      level[p] = a == 1.0 ? avg : T3DCoordinate{c.X + a * (avg.X - c.X), c.Y + a * (avg.Y - c.Y), c.Z + a * (avg.Z - c.Z)};
+      level[p] = AveragedPoint(c, acc, r.Faces, r.Triangles);
     }
     Dirty_.swap(Next_);
     old = &level;
@@ -361,11 +301,7 @@ bool TSubdivisionReplay::RunChanged() {
   const TIndex& x = Index_.back();
   newPass();
   for (std::int32_t p : Dirty_) {
-    add(p);
-    for (std::int32_t q = x.CornerStart[p]; q < x.CornerStart[p + 1]; ++q) {
-      const std::int32_t f = x.CornerFace[x.Corners[q]];
-      for (std::int32_t r = s.NewFaceStarts[f]; r < s.NewFaceStarts[f + 1]; ++r) add(s.NewFaceCorners[r]);
-    }
+    addWithFaces(s, x, p);
     for (std::int32_t q = LimitReaderStart_[p]; q < LimitReaderStart_[p + 1]; ++q) add(LimitCreases[LimitReaders_[q]]);
   }
   for (std::int32_t p : Next_) {
@@ -376,9 +312,7 @@ bool TSubdivisionReplay::RunChanged() {
       const std::int32_t k = LimitSlot_[p];
       const std::int32_t ia = k < 0 ? -1 : LimitCreaseEnds[2 * k], ib = k < 0 ? -1 : LimitCreaseEnds[2 * k + 1];
       if (ia >= 0 && ib >= 0) {
-        const T3DCoordinate& a = level[ia];
-        const T3DCoordinate& b = level[ib];
-        out = T3DCoordinate{(4.0 * c.X + a.X + b.X) / 6.0, (4.0 * c.Y + a.Y + b.Y) / 6.0, (4.0 * c.Z + a.Z + b.Z) / 6.0};
+        out = LimitOfCrease(c, level[ia], level[ib]);
       }
     } else if (r.Rule == TReplayRule::Regular) {
       T3DCoordinate acc{};
@@ -389,13 +323,9 @@ bool TSubdivisionReplay::RunChanged() {
         const std::int32_t i = corner - s.NewFaceStarts[f];
         const T3DCoordinate& n1 = level[pts[((m > 1 ? 1 : 0) + i) % m]];
         const T3DCoordinate& n2 = level[pts[((m > 2 ? 2 : 0) + i) % m]];
-        acc.X += 4.0 * n1.X + n2.X;
-        acc.Y += 4.0 * n1.Y + n2.Y;
-        acc.Z += 4.0 * n1.Z + n2.Z;
+        AddLimitShare(acc, n1, n2);
       }
-      const int nf = r.Faces;
-      const double nn = double(nf) * nf, d = double(nf) * (nf + 5);
-      out = T3DCoordinate{(nn * c.X + acc.X) / d, (nn * c.Y + acc.Y) / d, (nn * c.Z + acc.Z) / d};
+      out = LimitOfRegular(c, acc, r.Faces);
     }
     Coordinates[p] = out;
     Accumulators[p] = out;
