@@ -117,8 +117,22 @@ std::string EditProblems(const TMavaSubdivisionSurface& S) {
     std::sort(along.begin(), along.end());
     if (std::adjacent_find(along.begin(), along.end()) != along.end()) out += "a control curve runs twice along one edge\n";
   }
-  for (const TMavaSubdivisionControlEdge* e : S.ControlEdges)
-    if (e->Curve && IndexIn(S.ControlCurves, e->Curve) < 0) out += "an edge refers to a curve outside the surface\n";
+  for (const TMavaSubdivisionControlEdge* e : S.ControlEdges) {
+    if (!e->Curve) continue;
+    if (IndexIn(S.ControlCurves, e->Curve) < 0) {
+      out += "an edge refers to a curve outside the surface\n";
+      continue;
+    }
+    // The curve must run along the edge, or deleting the curve leaves the
+    // edge referring to it.
+    const TMavaSubdivisionControlCurve* c = e->Curve;
+    bool along = false;
+    for (int i = 1; i < c->NumberOfControlPoints() && !along; ++i) {
+      const TMavasubdivisionPoint *p = c->GetControlPoint(i - 1), *q = c->GetControlPoint(i);
+      along = (p == e->StartPoint && q == e->EndPoint) || (p == e->EndPoint && q == e->StartPoint);
+    }
+    if (!along) out += "an edge refers to a curve that does not run along it\n";
+  }
   for (const TMavaSubdivisionControlPoint* p : S.ControlPoints)
     if (p->GetSelected() != (IndexIn(S.SelectedControlPoints, p) >= 0)) out += "point selection out of step\n";
   for (const TMavaSubdivisionControlEdge* e : S.ControlEdges)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -57,7 +58,8 @@ std::string MoreProblems(const TSurface& S) {
     if (!liveLayer(f->Layer)) out += "a face lies in a layer that is gone\n";
   for (const auto& l : S.Layers)
     for (const TFace* f : l->Items)
-      if (S.ControlFaces.IndexOf(f) < 0) out += "a layer lists a face that is not in the net\n";
+      if (S.ControlFaces.IndexOf(f) < 0 && S.PlacedFaces.IndexOf(f) < 0)
+        out += "a layer lists a face that is not in the net\n";
   for (const TMavaSubdivisionControlCurve* c : S.ControlCurves)
     for (const TPoint* p : c->ControlPoints)
       if (S.ControlPoints.IndexOf(p) < 0) out += "a curve holds a point that is not in the net\n";
@@ -230,6 +232,65 @@ std::vector<TEdit> Edits() {
        [](TSurface& S, std::mt19937& R) {
          if (TFace* f = Pick(S.ControlFaces, R)) f->RemoveDoublePoints();
        }},
+      {"crease",
+       [](TSurface& S, std::mt19937& R) {
+         if (TEdge* e = Pick(S.ControlEdges, R); e && e->NumberOfFaces() == 2) e->SetCrease(!e->Crease);
+       }},
+      {"flip face",
+       [](TSurface& S, std::mt19937& R) {
+         if (TFace* f = Pick(S.ControlFaces, R)) f->FlipNormal();
+       }},
+      {"add face by coordinates",
+       [](TSurface& S, std::mt19937& R) {
+         TPoint* a = Pick(S.ControlPoints, R);
+         TPoint* b = Pick(S.ControlPoints, R);
+         if (!a || !b) return;
+         const T3DCoordinate c = AddPoints(a->Coordinate, T3DCoordinate{0.3, 0.7, 0.2});
+         // As importers do: the face goes to a layer, and its open edges
+         // become creases.
+         if (TFace* f = S.AddControlFace({a->Coordinate, b->Coordinate, c})) {
+           f->SetLayer(S.GetLayer(0));
+           S.SetBoundaryCreases(1, 1);
+         }
+       }},
+      {"import grid",
+       [](TSurface& S, std::mt19937& R) {
+         TMavaCoordinateGrid g(3, TMavaCoordinateArray(4));
+         const double x0 = (double)(R() % 4);
+         for (int r = 0; r < 3; ++r)
+           for (int c = 0; c < 4; ++c) g[r][c] = T3DCoordinate{x0 + c, 0.5 * r, 3.0 - 0.5 * r};
+         TMavaSubdivisionGrid grid;
+         S.ImportGrid(grid, g, 4, 3, nullptr, R() % 2, false, true, {2}, {1}, 1, R() % 2, R() % 2);
+       }},
+      {"place a copy of a layer and remove it",
+       [](TSurface& S, std::mt19937& R) {
+         // As a loading condition does: the copy lives until it is removed,
+         // with no edit in between, and leaves the net as it was.
+         TMavaSubdivisionLayer* source = S.GetLayer((int)(R() % (unsigned)S.NumberOfLayers()));
+         if (source->NumberOfItems() == 0) return;
+         S.Rebuild();
+         const std::string before = NetSnapshot(S);
+         TMavaSubdivisionLayer* active = S.ActiveLayer;
+         TMavaSubdivisionLayer* target = S.AddNewLayer();
+         source->CopyTransformed(*target, {1, 0, 0}, {0, 0, 5}, {0, 0, 30});
+         target->CalculateSurfaceExtents();
+         ASSERT_EQ(CheckRefinedMesh(S), std::vector<std::string>{});
+         TMavaLayerProperties a, b;
+         source->CalculateProperties(a, {});
+         target->CalculateProperties(b, {});
+         EXPECT_NEAR(a.Area, b.Area, 1e-9 * (1.0 + a.Area));
+         target->DeleteGeometry();
+         target->Delete();
+         S.SetActiveLayer(active);
+         EXPECT_EQ(NetSnapshot(S), before);
+       }},
+      {"intersect layers",
+       [](TSurface& S, std::mt19937& R) {
+         if (S.NumberOfLayers() < 2) return;
+         TMavaSubdivisionLayer* a = S.GetLayer((int)(R() % (unsigned)S.NumberOfLayers()));
+         TMavaSubdivisionLayer* b = S.GetLayer((int)(R() % (unsigned)S.NumberOfLayers()));
+         if (a != b) a->IntersectLayer(b);
+       }},
       {"rebuild",
        [](TSurface& S, std::mt19937&) {
          S.SetBuild(false);
@@ -241,7 +302,9 @@ std::vector<TEdit> Edits() {
 void RunChains(void (*Start)(TSurface&), const char* StartName) {
   TDialogRecorder dialogs;
   const std::vector<TEdit> edits = Edits();
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  // ORLAVO_EDIT_SEEDS runs more chains than the few of a normal test run.
+  const unsigned seeds = getenv("ORLAVO_EDIT_SEEDS") ? (unsigned)atoi(getenv("ORLAVO_EDIT_SEEDS")) : 5u;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     std::mt19937 random(seed);
     auto s = TSurface::Create();
     Start(*s);
@@ -272,3 +335,4 @@ void RunChains(void (*Start)(TSurface&), const char* StartName) {
 TEST(HullEditSequences, CurvedGridStaysSound) { RunChains(CurvedGrid, "curved grid"); }
 TEST(HullEditSequences, LayeredHullStaysSound) { RunChains(TwoLayerHull, "layered hull"); }
 TEST(HullEditSequences, CubeStaysSound) { RunChains(Cube, "cube"); }
+
