@@ -253,6 +253,9 @@ bool TMavaSubdivisionSurface::ImportFaceSets(const std::vector<TMavaFaceSet>& Fa
     if (!nodePoints.emplace(s->Coordinates.get(), std::vector<TMavaSubdivisionControlPoint*>{}).second) continue;
     nodes.push_back(s->Coordinates.get());
     for (const T3DCoordinate& p : s->Coordinates->Points) {
+      // A point at infinity (or not a number) would stretch the box to
+      // nothing useful; it is never merged anyway.
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) continue;
       if (first) lo = hi = p, first = false;
       MinMax(p, lo, hi);
     }

@@ -6,7 +6,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 #include "support/HullFixtures.h"
@@ -270,4 +273,39 @@ TEST(HullVrml, NoFaceSetsLeaveTheSurfaceAsItWas) {
     return std::vector<TMavaFaceSet>{};
   }));
   EXPECT_FALSE(read);
+}
+
+
+TEST(HullVrml, AFarOrBrokenPointDoesNotSlowTheImportDown) {
+  // A dense patch of 40,000 points and, in the same coordinate node, one
+  // point 1e300 away along every axis, one at infinity and one that is not
+  // a number. The search tree spans all of them; merging must still cost
+  // about the same for every point rather than a scan of the whole patch
+  // (which takes minutes at this size in this build).
+  const int n = 200;
+  auto node = std::make_shared<TMavaFaceSetCoordinates>();
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) node->Points.push_back({0.01 * i, 0.01 * j, 0.001 * i});
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  node->Points.push_back({1e300, 1e300, 1e300});
+  node->Points.push_back({inf, -inf, inf});
+  node->Points.push_back({nan, 0.0, nan});
+  TMavaFaceSet set{node, {}};
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i)
+      set.Faces.push_back({j * n + i, j * n + i + 1, (j + 1) * n + i + 1, (j + 1) * n + i});
+  auto s = TMavaSubdivisionSurface::Create();
+  TDialogRecorder dialogs;
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  ASSERT_TRUE(s->ImportFaceSets({set}));
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  EXPECT_LT(double(end.tv_sec - start.tv_sec) + 1e-9 * double(end.tv_nsec - start.tv_nsec), 10.0);
+  EXPECT_EQ(s->NumberOfControlPoints(), n * n + 3);
+  EXPECT_EQ(s->NumberOfControlFaces(), (n - 1) * (n - 1));
+  // Points of the node still merge: the same patch again adds no point.
+  auto again = std::make_shared<TMavaFaceSetCoordinates>(*node);
+  TMavaFaceSet second{again, set.Faces};
+  ASSERT_TRUE(s->ImportFaceSets({set, second}));
+  EXPECT_EQ(s->NumberOfControlPoints(), n * n + 3 + 2);  // the two points no distance is measured to stay apart
 }
