@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -200,6 +201,62 @@ TEST(HullObj, RefinedSurfaceLoadsInAssimpWithItsCounts) {
   EXPECT_EQ(std::stoi(m[1]), s->NumberOfPoints());
   ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Faces:\s+(\d+))"))) << info;
   EXPECT_EQ(std::stoi(m[1]), triangles);  // assimp splits every face into triangles
+}
+
+TEST(HullObj, RefinedFlatPatchReadByPythonHasTheRectanglesArea) {
+  // A flat 3 x 2 m patch off the centre plane (y from 0.5 to 2.5) with
+  // creased edges and corner points refines into exactly its rectangle; in a
+  // symmetric layer shown on both sides the OBJ holds both halves, 12 m2,
+  // which Python's own reading of the text sums from the faces.
+  const QString python = QStandardPaths::findExecutable("python3");
+  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  auto s = TMavaSubdivisionSurface::Create();
+  AddQuadGrid(*s, 3, 2, 1.0, 0.0, 0.5);
+  s->SetBoundaryCreases(1, 1);
+  s->SetSubdivisionLevel(2);
+  s->ShowBothSides = true;
+  std::vector<std::string> lines;
+  s->ExportOBJ(false, lines, Identity());
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("patch.obj").toStdString();
+  {
+    std::ofstream out(name);
+    for (const std::string& l : lines) out << l << '\n';
+  }
+  const char* script = R"(
+import sys
+v, area, bad = [], 0.0, 0
+for line in open(sys.argv[1]):
+    w = line.split()
+    if not w or w[0] == '#':
+        continue
+    if w[0] == 'v':
+        v.append(tuple(float(t) for t in w[1:4]))
+    elif w[0] == 'f':
+        idx = [int(t) for t in w[1:]]
+        if len(set(idx)) != len(idx) or min(idx) < 1 or max(idx) > len(v):
+            bad += 1
+            continue
+        p = [v[i - 1] for i in idx]
+        n = [0.0, 0.0, 0.0]
+        for a, b in zip(p, p[1:] + p[:1]):
+            n[0] += (a[1] - b[1]) * (a[2] + b[2])
+            n[1] += (a[2] - b[2]) * (a[0] + b[0])
+            n[2] += (a[0] - b[0]) * (a[1] + b[1])
+        area += 0.5 * sum(c * c for c in n) ** 0.5
+print('%.9f %d %d' % (area, bad, len(v)))
+)";
+  QProcess p;
+  p.start(python, {"-c", script, QString::fromStdString(name)});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string out = p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+  ASSERT_EQ(p.exitCode(), 0) << out;
+  double area = 0.0;
+  int bad = -1, vertices = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "%lf %d %d", &area, &bad, &vertices), 3) << out;
+  EXPECT_NEAR(area, 12.0, 1e-6);  // four decimals of every coordinate
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(vertices, 2 * s->NumberOfPoints());  // no point lies on y = 0
 }
 
 // ---------------------------------------------------------------- VRML face sets
