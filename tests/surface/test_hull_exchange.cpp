@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <regex>
 
+#include "support/HullEditSupport.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/SubdivisionNetChecker.h"
@@ -137,6 +139,24 @@ TEST(HullGrid, CornersOnlyAndCurvesAlongRowsAndColumns) {
   EXPECT_EQ(t->NumberOfControlCurves(), 7);
   EXPECT_EQ(t->GetControlCurve(0)->NumberOfControlPoints(), 4);
   EXPECT_EQ(t->ControlEdgeExists(g[0][0], g[0][1])->Curve, t->GetControlCurve(0));
+}
+
+TEST(HullGrid, ARowThatMeetsItselfGetsCurvesOnlyAlongFreeEdges) {
+  // The first row comes back to its own start: its third point merges with
+  // its first, and the row runs along one edge there and back. Its curve
+  // may run along that edge once only (a curve that went back over it
+  // would keep its points after the edge was deleted).
+  TMavaCoordinateGrid coordinates = Grid(3, 3);
+  coordinates[0][2] = coordinates[0][0];
+  auto s = TMavaSubdivisionSurface::Create();
+  TMavaSubdivisionGrid g;
+  s->ImportGrid(g, coordinates, 3, 3, nullptr, false, false, true, {}, {}, -1, true, false);
+  ASSERT_EQ(g[0][0], g[0][2]);
+  EXPECT_EQ(EditProblems(*s), "");
+  for (int i = s->NumberOfControlPoints() - 1; i >= 0; i = std::min(i - 1, s->NumberOfControlPoints() - 1)) {
+    s->GetControlPoint(i)->Delete();
+    ASSERT_EQ(EditProblems(*s), "");
+  }
 }
 
 // ---------------------------------------------------------------- OBJ
