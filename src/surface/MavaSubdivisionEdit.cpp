@@ -290,20 +290,25 @@ void TMavaSubdivisionSurface::InsertPlane(const T3DPlane& Plane, bool AddCurves,
     std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
     EdgesToChains(work, chains);
     // Where the new edges branch (a face crossed more than twice), a chain
-    // can jump between points that no edge joins; a curve runs only along
-    // edges, so such a chain gives one curve per unbroken run.
+    // can jump between points that no edge joins, or turn back along an
+    // edge it has passed. A curve runs only along edges, each edge holding
+    // one curve, so such a chain gives one curve per run over free edges.
     for (auto& list : chains) {
       const TFasterList<TMavasubdivisionPoint>& chain = *list;
-      int first = 0;
-      for (int i = 1; i <= chain.Count(); ++i) {
-        if (i < chain.Count() && EdgeExists(chain.Items(i - 1), chain.Items(i))) continue;
-        if (i - first > 1) {
-          auto* curve = new TMavaSubdivisionControlCurve(this);
-          AddControlCurve(curve);
-          for (int k = first; k < i; ++k) curve->AddControlPoint(AsControl(chain.Items(k)));
-          for (int k = first + 1; k < i; ++k) EdgeExists(chain.Items(k - 1), chain.Items(k))->Curve = curve;
+      TMavaSubdivisionControlCurve* curve = nullptr;
+      for (int i = 1; i < chain.Count(); ++i) {
+        TMavaSubdivisionEdge* e = EdgeExists(chain.Items(i - 1), chain.Items(i));
+        if (!e || e->Curve) {
+          curve = nullptr;
+          continue;
         }
-        first = i;
+        if (!curve) {
+          curve = new TMavaSubdivisionControlCurve(this);
+          AddControlCurve(curve);
+          curve->AddControlPoint(AsControl(chain.Items(i - 1)));
+        }
+        curve->AddControlPoint(AsControl(chain.Items(i)));
+        e->Curve = curve;
       }
     }
   }

@@ -204,10 +204,18 @@ void CollapseOnLine(TControlPoint* P, bool KeepShape) {
         }
       }
     }
-    if (e1->Curve && e1->Curve == e2->Curve) {
+    // The curve can follow the new edge A-B only when that edge is new or
+    // carries no curve yet: an edge holds one curve, and a curve that
+    // already runs along A-B (closed round A, P, B) would run along it twice.
+    const TMavaSubdivisionEdge* existing = surface->EdgeExists(A, B);
+    if (e1->Curve && e1->Curve == e2->Curve && !(existing && existing->Curve)) {
       kept = e1->Curve;
-      for (int i = kept->ControlPoints.Count() - 1; i >= 0; --i)
+      // A closed curve that starts and ends at P closes over A-B instead.
+      const int last = kept->ControlPoints.Count() - 1;
+      const bool closedAtP = last > 0 && kept->ControlPoints.Items(0) == P && kept->ControlPoints.Items(last) == P;
+      for (int i = last; i >= 0; --i)
         if (kept->ControlPoints.Items(i) == P) kept->ControlPoints.Delete(i);
+      if (closedAtP && kept->ControlPoints.Count() > 0) kept->ControlPoints.Add(kept->ControlPoints.Items(0));
       kept->ResetRefinement();
     } else {
       if (e1->Curve) e1->Curve->DeleteEdge(e1);

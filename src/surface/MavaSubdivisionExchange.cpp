@@ -137,13 +137,25 @@ void TMavaSubdivisionSurface::ImportGrid(TMavaSubdivisionGrid& Grid, const TMava
       if (Edges.Count() <= 1) return;
       std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
       EdgesToChains(Edges, chains);
+      // A row whose points merged can come back along an edge, and its
+      // chain then jumps or turns back; a curve runs only along edges that
+      // no curve holds yet, so such a chain gives one curve per run.
       for (auto& chain : chains) {
-        if (chain->Count() <= 1) continue;
-        auto* curve = new TMavaSubdivisionControlCurve(this);
-        AddControlCurve(curve);
-        for (TMavasubdivisionPoint* p : *chain) curve->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(p));
-        for (int k = 1; k < chain->Count(); ++k)
-          if (TMavaSubdivisionEdge* e = EdgeExists(chain->Items(k - 1), chain->Items(k))) e->Curve = curve;
+        TMavaSubdivisionControlCurve* curve = nullptr;
+        for (int k = 1; k < chain->Count(); ++k) {
+          TMavaSubdivisionEdge* e = EdgeExists(chain->Items(k - 1), chain->Items(k));
+          if (!e || e->Curve) {
+            curve = nullptr;
+            continue;
+          }
+          if (!curve) {
+            curve = new TMavaSubdivisionControlCurve(this);
+            AddControlCurve(curve);
+            curve->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(chain->Items(k - 1)));
+          }
+          curve->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(chain->Items(k)));
+          e->Curve = curve;
+        }
       }
     };
     for (std::int32_t r = 0; r < Rows; ++r) {
@@ -253,6 +265,9 @@ bool TMavaSubdivisionSurface::ImportFaceSets(const std::vector<TMavaFaceSet>& Fa
     if (!nodePoints.emplace(s->Coordinates.get(), std::vector<TMavaSubdivisionControlPoint*>{}).second) continue;
     nodes.push_back(s->Coordinates.get());
     for (const T3DCoordinate& p : s->Coordinates->Points) {
+      // A point at infinity (or not a number) would stretch the box to
+      // nothing useful; it is never merged anyway.
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) continue;
       if (first) lo = hi = p, first = false;
       MinMax(p, lo, hi);
     }

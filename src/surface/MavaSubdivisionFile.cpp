@@ -237,34 +237,48 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
   if (Source.Version >= Fv195) {
     Source.LoadInteger(count);
     if (count > 0 && Source.CheckCount(count, kMinCurveRecord)) {
+      std::vector<std::int32_t> indexes;
       for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t n = 0;
         Source.LoadInteger(n);
         if (n < 0 || !Source.CheckCount(n, 4)) n = 0;
-        auto* curve = new TMavaSubdivisionControlCurve(this);
-        TMavaSubdivisionControlPoint* previous = nullptr;
-        std::int32_t previousIndex = 0;
-        for (std::int32_t k = 0; k < n; ++k) {
-          std::int32_t index = 0;
-          Source.LoadInteger(index);
-          TMavaSubdivisionControlPoint* p = index == -1 ? nullptr : pointAt(index);
-          if (p) {
-            curve->AddControlPoint(p);
-            if (previous)
-              if (TMavaSubdivisionControlEdge* e = edgeBetween(previousIndex, index)) e->Curve = curve;
-          }
-          previous = p;
-          previousIndex = index;
-        }
-        curve->ResetRefinement();
+        indexes.resize(static_cast<std::size_t>(n));
+        for (std::int32_t& index : indexes) Source.LoadInteger(index);
         bool selected = false;
         Source.LoadBoolean(selected);
-        if (curve->NumberOfControlPoints() < 2) {
-          delete curve;
-          continue;
+        // A curve runs along control edges that refer to it: that is how a
+        // deleted or collapsed edge or point reaches the curve. A stored
+        // curve that jumps between points no edge joins, or follows an edge
+        // that another curve (or itself) already holds, is kept as the runs
+        // in between; indexes that name no point are skipped.
+        TMavaSubdivisionControlCurve* curve = nullptr;
+        auto finish = [&]() {
+          if (!curve) return;
+          if (curve->NumberOfControlPoints() < 2) {
+            delete curve;
+          } else {
+            curve->ResetRefinement();
+            ControlCurves.Add(curve);
+            if (selected) curve->SetSelected(true);
+          }
+          curve = nullptr;
+        };
+        std::int32_t previousIndex = 0;
+        for (const std::int32_t index : indexes) {
+          TMavaSubdivisionControlPoint* p = index == -1 ? nullptr : pointAt(index);
+          if (!p) continue;
+          if (curve) {
+            TMavaSubdivisionControlEdge* e = edgeBetween(previousIndex, index);
+            if (e && !e->Curve)
+              e->Curve = curve;
+            else
+              finish();
+          }
+          if (!curve) curve = new TMavaSubdivisionControlCurve(this);
+          curve->AddControlPoint(p);
+          previousIndex = index;
         }
-        ControlCurves.Add(curve);
-        if (selected) curve->SetSelected(true);
+        finish();
       }
     }
   }

@@ -1,12 +1,16 @@
 // The octree that finds an existing control point near a coordinate, so that
 // building a net in bulk does not compare every new point with all others.
 //
-// Two guards keep it sound on any input: a cell at MaxDepth never splits
+// Guards keep it sound on any input: a cell at MaxDepth never splits
 // (coincident points, or a tolerance of zero, would otherwise split cells
-// without end), and a search visits every cell that the tolerance sphere
-// touches, so a point just across a cell face, or outside the root box, is
-// still found. Points outside the root box are kept in the root's outside
-// list; when that list grows, the tree is rebuilt around all its points.
+// without end), unless its points still spread wider than a centimetre: a
+// box stretched by one far-off point would otherwise stop splitting while
+// its cells are wider than the whole hull, and every search would compare
+// with every point. Such a cell splits around its points instead. A search visits every cell that the tolerance sphere touches, so a
+// point just across a cell face, or outside the root box, is still found.
+// Points outside the root box are kept in the root's outside list; when
+// that list grows, the tree is rebuilt around all its points. A point that
+// is not finite lies at no distance from anything and is never entered.
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +18,10 @@
 
 namespace {
 
-T3DCoordinate Centre(const T3DCoordinate& A, const T3DCoordinate& B) { return MidPoint(A, B); }
+// Halves first, so that a box reaching the largest doubles has a finite centre.
+T3DCoordinate Centre(const T3DCoordinate& A, const T3DCoordinate& B) {
+  return T3DCoordinate{0.5 * A.X + 0.5 * B.X, 0.5 * A.Y + 0.5 * B.Y, 0.5 * A.Z + 0.5 * B.Z};
+}
 
 bool BoxesTouch(const T3DCoordinate& AMin, const T3DCoordinate& AMax, const T3DCoordinate& BMin,
                 const T3DCoordinate& BMax) {
@@ -23,6 +30,30 @@ bool BoxesTouch(const T3DCoordinate& AMin, const T3DCoordinate& AMax, const T3DC
 }
 
 constexpr double kExactMatch = 1e-10;
+
+// Beyond MaxDepth a cell still splits while its points spread wider than
+// this, at the centre of their box rather than of its own, down to a depth
+// that no real hull reaches.
+constexpr double kSmallCell = 1e-2;
+constexpr int kDeepestCell = 200;
+
+bool Finite(const T3DCoordinate& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
+
+// The box of the cell's own points; false when it has none.
+bool PointsBox(const TSubdivisionOctreeCell& Cell, T3DCoordinate& Lo, T3DCoordinate& Hi) {
+  if (Cell.Points.empty()) return false;
+  Lo = Hi = Cell.Points.front()->Coordinate;
+  for (const TMavasubdivisionPoint* p : Cell.Points) MinMax(p->Coordinate, Lo, Hi);
+  return true;
+}
+
+bool MaySplit(const TSubdivisionOctreeCell& Cell) {
+  if (Cell.Depth < TSubdivisionOctreeCell::MaxDepth) return true;
+  if (Cell.Depth >= kDeepestCell) return false;
+  T3DCoordinate lo, hi;
+  if (!PointsBox(Cell, lo, hi)) return false;
+  return std::max({hi.X - lo.X, hi.Y - lo.Y, hi.Z - lo.Z}) > kSmallCell;
+}
 
 }  // namespace
 
@@ -45,19 +76,20 @@ bool TSubdivisionOctreeCell::Contains(const T3DCoordinate& P) const {
 void TSubdivisionOctreeCell::AddPoint(TMavasubdivisionPoint* Point) {
   TSubdivisionOctreeCell* cell = this;
   while (!cell->Children.empty()) {
-    const T3DCoordinate c = Centre(cell->Min, cell->Max);
+    const T3DCoordinate& c = cell->Children[0]->Max;  // where the cell was split
     const T3DCoordinate& p = Point->Coordinate;
     const int index = (p.X > c.X ? 1 : 0) + (p.Y > c.Y ? 2 : 0) + (p.Z > c.Z ? 4 : 0);
     cell = cell->Children[index].get();
   }
   cell->Points.push_back(Point);
   ++cell->Count;
-  if (cell->Count >= SplitCount && cell->Depth < MaxDepth) cell->Subdivide();
+  if (cell->Count >= SplitCount && MaySplit(*cell)) cell->Subdivide();
 }
 
 void TSubdivisionOctreeCell::Subdivide() {
   if (!Children.empty()) return;
-  const T3DCoordinate c = Centre(Min, Max);
+  T3DCoordinate c = Centre(Min, Max), lo, hi;
+  if (Depth >= MaxDepth && PointsBox(*this, lo, hi)) c = Centre(lo, hi);
   Children.reserve(8);
   for (int i = 0; i < 8; ++i) {
     const T3DCoordinate lo{(i & 1) ? c.X : Min.X, (i & 2) ? c.Y : Min.Y, (i & 4) ? c.Z : Min.Z};
@@ -92,7 +124,7 @@ void TSubdivisionOctreeCell::Search(const T3DCoordinate& P, double Tolerance, co
 }
 
 TMavasubdivisionPoint* TSubdivisionOctreeCell::FindPoint(const T3DCoordinate& P, double Tolerance) const {
-  if (!(Tolerance >= 0.0)) return nullptr;
+  if (!(Tolerance >= 0.0) || !Finite(P)) return nullptr;
   const double r = std::sqrt(Tolerance);
   const T3DCoordinate lo{P.X - r, P.Y - r, P.Z - r}, hi{P.X + r, P.Y + r, P.Z + r};
   TMavasubdivisionPoint* best = nullptr;
@@ -115,6 +147,7 @@ void TMavaSubdivisionSurface::DestroyOctree() {
 }
 
 void TMavaSubdivisionSurface::OctreeAdd(TMavasubdivisionPoint* Point) {
+  if (!Finite(Point->Coordinate)) return;
   if (Octree->Contains(Point->Coordinate)) {
     Octree->AddPoint(Point);
     return;
@@ -146,7 +179,7 @@ void TMavaSubdivisionSurface::OctreeAdd(TMavasubdivisionPoint* Point) {
 
 TMavasubdivisionPoint* TMavaSubdivisionSurface::OctreeFind(const T3DCoordinate& P, double Tolerance) const {
   TMavasubdivisionPoint* best = Octree->FindPoint(P, Tolerance);
-  if (OctreeOutside_.empty() || !(Tolerance >= 0.0)) return best;
+  if (OctreeOutside_.empty() || !(Tolerance >= 0.0) || !Finite(P)) return best;
   double bestDist = best ? SquaredDistance3D(P, best->Coordinate) : 1e10;
   for (TMavasubdivisionPoint* q : OctreeOutside_) {
     const double d = SquaredDistance3D(P, q->Coordinate);

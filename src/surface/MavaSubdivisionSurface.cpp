@@ -444,6 +444,22 @@ TMavaSubdivisionControlFace* TMavaSubdivisionSurface::AddControlFace(const std::
         repeated = true;
         break;
       }
+  // A face that another face already spans (its points in any order) goes
+  // too, as in AddControlFaceFromPoints.
+  if (!repeated)
+    for (const TMavaSubdivisionFace* other : face->Points[0]->Faces) {
+      if (other == face || other->Points.Count() != face->Points.Count()) continue;
+      bool same = true;
+      for (const TMavasubdivisionPoint* p : face->Points)
+        if (!other->Points.Contains(p)) {
+          same = false;
+          break;
+        }
+      if (same) {
+        repeated = true;
+        break;
+      }
+    }
   if (repeated) {
     // Withdraw the face; edges made only for it go too, shared ones stay.
     const std::int32_t n = face->Points.Count();

@@ -1,7 +1,9 @@
 #include "support/HullEditSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -107,9 +109,30 @@ std::string EditProblems(const TMavaSubdivisionSurface& S) {
         out += "an edge along a control curve does not refer to it\n";
     }
     if (IndexIn(S.ControlPoints, c->GetControlPoint(0)) < 0) out += "a control curve holds a point outside the net\n";
+    // An edge has one curve, so a curve that runs along it twice loses
+    // track of itself when that edge goes.
+    std::vector<const TMavaSubdivisionEdge*> along;
+    for (int i = 1; i < c->NumberOfControlPoints(); ++i)
+      along.push_back(S.EdgeExists(c->GetControlPoint(i - 1), c->GetControlPoint(i)));
+    std::sort(along.begin(), along.end());
+    if (std::adjacent_find(along.begin(), along.end()) != along.end()) out += "a control curve runs twice along one edge\n";
   }
-  for (const TMavaSubdivisionControlEdge* e : S.ControlEdges)
-    if (e->Curve && IndexIn(S.ControlCurves, e->Curve) < 0) out += "an edge refers to a curve outside the surface\n";
+  for (const TMavaSubdivisionControlEdge* e : S.ControlEdges) {
+    if (!e->Curve) continue;
+    if (IndexIn(S.ControlCurves, e->Curve) < 0) {
+      out += "an edge refers to a curve outside the surface\n";
+      continue;
+    }
+    // The curve must run along the edge, or deleting the curve leaves the
+    // edge referring to it.
+    const TMavaSubdivisionControlCurve* c = e->Curve;
+    bool along = false;
+    for (int i = 1; i < c->NumberOfControlPoints() && !along; ++i) {
+      const TMavasubdivisionPoint *p = c->GetControlPoint(i - 1), *q = c->GetControlPoint(i);
+      along = (p == e->StartPoint && q == e->EndPoint) || (p == e->EndPoint && q == e->StartPoint);
+    }
+    if (!along) out += "an edge refers to a curve that does not run along it\n";
+  }
   for (const TMavaSubdivisionControlPoint* p : S.ControlPoints)
     if (p->GetSelected() != (IndexIn(S.SelectedControlPoints, p) >= 0)) out += "point selection out of step\n";
   for (const TMavaSubdivisionControlEdge* e : S.ControlEdges)

@@ -123,6 +123,64 @@ TEST(HullEditCollapse, PointOnAnEdgeBetweenTwoFacesGivesTheFacesBack) {
   }
 }
 
+TEST(HullEditCollapse, ACurveThroughThePointKeepsOffAnEdgeThatHasACurve) {
+  // P lies on a curve A-P-B along the open side of two quads; below them a
+  // triangle already joins A and B, along its own curve Z-B-A. Closing the
+  // net over P reuses the edge A-B, which cannot carry both curves: the
+  // curve through P goes (nothing of it is left), the triangle's stays.
+  auto s = NewSurface();
+  auto at = [&](double x, double y) { return s->AddControlPoint(T3DCoordinate{x, y, 0.0}, false); };
+  TPoint *a = at(0, 0), *p = at(1, 0.3), *b = at(2, 0), *x = at(1, 1), *y = at(0, 1), *w = at(2, 1), *z = at(1, -1);
+  TMavaSubdivisionLayer* layer = s->ActiveLayer;
+  s->AddControlFaceFromPoints({a, p, x, y}, true, layer);
+  s->AddControlFaceFromPoints({p, b, w, x}, true, layer);
+  s->AddControlFaceFromPoints({a, z, b}, true, layer);
+  s->SetBoundaryCreases(1, 1);
+  auto curveAlong = [&](std::vector<TPoint*> Points) {
+    auto* c = new TMavaSubdivisionControlCurve(s.get());
+    s->AddControlCurve(c);
+    for (TPoint* q : Points) c->AddControlPoint(q);
+    for (std::size_t i = 1; i < Points.size(); ++i) s->ControlEdgeExists(Points[i - 1], Points[i])->Curve = c;
+    return c;
+  };
+  curveAlong({a, p, b});
+  TMavaSubdivisionControlCurve* below = curveAlong({z, b, a});
+  EXPECT_SOUND(*s);
+  p->Collapse(false);
+  EXPECT_SOUND(*s);
+  EXPECT_FALSE(s->ContainsControlPoint(p));
+  ASSERT_EQ(s->NumberOfControlCurves(), 1);
+  EXPECT_EQ(s->GetControlCurve(0), below);
+  EXPECT_EQ(s->ControlEdgeExists(a, b)->Curve, below);
+  EXPECT_EQ(s->ControlEdgeExists(a, b)->NumberOfFaces(), 2);
+}
+
+TEST(HullEditCollapse, AClosedCurveThatStartsAtThePointStaysClosed) {
+  // A curve round the open sides of one quad, starting and ending at P.
+  // Without P it runs round the triangle that is left, over the new edge.
+  auto s = NewSurface();
+  auto at = [&](double x, double y) { return s->AddControlPoint(T3DCoordinate{x, y, 0.0}, false); };
+  TPoint *a = at(0, 0), *p = at(1, 0), *b = at(1, 1), *c = at(0, 1);
+  s->AddControlFaceFromPoints({a, p, b, c}, true, s->ActiveLayer);
+  s->SetBoundaryCreases(1, 1);
+  auto* curve = new TMavaSubdivisionControlCurve(s.get());
+  s->AddControlCurve(curve);
+  const std::vector<TPoint*> loop = {p, b, c, a, p};
+  for (TPoint* q : loop) curve->AddControlPoint(q);
+  for (std::size_t i = 1; i < loop.size(); ++i) s->ControlEdgeExists(loop[i - 1], loop[i])->Curve = curve;
+  p->VertexType = SvCrease;
+  EXPECT_SOUND(*s);
+  p->Collapse(false);
+  EXPECT_SOUND(*s);
+  ASSERT_EQ(s->NumberOfControlCurves(), 1);
+  ASSERT_EQ(curve->NumberOfControlPoints(), 4);
+  EXPECT_EQ(curve->GetControlPoint(0), curve->GetControlPoint(3));
+  // Deleting the curve leaves no edge referring to it.
+  curve->Delete();
+  EXPECT_SOUND(*s);
+  for (TEdge* e : s->ControlEdges) EXPECT_EQ(e->Curve, nullptr);
+}
+
 TEST(HullEditCollapse, KeepShapeMovesTheNeighboursOutwardAlongTheirLines) {
   // The point (1.5, 1) on the inner line of a 3 x 2 grid; its neighbours
   // (1, 1) and (2, 1) continue to (0, 1) and (3, 1). Each moves away from

@@ -22,6 +22,7 @@ using TFace = TMavaSubdivisionControlFace;
 std::unique_ptr<TMavaSubdivisionSurface> NewSurface() { return TMavaSubdivisionSurface::Create(); }
 
 #define EXPECT_SOUND(S) EXPECT_EQ(EditProblems(S), "")
+#define ASSERT_SOUND(S) ASSERT_EQ(EditProblems(S), "")
 
 TPoint* PointAt(const TMavaSubdivisionSurface& S, double X, double Y, double Z) {
   for (TPoint* p : S.ControlPoints)
@@ -286,6 +287,34 @@ TEST(HullEditInsertPlane, PointsWhereThePlaneCrossesJoinedByEdgesAndACurve) {
   const std::string before = NetSnapshot(*s);
   s->InsertPlane(T3DPlane{1, 0, 0, -1}, false, true);
   EXPECT_EQ(NetSnapshot(*s), before);
+}
+
+TEST(HullEditInsertPlane, CurvesOfBranchingEdgesRunAlongEachEdgeOnce) {
+  // A comb-shaped face that the plane y = 1.5 crosses six times: the new
+  // edges between the crossing points meet at some points in threes, and
+  // their chains turn back on themselves there. A curve runs along each new
+  // edge once; one that went back over an edge would keep points of the
+  // edge after the edge is deleted.
+  auto s = NewSurface();
+  const double xy[][2] = {{0, 0}, {5, 0}, {5, 2}, {4, 2}, {4, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  std::vector<T3DCoordinate> corners;
+  for (const auto& c : xy) corners.push_back(T3DCoordinate{c[0], c[1], 0.0});
+  AddFaceAt(*s, corners);
+  s->SetBoundaryCreases(1, 1);
+  s->InsertPlane(T3DPlane{0, 1, 0, -1.5}, true, true);
+  EXPECT_SOUND(*s);
+  int along = 0;
+  for (TEdge* e : s->ControlEdges)
+    if (e->Curve) ++along;
+  int curveEdges = 0;
+  for (TMavaSubdivisionControlCurve* c : s->ControlCurves) curveEdges += c->NumberOfControlPoints() - 1;
+  EXPECT_EQ(curveEdges, along);
+  // Deleting the new edges one by one keeps every curve on its edges.
+  for (int i = s->NumberOfControlEdges() - 1; i >= 0; i = std::min(i - 1, s->NumberOfControlEdges() - 1))
+    if (s->GetControlEdge(i)->Curve) {
+      s->GetControlEdge(i)->Delete();
+      ASSERT_SOUND(*s);
+    }
 }
 
 // ---------------------------------------------------------------- selection-wide operations

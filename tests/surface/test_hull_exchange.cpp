@@ -6,9 +6,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <regex>
 
+#include "support/HullEditSupport.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/SubdivisionNetChecker.h"
@@ -135,6 +141,24 @@ TEST(HullGrid, CornersOnlyAndCurvesAlongRowsAndColumns) {
   EXPECT_EQ(t->ControlEdgeExists(g[0][0], g[0][1])->Curve, t->GetControlCurve(0));
 }
 
+TEST(HullGrid, ARowThatMeetsItselfGetsCurvesOnlyAlongFreeEdges) {
+  // The first row comes back to its own start: its third point merges with
+  // its first, and the row runs along one edge there and back. Its curve
+  // may run along that edge once only (a curve that went back over it
+  // would keep its points after the edge was deleted).
+  TMavaCoordinateGrid coordinates = Grid(3, 3);
+  coordinates[0][2] = coordinates[0][0];
+  auto s = TMavaSubdivisionSurface::Create();
+  TMavaSubdivisionGrid g;
+  s->ImportGrid(g, coordinates, 3, 3, nullptr, false, false, true, {}, {}, -1, true, false);
+  ASSERT_EQ(g[0][0], g[0][2]);
+  EXPECT_EQ(EditProblems(*s), "");
+  for (int i = s->NumberOfControlPoints() - 1; i >= 0; i = std::min(i - 1, s->NumberOfControlPoints() - 1)) {
+    s->GetControlPoint(i)->Delete();
+    ASSERT_EQ(EditProblems(*s), "");
+  }
+}
+
 // ---------------------------------------------------------------- OBJ
 
 TEST(HullObj, SquareFaceWithItsMirrorImage) {
@@ -197,6 +221,62 @@ TEST(HullObj, RefinedSurfaceLoadsInAssimpWithItsCounts) {
   EXPECT_EQ(std::stoi(m[1]), s->NumberOfPoints());
   ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Faces:\s+(\d+))"))) << info;
   EXPECT_EQ(std::stoi(m[1]), triangles);  // assimp splits every face into triangles
+}
+
+TEST(HullObj, RefinedFlatPatchReadByPythonHasTheRectanglesArea) {
+  // A flat 3 x 2 m patch off the centre plane (y from 0.5 to 2.5) with
+  // creased edges and corner points refines into exactly its rectangle; in a
+  // symmetric layer shown on both sides the OBJ holds both halves, 12 m2,
+  // which Python's own reading of the text sums from the faces.
+  const QString python = QStandardPaths::findExecutable("python3");
+  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  auto s = TMavaSubdivisionSurface::Create();
+  AddQuadGrid(*s, 3, 2, 1.0, 0.0, 0.5);
+  s->SetBoundaryCreases(1, 1);
+  s->SetSubdivisionLevel(2);
+  s->ShowBothSides = true;
+  std::vector<std::string> lines;
+  s->ExportOBJ(false, lines, Identity());
+  QTemporaryDir dir;
+  const std::string name = dir.filePath("patch.obj").toStdString();
+  {
+    std::ofstream out(name);
+    for (const std::string& l : lines) out << l << '\n';
+  }
+  const char* script = R"(
+import sys
+v, area, bad = [], 0.0, 0
+for line in open(sys.argv[1]):
+    w = line.split()
+    if not w or w[0] == '#':
+        continue
+    if w[0] == 'v':
+        v.append(tuple(float(t) for t in w[1:4]))
+    elif w[0] == 'f':
+        idx = [int(t) for t in w[1:]]
+        if len(set(idx)) != len(idx) or min(idx) < 1 or max(idx) > len(v):
+            bad += 1
+            continue
+        p = [v[i - 1] for i in idx]
+        n = [0.0, 0.0, 0.0]
+        for a, b in zip(p, p[1:] + p[:1]):
+            n[0] += (a[1] - b[1]) * (a[2] + b[2])
+            n[1] += (a[2] - b[2]) * (a[0] + b[0])
+            n[2] += (a[0] - b[0]) * (a[1] + b[1])
+        area += 0.5 * sum(c * c for c in n) ** 0.5
+print('%.9f %d %d' % (area, bad, len(v)))
+)";
+  QProcess p;
+  p.start(python, {"-c", script, QString::fromStdString(name)});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string out = p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+  ASSERT_EQ(p.exitCode(), 0) << out;
+  double area = 0.0;
+  int bad = -1, vertices = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "%lf %d %d", &area, &bad, &vertices), 3) << out;
+  EXPECT_NEAR(area, 12.0, 1e-6);  // four decimals of every coordinate
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(vertices, 2 * s->NumberOfPoints());  // no point lies on y = 0
 }
 
 // ---------------------------------------------------------------- VRML face sets
@@ -270,4 +350,39 @@ TEST(HullVrml, NoFaceSetsLeaveTheSurfaceAsItWas) {
     return std::vector<TMavaFaceSet>{};
   }));
   EXPECT_FALSE(read);
+}
+
+
+TEST(HullVrml, AFarOrBrokenPointDoesNotSlowTheImportDown) {
+  // A dense patch of 40,000 points and, in the same coordinate node, one
+  // point 1e300 away along every axis, one at infinity and one that is not
+  // a number. The search tree spans all of them; merging must still cost
+  // about the same for every point rather than a scan of the whole patch
+  // (which takes minutes at this size in this build).
+  const int n = 200;
+  auto node = std::make_shared<TMavaFaceSetCoordinates>();
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) node->Points.push_back({0.01 * i, 0.01 * j, 0.001 * i});
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  node->Points.push_back({1e300, 1e300, 1e300});
+  node->Points.push_back({inf, -inf, inf});
+  node->Points.push_back({nan, 0.0, nan});
+  TMavaFaceSet set{node, {}};
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i)
+      set.Faces.push_back({j * n + i, j * n + i + 1, (j + 1) * n + i + 1, (j + 1) * n + i});
+  auto s = TMavaSubdivisionSurface::Create();
+  TDialogRecorder dialogs;
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  ASSERT_TRUE(s->ImportFaceSets({set}));
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  EXPECT_LT(double(end.tv_sec - start.tv_sec) + 1e-9 * double(end.tv_nsec - start.tv_nsec), 10.0);
+  EXPECT_EQ(s->NumberOfControlPoints(), n * n + 3);
+  EXPECT_EQ(s->NumberOfControlFaces(), (n - 1) * (n - 1));
+  // Points of the node still merge: the same patch again adds no point.
+  auto again = std::make_shared<TMavaFaceSetCoordinates>(*node);
+  TMavaFaceSet second{again, set.Faces};
+  ASSERT_TRUE(s->ImportFaceSets({set, second}));
+  EXPECT_EQ(s->NumberOfControlPoints(), n * n + 3 + 2);  // the two points no distance is measured to stay apart
 }

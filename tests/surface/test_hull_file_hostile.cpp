@@ -12,6 +12,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "support/HullEditSupport.h"
 #include "support/RecordingDialogs.h"
 #include "support/SubdivisionNetChecker.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -24,7 +25,7 @@ using TIndexes = std::vector<std::int32_t>;
 // points (all regular, unselected), edges and faces (layer 0).
 void WriteHull(TMavaFileBuffer& B, const std::vector<T3DCoordinate>& Points,
                const std::vector<std::pair<std::int32_t, std::int32_t>>& Edges, std::int32_t FaceCount,
-               const std::function<TIndexes(std::int32_t)>& Face) {
+               const std::function<TIndexes(std::int32_t)>& Face, const std::vector<TIndexes>& Curves = {}) {
   B.Version = fv1710;
   B.AddInteger(0);  // no layers: the cleared surface's layer stays
   B.AddInteger(0);
@@ -42,7 +43,12 @@ void WriteHull(TMavaFileBuffer& B, const std::vector<T3DCoordinate>& Points,
     B.AddBoolean(false);
     B.AddBoolean(false);
   }
-  B.AddInteger(0);  // curves
+  B.AddInteger((std::int32_t)Curves.size());
+  for (const TIndexes& c : Curves) {
+    B.AddInteger((std::int32_t)c.size());
+    for (std::int32_t k : c) B.AddInteger(k);
+    B.AddBoolean(true);
+  }
   B.AddInteger(FaceCount);
   for (std::int32_t i = 0; i < FaceCount; ++i) {
     const TIndexes f = Face(i);
@@ -154,4 +160,43 @@ TEST(HullFileHostile, DuplicateFacesAmongNormalOnesKeepTheFirst) {
   EXPECT_EQ(s->ControlEdgeExists(s->GetControlPoint(1), s->GetControlPoint(5))->NumberOfFaces(), 2);
   EXPECT_EQ(NetProblems(*s), "");
   EXPECT_EQ(rec.Count(), 0u);
+}
+
+TEST(HullFileHostile, CurvesRunOnlyAlongTheirOwnEdges) {
+  // A curve holds points that no edge joins, or runs along an edge that an
+  // earlier curve holds, or names a point that does not exist. Read as
+  // stored, such a curve keeps points that no edge of it leads to, and
+  // deleting those points later leaves it holding destroyed points. The
+  // reader keeps the runs along free edges as curves of their own.
+  TDialogRecorder rec;
+  TMavaFileBuffer b;
+  std::vector<T3DCoordinate> points;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) points.push_back({double(x), double(y), 0});
+  const std::vector<TIndexes> curves = {{0, 2}, {0, 1, 2}, {1, 2, 3, 7}, {4, -1, 5, 99, 6, 6, 5}};
+  WriteHull(b, points, {{0, 1}, {1, 2}, {2, 3}, {4, 5}, {5, 6}, {6, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}, 3,
+            [](std::int32_t i) { return TIndexes{i, i + 1, i + 5, i + 4}; }, curves);
+  auto s = TMavaSubdivisionSurface::Create();
+  s->LoadBinary(b);
+  EXPECT_FALSE(b.ReadError);
+  s->SetBoundaryCreases(1, 1);  // the file's boundary edges are not creases
+  EXPECT_EQ(EditProblems(*s), "");
+  // {0, 1, 2} as stored; {2, 3, 7} after the edge 1-2 that the first holds;
+  // {4, 5, 6} with the unknown points skipped, up to the repeated point.
+  ASSERT_EQ(s->NumberOfControlCurves(), 3);
+  const TIndexes expected[] = {{0, 1, 2}, {2, 3, 7}, {4, 5, 6}};
+  for (int c = 0; c < 3; ++c) {
+    TMavaSubdivisionControlCurve* curve = s->GetControlCurve(c);
+    ASSERT_EQ(curve->NumberOfControlPoints(), (int)expected[c].size()) << c;
+    for (int k = 0; k < curve->NumberOfControlPoints(); ++k)
+      EXPECT_EQ(curve->GetControlPoint(k), s->GetControlPoint(expected[c][k])) << c;
+    EXPECT_TRUE(curve->GetSelected());
+  }
+  // Deleting every point, one by one, leaves no curve behind that still
+  // holds one of them.
+  while (s->NumberOfControlPoints() > 0) {
+    s->GetControlPoint(0)->Delete();
+    ASSERT_EQ(EditProblems(*s), "");
+  }
+  EXPECT_EQ(s->NumberOfControlCurves(), 0);
 }

@@ -233,6 +233,17 @@ TEST(HullSurface, AddControlFaceFromCoordinates) {
   EXPECT_EQ(NetProblems(*s, {.CreasedBoundaries = false, .FacesInLayers = false}), "");
   // Fewer than three coordinates.
   EXPECT_EQ(s->AddControlFace({{0, 0, 0}, {0, 0, 0.00001}}), nullptr);
+
+  // A face over the points of an existing one, in any order (a mesh file
+  // that lists one triangle twice), is refused: two faces over the same
+  // points fold the refined mesh onto itself, and reading the saved model
+  // keeps only one of them.
+  const int faces = s->NumberOfControlFaces(), points = s->NumberOfControlPoints();
+  EXPECT_EQ(s->AddControlFace({{0, 1, 0}, {2, 1, 0}, {1, 0, 0}}), nullptr);
+  EXPECT_EQ(s->NumberOfControlFaces(), faces);
+  EXPECT_EQ(s->NumberOfControlPoints(), points);
+  EXPECT_EQ(s->NumberOfControlEdges(), edges);
+  EXPECT_EQ(NetProblems(*s, {.CreasedBoundaries = false, .FacesInLayers = false}), "");
 }
 
 TEST(HullSurface, AddControlFaceFromPoints) {
