@@ -96,7 +96,7 @@ struct TMavaSubdivisionSurface::TRefineWork {
   // Scratch of a step: the two halves of each old edge, each old face's face
   // point (-1 for none), a face's inner edges.
   std::vector<std::int32_t> Halves, FacePointOf, Inner;
-  std::vector<std::int32_t> BoxStamp, PointRank, ListStart, ListItems;
+  std::vector<std::int32_t> BoxStamp, PointRank, ListStart, ListItems, ListStart2, ListItems2;
   // The control curves' lists: RefinedPoints and the points standing for
   // their control points.
   struct TCurveTrack {
@@ -807,36 +807,16 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   std::vector<std::int32_t>& rank = W.PointRank;
   rank.resize(P);
   {
-    std::uint64_t serial = first;
+    std::int32_t r = 0;
     const std::int32_t V = W.OldPoints, OE = W.OldEdges;
-    auto make = [&](std::int32_t i) {
-      rank[i] = std::int32_t(serial - first);
-      TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{serial++});
-      p->Coordinate = L.Coord[i];
-      p->Normal = L.Acc[i];
-      p->VertexType = (TMavaVertexType)L.Type[i];
-      p->StepIndex_ = i;
-    };
     for (std::int32_t k = 0; k < C; ++k) {
-      for (std::int32_t j = W.CfFacePointStart[k]; j < W.CfFacePointStart[k + 1]; ++j) make(V + OE + j);
-      for (std::int32_t e = W.OldCfEdgeStart[k]; e < W.OldCfEdgeStart[k + 1]; ++e) make(V + e);
+      for (std::int32_t j = W.CfFacePointStart[k]; j < W.CfFacePointStart[k + 1]; ++j) rank[V + OE + j] = r++;
+      for (std::int32_t e = W.OldCfEdgeStart[k]; e < W.OldCfEdgeStart[k + 1]; ++e) rank[V + e] = r++;
     }
-    for (std::int32_t e = W.OldCfEdgeStart[C]; e < OE; ++e) make(V + e);
-    for (std::int32_t v = 0; v < V; ++v) make(v);
+    for (std::int32_t e = W.OldCfEdgeStart[C]; e < OE; ++e) rank[V + e] = r++;
+    for (std::int32_t v = 0; v < V; ++v) rank[v] = r++;
   }
-  const std::uint64_t later = first + std::uint64_t(P);
-  for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
-  const bool curves = !L.EdgeCurve.empty();
-  for (std::int32_t e = 0; e < E; ++e) {
-    TMavaSubdivisionEdge* edge = new (edges + e) TMavaSubdivisionEdge(this, TSerialObject::TGiven{later + L.EdgeRank[e]});
-    edge->StartPoint = points + L.EdgeEnds[2 * std::size_t(e)];
-    edge->EndPoint = points + L.EdgeEnds[2 * std::size_t(e) + 1];
-    const std::uint8_t flags = L.EdgeFlags[e];
-    edge->Crease = flags & kCreaseEdge;
-    edge->ControlEdge = flags & kOnControlEdge;
-    if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
-  }
-  L.Acc = {};
+
   // The record of the boxes: each control face's distinct points in the
   // order a walk over its children first meets them.
   if (RecordReplay_ && Replay_) {
@@ -893,59 +873,79 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     FaceBoxesMade_ = true;
   }
 
-  L.Coord = {};
-  W.BoxStamp = {};
-  // Adjacency, in the order the split registers it: faces at their points
-  // and edges as the faces are made, edges at their ends as they are made.
-  // Each kind of list is first gathered by owner in flat arrays (a counting
-  // sort, which keeps the order), then written owner by owner, so that the
-  // element objects are written in address order instead of all over the level.
-  std::vector<std::int32_t>& at = W.ListStart;
-  std::vector<std::int32_t>& items = W.ListItems;
-  // Counts per owner to starts; after the fill, at[i] is where owner i's items end.
-  auto starts = [&at](std::int32_t Owners, auto&& CountOf) {
-    at.resize(std::size_t(Owners) + 1);
+  // The objects with their adjacency, in the order the split registers it:
+  // faces at their points and edges as the faces are made, edges at their
+  // ends as they are made. Each kind of list is first gathered by owner in
+  // flat arrays (a counting sort, which keeps the order); each object is
+  // then made and given its lists at once, so that every object is written
+  // in one visit, in address order.
+  auto starts = [](std::vector<std::int32_t>& At, std::int32_t Owners, auto&& CountOf) {
+    At.resize(std::size_t(Owners) + 1);
     std::int32_t sum = 0;
     for (std::int32_t i = 0; i < Owners; ++i) {
-      at[i] = sum;
+      At[i] = sum;
       sum += CountOf(i);
     }
-    at[Owners] = sum;
+    At[Owners] = sum;
     return sum;
   };
-  auto begin = [&at](std::int32_t i) { return i == 0 ? 0 : at[i - 1]; };
-  for (std::int32_t f = 0; f < F; ++f) {
-    const std::int32_t* verts = L.FaceVerts.data() + L.FaceStart[f];
-    faces[f].Points.Fill(std::uint32_t(L.FaceStart[f + 1] - L.FaceStart[f]), lists,
-                         [points, verts](std::uint32_t k) { return points + verts[k]; });
-  }
-  items.resize(starts(P, [&L](std::int32_t i) { return L.FaceCount[i]; }));
+  // After the fill, At[i] is where owner i's items end.
+  auto begin = [](const std::vector<std::int32_t>& At, std::int32_t i) { return i == 0 ? 0 : At[i - 1]; };
+  std::vector<std::int32_t>&faceAt = W.ListStart, &faceItems = W.ListItems;
+  std::vector<std::int32_t>&edgeAt = W.ListStart2, &edgeItems = W.ListItems2;
+  faceItems.resize(starts(faceAt, P, [&L](std::int32_t i) { return L.FaceCount[i]; }));
   for (std::int32_t f = 0; f < F; ++f)
-    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
-  for (std::int32_t i = 0; i < P; ++i) {
-    const std::int32_t* own = items.data() + begin(i);
-    points[i].Faces.Fill(std::uint32_t(at[i] - begin(i)), lists, [faces, own](std::uint32_t k) { return faces + own[k]; });
-  }
-  items.resize(starts(P, [&L](std::int32_t i) { return L.EdgeCount[i]; }));
+    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) faceItems[faceAt[L.FaceVerts[j]]++] = f;
+  edgeItems.resize(starts(edgeAt, P, [&L](std::int32_t i) { return L.EdgeCount[i]; }));
   for (std::int32_t e : L.EdgeOrder) {
-    items[at[L.EdgeEnds[2 * std::size_t(e)]]++] = e;
-    items[at[L.EdgeEnds[2 * std::size_t(e) + 1]]++] = e;
+    edgeItems[edgeAt[L.EdgeEnds[2 * std::size_t(e)]]++] = e;
+    edgeItems[edgeAt[L.EdgeEnds[2 * std::size_t(e) + 1]]++] = e;
   }
   for (std::int32_t i = 0; i < P; ++i) {
-    const std::int32_t* own = items.data() + begin(i);
-    points[i].Edges.Fill(std::uint32_t(at[i] - begin(i)), lists, [edges, own](std::uint32_t k) { return edges + own[k]; });
+    TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{first + rank[i]});
+    p->Coordinate = L.Coord[i];
+    p->Normal = L.Acc[i];
+    p->VertexType = (TMavaVertexType)L.Type[i];
+    p->StepIndex_ = i;
+    const std::int32_t* ownFaces = faceItems.data() + begin(faceAt, i);
+    p->Faces.Fill(std::uint32_t(faceAt[i] - begin(faceAt, i)), lists,
+                  [faces, ownFaces](std::uint32_t k) { return faces + ownFaces[k]; });
+    const std::int32_t* ownEdges = edgeItems.data() + begin(edgeAt, i);
+    p->Edges.Fill(std::uint32_t(edgeAt[i] - begin(edgeAt, i)), lists,
+                  [edges, ownEdges](std::uint32_t k) { return edges + ownEdges[k]; });
+  }
+  L.Acc = {};
+  L.Coord = {};
+  edgeItems = {};
+  edgeAt = {};
+  const std::uint64_t later = first + std::uint64_t(P);
+  for (std::int32_t f = 0; f < F; ++f) {
+    TMavaSubdivisionFace* face = new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
+    const std::int32_t* verts = L.FaceVerts.data() + L.FaceStart[f];
+    face->Points.Fill(std::uint32_t(L.FaceStart[f + 1] - L.FaceStart[f]), lists,
+                      [points, verts](std::uint32_t k) { return points + verts[k]; });
   }
   {
     std::vector<std::int32_t>& count = W.BoxStamp;
     count.assign(E, 0);
     for (std::int32_t e : L.FaceEdges) ++count[e];
-    items.resize(starts(E, [&count](std::int32_t e) { return count[e]; }));
+    faceItems.resize(starts(faceAt, E, [&count](std::int32_t e) { return count[e]; }));
+    count = {};
   }
   for (std::int32_t f = 0; f < F; ++f)
-    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
+    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) faceItems[faceAt[L.FaceEdges[j]]++] = f;
+  const bool curves = !L.EdgeCurve.empty();
   for (std::int32_t e = 0; e < E; ++e) {
-    const std::int32_t* own = items.data() + begin(e);
-    edges[e].Faces.Fill(std::uint32_t(at[e] - begin(e)), lists, [faces, own](std::uint32_t k) { return faces + own[k]; });
+    TMavaSubdivisionEdge* edge = new (edges + e) TMavaSubdivisionEdge(this, TSerialObject::TGiven{later + L.EdgeRank[e]});
+    edge->StartPoint = points + L.EdgeEnds[2 * std::size_t(e)];
+    edge->EndPoint = points + L.EdgeEnds[2 * std::size_t(e) + 1];
+    const std::uint8_t flags = L.EdgeFlags[e];
+    edge->Crease = flags & kCreaseEdge;
+    edge->ControlEdge = flags & kOnControlEdge;
+    if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
+    const std::int32_t* own = faceItems.data() + begin(faceAt, e);
+    edge->Faces.Fill(std::uint32_t(faceAt[e] - begin(faceAt, e)), lists,
+                     [faces, own](std::uint32_t k) { return faces + own[k]; });
   }
 
   Points.ClearKeepStorage();
