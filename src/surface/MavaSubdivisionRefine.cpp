@@ -59,8 +59,14 @@ struct TMavaSubdivisionSurface::TRefineWork {
     std::vector<std::uint8_t> Type;
     // Counted while the level is made: faces (and of them triangles) and
     // edges at each point; the averaging's sums.
-    std::vector<std::int32_t> FaceCount, TriangleCount, EdgeCount;
-    std::vector<T3DCoordinate> Acc;
+    // (The sums and the face counts of a point side by side: the split
+    // visits them together, all over the level.)
+    struct TSums {
+      T3DCoordinate Acc;
+      std::int32_t Faces = 0, Triangles = 0;
+    };
+    std::vector<TSums> Sums;
+    std::vector<std::int32_t> EdgeCount;
     // Edges: start and end, flags, number of faces (at most 255 counted),
     // control curve (an index into ControlCurves, -1 for none; empty while
     // the surface has no curves).
@@ -114,10 +120,8 @@ using TLevel = TMavaSubdivisionSurface::TRefineWork::TLevel;
 void ClearLevel(TLevel& L, std::int32_t ControlFaces) {
   L.Coord.clear();
   L.Type.clear();
-  L.FaceCount.clear();
-  L.TriangleCount.clear();
+  L.Sums.clear();
   L.EdgeCount.clear();
-  L.Acc.clear();
   L.EdgeEnds.clear();
   L.EdgeFlags.clear();
   L.EdgeFaces.clear();
@@ -178,10 +182,8 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   // The new points: copies, edge points, face points.
   N.Coord.resize(P);
   N.Type.resize(P);
-  N.FaceCount.assign(P, 0);
-  N.TriangleCount.assign(P, 0);
+  N.Sums.assign(P, TLevel::TSums{});
   N.EdgeCount.assign(P, 0);
-  N.Acc.assign(P, T3DCoordinate{});
   std::copy(O.Coord.begin(), O.Coord.end(), N.Coord.begin());
   std::copy(O.Type.begin(), O.Type.end(), N.Type.begin());
   for (std::int32_t e = 0; e < E; ++e) {
@@ -220,8 +222,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   std::int32_t* faceStart = N.FaceStart.data();
   std::int32_t* faceVerts = N.FaceVerts.data();
   std::int32_t* faceEdges = N.FaceEdges.data();
-  std::int32_t* faceCounts = N.FaceCount.data();
-  std::int32_t* triangleCounts = N.TriangleCount.data();
+  TLevel::TSums* sums = N.Sums.data();
   if (Final) {
     N.FaceRank.resize(newFaces);
     N.EdgeRank.resize(edgeRoom);
@@ -232,7 +233,6 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   halves.assign(2 * std::size_t(E), -1);
   std::int32_t nextInside = 0, insideEnd = 0, nextSurface = (std::int32_t)surfaceStart, made = 0;
   const std::uint8_t* types = N.Type.data();
-  T3DCoordinate* acc = N.Acc.data();
   const T3DCoordinate* coord = N.Coord.data();
 
   auto newFace = [&]() {
@@ -273,9 +273,10 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   auto registerFace = [&](const std::int32_t* Slots, const std::int32_t* Sides, int Count) {
     const T3DCoordinate share = FaceShare(Slots, Count, [coord](std::int32_t p) -> const T3DCoordinate& { return coord[p]; });
     for (int k = 0; k < Count; ++k) {
-      AddShare(acc[Slots[k]], share);
-      ++faceCounts[Slots[k]];
-      if (Count == 3) ++triangleCounts[Slots[k]];
+      TLevel::TSums& point = sums[Slots[k]];
+      AddShare(point.Acc, share);
+      ++point.Faces;
+      if (Count == 3) ++point.Triangles;
       faceVerts[cornerCount + k] = Slots[k];
       faceEdges[cornerCount + k] = Sides[k];
     }
@@ -389,16 +390,16 @@ void ForEachCreasePoint(const TLevel& L, Fn&& Visit) {
 // own sums. The sums are left at zero.
 void AverageLevel(TLevel& L, TReplayStep* Rec) {
   T3DCoordinate* coord = L.Coord.data();
-  T3DCoordinate* acc = L.Acc.data();
+  TLevel::TSums* sums = L.Sums.data();
   ForEachCreasePoint(L, [&](std::int32_t p, std::size_t First, std::size_t Last) {
     const T3DCoordinate& c = coord[p];
-    const bool keep = L.EdgeCount[p] == 0 || L.FaceCount[p] == 0;
+    const bool keep = L.EdgeCount[p] == 0 || sums[p].Faces == 0;
     if (Rec) {
       Rec->Creases.push_back(p);
       Rec->CreaseKeep.push_back(keep);
     }
     if (keep) {
-      acc[p] = c;
+      sums[p].Acc = c;
     } else {
       T3DCoordinate sum{};
       for (std::size_t j = First; j < Last; ++j) {
@@ -410,7 +411,7 @@ void AverageLevel(TLevel& L, TReplayStep* Rec) {
           if (Rec) Rec->CreaseNeighbours.push_back(far);
         }
       }
-      acc[p] = CreasePoint(c, sum);
+      sums[p].Acc = CreasePoint(c, sum);
     }
     if (Rec) Rec->CreaseStarts.push_back((std::int32_t)Rec->CreaseNeighbours.size());
   });
@@ -418,23 +419,23 @@ void AverageLevel(TLevel& L, TReplayStep* Rec) {
   if (Rec) Rec->Rules.resize(n);
   for (std::int32_t i = 0; i < n; ++i) {
     T3DCoordinate& c = coord[i];
-    const int nf = L.FaceCount[i], t = L.TriangleCount[i];
+    const int nf = sums[i].Faces, t = sums[i].Triangles;
     const std::uint8_t type = L.Type[i];
     const TReplayRule rule = type == SvCrease                                          ? TReplayRule::Crease
                              : type == SvCorner || L.EdgeCount[i] == 0 || nf == 0 ? TReplayRule::Keep
                                                                                     : TReplayRule::Regular;
     if (Rec) Rec->Rules[i] = TReplayPointRule{rule, (std::uint16_t)nf, (std::uint16_t)t};
     if (rule == TReplayRule::Crease) {
-      c = acc[i];
-      acc[i] = T3DCoordinate{};
+      c = sums[i].Acc;
+      sums[i].Acc = T3DCoordinate{};
       continue;
     }
     if (rule == TReplayRule::Keep) {
-      acc[i] = T3DCoordinate{};
+      sums[i].Acc = T3DCoordinate{};
       continue;
     }
-    c = AveragedPoint(c, acc[i], nf, t);
-    acc[i] = T3DCoordinate{};
+    c = AveragedPoint(c, sums[i].Acc, nf, t);
+    sums[i].Acc = T3DCoordinate{};
   }
 }
 
@@ -444,7 +445,7 @@ void AverageLevel(TLevel& L, TReplayStep* Rec) {
 // ends. Afterwards the sums hold the new positions.
 void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
   T3DCoordinate* coord = L.Coord.data();
-  T3DCoordinate* acc = L.Acc.data();
+  TLevel::TSums* sums = L.Sums.data();
   for (std::int32_t f = 0, faces = L.Faces(); f < faces; ++f) {
     const std::int32_t* pts = L.FaceVerts.data() + L.FaceStart[f];
     const std::int32_t m = L.FaceStart[f + 1] - L.FaceStart[f];
@@ -453,7 +454,7 @@ void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
       const T3DCoordinate& n2 = coord[pts[i2]];
       if (++i1 == m) i1 = 0;
       if (++i2 == m) i2 = 0;
-      AddLimitShare(acc[pts[i]], n1, n2);
+      AddLimitShare(sums[pts[i]].Acc, n1, n2);
     }
   }
   if (Rec) Rec->Limit = true;
@@ -472,30 +473,30 @@ void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
     }
     const T3DCoordinate& c = coord[p];
     if (a < 0 || b < 0) {
-      acc[p] = c;
+      sums[p].Acc = c;
       return;
     }
-    acc[p] = LimitOfCrease(c, coord[a], coord[b]);
+    sums[p].Acc = LimitOfCrease(c, coord[a], coord[b]);
   });
   const std::int32_t n = L.Points();
   if (Rec) Rec->LimitRules.resize(n);
   for (std::int32_t i = 0; i < n; ++i) {
     T3DCoordinate& c = coord[i];
-    const int nf = L.FaceCount[i];
+    const int nf = sums[i].Faces;
     const TReplayRule rule = L.Type[i] == SvCrease                  ? TReplayRule::Crease
                              : L.Type[i] == SvCorner || nf == 0 ? TReplayRule::Keep
                                                                 : TReplayRule::Regular;
     if (Rec) Rec->LimitRules[i] = TReplayPointRule{rule, (std::uint16_t)nf, 0};
     if (rule == TReplayRule::Crease) {
-      c = acc[i];
+      c = sums[i].Acc;
       continue;
     }
     if (rule == TReplayRule::Keep) {
-      acc[i] = c;
+      sums[i].Acc = c;
       continue;
     }
-    c = LimitOfRegular(c, acc[i], nf);
-    acc[i] = c;
+    c = LimitOfRegular(c, sums[i].Acc, nf);
+    sums[i].Acc = c;
   }
 }
 
@@ -893,7 +894,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   auto begin = [](const std::vector<std::int32_t>& At, std::int32_t i) { return i == 0 ? 0 : At[i - 1]; };
   std::vector<std::int32_t>&faceAt = W.ListStart, &faceItems = W.ListItems;
   std::vector<std::int32_t>&edgeAt = W.ListStart2, &edgeItems = W.ListItems2;
-  faceItems.resize(starts(faceAt, P, [&L](std::int32_t i) { return L.FaceCount[i]; }));
+  faceItems.resize(starts(faceAt, P, [&L](std::int32_t i) { return L.Sums[i].Faces; }));
   for (std::int32_t f = 0; f < F; ++f)
     for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) faceItems[faceAt[L.FaceVerts[j]]++] = f;
   edgeItems.resize(starts(edgeAt, P, [&L](std::int32_t i) { return L.EdgeCount[i]; }));
@@ -904,7 +905,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   for (std::int32_t i = 0; i < P; ++i) {
     TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{first + rank[i]});
     p->Coordinate = L.Coord[i];
-    p->Normal = L.Acc[i];
+    p->Normal = L.Sums[i].Acc;
     p->VertexType = (TMavaVertexType)L.Type[i];
     p->StepIndex_ = i;
     const std::int32_t* ownFaces = faceItems.data() + begin(faceAt, i);
@@ -914,7 +915,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     p->Edges.Fill(std::uint32_t(edgeAt[i] - begin(edgeAt, i)), lists,
                   [edges, ownEdges](std::uint32_t k) { return edges + ownEdges[k]; });
   }
-  L.Acc = {};
+  L.Sums = {};
   L.Coord = {};
   edgeItems = {};
   edgeAt = {};
