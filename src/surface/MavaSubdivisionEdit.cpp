@@ -290,29 +290,29 @@ void TMavaSubdivisionSurface::InsertPlane(const T3DPlane& Plane, bool AddCurves,
     std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
     EdgesToChains(work, chains);
     // Where the new edges branch (a face crossed more than twice), a chain
-    // can jump between points that no edge joins, or turn back along an
-    // edge it has passed. A curve runs only along edges, each edge holding
-    // one curve, so such a chain gives one curve per run over free edges.
-    for (auto& list : chains) {
-      const TFasterList<TMavasubdivisionPoint>& chain = *list;
-      TMavaSubdivisionControlCurve* curve = nullptr;
-      for (int i = 1; i < chain.Count(); ++i) {
-        TMavaSubdivisionEdge* e = EdgeExists(chain.Items(i - 1), chain.Items(i));
-        if (!e || e->Curve) {
-          curve = nullptr;
-          continue;
-        }
-        if (!curve) {
-          curve = new TMavaSubdivisionControlCurve(this);
-          AddControlCurve(curve);
-          curve->AddControlPoint(AsControl(chain.Items(i - 1)));
-        }
-        curve->AddControlPoint(AsControl(chain.Items(i)));
-        e->Curve = curve;
-      }
-    }
+    // can jump or turn back: one curve per run over free edges.
+    for (auto& list : chains) AddCurvesAlongChain(*this, *list);
   }
   SetBuild(false);
+}
+
+void subdivision_edit::AddCurvesAlongChain(TMavaSubdivisionSurface& Surface,
+                                           const TFasterList<TMavasubdivisionPoint>& Chain) {
+  TMavaSubdivisionControlCurve* curve = nullptr;
+  for (int i = 1; i < Chain.Count(); ++i) {
+    TMavaSubdivisionEdge* e = Surface.EdgeExists(Chain.Items(i - 1), Chain.Items(i));
+    if (!e || e->Curve) {
+      curve = nullptr;
+      continue;
+    }
+    if (!curve) {
+      curve = new TMavaSubdivisionControlCurve(&Surface);
+      Surface.AddControlCurve(curve);
+      curve->AddControlPoint(AsControl(Chain.Items(i - 1)));
+    }
+    curve->AddControlPoint(AsControl(Chain.Items(i)));
+    e->Curve = curve;
+  }
 }
 
 // ---------------------------------------------------------------- selection-wide operations

@@ -13,4 +13,10 @@ inline TControlPoint* AsControl(TMavasubdivisionPoint* P) { return static_cast<T
 inline TControlEdge* AsControl(TMavaSubdivisionEdge* E) { return static_cast<TControlEdge*>(E); }
 inline TControlFace* AsControl(TMavaSubdivisionFace* F) { return static_cast<TControlFace*>(F); }
 
+// Control curves along a chain of control points: one curve per run over
+// edges that join consecutive points and hold no curve yet (a chain can
+// jump between points that no edge joins, or turn back along an edge it
+// has passed, and an edge holds one curve).
+void AddCurvesAlongChain(TMavaSubdivisionSurface& Surface, const TFasterList<TMavasubdivisionPoint>& Chain);
+
 }  // namespace subdivision_edit

@@ -13,6 +13,7 @@
 #include "foundation/MavaBaseUnitText.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "surface/MavaSubdivisionEditCommon.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 #include <filesystem>
@@ -138,25 +139,8 @@ void TMavaSubdivisionSurface::ImportGrid(TMavaSubdivisionGrid& Grid, const TMava
       std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
       EdgesToChains(Edges, chains);
       // A row whose points merged can come back along an edge, and its
-      // chain then jumps or turns back; a curve runs only along edges that
-      // no curve holds yet, so such a chain gives one curve per run.
-      for (auto& chain : chains) {
-        TMavaSubdivisionControlCurve* curve = nullptr;
-        for (int k = 1; k < chain->Count(); ++k) {
-          TMavaSubdivisionEdge* e = EdgeExists(chain->Items(k - 1), chain->Items(k));
-          if (!e || e->Curve) {
-            curve = nullptr;
-            continue;
-          }
-          if (!curve) {
-            curve = new TMavaSubdivisionControlCurve(this);
-            AddControlCurve(curve);
-            curve->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(chain->Items(k - 1)));
-          }
-          curve->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(chain->Items(k)));
-          e->Curve = curve;
-        }
-      }
+      // chain then jumps or turns back: one curve per run over free edges.
+      for (auto& chain : chains) subdivision_edit::AddCurvesAlongChain(*this, *chain);
     };
     for (std::int32_t r = 0; r < Rows; ++r) {
       TFasterList<TMavaSubdivisionEdge> edges;

@@ -449,13 +449,9 @@ void LimitLevel(TLevel& L, TSubdivisionReplay* Rec) {
   for (std::int32_t f = 0, faces = L.Faces(); f < faces; ++f) {
     const std::int32_t* pts = L.FaceVerts.data() + L.FaceStart[f];
     const std::int32_t m = L.FaceStart[f + 1] - L.FaceStart[f];
-    for (std::int32_t i = 0, i1 = m > 1 ? 1 : 0, i2 = m > 2 ? 2 : 0; i < m; ++i) {
-      const T3DCoordinate& n1 = coord[pts[i1]];
-      const T3DCoordinate& n2 = coord[pts[i2]];
-      if (++i1 == m) i1 = 0;
-      if (++i2 == m) i2 = 0;
-      AddLimitShare(sums[pts[i]].Acc, n1, n2);
-    }
+    AddLimitShares(
+        pts, m, [coord](std::int32_t p) -> const T3DCoordinate& { return coord[p]; },
+        [sums](std::int32_t p) -> T3DCoordinate& { return sums[p].Acc; });
   }
   if (Rec) Rec->Limit = true;
   ForEachCreasePoint(L, [&](std::int32_t p, std::size_t First, std::size_t Last) {

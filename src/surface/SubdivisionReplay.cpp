@@ -90,13 +90,9 @@ void TSubdivisionReplay::RunAll() {
   for (std::size_t k = 0; k < faces; ++k) {
     const std::int32_t* pts = last.NewFaceCorners.data() + last.NewFaceStarts[k];
     const std::int32_t m = last.NewFaceStarts[k + 1] - last.NewFaceStarts[k];
-    for (std::int32_t i = 0, i1 = m > 1 ? 1 : 0, i2 = m > 2 ? 2 : 0; i < m; ++i) {
-      const T3DCoordinate& n1 = Cur[pts[i1]];
-      const T3DCoordinate& n2 = Cur[pts[i2]];
-      if (++i1 == m) i1 = 0;
-      if (++i2 == m) i2 = 0;
-      AddLimitShare(Acc[pts[i]], n1, n2);
-    }
+    AddLimitShares(
+        pts, m, [&Cur](std::int32_t p) -> const T3DCoordinate& { return Cur[p]; },
+        [&Acc](std::int32_t p) -> T3DCoordinate& { return Acc[p]; });
   }
   for (std::size_t k = 0; k < LimitCreases.size(); ++k) {
     const std::int32_t p = LimitCreases[k], ia = LimitCreaseEnds[2 * k], ib = LimitCreaseEnds[2 * k + 1];

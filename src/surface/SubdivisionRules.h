@@ -77,6 +77,18 @@ inline void AddLimitShare(T3DCoordinate& Sum, const T3DCoordinate& N1, const T3D
   Sum.Z += 4.0 * N1.Z + N2.Z;
 }
 
+// A face's parts for each of its points, in the face's order.
+template <class At, class SumOf>
+void AddLimitShares(const std::int32_t* Points, std::int32_t Count, At&& Coordinate, SumOf&& Sum) {
+  for (std::int32_t i = 0, i1 = Count > 1 ? 1 : 0, i2 = Count > 2 ? 2 : 0; i < Count; ++i) {
+    const T3DCoordinate& n1 = Coordinate(Points[i1]);
+    const T3DCoordinate& n2 = Coordinate(Points[i2]);
+    if (++i1 == Count) i1 = 0;
+    if (++i2 == Count) i2 = 0;
+    AddLimitShare(Sum(Points[i]), n1, n2);
+  }
+}
+
 inline T3DCoordinate LimitOfRegular(const T3DCoordinate& C, const T3DCoordinate& Shares, int Faces) {
   const double nn = double(Faces) * Faces, d = double(Faces) * (Faces + 5);
   return T3DCoordinate{(nn * C.X + Shares.X) / d, (nn * C.Y + Shares.Y) / d, (nn * C.Z + Shares.Z) / d};
