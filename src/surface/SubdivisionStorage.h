@@ -57,15 +57,6 @@ public:
     return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   }
 
-  // Makes sure that about Bytes more can be allocated without taking memory
-  // from the system piece by piece.
-  void Reserve(std::size_t Bytes) {
-    std::size_t free = Next_ ? static_cast<std::size_t>(End_ - Next_) : 0;
-    for (std::size_t b = Current_ + 1; b < Blocks_.size(); ++b) free += Blocks_[b].Size;
-    if (free < Bytes) AppendBlock(Bytes - free);
-    if (!Next_) Reset();
-  }
-
   // Forgets every allocation but keeps the memory for the next use, so that a
   // level of the same size costs no new pages.
   void Reset() {
