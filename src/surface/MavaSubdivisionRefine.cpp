@@ -102,6 +102,7 @@ struct TMavaSubdivisionSurface::TRefineWork {
   // Scratch of a step: the two halves of each old edge, each old face's face
   // point (-1 for none), a face's inner edges.
   std::vector<std::int32_t> Halves, FacePointOf, Inner;
+  std::vector<std::uint8_t> Seen;
   std::vector<std::int32_t> BoxStamp, PointRank, ListStart, ListItems, ListStart2, ListItems2;
   // The control curves' lists: RefinedPoints and the points standing for
   // their control points.
@@ -155,13 +156,25 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   W.CfFacePointStart.resize(C + 1);
   std::int32_t facePoints = 0;
   std::size_t newFaces = 0, corners = 0, inside = 0;
+  // Both halves of an old edge inside a control face are inside edges of
+  // the control face whose face first uses the old edge (as a rule its own
+  // inside edges; the edges of a placed copy are all listed with the
+  // surface's).
+  std::vector<std::uint8_t>& seen = W.Seen;
+  seen.assign(E, 0);
   for (std::int32_t k = 0; k < C; ++k) {
     W.CfFacePointStart[k] = facePoints;
     N.CfEdgeStart[k] = (std::int32_t)inside;
-    inside += 2 * std::size_t(O.CfEdgeStart[k + 1] - O.CfEdgeStart[k]);
     for (std::int32_t f = O.CfFaceStart[k]; f < O.CfFaceStart[k + 1]; ++f) {
       const std::int32_t n = O.FaceStart[f + 1] - O.FaceStart[f];
       if (n < 3) throw ERefinementError(kSplitError);
+      for (std::int32_t q = O.FaceStart[f]; q < O.FaceStart[f + 1]; ++q) {
+        const std::int32_t e = O.FaceEdges[q];
+        if (!(O.EdgeFlags[e] & kOnControlEdge) && !seen[e]) {
+          seen[e] = 1;
+          inside += 2;
+        }
+      }
       const bool triangles = n == 3 && !QuadSplit;
       facePointOf[f] = triangles ? -1 : facePoints++;
       newFaces += triangles ? 4 : n;
@@ -171,7 +184,9 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   }
   W.CfFacePointStart[C] = facePoints;
   N.CfEdgeStart[C] = (std::int32_t)inside;
-  const std::size_t surfaceStart = inside, oldSurface = std::size_t(E - O.SurfaceEdgeStart());
+  std::size_t oldSurface = 0;
+  for (std::int32_t e = 0; e < E; ++e) oldSurface += (O.EdgeFlags[e] & kOnControlEdge) != 0;
+  const std::size_t surfaceStart = inside;
   const std::size_t edgeRoom = inside + 2 * oldSurface;
   const std::size_t P = std::size_t(V) + E + facePoints;
   if (P > INT32_MAX || edgeRoom > INT32_MAX || corners > INT32_MAX) throw ERefinementError(kSplitError);
@@ -640,7 +655,11 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
     }
     cur.CfFaceStart[k] = cur.Faces();
   } else {
-    for (TMavasubdivisionPoint* p : Points) {
+    // (Points made outside a refinement, those of placed copies, get their
+    // number here too.)
+    for (std::int32_t i = 0; i < Points.Count(); ++i) {
+      TMavasubdivisionPoint* p = Points.Items(i);
+      p->StepIndex_ = i;
       cur.Coord.push_back(p->Coordinate);
       cur.Type.push_back(p->VertexType);
     }

@@ -9,6 +9,7 @@
 #include <random>
 #include <tuple>
 
+#include "HullRefineNets.h"
 #include "geometry/MavaSpline.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
@@ -564,4 +565,17 @@ TEST(HullRefine, SubdivideControlNetCarriesControlCurves) {
   EXPECT_EQ(nc->RefinedPoints.Count(), 5);
   EXPECT_EQ(s->NumberOfSelectedControlCurves(), 0);
   EXPECT_EQ(NetProblems(*s, {.CreasedBoundaries = true}), "");
+}
+
+// One more step on a surface whose layer was placed as a copy (the copy's
+// refined points and edges were made outside a refinement).
+TEST(HullRefine, OneMoreStepAfterAPlacedCopy) {
+  TDialogRecorder dialogs;
+  auto s = hullnets::GridWithPlacedCopy();
+  const int faces = s->NumberOfFaces();
+  s->Subdivide();
+  EXPECT_EQ(s->CurrentSubdivisionLevel, 2);
+  EXPECT_EQ(s->NumberOfFaces(), 4 * faces);
+  EXPECT_EQ(NetProblems(*s), "");
+  EXPECT_TRUE(dialogs.Messages().empty());
 }
