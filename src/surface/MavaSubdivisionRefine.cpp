@@ -253,7 +253,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   auto newFace = [&]() {
     if (Final) N.FaceRank[faceCount] = made++;
   };
-  // The edge between P and Q of face Face: Known, or a new one.
+  // The edge between P and Q for the face being made: Known, or a new one.
   auto newEdge = [&](std::int32_t P, std::int32_t Q, std::uint8_t Flags, std::int32_t Curve,
                      std::int32_t Known) -> std::int32_t {
     std::int32_t e = Known;
