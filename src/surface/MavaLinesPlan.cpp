@@ -221,7 +221,7 @@ private:
     TFlatControl c{Control, Control->Layer && Control->Layer->GetSymmetric(), static_cast<std::int32_t>(Faces.size()), 0};
     for (const TMavaSubdivisionFace* Child : Control->Children) {
       Faces.push_back(Child);
-      for (const TMavasubdivisionPoint* P : Child->Points) {
+      for (const TMavasubdivisionPoint* P : Child->Points()) {
         Corners.push_back(P->Coordinate);
         CornerPoints.push_back(P);
         CornerTypes.push_back(P->VertexType);

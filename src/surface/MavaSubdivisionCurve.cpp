@@ -43,7 +43,7 @@ bool TMavaSubdivisionControlCurve::IsVisible() const {
   if (!Owner->ShowControlCurves) return false;
   for (int i = 1; i < ControlPoints.Count(); ++i)
     if (TMavaSubdivisionEdge* e = Owner->EdgeExists(ControlPoints.Items(i - 1), ControlPoints.Items(i)))
-      for (TMavaSubdivisionFace* f : e->Faces) {
+      for (TMavaSubdivisionFace* f : e->Faces()) {
         TMavaSubdivisionLayer* layer = static_cast<TMavaSubdivisionControlFace*>(f)->Layer;
         if (layer && layer->GetVisible()) return true;
       }
@@ -53,7 +53,7 @@ bool TMavaSubdivisionControlCurve::IsVisible() const {
 bool TMavaSubdivisionControlCurve::InSymmetricLayers() const {
   for (int i = 1; i < ControlPoints.Count(); ++i)
     if (TMavaSubdivisionEdge* e = Owner->EdgeExists(ControlPoints.Items(i - 1), ControlPoints.Items(i)))
-      for (TMavaSubdivisionFace* f : e->Faces) {
+      for (TMavaSubdivisionFace* f : e->Faces()) {
         TMavaSubdivisionLayer* layer = static_cast<TMavaSubdivisionControlFace*>(f)->Layer;
         if (layer && layer->GetVisible() && !layer->GetSymmetric()) return false;
       }

@@ -48,7 +48,7 @@ TMavaSubdivisionLayer* LayerOf(const TMavaSubdivisionFace* Face) {
 }
 
 bool AllFacesSymmetric(const TMavasubdivisionPoint* P) {
-  for (TMavaSubdivisionFace* f : P->Faces) {
+  for (TMavaSubdivisionFace* f : P->Faces()) {
     const TMavaSubdivisionLayer* layer = LayerOf(f);
     if (!layer || !layer->GetSymmetric()) return false;
   }
@@ -226,15 +226,15 @@ void DevelopabilityColor(double Value, std::uint8_t& Red, std::uint8_t& Green, s
 }
 
 double TMavasubdivisionPoint::GaussianCurvature() const {
-  for (TMavaSubdivisionEdge* e : Edges)
-    if (e->Faces.Count() < 2) return 0.0;
+  for (TMavaSubdivisionEdge* e : Edges())
+    if (e->Faces().Count() < 2) return 0.0;
   double angles = 0.0, areas = 0.0;
-  for (TMavaSubdivisionFace* f : Faces) {
-    const std::int32_t n = f->Points.Count();
-    const std::int32_t i = f->Points.IndexOf(this);
+  for (TMavaSubdivisionFace* f : Faces()) {
+    const std::int32_t n = f->Points().Count();
+    const std::int32_t i = f->Points().IndexOf(this);
     if (i < 0 || n < 3) continue;
     double area = 0.0;
-    angles += AngleAndArea(f->Points[(i - 1 + n) % n]->Coordinate, Coordinate, f->Points[(i + 1) % n]->Coordinate,
+    angles += AngleAndArea(f->Points()[(i - 1 + n) % n]->Coordinate, Coordinate, f->Points()[(i + 1) % n]->Coordinate,
                            area);
     areas += area;
   }
@@ -394,10 +394,10 @@ T3DCoordinate TMavaSubdivisionControlFace::ShadingNormal(TMavasubdivisionPoint* 
       n = Point->GetNormal();
       break;
     case SvCrease:
-      for (TMavaSubdivisionEdge* e : Point->Edges) {
+      for (TMavaSubdivisionEdge* e : Point->Edges()) {
         TMavasubdivisionPoint* other = e->StartPoint == Point ? e->EndPoint : e->StartPoint;
-        if (e->Crease || other == Point || Child->Points.IndexOf(other) < 0) continue;
-        for (TMavaSubdivisionFace* f : e->Faces) AddCoordinate(n, f->AverageNormal());
+        if (e->Crease || other == Point || Child->Points().IndexOf(other) < 0) continue;
+        for (TMavaSubdivisionFace* f : e->Faces()) AddCoordinate(n, f->AverageNormal());
         n = UnitVector(n);
         break;
       }
@@ -415,11 +415,11 @@ T3DCoordinate TMavaSubdivisionControlFace::ShadingNormal(TMavasubdivisionPoint* 
 
 void TMavaSubdivisionControlFace::BuildGLMesh() {
   auto mesh = std::make_shared<TMavaOpenGLTriangleMesh>();
-  mesh->SetCapacity(NumberOfChildren() * (Points.Count() == 3 ? 3 : 4));
+  mesh->SetCapacity(NumberOfChildren() * (PointList.Count() == 3 ? 3 : 4));
   for (TMavaSubdivisionFace* child : Children) {
-    const std::int32_t n = child->Points.Count();
+    const std::int32_t n = child->Points().Count();
     const std::uint32_t first = static_cast<std::uint32_t>(mesh->Count());
-    for (TMavasubdivisionPoint* p : child->Points) mesh->AddVertex(p->Coordinate, ShadingNormal(p, child));
+    for (TMavasubdivisionPoint* p : child->Points()) mesh->AddVertex(p->Coordinate, ShadingNormal(p, child));
     for (std::int32_t k = 2; k < n; ++k) mesh->AddTriangle(first, first + k - 1, first + k);
   }
   GLMesh = mesh;
@@ -501,8 +501,8 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
         std::vector<T3DCoordinate> normals;
         std::unordered_set<const TMavasubdivisionPoint*> done;
         for (TMavaSubdivisionFace* child : Children)
-          for (std::int32_t i = 0; i + 1 < child->Points.Count(); ++i) {
-            TMavasubdivisionPoint* p = child->Points[i];
+          for (std::int32_t i = 0; i + 1 < child->Points().Count(); ++i) {
+            TMavasubdivisionPoint* p = child->Points()[i];
             if (!done.insert(p).second) continue;
             normals.push_back(p->Coordinate);
             T3DCoordinate tip = p->Coordinate;
@@ -536,12 +536,12 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
         std::vector<TMavaOpenGLVertex> above, below;
         TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
         for (TMavaSubdivisionFace* child : children()) {
-          const std::int32_t n = child->Points.Count();
+          const std::int32_t n = child->Points().Count();
           for (std::int32_t k = 2; k < n; ++k) {
             const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
             T3DCoordinate p[3], nr[3];
             for (int j = 0; j < 3; ++j) {
-              TMavasubdivisionPoint* q = child->Points[idx[j]];
+              TMavasubdivisionPoint* q = child->Points()[idx[j]];
               p[j] = q->Coordinate;
               nr[j] = ShadingNormal(q, child);
               if (mirrored) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
@@ -600,11 +600,11 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
       std::vector<TMavaOpenGLVertex> vertices;
       std::vector<std::uint32_t> colours;
       for (TMavaSubdivisionFace* child : children()) {
-        const std::int32_t n = child->Points.Count();
+        const std::int32_t n = child->Points().Count();
         for (std::int32_t k = 2; k < n; ++k) {
           const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
           for (std::int32_t j : idx) {
-            TMavasubdivisionPoint* q = child->Points[j];
+            TMavasubdivisionPoint* q = child->Points()[j];
             T3DCoordinate p = q->Coordinate, nr = ShadingNormal(q, child);
             if (mirrored) p = Mirrored(p), nr = Mirrored(nr);
             const double v = Owner->GaussianCurvatureOf(q);
@@ -743,10 +743,10 @@ double TMavaSubdivisionControlFace::DistanceToCursorGL(std::int32_t X, std::int3
     const T3DCoordinate hi = side ? T3DCoordinate{Max.X, -Min.Y, Max.Z} : Max;
     if (!SegmentIntersectsBox(r1, r2, lo, hi)) continue;
     for (TMavaSubdivisionFace* child : Children) {
-      const std::int32_t n = child->Points.Count();
+      const std::int32_t n = child->Points().Count();
       for (std::int32_t k = 2; k < n; ++k) {
-        T3DCoordinate a = child->Points[0]->Coordinate, b = child->Points[k - 1]->Coordinate,
-                      c = child->Points[k]->Coordinate;
+        T3DCoordinate a = child->Points()[0]->Coordinate, b = child->Points()[k - 1]->Coordinate,
+                      c = child->Points()[k]->Coordinate;
         if (side) {
           a = Mirrored(a);
           std::swap(b, c);
@@ -806,11 +806,11 @@ void TMavaSubdivisionControlFace::SelectConnectedFaces(const TMavaClipBox& ClipB
   while (!work.empty()) {
     TMavaSubdivisionControlFace* face = work.back();
     work.pop_back();
-    const std::int32_t n = face->Points.Count();
+    const std::int32_t n = face->Points().Count();
     for (std::int32_t i = 0; i < n; ++i) {
       TMavaSubdivisionControlEdge* e = face->GetControlEdge(i);
       if (!e || e->Crease) continue;
-      for (TMavaSubdivisionFace* g : e->Faces) {
+      for (TMavaSubdivisionFace* g : e->Faces()) {
         auto* other = static_cast<TMavaSubdivisionControlFace*>(g);
         if (other == face || !candidates.count(other)) continue;
         // Without an active clipping box the flood is not limited.
@@ -827,7 +827,7 @@ void TMavaSubdivisionControlFace::SelectConnectedFaces(const TMavaClipBox& ClipB
 
 std::int32_t TMavaSubdivisionControlEdge::NumberOfHydrostaticFaces() const {
   std::int32_t n = 0;
-  for (TMavaSubdivisionFace* f : Faces) {
+  for (TMavaSubdivisionFace* f : FaceList) {
     const TMavaSubdivisionLayer* layer = LayerOf(f);
     if (layer && layer->GetUseInHydrostatics()) ++n;
   }
@@ -836,13 +836,13 @@ std::int32_t TMavaSubdivisionControlEdge::NumberOfHydrostaticFaces() const {
 
 TColor TMavaSubdivisionControlEdge::GetColor() const {
   if (GetSelected()) return Owner->SelectColor;
-  if (Faces.Count() < 3) return Crease ? Owner->CreaseEdgeColor : Owner->EdgeColor;
+  if (FaceList.Count() < 3) return Crease ? Owner->CreaseEdgeColor : Owner->EdgeColor;
   return NumberOfHydrostaticFaces() < 3 ? 0x00ff00 : 0xff00ff;
 }
 
 bool TMavaSubdivisionControlEdge::MirroredInBodyPlan() const {
   if (!StartPoint || !EndPoint) return false;
-  for (TMavaSubdivisionFace* f : Faces) {
+  for (TMavaSubdivisionFace* f : FaceList) {
     const TMavaSubdivisionLayer* layer = LayerOf(f);
     if (!layer || !layer->GetSymmetric()) return false;
   }
@@ -903,8 +903,8 @@ TMavaSubdivisionControlEdge* AsControlEdge(TMavaSubdivisionEdge* E) {
 }
 
 bool ShareFace(const TMavaSubdivisionEdge* A, const TMavaSubdivisionEdge* B) {
-  for (TMavaSubdivisionFace* f : A->Faces)
-    if (B->Faces.IndexOf(f) >= 0) return true;
+  for (TMavaSubdivisionFace* f : A->Faces())
+    if (B->Faces().IndexOf(f) >= 0) return true;
   return false;
 }
 
@@ -912,11 +912,11 @@ bool ShareFace(const TMavaSubdivisionEdge* A, const TMavaSubdivisionEdge* B) {
 TMavaSubdivisionControlEdge* NextLoopEdge(TMavaSubdivisionControlEdge* E, TMavasubdivisionPoint* Q) {
   if (Q->VertexType == SvCorner) return nullptr;
   TMavasubdivisionPoint* far = E->StartPoint == Q ? E->EndPoint : E->StartPoint;
-  if (Q->Edges.Count() == 6) {
+  if (Q->Edges().Count() == 6) {
     const T3DCoordinate back = UnitVector(SubtractCoordinates(far->Coordinate, Q->Coordinate));
     TMavaSubdivisionControlEdge* best = nullptr;
     double bestDot = 2.0;
-    for (TMavaSubdivisionEdge* e : Q->Edges) {
+    for (TMavaSubdivisionEdge* e : Q->Edges()) {
       auto* ce = AsControlEdge(e);
       if (ce == E || !ce->IsVisible()) continue;
       TMavasubdivisionPoint* other = ce->StartPoint == Q ? ce->EndPoint : ce->StartPoint;
@@ -929,7 +929,7 @@ TMavaSubdivisionControlEdge* NextLoopEdge(TMavaSubdivisionControlEdge* E, TMavas
     return best && std::fabs(bestDot) >= 0.9 ? best : nullptr;
   }
   if (!Q->IsRegularPoint()) return nullptr;
-  for (TMavaSubdivisionEdge* e : Q->Edges) {
+  for (TMavaSubdivisionEdge* e : Q->Edges()) {
     auto* ce = AsControlEdge(e);
     if (ce != E && ce->IsVisible() && !ShareFace(ce, E)) return ce;
   }

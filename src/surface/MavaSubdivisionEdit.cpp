@@ -109,10 +109,10 @@ std::int32_t TMavaSubdivisionSurface::ConnectPoints(TFasterList<TMavaSubdivision
       for (int j = i + 1; j <= last && !restart; ++j) {
         TControlPoint* p = PointList.Items(i);
         TControlPoint* q = PointList.Items(j);
-        if (!p || !q || p == q || p->Faces.Empty() || q->Faces.Empty() || EdgeExists(p, q)) continue;
-        for (int k = 0; k < p->Faces.Count(); ++k) {
-          TControlFace* face = AsControl(p->Faces[k]);
-          if (!face->Points.Contains(q)) continue;
+        if (!p || !q || p == q || p->Faces().Empty() || q->Faces().Empty() || EdgeExists(p, q)) continue;
+        for (int k = 0; k < p->Faces().Count(); ++k) {
+          TControlFace* face = AsControl(p->Faces()[k]);
+          if (!face->Points().Contains(q)) continue;
           bool split = false;
           if (TControlEdge* edge = face->InsertEdge(p, q, CheckArea, split)) {
             if (NewEdges) NewEdges->Add(edge);
@@ -343,7 +343,7 @@ void TMavaSubdivisionSurface::CollectSelectedPoints(TFasterList<TMavaSubdivision
     if (p && List.SortedIndexOf(AsControl(p)) < 0) List.AddSorted(AsControl(p));
   };
   for (TControlFace* f : SelectedControlFaces)
-    for (TMavasubdivisionPoint* p : f->Points) insert(p);
+    for (TMavasubdivisionPoint* p : f->Points()) insert(p);
   for (TControlEdge* e : SelectedControlEdges) {
     insert(e->StartPoint);
     insert(e->EndPoint);
@@ -429,9 +429,9 @@ bool TMavaSubdivisionLayer::IntersectLayer(TMavaSubdivisionLayer* Other) {
     for (TMavaSubdivisionFace* child : face->Children) {
       const int n = child->NumberOfPoints();
       for (int k = 3; k <= n; ++k) {
-        const T3DCoordinate a = child->Points[0]->Coordinate;
-        const T3DCoordinate b = child->Points[k - 2]->Coordinate;
-        const T3DCoordinate c = child->Points[k - 1]->Coordinate;
+        const T3DCoordinate a = child->Points()[0]->Coordinate;
+        const T3DCoordinate b = child->Points()[k - 2]->Coordinate;
+        const T3DCoordinate c = child->Points()[k - 1]->Coordinate;
         triangles.push_back(make(a, b, c));
         if (symmetric) triangles.push_back(make(mirror(a), mirror(b), mirror(c)));
       }
@@ -451,7 +451,7 @@ bool TMavaSubdivisionLayer::IntersectLayer(TMavaSubdivisionLayer* Other) {
   for (TControlFace* face : Items) {
     const int n = face->NumberOfPoints();
     for (int i = 0; i < n; ++i)
-      if (TMavaSubdivisionEdge* e = surface->EdgeExists(face->Points[i == 0 ? n - 1 : i - 1], face->Points[i]))
+      if (TMavaSubdivisionEdge* e = surface->EdgeExists(face->Points()[i == 0 ? n - 1 : i - 1], face->Points()[i]))
         edges.push_back(AsControl(e));
   }
   std::sort(edges.begin(), edges.end(),

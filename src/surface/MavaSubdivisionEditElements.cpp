@@ -63,8 +63,8 @@ TControlPoint* FarEnd(const TMavaSubdivisionEdge* E, const TMavasubdivisionPoint
 }
 
 bool ShareFace(const TMavaSubdivisionEdge* A, const TMavaSubdivisionEdge* B) {
-  for (TMavaSubdivisionFace* f : A->Faces)
-    if (B->Faces.Contains(f)) return true;
+  for (TMavaSubdivisionFace* f : A->Faces())
+    if (B->Faces().Contains(f)) return true;
   return false;
 }
 
@@ -73,7 +73,7 @@ bool ShareFace(const TMavaSubdivisionEdge* A, const TMavaSubdivisionEdge* B) {
 // face with E. Nil when Q is a corner or not regular.
 TControlPoint* ContinuationPoint(TControlPoint* Q, TControlEdge* E) {
   if (Q->VertexType == SvCorner || !Q->IsRegularPoint()) return nullptr;
-  for (TMavaSubdivisionEdge* f : Q->Edges) {
+  for (TMavaSubdivisionEdge* f : Q->Edges()) {
     if (f == E || f->Crease != E->Crease || !AsControl(f)->IsVisible() || ShareFace(f, E)) continue;
     return FarEnd(f, Q);
   }
@@ -84,13 +84,13 @@ TControlPoint* ContinuationPoint(TControlPoint* Q, TControlEdge* E) {
 bool Follows(const TMavaSubdivisionFace* F, const TMavasubdivisionPoint* Prev, const TMavasubdivisionPoint* Next) {
   const int n = F->NumberOfPoints();
   const int i = F->IndexOfPoint(Prev);
-  return i >= 0 && n > 0 && F->Points[(i + 1) % n] == Next;
+  return i >= 0 && n > 0 && F->Points()[(i + 1) % n] == Next;
 }
 
-double FanArea(const std::vector<TControlPoint*>& Points) {
+double FanArea(const std::vector<TControlPoint*>& PointList) {
   double a = 0.0;
-  for (std::size_t k = 2; k < Points.size(); ++k)
-    a += TriangleArea(Points[0]->Coordinate, Points[k - 1]->Coordinate, Points[k]->Coordinate);
+  for (std::size_t k = 2; k < PointList.size(); ++k)
+    a += TriangleArea(PointList[0]->Coordinate, PointList[k - 1]->Coordinate, PointList[k]->Coordinate);
   return a;
 }
 
@@ -104,11 +104,11 @@ void TMavaSubdivisionControlPoint::Delete() {
   if (GetSelected()) SetSelected(false);
   RemoveFromList(surface->ControlPoints, this);
   Deleting_ = true;
-  while (!Edges.Empty()) {
-    TMavaSubdivisionEdge* e = Edges.Last();
+  while (!EdgeList.Empty()) {
+    TMavaSubdivisionEdge* e = EdgeList.Last();
     AsControl(e)->Delete();
     // An edge that is no longer in the net cannot unregister itself.
-    if (!Edges.Empty() && Edges.Last() == e) Edges.RemoveAt(Edges.Count() - 1);
+    if (!EdgeList.Empty() && EdgeList.Last() == e) EdgeList.RemoveAt(EdgeList.Count() - 1);
   }
   if (surface->GetBuild()) surface->SetBuild(false);
   delete this;
@@ -125,9 +125,9 @@ void TMavaSubdivisionControlPoint::CollinearEdgePairs(
     }
     return false;
   };
-  for (TMavaSubdivisionEdge* e : Edges) {
+  for (TMavaSubdivisionEdge* e : EdgeList) {
     const TControlPoint* r = FarEnd(e, this);
-    for (TMavaSubdivisionEdge* f : Edges) {
+    for (TMavaSubdivisionEdge* f : EdgeList) {
       if (f == e) continue;
       const TControlPoint* q = FarEnd(f, this);
       if (DistancePointToLine(Coordinate, r->Coordinate, q->Coordinate) < Tolerance * (e->Length() + f->Length()) &&
@@ -143,9 +143,9 @@ namespace {
 // MaxControlFacePoints points (the edges between two of its faces are
 // collapsed first when P lies between two boundary edges).
 bool LineCollapseTooLarge(const TControlPoint* P) {
-  for (TMavaSubdivisionEdge* e : P->Edges)
-    if (e->Faces.Count() == 2 && AsControl(e)->IsCollapsible() &&
-        e->Faces[0]->NumberOfPoints() + e->Faces[1]->NumberOfPoints() - 2 > MaxControlFacePoints)
+  for (TMavaSubdivisionEdge* e : P->Edges())
+    if (e->Faces().Count() == 2 && AsControl(e)->IsCollapsible() &&
+        e->Faces()[0]->NumberOfPoints() + e->Faces()[1]->NumberOfPoints() - 2 > MaxControlFacePoints)
       return true;
   return false;
 }
@@ -155,7 +155,7 @@ bool LineCollapseTooLarge(const TControlPoint* P) {
 void CollapseOnLine(TControlPoint* P, bool KeepShape) {
   TMavaSubdivisionSurface* surface = P->Owner;
   // A point without faces closes no hole; leave the net alone.
-  if (P->Faces.Empty()) return;
+  if (P->Faces().Empty()) return;
   if (LineCollapseTooLarge(P)) {
     surface->ReportFaceTooLarge();
     return;
@@ -165,16 +165,16 @@ void CollapseOnLine(TControlPoint* P, bool KeepShape) {
 
   // Between two boundary edges, merge the faces on either side of P first.
   TMavaSubdivisionEdge *firstBoundary = nullptr, *lastBoundary = nullptr;
-  for (TMavaSubdivisionEdge* e : P->Edges)
-    if (e->Faces.Count() == 1) {
+  for (TMavaSubdivisionEdge* e : P->Edges())
+    if (e->Faces().Count() == 1) {
       if (!firstBoundary) firstBoundary = e;
       lastBoundary = e;
     }
   if (firstBoundary && firstBoundary != lastBoundary) {
-    for (int i = P->Edges.Count() - 1; i >= 0; --i) {
-      if (i >= P->Edges.Count()) continue;
-      TMavaSubdivisionEdge* e = P->Edges[i];
-      if (e->Faces.Count() <= 1) continue;
+    for (int i = P->Edges().Count() - 1; i >= 0; --i) {
+      if (i >= P->Edges().Count()) continue;
+      TMavaSubdivisionEdge* e = P->Edges()[i];
+      if (e->Faces().Count() <= 1) continue;
       AsControl(e)->Collapse(KeepShape);
       // The edge's own collapse may have collapsed P as well.
       if (!self.Get(*surface)) return;
@@ -184,10 +184,10 @@ void CollapseOnLine(TControlPoint* P, bool KeepShape) {
   bool lineCase = false, crease = false;
   TPointRef a, b;
   TMavaSubdivisionControlCurve* kept = nullptr;
-  if (P->Edges.Count() == 2) {
+  if (P->Edges().Count() == 2) {
     lineCase = true;
-    TControlEdge* e1 = AsControl(P->Edges[0]);
-    TControlEdge* e2 = AsControl(P->Edges[1]);
+    TControlEdge* e1 = AsControl(P->Edges()[0]);
+    TControlEdge* e2 = AsControl(P->Edges()[1]);
     TControlPoint* A = FarEnd(e1, P);
     TControlPoint* B = FarEnd(e2, P);
     a = TPointRef(A);
@@ -228,11 +228,11 @@ void CollapseOnLine(TControlPoint* P, bool KeepShape) {
   // Replace every face of P by the same face without P; deleting the old
   // faces takes P's edges and P itself away.
   std::vector<TControlFace*> faces;
-  for (TMavaSubdivisionFace* f : P->Faces) faces.push_back(AsControl(f));
+  for (TMavaSubdivisionFace* f : P->Faces()) faces.push_back(AsControl(f));
   for (auto it = faces.rbegin(); it != faces.rend(); ++it) {
     TControlFace* f = *it;
     std::vector<TControlPoint*> rest;
-    for (TMavasubdivisionPoint* q : f->Points)
+    for (TMavasubdivisionPoint* q : f->Points())
       if (q != P) rest.push_back(AsControl(q));
     if (rest.size() >= 3) surface->AddControlFaceFromPoints(rest, false, f->Layer);
     f->Delete();
@@ -254,14 +254,14 @@ void CollapseOnLine(TControlPoint* P, bool KeepShape) {
 void CollapseInterior(TControlPoint* P, bool KeepShape) {
   TMavaSubdivisionSurface* surface = P->Owner;
   std::vector<TPointRef> neighbours;
-  for (TMavaSubdivisionEdge* e : P->Edges) neighbours.emplace_back(FarEnd(e, P));
+  for (TMavaSubdivisionEdge* e : P->Edges()) neighbours.emplace_back(FarEnd(e, P));
 
   TFasterList<TMavaSubdivisionEdge> ring;
-  for (TMavaSubdivisionFace* f : P->Faces) {
+  for (TMavaSubdivisionFace* f : P->Faces()) {
     const int n = f->NumberOfPoints();
     for (int i = 0; i < n; ++i) {
-      TMavasubdivisionPoint* p = f->Points[i == 0 ? n - 1 : i - 1];
-      TMavasubdivisionPoint* q = f->Points[i];
+      TMavasubdivisionPoint* p = f->Points()[i == 0 ? n - 1 : i - 1];
+      TMavasubdivisionPoint* q = f->Points()[i];
       if (p == P || q == P) continue;
       TMavaSubdivisionEdge* e = surface->EdgeExists(p, q);
       if (e && ring.IndexOf(e) < 0) ring.Add(e);
@@ -270,8 +270,8 @@ void CollapseInterior(TControlPoint* P, bool KeepShape) {
 
   // The new faces stay in the layer that all removed faces shared; faces of
   // mixed layers go to the surface's first layer.
-  TMavaSubdivisionLayer* layer = AsControl(P->Faces[0])->Layer;
-  for (TMavaSubdivisionFace* f : P->Faces)
+  TMavaSubdivisionLayer* layer = AsControl(P->Faces()[0])->Layer;
+  for (TMavaSubdivisionFace* f : P->Faces())
     if (AsControl(f)->Layer != layer) {
       layer = surface->GetLayer(0);
       break;
@@ -311,7 +311,7 @@ void CollapseInterior(TControlPoint* P, bool KeepShape) {
     for (std::size_t i = 0; i < m && !decided; ++i) {
       TControlPoint* c0 = pts[i];
       TControlPoint* c1 = pts[(i + 1) % m];
-      for (TMavaSubdivisionFace* f : P->Faces) {
+      for (TMavaSubdivisionFace* f : P->Faces()) {
         if (Follows(f, c0, c1)) {
           decided = true;
           break;
@@ -329,7 +329,7 @@ void CollapseInterior(TControlPoint* P, bool KeepShape) {
   P->Delete();
   for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it) {
     TControlPoint* q = it->Get(*surface);
-    if (q && q->Faces.Count() > 1 && q->Edges.Count() == 2) q->Collapse(KeepShape);
+    if (q && q->Faces().Count() > 1 && q->Edges().Count() == 2) q->Collapse(KeepShape);
   }
   if (surface->GetBuild()) surface->SetBuild(false);
 }
@@ -338,7 +338,7 @@ void CollapseInterior(TControlPoint* P, bool KeepShape) {
 
 void TMavaSubdivisionControlPoint::Collapse(bool KeepShape) {
   if (Locked) return;
-  if (Faces.Count() <= 2)
+  if (FaceList.Count() <= 2)
     CollapseOnLine(this, KeepShape);
   else
     CollapseInterior(this, KeepShape);
@@ -351,17 +351,17 @@ void TMavaSubdivisionControlEdge::Delete() {
   if (Selected_) SetSelected(false);
   if (Curve) Curve->DeleteEdge(this);
   if (!RemoveFromList(surface->ControlEdges, this)) return;
-  while (!Faces.Empty()) {
-    TMavaSubdivisionFace* f = Faces.Last();
+  while (!FaceList.Empty()) {
+    TMavaSubdivisionFace* f = FaceList.Last();
     AsControl(f)->Delete();
     // A face that is not in the net does not unregister itself.
-    Faces.Remove(f);
+    FaceList.Remove(f);
   }
   auto release = [this](TMavasubdivisionPoint* P) {
     if (!P) return;
-    P->DeleteEdge(this);
+    AsControl(P)->DeleteEdge(this);
     TControlPoint* cp = AsControl(P);
-    if (P->Edges.Empty() && !cp->Locked) cp->Delete();
+    if (P->Edges().Empty() && !cp->Locked) cp->Delete();
   };
   TMavasubdivisionPoint* start = StartPoint;
   TMavasubdivisionPoint* end = EndPoint;
@@ -372,14 +372,14 @@ void TMavaSubdivisionControlEdge::Delete() {
 }
 
 bool TMavaSubdivisionControlEdge::IsCollapsible() const {
-  if (Faces.Count() != 2 || !StartPoint || !EndPoint) return false;
-  if (StartPoint->Edges.Count() <= 2 || EndPoint->Edges.Count() <= 2) return false;
-  const TMavaSubdivisionFace* f1 = Faces[0];
-  const TMavaSubdivisionFace* f2 = Faces[1];
+  if (FaceList.Count() != 2 || !StartPoint || !EndPoint) return false;
+  if (StartPoint->Edges().Count() <= 2 || EndPoint->Edges().Count() <= 2) return false;
+  const TMavaSubdivisionFace* f1 = FaceList[0];
+  const TMavaSubdivisionFace* f2 = FaceList[1];
   const int n = f1->NumberOfPoints();
   for (int i = 0; i < n; ++i) {
-    const TMavaSubdivisionEdge* e = Owner->EdgeExists(f1->Points[i == 0 ? n - 1 : i - 1], f1->Points[i]);
-    if (e && e != this && e->Faces.Contains(f2)) return false;
+    const TMavaSubdivisionEdge* e = Owner->EdgeExists(f1->Points()[i == 0 ? n - 1 : i - 1], f1->Points()[i]);
+    if (e && e != this && e->Faces().Contains(f2)) return false;
   }
   return true;
 }
@@ -387,8 +387,8 @@ bool TMavaSubdivisionControlEdge::IsCollapsible() const {
 void TMavaSubdivisionControlEdge::Collapse(bool KeepShape) {
   if (!IsCollapsible()) return;
   TMavaSubdivisionSurface* surface = Owner;
-  TControlFace* f1 = AsControl(Faces[0]);
-  TControlFace* f2 = AsControl(Faces[1]);
+  TControlFace* f1 = AsControl(FaceList[0]);
+  TControlFace* f2 = AsControl(FaceList[1]);
   const int n1 = f1->NumberOfPoints(), n2 = f2->NumberOfPoints();
   if (n1 + n2 - 2 > MaxControlFacePoints) {
     surface->ReportFaceTooLarge();
@@ -410,12 +410,12 @@ void TMavaSubdivisionControlEdge::Collapse(bool KeepShape) {
   // F2's points, taken the other way round when F2 runs along the edge in
   // F1's direction (F2 itself is not touched: it goes away on success and
   // must stay as it was on failure).
-  std::vector<TMavasubdivisionPoint*> p2(f2->Points.begin(), f2->Points.end());
+  std::vector<TMavasubdivisionPoint*> p2(f2->Points().begin(), f2->Points().end());
   auto at = [&p2](TMavasubdivisionPoint* p) {
     return (int)(std::find(p2.begin(), p2.end(), p) - p2.begin());
   };
-  if (at(f1->Points[i2]) == (at(f1->Points[i1]) + 1) % n2) std::reverse(p2.begin(), p2.end());
-  const int a2 = at(f1->Points[i1]), b2 = at(f1->Points[i2]);
+  if (at(f1->Points()[i2]) == (at(f1->Points()[i1]) + 1) % n2) std::reverse(p2.begin(), p2.end());
+  const int a2 = at(f1->Points()[i1]), b2 = at(f1->Points()[i2]);
   int j1, j2;
   if (a2 == (b2 + 1) % n2) {
     j1 = b2;
@@ -430,10 +430,10 @@ void TMavaSubdivisionControlEdge::Collapse(bool KeepShape) {
   auto add = [&merged](TMavasubdivisionPoint* p) {
     if (std::find(merged.begin(), merged.end(), p) == merged.end()) merged.push_back(AsControl(p));
   };
-  for (int i = 0; i <= i1; ++i) add(f1->Points[i]);
+  for (int i = 0; i <= i1; ++i) add(f1->Points()[i]);
   for (int j = j2; j < n2; ++j) add(p2[j]);
   for (int j = 0; j <= j1; ++j) add(p2[j]);
-  for (int i = i2; i < n1; ++i) add(f1->Points[i]);
+  for (int i = i2; i < n1; ++i) add(f1->Points()[i]);
   if ((int)merged.size() != n1 + n2 - 2) {
     MessageDlg(Translate("Not all points could be added while collapsing edge") + " " + std::to_string(GetIndex()),
                mtError, mbOK);
@@ -449,17 +449,17 @@ void TMavaSubdivisionControlEdge::Collapse(bool KeepShape) {
     if (f->Layer) f->Layer->DeleteControlFace(f);
     f->Layer = nullptr;
     if (f->GetSelected()) f->SetSelected(false);
-    for (TMavasubdivisionPoint* p : f->Points) p->DeleteFace(f);
+    for (TMavasubdivisionPoint* p : f->Points()) AsControl(p)->DeleteFace(f);
   }
   for (TControlPoint* p : merged) face->AddPoint(p);
   const int n = (int)merged.size();
   for (int i = 0; i < n; ++i) {
     TMavaSubdivisionEdge* e = surface->EdgeExists(merged[i == 0 ? n - 1 : i - 1], merged[i]);
     if (!e) continue;
-    e->Faces.Remove(f1);
-    e->Faces.Remove(f2);
-    e->AddFace(face);
-    if (e->Faces.Count() < 2) e->SetCrease(true);
+    AsControl(e)->FaceList.Remove(f1);
+    AsControl(e)->FaceList.Remove(f2);
+    AsControl(e)->AddFace(face);
+    if (e->Faces().Count() < 2) e->SetCrease(true);
   }
   if (!layer) layer = surface->GetLayer(0);
   if (layer) layer->AddControlFace(face);
@@ -467,8 +467,8 @@ void TMavaSubdivisionControlEdge::Collapse(bool KeepShape) {
   if (Crease) SetCrease(false);
   TControlPoint* start = AsControl(StartPoint);
   TControlPoint* end = AsControl(EndPoint);
-  start->DeleteEdge(this);
-  end->DeleteEdge(this);
+  AsControl(start)->DeleteEdge(this);
+  AsControl(end)->DeleteEdge(this);
   RemoveFromList(surface->ControlEdges, this);
   RemoveFromList(surface->ControlFaces, static_cast<const TControlFace*>(f1));
   RemoveFromList(surface->ControlFaces, static_cast<const TControlFace*>(f2));
@@ -478,7 +478,7 @@ void TMavaSubdivisionControlEdge::Collapse(bool KeepShape) {
   const TPointRef refs[2] = {TPointRef(start), TPointRef(end)};
   for (const TPointRef& r : refs) {
     TControlPoint* p = r.Get(*surface);
-    if (p && !p->Faces.Empty() && p->Edges.Count() == 2 && p->VertexType != SvCorner) p->Collapse(KeepShape);
+    if (p && !p->Faces().Empty() && p->Edges().Count() == 2 && p->VertexType != SvCorner) p->Collapse(KeepShape);
   }
   if (surface->GetBuild()) surface->SetBuild(false);
   delete this;
@@ -488,7 +488,7 @@ TMavaSubdivisionControlPoint* TMavaSubdivisionControlEdge::InsertControlPoint(co
                                                                               bool KeepShape) {
   TMavaSubdivisionSurface* surface = Owner;
   if (!StartPoint || !EndPoint) return nullptr;
-  for (TMavaSubdivisionFace* f : Faces)
+  for (TMavaSubdivisionFace* f : FaceList)
     if (f->NumberOfPoints() >= MaxControlFacePoints) {
       surface->ReportFaceTooLarge();
       return nullptr;
@@ -512,24 +512,24 @@ TMavaSubdivisionControlPoint* TMavaSubdivisionControlEdge::InsertControlPoint(co
   }
   if (Curve) Curve->InsertControlPoint(s, e, point);
 
-  for (TMavaSubdivisionFace* f : Faces) {
+  for (TMavaSubdivisionFace* f : FaceList) {
     const int n = f->NumberOfPoints();
     const int i = f->IndexOfPoint(s), j = f->IndexOfPoint(e);
     if (i < 0 || j < 0) continue;
     if (std::abs(i - j) == 1)
-      f->Points.Insert(std::max(i, j), point, nullptr);
+      AsControl(f)->PointList.Insert(std::max(i, j), point, nullptr);
     else if ((i == 0 && j == n - 1) || (i == n - 1 && j == 0))
-      f->Points.Append(point, nullptr);
+      AsControl(f)->PointList.Append(point, nullptr);
     else
       continue;
     point->AddFace(f);
   }
 
-  e->DeleteEdge(this);
+  AsControl(e)->DeleteEdge(this);
   TControlEdge* second = surface->AddControlEdge(point, e);
   second->Crease = Crease;
   second->Curve = Curve;
-  for (TMavaSubdivisionFace* f : Faces) second->AddFace(f);
+  for (TMavaSubdivisionFace* f : FaceList) second->AddFace(f);
   EndPoint = point;
   point->AddEdge(this);
   if (surface->GetBuild()) surface->SetBuild(false);
@@ -545,19 +545,19 @@ void TMavaSubdivisionControlFace::Delete() {
   // A face of a placed copy is registered in its points and edges like a
   // control face and goes the same way.
   if (RemoveFromList(Placed ? surface->PlacedFaces : surface->ControlFaces, this)) {
-    const int n = Points.Count();
+    const int n = PointList.Count();
     std::vector<TMavaSubdivisionEdge*> sides;
     sides.reserve(n);
     for (int i = 0; i < n; ++i)
-      if (TMavaSubdivisionEdge* e = surface->EdgeExists(Points[i == 0 ? n - 1 : i - 1], Points[i]))
+      if (TMavaSubdivisionEdge* e = surface->EdgeExists(PointList[i == 0 ? n - 1 : i - 1], PointList[i]))
         if (std::find(sides.begin(), sides.end(), e) == sides.end()) sides.push_back(e);
-    for (TMavasubdivisionPoint* p : Points) p->DeleteFace(this);
-    for (TMavaSubdivisionEdge* e : sides) e->DeleteFace(this);
+    for (TMavasubdivisionPoint* p : PointList) AsControl(p)->DeleteFace(this);
+    for (TMavaSubdivisionEdge* e : sides) AsControl(e)->DeleteFace(this);
     // Edges left without faces go; each takes end points left without edges
     // along, unless they are locked. Such deletions never reach another edge
     // of this list, which all still have their end points.
     for (TMavaSubdivisionEdge* e : sides)
-      if (e->Faces.Empty()) AsControl(e)->Delete();
+      if (e->Faces().Empty()) AsControl(e)->Delete();
   }
   if (surface->GetBuild()) surface->SetBuild(false);
   Clear();
@@ -576,14 +576,14 @@ TMavaSubdivisionControlEdge* TMavaSubdivisionControlFace::InsertEdge(TMavaSubdiv
     area = Area();
     if (area < 1e-8) return nullptr;
   }
-  const int n = Points.Count();
+  const int n = PointList.Count();
   std::vector<TControlPoint*> first, second;
   for (int i = ia;; i = (i + 1) % n) {
-    first.push_back(AsControl(Points[i]));
+    first.push_back(AsControl(PointList[i]));
     if (i == ib) break;
   }
   for (int i = ib;; i = (i + 1) % n) {
-    second.push_back(AsControl(Points[i]));
+    second.push_back(AsControl(PointList[i]));
     if (i == ia) break;
   }
   if (CheckArea)
@@ -611,10 +611,10 @@ TMavaSubdivisionControlEdge* TMavaSubdivisionControlFace::InsertEdge(TMavaSubdiv
 }
 
 bool TMavaSubdivisionControlFace::RemoveDoublePoints() {
-  const int n = Points.Count();
+  const int n = PointList.Count();
   std::vector<TMavasubdivisionPoint*> kept;
   kept.reserve(n);
-  for (TMavasubdivisionPoint* p : Points)
+  for (TMavasubdivisionPoint* p : PointList)
     if (std::find(kept.begin(), kept.end(), p) == kept.end()) kept.push_back(p);
   if ((int)kept.size() == n) return false;
 
@@ -623,15 +623,15 @@ bool TMavaSubdivisionControlFace::RemoveDoublePoints() {
   TMavaSubdivisionSurface* surface = Owner;
   std::vector<TMavaSubdivisionEdge*> before;
   for (int i = 0; i < n; ++i)
-    if (TMavaSubdivisionEdge* e = surface->EdgeExists(Points[i == 0 ? n - 1 : i - 1], Points[i]))
+    if (TMavaSubdivisionEdge* e = surface->EdgeExists(PointList[i == 0 ? n - 1 : i - 1], PointList[i]))
       before.push_back(e);
   if (kept.size() < 3) {
     // Nothing of the face is left.
     Delete();
     return true;
   }
-  Points.Clear();
-  for (TMavasubdivisionPoint* p : kept) Points.Append(p, nullptr);
+  PointList.Clear();
+  for (TMavasubdivisionPoint* p : kept) PointList.Append(p, nullptr);
   const int m = (int)kept.size();
   std::vector<TMavaSubdivisionEdge*> after;
   for (int i = 0; i < m; ++i) {
@@ -639,15 +639,15 @@ bool TMavaSubdivisionControlFace::RemoveDoublePoints() {
     TControlPoint* q = AsControl(kept[i]);
     TControlEdge* e = surface->ControlEdgeExists(p, q);
     if (!e) e = surface->AddControlEdge(p, q);
-    e->AddFace(this);
+    AsControl(e)->AddFace(this);
     after.push_back(e);
   }
   for (TMavaSubdivisionEdge* e : after)
-    if (e->Faces.Count() == 1) e->SetCrease(true);
+    if (e->Faces().Count() == 1) e->SetCrease(true);
   for (TMavaSubdivisionEdge* e : before)
     if (std::find(after.begin(), after.end(), e) == after.end()) {
-      e->DeleteFace(this);
-      if (e->Faces.Empty()) AsControl(e)->Delete();
+      AsControl(e)->DeleteFace(this);
+      if (e->Faces().Empty()) AsControl(e)->Delete();
     }
   if (surface->GetBuild()) surface->SetBuild(false);
   return true;

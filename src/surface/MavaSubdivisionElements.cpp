@@ -1,5 +1,6 @@
 // Points, edges and faces of the hull surface: their links, vertex types,
 // normals, boundary and leak tests, selection and visibility.
+#include <stdexcept>
 #include <algorithm>
 #include <cmath>
 
@@ -31,8 +32,11 @@ double TMavaSubdivisionBase::DistanceToCursorGL(std::int32_t, std::int32_t, cons
 
 void TMavasubdivisionPoint::Clear() {
   Coordinate = T3DCoordinate{};
-  Faces.Clear();
-  Edges.Clear();
+  if (Listed_) {
+    auto* self = static_cast<TMavaSubdivisionListedPoint*>(this);
+    self->FaceList.Clear();
+    self->EdgeList.Clear();
+  }
   VertexType = SvRegular;
   NormalValid = false;
 }
@@ -58,23 +62,23 @@ TMavasubdivisionPoint* TMavasubdivisionPoint::CreateCopy() {
   // Without control curves no edge has one; this spares a visit to every
   // edge of every point in each refinement step.
   if (Owner->ControlCurves.Count() == 0) return copy;
-  for (TMavaSubdivisionEdge* e : Edges)
+  for (TMavaSubdivisionEdge* e : Edges())
     if (e->Curve) e->Curve->ReplacePoint(this, copy);
   return copy;
 }
 
 bool TMavasubdivisionPoint::IsBoundaryVertex() const {
-  for (TMavaSubdivisionEdge* e : Edges)
+  for (TMavaSubdivisionEdge* e : Edges())
     if (e->IsBoundary()) return true;
   return false;
 }
 
 bool TMavasubdivisionPoint::IsRegularPoint() const {
-  const std::int32_t nf = Faces.Count(), ne = Edges.Count();
+  const std::int32_t nf = Faces().Count(), ne = Edges().Count();
   auto triangles = [this] {
     int t = 0;
-    for (TMavaSubdivisionFace* f : Faces)
-      if (f->Points.Count() == 3) ++t;
+    for (TMavaSubdivisionFace* f : Faces())
+      if (f->Points().Count() == 3) ++t;
     return t;
   };
   if (nf == 5 && ne == 5) return triangles() == 3;
@@ -82,28 +86,28 @@ bool TMavasubdivisionPoint::IsRegularPoint() const {
   if (nf == 4 && ne == 4) return true;
   if (ne != 3) return false;
   int open = 0;
-  for (TMavaSubdivisionEdge* e : Edges)
-    if (e->Faces.Count() == 1) ++open;
+  for (TMavaSubdivisionEdge* e : Edges())
+    if (e->Faces().Count() == 1) ++open;
   return open == 2;
 }
 
 T3DCoordinate TMavasubdivisionPoint::GetNormal() {
   if (NormalValid) return Normal;
   T3DCoordinate sum{};
-  for (TMavaSubdivisionFace* f : Faces) {
-    const std::int32_t n = f->Points.Count();
+  for (TMavaSubdivisionFace* f : Faces()) {
+    const std::int32_t n = f->Points().Count();
     if (n <= 4) {
-      const std::int32_t i = f->Points.IndexOf(this);
+      const std::int32_t i = f->Points().IndexOf(this);
       if (i < 0) continue;
-      const T3DCoordinate t = TriangleNormal(f->Points[(i - 1 + n) % n]->Coordinate, Coordinate,
-                                             f->Points[(i + 1) % n]->Coordinate);
+      const T3DCoordinate t = TriangleNormal(f->Points()[(i - 1 + n) % n]->Coordinate, Coordinate,
+                                             f->Points()[(i + 1) % n]->Coordinate);
       AddCoordinate(sum, t);
     } else {
       // The pair last -> first is left out, as the stored shading expects.
       const T3DCoordinate c = f->GetCentre();
       T3DCoordinate part{};
       for (std::int32_t j = 1; j < n; ++j)
-        AddCoordinate(part, TriangleNormal(c, f->Points[j - 1]->Coordinate, f->Points[j]->Coordinate));
+        AddCoordinate(part, TriangleNormal(c, f->Points()[j - 1]->Coordinate, f->Points()[j]->Coordinate));
       AddCoordinate(sum, UnitVector(part));
     }
   }
@@ -130,7 +134,7 @@ void TMavaSubdivisionControlPoint::Assign(const TMavasubdivisionPoint& Source) {
 TMavasubdivisionPoint* TMavaSubdivisionControlPoint::CreateCopy() {
   TMavasubdivisionPoint* copy = TMavasubdivisionPoint::CreateCopy();
   if (Owner->ControlCurves.Count() == 0) return copy;
-  for (TMavaSubdivisionEdge* e : Edges) {
+  for (TMavaSubdivisionEdge* e : Edges()) {
     TMavaSubdivisionControlCurve* curve = e->Curve;
     if (!curve) continue;
     const int k = curve->ControlPoints.IndexOf(this);
@@ -154,8 +158,8 @@ bool TMavaSubdivisionControlPoint::IsLeak() const {
   if (!IsBoundaryVertex()) return false;
   if (!InCentrePlane(this)) return true;
   bool first = true, symmetric = false;
-  for (TMavaSubdivisionEdge* e : Edges) {
-    for (TMavaSubdivisionFace* f : e->Faces) {
+  for (TMavaSubdivisionEdge* e : Edges()) {
+    for (TMavaSubdivisionFace* f : e->Faces()) {
       TMavaSubdivisionLayer* layer = LayerOf(f);
       const bool s = layer && layer->GetSymmetric();
       if (first) {
@@ -171,7 +175,7 @@ bool TMavaSubdivisionControlPoint::IsLeak() const {
 
 bool TMavaSubdivisionControlPoint::IsVisible() const {
   if (Owner->ShowControlNet) {
-    for (TMavaSubdivisionFace* f : Faces) {
+    for (TMavaSubdivisionFace* f : Faces()) {
       TMavaSubdivisionLayer* layer = LayerOf(f);
       if (layer && layer->GetVisible()) {
         if (!Owner->ShowLeakPointsOnly || IsLeak()) return true;
@@ -179,9 +183,9 @@ bool TMavaSubdivisionControlPoint::IsVisible() const {
       }
     }
   }
-  if (Faces.Empty()) return true;
+  if (Faces().Empty()) return true;
   if (Owner->NumberOfControlCurves() > 0)
-    for (TMavaSubdivisionEdge* e : Edges)
+    for (TMavaSubdivisionEdge* e : Edges())
       if (e->Curve && e->Curve->GetSelected()) return true;
   return false;
 }
@@ -203,16 +207,16 @@ TColor TMavaSubdivisionControlPoint::GetColor() const {
 void TMavaSubdivisionEdge::Clear() {
   StartPoint = EndPoint = nullptr;
   Curve = nullptr;
-  Faces.Clear();
+  if (Listed_) static_cast<TMavaSubdivisionListedEdge*>(this)->FaceList.Clear();
   Crease = false;
   ControlEdge = false;
 }
 
-void TMavaSubdivisionEdge::DeleteFace(TMavaSubdivisionFace* Face) {
-  if (!Faces.Remove(Face)) return;
-  if (Faces.Count() == 1)
+void TMavaSubdivisionListedEdge::DeleteFace(TMavaSubdivisionFace* Face) {
+  if (!FaceList.Remove(Face)) return;
+  if (FaceList.Count() == 1)
     SetCrease(true);
-  else if (Faces.Count() == 0)
+  else if (FaceList.Count() == 0)
     SetCrease(false);
 }
 
@@ -229,24 +233,24 @@ std::int32_t TMavaSubdivisionEdge::GetIndex() const {
 }
 
 bool TMavaSubdivisionEdge::IsBoundary() const {
-  if (Faces.Count() != 1) return false;
+  if (Faces().Count() != 1) return false;
   return !(StartPoint && EndPoint && InCentrePlane(StartPoint) && InCentrePlane(EndPoint));
 }
 
 void TMavaSubdivisionEdge::UpdateVertexType(TMavasubdivisionPoint* Point) {
   if (!Point) return;
   int creases = 0;
-  for (TMavaSubdivisionEdge* e : Point->Edges)
+  for (TMavaSubdivisionEdge* e : Point->Edges())
     if (e->Crease) ++creases;
   if (Point->VertexType != SvCorner) {
     Point->VertexType = creases == 0 ? SvRegular : creases == 1 ? SvDart : creases == 2 ? SvCrease : SvCorner;
-  } else if (Point->Faces.Count() > 1 && creases == 2) {
+  } else if (Point->Faces().Count() > 1 && creases == 2) {
     Point->VertexType = SvCrease;
   }
 }
 
 void TMavaSubdivisionEdge::SetCrease(bool Value) {
-  if (Faces.Count() == 1) Value = true;
+  if (Faces().Count() == 1) Value = true;
   if (Value == Crease) return;
   Crease = Value;
   UpdateVertexType(StartPoint);
@@ -261,11 +265,11 @@ void TMavaSubdivisionEdge::Assign(const TMavaSubdivisionEdge& Source) {
 
 TMavaSubdivisionEdge* TMavaSubdivisionEdge::NextEdgeAt(TMavasubdivisionPoint* P) {
   if (!P || P->VertexType == SvCorner || !P->IsRegularPoint()) return nullptr;
-  for (TMavaSubdivisionEdge* e : P->Edges) {
+  for (TMavaSubdivisionEdge* e : P->Edges()) {
     if (e == this || e->Crease != Crease) continue;
     bool shares = false;
-    for (TMavaSubdivisionFace* f : e->Faces)
-      if (Faces.Contains(f)) {
+    for (TMavaSubdivisionFace* f : e->Faces())
+      if (Faces().Contains(f)) {
         shares = true;
         break;
       }
@@ -284,7 +288,7 @@ bool TMavaSubdivisionControlEdge::IsBoundary() const {
   int count = 0;
   bool firstSymmetric = false, mixed = false;
   TMavaSubdivisionLayer* only = nullptr;
-  for (TMavaSubdivisionFace* f : Faces) {
+  for (TMavaSubdivisionFace* f : Faces()) {
     TMavaSubdivisionLayer* layer = LayerOf(f);
     if (!layer || !layer->GetUseInHydrostatics()) continue;
     if (count == 0) {
@@ -305,10 +309,10 @@ bool TMavaSubdivisionControlEdge::IsBoundary() const {
 }
 
 bool TMavaSubdivisionControlEdge::IsBoundaryOfSelection() const {
-  if (Faces.Count() == 1) return true;
-  if (Faces.Count() == 2) {
-    const bool a = static_cast<TMavaSubdivisionControlFace*>(Faces[0])->GetSelected();
-    const bool b = static_cast<TMavaSubdivisionControlFace*>(Faces[1])->GetSelected();
+  if (Faces().Count() == 1) return true;
+  if (Faces().Count() == 2) {
+    const bool a = static_cast<TMavaSubdivisionControlFace*>(Faces()[0])->GetSelected();
+    const bool b = static_cast<TMavaSubdivisionControlFace*>(Faces()[1])->GetSelected();
     return a != b;
   }
   return false;
@@ -316,7 +320,7 @@ bool TMavaSubdivisionControlEdge::IsBoundaryOfSelection() const {
 
 bool TMavaSubdivisionControlEdge::IsValidBoundary() const {
   int hydrostatic = 0;
-  for (TMavaSubdivisionFace* f : Faces) {
+  for (TMavaSubdivisionFace* f : Faces()) {
     TMavaSubdivisionLayer* layer = LayerOf(f);
     if (layer && layer->GetUseInHydrostatics()) ++hydrostatic;
   }
@@ -338,7 +342,7 @@ void TMavaSubdivisionControlEdge::SetSelected(bool Value) {
 
 bool TMavaSubdivisionControlEdge::IsVisible() const {
   if (Owner->ShowControlNet)
-    for (TMavaSubdivisionFace* f : Faces) {
+    for (TMavaSubdivisionFace* f : Faces()) {
       TMavaSubdivisionLayer* layer = LayerOf(f);
       if (layer && layer->GetVisible()) return true;
     }
@@ -346,52 +350,59 @@ bool TMavaSubdivisionControlEdge::IsVisible() const {
 }
 
 void TMavaSubdivisionControlEdge::AutoCrease() {
-  if (Faces.Count() != 2) return;
-  const double d = DotProduct(Faces[0]->AverageNormal(), Faces[1]->AverageNormal());
+  if (Faces().Count() != 2) return;
+  const double d = DotProduct(Faces()[0]->AverageNormal(), Faces()[1]->AverageNormal());
   SetCrease(std::fabs(d) < 0.5);
 }
 
 // ---------------------------------------------------------------- faces
 
-void TMavaSubdivisionFace::AddPoint(TMavasubdivisionPoint* Point) {
-  Points.Append(Point, ListArena());
-  Point->AddFace(this);
+void TMavaSubdivisionListedFace::AddPoint(TMavasubdivisionPoint* Point) {
+  // A face with a list of its own is made of points with lists of their own
+  // (a refined level's points cannot take new faces).
+  if (!Point->HasOwnLists()) throw std::logic_error("AddPoint: a point of a refined level");
+  PointList.Append(Point, ListArena());
+  static_cast<TMavaSubdivisionListedPoint*>(Point)->AddFace(this);
 }
 
 TMavaSubdivisionEdge* TMavaSubdivisionFace::GetEdge(std::int32_t Index) const {
-  const std::int32_t n = Points.Count();
-  TMavasubdivisionPoint* p = Points.Get(Index);
-  TMavasubdivisionPoint* q = Points.Get(Index == 0 ? n - 1 : Index - 1);
+  const TRefSpan<TMavasubdivisionPoint> pts = Points();
+  const std::int32_t n = pts.Count();
+  TMavasubdivisionPoint* p = pts.Get(Index);
+  TMavasubdivisionPoint* q = pts.Get(Index == 0 ? n - 1 : Index - 1);
   if (!p || !q || p == q) return nullptr;
   return Owner->EdgeExists(q, p);
 }
 
 T3DCoordinate TMavaSubdivisionFace::GetCentre() const {
-  const std::int32_t n = Points.Count();
+  const TRefSpan<TMavasubdivisionPoint> pts = Points();
+  const std::int32_t n = pts.Count();
   if (n < 2) return T3DCoordinate{};
   T3DCoordinate c{};
-  for (TMavasubdivisionPoint* p : Points) AddCoordinate(c, p->Coordinate);
+  for (TMavasubdivisionPoint* p : pts) AddCoordinate(c, p->Coordinate);
   return ScalePoint(1.0 / n, c);
 }
 
 std::int32_t TMavaSubdivisionFace::AverageNormal(T3DCoordinate& Normal) const {
-  const std::int32_t n = Points.Count();
+  const TRefSpan<TMavasubdivisionPoint> pts = Points();
+  const std::int32_t n = pts.Count();
   Normal = T3DCoordinate{};
   if (n == 0) return 0;
   T3DCoordinate c{};
-  for (TMavasubdivisionPoint* p : Points) AddCoordinate(c, p->Coordinate);
+  for (TMavasubdivisionPoint* p : pts) AddCoordinate(c, p->Coordinate);
   c = ScalePoint(1.0 / n, c);
   for (std::int32_t i = 0; i < n; ++i)
-    AddCoordinate(Normal, TriangleNormal(c, Points[i == 0 ? n - 1 : i - 1]->Coordinate, Points[i]->Coordinate));
+    AddCoordinate(Normal, TriangleNormal(c, pts[i == 0 ? n - 1 : i - 1]->Coordinate, pts[i]->Coordinate));
   Normal = ScalePoint(1.0 / n, Normal);
   return n;
 }
 
 double TMavaSubdivisionFace::Area() const {
   double a = 0.0;
-  const std::int32_t n = Points.Count();
+  const TRefSpan<TMavasubdivisionPoint> pts = Points();
+  const std::int32_t n = pts.Count();
   for (std::int32_t i = 2; i < n; ++i)
-    a += TriangleArea(Points[0]->Coordinate, Points[i - 1]->Coordinate, Points[i]->Coordinate);
+    a += TriangleArea(pts[0]->Coordinate, pts[i - 1]->Coordinate, pts[i]->Coordinate);
   return a;
 }
 
@@ -416,7 +427,7 @@ void TMavaSubdivisionControlFace::DropRefinement() {
 
 void TMavaSubdivisionControlFace::Clear() {
   DropRefinement();
-  TMavaSubdivisionFace::Clear();
+  TMavaSubdivisionListedFace::Clear();
   Layer = nullptr;
 }
 
@@ -451,17 +462,17 @@ void TMavaSubdivisionControlFace::SetLayer(TMavaSubdivisionLayer* Value) {
 }
 
 void TMavaSubdivisionControlFace::CalculateExtents() {
-  Min = Max = Points.Count() ? Points[0]->Coordinate : T3DCoordinate{};
+  Min = Max = Points().Count() ? Points()[0]->Coordinate : T3DCoordinate{};
   ChildPoints.clear();
   if (Children.empty()) {
-    for (TMavasubdivisionPoint* p : Points) MinMax(p->Coordinate, Min, Max);
+    for (TMavasubdivisionPoint* p : Points()) MinMax(p->Coordinate, Min, Max);
     return;
   }
   const std::size_t side = (std::size_t(1) << Owner->SubdivisionLevel) + 1;
   ChildPoints.reserve(side * side);
-  Min = Max = Children[0]->Points[0]->Coordinate;
+  Min = Max = Children[0]->Points()[0]->Coordinate;
   for (TMavaSubdivisionFace* child : Children)
-    for (TMavasubdivisionPoint* p : child->Points)
+    for (TMavasubdivisionPoint* p : child->Points())
       if (!p->Collected_) {
         p->Collected_ = true;
         MinMax(p->Coordinate, Min, Max);
@@ -475,7 +486,7 @@ void TMavaSubdivisionControlFace::CalculateExtents() {
 }
 
 void TMavaSubdivisionControlFace::AutoCreaseEdges() {
-  const std::int32_t n = Points.Count();
+  const std::int32_t n = Points().Count();
   for (std::int32_t i = 0; i < n; ++i)
     if (TMavaSubdivisionControlEdge* e = GetControlEdge(i)) e->AutoCrease();
 }

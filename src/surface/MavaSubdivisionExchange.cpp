@@ -107,7 +107,7 @@ void TMavaSubdivisionSurface::ImportGrid(TMavaSubdivisionGrid& Grid, const TMava
       addFace({partner[c], Grid[0][c], Grid[0][c - 1], partner[c - 1]});
       TMavaSubdivisionControlEdge* e = Grid[0][c - 1] != Grid[0][c] ? ControlEdgeExists(Grid[0][c - 1], Grid[0][c])
                                                                     : nullptr;
-      if (e && e->Faces.Count() > 1) e->SetCrease(true);
+      if (e && e->Faces().Count() > 1) e->SetCrease(true);
     }
   }
 
@@ -198,7 +198,7 @@ void TMavaSubdivisionSurface::ExportOBJ(bool ControlNetOnly, std::vector<std::st
 
   auto faceLines = [&](const TMavaSubdivisionFace* Face, bool Mirror) {
     std::string line = "f";
-    for (const TMavasubdivisionPoint* p : Face->Points) {
+    for (const TMavasubdivisionPoint* p : Face->Points()) {
       const auto it = number.find(p);
       if (it == number.end()) return;  // a point outside the written list: no face rather than a bad index
       line += " " + std::to_string(it->second);
@@ -206,8 +206,8 @@ void TMavaSubdivisionSurface::ExportOBJ(bool ControlNetOnly, std::vector<std::st
     Lines.push_back(line);
     if (!Mirror) return;
     line = "f";
-    for (std::int32_t i = Face->Points.Count() - 1; i >= 0; --i) {
-      const TMavasubdivisionPoint* p = Face->Points[i];
+    for (std::int32_t i = Face->Points().Count() - 1; i >= 0; --i) {
+      const TMavasubdivisionPoint* p = Face->Points()[i];
       const auto m = p->Coordinate.Y > 0.0 ? mirrorNumber.find(p) : mirrorNumber.end();
       line += " " + std::to_string(m != mirrorNumber.end() ? m->second : number[p]);
     }

@@ -74,9 +74,9 @@ void TMavaSubdivisionSurface::SaveBinary(TMavaFileBuffer& Destination) {
   };
   if (PlacedFaces.Count() > 0) {
     for (TMavaSubdivisionControlPoint* p : ControlPoints)
-      if (!onlyPlaced(p->Faces)) points.push_back(p);
+      if (!onlyPlaced(p->Faces())) points.push_back(p);
     for (TMavaSubdivisionControlEdge* e : ControlEdges)
-      if (!onlyPlaced(e->Faces)) edges.push_back(e);
+      if (!onlyPlaced(e->Faces())) edges.push_back(e);
   } else {
     points.assign(ControlPoints.begin(), ControlPoints.end());
     edges.assign(ControlEdges.begin(), ControlEdges.end());
@@ -123,7 +123,7 @@ void TMavaSubdivisionSurface::SaveBinary(TMavaFileBuffer& Destination) {
       Destination.AddByte(static_cast<std::uint8_t>(f->NumberOfPoints()));
     else
       Destination.AddInteger(f->NumberOfPoints());
-    for (TMavasubdivisionPoint* p : f->Points) Destination.AddInteger(indexOf(p));
+    for (TMavasubdivisionPoint* p : f->Points()) Destination.AddInteger(indexOf(p));
     Destination.AddInteger(f->Layer ? f->Layer->GetLayerIndex() : -1);
     Destination.AddBoolean(f->GetSelected());
   }
@@ -206,8 +206,8 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
     ControlEdges.Add(e);
     e->StartPoint = A;
     e->EndPoint = B;
-    A->Edges.Append(e, nullptr);
-    B->Edges.Append(e, nullptr);
+    A->EdgeList.Append(e, nullptr);
+    B->EdgeList.Append(e, nullptr);
     edgeByPoints.emplace(edgeKey(IA, IB), e);
     return e;
   };
@@ -331,10 +331,10 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
       // The face is new, so none of its points or edges lists it yet.
       auto* face = new TMavaSubdivisionControlFace(this);
       ControlFaces.Add(face);
-      face->Points.Reserve((std::uint32_t)points.size(), nullptr);
+      face->PointList.Reserve((std::uint32_t)points.size(), nullptr);
       for (TMavaSubdivisionControlPoint* p : points) {
-        face->Points.Append(p, nullptr);
-        p->Faces.Append(face, nullptr);
+        face->PointList.Append(p, nullptr);
+        p->FaceList.Append(face, nullptr);
       }
       TMavaSubdivisionLayer* layer =
           layerIndex >= 0 && layerIndex < NumberOfLayers() ? Layers[layerIndex].get() : Layers[0].get();
@@ -349,7 +349,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
           e->Crease = true;
           missingEdge = true;
         }
-        e->Faces.Append(face, nullptr);
+        e->FaceList.Append(face, nullptr);
       }
     }
   }

@@ -114,11 +114,11 @@ void TMavaSubdivisionLayer::CalculateProperties(TMavaLayerProperties& Properties
   TMavaCoordinateArray polygon;
   for (TMavaSubdivisionControlFace* face : Items)
     for (TMavaSubdivisionFace* child : face->Children) {
-      const std::int32_t n = child->Points.Count();
+      const std::int32_t n = child->Points().Count();
       for (std::int32_t k = 2; k < n; ++k) {
-        const T3DCoordinate& a = child->Points[0]->Coordinate;
-        const T3DCoordinate& b = child->Points[k - 1]->Coordinate;
-        const T3DCoordinate& c = child->Points[k]->Coordinate;
+        const T3DCoordinate& a = child->Points()[0]->Coordinate;
+        const T3DCoordinate& b = child->Points()[k - 1]->Coordinate;
+        const T3DCoordinate& c = child->Points()[k]->Coordinate;
         AccumulateClipped(a, b, c, Planes, polygon, Properties);
         if (FSymmetric) AccumulateClipped(Mirrored(a), Mirrored(c), Mirrored(b), Planes, polygon, Properties);
       }
@@ -150,28 +150,28 @@ void TMavaSubdivisionLayer::CopyTransformed(TMavaSubdivisionLayer& Target, const
   Target.Items.SetCapacity(Target.Items.Count() + Items.Count());
   for (TMavaSubdivisionControlFace* face : Items) {
     auto* copy = new TMavaSubdivisionControlFace(surface);
-    copy->Points.Reserve(face->Points.Count(), nullptr);
+    copy->PointList.Reserve(face->Points().Count(), nullptr);
     copy->Children.reserve(face->Children.size());
     copy->Layer = &Target;
     copy->Placed = true;
     Target.Items.Add(copy);
     surface->PlacedFaces.Add(copy);
 
-    const std::int32_t n = face->Points.Count();
+    const std::int32_t n = face->Points().Count();
     for (std::int32_t i = 0; i < n; ++i) {
-      TMavasubdivisionPoint*& p = points[face->Points[i]];
+      TMavasubdivisionPoint*& p = points[face->Points()[i]];
       if (!p) {
         auto* cp = new TMavaSubdivisionControlPoint(surface);
-        cp->Coordinate = place(face->Points[i]->Coordinate);
-        cp->VertexType = face->Points[i]->VertexType;
+        cp->Coordinate = place(face->Points()[i]->Coordinate);
+        cp->VertexType = face->Points()[i]->VertexType;
         surface->ControlPoints.Add(cp);
         p = cp;
       }
       copy->AddPoint(p);
     }
     for (std::int32_t i = 0; i < n; ++i) {
-      TMavasubdivisionPoint* a = face->Points[i == 0 ? n - 1 : i - 1];
-      TMavasubdivisionPoint* b = face->Points[i];
+      TMavasubdivisionPoint* a = face->Points()[i == 0 ? n - 1 : i - 1];
+      TMavasubdivisionPoint* b = face->Points()[i];
       TMavaSubdivisionEdge* source = surface->EdgeExists(a, b);
       if (!source) continue;
       TMavaSubdivisionEdge*& e = edges[source];
@@ -181,20 +181,20 @@ void TMavaSubdivisionLayer::CopyTransformed(TMavaSubdivisionLayer& Target, const
         ce->EndPoint = points[source->EndPoint];
         ce->Crease = source->Crease;
         ce->ControlEdge = true;
-        ce->StartPoint->AddEdge(ce);
-        ce->EndPoint->AddEdge(ce);
+        WithOwnLists(ce->StartPoint)->AddEdge(ce);
+        WithOwnLists(ce->EndPoint)->AddEdge(ce);
         surface->ControlEdges.Add(ce);
         e = ce;
       }
-      e->AddFace(copy);
+      WithOwnLists(e)->AddFace(copy);
     }
 
     for (TMavaSubdivisionFace* child : face->Children) {
-      TMavaSubdivisionFace* nc = surface->NewRefinedFace();
+      TMavaSubdivisionListedFace* nc = surface->NewRefinedFace();
       copy->Children.push_back(nc);
-      const std::int32_t m = child->Points.Count();
+      const std::int32_t m = child->Points().Count();
       for (std::int32_t i = 0; i < m; ++i) {
-        TMavasubdivisionPoint* sp = child->Points[i];
+        TMavasubdivisionPoint* sp = child->Points()[i];
         TMavasubdivisionPoint*& p = points[sp];
         if (!p) {
           p = surface->NewRefinedPoint();
@@ -210,7 +210,7 @@ void TMavaSubdivisionLayer::CopyTransformed(TMavaSubdivisionLayer& Target, const
         nc->AddPoint(p);
       }
       for (std::int32_t i = 0; i < m; ++i) {
-        TMavaSubdivisionEdge* source = surface->EdgeExists(child->Points[i == 0 ? m - 1 : i - 1], child->Points[i]);
+        TMavaSubdivisionEdge* source = surface->EdgeExists(child->Points()[i == 0 ? m - 1 : i - 1], child->Points()[i]);
         if (!source) continue;
         TMavaSubdivisionEdge*& e = edges[source];
         if (!e) {
@@ -219,12 +219,12 @@ void TMavaSubdivisionLayer::CopyTransformed(TMavaSubdivisionLayer& Target, const
           e->EndPoint = points[source->EndPoint];
           e->Crease = source->Crease;
           e->ControlEdge = source->ControlEdge;
-          e->StartPoint->AddEdge(e);
-          e->EndPoint->AddEdge(e);
+          WithOwnLists(e->StartPoint)->AddEdge(e);
+          WithOwnLists(e->EndPoint)->AddEdge(e);
           surface->Edges.Add(e);
           if (e->ControlEdge) copy->BoundaryEdges.push_back(e);
         }
-        e->AddFace(nc);
+        WithOwnLists(e)->AddFace(nc);
       }
     }
   }
@@ -236,15 +236,15 @@ void TMavaSubdivisionLayer::DeleteGeometry() {
   std::vector<TMavaSubdivisionControlPoint*> deadPoints;
   std::vector<TMavaSubdivisionControlEdge*> deadEdges;
   auto collect = [&](const TMavaSubdivisionFace* f, bool control) {
-    const std::int32_t n = f->Points.Count();
+    const std::int32_t n = f->Points().Count();
     for (std::int32_t i = 0; i < n; ++i) {
-      TMavasubdivisionPoint* p = f->Points[i];
+      TMavasubdivisionPoint* p = f->Points()[i];
       if (control) {
         if (controlPoints.insert(p).second) deadPoints.push_back(static_cast<TMavaSubdivisionControlPoint*>(p));
       } else {
         refinedPoints.insert(p);
       }
-      if (TMavaSubdivisionEdge* e = surface->EdgeExists(f->Points[i == 0 ? n - 1 : i - 1], p)) {
+      if (TMavaSubdivisionEdge* e = surface->EdgeExists(f->Points()[i == 0 ? n - 1 : i - 1], p)) {
         if (control) {
           if (controlEdges.insert(e).second) deadEdges.push_back(static_cast<TMavaSubdivisionControlEdge*>(e));
         } else {

@@ -35,8 +35,8 @@ std::vector<std::uint64_t> TMavaSubdivisionSurface::NetSignature() const {
     s.insert(s.end(), {e->Serial, e->StartPoint ? e->StartPoint->Serial : 0, e->EndPoint ? e->EndPoint->Serial : 0,
                        (std::uint64_t)e->Crease, e->Curve ? e->Curve->Serial : 0});
   for (const TMavaSubdivisionControlFace* f : RefinedFaces()) {
-    s.insert(s.end(), {f->Serial, (std::uint64_t)f->Points.Count()});
-    for (const TMavasubdivisionPoint* p : f->Points) s.push_back(p->Serial);
+    s.insert(s.end(), {f->Serial, (std::uint64_t)f->Points().Count()});
+    for (const TMavasubdivisionPoint* p : f->Points()) s.push_back(p->Serial);
   }
   for (const TMavaSubdivisionControlCurve* c : ControlCurves) {
     s.insert(s.end(), {c->Serial, (std::uint64_t)c->ControlPoints.Count()});
@@ -62,8 +62,8 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
       TMavasubdivisionPoint* p = Points.Items(i);
       p->Coordinate = coordinates[i];
       p->Normal = accumulators[i];
-      for (TMavaSubdivisionFace* f : p->Faces)
-        for (TMavasubdivisionPoint* q : f->Points) q->NormalValid = false;
+      for (TMavaSubdivisionFace* f : p->Faces())
+        for (TMavasubdivisionPoint* q : f->Points()) q->NormalValid = false;
     }
   } else {
     for (std::int32_t i = 0; i < Points.Count(); ++i) {
@@ -89,7 +89,7 @@ void TMavaSubdivisionSurface::LayerBoxFromKeptTopology(TMavaSubdivisionLayer& La
   bool first = true;
   const std::vector<T3DCoordinate>& coordinates = Replay_->Coordinates;
   for (TMavaSubdivisionControlFace* f : Layer.Items) {
-    f->Min = f->Max = f->Points.Count() ? f->Points[0]->Coordinate : T3DCoordinate{};
+    f->Min = f->Max = f->Points().Count() ? f->Points()[0]->Coordinate : T3DCoordinate{};
     const auto slot = ReplayBoxSlot_.find(f);
     if (slot != ReplayBoxSlot_.end()) {
       const std::int32_t* k = Replay_->BoxPoints.data() + Replay_->BoxStarts[slot->second];
@@ -97,11 +97,11 @@ void TMavaSubdivisionSurface::LayerBoxFromKeptTopology(TMavaSubdivisionLayer& La
       f->Min = f->Max = coordinates[*k];
       for (++k; k < end; ++k) MinMax(coordinates[*k], f->Min, f->Max);
     } else if (f->Children.empty()) {
-      for (TMavasubdivisionPoint* p : f->Points) MinMax(p->Coordinate, f->Min, f->Max);
+      for (TMavasubdivisionPoint* p : f->Points()) MinMax(p->Coordinate, f->Min, f->Max);
     } else {
-      f->Min = f->Max = f->Children[0]->Points[0]->Coordinate;
+      f->Min = f->Max = f->Children[0]->Points()[0]->Coordinate;
       for (TMavaSubdivisionFace* child : f->Children)
-        for (TMavasubdivisionPoint* p : child->Points) MinMax(p->Coordinate, f->Min, f->Max);
+        for (TMavasubdivisionPoint* p : child->Points()) MinMax(p->Coordinate, f->Min, f->Max);
     }
     if (first) {
       Layer.Min = f->Min;

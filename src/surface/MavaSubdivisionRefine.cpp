@@ -103,7 +103,7 @@ struct TMavaSubdivisionSurface::TRefineWork {
   // point (-1 for none), a face's inner edges.
   std::vector<std::int32_t> Halves, FacePointOf, Inner;
   std::vector<std::uint8_t> Seen;
-  std::vector<std::int32_t> BoxStamp, PointRank, ListStart, ListItems, ListStart2, ListItems2;
+  std::vector<std::int32_t> BoxStamp, PointRank;
   // The control curves' lists: RefinedPoints and the points standing for
   // their control points.
   struct TCurveTrack {
@@ -619,11 +619,11 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
     }
   } edgeNumbers{edgeList};
   auto addFace = [&](const TMavaSubdivisionFace* f) {
-    const std::int32_t n = f->Points.Count();
+    const std::int32_t n = f->Points().Count();
     if (n < 3) throw ERefinementError(kSplitError);
     for (std::int32_t i = 0; i < n; ++i) {
-      const std::int32_t p = pointNumber(f->Points[i]);
-      const TMavaSubdivisionEdge* e = EdgeExists(f->Points[i == 0 ? n - 1 : i - 1], f->Points[i]);
+      const std::int32_t p = pointNumber(f->Points()[i]);
+      const TMavaSubdivisionEdge* e = EdgeExists(f->Points()[i == 0 ? n - 1 : i - 1], f->Points()[i]);
       const std::uint32_t j = e ? (std::uint32_t)e->StepIndex_ : ~0u;
       if (p < 0 || j >= edgeList.size() || edgeList[j] != e) throw ERefinementError(kSplitError);
       cur.FaceVerts.push_back(p);
@@ -688,6 +688,10 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
     for (std::int32_t i = 0; i < curve->ControlPoints.Count(); ++i)
       W.Curves[c].Data.push_back(curveEntry(curve->ControlPoints.Data(i)));
   }
+  // The level is read. Its edges lose their numbers now: once the new level
+  // is made they are gone, and their memory may hold the new elements.
+  for (const TMavaSubdivisionEdge* e : edgeList) const_cast<TMavaSubdivisionEdge*>(e)->StepIndex_ = -1;
+  edgeList.clear();
 
   TSubdivisionReplay* rec = RecordReplay_ ? Replay_.get() : nullptr;
   for (int s = 0; s < Steps; ++s) {
@@ -703,30 +707,31 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
   // The finest level lives on in its objects; its arrays go (the level
   // below went before the objects were made).
   W.Cur = TLevel{};
-  W.ListItems = {};
-  W.ListStart = {};
 }
 // ---------------------------------------------------------------- refinement rules
 
 T3DCoordinate TMavasubdivisionPoint::Averaging() const {
   const T3DCoordinate& c = Coordinate;
+  const TRefSpan<TMavaSubdivisionEdge> edges = Edges();
+  const TRefSpan<TMavaSubdivisionFace> faces = Faces();
   // Without faces there is nothing to average over (a loose edge's end).
-  if (VertexType == SvCorner || Edges.Empty() || Faces.Empty()) return c;
+  if (VertexType == SvCorner || edges.Empty() || faces.Empty()) return c;
   if (VertexType == SvCrease) {
     T3DCoordinate sum{};
-    for (TMavaSubdivisionEdge* e : Edges)
-      if (e->Faces.Count() == 1 || e->Crease)
+    for (TMavaSubdivisionEdge* e : edges)
+      if (e->Faces().Count() == 1 || e->Crease)
         AddCoordinate(sum, (e->StartPoint == this ? e->EndPoint : e->StartPoint)->Coordinate);
     return CreasePoint(c, sum);
   }
   double sx = 0, sy = 0, sz = 0, w = 0;
   int triangles = 0;
-  for (TMavaSubdivisionFace* f : Faces) {
-    const std::int32_t n = f->Points.Count();
+  for (TMavaSubdivisionFace* f : faces) {
+    const TRefSpan<TMavasubdivisionPoint> pts = f->Points();
+    const std::int32_t n = pts.Count();
     if (n == 3) {
       ++triangles;
       double ox = 0, oy = 0, oz = 0;
-      for (TMavasubdivisionPoint* p : f->Points)
+      for (TMavasubdivisionPoint* p : pts)
         if (p != this) {
           ox += p->Coordinate.X;
           oy += p->Coordinate.Y;
@@ -737,10 +742,10 @@ T3DCoordinate TMavasubdivisionPoint::Averaging() const {
       sz += kTriangleWeight * (0.25 * c.Z + 0.375 * oz);
       w += kTriangleWeight;
     } else if (n == 4) {
-      const T3DCoordinate& a = f->Points[0]->Coordinate;
-      const T3DCoordinate& b = f->Points[1]->Coordinate;
-      const T3DCoordinate& d = f->Points[2]->Coordinate;
-      const T3DCoordinate& e = f->Points[3]->Coordinate;
+      const T3DCoordinate& a = pts[0]->Coordinate;
+      const T3DCoordinate& b = pts[1]->Coordinate;
+      const T3DCoordinate& d = pts[2]->Coordinate;
+      const T3DCoordinate& e = pts[3]->Coordinate;
       sx += kQuadWeight * (0.25 * (a.X + b.X + d.X + e.X));
       sy += kQuadWeight * (0.25 * (a.Y + b.Y + d.Y + e.Y));
       sz += kQuadWeight * (0.25 * (a.Z + b.Z + d.Z + e.Z));
@@ -751,7 +756,7 @@ T3DCoordinate TMavasubdivisionPoint::Averaging() const {
   }
   T3DCoordinate avg{sx, sy, sz};
   if (w != 0.0) avg = T3DCoordinate{sx / w, sy / w, sz / w};
-  return MoveTowards(c, avg, VertexFactor(Faces.Count(), triangles));
+  return MoveTowards(c, avg, VertexFactor(faces.Count(), triangles));
 }
 
 T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
@@ -761,7 +766,7 @@ T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
     case SvCrease: {
       TMavasubdivisionPoint *a = nullptr, *b = nullptr;
       TMavaSubdivisionEdge* first = nullptr;
-      for (TMavaSubdivisionEdge* e : Edges) {
+      for (TMavaSubdivisionEdge* e : Edges()) {
         if (!e->Crease) continue;
         TMavasubdivisionPoint* far = e->StartPoint == this ? e->EndPoint : e->StartPoint;
         if (!first) {
@@ -775,14 +780,16 @@ T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
       return LimitOfCrease(c, a->Coordinate, b->Coordinate);
     }
     default: {
-      const int n = Faces.Count();
+      const TRefSpan<TMavaSubdivisionFace> faces = Faces();
+      const int n = faces.Count();
       if (n == 0) return c;
       double sx = 0, sy = 0, sz = 0;
-      for (TMavaSubdivisionFace* f : Faces) {
-        const std::int32_t m = f->Points.Count();
-        const std::int32_t i = f->Points.IndexOf(this);
-        const T3DCoordinate& n1 = f->Points[(i + 1) % m]->Coordinate;
-        const T3DCoordinate& n2 = f->Points[(i + 2) % m]->Coordinate;
+      for (TMavaSubdivisionFace* f : faces) {
+        const TRefSpan<TMavasubdivisionPoint> pts = f->Points();
+        const std::int32_t m = pts.Count();
+        const std::int32_t i = pts.IndexOf(this);
+        const T3DCoordinate& n1 = pts[(i + 1) % m]->Coordinate;
+        const T3DCoordinate& n2 = pts[(i + 2) % m]->Coordinate;
         sx += n * c.X + 4.0 * n1.X + n2.X;
         sy += n * c.Y + 4.0 * n1.Y + n2.Y;
         sz += n * c.Z + 4.0 * n1.Z + n2.Z;
@@ -869,8 +876,8 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
       ++k;
       cf->ChildPoints.clear();
       if (f0 == f1) {
-        cf->Min = cf->Max = cf->Points.Count() ? cf->Points[0]->Coordinate : T3DCoordinate{};
-        for (TMavasubdivisionPoint* p : cf->Points) MinMax(p->Coordinate, cf->Min, cf->Max);
+        cf->Min = cf->Max = cf->Points().Count() ? cf->Points()[0]->Coordinate : T3DCoordinate{};
+        for (TMavasubdivisionPoint* p : cf->Points()) MinMax(p->Coordinate, cf->Min, cf->Max);
         continue;
       }
       found.clear();
@@ -889,12 +896,14 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     FaceBoxesMade_ = true;
   }
 
-  // The objects with their adjacency, in the order the split registers it:
-  // faces at their points and edges as the faces are made, edges at their
-  // ends as they are made. Each kind of list is first gathered by owner in
-  // flat arrays (a counting sort, which keeps the order); each object is
-  // then made and given its lists at once, so that every object is written
-  // in one visit, in address order.
+  // The objects, and their adjacency as rows of the level (numbers into the
+  // slabs), in the order the split registers it: faces at their points and
+  // edges as the faces are made, edges at their ends as they are made. Each
+  // row is gathered by a counting sort, which keeps that order.
+  TLevelStore& store = *Level_;
+  store.PointSlab = points;
+  store.EdgeSlab = edges;
+  store.FaceSlab = faces;
   auto starts = [](std::vector<std::int32_t>& At, std::int32_t Owners, auto&& CountOf) {
     At.resize(std::size_t(Owners) + 1);
     std::int32_t sum = 0;
@@ -905,17 +914,27 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     At[Owners] = sum;
     return sum;
   };
-  // After the fill, At[i] is where owner i's items end.
-  auto begin = [](const std::vector<std::int32_t>& At, std::int32_t i) { return i == 0 ? 0 : At[i - 1]; };
-  std::vector<std::int32_t>&faceAt = W.ListStart, &faceItems = W.ListItems;
-  std::vector<std::int32_t>&edgeAt = W.ListStart2, &edgeItems = W.ListItems2;
-  faceItems.resize(starts(faceAt, P, [&L](std::int32_t i) { return L.Sums[i].Faces; }));
-  for (std::int32_t f = 0; f < F; ++f)
-    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) faceItems[faceAt[L.FaceVerts[j]]++] = f;
-  edgeItems.resize(starts(edgeAt, P, [&L](std::int32_t i) { return L.EdgeCount[i]; }));
-  for (std::int32_t e : L.EdgeOrder) {
-    edgeItems[edgeAt[L.EdgeEnds[2 * std::size_t(e)]]++] = e;
-    edgeItems[edgeAt[L.EdgeEnds[2 * std::size_t(e) + 1]]++] = e;
+  // The fill moves each owner's start to its end, which is the next owner's
+  // start: one step back makes the starts again.
+  auto restart = [](std::vector<std::int32_t>& At) {
+    std::copy_backward(At.begin(), At.end() - 1, At.end());
+    At[0] = 0;
+  };
+  {
+    std::vector<std::int32_t>&at = store.PointFaceStart, &items = store.PointFaceItems;
+    items.resize(std::size_t(starts(at, P, [&L](std::int32_t i) { return L.Sums[i].Faces; })));
+    for (std::int32_t f = 0; f < F; ++f)
+      for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
+    restart(at);
+  }
+  {
+    std::vector<std::int32_t>&at = store.PointEdgeStart, &items = store.PointEdgeItems;
+    items.resize(std::size_t(starts(at, P, [&L](std::int32_t i) { return L.EdgeCount[i]; })));
+    for (std::int32_t e : L.EdgeOrder) {
+      items[at[L.EdgeEnds[2 * std::size_t(e)]]++] = e;
+      items[at[L.EdgeEnds[2 * std::size_t(e) + 1]]++] = e;
+    }
+    restart(at);
   }
   for (std::int32_t i = 0; i < P; ++i) {
     TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{first + rank[i]});
@@ -923,33 +942,23 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     p->Normal = L.Sums[i].Acc;
     p->VertexType = (TMavaVertexType)L.Type[i];
     p->StepIndex_ = i;
-    const std::int32_t* ownFaces = faceItems.data() + begin(faceAt, i);
-    p->Faces.Fill(std::uint32_t(faceAt[i] - begin(faceAt, i)), lists,
-                  [faces, ownFaces](std::uint32_t k) { return faces + ownFaces[k]; });
-    const std::int32_t* ownEdges = edgeItems.data() + begin(edgeAt, i);
-    p->Edges.Fill(std::uint32_t(edgeAt[i] - begin(edgeAt, i)), lists,
-                  [edges, ownEdges](std::uint32_t k) { return edges + ownEdges[k]; });
   }
   L.Sums = {};
   L.Coord = {};
-  edgeItems = {};
-  edgeAt = {};
   const std::uint64_t later = first + std::uint64_t(P);
-  for (std::int32_t f = 0; f < F; ++f) {
-    TMavaSubdivisionFace* face = new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
-    const std::int32_t* verts = L.FaceVerts.data() + L.FaceStart[f];
-    face->Points.Fill(std::uint32_t(L.FaceStart[f + 1] - L.FaceStart[f]), lists,
-                      [points, verts](std::uint32_t k) { return points + verts[k]; });
-  }
+  for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
   {
+    std::vector<std::int32_t>&at = store.EdgeFaceStart, &items = store.EdgeFaceItems;
     std::vector<std::int32_t>& count = W.BoxStamp;
     count.assign(E, 0);
     for (std::int32_t e : L.FaceEdges) ++count[e];
-    faceItems.resize(starts(faceAt, E, [&count](std::int32_t e) { return count[e]; }));
+    items.resize(std::size_t(starts(at, E, [&count](std::int32_t e) { return count[e]; })));
     count = {};
+    for (std::int32_t f = 0; f < F; ++f)
+      for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
+    restart(at);
   }
-  for (std::int32_t f = 0; f < F; ++f)
-    for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) faceItems[faceAt[L.FaceEdges[j]]++] = f;
+  L.FaceEdges = {};
   const bool curves = !L.EdgeCurve.empty();
   for (std::int32_t e = 0; e < E; ++e) {
     TMavaSubdivisionEdge* edge = new (edges + e) TMavaSubdivisionEdge(this, TSerialObject::TGiven{later + L.EdgeRank[e]});
@@ -959,10 +968,10 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     edge->Crease = flags & kCreaseEdge;
     edge->ControlEdge = flags & kOnControlEdge;
     if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
-    const std::int32_t* own = faceItems.data() + begin(faceAt, e);
-    edge->Faces.Fill(std::uint32_t(faceAt[e] - begin(faceAt, e)), lists,
-                     [faces, own](std::uint32_t k) { return faces + own[k]; });
   }
+  // The faces' points are the level's own rows.
+  store.FaceStart = std::move(L.FaceStart);
+  store.FaceVerts = std::move(L.FaceVerts);
 
   Points.ClearKeepStorage();
   if (Points.Capacity() < P) Points.SetCapacity(P);
@@ -1119,8 +1128,8 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
     ce->EndPoint = controlPoint(e->EndPoint);
     ce->Crease = e->Crease;
     ce->ControlEdge = true;
-    ce->StartPoint->AddEdge(ce);
-    ce->EndPoint->AddEdge(ce);
+    WithOwnLists(ce->StartPoint)->AddEdge(ce);
+    WithOwnLists(ce->EndPoint)->AddEdge(ce);
     edges.push_back(ce);
   };
   for (TMavaSubdivisionEdge* e : Edges) addEdge(e);
@@ -1134,10 +1143,10 @@ void TMavaSubdivisionSurface::SubdivideControlNet() {
       auto* f = new TMavaSubdivisionControlFace(this);
       f->Layer = cf->Layer;
       f->Placed = isPlaced;
-      for (TMavasubdivisionPoint* p : child->Points) f->AddPoint(controlPoint(p));
-      const std::int32_t n = f->Points.Count();
+      for (TMavasubdivisionPoint* p : child->Points()) f->AddPoint(controlPoint(p));
+      const std::int32_t n = f->Points().Count();
       for (std::int32_t i = 0; i < n; ++i)
-        if (TMavaSubdivisionEdge* e = EdgeExists(f->Points[i == 0 ? n - 1 : i - 1], f->Points[i])) e->AddFace(f);
+        if (TMavaSubdivisionEdge* e = EdgeExists(f->Points()[i == 0 ? n - 1 : i - 1], f->Points()[i])) WithOwnLists(e)->AddFace(f);
       (isPlaced ? placed : faces).push_back(f);
     }
   }

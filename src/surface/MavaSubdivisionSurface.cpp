@@ -66,23 +66,23 @@ void TMavaSubdivisionSurface::Clear() {
 
 // ---------------------------------------------------------------- refined elements
 
-TMavasubdivisionPoint* TMavaSubdivisionSurface::NewRefinedPoint() {
+TMavaSubdivisionListedPoint* TMavaSubdivisionSurface::NewRefinedPoint() {
   if (!Level_) Level_ = TakeLevelStore();
-  TMavasubdivisionPoint* p = Level_->Points.New<TMavasubdivisionPoint>(this);
+  TMavaSubdivisionListedPoint* p = Level_->Points.New<TMavaSubdivisionListedPoint>(this);
   p->Pooled_ = true;
   return p;
 }
 
-TMavaSubdivisionEdge* TMavaSubdivisionSurface::NewRefinedEdge() {
+TMavaSubdivisionListedEdge* TMavaSubdivisionSurface::NewRefinedEdge() {
   if (!Level_) Level_ = TakeLevelStore();
-  TMavaSubdivisionEdge* e = Level_->Edges.New<TMavaSubdivisionEdge>(this);
+  TMavaSubdivisionListedEdge* e = Level_->Edges.New<TMavaSubdivisionListedEdge>(this);
   e->Pooled_ = true;
   return e;
 }
 
-TMavaSubdivisionFace* TMavaSubdivisionSurface::NewRefinedFace() {
+TMavaSubdivisionListedFace* TMavaSubdivisionSurface::NewRefinedFace() {
   if (!Level_) Level_ = TakeLevelStore();
-  TMavaSubdivisionFace* f = Level_->Faces.New<TMavaSubdivisionFace>(this);
+  TMavaSubdivisionListedFace* f = Level_->Faces.New<TMavaSubdivisionListedFace>(this);
   f->Pooled_ = true;
   return f;
 }
@@ -182,7 +182,7 @@ void TMavaSubdivisionSurface::Extents(T3DCoordinate& AMin, T3DCoordinate& AMax) 
   }
   for (auto& layer : Layers) layer->Extents(AMin, AMax);
   for (TMavaSubdivisionControlPoint* p : ControlPoints)
-    if (p->Faces.Empty()) MinMax(p->Coordinate, AMin, AMax);
+    if (p->Faces().Empty()) MinMax(p->Coordinate, AMin, AMax);
 }
 
 // ---------------------------------------------------------------- counts and accessors
@@ -307,8 +307,8 @@ void TMavaSubdivisionSurface::Assign(const TMavaEntity& Source) {
     auto* p = new TMavaSubdivisionControlPoint(this);
     ControlPoints.Add(p);
     p->Assign(*sp);
-    p->Faces.Reserve(sp->Faces.Count(), nullptr);
-    p->Edges.Reserve(sp->Edges.Count(), nullptr);
+    p->FaceList.Reserve(sp->Faces().Count(), nullptr);
+    p->EdgeList.Reserve(sp->Edges().Count(), nullptr);
   }
 
   ControlEdges.SetCapacity((int)srcEdges.size());
@@ -320,23 +320,23 @@ void TMavaSubdivisionSurface::Assign(const TMavaEntity& Source) {
     if (s >= 0 && t >= 0) {
       e->StartPoint = ControlPoints.Items((int)s);
       e->EndPoint = ControlPoints.Items((int)t);
-      e->StartPoint->AddEdge(e);
-      e->EndPoint->AddEdge(e);
+      WithOwnLists(e->StartPoint)->AddEdge(e);
+      WithOwnLists(e->EndPoint)->AddEdge(e);
     }
     e->Assign(*se);
-    e->Faces.Reserve(se->Faces.Count(), nullptr);
+    e->FaceList.Reserve(se->Faces().Count(), nullptr);
   }
 
   ControlFaces.SetCapacity(src->ControlFaces.Count());
   for (const TMavaSubdivisionControlFace* sf : src->ControlFaces) {
     auto* f = new TMavaSubdivisionControlFace(this);
     ControlFaces.Add(f);
-    f->Points.Reserve(sf->Points.Count(), nullptr);
-    for (TMavasubdivisionPoint* sp : sf->Points) {
+    f->PointList.Reserve(sf->Points().Count(), nullptr);
+    for (TMavasubdivisionPoint* sp : sf->Points()) {
       const std::ptrdiff_t k = indexOf(srcPoints, static_cast<const TMavaSubdivisionControlPoint*>(sp));
       if (k >= 0) f->AddPoint(ControlPoints.Items((int)k));
     }
-    for (std::int32_t i = 0; i < sf->Points.Count(); ++i) {
+    for (std::int32_t i = 0; i < sf->Points().Count(); ++i) {
       const std::ptrdiff_t k = indexOf(srcEdges, sf->GetControlEdge(i));
       if (k >= 0) ControlEdges.Items((int)k)->AddFace(f);
     }
@@ -358,14 +358,14 @@ TMavaSubdivisionControlPoint* TMavaSubdivisionSurface::AddControlPoint(const T3D
       if (auto* found = static_cast<TMavaSubdivisionControlPoint*>(OctreeFind(P, Tolerance))) return found;
     } else {
       for (TMavaSubdivisionControlEdge* e : ControlEdges) {
-        if (e->Faces.Count() > 1) continue;
+        if (e->Faces().Count() > 1) continue;
         if (e->StartPoint && SquaredDistance3D(e->StartPoint->Coordinate, P) <= Tolerance)
           return static_cast<TMavaSubdivisionControlPoint*>(e->StartPoint);
         if (e->EndPoint && SquaredDistance3D(e->EndPoint->Coordinate, P) <= Tolerance)
           return static_cast<TMavaSubdivisionControlPoint*>(e->EndPoint);
       }
       for (TMavaSubdivisionControlPoint* p : ControlPoints) {
-        if (!p->Edges.Empty()) continue;
+        if (!p->Edges().Empty()) continue;
         if (SquaredDistance3D(p->Coordinate, P) <= Tolerance) return p;
       }
     }
@@ -392,8 +392,8 @@ TMavaSubdivisionControlEdge* TMavaSubdivisionSurface::AddControlEdge(TMavaSubdiv
 
 void TMavaSubdivisionSurface::RemoveControlEdge(TMavaSubdivisionControlEdge* Edge) {
   if (Edge->Curve) Edge->Curve->DeleteEdge(Edge);
-  if (Edge->StartPoint) Edge->StartPoint->DeleteEdge(Edge);
-  if (Edge->EndPoint) Edge->EndPoint->DeleteEdge(Edge);
+  if (Edge->StartPoint) WithOwnLists(Edge->StartPoint)->DeleteEdge(Edge);
+  if (Edge->EndPoint) WithOwnLists(Edge->EndPoint)->DeleteEdge(Edge);
   if (Edge->Selected_) SelectedControlEdges.Remove(Edge);
   ControlEdges.Remove(Edge);
   delete Edge;
@@ -435,23 +435,23 @@ TMavaSubdivisionControlFace* TMavaSubdivisionSurface::AddControlFace(const std::
     if (previous) link(previous, p);
     previous = p;
   }
-  link(previous, static_cast<TMavaSubdivisionControlPoint*>(face->Points[0]));
+  link(previous, static_cast<TMavaSubdivisionControlPoint*>(face->Points()[0]));
 
-  bool repeated = face->Points.Count() < 3;
-  for (std::int32_t i = 0; i < face->Points.Count() && !repeated; ++i)
-    for (std::int32_t j = i + 1; j < face->Points.Count(); ++j)
-      if (face->Points[i] == face->Points[j]) {
+  bool repeated = face->Points().Count() < 3;
+  for (std::int32_t i = 0; i < face->Points().Count() && !repeated; ++i)
+    for (std::int32_t j = i + 1; j < face->Points().Count(); ++j)
+      if (face->Points()[i] == face->Points()[j]) {
         repeated = true;
         break;
       }
   // A face that another face already spans (its points in any order) goes
   // too, as in AddControlFaceFromPoints.
   if (!repeated)
-    for (const TMavaSubdivisionFace* other : face->Points[0]->Faces) {
-      if (other == face || other->Points.Count() != face->Points.Count()) continue;
+    for (const TMavaSubdivisionFace* other : face->Points()[0]->Faces()) {
+      if (other == face || other->Points().Count() != face->Points().Count()) continue;
       bool same = true;
-      for (const TMavasubdivisionPoint* p : face->Points)
-        if (!other->Points.Contains(p)) {
+      for (const TMavasubdivisionPoint* p : face->Points())
+        if (!other->Points().Contains(p)) {
           same = false;
           break;
         }
@@ -462,14 +462,14 @@ TMavaSubdivisionControlFace* TMavaSubdivisionSurface::AddControlFace(const std::
     }
   if (repeated) {
     // Withdraw the face; edges made only for it go too, shared ones stay.
-    const std::int32_t n = face->Points.Count();
+    const std::int32_t n = face->Points().Count();
     for (std::int32_t i = 0; i < n; ++i) {
-      TMavasubdivisionPoint* p = face->Points[i];
-      p->DeleteFace(face);
-      if (TMavaSubdivisionEdge* e = EdgeExists(face->Points[i == 0 ? n - 1 : i - 1], p)) e->Faces.Remove(face);
+      TMavasubdivisionPoint* p = face->Points()[i];
+      WithOwnLists(p)->DeleteFace(face);
+      if (TMavaSubdivisionEdge* e = EdgeExists(face->Points()[i == 0 ? n - 1 : i - 1], p)) WithOwnLists(e)->FaceList.Remove(face);
     }
     for (TMavaSubdivisionControlEdge* e : made)
-      if (e->Faces.Empty()) RemoveControlEdge(e);
+      if (e->Faces().Empty()) RemoveControlEdge(e);
     delete face;
     SetBuild(false);
     return nullptr;
@@ -493,11 +493,11 @@ TMavaSubdivisionControlFace* TMavaSubdivisionSurface::AddControlFaceFromPoints(
       if (points[i] == points[j]) return nullptr;
   }
   // A face with exactly these points uses the first of them.
-  for (TMavaSubdivisionFace* f : points[0]->Faces) {
-    if (f->Points.Count() != (std::int32_t)points.size()) continue;
+  for (TMavaSubdivisionFace* f : points[0]->Faces()) {
+    if (f->Points().Count() != (std::int32_t)points.size()) continue;
     bool same = true;
     for (TMavaSubdivisionControlPoint* p : points)
-      if (!f->Points.Contains(p)) {
+      if (!f->Points().Contains(p)) {
         same = false;
         break;
       }
@@ -507,14 +507,14 @@ TMavaSubdivisionControlFace* TMavaSubdivisionSurface::AddControlFaceFromPoints(
   auto* face = new TMavaSubdivisionControlFace(this);
   Layer->AddControlFace(face, false);
   ControlFaces.Add(face);
-  face->Points.Reserve((std::uint32_t)points.size(), nullptr);
+  face->PointList.Reserve((std::uint32_t)points.size(), nullptr);
   TMavaSubdivisionControlPoint* previous = points.back();
   for (TMavaSubdivisionControlPoint* p : points) {
     p->AddFace(face);
-    face->Points.Append(p, nullptr);
+    face->PointList.Append(p, nullptr);
     if (TMavaSubdivisionControlEdge* e = ControlEdgeExists(previous, p)) {
       e->AddFace(face);
-      if (CheckEdges) e->SetCrease(e->Faces.Count() < 2);
+      if (CheckEdges) e->SetCrease(e->Faces().Count() < 2);
     } else {
       auto* edge = new TMavaSubdivisionControlEdge(this);
       edge->StartPoint = previous;
@@ -544,16 +544,16 @@ void TMavaSubdivisionSurface::SetBoundaryCreases(std::int32_t FirstPoint, std::i
   // to EdgeExists: it is removed from the net altogether.
   for (std::int32_t i = std::max(FirstEdge, 1) - 1; i < ControlEdges.Count();) {
     TMavaSubdivisionControlEdge* e = ControlEdges.Items(i);
-    if (e->Faces.Empty()) {
+    if (e->Faces().Empty()) {
       RemoveControlEdge(e);
       continue;
     }
-    if (e->Faces.Count() != 2) e->SetCrease(true);
+    if (e->Faces().Count() != 2) e->SetCrease(true);
     ++i;
   }
   for (std::int32_t i = std::max(FirstPoint, 1) - 1; i < ControlPoints.Count(); ++i) {
     TMavaSubdivisionControlPoint* p = ControlPoints.Items(i);
-    if (p->Faces.Count() < 2) p->VertexType = SvCorner;
+    if (p->Faces().Count() < 2) p->VertexType = SvCorner;
   }
   NetChecked = true;
 }
@@ -561,8 +561,8 @@ void TMavaSubdivisionSurface::SetBoundaryCreases(std::int32_t FirstPoint, std::i
 TMavaSubdivisionEdge* TMavaSubdivisionSurface::EdgeExists(const TMavasubdivisionPoint* A,
                                                           const TMavasubdivisionPoint* B) const {
   if (!A || !B) return nullptr;
-  const TMavasubdivisionPoint* p = B->Edges.Count() < A->Edges.Count() ? B : A;
-  for (TMavaSubdivisionEdge* e : p->Edges)
+  const TMavasubdivisionPoint* p = B->Edges().Count() < A->Edges().Count() ? B : A;
+  for (TMavaSubdivisionEdge* e : p->Edges())
     if ((e->StartPoint == A && e->EndPoint == B) || (e->StartPoint == B && e->EndPoint == A)) return e;
   return nullptr;
 }

@@ -101,29 +101,37 @@ public:
 protected:
   // Set on elements that live in a level arena; their lists spill there too.
   bool Pooled_ = false;
+  // Set on elements with adjacency lists of their own (control elements,
+  // refined elements made one by one); the others are in a level's slabs
+  // and find their adjacency in the level's rows.
+  bool Listed_ = false;
   TLevelArena* ListArena() const;
   friend class TMavaSubdivisionSurface;
 };
 
 // A point of the refined mesh; also the base of control points.
 class TMavasubdivisionPoint : public TMavaSubdivisionBase {
-public:
+protected:
+  // (Only the kinds with lists of their own are made one by one.)
   explicit TMavasubdivisionPoint(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+public:
   TMavasubdivisionPoint(TMavaSubdivisionSurface* AOwner, TSerialObject::TGiven Given)
       : TMavaSubdivisionBase(AOwner, Given) {}
 
-  // Coordinate (0, 0, 0), adjacency emptied, regular, no cached normal.
+  // Coordinate (0, 0, 0), adjacency emptied (of a point with lists of its
+  // own), regular, no cached normal.
   void Clear();
 
-  std::int32_t NumberOfFaces() const { return Faces.Count(); }
-  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces.Get(Index); }
-  std::int32_t NumberOfEdges() const { return Edges.Count(); }
-  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const { return Edges.Get(Index); }
-  void AddFace(TMavaSubdivisionFace* Face) { Faces.AppendUnique(Face, ListArena()); }
-  void AddEdge(TMavaSubdivisionEdge* Edge) { Edges.AppendUnique(Edge, ListArena()); }
-  void DeleteFace(TMavaSubdivisionFace* Face) { Faces.Remove(Face); }
-  void DeleteEdge(TMavaSubdivisionEdge* Edge) { Edges.Remove(Edge); }
-  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces.IndexOf(Face); }
+  // Faces that use the point, in registration order; edges that end here.
+  TRefSpan<TMavaSubdivisionFace> Faces() const;
+  TRefSpan<TMavaSubdivisionEdge> Edges() const;
+  std::int32_t NumberOfFaces() const { return Faces().Count(); }
+  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces().Get(Index); }
+  std::int32_t NumberOfEdges() const { return Edges().Count(); }
+  TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const { return Edges().Get(Index); }
+  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces().IndexOf(Face); }
+  bool HasOwnLists() const { return Listed_; }
 
   const T3DCoordinate& GetCoordinate() const { return Coordinate; }
   virtual void SetCoordinate(const T3DCoordinate& Value) { Coordinate = Value; }
@@ -167,9 +175,6 @@ public:
   // possible.
   T3DCoordinate Coordinate;
   T3DCoordinate Normal;
-  // Faces that use the point, in registration order; edges that end here.
-  TRefList<TMavaSubdivisionFace, 4> Faces;
-  TRefList<TMavaSubdivisionEdge, 4> Edges;
 
 private:
   friend class TMavaSubdivisionSurface;
@@ -177,10 +182,27 @@ private:
   friend class TMavaSubdivisionControlFace;
 };
 
-// An editable point of the control net.
-class TMavaSubdivisionControlPoint : public TMavasubdivisionPoint {
+// A point with adjacency lists of its own: control points, and refined
+// points made one by one (placed copies, copies of refined points).
+class TMavaSubdivisionListedPoint : public TMavasubdivisionPoint {
 public:
-  explicit TMavaSubdivisionControlPoint(TMavaSubdivisionSurface* AOwner) : TMavasubdivisionPoint(AOwner) {}
+  explicit TMavaSubdivisionListedPoint(TMavaSubdivisionSurface* AOwner) : TMavasubdivisionPoint(AOwner) {
+    Listed_ = true;
+  }
+
+  void AddFace(TMavaSubdivisionFace* Face) { FaceList.AppendUnique(Face, ListArena()); }
+  void AddEdge(TMavaSubdivisionEdge* Edge) { EdgeList.AppendUnique(Edge, ListArena()); }
+  void DeleteFace(TMavaSubdivisionFace* Face) { FaceList.Remove(Face); }
+  void DeleteEdge(TMavaSubdivisionEdge* Edge) { EdgeList.Remove(Edge); }
+
+  TRefList<TMavaSubdivisionFace, 4> FaceList;
+  TRefList<TMavaSubdivisionEdge, 4> EdgeList;
+};
+
+// An editable point of the control net.
+class TMavaSubdivisionControlPoint : public TMavaSubdivisionListedPoint {
+public:
+  explicit TMavaSubdivisionControlPoint(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionListedPoint(AOwner) {}
 
   std::int32_t GetIndex() const override;
   // Ignored while locked; otherwise stores and unbuilds the surface.
@@ -235,20 +257,23 @@ private:
 
 // An edge of the refined mesh; also the base of control edges.
 class TMavaSubdivisionEdge : public TMavaSubdivisionBase {
-public:
+protected:
+  // (Only the kinds with lists of their own are made one by one.)
   explicit TMavaSubdivisionEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+public:
   TMavaSubdivisionEdge(TMavaSubdivisionSurface* AOwner, TSerialObject::TGiven Given)
       : TMavaSubdivisionBase(AOwner, Given) {}
 
-  // Ends and curve nil, faces emptied, flags cleared.
+  // Ends and curve nil, faces emptied (of an edge with a list of its own),
+  // flags cleared.
   void Clear();
 
-  std::int32_t NumberOfFaces() const { return Faces.Count(); }
-  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces.Get(Index); }
-  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces.IndexOf(Face); }
-  void AddFace(TMavaSubdivisionFace* Face) { Faces.AppendUnique(Face, ListArena()); }
-  // Removes the face; one face left makes the edge a crease, none removes it.
-  void DeleteFace(TMavaSubdivisionFace* Face);
+  TRefSpan<TMavaSubdivisionFace> Faces() const;
+  std::int32_t NumberOfFaces() const { return Faces().Count(); }
+  TMavaSubdivisionFace* GetFace(std::int32_t Index) const { return Faces().Get(Index); }
+  std::int32_t IndexOfFace(const TMavaSubdivisionFace* Face) const { return Faces().IndexOf(Face); }
+  bool HasOwnLists() const { return Listed_; }
   double Length() const;
   void SwapPoints() { std::swap(StartPoint, EndPoint); }
   TMavaSubdivisionEdge* NextEdgeAtStart() { return NextEdgeAt(StartPoint); }
@@ -278,7 +303,6 @@ private:
 public:
   TMavasubdivisionPoint* StartPoint = nullptr;
   TMavasubdivisionPoint* EndPoint = nullptr;
-  TRefList<TMavaSubdivisionFace, 2> Faces;
   TMavaSubdivisionControlCurve* Curve = nullptr;
 
 protected:
@@ -291,10 +315,25 @@ private:
   friend class TMavaSubdivisionControlFace;
 };
 
-// An edge of the control net.
-class TMavaSubdivisionControlEdge : public TMavaSubdivisionEdge {
+// An edge with a face list of its own: control edges, and refined edges
+// made one by one.
+class TMavaSubdivisionListedEdge : public TMavaSubdivisionEdge {
 public:
-  explicit TMavaSubdivisionControlEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionEdge(AOwner) {}
+  explicit TMavaSubdivisionListedEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionEdge(AOwner) {
+    Listed_ = true;
+  }
+
+  void AddFace(TMavaSubdivisionFace* Face) { FaceList.AppendUnique(Face, ListArena()); }
+  // Removes the face; one face left makes the edge a crease, none removes it.
+  void DeleteFace(TMavaSubdivisionFace* Face);
+
+  TRefList<TMavaSubdivisionFace, 2> FaceList;
+};
+
+// An edge of the control net.
+class TMavaSubdivisionControlEdge : public TMavaSubdivisionListedEdge {
+public:
+  explicit TMavaSubdivisionControlEdge(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionListedEdge(AOwner) {}
 
   std::int32_t GetIndex() const override;
   bool IsBoundary() const override;
@@ -340,20 +379,20 @@ private:
 
 // A face of the refined mesh; also the base of control faces.
 class TMavaSubdivisionFace : public TMavaSubdivisionBase {
-public:
+protected:
+  // (Only the kinds with lists of their own are made one by one.)
   explicit TMavaSubdivisionFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionBase(AOwner) {}
+
+public:
   TMavaSubdivisionFace(TMavaSubdivisionSurface* AOwner, TSerialObject::TGiven Given)
       : TMavaSubdivisionBase(AOwner, Given) {}
 
-  // Empties Points (the points are untouched).
-  virtual void Clear() { Points.Clear(); }
-
-  std::int32_t NumberOfPoints() const { return Points.Count(); }
-  TMavasubdivisionPoint* GetPoint(std::int32_t Index) const { return Points.Get(Index); }
-  std::int32_t IndexOfPoint(const TMavasubdivisionPoint* Point) const { return Points.IndexOf(Point); }
-  // Appends the point and registers the face in it.
-  void AddPoint(TMavasubdivisionPoint* Point);
-  std::int32_t NumberOfEdges() const { return Points.Count(); }
+  TRefSpan<TMavasubdivisionPoint> Points() const;
+  std::int32_t NumberOfPoints() const { return Points().Count(); }
+  TMavasubdivisionPoint* GetPoint(std::int32_t Index) const { return Points().Get(Index); }
+  std::int32_t IndexOfPoint(const TMavasubdivisionPoint* Point) const { return Points().IndexOf(Point); }
+  bool HasOwnLists() const { return Listed_; }
+  std::int32_t NumberOfEdges() const { return Points().Count(); }
   // The edge joining point i-1 and point i, found in the surface.
   TMavaSubdivisionEdge* GetEdge(std::int32_t Index) const;
   T3DCoordinate GetCentre() const;
@@ -366,21 +405,36 @@ public:
     return n;
   }
   double Area() const;
-  void FlipNormal() { Points.Reverse(); }
-
-  TRefList<TMavasubdivisionPoint, 4> Points;
 
 private:
   friend class TMavaSubdivisionSurface;
   friend class TMavaSubdivisionControlFace;
 };
 
+// A face with a point list of its own: control faces, and refined faces made
+// one by one.
+class TMavaSubdivisionListedFace : public TMavaSubdivisionFace {
+public:
+  explicit TMavaSubdivisionListedFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionFace(AOwner) {
+    Listed_ = true;
+  }
+
+  // Empties the point list (the points are untouched).
+  virtual void Clear() { PointList.Clear(); }
+  // Appends the point and registers the face in it (a point with lists of
+  // its own).
+  void AddPoint(TMavasubdivisionPoint* Point);
+  void FlipNormal() { PointList.Reverse(); }
+
+  TRefList<TMavasubdivisionPoint, 4> PointList;
+};
+
 class TMavaOpenGLTriangleMesh;
 
 // A face of the control net, with the refined faces made from it.
-class TMavaSubdivisionControlFace : public TMavaSubdivisionFace {
+class TMavaSubdivisionControlFace : public TMavaSubdivisionListedFace {
 public:
-  explicit TMavaSubdivisionControlFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionFace(AOwner) {}
+  explicit TMavaSubdivisionControlFace(TMavaSubdivisionSurface* AOwner) : TMavaSubdivisionListedFace(AOwner) {}
   ~TMavaSubdivisionControlFace() override;
 
   // Drops the refined children and cached meshes, empties Points, no layer.
@@ -814,9 +868,9 @@ public:
   void CreaseEdgeChains(std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>>& Lists);
 
   // --- refined elements (live in the level arena)
-  TMavasubdivisionPoint* NewRefinedPoint();
-  TMavaSubdivisionEdge* NewRefinedEdge();
-  TMavaSubdivisionFace* NewRefinedFace();
+  TMavaSubdivisionListedPoint* NewRefinedPoint();
+  TMavaSubdivisionListedEdge* NewRefinedEdge();
+  TMavaSubdivisionListedFace* NewRefinedFace();
   // Where adjacency lists of refined elements spill (nil while not built).
   TLevelArena* LevelArena() const { return Level_ ? &Level_->Lists : nullptr; }
 
@@ -1026,6 +1080,55 @@ private:
 };
 
 inline TLevelArena* TMavaSubdivisionBase::ListArena() const { return Pooled_ ? Owner->LevelArena() : nullptr; }
+
+// An element as one with lists of its own, for the code that edits
+// adjacency: the elements of a refined level's slabs cannot take new
+// neighbours (their lists are rows of the level), so handing one over is a
+// programming error.
+inline TMavaSubdivisionListedPoint* WithOwnLists(TMavasubdivisionPoint* P) {
+  if (!P->HasOwnLists()) throw std::logic_error("a refined level's point cannot be edited");
+  return static_cast<TMavaSubdivisionListedPoint*>(P);
+}
+inline TMavaSubdivisionListedEdge* WithOwnLists(TMavaSubdivisionEdge* E) {
+  if (!E->HasOwnLists()) throw std::logic_error("a refined level's edge cannot be edited");
+  return static_cast<TMavaSubdivisionListedEdge*>(E);
+}
+inline TMavaSubdivisionListedFace* WithOwnLists(TMavaSubdivisionFace* F) {
+  if (!F->HasOwnLists()) throw std::logic_error("a refined level's face cannot be edited");
+  return static_cast<TMavaSubdivisionListedFace*>(F);
+}
+
+inline TRefSpan<TMavaSubdivisionFace> TMavasubdivisionPoint::Faces() const {
+  if (Listed_) return static_cast<const TMavaSubdivisionListedPoint*>(this)->FaceList.Span();
+  const TLevelStore& l = *Owner->Level_;
+  const std::size_t i = std::size_t(this - l.PointSlab);
+  const std::int32_t b = l.PointFaceStart[i];
+  return {l.PointFaceItems.data() + b, std::uint32_t(l.PointFaceStart[i + 1] - b), l.FaceSlab};
+}
+
+inline TRefSpan<TMavaSubdivisionEdge> TMavasubdivisionPoint::Edges() const {
+  if (Listed_) return static_cast<const TMavaSubdivisionListedPoint*>(this)->EdgeList.Span();
+  const TLevelStore& l = *Owner->Level_;
+  const std::size_t i = std::size_t(this - l.PointSlab);
+  const std::int32_t b = l.PointEdgeStart[i];
+  return {l.PointEdgeItems.data() + b, std::uint32_t(l.PointEdgeStart[i + 1] - b), l.EdgeSlab};
+}
+
+inline TRefSpan<TMavaSubdivisionFace> TMavaSubdivisionEdge::Faces() const {
+  if (Listed_) return static_cast<const TMavaSubdivisionListedEdge*>(this)->FaceList.Span();
+  const TLevelStore& l = *Owner->Level_;
+  const std::size_t i = std::size_t(this - l.EdgeSlab);
+  const std::int32_t b = l.EdgeFaceStart[i];
+  return {l.EdgeFaceItems.data() + b, std::uint32_t(l.EdgeFaceStart[i + 1] - b), l.FaceSlab};
+}
+
+inline TRefSpan<TMavasubdivisionPoint> TMavaSubdivisionFace::Points() const {
+  if (Listed_) return static_cast<const TMavaSubdivisionListedFace*>(this)->PointList.Span();
+  const TLevelStore& l = *Owner->Level_;
+  const std::size_t i = std::size_t(this - l.FaceSlab);
+  const std::int32_t b = l.FaceStart[i];
+  return {l.FaceVerts.data() + b, std::uint32_t(l.FaceStart[i + 1] - b), l.PointSlab};
+}
 
 // --- curvature colours (MavaSubdivisionDraw.cpp)
 // The angle at P2 between the unit vectors to P1 and to P3, and (Area) half

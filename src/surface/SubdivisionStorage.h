@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <utility>
@@ -110,6 +112,80 @@ private:
   std::size_t BlockSize_ = kFirstBlock;
 };
 
+// A read-only view of an adjacency list: either the pointers a list of its
+// own holds (TRefList::Span) or numbers into a contiguous array of elements
+// (the adjacency of a refined level, kept in 32-bit numbers beside the
+// elements instead of in each of them). Element i is Base + Numbers[i].
+template <class T>
+class TRefSpan {
+public:
+  TRefSpan() = default;
+  TRefSpan(T* const* Items, std::uint32_t Count) : Count_(Count) { Items_.Ptrs = Items; }
+  TRefSpan(const std::int32_t* Numbers, std::uint32_t Count, T* Base) : Base_(Base), Count_(Count) {
+    Items_.Nums = Numbers;
+  }
+
+  // (The iterator carries a copy of the view, so that it outlives the
+  // temporary view it came from.)
+  class iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T* const*;
+    using reference = T*;
+    iterator() = default;
+    iterator(const TRefSpan& S, std::uint32_t I) : S_(S), I_(I) {}
+    T* operator*() const { return S_[(std::int32_t)I_]; }
+    iterator& operator++() {
+      ++I_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++I_;
+      return old;
+    }
+    bool operator!=(const iterator& O) const { return I_ != O.I_; }
+    bool operator==(const iterator& O) const { return I_ == O.I_; }
+
+  private:
+    TRefSpan S_;
+    std::uint32_t I_ = 0;
+  };
+
+  std::int32_t Count() const { return (std::int32_t)Count_; }
+  bool Empty() const { return Count_ == 0; }
+  // Unchecked access for loops that know their range.
+  T* operator[](std::int32_t Index) const { return Base_ ? Base_ + Items_.Nums[Index] : Items_.Ptrs[Index]; }
+  // Checked access: nil outside the list.
+  T* Get(std::int32_t Index) const { return (std::uint32_t)Index < Count_ ? (*this)[Index] : nullptr; }
+  iterator begin() const { return iterator(*this, 0); }
+  iterator end() const { return iterator(*this, Count_); }
+  T* First() const { return Count_ ? (*this)[0] : nullptr; }
+  T* Last() const { return Count_ ? (*this)[(std::int32_t)Count_ - 1] : nullptr; }
+  std::int32_t IndexOf(const T* Item) const {
+    if (Base_) {
+      // (Only an element of the same array can be listed.)
+      for (std::uint32_t i = 0; i < Count_; ++i)
+        if (Base_ + Items_.Nums[i] == Item) return (std::int32_t)i;
+      return -1;
+    }
+    for (std::uint32_t i = 0; i < Count_; ++i)
+      if (Items_.Ptrs[i] == Item) return (std::int32_t)i;
+    return -1;
+  }
+  bool Contains(const T* Item) const { return IndexOf(Item) >= 0; }
+
+private:
+  union {
+    T* const* Ptrs;
+    const std::int32_t* Nums;
+  } Items_{nullptr};
+  T* Base_ = nullptr;
+  std::uint32_t Count_ = 0;
+};
+
 // A list of references with N inline slots. Appending past the capacity takes
 // new storage from the given arena, or from the heap when the arena is null;
 // the list frees heap storage itself, arena storage goes with the arena.
@@ -134,6 +210,7 @@ public:
   T* operator[](std::int32_t Index) const { return Data()[Index]; }
   T* const* begin() const { return Data(); }
   T* const* end() const { return Data() + Count_; }
+  TRefSpan<T> Span() const { return TRefSpan<T>(Data(), Count_); }
   T* First() const { return Count_ ? Data()[0] : nullptr; }
   T* Last() const { return Count_ ? Data()[Count_ - 1] : nullptr; }
 
@@ -224,18 +301,42 @@ private:
   } Slots_{};
 };
 
+class TMavasubdivisionPoint;
+class TMavaSubdivisionEdge;
+class TMavaSubdivisionFace;
+
 // Everything of one refinement level: its points, edges and faces, each kind
 // in its own arena so that a pass over one kind walks memory in order, and
 // the adjacency lists that outgrew their inline slots.
+//
+// The elements a refinement makes lie in one array per kind (the slabs), and
+// their adjacency is kept here as numbers into those arrays, in compressed
+// rows: the faces at point i are FaceSlab + PointFaceItems[k] for k in
+// [PointFaceStart[i], PointFaceStart[i + 1]), and likewise the edges at a
+// point, the faces at an edge and the points of a face. Elements made one by
+// one (placed copies) carry lists of their own instead.
 struct TLevelStore {
   TLevelArena Points, Edges, Faces, Lists;
+  TMavasubdivisionPoint* PointSlab = nullptr;
+  TMavaSubdivisionEdge* EdgeSlab = nullptr;
+  TMavaSubdivisionFace* FaceSlab = nullptr;
+  std::vector<std::int32_t> PointFaceStart, PointFaceItems, PointEdgeStart, PointEdgeItems;
+  std::vector<std::int32_t> EdgeFaceStart, EdgeFaceItems, FaceStart, FaceVerts;
+
   std::size_t BytesReserved() const {
     return Points.BytesReserved() + Edges.BytesReserved() + Faces.BytesReserved() + Lists.BytesReserved();
   }
+  // Forgets the elements; the arenas keep their memory, the rows go.
   void Reset() {
     Points.Reset();
     Edges.Reset();
     Faces.Reset();
     Lists.Reset();
+    PointSlab = nullptr;
+    EdgeSlab = nullptr;
+    FaceSlab = nullptr;
+    for (std::vector<std::int32_t>* v : {&PointFaceStart, &PointFaceItems, &PointEdgeStart, &PointEdgeItems,
+                                         &EdgeFaceStart, &EdgeFaceItems, &FaceStart, &FaceVerts})
+      *v = {};
   }
 };

@@ -55,16 +55,16 @@ std::string NetSnapshot(TMavaSubdivisionSurface& S) {
   for (const TMavaSubdivisionControlPoint* p : S.ControlPoints) {
     out += "P " + Num(p->Coordinate.X) + " " + Num(p->Coordinate.Y) + " " + Num(p->Coordinate.Z) + " t" +
            std::to_string(p->VertexType) + (p->Locked ? " L" : "") + (p->GetSelected() ? " S" : "") + " f";
-    for (const TMavaSubdivisionFace* f : p->Faces) out += " " + faceIndex(f);
+    for (const TMavaSubdivisionFace* f : p->Faces()) out += " " + faceIndex(f);
     out += " e";
-    for (const TMavaSubdivisionEdge* e : p->Edges) out += " " + edgeIndex(e);
+    for (const TMavaSubdivisionEdge* e : p->Edges()) out += " " + edgeIndex(e);
     out += "\n";
   }
   for (const TMavaSubdivisionControlEdge* e : S.ControlEdges) {
     out += "E " + pointIndex(e->StartPoint) + " " + pointIndex(e->EndPoint) + (e->Crease ? " C" : "") +
            (e->ControlEdge ? "" : " notcontrol") + (e->GetSelected() ? " S" : "") + " curve " +
            std::to_string(IndexIn(S.ControlCurves, e->Curve)) + " f";
-    for (const TMavaSubdivisionFace* f : e->Faces) out += " " + faceIndex(f);
+    for (const TMavaSubdivisionFace* f : e->Faces()) out += " " + faceIndex(f);
     out += "\n";
   }
   for (const TMavaSubdivisionControlFace* f : S.ControlFaces) {
@@ -72,7 +72,7 @@ std::string NetSnapshot(TMavaSubdivisionSurface& S) {
     for (int i = 0; i < (int)S.Layers.size(); ++i)
       if (S.Layers[i].get() == f->Layer) layer = i;
     out += "F layer " + std::to_string(layer) + (f->GetSelected() ? " S" : "") + " p";
-    for (const TMavasubdivisionPoint* p : f->Points) out += " " + pointIndex(p);
+    for (const TMavasubdivisionPoint* p : f->Points()) out += " " + pointIndex(p);
     out += "\n";
   }
   for (const auto& l : S.Layers) {

@@ -22,8 +22,8 @@ bool HasDuplicates(const List& L) {
 bool Consecutive(const TMavaSubdivisionFace* F, const TMavasubdivisionPoint* A, const TMavasubdivisionPoint* B) {
   const int n = F->NumberOfPoints();
   for (int i = 0; i < n; ++i) {
-    const TMavasubdivisionPoint* p = F->Points[i];
-    const TMavasubdivisionPoint* q = F->Points[(i + 1) % n];
+    const TMavasubdivisionPoint* p = F->Points()[i];
+    const TMavasubdivisionPoint* q = F->Points()[(i + 1) % n];
     if ((p == A && q == B) || (p == B && q == A)) return true;
   }
   return false;
@@ -40,13 +40,13 @@ void CheckLinks(const std::vector<const TMavasubdivisionPoint*>& Points,
   auto report = [&](const std::string& s) { Out.push_back(std::string(Level) + ": " + s); };
 
   for (const TMavasubdivisionPoint* p : Points) {
-    if (HasDuplicates(p->Faces)) report(Name("point", p) + " lists a face twice");
-    if (HasDuplicates(p->Edges)) report(Name("point", p) + " lists an edge twice");
-    for (const TMavaSubdivisionFace* f : p->Faces) {
+    if (HasDuplicates(p->Faces())) report(Name("point", p) + " lists a face twice");
+    if (HasDuplicates(p->Edges())) report(Name("point", p) + " lists an edge twice");
+    for (const TMavaSubdivisionFace* f : p->Faces()) {
       if (!faceSet.count(f)) report(Name("point", p) + " lists a face outside the mesh");
-      else if (!f->Points.Contains(p)) report(Name("point", p) + " lists " + Name("face", f) + " which does not list it");
+      else if (!f->Points().Contains(p)) report(Name("point", p) + " lists " + Name("face", f) + " which does not list it");
     }
-    for (const TMavaSubdivisionEdge* e : p->Edges) {
+    for (const TMavaSubdivisionEdge* e : p->Edges()) {
       if (!edgeSet.count(e)) report(Name("point", p) + " lists an edge outside the mesh");
       else if (e->StartPoint != p && e->EndPoint != p)
         report(Name("point", p) + " lists " + Name("edge", e) + " that does not end there");
@@ -62,12 +62,12 @@ void CheckLinks(const std::vector<const TMavasubdivisionPoint*>& Points,
     if (e->StartPoint == e->EndPoint) report(Name("edge", e) + " joins a point to itself");
     for (const TMavasubdivisionPoint* end : {e->StartPoint, e->EndPoint}) {
       if (!pointSet.count(end)) report(Name("edge", e) + " ends at a point outside the mesh");
-      else if (!end->Edges.Contains(e)) report(Name("edge", e) + " is not listed by its end " + Name("point", end));
+      else if (!end->Edges().Contains(e)) report(Name("edge", e) + " is not listed by its end " + Name("point", end));
     }
     auto key = std::minmax(e->StartPoint->Serial, e->EndPoint->Serial);
     if (++pairs[{key.first, key.second}] == 2) report("two edges join the same points, one is " + Name("edge", e));
-    if (HasDuplicates(e->Faces)) report(Name("edge", e) + " lists a face twice");
-    for (const TMavaSubdivisionFace* f : e->Faces) {
+    if (HasDuplicates(e->Faces())) report(Name("edge", e) + " lists a face twice");
+    for (const TMavaSubdivisionFace* f : e->Faces()) {
       if (!faceSet.count(f)) report(Name("edge", e) + " lists a face outside the mesh");
       else if (!Consecutive(f, e->StartPoint, e->EndPoint))
         report(Name("edge", e) + " lists " + Name("face", f) + " whose side it is not");
@@ -79,18 +79,18 @@ void CheckLinks(const std::vector<const TMavasubdivisionPoint*>& Points,
   for (const TMavaSubdivisionFace* f : Faces) {
     const int n = f->NumberOfPoints();
     if (n < 3) report(Name("face", f) + " has fewer than three points");
-    if (HasDuplicates(f->Points)) report(Name("face", f) + " holds a point twice");
+    if (HasDuplicates(f->Points())) report(Name("face", f) + " holds a point twice");
     for (int i = 0; i < n; ++i) {
-      const TMavasubdivisionPoint* p = f->Points[i];
+      const TMavasubdivisionPoint* p = f->Points()[i];
       if (!pointSet.count(p)) {
         report(Name("face", f) + " holds a point outside the mesh");
         continue;
       }
-      if (!p->Faces.Contains(f)) report(Name("face", f) + " is not listed by its " + Name("point", p));
-      const TMavasubdivisionPoint* q = f->Points[(i + 1) % n];
+      if (!p->Faces().Contains(f)) report(Name("face", f) + " is not listed by its " + Name("point", p));
+      const TMavasubdivisionPoint* q = f->Points()[(i + 1) % n];
       const TMavaSubdivisionEdge* e = f->Owner->EdgeExists(p, q);
       if (!e) report(Name("face", f) + " has no edge between points " + std::to_string(i) + " and " + std::to_string((i + 1) % n));
-      else if (!e->Faces.Contains(f)) report(Name("face", f) + " is not listed by its " + Name("edge", e));
+      else if (!e->Faces().Contains(f)) report(Name("face", f) + " is not listed by its " + Name("edge", e));
     }
   }
 }

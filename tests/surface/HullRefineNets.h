@@ -72,9 +72,9 @@ inline std::uint64_t TopologyHash(const TMavaSubdivisionSurface& S) {
   for (TMavasubdivisionPoint* p : S.Points) {
     put(p->VertexType);
     put(p->NumberOfFaces());
-    for (TMavaSubdivisionFace* f : p->Faces) ref(f);
+    for (TMavaSubdivisionFace* f : p->Faces()) ref(f);
     put(p->NumberOfEdges());
-    for (TMavaSubdivisionEdge* e : p->Edges) ref(e);
+    for (TMavaSubdivisionEdge* e : p->Edges()) ref(e);
     put(p->GetIndex());
   }
   std::vector<const TMavaSubdivisionEdge*> all(edges);
@@ -85,13 +85,13 @@ inline std::uint64_t TopologyHash(const TMavaSubdivisionSurface& S) {
     ref(e->EndPoint);
     put(e->Crease * 2 + e->ControlEdge);
     put(e->Curve ? S.ControlCurves.IndexOf(e->Curve) : -1);
-    for (TMavaSubdivisionFace* f : e->Faces) ref(f);
+    for (TMavaSubdivisionFace* f : e->Faces()) ref(f);
   }
   for (TMavaSubdivisionControlFace* cf : S.RefinedFaces()) {
     put(cf->NumberOfChildren());
     for (TMavaSubdivisionFace* f : cf->Children) {
       put(f->NumberOfPoints());
-      for (TMavasubdivisionPoint* p : f->Points) ref(p);
+      for (TMavasubdivisionPoint* p : f->Points()) ref(p);
     }
     for (TMavaSubdivisionEdge* e : cf->ChildEdges) ref(e);
     put(-5);

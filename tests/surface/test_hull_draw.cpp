@@ -42,7 +42,7 @@ void AddTorus(TMavaSubdivisionSurface& S, int N = 8, int M = 6) {
 // The area that the curvature of P is divided by: the corner triangles of its faces.
 double CornerArea(const TMavasubdivisionPoint* P) {
   double a = 0.0;
-  for (TMavaSubdivisionFace* f : P->Faces) {
+  for (TMavaSubdivisionFace* f : P->Faces()) {
     const int n = f->NumberOfPoints(), i = f->IndexOfPoint(P);
     const T3DCoordinate u = SubtractCoordinates(f->GetPoint((i + n - 1) % n)->Coordinate, P->Coordinate);
     const T3DCoordinate v = SubtractCoordinates(f->GetPoint((i + 1) % n)->Coordinate, P->Coordinate);

@@ -27,7 +27,7 @@ std::unique_ptr<TMavaSubdivisionSurface> NewSurface() { return TMavaSubdivisionS
 
 std::set<TPoint*> PointSet(const TFace* F) {
   std::set<TPoint*> out;
-  for (TMavasubdivisionPoint* p : F->Points) out.insert(static_cast<TPoint*>(p));
+  for (TMavasubdivisionPoint* p : F->Points()) out.insert(static_cast<TPoint*>(p));
   return out;
 }
 
@@ -69,7 +69,7 @@ TEST(HullEditCollapse, InteriorPointOfValenceFourLeavesOneFaceInTheSharedLayer) 
     auto p = AddQuadGrid(*s, 4, 4, 1.0, 0.0, 0.0, nullptr, deck);
     s->SetBoundaryCreases(1, 1);
     TPoint* centre = p[2 * 5 + 2];
-    if (mixed) static_cast<TFace*>(centre->Faces[0])->SetLayer(other);
+    if (mixed) static_cast<TFace*>(centre->Faces()[0])->SetLayer(other);
     const std::set<TPoint*> ring = {p[6], p[7], p[8], p[13], p[18], p[17], p[16], p[11]};
 
     centre->Collapse(false);
@@ -244,7 +244,7 @@ TEST(HullEditCollapse, EdgeBetweenATriangleAndAQuadGivesOneFaceOfFivePoints) {
   auto s = NewSurface();
   auto p = AddQuadGrid(*s, 3, 2);
   s->SetBoundaryCreases(1, 1);
-  TFace* quad = static_cast<TFace*>(s->ControlEdgeExists(p[1], p[2])->Faces[0]);
+  TFace* quad = static_cast<TFace*>(s->ControlEdgeExists(p[1], p[2])->Faces()[0]);
   bool split = false;
   ASSERT_NE(quad->InsertEdge(p[1], p[6], true, split), nullptr);
   ASSERT_EQ(s->NumberOfControlFaces(), 7);
@@ -330,8 +330,8 @@ TEST(HullEditInsertPoint, NewPointGoesBetweenTheEndsInEveryFace) {
   TFace* right = s->GetControlFace(1);
   TPoint* n = s->ControlEdgeExists(p[1], p[4])->InsertControlPoint(T3DCoordinate{1, 0.5, 0}, false);
   EXPECT_SOUND(*s);
-  const std::vector<TMavasubdivisionPoint*> l(left->Points.begin(), left->Points.end());
-  const std::vector<TMavasubdivisionPoint*> r(right->Points.begin(), right->Points.end());
+  const std::vector<TMavasubdivisionPoint*> l(left->Points().begin(), left->Points().end());
+  const std::vector<TMavasubdivisionPoint*> r(right->Points().begin(), right->Points().end());
   EXPECT_EQ(l, (std::vector<TMavasubdivisionPoint*>{p[0], p[1], n, p[4], p[3]}));
   EXPECT_EQ(r, (std::vector<TMavasubdivisionPoint*>{p[1], p[2], p[5], p[4], n}));
   EXPECT_EQ(n->VertexType, SvRegular);
@@ -342,7 +342,7 @@ TEST(HullEditInsertPoint, NewPointGoesBetweenTheEndsInEveryFace) {
   // The closing edge of a face (last point to first) gets the point at the end.
   TPoint* m = s->ControlEdgeExists(p[3], p[0])->InsertControlPoint(T3DCoordinate{0, 0.5, 0}, false);
   EXPECT_SOUND(*s);
-  EXPECT_EQ(left->Points.Last(), m);
+  EXPECT_EQ(left->Points().Last(), m);
   EXPECT_EQ(left->NumberOfPoints(), 6);
 }
 
@@ -411,7 +411,7 @@ TEST(HullEditInsertEdge, AreaCheckRefusesASliverPart) {
     SCOPED_TRACE(check ? "with area check" : "without");
     auto s = NewSurface();
     TFace* face = AddFaceAt(*s, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1.0005, 0}, {0, 1, 0}});
-    auto pt = [&](int i) { return static_cast<TPoint*>(face->Points[i]); };
+    auto pt = [&](int i) { return static_cast<TPoint*>(face->Points()[i]); };
     TPoint *c = pt(2), *e = pt(4);
     const std::string before = NetSnapshot(*s);
     bool split = false;
@@ -473,7 +473,7 @@ TEST(HullEditDelete, PointsAndEdgesTakeTheirFacesAlong) {
     // A lone triangle: deleting one corner removes everything.
     auto s = NewSurface();
     TFace* t = AddFaceAt(*s, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-    static_cast<TPoint*>(t->Points[0])->Delete();
+    static_cast<TPoint*>(t->Points()[0])->Delete();
     EXPECT_EQ(s->NumberOfControlPoints(), 0);
     EXPECT_EQ(s->NumberOfControlEdges(), 0);
     EXPECT_EQ(s->NumberOfControlFaces(), 0);
@@ -553,8 +553,8 @@ TEST(HullEditQueries, RemoveDoublePointsMendsTheFace) {
   // have it): A B C B D. Afterwards A B C D with its four sides.
   auto s = NewSurface();
   TFace* face = AddFaceAt(*s, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
-  auto* b = face->Points[1];
-  face->Points.Insert(3, b, nullptr);
+  auto* b = face->Points()[1];
+  face->PointList.Insert(3, b, nullptr);
   ASSERT_NE(EditProblems(*s), "");
   EXPECT_TRUE(face->RemoveDoublePoints());
   EXPECT_SOUND(*s);
@@ -610,7 +610,7 @@ TEST(HullEditStress, RandomEditsKeepTheNetSound) {
           TFace* f = s->GetControlFace(pick(s->NumberOfControlFaces()));
           const int n = f->NumberOfPoints();
           bool split = false;
-          f->InsertEdge(static_cast<TPoint*>(f->Points[pick(n)]), static_cast<TPoint*>(f->Points[pick(n)]), keep,
+          f->InsertEdge(static_cast<TPoint*>(f->Points()[pick(n)]), static_cast<TPoint*>(f->Points()[pick(n)]), keep,
                         split);
           break;
         }

@@ -249,7 +249,7 @@ TEST(HullEditExtrude, CurvedExtrusionReusesPointsOnTheCentrePlane) {
   TFace* f = AddFaceAt(*s, {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}});
   s->SetBoundaryCreases(1, 1);
   TFasterList<TMavaSubdivisionControlEdge> edges;
-  edges.Add(s->ControlEdgeExists(static_cast<TPoint*>(f->Points[2]), static_cast<TPoint*>(f->Points[3])));
+  edges.Add(s->ControlEdgeExists(static_cast<TPoint*>(f->Points()[2]), static_cast<TPoint*>(f->Points()[3])));
   s->ExtrudeEdgesCurved(edges, 2, 0.0);
   EXPECT_SOUND(*s);
   EXPECT_EQ(s->NumberOfControlPoints(), 6);
@@ -410,7 +410,7 @@ TEST(HullEditIntersectLayer, EdgesAreSplitWhereTheyCrossTheOtherLayer) {
     EXPECT_SOUND(*s);
     std::vector<double> cut;
     for (TPoint* p : s->ControlPoints)
-      if (std::fabs(p->Coordinate.Z - 0.5) < 1e-9 && static_cast<TFace*>(p->Faces[0])->Layer == wall)
+      if (std::fabs(p->Coordinate.Z - 0.5) < 1e-9 && static_cast<TFace*>(p->Faces()[0])->Layer == wall)
         cut.push_back(p->Coordinate.Y);
     std::sort(cut.begin(), cut.end());
     const std::vector<double> expected =

@@ -149,7 +149,7 @@ std::vector<TEdit> Edits() {
          const int i = (int)(R() % (unsigned)n);
          const int j = (i + 2 + (int)(R() % (unsigned)(n - 3))) % n;
          bool split = false;
-         f->InsertEdge(static_cast<TPoint*>(f->Points[i]), static_cast<TPoint*>(f->Points[j]), R() % 2, split);
+         f->InsertEdge(static_cast<TPoint*>(f->Points()[i]), static_cast<TPoint*>(f->Points()[j]), R() % 2, split);
        }},
       {"delete point",
        [](TSurface& S, std::mt19937& R) {
@@ -202,7 +202,7 @@ std::vector<TEdit> Edits() {
        [](TSurface& S, std::mt19937& R) {
          TFace* f = Pick(S.ControlFaces, R);
          if (!f) return;
-         for (TMavasubdivisionPoint* p : f->Points)
+         for (TMavasubdivisionPoint* p : f->Points())
            if (R() % 2) static_cast<TPoint*>(p)->SetSelected(true);
          S.ConnectSelectedPoints(R() % 2);
        }},

@@ -122,15 +122,15 @@ TEST(HullElements, FaceQueries) {
   EXPECT_EQ(f->GetPoint(0)->Coordinate.Y, 2.0);
   EXPECT_NEAR(f->AverageNormal().Z, -1.0, 1e-12);
 
-  TMavaSubdivisionFace lone(s.get());
+  TMavaSubdivisionListedFace lone(s.get());
   EXPECT_EQ(lone.GetCentre().X, 0.0);
-  TMavasubdivisionPoint p(s.get());
+  TMavaSubdivisionListedPoint p(s.get());
   p.Coordinate = {3, 4, 5};
   lone.AddPoint(&p);
   const T3DCoordinate c = lone.GetCentre();
   EXPECT_EQ(c.X, 0.0);  // fewer than two points: the origin
   EXPECT_EQ(c.Z, 0.0);
-  p.Faces.Clear();
+  p.FaceList.Clear();
 }
 
 TEST(HullElements, RegularPointsAndNormals) {

@@ -164,9 +164,9 @@ TEST(HullSurface, OctreeStaysBoundedForCoincidentAndOutsidePoints) {
   // Two hundred coincident points: the cells stop splitting at the depth limit.
   auto s = NewSurface();
   TSubdivisionOctreeCell cell({0, 0, 0}, {1, 1, 1});
-  std::vector<std::unique_ptr<TMavasubdivisionPoint>> same;
+  std::vector<std::unique_ptr<TMavaSubdivisionListedPoint>> same;
   for (int i = 0; i < 200; ++i) {
-    same.push_back(std::make_unique<TMavasubdivisionPoint>(s.get()));
+    same.push_back(std::make_unique<TMavaSubdivisionListedPoint>(s.get()));
     same.back()->Coordinate = {0.25, 0.25, 0.25};
     cell.AddPoint(same.back().get());
   }
