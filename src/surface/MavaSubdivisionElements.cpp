@@ -92,7 +92,7 @@ bool TMavasubdivisionPoint::IsRegularPoint() const {
 }
 
 T3DCoordinate TMavasubdivisionPoint::GetNormal() {
-  if (NormalValid) return Normal;
+  if (NormalValid) return NormalCache();
   T3DCoordinate sum{};
   for (TMavaSubdivisionFace* f : Faces()) {
     const std::int32_t n = f->Points().Count();
@@ -111,9 +111,10 @@ T3DCoordinate TMavasubdivisionPoint::GetNormal() {
       AddCoordinate(sum, UnitVector(part));
     }
   }
-  Normal = UnitVector(sum);
+  T3DCoordinate& normal = NormalCache();
+  normal = UnitVector(sum);
   NormalValid = true;
-  return Normal;
+  return normal;
 }
 
 // ---------------------------------------------------------------- control points

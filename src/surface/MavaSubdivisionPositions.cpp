@@ -54,14 +54,12 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
   for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) control[i] = ControlPoints.Items(i)->Coordinate;
   Replay_->Run();
   const std::vector<T3DCoordinate>& coordinates = Replay_->Coordinates;
-  const std::vector<T3DCoordinate>& accumulators = Replay_->Accumulators;
   if (Replay_->Local) {
     // Only the points that depend on the moved control points were
     // computed; the shading normals of their neighbours change with them.
     for (std::int32_t i : Replay_->Changed) {
       TMavasubdivisionPoint* p = Points.Items(i);
       p->Coordinate = coordinates[i];
-      p->Normal = accumulators[i];
       for (TMavaSubdivisionFace* f : p->Faces())
         for (TMavasubdivisionPoint* q : f->Points()) q->NormalValid = false;
     }
@@ -69,7 +67,6 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
     for (std::int32_t i = 0; i < Points.Count(); ++i) {
       TMavasubdivisionPoint* p = Points.Items(i);
       p->Coordinate = coordinates[i];
-      p->Normal = accumulators[i];
       p->NormalValid = false;
     }
   }

@@ -811,16 +811,17 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   const std::int32_t P = L.Points(), E = L.Edges(), F = L.Faces(), C = L.ControlFaces();
   // The level being replaced (read by the first step when refining on) goes.
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
-  if (Level_) ReturnLevelStore(std::move(Level_));
-  Level_ = TakeLevelStore(std::size_t(P) * sizeof(TMavasubdivisionPoint) + std::size_t(E) * sizeof(TMavaSubdivisionEdge) +
-                          std::size_t(F) * sizeof(TMavaSubdivisionFace));
+  Level_.reset();
+  Level_ = std::make_unique<TLevelStore>();
+  // (The slabs are taken together, before the level's arrays start to go:
+  // memory a refinement frees is then found again by the arrays of the next
+  // refinement instead of by slabs that do not fit in it.)
   auto* points = static_cast<TMavasubdivisionPoint*>(
       Level_->Points.Allocate(std::size_t(P) * sizeof(TMavasubdivisionPoint), alignof(TMavasubdivisionPoint)));
-  auto* edges = static_cast<TMavaSubdivisionEdge*>(
-      Level_->Edges.Allocate(std::size_t(E) * sizeof(TMavaSubdivisionEdge), alignof(TMavaSubdivisionEdge)));
   auto* faces = static_cast<TMavaSubdivisionFace*>(
       Level_->Faces.Allocate(std::size_t(F) * sizeof(TMavaSubdivisionFace), alignof(TMavaSubdivisionFace)));
-  TLevelArena* lists = &Level_->Lists;
+  auto* edges = static_cast<TMavaSubdivisionEdge*>(
+      Level_->Edges.Allocate(std::size_t(E) * sizeof(TMavaSubdivisionEdge), alignof(TMavaSubdivisionEdge)));
 
   // Serials in the order a split of objects makes the elements: per control
   // face its face points and the points of its inside edges, then the points
@@ -899,11 +900,12 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   // The objects, and their adjacency as rows of the level (numbers into the
   // slabs), in the order the split registers it: faces at their points and
   // edges as the faces are made, edges at their ends as they are made. Each
-  // row is gathered by a counting sort, which keeps that order.
+  // row is gathered by a counting sort, which keeps that order. Each array
+  // goes as soon as nothing further needs it, so that the level's arrays and
+  // its objects are not all held at once.
   TLevelStore& store = *Level_;
   store.PointSlab = points;
-  store.EdgeSlab = edges;
-  store.FaceSlab = faces;
+  store.PointCount = std::size_t(P);
   auto starts = [](std::vector<std::int32_t>& At, std::int32_t Owners, auto&& CountOf) {
     At.resize(std::size_t(Owners) + 1);
     std::int32_t sum = 0;
@@ -936,29 +938,44 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     }
     restart(at);
   }
+  L.EdgeOrder = {};
+  L.EdgeCount = {};
   for (std::int32_t i = 0; i < P; ++i) {
     TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{first + rank[i]});
     p->Coordinate = L.Coord[i];
-    p->Normal = L.Sums[i].Acc;
     p->VertexType = (TMavaVertexType)L.Type[i];
     p->StepIndex_ = i;
   }
   L.Sums = {};
   L.Coord = {};
-  const std::uint64_t later = first + std::uint64_t(P);
-  for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
+  L.Type = {};
+  rank = {};
+  W.BoxStamp = {};
   {
     std::vector<std::int32_t>&at = store.EdgeFaceStart, &items = store.EdgeFaceItems;
-    std::vector<std::int32_t>& count = W.BoxStamp;
-    count.assign(E, 0);
-    for (std::int32_t e : L.FaceEdges) ++count[e];
-    items.resize(std::size_t(starts(at, E, [&count](std::int32_t e) { return count[e]; })));
-    count = {};
+    at.assign(std::size_t(E) + 1, 0);
+    for (std::int32_t e : L.FaceEdges) ++at[e];
+    std::int32_t sum = 0;
+    for (std::int32_t e = 0; e < E; ++e) {
+      const std::int32_t n = at[e];
+      at[e] = sum;
+      sum += n;
+    }
+    at[E] = sum;
+    items.resize(std::size_t(sum));
     for (std::int32_t f = 0; f < F; ++f)
       for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
     restart(at);
   }
   L.FaceEdges = {};
+  store.FaceSlab = faces;
+  const std::uint64_t later = first + std::uint64_t(P);
+  for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
+  L.FaceRank = {};
+  // The faces' points are the level's own rows.
+  store.FaceStart = std::move(L.FaceStart);
+  store.FaceVerts = std::move(L.FaceVerts);
+  store.EdgeSlab = edges;
   const bool curves = !L.EdgeCurve.empty();
   for (std::int32_t e = 0; e < E; ++e) {
     TMavaSubdivisionEdge* edge = new (edges + e) TMavaSubdivisionEdge(this, TSerialObject::TGiven{later + L.EdgeRank[e]});
@@ -969,9 +986,10 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     edge->ControlEdge = flags & kOnControlEdge;
     if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
   }
-  // The faces' points are the level's own rows.
-  store.FaceStart = std::move(L.FaceStart);
-  store.FaceVerts = std::move(L.FaceVerts);
+  L.EdgeRank = {};
+  L.EdgeEnds = {};
+  L.EdgeFlags = {};
+  L.EdgeFaces = {};
 
   Points.ClearKeepStorage();
   if (Points.Capacity() < P) Points.SetCapacity(P);

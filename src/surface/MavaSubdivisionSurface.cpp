@@ -3,6 +3,7 @@
 // control net (points, edges, faces, boundary creases).
 #include "surface/MavaSubdivisionSurface.h"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 
@@ -45,7 +46,6 @@ void TMavaSubdivisionSurface::DestroyNet() {
 void TMavaSubdivisionSurface::Clear() {
   TMavaEntity::Clear();
   DestroyNet();
-  SpareLevels_.clear();
   Layers.clear();
   ActiveLayer = nullptr;
   LastLayerID = -1;
@@ -67,56 +67,24 @@ void TMavaSubdivisionSurface::Clear() {
 // ---------------------------------------------------------------- refined elements
 
 TMavaSubdivisionListedPoint* TMavaSubdivisionSurface::NewRefinedPoint() {
-  if (!Level_) Level_ = TakeLevelStore();
+  if (!Level_) Level_ = std::make_unique<TLevelStore>();
   TMavaSubdivisionListedPoint* p = Level_->Points.New<TMavaSubdivisionListedPoint>(this);
   p->Pooled_ = true;
   return p;
 }
 
 TMavaSubdivisionListedEdge* TMavaSubdivisionSurface::NewRefinedEdge() {
-  if (!Level_) Level_ = TakeLevelStore();
+  if (!Level_) Level_ = std::make_unique<TLevelStore>();
   TMavaSubdivisionListedEdge* e = Level_->Edges.New<TMavaSubdivisionListedEdge>(this);
   e->Pooled_ = true;
   return e;
 }
 
 TMavaSubdivisionListedFace* TMavaSubdivisionSurface::NewRefinedFace() {
-  if (!Level_) Level_ = TakeLevelStore();
+  if (!Level_) Level_ = std::make_unique<TLevelStore>();
   TMavaSubdivisionListedFace* f = Level_->Faces.New<TMavaSubdivisionListedFace>(this);
   f->Pooled_ = true;
   return f;
-}
-
-std::unique_ptr<TLevelStore> TMavaSubdivisionSurface::TakeLevelStore(std::size_t Bytes) {
-  if (SpareLevels_.empty()) return std::make_unique<TLevelStore>();
-  // Best fit: otherwise the stores take turns at the levels and every one
-  // of them grows to the size of the finest level. This way a rebuild to
-  // level 4 keeps only a level-4 and a level-3 store.
-  std::size_t best = SpareLevels_.size();
-  for (std::size_t i = 0; i < SpareLevels_.size(); ++i) {
-    const std::size_t size = SpareLevels_[i]->BytesReserved();
-    if (size >= Bytes && (best == SpareLevels_.size() || size < SpareLevels_[best]->BytesReserved())) best = i;
-  }
-  if (best == SpareLevels_.size())
-    for (std::size_t i = 0; i < SpareLevels_.size(); ++i)
-      if (best == SpareLevels_.size() || SpareLevels_[i]->BytesReserved() > SpareLevels_[best]->BytesReserved())
-        best = i;
-  std::unique_ptr<TLevelStore> store = std::move(SpareLevels_[best]);
-  SpareLevels_.erase(SpareLevels_.begin() + (std::ptrdiff_t)best);
-  return store;
-}
-
-void TMavaSubdivisionSurface::ReturnLevelStore(std::unique_ptr<TLevelStore> Store) {
-  // Only the finest level has objects, and the store of the mesh being
-  // replaced is given back before the new one is taken: one spare is all a
-  // rebuild can use.
-  // The larger of two is kept: it serves any level up to its own.
-  if (!SpareLevels_.empty()) {
-    if (SpareLevels_[0]->BytesReserved() >= Store->BytesReserved()) return;
-    SpareLevels_.clear();
-  }
-  Store->Reset();
-  SpareLevels_.push_back(std::move(Store));
 }
 
 // ---------------------------------------------------------------- build state
@@ -137,7 +105,10 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
   Edges.ClearKeepStorage();
   // Curves must not keep references into the level that is going away.
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->ResetRefinement();
-  if (Level_) ReturnLevelStore(std::move(Level_));
+  // (No store is kept for the next refinement: the memory goes back to the
+  // allocator, where the next refinement's arrays find it too, and a kept
+  // store would sit beside those arrays.)
+  Level_.reset();
   CurrentSubdivisionLevel = 0;
   GaussianCurvature.clear();
   MinGaussianCurvature = 0.0;

@@ -174,9 +174,12 @@ public:
   // come first, so that these scattered visits touch as few cache lines as
   // possible.
   T3DCoordinate Coordinate;
-  T3DCoordinate Normal;
 
 private:
+  // Where GetNormal keeps the shading normal: in the point when it has lists
+  // of its own, else in its level (made on first use: the normals are for
+  // drawing, and a refinement need not carry them).
+  T3DCoordinate& NormalCache();
   friend class TMavaSubdivisionSurface;
   friend class TMavaSubdivisionFace;
   friend class TMavaSubdivisionControlFace;
@@ -197,6 +200,7 @@ public:
 
   TRefList<TMavaSubdivisionFace, 4> FaceList;
   TRefList<TMavaSubdivisionEdge, 4> EdgeList;
+  T3DCoordinate Normal;
 };
 
 // An editable point of the control net.
@@ -1005,15 +1009,8 @@ private:
   TMavaOwnedLayerList<TMavaSubdivisionLayer> LayerList_{Layers};
   // Points added while an octree exists that lie outside its root box.
   std::vector<TMavasubdivisionPoint*> OctreeOutside_;
-  // Storage for a new level of about Bytes: the smallest kept store that
-  // holds it, else the largest kept one (which grows), else a new one.
-  std::unique_ptr<TLevelStore> TakeLevelStore(std::size_t Bytes = 0);
-  // Keeps a level's storage for reuse (its elements are gone from then on).
-  void ReturnLevelStore(std::unique_ptr<TLevelStore> Store);
-
   // The refinement runs on flat arrays, one set per level (MavaSubdivisionRefine.cpp);
-  // only the finest level becomes element objects. The arrays are kept
-  // between rebuilds, so that a rebuild takes no new memory from the system.
+  // only the finest level becomes element objects.
   struct TRefineWorkDeleter {
     void operator()(TRefineWork* Work) const;
   };
@@ -1030,9 +1027,6 @@ private:
   bool FaceBoxesMade_ = false;
   // Storage of the current refinement level (nil while not built).
   std::unique_ptr<TLevelStore> Level_;
-  // Storage of dropped levels, kept so that the next refinement of a net of
-  // the same size takes no new memory from the system.
-  std::vector<std::unique_ptr<TLevelStore>> SpareLevels_;
   bool RefinementFailed_ = false;
   // The serials of the refined points in creation order, parallel to
   // GaussianCurvature (a point's value is found by bisection).
@@ -1096,6 +1090,13 @@ inline TMavaSubdivisionListedEdge* WithOwnLists(TMavaSubdivisionEdge* E) {
 inline TMavaSubdivisionListedFace* WithOwnLists(TMavaSubdivisionFace* F) {
   if (!F->HasOwnLists()) throw std::logic_error("a refined level's face cannot be edited");
   return static_cast<TMavaSubdivisionListedFace*>(F);
+}
+
+inline T3DCoordinate& TMavasubdivisionPoint::NormalCache() {
+  if (Listed_) return static_cast<TMavaSubdivisionListedPoint*>(this)->Normal;
+  TLevelStore& l = *Owner->Level_;
+  if (l.Normals.empty()) l.Normals.resize(l.PointCount);
+  return l.Normals[std::size_t(this - l.PointSlab)];
 }
 
 inline TRefSpan<TMavaSubdivisionFace> TMavasubdivisionPoint::Faces() const {

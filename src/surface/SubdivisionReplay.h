@@ -59,7 +59,7 @@ public:
   // Computes the refined coordinates from Control, the control points'
   // coordinates in the order of the surface's control point list. Afterwards
   // Coordinates holds the refined points in the order of the surface's point
-  // list, Accumulators what the refinement leaves in their Normal fields.
+  // list, Accumulators the averaging's and the limit's sums per point (scratch).
   // (The arrays are kept, so that a drag takes no new memory per move.)
   // When only a few control points moved since the last run, only the
   // points that depend on them are computed again (a drag moves one point,

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/MavaBaseUnit.h"
+
 class TLevelArena {
 public:
   TLevelArena() = default;
@@ -322,6 +324,9 @@ struct TLevelStore {
   TMavaSubdivisionFace* FaceSlab = nullptr;
   std::vector<std::int32_t> PointFaceStart, PointFaceItems, PointEdgeStart, PointEdgeItems;
   std::vector<std::int32_t> EdgeFaceStart, EdgeFaceItems, FaceStart, FaceVerts;
+  std::size_t PointCount = 0;
+  // The slab points' shading normals, made when first asked for.
+  std::vector<T3DCoordinate> Normals;
 
   std::size_t BytesReserved() const {
     return Points.BytesReserved() + Edges.BytesReserved() + Faces.BytesReserved() + Lists.BytesReserved();
@@ -333,6 +338,8 @@ struct TLevelStore {
     Faces.Reset();
     Lists.Reset();
     PointSlab = nullptr;
+    PointCount = 0;
+    Normals = {};
     EdgeSlab = nullptr;
     FaceSlab = nullptr;
     for (std::vector<std::int32_t>* v : {&PointFaceStart, &PointFaceItems, &PointEdgeStart, &PointEdgeItems,

@@ -26,13 +26,13 @@ void Move(TMavaSubdivisionSurface& S, double Amount) {
 
 bool SameBits(const T3DCoordinate& A, const T3DCoordinate& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
 
-// Every refined point, its accumulator, the extents and the curves agree bit for bit.
+// Every refined point, its shading normal, the extents and the curves agree bit for bit.
 void ExpectSameMesh(TMavaSubdivisionSurface& A, TMavaSubdivisionSurface& B) {
   ASSERT_EQ(A.NumberOfPoints(), B.NumberOfPoints());
   int differ = 0;
   for (int i = 0; i < A.NumberOfPoints(); ++i)
     differ += !SameBits(A.GetPoint(i)->Coordinate, B.GetPoint(i)->Coordinate) ||
-              !SameBits(A.GetPoint(i)->Normal, B.GetPoint(i)->Normal);
+              !SameBits(A.GetPoint(i)->GetNormal(), B.GetPoint(i)->GetNormal());
   EXPECT_EQ(differ, 0);
   EXPECT_TRUE(SameBits(A.GetMin(), B.GetMin()));
   EXPECT_TRUE(SameBits(A.GetMax(), B.GetMax()));
