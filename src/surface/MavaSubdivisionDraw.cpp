@@ -230,12 +230,12 @@ double TMavasubdivisionPoint::GaussianCurvature() const {
     if (e->Faces().Count() < 2) return 0.0;
   double angles = 0.0, areas = 0.0;
   for (TMavaSubdivisionFace* f : Faces()) {
-    const std::int32_t n = f->Points().Count();
-    const std::int32_t i = f->Points().IndexOf(this);
+    const TRefSpan<TMavasubdivisionPoint> pts = f->Points();
+    const std::int32_t n = pts.Count();
+    const std::int32_t i = pts.IndexOf(this);
     if (i < 0 || n < 3) continue;
     double area = 0.0;
-    angles += AngleAndArea(f->Points()[(i - 1 + n) % n]->Coordinate, Coordinate, f->Points()[(i + 1) % n]->Coordinate,
-                           area);
+    angles += AngleAndArea(pts[(i - 1 + n) % n]->Coordinate, Coordinate, pts[(i + 1) % n]->Coordinate, area);
     areas += area;
   }
   double k = 2.0 * std::numbers::pi - angles;
@@ -536,12 +536,13 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
         std::vector<TMavaOpenGLVertex> above, below;
         TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
         for (TMavaSubdivisionFace* child : children()) {
-          const std::int32_t n = child->Points().Count();
+          const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
+          const std::int32_t n = pts.Count();
           for (std::int32_t k = 2; k < n; ++k) {
             const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
             T3DCoordinate p[3], nr[3];
             for (int j = 0; j < 3; ++j) {
-              TMavasubdivisionPoint* q = child->Points()[idx[j]];
+              TMavasubdivisionPoint* q = pts[idx[j]];
               p[j] = q->Coordinate;
               nr[j] = ShadingNormal(q, child);
               if (mirrored) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
@@ -600,11 +601,12 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
       std::vector<TMavaOpenGLVertex> vertices;
       std::vector<std::uint32_t> colours;
       for (TMavaSubdivisionFace* child : children()) {
-        const std::int32_t n = child->Points().Count();
+        const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
+        const std::int32_t n = pts.Count();
         for (std::int32_t k = 2; k < n; ++k) {
           const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
           for (std::int32_t j : idx) {
-            TMavasubdivisionPoint* q = child->Points()[j];
+            TMavasubdivisionPoint* q = pts[j];
             T3DCoordinate p = q->Coordinate, nr = ShadingNormal(q, child);
             if (mirrored) p = Mirrored(p), nr = Mirrored(nr);
             const double v = Owner->GaussianCurvatureOf(q);
@@ -743,10 +745,11 @@ double TMavaSubdivisionControlFace::DistanceToCursorGL(std::int32_t X, std::int3
     const T3DCoordinate hi = side ? T3DCoordinate{Max.X, -Min.Y, Max.Z} : Max;
     if (!SegmentIntersectsBox(r1, r2, lo, hi)) continue;
     for (TMavaSubdivisionFace* child : Children) {
-      const std::int32_t n = child->Points().Count();
+      const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
+      const std::int32_t n = pts.Count();
       for (std::int32_t k = 2; k < n; ++k) {
-        T3DCoordinate a = child->Points()[0]->Coordinate, b = child->Points()[k - 1]->Coordinate,
-                      c = child->Points()[k]->Coordinate;
+        T3DCoordinate a = pts[0]->Coordinate, b = pts[k - 1]->Coordinate,
+                      c = pts[k]->Coordinate;
         if (side) {
           a = Mirrored(a);
           std::swap(b, c);

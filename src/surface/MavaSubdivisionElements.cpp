@@ -95,19 +95,19 @@ T3DCoordinate TMavasubdivisionPoint::GetNormal() {
   if (NormalValid) return NormalCache();
   T3DCoordinate sum{};
   for (TMavaSubdivisionFace* f : Faces()) {
-    const std::int32_t n = f->Points().Count();
+    const TRefSpan<TMavasubdivisionPoint> pts = f->Points();
+    const std::int32_t n = pts.Count();
     if (n <= 4) {
-      const std::int32_t i = f->Points().IndexOf(this);
+      const std::int32_t i = pts.IndexOf(this);
       if (i < 0) continue;
-      const T3DCoordinate t = TriangleNormal(f->Points()[(i - 1 + n) % n]->Coordinate, Coordinate,
-                                             f->Points()[(i + 1) % n]->Coordinate);
+      const T3DCoordinate t = TriangleNormal(pts[(i - 1 + n) % n]->Coordinate, Coordinate, pts[(i + 1) % n]->Coordinate);
       AddCoordinate(sum, t);
     } else {
       // The pair last -> first is left out, as the stored shading expects.
       const T3DCoordinate c = f->GetCentre();
       T3DCoordinate part{};
       for (std::int32_t j = 1; j < n; ++j)
-        AddCoordinate(part, TriangleNormal(c, f->Points()[j - 1]->Coordinate, f->Points()[j]->Coordinate));
+        AddCoordinate(part, TriangleNormal(c, pts[j - 1]->Coordinate, pts[j]->Coordinate));
       AddCoordinate(sum, UnitVector(part));
     }
   }

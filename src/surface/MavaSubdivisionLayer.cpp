@@ -114,11 +114,12 @@ void TMavaSubdivisionLayer::CalculateProperties(TMavaLayerProperties& Properties
   TMavaCoordinateArray polygon;
   for (TMavaSubdivisionControlFace* face : Items)
     for (TMavaSubdivisionFace* child : face->Children) {
-      const std::int32_t n = child->Points().Count();
+      const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
+      const std::int32_t n = pts.Count();
       for (std::int32_t k = 2; k < n; ++k) {
-        const T3DCoordinate& a = child->Points()[0]->Coordinate;
-        const T3DCoordinate& b = child->Points()[k - 1]->Coordinate;
-        const T3DCoordinate& c = child->Points()[k]->Coordinate;
+        const T3DCoordinate& a = pts[0]->Coordinate;
+        const T3DCoordinate& b = pts[k - 1]->Coordinate;
+        const T3DCoordinate& c = pts[k]->Coordinate;
         AccumulateClipped(a, b, c, Planes, polygon, Properties);
         if (FSymmetric) AccumulateClipped(Mirrored(a), Mirrored(c), Mirrored(b), Planes, polygon, Properties);
       }
