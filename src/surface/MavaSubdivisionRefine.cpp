@@ -805,9 +805,10 @@ T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
 
 void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   TLevel& L = W.Cur;
-  // The level the last step read is not needed any more; its memory serves
-  // the objects (and the arrays of the next refinement) instead.
+  // The level the last step read is not needed any more, nor the averaging's
+  // sums; their memory serves the rows and objects instead.
   W.Next = TLevel{};
+  L.Sums = {};
   const std::int32_t P = L.Points(), E = L.Edges(), F = L.Faces(), C = L.ControlFaces();
   // The level being replaced (read by the first step when refining on) goes.
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
@@ -906,6 +907,18 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   TLevelStore& store = *Level_;
   store.PointSlab = points;
   store.PointCount = std::size_t(P);
+  // Counts (one per owner, and one more slot) to where each owner's items
+  // start; returns the total.
+  auto countsToStarts = [](std::vector<std::int32_t>& At) {
+    std::int32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < At.size(); ++i) {
+      const std::int32_t n = At[i];
+      At[i] = sum;
+      sum += n;
+    }
+    At.back() = sum;
+    return sum;
+  };
   auto starts = [](std::vector<std::int32_t>& At, std::int32_t Owners, auto&& CountOf) {
     At.resize(std::size_t(Owners) + 1);
     std::int32_t sum = 0;
@@ -924,7 +937,9 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   };
   {
     std::vector<std::int32_t>&at = store.PointFaceStart, &items = store.PointFaceItems;
-    items.resize(std::size_t(starts(at, P, [&L](std::int32_t i) { return L.Sums[i].Faces; })));
+    at.assign(std::size_t(P) + 1, 0);
+    for (const std::int32_t p : L.FaceVerts) ++at[p];
+    items.resize(std::size_t(countsToStarts(at)));
     for (std::int32_t f = 0; f < F; ++f)
       for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
     restart(at);
@@ -946,7 +961,6 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     p->VertexType = (TMavaVertexType)L.Type[i];
     p->StepIndex_ = i;
   }
-  L.Sums = {};
   L.Coord = {};
   L.Type = {};
   rank = {};
@@ -955,14 +969,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     std::vector<std::int32_t>&at = store.EdgeFaceStart, &items = store.EdgeFaceItems;
     at.assign(std::size_t(E) + 1, 0);
     for (std::int32_t e : L.FaceEdges) ++at[e];
-    std::int32_t sum = 0;
-    for (std::int32_t e = 0; e < E; ++e) {
-      const std::int32_t n = at[e];
-      at[e] = sum;
-      sum += n;
-    }
-    at[E] = sum;
-    items.resize(std::size_t(sum));
+    items.resize(std::size_t(countsToStarts(at)));
     for (std::int32_t f = 0; f < F; ++f)
       for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
     restart(at);
