@@ -1102,33 +1102,25 @@ inline T3DCoordinate& TMavasubdivisionPoint::NormalCache() {
 inline TRefSpan<TMavaSubdivisionFace> TMavasubdivisionPoint::Faces() const {
   if (Listed_) return static_cast<const TMavaSubdivisionListedPoint*>(this)->FaceList.Span();
   const TLevelStore& l = *Owner->Level_;
-  const std::size_t i = std::size_t(this - l.PointSlab);
-  const std::int32_t b = l.PointFaceStart[i];
-  return {l.PointFaceItems.data() + b, std::uint32_t(l.PointFaceStart[i + 1] - b), l.FaceSlab};
+  return TLevelStore::Row(l.PointFaceStart, l.PointFaceItems, this - l.PointSlab, l.FaceSlab);
 }
 
 inline TRefSpan<TMavaSubdivisionEdge> TMavasubdivisionPoint::Edges() const {
   if (Listed_) return static_cast<const TMavaSubdivisionListedPoint*>(this)->EdgeList.Span();
   const TLevelStore& l = *Owner->Level_;
-  const std::size_t i = std::size_t(this - l.PointSlab);
-  const std::int32_t b = l.PointEdgeStart[i];
-  return {l.PointEdgeItems.data() + b, std::uint32_t(l.PointEdgeStart[i + 1] - b), l.EdgeSlab};
+  return TLevelStore::Row(l.PointEdgeStart, l.PointEdgeItems, this - l.PointSlab, l.EdgeSlab);
 }
 
 inline TRefSpan<TMavaSubdivisionFace> TMavaSubdivisionEdge::Faces() const {
   if (Listed_) return static_cast<const TMavaSubdivisionListedEdge*>(this)->FaceList.Span();
   const TLevelStore& l = *Owner->Level_;
-  const std::size_t i = std::size_t(this - l.EdgeSlab);
-  const std::int32_t b = l.EdgeFaceStart[i];
-  return {l.EdgeFaceItems.data() + b, std::uint32_t(l.EdgeFaceStart[i + 1] - b), l.FaceSlab};
+  return TLevelStore::Row(l.EdgeFaceStart, l.EdgeFaceItems, this - l.EdgeSlab, l.FaceSlab);
 }
 
 inline TRefSpan<TMavasubdivisionPoint> TMavaSubdivisionFace::Points() const {
   if (Listed_) return static_cast<const TMavaSubdivisionListedFace*>(this)->PointList.Span();
   const TLevelStore& l = *Owner->Level_;
-  const std::size_t i = std::size_t(this - l.FaceSlab);
-  const std::int32_t b = l.FaceStart[i];
-  return {l.FaceVerts.data() + b, std::uint32_t(l.FaceStart[i + 1] - b), l.PointSlab};
+  return TLevelStore::Row(l.FaceStart, l.FaceVerts, this - l.FaceSlab, l.PointSlab);
 }
 
 // --- curvature colours (MavaSubdivisionDraw.cpp)

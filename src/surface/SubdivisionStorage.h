@@ -328,6 +328,15 @@ struct TLevelStore {
   // The slab points' shading normals, made when first asked for.
   std::vector<T3DCoordinate> Normals;
 
+  // Row I of a compressed-row list, as a view of elements of Base.
+  template <class T>
+  static TRefSpan<T> Row(const std::vector<std::int32_t>& Start, const std::vector<std::int32_t>& Items,
+                         std::ptrdiff_t I, T* Base) {
+    const std::int32_t b = Start[std::size_t(I)];
+    return {Items.data() + b, std::uint32_t(Start[std::size_t(I) + 1] - b), Base};
+  }
+
+
   std::size_t BytesReserved() const {
     return Points.BytesReserved() + Edges.BytesReserved() + Faces.BytesReserved() + Lists.BytesReserved();
   }
