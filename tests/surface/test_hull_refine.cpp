@@ -579,3 +579,25 @@ TEST(HullRefine, OneMoreStepAfterAPlacedCopy) {
   EXPECT_EQ(NetProblems(*s), "");
   EXPECT_TRUE(dialogs.Messages().empty());
 }
+
+TEST(HullRefine, ARefinedLevelsElementsCannotTakeNewNeighbours) {
+  // A refined level's adjacency is a set of rows of the level: adding a face
+  // to one of its points must be refused, not written past the row. The
+  // elements of a placed copy, made one by one, keep lists of their own and
+  // can be edited; after one more step they too lie in the level's rows.
+  auto s = hullnets::GridWithPlacedCopy();
+  const std::int32_t copied = s->NumberOfPoints() - 1;  // made by the copy, listed last
+  TMavasubdivisionPoint* refined = s->GetPoint(0);
+  TMavasubdivisionPoint* placed = s->GetPoint(copied);
+  ASSERT_FALSE(refined->HasOwnLists());
+  ASSERT_TRUE(placed->HasOwnLists());
+  EXPECT_THROW(WithOwnLists(refined), std::logic_error);
+  EXPECT_THROW(WithOwnLists(s->GetEdge(0)), std::logic_error);
+  EXPECT_THROW(WithOwnLists(s->GetControlFace(0)->GetChild(0)), std::logic_error);
+  EXPECT_EQ(WithOwnLists(placed), placed);
+  // Every view agrees with the lists the checker walks, before and after the step.
+  EXPECT_EQ(NetProblems(*s), "");
+  s->Subdivide();
+  for (std::int32_t i = 0; i < s->NumberOfPoints(); ++i) ASSERT_FALSE(s->GetPoint(i)->HasOwnLists());
+  EXPECT_EQ(NetProblems(*s), "");
+}
