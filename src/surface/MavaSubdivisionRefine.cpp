@@ -808,7 +808,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   // The level the last step read is not needed any more, nor the averaging's
   // sums; their memory serves the rows and objects instead.
   W.Next = TLevel{};
-  L.Sums = {};
+  ReleaseVector(L.Sums);
   const std::int32_t P = L.Points(), E = L.Edges(), F = L.Faces(), C = L.ControlFaces();
   // The level being replaced (read by the first step when refining on) goes.
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
@@ -953,18 +953,18 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     }
     restart(at);
   }
-  L.EdgeOrder = {};
-  L.EdgeCount = {};
+  ReleaseVector(L.EdgeOrder);
+  ReleaseVector(L.EdgeCount);
   for (std::int32_t i = 0; i < P; ++i) {
     TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{first + rank[i]});
     p->Coordinate = L.Coord[i];
     p->VertexType = (TMavaVertexType)L.Type[i];
     p->StepIndex_ = i;
   }
-  L.Coord = {};
-  L.Type = {};
-  rank = {};
-  W.BoxStamp = {};
+  ReleaseVector(L.Coord);
+  ReleaseVector(L.Type);
+  ReleaseVector(rank);
+  ReleaseVector(W.BoxStamp);
   {
     std::vector<std::int32_t>&at = store.EdgeFaceStart, &items = store.EdgeFaceItems;
     at.assign(std::size_t(E) + 1, 0);
@@ -974,11 +974,11 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
       for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
     restart(at);
   }
-  L.FaceEdges = {};
+  ReleaseVector(L.FaceEdges);
   store.FaceSlab = faces;
   const std::uint64_t later = first + std::uint64_t(P);
   for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
-  L.FaceRank = {};
+  ReleaseVector(L.FaceRank);
   // The faces' points are the level's own rows.
   store.FaceStart = std::move(L.FaceStart);
   store.FaceVerts = std::move(L.FaceVerts);
@@ -993,10 +993,10 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     edge->ControlEdge = flags & kOnControlEdge;
     if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
   }
-  L.EdgeRank = {};
-  L.EdgeEnds = {};
-  L.EdgeFlags = {};
-  L.EdgeFaces = {};
+  ReleaseVector(L.EdgeRank);
+  ReleaseVector(L.EdgeEnds);
+  ReleaseVector(L.EdgeFlags);
+  ReleaseVector(L.EdgeFaces);
 
   Points.ClearKeepStorage();
   if (Points.Capacity() < P) Points.SetCapacity(P);

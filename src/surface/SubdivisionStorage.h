@@ -307,6 +307,14 @@ class TMavasubdivisionPoint;
 class TMavaSubdivisionEdge;
 class TMavaSubdivisionFace;
 
+// Gives a vector's memory back. (`V = {}` would not: it picks the
+// initializer-list assignment, which empties the vector and keeps its
+// capacity.)
+template <class V>
+void ReleaseVector(V& Vector) {
+  V().swap(Vector);
+}
+
 // Everything of one refinement level: its points, edges and faces, each kind
 // in its own arena so that a pass over one kind walks memory in order, and
 // the adjacency lists that outgrew their inline slots.
@@ -336,23 +344,7 @@ struct TLevelStore {
     return {Items.data() + b, std::uint32_t(Start[std::size_t(I) + 1] - b), Base};
   }
 
-
   std::size_t BytesReserved() const {
     return Points.BytesReserved() + Edges.BytesReserved() + Faces.BytesReserved() + Lists.BytesReserved();
-  }
-  // Forgets the elements; the arenas keep their memory, the rows go.
-  void Reset() {
-    Points.Reset();
-    Edges.Reset();
-    Faces.Reset();
-    Lists.Reset();
-    PointSlab = nullptr;
-    PointCount = 0;
-    Normals = {};
-    EdgeSlab = nullptr;
-    FaceSlab = nullptr;
-    for (std::vector<std::int32_t>* v : {&PointFaceStart, &PointFaceItems, &PointEdgeStart, &PointEdgeItems,
-                                         &EdgeFaceStart, &EdgeFaceItems, &FaceStart, &FaceVerts})
-      *v = {};
   }
 };
