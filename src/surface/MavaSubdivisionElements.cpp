@@ -417,12 +417,12 @@ void TMavaSubdivisionControlFace::DropMeshes() {
 }
 
 void TMavaSubdivisionControlFace::DropRefinement() {
-  // The refined elements live in the surface's level arena; dropping the
-  // references is all that is needed here.
-  Children.clear();
-  ChildEdges.clear();
-  BoundaryEdges.clear();
-  ChildPoints.clear();
+  // The refined elements live in the surface's level store; dropping the
+  // references (and their memory) is all that is needed here.
+  ReleaseVector(Children);
+  ReleaseVector(ChildEdges);
+  ReleaseVector(BoundaryEdges);
+  ReleaseVector(ChildPoints);
   DropMeshes();
 }
 

@@ -100,9 +100,10 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
   if (Level_) {
     for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->DropRefinement();
   }
-  // The lists keep their storage for the next refinement.
-  Points.ClearKeepStorage();
-  Edges.ClearKeepStorage();
+  // The lists give their memory back too (kept, it would sit beside the
+  // next refinement's arrays, which need more of it than they do).
+  Points.Clear();
+  Edges.Clear();
   // Curves must not keep references into the level that is going away.
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->ResetRefinement();
   // (No store is kept for the next refinement: the memory goes back to the
