@@ -446,8 +446,8 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
   Viewport.SetColor(c.R, c.G, c.B, alpha);
 
   // Translucent faces drawn child by child go back to front.
-  std::vector<TMavaSubdivisionFace*> sorted;
-  auto children = [&]() -> const std::vector<TMavaSubdivisionFace*>& {
+  TChildList<TMavaSubdivisionFace> sorted;
+  auto children = [&]() -> const TChildList<TMavaSubdivisionFace>& {
     if (alpha == 0 || alpha == 255 || mode == VmWireFrame || GLMesh || GLMirrorMesh) return Children;
     if (sorted.empty() && !Children.empty()) {
       TMavaZSortTree list;
@@ -704,7 +704,7 @@ double TMavaSubdivisionControlFace::DistanceToCursorGL(std::int32_t X, std::int3
   if (Viewport.GetViewportMode() == VmWireFrame) {
     std::vector<T3DCoordinate> segments;
     const bool planRule = IsBodyPlan(Viewport) && !Owner->ShowBothSides && Layer->GetSymmetric();
-    auto add = [&](const std::vector<TMavaSubdivisionEdge*>& Edges) {
+    auto add = [&](const auto& Edges) {
       for (TMavaSubdivisionEdge* e : Edges) {
         if (planRule)
           AddBodyPlanPieces(e->StartPoint->Coordinate, e->EndPoint->Coordinate, Owner->SplitSectionLocation,
@@ -779,21 +779,24 @@ bool TMavaSubdivisionControlFace::InsideRectMirrored(const IMavaOpenGLViewport& 
   const bool clipping = Viewport.GetClippingEnabled();
   const TMavaClipBox box = clipping ? Viewport.GetClippingBox() : TMavaClipBox{};
   bool any = false;
-  for (const auto* edges : {&ChildEdges, &BoundaryEdges})
-    for (TMavaSubdivisionEdge* e : *edges) {
-      const T3DCoordinate& a = e->StartPoint->Coordinate;
-      const T3DCoordinate& b = e->EndPoint->Coordinate;
-      bool pass = true;
-      if (clipping)
-        pass = (PointInsideClipBox(box, a) && PointInsideClipBox(box, b)) ||
-               (Touching && SegmentIntersectsClipBox(box, a, b));
-      if (pass)
-        pass = mirror ? MirroredSegmentInsideClipRect(a, b, Viewport, Rect, Plane, Touching)
-                      : SegmentInsideClipRect(a, b, Viewport, Rect, Touching);
-      if (Touching && pass) return true;
-      if (!Touching && !pass) return false;
-      any = true;
-    }
+  auto edgeAt = [this](std::size_t i) {
+    return i < ChildEdges.size() ? ChildEdges[i] : BoundaryEdges[i - ChildEdges.size()];
+  };
+  for (std::size_t i = 0, n = ChildEdges.size() + BoundaryEdges.size(); i < n; ++i) {
+    TMavaSubdivisionEdge* e = edgeAt(i);
+    const T3DCoordinate& a = e->StartPoint->Coordinate;
+    const T3DCoordinate& b = e->EndPoint->Coordinate;
+    bool pass = true;
+    if (clipping)
+      pass = (PointInsideClipBox(box, a) && PointInsideClipBox(box, b)) ||
+             (Touching && SegmentIntersectsClipBox(box, a, b));
+    if (pass)
+      pass = mirror ? MirroredSegmentInsideClipRect(a, b, Viewport, Rect, Plane, Touching)
+                    : SegmentInsideClipRect(a, b, Viewport, Rect, Touching);
+    if (Touching && pass) return true;
+    if (!Touching && !pass) return false;
+    any = true;
+  }
   return !Touching && any;
 }
 

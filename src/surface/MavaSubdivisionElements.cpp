@@ -419,8 +419,8 @@ void TMavaSubdivisionControlFace::DropMeshes() {
 void TMavaSubdivisionControlFace::DropRefinement() {
   // The refined elements live in the surface's level store; dropping the
   // references (and their memory) is all that is needed here.
-  ReleaseVector(Children);
-  ReleaseVector(ChildEdges);
+  Children.clear();
+  ChildEdges.clear();
   ReleaseVector(BoundaryEdges);
   ReleaseVector(ChildPoints);
   DropMeshes();

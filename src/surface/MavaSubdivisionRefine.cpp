@@ -1009,10 +1009,8 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   for (std::int32_t e = surfaceStart; e < E; ++e) Edges.Add(edges + e);
   std::int32_t k = 0;
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-    cf->Children.resize(std::size_t(L.CfFaceStart[k + 1] - L.CfFaceStart[k]));
-    for (std::int32_t f = L.CfFaceStart[k], i = 0; f < L.CfFaceStart[k + 1]; ++f, ++i) cf->Children[i] = faces + f;
-    cf->ChildEdges.resize(std::size_t(L.CfEdgeStart[k + 1] - L.CfEdgeStart[k]));
-    for (std::int32_t e = L.CfEdgeStart[k], i = 0; e < L.CfEdgeStart[k + 1]; ++e, ++i) cf->ChildEdges[i] = edges + e;
+    cf->Children.SetRun(faces + L.CfFaceStart[k], std::size_t(L.CfFaceStart[k + 1] - L.CfFaceStart[k]));
+    cf->ChildEdges.SetRun(edges + L.CfEdgeStart[k], std::size_t(L.CfEdgeStart[k + 1] - L.CfEdgeStart[k]));
     cf->BoundaryEdges.resize(std::size_t(L.BoundaryStart[k + 1] - L.BoundaryStart[k]));
     for (std::int32_t j = L.BoundaryStart[k], i = 0; j < L.BoundaryStart[k + 1]; ++j, ++i)
       cf->BoundaryEdges[i] = edges + L.Boundary[j];

@@ -508,9 +508,9 @@ public:
   // A face of a placed copy of a layer: listed in the surface's PlacedFaces,
   // not in ControlFaces.
   bool Placed = false;
-  std::vector<TMavaSubdivisionFace*> Children;
+  TChildList<TMavaSubdivisionFace> Children;
   T3DCoordinate Min, Max;
-  std::vector<TMavaSubdivisionEdge*> ChildEdges;
+  TChildList<TMavaSubdivisionEdge> ChildEdges;
   std::vector<TMavaSubdivisionEdge*> BoundaryEdges;
   std::vector<TMavasubdivisionPoint*> ChildPoints;  // distinct, in creation order
   std::shared_ptr<TMavaOpenGLTriangleMesh> GLMesh, GLMirrorMesh;

@@ -315,6 +315,80 @@ void ReleaseVector(V& Vector) {
   V().swap(Vector);
 }
 
+// The refined children (faces or edges) of a control face: a run of a
+// level's slab, since a refinement makes each control face's children one
+// after another, or a list of their own for children made one by one
+// (placed copies). A run costs no allocation and no pointer per child.
+template <class T>
+class TChildList {
+public:
+  using value_type = T*;
+  class iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T* const*;
+    using reference = T*;
+    iterator() = default;
+    iterator(const TChildList* L, std::size_t I) : L_(L), I_(I) {}
+    T* operator*() const { return (*L_)[I_]; }
+    iterator& operator++() {
+      ++I_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++I_;
+      return old;
+    }
+    bool operator==(const iterator& O) const { return I_ == O.I_; }
+    bool operator!=(const iterator& O) const { return I_ != O.I_; }
+
+  private:
+    const TChildList* L_ = nullptr;
+    std::size_t I_ = 0;
+  };
+
+  std::size_t size() const { return Run_ ? RunCount_ : Own_.size(); }
+  bool empty() const { return size() == 0; }
+  T* operator[](std::size_t I) const { return Run_ ? Run_ + I : Own_[I]; }
+  T* front() const { return (*this)[0]; }
+  T* back() const { return (*this)[size() - 1]; }
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, size()); }
+
+  // The children are Count elements from First on.
+  void SetRun(T* First, std::size_t Count) {
+    ReleaseVector(Own_);
+    Run_ = Count ? First : nullptr;
+    RunCount_ = Count;
+  }
+  // Appending makes the list one of its own.
+  void push_back(T* Child) {
+    if (Run_) {
+      std::vector<T*> own(begin(), end());
+      Run_ = nullptr;
+      RunCount_ = 0;
+      Own_.swap(own);
+    }
+    Own_.push_back(Child);
+  }
+  void reserve(std::size_t Count) {
+    if (!Run_) Own_.reserve(Count);
+  }
+  void clear() {
+    Run_ = nullptr;
+    RunCount_ = 0;
+    ReleaseVector(Own_);
+  }
+
+private:
+  T* Run_ = nullptr;
+  std::size_t RunCount_ = 0;
+  std::vector<T*> Own_;
+};
+
 // Everything of one refinement level: its points, edges and faces, each kind
 // in its own arena so that a pass over one kind walks memory in order, and
 // the adjacency lists that outgrew their inline slots.
