@@ -814,13 +814,11 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
   Level_.reset();
   Level_ = std::make_unique<TLevelStore>();
-  // (The slabs are taken together, before the level's arrays start to go:
-  // memory a refinement frees is then found again by the arrays of the next
-  // refinement instead of by slabs that do not fit in it.)
+  // (The points' and the edges' slabs are taken first, while the level's
+  // arrays fill the memory below them; the faces' slab and the rows are
+  // taken once arrays have gone, and find their memory.)
   auto* points = static_cast<TMavasubdivisionPoint*>(
       Level_->Points.Allocate(std::size_t(P) * sizeof(TMavasubdivisionPoint), alignof(TMavasubdivisionPoint)));
-  auto* faces = static_cast<TMavaSubdivisionFace*>(
-      Level_->Faces.Allocate(std::size_t(F) * sizeof(TMavaSubdivisionFace), alignof(TMavaSubdivisionFace)));
   auto* edges = static_cast<TMavaSubdivisionEdge*>(
       Level_->Edges.Allocate(std::size_t(E) * sizeof(TMavaSubdivisionEdge), alignof(TMavaSubdivisionEdge)));
 
@@ -936,15 +934,6 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     At[0] = 0;
   };
   {
-    std::vector<std::int32_t>&at = store.PointFaceStart, &items = store.PointFaceItems;
-    at.assign(std::size_t(P) + 1, 0);
-    for (const std::int32_t p : L.FaceVerts) ++at[p];
-    items.resize(std::size_t(countsToStarts(at)));
-    for (std::int32_t f = 0; f < F; ++f)
-      for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
-    restart(at);
-  }
-  {
     std::vector<std::int32_t>&at = store.PointEdgeStart, &items = store.PointEdgeItems;
     items.resize(std::size_t(starts(at, P, [&L](std::int32_t i) { return L.EdgeCount[i]; })));
     for (std::int32_t e : L.EdgeOrder) {
@@ -955,6 +944,22 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   }
   ReleaseVector(L.EdgeOrder);
   ReleaseVector(L.EdgeCount);
+  const std::uint64_t later = first + std::uint64_t(P);
+  store.EdgeSlab = edges;
+  const bool curves = !L.EdgeCurve.empty();
+  for (std::int32_t e = 0; e < E; ++e) {
+    TMavaSubdivisionEdge* edge = new (edges + e) TMavaSubdivisionEdge(this, TSerialObject::TGiven{later + L.EdgeRank[e]});
+    edge->StartPoint = points + L.EdgeEnds[2 * std::size_t(e)];
+    edge->EndPoint = points + L.EdgeEnds[2 * std::size_t(e) + 1];
+    const std::uint8_t flags = L.EdgeFlags[e];
+    edge->Crease = flags & kCreaseEdge;
+    edge->ControlEdge = flags & kOnControlEdge;
+    if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
+  }
+  ReleaseVector(L.EdgeRank);
+  ReleaseVector(L.EdgeEnds);
+  ReleaseVector(L.EdgeFlags);
+  ReleaseVector(L.EdgeFaces);
   for (std::int32_t i = 0; i < P; ++i) {
     TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{first + rank[i]});
     p->Coordinate = L.Coord[i];
@@ -975,28 +980,23 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     restart(at);
   }
   ReleaseVector(L.FaceEdges);
+  auto* faces = static_cast<TMavaSubdivisionFace*>(
+      store.Faces.Allocate(std::size_t(F) * sizeof(TMavaSubdivisionFace), alignof(TMavaSubdivisionFace)));
   store.FaceSlab = faces;
-  const std::uint64_t later = first + std::uint64_t(P);
   for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
   ReleaseVector(L.FaceRank);
+  {
+    std::vector<std::int32_t>&at = store.PointFaceStart, &items = store.PointFaceItems;
+    at.assign(std::size_t(P) + 1, 0);
+    for (const std::int32_t p : L.FaceVerts) ++at[p];
+    items.resize(std::size_t(countsToStarts(at)));
+    for (std::int32_t f = 0; f < F; ++f)
+      for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
+    restart(at);
+  }
   // The faces' points are the level's own rows.
   store.FaceStart = std::move(L.FaceStart);
   store.FaceVerts = std::move(L.FaceVerts);
-  store.EdgeSlab = edges;
-  const bool curves = !L.EdgeCurve.empty();
-  for (std::int32_t e = 0; e < E; ++e) {
-    TMavaSubdivisionEdge* edge = new (edges + e) TMavaSubdivisionEdge(this, TSerialObject::TGiven{later + L.EdgeRank[e]});
-    edge->StartPoint = points + L.EdgeEnds[2 * std::size_t(e)];
-    edge->EndPoint = points + L.EdgeEnds[2 * std::size_t(e) + 1];
-    const std::uint8_t flags = L.EdgeFlags[e];
-    edge->Crease = flags & kCreaseEdge;
-    edge->ControlEdge = flags & kOnControlEdge;
-    if (curves && L.EdgeCurve[e] >= 0) edge->Curve = ControlCurves.Items(L.EdgeCurve[e]);
-  }
-  ReleaseVector(L.EdgeRank);
-  ReleaseVector(L.EdgeEnds);
-  ReleaseVector(L.EdgeFlags);
-  ReleaseVector(L.EdgeFaces);
 
   Points.ClearKeepStorage();
   if (Points.Capacity() < P) Points.SetCapacity(P);
