@@ -11,7 +11,9 @@
 //   the sense that its Clear drops them; the surface owns the refined points
 //   and the refined edges on control edges. Refined elements are never
 //   deleted one by one: a level's storage is dropped as a whole.
-// - Adjacency lists never own anything.
+// - Adjacency never owns anything. A refined level's elements find theirs in
+//   rows of the level; control elements and elements made one by one keep
+//   lists of their own (the "listed" kinds), and only those can be edited.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -4,16 +4,20 @@
 // The refined mesh of a hull is large (a 2,000-face net at level 4 has about
 // half a million faces and a million edges) and is rebuilt from scratch after
 // every edit, so it must not cost one heap allocation per element or per
-// adjacency list. Two small pieces make that possible:
+// adjacency list. The pieces:
 //
-// - TRefList: the adjacency list of one element (faces at a point, edges at a
-//   point, faces at an edge, points of a face). It keeps the first N
-//   references inline; beyond that it spills either to the heap (control
-//   elements, which live long and are edited one by one) or to the arena of
-//   the refinement level the element belongs to (refined elements).
-// - TLevelArena: a bump allocator that holds every refined point, edge and
-//   face of one refinement level together with their spilled lists. A level
-//   is dropped as a whole; no refined element is ever freed on its own.
+// - TLevelStore: a refined level's elements, one array (slab) per kind, and
+//   their adjacency as rows of 32-bit numbers into the slabs. A level is
+//   dropped as a whole; no refined element is ever freed on its own.
+// - TRefSpan: the read-only view of one element's adjacency list (faces at a
+//   point, edges at a point, faces at an edge, points of a face), over a row
+//   of the level or over a list of the element's own.
+// - TRefList: the list of an element with lists of its own (control
+//   elements, which live long and are edited one by one, and refined
+//   elements made one by one). It keeps the first N references inline;
+//   beyond that it spills to the heap or to the level's arena.
+// - TChildList: a control face's children, a run of a slab.
+// - TLevelArena: the bump allocator behind the slabs.
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
@@ -391,7 +395,7 @@ private:
 
 // Everything of one refinement level: its points, edges and faces, each kind
 // in its own arena so that a pass over one kind walks memory in order, and
-// the adjacency lists that outgrew their inline slots.
+// the lists of elements made one by one that outgrew their inline slots.
 //
 // The elements a refinement makes lie in one array per kind (the slabs), and
 // their adjacency is kept here as numbers into those arrays, in compressed
