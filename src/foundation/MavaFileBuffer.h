@@ -31,6 +31,7 @@
 
 class QImage;
 class QIODevice;
+class QSize;
 struct TMavaFileBufferPreviewData;
 
 static_assert(std::endian::native == std::endian::little, "the stored form is the host's little-endian layout");
@@ -61,6 +62,11 @@ public:
 // (deflate at its limit over blank 1-bit rows); twice that is allowed, and
 // pictures up to 4096 x 4096 pixels are taken whatever their size.
 bool PictureFitsItsBytes(std::int64_t Width, std::int64_t Height, std::size_t Bytes);
+
+// The size the picture file in Data announces (invalid when its reader
+// cannot tell it without decoding): Qt's answer, but for a GIF at least its
+// logical screen, onto which Qt decodes whatever size the frame gives.
+QSize AnnouncedPictureSize(const std::uint8_t* Data, std::size_t Size);
 
 // The picture held in Data (any format Qt reads), read only when its header
 // passes PictureFitsItsBytes; null when it holds none.

@@ -154,7 +154,7 @@ QImage DecodeReferencePicture(const std::uint8_t* Data, std::size_t Size, std::u
   QBuffer Device(&Bytes);
   Device.open(QIODevice::ReadOnly);
   QImageReader Reader(&Device);
-  const QSize S = Reader.size();
+  const QSize S = AnnouncedPictureSize(Data, Size);
   if (!S.isValid() || !FitsDecodeCap(S.width(), S.height(), Size)) return {};
   // Scans may be large; the cap above is ours, Qt's smaller default is not.
   const int CapMB = (int)(TMavaReferenceImage::MaxDecodedBytes >> 20);
@@ -843,7 +843,7 @@ void TMavaReferenceImage::LoadFromStream(TMavaFileBuffer& B) {
         QBuffer Device(&Raw);
         Device.open(QIODevice::ReadOnly);
         QImageReader Reader(&Device);
-        if (Reader.canRead()) Size = Reader.size();
+        if (Reader.canRead()) Size = AnnouncedPictureSize(Bytes.data(), Bytes.size());
       }
       const bool Fits = ImageFormat == 1 ? FitsDecodeCap(Size.width(), Size.height())
                                          : FitsDecodeCap(Size.width(), Size.height(), Bytes.size());

@@ -664,9 +664,11 @@ void PictureRecord(TMavaFileBuffer& b, const Bytes& Picture) {
 TEST(FileBuffer, PicturesMustBeWhatTheirBytesCanHold) {
   // A few dozen bytes announcing 6000 x 6000 pixels (144 MB decoded, within
   // Qt's allocation limit) are refused before decoding; the same cut-short
-  // files announcing a small picture are still read.
+  // files announcing a small picture are still read. Qt tells a GIF's size
+  // by its frame but decodes onto its logical screen: the screen counts.
   for (const auto& [name, hostile, small] :
        {std::tuple{"GIF", cutshort::Gif(6000, 6000), cutshort::Gif(64, 48)},
+        std::tuple{"GIF frame", cutshort::Gif(6000, 6000, 6000, 2), cutshort::Gif(64, 48, 64, 2)},
         std::tuple{"BMP", cutshort::Bmp(6000, 6000), cutshort::Bmp(64, 48)}}) {
     SCOPED_TRACE(name);
     TMavaFileBuffer b;
@@ -682,6 +684,9 @@ TEST(FileBuffer, PicturesMustBeWhatTheirBytesCanHold) {
     EXPECT_TRUE(s.LoadImage(picture));
     EXPECT_EQ(picture.size(), QSize(64, 48));
   }
+
+  const auto framed = cutshort::Gif(6000, 6000, 6000, 2);
+  EXPECT_EQ(AnnouncedPictureSize(framed.data(), framed.size()), QSize(6000, 6000));
 
   // The most any encoder packs into a byte: a blank 1-bit PNG of 6000 x 6000
   // pixels, deflated by zlib at its strongest level. It is taken.

@@ -19,16 +19,17 @@ inline void Put32(std::vector<std::uint8_t>& B, std::uint32_t V) {
   Put16(B, V >> 16);
 }
 
-// A GIF with one W x H image (no colour table) and one LZW sub-block.
-inline std::vector<std::uint8_t> Gif(std::uint16_t W, std::uint16_t H) {
+// A GIF with a W x H logical screen and one image of FrameW x FrameH (the
+// whole screen unless given; no colour table) holding one LZW sub-block.
+inline std::vector<std::uint8_t> Gif(std::uint16_t W, std::uint16_t H, std::uint16_t FrameW = 0, std::uint16_t FrameH = 0) {
   std::vector<std::uint8_t> B = {'G', 'I', 'F', '8', '9', 'a'};
   Put16(B, W);
   Put16(B, H);
   B.insert(B.end(), {0, 0, 0, ','});
   Put16(B, 0);
   Put16(B, 0);
-  Put16(B, W);
-  Put16(B, H);
+  Put16(B, FrameW ? FrameW : W);
+  Put16(B, FrameH ? FrameH : H);
   B.insert(B.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'});
   return B;
 }
