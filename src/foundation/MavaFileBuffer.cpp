@@ -181,11 +181,7 @@ public:
   }
   bool LoadFromBytes(const std::uint8_t* Data, std::size_t Size) override {
     if (!FTarget) return false;
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
-    QBuffer device(&data);
-    device.open(QIODevice::ReadOnly);
-    QImageReader reader(&device);
-    QImage image = reader.read();
+    QImage image = ReadPictureBytes(Data, Size);
     if (image.isNull()) return false;
     *FTarget = std::move(image);
     return true;
@@ -198,6 +194,45 @@ private:
 };
 
 }  // namespace
+
+bool PictureFitsItsBytes(std::int64_t Width, std::int64_t Height, std::size_t Bytes) {
+  constexpr std::int64_t AlwaysTaken = std::int64_t{4096} * 4096;
+  constexpr std::int64_t MostPixelsPerByte = 16384;
+  if (Width <= 0 || Height <= 0) return false;
+  // Sides beyond 2^31 cannot come from a picture header; the product stays exact.
+  if (Width > INT32_MAX || Height > INT32_MAX) return false;
+  const std::int64_t Pixels = Width * Height;
+  return Pixels <= AlwaysTaken || static_cast<std::uint64_t>(Pixels) / MostPixelsPerByte <= Bytes;
+}
+
+QSize AnnouncedPictureSize(const std::uint8_t* Data, std::size_t Size) {
+  if (!Data || Size == 0 || Size > static_cast<std::size_t>(INT32_MAX)) return {};
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
+  QBuffer device(&data);
+  device.open(QIODevice::ReadOnly);
+  QImageReader reader(&device);
+  QSize announced = reader.size();
+  if (Size >= 10 && std::memcmp(Data, "GIF8", 4) == 0) {
+    const QSize screen(Data[6] | Data[7] << 8, Data[8] | Data[9] << 8);
+    if (!screen.isEmpty()) announced = announced.isValid() ? announced.expandedTo(screen) : screen;
+  }
+  return announced;
+}
+
+QImage ReadPictureBytes(const std::uint8_t* Data, std::size_t Size) {
+  if (!Data || Size == 0 || Size > static_cast<std::size_t>(INT32_MAX)) return {};
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
+  QBuffer device(&data);
+  device.open(QIODevice::ReadOnly);
+  QImageReader reader(&device);
+  // The header's size is checked before any pixel is decoded; a reader that
+  // cannot tell it beforehand is checked on what it decoded.
+  const QSize announced = AnnouncedPictureSize(Data, Size);
+  if (announced.isValid() && !PictureFitsItsBytes(announced.width(), announced.height(), Size)) return {};
+  QImage image = reader.read();
+  if (image.isNull() || !PictureFitsItsBytes(image.width(), image.height(), Size)) return {};
+  return image;
+}
 
 std::string Utf8ToWin1252(std::string_view Utf8) {
   std::string out(Utf8.size(), '\0');

@@ -31,6 +31,7 @@
 
 class QImage;
 class QIODevice;
+class QSize;
 struct TMavaFileBufferPreviewData;
 
 static_assert(std::endian::native == std::endian::little, "the stored form is the host's little-endian layout");
@@ -52,6 +53,24 @@ public:
   // unchanged, when Data holds no picture of this kind.
   virtual bool LoadFromBytes(const std::uint8_t* Data, std::size_t Size) = 0;
 };
+
+// Whether a picture of Width x Height pixels can be what Bytes bytes of a
+// picture file describe. Qt's readers fill in what a cut-short GIF or BMP
+// leaves out, so a header of thirty bytes would otherwise decode to as many
+// pixels as the allocation limit allows (seconds and a gigabyte). No file a
+// picture encoder writes packs more than about 8,300 pixels into a byte
+// (deflate at its limit over blank 1-bit rows); twice that is allowed, and
+// pictures up to 4096 x 4096 pixels are taken whatever their size.
+bool PictureFitsItsBytes(std::int64_t Width, std::int64_t Height, std::size_t Bytes);
+
+// The size the picture file in Data announces (invalid when its reader
+// cannot tell it without decoding): Qt's answer, but for a GIF at least its
+// logical screen, onto which Qt decodes whatever size the frame gives.
+QSize AnnouncedPictureSize(const std::uint8_t* Data, std::size_t Size);
+
+// The picture held in Data (any format Qt reads), read only when its header
+// passes PictureFitsItsBytes; null when it holds none.
+QImage ReadPictureBytes(const std::uint8_t* Data, std::size_t Size);
 
 // Progress of a file being decompressed into a buffer (Sender is nil).
 using TMavaProgressEvent = std::function<void(void* Sender, std::int64_t Position, std::int64_t Size)>;

@@ -45,6 +45,13 @@ bool FitsDecodeCap(std::int64_t W, std::int64_t H) {
   return W > 0 && H > 0 && W <= 65535 && H <= 65535 && W * H * 4 <= TMavaReferenceImage::MaxDecodedBytes;
 }
 
+// A raster picture must also be one its bytes can describe: a cut-short GIF
+// or BMP header would otherwise decode (and be cached, and drawn) at the
+// whole cap. A metafile's size is its frame, which a few records may span.
+bool FitsDecodeCap(std::int64_t W, std::int64_t H, std::size_t Bytes) {
+  return FitsDecodeCap(W, H) && PictureFitsItsBytes(W, H, Bytes);
+}
+
 const char* EncoderOf(std::uint8_t Format) {
   switch (Format) {
     case 0: return "JPG";
@@ -147,8 +154,8 @@ QImage DecodeReferencePicture(const std::uint8_t* Data, std::size_t Size, std::u
   QBuffer Device(&Bytes);
   Device.open(QIODevice::ReadOnly);
   QImageReader Reader(&Device);
-  const QSize S = Reader.size();
-  if (!S.isValid() || !FitsDecodeCap(S.width(), S.height())) return {};
+  const QSize S = AnnouncedPictureSize(Data, Size);
+  if (!S.isValid() || !FitsDecodeCap(S.width(), S.height(), Size)) return {};
   // Scans may be large; the cap above is ours, Qt's smaller default is not.
   const int CapMB = (int)(TMavaReferenceImage::MaxDecodedBytes >> 20);
   if (QImageReader::allocationLimit() < CapMB) QImageReader::setAllocationLimit(CapMB);
@@ -836,9 +843,11 @@ void TMavaReferenceImage::LoadFromStream(TMavaFileBuffer& B) {
         QBuffer Device(&Raw);
         Device.open(QIODevice::ReadOnly);
         QImageReader Reader(&Device);
-        if (Reader.canRead()) Size = Reader.size();
+        if (Reader.canRead()) Size = AnnouncedPictureSize(Bytes.data(), Bytes.size());
       }
-      if (Size.isValid() && FitsDecodeCap(Size.width(), Size.height())) {
+      const bool Fits = ImageFormat == 1 ? FitsDecodeCap(Size.width(), Size.height())
+                                         : FitsDecodeCap(Size.width(), Size.height(), Bytes.size());
+      if (Size.isValid() && Fits) {
         PictureBytes = std::move(Bytes);
         PictureWidth = Size.width();
         PictureHeight = Size.height();

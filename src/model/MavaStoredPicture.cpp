@@ -9,8 +9,8 @@ void TMavaStoredPicture::SaveToBytes(std::vector<std::uint8_t>& Bytes) const {
 
 bool TMavaStoredPicture::LoadFromBytes(const std::uint8_t* Data, std::size_t Size) {
   if (Size > static_cast<std::size_t>(INT32_MAX)) return false;
-  QImage image;
-  if (!image.loadFromData(Data, static_cast<int>(Size)) || image.isNull()) return false;
+  const QImage image = ReadPictureBytes(Data, Size);
+  if (image.isNull()) return false;
   FBytes.assign(Data, Data + Size);
   FWidth = image.width();
   FHeight = image.height();

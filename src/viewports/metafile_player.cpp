@@ -241,6 +241,18 @@ bool AddRecordToPathImpl(const TEmfRecord& R, QPainterPath& FPath, QPointF& Posi
   }
 }
 
+// A dashed pen along an outline far longer than its dash (a picture's huge
+// ellipse with a wide patterned pen) makes the painter stroke every dash of
+// it, visible or not: millions of dashes take minutes. Beyond this many
+// dashes a line is drawn solid; no drawing has dashes that dense.
+constexpr double kMostDashesPerShape = 20000;
+// Each dash costs the painter ten microseconds or more (wide round caps
+// several times that), so a picture repeating a shape of just under that
+// many dashes (sixty bytes a time) took 14 s for 12 KB. One playback strokes
+// at most this many dashes in all; later patterned lines are drawn solid. A
+// page of drawings holds far fewer.
+constexpr double kMostDashesPerPicture = 50000;
+
 class TPlayer {
 public:
   TPlayer(QPainter& Painter, const TEmfHeader& Header, const QRectF& Target) : P(Painter), FHeader(Header) {
@@ -294,6 +306,7 @@ private:
   double FTextFontEm = 0;
   std::unique_ptr<QFont> FTextFont;
   std::unique_ptr<QFontMetricsF> FTextMetrics;
+  double FDashesLeft = kMostDashesPerPicture;
 };
 
 QTransform TPlayer::PageTransform() const {
@@ -377,12 +390,6 @@ void TPlayer::ClipCombine(const QPainterPath& Device, std::uint32_t Mode) {
   ApplyClip();
 }
 
-// A dashed pen along an outline far longer than its dash (a picture's huge
-// ellipse with a wide patterned pen) makes the painter stroke every dash of
-// it, visible or not: millions of dashes take minutes. Beyond this many
-// dashes a line is drawn solid; no drawing has dashes that dense.
-constexpr double kMostDashesPerShape = 20000;
-
 double PolylineLength(const QPolygonF& Points) {
   double length = 0;
   for (qsizetype i = 1; i < Points.size(); ++i) length += QLineF(Points[i - 1], Points[i]).length();
@@ -400,7 +407,10 @@ void TPlayer::Prepare(bool WithBrush, double LogicalLength) {
     // Dash lengths count in pen widths; a pen of width 0 is one device pixel.
     const double unit = pen.widthF() > 0 ? std::max(pen.widthF(), 1.0) * scale : 1.0;
     const double dashes = LogicalLength * scale / std::max(period * unit, 1e-9);
-    if (!(dashes <= kMostDashesPerShape)) pen.setStyle(Qt::SolidLine);
+    if (!(dashes <= std::min(kMostDashesPerShape, FDashesLeft)))
+      pen.setStyle(Qt::SolidLine);
+    else
+      FDashesLeft -= dashes;
   }
   P.setPen(pen);
   P.setBrush(WithBrush ? S.Brush : QBrush(Qt::NoBrush));

@@ -12,6 +12,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "support/CutShortPictures.h"
 #include "support/RecordingDialogs.h"
 
 namespace {
@@ -646,3 +647,72 @@ TEST(FileBuffer, DamagedPictureRecords) {
   EXPECT_FALSE(hostile.LoadImage(huge));
   EXPECT_TRUE(huge.isNull());
 }
+
+namespace {
+
+// b holding a picture record of Picture, rewound.
+void PictureRecord(TMavaFileBuffer& b, const Bytes& Picture) {
+  b.AddInteger(0);
+  b.AddInteger(0);
+  b.AddInteger(static_cast<std::int32_t>(Picture.size()));
+  b.AddData(Picture.data(), static_cast<std::int64_t>(Picture.size()));
+  b.Rewind();
+}
+
+}  // namespace
+
+TEST(FileBuffer, PicturesMustBeWhatTheirBytesCanHold) {
+  // A few dozen bytes announcing 6000 x 6000 pixels (144 MB decoded, within
+  // Qt's allocation limit) are refused before decoding; the same cut-short
+  // files announcing a small picture are still read. Qt tells a GIF's size
+  // by its frame but decodes onto its logical screen: the screen counts.
+  for (const auto& [name, hostile, small] :
+       {std::tuple{"GIF", cutshort::Gif(6000, 6000), cutshort::Gif(64, 48)},
+        std::tuple{"GIF frame", cutshort::Gif(6000, 6000, 6000, 2), cutshort::Gif(64, 48, 64, 2)},
+        std::tuple{"BMP", cutshort::Bmp(6000, 6000), cutshort::Bmp(64, 48)}}) {
+    SCOPED_TRACE(name);
+    TMavaFileBuffer b;
+    PictureRecord(b, hostile);
+    QImage picture;
+    EXPECT_FALSE(b.LoadImage(picture));
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_FALSE(b.ReadError);
+    EXPECT_EQ(b.Position(), b.Size());
+    EXPECT_TRUE(ReadPictureBytes(hostile.data(), hostile.size()).isNull());
+    TMavaFileBuffer s;
+    PictureRecord(s, small);
+    EXPECT_TRUE(s.LoadImage(picture));
+    EXPECT_EQ(picture.size(), QSize(64, 48));
+  }
+
+  const auto framed = cutshort::Gif(6000, 6000, 6000, 2);
+  EXPECT_EQ(AnnouncedPictureSize(framed.data(), framed.size()), QSize(6000, 6000));
+
+  // The most any encoder packs into a byte: a blank 1-bit PNG of 6000 x 6000
+  // pixels, deflated by zlib at its strongest level. It is taken.
+  const Bytes rows(6000 * (1 + 750), 0);  // each row: filter byte, 750 bytes of pixels
+  Bytes idat(compressBound(static_cast<uLong>(rows.size())));
+  uLongf packed = static_cast<uLongf>(idat.size());
+  ASSERT_EQ(compress2(idat.data(), &packed, rows.data(), static_cast<uLong>(rows.size()), 9), Z_OK);
+  idat.resize(packed);
+  Bytes blank = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&](const char* type, const Bytes& data) {
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    const std::uint32_t len = static_cast<std::uint32_t>(data.size());
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (int k = 3; k >= 0; --k) blank.push_back(static_cast<std::uint8_t>(len >> (8 * k)));
+    blank.insert(blank.end(), body.begin(), body.end());
+    for (int k = 3; k >= 0; --k) blank.push_back(static_cast<std::uint8_t>(crc >> (8 * k)));
+  };
+  chunk("IHDR", {0, 0, 0x17, 0x70, 0, 0, 0x17, 0x70, 1, 0, 0, 0, 0});
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+  EXPECT_GT(36000000.0 / double(blank.size()), 8000.0);
+  TMavaFileBuffer b;
+  PictureRecord(b, blank);
+  QImage picture;
+  EXPECT_TRUE(b.LoadImage(picture));
+  EXPECT_EQ(picture.size(), QSize(6000, 6000));
+}
+

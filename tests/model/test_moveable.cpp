@@ -8,6 +8,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "model/MavaMoveableObjectUnit.h"
 #include "model/MavaStoredPicture.h"
+#include "support/CutShortPictures.h"
 #include "support/RecordingDialogs.h"
 #include "tanks/MavaWeightGroup.h"
 
@@ -662,6 +663,19 @@ TEST(MoveableObjects, CraftedCountsAreRefusedWithoutAllocating) {
   back.LoadBinary(count);
   EXPECT_TRUE(count.ReadError);
   EXPECT_EQ(back.PositionCount(), 0);
+}
+
+// The list's picture (a stored picture, as the project settings' report
+// picture): thirty bytes announcing 6000 x 6000 pixels are refused before
+// they are decoded at every read of the model and of each undo step.
+TEST(MoveableObjects, CutShortPictureAnnouncingAHugeSizeIsRefused) {
+  TMavaStoredPicture P;
+  const auto Huge = cutshort::Gif(6000, 6000), Small = cutshort::Gif(64, 48);
+  EXPECT_FALSE(P.LoadFromBytes(Huge.data(), Huge.size()));
+  EXPECT_TRUE(P.IsEmpty());
+  ASSERT_TRUE(P.LoadFromBytes(Small.data(), Small.size()));
+  EXPECT_EQ(P.Width(), 64);
+  EXPECT_EQ(P.Height(), 48);
 }
 
 TEST(MoveableObjects, LoadingComputerLayerChecksReportButSave) {

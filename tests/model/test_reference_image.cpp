@@ -13,8 +13,10 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "model/MavaEdit.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
+#include "support/CutShortPictures.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/RecordingViewports.h"
@@ -315,6 +317,37 @@ TEST(ReferenceImageRecord, DamagedRecords) {
     ASSERT_EQ(Dialogs.Count(), 1u) << Dialogs.Messages()[0].Text;
     EXPECT_NE(Dialogs.Messages()[0].Text.find("'<b>scan</b>'"), std::string::npos);
   }
+}
+
+// Thirty bytes announcing 6000 x 6000 pixels would decode to 144 MB (and a
+// GIF be stored anew as a 144 MB bitmap): refused on every road in, while a
+// cut-short picture of a small size is still taken.
+TEST(ReferenceImageRecord, CutShortPicturesAnnouncingHugeSizesAreRefused) {
+  TDialogRecorder Dialogs;
+  const auto Gif = cutshort::Gif(6000, 6000), Bmp = cutshort::Bmp(6000, 6000);
+  for (const auto* Bytes : {&Gif, &Bmp}) {
+    EXPECT_TRUE(DecodeReferencePicture(Bytes->data(), Bytes->size(), 2).isNull());
+    TMavaReferenceImage Taken(nullptr);
+    EXPECT_FALSE(TakePictureFileBytes(Taken, *Bytes, 2));
+    EXPECT_FALSE(Taken.HasPicture());
+  }
+  {
+    TMavaReferenceImage I(nullptr);
+    I.Name = "scan";
+    I.View = FvPlan;
+    I.ImageFormat = 2;
+    I.PictureBytes = Bmp;
+    I.PictureWidth = I.PictureHeight = 6000;
+    auto R = RoundTrip(I, Fv1421);
+    EXPECT_FALSE(R->HasPicture());
+    ASSERT_EQ(Dialogs.Count(), 1u);
+    EXPECT_NE(Dialogs.Messages()[0].Text.find("'scan'"), std::string::npos);
+  }
+  TMavaReferenceImage Small(nullptr);
+  ASSERT_TRUE(TakePictureFileBytes(Small, cutshort::Gif(64, 48), 2));
+  EXPECT_EQ(Small.FormatOfPicture(), 2);
+  EXPECT_EQ(Small.PictureWidth, 64);
+  EXPECT_EQ(Small.PictureHeight, 48);
 }
 
 TEST(ReferenceImageRecord, OriginOutsideThePictureIsMovedInsideWithoutMovingThePicture) {

@@ -557,3 +557,35 @@ TEST(Metafile, NarrowTextRecordsReadAsWindows1252) {
 }
 
 }  // namespace
+
+namespace {
+
+// Six lines with a flat-capped 4-on, 4-off pen, each 9,000 dashes long
+// (below the limit for one shape, and below the painter's own). Five fit
+// within the dashes one playback strokes; the sixth is drawn solid, so its
+// first gap is dark while the fifth line's stays white.
+TEST(Metafile, OnePlaybackStrokesALimitedNumberOfDashes) {
+  std::vector<TEmfRecord> body;
+  body.push_back(EncodeExtCreatePen(TEmfExtCreatePen{1, PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, BS_SOLID, 0, 0, {4, 4}}));
+  body.push_back(EncodeValue(EMR_SELECTOBJECT, 1));
+  constexpr int Lines = 6;
+  for (int i = 0; i < Lines; ++i) {
+    const std::int32_t y = 4 + 8 * i;
+    const TEmfPointL line[] = {{0, y}, {72000, y}};
+    body.push_back(EncodePoly(EMR_POLYLINE, line));
+  }
+  const QImage image = Play(FromRecords(200, 100, body), 200, 100);
+  // Whether the line's pixel column at x is drawn (the row it rounds to may vary).
+  auto dark = [&](int x, int line) {
+    for (int y = 3 + 8 * line; y <= 5 + 8 * line; ++y)
+      if (qGray(image.pixel(x, y)) < 128) return true;
+    return false;
+  };
+  EXPECT_TRUE(dark(1, 0));
+  EXPECT_FALSE(dark(6, 0));  // a gap
+  EXPECT_FALSE(dark(6, Lines - 2));
+  EXPECT_TRUE(dark(1, Lines - 1));
+  EXPECT_TRUE(dark(6, Lines - 1));
+}
+
+}  // namespace
