@@ -27,6 +27,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,41 @@ private:
   std::size_t BlockSize_ = kFirstBlock;
 };
 
+// A forward iterator over a list that gives its I-th element by At(I). It
+// holds the list by value (a small view) or by pointer.
+template <class Source, class T>
+class TIndexIterator {
+public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = T*;
+  using difference_type = std::ptrdiff_t;
+  using pointer = T* const*;
+  using reference = T*;
+  TIndexIterator() = default;
+  TIndexIterator(const Source& S, std::size_t I) : S_(S), I_(I) {}
+  T* operator*() const {
+    if constexpr (std::is_pointer_v<Source>)
+      return S_->At(I_);
+    else
+      return S_.At(I_);
+  }
+  TIndexIterator& operator++() {
+    ++I_;
+    return *this;
+  }
+  TIndexIterator operator++(int) {
+    TIndexIterator old = *this;
+    ++I_;
+    return old;
+  }
+  bool operator==(const TIndexIterator& O) const { return I_ == O.I_; }
+  bool operator!=(const TIndexIterator& O) const { return I_ != O.I_; }
+
+private:
+  Source S_{};
+  std::size_t I_ = 0;
+};
+
 // A read-only view of an adjacency list: either the pointers a list of its
 // own holds (TRefList::Span) or numbers into a contiguous array of elements
 // (the adjacency of a refined level, kept in 32-bit numbers beside the
@@ -133,32 +169,7 @@ public:
 
   // (The iterator carries a copy of the view, so that it outlives the
   // temporary view it came from.)
-  class iterator {
-  public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = T*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = T* const*;
-    using reference = T*;
-    iterator() = default;
-    iterator(const TRefSpan& S, std::uint32_t I) : S_(S), I_(I) {}
-    T* operator*() const { return S_[(std::int32_t)I_]; }
-    iterator& operator++() {
-      ++I_;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++I_;
-      return old;
-    }
-    bool operator!=(const iterator& O) const { return I_ != O.I_; }
-    bool operator==(const iterator& O) const { return I_ == O.I_; }
-
-  private:
-    TRefSpan S_;
-    std::uint32_t I_ = 0;
-  };
+  using iterator = TIndexIterator<TRefSpan, T>;
 
   std::int32_t Count() const { return (std::int32_t)Count_; }
   bool Empty() const { return Count_ == 0; }
@@ -168,6 +179,7 @@ public:
   T* Get(std::int32_t Index) const { return (std::uint32_t)Index < Count_ ? (*this)[Index] : nullptr; }
   iterator begin() const { return iterator(*this, 0); }
   iterator end() const { return iterator(*this, Count_); }
+  T* At(std::size_t Index) const { return (*this)[(std::int32_t)Index]; }
   T* First() const { return Count_ ? (*this)[0] : nullptr; }
   T* Last() const { return Count_ ? (*this)[(std::int32_t)Count_ - 1] : nullptr; }
   std::int32_t IndexOf(const T* Item) const {
@@ -327,32 +339,7 @@ template <class T>
 class TChildList {
 public:
   using value_type = T*;
-  class iterator {
-  public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = T*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = T* const*;
-    using reference = T*;
-    iterator() = default;
-    iterator(const TChildList* L, std::size_t I) : L_(L), I_(I) {}
-    T* operator*() const { return (*L_)[I_]; }
-    iterator& operator++() {
-      ++I_;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++I_;
-      return old;
-    }
-    bool operator==(const iterator& O) const { return I_ == O.I_; }
-    bool operator!=(const iterator& O) const { return I_ != O.I_; }
-
-  private:
-    const TChildList* L_ = nullptr;
-    std::size_t I_ = 0;
-  };
+  using iterator = TIndexIterator<const TChildList*, T>;
 
   std::size_t size() const { return Run_ ? RunCount_ : Own_.size(); }
   bool empty() const { return size() == 0; }
@@ -361,6 +348,7 @@ public:
   T* back() const { return (*this)[size() - 1]; }
   iterator begin() const { return iterator(this, 0); }
   iterator end() const { return iterator(this, size()); }
+  T* At(std::size_t Index) const { return (*this)[Index]; }
 
   // The children are Count elements from First on.
   void SetRun(T* First, std::size_t Count) {
