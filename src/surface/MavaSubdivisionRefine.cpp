@@ -917,16 +917,6 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     At.back() = sum;
     return sum;
   };
-  auto starts = [](std::vector<std::int32_t>& At, std::int32_t Owners, auto&& CountOf) {
-    At.resize(std::size_t(Owners) + 1);
-    std::int32_t sum = 0;
-    for (std::int32_t i = 0; i < Owners; ++i) {
-      At[i] = sum;
-      sum += CountOf(i);
-    }
-    At[Owners] = sum;
-    return sum;
-  };
   // The fill moves each owner's start to its end, which is the next owner's
   // start: one step back makes the starts again.
   auto restart = [](std::vector<std::int32_t>& At) {
@@ -935,7 +925,9 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   };
   {
     std::vector<std::int32_t>&at = store.PointEdgeStart, &items = store.PointEdgeItems;
-    items.resize(std::size_t(starts(at, P, [&L](std::int32_t i) { return L.EdgeCount[i]; })));
+    at.resize(std::size_t(P) + 1);
+    std::copy(L.EdgeCount.begin(), L.EdgeCount.end(), at.begin());
+    items.resize(std::size_t(countsToStarts(at)));
     for (std::int32_t e : L.EdgeOrder) {
       items[at[L.EdgeEnds[2 * std::size_t(e)]]++] = e;
       items[at[L.EdgeEnds[2 * std::size_t(e) + 1]]++] = e;

@@ -409,8 +409,4 @@ struct TLevelStore {
     const std::int32_t b = Start[std::size_t(I)];
     return {Items.data() + b, std::uint32_t(Start[std::size_t(I) + 1] - b), Base};
   }
-
-  std::size_t BytesReserved() const {
-    return Points.BytesReserved() + Edges.BytesReserved() + Faces.BytesReserved() + Lists.BytesReserved();
-  }
 };
