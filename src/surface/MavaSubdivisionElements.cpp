@@ -421,8 +421,8 @@ void TMavaSubdivisionControlFace::DropRefinement() {
   // references (and their memory) is all that is needed here.
   Children.clear();
   ChildEdges.clear();
-  ReleaseVector(BoundaryEdges);
-  ReleaseVector(ChildPoints);
+  BoundaryEdges.clear();
+  ChildPoints.clear();
   DropMeshes();
 }
 
@@ -470,20 +470,21 @@ void TMavaSubdivisionControlFace::CalculateExtents() {
     return;
   }
   const std::size_t side = (std::size_t(1) << Owner->SubdivisionLevel) + 1;
-  ChildPoints.reserve(side * side);
+  std::vector<TMavasubdivisionPoint*> found;
+  found.reserve(side * side);
   Min = Max = Children[0]->Points()[0]->Coordinate;
   for (TMavaSubdivisionFace* child : Children)
     for (TMavasubdivisionPoint* p : child->Points())
       if (!p->Collected_) {
         p->Collected_ = true;
         MinMax(p->Coordinate, Min, Max);
-        ChildPoints.push_back(p);
+        found.push_back(p);
       }
-  for (TMavasubdivisionPoint* p : ChildPoints) p->Collected_ = false;
+  for (TMavasubdivisionPoint* p : found) p->Collected_ = false;
   // Distinct points in creation order.
-  std::sort(ChildPoints.begin(), ChildPoints.end(),
+  std::sort(found.begin(), found.end(),
             [](const TMavasubdivisionPoint* a, const TMavasubdivisionPoint* b) { return a->Serial < b->Serial; });
-  ChildPoints.shrink_to_fit();
+  ChildPoints.Assign(std::move(found));
 }
 
 void TMavaSubdivisionControlFace::AutoCreaseEdges() {

@@ -866,15 +866,25 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   // Each control face's box and its distinct points in creation order, as
   // TMavaSubdivisionControlFace::CalculateExtents makes them (the same walk,
   // so the same comparisons), from the arrays instead of the objects.
+  // (All control faces' child points go into one array of the level, each
+  // control face's a run of it.)
+  std::vector<TMavasubdivisionPoint*>& childPoints = Level_->ChildPoints;
+  std::vector<std::int32_t> childStart(std::size_t(C) + 1, 0);
   {
     std::vector<std::int32_t>& stamp = W.BoxStamp;
     stamp.assign(P, -1);
-    std::vector<std::int32_t> found;
+    // Rank and number in one key: the sort compares integers instead of
+    // looking up ranks.
+    std::vector<std::uint64_t> found;
+    // (A point inside a control face is listed once, one on the edge of
+    // control faces once for each of them: at most as many more as the
+    // control faces have boundary edges.)
+    childPoints.reserve(std::size_t(P) + L.Boundary.size());
     std::int32_t k = 0;
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
       const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
       ++k;
-      cf->ChildPoints.clear();
+      childStart[std::size_t(k - 1)] = (std::int32_t)childPoints.size();
       if (f0 == f1) {
         cf->Min = cf->Max = cf->Points().Count() ? cf->Points()[0]->Coordinate : T3DCoordinate{};
         for (TMavasubdivisionPoint* p : cf->Points()) MinMax(p->Coordinate, cf->Min, cf->Max);
@@ -887,12 +897,12 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
         if (stamp[p] == k) continue;
         stamp[p] = k;
         MinMax(L.Coord[p], cf->Min, cf->Max);
-        found.push_back(p);
+        found.push_back((std::uint64_t(std::uint32_t(rank[p])) << 32) | std::uint32_t(p));
       }
-      std::sort(found.begin(), found.end(), [&rank](std::int32_t a, std::int32_t b) { return rank[a] < rank[b]; });
-      cf->ChildPoints.resize(found.size());
-      for (std::size_t i = 0; i < found.size(); ++i) cf->ChildPoints[i] = points + found[i];
+      std::sort(found.begin(), found.end());
+      for (const std::uint64_t key : found) childPoints.push_back(points + std::uint32_t(key));
     }
+    childStart[std::size_t(C)] = (std::int32_t)childPoints.size();
     FaceBoxesMade_ = true;
   }
 
@@ -999,13 +1009,16 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   const std::int32_t surfaceStart = L.SurfaceEdgeStart();
   if (Edges.Capacity() < E - surfaceStart) Edges.SetCapacity(E - surfaceStart);
   for (std::int32_t e = surfaceStart; e < E; ++e) Edges.Add(edges + e);
+  std::vector<TMavaSubdivisionEdge*>& boundary = store.BoundaryEdges;
+  boundary.resize(L.Boundary.size());
+  for (std::size_t j = 0; j < boundary.size(); ++j) boundary[j] = edges + L.Boundary[j];
+  ReleaseVector(L.Boundary);
   std::int32_t k = 0;
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
     cf->Children.SetRun(faces + L.CfFaceStart[k], std::size_t(L.CfFaceStart[k + 1] - L.CfFaceStart[k]));
     cf->ChildEdges.SetRun(edges + L.CfEdgeStart[k], std::size_t(L.CfEdgeStart[k + 1] - L.CfEdgeStart[k]));
-    cf->BoundaryEdges.resize(std::size_t(L.BoundaryStart[k + 1] - L.BoundaryStart[k]));
-    for (std::int32_t j = L.BoundaryStart[k], i = 0; j < L.BoundaryStart[k + 1]; ++j, ++i)
-      cf->BoundaryEdges[i] = edges + L.Boundary[j];
+    cf->BoundaryEdges.SetRun(boundary.data() + L.BoundaryStart[k], std::size_t(L.BoundaryStart[k + 1] - L.BoundaryStart[k]));
+    cf->ChildPoints.SetRun(childPoints.data() + childStart[k], std::size_t(childStart[k + 1] - childStart[k]));
     ++k;
   }
 

@@ -513,8 +513,8 @@ public:
   TChildList<TMavaSubdivisionFace> Children;
   T3DCoordinate Min, Max;
   TChildList<TMavaSubdivisionEdge> ChildEdges;
-  std::vector<TMavaSubdivisionEdge*> BoundaryEdges;
-  std::vector<TMavasubdivisionPoint*> ChildPoints;  // distinct, in creation order
+  TPointerRun<TMavaSubdivisionEdge> BoundaryEdges;
+  TPointerRun<TMavasubdivisionPoint> ChildPoints;  // distinct, in creation order
   std::shared_ptr<TMavaOpenGLTriangleMesh> GLMesh, GLMirrorMesh;
 
 private:

@@ -381,6 +381,58 @@ private:
   std::vector<T*> Own_;
 };
 
+// A list of element pointers: a run of an array kept for a whole level (a
+// refinement gathers every control face's child points and boundary edges
+// into one array each, instead of one allocation per control face), or a
+// vector of its own for lists made one by one (placed copies).
+template <class T>
+class TPointerRun {
+public:
+  using value_type = T*;
+  using iterator = T* const*;
+  using const_iterator = T* const*;
+
+  std::size_t size() const { return Count_; }
+  bool empty() const { return Count_ == 0; }
+  T* operator[](std::size_t I) const { return Data_[I]; }
+  T* front() const { return Data_[0]; }
+  T* back() const { return Data_[Count_ - 1]; }
+  T* const* begin() const { return Data_; }
+  T* const* end() const { return Data_ + Count_; }
+
+  // The list is Count pointers from First on, in an array that outlives it.
+  void SetRun(T* const* First, std::size_t Count) {
+    ReleaseVector(Own_);
+    Data_ = Count ? First : nullptr;
+    Count_ = Count;
+  }
+  // The list becomes Items.
+  void Assign(std::vector<T*>&& Items) {
+    Own_ = std::move(Items);
+    Own_.shrink_to_fit();
+    Data_ = Own_.data();
+    Count_ = Own_.size();
+  }
+  // Appending makes the list one of its own.
+  void push_back(T* Item) {
+    if (Own_.empty()) Own_.assign(begin(), end());
+    Own_.push_back(Item);
+    Data_ = Own_.data();
+    Count_ = Own_.size();
+  }
+  void clear() {
+    Data_ = nullptr;
+    Count_ = 0;
+    ReleaseVector(Own_);
+  }
+
+private:
+  T* const* Data_ = nullptr;
+  std::size_t Count_ = 0;
+  // Not empty only while the list is one of its own.
+  std::vector<T*> Own_;
+};
+
 // Everything of one refinement level: its points, edges and faces, each kind
 // in its own arena so that a pass over one kind walks memory in order, and
 // the lists of elements made one by one that outgrew their inline slots.
@@ -399,6 +451,9 @@ struct TLevelStore {
   std::vector<std::int32_t> PointFaceStart, PointFaceItems, PointEdgeStart, PointEdgeItems;
   std::vector<std::int32_t> EdgeFaceStart, EdgeFaceItems, FaceStart, FaceVerts;
   std::size_t PointCount = 0;
+  // The arrays the control faces' child points and boundary edges are runs of.
+  std::vector<TMavasubdivisionPoint*> ChildPoints;
+  std::vector<TMavaSubdivisionEdge*> BoundaryEdges;
   // The slab points' shading normals, made when first asked for.
   std::vector<T3DCoordinate> Normals;
 
