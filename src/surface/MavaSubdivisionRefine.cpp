@@ -871,18 +871,25 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   std::vector<TMavasubdivisionPoint*>& childPoints = Level_->ChildPoints;
   std::vector<std::int32_t> childStart(std::size_t(C) + 1, 0);
   {
+    // A control face's own new points, its face points and the points of
+    // the edges inside it, are no other control face's and lie in two
+    // ranges in the order of creation: they are marked in a small map of
+    // those ranges. The others (on its boundary, and the old points) are
+    // gathered with rank and number in one key, sorted, and merged in.
     std::vector<std::int32_t>& stamp = W.BoxStamp;
     stamp.assign(P, -1);
-    // Rank and number in one key: the sort compares integers instead of
-    // looking up ranks.
-    std::vector<std::uint64_t> found;
+    std::vector<std::uint64_t> others;
+    std::vector<std::uint8_t> own;
     // (A point inside a control face is listed once, one on the edge of
     // control faces once for each of them: at most as many more as the
     // control faces have boundary edges.)
     childPoints.reserve(std::size_t(P) + L.Boundary.size());
+    const std::int32_t V = W.OldPoints, OE = W.OldEdges;
     std::int32_t k = 0;
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
       const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
+      const std::int32_t fpLo = V + OE + W.CfFacePointStart[k], fpN = W.CfFacePointStart[k + 1] - W.CfFacePointStart[k];
+      const std::int32_t ieLo = V + W.OldCfEdgeStart[k], ieN = W.OldCfEdgeStart[k + 1] - W.OldCfEdgeStart[k];
       ++k;
       childStart[std::size_t(k - 1)] = (std::int32_t)childPoints.size();
       if (f0 == f1) {
@@ -890,17 +897,39 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
         for (TMavasubdivisionPoint* p : cf->Points()) MinMax(p->Coordinate, cf->Min, cf->Max);
         continue;
       }
-      found.clear();
+      others.clear();
+      own.assign(std::size_t(fpN) + std::size_t(ieN), 0);
+      std::uint8_t* mark = own.data();
       cf->Min = cf->Max = L.Coord[L.FaceVerts[L.FaceStart[f0]]];
       for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
         const std::int32_t p = L.FaceVerts[j];
-        if (stamp[p] == k) continue;
-        stamp[p] = k;
+        std::int32_t m = -1;
+        if ((std::uint32_t)(p - fpLo) < (std::uint32_t)fpN)
+          m = p - fpLo;
+        else if ((std::uint32_t)(p - ieLo) < (std::uint32_t)ieN)
+          m = fpN + (p - ieLo);
+        if (m >= 0) {
+          if (mark[m]) continue;
+          mark[m] = 1;
+        } else {
+          if (stamp[p] == k) continue;
+          stamp[p] = k;
+          others.push_back((std::uint64_t(std::uint32_t(rank[p])) << 32) | std::uint32_t(p));
+        }
         MinMax(L.Coord[p], cf->Min, cf->Max);
-        found.push_back((std::uint64_t(std::uint32_t(rank[p])) << 32) | std::uint32_t(p));
       }
-      std::sort(found.begin(), found.end());
-      for (const std::uint64_t key : found) childPoints.push_back(points + std::uint32_t(key));
+      std::sort(others.begin(), others.end());
+      // The marked points in order, merged with the others by rank.
+      std::size_t o = 0;
+      for (std::int32_t m = 0; m < fpN + ieN; ++m) {
+        if (!mark[m]) continue;
+        const std::int32_t p = m < fpN ? fpLo + m : ieLo + (m - fpN);
+        const std::uint32_t r = (std::uint32_t)rank[p];
+        for (; o < others.size() && std::uint32_t(others[o] >> 32) < r; ++o)
+          childPoints.push_back(points + std::uint32_t(others[o]));
+        childPoints.push_back(points + p);
+      }
+      for (; o < others.size(); ++o) childPoints.push_back(points + std::uint32_t(others[o]));
     }
     childStart[std::size_t(C)] = (std::int32_t)childPoints.size();
     FaceBoxesMade_ = true;

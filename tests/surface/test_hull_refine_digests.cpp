@@ -47,3 +47,33 @@ TEST(HullRefineDigests, RefinedCoordinatesAndSavedBytesAreUnchanged) {
   kept << in.rdbuf();
   EXPECT_EQ(now, kept.str());
 }
+
+// The refinement gathers each control face's distinct child points and its
+// box from the level's arrays; they must be what a walk over the face's
+// children gives (distinct points in creation order, box of the points).
+TEST(HullRefineDigests, ChildPointsAndBoxesAreThoseOfAWalkOverTheChildren) {
+  auto check = [](TMavaSubdivisionSurface& S, const std::string& Where) {
+    for (TMavaSubdivisionControlFace* cf : S.RefinedFaces()) {
+      const std::vector<TMavasubdivisionPoint*> made(cf->ChildPoints.begin(), cf->ChildPoints.end());
+      const T3DCoordinate min = cf->Min, max = cf->Max;
+      cf->CalculateExtents();
+      ASSERT_EQ(made, std::vector<TMavasubdivisionPoint*>(cf->ChildPoints.begin(), cf->ChildPoints.end())) << Where;
+      EXPECT_TRUE(min.X == cf->Min.X && min.Y == cf->Min.Y && min.Z == cf->Min.Z) << Where;
+      EXPECT_TRUE(max.X == cf->Max.X && max.Y == cf->Max.Y && max.Z == cf->Max.Z) << Where;
+    }
+  };
+  for (const auto& net : hullnets::Nets()) {
+    for (int level = 1; level <= 4; ++level) {
+      auto s = net.Make();
+      s->SetSubdivisionLevel((std::uint8_t)level);
+      s->Rebuild();
+      check(*s, std::string(net.Name) + " level " + std::to_string(level));
+    }
+    // One more step on a built surface reads the refined level back.
+    auto s = net.Make();
+    s->SetSubdivisionLevel(2);
+    s->Rebuild();
+    s->Subdivide();
+    check(*s, std::string(net.Name) + " one more step");
+  }
+}
