@@ -412,8 +412,8 @@ double TMavaSubdivisionFace::Area() const {
 TMavaSubdivisionControlFace::~TMavaSubdivisionControlFace() { DropRefinement(); }
 
 void TMavaSubdivisionControlFace::DropMeshes() {
-  GLMesh.reset();
-  GLMirrorMesh.reset();
+  if (GLMesh) GLMesh.reset();
+  if (GLMirrorMesh) GLMirrorMesh.reset();
 }
 
 void TMavaSubdivisionControlFace::DropRefinement() {

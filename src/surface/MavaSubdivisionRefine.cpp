@@ -811,8 +811,11 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   ReleaseVector(L.Sums);
   const std::int32_t P = L.Points(), E = L.Edges(), F = L.Faces(), C = L.ControlFaces();
   // The level being replaced (read by the first step when refining on) goes.
-  for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
-  Level_.reset();
+  // (After SetBuild(false), the way of every rebuild, there is none.)
+  if (Level_) {
+    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) cf->DropRefinement();
+    Level_.reset();
+  }
   Level_ = std::make_unique<TLevelStore>();
   // (The points' and the edges' slabs are taken first, while the level's
   // arrays fill the memory below them; the faces' slab and the rows are
@@ -1044,6 +1047,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   ReleaseVector(L.Boundary);
   std::int32_t k = 0;
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+    cf->DropMeshes();
     cf->Children.SetRun(faces + L.CfFaceStart[k], std::size_t(L.CfFaceStart[k + 1] - L.CfFaceStart[k]));
     cf->ChildEdges.SetRun(edges + L.CfEdgeStart[k], std::size_t(L.CfEdgeStart[k + 1] - L.CfEdgeStart[k]));
     cf->BoundaryEdges.SetRun(boundary.data() + L.BoundaryStart[k], std::size_t(L.BoundaryStart[k + 1] - L.BoundaryStart[k]));

@@ -352,7 +352,7 @@ public:
 
   // The children are Count elements from First on.
   void SetRun(T* First, std::size_t Count) {
-    ReleaseVector(Own_);
+    if (Own_.capacity()) ReleaseVector(Own_);
     Run_ = Count ? First : nullptr;
     RunCount_ = Count;
   }
@@ -372,7 +372,7 @@ public:
   void clear() {
     Run_ = nullptr;
     RunCount_ = 0;
-    ReleaseVector(Own_);
+    if (Own_.capacity()) ReleaseVector(Own_);
   }
 
 private:
@@ -402,7 +402,7 @@ public:
 
   // The list is Count pointers from First on, in an array that outlives it.
   void SetRun(T* const* First, std::size_t Count) {
-    ReleaseVector(Own_);
+    if (Own_.capacity()) ReleaseVector(Own_);
     Data_ = Count ? First : nullptr;
     Count_ = Count;
   }
@@ -423,7 +423,7 @@ public:
   void clear() {
     Data_ = nullptr;
     Count_ = 0;
-    ReleaseVector(Own_);
+    if (Own_.capacity()) ReleaseVector(Own_);
   }
 
 private:
