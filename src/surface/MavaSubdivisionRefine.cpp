@@ -17,6 +17,7 @@
 // objects would have made it, so every order by serial is the same as
 // ever.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
@@ -70,7 +71,7 @@ struct TMavaSubdivisionSurface::TRefineWork {
     // Edges: start and end, flags, number of faces (at most 255 counted),
     // control curve (an index into ControlCurves, -1 for none; empty while
     // the surface has no curves).
-    std::vector<std::int32_t> EdgeEnds;
+    TLevelNumbers EdgeEnds;
     std::vector<std::uint8_t> EdgeFlags, EdgeFaces;
     std::vector<std::int32_t> EdgeCurve;
     // Per refined control face k: its inside edges [CfEdgeStart[k],
@@ -79,14 +80,15 @@ struct TMavaSubdivisionSurface::TRefineWork {
     std::vector<std::int32_t> CfEdgeStart, CfFaceStart;
     // Faces: points and edges of face f at [FaceStart[f], FaceStart[f + 1]);
     // edge i joins point i - 1 and point i.
-    std::vector<std::int32_t> FaceStart, FaceVerts, FaceEdges;
+    TLevelNumbers FaceStart, FaceVerts, FaceEdges;
     // The edges at crease points in the order they were made, as (point,
     // edge), sorted by point once the level is made.
     std::vector<std::pair<std::int32_t, std::int32_t>> CreaseEdges;
     // Of the finest level only: each face's and edge's place in the order of
     // creation, the edges in that order, and each control face's boundary
     // edges as a split of objects lists them, [BoundaryStart[k], BoundaryStart[k + 1]).
-    std::vector<std::int32_t> FaceRank, EdgeRank, EdgeOrder, Boundary, BoundaryStart;
+    TLevelNumbers FaceRank, EdgeRank;
+    std::vector<std::int32_t> EdgeOrder, Boundary, BoundaryStart;
 
     std::int32_t Points() const { return (std::int32_t)Type.size(); }
     std::int32_t Edges() const { return (std::int32_t)EdgeFlags.size(); }
@@ -101,9 +103,11 @@ struct TMavaSubdivisionSurface::TRefineWork {
   std::vector<std::int32_t> OldCfEdgeStart, CfFacePointStart;
   // Scratch of a step: the two halves of each old edge, each old face's face
   // point (-1 for none), a face's inner edges.
-  std::vector<std::int32_t> Halves, FacePointOf, Inner;
+  std::vector<std::int32_t> Halves, Inner;
+  TLevelNumbers FacePointOf;
   std::vector<std::uint8_t> Seen;
-  std::vector<std::int32_t> BoxStamp, PointRank;
+  std::vector<std::int32_t> BoxStamp;
+  TLevelNumbers PointRank;
   // The control curves' lists: RefinedPoints and the points standing for
   // their control points.
   struct TCurveTrack {
@@ -151,7 +155,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   N.Depth = O.Depth + 1;
 
   // Counting: face points, new faces, and the inside edges of each control face.
-  std::vector<std::int32_t>& facePointOf = W.FacePointOf;
+  TLevelNumbers& facePointOf = W.FacePointOf;
   facePointOf.resize(F);
   W.CfFacePointStart.resize(C + 1);
   std::int32_t facePoints = 0;
@@ -195,24 +199,27 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   W.OldCfEdgeStart = O.CfEdgeStart;
 
   // The new points: copies, edge points, face points.
-  N.Coord.resize(P);
-  N.Type.resize(P);
+  // (Appended in their order rather than written into a zeroed array.)
+  N.Coord.reserve(P);
+  N.Type.reserve(P);
   N.Sums.assign(P, TLevel::TSums{});
   N.EdgeCount.assign(P, 0);
-  std::copy(O.Coord.begin(), O.Coord.end(), N.Coord.begin());
-  std::copy(O.Type.begin(), O.Type.end(), N.Type.begin());
+  N.Coord.insert(N.Coord.end(), O.Coord.begin(), O.Coord.end());
+  N.Type.insert(N.Type.end(), O.Type.begin(), O.Type.end());
   for (std::int32_t e = 0; e < E; ++e) {
-    N.Coord[V + e] = MidPoint(O.Coord[O.EdgeEnds[2 * e]], O.Coord[O.EdgeEnds[2 * e + 1]]);
-    N.Type[V + e] = (O.EdgeFlags[e] & kCreaseEdge) ? SvCrease : SvRegular;
+    N.Coord.push_back(MidPoint(O.Coord[O.EdgeEnds[2 * e]], O.Coord[O.EdgeEnds[2 * e + 1]]));
+    N.Type.push_back((O.EdgeFlags[e] & kCreaseEdge) ? SvCrease : SvRegular);
   }
+  // (Face points are numbered in the order of their faces.)
   for (std::int32_t f = 0; f < F; ++f) {
     if (facePointOf[f] < 0) continue;
+    assert(N.Coord.size() == std::size_t(V) + E + facePointOf[f]);
     const std::int32_t b = O.FaceStart[f], n = O.FaceStart[f + 1] - b;
     T3DCoordinate c{};
     for (std::int32_t q = 0; q < n; ++q) AddCoordinate(c, O.Coord[O.FaceVerts[b + q]]);
     c = ScalePoint(1.0 / n, c);
-    N.Coord[V + E + facePointOf[f]] = c;
-    N.Type[V + E + facePointOf[f]] = SvRegular;
+    N.Coord.push_back(c);
+    N.Type.push_back(SvRegular);
   }
   if (Rec) {
     Rec->VertexCount = V;
@@ -830,7 +837,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   // of the edges on control edges, then the copies of the old points; then
   // faces and edges as the split makes them.
   const std::uint64_t first = TSerialObject::TakeSerials(std::uint64_t(P) + E + F);
-  std::vector<std::int32_t>& rank = W.PointRank;
+  TLevelNumbers& rank = W.PointRank;
   rank.resize(P);
   {
     std::int32_t r = 0;
@@ -949,7 +956,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   store.PointCount = std::size_t(P);
   // Counts (one per owner, and one more slot) to where each owner's items
   // start; returns the total.
-  auto countsToStarts = [](std::vector<std::int32_t>& At) {
+  auto countsToStarts = [](TLevelNumbers& At) {
     std::int32_t sum = 0;
     for (std::size_t i = 0; i + 1 < At.size(); ++i) {
       const std::int32_t n = At[i];
@@ -961,12 +968,12 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   };
   // The fill moves each owner's start to its end, which is the next owner's
   // start: one step back makes the starts again.
-  auto restart = [](std::vector<std::int32_t>& At) {
+  auto restart = [](TLevelNumbers& At) {
     std::copy_backward(At.begin(), At.end() - 1, At.end());
     At[0] = 0;
   };
   {
-    std::vector<std::int32_t>&at = store.PointEdgeStart, &items = store.PointEdgeItems;
+    TLevelNumbers&at = store.PointEdgeStart, &items = store.PointEdgeItems;
     at.resize(std::size_t(P) + 1);
     std::copy(L.EdgeCount.begin(), L.EdgeCount.end(), at.begin());
     items.resize(std::size_t(countsToStarts(at)));
@@ -1005,7 +1012,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   ReleaseVector(rank);
   ReleaseVector(W.BoxStamp);
   {
-    std::vector<std::int32_t>&at = store.EdgeFaceStart, &items = store.EdgeFaceItems;
+    TLevelNumbers&at = store.EdgeFaceStart, &items = store.EdgeFaceItems;
     at.assign(std::size_t(E) + 1, 0);
     for (std::int32_t e : L.FaceEdges) ++at[e];
     items.resize(std::size_t(countsToStarts(at)));
@@ -1020,7 +1027,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   for (std::int32_t f = 0; f < F; ++f) new (faces + f) TMavaSubdivisionFace(this, TSerialObject::TGiven{later + L.FaceRank[f]});
   ReleaseVector(L.FaceRank);
   {
-    std::vector<std::int32_t>&at = store.PointFaceStart, &items = store.PointFaceItems;
+    TLevelNumbers&at = store.PointFaceStart, &items = store.PointFaceItems;
     at.assign(std::size_t(P) + 1, 0);
     for (const std::int32_t p : L.FaceVerts) ++at[p];
     items.resize(std::size_t(countsToStarts(at)));

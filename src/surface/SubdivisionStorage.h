@@ -323,6 +323,31 @@ class TMavasubdivisionPoint;
 class TMavaSubdivisionEdge;
 class TMavaSubdivisionFace;
 
+// An allocator whose resize(N) leaves the new elements unwritten. A level's
+// arrays are sized once and then filled in full; zeros written first would
+// cost one more pass over memory that the fill writes anyway. (Filling
+// calls, assign(N, V) and resize(N, V), still fill.)
+template <class T>
+struct TUnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUnfilledAllocator<U>;
+  };
+  TUnfilledAllocator() = default;
+  template <class U>
+  TUnfilledAllocator(const TUnfilledAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(P)) U;
+  }
+  template <class U, class... A>
+  void construct(U* P, A&&... Args) {
+    ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+  }
+};
+// Numbers of a level's elements.
+using TLevelNumbers = std::vector<std::int32_t, TUnfilledAllocator<std::int32_t>>;
+
 // Gives a vector's memory back. (`V = {}` would not: it picks the
 // initializer-list assignment, which empties the vector and keeps its
 // capacity.)
@@ -448,8 +473,8 @@ struct TLevelStore {
   TMavasubdivisionPoint* PointSlab = nullptr;
   TMavaSubdivisionEdge* EdgeSlab = nullptr;
   TMavaSubdivisionFace* FaceSlab = nullptr;
-  std::vector<std::int32_t> PointFaceStart, PointFaceItems, PointEdgeStart, PointEdgeItems;
-  std::vector<std::int32_t> EdgeFaceStart, EdgeFaceItems, FaceStart, FaceVerts;
+  TLevelNumbers PointFaceStart, PointFaceItems, PointEdgeStart, PointEdgeItems;
+  TLevelNumbers EdgeFaceStart, EdgeFaceItems, FaceStart, FaceVerts;
   std::size_t PointCount = 0;
   // The arrays the control faces' child points and boundary edges are runs of.
   std::vector<TMavasubdivisionPoint*> ChildPoints;
@@ -459,7 +484,7 @@ struct TLevelStore {
 
   // Row I of a compressed-row list, as a view of elements of Base.
   template <class T>
-  static TRefSpan<T> Row(const std::vector<std::int32_t>& Start, const std::vector<std::int32_t>& Items,
+  static TRefSpan<T> Row(const TLevelNumbers& Start, const TLevelNumbers& Items,
                          std::ptrdiff_t I, T* Base) {
     const std::int32_t b = Start[std::size_t(I)];
     return {Items.data() + b, std::uint32_t(Start[std::size_t(I) + 1] - b), Base};
