@@ -290,15 +290,9 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
     if (N.EdgeFaces[e] != 255) ++N.EdgeFaces[e];
     return e;
   };
-  // The new face's points and edges; its weighted mean goes to each of its
-  // points' sums, in the order the faces are made.
+  // The new face's points and edges.
   auto registerFace = [&](const std::int32_t* Slots, const std::int32_t* Sides, int Count) {
-    const T3DCoordinate share = FaceShare(Slots, Count, [coord](std::int32_t p) -> const T3DCoordinate& { return coord[p]; });
     for (int k = 0; k < Count; ++k) {
-      TLevel::TSums& point = sums[Slots[k]];
-      AddShare(point.Acc, share);
-      ++point.Faces;
-      if (Count == 3) ++point.Triangles;
       faceVerts[cornerCount + k] = Slots[k];
       faceEdges[cornerCount + k] = Sides[k];
     }
@@ -376,6 +370,20 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   if ((std::size_t)faceCount != newFaces || (std::size_t)cornerCount != corners) throw ERefinementError(kSplitError);
   N.CfFaceStart[C] = faceCount;
   if (Final) N.BoundaryStart[C] = (std::int32_t)N.Boundary.size();
+  // Each new face's weighted mean goes to each of its points' sums, in the
+  // order the faces were made. (A pass of its own: the split's loop keeps
+  // to the topology, this one to the positions.)
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const std::int32_t* slots = faceVerts + faceStart[f];
+    const int count = faceStart[f + 1] - faceStart[f];
+    const T3DCoordinate share = FaceShare(slots, count, [coord](std::int32_t p) -> const T3DCoordinate& { return coord[p]; });
+    for (int k = 0; k < count; ++k) {
+      TLevel::TSums& point = sums[slots[k]];
+      AddShare(point.Acc, share);
+      ++point.Faces;
+      if (count == 3) ++point.Triangles;
+    }
+  }
   // Old edges on control edges that no face uses have no halves.
   const std::size_t edges = (std::size_t)nextSurface;
   N.EdgeEnds.resize(2 * edges);
