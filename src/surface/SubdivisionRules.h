@@ -78,8 +78,8 @@ inline void AddLimitShare(T3DCoordinate& Sum, const T3DCoordinate& N1, const T3D
 }
 
 // A face's parts for each of its points, in the face's order. (Coordinate
-// and Sum must be different arrays: a quad's corners are read once, before
-// any sum is written.)
+// and Sum must be different arrays: a triangle's or a quad's corners are
+// read once, before any sum is written.)
 template <class At, class SumOf>
 void AddLimitShares(const std::int32_t* Points, std::int32_t Count, At&& Coordinate, SumOf&& Sum) {
   if (Count == 4) {
@@ -89,6 +89,13 @@ void AddLimitShares(const std::int32_t* Points, std::int32_t Count, At&& Coordin
     AddLimitShare(Sum(Points[1]), c2, c3);
     AddLimitShare(Sum(Points[2]), c3, c0);
     AddLimitShare(Sum(Points[3]), c0, c1);
+    return;
+  }
+  if (Count == 3) {
+    const T3DCoordinate c0 = Coordinate(Points[0]), c1 = Coordinate(Points[1]), c2 = Coordinate(Points[2]);
+    AddLimitShare(Sum(Points[0]), c1, c2);
+    AddLimitShare(Sum(Points[1]), c2, c0);
+    AddLimitShare(Sum(Points[2]), c0, c1);
     return;
   }
   for (std::int32_t i = 0, i1 = Count > 1 ? 1 : 0, i2 = Count > 2 ? 2 : 0; i < Count; ++i) {
