@@ -823,6 +823,10 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   // The level the last step read is not needed any more, nor the averaging's
   // sums; their memory serves the rows and objects instead.
   W.Next = TLevel{};
+  // (The faces at each point were counted into the sums; the counts start
+  // the point-face rows.)
+  TLevelNumbers pointFaceAt(std::size_t(L.Points()) + 1);
+  for (std::size_t i = 0; i < L.Sums.size(); ++i) pointFaceAt[i] = L.Sums[i].Faces;
   ReleaseVector(L.Sums);
   const std::int32_t P = L.Points(), E = L.Edges(), F = L.Faces(), C = L.ControlFaces();
   // The level being replaced (read by the first step when refining on) goes.
@@ -1008,7 +1012,6 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   ReleaseVector(L.EdgeRank);
   ReleaseVector(L.EdgeEnds);
   ReleaseVector(L.EdgeFlags);
-  ReleaseVector(L.EdgeFaces);
   for (std::int32_t i = 0; i < P; ++i) {
     TMavasubdivisionPoint* p = new (points + i) TMavasubdivisionPoint(this, TSerialObject::TGiven{first + rank[i]});
     p->Coordinate = L.Coord[i];
@@ -1020,15 +1023,25 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   ReleaseVector(rank);
   ReleaseVector(W.BoxStamp);
   {
+    // (The split counted each edge's faces, up to 255.)
     TLevelNumbers&at = store.EdgeFaceStart, &items = store.EdgeFaceItems;
-    at.assign(std::size_t(E) + 1, 0);
-    for (std::int32_t e : L.FaceEdges) ++at[e];
+    at.resize(std::size_t(E) + 1);
+    bool counted = true;
+    for (std::int32_t e = 0; e < E; ++e) {
+      at[e] = L.EdgeFaces[e];
+      counted &= L.EdgeFaces[e] != 255;
+    }
+    if (!counted) {
+      std::fill(at.begin(), at.end(), 0);
+      for (std::int32_t e : L.FaceEdges) ++at[e];
+    }
     items.resize(std::size_t(countsToStarts(at)));
     for (std::int32_t f = 0; f < F; ++f)
       for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceEdges[j]]++] = f;
     restart(at);
   }
   ReleaseVector(L.FaceEdges);
+  ReleaseVector(L.EdgeFaces);
   auto* faces = static_cast<TMavaSubdivisionFace*>(
       store.Faces.Allocate(std::size_t(F) * sizeof(TMavaSubdivisionFace), alignof(TMavaSubdivisionFace)));
   store.FaceSlab = faces;
@@ -1036,8 +1049,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   ReleaseVector(L.FaceRank);
   {
     TLevelNumbers&at = store.PointFaceStart, &items = store.PointFaceItems;
-    at.assign(std::size_t(P) + 1, 0);
-    for (const std::int32_t p : L.FaceVerts) ++at[p];
+    at = std::move(pointFaceAt);
     items.resize(std::size_t(countsToStarts(at)));
     for (std::int32_t f = 0; f < F; ++f)
       for (std::int32_t j = L.FaceStart[f]; j < L.FaceStart[f + 1]; ++j) items[at[L.FaceVerts[j]]++] = f;
