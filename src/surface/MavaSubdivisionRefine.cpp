@@ -89,6 +89,12 @@ struct TMavaSubdivisionSurface::TRefineWork {
     // edges as a split of objects lists them, [BoundaryStart[k], BoundaryStart[k + 1]).
     TLevelNumbers FaceRank, EdgeRank;
     std::vector<std::int32_t> EdgeOrder, Boundary, BoundaryStart;
+    // Of the finest level: each control face's distinct points in the order
+    // of creation, [CfPointStart[k], CfPointStart[k + 1]) of CfPoints, and
+    // the control faces whose points include another one's own (only a
+    // malformed net has them), whose runs are to be sorted by rank.
+    TLevelNumbers CfPoints;
+    std::vector<std::int32_t> CfPointStart, CfForeign;
 
     std::int32_t Points() const { return (std::int32_t)Type.size(); }
     std::int32_t Edges() const { return (std::int32_t)EdgeFlags.size(); }
@@ -142,6 +148,60 @@ void ClearLevel(TLevel& L, std::int32_t ControlFaces) {
   L.EdgeOrder.clear();
   L.Boundary.clear();
   L.BoundaryStart.clear();
+  L.CfPoints.clear();
+  L.CfPointStart.clear();
+  L.CfForeign.clear();
+}
+
+// Each control face's distinct new points in the order of creation (see
+// Materialize), from the old level's faces, which name them all: the face
+// points of the control face's faces, the points of the old edges inside
+// it, the points of the old edges on control edges and the copies of the
+// old points, each group in the order of its numbers.
+void GatherControlFacePoints(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel& N) {
+  const std::int32_t V = O.Points(), E = O.Edges(), C = O.ControlFaces();
+  const std::int32_t surfaceLo = O.SurfaceEdgeStart();
+  std::vector<std::int32_t>& stamp = W.BoxStamp;
+  stamp.assign(std::size_t(V) + E, -1);
+  std::vector<std::int32_t>& onEdges = W.Inner;
+  std::vector<std::int32_t> old;
+  std::vector<std::uint8_t>& own = W.Seen;
+  N.CfPointStart.resize(std::size_t(C) + 1);
+  // (A point inside a control face is listed once, one on the edge of
+  // control faces once for each of them: at most as many more as the
+  // control faces have boundary edges.)
+  N.CfPoints.reserve(std::size_t(N.Points()) + N.Boundary.size());
+  for (std::int32_t k = 0; k < C; ++k) {
+    N.CfPointStart[k] = (std::int32_t)N.CfPoints.size();
+    const std::int32_t ieLo = O.CfEdgeStart[k], ieN = O.CfEdgeStart[k + 1] - ieLo;
+    own.assign(std::size_t(ieN), 0);
+    onEdges.clear();
+    old.clear();
+    bool foreign = false;
+    for (std::int32_t q = O.FaceStart[O.CfFaceStart[k]]; q < O.FaceStart[O.CfFaceStart[k + 1]]; ++q) {
+      const std::int32_t v = O.FaceVerts[q], e = O.FaceEdges[q];
+      if (stamp[v] != k) {
+        stamp[v] = k;
+        old.push_back(v);
+      }
+      if ((std::uint32_t)(e - ieLo) < (std::uint32_t)ieN) {
+        own[e - ieLo] = 1;
+      } else if (stamp[V + e] != k) {
+        stamp[V + e] = k;
+        onEdges.push_back(V + e);
+        foreign |= e < surfaceLo;
+      }
+    }
+    for (std::int32_t j = W.CfFacePointStart[k]; j < W.CfFacePointStart[k + 1]; ++j) N.CfPoints.push_back(V + E + j);
+    for (std::int32_t i = 0; i < ieN; ++i)
+      if (own[i]) N.CfPoints.push_back(V + ieLo + i);
+    std::sort(onEdges.begin(), onEdges.end());
+    N.CfPoints.insert(N.CfPoints.end(), onEdges.begin(), onEdges.end());
+    std::sort(old.begin(), old.end());
+    N.CfPoints.insert(N.CfPoints.end(), old.begin(), old.end());
+    if (foreign) N.CfForeign.push_back(k);
+  }
+  N.CfPointStart[C] = (std::int32_t)N.CfPoints.size();
 }
 
 // One step from O to N (see the file's head for the numbering). Final: N is
@@ -369,7 +429,10 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   }
   if ((std::size_t)faceCount != newFaces || (std::size_t)cornerCount != corners) throw ERefinementError(kSplitError);
   N.CfFaceStart[C] = faceCount;
-  if (Final) N.BoundaryStart[C] = (std::int32_t)N.Boundary.size();
+  if (Final) {
+    N.BoundaryStart[C] = (std::int32_t)N.Boundary.size();
+    GatherControlFacePoints(W, O, N);
+  }
   // Each new face's weighted mean goes to each of its points' sums, in the
   // order the faces were made. (A pass of its own: the split's loop keeps
   // to the topology, this one to the positions.)
@@ -893,69 +956,34 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   std::vector<TMavasubdivisionPoint*>& childPoints = Level_->ChildPoints;
   std::vector<std::int32_t> childStart(std::size_t(C) + 1, 0);
   {
-    // A control face's own new points, its face points and the points of
-    // the edges inside it, are no other control face's and lie in two
-    // ranges in the order of creation: they are marked in a small map of
-    // those ranges. The others (on its boundary, and the old points) are
-    // gathered with rank and number in one key, sorted, and merged in.
-    std::vector<std::int32_t>& stamp = W.BoxStamp;
-    stamp.assign(P, -1);
-    std::vector<std::uint64_t> others;
-    std::vector<std::uint8_t> own;
-    // (A point inside a control face is listed once, one on the edge of
-    // control faces once for each of them: at most as many more as the
-    // control faces have boundary edges.)
-    childPoints.reserve(std::size_t(P) + L.Boundary.size());
-    const std::int32_t V = W.OldPoints, OE = W.OldEdges;
+    // The split gathered each control face's points in the order of
+    // creation; the few runs that hold another control face's own points
+    // are sorted by rank here.
+    for (const std::int32_t j : L.CfForeign) {
+      std::int32_t* run = L.CfPoints.data() + L.CfPointStart[j];
+      std::sort(run, L.CfPoints.data() + L.CfPointStart[j + 1],
+                [&rank](std::int32_t a, std::int32_t b) { return rank[a] < rank[b]; });
+    }
+    childPoints.resize(L.CfPoints.size());
+    for (std::size_t i = 0; i < childPoints.size(); ++i) childPoints[i] = points + L.CfPoints[i];
     std::int32_t k = 0;
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
       const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
-      const std::int32_t fpLo = V + OE + W.CfFacePointStart[k], fpN = W.CfFacePointStart[k + 1] - W.CfFacePointStart[k];
-      const std::int32_t ieLo = V + W.OldCfEdgeStart[k], ieN = W.OldCfEdgeStart[k + 1] - W.OldCfEdgeStart[k];
+      const std::int32_t a = L.CfPointStart[k], b = L.CfPointStart[k + 1];
+      childStart[std::size_t(k)] = a;
       ++k;
-      childStart[std::size_t(k - 1)] = (std::int32_t)childPoints.size();
       if (f0 == f1) {
         cf->Min = cf->Max = cf->Points().Count() ? cf->Points()[0]->Coordinate : T3DCoordinate{};
         for (TMavasubdivisionPoint* p : cf->Points()) MinMax(p->Coordinate, cf->Min, cf->Max);
         continue;
       }
-      others.clear();
-      own.assign(std::size_t(fpN) + std::size_t(ieN), 0);
-      std::uint8_t* mark = own.data();
       cf->Min = cf->Max = L.Coord[L.FaceVerts[L.FaceStart[f0]]];
-      for (std::int32_t j = L.FaceStart[f0]; j < L.FaceStart[f1]; ++j) {
-        const std::int32_t p = L.FaceVerts[j];
-        std::int32_t m = -1;
-        if ((std::uint32_t)(p - fpLo) < (std::uint32_t)fpN)
-          m = p - fpLo;
-        else if ((std::uint32_t)(p - ieLo) < (std::uint32_t)ieN)
-          m = fpN + (p - ieLo);
-        if (m >= 0) {
-          if (mark[m]) continue;
-          mark[m] = 1;
-        } else {
-          if (stamp[p] == k) continue;
-          stamp[p] = k;
-          others.push_back((std::uint64_t(std::uint32_t(rank[p])) << 32) | std::uint32_t(p));
-        }
-        MinMax(L.Coord[p], cf->Min, cf->Max);
-      }
-      std::sort(others.begin(), others.end());
-      // The marked points in order, merged with the others by rank.
-      std::size_t o = 0;
-      for (std::int32_t m = 0; m < fpN + ieN; ++m) {
-        if (!mark[m]) continue;
-        const std::int32_t p = m < fpN ? fpLo + m : ieLo + (m - fpN);
-        const std::uint32_t r = (std::uint32_t)rank[p];
-        for (; o < others.size() && std::uint32_t(others[o] >> 32) < r; ++o)
-          childPoints.push_back(points + std::uint32_t(others[o]));
-        childPoints.push_back(points + p);
-      }
-      for (; o < others.size(); ++o) childPoints.push_back(points + std::uint32_t(others[o]));
+      for (std::int32_t i = a; i < b; ++i) MinMax(L.Coord[L.CfPoints[i]], cf->Min, cf->Max);
     }
     childStart[std::size_t(C)] = (std::int32_t)childPoints.size();
     FaceBoxesMade_ = true;
   }
+  ReleaseVector(L.CfPoints);
 
   // The objects, and their adjacency as rows of the level (numbers into the
   // slabs), in the order the split registers it: faces at their points and
