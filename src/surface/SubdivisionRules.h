@@ -35,13 +35,28 @@ inline void AddShare(T3DCoordinate& Sum, const T3DCoordinate& Share) {
   Sum.Z += Share.Z;
 }
 
+// The factor of a point whose faces are all triangles.
+inline double TriangleVertexFactor(int Faces) {
+  const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / Faces);
+  return 5.0 / 3.0 - (8.0 / 3.0) * k * k;
+}
+
 // The share of the vertex rule that moves a point from C towards the
 // weighted average of its faces.
 inline double VertexFactor(int Faces, int Triangles) {
   const int quads = Faces - Triangles;
   if (Triangles == Faces) {
-    const double k = 0.375 + 0.25 * std::cos(2.0 * M_PI / Faces);
-    return 5.0 / 3.0 - (8.0 / 3.0) * k * k;
+    // (The cosine costs more than the rest of a point's rule; the factors
+    // of the usual numbers of faces are worked out once, by the same
+    // expression.)
+    constexpr int kKept = 32;
+    static const struct TKept {
+      double Factor[kKept];
+      TKept() {
+        for (int n = 1; n < kKept; ++n) Factor[n] = TriangleVertexFactor(n);
+      }
+    } kept;
+    return Faces > 0 && Faces < kKept ? kept.Factor[Faces] : TriangleVertexFactor(Faces);
   }
   if (quads == Faces) return 4.0 / Faces;
   return 12.0 / (3.0 * quads + 2.0 * Triangles);
