@@ -948,13 +948,12 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
       rec.BoxStarts.push_back((std::int32_t)rec.BoxPoints.size());
     }
   }
-  // Each control face's box and its distinct points in creation order, as
-  // TMavaSubdivisionControlFace::CalculateExtents makes them (the same walk,
-  // so the same comparisons), from the arrays instead of the objects.
-  // (All control faces' child points go into one array of the level, each
-  // control face's a run of it.)
+  // Each control face's distinct points in creation order, as
+  // TMavaSubdivisionControlFace::CalculateExtents lists them. (All control
+  // faces' child points go into one array of the level, each control face's
+  // a run of it; the boxes are taken over them with the runs below.)
   std::vector<TMavasubdivisionPoint*>& childPoints = Level_->ChildPoints;
-  std::vector<std::int32_t> childStart(std::size_t(C) + 1, 0);
+  const std::vector<std::int32_t>& childStart = L.CfPointStart;
   {
     // The split gathered each control face's points in the order of
     // creation; the few runs that hold another control face's own points
@@ -966,24 +965,8 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     }
     childPoints.resize(L.CfPoints.size());
     for (std::size_t i = 0; i < childPoints.size(); ++i) childPoints[i] = points + L.CfPoints[i];
-    std::int32_t k = 0;
-    for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-      const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
-      const std::int32_t a = L.CfPointStart[k], b = L.CfPointStart[k + 1];
-      childStart[std::size_t(k)] = a;
-      ++k;
-      if (f0 == f1) {
-        cf->Min = cf->Max = cf->Points().Count() ? cf->Points()[0]->Coordinate : T3DCoordinate{};
-        for (TMavasubdivisionPoint* p : cf->Points()) MinMax(p->Coordinate, cf->Min, cf->Max);
-        continue;
-      }
-      cf->Min = cf->Max = L.Coord[L.FaceVerts[L.FaceStart[f0]]];
-      for (std::int32_t i = a; i < b; ++i) MinMax(L.Coord[L.CfPoints[i]], cf->Min, cf->Max);
-    }
-    childStart[std::size_t(C)] = (std::int32_t)childPoints.size();
-    FaceBoxesMade_ = true;
+    ReleaseVector(L.CfPoints);
   }
-  ReleaseVector(L.CfPoints);
 
   // The objects, and their adjacency as rows of the level (numbers into the
   // slabs), in the order the split registers it: faces at their points and
@@ -1102,6 +1085,14 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   ReleaseVector(L.Boundary);
   std::int32_t k = 0;
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+    const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
+    if (f0 == f1) {
+      cf->Min = cf->Max = cf->Points().Count() ? cf->Points()[0]->Coordinate : T3DCoordinate{};
+      for (TMavasubdivisionPoint* p : cf->Points()) MinMax(p->Coordinate, cf->Min, cf->Max);
+    } else {
+      cf->Min = cf->Max = points[store.FaceVerts[store.FaceStart[f0]]].Coordinate;
+      for (std::int32_t i = childStart[k]; i < childStart[k + 1]; ++i) MinMax(childPoints[i]->Coordinate, cf->Min, cf->Max);
+    }
     cf->DropMeshes();
     cf->Children.SetRun(faces + L.CfFaceStart[k], std::size_t(L.CfFaceStart[k + 1] - L.CfFaceStart[k]));
     cf->ChildEdges.SetRun(edges + L.CfEdgeStart[k], std::size_t(L.CfEdgeStart[k + 1] - L.CfEdgeStart[k]));
@@ -1109,6 +1100,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
     cf->ChildPoints.SetRun(childPoints.data() + childStart[k], std::size_t(childStart[k + 1] - childStart[k]));
     ++k;
   }
+  FaceBoxesMade_ = true;
 
   // The curves' lists, as pointers.
   auto pointOf = [&](const TCurveEntry& e) -> TMavasubdivisionPoint* {
