@@ -7,9 +7,11 @@
 // and the same grid with every third column of quads split into two
 // triangles (2,700 faces). For the triangle net the two schemes differ:
 // ours splits a triangle into four triangles, Catmull-Clark into three
-// quadrilaterals, so face counts differ; the figures still compare the cost
-// of a refinement of the same control net. A third net is a half-cylinder
-// of 50 x 40 quads (2,000 faces, a shell like a hull's).
+// quadrilaterals, so face counts differ (ours a seventh more); the figures
+// still compare the cost of a refinement of the same control net. With the
+// quad split on (net kind 3 of the ratio) ours too makes three quads of a
+// triangle, and both sides make the same faces. A third net is a
+// half-cylinder of 50 x 40 quads (2,000 faces, a shell like a hull's).
 //
 // glibc gives large freed blocks back to the system (trim threshold, mmap
 // threshold), so a side that frees its levels after each refinement pays
@@ -97,8 +99,13 @@ TNet MakeHalfCylinder() {
   return net;
 }
 
-enum TNetKind { kQuads, kWithTriangles, kHalfCylinder };
-TNet MakeNetOfKind(TNetKind Kind) { return Kind == kHalfCylinder ? MakeHalfCylinder() : MakeNet(Kind == kWithTriangles); }
+// kWithTrianglesQuadSplit: the net with triangles, refined with the quad
+// split (a triangle becomes three quads, as OpenSubdiv's Catmull-Clark makes
+// it); by default a triangle becomes four triangles, a third more faces.
+enum TNetKind { kQuads, kWithTriangles, kHalfCylinder, kWithTrianglesQuadSplit };
+TNet MakeNetOfKind(TNetKind Kind) {
+  return Kind == kHalfCylinder ? MakeHalfCylinder() : MakeNet(Kind == kWithTriangles || Kind == kWithTrianglesQuadSplit);
+}
 
 std::unique_ptr<TMavaSubdivisionSurface> MakeSurface(const TNet& Net) {
   auto s = TMavaSubdivisionSurface::Create();
@@ -268,6 +275,7 @@ void BM_HullRefine_RatioInTurn(benchmark::State& State) {
   const int level = (int)State.range(1);
   const TNet net = MakeNetOfKind(kind);
   auto s = MakeSurface(net);
+  s->QuadSubdivision = kind == kWithTrianglesQuadSplit;
   s->SetSubdivisionLevel((std::uint8_t)level);
   const TOsdNet osd(net);
   std::vector<TOsdVertex> vertices, limit;
@@ -285,7 +293,7 @@ void BM_HullRefine_RatioInTurn(benchmark::State& State) {
       [&] { RefineOsdOnce(osd, net, level, vertices, limit); });
 }
 BENCHMARK(BM_HullRefine_RatioInTurn)
-    ->ArgsProduct({{kQuads, kWithTriangles, kHalfCylinder}, {1, 2, 3, 4}})
+    ->ArgsProduct({{kQuads, kWithTriangles, kHalfCylinder, kWithTrianglesQuadSplit}, {1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 #endif
