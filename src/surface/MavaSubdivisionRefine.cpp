@@ -165,7 +165,19 @@ void GatherControlFacePoints(TMavaSubdivisionSurface::TRefineWork& W, const TLev
   stamp.assign(std::size_t(V) + E, -1);
   std::vector<std::int32_t>& onEdges = W.Inner;
   std::vector<std::int32_t> old;
-  std::vector<std::uint8_t>& own = W.Seen;
+  // (A few numbers each: sorted in place without a call.)
+  auto sortFew = [](std::vector<std::int32_t>& A) {
+    if (A.size() > 32) {
+      std::sort(A.begin(), A.end());
+      return;
+    }
+    for (std::size_t i = 1; i < A.size(); ++i) {
+      const std::int32_t x = A[i];
+      std::size_t j = i;
+      for (; j > 0 && A[j - 1] > x; --j) A[j] = A[j - 1];
+      A[j] = x;
+    }
+  };
   N.CfPointStart.resize(std::size_t(C) + 1);
   // (A point inside a control face is listed once, one on the edge of
   // control faces once for each of them: at most as many more as the
@@ -174,7 +186,6 @@ void GatherControlFacePoints(TMavaSubdivisionSurface::TRefineWork& W, const TLev
   for (std::int32_t k = 0; k < C; ++k) {
     N.CfPointStart[k] = (std::int32_t)N.CfPoints.size();
     const std::int32_t ieLo = O.CfEdgeStart[k], ieN = O.CfEdgeStart[k + 1] - ieLo;
-    own.assign(std::size_t(ieN), 0);
     onEdges.clear();
     old.clear();
     bool foreign = false;
@@ -184,21 +195,21 @@ void GatherControlFacePoints(TMavaSubdivisionSurface::TRefineWork& W, const TLev
         stamp[v] = k;
         old.push_back(v);
       }
-      if ((std::uint32_t)(e - ieLo) < (std::uint32_t)ieN) {
-        own[e - ieLo] = 1;
-      } else if (stamp[V + e] != k) {
+      if (stamp[V + e] != k) {
         stamp[V + e] = k;
-        onEdges.push_back(V + e);
-        foreign |= e < surfaceLo;
+        if ((std::uint32_t)(e - ieLo) >= (std::uint32_t)ieN) {
+          onEdges.push_back(V + e);
+          foreign |= e < surfaceLo;
+        }
       }
     }
     for (std::int32_t j = W.CfFacePointStart[k]; j < W.CfFacePointStart[k + 1]; ++j) N.CfPoints.push_back(V + E + j);
-    for (std::int32_t i = 0; i < ieN; ++i)
-      if (own[i]) N.CfPoints.push_back(V + ieLo + i);
-    std::sort(onEdges.begin(), onEdges.end());
-    N.CfPoints.insert(N.CfPoints.end(), onEdges.begin(), onEdges.end());
-    std::sort(old.begin(), old.end());
-    N.CfPoints.insert(N.CfPoints.end(), old.begin(), old.end());
+    for (std::int32_t e = ieLo; e < ieLo + ieN; ++e)
+      if (stamp[V + e] == k) N.CfPoints.push_back(V + e);
+    sortFew(onEdges);
+    for (const std::int32_t p : onEdges) N.CfPoints.push_back(p);
+    sortFew(old);
+    for (const std::int32_t p : old) N.CfPoints.push_back(p);
     if (foreign) N.CfForeign.push_back(k);
   }
   N.CfPointStart[C] = (std::int32_t)N.CfPoints.size();
@@ -653,13 +664,13 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
   ClearLevel(cur, cfCount);
   cur.Depth = CurrentSubdivisionLevel;
 
-  // Control elements carry their number in their step slot while the
-  // refinement runs; the guard clears it on every way out.
+  // Control points carry their number in their step slot while the
+  // refinement runs; the guard clears it on every way out. (Edges get
+  // theirs only while the level is read; see edgeNumbers.)
   struct TNumbers {
     TMavaSubdivisionSurface& S;
     ~TNumbers() {
       for (TMavaSubdivisionControlPoint* p : S.ControlPoints) p->StepIndex_ = -1;
-      for (TMavaSubdivisionControlEdge* e : S.ControlEdges) e->StepIndex_ = -1;
     }
   } numbers{*this};
   for (std::int32_t i = 0; i < ControlPoints.Count(); ++i) ControlPoints.Items(i)->StepIndex_ = i;
@@ -681,8 +692,9 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
   auto addEdge = [&](TMavaSubdivisionEdge* e) {
     const std::int32_t a = pointNumber(e->StartPoint), b = pointNumber(e->EndPoint);
     if (a < 0 || b < 0) throw ERefinementError(kSplitError);
-    e->StepIndex_ = (std::int32_t)edgeList.size();
+    // (Listed first, so that the guard below finds every numbered edge.)
     edgeList.push_back(e);
+    e->StepIndex_ = (std::int32_t)edgeList.size() - 1;
     cur.EdgeEnds.push_back(a);
     cur.EdgeEnds.push_back(b);
     // Every edge of the net lies on a control edge.
@@ -720,7 +732,17 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
 
   // The level to start from, as arrays.
   if (fromNet) {
+    // (Sized for the usual net, mostly quads, so that the arrays are not
+    // moved while they fill.)
+    const std::size_t edges = (std::size_t)ControlEdges.Count(), faces = (std::size_t)cfCount;
     cur.Coord.reserve(ControlPoints.Count());
+    cur.Type.reserve(ControlPoints.Count());
+    edgeList.reserve(edges);
+    cur.EdgeEnds.reserve(2 * edges);
+    cur.EdgeFlags.reserve(edges);
+    cur.FaceStart.reserve(faces + 1);
+    cur.FaceVerts.reserve(4 * faces);
+    cur.FaceEdges.reserve(4 * faces);
     for (TMavaSubdivisionControlPoint* p : ControlPoints) {
       cur.Coord.push_back(p->Coordinate);
       cur.Type.push_back(p->VertexType);
