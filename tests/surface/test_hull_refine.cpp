@@ -601,3 +601,23 @@ TEST(HullRefine, ARefinedLevelsElementsCannotTakeNewNeighbours) {
   for (std::int32_t i = 0; i < s->NumberOfPoints(); ++i) ASSERT_FALSE(s->GetPoint(i)->HasOwnLists());
   EXPECT_EQ(NetProblems(*s), "");
 }
+
+// The refinement counts an edge's faces in a byte; an edge of more faces
+// than that (a fan of 300 triangles round one edge, which no hull has but a
+// file can hold) must still list every face.
+TEST(HullRefine, AnEdgeOfThreeHundredFacesKeepsThemAll) {
+  auto s = NewSurface();
+  TMavaSubdivisionControlPoint* a = s->AddControlPoint({0, 0, 0}, false);
+  TMavaSubdivisionControlPoint* b = s->AddControlPoint({1, 0, 0}, false);
+  for (int i = 0; i < 300; ++i) {
+    const double t = 2 * M_PI * i / 300;
+    s->AddControlFaceFromPoints({a, b, s->AddControlPoint({0.5, std::cos(t), std::sin(t)}, false)}, true, nullptr);
+  }
+  s->SetSubdivisionLevel(1);
+  s->Rebuild();
+  ASSERT_TRUE(s->GetBuild());
+  EXPECT_EQ(CheckRefinedMesh(*s), std::vector<std::string>{});
+  std::int32_t most = 0;
+  for (TMavaSubdivisionEdge* e : s->Edges) most = std::max(most, e->NumberOfFaces());
+  EXPECT_EQ(most, 300);
+}
