@@ -205,18 +205,28 @@ bool PictureFitsItsBytes(std::int64_t Width, std::int64_t Height, std::size_t By
   return Pixels <= AlwaysTaken || static_cast<std::uint64_t>(Pixels) / MostPixelsPerByte <= Bytes;
 }
 
+namespace {
+
+// The size a reader over the picture's bytes tells before decoding; a GIF's
+// at least its logical screen, which the reader fills out to.
+QSize AnnouncedBy(QImageReader& Reader, const std::uint8_t* Data, std::size_t Size) {
+  QSize announced = Reader.size();
+  if (Size >= 10 && std::memcmp(Data, "GIF8", 4) == 0) {
+    const QSize screen(Data[6] | Data[7] << 8, Data[8] | Data[9] << 8);
+    if (!screen.isEmpty()) announced = announced.isValid() ? announced.expandedTo(screen) : screen;
+  }
+  return announced;
+}
+
+}  // namespace
+
 QSize AnnouncedPictureSize(const std::uint8_t* Data, std::size_t Size) {
   if (!Data || Size == 0 || Size > static_cast<std::size_t>(INT32_MAX)) return {};
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
   QBuffer device(&data);
   device.open(QIODevice::ReadOnly);
   QImageReader reader(&device);
-  QSize announced = reader.size();
-  if (Size >= 10 && std::memcmp(Data, "GIF8", 4) == 0) {
-    const QSize screen(Data[6] | Data[7] << 8, Data[8] | Data[9] << 8);
-    if (!screen.isEmpty()) announced = announced.isValid() ? announced.expandedTo(screen) : screen;
-  }
-  return announced;
+  return AnnouncedBy(reader, Data, Size);
 }
 
 QImage ReadPictureBytes(const std::uint8_t* Data, std::size_t Size) {
@@ -227,7 +237,7 @@ QImage ReadPictureBytes(const std::uint8_t* Data, std::size_t Size) {
   QImageReader reader(&device);
   // The header's size is checked before any pixel is decoded; a reader that
   // cannot tell it beforehand is checked on what it decoded.
-  const QSize announced = AnnouncedPictureSize(Data, Size);
+  const QSize announced = AnnouncedBy(reader, Data, Size);
   if (announced.isValid() && !PictureFitsItsBytes(announced.width(), announced.height(), Size)) return {};
   QImage image = reader.read();
   if (image.isNull() || !PictureFitsItsBytes(image.width(), image.height(), Size)) return {};
