@@ -208,12 +208,16 @@ bool PictureFitsItsBytes(std::int64_t Width, std::int64_t Height, std::size_t By
 namespace {
 
 // The size a reader over the picture's bytes tells before decoding; a GIF's
-// at least its logical screen, which the reader fills out to.
+// at least its logical screen, which the reader fills out to side by side:
+// a screen of 2048 x 0 still widens a tall frame to 2048.
 QSize AnnouncedBy(QImageReader& Reader, const std::uint8_t* Data, std::size_t Size) {
   QSize announced = Reader.size();
   if (Size >= 10 && std::memcmp(Data, "GIF8", 4) == 0) {
     const QSize screen(Data[6] | Data[7] << 8, Data[8] | Data[9] << 8);
-    if (!screen.isEmpty()) announced = announced.isValid() ? announced.expandedTo(screen) : screen;
+    if (announced.isValid())
+      announced = announced.expandedTo(screen);
+    else if (!screen.isEmpty())
+      announced = screen;
   }
   return announced;
 }

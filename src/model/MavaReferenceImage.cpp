@@ -160,7 +160,8 @@ QImage DecodeReferencePicture(const std::uint8_t* Data, std::size_t Size, std::u
   const int CapMB = (int)(TMavaReferenceImage::MaxDecodedBytes >> 20);
   if (QImageReader::allocationLimit() < CapMB) QImageReader::setAllocationLimit(CapMB);
   QImage Image;
-  if (!Reader.read(&Image) || Image.isNull()) return {};
+  // What was decoded is held to the same bound as what was announced.
+  if (!Reader.read(&Image) || Image.isNull() || !FitsDecodeCap(Image.width(), Image.height(), Size)) return {};
   return Image.convertToFormat(Image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 

@@ -669,6 +669,7 @@ TEST(FileBuffer, PicturesMustBeWhatTheirBytesCanHold) {
   for (const auto& [name, hostile, small] :
        {std::tuple{"GIF", cutshort::Gif(6000, 6000), cutshort::Gif(64, 48)},
         std::tuple{"GIF frame", cutshort::Gif(6000, 6000, 6000, 2), cutshort::Gif(64, 48, 64, 2)},
+        std::tuple{"GIF screen of no height", cutshort::Gif(6000, 0, 2, 6000), cutshort::Gif(64, 0, 2, 48)},
         std::tuple{"BMP", cutshort::Bmp(6000, 6000), cutshort::Bmp(64, 48)}}) {
     SCOPED_TRACE(name);
     TMavaFileBuffer b;
@@ -687,6 +688,8 @@ TEST(FileBuffer, PicturesMustBeWhatTheirBytesCanHold) {
 
   const auto framed = cutshort::Gif(6000, 6000, 6000, 2);
   EXPECT_EQ(AnnouncedPictureSize(framed.data(), framed.size()), QSize(6000, 6000));
+  const auto tall = cutshort::Gif(6000, 0, 2, 6000);
+  EXPECT_EQ(AnnouncedPictureSize(tall.data(), tall.size()), QSize(6000, 6000));
 
   // The most any encoder packs into a byte: a blank 1-bit PNG of 6000 x 6000
   // pixels, deflated by zlib at its strongest level. It is taken.

@@ -325,7 +325,10 @@ TEST(ReferenceImageRecord, DamagedRecords) {
 TEST(ReferenceImageRecord, CutShortPicturesAnnouncingHugeSizesAreRefused) {
   TDialogRecorder Dialogs;
   const auto Gif = cutshort::Gif(6000, 6000), Bmp = cutshort::Bmp(6000, 6000);
-  for (const auto* Bytes : {&Gif, &Bmp}) {
+  // A screen with one side zero: the reader takes the frame's height and the
+  // screen's width.
+  const auto Tall = cutshort::Gif(6000, 0, 2, 6000);
+  for (const auto* Bytes : {&Gif, &Bmp, &Tall}) {
     EXPECT_TRUE(DecodeReferencePicture(Bytes->data(), Bytes->size(), 2).isNull());
     TMavaReferenceImage Taken(nullptr);
     EXPECT_FALSE(TakePictureFileBytes(Taken, *Bytes, 2));
