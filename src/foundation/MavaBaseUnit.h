@@ -173,14 +173,16 @@ inline T3DCoordinate UnitVector(const T3DCoordinate& V) {
 inline bool PointInBox(const T3DCoordinate& P, const T3DCoordinate& Min, const T3DCoordinate& Max) {
   return Min.X <= P.X && P.X <= Max.X && Min.Y <= P.Y && P.Y <= Max.Y && Min.Z <= P.Z && P.Z <= Max.Z;
 }
-// Widens Min and Max per component to take in P.
+// Widens Min and Max per component to take in P. (Written as selections,
+// which compile to min/max instructions instead of branches that the
+// coordinates of a mesh make hard to predict; a NaN in P changes nothing.)
 inline void MinMax(const T3DCoordinate& P, T3DCoordinate& Min, T3DCoordinate& Max) {
-  if (P.X < Min.X) Min.X = P.X;
-  if (P.X > Max.X) Max.X = P.X;
-  if (P.Y < Min.Y) Min.Y = P.Y;
-  if (P.Y > Max.Y) Max.Y = P.Y;
-  if (P.Z < Min.Z) Min.Z = P.Z;
-  if (P.Z > Max.Z) Max.Z = P.Z;
+  Min.X = P.X < Min.X ? P.X : Min.X;
+  Max.X = P.X > Max.X ? P.X : Max.X;
+  Min.Y = P.Y < Min.Y ? P.Y : Min.Y;
+  Max.Y = P.Y > Max.Y ? P.Y : Max.Y;
+  Min.Z = P.Z < Min.Z ? P.Z : Min.Z;
+  Max.Z = P.Z > Max.Z ? P.Z : Max.Z;
 }
 inline void MinMax2D(const T2DCoordinate& P, T2DCoordinate& Min, T2DCoordinate& Max) {
   if (P.X < Min.X) Min.X = P.X;

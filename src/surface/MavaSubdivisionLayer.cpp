@@ -51,7 +51,12 @@ void TMavaSubdivisionLayer::CalculateExtents() {
 void TMavaSubdivisionLayer::ExtentsOfFaces() {
   Min = Max = T3DCoordinate{};
   bool first = true;
+  // (Each face's box asked for a few faces ahead: the faces lie apart in memory.)
+  const std::int32_t n = Items.Count();
+  std::int32_t k = 0;
   for (TMavaSubdivisionControlFace* f : Items) {
+    if (k + 8 < n) __builtin_prefetch(&Items.Items(k + 8)->Min);
+    ++k;
     if (first) {
       Min = f->Min;
       Max = f->Max;

@@ -743,13 +743,24 @@ void TMavaSubdivisionSurface::RefineLevels(int Steps, bool Limit) {
     cur.FaceStart.reserve(faces + 1);
     cur.FaceVerts.reserve(4 * faces);
     cur.FaceEdges.reserve(4 * faces);
-    for (TMavaSubdivisionControlPoint* p : ControlPoints) {
+    // (The net's objects lie apart in memory: each is asked for a few
+    // items ahead, so that their loads overlap.)
+    constexpr std::int32_t ahead = 8;
+    const std::int32_t NP = ControlPoints.Count(), NE = ControlEdges.Count();
+    for (std::int32_t i = 0; i < NP; ++i) {
+      if (i + ahead < NP) __builtin_prefetch(&ControlPoints.Items(i + ahead)->Coordinate);
+      const TMavaSubdivisionControlPoint* p = ControlPoints.Items(i);
       cur.Coord.push_back(p->Coordinate);
       cur.Type.push_back(p->VertexType);
     }
-    for (TMavaSubdivisionControlEdge* e : ControlEdges) addEdge(e);
+    for (std::int32_t i = 0; i < NE; ++i) {
+      if (i + ahead < NE) __builtin_prefetch(&ControlEdges.Items(i + ahead)->StartPoint);
+      addEdge(ControlEdges.Items(i));
+    }
     std::int32_t k = 0;
+    const std::int32_t NF = ControlFaces.Count();
     for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+      if (k + ahead < NF) __builtin_prefetch(&ControlFaces.Items(k + ahead)->PointList);
       cur.CfFaceStart[k++] = cur.Faces();
       addFace(cf);
     }
@@ -1106,14 +1117,25 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   for (std::size_t j = 0; j < boundary.size(); ++j) boundary[j] = edges + L.Boundary[j];
   ReleaseVector(L.Boundary);
   std::int32_t k = 0;
+  const std::int32_t NCF = ControlFaces.Count();
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
+    // (The fields this loop writes, asked for a few control faces ahead.)
+    if (k + 4 < NCF) {
+      TMavaSubdivisionControlFace* next = ControlFaces.Items(k + 4);
+      __builtin_prefetch(&next->Min, 1);
+      __builtin_prefetch(&next->ChildEdges, 1);
+      __builtin_prefetch(&next->GLMesh, 1);
+    }
     const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
     if (f0 == f1) {
       cf->Min = cf->Max = cf->Points().Count() ? cf->Points()[0]->Coordinate : T3DCoordinate{};
       for (TMavasubdivisionPoint* p : cf->Points()) MinMax(p->Coordinate, cf->Min, cf->Max);
     } else {
-      cf->Min = cf->Max = points[store.FaceVerts[store.FaceStart[f0]]].Coordinate;
-      for (std::int32_t i = childStart[k]; i < childStart[k + 1]; ++i) MinMax(childPoints[i]->Coordinate, cf->Min, cf->Max);
+      // (In locals, which no point's coordinate can alias.)
+      T3DCoordinate lo = points[store.FaceVerts[store.FaceStart[f0]]].Coordinate, hi = lo;
+      for (std::int32_t i = childStart[k]; i < childStart[k + 1]; ++i) MinMax(childPoints[i]->Coordinate, lo, hi);
+      cf->Min = lo;
+      cf->Max = hi;
     }
     cf->DropMeshes();
     cf->Children.SetRun(faces + L.CfFaceStart[k], std::size_t(L.CfFaceStart[k + 1] - L.CfFaceStart[k]));
