@@ -332,8 +332,9 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
     if (Final) N.FaceRank[faceCount] = made++;
   };
   // The edge between P and Q for the face being made: Known, or a new one.
+  // (Inlined: it runs four times for every new face.)
   auto newEdge = [&](std::int32_t P, std::int32_t Q, std::uint8_t Flags, std::int32_t Curve,
-                     std::int32_t Known) -> std::int32_t {
+                     std::int32_t Known) __attribute__((always_inline)) -> std::int32_t {
     std::int32_t e = Known;
     if (e < 0) {
       // A net whose faces and edges do not fit together (a face that uses
@@ -358,7 +359,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
       N.Boundary.push_back(e);
     }
     if (Curves && (N.EdgeFlags[e] & kOnControlEdge)) N.EdgeCurve[e] = Curve;
-    if (N.EdgeFaces[e] != 255) ++N.EdgeFaces[e];
+    N.EdgeFaces[e] += N.EdgeFaces[e] != 255;
     return e;
   };
   // The new face's points and edges.
