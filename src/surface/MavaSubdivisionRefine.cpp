@@ -88,7 +88,8 @@ struct TMavaSubdivisionSurface::TRefineWork {
     // creation, the edges in that order, and each control face's boundary
     // edges as a split of objects lists them, [BoundaryStart[k], BoundaryStart[k + 1]).
     TLevelNumbers FaceRank, EdgeRank;
-    std::vector<std::int32_t> EdgeOrder, Boundary, BoundaryStart;
+    TLevelNumbers EdgeOrder;
+    std::vector<std::int32_t> Boundary, BoundaryStart;
     // Of the finest level: each control face's distinct points in the order
     // of creation, [CfPointStart[k], CfPointStart[k + 1]) of CfPoints, and
     // the control faces whose points include another one's own (only a
@@ -163,15 +164,17 @@ void GatherControlFacePoints(TMavaSubdivisionSurface::TRefineWork& W, const TLev
   const std::int32_t surfaceLo = O.SurfaceEdgeStart();
   std::vector<std::int32_t>& stamp = W.BoxStamp;
   stamp.assign(std::size_t(V) + E, -1);
+  // Per control face, the old points and the points on its boundary
+  // edges, at most one of each per corner of its faces.
   std::vector<std::int32_t>& onEdges = W.Inner;
   std::vector<std::int32_t> old;
   // (A few numbers each: sorted in place without a call.)
-  auto sortFew = [](std::vector<std::int32_t>& A) {
-    if (A.size() > 32) {
-      std::sort(A.begin(), A.end());
+  auto sortFew = [](std::int32_t* A, std::size_t Count) {
+    if (Count > 32) {
+      std::sort(A, A + Count);
       return;
     }
-    for (std::size_t i = 1; i < A.size(); ++i) {
+    for (std::size_t i = 1; i < Count; ++i) {
       const std::int32_t x = A[i];
       std::size_t j = i;
       for (; j > 0 && A[j - 1] > x; --j) A[j] = A[j - 1];
@@ -186,19 +189,23 @@ void GatherControlFacePoints(TMavaSubdivisionSurface::TRefineWork& W, const TLev
   for (std::int32_t k = 0; k < C; ++k) {
     N.CfPointStart[k] = (std::int32_t)N.CfPoints.size();
     const std::int32_t ieLo = O.CfEdgeStart[k], ieN = O.CfEdgeStart[k + 1] - ieLo;
-    onEdges.clear();
-    old.clear();
+    const std::int32_t q0 = O.FaceStart[O.CfFaceStart[k]], q1 = O.FaceStart[O.CfFaceStart[k + 1]];
+    if (old.size() < std::size_t(q1 - q0)) {
+      old.resize(std::size_t(q1 - q0));
+      onEdges.resize(std::size_t(q1 - q0));
+    }
+    std::size_t nOld = 0, nOnEdges = 0;
     bool foreign = false;
-    for (std::int32_t q = O.FaceStart[O.CfFaceStart[k]]; q < O.FaceStart[O.CfFaceStart[k + 1]]; ++q) {
+    for (std::int32_t q = q0; q < q1; ++q) {
       const std::int32_t v = O.FaceVerts[q], e = O.FaceEdges[q];
       if (stamp[v] != k) {
         stamp[v] = k;
-        old.push_back(v);
+        old[nOld++] = v;
       }
       if (stamp[V + e] != k) {
         stamp[V + e] = k;
         if ((std::uint32_t)(e - ieLo) >= (std::uint32_t)ieN) {
-          onEdges.push_back(V + e);
+          onEdges[nOnEdges++] = V + e;
           foreign |= e < surfaceLo;
         }
       }
@@ -206,10 +213,10 @@ void GatherControlFacePoints(TMavaSubdivisionSurface::TRefineWork& W, const TLev
     for (std::int32_t j = W.CfFacePointStart[k]; j < W.CfFacePointStart[k + 1]; ++j) N.CfPoints.push_back(V + E + j);
     for (std::int32_t e = ieLo; e < ieLo + ieN; ++e)
       if (stamp[V + e] == k) N.CfPoints.push_back(V + e);
-    sortFew(onEdges);
-    for (const std::int32_t p : onEdges) N.CfPoints.push_back(p);
-    sortFew(old);
-    for (const std::int32_t p : old) N.CfPoints.push_back(p);
+    sortFew(onEdges.data(), nOnEdges);
+    N.CfPoints.insert(N.CfPoints.end(), onEdges.begin(), onEdges.begin() + std::ptrdiff_t(nOnEdges));
+    sortFew(old.data(), nOld);
+    N.CfPoints.insert(N.CfPoints.end(), old.begin(), old.begin() + std::ptrdiff_t(nOld));
     if (foreign) N.CfForeign.push_back(k);
   }
   N.CfPointStart[C] = (std::int32_t)N.CfPoints.size();
@@ -319,12 +326,13 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   if (Final) {
     N.FaceRank.resize(newFaces);
     N.EdgeRank.resize(edgeRoom);
-    N.EdgeOrder.reserve(edgeRoom);
+    N.EdgeOrder.resize(edgeRoom);
     N.BoundaryStart.resize(C + 1);
   }
   std::vector<std::int32_t>& halves = W.Halves;
   halves.assign(2 * std::size_t(E), -1);
   std::int32_t nextInside = 0, insideEnd = 0, nextSurface = (std::int32_t)surfaceStart, made = 0;
+  std::size_t edgesMade = 0;
   const std::uint8_t* types = N.Type.data();
   const T3DCoordinate* coord = N.Coord.data();
 
@@ -352,7 +360,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
       if (types[Q] == SvCrease) N.CreaseEdges.emplace_back(Q, e);
       if (Final) {
         N.EdgeRank[e] = made++;
-        N.EdgeOrder.push_back(e);
+        N.EdgeOrder[edgesMade++] = e;
         if (Flags & kOnControlEdge) N.Boundary.push_back(e);
       }
     } else if (Final && (N.EdgeFlags[e] & kOnControlEdge)) {
@@ -465,7 +473,10 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   N.EdgeFlags.resize(edges);
   N.EdgeFaces.resize(edges);
   if (Curves) N.EdgeCurve.resize(edges);
-  if (Final) N.EdgeRank.resize(edges);
+  if (Final) {
+    N.EdgeRank.resize(edges);
+    N.EdgeOrder.resize(edgesMade);
+  }
   std::stable_sort(N.CreaseEdges.begin(), N.CreaseEdges.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   if (Rec) {
