@@ -88,8 +88,8 @@ struct TMavaSubdivisionSurface::TRefineWork {
     // creation, the edges in that order, and each control face's boundary
     // edges as a split of objects lists them, [BoundaryStart[k], BoundaryStart[k + 1]).
     TLevelNumbers FaceRank, EdgeRank;
-    TLevelNumbers EdgeOrder;
-    std::vector<std::int32_t> Boundary, BoundaryStart;
+    TLevelNumbers EdgeOrder, Boundary;
+    std::vector<std::int32_t> BoundaryStart;
     // Of the finest level: each control face's distinct points in the order
     // of creation, [CfPointStart[k], CfPointStart[k + 1]) of CfPoints, and
     // the control faces whose points include another one's own (only a
@@ -237,7 +237,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   facePointOf.resize(F);
   W.CfFacePointStart.resize(C + 1);
   std::int32_t facePoints = 0;
-  std::size_t newFaces = 0, corners = 0, inside = 0;
+  std::size_t newFaces = 0, corners = 0, inside = 0, onControlEdges = 0;
   // Both halves of an old edge inside a control face are inside edges of
   // the control face whose face first uses the old edge (as a rule its own
   // inside edges; the edges of a placed copy are all listed with the
@@ -252,7 +252,9 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
       if (n < 3) throw ERefinementError(kSplitError);
       for (std::int32_t q = O.FaceStart[f]; q < O.FaceStart[f + 1]; ++q) {
         const std::int32_t e = O.FaceEdges[q];
-        if (!(O.EdgeFlags[e] & kOnControlEdge) && !seen[e]) {
+        if (O.EdgeFlags[e] & kOnControlEdge)
+          ++onControlEdges;
+        else if (!seen[e]) {
           seen[e] = 1;
           inside += 2;
         }
@@ -328,14 +330,22 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
     N.EdgeRank.resize(edgeRoom);
     N.EdgeOrder.resize(edgeRoom);
     N.BoundaryStart.resize(C + 1);
+    // (Each side of an old face on a control edge gives the face's
+    // sub-faces its two halves.)
+    N.Boundary.resize(2 * onControlEdges);
   }
   std::vector<std::int32_t>& halves = W.Halves;
   halves.assign(2 * std::size_t(E), -1);
   std::int32_t nextInside = 0, insideEnd = 0, nextSurface = (std::int32_t)surfaceStart, made = 0;
-  std::size_t edgesMade = 0;
+  std::size_t edgesMade = 0, boundaryMade = 0;
   const std::uint8_t* types = N.Type.data();
   const T3DCoordinate* coord = N.Coord.data();
 
+  // (Counted above; checked all the same, as the edges are.)
+  auto addBoundary = [&](std::int32_t e) {
+    if (boundaryMade >= N.Boundary.size()) throw ERefinementError(kSplitError);
+    N.Boundary[boundaryMade++] = e;
+  };
   auto newFace = [&]() {
     if (Final) N.FaceRank[faceCount] = made++;
   };
@@ -361,10 +371,10 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
       if (Final) {
         N.EdgeRank[e] = made++;
         N.EdgeOrder[edgesMade++] = e;
-        if (Flags & kOnControlEdge) N.Boundary.push_back(e);
+        if (Flags & kOnControlEdge) addBoundary(e);
       }
     } else if (Final && (N.EdgeFlags[e] & kOnControlEdge)) {
-      N.Boundary.push_back(e);
+      addBoundary(e);
     }
     if (Curves && (N.EdgeFlags[e] & kOnControlEdge)) N.EdgeCurve[e] = Curve;
     N.EdgeFaces[e] += N.EdgeFaces[e] != 255;
@@ -391,7 +401,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
     N.CfFaceStart[k] = faceCount;
     nextInside = N.CfEdgeStart[k];
     insideEnd = N.CfEdgeStart[k + 1];
-    if (Final) N.BoundaryStart[k] = (std::int32_t)N.Boundary.size();
+    if (Final) N.BoundaryStart[k] = (std::int32_t)boundaryMade;
     for (std::int32_t f = O.CfFaceStart[k]; f < O.CfFaceStart[k + 1]; ++f) {
       const std::int32_t b = O.FaceStart[f], n = O.FaceStart[f + 1] - b;
       const std::int32_t* verts = O.FaceVerts.data() + b;
@@ -450,7 +460,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   if ((std::size_t)faceCount != newFaces || (std::size_t)cornerCount != corners) throw ERefinementError(kSplitError);
   N.CfFaceStart[C] = faceCount;
   if (Final) {
-    N.BoundaryStart[C] = (std::int32_t)N.Boundary.size();
+    N.BoundaryStart[C] = (std::int32_t)boundaryMade;
     GatherControlFacePoints(W, O, N);
   }
   // Each new face's weighted mean goes to each of its points' sums, in the
