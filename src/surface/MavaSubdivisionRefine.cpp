@@ -1141,13 +1141,7 @@ void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   std::int32_t k = 0;
   const std::int32_t NCF = ControlFaces.Count();
   for (TMavaSubdivisionControlFace* cf : RefinedFaces()) {
-    // (The fields this loop writes, asked for a few control faces ahead.)
-    if (k + 4 < NCF) {
-      TMavaSubdivisionControlFace* next = ControlFaces.Items(k + 4);
-      __builtin_prefetch(&next->Min, 1);
-      __builtin_prefetch(&next->ChildEdges, 1);
-      __builtin_prefetch(&next->GLMesh, 1);
-    }
+    if (k + 4 < NCF) ControlFaces.Items(k + 4)->PrefetchRefinement();
     const std::int32_t f0 = L.CfFaceStart[k], f1 = L.CfFaceStart[k + 1];
     if (f0 == f1) {
       cf->Min = cf->Max = cf->Points().Count() ? cf->Points()[0]->Coordinate : T3DCoordinate{};

@@ -98,17 +98,10 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
   // Refined faces exist only while a level does; without one there is
   // nothing to walk (SetBuild(false) runs after every small edit).
   if (Level_) {
-    // (Control faces lie apart in memory; the lists each one empties are
-    // asked for a few faces ahead, so that the loads overlap.)
     const std::int32_t n = ControlFaces.Count();
     std::int32_t k = 0;
     for (TMavaSubdivisionControlFace* f : RefinedFaces()) {
-      if (k + 4 < n) {
-        TMavaSubdivisionControlFace* next = ControlFaces.Items(k + 4);
-        __builtin_prefetch(&next->Children, 1);
-        __builtin_prefetch(&next->BoundaryEdges, 1);
-        __builtin_prefetch(&next->GLMesh, 1);
-      }
+      if (k + 4 < n) ControlFaces.Items(k + 4)->PrefetchRefinement();
       ++k;
       f->DropRefinement();
     }

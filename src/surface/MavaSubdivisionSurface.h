@@ -474,6 +474,15 @@ public:
   // cached meshes (the surface's SetBuild(False) and Clear use it).
   void DropRefinement();
   void DropMeshes();
+  // Asks for what a rebuild writes here (box, child lists, meshes) before
+  // it is needed: the loops over the control faces call it a few faces
+  // ahead, as the faces lie apart in memory and their loads then overlap.
+  void PrefetchRefinement() const {
+    __builtin_prefetch(&Children, 1);
+    __builtin_prefetch(&ChildEdges, 1);
+    __builtin_prefetch(&ChildPoints, 1);
+    __builtin_prefetch(&GLMesh, 1);
+  }
 
   // --- drawing, picking and selecting (MavaSubdivisionDraw.cpp)
   // Draws the refined face in the viewport's mode; Mirror draws the mirror
