@@ -35,7 +35,13 @@ status=0
 printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c '
   t={}
   mkdir -p build-fuzz/corpus/$t
-  if build-fuzz/fuzz_$t -max_total_time=$SECONDS_PER_TARGET -timeout=10 -print_final_stats=1 \
+  # A picture file may announce 16384 pixels per byte, and one stored anew
+  # as a bitmap takes seconds per 16 million pixels under the sanitisers:
+  # its inputs are kept to 1 KiB (16 million pixels at most) so that a
+  # legitimate picture does not pass for a hang.
+  extra=""
+  [ "$t" = picture_file ] && extra="-max_len=1024"
+  if build-fuzz/fuzz_$t $extra -max_total_time=$SECONDS_PER_TARGET -timeout=10 -print_final_stats=1 \
        -artifact_prefix=build-fuzz/artifacts/$t- build-fuzz/corpus/$t tests/fuzz/corpus/$t \
        > build-fuzz/logs/$t.log 2>&1; then
     echo "fuzz $t: $(grep -o "number_of_executed_units: [0-9]*" build-fuzz/logs/$t.log | cut -d" " -f2) runs, no finding"
