@@ -350,10 +350,11 @@ using TLevelNumbers = std::vector<std::int32_t, TUnfilledAllocator<std::int32_t>
 
 // Gives a vector's memory back. (`V = {}` would not: it picks the
 // initializer-list assignment, which empties the vector and keeps its
-// capacity.)
+// capacity.) A vector that holds no memory is not written: the lists of
+// every control face are released on every rebuild, most of them empty.
 template <class V>
 void ReleaseVector(V& Vector) {
-  V().swap(Vector);
+  if (Vector.capacity()) V().swap(Vector);
 }
 
 // The refined children (faces or edges) of a control face: a run of a
@@ -377,7 +378,7 @@ public:
 
   // The children are Count elements from First on.
   void SetRun(T* First, std::size_t Count) {
-    if (Own_.capacity()) ReleaseVector(Own_);
+    ReleaseVector(Own_);
     Run_ = Count ? First : nullptr;
     RunCount_ = Count;
   }
@@ -397,7 +398,7 @@ public:
   void clear() {
     Run_ = nullptr;
     RunCount_ = 0;
-    if (Own_.capacity()) ReleaseVector(Own_);
+    ReleaseVector(Own_);
   }
 
 private:
@@ -427,7 +428,7 @@ public:
 
   // The list is Count pointers from First on, in an array that outlives it.
   void SetRun(T* const* First, std::size_t Count) {
-    if (Own_.capacity()) ReleaseVector(Own_);
+    ReleaseVector(Own_);
     Data_ = Count ? First : nullptr;
     Count_ = Count;
   }
@@ -448,7 +449,7 @@ public:
   void clear() {
     Data_ = nullptr;
     Count_ = 0;
-    if (Own_.capacity()) ReleaseVector(Own_);
+    ReleaseVector(Own_);
   }
 
 private:
