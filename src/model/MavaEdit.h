@@ -138,6 +138,16 @@ public:
   // afterwards.
   bool CheckMainParticulars();
 
+  // --- extents of the hidden viewports that draw report pictures (MavaEditProject.cpp)
+  // What the model shows, as a perspective view frames it (Min, Max set).
+  void RequestModelExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // Widens Min..Max by the hull with both sides and without its control net
+  // and control curves.
+  void RequestHullExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // As RequestHullExtents, then by every tank the tank list collects
+  // without its include-all option.
+  void RequestHullAndTankExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+
   // --- claims (MavaFileClaims.cpp)
   bool CheckClaim(const std::string& FileName, std::string& Claimant, bool& ClaimActive, bool DeleteStale) {
     return Claims.CheckClaim(FileName, Claimant, ClaimActive, DeleteStale);

@@ -1,8 +1,10 @@
-// The command object's project-settings commands: the dialog as one undo
-// step, and the question for missing main particulars.
+// The command object's project-settings commands (the dialog as one undo
+// step, the question for missing main particulars) and the extents handlers
+// of the hidden viewports that draw pictures for reports.
 #include <cstdint>
 #include <string>
 
+#include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
@@ -10,6 +12,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "surface/MavaSubdivisionSurface.h"
 
 bool TMavaEdit::EditProjectSettings(std::int32_t PageIndex) {
   TTavren& Model = Owner;
@@ -42,4 +45,27 @@ bool TMavaEdit::CheckMainParticulars() {
                            Translate("Do you want to enter the values now") + "?";
   if (MessageDlg(Text, mtConfirmation, mbYesNo) == mrYes) EditProjectSettings(0);
   return Owner.ProjectSettings->MainParticularsSet;
+}
+
+void TMavaEdit::RequestModelExtents(T3DCoordinate& Min, T3DCoordinate& Max) { Owner.Extents(Min, Max, VPerspective); }
+
+void TMavaEdit::RequestHullExtents(T3DCoordinate& Min, T3DCoordinate& Max) {
+  TMavaSubdivisionSurface& S = *Owner.Surface;
+  Owner.SetupSurface(S);
+  // The hull as a report shows it: both sides, no control net or curves.
+  // The surface's own display settings come back afterwards; the next
+  // drawing sets them from the model again anyway.
+  const bool BothSides = S.ShowBothSides, Net = S.ShowControlNet, Curves = S.ShowControlCurves;
+  S.ShowBothSides = true;
+  S.SetShowControlNet(false);
+  S.ShowControlCurves = false;
+  S.Extents(Min, Max);
+  S.ShowBothSides = BothSides;
+  S.SetShowControlNet(Net);
+  S.ShowControlCurves = Curves;
+}
+
+void TMavaEdit::RequestHullAndTankExtents(T3DCoordinate& Min, T3DCoordinate& Max) {
+  RequestHullExtents(Min, Max);
+  Owner.TankList->CollectedTanksExtents(false, Min, Max);
 }
