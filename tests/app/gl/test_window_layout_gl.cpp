@@ -89,6 +89,41 @@ std::vector<TSeen> Seen(TMainForm& F) {
   return All;
 }
 
+// Where each window shows the middle of the box its camera frames, in
+// container order: a window restored from the file must look at the same
+// point, not at the origin.
+std::vector<QPointF> Middles(TMainForm& F) {
+  std::vector<QPointF> All;
+  for (int k = 0; k < F.Windows().Count(); ++k) {
+    const TMavaOpenGLViewport* V = F.Windows().Viewport(k);
+    const T3DCoordinate P = V->Project(MidPoint(V->Camera().BoxMin(), V->Camera().BoxMax()));
+    All.emplace_back(P.X, P.Y);
+  }
+  return All;
+}
+
+// Every window's picture, in container order.
+std::vector<QImage> Pictures(TMainForm& F) {
+  std::vector<QImage> All;
+  for (int k = 0; k < F.Windows().Count(); ++k)
+    All.push_back(F.Windows().Viewport(k)->grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+  return All;
+}
+
+// The share of pixels of two pictures of one size that differ by more than
+// a few levels in some channel.
+double DifferingShare(const QImage& A, const QImage& B) {
+  if (A.size() != B.size() || A.isNull()) return 1.0;
+  int Count = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      const QRgb P = A.pixel(x, y), Q = B.pixel(x, y);
+      Count += std::abs(qRed(P) - qRed(Q)) > 8 || std::abs(qGreen(P) - qGreen(Q)) > 8 ||
+               std::abs(qBlue(P) - qBlue(Q)) > 8;
+    }
+  return double(Count) / (A.width() * A.height());
+}
+
 // A main window on screen, its first show done; without the preferences
 // it reopens no last project and starts with one 3D window.
 struct TShownForm {
@@ -125,6 +160,8 @@ protected:
 TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
   const std::string Saved = File("three.ovm"), Again = File("again.ovm");
   std::vector<TSeen> Before;
+  std::vector<QPointF> MiddlesBefore;
+  std::vector<QImage> PicturesBefore;
   {
     TShownForm S;
     TMainForm& F = S.F;
@@ -150,6 +187,12 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     Front->SetShowAxis(true);
     Settle();
     Before = Seen(F);
+    MiddlesBefore = Middles(F);
+    PicturesBefore = Pictures(F);
+    // The hull lies away from the origin, so a camera that looks at the
+    // origin shows it elsewhere.
+    const TMavaOpenGLViewport* P = F.Windows().Viewport(2);
+    EXPECT_GT(Distance3D(MidPoint(P->Camera().BoxMin(), P->Camera().BoxMax()), {0, 0, 0}), 5.0);
     ASSERT_EQ(Before[0].Caption, "Front view");
     ASSERT_EQ(Before[1].Caption, "Left view");
     ASSERT_EQ(Before[2].Caption, "Perspective");
@@ -177,6 +220,16 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     const std::vector<TSeen> After = Seen(G);
     ASSERT_EQ(After.size(), Before.size());
     for (std::size_t k = 0; k < After.size(); ++k) EXPECT_EQ(After[k], Before[k]) << "window at position " << k;
+    // Each window shows the model where it did: the box's middle at the
+    // same pixel, and the same picture.
+    const std::vector<QPointF> MiddlesAfter = Middles(G);
+    const std::vector<QImage> PicturesAfter = Pictures(G);
+    ASSERT_EQ(MiddlesAfter.size(), MiddlesBefore.size());
+    for (std::size_t k = 0; k < MiddlesAfter.size(); ++k) {
+      EXPECT_NEAR(MiddlesAfter[k].x(), MiddlesBefore[k].x(), 0.5) << "window at position " << k;
+      EXPECT_NEAR(MiddlesAfter[k].y(), MiddlesBefore[k].y(), 0.5) << "window at position " << k;
+      EXPECT_LT(DifferingShare(PicturesAfter[k], PicturesBefore[k]), 0.01) << "window at position " << k;
+    }
     EXPECT_TRUE(G.Windows().Viewport(0)->Settings().ShowAxis);
     EXPECT_TRUE(FrameOf(G).Children(0)->IsActive());
     Files.Accept(Again);
