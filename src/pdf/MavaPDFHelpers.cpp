@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include <QIODevice>
 #include <zlib.h>
 
 // ---- Windows-1252 --------------------------------------------------------
@@ -402,3 +403,15 @@ bool THeapMemoryStream::ReadAllBytes(std::string& Out) const {
   Out = AsString();
   return true;
 }
+
+void TDeviceOutStream::WriteBytes(const void* Data, std::size_t Count) {
+  const char* p = static_cast<const char*>(Data);
+  while (Count > 0) {
+    const qint64 n = FDevice.write(p, static_cast<qint64>(Count));
+    if (n <= 0) throw EStreamError("Write");
+    p += n;
+    Count -= static_cast<std::size_t>(n);
+  }
+}
+
+std::int64_t TDeviceOutStream::GetPosition() const { return FDevice.isSequential() ? 0 : FDevice.pos(); }

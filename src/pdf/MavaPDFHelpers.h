@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class QIODevice;
+
 
 
 // Misuse of the PDF writer: the texts are fixed English and name the
@@ -151,6 +153,19 @@ class THeapMemoryStream : public TMavaPDFOutStream {
   std::int64_t FSize = 0;
   std::int64_t FPosition = 0;
   std::int64_t FCapacity = 0;
+};
+
+// Bytes handed to an open device, such as the file SaveFileAtomically gives:
+// the file is written as the objects are, never held whole in memory. A
+// device that takes fewer bytes than offered raises EStreamError.
+class TDeviceOutStream : public TMavaPDFOutStream {
+ public:
+  explicit TDeviceOutStream(QIODevice& Device) : FDevice(Device) {}
+  void WriteBytes(const void* Data, std::size_t Count) override;
+  std::int64_t GetPosition() const override;
+
+ private:
+  QIODevice& FDevice;
 };
 
 // Bytes handed to a std::string (tests and callers that keep the file whole).

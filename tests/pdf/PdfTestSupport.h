@@ -44,10 +44,23 @@ inline bool HaveProgram(const std::string& Name) {
   return RunCommand("command -v " + Name + " >/dev/null").Status == 0;
 }
 
-inline std::string WriteTempFile(const std::string& Name, const std::string& Bytes) {
-  const auto dir = std::filesystem::temp_directory_path() / ("orlavo_pdf_tests_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto path = dir / Name;
-  std::ofstream(path, std::ios::binary).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  return path.string();
-}
+// A file in a folder of this process, removed with the object.
+class TTempFile {
+ public:
+  TTempFile(const std::string& Name, const std::string& Bytes)
+      : FDir(std::filesystem::temp_directory_path() / ("orlavo_pdf_tests_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(FDir);
+    FPath = (FDir / Name).string();
+    std::ofstream(FPath, std::ios::binary).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  }
+  ~TTempFile() {
+    std::error_code ec;
+    std::filesystem::remove(FPath, ec);
+    std::filesystem::remove(FDir, ec);  // only once empty
+  }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::filesystem::path FDir;
+  std::string FPath;
+};

@@ -4,7 +4,10 @@
 #include <regex>
 
 #include "PdfTestSupport.h"
+#include "foundation/MavaFileTools.h"
 #include "pdf/MavaPDFDocument.h"
+
+#include <QFile>
 
 namespace {
 
@@ -351,4 +354,24 @@ TEST(PdfDocument, FontsAndFamilies) {
   doc.AddPage();
   Save(doc);
   EXPECT_EQ(static_cast<TTestFont&>(f0).Finished, 1);
+}
+
+// Written straight into the file of an atomic save, with the offsets right.
+TEST(PdfDocument, SavesThroughAFile) {
+  TMavaPDFDocument doc(true, 0);
+  for (int i = 0; i < 3; ++i) doc.AddPage().Contents()->Writer().AddString(std::string(2000, 'a' + i));
+  doc.AddOutline("One", 1, 10);
+  const TTempFile target("through-file.pdf", "old");
+  std::string error;
+  ASSERT_TRUE(SaveFileAtomically(target.Path(), [&](QIODevice& f) {
+    TDeviceOutStream out(f);
+    doc.SaveToStream(out, 45322.5);
+    return true;
+  }, error)) << error;
+  QFile f(QString::fromStdString(target.Path()));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const std::string file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  CheckCrossReferences(file);
+  EXPECT_EQ(file.substr(file.size() - 6), "%%EOF\n");
 }
