@@ -107,4 +107,12 @@ TEST(PdfReaders, PopplerReadsInformationAndText) {
   ASSERT_EQ(text.Status, 0) << text.Output;
   for (const char* page : {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"})
     EXPECT_NE(text.Output.find(page), std::string::npos) << text.Output;
+  EXPECT_EQ(text.Output.find("Error"), std::string::npos) << text.Output;
+
+  // Rendering runs every drawing operator; poppler reports any it cannot take.
+  if (!HaveProgram("pdftoppm")) return;
+  const TCommandResult render = RunCommand("pdftoppm -png -r 12 -f 3 -l 3 '" + path + "'");
+  EXPECT_EQ(render.Status, 0);
+  EXPECT_EQ(render.Output.substr(0, 4), "\x89PNG");
+  EXPECT_EQ(render.Output.find("Error"), std::string::npos);
 }
