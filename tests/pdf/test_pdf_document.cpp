@@ -84,7 +84,12 @@ TEST(PdfDocument, PagesAndPaper) {
   TMavaPDFDocument doc(true, 0);
   EXPECT_EQ(doc.PaperSize(), psA4);
   EXPECT_EQ(doc.CharSet(), 0);
-  EXPECT_THROW(Save(doc), EPdfInvalidOperation);  // "GetPage": no page yet
+  try {
+    Save(doc);
+    ADD_FAILURE() << "a document without pages was saved";
+  } catch (const EPdfInvalidOperation& e) {
+    EXPECT_STREQ(e.what(), "GetPage");
+  }
   EXPECT_THROW(doc.Canvas().GetPage(), EPdfInvalidOperation);
 
   doc.SetPaperSize(psLetter);
