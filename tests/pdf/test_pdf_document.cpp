@@ -7,6 +7,7 @@
 #include "foundation/MavaFileTools.h"
 #include "pdf/MavaPDFDocument.h"
 
+#include <QBuffer>
 #include <QFile>
 
 namespace {
@@ -379,4 +380,12 @@ TEST(PdfDocument, SavesThroughAFile) {
   const std::string file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   CheckCrossReferences(file);
   EXPECT_EQ(file.substr(file.size() - 6), "%%EOF\n");
+
+  // A device that takes no bytes fails the save instead of leaving half a file.
+  TMavaPDFDocument other(false, 0);
+  other.AddPage();
+  QBuffer readOnly;
+  readOnly.open(QIODevice::ReadOnly);
+  TDeviceOutStream refused(readOnly);
+  EXPECT_THROW(other.SaveToStream(refused, 1), EStreamError);
 }
