@@ -25,6 +25,9 @@ public:
   std::string Filename;
   bool ReadOnly = false;
   bool LastState = false;
+  // The snapshot's header names the model's file (crash recovery reads it
+  // there); the model's own header field, put back on restore, is this.
+  std::string StoredSnapshotName;
 
   // Puts the snapshot on the model's undo list (which then owns it): drops
   // a trailing last-state snapshot and every snapshot after the undo
