@@ -176,7 +176,6 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
   if (M.OnBeforeOpenFile) M.OnBeforeOpenFile(&M);
   bool Ok = false;
   {
-    M.Preferences->SetOpenDirectory(FolderOf(FileName));
     M.SetFilename(FileName);
     if (OpenReadOnly)
       M.ReadOnly = true;
@@ -193,6 +192,9 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
         TBusyCursor busy;
         Window->LoadWindowLayout(Buffer);
       }
+      // Only a model actually opened moves the open folder, the last
+      // project and the recent files: a refused file changes nothing saved.
+      M.Preferences->SetOpenDirectory(FolderOf(FileName));
       M.Preferences->LastProject = FileName;
       if (RestoreWorkspace) AddToRecentFiles(FileName);
       M.FileNameValid = true;

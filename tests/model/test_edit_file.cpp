@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 
+#include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileTools.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
@@ -359,4 +360,49 @@ TEST(EditFile, OpeningAModelClaimedByAnotherProcess) {
   EXPECT_EQ(Dialogs.Messages().back().Choices, (std::vector<std::string>{"Open read only", "Claim file", "Cancel"}));
   EXPECT_FALSE(M->ReadOnly);
   EXPECT_TRUE(M->Edit->Claims.HasClaim());
+}
+
+// A refused open (an empty file, a model whose first byte is damaged) is
+// reported and keeps the open model; what the model and the preferences save
+// afterwards is what they saved before, with no trace of the refused file.
+TEST(EditFile, ARefusedOpenChangesNothingThatIsSaved) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Elsewhere = F.Folder + "/elsewhere";
+  std::filesystem::create_directory(Elsewhere);
+  const std::string Empty = Elsewhere + "/empty.ovm", Damaged = Elsewhere + "/damaged.ovm";
+  std::ofstream(Empty, std::ios::binary).flush();
+  auto Bytes = FileBytes(F.Model);
+  Bytes[0] ^= 0x5A;
+  std::ofstream(Damaged, std::ios::binary).write((const char*)Bytes.data(), (std::streamsize)Bytes.size());
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  M->Display->SetCursorIncrement(5);
+  M->SetFileChanged(true);
+  const auto Saved = [&] {
+    const bool Changed = M->GetFileChanged();
+    TMavaFileBuffer B;
+    M->SaveBinary(B);
+    M->SetFileChanged(Changed);
+    return std::string((const char*)B.GetBytes(), (std::size_t)B.Size());
+  };
+  const std::string Before = Saved();
+  const std::string OpenFolder = M->Preferences->OpenDirectory(), LastProject = M->Preferences->LastProject;
+  const auto Recent = M->Edit->RecentFiles;
+  for (const std::string& Refused : {Empty, Damaged}) {
+    const std::size_t Reported = Dialogs.Count();
+    EXPECT_FALSE(M->Edit->LoadFile(Refused, true, true)) << Refused;
+    EXPECT_GT(Dialogs.Count(), Reported) << Refused;
+    EXPECT_EQ(M->GetFilename(), F.Model);
+    const std::string After = Saved();
+    EXPECT_EQ(After.find(F.Folder), std::string::npos) << Refused;  // no file name at all
+    EXPECT_EQ(After, Before) << Refused;
+    EXPECT_EQ(M->Preferences->OpenDirectory(), OpenFolder);
+    EXPECT_EQ(M->Preferences->LastProject, LastProject);
+    EXPECT_EQ(M->Edit->RecentFiles, Recent);
+  }
+  ASSERT_TRUE(M->Edit->SaveFile());
+  M.reset();
+  EXPECT_EQ(TFiles::StateIn(F.Model), 5);
 }
