@@ -238,6 +238,56 @@ TEST(EditFile, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
   }
   RecordProperty("old", Old);
   RecordProperty("new", New);
+  // The killed saves' backup links each hold a whole old model; the next
+  // save removes them.
+  ASSERT_TRUE(M->Edit->SaveFile());
+  for (const auto& E : std::filesystem::directory_iterator(F.Folder))
+    EXPECT_EQ(E.path().filename().string().find(".bak.tmp"), std::string::npos) << E.path();
+}
+
+// Only links of processes that no longer run are stale: a save under way in
+// another process keeps its link, and names that hold no process number stay.
+TEST(EditFile, ASaveRemovesBackupLinksOfDeadProcessesOnly) {
+  TFiles F;
+  F.SaveAs(1);
+  const auto LinkFor = [&](pid_t Pid) { return F.Backup + ".tmp" + std::to_string(Pid); };
+  const pid_t Dead = fork();
+  ASSERT_GE(Dead, 0);
+  if (Dead == 0) _exit(::link(F.Model.c_str(), LinkFor(::getpid()).c_str()) == 0 ? 0 : 1);
+  int Status = 0;
+  waitpid(Dead, &Status, 0);
+  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  int Ready[2];
+  ASSERT_EQ(pipe(Ready), 0);
+  const pid_t Live = fork();
+  ASSERT_GE(Live, 0);
+  if (Live == 0) {
+    const char c = ::link(F.Model.c_str(), LinkFor(::getpid()).c_str()) == 0 ? 'y' : 'n';
+    if (write(Ready[1], &c, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(Ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(Ready[0], &c, 1), 1);
+  close(Ready[0]);
+  ASSERT_EQ(c, 'y');
+  const std::vector<std::string> Foreign = {F.Backup + ".tmp", F.Backup + ".tmp0", F.Backup + ".tmp12x",
+                                            F.Folder + "/other.bak.tmp" + std::to_string(Dead)};
+  for (const std::string& Name : Foreign) std::ofstream(Name) << "not ours";
+  auto M = TFiles::NewModel(2);
+  M->SetFilename(F.Model);
+  M->FileNameValid = true;
+  ASSERT_TRUE(M->Edit->SaveFile());
+  EXPECT_FALSE(std::filesystem::exists(LinkFor(Dead)));
+  EXPECT_TRUE(std::filesystem::exists(LinkFor(Live)));
+  for (const std::string& Name : Foreign) EXPECT_TRUE(std::filesystem::exists(Name)) << Name;
+  EXPECT_EQ(TFiles::StateIn(F.Backup), 1);
+  kill(Live, SIGKILL);
+  waitpid(Live, &Status, 0);
+  M->Display->SetCursorIncrement(3);
+  ASSERT_TRUE(M->Edit->SaveFile());
+  EXPECT_FALSE(std::filesystem::exists(LinkFor(Live)));
+  EXPECT_EQ(TFiles::StateIn(F.Backup), 2);
 }
 
 // A file that cannot be opened, or whose contents are refused, leaves the
