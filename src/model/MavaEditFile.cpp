@@ -219,6 +219,8 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
       Ok = false;
     } else if (Ok) {
       S.ClearSelection();
+      // The picture in front of the file is the model's preview from now on.
+      if (!Preview.Image.isNull()) M.ProjectSettings->PreviewImage = Preview.Image;
       if (RestoreWorkspace && M.GetFileVersion() >= Fv311 && Window && Buffer.Position() < Buffer.Size()) {
         TBusyCursor busy;
         Window->LoadWindowLayout(Buffer);

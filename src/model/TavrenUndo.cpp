@@ -131,6 +131,7 @@ void TMavaUndoObject::Restore() {
   const bool KeepVersion = M.KeepFileVersion;
   Buffer.Rewind();
   M.LoadBinary(Buffer);
+  M.ProjectSettings->PreviewImage = Preview;
   M.SetFileVersion(Version);  // the modified flag is set from the snapshot below
   M.KeepFileVersion = KeepVersion;
   M.PickedObject = nullptr;
@@ -191,6 +192,7 @@ TMavaUndoObject* TMavaEdit::CreateUndoObject(bool Accept, const std::string& Des
   U->FileNameValid = M.FileNameValid;
   U->ReadOnly = readOnly;
   U->StoredSnapshotName = M.SnapshotFileName;
+  U->Preview = M.ProjectSettings->PreviewImage;
   struct TPutBack {
     TTavren& M;
     std::uint16_t Version;
@@ -234,6 +236,7 @@ TMavaUndoObject* TMavaEdit::CreateLastStateUndo() {
   U->ReadOnly = readOnly;
   U->LastState = true;
   U->StoredSnapshotName = M.SnapshotFileName;
+  U->Preview = M.ProjectSettings->PreviewImage;
   struct TPutBack {
     TTavren& M;
     std::uint16_t Version;

@@ -11,15 +11,18 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
 #include "foundation/MavaFileTools.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
@@ -455,4 +458,86 @@ TEST(EditFile, ARefusedOpenChangesNothingThatIsSaved) {
   ASSERT_TRUE(M->Edit->SaveFile());
   M.reset();
   EXPECT_EQ(TFiles::StateIn(F.Model), 5);
+}
+
+namespace {
+
+// Renders every picture in one colour, as a display would render the model.
+class TOneColourPictures final : public IMavaPictureService {
+public:
+  QColor Colour;
+  explicit TOneColourPictures(QColor C) : Colour(C) {}
+  struct TViewport final : IMavaPictureViewport {
+    QColor Colour;
+    void Setup(TMavaView, TMavaViewportMode, TColor, double, double) override {}
+    void SetHandlers(TRedraw, TExtents) override {}
+    void ZoomExtents(bool) override {}
+    void SetZoom(double) override {}
+    QImage Render(std::int32_t W, std::int32_t H, TColor) override {
+      QImage I(W, H, QImage::Format_RGB32);
+      I.fill(Colour);
+      return I;
+    }
+  };
+  std::unique_ptr<IMavaPictureViewport> CreatePictureViewport() override {
+    auto V = std::make_unique<TViewport>();
+    V->Colour = Colour;
+    return V;
+  }
+  QImage GrabMainWindow() override { return {}; }
+};
+
+// The preview's colour in its middle (JPEG keeps a flat colour within a few steps).
+bool PreviewIs(const QImage& Picture, QColor Colour) {
+  if (Picture.isNull()) return false;
+  const QColor C = Picture.pixelColor(Picture.width() / 2, Picture.height() / 2);
+  return std::abs(C.red() - Colour.red()) < 12 && std::abs(C.green() - Colour.green()) < 12 &&
+         std::abs(C.blue() - Colour.blue()) < 12;
+}
+
+}  // namespace
+
+// The preview in front of a model file is the model's preview once opened;
+// without a picture service (scripts, headless runs) it survives opening,
+// an undo and saving again, with its header.
+TEST(EditFile, ThePreviewSurvivesOpenAndSaveWithOrWithoutAPictureService) {
+  TFiles F;
+  TDialogRecorder Dialogs;
+  const QColor Red(230, 20, 20), Blue(20, 20, 230);
+  IMavaPictureService* Kept = PictureService();
+  TOneColourPictures Pictures(Red);
+  SetPictureService(&Pictures);
+  F.SaveAs(1);
+  TMavaFileBufferPreviewData Stored;
+  ASSERT_TRUE(TMavaFileBuffer().LoadPreview(F.Model, Stored));
+  ASSERT_TRUE(PreviewIs(Stored.Image, Red));
+  ASSERT_TRUE(Stored.HasHeader);
+  {
+    Pictures.Colour = Blue;
+    auto M = TTavren::Create();
+    ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+    EXPECT_TRUE(PreviewIs(M->ProjectSettings->PreviewImage, Red));
+  }
+  SetPictureService(nullptr);
+  const std::string Copy = F.Folder + "/copy.ovm";
+  {
+    auto M = TTavren::Create();
+    ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+    M->Edit->CreateUndoObject(true, "edit");
+    M->Display->SetCursorIncrement(2);
+    M->Edit->Undo();
+    const std::string Empty = F.Folder + "/empty.ovm";
+    std::ofstream(Empty, std::ios::binary).flush();
+    EXPECT_FALSE(M->Edit->LoadFile(Empty, true, true));  // refused: the model as it was
+    M->SetFilename(Copy);
+    ASSERT_TRUE(M->Edit->SaveFile());
+  }
+  SetPictureService(Kept);
+  TMavaFileBufferPreviewData Again;
+  ASSERT_TRUE(TMavaFileBuffer().LoadPreview(Copy, Again));
+  EXPECT_TRUE(PreviewIs(Again.Image, Red));
+  EXPECT_TRUE(Again.HasHeader);
+  EXPECT_EQ(Again.FileVersion, Stored.FileVersion);
+  EXPECT_EQ(Again.UserName, Stored.UserName);
+  EXPECT_EQ(Dialogs.Count(), 1u);  // the refused file
 }
