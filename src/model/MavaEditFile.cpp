@@ -149,11 +149,18 @@ bool TMavaEdit::CheckSaveChanges() {
 }
 
 bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace) {
+  return OpenModelFile(FileName, ClaimBeforeReading, RestoreWorkspace, false);
+}
+
+bool TMavaEdit::RecoverFile(const std::string& FileName) { return OpenModelFile(FileName, false, true, true); }
+
+bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace,
+                              bool Recovery) {
   TTavren& M = Owner;
   bool OpenReadOnly = false;
   std::string Claimant;
   bool Active = false;
-  if (CheckClaim(FileName, Claimant, Active, false)) {
+  if (!Recovery && CheckClaim(FileName, Claimant, Active, false)) {
     M.CloseSplash();
     const std::string Text = FillIn(Translate("File %s is claimed for editing by %s."), {QuotedFileName(FileName), Claimant}) +
                              "\n" + Translate("Select how to open the model:");
@@ -226,15 +233,20 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
         Window->LoadWindowLayout(Buffer);
       }
       // Only a model actually opened moves the open folder, the last
-      // project and the recent files: a refused file changes nothing saved.
-      M.Preferences->SetOpenDirectory(FolderOf(FileName));
-      M.Preferences->LastProject = FileName;
-      if (RestoreWorkspace) AddToRecentFiles(FileName);
+      // project and the recent files: a refused file changes nothing saved,
+      // and a crash file is no project of the user's.
+      if (Recovery) {
+        M.SnapshotFileName.clear();
+      } else {
+        M.Preferences->SetOpenDirectory(FolderOf(FileName));
+        M.Preferences->LastProject = FileName;
+        if (RestoreWorkspace) AddToRecentFiles(FileName);
+      }
       M.FileNameValid = true;
       M.KeepFileVersion = false;
       if (OpenReadOnly)
         M.ReadOnly = true;
-      else
+      else if (!Recovery)
         ClaimFile(FileName);
     }
     if (!Ok) {

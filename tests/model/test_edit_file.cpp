@@ -19,6 +19,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
 #include "foundation/MavaFileTools.h"
+#include "model/MavaCrashRecovery.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
@@ -540,4 +541,50 @@ TEST(EditFile, ThePreviewSurvivesOpenAndSaveWithOrWithoutAPictureService) {
   EXPECT_EQ(Again.FileVersion, Stored.FileVersion);
   EXPECT_EQ(Again.UserName, Stored.UserName);
   EXPECT_EQ(Dialogs.Count(), 1u);  // the refused file
+}
+
+// Recovering the crash file of an instance that was killed restores its
+// model under the name it had, unclaimed and modified; the crash file is no
+// project of the user's, so the recent files, the last project and the open
+// folder stay as they were.
+TEST(EditFile, CrashRecoveryLeavesTheRecentFilesLastProjectAndOpenFolder) {
+  TFiles F;
+  F.SaveAs(1);
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    auto M = TFiles::NewModel(7);
+    M->SetFilename("/ships/ferry.ovm");
+    M->FileNameValid = true;
+    M->Edit->CreateUndoObject(true, "edit");
+    ::kill(::getpid(), SIGKILL);
+    _exit(3);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFSIGNALED(Status));
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  const std::string Elsewhere = F.Folder + "/elsewhere/";
+  std::filesystem::create_directory(Elsewhere);
+  M->Preferences->SetOpenDirectory(Elsewhere);
+  const auto Recent = M->Edit->RecentFiles;
+  ASSERT_EQ(Recent, std::vector<std::string>{F.Folder + "/hull"});
+  ASSERT_EQ(M->Preferences->LastProject, F.Model);
+  Dialogs.Answer(mrYes);
+  EXPECT_EQ(OfferCrashRecovery(*M->Preferences, false, [&](const std::string& File) { return M->Edit->RecoverFile(File); }),
+            TMavaCrashOffer::Recovered);
+  EXPECT_EQ(M->Display->CursorIncrement(), 7);
+  EXPECT_EQ(M->GetFilename(), "/ships/ferry.ovm");
+  EXPECT_FALSE(M->FileNameValid);
+  EXPECT_TRUE(M->GetFileChanged());
+  EXPECT_FALSE(M->Edit->Claims.HasClaim());
+  EXPECT_EQ(M->SnapshotFileName, "");
+  EXPECT_EQ(M->Edit->RecentFiles, Recent);
+  EXPECT_EQ(M->Preferences->LastProject, F.Model);
+  EXPECT_EQ(M->Preferences->OpenDirectory(), Elsewhere);
+  // Nothing of the crash file is left in the user folder, no claim either.
+  for (const auto& E : std::filesystem::directory_iterator(M->Preferences->UserDirectory()))
+    EXPECT_NE(E.path().extension(), ".lck") << E.path();
 }
