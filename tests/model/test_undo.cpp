@@ -233,7 +233,7 @@ std::vector<std::uint8_t> SavedBytes(TTavren& M) {
 // itself must not take it over, or every save after an edit would carry it
 // and undoing every edit would not give back the file it started from.
 TEST(SnapshotUndo, SnapshotsLeaveTheSavedBytesAndUndoingEveryEditGivesThemBack) {
-  for (const std::string Stored : {std::string(), std::string("/ships/earlier.ovm")}) {
+  for (const std::string& Stored : {std::string(), std::string("/ships/earlier.ovm")}) {
     TUndoModel T;
     T.M->Preferences->MaxUndoMemory = 1000;
     T.M->SetFilename("/ships/first.ovm");
