@@ -154,6 +154,7 @@ void TMavaPreferences::CompleteHydrostaticQuantities(TMavaHydrostaticQuantities&
 
 void TMavaPreferences::Clear() {
   PointSize = DefaultPointSize();
+  QuickSolutionQuantities = DefaultQuickSolutionQuantities;
   MaxRecentFiles = 35;
   ButtockColor = MakeColor(225, 128, 0);
   WaterlineColor = MakeColor(0, 128, 255);

@@ -313,7 +313,7 @@ TEST_F(PreferencesTest, DefaultsOfTheTable) {
   EXPECT_EQ(p.GetSkinIndex(), -1);
   EXPECT_EQ(p.UpdateFrequency, 2);
   EXPECT_EQ(p.PageSettings, (TMavaReportPageRecord{0, 0, 1, 1, 3, 0, true}));
-  EXPECT_EQ(p.QuickSolutionQuantities, 0u);
+  EXPECT_EQ(p.QuickSolutionQuantities, TMavaPreferences::DefaultQuickSolutionQuantities);
   EXPECT_EQ(p.ReportOptions[0], 2);
   EXPECT_EQ(p.ReportOptions[1], 3);
   // The five folders are the program folder.
@@ -498,9 +498,6 @@ TEST_F(PreferencesTest, NewerVersionGivesExactlyTheDefaults) {
   ChangeEverything(p);
   EXPECT_FALSE(LoadBytes(p, data));
   TMavaPreferences fresh;
-  // The one value a Clear leaves alone (empty until a file is read).
-  EXPECT_EQ(p.QuickSolutionQuantities, 0x5u);
-  fresh.QuickSolutionQuantities = 0x5;
   EXPECT_EQ(Saved(p), Saved(fresh));
   EXPECT_EQ(p.StoredOpenDirectory(), ApplicationFolder());
 }
@@ -687,6 +684,30 @@ TEST_F(PreferencesTest, RecentFilesWithoutAModelListAreWrittenBackAsRead) {
   TMavaPreferences q(&other);
   ASSERT_TRUE(LoadBytes(q, Saved(p)));
   EXPECT_EQ(other.Recent, f.Recent);
+}
+
+// New, cleared and read objects hold one default for the quick-solution
+// quantities, so that write, read, write is stable also for a file that
+// stores none (before version 28) and a refused file keeps nothing.
+TEST_F(PreferencesTest, QuickSolutionQuantitiesHoldOneDefault) {
+  const std::uint32_t Default = TMavaPreferences::DefaultQuickSolutionQuantities;
+  TMavaPreferences p;
+  EXPECT_EQ(p.QuickSolutionQuantities, Default);
+  p.QuickSolutionQuantities = 6;
+  p.Clear();
+  EXPECT_EQ(p.QuickSolutionQuantities, Default);
+  TOldFile f;
+  f.v = 27;
+  ASSERT_TRUE(LoadBytes(p, Write(f)));
+  EXPECT_EQ(p.QuickSolutionQuantities, Default);
+  const TBytes First = Saved(p);
+  TMavaPreferences q;
+  ASSERT_TRUE(LoadBytes(q, First));
+  EXPECT_EQ(q.QuickSolutionQuantities, Default);
+  EXPECT_EQ(Saved(q), First);
+  q.QuickSolutionQuantities = 6;
+  EXPECT_FALSE(LoadBytes(q, {TMavaPreferences::CurrentVersion}));
+  EXPECT_EQ(q.QuickSolutionQuantities, Default);
 }
 
 TEST_F(PreferencesTest, AnnouncedLoadFiresTheRecentFileEventAndPlacesTheWindow) {
