@@ -632,7 +632,7 @@ TEST_F(PreferencesTest, StoredValuesOutOfRangeAreLimitedOrMigrated) {
   }
 }
 
-TEST_F(PreferencesTest, DamagedFileGivesTheDefaultsAndLeavesTheRecentFilesAlone) {
+TEST_F(PreferencesTest, DamagedFileGivesTheDefaultsRecentFilesIncluded) {
   const TBytes whole = Write(TOldFile{});
   for (std::size_t cut : {std::size_t(1), std::size_t(40), whole.size() / 2, whole.size() - 1}) {
     TRecordingOwner owner;
@@ -642,7 +642,7 @@ TEST_F(PreferencesTest, DamagedFileGivesTheDefaultsAndLeavesTheRecentFilesAlone)
     EXPECT_FALSE(LoadBytes(p, TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)))) << cut;
     EXPECT_EQ(p.MaxUndoMemory, 150) << cut;
     EXPECT_EQ(p.ViewportNormalFontHeight, 12) << cut;
-    EXPECT_EQ(owner.Recent, std::vector<std::string>{"/kept.ovm"}) << cut;
+    EXPECT_TRUE(owner.Recent.empty()) << cut;
   }
   // A huge recent-file count is refused before anything is allocated. The
   // count is the first byte where files with no and with one name differ.
@@ -684,6 +684,40 @@ TEST_F(PreferencesTest, RecentFilesWithoutAModelListAreWrittenBackAsRead) {
   TMavaPreferences q(&other);
   ASSERT_TRUE(LoadBytes(q, Saved(p)));
   EXPECT_EQ(other.Recent, f.Recent);
+}
+
+// A refused file (empty, one byte above the version, a version and nothing
+// else, cut short) leaves the defaults: no recent file or script project of
+// before survives to be written back by the next save.
+TEST_F(PreferencesTest, ARefusedFileLeavesTheDefaultsRecentFilesIncluded) {
+  TOldFile Full;
+  Full.Scripts = {"/scripts/run.ovp"};
+  TBytes cut = Write(Full);
+  cut.resize(cut.size() / 2);
+  const std::pair<const char*, TBytes> Refused[] = {
+      {"empty", {}}, {"one byte", {0xFF}}, {"only a version", {TMavaPreferences::CurrentVersion}}, {"cut", cut}};
+  TMavaPreferences fresh;
+  for (const auto& [Name, Data] : Refused) {
+    for (const bool WithList : {true, false}) {
+      SCOPED_TRACE(std::string(Name) + (WithList ? ", model list" : ", kept list"));
+      TRecordingOwner owner;
+      owner.WithList = WithList;
+      owner.ScriptHost = true;
+      TMavaPreferences p(&owner);
+      ASSERT_TRUE(LoadBytes(p, Write(Full)));
+      ASSERT_FALSE((WithList ? owner.Recent : p.KeptRecentFiles).empty());
+      ASSERT_FALSE(owner.ScriptProject.empty());
+      owner.Events.clear();
+      EXPECT_FALSE(LoadBytes(p, Data, true));
+      EXPECT_TRUE(owner.Recent.empty());
+      EXPECT_TRUE(p.KeptRecentFiles.empty());
+      EXPECT_EQ(owner.ScriptProject, "");
+      EXPECT_EQ(owner.Events, WithList ? std::vector{TMavaPreferencesEvent::RecentFileListChanged}
+                                       : std::vector<TMavaPreferencesEvent>{});
+      owner.ScriptHost = false;
+      EXPECT_EQ(Saved(p), Saved(fresh));
+    }
+  }
 }
 
 // New, cleared and read objects hold one default for the quick-solution
