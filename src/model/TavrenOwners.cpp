@@ -106,6 +106,7 @@ double TTavrenProjectSettingsOwner::DensityToProject(double Density) const {
 }
 int TTavrenProjectSettingsOwner::CriticalPointCount() const { return M.CriticalPoints ? M.CriticalPoints->Count() : 0; }
 int TTavrenProjectSettingsOwner::WindSilhouetteCount() const { return M.NumberOfWindSilhouettes(); }
+QImage TTavrenProjectSettingsOwner::CreatePreviewImage() { return M.CreatePreviewImage(); }
 std::unique_ptr<IMavaEnvelope> TTavrenProjectSettingsOwner::CreateEnvelope() {
   return std::make_unique<TMavaEnvelope>();
 }

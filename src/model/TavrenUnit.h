@@ -195,6 +195,7 @@ public:
   double DensityToProject(double Density) const override;
   int CriticalPointCount() const override;
   int WindSilhouetteCount() const override;
+  QImage CreatePreviewImage() override;
   std::unique_ptr<IMavaEnvelope> CreateEnvelope() override;
 
 private:
