@@ -131,6 +131,28 @@ public:
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 
+  // --- project settings (MavaEditProject.cpp)
+  // Runs the project-settings dialog (the model's OnDialogExecute with
+  // dtProjectSettings and PageIndex) as one undoable edit: accepted, the
+  // snapshot joins the undo list, the units follow a changed unit system
+  // and the model is modified and redrawn; cancelled, the model is put back
+  // as it was. False without a dialog handler or when cancelled.
+  bool EditProjectSettings(std::int32_t PageIndex);
+  // While the main particulars are not set, asks whether to enter them and
+  // opens the project settings when the user agrees. True when they are set
+  // afterwards.
+  bool CheckMainParticulars();
+
+  // --- extents of the hidden viewports that draw report pictures (MavaEditProject.cpp)
+  // What the model shows, as a perspective view frames it (Min, Max set).
+  void RequestModelExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // Widens Min..Max by the hull with both sides and without its control net
+  // and control curves.
+  void RequestHullExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // As RequestHullExtents, then by every tank the tank list collects
+  // without its include-all option.
+  void RequestHullAndTankExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+
   // --- claims (MavaFileClaims.cpp)
   bool CheckClaim(const std::string& FileName, std::string& Claimant, bool& ClaimActive, bool DeleteStale) {
     return Claims.CheckClaim(FileName, Claimant, ClaimActive, DeleteStale);

@@ -327,6 +327,9 @@ public:
   bool ShowSkeleton() const { return Display[5]; }
   // Drawing hooks: there are no tanks to draw or frame yet.
   void TanksExtents(T3DCoordinate&, T3DCoordinate&) {}
+  // Widens the box by each tank that collecting the tanks (with or without
+  // the include-all option) gives; there are none yet.
+  void CollectedTanksExtents(bool /*IncludeAll*/, T3DCoordinate&, T3DCoordinate&) const {}
   void DrawCrossfloodingDevices(IMavaOpenGLViewport&) {}
   // The display names of the tanks that count in the displacement label.
   std::vector<std::string> CollectTankNames(bool /*IncludeAll*/) const { return {}; }

@@ -239,7 +239,9 @@ void TTavren::SetPrecision(TMavaPrecisionType Value) {
   Redraw(nullptr);
 }
 
-std::int32_t TTavren::GetSelectDistance() const { return std::max(2, Preferences->PointSize + 2); }
+// Points are drawn at the point size scaled to the screen's resolution, so
+// they pick within that drawn size plus a margin.
+std::int32_t TTavren::GetSelectDistance() const { return std::max(2, Preferences->GetPointSize() + 2); }
 
 // --- accessors ------------------------------------------------------------------
 
