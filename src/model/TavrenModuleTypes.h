@@ -11,7 +11,11 @@
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
 
-using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
+// The hydrostatic calculation (hydrostatics/MavaHydrostaticCalc.h) sits
+// above the model: model headers know it by name only, and the few model
+// units that make or read one (TavrenUnit.cpp, TavrenDraw.cpp,
+// TavrenOwners.cpp) include its header.
+class TMavaHydrostaticCalc;
 #include "model/MavaIntersection.h"  // intersections: the real class
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks
 using TMavaLoadCaseList = StandIn::TMavaLoadCaseList;               // STAND-IN: loading conditions

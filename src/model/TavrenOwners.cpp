@@ -1,5 +1,6 @@
 // What the display settings and the units of measure ask of the model.
 #include "model/TavrenUnit.h"
+#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaEnvelopes.h"
 #include "model/MavaFlowline.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -50,7 +51,7 @@ void TTavrenDisplayOwner::DeselectControlCurves() {
 void TTavrenDisplayOwner::DeselectMarkers() { M.SelectedMarkers.Clear(); }
 void TTavrenDisplayOwner::DeselectFlowlines() { M.SelectedFlowlines.Clear(); }
 void TTavrenDisplayOwner::DeselectCriticalPoints() { DeselectBackwards(M.SelectedCriticalPoints); }
-void TTavrenDisplayOwner::InvalidateDesignHydrostatics() { M.HydrostaticCalc->Calculated = false; }
+void TTavrenDisplayOwner::InvalidateDesignHydrostatics() { M.HydrostaticCalc->SetCalculated(false); }
 bool TTavrenDisplayOwner::HasMarkers() const { return M.NumberOfMarkers() > 0; }
 bool TTavrenDisplayOwner::HasFlowlines() const { return M.NumberOfFlowlines() > 0; }
 bool TTavrenDisplayOwner::HasCriticalPoints() const { return M.CriticalPoints->Count() > 0; }
