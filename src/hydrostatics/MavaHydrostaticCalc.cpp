@@ -22,6 +22,10 @@ TMavaHydrostaticCalc::TMavaHydrostaticCalc(TTavren* AOwner, bool Register) : Own
   Clear();
 }
 
+std::unique_ptr<IMavaHydrostaticCalc> CreateHydrostaticCalc(TTavren* Owner, bool Register) {
+  return std::make_unique<TMavaHydrostaticCalc>(Owner, Register);
+}
+
 TMavaHydrostaticCalc::~TMavaHydrostaticCalc() {
   Clear();
   if (Registered) Owner->UnregisterHydrostaticCalc(this);

@@ -23,13 +23,14 @@
 #include <memory>
 
 #include "foundation/MavaBaseUnit.h"
-#include "hydrostatics/MavaHydrostaticsData.h"
+#include "model/MavaHydrostaticCalcInterface.h"
+#include "model/MavaHydrostaticsData.h"
 #include "hydrostatics/MavaWaveSettings.h"
 #include "model/MavaIntersection.h"
 
 class TTavren;
 
-class TMavaHydrostaticCalc : public IMavaFloatingSystem {
+class TMavaHydrostaticCalc : public IMavaHydrostaticCalc, public IMavaFloatingSystem {
 public:
   // Bits of Status: the outcome of the last calculation.
   enum : std::uint8_t {
@@ -63,11 +64,16 @@ public:
   void Clear();
   // Empties the sectional areas and zeroes every other result.
   void ClearResults();
-  bool GetCalculated() const noexcept { return Calculated; }
+  bool GetCalculated() const override { return Calculated; }
   // False also clears Status, the results and the midship section's curves.
-  void SetCalculated(bool Value);
-  std::uint8_t GetStatus() const noexcept { return Status; }
-  void SetStatus(std::uint8_t Value) noexcept { Status = Value; }
+  void SetCalculated(bool Value) override;
+  std::uint8_t GetStatus() const override { return Status; }
+  void SetStatus(std::uint8_t Value) override { Status = Value; }
+  std::uint8_t GetOptions() const override { return Options; }
+  void SetOptions(std::uint8_t Value) override { Options = Value; }
+  const TMavaHydrostaticsData& GetData() const override { return Data; }
+  TMavaHydrostaticsData& GetData() override { return Data; }
+  TMavaWaveSettings& GetWaveSettings() override { return WaveSettings; }
 
   // --- floating position
   double GetHeel() const noexcept { return Heel; }
@@ -77,8 +83,8 @@ public:
   void SetHeel(double Value);
   double GetTrim() const noexcept { return Trim; }
   void SetTrim(double Value);
-  double GetDraft() const noexcept { return Draft; }
-  void SetDraft(double Value);
+  double GetDraft() const override { return Draft; }
+  void SetDraft(double Value) override;
   // Sets Draft (only) to the mean of the drafts at which Plane meets the
   // vertical lines at AP and FP in the centre plane, above z = 0; returns it.
   double SetDraftFromPlane(const T3DPlane& Plane);
@@ -103,17 +109,17 @@ public:
   // --- the wave (the calculation's side of TMavaWaveSettings)
   double WaveElevation(double X) const { return WaveSettings.ElevationAt(X); }
   // -WaveElevation(P.X) * Normal.
-  T3DCoordinate WaveOffset(const T3DCoordinate& P, const T3DCoordinate& Normal) const;
+  T3DCoordinate WaveOffset(const T3DCoordinate& P, const T3DCoordinate& Normal) const override;
   // Oi := WaveOffset(Pi, Normal) and Pi := Pi + Oi, for the three points.
-  virtual void WaveTransform(const T3DCoordinate& Normal, T3DCoordinate& P1, T3DCoordinate& P2, T3DCoordinate& P3,
-                             T3DCoordinate& O1, T3DCoordinate& O2, T3DCoordinate& O3) const;
+  void WaveTransform(const T3DCoordinate& Normal, T3DCoordinate& P1, T3DCoordinate& P2, T3DCoordinate& P3,
+                     T3DCoordinate& O1, T3DCoordinate& O2, T3DCoordinate& O3) const override;
   // The lowest and highest wave elevation over X1..X2 (the ends and the
   // crest, node and trough positions between them, at most one wave
   // length's worth), widened to hold 0. Both 0 while the wave is not active.
   void WaveRange(double X1, double X2, double& Low, double& High) const;
   // Widens the box by the largest elevation of WaveRange(Min.X, Max.X) along
   // |Normal| on each axis.
-  void WaveBounds(const T3DCoordinate& Normal, T3DCoordinate& Min, T3DCoordinate& Max) const;
+  void WaveBounds(const T3DCoordinate& Normal, T3DCoordinate& Min, T3DCoordinate& Max) const override;
 
   // --- display transforms of the floating position (column vectors, as
   // TransformPoint applies them)
@@ -126,7 +132,7 @@ public:
   // The hull integration is not built yet: a calculation finds nothing
   // below the water (status 1) and ends calculated, as every calculation
   // does whatever its status.
-  void Calculate();
+  void Calculate() override;
 
   // --- fields in the order of the design
 private:

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "foundation/MavaFileBuffer.h"
-#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "model/MavaHydrostaticCalcInterface.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "foundation/MavaWaveInterface.h"
 
 class TMavaFileBuffer;
-class TMavaHydrostaticCalc;
+class IMavaHydrostaticCalc;
 
 class TMavaWaveSettings : public IMavaWaveSettings {
 public:
@@ -52,8 +52,8 @@ public:
 
   // The calculation this wave belongs to (not owned); set by the calculation
   // that owns the wave.
-  TMavaHydrostaticCalc* GetHydrostatics() const noexcept { return HydrostaticCalc; }
-  void SetHydrostatics(TMavaHydrostaticCalc* Value) noexcept { HydrostaticCalc = Value; }
+  IMavaHydrostaticCalc* GetHydrostatics() const noexcept { return HydrostaticCalc; }
+  void SetHydrostatics(IMavaHydrostaticCalc* Value) noexcept { HydrostaticCalc = Value; }
 
   // IMavaWaveSettings. Each acts only while the wave is valid and attached;
   // otherwise TransformPoint gives a zero offset, WaveBounds leaves the box
@@ -70,5 +70,5 @@ public:
   void SaveBinary(TMavaFileBuffer& Buffer) const;
 
 private:
-  TMavaHydrostaticCalc* HydrostaticCalc = nullptr;
+  IMavaHydrostaticCalc* HydrostaticCalc = nullptr;
 };

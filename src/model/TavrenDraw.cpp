@@ -13,7 +13,6 @@
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaClipBox.h"
 #include "geometry/MavaSpline.h"
-#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaFlowline.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
@@ -172,7 +171,7 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
   if (D.ShowWeightEstimate()) WeightEstimate->Draw(V);
 
   // 8. The hull surface.
-  HydrostaticCalc->WaveSettings.Assign(ProjectSettings->Wave);
+  HydrostaticCalc->GetWaveSettings().Assign(ProjectSettings->Wave);
   V.SetFrontFaceCounterClockwise();
   Surface->DrawGL(V, nullptr);
 
@@ -216,7 +215,7 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
 // --- the hydrostatic overlay ---------------------------------------------------------------
 
 void TTavren::DisplaySectionalAreaCurve(std::vector<T3DCoordinate>& Points) const {
-  const TMavaHydrostaticsData& H = HydrostaticCalc->Data;
+  const TMavaHydrostaticsData& H = HydrostaticCalc->GetData();
   const double Base = ProjectSettings->Origin().Z;
   // The breadth of the submerged body.
   const double B = H.SubmergedMax.Y - H.SubmergedMin.Y;
@@ -227,14 +226,15 @@ void TTavren::DisplaySectionalAreaCurve(std::vector<T3DCoordinate>& Points) cons
 
 void TTavren::DrawHydrostaticData(IMavaOpenGLModelViewport& V) {
   const TMavaDisplay& D = *Display;
-  TMavaHydrostaticCalc& Calc = *HydrostaticCalc;
-  constexpr std::uint8_t Overlay = TMavaHydrostaticCalc::CoLateralArea | TMavaHydrostaticCalc::CoSectionalAreas;
-  Calc.Options = (Calc.Options & ~Overlay) | (D.ShowHydrostLateralArea ? TMavaHydrostaticCalc::CoLateralArea : 0) |
-                 (D.ShowHydrostSectionalAreas ? TMavaHydrostaticCalc::CoSectionalAreas : 0);
+  IMavaHydrostaticCalc& Calc = *HydrostaticCalc;
+  constexpr std::uint8_t LateralArea = 32, SectionalAreas = 16;
+  Calc.SetOptions(static_cast<std::uint8_t>((Calc.GetOptions() & ~(LateralArea | SectionalAreas)) |
+                                            (D.ShowHydrostLateralArea ? LateralArea : 0) |
+                                            (D.ShowHydrostSectionalAreas ? SectionalAreas : 0)));
   if (Calc.GetDraft() != ProjectSettings->Draft()) Calc.SetDraft(ProjectSettings->Draft());
   if (!Calc.GetCalculated()) Calc.Calculate();
   if (Calc.GetStatus() != 0) return;
-  const TMavaHydrostaticsData& H = Calc.Data;
+  const TMavaHydrostaticsData& H = Calc.GetData();
 
   const TColor FontColour = Preferences->HydrostaticsFontColor;
   auto Label = [](const std::string& Name, const std::string& Value) { return Translate(Name) + "=" + Value; };

@@ -11,11 +11,9 @@
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
 
-// The hydrostatic calculation (hydrostatics/MavaHydrostaticCalc.h) sits
-// above the model: model headers know it by name only, and the few model
-// units that make or read one (TavrenUnit.cpp, TavrenDraw.cpp,
-// TavrenOwners.cpp) include its header.
-class TMavaHydrostaticCalc;
+// The hydrostatic calculation sits above the model (hydrostatics/); the
+// model holds and calls it through its interface.
+#include "model/MavaHydrostaticCalcInterface.h"
 #include "model/MavaIntersection.h"  // intersections: the real class
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks
 using TMavaLoadCaseList = StandIn::TMavaLoadCaseList;               // STAND-IN: loading conditions

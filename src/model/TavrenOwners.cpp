@@ -1,6 +1,5 @@
 // What the display settings and the units of measure ask of the model.
 #include "model/TavrenUnit.h"
-#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaEnvelopes.h"
 #include "model/MavaFlowline.h"
 #include "surface/MavaSubdivisionSurface.h"

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "foundation/MavaFileTools.h"
-#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaCFDMesh.h"
 #include "model/MavaEdit.h"
 #include "model/MavaFlowline.h"
@@ -72,7 +71,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   Display = std::make_unique<TMavaDisplay>(&DisplayOwner);
   CriticalPoints = std::make_unique<TMavaCriticalPointList>(this);
   Script = std::make_unique<TMavaScript>(this);
-  HydrostaticCalc = std::make_unique<TMavaHydrostaticCalc>(this, true);
+  HydrostaticCalc = CreateHydrostaticCalc(this, true);
   DraftMarkArrangement = std::make_unique<TMava2DDraftMarkArrangement>(this, TMava2DDraftMarkArrangement::akDraftMarks);
   ProbDamageStability = std::make_unique<TMavaProbDamageStability>(this);
   DamageStability = std::make_unique<TMavaDamageStability>(this);
@@ -347,16 +346,16 @@ void TTavren::RebuildAfterPointMove() {
 }
 
 void TTavren::ResetCalculations() {
-  for (TMavaHydrostaticCalc* Calc : HydrostaticCalculations) Calc->SetCalculated(false);
+  for (IMavaHydrostaticCalc* Calc : HydrostaticCalculations) Calc->SetCalculated(false);
 }
 
-void TTavren::RegisterHydrostaticCalc(TMavaHydrostaticCalc* Calc) {
+void TTavren::RegisterHydrostaticCalc(IMavaHydrostaticCalc* Calc) {
   if (Calc && std::find(HydrostaticCalculations.begin(), HydrostaticCalculations.end(), Calc) ==
                   HydrostaticCalculations.end())
     HydrostaticCalculations.push_back(Calc);
 }
 
-void TTavren::UnregisterHydrostaticCalc(TMavaHydrostaticCalc* Calc) { std::erase(HydrostaticCalculations, Calc); }
+void TTavren::UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc) { std::erase(HydrostaticCalculations, Calc); }
 
 void TTavren::InvalidateResults() {
   DraftMarkArrangement->Invalidate();

@@ -427,8 +427,8 @@ public:
   void ResetCalculations();
   // The list of registered calculations (TMavaHydrostaticCalc's constructor
   // and destructor call these).
-  void RegisterHydrostaticCalc(TMavaHydrostaticCalc* Calc);
-  void UnregisterHydrostaticCalc(TMavaHydrostaticCalc* Calc);
+  void RegisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
+  void UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
   // Every 2D arrangement drawing of the model invalid.
   void InvalidateResults();
 
@@ -474,9 +474,9 @@ public:
   // Every registered hydrostatic calculation, the display's included (not
   // owned; each removes itself when destroyed, so the list is declared
   // before the display's calculation and outlives it).
-  std::vector<TMavaHydrostaticCalc*> HydrostaticCalculations;
+  std::vector<IMavaHydrostaticCalc*> HydrostaticCalculations;
   // The display hydrostatics (registered).
-  std::unique_ptr<TMavaHydrostaticCalc> HydrostaticCalc;
+  std::unique_ptr<IMavaHydrostaticCalc> HydrostaticCalc;
 
   // --- object lists (the model's Clear and destructor destroy the items)
   std::vector<std::unique_ptr<TMavaIntersection>> Stations, Buttocks, Waterlines, Diagonals;

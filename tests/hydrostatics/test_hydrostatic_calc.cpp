@@ -47,7 +47,7 @@ TEST(HydrostaticCalc, NewObjectIsUprightEmptyAndRegistered) {
   EXPECT_EQ(C->Data.Displacement, 0.0);
   EXPECT_TRUE(C->Data.SectionalAreas.empty());
   EXPECT_FALSE(C->WaveSettings.Active);
-  EXPECT_EQ(C->WaveSettings.GetHydrostatics(), C.get());
+  EXPECT_EQ(C->WaveSettings.GetHydrostatics(), static_cast<IMavaHydrostaticCalc*>(C.get()));
   EXPECT_EQ(C->GetOwner(), M.get());
 
   // The model's list holds its display calculation and this one; a
@@ -55,12 +55,13 @@ TEST(HydrostaticCalc, NewObjectIsUprightEmptyAndRegistered) {
   auto Private = std::make_unique<TMavaHydrostaticCalc>(M.get(), false);
   ASSERT_EQ(M->HydrostaticCalculations.size(), 2u);
   EXPECT_EQ(M->HydrostaticCalculations[0], M->HydrostaticCalc.get());
-  EXPECT_EQ(M->HydrostaticCalculations[1], C.get());
+  EXPECT_EQ(M->HydrostaticCalculations[1], static_cast<IMavaHydrostaticCalc*>(C.get()));
 
   // Stale results: every registered object is marked, the private one not.
-  for (TMavaHydrostaticCalc* X : {C.get(), Private.get(), M->HydrostaticCalc.get()}) {
+  for (IMavaHydrostaticCalc* X : {static_cast<IMavaHydrostaticCalc*>(C.get()),
+                                  static_cast<IMavaHydrostaticCalc*>(Private.get()), M->HydrostaticCalc.get()}) {
     X->SetCalculated(true);
-    X->Data.Displacement = 5.0;
+    X->GetData().Displacement = 5.0;
   }
   M->ResetCalculations();
   EXPECT_FALSE(C->GetCalculated());
@@ -350,7 +351,7 @@ TEST(HydrostaticCalc, WaveOffsetsOnlyWhenValidAndAttached) {
   TMavaWaveSettings Copy = C.WaveSettings;
   EXPECT_EQ(Copy.GetHydrostatics(), nullptr);
   C.WaveSettings.Assign(Loose);
-  EXPECT_EQ(C.WaveSettings.GetHydrostatics(), &C);
+  EXPECT_EQ(C.WaveSettings.GetHydrostatics(), static_cast<IMavaHydrostaticCalc*>(&C));
 }
 
 // A heel turns the ship about a longitudinal line: a heeled box keeps every

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
-#include "hydrostatics/MavaHydrostaticsData.h"
+#include "model/MavaHydrostaticsData.h"
 #include "hydrostatics/MavaInputRanges.h"
 #include "hydrostatics/MavaWaveSettings.h"
 

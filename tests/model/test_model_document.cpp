@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"

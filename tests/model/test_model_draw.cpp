@@ -14,7 +14,6 @@
 #include <QColor>
 #include <QImage>
 
-#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
 #include "model/TavrenUnit.h"
@@ -336,7 +335,7 @@ void FillHydrostatics(TTavren& M, int Sections) {
   Calc.SetDraft(M.ProjectSettings->Draft());
   Calc.SetCalculated(true);
   Calc.SetStatus(0);
-  auto& H = Calc.Data;
+  auto& H = Calc.GetData();
   H.Displacement = 12.5;
   H.CenterOfBuoyancy = {4, 0, 0.5};
   H.CenterOfFlotation = {4.2, 0, 1};

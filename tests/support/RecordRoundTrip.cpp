@@ -6,7 +6,7 @@
 #include "criteria/MavaCriterionSectionRecord.h"
 #include "foundation/MavaVersionUnit.h"
 #include "hydrostatics/MavaDraftMarkUnit.h"
-#include "hydrostatics/MavaHydrostaticsData.h"
+#include "model/MavaHydrostaticsData.h"
 #include "hydrostatics/MavaInputRanges.h"
 #include "hydrostatics/MavaLinesplanSettings.h"
 #include "hydrostatics/MavaSensorUnit.h"

@@ -1,4 +1,4 @@
-#include "hydrostatics/MavaHydrostaticsData.h"
+#include "model/MavaHydrostaticsData.h"
 
 #include <algorithm>
 #include <cmath>
