@@ -5,17 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// The Cancel of a long calculation: the calculation owns the flag and polls
-// it between its steps; the status bar's Cancel button sets it.
-class TMavaAbortFlag {
-public:
-  void Set() noexcept { Value = true; }
-  bool IsSet() const noexcept { return Value; }
-
-private:
-  bool Value = false;
-};
-
 class IMavaProgressBar {
 public:
   virtual ~IMavaProgressBar() = default;
@@ -26,8 +15,4 @@ public:
   virtual void SetMessage(const std::string& Text) = 0;
   // A text shown while no progress runs.
   virtual void SetStatusText(const std::string& Text) = 0;
-  // While a flag is given a calculation that can be cancelled runs: the bar
-  // offers Cancel, which sets the flag. Null takes it back. A bar without a
-  // Cancel button ignores it.
-  virtual void SetAbortFlag(TMavaAbortFlag* Flag) { (void)Flag; }
 };

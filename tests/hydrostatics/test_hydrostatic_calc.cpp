@@ -419,46 +419,50 @@ TEST(HydrostaticCalc, TrochoidMatchesItsParametricForm) {
   EXPECT_LE(std::fabs(E), 30.0);
 }
 
-// A recording status bar: what a run shows and whether it offers Cancel.
+// A recording status bar.
 struct TRecordingBar : IMavaProgressBar {
   std::int32_t Max = -1, Position = -1;
   std::string Message;
-  TMavaAbortFlag* Flag = nullptr;
   void SetMax(std::int32_t V) override { Max = V; }
   std::int32_t GetPosition() const override { return Position; }
   void SetPosition(std::int32_t V) override { Position = V; }
   void SetMessage(const std::string& T) override { Message = T; }
   void SetStatusText(const std::string&) override {}
-  void SetAbortFlag(TMavaAbortFlag* F) override { Flag = F; }
 };
 
-TEST(CalculationProgress, StepsAndEndsOnCancelOrTheStepHandler) {
+TEST(CalculationProgress, StepsAndEndsOnCancel) {
   auto M = Model();
   TRecordingBar Bar;
   M->ProgressBar = &Bar;
+  // The window's Cancel, as its step handler reports it.
+  bool CancelPressed = false;
+  int Polls = 0;
+  M->Edit->OnCalculationStep = [&](void*, bool& Abort) {
+    ++Polls;
+    Abort = CancelPressed;
+  };
   {
     TMavaCalculationProgress Run(*M, 8, "Hydrostatics");
     EXPECT_EQ(Bar.Max, 8);
     EXPECT_EQ(Bar.Position, 0);
     EXPECT_EQ(Bar.Message, "Hydrostatics");
-    ASSERT_NE(Bar.Flag, nullptr);
     Run.Step();
     Run.Step(2);
     EXPECT_EQ(Bar.Position, 3);
     EXPECT_FALSE(Run.Aborted());
-    Bar.Flag->Set();  // the status bar's Cancel
+    CancelPressed = true;
     EXPECT_TRUE(Run.Aborted());
+    CancelPressed = false;
+    EXPECT_TRUE(Run.Aborted());  // stays ended without asking again
+    EXPECT_EQ(Polls, 2);
   }
-  EXPECT_EQ(Bar.Flag, nullptr);
   EXPECT_EQ(Bar.Position, 0);
   EXPECT_EQ(Bar.Message, "");
 
-  int Polls = 0;
-  M->Edit->OnCalculationStep = [&](void*, bool& Abort) { Abort = ++Polls == 2; };
   TMavaCalculationProgress Run(*M, 3, "");
   EXPECT_FALSE(Run.Aborted());
+  Run.Abort();
   EXPECT_TRUE(Run.Aborted());
-  EXPECT_TRUE(Run.Aborted());  // stays ended
   M->ProgressBar = nullptr;
 }
 
