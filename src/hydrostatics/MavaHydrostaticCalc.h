@@ -25,7 +25,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "model/MavaHydrostaticCalcInterface.h"
 #include "model/MavaHydrostaticsData.h"
-#include "hydrostatics/MavaWaveSettings.h"
+#include "model/MavaWaveSettings.h"
 #include "model/MavaIntersection.h"
 
 class TTavren;

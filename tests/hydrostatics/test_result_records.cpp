@@ -9,8 +9,8 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "model/MavaHydrostaticsData.h"
-#include "hydrostatics/MavaInputRanges.h"
-#include "hydrostatics/MavaWaveSettings.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaWaveSettings.h"
 
 namespace {
 
