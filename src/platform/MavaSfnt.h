@@ -38,6 +38,7 @@ struct TSfntBytes {
 
 // The tables of one font of a file (the first of a collection unless
 // FaceIndex says otherwise). Tables that lie outside the file are dropped.
+// The tables are views into the bytes given to Load, which must outlive them.
 class TSfntFile {
  public:
   // False when the bytes hold no table directory.

@@ -33,6 +33,21 @@ struct TFontSpec {
   std::vector<std::pair<std::string, std::string>> Extra;
 };
 
+// The segments Cmap4 writes for a map; format 4 holds at most 8189 (its
+// 16-bit length), so a larger map cannot be written.
+inline std::size_t Cmap4SegmentCount(const std::map<std::uint16_t, std::uint16_t>& Map) {
+  std::size_t n = 1;
+  int lastChar = -2, lastDelta = -1;
+  for (auto [c, g] : Map) {
+    if (c == 0xFFFF) continue;
+    const int delta = std::uint16_t(g - c);
+    if (!(lastChar + 1 == c && lastDelta == delta)) ++n;
+    lastChar = c;
+    lastDelta = delta;
+  }
+  return n;
+}
+
 // A format-4 subtable of one segment per run of characters whose glyphs
 // follow each other, and the closing 0xFFFF segment.
 inline std::string Cmap4(const std::map<std::uint16_t, std::uint16_t>& Map) {
