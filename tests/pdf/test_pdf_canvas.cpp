@@ -188,6 +188,12 @@ TEST(PdfCanvas, TrueTypeTextSplitsIntoLiteralAndCompanionStrings) {
   EXPECT_EQ(simple.UsedRecords()[0], (TPdfUnicodeRecord{277, 3}));
   EXPECT_EQ(simple.UsedRecords()[1], TPdfUnicodeRecord{});
   EXPECT_EQ(simple.UsedRecords()[2], (TPdfUnicodeRecord{765, 6}));
+  // A glyph given directly registers the character it stands for.
+  const std::uint16_t glyphs[] = {5, 99};
+  canvas.ShowGlyphs(glyphs, 2);
+  EXPECT_EQ(FindSortedWord(simple.UsedChars(), 0x20AC), 3);
+  const std::string content = ContentOf(page);
+  EXPECT_EQ(content.substr(content.size() - 14), "<00050063> Tj\n");
   // Widths: Windows-1252 characters from the widths table, others from
   // their records.
   EXPECT_DOUBLE_EQ(canvas.TextWidth(u"A\u03A9"), (667 + 765) * 10 / 1000.0);

@@ -94,6 +94,35 @@ TEST(PdfFontFiles, QpdfAndPopplerReadTheFontsAndText) {
   EXPECT_EQ(lines, line + "\n" + line + "\n") << text.Output;
 }
 
+// Windows families come as their metric-compatible stand-ins, so text set
+// in them measures as with the originals (Arial's widths are Helvetica's);
+// a fixed-pitch face gives every code the width of the space.
+TEST(PdfFontFiles, WindowsFamiliesMeasureAsTheOriginals) {
+  TMavaPDFDocument doc(false, 0, &SystemFontFamilies());
+  if (doc.FaceIndexOf("Arial") == 0 || doc.FaceIndexOf("Courier New") == 0)
+    GTEST_SKIP() << "the Liberation fonts are not installed";
+  doc.AddPage();
+  TMavaPDFCanvas& canvas = doc.Canvas();
+  auto* arial = dynamic_cast<TMavaPDFFontTrueType*>(canvas.SetFont("Arial", 10, 0, -1));
+  ASSERT_NE(arial, nullptr);
+  EXPECT_EQ(arial->Face().Family(), "Liberation Sans");
+  EXPECT_EQ(arial->BaseName(), "Arial");
+  const std::uint16_t* helvetica = StandardFontWidths("Helvetica");
+  for (int code : std::initializer_list<int>{' ', 'A', 'W', 'a', 'i', 'm', '0', 0x80 /* euro */, 0xE9})
+    EXPECT_EQ(arial->WidthOf(static_cast<std::uint8_t>(code)), helvetica[code - 32]) << code;
+  EXPECT_DOUBLE_EQ(canvas.TextWidth(u"ab"), 11.12);
+
+  auto* bold = dynamic_cast<TMavaPDFFontTrueType*>(canvas.SetFont("Arial", 10, fsBold, -1));
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(bold->WidthOf('A'), StandardFontWidths("Helvetica-Bold")['A' - 32]);
+
+  auto* courier = dynamic_cast<TMavaPDFFontTrueType*>(canvas.SetFont("Courier New", 10, 0, -1));
+  ASSERT_NE(courier, nullptr);
+  EXPECT_TRUE(courier->FixedPitch());
+  EXPECT_EQ(courier->MissingWidth, 600);
+  for (int code = 32; code < 256; ++code) ASSERT_EQ(courier->WidthOf(static_cast<std::uint8_t>(code)), 600) << code;
+}
+
 // Qt's font engine needs an application object; the offscreen platform
 // serves without a display.
 void EnsureGuiApplication() {
