@@ -299,12 +299,13 @@ void TMavaPDFFontTrueType::FinishSimple(TMavaPDFDocument& Document) {
 
   // The whole font program goes in: subsetting would need a subsetter that
   // keeps glyph ids (the companion writes them), and nothing asks for
-  // embedding yet. A collection holds no single program to embed.
+  // embedding yet. A collection holds no single program to embed, and a
+  // face with PostScript outlines (no "glyf") is no TrueType program.
   const std::string family = FFaceIndex >= 1 && FFaceIndex <= static_cast<int>(Document.FontFamilies().size())
                                  ? Document.FontFamilies()[static_cast<std::size_t>(FFaceIndex - 1)]
                                  : FLogFont.FaceName;
   if (!Document.EmbedFonts || FindTextInList(Document.NonEmbeddedFonts, family, false) >= 0) return;
-  if (FFace->IsCollection() || FFace->FileBytes().empty()) return;
+  if (FFace->IsCollection() || FFace->Table(SfntTag("glyf")).empty()) return;
   FFontFile = TPdfStream::CreateRegistered(Document.Xref(), Document.CompressionMethod, Document.CodePage());
   FFontFile->Writer().AddBytes(FFace->FileBytes().data(), FFace->FileBytes().size());
   FFontFile->Attributes().AddNumberItem("Length1", static_cast<std::int32_t>(FFace->FileBytes().size()));
