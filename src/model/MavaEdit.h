@@ -77,6 +77,11 @@ public:
   // False when the file was not opened (refused, damaged, cancelled): the
   // model is then a new, unnamed, unclaimed model.
   bool LoadFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace);
+  // Opens a crash-recovery file as LoadFile does (the model and the window
+  // layout it holds), but the file is neither claimed nor remembered: the
+  // recent files, the last project and the open folder stay as they were,
+  // and the model keeps no snapshot name of the crash file's header.
+  bool RecoverFile(const std::string& FileName);
   // True when the model was written; a failure is shown and leaves the
   // model modified and the old file (and its backup) as they were.
   bool SaveFile();
@@ -203,4 +208,6 @@ public:
 
 private:
   bool WriteModel(const std::string& FileName);
+  // LoadFile; Recovery: RecoverFile's open without a claim or a trace.
+  bool OpenModelFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace, bool Recovery);
 };

@@ -367,16 +367,18 @@ TEST(ModelDraw, LayersInOrderAndStateRestored) {
 
 // The display hydrostatics as an engine would leave them.
 void FillHydrostatics(TTavren& M, int Sections) {
-  auto& H = *M.HydrostaticCalc;
-  H.SetDraft(M.ProjectSettings->Draft());
-  H.Calculated = true;
-  H.Status = 0;
+  auto& Calc = *M.HydrostaticCalc;
+  Calc.SetDraft(M.ProjectSettings->Draft());
+  Calc.SetCalculated(true);
+  Calc.SetStatus(0);
+  auto& H = Calc.GetData();
   H.Displacement = 12.5;
   H.CenterOfBuoyancy = {4, 0, 0.5};
   H.CenterOfFlotation = {4.2, 0, 1};
-  H.KM = 2.5;
+  H.KMt = 2.5;
   H.PrismaticCoefficient = 0.6543;
-  H.SubmergedBreadth = 3;
+  H.SubmergedMin = {0, -1.5, 0};
+  H.SubmergedMax = {10, 1.5, 1};
   H.SectionalAreas.clear();
   for (int i = 0; i < Sections; ++i) H.SectionalAreas.push_back({1.0 + i, 3.0});
 }

@@ -553,7 +553,7 @@ bool TMainForm::FormShow() {
   const TMavaCrashOffer Offer = OfferCrashRecovery(
       *M.Preferences, FOptions.SafeMode || Script, [&M, this](const std::string& File) {
         M.CloseSplash();
-        return M.Edit->LoadFile(File, true, true);
+        return M.Edit->RecoverFile(File);
       });
   Opened = Opened || Offer == TMavaCrashOffer::Recovered;
   if (Script) {
