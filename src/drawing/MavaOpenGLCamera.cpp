@@ -374,7 +374,8 @@ void TMavaOpenGLCamera::SetupProjection(std::int32_t Width, std::int32_t Height,
       if (!(out[3] > 0.0)) continue;
       Reach = std::max({Reach, std::fabs(out[0] / out[3]), std::fabs(out[1] / out[3])});
     }
-    if (std::isfinite(Reach) && s * Reach > 1.0) s = 1.0 / Reach;
+    // A box that had to be brought in keeps a small margin to the edges.
+    if (std::isfinite(Reach) && s * Reach > 1.0) s = 0.98 / Reach;
   }
   FProjection = GLMultiply(FProjection, Scaling(s * FZoom, s * FZoom, 1.0));
   FInverseValid = GLInvert(GLMultiply(FProjection, FModelview), FInverse);
