@@ -20,5 +20,6 @@ if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
   QT_QPA_PLATFORM=xcb xvfb-run -a ctest --output-on-failure --repeat until-pass:2 -L gl
 fi
 cd ..
-# A short run of every fuzz target under the sanitisers (skipped without clang).
+# A short run of every fuzz target under the sanitisers (without clang:
+# skipped, or a failure under CI).
 tests/fuzz/run_fuzzers.sh "${FUZZ_SECONDS:-20}"
