@@ -9,6 +9,9 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every outside tool of packages.txt is installed by setup.sh above: a test
+# whose tool is missing fails rather than skips (as under CI).
+export CI="${CI:-1}"
 cd build-test
 # Tests that need an OpenGL context carry the label "gl" and run under Xvfb
 # on the X11 platform: the offscreen platform has no OpenGL widgets. The leak

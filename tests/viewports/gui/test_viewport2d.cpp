@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "support/OpenGLTestApplication.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 #include "viewports/MavaPictureRotation.h"
 #include "viewports/gui/MavaViewport.h"
@@ -106,15 +107,6 @@ double MismatchShare(const QImage& A, const QImage& B, int Radius) {
           if (!Near(*To, X, Y)) ++Missing;
         }
   return Dark == 0 ? 1.0 : double(Missing) / Dark;
-}
-
-// Runs a program; its standard output, or an empty text when it failed.
-QString RunTool(const QString& Program, const QStringList& Arguments, int* ExitCode = nullptr) {
-  QProcess P;
-  P.start(Program, Arguments);
-  P.waitForFinished(60000);
-  if (ExitCode) *ExitCode = P.exitCode();
-  return QString::fromUtf8(P.readAllStandardOutput());
 }
 
 }  // namespace
@@ -283,8 +275,8 @@ TEST(Viewport2D, SaveAsImageWritesTheFormatOfTheExtension) {
 }
 
 TEST(Viewport2D, PrintedProfileIsAValidPdfAtTheChosenScale) {
-  if (QProcess::execute("qpdf", {"--version"}) != 0 || QProcess::execute("pdftotext", {"-v"}) != 0)
-    GTEST_SKIP() << "qpdf and pdftotext (poppler-utils) are needed";
+  ORLAVO_REQUIRE_TOOL(Qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(PdfToText, "pdftotext", "poppler-utils");
   TScene S(FvProfile);
   S.Min = {0, -1, 0};
   S.Max = {10, 1, 2};
@@ -331,10 +323,11 @@ TEST(Viewport2D, PrintedProfileIsAValidPdfAtTheChosenScale) {
   EXPECT_EQ(S.View->Camera().Pan.X, Before.Pan.X);
   EXPECT_EQ(S.View->GetScale(), 1.0);
 
-  int Exit = -1;
-  RunTool("qpdf", {"--check", Pdf}, &Exit);
-  EXPECT_EQ(Exit, 0) << "qpdf rejects the printed file";
-  const QString Html = RunTool("pdftotext", {"-bbox", Pdf, "-"});
+  const TToolRun Check = RunOutsideTool(Qpdf, {"--check", Pdf});
+  EXPECT_TRUE(Check.Ok()) << "qpdf rejects the printed file: " << Check.Report();
+  const TToolRun Text = RunOutsideTool(PdfToText, {"-bbox", Pdf, "-"});
+  ASSERT_TRUE(Text.Ok()) << Text.Report();
+  const QString Html = QString::fromUtf8(Text.Out);
   std::map<QString, double> Left;
   const QRegularExpression Word(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]+)</word>)re");
   for (auto M = Word.globalMatch(Html); M.hasNext();) {
