@@ -19,6 +19,7 @@
 #include "platform/ScreenMetrics.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
+#include "support/ToolMode.h"
 
 namespace {
 
@@ -115,15 +116,14 @@ TEST(FileTools, AtomicSaveReplacesOrKeepsTheOldFile) {
   EXPECT_NE(error, "");
 }
 
-// Run by the test below under strace: one atomic save to the file named by
-// the environment.
-TEST(FileTools, AtomicSaveTracedChild) {
-  const QByteArray target = qgetenv("ORLAVO_TRACED_SAVE");
-  if (target.isEmpty()) GTEST_SKIP() << "run by AtomicSaveSyncsTheFolderAfterTheRename";
-  std::string error;
-  EXPECT_TRUE(SaveFileAtomically(
-      target.toStdString(), [](QIODevice& f) { return f.write("new", 3) == 3; }, error));
-}
+// The child half of the test below, run by it under strace: one atomic save
+// to the file named by the environment. Not a test of its own.
+[[maybe_unused]] static const bool TracedSaveMode =
+    toolmode::Register("ORLAVO_TRACED_SAVE", "FileTools", "AtomicSaveTracedChild", __FILE__, __LINE__, [] {
+      std::string error;
+      EXPECT_TRUE(SaveFileAtomically(
+          qgetenv("ORLAVO_TRACED_SAVE").toStdString(), [](QIODevice& f) { return f.write("new", 3) == 3; }, error));
+    });
 
 // Durability: after the rename (or the link of a new name) the folder that
 // holds the file is opened and synced, so the new name survives a power loss.

@@ -1,15 +1,17 @@
 // The refined mesh and the saved bytes of a few nets must stay bit for bit
 // what the object-per-element refinement made (tests/data/hull_refine_digests.txt
 // was written by it). Any change in the order of floating-point operations
-// shows here. With ORLAVO_WRITE_HULL_DIGESTS set the file is written anew.
+// shows here. After a deliberate change the file is written anew by a tool
+// mode (not a test):
+//   ORLAVO_WRITE_HULL_DIGESTS=1 test_surface --gtest_filter=HullRefineDigests.Write
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "HullRefineNets.h"
 #include "support/SubdivisionNetChecker.h"
+#include "support/ToolMode.h"
 
 namespace {
 
@@ -32,15 +34,17 @@ std::string Digests() {
   return out.str();
 }
 
+const std::string DigestFile = std::string(ORLAVO_TEST_DATA) + "/hull_refine_digests.txt";
+
+[[maybe_unused]] const bool WriteMode =
+    toolmode::Register("ORLAVO_WRITE_HULL_DIGESTS", "HullRefineDigests", "Write", __FILE__, __LINE__,
+                       [] { ASSERT_TRUE(std::ofstream(DigestFile) << Digests()) << DigestFile; });
+
 }  // namespace
 
 TEST(HullRefineDigests, RefinedCoordinatesAndSavedBytesAreUnchanged) {
-  const std::string path = std::string(ORLAVO_TEST_DATA) + "/hull_refine_digests.txt";
+  const std::string path = DigestFile;
   const std::string now = Digests();
-  if (std::getenv("ORLAVO_WRITE_HULL_DIGESTS")) {
-    std::ofstream(path) << now;
-    GTEST_SKIP() << "wrote " << path;
-  }
   std::ifstream in(path);
   ASSERT_TRUE(in) << path;
   std::stringstream kept;
