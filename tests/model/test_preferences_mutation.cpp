@@ -7,7 +7,6 @@
 // the input.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "model/MavaPreferences.h"
 #include "support/RecordingDialogs.h"
+#include "support/ThreadTime.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ int FuzzPreferences(const std::uint8_t* Data, std::size_t Size) {
 TEST(FuzzPreferences, MutatedFiles) {
   TDialogRecorder rec;
   std::mt19937 random(20261217);
-  const auto started = std::chrono::steady_clock::now();
+  const double started = ThreadProcessorSeconds();
   Preferences().Clear();
   const TBytes contents = Write();
   const TBytes file = ValidFile();
@@ -112,7 +112,7 @@ TEST(FuzzPreferences, MutatedFiles) {
       FuzzPreferences(input.data(), input.size());
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_LT(ThreadProcessorSeconds() - started, 20.0) << "processor seconds";
 }
 
 // Sixteen megabytes of one repeated byte read without a huge allocation or a hang.

@@ -6,10 +6,9 @@
 // tests/fuzz/settings.cpp.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "support/RecordRoundTrip.h"
 #include "support/RecordingDialogs.h"
+#include "support/ThreadTime.h"
 
 namespace {
 
@@ -28,10 +27,11 @@ void Check(const TRecordBytes& Input) {
 // Every record kind's sample at a spread of versions, mutated many times over.
 TEST(FuzzSettingsRecords, MutatedRecords) {
   TDialogRecorder rec;
-  const auto started = std::chrono::steady_clock::now();
+  const double started = ThreadProcessorSeconds();
   ForEachMutatedRecord(Kinds(), {1, 29, 56, 134, 135, 146, 147, 173, 240, 352, 384}, 20261217, 60, Check);
-  // Near-linear reading: the whole run over small records is quick.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  // Near-linear reading: the whole run over small records takes about a
+  // second of processor time under the sanitisers.
+  EXPECT_LT(ThreadProcessorSeconds() - started, 20.0) << "processor seconds";
 }
 
 // Every sample reads back as it was written.

@@ -6,10 +6,9 @@
 // tests/fuzz/units.cpp.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "support/RecordRoundTrip.h"
 #include "support/RecordingDialogs.h"
+#include "support/ThreadTime.h"
 
 namespace {
 
@@ -27,10 +26,10 @@ void Check(const TRecordBytes& Input) {
 
 TEST(FuzzUnitsRecords, MutatedRecords) {
   TDialogRecorder rec;
-  const auto started = std::chrono::steady_clock::now();
+  const double started = ThreadProcessorSeconds();
   ForEachMutatedRecord(Kinds(), {1, 35, 37, 114, 115, 146, 147, 191, 192, 307, 308, 348, 349, 361, 362, 373, 384},
                        160184, 60, Check);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_LT(ThreadProcessorSeconds() - started, 20.0) << "processor seconds";
 }
 
 // Every sample reads back as it was written.
