@@ -153,8 +153,11 @@ TEST(Viewport2D, CanvasModeDrawsOpaqueLinesWithTheCallersPenAndMatchesTheScreen)
   TMavaViewport V;  // no parent: as the arrangement drawings use it
   V.SetViewType(FvProfile);
   V.FitExtents({0, -3, 0}, {40, 3, 8});
-  V.OnRedraw = [](TMavaViewport& W, std::int32_t) {
+  // Where the diagonal's midpoint falls on the metafile, projected while it is drawn.
+  TMavaIntPoint Mid{-1, -1};
+  V.OnRedraw = [&Mid](TMavaViewport& W, std::int32_t) {
     W.DrawSegment3D({0, 0, 0}, {40, 0, 8}, 3, 0, 0, 0, 100);  // translucent on screen, opaque on a canvas
+    Mid = W.Project({20, 0, 4});
     W.SetPenColor(MakeColor(0, 0, 0));
     W.SetPenWidth(3);
     const TMavaIntPoint Line[3] = {W.Project({0, 0, 8}), W.Project({20, 0, 0}), W.Project({40, 0, 8})};
@@ -168,15 +171,12 @@ TEST(Viewport2D, CanvasModeDrawsOpaqueLinesWithTheCallersPenAndMatchesTheScreen)
   const std::unique_ptr<TMetafile> M = V.RenderToMetafile(800, 400, false, true);
   ASSERT_FALSE(M->Empty());
   const QImage Played = Play(*M);
-  // The diagonal at alpha 100 is solid black on the metafile.
-  const TMavaIntPoint Centre = V.Project({20, 0, 4});
+  // The diagonal at alpha 100 is solid black on the metafile: at its own
+  // midpoint, which no other line or the box comes near (the polyline is at
+  // the keel there, the box far aft).
   ASSERT_EQ(V.DrawWidth(), 0);  // the output's sizes are put back
-  bool Black = false;
-  for (int Y = 0; Y < Played.height() && !Black; ++Y)
-    for (int X = Played.width() / 2 - 3; X <= Played.width() / 2 + 3; ++X)
-      if (Pixel(Played, X, Y) == QColor(0, 0, 0)) Black = true;
-  EXPECT_TRUE(Black);
-  (void)Centre;
+  ASSERT_TRUE(Mid.X > 0 && Mid.X < Played.width() && Mid.Y > 0 && Mid.Y < Played.height());
+  EXPECT_EQ(Pixel(Played, Mid.X, Mid.Y).name().toStdString(), "#000000") << "at " << Mid.X << ", " << Mid.Y;
   // The polyline took the caller's black pen: no red on the metafile.
   for (int Y = 0; Y < Played.height(); ++Y)
     for (int X = 0; X < Played.width(); ++X) ASSERT_FALSE(Pixel(Played, X, Y).red() > 200 && Pixel(Played, X, Y).green() < 50);
