@@ -8,7 +8,6 @@
 #include <QDir>
 
 #include <cstring>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -41,13 +40,6 @@ namespace {
 const testing::Environment* const App =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
-// Lets pending timers (deferred fits, repaints) run.
-void Settle() {
-  QElapsedTimer T;
-  T.start();
-  while (T.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 std::string Bytes(const std::string& File) {
   QFile F(QString::fromStdString(File));
   EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << File;
@@ -55,6 +47,25 @@ std::string Bytes(const std::string& File) {
 }
 
 TMavaMDIFrame& FrameOf(TMainForm& F) { return *qobject_cast<TMavaMDIFrame*>(F.ViewportArea()); }
+
+// Every viewport window is on screen with its OpenGL viewport shown and
+// initialised, and no new window still waits for its fit to the model.
+bool Settled(TMainForm& F) {
+  if (F.Windows().FitPending()) return false;
+  TMavaMDIFrame& Frame = FrameOf(F);
+  for (int k = 0; k < Frame.ChildCount(); ++k) {
+    const TMavaOpenGLViewport* V = F.Windows().Viewport(k);
+    if (!Frame.Children(k)->isVisible() || !V || !V->isVisible() || !V->isValid()) return false;
+  }
+  return true;
+}
+
+// Runs what was deferred so far (zero-time calls: fits, menu updates), then
+// the event loop until the windows have settled.
+void Settle(TMainForm& F) {
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(WaitFor([&] { return Settled(F); })) << "the viewport windows did not settle";
+}
 
 // What a user sees of one viewport window.
 struct TSeen {
@@ -102,7 +113,7 @@ struct TShownForm {
     F.resize(1000, 700);
     F.show();
     EXPECT_TRUE(WaitFor([&] { return F.FormShown(); }));
-    Settle();
+    Settle(F);
   }
 };
 
@@ -131,7 +142,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     ASSERT_TRUE(F.OpenModel(Example));
     F.Windows().CreateViewportWindow(VLeft);
     F.Windows().CreateViewportWindow(VFront);
-    Settle();
+    Settle(F);
     TMavaMDIFrame& Frame = FrameOf(F);
     ASSERT_EQ(Frame.ChildCount(), 3);
     // Position 0 (active): the body plan; 1: the profile; 2: the first, 3D window.
@@ -148,7 +159,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     Profile->ZoomIn();
     Profile->SetPan({40, -25});
     Front->SetShowAxis(true);
-    Settle();
+    Settle(F);
     Before = Seen(F);
     ASSERT_EQ(Before[0].Caption, "Front view");
     ASSERT_EQ(Before[1].Caption, "Left view");
@@ -173,7 +184,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     TMainForm& G = S.F;
     ASSERT_EQ(G.Windows().Count(), 1);  // a new main window has one 3D window
     ASSERT_TRUE(G.OpenModel(Saved));
-    Settle();
+    Settle(G);
     const std::vector<TSeen> After = Seen(G);
     ASSERT_EQ(After.size(), Before.size());
     for (std::size_t k = 0; k < After.size(); ++k) EXPECT_EQ(After[k], Before[k]) << "window at position " << k;
@@ -190,10 +201,10 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     TShownForm S;
     TMainForm& H = S.F;
     for (TMavaView V : {VTop, VTop, VBottom}) H.Windows().CreateViewportWindow(V);
-    Settle();
+    Settle(H);
     ASSERT_EQ(H.Windows().Count(), 4);
     ASSERT_TRUE(H.OpenModel(Saved));
-    Settle();
+    Settle(H);
     EXPECT_EQ(Seen(H), Before);
     FrameOf(H).Children(1)->SetWindowState(MavaMDILayout::WsMaximised);
     const std::string Maximised = File("maximised.ovm");
@@ -201,7 +212,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     ASSERT_TRUE(H.Commands().Execute("file.saveas"));
     ASSERT_TRUE(H.OpenModel(Saved));  // back to the normal windows
     ASSERT_TRUE(H.OpenModel(Maximised));
-    Settle();
+    Settle(H);
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(FrameOf(H).Children(k)->WindowState(), MavaMDILayout::WsMaximised) << k;
     // Their places are kept for when they are restored.
@@ -216,7 +227,7 @@ TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
   TMainForm& F = S.F;
   ASSERT_TRUE(F.OpenModel(Example));
   F.Windows().CreateViewportWindow(VLeft);
-  Settle();
+  Settle(F);
   FrameOf(F).Children(0)->setGeometry(QRect(50, 60, 300, 200));
   const std::vector<TSeen> Before = Seen(F);
   TMavaFileBuffer Good;
@@ -247,7 +258,7 @@ TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
     B.AddData(Good.GetBytes() + 4, C.RecordBytes);
     B.Rewind();
     EXPECT_FALSE(F.Windows().LoadWindowLayout(B)) << C.What;
-    Settle();
+    Settle(F);
     EXPECT_EQ(Seen(F), Before) << C.What;
   }
   // A count of 0 closes and makes nothing.
@@ -269,10 +280,10 @@ TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
   Read.SetSize(Read.Size() - 5);
   ASSERT_TRUE(Read.SaveToFileCompressed(Cut, Preview, 3, nullptr));
   F.Windows().CreateViewportWindow(VTop);
-  Settle();
+  Settle(F);
   const std::vector<TSeen> Three = Seen(F);
   ASSERT_TRUE(F.OpenModel(Cut));
-  Settle();
+  Settle(F);
   EXPECT_GT(F.Model().Surface->NumberOfControlPoints(), 0);
   EXPECT_EQ(Seen(F).size(), Three.size());
   for (std::size_t k = 0; k < Three.size(); ++k) EXPECT_EQ(Seen(F)[k].Bounds, Three[k].Bounds) << k;
@@ -294,14 +305,14 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
   TShownForm S;
   TMainForm& F = S.F;
   ASSERT_TRUE(F.OpenModel(Example));
-  Settle();
+  Settle(F);
   TMavaMDIFrame& Frame = FrameOf(F);
   // A wide profile window: on an upright page its picture is turned.
   Frame.Children(0)->setGeometry(QRect(0, 0, 600, 250));
   TMavaOpenGLViewport* V = F.Windows().Viewport(0);
   V->SetView(VLeft);
   V->ZoomExtents(true);
-  Settle();
+  Settle(F);
   ASSERT_GT(V->width(), V->height());
   const QString Pdf = Dir.filePath("view.pdf");
   QPrinter Printer(QPrinter::HighResolution);
