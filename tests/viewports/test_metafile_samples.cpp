@@ -6,7 +6,7 @@
 
 #include "support/ToolMode.h"
 #include "test_metafile_support.h"
-#include "viewports/metafile.h"
+#include "drawing/MavaMetafile.h"
 
 namespace {
 
