@@ -40,6 +40,10 @@ inline TCommandResult RunCommand(const std::string& CommandLine) {
   return r;
 }
 
+inline bool HaveProgram(const std::string& Name) {
+  return RunCommand("command -v " + Name + " >/dev/null").Status == 0;
+}
+
 // A file in a folder of this process, removed with the object.
 class TTempFile {
  public:

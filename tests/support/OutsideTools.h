@@ -36,6 +36,14 @@ struct TToolRun {
 TToolRun RunOutsideTool(const QString& Program, const QStringList& Args, const QByteArray& Input = {},
                         int TimeoutMs = 120000);
 
+// Ends the test when something else that packages.txt installs (a font, a
+// data file) is not there: it fails under CI and skips elsewhere.
+#define ORLAVO_REQUIRE_INSTALLED(Present, What)                       \
+  if (!(Present)) {                                                   \
+    if (OutsideToolsRequired()) FAIL() << What << " is missing";      \
+    GTEST_SKIP() << What << " is not installed";                      \
+  }
+
 // Declares `const QString Var`, the path of the tool, or ends the test: it
 // fails under CI and skips elsewhere. Package names the Debian package.
 #define ORLAVO_REQUIRE_TOOL(Var, Name, Package)                                                    \
