@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/MavaExampleModels.h"
@@ -46,13 +47,28 @@ TEST(Examples, BoxBargeIsTheBoxItself) {
 TEST(Examples, WigleyHullFollowsItsFormula) {
   auto M = TTavren::Create();
   BuildWigleyHull(*M);
-  // y = B/2 (1 - 4 xi^2)(1 - zeta^2), L 40, B 4, T 2.5: the midship section
-  // below the waterline is 2/3 B T, the waterplane 2/3 L B. The limit surface
-  // lies inside its control net, whose points are on the formula: about 2 % less.
+  // y = B/2 (1 - 4 xi^2)(1 - zeta^2), L 40, B 4, T 2.5, with xi = x/L - 1/2
+  // and zeta = (T - z)/T (0 at and above the waterline). Every point of the
+  // control net lies on it.
+  const auto Formula = [](double X, double Z) {
+    const double Xi = X / 40.0 - 0.5, Zeta = std::max(0.0, (2.5 - Z) / 2.5);
+    return 2.0 * (1 - 4 * Xi * Xi) * (1 - Zeta * Zeta);
+  };
+  ASSERT_GT(M->Surface->NumberOfControlPoints(), 50);
+  for (int i = 0; i < M->Surface->NumberOfControlPoints(); ++i) {
+    const T3DCoordinate P = M->Surface->GetControlPoint(i)->GetCoordinate();
+    EXPECT_NEAR(P.Y, Formula(P.X, P.Z), 1e-12) << "control point " << i << " at " << P.X << ", " << P.Z;
+  }
+  // The midship section below the waterline is 2/3 B T, the waterplane
+  // 2/3 L B. The formula's sections are convex and the limit surface lies
+  // inside its net: each area is below the formula's, by at most 3 %.
   const double Midship = SectionArea(*M, FiStation, {1, 0, 0, -20}, 2.5);
   const double Waterplane = SectionArea(*M, FiWaterline, {0, 0, 1, -2.5}, 2.5);
-  EXPECT_NEAR(Midship, 2.0 / 3.0 * 4.0 * 2.5, 0.03 * 2.0 / 3.0 * 4.0 * 2.5);
-  EXPECT_NEAR(Waterplane, 2.0 / 3.0 * 40.0 * 4.0, 0.03 * 2.0 / 3.0 * 40.0 * 4.0);
+  const double MidshipFormula = 2.0 / 3.0 * 4.0 * 2.5, WaterplaneFormula = 2.0 / 3.0 * 40.0 * 4.0;
+  EXPECT_LT(Midship, MidshipFormula);
+  EXPECT_GT(Midship, 0.97 * MidshipFormula);
+  EXPECT_LT(Waterplane, WaterplaneFormula);
+  EXPECT_GT(Waterplane, 0.97 * WaterplaneFormula);
   EXPECT_DOUBLE_EQ(WigleyHalfBreadth(20, 2.5), 2.0);
   EXPECT_DOUBLE_EQ(WigleyHalfBreadth(0, 1.0), 0.0);
   EXPECT_DOUBLE_EQ(WigleyHalfBreadth(20, 0), 0.0);

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
+#include <string>
 
 #include "app/MavaExceptionLogger.h"
 
@@ -89,15 +92,46 @@ TEST(ExceptionLogger, FaultsWithinOneSecondKeepEveryLog) {
   EXPECT_EQ(PruneLogFolder(Dir.path().toStdString(), QDateTime::currentSecsSinceEpoch() + 30 * 86400), 2);
 }
 
+// The names go by local time: run in UTC, so that the whole name is known.
+class TUtcZone {
+public:
+  TUtcZone() {
+    if (const char* Zone = std::getenv("TZ")) Kept = Zone;
+    Had = std::getenv("TZ") != nullptr;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~TUtcZone() {
+    if (Had)
+      setenv("TZ", Kept.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+private:
+  std::string Kept;
+  bool Had = false;
+};
+
 TEST(ExceptionLogger, NamesUseEnglishMonthsAndTwelveHourClock) {
-  // 14 Nov 2023 22:13:20 UTC: the local zone shifts the hour, not the pattern.
-  const std::string Name = ExceptionLogFileName(1'700'000'000);
-  EXPECT_EQ(Name.rfind("Exception log ", 0), 0u);
-  EXPECT_NE(Name.find(" Nov 2023 "), std::string::npos);
-  EXPECT_EQ(Name.substr(Name.size() - 4), ".txt");
-  const std::string Date = BugReportDate(1'700'000'000);
-  EXPECT_NE(Date.find("-Nov-2023 "), std::string::npos);
-  EXPECT_TRUE(Date.ends_with("AM") || Date.ends_with("PM"));
+  TUtcZone Utc;
+  // The log's name has the 24-hour clock; the report's date the 12-hour
+  // clock with AM or PM. An hour below ten keeps its leading zero.
+  struct TCase {
+    std::int64_t Seconds;
+    const char* Name;
+    const char* Date;
+  };
+  const TCase Cases[] = {
+      {1'700'000'000, "Exception log 14 Nov 2023 22-13-20.txt", "14-Nov-2023 10:13:20 PM"},  // evening
+      {1'688'000'000, "Exception log 29 Jun 2023 00-53-20.txt", "29-Jun-2023 12:53:20 AM"},  // past midnight
+      {1'704'114'245, "Exception log 01 Jan 2024 13-04-05.txt", "01-Jan-2024 01:04:05 PM"},  // past noon
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(ExceptionLogFileName(C.Seconds), C.Name);
+    EXPECT_EQ(BugReportDate(C.Seconds), C.Date);
+  }
 }
 
 }  // namespace

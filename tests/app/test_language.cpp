@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "app/MavaLanguageSupport.h"
 #include "platform/Translate.h"
+#include "support/OutsideTools.h"
 
 namespace {
 
@@ -18,23 +17,18 @@ std::string ReadAll(const std::string& Name) {
   return F.readAll().toStdString();
 }
 
-// The catalogue that GNU gettext's own compiler makes of the fixture.
-bool CompileWithMsgfmt(const QString& Mo, bool UseFuzzy, std::string& Bytes) {
-  const QString Msgfmt = QStandardPaths::findExecutable("msgfmt");
-  if (Msgfmt.isEmpty()) return false;
-  QStringList Args = {"-o", Mo, QString::fromStdString(Fixture)};
-  if (UseFuzzy) Args.prepend("--use-fuzzy");
-  if (QProcess::execute(Msgfmt, Args) != 0) return false;
-  Bytes = ReadAll(Mo.toStdString());
-  return true;
-}
-
 TEST(Language, PoReaderAgreesWithGettextsCompiler) {
+  ORLAVO_REQUIRE_TOOL(Msgfmt, "msgfmt", "gettext");
   QTemporaryDir Dir;
   for (const bool Fuzzy : {false, true}) {
     SCOPED_TRACE(Fuzzy ? "with fuzzy entries" : "without fuzzy entries");
-    std::string Mo;
-    if (!CompileWithMsgfmt(Dir.filePath("de.mo"), Fuzzy, Mo)) GTEST_SKIP() << "msgfmt (gettext) is not installed";
+    // The catalogue that GNU gettext's own compiler makes of the fixture.
+    const QString MoFile = Dir.filePath("de.mo");
+    QStringList Args = {"-o", MoFile, QString::fromStdString(Fixture)};
+    if (Fuzzy) Args.prepend("--use-fuzzy");
+    const TToolRun Run = RunOutsideTool(Msgfmt, Args);
+    ASSERT_TRUE(Run.Ok()) << Run.Report();
+    const std::string Mo = ReadAll(MoFile.toStdString());
     TMavaMessageCatalogue FromMo;
     ASSERT_TRUE(ReadMoCatalogue(Mo, FromMo));
     const TMavaMessageCatalogue FromPo = ReadPoCatalogue(ReadAll(Fixture), Fuzzy);

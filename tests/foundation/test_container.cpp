@@ -23,6 +23,7 @@
 
 #include "foundation/MavaFileContainer.h"
 #include "foundation/MavaLZH.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 
 namespace {
@@ -359,8 +360,7 @@ TEST_F(Container, ProgressSteps) {
 }
 
 TEST_F(Container, FilesOfOtherZlibWriters) {
-  const QString python = "/usr/bin/python3";
-  if (!QFile::exists(python)) GTEST_SKIP() << "no python3";
+  ORLAVO_REQUIRE_TOOL(python, "/usr/bin/python3", "python3");
   const TBytes payload = ModelLike(200000, 6);
   WriteFile(Path("payload"), payload);
   // Python's zlib writes the file; we read it.

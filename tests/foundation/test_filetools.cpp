@@ -17,7 +17,9 @@
 
 #include "foundation/MavaFileTools.h"
 #include "platform/ScreenMetrics.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
+#include "support/ToolMode.h"
 
 namespace {
 
@@ -114,20 +116,19 @@ TEST(FileTools, AtomicSaveReplacesOrKeepsTheOldFile) {
   EXPECT_NE(error, "");
 }
 
-// Run by the test below under strace: one atomic save to the file named by
-// the environment.
-TEST(FileTools, AtomicSaveTracedChild) {
-  const QByteArray target = qgetenv("ORLAVO_TRACED_SAVE");
-  if (target.isEmpty()) GTEST_SKIP() << "run by AtomicSaveSyncsTheFolderAfterTheRename";
-  std::string error;
-  EXPECT_TRUE(SaveFileAtomically(
-      target.toStdString(), [](QIODevice& f) { return f.write("new", 3) == 3; }, error));
-}
+// The child half of the test below, run by it under strace: one atomic save
+// to the file named by the environment. Not a test of its own.
+[[maybe_unused]] static const bool TracedSaveMode =
+    toolmode::Register("ORLAVO_TRACED_SAVE", "FileTools", "AtomicSaveTracedChild", __FILE__, __LINE__, [] {
+      std::string error;
+      EXPECT_TRUE(SaveFileAtomically(
+          qgetenv("ORLAVO_TRACED_SAVE").toStdString(), [](QIODevice& f) { return f.write("new", 3) == 3; }, error));
+    });
 
 // Durability: after the rename (or the link of a new name) the folder that
 // holds the file is opened and synced, so the new name survives a power loss.
 TEST(FileTools, AtomicSaveSyncsTheFolderAfterTheRename) {
-  if (!QFileInfo::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+  ORLAVO_REQUIRE_TOOL(strace, "/usr/bin/strace", "strace");
   QTemporaryDir dir;
   const QString folder = QFileInfo(dir.path()).canonicalFilePath();
   const QString target = folder + "/model.ovm";
@@ -141,14 +142,18 @@ TEST(FileTools, AtomicSaveSyncsTheFolderAfterTheRename) {
     env.insert("ORLAVO_TRACED_SAVE", target);
     env.insert("ASAN_OPTIONS", "detect_leaks=0");  // the leak checker cannot run under ptrace
     child.setProcessEnvironment(env);
-    child.start("/usr/bin/strace", {"-f", "-qq", "-o", log, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat",
+    child.start(strace, {"-f", "-qq", "-o", log, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat",
                                     QFileInfo("/proc/self/exe").canonicalFilePath(),
                                     "--gtest_filter=FileTools.AtomicSaveTracedChild"});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QByteArray errors = child.readAllStandardError();
-    if (child.exitCode() != 0 && (errors.contains("ptrace") || ReadFile(log).empty()))
+    // A machine that forbids tracing (a container without ptrace) cannot
+    // run this check: a broken set-up under CI, a skip elsewhere.
+    if (child.exitCode() != 0 && (errors.contains("ptrace") || ReadFile(log).empty())) {
+      if (OutsideToolsRequired()) FAIL() << "strace cannot trace here: " << errors.toStdString();
       GTEST_SKIP() << "strace cannot trace here: " << errors.toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    }
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString() << errors.toStdString();
     EXPECT_EQ(ReadFile(target), "new");
     // The name goes in place, then an fd opened on the folder is synced.
     std::istringstream lines(ReadFile(log));

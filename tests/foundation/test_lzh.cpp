@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "foundation/MavaLZH.h"
+#include "support/OutsideTools.h"
 
 namespace {
 
@@ -335,8 +335,7 @@ TEST(LZH, RandomMutationsNeverCrash) {
 // Our bit stream inside a standard archive header must pass an independent
 // -lh5- decoder (lhasa's "lha") with the right CRC and bytes.
 TEST(LZH, IndependentDecoderAcceptsOurOutput) {
-  const QString lha = QStandardPaths::findExecutable("lha");
-  if (lha.isEmpty()) GTEST_SKIP() << "lha is not installed";
+  ORLAVO_REQUIRE_TOOL(lha, "lha", "lhasa");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const auto& c : Cases()) {
@@ -359,7 +358,7 @@ TEST(LZH, IndependentDecoderAcceptsOurOutput) {
     QProcess extract;
     extract.start(lha, {"xfqw=" + dir.path(), path});
     ASSERT_TRUE(extract.waitForFinished(60000));
-    EXPECT_EQ(extract.exitCode(), 0) << c.Name;
+    EXPECT_EQ(extract.exitCode(), 0) << c.Name << ": " << extract.readAll().toStdString();
     EXPECT_EQ(ReadFile(dir.filePath("member.bin")), c.Data) << c.Name;
   }
 }

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fstream>
 
 #include "foundation/MavaXMLParser.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 
 namespace {
@@ -29,20 +28,18 @@ std::string Join(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Runs xmllint with Args on Text; returns its exit code and standard output.
+// Runs xmllint with Args on Text; returns its exit code and standard output,
+// or what went wrong (with its stderr) when it failed.
 std::pair<int, std::string> XmlLint(const std::string& Text, const QStringList& Args) {
   QTemporaryDir dir;
   const QString file = dir.filePath("doc.xml");
   std::ofstream(file.toStdString(), std::ios::binary) << Text;
-  QProcess lint;
-  lint.start("xmllint", Args + QStringList{file});
-  if (!lint.waitForFinished(20000)) return {-1, {}};
-  std::string out = lint.readAllStandardOutput().toStdString();
+  const TToolRun lint = RunOutsideTool("xmllint", Args + QStringList{file});
+  if (!lint.Ok()) return {lint.Finished ? lint.ExitCode : -1, lint.Report()};
+  std::string out = lint.Out.toStdString();
   if (!out.empty() && out.back() == '\n') out.pop_back();
-  return {lint.exitCode(), out};
+  return {0, out};
 }
-
-bool HaveXmlLint() { return !QStandardPaths::findExecutable("xmllint").isEmpty(); }
 
 }  // namespace
 
@@ -229,7 +226,7 @@ TEST(XMLParser, PascalSourceSurvivesARoundTripAndOtherToolsReadIt) {
   EXPECT_EQ(unit2->FindNode("source", false)->GetText(), source);
   EXPECT_EQ(Save(*again), saved);
 
-  if (!HaveXmlLint()) GTEST_SKIP() << "xmllint not installed";
+  ORLAVO_REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
   const std::string text = Join(saved);
   EXPECT_EQ(XmlLint(text, {"--noout"}).first, 0) << text;
   // libxml2 decodes what we wrote to the same values.
@@ -259,7 +256,7 @@ TEST(XMLParser, WriterOutputOfCodeBuiltTreesIsWellFormed) {
   EXPECT_TRUE(back->FindNode("project", false)->GetParameter("title", v, false));
   EXPECT_EQ(v, "a < b && c > \"d\" 'e'");
 
-  if (!HaveXmlLint()) GTEST_SKIP() << "xmllint not installed";
+  ORLAVO_REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
   const std::string text = Join(lines);
   EXPECT_EQ(XmlLint(text, {"--noout"}).first, 0) << text;
   EXPECT_EQ(XmlLint(text, {"--xpath", "string(/project/file/@query)"}).second, "?all");

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fstream>
 #include <memory>
 
 #include "foundation/MavaXMLParser.h"
+#include "support/OutsideTools.h"
 #include "support/PeakMemory.h"
 #include "support/XmlTrees.h"
 
@@ -56,10 +55,10 @@ std::string XmlLintXPath(const std::string& Text, const std::string& XPath, int&
   QTemporaryDir dir;
   const QString file = dir.filePath("doc.xml");
   std::ofstream(file.toStdString(), std::ios::binary) << Text;
-  QProcess lint;
-  lint.start("xmllint", {"--xpath", QString::fromStdString(XPath), file});
-  ExitCode = lint.waitForFinished(20000) ? lint.exitCode() : -1;
-  std::string out = lint.readAllStandardOutput().toStdString();
+  const TToolRun lint = RunOutsideTool("xmllint", {"--xpath", QString::fromStdString(XPath), file});
+  ExitCode = lint.Finished ? lint.ExitCode : -1;
+  if (!lint.Ok()) return lint.Report();
+  std::string out = lint.Out.toStdString();
   if (!out.empty() && out.back() == '\n') out.pop_back();  // xmllint ends its output with a line feed
   return out;
 }
@@ -69,7 +68,8 @@ std::string XmlLintXPath(const std::string& Text, const std::string& XPath, int&
 TEST(XMLRoundTrip, BlanksAndControlCharactersAtTheEndsSurvive) {
   const std::string cases[] = {"  lead",  "trail  ", "\tboth\t", " ",     "\n\nlines\n", "a\rb",
                                "\x01x\x1f", "mid\x02dle", std::string("z\0ro", 4), " ?q", "  "};
-  const bool lint = !QStandardPaths::findExecutable("xmllint").isEmpty();
+  const bool lint = !FindOutsideTool("xmllint").isEmpty();
+  EXPECT_TRUE(lint || !OutsideToolsRequired()) << "xmllint (Debian package libxml2-utils) is missing";
   for (const std::string& s : cases) {
     SCOPED_TRACE(testing::PrintToString(s));
     // Another writer's file spells them as references.
@@ -157,7 +157,7 @@ TEST(XMLRoundTrip, NamesTheReaderCannotTakeAreWrittenInItsSpelling) {
   ExpectStableRoundTrip({"<a\tb c\"d=\"1\" e\x01=\"2\">", "<x\x02/>", "</a>"});
   ExpectStableRoundTrip({"<r a=\"1\"b=\"2\" =\"3\" \"q\"=\"4\"/>", "<!-- note --><n/>"});
 
-  if (QStandardPaths::findExecutable("xmllint").isEmpty()) GTEST_SKIP() << "xmllint not installed";
+  ORLAVO_REQUIRE_TOOL(xmllint, "xmllint", "libxml2-utils");
   int rc = 0;
   EXPECT_EQ(XmlLintXPath(Join(written), "string(/x_y_z/@q_r_)", rc), "2");
   EXPECT_EQ(rc, 0) << Join(written);

@@ -17,10 +17,23 @@ probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 printf '#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' \
   > "$probe/probe.cpp"
-if ! command -v clang++ > /dev/null ||
-   ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2> /dev/null; then
-  echo "clang++ with libFuzzer is not available: the fuzz targets are skipped."
-  exit 0
+# clang and its fuzzer runtime are in packages.txt, so under CI a failed probe
+# is a broken set-up and fails the run; elsewhere the targets are skipped (the
+# normal build still replays their corpora).
+if ! command -v clang++ > /dev/null; then
+  probe_error="clang++ is not installed"
+elif ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2> "$probe/errors"; then
+  probe_error="clang++ cannot link a libFuzzer target: $(cat "$probe/errors")"
+fi
+if [ -n "${probe_error:-}" ]; then
+  case "${CI:-}" in
+    "" | 0 | false)
+      echo "$probe_error: the fuzz targets are skipped."
+      exit 0 ;;
+    *)
+      echo "$probe_error (packages clang and libclang-rt-dev): the fuzz targets cannot run under CI." >&2
+      exit 1 ;;
+  esac
 fi
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > /dev/null

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -15,6 +13,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "geometry/MavaPolyMesh.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingViewports.h"
 
 namespace {
@@ -382,8 +381,7 @@ TEST(PolyMeshRecord, DamagedRecordsReadWithoutHarm) {
 // --- STL ------------------------------------------------------------------------
 
 TEST(PolyMeshSTL, BoxReadBackByAdmesh) {
-  const QString admesh = QStandardPaths::findExecutable("admesh");
-  if (admesh.isEmpty()) GTEST_SKIP() << "admesh is not installed";
+  ORLAVO_REQUIRE_TOOL(admesh, "admesh", "admesh");
   Mesh box = Box(P(0, 0, 0), P(2, 3, 4));
   box->Color = 0x0000FF;  // red
   TMavaTransformationMatrix shift;
@@ -409,10 +407,9 @@ TEST(PolyMeshSTL, BoxReadBackByAdmesh) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(reinterpret_cast<const char*>(b.GetBytes()), b.Size());
   f.close();
-  QProcess p;
-  p.start(admesh, {QStringLiteral("--write-ascii-stl=") + out, in});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const std::string report = p.readAllStandardOutput().toStdString();
+  const TToolRun run = RunOutsideTool(admesh, {QStringLiteral("--write-ascii-stl=") + out, in});
+  ASSERT_TRUE(run.Ok()) << run.Report();
+  const std::string report = run.Out.toStdString();
   auto value = [&](const std::string& Label) {
     const std::size_t at = report.find(Label);
     if (at == std::string::npos) return -1.0;

@@ -54,6 +54,60 @@ void ExpectStableRoundTrips(const T& Record, std::initializer_list<int> Versions
         [](T& r, TMavaFileBuffer& b, int ver) { r.LoadBinary(b, ver); });
 }
 
+// Record sizes from the file layouts, field by field: a Float is 4 bytes
+// below version 147 and 8 from it, an Integer 4, a Byte or Boolean 1, a
+// FloatArray an Integer count and its Floats. A range is stored as the
+// current layout from version 240 (its list, start, end, step, UseRange) and
+// as start, end and step below; a list below 240 as the produced series.
+std::int64_t FloatBytes(int Version) { return Version < 147 ? 4 : 8; }
+std::int64_t CurrentRangeBytes(const TMavaInputRange& R, int Version) {
+  return 4 + std::int64_t(R.Values.size()) * FloatBytes(Version) + 3 * FloatBytes(Version) + 1;
+}
+std::int64_t RangeBytes(const TMavaInputRange& R, int Version) {
+  return Version >= 240 ? CurrentRangeBytes(R, Version) : 3 * FloatBytes(Version);
+}
+std::int64_t ListBytes(const TMavaInputRange& R, int Version) {
+  return Version >= 240 ? CurrentRangeBytes(R, Version)
+                        : 4 + std::int64_t(R.GetValues().size()) * FloatBytes(Version);
+}
+
+std::int64_t LayoutBytes(const TMavaHydrostaticsInputData& H, int V) {
+  if (V < 135) return RangeBytes(H.Drafts, V) + FloatBytes(V);
+  return RangeBytes(H.Drafts, V) + RangeBytes(H.Trims, V) + (V >= 173 ? 2 : 0) + (V >= 178) + (V >= 200) +
+         (V >= 314);
+}
+std::int64_t LayoutBytes(const TMavaCrosscurvesInputData& C, int V) {
+  std::int64_t n = CurrentRangeBytes(C.Displacements, V) + ListBytes(C.Heels, V) + ListBytes(C.Trims, V) + 1 +
+                   FloatBytes(V);
+  if (V >= 149) n += 1;
+  if (V >= 151) n += 1 + RangeBytes(C.Drafts, V);
+  if (V >= 173) n += 3;
+  if (V >= 176) n += 1;
+  if (V >= 245) n += 3;
+  if (V >= 380) n += 1 + FloatBytes(V);
+  return n;
+}
+std::int64_t LayoutBytes(const TMavaSoundingTableInputData& S, int V) {
+  return FloatBytes(V) + RangeBytes(S.Trims, V) + RangeBytes(S.Heels, V) + (V < 144 ? 4 : 8) + (V >= 246 ? 4 : 0) +
+         (V >= 322);
+}
+std::int64_t LayoutBytes(const TMavaFloodableLengthInputData& F, int V) {
+  return 5 * FloatBytes(V) + RangeBytes(F.FloodRange, V) + (V >= 374);
+}
+
+// The record written at each version has the size of its layout; with the
+// round trip (which reads exactly what was written) a gate placed wrong in
+// both the reader and the writer shows.
+template <typename T>
+void ExpectLayoutSizes(const T& Record, std::initializer_list<int> Versions) {
+  for (int v : Versions) {
+    TMavaFileBuffer b;
+    Prepare(b, v);
+    Record.SaveBinary(b, v);
+    EXPECT_EQ(b.Size(), LayoutBytes(Record, v)) << "version " << v;
+  }
+}
+
 template <typename T>
 T ReadBack(const T& Record, int Version) {
   TMavaFileBuffer b;
@@ -206,6 +260,7 @@ TEST(InputRecords, RoundTripsAtTheirGates) {
   h.UseWave = h.IncludeGraph = h.ShowHull = true;
   h.SmoothCurves = false;
   ExpectStableRoundTrips(h, {1, 134, 135, 172, 173, 177, 178, 199, 200, 239, 240, 313, 314, 384});
+  ExpectLayoutSizes(h, {1, 134, 135, 146, 147, 172, 173, 177, 178, 199, 200, 239, 240, 313, 314, 384});
 
   TMavaCrosscurvesInputData c;
   c.Heels.SetValues({0, 10, 30});
@@ -214,16 +269,19 @@ TEST(InputRecords, RoundTripsAtTheirGates) {
   c.UseOwnDensity = true;
   c.Density = 1.0;
   ExpectStableRoundTrips(c, {1, 148, 149, 150, 151, 172, 173, 175, 176, 238, 239, 240, 244, 245, 379, 380, 384});
+  ExpectLayoutSizes(c, {1, 146, 147, 148, 149, 150, 151, 172, 173, 175, 176, 239, 240, 244, 245, 379, 380, 384});
 
   TMavaSoundingTableInputData s;
   s.LevelStep = 0.02;
   s.SoundingFlag = false;
   ExpectStableRoundTrips(s, {1, 143, 144, 239, 240, 245, 246, 321, 322, 384});
+  ExpectLayoutSizes(s, {1, 143, 144, 146, 147, 239, 240, 245, 246, 321, 322, 384});
 
   TMavaFloodableLengthInputData f;
   f.Permeability = 0.85;
   f.FloodMode = 1;
   ExpectStableRoundTrips(f, {145, 239, 240, 373, 374, 384});
+  ExpectLayoutSizes(f, {145, 146, 147, 239, 240, 373, 374, 384});
 
   TMavaMaxVCGInputData m;
   m.VCGIndexes = {3, 9};
@@ -250,6 +308,68 @@ TEST(InputRecords, RoundTripsAtTheirGates) {
   l.LinesplanFlag4 = true;
   l.Styles[TMavaLinesplanSettings::Border].LineWidth = 0.7;
   ExpectStableRoundTrips(l, {221, 222, 238, 239, 384});
+}
+
+// Old records built by hand, field by field from their layouts, read to the
+// values they hold and to their last byte.
+TEST(InputRecords, HandBuiltOldRecordsRead) {
+  {  // hydrostatics of version 134: the drafts as start, end and step, then one trim
+    TMavaFileBuffer b;
+    Prepare(b, 134);
+    for (float f : {0.5f, 4.5f, 0.25f, 1.5f}) b.AddSingle(f);
+    b.Rewind();
+    TMavaHydrostaticsInputData h;
+    h.LoadBinary(b, 134);
+    EXPECT_FALSE(b.ReadError);
+    EXPECT_EQ(b.Position(), b.Size());
+    EXPECT_TRUE(h.Drafts.UseRange);
+    EXPECT_EQ(h.Drafts.StartValue, 0.5);
+    EXPECT_EQ(h.Drafts.EndValue, 4.5);
+    EXPECT_EQ(h.Drafts.StepSize, 0.25);
+    EXPECT_EQ(h.Trims.GetValues(), TFloatArray{1.5});
+  }
+  {  // sounding tables of version 143: a level step, two ranges, one mode
+    TMavaFileBuffer b;
+    Prepare(b, 143);
+    for (float f : {0.02f, -1.0f, 1.0f, 0.5f, 0.0f, 30.0f, 10.0f}) b.AddSingle(f);
+    b.AddInteger(7);
+    b.Rewind();
+    TMavaSoundingTableInputData s;
+    s.LoadBinary(b, 143);
+    EXPECT_FALSE(b.ReadError);
+    EXPECT_EQ(b.Position(), b.Size());
+    EXPECT_EQ(s.LevelStep, double(0.02f));
+    EXPECT_EQ(s.Trims.GetValues(), (TFloatArray{-1, -0.5, 0, 0.5, 1}));
+    EXPECT_EQ(s.Heels.GetValues(), (TFloatArray{0, 10, 20, 30}));
+    EXPECT_EQ(s.SoundingMode, 3);  // clamped
+  }
+  {  // cross curves of version 150: displacements in the current layout, the
+     // heels and trims as lists of values, two flags and a value
+    TMavaFileBuffer b;
+    Prepare(b, 150);
+    b.AddInteger(2);
+    for (double d : {100.0, 200.0, 0.0, 1.0, 0.1}) b.AddDouble(d);
+    b.AddBoolean(false);
+    b.AddInteger(3);
+    for (double d : {0.0, 10.0, 20.0}) b.AddDouble(d);
+    b.AddInteger(1);
+    b.AddDouble(0.5);
+    b.AddBoolean(true);
+    b.AddDouble(2.0);
+    b.AddBoolean(false);
+    b.Rewind();
+    TMavaCrosscurvesInputData c;
+    c.LoadBinary(b, 150);
+    EXPECT_FALSE(b.ReadError);
+    EXPECT_EQ(b.Position(), b.Size());
+    EXPECT_FALSE(c.Displacements.UseRange);
+    EXPECT_EQ(c.Displacements.Values, (TFloatArray{100, 200}));
+    EXPECT_EQ(c.Heels.GetValues(), (TFloatArray{0, 10, 20}));
+    EXPECT_EQ(c.Trims.GetValues(), TFloatArray{0.5});
+    EXPECT_TRUE(c.CrossFlag1);
+    EXPECT_EQ(c.CrossValue, 2.0);
+    EXPECT_FALSE(c.CrossFlag2);
+  }
 }
 
 TEST(InputRecords, DamagedIndexCountIsAReadError) {

@@ -1,6 +1,6 @@
 // The command object's file commands: save as for unnamed models, backups,
 // the version question, failed saves (full or read-only target, a save
-// killed at random moments), failed and claimed opens.
+// killed at each step), failed and claimed opens.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <map>
+#include <sstream>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
@@ -26,9 +28,11 @@
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
+#include "support/ToolMode.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -199,51 +203,127 @@ TEST(EditFile, AFailedSaveKeepsTheOldFileAndTheModelModified) {
   }
 }
 
-TEST(EditFile, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
+namespace {
+
+// The save that the test below kills, as a tool mode of this program (not a
+// test): the model of state 2 saved over the file named by the environment.
+[[maybe_unused]] const bool KilledSaveMode =
+    toolmode::Register("ORLAVO_KILLED_SAVE", "EditFile", "KilledSave", __FILE__, __LINE__, [] {
+      TDialogRecorder Quiet;
+      auto M = TFiles::NewModel(2, 40);
+      M->SetFilename(qgetenv("ORLAVO_KILLED_SAVE").toStdString());
+      M->FileNameValid = true;
+      EXPECT_TRUE(M->Edit->SaveFile());
+    });
+
+// One system call of the save, as strace names it: the call and which call
+// of that name it is in the saving thread (from 1).
+struct TSaveStep {
+  std::string Call;
+  int Occurrence;
+  std::string Line;
+};
+
+}  // namespace
+
+// The save runs in a child under strace, once to list its steps (every
+// write, sync, open, link and rename in the model's folder and between),
+// then killed at the entry of each step in turn: the steps before it done,
+// it and the rest not. Up to the rename of the new file onto the model's
+// name the old file is there byte for byte; from the rename on, the new one.
+TEST(EditFile, ASaveKilledAtEachStepLeavesTheOldOrTheNewFile) {
+  ORLAVO_REQUIRE_TOOL(Strace, "/usr/bin/strace", "strace");
   TFiles F;
   F.SaveAs(1);
   const auto OldModel = FileBytes(F.Model);
-  auto M = TFiles::NewModel(2, 40);
-  M->SetFilename(F.Model);
-  M->FileNameValid = true;
-  const std::string Copy = F.Folder + "/timing.ovm";
-  const auto Start = std::chrono::steady_clock::now();
+  const QString Self = QFileInfo("/proc/self/exe").canonicalFilePath();
+  const QString Calls = "openat,write,pwrite64,writev,fsync,fdatasync,rename,renameat,renameat2,link,linkat,unlink,unlinkat";
+  auto RunSave = [&](const QStringList& StraceArguments) {
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("ORLAVO_KILLED_SAVE", QString::fromStdString(F.Model));
+    Env.insert("ASAN_OPTIONS", "detect_leaks=0");  // the leak checker cannot run under ptrace
+    Child.setProcessEnvironment(Env);
+    Child.start(Strace, StraceArguments + QStringList{Self, "--gtest_filter=EditFile.KilledSave"});
+    EXPECT_TRUE(Child.waitForFinished(120000));
+    return std::pair<int, std::string>{Child.exitCode(), Child.readAllStandardError().toStdString()};
+  };
+
+  // The steps of a whole save.
+  QTemporaryDir TraceFolder;
+  const QString Log = TraceFolder.filePath("trace.txt");
+  const auto [Code, Errors] = RunSave({"-f", "-qq", "-o", Log, "-e", "trace=" + Calls});
+  ASSERT_EQ(Code, 0) << Errors;
+  ASSERT_EQ(TFiles::StateIn(F.Model), 2);
+  std::vector<TSaveStep> Steps;
+  std::map<std::string, int> Seen;
+  std::string Saver;  // the thread that saves: the one that names the folder
+  std::size_t First = std::string::npos, Last = 0, Rename = std::string::npos;
   {
-    auto T = TFiles::NewModel(2, 40);
-    T->SetFilename(Copy);
-    T->FileNameValid = true;
-    ASSERT_TRUE(T->Edit->SaveFile());
-  }
-  const auto Duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Start);
-  std::mt19937 Random(20);
-  std::uniform_int_distribution<long> Delay(0, Duration.count() * 3 / 2);
-  int Old = 0, New = 0;
-  for (int Kill = 0; Kill < 50; ++Kill) {
-    const pid_t Child = fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-      M->Edit->SaveFile();
-      _exit(0);
+    const std::vector<std::uint8_t> Trace = FileBytes(Log.toStdString());
+    std::istringstream Lines(std::string(Trace.begin(), Trace.end()));
+    std::string Line;
+    std::vector<std::pair<std::string, std::string>> All;  // thread, line
+    while (std::getline(Lines, Line)) {
+      const std::size_t Space = Line.find(' ');
+      if (Space == std::string::npos) continue;
+      All.push_back({Line.substr(0, Space), Line.substr(Space + 1)});
     }
-    usleep((useconds_t)Delay(Random));
-    kill(Child, SIGKILL);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
+    for (const auto& [Thread, Call] : All)
+      if (Call.find(F.Folder) != std::string::npos) {
+        Saver = Thread;
+        break;
+      }
+    ASSERT_FALSE(Saver.empty()) << "the save never named its folder";
+    for (const auto& [Thread, Call] : All) {
+      if (Thread != Saver) continue;
+      const std::string Name = Call.substr(0, Call.find('('));
+      Steps.push_back({Name, ++Seen[Name], Call});
+      if (Call.find(F.Folder) != std::string::npos) {
+        if (First == std::string::npos) First = Steps.size() - 1;
+        Last = Steps.size() - 1;
+      }
+      // The new file goes in place: a rename whose target is the model.
+      if (Name.rfind("rename", 0) == 0 && Call.find("\"" + F.Model + "\"") != std::string::npos &&
+          Call.find("\"" + F.Model + "\"") > Call.find(','))
+        Rename = Steps.size() - 1;
+    }
+  }
+  ASSERT_NE(First, std::string::npos);
+  ASSERT_NE(Rename, std::string::npos) << "no rename onto the model's name";
+  ASSERT_LT(Rename, Last) << "the folder is synced after the rename";
+
+  // Killed at each step of the save, each from the folder the traced save
+  // began with (the old file alone), so that its steps are the same.
+  auto Reset = [&] {
+    for (const auto& E : std::filesystem::directory_iterator(F.Folder))
+      if (E.path().string() != F.Model) std::filesystem::remove(E.path());
+    std::ofstream(F.Model, std::ios::binary).write((const char*)OldModel.data(), (std::streamsize)OldModel.size());
+  };
+  int Old = 0, New = 0;
+  for (std::size_t k = First; k <= Last; ++k) {
+    const TSaveStep& S = Steps[k];
+    SCOPED_TRACE("killed at " + S.Line);
+    Reset();
+    const QString Inject = QString::fromStdString(S.Call) + ":signal=KILL:when=" + QString::number(S.Occurrence);
+    RunSave({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + QString::fromStdString(S.Call), "-e", "inject=" + Inject});
     const double State = TFiles::StateIn(F.Model);
-    ASSERT_TRUE(State == 1 || State == 2) << "kill " << Kill;
-    if (State == 1) {
+    if (k <= Rename) {
       EXPECT_EQ(FileBytes(F.Model), OldModel);
       ++Old;
     } else {
+      EXPECT_EQ(State, 2);
       ++New;
-      // Back to the old file for the next round.
-      std::ofstream(F.Model, std::ios::binary).write((const char*)OldModel.data(), (std::streamsize)OldModel.size());
     }
   }
-  RecordProperty("old", Old);
-  RecordProperty("new", New);
+  EXPECT_GT(Old, 2);
+  EXPECT_GT(New, 0);
+  RecordProperty("steps", int(Last - First + 1));
   // The killed saves' backup links each hold a whole old model; the next
   // save removes them.
+  auto M = TFiles::NewModel(2, 40);
+  M->SetFilename(F.Model);
+  M->FileNameValid = true;
   ASSERT_TRUE(M->Edit->SaveFile());
   for (const auto& E : std::filesystem::directory_iterator(F.Folder))
     EXPECT_EQ(E.path().filename().string().find(".bak.tmp"), std::string::npos) << E.path();

@@ -4,9 +4,12 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
+#include <string>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -555,6 +558,52 @@ TEST(ModelFile, RegistryIsInFileOrderAndMarksStandIns) {
   EXPECT_TRUE(Sections[21].PresentIn(30));
   EXPECT_EQ(Sections[35].FirstVersion, 308);
   EXPECT_EQ(Sections[36].FirstVersion, 309);
+
+  // Only a stand-in may be a placeholder that writes nothing (its file is then
+  // not yet what the real module writes); these are the ones.
+  std::set<std::string> Placeholders;
+  for (const TTavrenFileSection& S : Sections)
+    if (!S.ExactRecord) {
+      EXPECT_TRUE(S.StandIn) << S.Name;
+      Placeholders.insert(S.Name);
+    }
+  EXPECT_EQ(Placeholders, (std::set<std::string>{"loading conditions", "probabilistic damage stability",
+                                                 "deterministic damage stability", "stability booklet"}));
+  EXPECT_GT(std::count_if(Sections.begin(), Sections.end(), [](const auto& S) { return S.StandIn && S.ExactRecord; }),
+            10);
+
+  // Each section written with a marker behind it: its reader takes exactly
+  // the bytes its writer wrote, so the next section's bytes stay in place,
+  // and a placeholder writes nothing at all.
+  for (std::uint16_t Version : {29, 146, 384}) {
+    SCOPED_TRACE("version " + std::to_string(Version));
+    auto M = TTavren::Create();
+    Fill(*M);
+    TMavaFileBuffer B;
+    B.Version = Version;
+    B.SinglePrecision = Version < SinglePrecisionBelowVersion;
+    std::vector<const TTavrenFileSection*> Written;
+    for (const TTavrenFileSection& S : Sections) {
+      if (!S.PresentIn(Version) || (S.Condition && !S.Condition(*M))) continue;
+      const std::int64_t Start = B.Size();
+      S.Save(*M, B);
+      if (!S.ExactRecord) EXPECT_EQ(B.Size(), Start) << S.Name << " writes bytes";
+      B.AddInteger(0x5EC70000 + S.Number);
+      Written.push_back(&S);
+    }
+    ASSERT_GT(Written.size(), 10u);
+    B.Rewind();
+    TDialogRecorder Dialogs;
+    auto R = TTavren::Create();
+    for (const TTavrenFileSection* S : Written) {
+      S->Load(*R, B);
+      std::int32_t Marker = 0;
+      B.LoadInteger(Marker);
+      ASSERT_EQ(Marker, 0x5EC70000 + S->Number) << S->Name << " does not read what it wrote";
+      ASSERT_FALSE(B.ReadError) << S->Name;
+    }
+    EXPECT_EQ(B.Position(), B.Size());
+  }
 }
 
 TEST(ModelFile, LoadingComputerFileStopsAfterItsData) {

@@ -7,14 +7,16 @@
 // the input.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "model/MavaPreferences.h"
+#include "support/PeakMemory.h"
 #include "support/RecordingDialogs.h"
+#include "support/ThreadTime.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ TBytes ValidFile() {
   return file;
 }
 
+// 1 when the input was read (and went round), 0 when it was refused.
 int FuzzPreferences(const std::uint8_t* Data, std::size_t Size) {
   if (Size < 1) return 0;
   const bool asFile = Data[0] % 2 == 1;
@@ -72,7 +75,7 @@ int FuzzPreferences(const std::uint8_t* Data, std::size_t Size) {
     return 0;
   }
   EXPECT_EQ(Write(), first);
-  return 0;
+  return 1;
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ int FuzzPreferences(const std::uint8_t* Data, std::size_t Size) {
 TEST(FuzzPreferences, MutatedFiles) {
   TDialogRecorder rec;
   std::mt19937 random(20261217);
-  const auto started = std::chrono::steady_clock::now();
+  const double started = ThreadProcessorSeconds();
   Preferences().Clear();
   const TBytes contents = Write();
   const TBytes file = ValidFile();
@@ -112,18 +115,32 @@ TEST(FuzzPreferences, MutatedFiles) {
       FuzzPreferences(input.data(), input.size());
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_LT(ThreadProcessorSeconds() - started, 20.0) << "processor seconds";
 }
 
-// Sixteen megabytes of one repeated byte read without a huge allocation or a hang.
+// Sixteen megabytes of one repeated byte, as contents and as a file. All
+// zeros reads (empty lists and texts); filled with 0x01, 0x10 or 0x7F the
+// first count or text length announces more than the bytes can hold, and the
+// input is refused. Nothing beyond the reader's copy of the input is
+// allocated, and the processor time stays that of a small file.
 TEST(FuzzPreferences, LargeUniformInput) {
   TDialogRecorder rec;
   for (std::uint8_t fill : {0x00, 0x01, 0x10, 0x7F, 0xFF}) {
     TBytes input(16u << 20, fill);
-    input[0] = 0;
     input[1] = 37;
-    FuzzPreferences(input.data(), input.size());
-    input[0] = 1;
-    FuzzPreferences(input.data(), input.size());
+    for (std::uint8_t form : {0, 1}) {
+      SCOPED_TRACE((form ? "file filled with " : "contents filled with ") + std::to_string(fill));
+      input[0] = form;
+      TPeakMemory memory;
+      const double started = ThreadProcessorSeconds();
+      const int read = FuzzPreferences(input.data(), input.size());
+      EXPECT_LT(ThreadProcessorSeconds() - started, 5.0) << "processor seconds";
+      if (fill == 0x00) EXPECT_EQ(read, 1);
+      if (fill == 0x01 || fill == 0x10 || fill == 0x7F) EXPECT_EQ(read, 0);
+      if (TPeakMemory::Available()) {
+        EXPECT_LE(memory.LargestBlock(), input.size());
+        EXPECT_LT(memory.Peak(), input.size() + (1u << 20));
+      }
+    }
   }
 }

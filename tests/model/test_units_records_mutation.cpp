@@ -6,10 +6,14 @@
 // tests/fuzz/units.cpp.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <set>
+#include <string>
 
+#include "support/PeakMemory.h"
 #include "support/RecordRoundTrip.h"
 #include "support/RecordingDialogs.h"
+#include "support/ThreadTime.h"
 
 namespace {
 
@@ -27,10 +31,10 @@ void Check(const TRecordBytes& Input) {
 
 TEST(FuzzUnitsRecords, MutatedRecords) {
   TDialogRecorder rec;
-  const auto started = std::chrono::steady_clock::now();
+  const double started = ThreadProcessorSeconds();
   ForEachMutatedRecord(Kinds(), {1, 35, 37, 114, 115, 146, 147, 191, 192, 307, 308, 348, 349, 361, 362, 373, 384},
                        160184, 60, Check);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_LT(ThreadProcessorSeconds() - started, 20.0) << "processor seconds";
 }
 
 // Every sample reads back as it was written.
@@ -44,17 +48,36 @@ TEST(FuzzUnitsRecords, SamplesRoundTrip) {
     }
 }
 
-// A 16 MB input of one repeated byte reads without a huge allocation or a
-// hang, whatever record it is given to.
+// A 16 MB input of one repeated byte, whatever record it is given to: the
+// records of fixed size read it; the lists refuse a count that the bytes
+// cannot hold (0x01010101 or 0x7F7F7F7F items), and read no count at all as an
+// empty list. No list is allocated for a count before its bytes are there:
+// nothing beyond the reader's copy of the input is taken, and the processor
+// time stays that of a small record.
 TEST(FuzzUnitsRecords, LargeUniformInput) {
   TDialogRecorder rec;
+  const std::set<std::string> Lists = {"envelope", "maximum deck loads"};
+  for (const std::string& Name : Lists)
+    ASSERT_TRUE(std::any_of(Kinds().begin(), Kinds().end(), [&](const TRecordKind& K) { return K.Name == Name; }));
   for (std::uint8_t fill : {0x00, 0x01, 0x7F, 0xFF}) {
     TRecordBytes input(16u << 20, fill);
     for (std::size_t k = 0; k < Kinds().size(); ++k) {
+      SCOPED_TRACE(Kinds()[k].Name + " filled with " + std::to_string(fill));
       input[0] = 0x80;
       input[1] = 0x01;  // version 384
       input[2] = static_cast<std::uint8_t>(k);
-      Check(input);
+      TPeakMemory memory;
+      const double started = ThreadProcessorSeconds();
+      const TRoundTripResult result = RoundTripRecord(Kinds(), input.data(), input.size());
+      EXPECT_LT(ThreadProcessorSeconds() - started, 5.0) << "processor seconds";
+      EXPECT_FALSE(result.Failed()) << result.Message();
+      const bool List = Lists.count(Kinds()[k].Name) > 0;
+      if (!List || fill == 0x00) EXPECT_EQ(result.Outcome, TRoundTripResult::Agrees);
+      if (List && (fill == 0x01 || fill == 0x7F)) EXPECT_EQ(result.Outcome, TRoundTripResult::Unread);
+      if (TPeakMemory::Available()) {
+        EXPECT_LE(memory.LargestBlock(), input.size());
+        EXPECT_LT(memory.Peak(), input.size() + (1u << 20));
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "PdfTestSupport.h"
+#include "support/OutsideTools.h"
 #include "pdf/MavaPDFDocument.h"
 
 // fontconfig keeps a few blocks from its start-up to the end of the
@@ -62,10 +63,10 @@ TPage TwoFontPage() {
 }
 
 TEST(PdfFontFiles, QpdfAndPopplerReadTheFontsAndText) {
-  if (!HaveProgram("qpdf") || !HaveProgram("pdffonts") || !HaveProgram("pdftotext"))
-    GTEST_SKIP() << "qpdf or poppler-utils are not installed";
+  ORLAVO_REQUIRE_INSTALLED(HaveProgram("qpdf") && HaveProgram("pdffonts") && HaveProgram("pdftotext"),
+                           "qpdf or poppler-utils");
   const TPage page = TwoFontPage();
-  if (page.Skipped) GTEST_SKIP() << "Liberation Sans or DejaVu Sans is not installed";
+  ORLAVO_REQUIRE_INSTALLED(!page.Skipped, "Liberation Sans or DejaVu Sans");
   const TTempFile file("fonts.pdf", page.File);
   const std::string path = file.Path();
 
@@ -99,8 +100,7 @@ TEST(PdfFontFiles, QpdfAndPopplerReadTheFontsAndText) {
 // a fixed-pitch face gives every code the width of the space.
 TEST(PdfFontFiles, WindowsFamiliesMeasureAsTheOriginals) {
   TMavaPDFDocument doc(false, 0, &SystemFontFamilies());
-  if (doc.FaceIndexOf("Arial") == 0 || doc.FaceIndexOf("Courier New") == 0)
-    GTEST_SKIP() << "the Liberation fonts are not installed";
+  ORLAVO_REQUIRE_INSTALLED(doc.FaceIndexOf("Arial") != 0 && doc.FaceIndexOf("Courier New") != 0, "the Liberation fonts");
   doc.AddPage();
   TMavaPDFCanvas& canvas = doc.Canvas();
   auto* arial = dynamic_cast<TMavaPDFFontTrueType*>(canvas.SetFont("Arial", 10, 0, -1));
@@ -136,9 +136,9 @@ void EnsureGuiApplication() {
 }
 
 TEST(PdfFontFiles, CompanionWidthsFollowTheFontsAdvances) {
-  if (!HaveProgram("fc-match")) GTEST_SKIP() << "fontconfig's tools are not installed";
+  ORLAVO_REQUIRE_INSTALLED(HaveProgram("fc-match"), "fc-match (Debian package fontconfig)");
   const TPage page = TwoFontPage();
-  if (page.Skipped) GTEST_SKIP() << "Liberation Sans or DejaVu Sans is not installed";
+  ORLAVO_REQUIRE_INSTALLED(!page.Skipped, "Liberation Sans or DejaVu Sans");
   const TCommandResult where = RunCommand("fc-match -f '%{file}' 'DejaVu Sans:style=Book'");
   ASSERT_EQ(where.Status, 0);
   EnsureGuiApplication();

@@ -11,6 +11,7 @@
 
 #include "pdf/MavaPDFFonts.h"
 #include "platform/MavaSfnt.h"
+#include "support/OutsideTools.h"
 #include "support/SfntBuilder.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::map<std::string, int> AfmWidths(const std::string& Path) {
 
 TEST(PdfStandardFonts, WidthsMatchTheUrwMetricsFiles) {
   const std::string dir = "/usr/share/fonts/type1/urw-base35/";
-  if (!std::filesystem::exists(dir + "NimbusSans-Regular.afm")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  ORLAVO_REQUIRE_INSTALLED(std::filesystem::exists(dir + "NimbusSans-Regular.afm"), "fonts-urw-base35");
   const std::pair<const char*, const char*> fonts[] = {
       {"Helvetica", "NimbusSans-Regular"},       {"Helvetica-Bold", "NimbusSans-Bold"},
       {"Helvetica-Oblique", "NimbusSans-Italic"}, {"Helvetica-BoldOblique", "NimbusSans-BoldItalic"},

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "PdfTestSupport.h"
+#include "support/OutsideTools.h"
 #include "pdf/MavaPDFHelpers.h"
 
 TEST(PdfHelpers, ChecksumsOfKnownBlocks) {
@@ -36,7 +37,7 @@ TEST(PdfHelpers, ChecksumsOfKnownBlocks) {
 // The table against python3's cp1252 codec, which follows the Unicode
 // Consortium's mapping of the code page (and leaves its five holes undefined).
 TEST(PdfHelpers, WindowsCodePageAgreesWithPython) {
-  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  ORLAVO_REQUIRE_TOOL(Python, "python3", "python3");
   const TCommandResult r = RunCommand(
       "python3 -c \"\nfor b in range(256):\n  try: print(b, ord(bytes([b]).decode('cp1252')))\n"
       "  except UnicodeDecodeError: print(b, -1)\"");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PdfTestSupport.h"
+#include "support/OutsideTools.h"
 #include "pdf/MavaPDFDocument.h"
 
 namespace {
@@ -59,7 +60,8 @@ std::string ThreePageReport() {
 }  // namespace
 
 TEST(PdfReaders, QpdfFindsTheFileSound) {
-  if (!HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  ORLAVO_REQUIRE_TOOL(Qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(Python, "python3", "python3");
   const TTempFile file("report.pdf", ThreePageReport());
   const std::string& path = file.Path();
   const TCommandResult check = RunCommand("qpdf --check '" + path + "'");
@@ -68,7 +70,6 @@ TEST(PdfReaders, QpdfFindsTheFileSound) {
 
   // The outline tree as qpdf reads it, one heading a line: depth, page,
   // open flag and title (flattened by python3's json module).
-  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   const TCommandResult outlines = RunCommand(
       "qpdf --json=2 --json-key=outlines '" + path + "' | python3 -c \"\n"
       "import json, sys\n"
@@ -92,7 +93,9 @@ TEST(PdfReaders, QpdfFindsTheFileSound) {
 }
 
 TEST(PdfReaders, PopplerReadsInformationAndText) {
-  if (!HaveProgram("pdfinfo") || !HaveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  ORLAVO_REQUIRE_TOOL(PdfInfo, "pdfinfo", "poppler-utils");
+  ORLAVO_REQUIRE_TOOL(PdfToText, "pdftotext", "poppler-utils");
+  ORLAVO_REQUIRE_TOOL(PdfToPpm, "pdftoppm", "poppler-utils");
   const TTempFile file("report-poppler.pdf", ThreePageReport());
   const std::string& path = file.Path();
   const TCommandResult info = RunCommand("pdfinfo '" + path + "'");
@@ -110,7 +113,6 @@ TEST(PdfReaders, PopplerReadsInformationAndText) {
   EXPECT_EQ(text.Output.find("Error"), std::string::npos) << text.Output;
 
   // Rendering runs every drawing operator; poppler reports any it cannot take.
-  if (!HaveProgram("pdftoppm")) return;
   const TCommandResult render = RunCommand("pdftoppm -png -r 12 -f 3 -l 3 '" + path + "'");
   EXPECT_EQ(render.Status, 0);
   EXPECT_EQ(render.Output.substr(0, 4), "\x89PNG");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "support/HullEditSupport.h"
 #include "support/HullFixtures.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/SubdivisionNetChecker.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -192,8 +192,7 @@ TEST(HullObj, HiddenLayersKeepTheirPointsButNotTheirFaces) {
 }
 
 TEST(HullObj, RefinedSurfaceLoadsInAssimpWithItsCounts) {
-  const QString assimp = QStandardPaths::findExecutable("assimp");
-  if (assimp.isEmpty()) GTEST_SKIP() << "assimp-utils is not installed";
+  ORLAVO_REQUIRE_TOOL(assimp, "assimp", "assimp-utils");
   auto s = TMavaSubdivisionSurface::Create();
   AddCube(*s);
   AddFaceAt(*s, {{3, 0, 0}, {4, 0, 0}, {3.5, 1, 0}});  // a triangle, refined into quads
@@ -228,8 +227,7 @@ TEST(HullObj, RefinedFlatPatchReadByPythonHasTheRectanglesArea) {
   // creased edges and corner points refines into exactly its rectangle; in a
   // symmetric layer shown on both sides the OBJ holds both halves, 12 m2,
   // which Python's own reading of the text sums from the faces.
-  const QString python = QStandardPaths::findExecutable("python3");
-  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  ORLAVO_REQUIRE_TOOL(python, "python3", "python3");
   auto s = TMavaSubdivisionSurface::Create();
   AddQuadGrid(*s, 3, 2, 1.0, 0.0, 0.5);
   s->SetBoundaryCreases(1, 1);

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include <map>
 
+#include "support/OutsideTools.h"
 #include "test_metafile_support.h"
 #include "drawing/MavaMetafile.h"
 
@@ -58,11 +58,8 @@ bool Convert(const QString& Tool, const QStringList& Arguments, const QString& S
   return true;
 }
 
-QString Tool(const char* Name) { return QStandardPaths::findExecutable(Name); }
-
 TEST(MetafileReaders, Emf2SvgReadsOurEmf) {
-  QString tool = Tool("emf2svg-conv");
-  if (tool.isEmpty()) GTEST_SKIP() << "emf2svg-conv is not installed (Debian package emf2svg)";
+  ORLAVO_REQUIRE_TOOL(tool, "emf2svg-conv", "emf2svg");
   QString folder = QString::fromStdString(TestFolder("emf2svg"));
   std::unique_ptr<TMetafile> m = RecordSample();
   m->SaveToFile((folder + "/sample.emf").toStdString());
@@ -91,8 +88,7 @@ TEST(MetafileReaders, Emf2SvgReadsOurEmf) {
 }
 
 TEST(MetafileReaders, Wmf2SvgReadsOurPlaceableWmf) {
-  QString tool = Tool("wmf2svg");
-  if (tool.isEmpty()) GTEST_SKIP() << "wmf2svg is not installed (Debian package libwmf-bin)";
+  ORLAVO_REQUIRE_TOOL(tool, "wmf2svg", "libwmf-bin");
   QString folder = QString::fromStdString(TestFolder("wmf2svg"));
   std::unique_ptr<TMetafile> m = RecordSample();
   m->SaveToFile((folder + "/sample.wmf").toStdString());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include "support/ToolMode.h"
 #include "test_metafile_support.h"
 #include "drawing/MavaMetafile.h"
 
@@ -11,15 +12,16 @@ namespace {
 
 const std::string SampleFolder = std::string(ORLAVO_TEST_DATA) + "/metafile";
 
-// Rewrites the samples when ORLAVO_WRITE_METAFILE_SAMPLES is set (after a
-// deliberate change of the recorder).
-TEST(MetafileSamples, Write) {
-  if (qEnvironmentVariableIsEmpty("ORLAVO_WRITE_METAFILE_SAMPLES")) GTEST_SKIP() << "samples are not rewritten";
-  std::unique_ptr<TMetafile> m = RecordSample();
-  QDir().mkpath(QString::fromStdString(SampleFolder));
-  m->SaveToFile(SampleFolder + "/sample.emf");
-  m->SaveToFile(SampleFolder + "/sample.wmf");
-}
+// Rewrites the samples after a deliberate change of the recorder, as a tool
+// mode (not a test):
+//   ORLAVO_WRITE_METAFILE_SAMPLES=1 test_viewports --gtest_filter=MetafileSamples.Write
+[[maybe_unused]] const bool WriteMode =
+    toolmode::Register("ORLAVO_WRITE_METAFILE_SAMPLES", "MetafileSamples", "Write", __FILE__, __LINE__, [] {
+      std::unique_ptr<TMetafile> m = RecordSample();
+      QDir().mkpath(QString::fromStdString(SampleFolder));
+      m->SaveToFile(SampleFolder + "/sample.emf");
+      m->SaveToFile(SampleFolder + "/sample.wmf");
+    });
 
 TEST(MetafileSamples, StoredSamplesPlayAsDrawnDirectly) {
   QImage direct = RenderDirect();

@@ -104,6 +104,10 @@ void TMavaViewportWindows::CreateDefaultWindows() {
 
 int TMavaViewportWindows::Count() const { return FFrame.ChildCount(); }
 
+bool TMavaViewportWindows::FitPending() const {
+  return std::any_of(FWindows.begin(), FWindows.end(), [](const auto& W) { return *W->FitPending; });
+}
+
 TMavaOpenGLViewport* TMavaViewportWindows::Viewport(int Index) const {
   const TWindow* W = WindowOf(FFrame.Children(Index));
   return W ? W->GL : nullptr;

@@ -36,6 +36,9 @@ public:
   TMavaOpenGLViewport* Viewport(int Index) const;
   // Every window titled after its view.
   void UpdateCaptions();
+  // Whether a new window still waits for its fit to the model, which it gets
+  // once laid out (tests wait for this rather than for a time).
+  bool FitPending() const;
 
   void SaveWindowLayout(TMavaFileBuffer& Buffer) override;
   bool LoadWindowLayout(TMavaFileBuffer& Buffer) override;

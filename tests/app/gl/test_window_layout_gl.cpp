@@ -8,7 +8,6 @@
 #include <QDir>
 
 #include <cstring>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -42,13 +41,6 @@ namespace {
 const testing::Environment* const App =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
-// Lets pending timers (deferred fits, repaints) run.
-void Settle() {
-  QElapsedTimer T;
-  T.start();
-  while (T.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 std::string Bytes(const std::string& File) {
   QFile F(QString::fromStdString(File));
   EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << File;
@@ -56,6 +48,25 @@ std::string Bytes(const std::string& File) {
 }
 
 TMavaMDIFrame& FrameOf(TMainForm& F) { return *qobject_cast<TMavaMDIFrame*>(F.ViewportArea()); }
+
+// Every viewport window is on screen with its OpenGL viewport shown and
+// initialised, and no new window still waits for its fit to the model.
+bool Settled(TMainForm& F) {
+  if (F.Windows().FitPending()) return false;
+  TMavaMDIFrame& Frame = FrameOf(F);
+  for (int k = 0; k < Frame.ChildCount(); ++k) {
+    const TMavaOpenGLViewport* V = F.Windows().Viewport(k);
+    if (!Frame.Children(k)->isVisible() || !V || !V->isVisible() || !V->isValid()) return false;
+  }
+  return true;
+}
+
+// Runs what was deferred so far (zero-time calls: fits, menu updates), then
+// the event loop until the windows have settled.
+void Settle(TMainForm& F) {
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(WaitFor([&] { return Settled(F); })) << "the viewport windows did not settle";
+}
 
 // What a user sees of one viewport window.
 struct TSeen {
@@ -129,7 +140,7 @@ double DifferingShare(const QImage& A, const QImage& B) {
 // window of the default four) is left.
 void KeepOneWindow(TMainForm& F) {
   while (FrameOf(F).ChildCount() > 1) FrameOf(F).Children(0)->Close();
-  Settle();
+  Settle(F);
 }
 
 // A main window on screen, its first show done; without the preferences
@@ -145,7 +156,7 @@ struct TShownForm {
     F.resize(1000, 700);
     F.show();
     EXPECT_TRUE(WaitFor([&] { return F.FormShown(); }));
-    Settle();
+    Settle(F);
   }
 };
 
@@ -177,7 +188,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     KeepOneWindow(F);
     F.Windows().CreateViewportWindow(VLeft);
     F.Windows().CreateViewportWindow(VFront);
-    Settle();
+    Settle(F);
     TMavaMDIFrame& Frame = FrameOf(F);
     ASSERT_EQ(Frame.ChildCount(), 3);
     // Position 0 (active): the body plan; 1: the profile; 2: the first, 3D window.
@@ -194,7 +205,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     Profile->ZoomIn();
     Profile->SetPan({40, -25});
     Front->SetShowAxis(true);
-    Settle();
+    Settle(F);
     Before = Seen(F);
     MiddlesBefore = Middles(F);
     PicturesBefore = Pictures(F);
@@ -225,7 +236,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     TMainForm& G = S.F;
     ASSERT_EQ(G.Windows().Count(), 4);  // a new main window has the four default windows
     ASSERT_TRUE(G.OpenModel(Saved));
-    Settle();
+    Settle(G);
     const std::vector<TSeen> After = Seen(G);
     ASSERT_EQ(After.size(), Before.size());
     for (std::size_t k = 0; k < After.size(); ++k) EXPECT_EQ(After[k], Before[k]) << "window at position " << k;
@@ -252,10 +263,10 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     TShownForm S;
     TMainForm& H = S.F;
     for (TMavaView V : {VTop, VTop, VBottom}) H.Windows().CreateViewportWindow(V);
-    Settle();
+    Settle(H);
     ASSERT_EQ(H.Windows().Count(), 7);
     ASSERT_TRUE(H.OpenModel(Saved));
-    Settle();
+    Settle(H);
     EXPECT_EQ(Seen(H), Before);
     FrameOf(H).Children(1)->SetWindowState(MavaMDILayout::WsMaximised);
     const std::string Maximised = File("maximised.ovm");
@@ -263,7 +274,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     ASSERT_TRUE(H.Commands().Execute("file.saveas"));
     ASSERT_TRUE(H.OpenModel(Saved));  // back to the normal windows
     ASSERT_TRUE(H.OpenModel(Maximised));
-    Settle();
+    Settle(H);
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(FrameOf(H).Children(k)->WindowState(), MavaMDILayout::WsMaximised) << k;
     // Their places are kept for when they are restored.
@@ -331,12 +342,12 @@ TEST_F(WindowLayout, NewAndLayoutlessModelsGetFourTiledFittedViews) {
   Check("at start", false);
   // Windows of one's own go when a model without a layout opens.
   F.Windows().CreateViewportWindow(VBottom);
-  Settle();
+  Settle(F);
   ASSERT_TRUE(F.OpenModel(Example));
-  Settle();
+  Settle(F);
   Check("opened", true);
   ASSERT_TRUE(F.Commands().Execute("file.new"));
-  Settle();
+  Settle(F);
   Check("new", false);
   EXPECT_TRUE(Dialogs.Messages().empty());
   EXPECT_TRUE(F.close());
@@ -348,7 +359,7 @@ TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
   ASSERT_TRUE(F.OpenModel(Example));
   KeepOneWindow(F);
   F.Windows().CreateViewportWindow(VLeft);
-  Settle();
+  Settle(F);
   FrameOf(F).Children(0)->setGeometry(QRect(50, 60, 300, 200));
   const std::vector<TSeen> Before = Seen(F);
   TMavaFileBuffer Good;
@@ -379,7 +390,7 @@ TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
     B.AddData(Good.GetBytes() + 4, C.RecordBytes);
     B.Rewind();
     EXPECT_FALSE(F.Windows().LoadWindowLayout(B)) << C.What;
-    Settle();
+    Settle(F);
     EXPECT_EQ(Seen(F), Before) << C.What;
   }
   // A count of 0 closes and makes nothing.
@@ -401,10 +412,10 @@ TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
   Read.SetSize(Read.Size() - 5);
   ASSERT_TRUE(Read.SaveToFileCompressed(Cut, Preview, 3, nullptr));
   F.Windows().CreateViewportWindow(VTop);
-  Settle();
+  Settle(F);
   const std::vector<TSeen> Three = Seen(F);
   ASSERT_TRUE(F.OpenModel(Cut));
-  Settle();
+  Settle(F);
   EXPECT_GT(F.Model().Surface->NumberOfControlPoints(), 0);
   EXPECT_EQ(Seen(F).size(), Three.size());
   for (std::size_t k = 0; k < Three.size(); ++k) EXPECT_EQ(Seen(F)[k].Bounds, Three[k].Bounds) << k;
@@ -426,14 +437,14 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
   TShownForm S;
   TMainForm& F = S.F;
   ASSERT_TRUE(F.OpenModel(Example));
-  Settle();
+  Settle(F);
   TMavaMDIFrame& Frame = FrameOf(F);
   // A wide profile window: on an upright page its picture is turned.
   Frame.Children(0)->setGeometry(QRect(0, 0, 600, 250));
   TMavaOpenGLViewport* V = F.Windows().Viewport(0);
   V->SetView(VLeft);
   V->ZoomExtents(true);
-  Settle();
+  Settle(F);
   ASSERT_GT(V->width(), V->height());
   const QString Pdf = Dir.filePath("view.pdf");
   QPrinter Printer(QPrinter::HighResolution);

@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "support/OpenGLTestApplication.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 #include "drawing/MavaPictureRotation.h"
 #include "viewports/gui/MavaViewport.h"
@@ -108,15 +109,6 @@ double MismatchShare(const QImage& A, const QImage& B, int Radius) {
   return Dark == 0 ? 1.0 : double(Missing) / Dark;
 }
 
-// Runs a program; its standard output, or an empty text when it failed.
-QString RunTool(const QString& Program, const QStringList& Arguments, int* ExitCode = nullptr) {
-  QProcess P;
-  P.start(Program, Arguments);
-  P.waitForFinished(60000);
-  if (ExitCode) *ExitCode = P.exitCode();
-  return QString::fromUtf8(P.readAllStandardOutput());
-}
-
 }  // namespace
 
 TEST(Viewport2D, ScreenPictureHasTheGradientAndAntiAliasedTranslucentPrimitives) {
@@ -161,8 +153,11 @@ TEST(Viewport2D, CanvasModeDrawsOpaqueLinesWithTheCallersPenAndMatchesTheScreen)
   TMavaViewport V;  // no parent: as the arrangement drawings use it
   V.SetViewType(FvProfile);
   V.FitExtents({0, -3, 0}, {40, 3, 8});
-  V.OnRedraw = [](TMavaViewport& W, std::int32_t) {
+  // Where the diagonal's midpoint falls on the metafile, projected while it is drawn.
+  TMavaIntPoint Mid{-1, -1};
+  V.OnRedraw = [&Mid](TMavaViewport& W, std::int32_t) {
     W.DrawSegment3D({0, 0, 0}, {40, 0, 8}, 3, 0, 0, 0, 100);  // translucent on screen, opaque on a canvas
+    Mid = W.Project({20, 0, 4});
     W.SetPenColor(MakeColor(0, 0, 0));
     W.SetPenWidth(3);
     const TMavaIntPoint Line[3] = {W.Project({0, 0, 8}), W.Project({20, 0, 0}), W.Project({40, 0, 8})};
@@ -176,15 +171,12 @@ TEST(Viewport2D, CanvasModeDrawsOpaqueLinesWithTheCallersPenAndMatchesTheScreen)
   const std::unique_ptr<TMetafile> M = V.RenderToMetafile(800, 400, false, true);
   ASSERT_FALSE(M->Empty());
   const QImage Played = Play(*M);
-  // The diagonal at alpha 100 is solid black on the metafile.
-  const TMavaIntPoint Centre = V.Project({20, 0, 4});
+  // The diagonal at alpha 100 is solid black on the metafile: at its own
+  // midpoint, which no other line or the box comes near (the polyline is at
+  // the keel there, the box far aft).
   ASSERT_EQ(V.DrawWidth(), 0);  // the output's sizes are put back
-  bool Black = false;
-  for (int Y = 0; Y < Played.height() && !Black; ++Y)
-    for (int X = Played.width() / 2 - 3; X <= Played.width() / 2 + 3; ++X)
-      if (Pixel(Played, X, Y) == QColor(0, 0, 0)) Black = true;
-  EXPECT_TRUE(Black);
-  (void)Centre;
+  ASSERT_TRUE(Mid.X > 0 && Mid.X < Played.width() && Mid.Y > 0 && Mid.Y < Played.height());
+  EXPECT_EQ(Pixel(Played, Mid.X, Mid.Y).name().toStdString(), "#000000") << "at " << Mid.X << ", " << Mid.Y;
   // The polyline took the caller's black pen: no red on the metafile.
   for (int Y = 0; Y < Played.height(); ++Y)
     for (int X = 0; X < Played.width(); ++X) ASSERT_FALSE(Pixel(Played, X, Y).red() > 200 && Pixel(Played, X, Y).green() < 50);
@@ -283,8 +275,8 @@ TEST(Viewport2D, SaveAsImageWritesTheFormatOfTheExtension) {
 }
 
 TEST(Viewport2D, PrintedProfileIsAValidPdfAtTheChosenScale) {
-  if (QProcess::execute("qpdf", {"--version"}) != 0 || QProcess::execute("pdftotext", {"-v"}) != 0)
-    GTEST_SKIP() << "qpdf and pdftotext (poppler-utils) are needed";
+  ORLAVO_REQUIRE_TOOL(Qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(PdfToText, "pdftotext", "poppler-utils");
   TScene S(FvProfile);
   S.Min = {0, -1, 0};
   S.Max = {10, 1, 2};
@@ -331,10 +323,11 @@ TEST(Viewport2D, PrintedProfileIsAValidPdfAtTheChosenScale) {
   EXPECT_EQ(S.View->Camera().Pan.X, Before.Pan.X);
   EXPECT_EQ(S.View->GetScale(), 1.0);
 
-  int Exit = -1;
-  RunTool("qpdf", {"--check", Pdf}, &Exit);
-  EXPECT_EQ(Exit, 0) << "qpdf rejects the printed file";
-  const QString Html = RunTool("pdftotext", {"-bbox", Pdf, "-"});
+  const TToolRun Check = RunOutsideTool(Qpdf, {"--check", Pdf});
+  EXPECT_TRUE(Check.Ok()) << "qpdf rejects the printed file: " << Check.Report();
+  const TToolRun Text = RunOutsideTool(PdfToText, {"-bbox", Pdf, "-"});
+  ASSERT_TRUE(Text.Ok()) << Text.Report();
+  const QString Html = QString::fromUtf8(Text.Out);
   std::map<QString, double> Left;
   const QRegularExpression Word(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]+)</word>)re");
   for (auto M = Word.globalMatch(Html); M.hasNext();) {
