@@ -25,7 +25,11 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs=$(nproc)
 if [ "$mode" = debug ]; then
   dir=build-test
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAVO_SANITIZE=ON
+  # The test build uses clang when it is installed: one compile then serves
+  # the tests and the libFuzzer fuzzers (docs/architecture.md, "Building fast").
+  compilers=()
+  command -v clang++ > /dev/null && compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLAVO_SANITIZE=ON "${compilers[@]}"
 else
   dir=build
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLAVO_TESTS=OFF

@@ -415,11 +415,11 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
           const std::int32_t next = i + 1 == n ? 0 : i + 1;
           const std::int32_t em = edges[i], ep = edges[next], v = verts[i];
           const std::int32_t eplus = V + ep, eminus = V + em;
-          std::int32_t slots[4], sides[4];
-          slots[i & 3] = v;
-          slots[(i + 1) & 3] = eplus;
-          slots[(i + 2) & 3] = fp;
-          slots[(i + 3) & 3] = eminus;
+          std::int32_t cornerPoints[4], sides[4];
+          cornerPoints[i & 3] = v;
+          cornerPoints[(i + 1) & 3] = eplus;
+          cornerPoints[(i + 2) & 3] = fp;
+          cornerPoints[(i + 3) & 3] = eminus;
           newFace();
           std::int32_t& hm = half(em, v);
           std::int32_t& hp = half(ep, v);
@@ -427,7 +427,7 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
           sides[(i + 1) & 3] = hp = newEdge(v, eplus, halfFlags(ep), curveOf(ep), hp);
           sides[(i + 2) & 3] = inner[next] = newEdge(eplus, fp, 0, -1, inner[next]);
           sides[(i + 3) & 3] = inner[i] = newEdge(eminus, fp, 0, -1, inner[i]);
-          registerFace(slots, sides, 4);
+          registerFace(cornerPoints, sides, 4);
         }
         continue;
       }
@@ -436,15 +436,15 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
       std::int32_t third[3];
       for (std::int32_t i = 0; i < 3; ++i) {
         const std::int32_t em = edges[i], ep = edges[(i + 1) % 3], v = verts[i];
-        const std::int32_t slots[3] = {V + em, v, V + ep};
+        const std::int32_t cornerPoints[3] = {V + em, v, V + ep};
         newFace();
         std::int32_t& hm = half(em, v);
         std::int32_t& hp = half(ep, v);
-        const std::int32_t a = hm = newEdge(slots[0], slots[1], halfFlags(em), curveOf(em), hm);
-        const std::int32_t c = hp = newEdge(slots[1], slots[2], halfFlags(ep), curveOf(ep), hp);
-        third[i] = newEdge(slots[2], slots[0], 0, -1, -1);
+        const std::int32_t a = hm = newEdge(cornerPoints[0], cornerPoints[1], halfFlags(em), curveOf(em), hm);
+        const std::int32_t c = hp = newEdge(cornerPoints[1], cornerPoints[2], halfFlags(ep), curveOf(ep), hp);
+        third[i] = newEdge(cornerPoints[2], cornerPoints[0], 0, -1, -1);
         const std::int32_t sides[3] = {third[i], a, c};
-        registerFace(slots, sides, 3);
+        registerFace(cornerPoints, sides, 3);
       }
       const std::int32_t middle[3] = {V + edges[0], V + edges[1], V + edges[2]};
       newFace();
@@ -467,11 +467,11 @@ void SplitLevel(TMavaSubdivisionSurface::TRefineWork& W, const TLevel& O, TLevel
   // order the faces were made. (A pass of its own: the split's loop keeps
   // to the topology, this one to the positions.)
   for (std::int32_t f = 0; f < faceCount; ++f) {
-    const std::int32_t* slots = faceVerts + faceStart[f];
+    const std::int32_t* cornerPoints = faceVerts + faceStart[f];
     const int count = faceStart[f + 1] - faceStart[f];
-    const T3DCoordinate share = FaceShare(slots, count, [coord](std::int32_t p) -> const T3DCoordinate& { return coord[p]; });
+    const T3DCoordinate share = FaceShare(cornerPoints, count, [coord](std::int32_t p) -> const T3DCoordinate& { return coord[p]; });
     for (int k = 0; k < count; ++k) {
-      TLevel::TSums& point = sums[slots[k]];
+      TLevel::TSums& point = sums[cornerPoints[k]];
       AddShare(point.Acc, share);
       ++point.Faces;
       if (count == 3) ++point.Triangles;

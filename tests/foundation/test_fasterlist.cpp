@@ -21,11 +21,11 @@ using TList = TFasterList<TItem, TTag>;
 // their addresses rise, so an address-ordered list would come out reversed.
 template <std::size_t N>
 struct TBackwardItems {
-  std::array<std::optional<TItem>, N> slots;
+  std::array<std::optional<TItem>, N> storage;
   TBackwardItems() {
-    for (std::size_t i = N; i-- > 0;) slots[i].emplace();
+    for (std::size_t i = N; i-- > 0;) storage[i].emplace();
   }
-  TItem* operator[](std::size_t i) { return &*slots[i]; }
+  TItem* operator[](std::size_t i) { return &*storage[i]; }
 };
 
 std::vector<int> Tags(const TList& list) {

@@ -1,0 +1,121 @@
+# How the build is kept short on a small machine (docs/architecture.md,
+# "Building fast"): lld as the linker, precompiled headers shared between
+# targets, unity batches for the test programs, and, in the sanitised clang
+# build, one compile of the core for both the tests and the libFuzzer fuzzers.
+
+option(ORLAVO_PCH "Precompile the widely included headers" ON)
+option(ORLAVO_UNITY "Compile test programs in unity batches" ON)
+option(ORLAVO_LLD "Link with lld when it is installed" ON)
+
+# lld links the large sanitised test programs in a fraction of ld.bfd's time.
+if(ORLAVO_LLD)
+  find_program(ORLAVO_LLD_PROGRAM ld.lld)
+  if(ORLAVO_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# ccache reuses a compile that includes a precompiled header only when told
+# that the header's defines and time stamps do not matter; clang is also
+# told to leave the time stamps out of the precompiled header itself.
+if(CCACHE_PROGRAM AND ORLAVO_PCH)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-Xclang -fno-pch-timestamp)
+  endif()
+endif()
+
+# The sanitised clang build also links every fuzz target as a libFuzzer
+# fuzzer (tests/fuzz/run_fuzzers.sh runs them): the code they reach carries
+# the coverage instrumentation of -fsanitize=fuzzer-no-link, which programs
+# linked without libFuzzer (the tests) do not notice.
+set(ORLAVO_FUZZERS OFF)
+if(ORLAVO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer,address,undefined")
+  check_cxx_source_compiles([[
+    #include <cstddef>
+    #include <cstdint>
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
+  ]] ORLAVO_HAVE_LIBFUZZER)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(ORLAVO_HAVE_LIBFUZZER)
+    set(ORLAVO_FUZZERS ON)
+  endif()
+endif()
+
+# Code that fuzz targets reach: instrumented for coverage in the fuzzing build.
+function(orlavo_fuzz_instrument target)
+  if(ORLAVO_FUZZERS)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# The headers nearly every unit includes. Only stable headers belong here:
+# a change to one of them rebuilds everything anyway.
+set(ORLAVO_PCH_STD
+  <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <limits> <map>
+  <memory> <span> <stdexcept> <string> <string_view> <unordered_map> <utility> <vector>)
+set(ORLAVO_PCH_CORE ${ORLAVO_PCH_STD}
+  <QByteArray> <QImage> <QString>
+  "${PROJECT_SOURCE_DIR}/src/foundation/MavaBaseUnit.h"
+  "${PROJECT_SOURCE_DIR}/src/platform/Translate.h")
+set(ORLAVO_PCH_GUI ${ORLAVO_PCH_CORE}
+  <QApplication> <QPainter> <QWidget>)
+set(ORLAVO_PCH_TEST
+  <gtest/gtest.h> <random> <QTemporaryDir> <QFile>
+  "${PROJECT_SOURCE_DIR}/src/foundation/MavaFileBuffer.h"
+  "${PROJECT_SOURCE_DIR}/src/surface/MavaSubdivisionSurface.h"
+  "${PROJECT_SOURCE_DIR}/tests/support/RecordingDialogs.h")
+
+# Gives target the precompiled headers of kind (core, gui, test_core,
+# test_gui, fuzz, bench), built once by the first target of that kind and reused by the
+# others, which must share its compile flags.
+function(orlavo_pch target kind)
+  if(NOT ORLAVO_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY ORLAVO_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY ORLAVO_PCH_OWNER_${kind} ${target})
+  if(kind STREQUAL "core")
+    target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE})
+  elseif(kind STREQUAL "gui")
+    target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_GUI})
+  elseif(kind STREQUAL "test_core")
+    target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE} ${ORLAVO_PCH_TEST})
+  elseif(kind STREQUAL "test_gui")
+    target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_GUI} ${ORLAVO_PCH_TEST})
+  elseif(kind STREQUAL "fuzz")
+    target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE}
+                              "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzTarget.h")
+  elseif(kind STREQUAL "bench")
+    target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE} <benchmark/benchmark.h>)
+  endif()
+endfunction()
+
+# Test programs compile in batches of a few files: they share the same large
+# headers and template instances, which a batch parses and emits once. Files
+# named in tests/unity-alone.txt compile on their own (helpers whose names
+# clash with another file's).
+function(orlavo_unity target)
+  if(NOT ORLAVO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  set(list_file ${PROJECT_SOURCE_DIR}/tests/unity-alone.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  file(STRINGS ${list_file} alone REGEX "^[^#]")
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${source})
+    if(rel IN_LIST alone)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
