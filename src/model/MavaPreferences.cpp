@@ -1,4 +1,6 @@
 #include "model/MavaPreferences.h"
+#include "reports/MavaHTMLHelpers.h"
+#include "reports/MavaHTMLStyle.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -216,9 +218,11 @@ void TMavaPreferences::Clear() {
   FLanguage.clear();
   LanguageShowFuzzyEntries = true;
   MaxUndoMemory = 150;
-  PageSettings = TMavaReportPageRecord();
+  InitReportViewerPlacement(PageSettings);
   HTMLShowPageNumbers = true;
-  ReportOptions = {2, 3};
+  InitReportViewerOptions(ReportOptions);
+  if (!HTMLStyleSheet) HTMLStyleSheet = std::make_unique<TMavaHTMLStyleSheet>();
+  HTMLStyleSheet->LoadBuiltIn({});
   ReopenLastproject = true;
   LastProject.clear();
   DefaultUnits->Clear();
@@ -373,12 +377,33 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   // 33, 34
   B.AddBoolean(ShowSurfaceEdges);
   B.AddBoolean(false);
-  // 35: the report style sheet. The report subsystem's style sheet is not
-  // built yet: the built-in sheet is written as an empty built-in record
-  // (name, built-in flag, element count). Readers stop before it.
-  AddRawString(B, {});
-  B.AddByte(1);
-  B.AddInteger(0);
+  // 35: the report style sheet, then the relative font sizes its record
+  // has no room for.
+  HTMLStyleSheet->SaveBinary(B);
+  HTMLStyleSheet->SaveRelativeSizes(B);
+}
+
+// The style sheet ends the file. Files written before the sheet was stored
+// hold an empty built-in record (or nothing): they keep the built-in sheet
+// of that name. A damaged record never costs the rest of the preferences.
+void TMavaPreferences::ReadStyleSheet(TMavaFileBuffer& B) {
+  if (B.Position() >= B.Size()) return;
+  const bool show = B.ShowReadError;
+  B.ShowReadError = false;
+  TMavaHTMLStyleSheet sheet("-");
+  if (sheet.LoadBinary(B)) {
+    if (sheet.BuiltIn && sheet.Count() == 0) {
+      HTMLStyleSheet->LoadBuiltIn(sheet.Name);
+      // A name that is no built-in sheet gives the Default one.
+      if (HTMLStyleSheet->Count() == 0) HTMLStyleSheet->LoadBuiltIn({});
+    } else {
+      sheet.LoadRelativeSizes(B);
+      sheet.Sort();
+      HTMLStyleSheet->Assign(sheet);
+    }
+  }
+  B.ReadError = false;
+  B.ShowReadError = show;
 }
 
 void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vector<std::string>& RecentFiles,
@@ -610,6 +635,7 @@ bool TMavaPreferences::LoadFromBuffer(TMavaFileBuffer& B, bool Announce) {
     Clear();
     return false;
   }
+  ReadStyleSheet(B);
   std::vector<std::string>* list = Owner ? Owner->RecentFileList() : nullptr;
   if (list) {
     *list = std::move(recent);
