@@ -389,7 +389,9 @@ std::string HTMLImage(std::unique_ptr<TReportGraphic> Graphic, const std::string
   const std::string extension = ReportImageExtension(*Graphic);
   Graphic.reset();
 
-  const std::string source = ReportImageFileName(HTMLStripChars(Capitalized(Name)), extension);
+  // The source is a relative URL: its blanks are written as "%20", which the
+  // page engine decodes when it reads the name back.
+  const std::string source = FileNameToURL(ReportImageFileName(HTMLStripChars(Capitalized(Name)), extension));
   // Attribute values are escaped text: the name is a caption and may hold
   // anything a model holds.
   std::string tag = "<img border=0 src=\"" + HTMLEscape(source) + '"';
@@ -427,7 +429,9 @@ void HTMLDocument(const TMavaHTMLStyleSheet* StyleSheet, TReportLines& Lines) {
   if (StyleSheet) StyleSheet->WriteStyleBlock(document);
   document.Add("</head>");
   document.Add("<body>");
-  document.Add(Lines.Text());
+  std::string body = Lines.Text();
+  if (!body.empty()) body.pop_back();  // the break after the last line
+  document.Add(std::move(body));
   document.Add("</body>");
   document.Add("</html>");
   Lines.SetText(document.Text());
