@@ -1,14 +1,19 @@
 #include "reports/MavaReportCanvas.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QSet>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
+// The installed families in lower case. The font database needs a GUI
+// application; without one (headless readers, the fuzzers) only the faces
+// of the font map count as installed.
 const QSet<QString>& InstalledFamilies() {
+  static const QSet<QString> none;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return none;
   static const QSet<QString> families = [] {
     QSet<QString> set;
     for (const QString& f : QFontDatabase::families()) set.insert(f.toLower());
