@@ -36,7 +36,7 @@ bool TBitmapGraphic::LoadFromBytes(const std::uint8_t* Data, std::size_t Size) {
 std::unique_ptr<TReportGraphic> TBitmapGraphic::Clone() const { return std::make_unique<TBitmapGraphic>(*this); }
 
 void TBitmapGraphic::Draw(QPainter& Painter, const QRect& Rect) const {
-  TMavaBitmapTools::StretchDraw(Painter, Rect, Bitmap);
+  TMavaBitmapTools::StretchDrawBitmap(Painter, Rect, Bitmap);
 }
 
 // --- JPEG and PNG ----------------------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <QDateTime>
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <cstdio>
 
 #include "foundation/MavaBaseUnitText.h"
@@ -276,8 +279,32 @@ std::int32_t DefaultImageWidth() {
   return static_cast<std::int32_t>(650LL * ppi / 96);
 }
 
+namespace {
+
+// The moment as digits: days since 30 December 1899 with eight decimals,
+// the decimal point left out, as the program's time stamps are written.
+// Successive calls differ: a call within the same tick takes the next
+// number instead of waiting for the clock, so a report of many pictures
+// costs no sleeping.
+std::string ReportTimeStamp() {
+  static std::mutex guard;
+  static std::int64_t last = 0;
+  const QDateTime now = QDateTime::currentDateTime();
+  const std::int64_t ms = QDate(1899, 12, 30).daysTo(now.date()) * 86400000LL + now.time().msecsSinceStartOfDay();
+  // 1e8 parts of a day per 86,400,000 ms, rounded half to even.
+  std::int64_t value = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(ms) * (1.0e8 / 86400000.0)));
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    if (value <= last) value = last + 1;
+    last = value;
+  }
+  return std::to_string(value);
+}
+
+}  // namespace
+
 std::string ReportImageFileName(const std::string& Name, const std::string& Extension) {
-  const std::string stamp = TimeStampText();
+  const std::string stamp = ReportTimeStamp();
   std::string base = Trim(Name);
   if (!stamp.empty()) base += ' ' + stamp;
   // Change the extension: the part from the last "." after the last folder
