@@ -129,7 +129,7 @@ public:
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 
-  // --- reports (MavaEditReports.cpp)
+  // --- reports (reports/MavaEditReports.cpp)
   // Shows a report: its lines (HTML fragments of the report writer), its
   // title and its pictures, which the report's image elements take over.
   // Stand-in until the page engine and the report-viewer window exist: it

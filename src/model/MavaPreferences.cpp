@@ -1,6 +1,4 @@
 #include "model/MavaPreferences.h"
-#include "reports/MavaHTMLHelpers.h"
-#include "reports/MavaHTMLStyle.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -221,8 +219,7 @@ void TMavaPreferences::Clear() {
   InitReportViewerPlacement(PageSettings);
   HTMLShowPageNumbers = true;
   InitReportViewerOptions(ReportOptions);
-  if (!HTMLStyleSheet) HTMLStyleSheet = std::make_unique<TMavaHTMLStyleSheet>();
-  HTMLStyleSheet->LoadBuiltIn({});
+  ResetStyleSheet();
   ReopenLastproject = true;
   LastProject.clear();
   DefaultUnits->Clear();
@@ -379,31 +376,7 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   B.AddBoolean(false);
   // 35: the report style sheet, then the relative font sizes its record
   // has no room for.
-  HTMLStyleSheet->SaveBinary(B);
-  HTMLStyleSheet->SaveRelativeSizes(B);
-}
-
-// The style sheet ends the file. Files written before the sheet was stored
-// hold an empty built-in record (or nothing): they keep the built-in sheet
-// of that name. A damaged record never costs the rest of the preferences.
-void TMavaPreferences::ReadStyleSheet(TMavaFileBuffer& B) {
-  if (B.Position() >= B.Size()) return;
-  const bool show = B.ShowReadError;
-  B.ShowReadError = false;
-  TMavaHTMLStyleSheet sheet("-");
-  if (sheet.LoadBinary(B)) {
-    if (sheet.BuiltIn && sheet.Count() == 0) {
-      HTMLStyleSheet->LoadBuiltIn(sheet.Name);
-      // A name that is no built-in sheet gives the Default one.
-      if (HTMLStyleSheet->Count() == 0) HTMLStyleSheet->LoadBuiltIn({});
-    } else {
-      sheet.LoadRelativeSizes(B);
-      sheet.Sort();
-      HTMLStyleSheet->Assign(sheet);
-    }
-  }
-  B.ReadError = false;
-  B.ShowReadError = show;
+  SaveStyleSheet(B);
 }
 
 void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vector<std::string>& RecentFiles,

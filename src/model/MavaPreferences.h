@@ -30,7 +30,7 @@
 #include "model/MavaProjectTypes.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaStoredPicture.h"
-#include "reports/MavaReportViewerRecords.h"
+#include "model/MavaReportViewerRecords.h"
 
 class TMavaFileBuffer;
 class TMavaHTMLStyleSheet;
@@ -328,8 +328,14 @@ public:
   bool HTMLShowPageNumbers = true;
   TReportViewerOptionData ReportOptions{2, 3};
   // The style sheet of reports: the built-in Default sheet until one is
-  // read; stored at the end of the preferences file.
-  std::unique_ptr<TMavaHTMLStyleSheet> HTMLStyleSheet;
+  // read; stored at the end of the preferences file. The sheet belongs to
+  // the reports, which define its part of the preferences
+  // (reports/MavaPreferencesStyleSheet.cpp), so that no model header needs
+  // theirs.
+  struct TStyleSheetDeleter {
+    void operator()(TMavaHTMLStyleSheet* Sheet) const;
+  };
+  std::unique_ptr<TMavaHTMLStyleSheet, TStyleSheetDeleter> HTMLStyleSheet;
   // Names this instance's crash-recovery file: the start time as digits, a
   // "-" and the process id, so that instances started in the same
   // millisecond never share a file.
@@ -355,6 +361,10 @@ private:
   // colour goes through its setter and is not among them).
   static const std::vector<std::pair<const char*, TColor TMavaPreferences::*>>& ColorFields();
   void LoadBuiltInLogo();
+  // The report style sheet's part (reports/MavaPreferencesStyleSheet.cpp):
+  // the Default sheet, its record at the end of the file, and reading it.
+  void ResetStyleSheet();
+  void SaveStyleSheet(TMavaFileBuffer& B) const;
   void ReadStyleSheet(TMavaFileBuffer& B);
 
   std::string FOpenDirectory, FSaveDirectory, FImportDirectory, FExportDirectory, FCriteriaDirectory;

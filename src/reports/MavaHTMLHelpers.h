@@ -12,7 +12,7 @@
 #include "foundation/MavaColorTypes.h"
 #include "reports/MavaReportCanvas.h"
 #include "viewports/ViewportServices.h"
-#include "reports/MavaReportViewerRecords.h"
+#include "model/MavaReportViewerRecords.h"
 
 // Formatting marks of a word.
 enum : std::uint16_t {

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -240,4 +241,29 @@ TEST(ReportViewerRecords, Defaults) {
   EXPECT_TRUE(header.LeftText.empty() && header.CenterText.empty());
   EXPECT_TRUE(header.ShowBorders && header.WithinMargins);
   EXPECT_FALSE(header.HideTexts);
+}
+
+TEST(ReportFonts, WindowsFacesMapToMetricCompatibleFonts) {
+  EXPECT_EQ(ReportFontFamily("Arial"), "Liberation Sans");
+  EXPECT_EQ(ReportFontFamily("segoe ui"), "Liberation Sans");
+  EXPECT_EQ(ReportFontFamily("Times New Roman"), "Liberation Serif");
+  EXPECT_EQ(ReportFontFamily("Courier New"), "Liberation Mono");
+  EXPECT_EQ(ReportFontFamily("No Such Face 7"), "DejaVu Sans");
+  EXPECT_TRUE(ReportFontInstalled("ARIAL"));
+  EXPECT_FALSE(ReportFontInstalled("No Such Face 7"));
+  EXPECT_FALSE(ReportFontInstalled(""));
+}
+
+TEST(ReportFonts, NegativeHeightsAreCharacterHeightsPositiveOnesCellHeights) {
+  TMavaCanvasFont font;
+  font.Height = -20;
+  EXPECT_EQ(font.ToQFont().pixelSize(), 20);
+  font.Height = 40;
+  const QFontMetrics cell(font.ToQFont());
+  EXPECT_NEAR(cell.ascent() + cell.descent(), 40, 1);
+  EXPECT_LT(font.ToQFont().pixelSize(), 40);
+  font.Style = fsBold | fsItalic;
+  EXPECT_TRUE(font.ToQFont().bold());
+  EXPECT_TRUE(font.ToQFont().italic());
+  EXPECT_FALSE(font.ToQFont().underline());
 }
