@@ -5,6 +5,8 @@ cd "$(dirname "$0")"
 # Relative ccache keys for this build and the fuzz build (see setup.sh).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Every include of src/ points down or sideways (docs/architecture.md, "Rooms").
+python3 tools/check_layers.py
 ./setup.sh debug
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "viewports/MavaOpenGLMesh.h"
+#include "drawing/MavaOpenGLMesh.h"
 
 // A grid of N x N quads over a wavy surface, two triangles each.
 inline TMavaOpenGLTriangleMesh WavyGrid(int N) {

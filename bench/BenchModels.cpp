@@ -6,7 +6,7 @@
 
 #include "model/MavaReferenceImage.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace {
 

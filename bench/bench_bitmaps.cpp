@@ -4,8 +4,8 @@
 // keying of 13.5 Mpx under 100 ms).
 #include <benchmark/benchmark.h>
 
-#include "viewports/FastBMP.h"
-#include "viewports/MavaBitmapTools.h"
+#include "drawing/MavaFastBMP.h"
+#include "drawing/MavaBitmapTools.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "BenchMeshes.h"
-#include "viewports/MavaOpenGLMesh.h"
+#include "drawing/MavaOpenGLMesh.h"
 #include "BenchGL.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"

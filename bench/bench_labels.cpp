@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "viewports/MavaTextOptimizer.h"
+#include "drawing/MavaTextOptimizer.h"
 
 static void BM_PlaceLabels500(benchmark::State& State) {
   for (auto _ : State) {

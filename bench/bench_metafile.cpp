@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "viewports/metafile.h"
+#include "drawing/MavaMetafile.h"
 
 namespace {
 

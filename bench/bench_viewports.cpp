@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "BenchMeshes.h"
-#include "viewports/MavaOpenGLMesh.h"
+#include "drawing/MavaOpenGLMesh.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/ScreenMetrics.h"
-#include "viewports/ViewportServices.h"
 
 bool ClipBoxIsValid(const T3DCoordinate& Min, const T3DCoordinate& Max) {
   if (Max.X < Min.X || Max.Y < Min.Y || Max.Z < Min.Z) return false;
@@ -174,27 +173,6 @@ std::uint8_t ScaledMarkerSize() {
 bool IsMirroredInBodyPlan(const T3DCoordinate& P, double SplitX) {
   if (SplitX >= P.X) return P.Y > 5e-5;
   return P.Y < -5e-5;
-}
-
-bool MirroredSegmentInsideClipRect(const T3DCoordinate& P1, const T3DCoordinate& P2, const IMavaOpenGLViewport& Viewport,
-                                   const TRect& Rect, const T3DPlane& Plane, bool Touching) {
-  auto value = [&](const T3DCoordinate& P) { return Plane.A * P.X + Plane.B * P.Y + Plane.C * P.Z + Plane.D; };
-  auto mirrored = [](T3DCoordinate P) {
-    P.Y = -P.Y;
-    return P;
-  };
-  const double e1 = value(P1), e2 = value(P2);
-  if (!((e1 < 0.0 && e2 > 0.0) || (e1 > 0.0 && e2 < 0.0))) {
-    if (e1 <= 0.0 && e2 <= 0.0) return SegmentInsideClipRect(mirrored(P1), mirrored(P2), Viewport, Rect, Touching);
-    return SegmentInsideClipRect(P1, P2, Viewport, Rect, Touching);
-  }
-  const double t = -e1 / (e2 - e1);
-  const T3DCoordinate X{P1.X + t * (P2.X - P1.X), P1.Y + t * (P2.Y - P1.Y), P1.Z + t * (P2.Z - P1.Z)};
-  const bool first = e1 < 0.0 ? SegmentInsideClipRect(mirrored(P1), mirrored(X), Viewport, Rect, Touching)
-                              : SegmentInsideClipRect(P1, X, Viewport, Rect, Touching);
-  if (first) return true;
-  return e2 < 0.0 ? SegmentInsideClipRect(mirrored(X), mirrored(P2), Viewport, Rect, Touching)
-                  : SegmentInsideClipRect(X, P2, Viewport, Rect, Touching);
 }
 
 bool IsBetterPick(double Distance, double Depth, double& BestDistance, double& BestDepth, std::int32_t Radius) {

@@ -8,8 +8,6 @@
 
 #include "foundation/MavaBaseUnit.h"
 
-class IMavaOpenGLViewport;
-
 // A screen rectangle in pixels, y growing downwards. A point (x, y) lies in
 // it when Left <= x < Right and Top <= y < Bottom.
 struct TRect {
@@ -59,11 +57,6 @@ std::uint8_t ScaledMarkerSize();
 // Whether the body plan shows P on the other side of the centre plane: points
 // aft of SplitX with y > 0 and points forward of it with y < 0 are mirrored.
 bool IsMirroredInBodyPlan(const T3DCoordinate& P, double SplitX);
-
-// Whether the segment P1-P2 shows inside Rect of the viewport when parts on
-// the negative side of Plane are seen mirrored in y = 0 (the body plan).
-bool MirroredSegmentInsideClipRect(const T3DCoordinate& P1, const T3DCoordinate& P2, const IMavaOpenGLViewport& Viewport,
-                                   const TRect& Rect, const T3DPlane& Plane, bool Touching);
 
 // Pick tie-break: whether the candidate (Distance, Depth) beats the best so
 // far; when it does, the best is replaced by it.

@@ -21,7 +21,7 @@
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
 #include "foundation/MavaWaveInterface.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 
 class TMavaFileBuffer;
 

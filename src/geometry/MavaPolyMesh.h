@@ -37,7 +37,7 @@
 #include "geometry/MavaEntity.h"
 #include "geometry/MavaMeshRefList.h"
 #include "geometry/MavaPolyMeshPlanes.h"
-#include "viewports/MavaOpenGLMesh.h"
+#include "drawing/MavaOpenGLMesh.h"
 
 class TMavaFileBuffer;
 class TMavaPolyMesh;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/MavaEntity.h"
-#include "viewports/MavaOpenGLVertex.h"
+#include "drawing/MavaOpenGLVertex.h"
 
 class TMavaSurface : public TMavaEntity {
 public:

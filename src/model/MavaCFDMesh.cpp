@@ -12,7 +12,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 
 namespace {
 

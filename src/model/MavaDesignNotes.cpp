@@ -4,7 +4,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileTools.h"
-#include "loading/MavaVoyageData.h"
+#include "model/MavaVoyageData.h"
 
 namespace {
 // A note record holds its date and four string lengths at least.

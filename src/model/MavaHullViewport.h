@@ -10,7 +10,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "platform/MavaShiftState.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 
 class IMavaModelViewport;
 

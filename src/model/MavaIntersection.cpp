@@ -18,7 +18,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 
 namespace {
 

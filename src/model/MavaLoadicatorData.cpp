@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "foundation/MavaFileBuffer.h"
-#include "hydrostatics/MavaWaveSettings.h"
+#include "model/MavaWaveSettings.h"
 #include "platform/Translate.h"
-#include "viewports/MavaOpenGLVertex.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaOpenGLVertex.h"
+#include "drawing/MavaViewportServices.h"
 
 // --- tank-parameter records ---------------------------------------------
 

@@ -7,7 +7,7 @@
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 
 namespace {
 // The end views of a one-sided model show the hull as a body plan.

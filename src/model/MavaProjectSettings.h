@@ -21,15 +21,15 @@
 
 #include <QImage>
 
-#include "criteria/MavaCriterionSectionRecord.h"
+#include "model/MavaCriterionSectionRecord.h"
 #include "foundation/MavaBaseUnit.h"
-#include "hydrostatics/MavaDraftMarkUnit.h"
-#include "hydrostatics/MavaInputRanges.h"
-#include "hydrostatics/MavaLinesplanSettings.h"
-#include "hydrostatics/MavaSensorUnit.h"
-#include "hydrostatics/MavaWaveSettings.h"
-#include "hydrostatics/TavrenTables.h"
-#include "loading/MavaVoyageData.h"
+#include "model/MavaDraftMarkUnit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaLinesplanSettings.h"
+#include "model/MavaSensorUnit.h"
+#include "model/MavaWaveSettings.h"
+#include "model/TavrenTables.h"
+#include "model/MavaVoyageData.h"
 #include "model/MavaProjectTypes.h"
 #include "model/MavaStoredPicture.h"
 

@@ -14,7 +14,7 @@
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/Translate.h"
-#include "viewports/metafile.h"
+#include "drawing/MavaMetafile.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
-#include "viewports/MavaBitmapTools.h"
-#include "viewports/MavaOpenGLVertex.h"
-#include "viewports/MavaViewTypes.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaBitmapTools.h"
+#include "drawing/MavaOpenGLVertex.h"
+#include "drawing/MavaViewTypes.h"
+#include "drawing/MavaViewportServices.h"
 
 class TMavaFileBuffer;
 class TTavren;

@@ -18,7 +18,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "viewports/OpenGLModelServices.h"
+#include "drawing/MavaOpenGLModelServices.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
-#include "viewports/OpenGLModelServices.h"
+#include "drawing/MavaOpenGLModelServices.h"
 
 void TTavrenHullPanelModel::Extents(TMavaView View, T3DCoordinate& Min, T3DCoordinate& Max) {
   M.Extents(Min, Max, View);

@@ -10,7 +10,7 @@
 // assigned (the main window assigns them).
 #include <functional>
 
-#include "viewports/MavaHullPanelLogic.h"
+#include "drawing/MavaHullPanelLogic.h"
 
 class TTavren;
 

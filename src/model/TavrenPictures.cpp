@@ -9,8 +9,8 @@
 #include "geometry/MavaSpline.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "viewports/MavaBitmapTools.h"
-#include "viewports/OpenGLModelServices.h"
+#include "drawing/MavaBitmapTools.h"
+#include "drawing/MavaOpenGLModelServices.h"
 
 namespace {
 IMavaPictureService* GPictureService = nullptr;

@@ -10,7 +10,7 @@
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenFileAccess.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace {
 

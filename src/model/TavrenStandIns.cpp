@@ -8,7 +8,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/TavrenUnit.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace StandIn {

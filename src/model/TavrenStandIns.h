@@ -40,7 +40,7 @@
 #include "model/MavaProjectTypes.h"
 #include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
-#include "hydrostatics/MavaWaveSettings.h"
+#include "model/MavaWaveSettings.h"
 
 class TTavren;
 class TTavrenBase;

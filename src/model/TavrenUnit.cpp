@@ -14,7 +14,7 @@
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "model/TavrenUndo.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "model/TavrenModuleTypes.h"
 #include "model/TavrenProgress.h"
 #include "platform/MavaShiftState.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 
 #include <QImage>
 

@@ -11,7 +11,7 @@
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
 #include "reports/MavaReportCanvas.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 #include "model/MavaReportViewerRecords.h"
 
 // Formatting marks of a word.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
-#include "viewports/MavaBitmapTools.h"
-#include "viewports/metafile.h"
+#include "drawing/MavaBitmapTools.h"
+#include "drawing/MavaMetafile.h"
 
 enum class TReportGraphicKind { Bitmap, JPEG, PNG, Metafile };
 

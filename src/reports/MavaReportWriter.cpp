@@ -16,7 +16,7 @@
 #include "reports/MavaHTMLHelpers.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaReportText.h"
-#include "viewports/MavaPictureRotation.h"
+#include "drawing/MavaPictureRotation.h"
 
 using namespace reporttext;
 

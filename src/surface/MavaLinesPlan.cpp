@@ -21,7 +21,7 @@
 #include "geometry/MavaSpline.h"
 #include "surface/MavaSectionChaining.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "surface/SubdivisionReplay.h"
+#include "surface/MavaSubdivisionReplay.h"
 
 namespace {
 

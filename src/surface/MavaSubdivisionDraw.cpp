@@ -21,8 +21,8 @@
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "viewports/MavaOpenGLMesh.h"
-#include "viewports/MavaZSortTree.h"
+#include "drawing/MavaOpenGLMesh.h"
+#include "drawing/MavaZSortTree.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "surface/SubdivisionRules.h"
+#include "surface/MavaSubdivisionRules.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "foundation/MavaColorTypes.h"
 #include "geometry/MavaEntity.h"
 #include "geometry/MavaLayerBase.h"
-#include "surface/SubdivisionReplay.h"
-#include "surface/SubdivisionStorage.h"
+#include "surface/MavaSubdivisionReplay.h"
+#include "surface/MavaSubdivisionStorage.h"
 
 class TMavaFileBuffer;
 class TMavaSpline;

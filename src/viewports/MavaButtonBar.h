@@ -16,7 +16,7 @@
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
 #include "model/MavaReferenceImage.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportServices.h"
 
 enum TMavaButtonOption : std::uint8_t {
   BoPrint,

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewports/MavaHullPanelLogic.h"
-#include "viewports/MavaViewportSettings.h"
+#include "drawing/MavaHullPanelLogic.h"
+#include "drawing/MavaViewportSettings.h"
 
 class TMavaFileBuffer;
 

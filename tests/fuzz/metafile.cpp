@@ -13,8 +13,8 @@
 #include <QPainter>
 
 #include "FuzzTarget.h"
-#include "viewports/metafile.h"
-#include "viewports/metafile_records.h"
+#include "drawing/MavaMetafile.h"
+#include "drawing/MavaMetafileRecords.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
-#include "viewports/MavaViewportSettings.h"
+#include "drawing/MavaViewportSettings.h"
 
 namespace {
 

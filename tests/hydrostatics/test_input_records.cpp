@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
-#include "hydrostatics/MavaDraftMarkUnit.h"
-#include "hydrostatics/MavaInputRanges.h"
-#include "hydrostatics/MavaLinesplanSettings.h"
-#include "hydrostatics/MavaSensorUnit.h"
-#include "hydrostatics/MavaWaveSettings.h"
-#include "hydrostatics/TavrenTables.h"
+#include "model/MavaDraftMarkUnit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaLinesplanSettings.h"
+#include "model/MavaSensorUnit.h"
+#include "model/MavaWaveSettings.h"
+#include "model/TavrenTables.h"
 #include "support/RecordingDialogs.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "support/ModelFileRoundTrip.h"
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <limits>
 
 #include "foundation/MavaFileBuffer.h"
-#include "hydrostatics/MavaWaveSettings.h"
+#include "model/MavaWaveSettings.h"
 #include "model/MavaLoadicatorData.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingViewports.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace {
 using TBytes = std::vector<std::uint8_t>;

@@ -7,7 +7,7 @@
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace {
 

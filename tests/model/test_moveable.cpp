@@ -10,7 +10,7 @@
 #include "model/MavaStoredPicture.h"
 #include "support/CutShortPictures.h"
 #include "support/RecordingDialogs.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace {
 using TBytes = std::vector<std::uint8_t>;

@@ -16,7 +16,7 @@
 #include "model/MavaMarker.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "tanks/MavaWeightGroup.h"
+#include "model/MavaWeightGroup.h"
 
 namespace modelfile {
 

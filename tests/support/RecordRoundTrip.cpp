@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "criteria/MavaCriterionSectionRecord.h"
+#include "model/MavaCriterionSectionRecord.h"
 #include "foundation/MavaVersionUnit.h"
-#include "hydrostatics/MavaDraftMarkUnit.h"
-#include "hydrostatics/MavaInputRanges.h"
-#include "hydrostatics/MavaLinesplanSettings.h"
-#include "hydrostatics/MavaSensorUnit.h"
-#include "hydrostatics/MavaWaveSettings.h"
-#include "hydrostatics/TavrenTables.h"
-#include "loading/MavaVoyageData.h"
+#include "model/MavaDraftMarkUnit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaLinesplanSettings.h"
+#include "model/MavaSensorUnit.h"
+#include "model/MavaWaveSettings.h"
+#include "model/TavrenTables.h"
+#include "model/MavaVoyageData.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEnvelopes.h"
 #include "model/MavaLaunching.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "viewports/OpenGLModelServices.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaOpenGLModelServices.h"
+#include "drawing/MavaViewportServices.h"
 
 struct TViewportCall {
   std::string Op;                      // the primitive or setter called

@@ -9,7 +9,7 @@
 #include "support/HullFixtures.h"
 #include "support/RecordingViewports.h"
 #include "surface/MavaSubdivisionSurface.h"
-#include "viewports/MavaOpenGLMesh.h"
+#include "drawing/MavaOpenGLMesh.h"
 
 namespace {
 

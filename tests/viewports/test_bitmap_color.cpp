@@ -3,7 +3,7 @@
 
 #include <tuple>
 
-#include "viewports/MavaBitmapTools.h"
+#include "drawing/MavaBitmapTools.h"
 
 namespace {
 

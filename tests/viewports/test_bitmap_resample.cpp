@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "viewports/MavaBitmapTools.h"
+#include "drawing/MavaBitmapTools.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <tuple>
 
-#include "viewports/MavaBitmapTools.h"
+#include "drawing/MavaBitmapTools.h"
 
 namespace {
 

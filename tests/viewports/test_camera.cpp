@@ -7,7 +7,7 @@
 #include <numbers>
 #include <random>
 
-#include "viewports/MavaOpenGLCamera.h"
+#include "drawing/MavaOpenGLCamera.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "viewports/FastBMP.h"
+#include "drawing/MavaFastBMP.h"
 
 namespace {
 

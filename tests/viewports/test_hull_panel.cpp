@@ -8,7 +8,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "support/RecordingDialogs.h"
-#include "viewports/MavaHullPanelLogic.h"
+#include "drawing/MavaHullPanelLogic.h"
 
 namespace {
 

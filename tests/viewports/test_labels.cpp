@@ -7,7 +7,7 @@
 #include <QImage>
 #include <random>
 
-#include "viewports/MavaTextOptimizer.h"
+#include "drawing/MavaTextOptimizer.h"
 
 namespace {
 

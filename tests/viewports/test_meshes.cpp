@@ -5,9 +5,9 @@
 
 #include <QImage>
 
-#include "viewports/MavaOpenGLMesh.h"
-#include "viewports/MavaTextureImages.h"
-#include "viewports/MavaZSortTree.h"
+#include "drawing/MavaOpenGLMesh.h"
+#include "drawing/MavaTextureImages.h"
+#include "drawing/MavaZSortTree.h"
 
 namespace {
 

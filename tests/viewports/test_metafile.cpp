@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "test_metafile_support.h"
-#include "viewports/metafile.h"
-#include "viewports/metafile_records.h"
+#include "drawing/MavaMetafile.h"
+#include "drawing/MavaMetafileRecords.h"
 
 namespace {
 

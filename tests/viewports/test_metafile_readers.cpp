@@ -11,7 +11,7 @@
 #include <map>
 
 #include "test_metafile_support.h"
-#include "viewports/metafile.h"
+#include "drawing/MavaMetafile.h"
 
 namespace {
 

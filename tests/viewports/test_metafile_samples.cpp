@@ -5,7 +5,7 @@
 #include <QDir>
 
 #include "test_metafile_support.h"
-#include "viewports/metafile.h"
+#include "drawing/MavaMetafile.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "viewports/metafile.h"
-#include "viewports/metafile_records.h"
+#include "drawing/MavaMetafile.h"
+#include "drawing/MavaMetafileRecords.h"
 
 constexpr int SampleWidth = 320;
 constexpr int SampleHeight = 240;

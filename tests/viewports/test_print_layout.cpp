@@ -2,7 +2,7 @@
 // worked out by hand from the page sizes.
 #include <gtest/gtest.h>
 
-#include "viewports/MavaPrintLayout.h"
+#include "drawing/MavaPrintLayout.h"
 
 TEST(PrintLayout, PicturesFillTheAreaUnderTheTitleTurnedWhenThatIsLarger) {
   // 300 dpi: the title line takes 18 pt = 75 pixels.

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "viewports/MavaViewport2DCamera.h"
+#include "drawing/MavaViewport2DCamera.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
-#include "viewports/MavaClippingPlanes.h"
-#include "viewports/MavaViewportDrawing.h"
-#include "viewports/MavaViewportSettings.h"
+#include "drawing/MavaClippingPlanes.h"
+#include "drawing/MavaViewportDrawing.h"
+#include "drawing/MavaViewportSettings.h"
 
 TEST(ViewportDrawing, GradientColoursClampTheBase) {
   struct Case {

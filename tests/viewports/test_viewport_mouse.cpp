@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "viewports/MavaClippingPlanes.h"
+#include "drawing/MavaClippingPlanes.h"
 #include "viewports/MavaViewportMouse.h"
 
 using namespace MavaViewportMouse;

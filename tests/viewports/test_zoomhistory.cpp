@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "viewports/MavaOpenGLCamera.h"
-#include "viewports/MavaZoomHistory.h"
+#include "drawing/MavaOpenGLCamera.h"
+#include "drawing/MavaZoomHistory.h"
 
 namespace {
 

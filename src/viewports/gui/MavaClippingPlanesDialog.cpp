@@ -10,7 +10,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
-#include "viewports/MavaClippingPlanes.h"
+#include "drawing/MavaClippingPlanes.h"
 
 namespace {
 

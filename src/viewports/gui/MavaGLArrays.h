@@ -4,7 +4,7 @@
 // from them (glDrawArrays, glDrawElements). The current context must be the
 // viewport's.
 #include "foundation/MavaBaseUnit.h"
-#include "viewports/MavaOpenGLVertex.h"
+#include "drawing/MavaOpenGLVertex.h"
 
 void SetGLMeshArrays(const TMavaOpenGLVertices& Vertices);
 // Without normals (an empty array) the normal array is switched off.

@@ -2,7 +2,7 @@
 // THullPanel: the frame that fills every viewport window of the main window.
 // It holds one OpenGL viewport and the two scroll bars that turn its camera
 // in the perspective view, and ties the viewport's events to the model
-// through THullPanelLogic (viewports/MavaHullPanelLogic.h), where every
+// through THullPanelLogic (drawing/MavaHullPanelLogic.h), where every
 // decision lives; the widget only wires.
 //
 // Use (the main window, for each new viewport window of the container):
@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "model/MavaEdit.h"
-#include "viewports/MavaHullPanelLogic.h"
+#include "drawing/MavaHullPanelLogic.h"
 
 class TMavaOpenGLViewport;
 class TMavaFileBuffer;

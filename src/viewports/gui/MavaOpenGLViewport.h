@@ -25,14 +25,14 @@
 #include "foundation/MavaColorTypes.h"
 #include "model/MavaPreferencesTypes.h"
 #include "viewports/MavaButtonBar.h"
-#include "viewports/MavaClippingPlanes.h"
-#include "viewports/MavaOpenGLCamera.h"
-#include "viewports/MavaViewportDrawing.h"
+#include "drawing/MavaClippingPlanes.h"
+#include "drawing/MavaOpenGLCamera.h"
+#include "drawing/MavaViewportDrawing.h"
 #include "viewports/MavaViewportMouse.h"
-#include "viewports/MavaViewportSettings.h"
-#include "viewports/MavaZoomHistory.h"
-#include "viewports/OpenGLModelServices.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaViewportSettings.h"
+#include "drawing/MavaZoomHistory.h"
+#include "drawing/MavaOpenGLModelServices.h"
+#include "drawing/MavaViewportServices.h"
 
 class TMavaTexture;
 class TMavaFileBuffer;

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "viewports/MavaViewportDrawing.h"
+#include "drawing/MavaViewportDrawing.h"
 
 class QSpinBox;
 class QCheckBox;

@@ -7,7 +7,7 @@
 #include <GL/glu.h>
 #include <QOpenGLContext>
 
-#include "viewports/MavaTextureImages.h"
+#include "drawing/MavaTextureImages.h"
 
 TMavaTexture::~TMavaTexture() { Clear(); }
 

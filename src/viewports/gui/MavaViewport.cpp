@@ -28,11 +28,11 @@
 #include "platform/MavaKeyCodes.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/Translate.h"
-#include "viewports/MavaViewportDrawing.h"
+#include "drawing/MavaViewportDrawing.h"
 #include "viewports/gui/MavaSaveImageDialog.h"
 #include "viewports/gui/MavaViewportPanel.h"
 #include "viewports/gui/MavaViewportPictures.h"
-#include "viewports/metafile.h"
+#include "drawing/MavaMetafile.h"
 
 namespace {
 

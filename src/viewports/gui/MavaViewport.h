@@ -34,12 +34,12 @@
 #include "model/MavaPreferencesTypes.h"
 #include "platform/MavaShiftState.h"
 #include "viewports/MavaButtonBar.h"
-#include "viewports/FastBMP.h"
-#include "viewports/MavaBitmapTools.h"
-#include "viewports/MavaViewport2DCamera.h"
-#include "viewports/MavaViewTypes.h"
-#include "viewports/MavaZoomHistory.h"
-#include "viewports/ViewportServices.h"
+#include "drawing/MavaFastBMP.h"
+#include "drawing/MavaBitmapTools.h"
+#include "drawing/MavaViewport2DCamera.h"
+#include "drawing/MavaViewTypes.h"
+#include "drawing/MavaZoomHistory.h"
+#include "drawing/MavaViewportServices.h"
 
 class QPrinter;
 class QTimer;

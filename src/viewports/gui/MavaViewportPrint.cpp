@@ -8,8 +8,8 @@
 
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
-#include "viewports/MavaBitmapTools.h"
-#include "viewports/MavaPrintLayout.h"
+#include "drawing/MavaBitmapTools.h"
+#include "drawing/MavaPrintLayout.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // offscreen on white at the printer's resolution (within the limits of
 // TMavaViewportPrintLayout), its white border cropped, turned a quarter
 // turn when that prints it larger, and drawn under a title line. The page
-// arithmetic lives in viewports/MavaPrintLayout.h.
+// arithmetic lives in drawing/MavaPrintLayout.h.
 #include <string>
 
 class QPrinter;

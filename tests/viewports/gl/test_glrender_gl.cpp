@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "support/RecordingDialogs.h"
-#include "viewports/MavaOpenGLMesh.h"
+#include "drawing/MavaOpenGLMesh.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 // fontconfig keeps its configuration until process exit, which the leak

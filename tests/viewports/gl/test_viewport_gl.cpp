@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-#include "viewports/MavaOpenGLMesh.h"
+#include "drawing/MavaOpenGLMesh.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "viewports/gui/MavaTexture.h"

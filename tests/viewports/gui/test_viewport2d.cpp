@@ -23,10 +23,10 @@
 
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
-#include "viewports/MavaPictureRotation.h"
+#include "drawing/MavaPictureRotation.h"
 #include "viewports/gui/MavaViewport.h"
 #include "viewports/gui/MavaViewportPanel.h"
-#include "viewports/metafile.h"
+#include "drawing/MavaMetafile.h"
 
 // fontconfig keeps its configuration until process exit, which the leak
 // checker reports once text has been drawn.

@@ -14,7 +14,7 @@
 
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
-#include "viewports/MavaClippingPlanes.h"
+#include "drawing/MavaClippingPlanes.h"
 #include "viewports/gui/MavaClippingPlanesDialog.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "viewports/gui/MavaSaveImageDialog.h"

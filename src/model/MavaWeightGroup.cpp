@@ -1,0 +1,160 @@
+#include "model/MavaWeightGroup.h"
+
+#include "foundation/MavaBaseUnitColors.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "model/TavrenUnit.h"
+
+namespace {
+std::string TrimControls(const std::string& S) {
+  std::size_t b = 0, e = S.size();
+  while (b < e && (unsigned char)S[b] < 33) ++b;
+  while (e > b && (unsigned char)S[e - 1] < 33) --e;
+  return S.substr(b, e - b);
+}
+}  // namespace
+
+TTavrenObjectList* TMavaWeightGroup::GetOwnerList() {
+  TTavren* M = GetOwnerModel();
+  return M ? &M->WeightGroups : nullptr;
+}
+
+void TMavaWeightGroup::MarkModified() {
+  if (TTavren* M = Model(); M && !M->GetFileChanged()) M->SetFileChanged(true);
+}
+
+void TMavaWeightGroup::SetColor(TColor Value) {
+  if (Value == Color) return;
+  Color = Value;
+  MarkModified();
+}
+
+void TMavaWeightGroup::Delete() {
+  if (TTavren* M = Model()) M->ProbOilOutflow->RemoveWeightGroup(this);
+  TTavrenBase::Delete();
+}
+
+void TMavaWeightGroup::SetDescription(const std::string& Value) {
+  const std::string Text = TrimControls(Value);
+  if (Text == FDescription) return;
+  FDescription = Text;
+  MarkModified();
+}
+
+void TMavaWeightGroup::Clear() {
+  Color = RandomPastelColor();
+  FDescription.clear();
+  PartOfLightShip = false;
+  IncludeInLoadcases = true;
+  HopperFlag = true;
+  Flag198 = Flag212 = false;
+  Kind = 3;
+  Role = 0;
+  for (double& f : Factors) f = 0.95;
+  FSCThreshold = 0.0;
+  ExtraValues[0] = ExtraValues[1] = 0.0;
+}
+
+void TMavaWeightGroup::Assign(const TTavrenBase& Source) {
+  TTavrenBase::Assign(Source);
+  const auto& S = static_cast<const TMavaWeightGroup&>(Source);
+  Color = S.Color;
+  FDescription = S.FDescription;
+  PartOfLightShip = S.PartOfLightShip;
+  IncludeInLoadcases = S.IncludeInLoadcases;
+  Kind = S.Kind;
+  Role = S.Role;
+  for (int i = 0; i < 4; ++i) Factors[i] = S.Factors[i];
+  FSCThreshold = S.FSCThreshold;
+  ExtraValues[0] = S.ExtraValues[0];
+  ExtraValues[1] = S.ExtraValues[1];
+}
+
+void TMavaWeightGroup::SaveBinary(TMavaFileBuffer& B) {
+  const std::uint16_t v = B.Version;
+  if (v >= Fv447)
+    B.AddWideString(FDescription);
+  else
+    B.AddString(FDescription);
+  B.AddInteger((std::int32_t)Color);
+  B.AddBoolean(PartOfLightShip);
+  if (v >= Fv320) B.AddBoolean(IncludeInLoadcases);
+  if (v >= Fv321) {
+    std::int32_t k = Kind;
+    if (v < Fv332 && k == 9) k = 8;
+    if (v < Fv348 && k == 10) k = 4;
+    B.AddInteger(k);
+  }
+  if (v >= Fv332) {
+    B.AddFloat(Factors[0]);
+    if (v >= Fv800)
+      for (int i = 1; i < 4; ++i) B.AddFloat(Factors[i]);
+  }
+  if (v >= Fv323) B.AddInteger(Role);
+  if (v >= Fv333) B.AddBoolean(true);
+  if (v >= Fv351) B.AddBoolean(HopperFlag);
+  if (v >= Fv628) B.AddBoolean(Flag198);
+  if (v >= Fv706) B.AddBoolean(Flag212);
+  if (v >= Fv1340) {
+    B.AddFloat(FSCThreshold);
+    B.AddFloat(ExtraValues[0]);
+    B.AddFloat(ExtraValues[1]);
+  }
+}
+
+void TMavaWeightGroup::LoadBinary(TMavaFileBuffer& B) {
+  Clear();
+  const std::uint16_t v = B.Version;
+  if (v >= Fv447)
+    B.LoadWideString(FDescription);
+  else
+    B.LoadString(FDescription);
+  std::int32_t c = 0;
+  B.LoadInteger(c);
+  Color = (TColor)c;
+  B.LoadBoolean(PartOfLightShip);
+  IncludeInLoadcases = !PartOfLightShip;
+  HopperFlag = true;
+  if (v >= Fv320) B.LoadBoolean(IncludeInLoadcases);
+  if (v >= Fv321) {
+    std::int32_t k = 0;
+    B.LoadInteger(k);
+    // Codes outside 0..10 are damage, not a kind of group.
+    if (k < 0 || k > 10)
+      B.FailRead();
+    else
+      Kind = k;
+  }
+  if (v >= Fv332) {
+    B.LoadFloat(Factors[0]);
+    if (v >= Fv800)
+      for (int i = 1; i < 4; ++i) B.LoadFloat(Factors[i]);
+    else
+      Factors[1] = Factors[2] = Factors[3] = Factors[0];
+  }
+  if (v >= Fv323) {
+    std::int32_t r = 0;
+    B.LoadInteger(r);
+    if (r < 0 || r > 2)
+      B.FailRead();
+    else
+      Role = r;
+  }
+  if (v >= Fv333) {
+    bool Ignored;
+    B.LoadBoolean(Ignored);
+  }
+  if (v >= Fv351) {
+    bool Stored;
+    B.LoadBoolean(Stored);
+    HopperFlag = true;
+  }
+  if (v >= Fv628) B.LoadBoolean(Flag198);
+  if (v >= Fv706) B.LoadBoolean(Flag212);
+  if (v >= Fv1340) {
+    B.LoadFloat(FSCThreshold);
+    B.LoadFloat(ExtraValues[0]);
+    B.LoadFloat(ExtraValues[1]);
+  }
+  if (PartOfLightShip && IncludeInLoadcases) IncludeInLoadcases = false;
+}
