@@ -49,6 +49,7 @@ public:
   bool GetLighting() const override { return true; }
   T3DCoordinate EyePosition() const override { return {0, 100, 0}; }
   TMavaClipBox GetClippingBox() const override { return {}; }
+  double Zoom() const override { return 1.0; }
   T3DCoordinate Project(const T3DCoordinate& P) const override {
     return {OX + Scale * P.X, OY - Scale * P.Z, 0.5 - 0.01 * P.Y};
   }

@@ -76,6 +76,19 @@ std::string Key(const std::string& Context, bool HasContext, const std::string& 
   return HasContext ? Context + '\x04' + Id : Id;
 }
 
+// What both readers keep of an entry, so that a catalogue read in either
+// form and written in the other reads back alike. Key and translation end at
+// a zero byte (in a compiled catalogue it starts the plural forms); an entry
+// needs a translation and an id, and its key holds at most one context
+// separator (the context's own would make it another entry's key).
+bool KeepEntry(std::string& Key, std::string& Str) {
+  Key.resize(std::min(Key.find('\0'), Key.size()));
+  Str.resize(std::min(Str.find('\0'), Str.size()));
+  if (Key.empty() || Str.empty()) return false;
+  const std::size_t Sep = Key.find('\x04');
+  return Sep == std::string::npos || (Sep + 1 < Key.size() && Key.find('\x04', Sep + 1) == std::string::npos);
+}
+
 std::string Escape(const std::string& S) {
   std::string Out;
   for (const unsigned char c : S) {
@@ -131,8 +144,9 @@ TMavaMessageCatalogue ReadPoCatalogue(const std::string& Text, bool ShowFuzzyEnt
     // catalogue's keys (as in .mo files): an id or context holding one
     // could not be told apart from another entry, so such an entry is left out.
     const bool Ambiguous = E.Id.find('\x04') != std::string::npos || E.Context.find('\x04') != std::string::npos;
-    if (E.HasId && E.HasStr && !E.Id.empty() && !E.Str.empty() && !Ambiguous && (!E.Fuzzy || ShowFuzzyEntries))
-      Result[Key(E.Context, E.HasContext, E.Id)] = E.Str;
+    std::string K = Key(E.Context, E.HasContext, E.Id);
+    if (E.HasId && E.HasStr && !Ambiguous && (!E.Fuzzy || ShowFuzzyEntries) && KeepEntry(K, E.Str))
+      Result[std::move(K)] = std::move(E.Str);
     E = TEntry();
     Target = 0;
   };
@@ -222,10 +236,10 @@ bool ReadMoCatalogue(const std::string& B, TMavaMessageCatalogue& Catalogue) {
       Catalogue.clear();
       return false;
     }
-    Id = Id.substr(0, Id.find('\0'));  // drop msgid_plural
-    Str = Str.substr(0, Str.find('\0'));
-    if (Id.empty() || Str.empty()) continue;  // the header, or no translation
-    Catalogue[Id] = Str;
+    // The header (empty id), untranslated entries and keys no .po file can
+    // hold are left out; msgid_plural and other plural forms are dropped.
+    if (!KeepEntry(Id, Str)) continue;
+    Catalogue[std::move(Id)] = std::move(Str);
   }
   return true;
 }

@@ -1,12 +1,7 @@
 #include "app/MavaProjectSettingsEdit.h"
 
-
 #include "model/MavaEdit.h"
-#include "model/MavaProjectUnits.h"
-#include "model/TavrenUndo.h"
 #include "model/TavrenUnit.h"
-#include "platform/DialogService.h"
-#include "platform/Translate.h"
 
 TMavaProjectSettingsValues ReadProjectSettings(const TMavaProjectSettings& S) {
   TMavaProjectSettingsValues V;
@@ -100,33 +95,6 @@ bool ApplyProjectSettings(TMavaProjectSettings& S, const TMavaProjectSettingsVal
   return !(ReadProjectSettings(S) == Before);
 }
 
-void EditProjectSettings(TTavren& Model, int PageIndex) {
-  if (!Model.OnDialogExecute) return;
-  TMavaUndoObject* Undo = Model.Edit->CreateUndoObject(false, "");
-  const std::uint8_t System = Model.ProjectSettings->UnitSystem;
-  bool Accepted = false;
-  try {
-    Accepted = Model.OnDialogExecute(&Model, dtProjectSettings, PageIndex);
-  } catch (...) {
-    if (Undo) Undo->Restore(), Undo->Delete();
-    throw;
-  }
-  if (Accepted) {
-    if (Model.ProjectSettings->UnitSystem != System)
-      Model.ProjectUnits->ApplyProjectSystem(Model.ProjectSettings->UnitSystem);
-    if (Undo) Undo->Accept();
-    Model.SetFileChanged(true);
-    Model.Redraw();
-  } else if (Undo) {
-    Undo->Restore();
-    Undo->Delete();
-  }
-}
+void EditProjectSettings(TTavren& Model, int PageIndex) { Model.Edit->EditProjectSettings(PageIndex); }
 
-bool CheckMainParticulars(TTavren& Model) {
-  if (Model.ProjectSettings->MainParticularsSet) return true;
-  const std::string Text = Translate("The main particulars have not been specified") + ".\n" +
-                           Translate("Do you want to enter the values now") + "?";
-  if (MessageDlg(Text, mtConfirmation, mbYesNo) == mrYes) EditProjectSettings(Model, 0);
-  return Model.ProjectSettings->MainParticularsSet;
-}
+bool CheckMainParticulars(TTavren& Model) { return Model.Edit->CheckMainParticulars(); }

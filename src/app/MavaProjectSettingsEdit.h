@@ -61,9 +61,10 @@ bool ApplyProjectSettings(TMavaProjectSettings& Settings, const TMavaProjectSett
 // that the model asks for through OnDialogExecute; accepted: the snapshot
 // is listed, the model marked modified and redrawn; cancelled: the model is
 // put back as it was and the snapshot dropped. Nothing without the event.
+// The command object's EditProjectSettings, which model commands call too.
 void EditProjectSettings(TTavren& Model, int PageIndex);
 
 // While the main particulars are not set, asks whether to enter them and
 // opens the project settings when the user agrees. True when they are set
-// afterwards.
+// afterwards. The command object's CheckMainParticulars.
 bool CheckMainParticulars(TTavren& Model);

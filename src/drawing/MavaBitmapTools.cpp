@@ -183,14 +183,11 @@ std::vector<TCList> TMavaBitmapTools::Contributors(int SrcSize, int DstSize, TIm
     const double Center = I / static_cast<double>(Scale) + Offset;
     const int Left = static_cast<int>(std::floor(Center - Width));
     const int Right = static_cast<int>(std::ceil(Center + Width));
-    std::int64_t Sum = 0;
+    double Sum = 0.0;
     for (int J = Left; J <= Right; ++J) {
-      int W;
-      if (!Shrink)
-        W = RoundEven(F.Filter(static_cast<float>(Center - J)) * 256.0f);
-      else
-        W = RoundEven(F.Filter(static_cast<float>((Center - J) / FScale)) * 256.0f / FScale);
-      if (W == 0) continue;
+      const float W = Shrink ? F.Filter(static_cast<float>((Center - J) / FScale)) / static_cast<float>(FScale)
+                             : F.Filter(static_cast<float>(Center - J));
+      if (W == 0.0f) continue;
       // Mirrored at the edges; a window wider than the source is mirrored
       // beyond the opposite edge, so what is left is clamped into the source.
       int N = J < 0 ? -J : (J < SrcSize ? J : 2 * SrcSize - J - 1);
@@ -198,10 +195,9 @@ std::vector<TCList> TMavaBitmapTools::Contributors(int SrcSize, int DstSize, TIm
       L.P.push_back({N, W});
       Sum += W;
     }
-    if (Sum <= 0) {
-      // Every weight rounded away (shrinking by more than 512) or cancelled:
-      // the nearest source pixel.
-      L.P.assign(1, {std::clamp(RoundEven(Center), 0, SrcSize - 1), 256});
+    if (!(Sum > 0.0)) {
+      // Weights that cancel out (negative lobes only): the nearest source pixel.
+      L.P.assign(1, {std::clamp(RoundEven(Center), 0, SrcSize - 1), 1.0f});
     }
     L.Count = static_cast<std::int32_t>(L.P.size());
   }
@@ -211,7 +207,7 @@ std::vector<TCList> TMavaBitmapTools::Contributors(int SrcSize, int DstSize, TIm
 namespace {
 
 // One pass of the resampler along rows (Horizontal) or columns: the weighted
-// mean of the contributors, truncated and clamped.
+// mean of the contributors, rounded and clamped.
 template <int Bpp, bool Horizontal>
 void ResamplePassT(const QImage& Src, QImage& Dst, const std::vector<TCList>& Lists) {
   const int Lines = Horizontal ? Src.height() : Dst.width();
@@ -220,22 +216,31 @@ void ResamplePassT(const QImage& Src, QImage& Dst, const std::vector<TCList>& Li
   const std::ptrdiff_t SrcStride = Src.bytesPerLine();
   std::uint8_t* DstBits = Dst.bits();
   const std::ptrdiff_t DstStride = Dst.bytesPerLine();
-  // Sum of the weights of each list, once.
-  std::vector<int> WSums(Lists.size());
-  for (size_t I = 0; I < Lists.size(); ++I)
-    for (const TContributor& C : Lists[I].P) WSums[I] += C.Weight;
+  // Each list's weights divided by their sum, once: every output is then a
+  // plain weighted mean.
+  std::vector<std::vector<float>> Norm(Lists.size());
+  for (size_t I = 0; I < Lists.size(); ++I) {
+    double WSum = 0.0;
+    for (const TContributor& C : Lists[I].P) WSum += C.Weight;
+    for (const TContributor& C : Lists[I].P) Norm[I].push_back(static_cast<float>(C.Weight / WSum));
+  }
   for (int K = 0; K < Lines; ++K) {
     for (int I = 0; I < Outs; ++I) {
-      int Sum[Bpp] = {};
-      for (const TContributor& C : Lists[static_cast<size_t>(I)].P) {
-        const std::uint8_t* P = Horizontal ? SrcBits + K * SrcStride + static_cast<std::ptrdiff_t>(C.Pixel) * Bpp
+      float Sum[Bpp] = {};
+      const std::vector<TContributor>& P = Lists[static_cast<size_t>(I)].P;
+      const float* Wt = Norm[static_cast<size_t>(I)].data();
+      for (size_t N = 0; N < P.size(); ++N) {
+        const TContributor& C = P[N];
+        const std::uint8_t* S = Horizontal ? SrcBits + K * SrcStride + static_cast<std::ptrdiff_t>(C.Pixel) * Bpp
                                            : SrcBits + C.Pixel * SrcStride + static_cast<std::ptrdiff_t>(K) * Bpp;
-        for (int Ch = 0; Ch < Bpp; ++Ch) Sum[Ch] += C.Weight * P[Ch];
+        for (int Ch = 0; Ch < Bpp; ++Ch) Sum[Ch] += Wt[N] * S[Ch];
       }
-      const int WSum = WSums[static_cast<size_t>(I)];
       std::uint8_t* Q = Horizontal ? DstBits + K * DstStride + static_cast<std::ptrdiff_t>(I) * Bpp
                                    : DstBits + I * DstStride + static_cast<std::ptrdiff_t>(K) * Bpp;
-      for (int Ch = 0; Ch < Bpp; ++Ch) Q[Ch] = static_cast<std::uint8_t>(std::clamp(Sum[Ch] / WSum, 0, 255));
+      // Rounded to the nearest level: a uniform area keeps its level
+      // although the normalised weights need not add up to exactly one.
+      for (int Ch = 0; Ch < Bpp; ++Ch)
+        Q[Ch] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::nearbyint(Sum[Ch])), 0, 255));
     }
   }
 }

@@ -60,10 +60,12 @@ struct TImageResampleFilterInfo {
 extern const TImageResampleFilterInfo ImageResampleFilters[7];
 
 // One source sample of one output column or row: source index and the
-// filter weight x 256, rounded.
+// filter weight. The weights stay in floating point: a shrink by a large
+// factor spreads one output pixel over so many samples that each weight is
+// a tiny fraction, which any fixed-point scale would round away.
 struct TContributor {
   std::int32_t Pixel;
-  std::int32_t Weight;
+  float Weight;
 };
 struct TCList {
   std::int32_t Count = 0;

@@ -337,14 +337,16 @@ void TMavaOpenGLCamera::SetupProjection(std::int32_t Width, std::int32_t Height,
   double n, f;
   NearFar(n, f);
   TMavaGLMatrix m;
+  bool Projected = false;
   if (View == VPerspective) {
     FFieldOfView = PerspectiveFieldOfView;
-    if (Perspective(FFieldOfView, a, n, f, m)) FProjection = GLMultiply(FProjection, m);
+    Projected = Perspective(FFieldOfView, a, n, f, m);
   } else {
     double l, r, b, t;
     OrthoBounds(a, l, r, b, t);
-    if (Ortho(l, r, b, t, n, f, m)) FProjection = GLMultiply(FProjection, m);
+    Projected = Ortho(l, r, b, t, n, f, m);
   }
+  if (Projected) FProjection = GLMultiply(FProjection, m);
   FNear = n;
   FFar = f;
 
@@ -357,7 +359,23 @@ void TMavaOpenGLCamera::SetupProjection(std::int32_t Width, std::int32_t Height,
     FModelview = GLMultiply(FModelview, GLMatrixFromTransformation(x));
   }
 
-  const double s = AutoFit ? AutoFitScale(View == VPerspective, a, ModelAspect(View, FMin, FMax)) : 1.0;
+  double s = AutoFit ? AutoFitScale(View == VPerspective, a, ModelAspect(View, FMin, FMax)) : 1.0;
+  // The shape rule above reasons about the box's proportions only; in
+  // perspective the near end of a long box seen along its length spreads
+  // wider than that, so the scale is lowered until every corner of the box
+  // lies inside the window. Without AutoFit the projection stays as built.
+  if (AutoFit && Projected && s > 0.0) {
+    const TMavaGLMatrix Clip = GLMultiply(m, FModelview);
+    double Reach = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      const double in[4] = {k & 1 ? FMax.X : FMin.X, k & 2 ? FMax.Y : FMin.Y, k & 4 ? FMax.Z : FMin.Z, 1.0};
+      double out[4];
+      Transform(Clip, in, out);
+      if (!(out[3] > 0.0)) continue;
+      Reach = std::max({Reach, std::fabs(out[0] / out[3]), std::fabs(out[1] / out[3])});
+    }
+    if (std::isfinite(Reach) && s * Reach > 1.0) s = 1.0 / Reach;
+  }
   FProjection = GLMultiply(FProjection, Scaling(s * FZoom, s * FZoom, 1.0));
   FInverseValid = GLInvert(GLMultiply(FProjection, FModelview), FInverse);
 }

@@ -105,6 +105,9 @@ public:
   // The eye of the current camera, the reference for back-to-front sorting.
   virtual T3DCoordinate EyePosition() const = 0;
   virtual TMavaClipBox GetClippingBox() const = 0;
+  // The camera's zoom factor (1: the content fitted), for marks that grow
+  // with the zoom.
+  virtual double Zoom() const = 0;
 
   // Window x, y (y down from the top of the rendered area) and depth 0..1 of P.
   virtual T3DCoordinate Project(const T3DCoordinate& P) const = 0;

@@ -437,15 +437,21 @@ void TMavaXMLDocument::SaveToStrings(std::vector<std::string>& Lines) const {
 bool TMavaXMLDocument::LoadFromFile(const std::string& FileName) {
   Clear();
   QFile file(QString::fromStdString(FileName));
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  // Unbuffered: the bytes go straight into the one block below.
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   if (file.size() > MaxFileSize) return false;
   // Read by the file's real size (a file may also grow, or report no size):
   // memory follows the bytes there are, never the limit.
+  // What the size announces is read at once, plus one byte that tells
+  // whether there is more; only a file that outgrows its size is read on
+  // in chunks.
+  const qint64 announced = file.size();
   QByteArray data;
-  data.reserve(static_cast<qsizetype>(file.size()));
+  data.reserve(static_cast<qsizetype>(announced + 1));
   constexpr qint64 kChunk = 1 << 20;
   for (;;) {
-    const qint64 want = std::min<qint64>(kChunk, MaxFileSize + 1 - data.size());
+    const qint64 left = announced + 1 - data.size();
+    const qint64 want = std::min<qint64>(left > 0 ? left : kChunk, MaxFileSize + 1 - data.size());
     const qsizetype before = data.size();
     data.resize(before + static_cast<qsizetype>(want));
     const qint64 got = file.read(data.data() + before, want);

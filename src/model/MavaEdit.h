@@ -80,6 +80,11 @@ public:
   // False when the file was not opened (refused, damaged, cancelled): the
   // model is then a new, unnamed, unclaimed model.
   bool LoadFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace);
+  // Opens a crash-recovery file as LoadFile does (the model and the window
+  // layout it holds), but the file is neither claimed nor remembered: the
+  // recent files, the last project and the open folder stay as they were,
+  // and the model keeps no snapshot name of the crash file's header.
+  bool RecoverFile(const std::string& FileName);
   // True when the model was written; a failure is shown and leaves the
   // model modified and the old file (and its backup) as they were.
   bool SaveFile();
@@ -128,6 +133,28 @@ public:
   bool AddBackgroundImagesUndoable(const std::string& Description, const std::function<void()>& Command);
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
+
+  // --- project settings (MavaEditProject.cpp)
+  // Runs the project-settings dialog (the model's OnDialogExecute with
+  // dtProjectSettings and PageIndex) as one undoable edit: accepted, the
+  // snapshot joins the undo list, the units follow a changed unit system
+  // and the model is modified and redrawn; cancelled, the model is put back
+  // as it was. False without a dialog handler or when cancelled.
+  bool EditProjectSettings(std::int32_t PageIndex);
+  // While the main particulars are not set, asks whether to enter them and
+  // opens the project settings when the user agrees. True when they are set
+  // afterwards.
+  bool CheckMainParticulars();
+
+  // --- extents of the hidden viewports that draw report pictures (MavaEditProject.cpp)
+  // What the model shows, as a perspective view frames it (Min, Max set).
+  void RequestModelExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // Widens Min..Max by the hull with both sides and without its control net
+  // and control curves.
+  void RequestHullExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // As RequestHullExtents, then by every tank the tank list collects
+  // without its include-all option.
+  void RequestHullAndTankExtents(T3DCoordinate& Min, T3DCoordinate& Max);
 
   // --- reports (reports/MavaEditReports.cpp)
   // Shows a report: its lines (HTML fragments of the report writer), its
@@ -194,4 +221,6 @@ public:
 
 private:
   bool WriteModel(const std::string& FileName);
+  // LoadFile; Recovery: RecoverFile's open without a claim or a trace.
+  bool OpenModelFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace, bool Recovery);
 };

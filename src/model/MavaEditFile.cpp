@@ -8,13 +8,19 @@
 // the backup is prepared as a second name of the old file and only put in
 // place of the old backup once the new file is there. The modified flag is
 // cleared only after success.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
@@ -57,11 +63,36 @@ std::string Canonical(const std::string& FileName) {
   return c.isEmpty() ? FileName : c.toStdString();
 }
 
+// Removes "<backup>.tmp<pid>" names left by saves whose process no longer
+// runs (killed or crashed between making the name and committing it): each
+// holds a whole old model. A name whose process still runs, or whose number
+// cannot be a process, stays.
+void RemoveStaleBackupLinks(const std::string& Backup) {
+  const std::string Prefix = NameOf(Backup) + ".tmp";
+  std::string Folder = FolderOf(Backup);
+  DIR* D = ::opendir(Folder.empty() ? "." : Folder.c_str());
+  if (!D) return;
+  std::vector<std::string> Stale;
+  while (const dirent* E = ::readdir(D)) {
+    const std::string Name = E->d_name;
+    if (Name.size() <= Prefix.size() || Name.compare(0, Prefix.size(), Prefix) != 0) continue;
+    const std::string Digits = Name.substr(Prefix.size());
+    if (Digits.size() > 9 || Digits[0] == '0' || Digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t Pid = static_cast<pid_t>(std::stol(Digits));
+    if (Pid == ::getpid()) continue;  // this process's own, handled by its save
+    if (::kill(Pid, 0) == 0 || errno != ESRCH) continue;  // running (or not ours to judge)
+    Stale.push_back(Folder + Name);
+  }
+  ::closedir(D);
+  for (const std::string& Name : Stale) ::unlink(Name.c_str());
+}
+
 // A second name for the old model file, made before the save so that the
 // old file survives as the backup whatever the save does.
 class TPendingBackup {
 public:
   explicit TPendingBackup(const std::string& FileName) : Target(FileName), Backup(WithExtension(FileName, ".bak")) {
+    RemoveStaleBackupLinks(Backup);
     if (!Exists(FileName)) return;
     Temp = Backup + ".tmp" + std::to_string(::getpid());
     QFile::remove(QString::fromStdString(Temp));
@@ -118,11 +149,18 @@ bool TMavaEdit::CheckSaveChanges() {
 }
 
 bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace) {
+  return OpenModelFile(FileName, ClaimBeforeReading, RestoreWorkspace, false);
+}
+
+bool TMavaEdit::RecoverFile(const std::string& FileName) { return OpenModelFile(FileName, false, true, true); }
+
+bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace,
+                              bool Recovery) {
   TTavren& M = Owner;
   bool OpenReadOnly = false;
   std::string Claimant;
   bool Active = false;
-  if (CheckClaim(FileName, Claimant, Active, false)) {
+  if (!Recovery && CheckClaim(FileName, Claimant, Active, false)) {
     M.CloseSplash();
     const std::string Text = FillIn(Translate("File %s is claimed for editing by %s."), {QuotedFileName(FileName), Claimant}) +
                              "\n" + Translate("Select how to open the model:");
@@ -176,7 +214,6 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
   if (M.OnBeforeOpenFile) M.OnBeforeOpenFile(&M);
   bool Ok = false;
   {
-    M.Preferences->SetOpenDirectory(FolderOf(FileName));
     M.SetFilename(FileName);
     if (OpenReadOnly)
       M.ReadOnly = true;
@@ -189,17 +226,27 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
       Ok = false;
     } else if (Ok) {
       S.ClearSelection();
+      // The picture in front of the file is the model's preview from now on.
+      if (!Preview.Image.isNull()) M.ProjectSettings->PreviewImage = Preview.Image;
       if (RestoreWorkspace && M.GetFileVersion() >= Fv311 && Window && Buffer.Position() < Buffer.Size()) {
         TBusyCursor busy;
         Window->LoadWindowLayout(Buffer);
       }
-      M.Preferences->LastProject = FileName;
-      if (RestoreWorkspace) AddToRecentFiles(FileName);
+      // Only a model actually opened moves the open folder, the last
+      // project and the recent files: a refused file changes nothing saved,
+      // and a crash file is no project of the user's.
+      if (Recovery) {
+        M.SnapshotFileName.clear();
+      } else {
+        M.Preferences->SetOpenDirectory(FolderOf(FileName));
+        M.Preferences->LastProject = FileName;
+        if (RestoreWorkspace) AddToRecentFiles(FileName);
+      }
       M.FileNameValid = true;
       M.KeepFileVersion = false;
       if (OpenReadOnly)
         M.ReadOnly = true;
-      else
+      else if (!Recovery)
         ClaimFile(FileName);
     }
     if (!Ok) {

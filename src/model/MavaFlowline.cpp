@@ -322,10 +322,13 @@ void TMavaFlowline::Draw(IMavaOpenGLViewport& Viewport) {
   if (Curve->GetNumberOfPoints() >= 2) {
     T3DCoordinate P = Curve->GetPoint(0);
     if (BodyPlan && IsMirroredInBodyPlan(P, Midship)) P.Y = -P.Y;
-    // The viewport interface has no zoom factor: the dot keeps the point size.
-    const int Size = std::max(1, M->Preferences->PointSize + 1);
+    // The dot grows with the square root of the zoom from the drawn point
+    // size; a zoom that is no positive number leaves it at that size.
+    const double Zoom = Viewport.Zoom();
+    const double Grow = std::isfinite(Zoom) && Zoom > 0.0 ? std::sqrt(Zoom) : 1.0;
+    const int Size = (int)std::clamp(std::nearbyint((M->Preferences->GetPointSize() + 1) * Grow), 1.0, 255.0);
     Viewport.SetPointSmooth(true);
-    Viewport.DrawPoint(P, (std::uint8_t)std::min(Size, 255), IsSelected() ? M->Preferences->SelectColor : 0xFFFFFF,
+    Viewport.DrawPoint(P, (std::uint8_t)Size, IsSelected() ? M->Preferences->SelectColor : 0xFFFFFF,
                        false);
     Viewport.SetPointSmooth(false);
   }

@@ -657,6 +657,8 @@ void TMavaWindmomentInputData::SaveBinary(TMavaFileBuffer& Buffer, int Version) 
 // ---------------------------------------------------------------------------
 
 void TMavaProjectOptionRecord::LoadBinary(TMavaFileBuffer& Buffer, int Version) {
+  // Fields an older file lacks keep their defaults, not what was there.
+  Init();
   Buffer.LoadFloat(OptionValue1);
   Buffer.LoadFloat(OptionValue2);
   Buffer.LoadFloat(OptionValue3);

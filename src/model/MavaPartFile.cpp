@@ -199,21 +199,28 @@ bool TMavaPartFile::Load(TMavaFileBuffer& B) {
     B.LoadInteger(E.Start);
     B.LoadInteger(E.End);
     B.LoadBoolean(E.Crease);
-    if (!B.ReadError && (!PointIndex(E.Start) || !PointIndex(E.End))) return Fail();
+    if (!B.ReadError && (!PointIndex(E.Start) || !PointIndex(E.End) || E.Start == E.End)) return Fail();
   }
 
   B.LoadInteger(n);
   if (!B.CheckCount(n, MinFaceRecord)) return Fail();
   Faces.resize((std::size_t)n);
+  // A face needs three distinct points, as a hull's face does; the face that
+  // last listed each point tells a repeat without a search.
+  std::vector<std::int32_t> ListedBy(Points.size(), -1);
+  std::int32_t FaceIndex = 0;
   for (TMavaPartFace& F : Faces) {
     std::int32_t Count = 0;
     B.LoadInteger(Count);
-    if (!B.CheckCount(Count, 4)) return Fail();
+    if (!B.CheckCount(Count, 4) || (!B.ReadError && Count < 3)) return Fail();
     F.Points.resize((std::size_t)Count);
     for (std::int32_t& P : F.Points) {
       B.LoadInteger(P);
-      if (!B.ReadError && !PointIndex(P)) return Fail();
+      if (B.ReadError) break;
+      if (!PointIndex(P) || ListedBy[(std::size_t)P] == FaceIndex) return Fail();
+      ListedBy[(std::size_t)P] = FaceIndex;
     }
+    ++FaceIndex;
     B.LoadInteger(F.Layer);
     if (!B.ReadError && (F.Layer < 0 || F.Layer >= (std::int32_t)Layers.size())) return Fail();
   }
@@ -224,7 +231,7 @@ bool TMavaPartFile::Load(TMavaFileBuffer& B) {
   for (auto& C : Curves) {
     std::int32_t Count = 0;
     B.LoadInteger(Count);
-    if (!B.CheckCount(Count, 4)) return Fail();
+    if (!B.CheckCount(Count, 4) || (!B.ReadError && Count == 0)) return Fail();
     C.resize((std::size_t)Count);
     for (std::int32_t& P : C) {
       B.LoadInteger(P);

@@ -62,7 +62,9 @@ public:
   void Save(TMavaFileBuffer& Destination) const;
   // Reads a decompressed part file from its start. False, with the content
   // cleared, for another kind of file, a version newer than this program's
-  // or damage (any count or index the data does not hold).
+  // or damage: any count or index the data does not hold, and what a hull
+  // cannot hold (an edge from a point to itself, a face of fewer than three
+  // or repeated points, a curve of no points).
   bool Load(TMavaFileBuffer& Source);
   // The whole file: container, compression by version, atomic save. False
   // (nothing written) when the file cannot be written; ErrorText says why.

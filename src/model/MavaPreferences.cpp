@@ -154,6 +154,7 @@ void TMavaPreferences::CompleteHydrostaticQuantities(TMavaHydrostaticQuantities&
 
 void TMavaPreferences::Clear() {
   PointSize = DefaultPointSize();
+  QuickSolutionQuantities = DefaultQuickSolutionQuantities;
   MaxRecentFiles = 35;
   ButtockColor = MakeColor(225, 128, 0);
   WaterlineColor = MakeColor(0, 128, 255);
@@ -596,18 +597,28 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
 
 bool TMavaPreferences::LoadFromBuffer(TMavaFileBuffer& B, bool Announce) {
   Clear();
+  // A refused file leaves the defaults, and those hold no recent files: a
+  // list kept from before would be written back by the next save.
+  const auto Refuse = [&] {
+    Clear();
+    KeptRecentFiles.clear();
+    std::vector<std::string>* list = Owner ? Owner->RecentFileList() : nullptr;
+    if (list && !list->empty()) {
+      list->clear();
+      if (Announce) Owner->Notify(TMavaPreferencesEvent::RecentFileListChanged);
+    }
+    if (Owner && Owner->HasScriptHost()) Owner->SetScriptProjectName({});
+    return false;
+  };
   std::uint8_t v = 0;
   B.LoadByte(v);
-  if (B.ReadError || v > CurrentVersion) return false;
+  if (B.ReadError || v > CurrentVersion) return Refuse();
   B.SinglePrecision = v <= LastSingleFloatVersion;
   std::vector<std::string> recent, scripts;
   TMavaWindowPlacement placement;
   ReadFields(B, v, recent, scripts, placement);
-  if (B.ReadError) {
-    // A damaged or cut file gives the defaults, not zeros for whatever was missing.
-    Clear();
-    return false;
-  }
+  // A damaged or cut file gives the defaults, not zeros for whatever was missing.
+  if (B.ReadError) return Refuse();
   ReadStyleSheet(B);
   std::vector<std::string>* list = Owner ? Owner->RecentFileList() : nullptr;
   if (list) {

@@ -194,8 +194,8 @@ public:
   IMavaPreferencesShell* Shell = nullptr;
 
   // --- operations
-  // Every default (QuickSolutionQuantities, InstanceStamp and the crash-file
-  // lock stay).
+  // Every default (InstanceStamp and the crash-file lock stay; the recent
+  // files are the owner's list, see LoadFromBuffer).
   void Clear();
   // Reads the preferences file; with Announce also fires the recent-file
   // event and places the main window. False when no file was read.
@@ -309,8 +309,8 @@ public:
   bool TanksIncludeWaterplaneArea = false;
   std::int32_t LoadCaseHullTransparency = 160, LoadCaseTankTransparency = 70;
   TMavaHydrostaticQuantities HydrostaticQuantities;
-  // Bit i for quick-solution quantity i; empty until a preferences file is read.
-  std::uint32_t QuickSolutionQuantities = 0;
+  // Bit i for quick-solution quantity i; none set reads as the default.
+  std::uint32_t QuickSolutionQuantities = DefaultQuickSolutionQuantities;
   bool LoadCaseIncludeProjectSettings = true;
   bool IncludeCalculationSettings = true;
   std::uint8_t UpdateFrequency = 2;

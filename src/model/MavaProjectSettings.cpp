@@ -464,7 +464,10 @@ void TMavaProjectSettings::SaveBinary(TMavaFileBuffer& Buffer) {
   if (v < 16) return;
   Buffer.AddInteger(FCoefficientsBasis);
   Buffer.AddBoolean(false);  // the preview is written in front of the file, not here
-  if (FRefreshPreview) PreviewImage = FOwner ? FOwner->CreatePreviewImage() : QImage();
+  // Without a picture service (scripts, headless runs) nothing renders: the
+  // preview the model has, read from its file, is kept rather than lost.
+  if (FRefreshPreview && FOwner)
+    if (QImage Fresh = FOwner->CreatePreviewImage(); !Fresh.isNull()) PreviewImage = std::move(Fresh);
   if (v >= 18) Buffer.AddBoolean(SimplifyIntersections);
   if (v < 20) return;
   HydrostaticsInput.SaveBinary(Buffer, v);

@@ -382,10 +382,15 @@ bool TMavaReferenceImage::Resize(double Factor) {
   if (!(NW > 1 && NH > 1) || NW > 65535 || NH > 65535) return false;
   TMavaBitmap Work = WorkCopy();
   TMavaBitmapTools::ResizeDefaultFilter(Work, (int)NW, (int)NH, false, false, 0xFFFFFF);
-  ScaleX /= Factor;
-  ScaleY /= Factor;
-  Origin.PixelX *= Factor;
-  Origin.PixelY *= Factor;
+  // The resampler maps the first and last pixel centres onto each other,
+  // so pixel p moves to p (W' - 1) / (W - 1); the calibration follows that
+  // mapping, not the factor asked for, or the far edge drifts by a pixel.
+  const double FX = PictureWidth > 1 ? (NW - 1.0) / (PictureWidth - 1.0) : Factor;
+  const double FY = PictureHeight > 1 ? (NH - 1.0) / (PictureHeight - 1.0) : Factor;
+  ScaleX /= FX;
+  ScaleY /= FY;
+  Origin.PixelX *= FX;
+  Origin.PixelY *= FY;
   TakeWorkBitmap(Work, true);
   ClearTexture();
   return true;

@@ -13,6 +13,7 @@
 
 #include "foundation/MavaMatrices.h"
 #include "geometry/MavaSpline.h"
+#include "model/MavaEdit.h"
 #include "model/MavaMarker.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
@@ -180,4 +181,5 @@ void TTavren::BuildHullFromChines(std::int32_t N, std::vector<std::unique_ptr<TM
   ZoomExtentsAll(true);
   SetFileChanged(true);
   Chines.clear();
+  Edit->CheckMainParticulars();
 }

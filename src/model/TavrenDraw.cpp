@@ -171,7 +171,7 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
   if (D.ShowWeightEstimate()) WeightEstimate->Draw(V);
 
   // 8. The hull surface.
-  HydrostaticCalc->Wave.Assign(ProjectSettings->Wave);
+  HydrostaticCalc->GetWaveSettings().Assign(ProjectSettings->Wave);
   V.SetFrontFaceCounterClockwise();
   Surface->DrawGL(V, nullptr);
 
@@ -215,22 +215,26 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
 // --- the hydrostatic overlay ---------------------------------------------------------------
 
 void TTavren::DisplaySectionalAreaCurve(std::vector<T3DCoordinate>& Points) const {
-  const TMavaHydrostaticCalc& H = *HydrostaticCalc;
+  const TMavaHydrostaticsData& H = HydrostaticCalc->GetData();
   const double Base = ProjectSettings->Origin().Z;
+  // The breadth of the submerged body.
+  const double B = H.SubmergedMax.Y - H.SubmergedMin.Y;
   Points.clear();
-  for (const auto& S : H.SectionalAreas)
-    Points.push_back({S.Position, 0.0,
-                      H.SubmergedBreadth != 0.0 ? Base + 3.0 * S.Area / H.SubmergedBreadth : Base + S.Area});
+  for (const T2DCoordinate& S : H.SectionalAreas)
+    Points.push_back({S.X, 0.0, B != 0.0 ? Base + 3.0 * S.Y / B : Base + S.Y});
 }
 
 void TTavren::DrawHydrostaticData(IMavaOpenGLModelViewport& V) {
   const TMavaDisplay& D = *Display;
-  TMavaHydrostaticCalc& H = *HydrostaticCalc;
-  H.Options = (D.ShowHydrostLateralArea ? TMavaHydrostaticCalc::CoLateralArea : 0) |
-              (D.ShowHydrostSectionalAreas ? TMavaHydrostaticCalc::CoSectionalAreas : 0);
-  if (H.Draft != ProjectSettings->Draft()) H.SetDraft(ProjectSettings->Draft());
-  if (!H.Calculated) H.Calculate();
-  if (H.Status != 0) return;
+  IMavaHydrostaticCalc& Calc = *HydrostaticCalc;
+  constexpr std::uint8_t LateralArea = 32, SectionalAreas = 16;
+  Calc.SetOptions(static_cast<std::uint8_t>((Calc.GetOptions() & ~(LateralArea | SectionalAreas)) |
+                                            (D.ShowHydrostLateralArea ? LateralArea : 0) |
+                                            (D.ShowHydrostSectionalAreas ? SectionalAreas : 0)));
+  if (Calc.GetDraft() != ProjectSettings->Draft()) Calc.SetDraft(ProjectSettings->Draft());
+  if (!Calc.GetCalculated()) Calc.Calculate();
+  if (Calc.GetStatus() != 0) return;
+  const TMavaHydrostaticsData& H = Calc.GetData();
 
   const TColor FontColour = Preferences->HydrostaticsFontColor;
   auto Label = [](const std::string& Name, const std::string& Value) { return Translate(Name) + "=" + Value; };
@@ -254,10 +258,10 @@ void TTavren::DrawHydrostaticData(IMavaOpenGLModelViewport& V) {
     V.DrawTextW(P, Label("Cp", FloatToDec(H.PrismaticCoefficient, 3)), 0);
   }
   if (D.ShowHydrostMetacentricHeight)
-    Symbol({H.CenterOfBuoyancy.X, 0.0, H.KM}, Label("KM", ProjectUnits->FormatZ(H.KM)));
+    Symbol({H.CenterOfBuoyancy.X, 0.0, H.KMt}, Label("KM", ProjectUnits->FormatZ(H.KMt)));
   if (D.ShowHydrostLCF) Symbol(H.CenterOfFlotation, Label("LCF", ProjectUnits->FormatX(H.CenterOfFlotation.X)));
   if (D.ShowHydrostLateralArea)
-    Symbol(H.LateralAreaCenter, Label("Lateral area", ProjectUnits->Areas()->FormatValue(H.LateralArea)));
+    Symbol(H.LateralCentroid, Label("Lateral area", ProjectUnits->Areas()->FormatValue(H.LateralArea)));
 
   const TMavaView View = V.GetView();
   if (!D.ShowHydrostSectionalAreas || !(View == VPerspective || IsSideView(View))) return;
@@ -279,7 +283,7 @@ void TTavren::DrawHydrostaticData(IMavaOpenGLModelViewport& V) {
     const T3DCoordinate& P = Points[i];
     Ticks.push_back({P.X, P.Y, P.Z - h});
     Ticks.push_back({P.X, P.Y, P.Z + h});
-    V.DrawTextW(Ticks.back(), ProjectUnits->Areas()->FormatValue(HydrostaticCalc->SectionalAreas[i].Area), 5);
+    V.DrawTextW(Ticks.back(), ProjectUnits->Areas()->FormatValue(H.SectionalAreas[i].Y), 5);
   }
   V.SetLineWidth(0.6f);
   V.DrawPrimitive(GpLines, Ticks);
@@ -582,8 +586,8 @@ void TTavren::Extents(T3DCoordinate& Min, T3DCoordinate& Max, TMavaView View) {
 
   // 4. The sectional area curve.
   if (D.ShowHydrostaticData() && D.ShowHydrostSectionalAreas && (View == VPerspective || IsSideView(View))) {
-    if (!HydrostaticCalc->Calculated) HydrostaticCalc->Calculate();
-    if (HydrostaticCalc->Status == 0) {
+    if (!HydrostaticCalc->GetCalculated()) HydrostaticCalc->Calculate();
+    if (HydrostaticCalc->GetStatus() == 0) {
       std::vector<T3DCoordinate> Points;
       DisplaySectionalAreaCurve(Points);
       for (const T3DCoordinate& P : Points) MinMax(P, Min, Max);

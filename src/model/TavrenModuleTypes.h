@@ -11,7 +11,9 @@
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
 
-using TMavaHydrostaticCalc = StandIn::TMavaHydrostaticCalc;         // STAND-IN: hydrostatics
+// The hydrostatic calculation sits above the model (hydrostatics/); the
+// model holds and calls it through its interface.
+#include "model/MavaHydrostaticCalcInterface.h"
 #include "model/MavaIntersection.h"  // intersections: the real class
 using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks
 using TMavaLoadCaseList = StandIn::TMavaLoadCaseList;               // STAND-IN: loading conditions

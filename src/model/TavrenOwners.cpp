@@ -50,7 +50,7 @@ void TTavrenDisplayOwner::DeselectControlCurves() {
 void TTavrenDisplayOwner::DeselectMarkers() { M.SelectedMarkers.Clear(); }
 void TTavrenDisplayOwner::DeselectFlowlines() { M.SelectedFlowlines.Clear(); }
 void TTavrenDisplayOwner::DeselectCriticalPoints() { DeselectBackwards(M.SelectedCriticalPoints); }
-void TTavrenDisplayOwner::InvalidateDesignHydrostatics() { M.HydrostaticCalc->Calculated = false; }
+void TTavrenDisplayOwner::InvalidateDesignHydrostatics() { M.HydrostaticCalc->SetCalculated(false); }
 bool TTavrenDisplayOwner::HasMarkers() const { return M.NumberOfMarkers() > 0; }
 bool TTavrenDisplayOwner::HasFlowlines() const { return M.NumberOfFlowlines() > 0; }
 bool TTavrenDisplayOwner::HasCriticalPoints() const { return M.CriticalPoints->Count() > 0; }
@@ -106,6 +106,7 @@ double TTavrenProjectSettingsOwner::DensityToProject(double Density) const {
 }
 int TTavrenProjectSettingsOwner::CriticalPointCount() const { return M.CriticalPoints ? M.CriticalPoints->Count() : 0; }
 int TTavrenProjectSettingsOwner::WindSilhouetteCount() const { return M.NumberOfWindSilhouettes(); }
+QImage TTavrenProjectSettingsOwner::CreatePreviewImage() { return M.CreatePreviewImage(); }
 std::unique_ptr<IMavaEnvelope> TTavrenProjectSettingsOwner::CreateEnvelope() {
   return std::make_unique<TMavaEnvelope>();
 }

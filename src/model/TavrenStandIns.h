@@ -40,7 +40,6 @@
 #include "model/MavaProjectTypes.h"
 #include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
-#include "model/MavaWaveSettings.h"
 
 class TTavren;
 class TTavrenBase;
@@ -77,37 +76,6 @@ public:
 // --- beside the model (other branches of this subsystem) -------------------
 
 // --- later subsystems ------------------------------------------------------
-
-// A hydrostatic calculation at one draught, as the model's display of
-// hydrostatic data reads it. Without the engine, Calculate gives status 1
-// (no result), so the display draws nothing.
-class TMavaHydrostaticCalc : public TModule {
-public:
-  using TModule::TModule;
-  enum : std::uint8_t { CoLateralArea = 1, CoSectionalAreas = 2 };
-  struct TSectionalArea {
-    double Position = 0.0, Area = 0.0;
-  };
-  bool Calculated = false;
-  // Stores the draught; a change marks the results outdated.
-  void SetDraft(double Value) {
-    if (Value != Draft) Calculated = false;
-    Draft = Value;
-  }
-  void Calculate() {
-    Status = 1;
-    Calculated = true;
-  }
-  double Draft = 0.0;
-  std::uint8_t Status = 0;
-  std::uint8_t Options = 0;
-  TMavaWaveSettings Wave;
-  // Results.
-  double Displacement = 0.0, KM = 0.0, LateralArea = 0.0, PrismaticCoefficient = 0.0, SubmergedBreadth = 0.0;
-  T3DCoordinate CenterOfBuoyancy{}, CenterOfFlotation{}, LateralAreaCenter{};
-  std::vector<TSectionalArea> SectionalAreas;
-};
-
 
 class TMavaLoadCaseList : public TPlaceholderModule {
 public:
@@ -327,6 +295,9 @@ public:
   bool ShowSkeleton() const { return Display[5]; }
   // Drawing hooks: there are no tanks to draw or frame yet.
   void TanksExtents(T3DCoordinate&, T3DCoordinate&) {}
+  // Widens the box by each tank that collecting the tanks (with or without
+  // the include-all option) gives; there are none yet.
+  void CollectedTanksExtents(bool /*IncludeAll*/, T3DCoordinate&, T3DCoordinate&) const {}
   void DrawCrossfloodingDevices(IMavaOpenGLViewport&) {}
   // The display names of the tanks that count in the displacement label.
   std::vector<std::string> CollectTankNames(bool /*IncludeAll*/) const { return {}; }

@@ -131,6 +131,7 @@ void TMavaUndoObject::Restore() {
   const bool KeepVersion = M.KeepFileVersion;
   Buffer.Rewind();
   M.LoadBinary(Buffer);
+  M.ProjectSettings->PreviewImage = Preview;
   M.SetFileVersion(Version);  // the modified flag is set from the snapshot below
   M.KeepFileVersion = KeepVersion;
   M.PickedObject = nullptr;
@@ -138,6 +139,7 @@ void TMavaUndoObject::Restore() {
   M.DragVector = T3DCoordinate{};
   M.Dragging = false;
   CompressSnapshot(Buffer);
+  M.SnapshotFileName = StoredSnapshotName;
   M.SetFilename(Filename);
   M.FileNameValid = FileNameValid;
   M.ReadOnly = ReadOnly;
@@ -189,19 +191,23 @@ TMavaUndoObject* TMavaEdit::CreateUndoObject(bool Accept, const std::string& Des
   U->Filename = M.GetFilename();
   U->FileNameValid = M.FileNameValid;
   U->ReadOnly = readOnly;
+  U->StoredSnapshotName = M.SnapshotFileName;
+  U->Preview = M.ProjectSettings->PreviewImage;
   struct TPutBack {
     TTavren& M;
     std::uint16_t Version;
     bool Preview, Changed, ReadOnly;
     TMavaFileInformationRecord Information;
+    std::string SnapshotName;
     ~TPutBack() {
       SetRefreshPreviewQuietly(M, Preview);
       M.SetFileVersion(Version);
+      M.SnapshotFileName = std::move(SnapshotName);
       M.FileInformation = Information;
       M.ReadOnly = ReadOnly;
       M.SetFileChanged(Changed);
     }
-  } putBack{M, version, preview, U->FileChanged, readOnly, information};
+  } putBack{M, version, preview, U->FileChanged, readOnly, information, U->StoredSnapshotName};
   SetRefreshPreviewQuietly(M, false);
   M.SetFileVersion(TTavren::CurrentFileVersion);
   M.SetFileChanged(false);
@@ -229,19 +235,24 @@ TMavaUndoObject* TMavaEdit::CreateLastStateUndo() {
   U->FileNameValid = M.FileNameValid;
   U->ReadOnly = readOnly;
   U->LastState = true;
+  U->StoredSnapshotName = M.SnapshotFileName;
+  U->Preview = M.ProjectSettings->PreviewImage;
   struct TPutBack {
     TTavren& M;
     std::uint16_t Version;
     bool Preview, Changed, ReadOnly;
+    std::string SnapshotName;
     ~TPutBack() {
       SetRefreshPreviewQuietly(M, Preview);
       M.SetFileVersion(Version);
+      M.SnapshotFileName = std::move(SnapshotName);
       M.ReadOnly = ReadOnly;
       M.SetFileChanged(Changed);
     }
-  } putBack{M, version, preview, changed, readOnly};
+  } putBack{M, version, preview, changed, readOnly, U->StoredSnapshotName};
   SetRefreshPreviewQuietly(M, false);
   M.SetFileVersion(TTavren::CurrentFileVersion);
+  M.SnapshotFileName = U->Filename;
   M.SaveBinary(U->Buffer);
   TMavaUndoObject* Result = U.release();
   Result->Accept();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <QImage>
+
 #include "foundation/MavaFileBuffer.h"
 
 class TTavren;
@@ -25,6 +27,12 @@ public:
   std::string Filename;
   bool ReadOnly = false;
   bool LastState = false;
+  // The snapshot's header names the model's file (crash recovery reads it
+  // there); the model's own header field, put back on restore, is this.
+  std::string StoredSnapshotName;
+  // The model's preview picture, which the file keeps in front of the model
+  // and so the snapshot's record does not hold.
+  QImage Preview;
 
   // Puts the snapshot on the model's undo list (which then owns it): drops
   // a trailing last-state snapshot and every snapshot after the undo

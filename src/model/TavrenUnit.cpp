@@ -71,7 +71,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   Display = std::make_unique<TMavaDisplay>(&DisplayOwner);
   CriticalPoints = std::make_unique<TMavaCriticalPointList>(this);
   Script = std::make_unique<TMavaScript>(this);
-  HydrostaticCalc = std::make_unique<TMavaHydrostaticCalc>(this);
+  HydrostaticCalc = CreateHydrostaticCalc(this, true);
   DraftMarkArrangement = std::make_unique<TMava2DDraftMarkArrangement>(this, TMava2DDraftMarkArrangement::akDraftMarks);
   ProbDamageStability = std::make_unique<TMavaProbDamageStability>(this);
   DamageStability = std::make_unique<TMavaDamageStability>(this);
@@ -239,7 +239,9 @@ void TTavren::SetPrecision(TMavaPrecisionType Value) {
   Redraw(nullptr);
 }
 
-std::int32_t TTavren::GetSelectDistance() const { return std::max(2, Preferences->PointSize + 2); }
+// Points are drawn at the point size scaled to the screen's resolution, so
+// they pick within that drawn size plus a margin.
+std::int32_t TTavren::GetSelectDistance() const { return std::max(2, Preferences->GetPointSize() + 2); }
 
 // --- accessors ------------------------------------------------------------------
 
@@ -346,9 +348,16 @@ void TTavren::RebuildAfterPointMove() {
 }
 
 void TTavren::ResetCalculations() {
-  HydrostaticCalc->Calculated = false;
-  for (auto& Calc : HydrostaticCalculations) Calc->Calculated = false;
+  for (IMavaHydrostaticCalc* Calc : HydrostaticCalculations) Calc->SetCalculated(false);
 }
+
+void TTavren::RegisterHydrostaticCalc(IMavaHydrostaticCalc* Calc) {
+  if (Calc && std::find(HydrostaticCalculations.begin(), HydrostaticCalculations.end(), Calc) ==
+                  HydrostaticCalculations.end())
+    HydrostaticCalculations.push_back(Calc);
+}
+
+void TTavren::UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc) { std::erase(HydrostaticCalculations, Calc); }
 
 void TTavren::InvalidateResults() {
   DraftMarkArrangement->Invalidate();

@@ -195,6 +195,7 @@ public:
   double DensityToProject(double Density) const override;
   int CriticalPointCount() const override;
   int WindSilhouetteCount() const override;
+  QImage CreatePreviewImage() override;
   std::unique_ptr<IMavaEnvelope> CreateEnvelope() override;
 
 private:
@@ -423,8 +424,12 @@ public:
   std::int32_t NumberOfUndoObjects() const { return (std::int32_t)UndoList.size(); }
   // No object for an index out of range.
   class TMavaUndoObject* UndoObject(std::int32_t Index) const;
-  // Every hydrostatic calculation object not calculated.
+  // Every registered hydrostatic calculation object not calculated.
   void ResetCalculations();
+  // The list of registered calculations (TMavaHydrostaticCalc's constructor
+  // and destructor call these).
+  void RegisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
+  void UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
   // Every 2D arrangement drawing of the model invalid.
   void InvalidateResults();
 
@@ -467,8 +472,12 @@ public:
   std::unique_ptr<TMavaCriticalPointList> CriticalPoints;
   std::unique_ptr<TMavaWeightEstimate> WeightEstimate;
   std::unique_ptr<TMavaScript> Script;
-  std::unique_ptr<TMavaHydrostaticCalc> HydrostaticCalc;
-  std::vector<std::unique_ptr<TMavaHydrostaticCalc>> HydrostaticCalculations;
+  // Every registered hydrostatic calculation, the display's included (not
+  // owned; each removes itself when destroyed, so the list is declared
+  // before the display's calculation and outlives it).
+  std::vector<IMavaHydrostaticCalc*> HydrostaticCalculations;
+  // The display hydrostatics (registered).
+  std::unique_ptr<IMavaHydrostaticCalc> HydrostaticCalc;
 
   // --- object lists (the model's Clear and destructor destroy the items)
   std::vector<std::unique_ptr<TMavaIntersection>> Stations, Buttocks, Waterlines, Diagonals;

@@ -27,11 +27,6 @@ void SetNameInPlace(TMavaPDFDictionary& D, std::string_view Key, std::string_vie
 
 // ---- canvas and page -----------------------------------------------------
 
-TMavaPDFPage& TMavaPDFCanvas::GetPage() const {
-  if (!FPage) throw EPdfInvalidOperation("GetPage");
-  return *FPage;
-}
-
 TMavaPDFPage::TMavaPDFPage(TMavaPDFDocument& Document, std::int32_t Width, std::int32_t Height)
     : TMavaPDFDictionary(&Document.Xref()), FDocument(Document) {
   auto box = TMavaPDFArray::OfNumbers(&Document.Xref(), {0, 0, Width, Height});
@@ -104,10 +99,13 @@ void TPdfImageHash::Update(const void* Block, std::size_t Length) {
 // ---- the document --------------------------------------------------------
 
 TMavaPDFDocument::TMavaPDFDocument(bool UseOutlines, int CodePage, const IMavaPDFFontFamilies* Families)
-    : UseOutlines(UseOutlines), FCodePage(CodePage == 0 ? 1252 : CodePage), FCharSet(CodePageToCharSet(FCodePage)) {
+    : UseOutlines(UseOutlines),
+      FCodePage(CodePage == 0 ? 1252 : CodePage),
+      FCharSet(CodePageToCharSet(FCodePage)),
+      FFontSource(Families ? Families : &StandardFontFamilies()) {
   SetPaperSize(psA4);
   FCanvas = std::make_unique<TMavaPDFCanvas>(*this);
-  const IMavaPDFFontFamilies& families = Families ? *Families : StandardFontFamilies();
+  const IMavaPDFFontFamilies& families = *FFontSource;
   std::string last;
   for (const std::string& name : families.FamilyNames()) {
     if (name.empty() || name[0] == '@' || name == last) continue;
@@ -309,4 +307,28 @@ TMavaPDFFont* TMavaPDFDocument::FindTrueTypeFont(int FaceIndex, int Style, int C
     if (f->IsSimpleTrueType() && f->FaceIndex() == FaceIndex && f->Style() == Style && f->CharSet() == CharSet)
       return f.get();
   return nullptr;
+}
+
+TMavaPDFFontTrueType* TMavaPDFDocument::FindFontByLogFont(const TPdfLogFont& LogFont) const {
+  for (const auto& f : FFonts) {
+    auto* t = dynamic_cast<TMavaPDFFontTrueType*>(f.get());
+    if (!t || !t->IsSimpleTrueType()) continue;
+    const TPdfLogFont& l = t->LogFont();
+    if (l.Weight == LogFont.Weight && l.Italic == LogFont.Italic && l.Underline == LogFont.Underline &&
+        l.StrikeOut == LogFont.StrikeOut && l.CharSet == LogFont.CharSet && l.FaceName == LogFont.FaceName)
+      return t;
+  }
+  return nullptr;
+}
+
+TMavaPDFFont* TMavaPDFDocument::CreateStandardFont(std::string_view BaseName) {
+  if (!UseStandardFonts || !IsStandardFontName(BaseName)) return nullptr;
+  return &StandardFont(BaseName);
+}
+
+TMavaPDFFont& TMavaPDFDocument::StandardFont(std::string_view BaseName) {
+  if (TMavaPDFFont* f = FindStandardFont(BaseName)) return *f;
+  const std::string_view name = IsStandardFontName(BaseName) ? BaseName : std::string_view("Helvetica");
+  if (TMavaPDFFont* f = FindStandardFont(name)) return *f;
+  return AddFont(std::make_unique<TMavaPDFFontType1>(*FXref, std::string(name)));
 }

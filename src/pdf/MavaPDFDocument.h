@@ -39,22 +39,123 @@ struct TPdfRect {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-// Where drawing goes: the page the document made last. The drawing
-// operations of the canvas build on this.
+// Writes the content stream of the current page: graphics state, paths,
+// colours, text and images, with a transformation from device coordinates
+// (pixels, y downwards) to PDF points (y upwards). Every operator is written
+// only while the canvas has a page; numbers are reals unless said otherwise
+// and each operator ends with a line feed.
 class TMavaPDFCanvas {
  public:
   explicit TMavaPDFCanvas(TMavaPDFDocument& Document) : FDocument(Document) {}
   virtual ~TMavaPDFCanvas() = default;
   TMavaPDFDocument& Document() const { return FDocument; }
+  TMavaPDFDocument& GetDoc() const { return FDocument; }
   // The current page or nullptr.
   TMavaPDFPage* Page() const { return FPage; }
   // The current page; EPdfInvalidOperation "GetPage" without one.
   TMavaPDFPage& GetPage() const;
-  virtual void SetPage(TMavaPDFPage* Page) { FPage = Page; }
+  // Takes the page with its font resources, content stream and height, and
+  // the pixel scale of the screen's resolution.
+  virtual void SetPage(TMavaPDFPage* Page);
+
+  // ---- coordinates ----
+  struct TPoint {
+    double X = 0, Y = 0;
+  };
+  struct TRect {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  TPoint DeviceToPage(double X, double Y) const;
+  double ScaleX() const;
+  double ScaleY() const;
+  double Scale() const { return (ScaleX() + ScaleY()) / 2; }
+  // 72 over the resolution in pixels per inch.
+  double PixelScale() const { return FPixelScale; }
+  std::int32_t PageHeight() const { return FPageHeight; }
+  static void MultiplyTransform(const float M1[6], const float M2[6], float Out[6]);
+  static void IdentityTransform(float Out[6]);
+  static TRect NormalizeRect(const TRect& Rect);
+  // x and y the smaller page coordinates, then width and height.
+  TRect RectToPage(const TRect& Rect) const;
+  void RectCornersToPage(const TRect& Rect, TPoint& First, TPoint& Second) const;
+  // a, b, c, d, e, f.
+  float Transform[6] = {1, 0, 0, 1, 0, 0};
+  // Drawing parameters the metafile conversion keeps here.
+  double DrawScaleX = 1, DrawScaleY = 1;
+  const void* DrawReference = nullptr;
+  bool DrawFlag = true;
+  double DrawLimitLow = 99, DrawLimitHigh = 101;
+
+  // ---- operators ----
+  void SaveState();
+  void RestoreState();
+  void Concat(double A, double B, double C, double D, double E, double F);
+  // Values[0..LastIndex] as integers; none when Values[0] is 0.
+  void SetDash(const int* Values, int LastIndex, int Phase);
+  void SetLineWidth(double Width);
+  void MoveTo(double X, double Y);
+  void LineTo(double X, double Y);
+  void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+  void Rectangle(double X, double Y, double W, double H);
+  void ClosePath();
+  void EndPath();
+  void Stroke();
+  void Fill();
+  void FillStroke();
+  void Clip();
+  // A 0x00BBGGRR colour; a negative value stands for the system colour whose
+  // index is its low byte.
+  void SetFillColor(std::int32_t Color);
+  void SetStrokeColor(std::int32_t Color);
+  void BeginText();
+  void EndText();
+  void SetTextMatrix(double A, double B, double C, double D, double E, double F);
+  void SetWordSpace(double Space);
+  // Writes the value as given, stores it limited to 10..300.
+  void SetHorizontalScaling(double Scaling);
+  // Writes the size as given, stores its absolute value limited to 300.
+  void SelectFont(TMavaPDFFont* Font, double Size);
+  // Text as UTF-16 up to a zero character; Operator 0 ends the first string
+  // with " Tj", 1 with " '"; every further string with " Tj".
+  void ShowText(std::u16string_view Text, int Operator = 0);
+  void ShowGlyphs(const std::uint16_t* Glyphs, int Count);
+  void ExecuteXObject(std::string_view Name);
+
+  void MoveToDevice(double X, double Y);
+  void LineToDevice(double X, double Y);
+  void CurveToDevice(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+  void RoundRectDevice(double X1, double Y1, double X2, double Y2, double CornerWidth, double CornerHeight);
+  void Ellipse(double X, double Y, double W, double H);
+  void RoundRect(double X1, double Y1, double X2, double Y2, double CornerWidth, double CornerHeight);
+
+  // Makes a registered image or form usable on the page.
+  void DrawXObject(std::string_view Name);
+  void DrawImage(double X, double Y, double W, double H, std::string_view Name);
+  void DrawImageClipped(double X, double Y, double W, double H, double ClipX, double ClipY, double ClipW,
+                        double ClipH, std::string_view Name);
+
+  // Chooses or makes the font of a family, size, style bits and character
+  // set (negative: the document's) and selects it. A family that is not
+  // listed is looked for as its stand-ins, then as Arial; a face that cannot
+  // be read gives the standard font of its kind.
+  TMavaPDFFont* SetFont(std::string_view Family, double Size, int Style, int CharSet);
+  TMavaPDFFont* SetFontFromLogFont(const TPdfLogFont& LogFont, double Size);
+  // The width of the text in the current font at the current size.
+  double TextWidth(std::u16string_view Text);
 
  private:
+  TMavaPDFWrite* Writer() const;
+  void Operator(std::string_view Op);
+  void Reals(std::initializer_list<double> Values, std::string_view Op);
+  void WriteColor(std::int32_t Color, std::string_view Op);
+  TMavaPDFFont* StandardFallback(std::string_view Family, int Style);
+
   TMavaPDFDocument& FDocument;
   TMavaPDFPage* FPage = nullptr;
+  TMavaPDFDictionary* FFontResources = nullptr;
+  TPdfStream* FContents = nullptr;
+  std::int32_t FPageHeight = 0;
+  double FPixelScale = 0.75;
 };
 
 // A page dictionary with its content stream and the text state the canvas
@@ -73,7 +174,7 @@ class TMavaPDFPage : public TMavaPDFDictionary {
   TMavaPDFFont* Font = nullptr;
   double FontSize = 0;
   double WordSpace = 0;
-  double HorizontalScaling = 100;
+  double HorizontalScaling = 0;  // 0 until the canvas first sets it
 
  private:
   friend class TMavaPDFDocument;
@@ -232,6 +333,18 @@ class TMavaPDFDocument {
   TMavaPDFFont& AddFont(std::unique_ptr<TMavaPDFFont> Font);
   TMavaPDFFont* FindStandardFont(std::string_view BaseName) const;
   TMavaPDFFont* FindTrueTypeFont(int FaceIndex, int Style, int CharSet) const;
+  // A listed simple TrueType font made from an equal logical font (the
+  // height not compared).
+  TMavaPDFFontTrueType* FindFontByLogFont(const TPdfLogFont& LogFont) const;
+  // With UseStandardFonts and one of the 12 names: the listed or a new
+  // Type 1 font; otherwise nullptr.
+  TMavaPDFFont* CreateStandardFont(std::string_view BaseName);
+  // The listed or a new Type 1 font of one of the 12 names, whether or not
+  // standard fonts are asked for: what text falls back to when no face can
+  // be read.
+  TMavaPDFFont& StandardFont(std::string_view BaseName);
+  // Where TrueType faces come from.
+  const IMavaPDFFontFamilies& FontSource() const { return *FFontSource; }
   const std::vector<std::unique_ptr<TMavaPDFFont>>& Fonts() const { return FFonts; }
   // The TrueType families found at creation; a face index is a position
   // here plus one (0: a standard font).
@@ -278,6 +391,7 @@ class TMavaPDFDocument {
   std::int32_t FPageHeight = 842;
   int FPaperSize = psA4;
   TTextList FFontFamilies;
+  const IMavaPDFFontFamilies* FFontSource;
 
   std::unique_ptr<TPdfXref> FXref;
   std::unique_ptr<TPdfRawText> FHeader;

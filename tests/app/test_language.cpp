@@ -58,6 +58,37 @@ TEST(Language, WrittenCataloguesReadBackAlike) {
   EXPECT_EQ(FromMo, C);
 }
 
+// Both readers keep or drop the same entries: a catalogue read from either
+// form and written in the other reads back alike.
+TEST(Language, MoAndPoReadersKeepTheSameEntries) {
+  using namespace std::string_literals;
+  const TMavaMessageCatalogue Hostile = {
+      {"plain", "ok"},
+      {"ctx\x04"s, "a context with an empty id"},
+      {"a\x04" "b\x04" "c"s, "two separators"},
+      {"\x04"s, "a separator alone"},
+      {"\x04id"s, "an empty context"},
+      {"menu\x04Open"s, "Öffnen"},
+      {"v"s, "x\0y"s},
+      {"n\0m"s, "a zero in the id"},
+      {"\0gone"s, "an id that ends at once"},
+      {"untranslated", ""},
+  };
+  TMavaMessageCatalogue FromMo;
+  ASSERT_TRUE(ReadMoCatalogue(WriteMoCatalogue(Hostile), FromMo));
+  const TMavaMessageCatalogue FromPo = ReadPoCatalogue(WritePoCatalogue(Hostile), false);
+  EXPECT_EQ(FromPo, FromMo);
+  EXPECT_EQ(FromMo, (TMavaMessageCatalogue{{"plain", "ok"},
+                                           {"\x04id"s, "an empty context"},
+                                           {"menu\x04Open"s, "Öffnen"},
+                                           {"v", "x"},
+                                           {"n", "a zero in the id"}}));
+  TMavaMessageCatalogue Again;
+  ASSERT_TRUE(ReadMoCatalogue(WriteMoCatalogue(FromPo), Again));
+  EXPECT_EQ(Again, FromPo);
+  EXPECT_EQ(ReadPoCatalogue(WritePoCatalogue(FromMo), false), FromMo);
+}
+
 TEST(Language, DamagedMoFilesAreRefused) {
   const std::string Good = WriteMoCatalogue({{"a", "b"}});
   TMavaMessageCatalogue C;

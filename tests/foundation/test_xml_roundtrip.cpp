@@ -166,13 +166,25 @@ TEST(XMLRoundTrip, NamesTheReaderCannotTakeAreWrittenInItsSpelling) {
 TEST(XMLRoundTrip, LoadFromFileTakesMemoryByTheFileSize) {
   QTemporaryDir dir;
   const std::string small = dir.filePath("small.xml").toStdString();
-  std::ofstream(small, std::ios::binary) << "<unit name=\"u\"><source/>begin end.</unit>\n";
-  {
+  // From a few bytes to a few hundred kilobytes, the memory a read takes
+  // follows the file (the bytes, the lines, the tree), never a fixed
+  // chunk of a megabyte.
+  for (const std::size_t Repeats : {std::size_t(0), std::size_t(10), std::size_t(10000)}) {
+    std::string Text = "<a/>\n";
+    if (Repeats > 0) {
+      Text = "<unit name=\"u\">";
+      for (std::size_t i = 0; i < Repeats; ++i) Text += "<source/>begin end.\n";
+      Text += "</unit>\n";
+    }
+    std::ofstream(small, std::ios::binary | std::ios::trunc) << Text;
     TPeakMemory memory;
     TMavaXMLDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(small));
-    EXPECT_EQ(doc.FindNode("source", true)->GetText(), "begin end.");
-    if (TPeakMemory::Available()) { EXPECT_LT(memory.LargestBlock(), std::size_t(4) << 20); }
+    ASSERT_EQ(doc.Count(), 1);
+    if (TPeakMemory::Available()) {
+      EXPECT_LT(memory.LargestBlock(), 64 * Text.size() + 8192) << Text.size();
+      EXPECT_LT(memory.Peak(), 64 * Text.size() + 65536) << Text.size();
+    }
   }
   // A (sparse) file beyond the limit is refused without reading it.
   const QString big = dir.filePath("big.xml");

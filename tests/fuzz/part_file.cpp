@@ -1,6 +1,10 @@
 // Part files: read a part file (plain or compressed container), write what
 // was read at its own version, read that again and write once more; the two
-// writes agree byte for byte.
+// writes agree byte for byte. What is read is what a hull can hold: no edge
+// from a point to itself, no face of fewer than three or repeated points, no
+// curve without points.
+#include <algorithm>
+
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaPartFile.h"
@@ -14,6 +18,21 @@ void Write(const TMavaPartFile& Part, TMavaFileBuffer& B) {
   Part.Save(B);
 }
 
+// Whether every element read is one a hull can hold.
+bool Sound(const TMavaPartFile& Part) {
+  for (const TMavaPartEdge& E : Part.Edges)
+    if (E.Start == E.End) return false;
+  for (const TMavaPartFace& F : Part.Faces) {
+    if (F.Points.size() < 3) return false;
+    std::vector<std::int32_t> Sorted = F.Points;
+    std::sort(Sorted.begin(), Sorted.end());
+    if (std::adjacent_find(Sorted.begin(), Sorted.end()) != Sorted.end()) return false;
+  }
+  for (const auto& C : Part.Curves)
+    if (C.empty()) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -25,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   input.Rewind();
   TMavaPartFile read;
   if (!read.Load(input)) return 0;
+  FUZZ_CHECK(Sound(read), "a degenerate element was read");
   TMavaFileBuffer first;
   Write(read, first);
   first.Rewind();

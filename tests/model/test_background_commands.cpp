@@ -221,7 +221,9 @@ TEST(BackgroundImageCommands, APictureMuchLargerThanTheScreenMayBeMadeSmaller) {
     } else {
       EXPECT_EQ(Image->PictureWidth, 4800);
       EXPECT_EQ(Image->PictureHeight, 8);
-      EXPECT_NEAR(Image->ScaleX, Fit * 6.0 / 5.0, 1e-12);
+      // The resampler maps the end pixels' centres onto each other: the
+      // scale follows the spans between them, 5759 over 4799 pixels.
+      EXPECT_NEAR(Image->ScaleX, Fit * 5759.0 / 4799.0, 1e-12);
     }
   }
   SetScreenMetrics(Previous);

@@ -11,14 +11,19 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
 #include "foundation/MavaFileTools.h"
+#include "model/MavaCrashRecovery.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
@@ -237,6 +242,56 @@ TEST(EditFile, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
   }
   RecordProperty("old", Old);
   RecordProperty("new", New);
+  // The killed saves' backup links each hold a whole old model; the next
+  // save removes them.
+  ASSERT_TRUE(M->Edit->SaveFile());
+  for (const auto& E : std::filesystem::directory_iterator(F.Folder))
+    EXPECT_EQ(E.path().filename().string().find(".bak.tmp"), std::string::npos) << E.path();
+}
+
+// Only links of processes that no longer run are stale: a save under way in
+// another process keeps its link, and names that hold no process number stay.
+TEST(EditFile, ASaveRemovesBackupLinksOfDeadProcessesOnly) {
+  TFiles F;
+  F.SaveAs(1);
+  const auto LinkFor = [&](pid_t Pid) { return F.Backup + ".tmp" + std::to_string(Pid); };
+  const pid_t Dead = fork();
+  ASSERT_GE(Dead, 0);
+  if (Dead == 0) _exit(::link(F.Model.c_str(), LinkFor(::getpid()).c_str()) == 0 ? 0 : 1);
+  int Status = 0;
+  waitpid(Dead, &Status, 0);
+  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  int Ready[2];
+  ASSERT_EQ(pipe(Ready), 0);
+  const pid_t Live = fork();
+  ASSERT_GE(Live, 0);
+  if (Live == 0) {
+    const char c = ::link(F.Model.c_str(), LinkFor(::getpid()).c_str()) == 0 ? 'y' : 'n';
+    if (write(Ready[1], &c, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(Ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(Ready[0], &c, 1), 1);
+  close(Ready[0]);
+  ASSERT_EQ(c, 'y');
+  const std::vector<std::string> Foreign = {F.Backup + ".tmp", F.Backup + ".tmp0", F.Backup + ".tmp12x",
+                                            F.Folder + "/other.bak.tmp" + std::to_string(Dead)};
+  for (const std::string& Name : Foreign) std::ofstream(Name) << "not ours";
+  auto M = TFiles::NewModel(2);
+  M->SetFilename(F.Model);
+  M->FileNameValid = true;
+  ASSERT_TRUE(M->Edit->SaveFile());
+  EXPECT_FALSE(std::filesystem::exists(LinkFor(Dead)));
+  EXPECT_TRUE(std::filesystem::exists(LinkFor(Live)));
+  for (const std::string& Name : Foreign) EXPECT_TRUE(std::filesystem::exists(Name)) << Name;
+  EXPECT_EQ(TFiles::StateIn(F.Backup), 1);
+  kill(Live, SIGKILL);
+  waitpid(Live, &Status, 0);
+  M->Display->SetCursorIncrement(3);
+  ASSERT_TRUE(M->Edit->SaveFile());
+  EXPECT_FALSE(std::filesystem::exists(LinkFor(Live)));
+  EXPECT_EQ(TFiles::StateIn(F.Backup), 2);
 }
 
 // A file that cannot be opened, or whose contents are refused, leaves the
@@ -359,4 +414,177 @@ TEST(EditFile, OpeningAModelClaimedByAnotherProcess) {
   EXPECT_EQ(Dialogs.Messages().back().Choices, (std::vector<std::string>{"Open read only", "Claim file", "Cancel"}));
   EXPECT_FALSE(M->ReadOnly);
   EXPECT_TRUE(M->Edit->Claims.HasClaim());
+}
+
+// A refused open (an empty file, a model whose first byte is damaged) is
+// reported and keeps the open model; what the model and the preferences save
+// afterwards is what they saved before, with no trace of the refused file.
+TEST(EditFile, ARefusedOpenChangesNothingThatIsSaved) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Elsewhere = F.Folder + "/elsewhere";
+  std::filesystem::create_directory(Elsewhere);
+  const std::string Empty = Elsewhere + "/empty.ovm", Damaged = Elsewhere + "/damaged.ovm";
+  std::ofstream(Empty, std::ios::binary).flush();
+  auto Bytes = FileBytes(F.Model);
+  Bytes[0] ^= 0x5A;
+  std::ofstream(Damaged, std::ios::binary).write((const char*)Bytes.data(), (std::streamsize)Bytes.size());
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  M->Display->SetCursorIncrement(5);
+  M->SetFileChanged(true);
+  const auto Saved = [&] {
+    const bool Changed = M->GetFileChanged();
+    TMavaFileBuffer B;
+    M->SaveBinary(B);
+    M->SetFileChanged(Changed);
+    return std::string((const char*)B.GetBytes(), (std::size_t)B.Size());
+  };
+  const std::string Before = Saved();
+  const std::string OpenFolder = M->Preferences->OpenDirectory(), LastProject = M->Preferences->LastProject;
+  const auto Recent = M->Edit->RecentFiles;
+  for (const std::string& Refused : {Empty, Damaged}) {
+    const std::size_t Reported = Dialogs.Count();
+    EXPECT_FALSE(M->Edit->LoadFile(Refused, true, true)) << Refused;
+    EXPECT_GT(Dialogs.Count(), Reported) << Refused;
+    EXPECT_EQ(M->GetFilename(), F.Model);
+    const std::string After = Saved();
+    EXPECT_EQ(After.find(F.Folder), std::string::npos) << Refused;  // no file name at all
+    EXPECT_EQ(After, Before) << Refused;
+    EXPECT_EQ(M->Preferences->OpenDirectory(), OpenFolder);
+    EXPECT_EQ(M->Preferences->LastProject, LastProject);
+    EXPECT_EQ(M->Edit->RecentFiles, Recent);
+  }
+  ASSERT_TRUE(M->Edit->SaveFile());
+  M.reset();
+  EXPECT_EQ(TFiles::StateIn(F.Model), 5);
+}
+
+namespace {
+
+// Renders every picture in one colour, as a display would render the model.
+class TOneColourPictures final : public IMavaPictureService {
+public:
+  QColor Colour;
+  explicit TOneColourPictures(QColor C) : Colour(C) {}
+  struct TViewport final : IMavaPictureViewport {
+    QColor Colour;
+    void Setup(TMavaView, TMavaViewportMode, TColor, double, double) override {}
+    void SetHandlers(TRedraw, TExtents) override {}
+    void ZoomExtents(bool) override {}
+    void SetZoom(double) override {}
+    QImage Render(std::int32_t W, std::int32_t H, TColor) override {
+      QImage I(W, H, QImage::Format_RGB32);
+      I.fill(Colour);
+      return I;
+    }
+  };
+  std::unique_ptr<IMavaPictureViewport> CreatePictureViewport() override {
+    auto V = std::make_unique<TViewport>();
+    V->Colour = Colour;
+    return V;
+  }
+  QImage GrabMainWindow() override { return {}; }
+};
+
+// The preview's colour in its middle (JPEG keeps a flat colour within a few steps).
+bool PreviewIs(const QImage& Picture, QColor Colour) {
+  if (Picture.isNull()) return false;
+  const QColor C = Picture.pixelColor(Picture.width() / 2, Picture.height() / 2);
+  return std::abs(C.red() - Colour.red()) < 12 && std::abs(C.green() - Colour.green()) < 12 &&
+         std::abs(C.blue() - Colour.blue()) < 12;
+}
+
+}  // namespace
+
+// The preview in front of a model file is the model's preview once opened;
+// without a picture service (scripts, headless runs) it survives opening,
+// an undo and saving again, with its header.
+TEST(EditFile, ThePreviewSurvivesOpenAndSaveWithOrWithoutAPictureService) {
+  TFiles F;
+  TDialogRecorder Dialogs;
+  const QColor Red(230, 20, 20), Blue(20, 20, 230);
+  IMavaPictureService* Kept = PictureService();
+  TOneColourPictures Pictures(Red);
+  SetPictureService(&Pictures);
+  F.SaveAs(1);
+  TMavaFileBufferPreviewData Stored;
+  ASSERT_TRUE(TMavaFileBuffer().LoadPreview(F.Model, Stored));
+  ASSERT_TRUE(PreviewIs(Stored.Image, Red));
+  ASSERT_TRUE(Stored.HasHeader);
+  {
+    Pictures.Colour = Blue;
+    auto M = TTavren::Create();
+    ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+    EXPECT_TRUE(PreviewIs(M->ProjectSettings->PreviewImage, Red));
+  }
+  SetPictureService(nullptr);
+  const std::string Copy = F.Folder + "/copy.ovm";
+  {
+    auto M = TTavren::Create();
+    ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+    M->Edit->CreateUndoObject(true, "edit");
+    M->Display->SetCursorIncrement(2);
+    M->Edit->Undo();
+    const std::string Empty = F.Folder + "/empty.ovm";
+    std::ofstream(Empty, std::ios::binary).flush();
+    EXPECT_FALSE(M->Edit->LoadFile(Empty, true, true));  // refused: the model as it was
+    M->SetFilename(Copy);
+    ASSERT_TRUE(M->Edit->SaveFile());
+  }
+  SetPictureService(Kept);
+  TMavaFileBufferPreviewData Again;
+  ASSERT_TRUE(TMavaFileBuffer().LoadPreview(Copy, Again));
+  EXPECT_TRUE(PreviewIs(Again.Image, Red));
+  EXPECT_TRUE(Again.HasHeader);
+  EXPECT_EQ(Again.FileVersion, Stored.FileVersion);
+  EXPECT_EQ(Again.UserName, Stored.UserName);
+  EXPECT_EQ(Dialogs.Count(), 1u);  // the refused file
+}
+
+// Recovering the crash file of an instance that was killed restores its
+// model under the name it had, unclaimed and modified; the crash file is no
+// project of the user's, so the recent files, the last project and the open
+// folder stay as they were.
+TEST(EditFile, CrashRecoveryLeavesTheRecentFilesLastProjectAndOpenFolder) {
+  TFiles F;
+  F.SaveAs(1);
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    auto M = TFiles::NewModel(7);
+    M->SetFilename("/ships/ferry.ovm");
+    M->FileNameValid = true;
+    M->Edit->CreateUndoObject(true, "edit");
+    ::kill(::getpid(), SIGKILL);
+    _exit(3);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFSIGNALED(Status));
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  const std::string Elsewhere = F.Folder + "/elsewhere/";
+  std::filesystem::create_directory(Elsewhere);
+  M->Preferences->SetOpenDirectory(Elsewhere);
+  const auto Recent = M->Edit->RecentFiles;
+  ASSERT_EQ(Recent, std::vector<std::string>{F.Folder + "/hull"});
+  ASSERT_EQ(M->Preferences->LastProject, F.Model);
+  Dialogs.Answer(mrYes);
+  EXPECT_EQ(OfferCrashRecovery(*M->Preferences, false, [&](const std::string& File) { return M->Edit->RecoverFile(File); }),
+            TMavaCrashOffer::Recovered);
+  EXPECT_EQ(M->Display->CursorIncrement(), 7);
+  EXPECT_EQ(M->GetFilename(), "/ships/ferry.ovm");
+  EXPECT_FALSE(M->FileNameValid);
+  EXPECT_TRUE(M->GetFileChanged());
+  EXPECT_FALSE(M->Edit->Claims.HasClaim());
+  EXPECT_EQ(M->SnapshotFileName, "");
+  EXPECT_EQ(M->Edit->RecentFiles, Recent);
+  EXPECT_EQ(M->Preferences->LastProject, F.Model);
+  EXPECT_EQ(M->Preferences->OpenDirectory(), Elsewhere);
+  // Nothing of the crash file is left in the user folder, no claim either.
+  for (const auto& E : std::filesystem::directory_iterator(M->Preferences->UserDirectory()))
+    EXPECT_NE(E.path().extension(), ".lck") << E.path();
 }

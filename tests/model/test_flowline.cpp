@@ -14,6 +14,7 @@
 #include "geometry/MavaSpline.h"
 #include "model/MavaFlowline.h"
 #include "model/TavrenUnit.h"
+#include "platform/ScreenMetrics.h"
 #include "support/RecordingViewports.h"
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -328,6 +329,33 @@ TEST(FlowlineDraw, StartDotIsMirroredInTheBodyPlanAftOfMidship) {
   ASSERT_EQ(V.CallsOf("DrawPoint").size(), 1u);
   EXPECT_NEAR(V.CallsOf("DrawPoint")[0].Points[0].Y, 1.5, 1e-9);
   EXPECT_EQ(V.CallsOf("DrawPoint")[0].Values[1], M->Preferences->SelectColor);
+}
+
+// The start dot grows with the square root of the zoom from the drawn point
+// size (which follows the screen's resolution), rounded halves to even, and
+// never vanishes.
+TEST(FlowlineDraw, StartDotScalesWithTheZoom) {
+  auto M = TTavren::Create();
+  AddGrid(*M, 6, 3, Flat);
+  M->ProjectSettings->SetDraft(1.0);
+  M->Preferences->PointSize = 2;
+  TMavaFlowline* F = AddFlowline(*M, {5.5, 1.5, 1}, {5.5, 1.5, -1});
+  struct TCase {
+    double Zoom;
+    std::int32_t Dpi;
+    int Size;
+  };
+  for (const TCase& C : {TCase{1.0, 96, 3}, TCase{4.0, 96, 6}, TCase{0.25, 96, 2}, TCase{2.25, 96, 4},
+                         TCase{0.01, 96, 1}, TCase{1.0, 192, 5}, TCase{4.0, 192, 10}}) {
+    const TScreenMetrics Kept = SetScreenMetrics({1920, 1080, C.Dpi});
+    TRecordingOpenGLViewport V;
+    V.ZoomFactor = C.Zoom;
+    F->Draw(V);
+    SetScreenMetrics(Kept);
+    const auto Dots = V.CallsOf("DrawPoint");
+    ASSERT_EQ(Dots.size(), 1u);
+    EXPECT_EQ(Dots[0].Values[0], C.Size) << "zoom " << C.Zoom << " at " << C.Dpi << " dpi";
+  }
 }
 
 }  // namespace

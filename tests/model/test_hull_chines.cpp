@@ -4,6 +4,7 @@
 
 #include "geometry/MavaSpline.h"
 #include "model/MavaMarker.h"
+#include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
@@ -135,4 +136,40 @@ TEST(HullFromChines, TooFewPointsOrChinesBuildNothing) {
   One.push_back(Line({{0, 1, 1}, {2, 1, 1}}));
   M->BuildHullFromChines(3, One);
   EXPECT_EQ(M->Surface->NumberOfControlPoints(), 0);
+}
+
+// The last step of the build asks for the main particulars while they are
+// missing and opens the project settings (one undoable edit) when the user
+// agrees; the finished hull is there by then. Once given, nobody is asked.
+TEST(HullFromChines, AsksForTheMainParticularsWhenTheyAreMissing) {
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  int Opened = 0;
+  M->OnDialogExecute = [&](TTavren* Model, TMavaDialogType Kind, std::int32_t Page) {
+    ++Opened;
+    EXPECT_EQ(Kind, dtProjectSettings);
+    EXPECT_EQ(Page, 0);
+    EXPECT_GT(Model->Surface->NumberOfControlFaces(), 0);
+    Model->ProjectSettings->SetLength(2.0);
+    return true;
+  };
+  Dialogs->Answers = {mrNo, mrYes};
+  auto Chines = TwoChines();
+  M->BuildHullFromChines(3, Chines);
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_NE(Dialogs.Messages()[0].Text.find("The main particulars have not been specified"), std::string::npos);
+  EXPECT_EQ(Opened, 0);  // declined
+  EXPECT_FALSE(M->ProjectSettings->MainParticularsSet);
+
+  Chines = TwoChines();
+  M->BuildHullFromChines(3, Chines);
+  EXPECT_EQ(Dialogs.Count(), 2u);
+  EXPECT_EQ(Opened, 1);
+  EXPECT_TRUE(M->ProjectSettings->MainParticularsSet);
+  EXPECT_DOUBLE_EQ(M->ProjectSettings->LengthBetweenPerpendiculars(), 2.0);
+
+  Chines = TwoChines();
+  M->BuildHullFromChines(3, Chines);
+  EXPECT_EQ(Dialogs.Count(), 2u);
+  EXPECT_EQ(Opened, 1);
 }

@@ -156,7 +156,7 @@ TEST(ModelDocument, PrecisionInvalidatesAllButProbabilisticDamage) {
   auto M = TTavren::Create();
   M->Stations.push_back(std::make_unique<TMavaIntersection>(M.get()));
   M->Stations[0]->SetBuild(true);
-  M->HydrostaticCalc->Calculated = true;
+  M->HydrostaticCalc->SetCalculated(true);
   M->DraftMarkArrangement->Valid = true;
   TCountingViewport View;
   M->AddViewport(&View);
@@ -166,7 +166,7 @@ TEST(ModelDocument, PrecisionInvalidatesAllButProbabilisticDamage) {
     M->SetPrecision(DamageModified ? FpHigh : FpMedium);
     EXPECT_EQ(M->ProbDamageStability->Modified, DamageModified);
     EXPECT_FALSE(M->Stations[0]->GetBuild());
-    EXPECT_FALSE(M->HydrostaticCalc->Calculated);
+    EXPECT_FALSE(M->HydrostaticCalc->GetCalculated());
     EXPECT_FALSE(M->DraftMarkArrangement->Valid);
     EXPECT_EQ(M->Loadcases->Invalidations, LoadcaseInvalidations + 1);
     EXPECT_TRUE(M->GetFileChanged());

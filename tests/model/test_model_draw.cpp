@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QImage>
 
+#include "model/MavaEdit.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
 #include "model/TavrenUnit.h"
@@ -121,6 +122,41 @@ TEST(ModelExtents, EmptyModelAndLoosePointsAndTheHull) {
   H->Extents(Min, Max, VPerspective);
   ExpectPoint(Min, {-2, -HalfB, 0}, 1e-9);
   ExpectPoint(Max, {L, HalfB, 5}, 1e-9);
+}
+
+// The extents handlers of the report pictures' viewports: the model as a
+// perspective view frames it, or only the hull (both sides, whatever the
+// view shows), widening the box they are given; tanks add nothing while
+// there are none.
+TEST(ModelExtents, ReportPictureHandlers) {
+  auto H = TTavren::Create();
+  AddHalfBox(*H, 1);
+  auto Marker = TTavrenBase::Create<TMavaMarker>(H.get());
+  Marker->Spline->Add({-2, 0, 0});
+  Marker->Spline->Add({-2, 0, 5});
+  H->Markers.Add(Marker.release());
+  H->Display->SetModelView(TMavaModelView::MvPort);
+
+  T3DCoordinate Min{}, Max{}, WantMin{}, WantMax{};
+  H->Edit->RequestModelExtents(Min, Max);
+  H->Extents(WantMin, WantMax, VPerspective);
+  ExpectPoint(Min, WantMin);
+  ExpectPoint(Max, WantMax);
+  ExpectPoint(Min, {-2, 0, 0});  // the marker counts, one side shown
+
+  Min = {1e10, 1e10, 1e10}, Max = {-1e10, -1e10, -1e10};
+  H->Edit->RequestHullExtents(Min, Max);
+  ExpectPoint(Min, {0, -HalfB, 0});
+  ExpectPoint(Max, {L, HalfB, D});
+  // A box already given is widened, not replaced.
+  Min = {3, 0, -4}, Max = {20, 0, 1};
+  H->Edit->RequestHullAndTankExtents(Min, Max);
+  ExpectPoint(Min, {0, -HalfB, -4});
+  ExpectPoint(Max, {20, HalfB, D});
+  // The surface keeps the display settings it had.
+  EXPECT_FALSE(H->Surface->ShowBothSides);
+  H->Extents(Min, Max, VPerspective);
+  ExpectPoint(Min, WantMin);
 }
 
 TEST(ModelExtents, SurfaceBoxesForExportsAndHydrostatics) {
@@ -331,16 +367,18 @@ TEST(ModelDraw, LayersInOrderAndStateRestored) {
 
 // The display hydrostatics as an engine would leave them.
 void FillHydrostatics(TTavren& M, int Sections) {
-  auto& H = *M.HydrostaticCalc;
-  H.SetDraft(M.ProjectSettings->Draft());
-  H.Calculated = true;
-  H.Status = 0;
+  auto& Calc = *M.HydrostaticCalc;
+  Calc.SetDraft(M.ProjectSettings->Draft());
+  Calc.SetCalculated(true);
+  Calc.SetStatus(0);
+  auto& H = Calc.GetData();
   H.Displacement = 12.5;
   H.CenterOfBuoyancy = {4, 0, 0.5};
   H.CenterOfFlotation = {4.2, 0, 1};
-  H.KM = 2.5;
+  H.KMt = 2.5;
   H.PrismaticCoefficient = 0.6543;
-  H.SubmergedBreadth = 3;
+  H.SubmergedMin = {0, -1.5, 0};
+  H.SubmergedMax = {10, 1.5, 1};
   H.SectionalAreas.clear();
   for (int i = 0; i < Sections; ++i) H.SectionalAreas.push_back({1.0 + i, 3.0});
 }

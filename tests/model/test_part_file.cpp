@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -204,6 +205,44 @@ TEST(PartFile, ForeignNewerOrDamagedFilesAreRefused) {
   const std::int32_t Nine = 9;
   std::memcpy(BadLayer.data() + BadLayer.size() - 8, &Nine, 4);
   EXPECT_FALSE(Load(BadLayer));
+}
+
+// What a hull cannot hold is damage in a part file as in a model: the
+// counts and indexes are all right, the elements are not.
+TEST(PartFile, DegenerateEdgesFacesAndCurvesAreRefused) {
+  auto M = TTavren::Create();
+  auto P = AddQuadGrid(*M->Surface, 2, 1, 1.0);
+  auto* Curve = new TMavaSubdivisionControlCurve(M->Surface.get());
+  for (int i : {0, 1, 2}) Curve->AddControlPoint(P[(std::size_t)i]);
+  M->Surface->AddControlCurve(Curve);
+  const std::pair<const char*, std::function<void(TMavaPartFile&)>> Cases[] = {
+      {"as collected", [](TMavaPartFile&) {}},
+      {"edge from a point to itself", [](TMavaPartFile& F) { F.Edges[1].End = F.Edges[1].Start; }},
+      {"face of two points", [](TMavaPartFile& F) { F.Faces[1].Points.resize(2); }},
+      {"face of no points", [](TMavaPartFile& F) { F.Faces[0].Points.clear(); }},
+      {"face with a point twice in a row", [](TMavaPartFile& F) { F.Faces[0].Points[1] = F.Faces[0].Points[0]; }},
+      {"face that comes back to a point",
+       [](TMavaPartFile& F) { F.Faces[1].Points.push_back(F.Faces[1].Points[1]); }},
+      {"curve of no points", [](TMavaPartFile& F) { F.Curves.emplace_back(); }},
+  };
+  for (const auto& [Name, Damage] : Cases) {
+    SCOPED_TRACE(Name);
+    TMavaPartFile Part;
+    Part.FileVersion = TTavren::CurrentFileVersion;
+    Part.Collect(FacesOf(*M->Surface, {0, 1}));
+    ASSERT_EQ(Part.Curves.size(), 1u);
+    Damage(Part);
+    TMavaFileBuffer B;
+    B.Version = Part.FileVersion;
+    Part.Save(B);
+    B.Rewind();
+    B.ShowReadError = false;
+    TMavaPartFile Back;
+    const bool Sound = std::string(Name) == "as collected";
+    EXPECT_EQ(Back.Load(B), Sound);
+    EXPECT_EQ(B.ReadError, !Sound);
+    EXPECT_EQ(Back.Faces.size(), Sound ? 2u : 0u);
+  }
 }
 
 TEST(PartFile, ExportAsksWithTheFinalName) {

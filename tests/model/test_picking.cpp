@@ -19,6 +19,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUndo.h"
 #include "model/TavrenUnit.h"
+#include "platform/ScreenMetrics.h"
 #include "support/FakeHullViewport.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
@@ -169,6 +170,30 @@ TEST(HullPicking, PressSelectsPointsWithAndWithoutCtrl) {
   // Nothing under the cursor: nothing picked, selection unchanged.
   EXPECT_FALSE(T.Press({T.Pixel(0.5, 0.5).X + 3, T.Pixel(0.5, 0.5).Y}));
   EXPECT_EQ(T.M->Surface->NumberOfSelectedControlPoints(), 1);
+}
+
+// A point picks wherever it is drawn: control points are drawn at the
+// point size scaled to the screen's resolution (a dot 2 x Size wide), so the
+// pick radius is that drawn radius plus the same margin at every resolution.
+TEST(HullPicking, PickRadiusFollowsTheDrawnPointSize) {
+  for (std::int32_t Dpi : {96, 144, 192}) {
+    SCOPED_TRACE(Dpi);
+    const TScreenMetrics Kept = SetScreenMetrics({1920, 1080, Dpi});
+    TPickModel T;
+    T.M->Preferences->PointSize = 2;
+    T.M->Draw(T.V.GL);
+    const auto Dots = T.V.GL.CallsOf("DrawPoint");
+    ASSERT_FALSE(Dots.empty());
+    const int Radius = (int)Dots[0].Values[0];
+    EXPECT_EQ(Radius, 2 * Dpi / 96);
+    const TMavaIntPoint P = T.Pixel(1, 1);
+    // On the rim of the drawn dot, and within the margin beyond it.
+    EXPECT_TRUE(T.Press({P.X + Radius, P.Y}));
+    EXPECT_TRUE(T.Press({P.X, P.Y - Radius - 2}));
+    // Clear of dot and margin: nothing.
+    EXPECT_FALSE(T.Press({P.X + Radius + 3, P.Y}));
+    SetScreenMetrics(Kept);
+  }
 }
 
 TEST(HullPicking, ClicksToggleEdgesFacesCurvesMarkersAndFlowlines) {

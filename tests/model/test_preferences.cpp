@@ -314,7 +314,7 @@ TEST_F(PreferencesTest, DefaultsOfTheTable) {
   EXPECT_EQ(p.GetSkinIndex(), -1);
   EXPECT_EQ(p.UpdateFrequency, 2);
   EXPECT_EQ(p.PageSettings, (TMavaReportPageRecord{0, 0, 1, 1, 3, 0, true}));
-  EXPECT_EQ(p.QuickSolutionQuantities, 0u);
+  EXPECT_EQ(p.QuickSolutionQuantities, TMavaPreferences::DefaultQuickSolutionQuantities);
   EXPECT_EQ(p.ReportOptions[0], 2);
   EXPECT_EQ(p.ReportOptions[1], 3);
   // The five folders are the program folder.
@@ -499,9 +499,6 @@ TEST_F(PreferencesTest, NewerVersionGivesExactlyTheDefaults) {
   ChangeEverything(p);
   EXPECT_FALSE(LoadBytes(p, data));
   TMavaPreferences fresh;
-  // The one value a Clear leaves alone (empty until a file is read).
-  EXPECT_EQ(p.QuickSolutionQuantities, 0x5u);
-  fresh.QuickSolutionQuantities = 0x5;
   EXPECT_EQ(Saved(p), Saved(fresh));
   EXPECT_EQ(p.StoredOpenDirectory(), ApplicationFolder());
 }
@@ -636,7 +633,7 @@ TEST_F(PreferencesTest, StoredValuesOutOfRangeAreLimitedOrMigrated) {
   }
 }
 
-TEST_F(PreferencesTest, DamagedFileGivesTheDefaultsAndLeavesTheRecentFilesAlone) {
+TEST_F(PreferencesTest, DamagedFileGivesTheDefaultsRecentFilesIncluded) {
   const TBytes whole = Write(TOldFile{});
   for (std::size_t cut : {std::size_t(1), std::size_t(40), whole.size() / 2, whole.size() - 1}) {
     TRecordingOwner owner;
@@ -646,7 +643,7 @@ TEST_F(PreferencesTest, DamagedFileGivesTheDefaultsAndLeavesTheRecentFilesAlone)
     EXPECT_FALSE(LoadBytes(p, TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)))) << cut;
     EXPECT_EQ(p.MaxUndoMemory, 150) << cut;
     EXPECT_EQ(p.ViewportNormalFontHeight, 12) << cut;
-    EXPECT_EQ(owner.Recent, std::vector<std::string>{"/kept.ovm"}) << cut;
+    EXPECT_TRUE(owner.Recent.empty()) << cut;
   }
   // A huge recent-file count is refused before anything is allocated. The
   // count is the first byte where files with no and with one name differ.
@@ -688,6 +685,64 @@ TEST_F(PreferencesTest, RecentFilesWithoutAModelListAreWrittenBackAsRead) {
   TMavaPreferences q(&other);
   ASSERT_TRUE(LoadBytes(q, Saved(p)));
   EXPECT_EQ(other.Recent, f.Recent);
+}
+
+// A refused file (empty, one byte above the version, a version and nothing
+// else, cut short) leaves the defaults: no recent file or script project of
+// before survives to be written back by the next save.
+TEST_F(PreferencesTest, ARefusedFileLeavesTheDefaultsRecentFilesIncluded) {
+  TOldFile Full;
+  Full.Scripts = {"/scripts/run.ovp"};
+  TBytes cut = Write(Full);
+  cut.resize(cut.size() / 2);
+  const std::pair<const char*, TBytes> Refused[] = {
+      {"empty", {}}, {"one byte", {0xFF}}, {"only a version", {TMavaPreferences::CurrentVersion}}, {"cut", cut}};
+  TMavaPreferences fresh;
+  for (const auto& [Name, Data] : Refused) {
+    for (const bool WithList : {true, false}) {
+      SCOPED_TRACE(std::string(Name) + (WithList ? ", model list" : ", kept list"));
+      TRecordingOwner owner;
+      owner.WithList = WithList;
+      owner.ScriptHost = true;
+      TMavaPreferences p(&owner);
+      ASSERT_TRUE(LoadBytes(p, Write(Full)));
+      ASSERT_FALSE((WithList ? owner.Recent : p.KeptRecentFiles).empty());
+      ASSERT_FALSE(owner.ScriptProject.empty());
+      owner.Events.clear();
+      EXPECT_FALSE(LoadBytes(p, Data, true));
+      EXPECT_TRUE(owner.Recent.empty());
+      EXPECT_TRUE(p.KeptRecentFiles.empty());
+      EXPECT_EQ(owner.ScriptProject, "");
+      EXPECT_EQ(owner.Events, WithList ? std::vector{TMavaPreferencesEvent::RecentFileListChanged}
+                                       : std::vector<TMavaPreferencesEvent>{});
+      owner.ScriptHost = false;
+      EXPECT_EQ(Saved(p), Saved(fresh));
+    }
+  }
+}
+
+// New, cleared and read objects hold one default for the quick-solution
+// quantities, so that write, read, write is stable also for a file that
+// stores none (before version 28) and a refused file keeps nothing.
+TEST_F(PreferencesTest, QuickSolutionQuantitiesHoldOneDefault) {
+  const std::uint32_t Default = TMavaPreferences::DefaultQuickSolutionQuantities;
+  TMavaPreferences p;
+  EXPECT_EQ(p.QuickSolutionQuantities, Default);
+  p.QuickSolutionQuantities = 6;
+  p.Clear();
+  EXPECT_EQ(p.QuickSolutionQuantities, Default);
+  TOldFile f;
+  f.v = 27;
+  ASSERT_TRUE(LoadBytes(p, Write(f)));
+  EXPECT_EQ(p.QuickSolutionQuantities, Default);
+  const TBytes First = Saved(p);
+  TMavaPreferences q;
+  ASSERT_TRUE(LoadBytes(q, First));
+  EXPECT_EQ(q.QuickSolutionQuantities, Default);
+  EXPECT_EQ(Saved(q), First);
+  q.QuickSolutionQuantities = 6;
+  EXPECT_FALSE(LoadBytes(q, {TMavaPreferences::CurrentVersion}));
+  EXPECT_EQ(q.QuickSolutionQuantities, Default);
 }
 
 TEST_F(PreferencesTest, AnnouncedLoadFiresTheRecentFileEventAndPlacesTheWindow) {

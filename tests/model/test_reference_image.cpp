@@ -639,6 +639,50 @@ TEST(ReferenceImageEdit, EditsKeepTheCalibrationPointWithinOnePixel) {
   }
 }
 
+// A resize keeps every pixel's model position, out to the far edges. The
+// resampler maps the first and last pixel centres onto each other, so a
+// feature at pixel p moves to p (W' - 1) / (W - 1), not p W' / W: with the
+// plain factor a mark near the far corner drifted by up to a source pixel.
+TEST(ReferenceImageEdit, ResizeKeepsModelPositionsAtTheFarEdge) {
+  // The centre of the green deficit (magenta on grey) in the quarter of the
+  // picture around (X, Y): exact for a linear resampler, unlike a threshold.
+  auto MarkAt = [](const QImage& Image, double X, double Y) {
+    double SX = 0, SY = 0, N = 0;
+    const int R = std::max(Image.width(), Image.height()) / 8;
+    for (int y = std::max(0, int(Y) - R); y < std::min(Image.height(), int(Y) + R); ++y)
+      for (int x = std::max(0, int(X) - R); x < std::min(Image.width(), int(X) + R); ++x) {
+        const double W = std::max(0, 128 - qGreen(Image.pixel(x, y)));
+        SX += W * x, SY += W * y, N += W;
+      }
+    return QPointF(SX / N, SY / N);
+  };
+  for (double Factor : {0.25, 0.37, 0.45}) {
+    SCOPED_TRACE(Factor);
+    TMavaReferenceImage I(nullptr);
+    QImage P(600, 400, QImage::Format_RGB32);
+    P.fill(qRgb(128, 128, 128));
+    // Marks of 61 x 61 pixels: the box filter's uneven sampling of their
+    // rims then moves their centres by little.
+    FillRect(P, 10, 10, 61, 61, qRgb(255, 0, 255));    // centred on (40, 40)
+    FillRect(P, 530, 330, 61, 61, qRgb(255, 0, 255));  // centred on (560, 360)
+    I.View = FvProfile;
+    I.SetPictureBytes(3, Encoded(P, "PNG"));
+    I.Origin = {40, 40, 7.0, 3.0};
+    I.ScaleX = 0.1, I.ScaleY = 0.2;
+    const T2DCoordinate Near = I.PixelToModel(40, 40), Far = I.PixelToModel(560, 360);
+    ASSERT_TRUE(I.Resize(Factor));
+    const QImage Q = I.PictureImage();
+    for (auto [Pixel, Model] : {std::pair{QPointF(40, 40), Near}, std::pair{QPointF(560, 360), Far}}) {
+      const QPointF Mark = MarkAt(Q, Pixel.x() * Q.width() / 600.0, Pixel.y() * Q.height() / 400.0);
+      const T2DCoordinate Seen = I.PixelToModel(Mark.x(), Mark.y());
+      // Within 0.4 of a source pixel (the plain factor put the far mark
+      // 1.1 to 2.8 pixels out).
+      EXPECT_NEAR(Seen.X, Model.X, 0.4 * 0.1) << "mark at " << Pixel.x();
+      EXPECT_NEAR(Seen.Y, Model.Y, 0.4 * 0.2) << "mark at " << Pixel.y();
+    }
+  }
+}
+
 TEST(ReferenceImageEdit, KindsAfterEdits) {
   for (auto [Edit, Kind] : std::initializer_list<std::pair<void (*)(TMavaReferenceImage&), int>>{
            {[](TMavaReferenceImage& I) { I.GrayScale(); }, 2},

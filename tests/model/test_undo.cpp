@@ -125,7 +125,7 @@ TEST(SnapshotUndo, RestoreBringsBackTheFileStateOfTheSnapshot) {
   EXPECT_TRUE(T.M->ReadOnly);
   EXPECT_FALSE(T.M->GetFileChanged());
   EXPECT_EQ(U->Filename, "/ships/first.ovm");
-  EXPECT_EQ(T.M->SnapshotFileName, "/ships/first.ovm");
+  EXPECT_EQ(T.M->SnapshotFileName, "");  // the name goes into the snapshot only
   T.M->SetFilename("/ships/second.ovm");
   T.M->ReadOnly = false;
   T.M->FileNameValid = false;
@@ -214,4 +214,52 @@ TEST(SnapshotUndo, ACrashFileThatCannotBeWrittenIsReportedAndTheSnapshotStays) {
   T.M->Edit->Undo();
   EXPECT_EQ(T.State(), 2);
   std::filesystem::remove_all(Crash);
+}
+
+namespace {
+
+// What an ordinary save of the model writes, without changing its modified flag.
+std::vector<std::uint8_t> SavedBytes(TTavren& M) {
+  const bool Changed = M.GetFileChanged();
+  TMavaFileBuffer B;
+  M.SaveBinary(B);
+  M.SetFileChanged(Changed);
+  return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
+}
+
+}  // namespace
+
+// A snapshot stores the model's file name for crash recovery; the model
+// itself must not take it over, or every save after an edit would carry it
+// and undoing every edit would not give back the file it started from.
+TEST(SnapshotUndo, SnapshotsLeaveTheSavedBytesAndUndoingEveryEditGivesThemBack) {
+  for (const std::string& Stored : {std::string(), std::string("/ships/earlier.ovm")}) {
+    TUndoModel T;
+    T.M->Preferences->MaxUndoMemory = 1000;
+    T.M->SetFilename("/ships/first.ovm");
+    T.M->FileNameValid = true;
+    T.M->SnapshotFileName = Stored;  // as a file read may hold
+    T.M->Display->SetCursorIncrement(1);
+    const auto First = SavedBytes(*T.M);
+    T.M->Edit->CreateUndoObject(false, "dialog")->Delete();
+    EXPECT_EQ(SavedBytes(*T.M), First) << Stored;
+    for (int k = 2; k <= 31; ++k) T.Edit(k);
+    ASSERT_EQ(T.M->NumberOfUndoObjects(), 30);
+    EXPECT_EQ(T.M->SnapshotFileName, Stored);
+    for (int k = 0; k < 30; ++k) T.M->Edit->Undo();
+    EXPECT_EQ(T.State(), 1);
+    EXPECT_EQ(SavedBytes(*T.M), First) << Stored;
+    // The snapshots themselves still name the model's file.
+    TMavaFileBuffer Snapshot;
+    Snapshot.AddData(T.M->UndoList[0]->Buffer.GetBytes(), T.M->UndoList[0]->Buffer.Size());
+    Snapshot.Rewind();
+    Snapshot.CompressionMode = 2;
+    ASSERT_TRUE(Snapshot.Decompress());
+    std::string Header, Name;
+    std::uint16_t Version = 0;
+    Snapshot.LoadString(Header);
+    Snapshot.LoadVersion(Version);
+    Snapshot.LoadString(Name);
+    EXPECT_EQ(Name, "/ships/first.ovm");
+  }
 }

@@ -81,7 +81,7 @@ inline void AddModelObjects(TTavren& M) {
 // Small models at the versions where the file changes most.
 inline std::vector<std::vector<std::uint8_t>> Seeds() {
   std::vector<std::vector<std::uint8_t>> Result;
-  for (std::uint16_t v : {21, 22, 146, 147, 308, 384}) {
+  for (std::uint16_t v : {21, 22, 116, 117, 146, 147, 308, 384}) {
     auto M = TTavren::Create();
     M->Surface->AddControlFace(std::vector<T3DCoordinate>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.2}, {0, 1, 0}});
     M->Surface->AddControlFace(std::vector<T3DCoordinate>{{1, 0, 0}, {2, 0, 0.5}, {1, 1, 0.2}});
@@ -97,6 +97,15 @@ inline std::vector<std::vector<std::uint8_t>> Seeds() {
     Cfd->Columns = 6;
     Cfd->Rows = 3;
     Cfd->CloseTop = true;
+    // The project's wave (a trochoid; up to version 116 stored as its
+    // amplitude) and its option records away from their defaults.
+    M->ProjectSettings->Wave.Active = true;
+    M->ProjectSettings->Wave.WaveLength = 48.0;
+    M->ProjectSettings->Wave.WaveHeight = 2.5;
+    M->ProjectSettings->Wave.CrestPosition = 7.0;
+    M->ProjectSettings->Wave.Profile = TMavaWaveSettings::Trochoidal;
+    M->ProjectSettings->ReservedRecordA.OptionValue6 = 6.5;
+    M->ProjectSettings->ReservedRecordB.OptionMode = 3;
     M->SetFileVersion(v);
     TMavaFileBuffer B;
     M->SaveBinary(B);

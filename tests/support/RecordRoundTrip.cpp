@@ -6,6 +6,7 @@
 #include "model/MavaCriterionSectionRecord.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaDraftMarkUnit.h"
+#include "model/MavaHydrostaticsData.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaLinesplanSettings.h"
 #include "model/MavaSensorUnit.h"
@@ -149,6 +150,26 @@ std::vector<TRecordKind> SettingsRecordKinds() {
       [](TMavaCriterionSectionList& R) {
         R.push_back(std::make_unique<TSampleCriterionSection>());
         R.push_back(std::make_unique<TSampleCriterionSection>());
+      }));
+  // Result records that loading conditions and criteria store.
+  kinds.push_back(VersionedRecordKind<TMavaCraneWeight>("crane weight", [](TMavaCraneWeight& R) {
+    R.Name = "Boom";
+    R.Weight = 3.5;
+    R.CenterOfGravity = {1, -2, 14};
+    R.CraneWeightFlag = true;
+  }));
+  kinds.push_back(VersionedRecordKind<TMavaDamagedTrimArray>("damaged trim table", [](TMavaDamagedTrimArray& R) {
+    R.Trim = 0.5;
+    R.Items = {{1.0, 0.5, 1.2}, {3.0, 0.75, 1.4}};
+    R.Count = 2;
+  }));
+  kinds.push_back(MakeRecordKind<TMavaParameter>(
+      "parameter", [] { return std::make_unique<TMavaParameter>(); },
+      [](TMavaParameter& R, TMavaFileBuffer& B, int) { R.LoadBinary(B); },
+      [](TMavaParameter& R, TMavaFileBuffer& B, int) { R.SaveBinary(B); },
+      [](TMavaParameter& R) {
+        R.Name = "Hold";
+        R.Value = 12.5;
       }));
   return kinds;
 }

@@ -89,6 +89,8 @@ public:
   bool GetLighting() const override { return Lighting; }
   T3DCoordinate EyePosition() const override { return Eye; }
   TMavaClipBox GetClippingBox() const override { return ClippingBox; }
+  double ZoomFactor = 1.0;
+  double Zoom() const override { return ZoomFactor; }
   T3DCoordinate Project(const T3DCoordinate& P) const override { return Projection.Window(P); }
   void PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate& Near, T3DCoordinate& Far) const override;
   void SetLighting(bool On) override;

@@ -1,12 +1,11 @@
 // The resampler against Pillow's resize (tests/data/make_resample_reference.py).
 //
 // Where the filter is the same (Lanczos3, and the triangle as Pillow's
-// bilinear) the pictures agree within 3 per channel over the interior, and
-// we lie below Pillow by 0.5 to 1.25 on average. The differences are
-// deliberate: weights here are integers (x 256) and each of the two passes
-// truncates (half a level lost on average), where Pillow keeps 22 fractional
-// bits and rounds; and the picture is mirrored at its edges where Pillow renormalises,
-// so pixels whose filter window leaves the source are not compared.
+// bilinear) the pictures agree within 3 per channel over the interior. Both
+// weigh in floating point or nearly (Pillow keeps 22 fractional bits) and
+// round each of the two passes. The picture is mirrored at its edges where
+// Pillow renormalises, deliberately, so pixels whose filter window leaves
+// the source are not compared.
 // Pillow's bicubic is the Keys cubic (a = -0.5), a sharper kernel than the
 // Mitchell filter (B = C = 1/3) here; on a smooth picture the two agree
 // within 6 per channel.
@@ -95,7 +94,7 @@ TEST(BitmapResample, AgreesWithPillow) {
     ASSERT_GT(Count, 30);
     EXPECT_LE(Max, Tolerance);
     if (F != irMitchell) {
-      // The truncation bias: below the reference, never above it on average.
+      // No bias: on average never above the reference.
       EXPECT_LT(Total / Count, 1.25);
       EXPECT_LE(Signed / Count, 0.05);
     }

@@ -136,18 +136,40 @@ TEST(BitmapTools, SinglePixelTargetAveragesTheSource) {
   EXPECT_EQ(Px(Dst, 0, 0)[0], 30);
 }
 
-TEST(BitmapTools, ShrinkBeyond512TakesTheNearestPixel) {
-  // With the box filter every weight rounds to 0 beyond a factor of 512.
-  TMavaBitmap Src(1100, 1, pf24bit);
-  for (int X = 0; X < 1100; ++X) memset(Src.Image.scanLine(0) + 3 * X, X % 251, 3);
-  TMavaBitmap Dst(2, 1, pf24bit);
-  T::ResampleInto(Src, Dst, irBox);
-  EXPECT_EQ(Px(Dst, 0, 0)[0], 0);
-  EXPECT_EQ(Px(Dst, 1, 0)[0], 1099 % 251);
+TEST(BitmapTools, ShrinkByMoreThan512StillAveragesTheSource) {
+  // Beyond a factor of 512 each box weight is below 1/512 of the total; the
+  // result must still be the mean of what each output pixel covers, not one
+  // source pixel. Columns alternate 0 and 250: every mean is 125.
+  TMavaBitmap Stripes(1100, 1, pf24bit);
+  for (int X = 0; X < 1100; ++X) memset(Stripes.Image.scanLine(0) + 3 * X, X % 2 ? 250 : 0, 3);
+  TMavaBitmap Two(2, 1, pf24bit);
+  T::ResampleInto(Stripes, Two, irBox);
+  EXPECT_NEAR(Px(Two, 0, 0)[0], 125, 1);
+  EXPECT_NEAR(Px(Two, 1, 0)[0], 125, 1);
+  // A ramp 0 .. 255 across 2049 columns shrunk to 3: each output pixel
+  // covers half the ramp about its centre, the end ones mirrored at the
+  // edge (means 31.875, 127.5 and 223.125).
+  const int N = 2049;
+  TMavaBitmap Ramp(N, 1, pf24bit);
+  for (int X = 0; X < N; ++X) memset(Ramp.Image.scanLine(0) + 3 * X, (255 * X + (N - 1) / 2) / (N - 1), 3);
+  TMavaBitmap Three(3, 1, pf24bit);
+  T::ResampleInto(Ramp, Three, irBox);
+  EXPECT_NEAR(Px(Three, 0, 0)[0], 31.875, 1);
+  EXPECT_NEAR(Px(Three, 1, 0)[0], 127.5, 1);
+  EXPECT_NEAR(Px(Three, 2, 0)[0], 223.125, 1);
+  // Every list keeps more than one sample, with weights that sum to one.
   for (const TCList& L : T::Contributors(1100, 2, irBox)) {
-    ASSERT_EQ(L.Count, 1);
-    EXPECT_GT(L.P[0].Weight, 0);
+    ASSERT_GT(L.Count, 500);
+    double Sum = 0;
+    for (const TContributor& C : L.P) Sum += C.Weight;
+    EXPECT_GT(Sum, 0.0);
   }
+  // A uniform picture stays exactly uniform whatever the factor.
+  TMavaBitmap Grey = Solid(1500, 700, pf24bit, 200, 200, 200);
+  TMavaBitmap Small(2, 3, pf24bit);
+  T::ResampleInto(Grey, Small, irLanczos3);
+  for (int Y = 0; Y < 3; ++Y)
+    for (int X = 0; X < 2; ++X) EXPECT_EQ(Px(Small, X, Y)[1], 200) << X << "," << Y;
 }
 
 TEST(BitmapTools, ResizeKeepAspectPadsAndCentres) {

@@ -136,6 +136,43 @@ TEST(Camera, ModelAspectAndAutofitScale) {
   }
 }
 
+// Zooming to the extents shows the whole box in every view, whatever the
+// window's shape: a long hull away from the origin, seen in perspective
+// nearly end-on, kept its near end outside the window.
+TEST(Camera, AFitShowsTheWholeBoxInEveryView) {
+  const T3DCoordinate Lo{-10, -6, -1}, Hi{110, 6, 9};
+  struct TSize {
+    std::int32_t W, H;
+  };
+  for (TMavaView View : {VPerspective, VLeft, VRight, VFront, VAft, VTop, VBottom})
+    for (auto [Angle, Elevation] : {std::pair{20.0, 20.0}, {-70.0, 30.0}, {5.0, 10.0}, {160.0, -25.0}})
+      for (const TSize& Size : {TSize{400, 400}, TSize{800, 300}, TSize{300, 700}, TSize{1200, 250}}) {
+        SCOPED_TRACE(testing::Message() << "view " << View << " angle " << Angle << " elevation " << Elevation
+                                        << " window " << Size.W << "x" << Size.H);
+        TMavaOpenGLCamera C;
+        C.View = View;
+        C.SetAngle(Angle);
+        C.SetElevation(Elevation);
+        C.FrameBox(Lo, Hi);
+        C.SetupProjection(Size.W, Size.H);
+        double Left = 1e9, Right = -1e9, Top = 1e9, Bottom = -1e9;
+        for (int k = 0; k < 8; ++k) {
+          const T3DCoordinate P = C.Project({k & 1 ? Hi.X : Lo.X, k & 2 ? Hi.Y : Lo.Y, k & 4 ? Hi.Z : Lo.Z});
+          EXPECT_GE(P.Z, 0.0);
+          EXPECT_LE(P.Z, 1.0);
+          Left = std::min(Left, P.X), Right = std::max(Right, P.X);
+          Top = std::min(Top, P.Y), Bottom = std::max(Bottom, P.Y);
+        }
+        EXPECT_GE(Left, -1e-6);
+        EXPECT_LE(Right, Size.W + 1e-6);
+        EXPECT_GE(Top, -1e-6);
+        EXPECT_LE(Bottom, Size.H + 1e-6);
+        // And it still fills the window one way or the other (a box seen
+        // end-on in perspective fills less: the fit frames the sphere about it).
+        EXPECT_GT(std::max((Right - Left) / Size.W, (Bottom - Top) / Size.H), View == VPerspective ? 0.2 : 0.5);
+      }
+}
+
 TEST(Camera, NearAndFarPlanes) {
   const T3DCoordinate min{0, 0, 0}, max{4, 4, 2};
   const double d = 6.0;  // diagonal

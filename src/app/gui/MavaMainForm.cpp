@@ -92,7 +92,7 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   FControlPointForm->setWindowFlags(Qt::Tool);
   FControlPointForm->setWindowTitle(Tr("Control point"));
   FModel->ControlPointForm = FControlPointForm;
-  OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateViewportWindow(VPerspective); };
+  OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateDefaultWindows(); };
 
   FProgress = new TMavaProgressBar(this);
   FCancel = new QPushButton(Tr("Cancel"), this);
@@ -392,9 +392,13 @@ void TMainForm::DetachModelEvents() {
 }
 
 void TMainForm::TavrenAfterOpenFile() {
-  // Windows restored from the file keep the cameras stored with them.
-  if (!FWindows->TakeRestoredLayout()) {
-    if (FModel->NumberOfViewports() == 0 && OnCreateDefaultViewport) OnCreateDefaultViewport(*this);
+  // Windows restored from the file keep the cameras stored with them; a
+  // new model, or a file without a layout, gets the default windows; a
+  // damaged layout leaves the windows as they are, fitted to the model.
+  const TMavaViewportWindows::TLayoutRead Read = FWindows->TakeLayoutRead();
+  if (Read != TMavaViewportWindows::TLayoutRead::Restored) {
+    if (OnCreateDefaultViewport && (Read == TMavaViewportWindows::TLayoutRead::None || FModel->NumberOfViewports() == 0))
+      OnCreateDefaultViewport(*this);
     FModel->ZoomExtentsAll(true);
     // Windows made or resized just now frame the model once laid out.
     QTimer::singleShot(0, this, [this] { FModel->ZoomExtentsAll(true); });
@@ -549,7 +553,7 @@ bool TMainForm::FormShow() {
   const TMavaCrashOffer Offer = OfferCrashRecovery(
       *M.Preferences, FOptions.SafeMode || Script, [&M, this](const std::string& File) {
         M.CloseSplash();
-        return M.Edit->LoadFile(File, true, true);
+        return M.Edit->RecoverFile(File);
       });
   Opened = Opened || Offer == TMavaCrashOffer::Recovered;
   if (Script) {

@@ -75,8 +75,9 @@ public:
   QWidget* ViewportArea() const { return FViewportArea; }
   // The viewport windows of the container.
   TMavaViewportWindows& Windows() { return *FWindows; }
-  // Called when no viewport window exists after a model was opened or at
-  // start: one 3D viewport window (tests replace it).
+  // Called at start when no viewport window exists, and after a new model
+  // or one opened without a stored window layout: the default windows
+  // (profile, body plan, plan and perspective, tiled; tests replace it).
   std::function<void(TMainForm&)> OnCreateDefaultViewport;
 
   // Runs Work as a long calculation: Cancel is enabled while it runs and

@@ -91,6 +91,17 @@ TMavaOpenGLViewport* TMavaViewportWindows::CreateViewportWindow(TMavaView View) 
   return GL;
 }
 
+void TMavaViewportWindows::CreateDefaultWindows() {
+  // Made back to front: each new window goes in front of the others.
+  static constexpr TMavaView Views[] = {VPerspective, VTop, VFront, VLeft};
+  const int Level = FFrame.BeginUpdate();
+  while (FFrame.ChildCount() > 0) FFrame.Children(FFrame.ChildCount() - 1)->Close();
+  for (TMavaView View : Views) CreateViewportWindow(View);
+  FFrame.Tile(false);
+  FFrame.EndUpdate(Level);
+  if (FFrame.ChildCount() > 0) FFrame.Children(0)->Activate();
+}
+
 int TMavaViewportWindows::Count() const { return FFrame.ChildCount(); }
 
 TMavaOpenGLViewport* TMavaViewportWindows::Viewport(int Index) const {
@@ -119,7 +130,10 @@ bool TMavaViewportWindows::LoadWindowLayout(TMavaFileBuffer& Buffer) {
   const std::int64_t Start = Buffer.Position();
   // The whole record is read and checked first: a damaged one changes no window.
   std::vector<TMavaWindowLayoutRecord> Records;
-  if (!ReadWindowLayout(Buffer, Records)) return false;
+  if (!ReadWindowLayout(Buffer, Records)) {
+    FLayoutRead = TLayoutRead::Damaged;
+    return false;
+  }
   const int N = static_cast<int>(Records.size());
   if (N == 0) return true;
   const std::int64_t End = Buffer.Position();
@@ -151,14 +165,14 @@ bool TMavaViewportWindows::LoadWindowLayout(TMavaFileBuffer& Buffer) {
   for (int k = N - 1; k >= 0; --k) FFrame.Children(k)->raise();
   if (N > 1) FFrame.Children(0)->Activate();
   FFrame.EndUpdate(Level);
-  FRestored = true;
+  FLayoutRead = TLayoutRead::Restored;
   return true;
 }
 
-bool TMavaViewportWindows::TakeRestoredLayout() {
-  const bool Restored = FRestored;
-  FRestored = false;
-  return Restored;
+TMavaViewportWindows::TLayoutRead TMavaViewportWindows::TakeLayoutRead() {
+  const TLayoutRead Read = FLayoutRead;
+  FLayoutRead = TLayoutRead::None;
+  return Read;
 }
 
 void TMavaViewportWindows::PrintActive() {

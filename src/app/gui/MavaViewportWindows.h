@@ -27,6 +27,10 @@ public:
 
   // A new window in front showing View.
   TMavaOpenGLViewport* CreateViewportWindow(TMavaView View = VPerspective);
+  // The windows of a model without a stored layout: profile, body plan,
+  // plan and perspective, tiled in that order (the profile active, top
+  // left, the plan under it), each fitted to the model once laid out.
+  void CreateDefaultWindows();
   int Count() const;
   // In container order (0: the active window); nil out of range.
   TMavaOpenGLViewport* Viewport(int Index) const;
@@ -35,9 +39,12 @@ public:
 
   void SaveWindowLayout(TMavaFileBuffer& Buffer) override;
   bool LoadWindowLayout(TMavaFileBuffer& Buffer) override;
-  // True once after a layout with windows was restored: the windows then
-  // keep their stored cameras instead of being fitted to the model.
-  bool TakeRestoredLayout();
+  // What the last model read found of a layout, told once: windows
+  // restored (they keep their stored cameras), a damaged layout (the
+  // windows stay as they were), or none (the model gets the default
+  // windows).
+  enum class TLayoutRead { None, Restored, Damaged };
+  TLayoutRead TakeLayoutRead();
 
   // Prints the active window's viewport through the print dialog.
   void PrintActive();
@@ -53,5 +60,5 @@ private:
   TMavaMDIFrame& FFrame;
   std::unique_ptr<TTavrenHullPanelModel> FPanelModel;
   std::vector<std::unique_ptr<TWindow>> FWindows;
-  bool FRestored = false;
+  TLayoutRead FLayoutRead = TLayoutRead::None;
 };

@@ -166,7 +166,7 @@ public:
   void UpdateCamera(const T3DCoordinate& Min, const T3DCoordinate& Max);
   // Frames the content of OnRequestExtents; ResetZoom sets zoom 1 and no pan.
   void ZoomExtents(bool ResetZoom);
-  double Zoom() const { return FCamera.Zoom(); }
+  double Zoom() const override { return FCamera.Zoom(); }
   void SetZoom(double Value);
   TMavaIntPoint Pan() const { return {FCamera.PanX, FCamera.PanY}; }
   void SetPan(const TMavaIntPoint& Pan);

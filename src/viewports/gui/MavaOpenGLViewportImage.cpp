@@ -311,6 +311,9 @@ void TMavaOpenGLViewport::ApplySettings(const TMavaViewportSettings& S) {
   FCamera.SetElevation(S.Elevation);
   FViewportMode = S.Mode;
   SyncScrollBars();
+  // The camera looks at the middle of the stored box, as it did when the
+  // box was framed; the stored pan and zoom then apply about that point.
+  FCamera.Centre = MidPoint(S.BoxMin, S.BoxMax);
   FCamera.UpdateCamera(S.BoxMin, S.BoxMax);
   // The zoom is set before the pan so it does not rescale the stored pan
   // (nor an old pan by a ratio that no whole pixel count can hold).

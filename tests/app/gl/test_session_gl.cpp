@@ -69,7 +69,7 @@ TEST(Session, OpenEditUndoSaveReopenReadsBackTheSameBytes) {
     F.resize(1000, 700);
     F.show();
     ASSERT_TRUE(WaitFor([&] { return F.FormShown(); }));
-    ASSERT_EQ(F.Windows().Count(), 1);  // one 3D viewport window at start
+    ASSERT_EQ(F.Windows().Count(), 4);  // profile, body plan, plan and perspective at start
 
     Files.Accept(Example.toStdString());
     ASSERT_TRUE(F.Commands().Execute("file.open"));
@@ -141,7 +141,7 @@ TEST(Session, OpenEditUndoSaveReopenReadsBackTheSameBytes) {
     G.show();
     ASSERT_TRUE(WaitFor([&] { return G.FormShown(); }));
     EXPECT_EQ(G.Model().GetFilename(), Saved);
-    EXPECT_EQ(G.Windows().Count(), 1);
+    EXPECT_EQ(G.Windows().Count(), 4);  // the layout saved with the model
     Files.Accept(Again);
     ASSERT_TRUE(G.Commands().Execute("file.saveas"));
     EXPECT_TRUE(Bytes(Saved) == Bytes(Again)) << "the model did not read back to the same bytes";

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -89,6 +90,48 @@ std::vector<TSeen> Seen(TMainForm& F) {
   return All;
 }
 
+// Where each window shows the middle of the box its camera frames, in
+// container order: a window restored from the file must look at the same
+// point, not at the origin.
+std::vector<QPointF> Middles(TMainForm& F) {
+  std::vector<QPointF> All;
+  for (int k = 0; k < F.Windows().Count(); ++k) {
+    const TMavaOpenGLViewport* V = F.Windows().Viewport(k);
+    const T3DCoordinate P = V->Project(MidPoint(V->Camera().BoxMin(), V->Camera().BoxMax()));
+    All.emplace_back(P.X, P.Y);
+  }
+  return All;
+}
+
+// Every window's picture, in container order.
+std::vector<QImage> Pictures(TMainForm& F) {
+  std::vector<QImage> All;
+  for (int k = 0; k < F.Windows().Count(); ++k)
+    All.push_back(F.Windows().Viewport(k)->grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+  return All;
+}
+
+// The share of pixels of two pictures of one size that differ by more than
+// a few levels in some channel.
+double DifferingShare(const QImage& A, const QImage& B) {
+  if (A.size() != B.size() || A.isNull()) return 1.0;
+  int Count = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      const QRgb P = A.pixel(x, y), Q = B.pixel(x, y);
+      Count += std::abs(qRed(P) - qRed(Q)) > 8 || std::abs(qGreen(P) - qGreen(Q)) > 8 ||
+               std::abs(qBlue(P) - qBlue(Q)) > 8;
+    }
+  return double(Count) / (A.width() * A.height());
+}
+
+// Closes the windows in front until only the last one (the perspective
+// window of the default four) is left.
+void KeepOneWindow(TMainForm& F) {
+  while (FrameOf(F).ChildCount() > 1) FrameOf(F).Children(0)->Close();
+  Settle();
+}
+
 // A main window on screen, its first show done; without the preferences
 // it reopens no last project and starts with one 3D window.
 struct TShownForm {
@@ -125,10 +168,13 @@ protected:
 TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
   const std::string Saved = File("three.ovm"), Again = File("again.ovm");
   std::vector<TSeen> Before;
+  std::vector<QPointF> MiddlesBefore;
+  std::vector<QImage> PicturesBefore;
   {
     TShownForm S;
     TMainForm& F = S.F;
     ASSERT_TRUE(F.OpenModel(Example));
+    KeepOneWindow(F);
     F.Windows().CreateViewportWindow(VLeft);
     F.Windows().CreateViewportWindow(VFront);
     Settle();
@@ -150,6 +196,12 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     Front->SetShowAxis(true);
     Settle();
     Before = Seen(F);
+    MiddlesBefore = Middles(F);
+    PicturesBefore = Pictures(F);
+    // The hull lies away from the origin, so a camera that looks at the
+    // origin shows it elsewhere.
+    const TMavaOpenGLViewport* P = F.Windows().Viewport(2);
+    EXPECT_GT(Distance3D(MidPoint(P->Camera().BoxMin(), P->Camera().BoxMax()), {0, 0, 0}), 5.0);
     ASSERT_EQ(Before[0].Caption, "Front view");
     ASSERT_EQ(Before[1].Caption, "Left view");
     ASSERT_EQ(Before[2].Caption, "Perspective");
@@ -171,12 +223,22 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
   {
     TShownForm S;
     TMainForm& G = S.F;
-    ASSERT_EQ(G.Windows().Count(), 1);  // a new main window has one 3D window
+    ASSERT_EQ(G.Windows().Count(), 4);  // a new main window has the four default windows
     ASSERT_TRUE(G.OpenModel(Saved));
     Settle();
     const std::vector<TSeen> After = Seen(G);
     ASSERT_EQ(After.size(), Before.size());
     for (std::size_t k = 0; k < After.size(); ++k) EXPECT_EQ(After[k], Before[k]) << "window at position " << k;
+    // Each window shows the model where it did: the box's middle at the
+    // same pixel, and the same picture.
+    const std::vector<QPointF> MiddlesAfter = Middles(G);
+    const std::vector<QImage> PicturesAfter = Pictures(G);
+    ASSERT_EQ(MiddlesAfter.size(), MiddlesBefore.size());
+    for (std::size_t k = 0; k < MiddlesAfter.size(); ++k) {
+      EXPECT_NEAR(MiddlesAfter[k].x(), MiddlesBefore[k].x(), 0.5) << "window at position " << k;
+      EXPECT_NEAR(MiddlesAfter[k].y(), MiddlesBefore[k].y(), 0.5) << "window at position " << k;
+      EXPECT_LT(DifferingShare(PicturesAfter[k], PicturesBefore[k]), 0.01) << "window at position " << k;
+    }
     EXPECT_TRUE(G.Windows().Viewport(0)->Settings().ShowAxis);
     EXPECT_TRUE(FrameOf(G).Children(0)->IsActive());
     Files.Accept(Again);
@@ -191,7 +253,7 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     TMainForm& H = S.F;
     for (TMavaView V : {VTop, VTop, VBottom}) H.Windows().CreateViewportWindow(V);
     Settle();
-    ASSERT_EQ(H.Windows().Count(), 4);
+    ASSERT_EQ(H.Windows().Count(), 7);
     ASSERT_TRUE(H.OpenModel(Saved));
     Settle();
     EXPECT_EQ(Seen(H), Before);
@@ -211,10 +273,80 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
   for (const auto& Message : Dialogs.Messages()) ADD_FAILURE() << "unexpected message: " << Message.Text;
 }
 
+// Where a window's picture shows the model: the background is a grey
+// pattern, the hull, its lines and points are coloured or white.
+QRect ModelPixelBounds(const QImage& Picture) {
+  QRect Bounds;
+  for (int y = 0; y < Picture.height(); ++y)
+    for (int x = 0; x < Picture.width(); ++x) {
+      const QRgb P = Picture.pixel(x, y);
+      const int Hi = std::max({qRed(P), qGreen(P), qBlue(P)}), Lo = std::min({qRed(P), qGreen(P), qBlue(P)});
+      if (Hi - Lo > 40 || Lo > 200) Bounds |= QRect(x, y, 1, 1);
+    }
+  return Bounds;
+}
+
+// A new model, a model whose file stores no window layout, and File New get
+// the four views of the trade: profile, body plan, plan and perspective,
+// tiled over the whole container without overlapping, each showing the
+// whole hull large.
+TEST_F(WindowLayout, NewAndLayoutlessModelsGetFourTiledFittedViews) {
+  TShownForm S;
+  TMainForm& F = S.F;
+  auto Check = [&](const char* When, bool WithHull) {
+    SCOPED_TRACE(When);
+    TMavaMDIFrame& Frame = FrameOf(F);
+    ASSERT_EQ(Frame.ChildCount(), 4);
+    const TMavaView Want[] = {VLeft, VFront, VTop, VPerspective};
+    QRegion Covered;
+    long Area = 0;
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      TMavaMDIChild* C = Frame.Children(k);
+      TMavaOpenGLViewport* V = F.Windows().Viewport(k);
+      ASSERT_NE(V, nullptr);
+      EXPECT_EQ(V->Settings().View, Want[k]);
+      EXPECT_EQ(C->WindowState(), MavaMDILayout::WsNormal);
+      Covered += C->geometry();
+      Area += long(C->width()) * C->height();
+      if (!WithHull) continue;
+      const QImage Picture = V->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+      const QRect Hull = ModelPixelBounds(Picture);
+      ASSERT_FALSE(Hull.isEmpty()) << "no hull";
+      // Whole: every corner of the model's box inside the window; large:
+      // the hull's pixels span most of its width or height.
+      const T3DCoordinate Lo = V->Camera().BoxMin(), Hi = V->Camera().BoxMax();
+      for (int c = 0; c < 8; ++c) {
+        const T3DCoordinate W = V->Project({c & 1 ? Hi.X : Lo.X, c & 2 ? Hi.Y : Lo.Y, c & 4 ? Hi.Z : Lo.Z});
+        EXPECT_TRUE(W.X >= -0.5 && W.X <= V->ClientWidth() + 0.5 && W.Y >= -0.5 && W.Y <= V->ClientHeight() + 0.5)
+            << "corner " << c << " at " << W.X << "," << W.Y;
+      }
+      EXPECT_GT(std::max(double(Hull.width()) / Picture.width(), double(Hull.height()) / Picture.height()), 0.6)
+          << Hull.width() << "x" << Hull.height() << " of " << Picture.width() << "x" << Picture.height();
+    }
+    EXPECT_EQ(Covered, QRegion(FrameOf(F).rect()));
+    EXPECT_EQ(Area, long(FrameOf(F).width()) * FrameOf(F).height());
+    EXPECT_TRUE(Frame.Children(0)->IsActive());
+  };
+  Check("at start", false);
+  // Windows of one's own go when a model without a layout opens.
+  F.Windows().CreateViewportWindow(VBottom);
+  Settle();
+  ASSERT_TRUE(F.OpenModel(Example));
+  Settle();
+  Check("opened", true);
+  ASSERT_TRUE(F.Commands().Execute("file.new"));
+  Settle();
+  Check("new", false);
+  EXPECT_TRUE(Dialogs.Messages().empty());
+  EXPECT_TRUE(F.close());
+}
+
 TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
   TShownForm S;
   TMainForm& F = S.F;
   ASSERT_TRUE(F.OpenModel(Example));
+  KeepOneWindow(F);
   F.Windows().CreateViewportWindow(VLeft);
   Settle();
   FrameOf(F).Children(0)->setGeometry(QRect(50, 60, 300, 200));

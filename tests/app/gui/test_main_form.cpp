@@ -253,6 +253,10 @@ TEST(MainForm, CrashRecoveryAfterAKilledProcessRestoresTheEdit) {
   EXPECT_NE(Dialogs.Messages()[0].Text.find("Do you want to try to attempt to recover"), std::string::npos);
   EXPECT_EQ(F.Model().Surface->NumberOfControlFaces(), 4);
   EXPECT_TRUE(F.Model().GetFileChanged());
+  // The crash file is no project of the user's.
+  EXPECT_TRUE(F.Model().Edit->RecentFiles.empty());
+  EXPECT_EQ(F.Model().Preferences->LastProject, "");
+  EXPECT_FALSE(F.Model().Edit->Claims.HasClaim());
   // Taken over: the next start has nothing to offer.
   TDialogRecorder Again;
   TMainForm Second(Headless());

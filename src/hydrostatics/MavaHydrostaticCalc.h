@@ -1,0 +1,166 @@
+#pragma once
+// TMavaHydrostaticCalc: the hydrostatics of the hull at one floating
+// position. It holds the position (heel, trim, draft and a wave), derives the
+// waterplane and the two frames from it, and after a calculation holds the
+// results (TMavaHydrostaticsData). Every hydrostatic, stability, tank,
+// damage and report calculation runs through one.
+//
+// Frames and signs (see docs/architecture.md, "Hydrostatics"):
+//   - ship frame: the model's coordinates, x forward, y to port, z up;
+//   - floating frame: the ship frame turned about the x axis by -Heel and
+//     then about the y axis by -TrimAngle, both through the ship origin; the
+//     waterplane is level there;
+//   - Trim is the draft at FP minus the draft at AP; a positive heel raises
+//     the water on the +y side; the waterplane's normal points out of the
+//     water (a submerged point gives a negative value);
+//   - lengths in the project's unit, angles in degrees.
+//
+// Any change of heel, trim or draft to another value clears the results.
+// The model marks every registered object not calculated when the geometry
+// or the settings change (TTavren::ResetCalculations). An object must not
+// outlive its model.
+#include <cstdint>
+#include <memory>
+
+#include "foundation/MavaBaseUnit.h"
+#include "model/MavaHydrostaticCalcInterface.h"
+#include "model/MavaHydrostaticsData.h"
+#include "model/MavaWaveSettings.h"
+#include "model/MavaIntersection.h"
+
+class TTavren;
+
+class TMavaHydrostaticCalc : public IMavaHydrostaticCalc, public IMavaFloatingSystem {
+public:
+  // Bits of Status: the outcome of the last calculation.
+  enum : std::uint8_t {
+    StNothingSubmerged = 1,  // no part of the hull lies below the waterplane
+    StLeakBelowWater = 2,    // an open boundary point of the hull is submerged
+    StDraftNotFound = 4,     // the draft search found no draft for the displacement
+    StTrimNotBalanced = 8,   // the trim was not balanced
+  };
+  // Bits of Options: which optional results a calculation produces. Bits 4
+  // and 8 are tested together with bit 1 (either suffices); 16 and 32 alone.
+  enum : std::uint8_t {
+    CoStandard = 1,        // midship section and waterplane
+    CoMidshipOnly = 4,     // midship section
+    CoWaterplaneOnly = 8,  // waterplane
+    CoSectionalAreas = 16,
+    CoLateralArea = 32,
+  };
+
+  // Owner is the model (never null). With Register the model lists the
+  // object and marks it not calculated when its results go stale.
+  TMavaHydrostaticCalc(TTavren* AOwner, bool Register);
+  ~TMavaHydrostaticCalc() override;
+  TMavaHydrostaticCalc(const TMavaHydrostaticCalc&) = delete;
+  TMavaHydrostaticCalc& operator=(const TMavaHydrostaticCalc&) = delete;
+
+  TTavren* GetOwner() const noexcept { return Owner; }
+
+  // --- state
+  // Upright, draft 0, not calculated, no results, Options 1, the wave's
+  // defaults.
+  void Clear();
+  // Empties the sectional areas and zeroes every other result.
+  void ClearResults();
+  bool GetCalculated() const override { return Calculated; }
+  // False also clears Status, the results and the midship section's curves.
+  void SetCalculated(bool Value) override;
+  std::uint8_t GetStatus() const override { return Status; }
+  void SetStatus(std::uint8_t Value) override { Status = Value; }
+  std::uint8_t GetOptions() const override { return Options; }
+  void SetOptions(std::uint8_t Value) override { Options = Value; }
+  const TMavaHydrostaticsData& GetData() const override { return Data; }
+  TMavaHydrostaticsData& GetData() override { return Data; }
+  TMavaWaveSettings& GetWaveSettings() override { return WaveSettings; }
+
+  // --- floating position
+  double GetHeel() const noexcept { return Heel; }
+  // A new value clears the results. While the wave is active a heel within
+  // 0.1 degrees of +-90 (exclusive) becomes +-89.9, where the wave's frame
+  // would turn on edge.
+  void SetHeel(double Value);
+  double GetTrim() const noexcept { return Trim; }
+  void SetTrim(double Value);
+  double GetDraft() const override { return Draft; }
+  void SetDraft(double Value) override;
+  // Sets Draft (only) to the mean of the drafts at which Plane meets the
+  // vertical lines at AP and FP in the centre plane, above z = 0; returns it.
+  double SetDraftFromPlane(const T3DPlane& Plane);
+  // The trim as an angle in degrees: atan(-Trim cos(heel) / Lpp), the heel
+  // kept 0.01 degrees away from +-90; 0 without a length between
+  // perpendiculars or while the model is being destroyed.
+  double TrimAngle() const;
+  // The water plane in ship coordinates: through (AP, 0, Draft - Trim/2),
+  // (FP, 0, Draft + Trim/2) and (FP, cos Heel, Draft + Trim/2 + sin Heel),
+  // normal out of the water when FP lies forward of AP.
+  T3DPlane WaterlinePlane() const;
+
+  // --- frames (IMavaFloatingSystem)
+  T3DCoordinate ShipToFloating(const T3DCoordinate& P) const override;
+  T3DCoordinate FloatingToShip(const T3DCoordinate& P) const;
+
+  // Moment to change trim one unit (1 cm, or 1 inch in an imperial project)
+  // for the centre of gravity at height VCG: with KMl - VCG, or with BMl
+  // when |VCG| < 0.001.
+  double MCT(double VCG) const;
+
+  // --- the wave (the calculation's side of TMavaWaveSettings)
+  double WaveElevation(double X) const { return WaveSettings.ElevationAt(X); }
+  // -WaveElevation(P.X) * Normal.
+  T3DCoordinate WaveOffset(const T3DCoordinate& P, const T3DCoordinate& Normal) const override;
+  // Oi := WaveOffset(Pi, Normal) and Pi := Pi + Oi, for the three points.
+  void WaveTransform(const T3DCoordinate& Normal, T3DCoordinate& P1, T3DCoordinate& P2, T3DCoordinate& P3,
+                     T3DCoordinate& O1, T3DCoordinate& O2, T3DCoordinate& O3) const override;
+  // The lowest and highest wave elevation over X1..X2 (the ends and the
+  // crest, node and trough positions between them, at most one wave
+  // length's worth), widened to hold 0. Both 0 while the wave is not active.
+  void WaveRange(double X1, double X2, double& Low, double& High) const;
+  // Widens the box by the largest elevation of WaveRange(Min.X, Max.X) along
+  // |Normal| on each axis.
+  void WaveBounds(const T3DCoordinate& Normal, T3DCoordinate& Min, T3DCoordinate& Max) const override;
+
+  // --- display transforms of the floating position (column vectors, as
+  // TransformPoint applies them)
+  // The trim rotation of the floating frame, then a rise by Trim / 2.
+  void TrimMatrix(TMavaTransformationMatrix& M) const;
+  // The heel rotation of the floating frame (about the x axis, by -Heel)
+  // about the longitudinal line through Point.
+  void HeelMatrix(TMavaTransformationMatrix& M, const T3DCoordinate& Point) const;
+
+  // The hull integration is not built yet: a calculation finds nothing
+  // below the water (status 1) and ends calculated, as every calculation
+  // does whatever its status.
+  void Calculate() override;
+
+  // --- fields in the order of the design
+private:
+  double Heel = 0.0;
+  double Trim = 0.0;
+  double Draft = 0.0;
+  bool Calculated = false;
+  std::uint8_t Status = 0;
+
+public:
+  // The wave the calculation is done in (owned, attached to this object);
+  // it applies while valid.
+  TMavaWaveSettings WaveSettings;
+  TMavaHydrostaticsData Data;
+  std::uint8_t Options = 0;
+
+private:
+  // cos(-Heel), sin(-Heel), cos(-TrimAngle), sin(-TrimAngle), cos(Heel),
+  // sin(Heel), cos(TrimAngle), sin(TrimAngle).
+  double Trig[8] = {};
+  TTavren* Owner = nullptr;
+
+public:
+  // A reusable section for the midship section (owned); its curves go with
+  // the results.
+  std::unique_ptr<TMavaIntersection> Section;
+
+private:
+  void RefreshTrig();
+  bool Registered = false;
+};
