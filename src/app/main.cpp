@@ -57,6 +57,7 @@ int main(int argc, char* argv[]) {
     metrics.Width = screen->size().width();
     metrics.Height = screen->size().height();
     metrics.PixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
+    metrics.FromScreen = true;
     SetScreenMetrics(metrics);
   }
 

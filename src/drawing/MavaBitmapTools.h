@@ -127,6 +127,10 @@ class TMavaBitmapTools {
   static void ContentBounds(TRect& Bounds, TMavaBitmap& Bitmap, int Margin, TColor Background,
                             std::uint8_t Tolerance);
   static void StretchDraw(QPainter& Canvas, const QRect& Rect, const TMavaBitmap& Bitmap);
+  // The names the report pages and graphs use for StretchDraw and Blend.
+  static void StretchDrawBitmap(QPainter& Canvas, const QRect& Rect, const TMavaBitmap& Bitmap) {
+    StretchDraw(Canvas, Rect, Bitmap);
+  }
   static void DrawImageListImage(QPainter& Canvas, const QRect& Rect, const TMavaImageList* ImageList, int Index,
                                  bool Enabled, int Width, int Height, bool ExactSize);
 
@@ -149,6 +153,10 @@ class TMavaBitmapTools {
                     TColor TransparentColor) {
     BlendRect(Dst, Src, X, Y, Src.Width(), Src.Height(), 0, 0, Src.Width(), Src.Height(), Alpha,
               TransparentColor);
+  }
+  static void BlendBitmap(TMavaBitmap& Target, const TMavaBitmap& Source, int X, int Y, std::uint8_t Opacity,
+                          TColor KeyColor) {
+    Blend(Target, Source, X, Y, Opacity, KeyColor);
   }
   static std::uint8_t Luminance(TColor Color);
   static TColor GrayColor(TColor Color);

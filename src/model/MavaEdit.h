@@ -24,6 +24,9 @@ class IMavaOpenGLViewport;
 class IMavaHullViewport;
 class TMavaReferenceImage;
 class QImage;
+class TReportLines;
+class TReportPictures;
+struct TMavaShownReport;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -152,6 +155,16 @@ public:
   // As RequestHullExtents, then by every tank the tank list collects
   // without its include-all option.
   void RequestHullAndTankExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+
+  // --- reports (reports/MavaEditReports.cpp)
+  // Shows a report: its lines (HTML fragments of the report writer), its
+  // title and its pictures, which the report's image elements take over.
+  // Stand-in until the page engine and the report-viewer window exist: it
+  // wraps the lines into a document with the preferences' style sheet and
+  // keeps the last report (document lines, title and pictures) in
+  // LastReport, so that producers can be written and tested against it.
+  virtual void ShowReport(TReportLines& Lines, const std::string& Title, TReportPictures& Pictures);
+  std::shared_ptr<TMavaShownReport> LastReport;
 
   // --- claims (MavaFileClaims.cpp)
   bool CheckClaim(const std::string& FileName, std::string& Claimant, bool& ClaimActive, bool DeleteStale) {

@@ -217,9 +217,10 @@ void TMavaPreferences::Clear() {
   FLanguage.clear();
   LanguageShowFuzzyEntries = true;
   MaxUndoMemory = 150;
-  PageSettings = TMavaReportPageRecord();
+  InitReportViewerPlacement(PageSettings);
   HTMLShowPageNumbers = true;
-  ReportOptions = {2, 3};
+  InitReportViewerOptions(ReportOptions);
+  ResetStyleSheet();
   ReopenLastproject = true;
   LastProject.clear();
   DefaultUnits->Clear();
@@ -374,12 +375,9 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   // 33, 34
   B.AddBoolean(ShowSurfaceEdges);
   B.AddBoolean(false);
-  // 35: the report style sheet. The report subsystem's style sheet is not
-  // built yet: the built-in sheet is written as an empty built-in record
-  // (name, built-in flag, element count). Readers stop before it.
-  AddRawString(B, {});
-  B.AddByte(1);
-  B.AddInteger(0);
+  // 35: the report style sheet, then the relative font sizes its record
+  // has no room for.
+  SaveStyleSheet(B);
 }
 
 void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vector<std::string>& RecentFiles,
@@ -621,6 +619,7 @@ bool TMavaPreferences::LoadFromBuffer(TMavaFileBuffer& B, bool Announce) {
   ReadFields(B, v, recent, scripts, placement);
   // A damaged or cut file gives the defaults, not zeros for whatever was missing.
   if (B.ReadError) return Refuse();
+  ReadStyleSheet(B);
   std::vector<std::string>* list = Owner ? Owner->RecentFileList() : nullptr;
   if (list) {
     *list = std::move(recent);

@@ -30,19 +30,15 @@
 #include "model/MavaProjectTypes.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaStoredPicture.h"
+#include "model/MavaReportViewerRecords.h"
 
 class TMavaFileBuffer;
+class TMavaHTMLStyleSheet;
 class TTavren;
 
-// The report writer's page record: four doubles, a 32-bit integer (at most
+// The report viewer's window record: four doubles, a 32-bit integer (at most
 // 3), a double and a Boolean, in this order.
-struct TMavaReportPageRecord {
-  double Value1 = 0.0, Value2 = 0.0, Value3 = 1.0, Value4 = 1.0;
-  std::int32_t Value5 = 3;
-  double Value6 = 0.0;
-  bool Value7 = true;
-  bool operator==(const TMavaReportPageRecord&) const = default;
-};
+using TMavaReportPageRecord = TReportViewerWindowData;
 
 // One entry of the design-hydrostatics quantity list, in report order.
 struct TMavaHydrostaticQuantity {
@@ -330,7 +326,16 @@ public:
   // (used for the run, never stored).
   TMavaStoredPicture HTMLLogo;
   bool HTMLShowPageNumbers = true;
-  std::array<std::uint8_t, 2> ReportOptions{2, 3};
+  TReportViewerOptionData ReportOptions{2, 3};
+  // The style sheet of reports: the built-in Default sheet until one is
+  // read; stored at the end of the preferences file. The sheet belongs to
+  // the reports, which define its part of the preferences
+  // (reports/MavaPreferencesStyleSheet.cpp), so that no model header needs
+  // theirs.
+  struct TStyleSheetDeleter {
+    void operator()(TMavaHTMLStyleSheet* Sheet) const;
+  };
+  std::unique_ptr<TMavaHTMLStyleSheet, TStyleSheetDeleter> HTMLStyleSheet;
   // Names this instance's crash-recovery file: the start time as digits, a
   // "-" and the process id, so that instances started in the same
   // millisecond never share a file.
@@ -356,6 +361,11 @@ private:
   // colour goes through its setter and is not among them).
   static const std::vector<std::pair<const char*, TColor TMavaPreferences::*>>& ColorFields();
   void LoadBuiltInLogo();
+  // The report style sheet's part (reports/MavaPreferencesStyleSheet.cpp):
+  // the Default sheet, its record at the end of the file, and reading it.
+  void ResetStyleSheet();
+  void SaveStyleSheet(TMavaFileBuffer& B) const;
+  void ReadStyleSheet(TMavaFileBuffer& B);
 
   std::string FOpenDirectory, FSaveDirectory, FImportDirectory, FExportDirectory, FCriteriaDirectory;
   std::string FLanguage;

@@ -10,6 +10,9 @@ struct TScreenMetrics {
   std::int32_t Width = 1920;
   std::int32_t Height = 1080;
   std::int32_t PixelsPerInch = 96;
+  // True when the values come from a real screen (installed by the GUI);
+  // headless runs keep the defaults above and say so here.
+  bool FromScreen = false;
 };
 
 const TScreenMetrics& ScreenMetrics();

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "foundation/MavaFileBuffer.h"
+#include "reports/MavaHTMLStyle.h"
 #include "foundation/MavaFileContainer.h"
 #include "foundation/MavaLZH.h"
 #include "model/MavaPreferences.h"
@@ -944,3 +945,91 @@ TEST(FileNames, ExtensionsAndNames) {
 }
 
 }  // namespace
+
+// --- the report style sheet at the end of the file ----------------------------------
+
+namespace {
+
+TBytes SheetRecord(const TMavaHTMLStyleSheet& Sheet, bool WithRelativeSizes) {
+  TMavaFileBuffer b;
+  Sheet.SaveBinary(b);
+  if (WithRelativeSizes) Sheet.SaveRelativeSizes(b);
+  return Bytes(b);
+}
+
+// The file of P with its style sheet record replaced by Tail.
+TBytes WithSheetTail(const TMavaPreferences& P, const TBytes& Tail) {
+  TBytes file = Saved(P);
+  const TBytes sheet = SheetRecord(*P.HTMLStyleSheet, true);
+  file.resize(file.size() - sheet.size());
+  file.insert(file.end(), Tail.begin(), Tail.end());
+  return file;
+}
+
+std::vector<std::string> Rules(const TMavaHTMLStyleSheet& Sheet) {
+  std::vector<std::string> r;
+  for (int i = 0; i < Sheet.Count(); ++i) r.push_back(Sheet.Items(i)->CSSText());
+  return r;
+}
+
+}  // namespace
+
+TEST_F(PreferencesTest, FilesWrittenBeforeTheSheetWasStoredKeepTheBuiltInSheet) {
+  TMavaPreferences p;
+  p.PointSize = 7;
+  // The empty built-in record that earlier versions of the program wrote.
+  TMavaFileBuffer placeholder;
+  placeholder.AddInteger(0);
+  placeholder.AddByte(1);
+  placeholder.AddInteger(0);
+  TMavaPreferences q;
+  q.HTMLStyleSheet->LoadBuiltIn("Sakura");
+  ASSERT_TRUE(LoadBytes(q, WithSheetTail(p, Bytes(placeholder))));
+  EXPECT_EQ(q.PointSize, 7);
+  EXPECT_EQ(q.HTMLStyleSheet->Name, "Default");
+  EXPECT_EQ(Rules(*q.HTMLStyleSheet), Rules(TMavaHTMLStyleSheet("Default")));
+
+  // A built-in record that names its sheet loads that sheet.
+  TMavaFileBuffer named;
+  named.AddInteger(6);
+  named.AddData("Sakura", 6);
+  named.AddByte(1);
+  named.AddInteger(0);
+  ASSERT_TRUE(LoadBytes(q, WithSheetTail(p, Bytes(named))));
+  EXPECT_EQ(q.HTMLStyleSheet->Name, "Sakura");
+  EXPECT_EQ(Rules(*q.HTMLStyleSheet), Rules(TMavaHTMLStyleSheet("Sakura")));
+
+  // No record at all, or a damaged one: the rest of the file still counts.
+  for (const TBytes& tail : {TBytes{}, TBytes{9, 0, 0, 0, 'x'}}) {
+    TMavaPreferences r;
+    ASSERT_TRUE(LoadBytes(r, WithSheetTail(p, tail)));
+    EXPECT_EQ(r.PointSize, 7);
+    EXPECT_EQ(r.HTMLStyleSheet->Name, "Default");
+    EXPECT_EQ(r.HTMLStyleSheet->Count(), 24);
+  }
+  EXPECT_EQ(Dialogs.Count(), 0u);
+}
+
+TEST_F(PreferencesTest, TheStyleSheetRoundTripsWithItsRelativeSizes) {
+  TMavaPreferences p;
+  p.QuickSolutionQuantities = 6;  // otherwise filled in by reading
+  p.HTMLStyleSheet->LoadBuiltIn("Rounded Orange");
+  p.HTMLStyleSheet->AddStyle("td", "font-size:85%;color:#102030;padding:2");
+  p.HTMLStyleSheet->Sort();
+  const TBytes first = Saved(p);
+  TMavaPreferences q;
+  ASSERT_TRUE(LoadBytes(q, first));
+  EXPECT_EQ(q.HTMLStyleSheet->Name, "Rounded Orange");
+  EXPECT_EQ(Rules(*q.HTMLStyleSheet), Rules(*p.HTMLStyleSheet));
+  ASSERT_TRUE(q.HTMLStyleSheet->Find("td"));
+  EXPECT_FLOAT_EQ(q.HTMLStyleSheet->Find("td")->RelativeSize, 0.85f);
+  EXPECT_EQ(Saved(q), first);
+
+  // A record without the relative sizes (as other writers store it) still reads.
+  const TBytes plain = WithSheetTail(p, SheetRecord(*p.HTMLStyleSheet, false));
+  TMavaPreferences r;
+  ASSERT_TRUE(LoadBytes(r, plain));
+  ASSERT_EQ(r.HTMLStyleSheet->Count(), p.HTMLStyleSheet->Count());
+  EXPECT_FLOAT_EQ(r.HTMLStyleSheet->Find("td")->RelativeSize, 1.0f);
+  EXPECT_EQ(r.HTMLStyleSheet->Find("td")->FontColor, MakeColor(0x10, 0x20, 0x30));
+}

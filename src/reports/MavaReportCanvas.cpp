@@ -1,0 +1,100 @@
+#include "reports/MavaReportCanvas.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+// The installed families in lower case. The font database needs a GUI
+// application; without one (headless readers, the fuzzers) only the faces
+// of the font map count as installed.
+const QSet<QString>& InstalledFamilies() {
+  static const QSet<QString> none;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return none;
+  static const QSet<QString> families = [] {
+    QSet<QString> set;
+    for (const QString& f : QFontDatabase::families()) set.insert(f.toLower());
+    return set;
+  }();
+  return families;
+}
+
+QString Mapped(const QString& Lower) {
+  if (Lower == "arial" || Lower == "segoe ui" || Lower == "tahoma" || Lower == "verdana" || Lower == "helvetica" ||
+      Lower == "arial bold" || Lower == "ms sans serif" || Lower == "sans-serif")
+    return QStringLiteral("Liberation Sans");
+  if (Lower == "times new roman" || Lower == "times" || Lower == "serif") return QStringLiteral("Liberation Serif");
+  if (Lower == "courier new" || Lower == "courier" || Lower == "monospace") return QStringLiteral("Liberation Mono");
+  return {};
+}
+
+// Cell height (ascent + descent) per pixel of character height, per family.
+double CellRatio(const QFont& Font) {
+  QFont f(Font);
+  f.setPixelSize(1000);
+  const QFontMetrics m(f);
+  const double cell = m.ascent() + m.descent();
+  return cell > 0 ? cell / 1000.0 : 1.0;
+}
+
+}  // namespace
+
+QString ReportFontFamily(std::string_view FaceName) {
+  const QString name = QString::fromUtf8(FaceName.data(), static_cast<qsizetype>(FaceName.size())).trimmed();
+  const QString lower = name.toLower();
+  const QString mapped = Mapped(lower);
+  if (!mapped.isEmpty()) return mapped;
+  if (!lower.isEmpty() && InstalledFamilies().contains(lower)) return name;
+  return QStringLiteral("DejaVu Sans");
+}
+
+bool ReportFontInstalled(std::string_view FaceName) {
+  const QString lower =
+      QString::fromUtf8(FaceName.data(), static_cast<qsizetype>(FaceName.size())).trimmed().toLower();
+  if (lower.isEmpty()) return false;
+  return !Mapped(lower).isEmpty() || InstalledFamilies().contains(lower);
+}
+
+QFont TMavaCanvasFont::ToQFont() const {
+  QFont f(ReportFontFamily(Name));
+  f.setBold(Style & fsBold);
+  f.setItalic(Style & fsItalic);
+  f.setUnderline(Style & fsUnderline);
+  f.setStrikeOut(Style & fsStrikeOut);
+  f.setStyleStrategy(ClearType ? QFont::PreferAntialias : QFont::PreferDefault);
+  if (Height < 0) {
+    f.setPixelSize(-Height);
+  } else if (Height > 0) {
+    f.setPixelSize(std::max(1, static_cast<int>(std::nearbyint(Height / CellRatio(f)))));
+  } else {
+    f.setPixelSize(13);
+  }
+  return f;
+}
+
+std::int32_t TMavaReportCanvas::TextWidth(std::string_view Text) const {
+  const QFontMetrics m(Font.ToQFont());
+  return m.horizontalAdvance(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+}
+
+std::int32_t TMavaReportCanvas::TextHeight(std::string_view) const {
+  const QFontMetrics m(Font.ToQFont());
+  return m.ascent() + m.descent();
+}
+
+void TMavaReportCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view Text) {
+  const QFont f = Font.ToQFont();
+  Painter.setFont(f);
+  Painter.setPen(QColor(GetRValue(Font.Color), GetGValue(Font.Color), GetBValue(Font.Color)));
+  Painter.drawText(X, Y + QFontMetrics(f).ascent(), QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+}
+
+void TMavaReportCanvas::TextRect(const QRect& Clip, std::int32_t X, std::int32_t Y, std::string_view Text) {
+  Painter.save();
+  Painter.setClipRect(Clip, Qt::IntersectClip);
+  TextOut(X, Y, Text);
+  Painter.restore();
+}

@@ -1,0 +1,114 @@
+#include "ReportTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Fonts and pictures need a GUI application; the offscreen platform serves
+// when no display is set.
+class TGuiEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (QGuiApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    FApp = std::make_unique<QGuiApplication>(FArgc, FArgv);
+  }
+  void TearDown() override { FApp.reset(); }
+
+private:
+  int FArgc = 1;
+  char FName[16] = "test_reports";
+  char* FArgv[2] = {FName, nullptr};
+  std::unique_ptr<QGuiApplication> FApp;
+};
+
+const bool Registered = (::testing::AddGlobalTestEnvironment(new TGuiEnvironment), true);
+
+QTemporaryDir& TempDir() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+reporttest::TToolResult Run(const QString& Program, const QStringList& Arguments) {
+  reporttest::TToolResult r;
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(Program, Arguments);
+  if (!p.waitForStarted(10000)) return r;
+  p.waitForFinished(60000);
+  r.Available = true;
+  r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.Output = p.readAll().toStdString();
+  return r;
+}
+
+}  // namespace
+
+namespace reporttest {
+
+QImage Checker(int Width, int Height) {
+  QImage image(Width, Height, QImage::Format_RGB32);
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x)
+      image.setPixel(x, y, (x / 2 + y / 3) % 2 ? qRgb(200, 30, 40) : qRgb(20, 90, 210));
+  return image;
+}
+
+std::unique_ptr<TMetafileGraphic> SampleMetafile() {
+  auto graphic = std::make_unique<TMetafileGraphic>();
+  graphic->Metafile.SetWidth(120);
+  graphic->Metafile.SetHeight(80);
+  {
+    TMetafileCanvas canvas(graphic->Metafile);
+    QPainter p(&canvas);
+    p.setPen(QPen(Qt::red, 2));
+    p.drawLine(5, 5, 110, 70);
+    p.setBrush(Qt::blue);
+    p.drawRect(20, 10, 30, 40);
+  }
+  return graphic;
+}
+
+TToolResult Html5libStrict(const std::string& FileName) {
+  static const char* const kScript =
+      "import sys, html5lib\n"
+      "p = html5lib.HTMLParser(strict=True)\n"
+      "try:\n"
+      "    p.parse(open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
+      "except Exception as e:\n"
+      "    print('parse error:', e, p.errors); sys.exit(1)\n"
+      "print('ok')\n";
+  // Debian's interpreter first: that is where the Debian package installs.
+  for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+    TToolResult probe = Run(python, {"-c", "import html5lib"});
+    if (probe.Available && probe.ExitCode == 0) return Run(python, {"-c", kScript, QString::fromStdString(FileName)});
+  }
+  return {};
+}
+
+TToolResult TidyErrors(const std::string& FileName) {
+  return Run("tidy", {"-q", "-e", QString::fromStdString(FileName)});
+}
+
+std::string WriteTempFile(const std::string& Name, const std::string& Text) {
+  const QString path = TempDir().filePath(QString::fromStdString(Name));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(Text.data(), static_cast<qint64>(Text.size()));
+  return path.toStdString();
+}
+
+std::string ReadFile(const std::string& FileName) {
+  QFile f(QString::fromStdString(FileName));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+}  // namespace reporttest
