@@ -207,8 +207,10 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     Front->SetShowAxis(true);
     Settle(F);
     Before = Seen(F);
-    MiddlesBefore = Middles(F);
+    // A picture first: grabbing it paints, and painting brings each
+    // window's projection up to date with its pan and zoom.
     PicturesBefore = Pictures(F);
+    MiddlesBefore = Middles(F);
     // The hull lies away from the origin, so a camera that looks at the
     // origin shows it elsewhere.
     const TMavaOpenGLViewport* P = F.Windows().Viewport(2);
@@ -242,8 +244,8 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     for (std::size_t k = 0; k < After.size(); ++k) EXPECT_EQ(After[k], Before[k]) << "window at position " << k;
     // Each window shows the model where it did: the box's middle at the
     // same pixel, and the same picture.
-    const std::vector<QPointF> MiddlesAfter = Middles(G);
     const std::vector<QImage> PicturesAfter = Pictures(G);
+    const std::vector<QPointF> MiddlesAfter = Middles(G);
     ASSERT_EQ(MiddlesAfter.size(), MiddlesBefore.size());
     for (std::size_t k = 0; k < MiddlesAfter.size(); ++k) {
       EXPECT_NEAR(MiddlesAfter[k].x(), MiddlesBefore[k].x(), 0.5) << "window at position " << k;
