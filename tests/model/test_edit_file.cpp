@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,7 +253,9 @@ TEST(EditFile, ASaveKilledAtEachStepLeavesTheOldOrTheNewFile) {
   // The steps of a whole save.
   QTemporaryDir TraceFolder;
   const QString Log = TraceFolder.filePath("trace.txt");
-  const auto [Code, Errors] = RunSave({"-f", "-qq", "-o", Log, "-e", "trace=" + Calls});
+  // One trace file per thread (-ff): calls of other threads never split a
+  // line of the saver's into unfinished and resumed halves.
+  const auto [Code, Errors] = RunSave({"-f", "-ff", "-qq", "-o", Log, "-e", "trace=" + Calls});
   ASSERT_EQ(Code, 0) << Errors;
   ASSERT_EQ(TFiles::StateIn(F.Model), 2);
   std::vector<TSaveStep> Steps;
@@ -260,21 +263,32 @@ TEST(EditFile, ASaveKilledAtEachStepLeavesTheOldOrTheNewFile) {
   std::string Saver;  // the thread that saves: the one that names the folder
   std::size_t First = std::string::npos, Last = 0, Rename = std::string::npos;
   {
-    const std::vector<std::uint8_t> Trace = FileBytes(Log.toStdString());
-    std::istringstream Lines(std::string(Trace.begin(), Trace.end()));
-    std::string Line;
     std::vector<std::pair<std::string, std::string>> All;  // thread, line
-    while (std::getline(Lines, Line)) {
-      const std::size_t Space = Line.find(' ');
-      if (Space == std::string::npos) continue;
-      All.push_back({Line.substr(0, Space), Line.substr(Space + 1)});
+    std::vector<std::filesystem::path> Traces;
+    for (const auto& E : std::filesystem::directory_iterator(TraceFolder.path().toStdString()))
+      if (E.path().filename().string().rfind("trace.txt.", 0) == 0) Traces.push_back(E.path());
+    std::sort(Traces.begin(), Traces.end());
+    for (const auto& T : Traces) {
+      const std::vector<std::uint8_t> Trace = FileBytes(T.string());
+      std::istringstream Lines(std::string(Trace.begin(), Trace.end()));
+      std::string Line;
+      while (std::getline(Lines, Line))
+        if (!Line.empty()) All.push_back({T.extension().string(), Line});
     }
+    // The new file goes in place: a rename whose target is the model.
+    auto RenamesOntoTheModel = [&](const std::string& Call) {
+      const std::string Name = Call.substr(0, Call.find('('));
+      const std::size_t Target = Call.find("\"" + F.Model + "\"");
+      return Name.rfind("rename", 0) == 0 && Target != std::string::npos && Target > Call.find(',');
+    };
+    // The saver is the thread that puts the new file in place: another
+    // thread of the process may touch the folder first.
     for (const auto& [Thread, Call] : All)
-      if (Call.find(F.Folder) != std::string::npos) {
+      if (RenamesOntoTheModel(Call)) {
         Saver = Thread;
         break;
       }
-    ASSERT_FALSE(Saver.empty()) << "the save never named its folder";
+    ASSERT_FALSE(Saver.empty()) << "no rename onto the model's name";
     for (const auto& [Thread, Call] : All) {
       if (Thread != Saver) continue;
       const std::string Name = Call.substr(0, Call.find('('));
@@ -283,10 +297,7 @@ TEST(EditFile, ASaveKilledAtEachStepLeavesTheOldOrTheNewFile) {
         if (First == std::string::npos) First = Steps.size() - 1;
         Last = Steps.size() - 1;
       }
-      // The new file goes in place: a rename whose target is the model.
-      if (Name.rfind("rename", 0) == 0 && Call.find("\"" + F.Model + "\"") != std::string::npos &&
-          Call.find("\"" + F.Model + "\"") > Call.find(','))
-        Rename = Steps.size() - 1;
+      if (RenamesOntoTheModel(Call)) Rename = Steps.size() - 1;
     }
   }
   ASSERT_NE(First, std::string::npos);
