@@ -30,25 +30,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   // Write back: every character but the closing 0xFFFF, which the writer
   // maps to glyph 0 as fonts do.
-  sfnt_test::TFontSpec spec;
-  spec.UnitsPerEm = metrics.UnitsPerEm;
-  spec.FixedPitch = fixed;
+  sfnt_test::TFontLayout layout;
+  layout.UnitsPerEm = metrics.UnitsPerEm;
+  layout.FixedPitch = fixed;
   std::uint16_t maxGlyph = 0;
   for (std::size_t i = 0; i < map.Records.size(); ++i) {
     if (map.Chars.Values[i] == 0xFFFF) continue;
-    spec.Map[map.Chars.Values[i]] = map.Records[i].Glyph;
+    layout.Map[map.Chars.Values[i]] = map.Records[i].Glyph;
     maxGlyph = std::max(maxGlyph, map.Records[i].Glyph);
   }
-  if (sfnt_test::Cmap4SegmentCount(spec.Map) > 8000) return 0;
+  if (sfnt_test::Cmap4SegmentCount(layout.Map) > 8000) return 0;
   TSfntHorizontalMetrics hmtx;
   hmtx.Load(file.Table(SfntTag("hhea")), file.Table(SfntTag("hmtx")));
   // Advances up to the highest glyph mapped: beyond hhea's count a glyph
   // takes the last one in both fonts.
   const std::size_t count = std::min<std::size_t>(hmtx.Count(), std::size_t(maxGlyph) + 1);
-  spec.Advances.assign(count, 0);
-  for (std::size_t g = 0; g < count; ++g) spec.Advances[g] = hmtx.Advance(static_cast<std::uint16_t>(g));
+  layout.Advances.assign(count, 0);
+  for (std::size_t g = 0; g < count; ++g) layout.Advances[g] = hmtx.Advance(static_cast<std::uint16_t>(g));
 
-  const std::string written = sfnt_test::Build(spec);
+  const std::string written = sfnt_test::Build(layout);
   TSfntFile again;
   FUZZ_CHECK(again.Load(written), "our own font has no tables");
   TPdfTTF second;
@@ -66,16 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
 std::vector<std::string> FuzzSeeds() {
   std::vector<std::string> seeds;
-  sfnt_test::TFontSpec plain;
+  sfnt_test::TFontLayout plain;
   plain.Advances = {1000, 1366, 1139, 569, 1567};
   plain.Map = {{' ', 3}, {'A', 1}, {'B', 2}, {0x3A9, 4}, {0x20AC, 2}};
   seeds.push_back(sfnt_test::Build(plain));
-  sfnt_test::TFontSpec fixed = plain;
+  sfnt_test::TFontLayout fixed = plain;
   fixed.FixedPitch = true;
   fixed.UnitsPerEm = 1000;
   seeds.push_back(sfnt_test::Build(fixed));
   // Through the glyph-id array: 'a'..'c' with range offsets.
-  sfnt_test::TFontSpec ranged = plain;
+  sfnt_test::TFontLayout ranged = plain;
   std::string cmap;
   using sfnt_test::Put16;
   using sfnt_test::Put32;

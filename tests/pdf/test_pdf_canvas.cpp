@@ -25,10 +25,10 @@ class TFakeFamilies : public IMavaPDFFontFamilies {
 
 // Glyphs: 1 'A', 2 'b', 3 space, 4 'é', 5 '€', 6 'Ω', 7 'C', 8 no-break space.
 std::shared_ptr<const TMavaFontFace> TestFace() {
-  sfnt_test::TFontSpec spec;
-  spec.Advances = {1000, 1366, 1139, 569, 1139, 1139, 1567, 1479, 569};
-  spec.Map = {{'A', 1}, {'b', 2}, {' ', 3}, {0xE9, 4}, {0x20AC, 5}, {0x3A9, 6}, {'C', 7}, {0xA0, 8}};
-  return TMavaFontFace::FromBytes(sfnt_test::Build(spec), 0, "Test Sans");
+  sfnt_test::TFontLayout layout;
+  layout.Advances = {1000, 1366, 1139, 569, 1139, 1139, 1567, 1479, 569};
+  layout.Map = {{'A', 1}, {'b', 2}, {' ', 3}, {0xE9, 4}, {0x20AC, 5}, {0x3A9, 6}, {'C', 7}, {0xA0, 8}};
+  return TMavaFontFace::FromBytes(sfnt_test::Build(layout), 0, "Test Sans");
 }
 
 std::string ContentOf(TMavaPDFPage& Page) {

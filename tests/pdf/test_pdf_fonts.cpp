@@ -142,14 +142,14 @@ std::string RawCmap(const std::vector<std::array<std::uint16_t, 4>>& Segments, c
 }
 
 TEST(PdfTrueTypeReader, FormatFourSegments) {
-  sfnt_test::TFontSpec spec;
+  sfnt_test::TFontLayout layout;
   // 'A'..'C' through the glyph-id array (range offset), 'x' by delta, the
   // closing segment 0xFFFF with delta 1.
   // Range offset of segment 0 with 3 segments: from its own slot, past 3
   // offsets, to the array's start = 6 bytes.
-  spec.RawCmap = RawCmap({{'C', 'A', 0, 6}, {'x', 'x', std::uint16_t(40 - 'x'), 0}, {0xFFFF, 0xFFFF, 1, 0}},
+  layout.RawCmap = RawCmap({{'C', 'A', 0, 6}, {'x', 'x', std::uint16_t(40 - 'x'), 0}, {0xFFFF, 0xFFFF, 1, 0}},
                          {7, 0, 9});
-  const TSfntCmap4 cmap = CmapOf(sfnt_test::Build(spec));
+  const TSfntCmap4 cmap = CmapOf(sfnt_test::Build(layout));
   EXPECT_EQ(cmap.GlyphOf('A'), 7);
   EXPECT_EQ(cmap.GlyphOf('B'), 0);  // an entry of 0 stays 0, delta or not
   EXPECT_EQ(cmap.GlyphOf('C'), 9);
@@ -178,9 +178,9 @@ TEST(PdfTrueTypeReader, HostileMapsStayInsideTheTable) {
       {"offset", std::string("\0\0\0\1\0\3\0\1\0\0\xFF\x00", 12), 0},
   };
   for (const TCase& c : cases) {
-    sfnt_test::TFontSpec spec;
-    spec.RawCmap = c.Cmap;
-    const TSfntCmap4 cmap = CmapOf(sfnt_test::Build(spec));
+    sfnt_test::TFontLayout layout;
+    layout.RawCmap = c.Cmap;
+    const TSfntCmap4 cmap = CmapOf(sfnt_test::Build(layout));
     EXPECT_EQ(cmap.Map().size(), c.MapSize) << c.What;
     for (std::size_t i = 1; i < cmap.Map().size(); ++i)
       ASSERT_LT(cmap.Map()[i - 1].Char, cmap.Map()[i].Char) << c.What;
@@ -188,10 +188,10 @@ TEST(PdfTrueTypeReader, HostileMapsStayInsideTheTable) {
 }
 
 TEST(PdfTrueTypeReader, TruncatedFontsNeverReadPastTheirEnd) {
-  sfnt_test::TFontSpec spec;
-  spec.Map = {{'A', 1}, {'B', 2}};
-  spec.Advances = {500, 600, 700};
-  const std::string font = sfnt_test::Build(spec);
+  sfnt_test::TFontLayout layout;
+  layout.Map = {{'A', 1}, {'B', 2}};
+  layout.Advances = {500, 600, 700};
+  const std::string font = sfnt_test::Build(layout);
   ASSERT_NE(TMavaFontFace::FromBytes(font, 0, "Test"), nullptr);
   for (std::size_t length = 0; length < font.size(); ++length) {
     const auto face = TMavaFontFace::FromBytes(font.substr(0, length), 0, "Test");
@@ -218,12 +218,12 @@ TEST(PdfTrueTypeReader, FullMapWidths) {
       {"fixed", 2048, 3000, true, 500},
   };
   for (const TCase& c : cases) {
-    sfnt_test::TFontSpec spec;
-    spec.UnitsPerEm = c.UnitsPerEm;
-    spec.Advances = {1024, c.Advance};
-    spec.Map = {{0x3A9, 1}};
-    spec.FixedPitch = c.Fixed;
-    const auto face = TMavaFontFace::FromBytes(sfnt_test::Build(spec), 0, "Test");
+    sfnt_test::TFontLayout layout;
+    layout.UnitsPerEm = c.UnitsPerEm;
+    layout.Advances = {1024, c.Advance};
+    layout.Map = {{0x3A9, 1}};
+    layout.FixedPitch = c.Fixed;
+    const auto face = TMavaFontFace::FromBytes(sfnt_test::Build(layout), 0, "Test");
     ASSERT_NE(face, nullptr) << c.What;
     TPdfTTF map;
     ASSERT_TRUE(map.Build(face->File(), c.Fixed)) << c.What;
@@ -235,9 +235,9 @@ TEST(PdfTrueTypeReader, FullMapWidths) {
 }
 
 TEST(PdfTrueTypeReader, MissingTablesGiveNoFaceAndNoMap) {
-  sfnt_test::TFontSpec spec;
-  spec.Map = {{'A', 1}};
-  std::string font = sfnt_test::Build(spec);
+  sfnt_test::TFontLayout layout;
+  layout.Map = {{'A', 1}};
+  std::string font = sfnt_test::Build(layout);
   // Rename the hmtx table: the face is unusable and the map empty.
   const auto at = font.find("hmtx");
   ASSERT_NE(at, std::string::npos);
@@ -251,10 +251,10 @@ TEST(PdfTrueTypeReader, MissingTablesGiveNoFaceAndNoMap) {
 }
 
 TEST(PdfTrueTypeFonts, BaseNames) {
-  sfnt_test::TFontSpec spec;
-  spec.Map = {{'A', 1}};
-  spec.PostScriptName = u"MSMincho";
-  const auto face = TMavaFontFace::FromBytes(sfnt_test::Build(spec), 0, "x");
+  sfnt_test::TFontLayout layout;
+  layout.Map = {{'A', 1}};
+  layout.PostScriptName = u"MSMincho";
+  const auto face = TMavaFontFace::FromBytes(sfnt_test::Build(layout), 0, "x");
   ASSERT_NE(face, nullptr);
   struct TCase {
     const char* Family;

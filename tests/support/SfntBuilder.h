@@ -21,7 +21,7 @@ inline void Put32(std::string& S, std::uint32_t V) {
   Put16(S, V & 0xFFFF);
 }
 
-struct TFontSpec {
+struct TFontLayout {
   std::uint16_t UnitsPerEm = 2048;
   std::vector<std::uint16_t> Advances = {1024};  // by glyph; the count is hhea's
   std::map<std::uint16_t, std::uint16_t> Map;    // character -> glyph
@@ -88,7 +88,7 @@ inline std::string Cmap4(const std::map<std::uint16_t, std::uint16_t>& Map) {
   return cmap + sub;
 }
 
-inline std::string Build(const TFontSpec& F) {
+inline std::string Build(const TFontLayout& F) {
   std::vector<std::pair<std::string, std::string>> tables;
   std::string head(54, '\0');
   {
