@@ -435,6 +435,20 @@ void TMavaFileBuffer::LoadWideString(std::string& S) {
   FPosition += static_cast<std::size_t>(n);
 }
 
+void TMavaFileBuffer::AddUtf8String(std::string_view S) {
+  AddInteger(static_cast<std::int32_t>(S.size()));
+  if (!S.empty()) AddData(S.data(), static_cast<std::int64_t>(S.size()));
+}
+
+void TMavaFileBuffer::LoadUtf8String(std::string& S) {
+  std::int32_t n = 0;
+  LoadInteger(n);
+  S.clear();
+  if (n < 1 || !CheckCount(n, 1)) return;
+  S.assign(reinterpret_cast<const char*>(FMemory + FPosition), static_cast<std::size_t>(n));
+  FPosition += static_cast<std::size_t>(n);
+}
+
 std::int64_t TMavaFileBuffer::AddData(const void* Buffer, std::int64_t Count) {
   if (Count < 1) return 0;
   Write(Buffer, static_cast<std::size_t>(Count));

@@ -183,6 +183,9 @@ public:
   void AddString(std::string_view S);
   // Byte count, then the text as UTF-16LE code units.
   void AddWideString(std::string_view S);
+  // Byte count, then the bytes as they stand (UTF-8): the strings of the
+  // preferences file, kept raw so that whatever a file holds comes back.
+  void AddUtf8String(std::string_view S);
   // Appends Count raw bytes; returns the position after them (0 when Count < 1).
   std::int64_t AddData(const void* Buffer, std::int64_t Count);
   // Width, height, byte count and the picture's own stream bytes; an empty
@@ -265,6 +268,8 @@ public:
   // A byte count whose half is below 1 gives the empty text; a count beyond
   // the data left fails the read and gives the empty text.
   void LoadWideString(std::string& S);
+  // Reads what AddUtf8String wrote, by the rules of LoadString.
+  void LoadUtf8String(std::string& S);
   // Reads Count raw bytes by the read rule; a negative Count does nothing.
   void LoadData(void* Buffer, std::int64_t Count) {
     if (Count >= 0) Read(Buffer, static_cast<std::size_t>(Count));

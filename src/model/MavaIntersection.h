@@ -54,7 +54,7 @@ public:
 class TMavaIntersection {
 public:
   explicit TMavaIntersection(TTavren* AOwner);
-  ~TMavaIntersection();
+  virtual ~TMavaIntersection();
   TMavaIntersection(const TMavaIntersection&) = delete;
   TMavaIntersection& operator=(const TMavaIntersection&) = delete;
 

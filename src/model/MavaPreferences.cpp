@@ -23,28 +23,10 @@ namespace {
 
 // Version gates of the preferences file.
 constexpr std::uint8_t LastSingleFloatVersion = 16;
-// The units record of files before version 37 is in this model-file version.
-constexpr std::int32_t UnitsVersionOfOldFiles = 348;
-
-// Strings of the preferences file are a byte count and the bytes (UTF-8);
-// they are kept as raw bytes so that whatever a file holds comes back unchanged.
-void AddRawString(TMavaFileBuffer& B, const std::string& S) {
-  B.AddInteger(static_cast<std::int32_t>(S.size()));
-  if (!S.empty()) B.AddData(S.data(), static_cast<std::int64_t>(S.size()));
-}
-
-void LoadRawString(TMavaFileBuffer& B, std::string& S) {
-  std::int32_t n = 0;
-  B.LoadInteger(n);
-  S.clear();
-  if (n < 1 || !B.CheckCount(n, 1)) return;
-  S.resize(static_cast<std::size_t>(n));
-  B.LoadData(S.data(), n);
-}
 
 void SkipRawString(TMavaFileBuffer& B) {
   std::string ignored;
-  LoadRawString(B, ignored);
+  B.LoadUtf8String(ignored);
 }
 
 // A picture in the buffer's picture form (width, height, byte count, bytes),
@@ -266,7 +248,7 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   B.AddBoolean(true);
   // 7
   for (const std::string* s : {&FOpenDirectory, &FSaveDirectory, &FImportDirectory, &FExportDirectory})
-    AddRawString(B, *s);
+    B.AddUtf8String(*s);
   B.AddInteger(DiagonalColor);
   // 8
   B.AddByte(1);
@@ -274,11 +256,11 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   const std::vector<std::string>* recent = Owner ? Owner->RecentFileList() : nullptr;
   if (!recent) recent = &KeptRecentFiles;
   B.AddInteger(static_cast<std::int32_t>(recent->size()));
-  for (const std::string& name : *recent) AddRawString(B, name);
+  for (const std::string& name : *recent) B.AddUtf8String(name);
   // 10
   if (Owner && Owner->HasScriptHost()) {
     B.AddInteger(1);
-    AddRawString(B, Owner->ScriptProjectName());
+    B.AddUtf8String(Owner->ScriptProjectName());
   } else {
     B.AddInteger(0);
   }
@@ -287,14 +269,14 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
                    ZebraStripeColor})
     B.AddInteger(c);
   // 12 to 14
-  AddRawString(B, FLanguage);
+  B.AddUtf8String(FLanguage);
   B.AddBoolean(LanguageShowFuzzyEntries);
   B.AddInteger(MaxUndoMemory);
   // 15
   for (bool f : {IncludeSectionalAreaCurve, IncludeWeightCurve, IncludeLoadCurve, IncludeDeflectionCurve})
     B.AddBoolean(f);
   // 16
-  AddRawString(B, {});
+  B.AddUtf8String({});
   B.AddInteger(FSkinIndex);
   B.AddBoolean(UseThemeViewportColor);
   // 17
@@ -311,9 +293,9 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   B.AddByte(SkeletonAlpha);
   B.AddSmallInt(ViewportSmallFontHeight);
   B.AddSmallInt(ViewportNormalFontHeight);
-  AddRawString(B, {});
+  B.AddUtf8String({});
   B.AddSmallInt(0);
-  AddRawString(B, {});
+  B.AddUtf8String({});
   // 21
   SavePreferencesUnits(*DefaultUnits, B, v);
   B.AddInteger(static_cast<std::int32_t>(DefaultRefPoint));
@@ -329,7 +311,7 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
     B.AddInteger(i);
   // 24
   B.AddBoolean(ReopenLastproject);
-  AddRawString(B, LastProject);
+  B.AddUtf8String(LastProject);
   B.AddBoolean(AutoHideViewportButtons);
   // 25
   B.AddInteger(PageSettings.Value5);
@@ -364,10 +346,10 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   B.AddBoolean(LoadCaseIncludeProjectSettings);
   B.AddInteger(0);
   B.AddBoolean(false);
-  AddRawString(B, {});
+  B.AddUtf8String({});
   // The getter's result: the stored folder with its delimiter when it exists.
   const std::string criteria = IncludeTrailingDelimiter(FCriteriaDirectory);
-  AddRawString(B, FolderExists(criteria) ? criteria : ApplicationDirectory());
+  B.AddUtf8String(FolderExists(criteria) ? criteria : ApplicationDirectory());
   // 32
   for (TColor c : {ArrangementDarkHull, ArrangementLightHull, ArrangementTankColor, ArrangementEmptyTankColor,
                    ArrangementRefColor, SpillingEdgeColor})
@@ -410,7 +392,7 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
   if (v >= 14) LoadBool(B);
   // 7
   for (std::string* s : {&FOpenDirectory, &FSaveDirectory, &FImportDirectory, &FExportDirectory})
-    LoadRawString(B, *s);
+    B.LoadUtf8String(*s);
   B.LoadInteger(DiagonalColor);
   // 8
   if (v >= 5) {
@@ -422,7 +404,7 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
   if (B.CheckCount(recentCount, 4)) {
     for (std::int32_t i = 0; i < recentCount && !B.ReadError; ++i) {
       std::string name;
-      LoadRawString(B, name);
+      B.LoadUtf8String(name);
       RecentFiles.push_back(std::move(name));
     }
   }
@@ -432,7 +414,7 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
     if (B.CheckCount(n, 4)) {
       for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
         std::string name;
-        LoadRawString(B, name);
+        B.LoadUtf8String(name);
         ScriptProjects.push_back(std::move(name));
       }
     }
@@ -442,7 +424,7 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
                     &ZebraStripeColor})
     B.LoadInteger(*c);
   // 12
-  LoadRawString(B, FLanguage);
+  B.LoadUtf8String(FLanguage);
   if (FLanguage.size() > 2) FLanguage.clear();
   // 13
   if (v >= 32) B.LoadBoolean(LanguageShowFuzzyEntries);
@@ -517,7 +499,7 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
   // 24
   if (v >= 23) {
     B.LoadBoolean(ReopenLastproject);
-    LoadRawString(B, LastProject);
+    B.LoadUtf8String(LastProject);
     B.LoadBoolean(AutoHideViewportButtons);
   }
   // 25
@@ -584,7 +566,7 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
   LoadInt(B);
   LoadBool(B);
   SkipRawString(B);
-  LoadRawString(B, FCriteriaDirectory);
+  B.LoadUtf8String(FCriteriaDirectory);
   // 32
   for (TColor* c : {&ArrangementDarkHull, &ArrangementLightHull, &ArrangementTankColor, &ArrangementEmptyTankColor,
                     &ArrangementRefColor, &SpillingEdgeColor})

@@ -27,22 +27,6 @@ bool ReadInteger(std::string_view Text, std::int32_t& Value) {
   return true;
 }
 
-// Strings of the style records: a 32-bit byte count and the UTF-8 bytes, as
-// every string of the preferences file.
-void AddRawString(TMavaFileBuffer& B, const std::string& S) {
-  B.AddInteger(static_cast<std::int32_t>(S.size()));
-  if (!S.empty()) B.AddData(S.data(), static_cast<std::int64_t>(S.size()));
-}
-
-void LoadRawString(TMavaFileBuffer& B, std::string& S) {
-  std::int32_t n = 0;
-  B.LoadInteger(n);
-  S.clear();
-  if (n < 1 || !B.CheckCount(n, 1)) return;
-  S.resize(static_cast<std::size_t>(n));
-  B.LoadData(S.data(), n);
-}
-
 bool LoadBool(TMavaFileBuffer& B) {
   std::uint8_t b = 0;
   B.LoadByte(b);
@@ -334,12 +318,12 @@ void TMavaHTMLStyleElement::Assign(const TMavaHTMLStyleElement& Source) {
 }
 
 void TMavaHTMLStyleElement::SaveBinary(TMavaFileBuffer& B) const {
-  AddRawString(B, Name);
+  B.AddUtf8String(Name);
   for (std::int32_t v : {Margin.Left, Margin.Top, Margin.Right, Margin.Bottom}) B.AddInteger(v);
   for (std::int32_t v : {Padding.Left, Padding.Top, Padding.Right, Padding.Bottom}) B.AddInteger(v);
   B.AddBoolean(FontSet);
   if (FontSet) {
-    AddRawString(B, FontName);
+    B.AddUtf8String(FontName);
     B.AddInteger(FontColor);
     for (std::uint8_t bit : {fsBold, fsItalic, fsUnderline, fsStrikeOut}) B.AddBoolean((FontStyle & bit) != 0);
     B.AddBoolean(DefaultAlignment);
@@ -359,13 +343,13 @@ void TMavaHTMLStyleElement::SaveBinary(TMavaFileBuffer& B) const {
 bool TMavaHTMLStyleElement::LoadBinary(TMavaFileBuffer& B) {
   Clear();
   std::string name;
-  LoadRawString(B, name);
+  B.LoadUtf8String(name);
   SetName(name);
   for (std::int32_t* v : {&Margin.Left, &Margin.Top, &Margin.Right, &Margin.Bottom}) B.LoadInteger(*v);
   for (std::int32_t* v : {&Padding.Left, &Padding.Top, &Padding.Right, &Padding.Bottom}) B.LoadInteger(*v);
   FontSet = LoadBool(B);
   if (FontSet) {
-    LoadRawString(B, FontName);
+    B.LoadUtf8String(FontName);
     B.LoadInteger(FontColor);
     FontStyle = 0;
     for (std::uint8_t bit : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
@@ -651,7 +635,7 @@ void TMavaHTMLStyleSheet::WriteStyleBlock(TReportLines& Lines) const {
 }
 
 void TMavaHTMLStyleSheet::SaveBinary(TMavaFileBuffer& B) const {
-  AddRawString(B, Name);
+  B.AddUtf8String(Name);
   B.AddByte(BuiltIn ? 1 : 0);
   B.AddInteger(static_cast<std::int32_t>(FElements.size()));
   for (const auto& e : FElements) e->SaveBinary(B);
@@ -659,7 +643,7 @@ void TMavaHTMLStyleSheet::SaveBinary(TMavaFileBuffer& B) const {
 
 bool TMavaHTMLStyleSheet::LoadBinary(TMavaFileBuffer& B) {
   Clear();
-  LoadRawString(B, Name);
+  B.LoadUtf8String(Name);
   BuiltIn = LoadBool(B);
   const std::int32_t count = LoadInt(B);
   // The smallest element record: an empty name, eight integers, the font
