@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
+#include "model/MavaDraftSurvey.h"
 #include "model/MavaEnumerationTexts.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaLinesplanSettings.h"
@@ -206,6 +207,26 @@ TEST(SettingsRecords, RoundTripsAtTheirGates) {
            EXPECT_EQ(r.Items[1].ParameterValue, g.Version >= 285 ? 7.0 : 0.0) << g.Version;
            EXPECT_EQ(r.Items[1].ParameterOption, g.Version >= 209 ? 2 : 0) << g.Version;
          }
+       }},
+      {"draft survey: without a survey one byte, read back at the defaults",
+       [] {
+         TMavaDraftSurvey s(nullptr);
+         s.SurveyText2 = "not stored";
+         s.FirstSurvey.Weights.push_back({"not stored", 2.0});
+         TMavaFileBuffer b;
+         PrepareSettingsBuffer(b, 288);
+         s.SaveBinary(b);
+         EXPECT_EQ(SettingsBytes(b), std::vector<std::uint8_t>{0});
+         TMavaDraftSurvey r(nullptr);
+         r.HasSurvey = true;
+         r.WaterDensity = 1.1;
+         r.SecondSurvey.SurveyDate = 3;
+         b.Rewind();
+         r.LoadBinary(b);
+         EXPECT_FALSE(b.ReadError);
+         EXPECT_FALSE(r.HasSurvey);
+         EXPECT_EQ(r.WaterDensity, 1.025);
+         EXPECT_EQ(r.SecondSurvey.SurveyDate, 0.0);
        }},
   };
   for (const TCase& c : Cases) {
