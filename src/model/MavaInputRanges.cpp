@@ -556,6 +556,92 @@ void TMavaMaxVCGInputData::SaveBinary(TMavaFileBuffer& Buffer, int Version) cons
 }
 
 // ---------------------------------------------------------------------------
+// TMavaMaxDamagedVCGInputData
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The references as indexes in their list: a count, then the indexes.
+template <class T>
+void SaveReferences(TMavaFileBuffer& Buffer, const std::vector<T*>& References, std::span<T* const> List) {
+  Buffer.AddInteger(static_cast<std::int32_t>(References.size()));
+  for (const T* Item : References) {
+    const auto At = std::find(List.begin(), List.end(), Item);
+    Buffer.AddInteger(At == List.end() ? -1 : static_cast<std::int32_t>(At - List.begin()));
+  }
+}
+
+template <class T>
+void LoadReferences(TMavaFileBuffer& Buffer, std::vector<T*>& References, std::span<T* const> List) {
+  References.clear();
+  std::int32_t n = 0;
+  Buffer.LoadInteger(n);
+  if (n == 0 || !Buffer.CheckCount(n, 4)) return;
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t Index = -1;
+    Buffer.LoadInteger(Index);
+    if (Index >= 0 && static_cast<std::size_t>(Index) < List.size() && List[Index] != nullptr)
+      References.push_back(List[static_cast<std::size_t>(Index)]);
+  }
+}
+
+}  // namespace
+
+void TMavaMaxDamagedVCGInputData::Init() {
+  RangeDefault(DamagedDrafts, 0.0, 1.0, 1.0, 7, 0.0, 1e10);
+  ListDefault(DamagedTrims, {0.0}, 3, 0.0, 0.0);
+  DamagedFlag1 = false;
+  DamagedFlag2 = true;
+  DamagedFlag3 = false;
+  DamagedFlag4 = true;
+  WindSilhouettes.clear();
+  DamageCaseSets.clear();
+}
+
+void TMavaMaxDamagedVCGInputData::Assign(const TMavaMaxDamagedVCGInputData& Source) {
+  const TMavaMaxDamagedVCGInputData copy = Source;
+  *this = copy;
+  DamagedDrafts.Assign(Source.DamagedDrafts);
+  DamagedTrims.Assign(Source.DamagedTrims);
+}
+
+void TMavaMaxDamagedVCGInputData::RemoveWindSilhouette(const TMavaWindSilhouette* Silhouette) {
+  std::erase(WindSilhouettes, Silhouette);
+}
+
+void TMavaMaxDamagedVCGInputData::RemoveDamageCaseSet(const TMavaDamagecasesSet* Set) {
+  std::erase(DamageCaseSets, Set);
+}
+
+void TMavaMaxDamagedVCGInputData::LoadBinary(TMavaFileBuffer& Buffer, int Version,
+                                             std::span<TMavaWindSilhouette* const> Silhouettes,
+                                             std::span<TMavaDamagecasesSet* const> Sets) {
+  DamagedDrafts.LoadRangeLayout(Buffer, Version);
+  DamagedTrims.LoadRangeLayout(Buffer, Version);
+  Buffer.LoadBoolean(DamagedFlag1);
+  if (Version < 234) return;
+  Buffer.LoadBoolean(DamagedFlag2);
+  if (Version >= 317) Buffer.LoadBoolean(DamagedFlag4);
+  LoadReferences(Buffer, WindSilhouettes, Silhouettes);
+  LoadReferences(Buffer, DamageCaseSets, Sets);
+  if (Version >= 316) Buffer.LoadBoolean(DamagedFlag3);
+}
+
+void TMavaMaxDamagedVCGInputData::SaveBinary(TMavaFileBuffer& Buffer, int Version,
+                                             std::span<TMavaWindSilhouette* const> Silhouettes,
+                                             std::span<TMavaDamagecasesSet* const> Sets) const {
+  DamagedDrafts.SaveRangeLayout(Buffer, Version);
+  DamagedTrims.SaveRangeLayout(Buffer, Version);
+  Buffer.AddBoolean(DamagedFlag1);
+  if (Version < 234) return;
+  Buffer.AddBoolean(DamagedFlag2);
+  if (Version >= 317) Buffer.AddBoolean(DamagedFlag4);
+  SaveReferences(Buffer, WindSilhouettes, Silhouettes);
+  SaveReferences(Buffer, DamageCaseSets, Sets);
+  if (Version >= 316) Buffer.AddBoolean(DamagedFlag3);
+}
+
+// ---------------------------------------------------------------------------
 // TMavaMaxGrainHeelingInputData
 // ---------------------------------------------------------------------------
 

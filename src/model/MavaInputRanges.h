@@ -12,10 +12,14 @@
 // Counts read from a file (value lists, index lists) are checked against the
 // bytes that remain; a count that cannot fit is a read error of the buffer.
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "foundation/MavaBaseUnit.h"
 
 class TMavaFileBuffer;
+class TMavaWindSilhouette;
+class TMavaDamagecasesSet;
 
 // Bits of TMavaInputRange::Options.
 namespace InputRangeOption {
@@ -177,6 +181,35 @@ struct TMavaMaxVCGInputData {
   void Assign(const TMavaMaxVCGInputData& Source);
   void LoadBinary(TMavaFileBuffer& Buffer, int Version);
   void SaveBinary(TMavaFileBuffer& Buffer, int Version) const;
+};
+
+// Input of the maximum VCG after damage, held by the damage-stability
+// preferences. The silhouettes and damage-case sets are the model's (not
+// owned) and are stored as their indexes in the model's lists.
+struct TMavaMaxDamagedVCGInputData {
+  TMavaInputRange DamagedDrafts;
+  TMavaInputRange DamagedTrims;
+  bool DamagedFlag1 = false;
+  bool DamagedFlag2 = true;
+  bool DamagedFlag3 = false;
+  bool DamagedFlag4 = true;
+  std::vector<TMavaWindSilhouette*> WindSilhouettes;
+  std::vector<TMavaDamagecasesSet*> DamageCaseSets;
+
+  TMavaMaxDamagedVCGInputData() { Init(); }
+  void Init();
+  void Assign(const TMavaMaxDamagedVCGInputData& Source);
+  // Every occurrence goes.
+  void RemoveWindSilhouette(const TMavaWindSilhouette* Silhouette);
+  void RemoveDamageCaseSet(const TMavaDamagecasesSet* Set);
+  // Silhouettes and Sets are the model's lists, against which the stored
+  // indexes are resolved; an index outside its list is skipped.
+  void LoadBinary(TMavaFileBuffer& Buffer, int Version, std::span<TMavaWindSilhouette* const> Silhouettes,
+                  std::span<TMavaDamagecasesSet* const> Sets);
+  // Each reference is written as its index in the model's list (-1 when it
+  // is not listed there).
+  void SaveBinary(TMavaFileBuffer& Buffer, int Version, std::span<TMavaWindSilhouette* const> Silhouettes,
+                  std::span<TMavaDamagecasesSet* const> Sets) const;
 };
 
 // Input of the maximum grain-heeling calculation.

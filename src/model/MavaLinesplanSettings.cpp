@@ -1,5 +1,7 @@
 #include "model/MavaLinesplanSettings.h"
 
+#include <vector>
+
 #include "foundation/MavaFileBuffer.h"
 
 void TMavaLinesplanStyle::SetStyle(std::uint32_t Back, std::uint32_t Line, double Width, std::int32_t Level,
@@ -112,4 +114,47 @@ void TMavaLinesplanSettings::SaveBinary(TMavaFileBuffer& Buffer, int Version) co
     Buffer.AddBoolean(b);
   if (Version >= 239) Buffer.AddBoolean(Show3DView);
   for (const auto& s : Styles) s.SaveBinary(Buffer);
+}
+
+void ComputeLinesplanExtents(const TMavaLinesplanLayout& L, const TMavaLinesplanSettings& Settings,
+                             T3DCoordinate& Min, T3DCoordinate& Max) {
+  const double h = L.Height(), m = L.TextMargin(), b = L.HalfBreadth();
+  const bool BothSides = LayoutShowsBothSides(Settings);
+  struct TBox {
+    double X1, Y1, X2, Y2;
+  };
+  std::vector<TBox> Boxes;
+  Boxes.push_back({L.ProfileOrigin.X + L.HullMin.X - m, L.ProfileOrigin.Y + L.HullMin.Z - m,
+                   L.ProfileOrigin.X + L.HullMax.X + m, L.ProfileOrigin.Y + L.HullMax.Z + m});
+  Boxes.push_back({L.PlanOrigin.X + L.HullMin.X - m, L.PlanOrigin.Y - (Settings.MirrorPlanView ? b : 0.0) - m - L.PlanExtra,
+                   L.PlanOrigin.X + L.HullMax.X + m, L.PlanOrigin.Y + b + m});
+  const double BodyWidth = (BothSides ? 2.0 * b : b) + 2.0 * m;
+  const double Body1X = L.BodyplanOrigin1.X - b - m;
+  Boxes.push_back({Body1X, L.BodyplanOrigin1.Y + L.HullMin.Z - m, Body1X + BodyWidth,
+                   L.BodyplanOrigin1.Y + L.HullMax.Z + m});
+  const double Body2X = BothSides ? L.BodyplanOrigin2.X - b - m : L.BodyplanOrigin2.X - m;
+  Boxes.push_back({Body2X, L.BodyplanOrigin2.Y + L.HullMin.Z - m, Body2X + BodyWidth,
+                   L.BodyplanOrigin2.Y + L.HullMax.Z + m});
+  // Layout 3 has no room for the 3D view, whatever the flag says.
+  if (Settings.Show3DView && Settings.Layout != 3)
+    Boxes.push_back({L.View3DOrigin.X, L.View3DOrigin.Y, L.View3DOrigin.X + 2.0 * b + 2.0 * L.View3DMargin(),
+                     L.View3DOrigin.Y + h});
+
+  Min = {Boxes[0].X1, Boxes[0].Y1, 0.0};
+  Max = {Boxes[0].X2, Boxes[0].Y2, 0.0};
+  for (const TBox& B : Boxes) {
+    MinMax({B.X1, B.Y1, 0.0}, Min, Max);
+    MinMax({B.X2, B.Y2, 0.0}, Min, Max);
+  }
+  if (!Settings.ShowBorder) return;
+  const double BorderX = 0.05 * (Max.X - Min.X), BorderY = 0.05 * (Max.Y - Min.Y);
+  Min.X -= BorderX;
+  Min.Y -= BorderY;
+  Max.X += BorderX;
+  Max.Y += BorderY;
+  const double Sheet = 3.0 / 120.0 * (Max.Y - Min.Y);
+  Min.X -= Sheet;
+  Min.Y -= Sheet;
+  Max.X += Sheet;
+  Max.Y += Sheet;
 }

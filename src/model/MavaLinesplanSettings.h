@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
 
 class TMavaFileBuffer;
@@ -82,3 +83,33 @@ struct TMavaLinesplanSettings {
 
 // The layouts 0 and 1 show both sides in the body plans.
 inline bool LayoutShowsBothSides(const TMavaLinesplanSettings& Settings) { return Settings.Layout <= 1; }
+
+// Where the lines-plan drawing places its views on the sheet; the drawing
+// fills it before asking for the sheet's extents. Coordinates in the
+// model's length unit; the sheet is 2D (x, y).
+struct TMavaLinesplanLayout {
+  T3DCoordinate HullMin{}, HullMax{};  // the hull box
+  T2DCoordinate ProfileOrigin{};
+  T2DCoordinate BodyplanOrigin1{};
+  T2DCoordinate BodyplanOrigin2{};
+  T2DCoordinate PlanOrigin{};
+  double PlanExtra = 0.0;  // room added below the plan view
+  T2DCoordinate View3DOrigin{};  // lower left corner of the 3D view
+
+  double Height() const { return HullMax.Z - HullMin.Z; }
+  double Width() const { return HullMax.X - HullMin.X; }
+  // The margin left around each view for its texts.
+  double TextMargin() const { return 0.1 * Height(); }
+  // The margin on each side of the 3D view.
+  double View3DMargin() const { return 0.2 * Height(); }
+  // The larger of the hull's extents to port and to starboard.
+  double HalfBreadth() const { return HullMax.Y > -HullMin.Y ? HullMax.Y : -HullMin.Y; }
+  double FullBreadth() const { return 2.0 * HalfBreadth(); }
+};
+
+// The box of the whole sheet (z = 0): the profile, the plan, both body plans
+// and, when shown, the 3D view, each with its text margin; with the border
+// the union is enlarged by 5 % of its width and height for the border and
+// the sheet then by 3/120 of its height on every side.
+void ComputeLinesplanExtents(const TMavaLinesplanLayout& Layout, const TMavaLinesplanSettings& Settings,
+                             T3DCoordinate& Min, T3DCoordinate& Max);

@@ -6,6 +6,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "model/MavaWaveSettings.h"
+#include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "drawing/MavaOpenGLVertex.h"
 #include "drawing/MavaViewportServices.h"
@@ -23,6 +24,15 @@ void TMavaSingleTankRecord::Clear() {
   TankOption = 3;
   TankFlag1 = false;
   TankFlag2 = false;
+}
+
+bool TMavaSingleTankRecord::AddItem(const TMavaTankParameterRecord& Item) {
+  if (ItemCount() >= MaxItems) {
+    MessageDlg(Translate("A tank holds at most 255 parameters; this one is not added."), mtError, mbOK);
+    return false;
+  }
+  Items.push_back(Item);
+  return true;
 }
 
 namespace {

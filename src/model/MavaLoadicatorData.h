@@ -46,7 +46,14 @@ struct TMavaSingleTankRecord {
   bool TankFlag1 = false;
   bool TankFlag2 = false;
 
+  // The file holds the count in one byte.
+  static constexpr int MaxItems = 255;
+
   int ItemCount() const { return static_cast<int>(Items.size()); }
+  // Appends Item. A list that already holds MaxItems refuses it with a
+  // message and gives false, so that no save writes a count that does not
+  // match the items after it.
+  bool AddItem(const TMavaTankParameterRecord& Item);
   void Clear();
   void LoadBinary(TMavaFileBuffer& Buffer, int Version);
   // Writes the first 255 items when there are more.

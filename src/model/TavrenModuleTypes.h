@@ -4,6 +4,7 @@
 // TavrenStandIns.h; replacing it means pointing the alias at the real class
 // (and removing the stand-in).
 #include "model/MavaDisplaySettings.h"
+#include "model/MavaDraftSurvey.h"
 #include "model/MavaLaunching.h"
 #include "model/MavaLoadicatorData.h"
 #include "model/MavaPreferences.h"
@@ -26,7 +27,6 @@ using TMavaSkeleton = StandIn::TMavaSkeleton;                       // STAND-IN:
 using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
 using TMavaTonnageCalculation = StandIn::TMavaTonnageCalculation;   // STAND-IN (exact record)
 using TMavaIncliningTest = StandIn::TMavaIncliningTest;             // STAND-IN: inclining test
-using TMavaDraftSurvey = StandIn::TMavaDraftSurvey;                 // STAND-IN (exact empty record)
 using TMavaCriticalPointList = StandIn::TMavaCriticalPointList;     // STAND-IN (exact empty record)
 using TMava2DDraftMarkArrangement = StandIn::TMava2DArrangement;    // STAND-IN: draught-mark drawing
 using TMavaWeightEstimate = StandIn::TMavaWeightEstimate;           // STAND-IN: weight estimate

@@ -294,7 +294,7 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m) { m.Launching->SetDefaults(m.ProjectSettings->WaterDensity()); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Launching->LoadFromStream(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Launching->SaveToStream(b); }},
-      S{35, "draft survey", Fv1122, Forever, true, true, nullptr, [](TTavren& m) { m.DraftSurvey->Clear(); },
+      S{35, "draft survey", Fv1122, Forever, false, true, nullptr, [](TTavren& m) { m.DraftSurvey->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.DraftSurvey->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.DraftSurvey->SaveBinary(b); }},
       S{36, "units of measure", Fv1300, Forever, false, true, nullptr,

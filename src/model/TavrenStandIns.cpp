@@ -644,10 +644,7 @@ void TMavaSkeleton::Clear() {
   ZeroPosition = 0.0;
   Reversed = false;
   Steps.clear();
-  SettingsNumber1 = 10;
-  SettingsNumber2 = 1;
-  const bool Defaults[5] = {true, true, true, true, false};
-  std::copy(Defaults, Defaults + 5, SettingsFlags);
+  Settings.Init();
 }
 
 void TMavaSkeleton::SaveBinary(TMavaFileBuffer& B) const {
@@ -662,11 +659,7 @@ void TMavaSkeleton::SaveBinary(TMavaFileBuffer& B) const {
     B.AddFloat(S.Spacing);
     B.AddFloat(S.Position);
   }
-  B.AddInteger(SettingsNumber1);
-  B.AddInteger(SettingsNumber2);
-  // The second and third flags are stored in swapped order.
-  for (int i : {0, 2, 1, 3}) B.AddBoolean(SettingsFlags[i]);
-  if (v >= Fv711) B.AddBoolean(SettingsFlags[4]);
+  Settings.SaveBinary(B, v);
 }
 
 void TMavaSkeleton::LoadBinary(TMavaFileBuffer& B) {
@@ -695,22 +688,7 @@ void TMavaSkeleton::LoadBinary(TMavaFileBuffer& B) {
     if (!(std::fabs(S.Spacing) >= 1e-6)) S.Spacing = Previous;
     Previous = S.Spacing;
   }
-  B.LoadInteger(SettingsNumber1);
-  B.LoadInteger(SettingsNumber2);
-  for (int i : {0, 2, 1, 3}) B.LoadBoolean(SettingsFlags[i]);
-  if (v >= Fv711) B.LoadBoolean(SettingsFlags[4]);
-}
-
-// --- draft survey ----------------------------------------------------------------
-
-void TMavaDraftSurvey::SaveBinary(TMavaFileBuffer& B) const { B.AddBoolean(false); }
-
-void TMavaDraftSurvey::LoadBinary(TMavaFileBuffer& B) {
-  Clear();
-  bool Has = false;
-  B.LoadBoolean(Has);
-  // Survey data needs the real module; reading on would misplace every later section.
-  if (Has) B.FailRead();
+  Settings.LoadBinary(B, v);
 }
 
 // --- critical points ------------------------------------------------------------------

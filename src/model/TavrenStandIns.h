@@ -13,9 +13,10 @@
 // invalidation hooks of Rebuild, the flags the model reads) and its section
 // of the model file:
 // (Display settings, project settings, units of measure, launching data,
-// the loading-computer data and the preferences are the real classes:
-// model/MavaDisplaySettings.h, MavaProjectSettings.h, MavaProjectUnits.h,
-// MavaLaunching.h, MavaLoadicatorData.h, MavaPreferences.h.)
+// the loading-computer data, the draft survey and the preferences are the
+// real classes: model/MavaDisplaySettings.h, MavaProjectSettings.h,
+// MavaProjectUnits.h, MavaLaunching.h, MavaLoadicatorData.h,
+// MavaDraftSurvey.h, MavaPreferences.h.)
 //
 //   - ExactEmptyRecord true: it writes and reads exactly the record the
 //     module's own record holds for an empty module, and a file that
@@ -40,6 +41,7 @@
 #include "model/MavaProjectTypes.h"
 #include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaSettingsRecords.h"
 
 class TTavren;
 class TTavrenBase;
@@ -160,9 +162,9 @@ public:
   std::int32_t Conditions = 0;
 };
 
-// Skeleton planes with the frame table and the skeleton settings. Exact
-// record for a skeleton without planes (the frame table and the settings are
-// kept whole); a file with planes fails the read.
+// Skeleton planes with the frame table and the skeleton settings (the real
+// record). Exact record for a skeleton without planes (the frame table and
+// the settings are kept whole); a file with planes fails the read.
 class TMavaSkeleton : public TModule {
 public:
   using TModule::TModule;
@@ -186,9 +188,7 @@ public:
   double ZeroPosition = 0.0;
   bool Reversed = false;
   std::vector<TSpacingStep> Steps;
-  // Skeleton settings.
-  std::int32_t SettingsNumber1 = 10, SettingsNumber2 = 1;
-  bool SettingsFlags[5] = {true, true, true, true, false};
+  TMavaSkeletonSettings Settings;
 };
 
 class TMavaStabilityBook : public TPlaceholderModule {
@@ -344,18 +344,6 @@ public:
   std::vector<TParameter> FirstParameters, SecondParameters;
   // Tank indexes; without a tank list every entry is empty (-1).
   std::vector<std::int32_t> Spaces;
-};
-
-// Draft survey. Exact record for a survey without data (HasSurvey False: one
-// byte); a file with survey data fails the read.
-class TMavaDraftSurvey : public TModule {
-public:
-  using TModule::TModule;
-  static constexpr bool ExactEmptyRecord = true;
-  void Clear() override { HasSurvey = false; }
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-  bool HasSurvey = false;
 };
 
 // Critical points, one list per kind, and the critical points' drawing.

@@ -106,6 +106,9 @@ TTavren::~TTavren() {
   Viewports.Clear();
   ProgressBar = nullptr;
   ControlPointForm = nullptr;
+  // The survey's calculations remove themselves from the model's list of
+  // calculations, which is declared after the modules and so goes first.
+  DraftSurvey.reset();
   // The members go in reverse declaration order: every module before the
   // units and the preferences, which they may still consult.
 }

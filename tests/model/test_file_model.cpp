@@ -107,7 +107,7 @@ void Fill(TTavren& M) {
   M.Skeleton->Reversed = true;
   M.Skeleton->Steps.push_back({-5, 600.0, -3000.0});
   M.Skeleton->Steps.push_back({20, 550.0, 12000.0});
-  M.Skeleton->SettingsFlags[2] = false;
+  M.Skeleton->Settings.SkeletonFlag3 = false;
   auto& Drawing = *M.DraftMarkArrangement;
   Drawing.GrayScale = true;
   Drawing.ViewPlacement = 1;
@@ -149,6 +149,10 @@ void Fill(TTavren& M) {
   M.TonnageCalculation->SecondInteger = 7;
   M.TonnageCalculation->FirstParameters.push_back({"Volume", 88.25});
   M.TonnageCalculation->SecondParameters.push_back({"Deck", 2.0});
+  M.DraftSurvey->HasSurvey = true;
+  M.DraftSurvey->SurveyText2 = "Hamburg";
+  M.DraftSurvey->SecondSurvey.Reading3.ReadingValues[1] = 3.25;
+  M.DraftSurvey->SecondSurvey.Weights.push_back({"Ballast", 120.5});
 }
 
 std::unique_ptr<TTavren> Read(TMavaFileBuffer& B, bool* Ok = nullptr) {
@@ -234,8 +238,8 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_FALSE(Back->TankList->Arrangement.StoredFlag);
   ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
   EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
-  EXPECT_FALSE(Back->Skeleton->SettingsFlags[2]);
-  EXPECT_TRUE(Back->Skeleton->SettingsFlags[1]);
+  EXPECT_FALSE(Back->Skeleton->Settings.SkeletonFlag3);
+  EXPECT_TRUE(Back->Skeleton->Settings.SkeletonFlag2);
   EXPECT_TRUE(Back->FileInformation.Present);
   EXPECT_EQ(Back->FileInformation.VersionText, VersionText());
 }

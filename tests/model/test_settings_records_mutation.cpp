@@ -58,7 +58,8 @@ TEST(FuzzSettingsRecords, SamplesRoundTrip) {
 // bytes are there, and the processor time stays that of a small record.
 TEST(FuzzSettingsRecords, LargeUniformInput) {
   TDialogRecorder rec;
-  const std::set<std::string> FixedSize = {"option record", "lines plan", "sensor data", "wave"};
+  const std::set<std::string> FixedSize = {"option record", "lines plan", "sensor data", "wave", "skeleton settings",
+                                           "report options"};
   for (const std::string& Name : FixedSize)
     ASSERT_TRUE(std::any_of(Kinds().begin(), Kinds().end(), [&](const TRecordKind& K) { return K.Name == Name; }));
   for (std::uint8_t fill : {0x00, 0x01, 0x7F, 0xFF}) {

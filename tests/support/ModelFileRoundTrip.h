@@ -78,6 +78,40 @@ inline void AddModelObjects(TTavren& M) {
   Flow->SetSelected(true);
 }
 
+// The settings records, sensors, tank parameters and the draft survey away
+// from their defaults, so that the seeds reach their records and counts.
+inline void AddSettingsRecords(TTavren& M) {
+  auto& S = *M.ProjectSettings;
+  S.MaxVCGInput.VCGIndexes = {4, 7};
+  S.MaxGrainHeelingInput.GrainIndexes = {2};
+  S.TwoRangeInput.WindSpeeds.SetValues({36.0, 51.4});
+  S.DrawingOptions.Layout = 4;
+  S.DrawingOptions.MirrorPlanView = true;
+  TMavaSensorObject* Sensor = S.AddSensor();
+  Sensor->Name = "Draft fwd";
+  Sensor->SensorKind = 1;
+  Sensor->Position = {40, 0, 1.5};
+  Sensor->Data = std::make_unique<TMavaSensorDataRecord>();
+  Sensor->Data->DataKind = 7;
+  S.AddSensor()->Name = "Trim";
+  TMavaTankParameterRecord Item;
+  Item.ParameterIndex = 2;
+  Item.ParameterFactor = 0.75;
+  M.LoadicatorData->TankParameters[1].AddItem(Item);
+  M.LoadicatorData->TankParameters[1].TankOption = 1;
+  M.Skeleton->Settings.SkeletonFlag2 = false;
+  M.Skeleton->Settings.SkeletonFlag5 = true;
+  TMavaDraftSurvey& Survey = *M.DraftSurvey;
+  Survey.HasSurvey = true;
+  Survey.SurveyText1 = "Arrival";
+  Survey.WaterDensity = 1.018;
+  Survey.FirstSurvey.SurveyDate = 46010.25;
+  Survey.FirstSurvey.Reading2.ReadingText = "Midship";
+  Survey.FirstSurvey.Reading2.ReadingValues = {3.1, 3.2, 0.0, 0.0};
+  Survey.FirstSurvey.Weights = {{"Ballast", 420.0}, {"Fuel", 55.5}};
+  Survey.SecondSurvey.Weights = {{"Fresh water", 12.0}};
+}
+
 // Small models at the versions where the file changes most.
 inline std::vector<std::vector<std::uint8_t>> Seeds() {
   std::vector<std::vector<std::uint8_t>> Result;
@@ -106,6 +140,7 @@ inline std::vector<std::vector<std::uint8_t>> Seeds() {
     M->ProjectSettings->Wave.Profile = TMavaWaveSettings::Trochoidal;
     M->ProjectSettings->ReservedRecordA.OptionValue6 = 6.5;
     M->ProjectSettings->ReservedRecordB.OptionMode = 3;
+    AddSettingsRecords(*M);
     M->SetFileVersion(v);
     TMavaFileBuffer B;
     M->SaveBinary(B);

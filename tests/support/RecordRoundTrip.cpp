@@ -6,6 +6,8 @@
 #include "model/MavaCriterionSectionRecord.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaDraftMarkUnit.h"
+#include "model/MavaDraftSurvey.h"
+#include "model/MavaSettingsRecords.h"
 #include "model/MavaHydrostaticsData.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaLinesplanSettings.h"
@@ -60,6 +62,23 @@ public:
 TFactoryOwner& FactoryOwner() {
   static TFactoryOwner owner;
   return owner;
+}
+
+// The model's wind silhouettes and damage-case sets as the damaged
+// maximum-VCG input sees them: addresses it keeps and finds again, never
+// used as objects.
+std::span<TMavaWindSilhouette* const> SampleSilhouettes() {
+  static char Objects[3];
+  static TMavaWindSilhouette* const List[] = {reinterpret_cast<TMavaWindSilhouette*>(&Objects[0]),
+                                              reinterpret_cast<TMavaWindSilhouette*>(&Objects[1]),
+                                              reinterpret_cast<TMavaWindSilhouette*>(&Objects[2])};
+  return List;
+}
+std::span<TMavaDamagecasesSet* const> SampleDamageCaseSets() {
+  static char Objects[2];
+  static TMavaDamagecasesSet* const List[] = {reinterpret_cast<TMavaDamagecasesSet*>(&Objects[0]),
+                                              reinterpret_cast<TMavaDamagecasesSet*>(&Objects[1])};
+  return List;
 }
 
 void FillSettings(TMavaProjectSettings& S) {
@@ -170,6 +189,41 @@ std::vector<TRecordKind> SettingsRecordKinds() {
       [](TMavaParameter& R) {
         R.Name = "Hold";
         R.Value = 12.5;
+      }));
+  // Settings records the skeleton, the loading conditions and the damage
+  // stability keep, and the model's draft survey.
+  kinds.push_back(VersionedRecordKind<TMavaSkeletonSettings>("skeleton settings", [](TMavaSkeletonSettings& R) {
+    R.SkeletonNumber1 = 4;
+    R.SkeletonFlag2 = false;
+    R.SkeletonFlag5 = true;
+  }));
+  kinds.push_back(VersionedRecordKind<TMavaReportOptions>("report options", [](TMavaReportOptions& R) {
+    R.ReportFlag5 = false;
+    R.ReportValue = 1.5;
+    R.ReportMode3 = 2;
+  }));
+  kinds.push_back(MakeRecordKind<TMavaMaxDamagedVCGInputData>(
+      "damaged maximum VCG input", [] { return std::make_unique<TMavaMaxDamagedVCGInputData>(); },
+      [](TMavaMaxDamagedVCGInputData& R, TMavaFileBuffer& B, int V) {
+        R.LoadBinary(B, V, SampleSilhouettes(), SampleDamageCaseSets());
+      },
+      [](TMavaMaxDamagedVCGInputData& R, TMavaFileBuffer& B, int V) {
+        R.SaveBinary(B, V, SampleSilhouettes(), SampleDamageCaseSets());
+      },
+      [](TMavaMaxDamagedVCGInputData& R) {
+        R.WindSilhouettes = {SampleSilhouettes()[1], SampleSilhouettes()[1]};
+        R.DamageCaseSets = {SampleDamageCaseSets()[0]};
+        R.DamagedFlag3 = true;
+      }));
+  kinds.push_back(MakeRecordKind<TMavaDraftSurvey>(
+      "draft survey", [] { return std::make_unique<TMavaDraftSurvey>(nullptr); },
+      [](TMavaDraftSurvey& R, TMavaFileBuffer& B, int) { R.LoadBinary(B); },
+      [](TMavaDraftSurvey& R, TMavaFileBuffer& B, int) { R.SaveBinary(B); },
+      [](TMavaDraftSurvey& R) {
+        R.HasSurvey = true;
+        R.SurveyText1 = "Loaded";
+        R.FirstSurvey.Reading1.ReadingText = "Fwd";
+        R.FirstSurvey.Weights = {{"Ballast", 40.0}, {"Stores", 2.5}};
       }));
   return kinds;
 }
