@@ -1,5 +1,6 @@
 #include "exchange/MavaDXFTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
