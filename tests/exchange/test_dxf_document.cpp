@@ -271,7 +271,13 @@ TEST(DxfDocument, OwnFilesRoundTripByteForByte) {
     ASSERT_TRUE(fromLf->LoadFromBytes(lf, line)) << version;
     EXPECT_EQ(fromLf->WriteToBytes(version), first) << version;
     // New objects never take a handle the file uses.
-    if (version != VAcad12) EXPECT_EQ(read->HandleCounter, doc->HandleCounter);
+    if (version == VAcad12) continue;
+    EXPECT_EQ(read->HandleCounter, doc->HandleCounter);
+    // The blocks are kept as read; the built-in entries keep the file's handles.
+    EXPECT_EQ(read->Blocks->BlockCount(), 3);
+    ASSERT_NE(read->Blocks->FindBlock("*MODEL_SPACE"), nullptr);
+    EXPECT_EQ(read->Blocks->FindBlock("*MODEL_SPACE")->Handle, 0x14C);
+    EXPECT_EQ(read->Blocks->BuiltIn[0].BlockRecordHandle, 0x170);
   }
 }
 
@@ -302,12 +308,14 @@ TEST(DxfDocument, ReadErrorsAndUnknownSections) {
   // An unknown section before TABLES is passed over; the tables after it are read.
   const std::string unknown =
       "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n3\n310\nABCDEF\n  0\nENDSEC\n"
-      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nLAYER\n  2\nKeel\n 70\n0\n 62\n5\n  6\nCONTINUOUS\n"
+      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nODD\n  0\nTHING\n  2\nX\n  0\nENDTAB\n"
+      "  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nLAYER\n  2\nKeel\n 70\n0\n 62\n5\n  6\nCONTINUOUS\n"
       "  0\nENDTAB\n  0\nENDSEC\n  0\nEOF\n";
   std::int32_t line = 0;
   EXPECT_TRUE(doc->LoadFromBytes(unknown, line));
   EXPECT_NE(doc->FindLayer("keel"), nullptr);
   EXPECT_TRUE(doc->UnsupportedNames.count("THUMBNAILIMAGE"));
+  EXPECT_TRUE(doc->UnsupportedNames.count("ODD"));
 
   // A broken pair: the load fails and names the line; what was read stays.
   const std::string broken = unknown.substr(0, unknown.find("  0\nEOF")) + "  0\nSECTION\n  2\nENTITIES\n x1\nLINE\n";
@@ -315,7 +323,7 @@ TEST(DxfDocument, ReadErrorsAndUnknownSections) {
   WriteBytes(name, broken);
   EXPECT_FALSE(doc->LoadFromFile(name));
   ASSERT_EQ(dialogs.Count(), 1u);
-  EXPECT_EQ(dialogs.Messages()[0].Text, "Error loading DXF on line 39");
+  EXPECT_EQ(dialogs.Messages()[0].Text, "Error loading DXF on line 49");
   EXPECT_EQ(dialogs.Messages()[0].Kind, mtError);
   EXPECT_NE(doc->FindLayer("keel"), nullptr);
   EXPECT_EQ(doc->FileName, "noname");
