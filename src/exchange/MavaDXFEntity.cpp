@@ -188,7 +188,8 @@ void TMavaDXF2000Entity::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransf
   if (!Built || PointCount < 1) return;
   std::vector<T3DCoordinate> points;
   points.reserve(static_cast<std::size_t>(PointCount) + 1);
-  for (std::int32_t i = 0; i < PointCount; ++i) points.push_back(TransformPoint(M, Points[static_cast<std::size_t>(i)]));
+  for (std::int32_t i = 0; i < PointCount; ++i)
+    points.push_back(TransformPoint(M, Points[static_cast<std::size_t>(i)]));
   if (Closed()) points.push_back(points.front());
   const TColor c = RGBColor();
   Viewport.SetColor(static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),

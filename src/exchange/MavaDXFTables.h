@@ -49,8 +49,8 @@ public:
   std::int32_t PenStyle() override;
   std::string DXFName() const override { return "LAYER"; }
   std::string SubclassMarker() const override { return "AcDbLayerTableRecord"; }
-  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
-                 std::string_view PreviousValue, bool& Error) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
   void Init() override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
 
@@ -90,8 +90,8 @@ public:
   std::string DXFName() const override;
   // Of a line type: by its name, when it has elements.
   std::int32_t PenStyle() override;
-  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
-                 std::string_view PreviousValue, bool& Error) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
 
 private:
@@ -134,7 +134,17 @@ class TMavaDXF2000TablesSection : public TMavaDXF2000Section {
 public:
   // In the order of their handles: APPID, BLOCK_RECORD, LAYER, DIMSTYLE,
   // LTYPE, VPORT, STYLE, UCS, VIEW.
-  enum TTableKind : std::uint8_t { TkAppID, TkBlockRecord, TkLayer, TkDimStyle, TkLType, TkVPort, TkStyle, TkUCS, TkView };
+  enum TTableKind : std::uint8_t {
+    TkAppID,
+    TkBlockRecord,
+    TkLayer,
+    TkDimStyle,
+    TkLType,
+    TkVPort,
+    TkStyle,
+    TkUCS,
+    TkView
+  };
   static constexpr int TableCount = 9;
 
   TMavaDXF2000TablesSection();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cmath>
 #include <sstream>
 
@@ -58,9 +57,9 @@ TEST(DxfDocument, NewDrawingHandles) {
   EXPECT_EQ(doc->Blocks->Handle, 0x14B);
   EXPECT_EQ(doc->Objects->Handle, 0x152);
   using K = TMavaDXF2000TablesSection;
-  const std::pair<K::TTableKind, int> tables[] = {{K::TkAppID, 0x139}, {K::TkBlockRecord, 0x13B}, {K::TkLayer, 0x13D},
-                                                  {K::TkDimStyle, 0x13F}, {K::TkLType, 0x141}, {K::TkVPort, 0x143},
-                                                  {K::TkStyle, 0x145}, {K::TkUCS, 0x147}, {K::TkView, 0x149}};
+  const std::pair<K::TTableKind, int> tables[] = {
+      {K::TkAppID, 0x139}, {K::TkBlockRecord, 0x13B}, {K::TkLayer, 0x13D}, {K::TkDimStyle, 0x13F}, {K::TkLType, 0x141},
+      {K::TkVPort, 0x143}, {K::TkStyle, 0x145},       {K::TkUCS, 0x147},   {K::TkView, 0x149}};
   for (const auto& [kind, handle] : tables) EXPECT_EQ(doc->Tables->Table(kind).Handle, handle) << kind;
   EXPECT_EQ(doc->Blocks->BuiltIn[0].Handle, 0x14C);
   EXPECT_EQ(doc->Blocks->BuiltIn[1].Handle, 0x14E);
@@ -161,10 +160,25 @@ TEST(DxfDocument, ClassesBlocksAndObjects) {
 
   const TGroups blocks = DxfSection(r14, "BLOCKS");
   const TGroups modelSpace(blocks.begin(), blocks.begin() + 19);
-  EXPECT_EQ(modelSpace, (TGroups{{0, "BLOCK"}, {5, "14C"}, {330, "170"}, {100, "AcDbEntity"}, {8, "0"},
-                                 {100, "AcDbBlockBegin"}, {2, "*Model_Space"}, {70, "0"}, {10, "0.0"}, {20, "0.0"},
-                                 {30, "0.0"}, {3, "*Model_Space"}, {1, "*Model_Space"}, {0, "ENDBLK"}, {5, "14D"},
-                                 {330, "170"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"}}));
+  EXPECT_EQ(modelSpace, (TGroups{{0, "BLOCK"},
+                                 {5, "14C"},
+                                 {330, "170"},
+                                 {100, "AcDbEntity"},
+                                 {8, "0"},
+                                 {100, "AcDbBlockBegin"},
+                                 {2, "*Model_Space"},
+                                 {70, "0"},
+                                 {10, "0.0"},
+                                 {20, "0.0"},
+                                 {30, "0.0"},
+                                 {3, "*Model_Space"},
+                                 {1, "*Model_Space"},
+                                 {0, "ENDBLK"},
+                                 {5, "14D"},
+                                 {330, "170"},
+                                 {100, "AcDbEntity"},
+                                 {8, "0"},
+                                 {100, "AcDbBlockEnd"}}));
   EXPECT_EQ(blocks[19 + 4], (std::pair<int, std::string>{67, "1"}));  // *Paper_Space
 
   auto count = [](const TGroups& g, const std::pair<int, std::string>& what) {
@@ -184,7 +198,8 @@ TEST(DxfDocument, OurFilesOpenInEzdxf) {
   ASSERT_TRUE(dir.isValid());
   auto doc = DrawingWithLayers();
   QStringList args;
-  const std::pair<TDXFVersion, const char*> versions[] = {{VAcad12, "AC1009"}, {VAcad13, "AC1012"}, {VAcad14, "AC1014"}};
+  const std::pair<TDXFVersion, const char*> versions[] = {
+      {VAcad12, "AC1009"}, {VAcad13, "AC1012"}, {VAcad14, "AC1014"}};
   for (const auto& [version, text] : versions) {
     const std::string name = dir.filePath(QString("drawing-%1.dxf").arg(text)).toStdString();
     WriteBytes(name, doc->WriteToBytes(version));
@@ -235,8 +250,9 @@ TEST(DxfDocument, FilesOfEzdxfLoad) {
       "    doc.saveas(os.path.join(sys.argv[1], v + '.dxf'))\n";
   std::string out;
   if (!RunEzdxf(script, {dir.path()}, out)) return;
-  const std::pair<const char*, TDXFVersion> files[] = {{"R12", VAcad12},     {"R2000", VAcad2000}, {"R2004", VAcad2004},
-                                                       {"R2007", VAcad2007}, {"R2010", VAcad2010}, {"R2013", VAcad2013}};
+  const std::pair<const char*, TDXFVersion> files[] = {{"R12", VAcad12},     {"R2000", VAcad2000},
+                                                       {"R2004", VAcad2004}, {"R2007", VAcad2007},
+                                                       {"R2010", VAcad2010}, {"R2013", VAcad2013}};
   for (const auto& [name, version] : files) {
     TDialogRecorder dialogs;
     auto doc = TMavaDXF2000Object::Create();
@@ -282,8 +298,9 @@ TEST(DxfDocument, OwnFilesRoundTripByteForByte) {
 }
 
 TEST(DxfDocument, AcadverAcceptedAndRefused) {
-  const std::pair<const char*, bool> cases[] = {{"AC1009", true}, {"AC1012", true}, {"AC1015", true}, {"AC1027", true},
-                                                {"AC1032", false}, {"ac1009", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {{"AC1009", true}, {"AC1012", true},  {"AC1015", true},
+                                                {"AC1027", true}, {"AC1032", false}, {"ac1009", false},
+                                                {"", false}};
   for (const auto& [text, accepted] : cases) {
     const std::string file = std::string("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n") + text +
                              "\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
@@ -331,9 +348,9 @@ TEST(DxfDocument, ReadErrorsAndUnknownSections) {
   // Missing files, cut-short sections, counts larger than the file.
   EXPECT_FALSE(doc->LoadFromFile(dir.filePath("none.dxf").toStdString()));
   EXPECT_EQ(dialogs.Messages().back().Text, "File does not exist");
-  for (const char* bad : {"  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n", "  0\nSECTION\n  2\n",
-                          "  0\nSECTION\n  2\nCLASSES\n 90\n99999999\n", "  0\nSECTION\n  2\nODD\n  0\nTHING\n",
-                          "  0\nLINE\n"})
+  for (const char* bad :
+       {"  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n", "  0\nSECTION\n  2\n",
+        "  0\nSECTION\n  2\nCLASSES\n 90\n99999999\n", "  0\nSECTION\n  2\nODD\n  0\nTHING\n", "  0\nLINE\n"})
     EXPECT_FALSE(doc->LoadFromBytes(bad, line)) << bad;
   EXPECT_TRUE(doc->LoadFromBytes("999\ncomment\n  0\nEOF\n", line));
   EXPECT_TRUE(doc->LoadFromBytes("", line));
@@ -438,8 +455,9 @@ TEST(DxfEntityBase, CommonGroupsPerVersion) {
 TEST(DxfEntityBase, ReadEntitiesKeepsKnownAndSkipsTheRest) {
   auto doc = TMavaDXF2000Object::Create();
   auto container = DXFCreate<TDxfTestContainer>(doc->Entities.get());
-  TDXFLines lines(std::string("  0\nLINE\n  5\n1F0\n  8\nDeck\n 10\n1.5\n 11\n2\n  0\nHATCH\n  8\nDeck\n 10\n0\n"
-                              "  0\nVERTEX\n 10\n1\n  0\nHATCH\n  0\nENDSEC\n  0\nLINE\n"));
+  TDXFLines lines(
+      std::string("  0\nLINE\n  5\n1F0\n  8\nDeck\n 10\n1.5\n 11\n2\n  0\nHATCH\n  8\nDeck\n 10\n0\n"
+                  "  0\nVERTEX\n 10\n1\n  0\nHATCH\n  0\nENDSEC\n  0\nLINE\n"));
   std::vector<std::unique_ptr<TMavaDXF2000Entity>> entities;
   TDXFNameList unsupported;
   std::int32_t index = 1;
