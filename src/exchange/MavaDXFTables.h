@@ -1,0 +1,167 @@
+#pragma once
+// The TABLES section of a DXF drawing, its nine symbol tables and the layer
+// record, as far as the drawing needs them: layers found by name (without
+// regard to case, through a hash), new layers, and the default records of a
+// new drawing written per version. Records of other kinds read from a file
+// are kept as the groups they were read with and written back unchanged.
+//
+// The handles follow the drawing's counter: every table takes two handles
+// when initialised and keeps the second; the default records take one each,
+// in the order DIMSTYLE, layer "0", the 24 line types, VPORT, APPID, STYLE
+// and the three block records.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "exchange/MavaDXFSections.h"
+
+class TMavaDXF2000Table;
+
+class TMavaDXF2000Layer : public TMavaDXF2000Entity {
+public:
+  std::int32_t LineWeight = 0;  // hundredths of a millimetre
+  std::uint8_t Flags = 0;
+  std::int32_t Plot = 1;
+  std::string Material;
+  std::uint16_t PlotStyle = 15;
+
+  ~TMavaDXF2000Layer() override;
+  const std::string& Name() const { return FName; }
+  // Renames the layer and keeps its table's name index up to date.
+  void SetName(std::string_view Name);
+
+  // Puts the entity on this layer (the layer becomes its owner); the entity
+  // leaves the layer it was on.
+  void AddEntity(TMavaDXF2000Entity* Entity);
+  // Called by an entity that goes away.
+  void ForgetEntity(TMavaDXF2000Entity* Entity);
+  std::int32_t EntityCount();
+  TMavaDXF2000Entity* EntityAt(std::int32_t Index);
+  // The pen style of a line-type name; 0 until the line-type records come.
+  std::int32_t FindLinetypePenStyle(std::string_view LineTypeName);
+
+  TMavaDXF2000Layer* AsLayer() override { return this; }
+  std::int32_t PenStyle() override;
+  std::string DXFName() const override { return "LAYER"; }
+  std::string SubclassMarker() const override { return "AcDbLayerTableRecord"; }
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+
+  // Where the layer sits in its table's record list (-1: in none).
+  std::int32_t TableIndex = -1;
+
+protected:
+  // A layer is never put on another layer.
+  bool TakesLayerGroups() const override { return false; }
+
+private:
+  void Compact();
+  std::int32_t FPenStyleCache = 0;
+  bool FPenStyleValid = false;
+  std::string FName;
+  std::vector<TMavaDXF2000Entity*> FEntityList;
+  std::int32_t FForgotten = 0;
+};
+
+// A table record other than a layer: a default record of a new drawing,
+// written per version, or a record read from a file, kept as its groups.
+class TMavaDXF2000TableRecord : public TMavaDXF2000Entity {
+public:
+  enum TKind : std::uint8_t { RkRead, RkDimStyle, RkLType, RkVPort, RkAppID, RkStyle, RkBlockRecord };
+  TKind Kind = RkRead;
+  std::string RecordName;  // group 0 of a record read
+  std::string Name;        // group 2
+  // Line types: description and dash lengths.
+  std::string Description;
+  std::vector<double> Dashes;
+  double PatternLength = 0.0;
+  // Block records: the handle of the block that is the record's layout.
+  std::int32_t LayoutHandle = -1;
+  // A record read: its groups after the group 0, as they stood.
+  std::vector<std::pair<std::int32_t, std::string>> Groups;
+
+  std::string DXFName() const override;
+  // Of a line type: by its name, when it has elements.
+  std::int32_t PenStyle() override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+
+private:
+  void WriteDefault(TDXFWriter& Out, TDXFVersion Version);
+};
+
+class TMavaDXF2000Table : public TMavaDXF2000Entity {
+public:
+  explicit TMavaDXF2000Table(std::string Name = {}) : FName(std::move(Name)) {}
+  std::string DXFName() const override { return FName; }
+  std::string EndMarker() const override { return "ENDTAB"; }
+  std::int32_t Count() const { return static_cast<std::int32_t>(FRecords.size()); }
+  TMavaDXF2000Entity* Items(std::int32_t Index) const;
+  virtual void CreateDefaults();
+
+  std::unique_ptr<TMavaDXF2000Entity> CreateChild(std::string_view Name) override;
+  void Init() override;
+  bool Read(const TDXFLines& Lines, TDXFNameList* Unsupported, std::int32_t& Index) override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+
+  // Appends a record the table then owns; layers join the name index.
+  TMavaDXF2000Entity* Append(std::unique_ptr<TMavaDXF2000Entity> Record);
+  // The first layer of the table whose name matches without regard to case.
+  TMavaDXF2000Layer* FindLayer(std::string_view Name) const;
+  void LayerRenamed(TMavaDXF2000Layer& Layer, const std::string& OldName);
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
+
+private:
+  void AddLineType(const char* Name, const char* Description, std::initializer_list<double> Dashes);
+  std::string FName;
+  std::vector<std::unique_ptr<TMavaDXF2000Entity>> FRecords;
+  // Upper-case layer name to the table indexes of the layers that carry it.
+  std::unordered_map<std::string, std::set<std::int32_t>> FLayerIndex;
+};
+
+class TMavaDXF2000TablesSection : public TMavaDXF2000Section {
+public:
+  // In the order of their handles: APPID, BLOCK_RECORD, LAYER, DIMSTYLE,
+  // LTYPE, VPORT, STYLE, UCS, VIEW.
+  enum TTableKind : std::uint8_t {
+    TkAppID,
+    TkBlockRecord,
+    TkLayer,
+    TkDimStyle,
+    TkLType,
+    TkVPort,
+    TkStyle,
+    TkUCS,
+    TkView
+  };
+  static constexpr int TableCount = 9;
+
+  TMavaDXF2000TablesSection();
+  TMavaDXF2000Table& Table(TTableKind Kind) { return *FTables[Kind]; }
+  TMavaDXF2000Table& LayerTable() { return *FTables[TkLayer]; }
+
+  std::string DXFName() const override { return "TABLES"; }
+  void Init() override;
+  bool Read(const TDXFLines& Lines, TDXFNameList* Unsupported, std::int32_t& Index) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+  void CreateDefaults() override;
+  // The highest handle held by a table or record (-1 when none).
+  std::int32_t HighestHandle() const;
+
+protected:
+  void WriteContent(TDXFWriter& Out, TDXFVersion Version) override;
+
+private:
+  std::array<std::unique_ptr<TMavaDXF2000Table>, TableCount> FTables;
+};
