@@ -85,8 +85,11 @@ void BuildBoxBarge(TTavren& M) {
     Bottom.push_back({{X, 0, 0}, {X, H, 0}});
     Side.push_back({{X, H, 0}, {X, H, D}});
   }
-  AddGridFaces(S, Bottom, false);
-  AddGridFaces(S, Side, false);
+  // Corner order so that every face's normal points out of the hull, as the
+  // ends' already do: the underwater colour of an opaque hull is drawn on
+  // the outside only.
+  AddGridFaces(S, Bottom, true);
+  AddGridFaces(S, Side, true);
   Face(S, {{0, 0, 0}, {0, 0, D}, {0, H, D}, {0, H, 0}});
   Face(S, {{L, 0, 0}, {L, H, 0}, {L, H, D}, {L, 0, D}});
   CreaseAll(S);
@@ -137,8 +140,8 @@ void BuildHardChineWorkboat(TTavren& M) {
     Bottom.push_back({{St.X, 0, St.Keel}, {St.X, St.ChineY, St.ChineZ}});
     Side.push_back({{St.X, St.ChineY, St.ChineZ}, {St.X, St.SheerY, St.SheerZ}});
   }
-  AddGridFaces(S, Bottom, false);
-  AddGridFaces(S, Side, false);
+  AddGridFaces(S, Bottom, true);
+  AddGridFaces(S, Side, true);
   const TStation& A = Stations.front();
   Face(S, {{A.X, 0, A.Keel}, {A.X, 0, A.SheerZ}, {A.X, A.SheerY, A.SheerZ}, {A.X, A.ChineY, A.ChineZ}});
   // The chine, the transom's edges and the stem are creases; the rest stays smooth.

@@ -208,6 +208,35 @@ TEST(Examples, TheNetsCheckChangesNoPointType) {
   }
 }
 
+// Every face's corners run so that its normal points out of the hull: an
+// opaque hull shows its underwater colour on the outside only. Seen from
+// the middle of the hull's box on the centre plane, every face turns its
+// front away.
+TEST(Examples, EveryFaceFacesOutwards) {
+  for (const auto& Build : {BuildBoxBarge, BuildWigleyHull, BuildHardChineWorkboat}) {
+    auto M = TTavren::Create();
+    Build(*M);
+    TMavaSubdivisionSurface& S = *M->Surface;
+    S.Rebuild();
+    T3DCoordinate Min, Max;
+    S.Extents(Min, Max);
+    const T3DCoordinate Inside{(Min.X + Max.X) / 2, 0, (Min.Z + Max.Z) / 2};
+    for (int i = 0; i < S.NumberOfControlFaces(); ++i) {
+      TMavaSubdivisionControlFace* F = S.GetControlFace(i);
+      const int N = F->NumberOfPoints();
+      T3DCoordinate Centre{}, Area{};
+      for (int k = 0; k < N; ++k) {
+        const T3DCoordinate P = F->GetPoint(k)->GetCoordinate(), Q = F->GetPoint((k + 1) % N)->GetCoordinate();
+        Centre = {Centre.X + P.X / N, Centre.Y + P.Y / N, Centre.Z + P.Z / N};
+        // Twice the vector area: the sum of the edges' cross products.
+        Area = {Area.X + P.Y * Q.Z - P.Z * Q.Y, Area.Y + P.Z * Q.X - P.X * Q.Z, Area.Z + P.X * Q.Y - P.Y * Q.X};
+      }
+      const double Out = Area.X * (Centre.X - Inside.X) + Area.Y * (Centre.Y - Inside.Y) + Area.Z * (Centre.Z - Inside.Z);
+      EXPECT_GT(Out, 0) << "face " << i << " at " << Centre.X << ", " << Centre.Y << ", " << Centre.Z;
+    }
+  }
+}
+
 TEST(Examples, WorkboatHasACreasedChineAndAClosedTransom) {
   auto M = TTavren::Create();
   BuildHardChineWorkboat(*M);
