@@ -49,6 +49,21 @@ void CreaseAll(TMavaSubdivisionSurface& S) {
   for (int i = 0; i < S.NumberOfControlEdges(); ++i) S.GetControlEdge(i)->SetCrease(true);
 }
 
+// Makes the control points at the given places corner points. A point where
+// only two creases or open edges meet is a crease point, and the surface
+// rounds it off; on a half hull that is where the centre line meets the deck,
+// keel or an end, although the whole hull is sharp there.
+void Corners(TMavaSubdivisionSurface& S, const std::vector<T3DCoordinate>& Places) {
+  for (const T3DCoordinate& C : Places)
+    for (int i = 0; i < S.NumberOfControlPoints(); ++i) {
+      TMavaSubdivisionControlPoint* P = S.GetControlPoint(i);
+      const T3DCoordinate Q = P->GetCoordinate();
+      if (std::abs(Q.X - C.X) < 1e-9 && std::abs(Q.Y - C.Y) < 1e-9 && std::abs(Q.Z - C.Z) < 1e-9)
+        P->VertexType = SvCorner;
+    }
+  S.SetBuild(false);
+}
+
 }  // namespace
 
 double WigleyHalfBreadth(double X, double Z) {
@@ -70,11 +85,15 @@ void BuildBoxBarge(TTavren& M) {
     Bottom.push_back({{X, 0, 0}, {X, H, 0}});
     Side.push_back({{X, H, 0}, {X, H, D}});
   }
-  AddGridFaces(S, Bottom, false);
-  AddGridFaces(S, Side, false);
+  // Corner order so that every face's normal points out of the hull, as the
+  // ends' already do: the underwater colour of an opaque hull is drawn on
+  // the outside only.
+  AddGridFaces(S, Bottom, true);
+  AddGridFaces(S, Side, true);
   Face(S, {{0, 0, 0}, {0, 0, D}, {0, H, D}, {0, H, 0}});
   Face(S, {{L, 0, 0}, {L, H, 0}, {L, H, D}, {L, 0, D}});
   CreaseAll(S);
+  Corners(S, {{0, 0, 0}, {0, H, 0}, {0, H, D}, {0, 0, D}, {L, 0, 0}, {L, H, 0}, {L, H, D}, {L, 0, D}});
   M.SetPrecision(FpMedium);
 }
 
@@ -96,6 +115,8 @@ void BuildWigleyHull(TTavren& M) {
     Rows.push_back(Row);
   }
   AddGridFaces(S, Rows, true);
+  // The profile's corners: keel and deck at the stern and the stem.
+  Corners(S, {{0, 0, 0}, {0, 0, WigleyD}, {WigleyL, 0, 0}, {WigleyL, 0, WigleyD}});
   M.SetPrecision(FpMedium);
 }
 
@@ -119,8 +140,8 @@ void BuildHardChineWorkboat(TTavren& M) {
     Bottom.push_back({{St.X, 0, St.Keel}, {St.X, St.ChineY, St.ChineZ}});
     Side.push_back({{St.X, St.ChineY, St.ChineZ}, {St.X, St.SheerY, St.SheerZ}});
   }
-  AddGridFaces(S, Bottom, false);
-  AddGridFaces(S, Side, false);
+  AddGridFaces(S, Bottom, true);
+  AddGridFaces(S, Side, true);
   const TStation& A = Stations.front();
   Face(S, {{A.X, 0, A.Keel}, {A.X, 0, A.SheerZ}, {A.X, A.SheerY, A.SheerZ}, {A.X, A.ChineY, A.ChineZ}});
   // The chine, the transom's edges and the stem are creases; the rest stays smooth.
@@ -138,5 +159,8 @@ void BuildHardChineWorkboat(TTavren& M) {
     const bool Stem = std::abs(P.X - L) < 1e-9 && std::abs(Q.X - L) < 1e-9;
     if (Chine || Transom || Stem) E->SetCrease(true);
   }
+  // The transom's top at the centre line, the stem head and the forefoot are sharp.
+  const TStation& F = Stations.back();
+  Corners(S, {{A.X, 0, A.SheerZ}, {F.X, F.SheerY, F.SheerZ}, {F.X, 0, F.Keel}});
   M.SetPrecision(FpMedium);
 }

@@ -1,8 +1,12 @@
 #include "model/MavaControlPointEditor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "foundation/MavaBaseUnitText.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -23,11 +27,19 @@ bool TMavaControlPointEditor::Editable() const {
   return P && !P->Locked;
 }
 
+int TMavaControlPointEditor::ShownDecimals() const {
+  const double PerStoredUnit = Model.ProjectUnits->Dimensions()->DisplayFactor();
+  if (!(PerStoredUnit > 0) || !std::isfinite(PerStoredUnit)) return Decimals;
+  return std::clamp(Decimals - (int)std::floor(std::log10(PerStoredUnit) + 1e-9), 0, 8);
+}
+
+std::string TMavaControlPointEditor::Unit() const { return Model.ProjectUnits->Dimensions()->GetUnitSymbol(); }
+
 std::string TMavaControlPointEditor::Text(int Axis) const {
   const TMavaSubdivisionControlPoint* P = ControlPoint();
   if (!P) return {};
-  const T3DCoordinate C = Model.ConvertPoint(P->GetCoordinate());
-  return FloatToDec(Axis == 0 ? C.X : Axis == 1 ? C.Y : C.Z, Decimals);
+  const T3DCoordinate C = Model.ProjectUnits->PointToDisplay(P->GetCoordinate());
+  return FloatToDec(Axis == 0 ? C.X : Axis == 1 ? C.Y : C.Z, ShownDecimals());
 }
 
 bool TMavaControlPointEditor::Apply(int Axis, const std::string& Value) {
@@ -36,12 +48,14 @@ bool TMavaControlPointEditor::Apply(int Axis, const std::string& Value) {
   double Shown = 0.0;
   if (Value.find_first_not_of(" \t") == std::string::npos || !TextToFloat(Value, false, Shown)) return false;
   if (Value == Text(Axis)) return true;
+  const TMavaProjectUnits& U = *Model.ProjectUnits;
   T3DCoordinate C = P->GetCoordinate();
   switch (Axis) {
-    case 0: C.X = Model.ConvertXBack(Shown); break;
-    case 1: C.Y = Model.ConvertYBack(Shown); break;
-    default: C.Z = Model.ConvertZBack(Shown); break;
+    case 0: C.X = U.DisplayToX(Shown); break;
+    case 1: C.Y = U.DisplayToY(Shown); break;
+    default: C.Z = U.DisplayToZ(Shown); break;
   }
+  if (!std::isfinite(C.X) || !std::isfinite(C.Y) || !std::isfinite(C.Z)) return false;
   Model.Edit->CreateUndoObject(true, "");
   P->SetCoordinate(C);
   Model.SetFileChanged(true);

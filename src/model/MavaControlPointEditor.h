@@ -12,8 +12,13 @@ class TMavaSubdivisionControlPoint;
 
 class TMavaControlPointEditor {
 public:
-  // Decimals of the shown coordinates.
+  // Decimals of the shown coordinates in metres or feet; a smaller unit
+  // shows fewer, so that every unit resolves about the same length.
   static constexpr int Decimals = 4;
+  // The decimals shown in the project's length unit now.
+  int ShownDecimals() const;
+  // The project's length unit ("m", "mm", "ft" ...), shown beside the fields.
+  std::string Unit() const;
 
   explicit TMavaControlPointEditor(TTavren& AModel) : Model(AModel) {}
 
@@ -22,11 +27,11 @@ public:
   TMavaSubdivisionControlPoint* ControlPoint() const;
   // A point is shown and not locked.
   bool Editable() const;
-  // Coordinate Axis (0 longitudinal, 1 transverse, 2 vertical) as shown;
-  // empty without a point.
+  // Coordinate Axis (0 longitudinal, 1 transverse, 2 vertical) as shown, in
+  // the project's reference system and length unit; empty without a point.
   std::string Text(int Axis) const;
-  // Moves the point so that coordinate Axis shows Value (typed with "." or
-  // ","): an undo snapshot, the move, the model modified and redrawn. False
+  // Moves the point so that coordinate Axis shows Value (in the project's
+  // length unit, typed with "." or ","): an undo snapshot, the move, the model modified and redrawn. False
   // (nothing changed) for text that is no number, a locked point or no
   // point; text showing the current value changes nothing and is true.
   bool Apply(int Axis, const std::string& Value);

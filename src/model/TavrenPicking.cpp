@@ -112,35 +112,47 @@ TMavaPlaneType DominantAxisOf(const T3DCoordinate& V) {
 // --- drag constraints ---------------------------------------------------------------
 
 T3DCoordinate TTavren::DragDisplacement(IMavaHullViewport& Viewport, const T3DCoordinate& Start, bool Mirror,
-                                        std::int32_t X, std::int32_t Y) const {
+                                        std::int32_t FromX, std::int32_t FromY, std::int32_t X,
+                                        std::int32_t Y) const {
   IMavaOpenGLViewport& GL = Viewport.GLViewport();
   const std::uint8_t Code = EffectiveDragConstraint(DragConstraint, GL.GetView());
-  T3DCoordinate Near{}, Far{};
-  GL.PickRay(X, Y, Near, Far);
-  // The point under the cursor at the start point's depth: where the pick
-  // ray meets the plane through the start point facing the camera (window
-  // depth is constant on that plane, also in perspective).
-  auto AtStartDepth = [&]() {
+  // The plane the cursor moves the point in: the drag plane, or the plane
+  // through the start point facing the camera (window depth is constant on
+  // it, also in perspective).
+  T3DPlane Plane = DragPlane;
+  if (Code == 0 || Code > 4) {
     T3DCoordinate Dir = SubtractPoints(Viewport.CameraCentre(), GL.EyePosition());
     NormalizeVector(Dir);
-    const T3DPlane Screen{Dir.X, Dir.Y, Dir.Z, -DotProduct(Dir, Start)};
-    return IntersectPlaneBetweenPoints(Near, Far, Screen);
+    Plane = {Dir.X, Dir.Y, Dir.Z, -DotProduct(Dir, Start)};
+  }
+  const auto Under = [&](std::int32_t WX, std::int32_t WY) {
+    T3DCoordinate Near{}, Far{};
+    GL.PickRay(WX, WY, Near, Far);
+    return IntersectPlaneBetweenPoints(Near, Far, Plane);
   };
-  T3DCoordinate Result = Start;
+  // The difference of two cursor positions, not the cursor's position less
+  // the point's: the pick may be a few pixels off the point.
+  const T3DCoordinate Moved = SubtractPoints(Under(X, Y), Under(FromX, FromY));
+  T3DCoordinate Result{};
   switch (Code) {
-    case 0: Result = AtStartDepth(); break;
+    case 0:
     case 1:
     case 2:
     case 3:
-    case 4: Result = IntersectPlaneBetweenPoints(Near, Far, DragPlane); break;
-    case 5: Result.X = AtStartDepth().X; break;
-    case 6: Result.Y = AtStartDepth().Y; break;
-    case 7: Result.Z = AtStartDepth().Z; break;
-    default: break;
+    case 4: Result = Moved; break;
+    case 5: Result.X = Moved.X; break;
+    case 6: Result.Y = Moved.Y; break;
+    case 7: Result.Z = Moved.Z; break;
+    default: break;  // the view cannot move the point under this constraint
   }
+  // Rounding in the projection leaves traces of the movement along axes the
+  // mouse did not move in (1e-16 of it in a side view): they go.
+  const double Noise = 1e-9 * VectorLength(Result);
+  for (double* C : {&Result.X, &Result.Y, &Result.Z})
+    if (std::abs(*C) <= Noise || !std::isfinite(*C)) *C = 0.0;
   const TMavaView View = GL.GetView();
   if (Mirror && (View == VFront || View == VAft)) Result.Y = -Result.Y;
-  return SubtractPoints(Result, Start);
+  return Result;
 }
 
 // --- helpers of the handlers ---------------------------------------------------------
@@ -298,13 +310,17 @@ void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, TMavaShiftState Shi
         TankList->BeginUpdate();
       }
       Dragging = true;
+      // The move that starts the drag moves already, from the press on.
+      if (MouseOperation != 0) ViewportMouseMove(Viewport, Shift, X, Y);
+      return;
     }
   } else {
     TMavaSubdivisionBase* E = GetPickedElement();
     switch (MouseOperation) {
       case 1:
         if ((Shift & SsLeft) && Surface->NumberOfSelectedControlPoints() > 0 && E) {
-          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, IsMirroredElement(E, Viewport.GLViewport()), X, Y);
+          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, IsMirroredElement(E, Viewport.GLViewport()),
+                                                   PrevMouseX, PrevMouseY, X, Y);
           for (std::int32_t i = 0; i < Surface->NumberOfSelectedControlPoints(); ++i) {
             TMavaSubdivisionControlPoint* P = Surface->GetSelectedControlPoint(i);
             if (!P->Locked) P->SetCoordinate(AddPoints(P->GetCoordinate(), v));
@@ -333,7 +349,7 @@ void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, TMavaShiftState Shi
         }
         if (Points.Count() > 0) {
           const bool Mirror = MouseOperation == 2 && E && IsMirroredElement(E, Viewport.GLViewport());
-          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, Mirror, X, Y);
+          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, Mirror, PrevMouseX, PrevMouseY, X, Y);
           for (TMavaSubdivisionControlPoint* P : Points) P->SetCoordinate(AddPoints(P->GetCoordinate(), v));
           DragPoint = AddPoints(DragPoint, v);
           AfterPointsMoved(Viewport, ActiveControlPoint);
@@ -348,7 +364,7 @@ void TTavren::ViewportMouseMove(IMavaHullViewport& Viewport, TMavaShiftState Shi
                                                    : true;
         if (Counted) {
           const bool Mirror = MouseOperation == 4 && E && IsMirroredElement(E, Viewport.GLViewport());
-          DragVector = DragDisplacement(Viewport, DragPoint, Mirror, X, Y);
+          DragVector = DragDisplacement(Viewport, DragPoint, Mirror, MouseDownX, MouseDownY, X, Y);
           Redraw(Viewport.ModelViewport());
         }
         break;
@@ -447,7 +463,7 @@ void TTavren::ViewportMouseUp(IMavaHullViewport& Viewport, TMavaShiftState Shift
       case 5:
         if (Dragging) {
           const bool Mirror = MouseOperation == 4 && E && IsMirroredElement(E, Viewport.GLViewport());
-          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, Mirror, X, Y);
+          const T3DCoordinate v = DragDisplacement(Viewport, DragPoint, Mirror, MouseDownX, MouseDownY, X, Y);
           const std::uint8_t Op = MouseOperation;
           DragVector = T3DCoordinate{};
           MouseOperation = 0;

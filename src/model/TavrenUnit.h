@@ -335,11 +335,15 @@ public:
   // Refreshes the control-point window (when shown) with Point; gives the
   // viewport the focus and, with BringToFront, brings its panel forward.
   void UpdateControlPointWindow(TMavaSubdivisionControlPoint* Point, IMavaHullViewport* Viewport, bool BringToFront);
-  // The displacement of a point dragged from Start to the window position
-  // (X, Y) under the drag constraint as the viewport's view applies it;
-  // Mirror: the point is drawn mirrored in the body plan.
+  // The displacement of a point at Start when the mouse moves from the
+  // window position (FromX, FromY) to (X, Y): the cursor's movement at the
+  // point's depth (or in the drag plane), under the drag constraint as the
+  // viewport's view applies it. The point moves with the mouse and never
+  // jumps to the cursor; a part of the movement below rounding noise (a
+  // horizontal drag's height in a side view) is exactly 0. Mirror: the
+  // point is drawn mirrored in the body plan.
   T3DCoordinate DragDisplacement(IMavaHullViewport& Viewport, const T3DCoordinate& Start, bool Mirror,
-                                 std::int32_t X, std::int32_t Y) const;
+                                 std::int32_t FromX, std::int32_t FromY, std::int32_t X, std::int32_t Y) const;
   // The control point, edge or face grabbed at the last press, while it
   // still exists.
   TMavaSubdivisionBase* GetPickedElement() const;

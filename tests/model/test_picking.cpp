@@ -413,6 +413,66 @@ TEST(HullPicking, DragConstraintsPerView) {
   EXPECT_NEAR(T.At(2, 2)->GetCoordinate().X, 2.5, 1e-12);
 }
 
+// A drag moves the point by the mouse's movement, wherever within the pick
+// distance the press was and however the point lies between pixels: a
+// horizontal drag in the body plan leaves the height exactly as it was, and
+// in the plan the point does not jump to the cursor.
+TEST(HullPicking, ADragMovesThePointByTheMousesMovement) {
+  struct TCase {
+    const char* Name;
+    TMavaView View;
+    T3DCoordinate U, V, W, Eye;
+    T3DCoordinate Start;           // between pixels
+    TMavaIntPoint PressOffset;     // from the point's pixel
+    TMavaIntPoint Move;            // pixels
+    T3DCoordinate Expected;        // where the point ends
+  };
+  const TCase Cases[] = {
+      // Body plan from ahead: y to the right, z up; 20 pixels are 0.5 m.
+      {"body plan, sideways", VFront, {0, 1, 0}, {0, 0, -1}, {-1, 0, 0}, {100, 0, 0}, {3, 1.0123, 1.5625}, {1, 2},
+       {20, 0}, {3, 1.5123, 1.5625}},
+      {"body plan, upwards", VFront, {0, 1, 0}, {0, 0, -1}, {-1, 0, 0}, {100, 0, 0}, {3, 1.0123, 1.5625}, {-2, 1},
+       {0, -8}, {3, 1.0123, 1.7625}},
+      {"plan, pressed beside the point", VTop, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 100}, {2.5071, 1.5029, 0},
+       {2, -2}, {10, 0}, {2.7571, 1.5029, 0}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPickModel T;
+    T.M->ProjectSettings->SetSnapToLine(false);
+    T.V.GL.View = C.View;
+    T.V.GL.Projection.U = C.U;
+    T.V.GL.Projection.V = C.V;
+    T.V.GL.Projection.W = C.W;
+    T.V.GL.Eye = C.Eye;
+    // (An asymmetric layer: the body plan shows every point where it is.)
+    T.M->Surface->ActiveLayer->SetSymmetric(false);
+    TPoint* P = T.At(3, 1);
+    P->SetCoordinate(C.Start);
+    const TMavaIntPoint At = T.V.Pixel(C.Start);
+    const TMavaIntPoint From{At.X + C.PressOffset.X, At.Y + C.PressOffset.Y};
+    ASSERT_TRUE(T.Press(From));
+    ASSERT_TRUE(P->GetSelected());
+    // The press alone and the first moves below the threshold leave it.
+    T.Move({From.X + 1, From.Y});
+    EXPECT_TRUE(P->GetCoordinate().X == C.Start.X && P->GetCoordinate().Y == C.Start.Y &&
+                P->GetCoordinate().Z == C.Start.Z);
+    T.Move({From.X + C.Move.X / 2, From.Y + C.Move.Y / 2});
+    T.Move({From.X + C.Move.X, From.Y + C.Move.Y});
+    T.Release({From.X + C.Move.X, From.Y + C.Move.Y});
+    const T3DCoordinate Q = P->GetCoordinate();
+    EXPECT_NEAR(Q.X, C.Expected.X, 1e-12);
+    EXPECT_NEAR(Q.Y, C.Expected.Y, 1e-12);
+    EXPECT_NEAR(Q.Z, C.Expected.Z, 1e-12);
+    // What the mouse did not move along stays exactly as it was: the depth,
+    // and the screen axis the mouse kept still.
+    const bool Body = C.View == VFront;
+    EXPECT_EQ(Body ? Q.X : Q.Z, Body ? C.Start.X : C.Start.Z);
+    if (C.Move.Y == 0) EXPECT_EQ(Body ? Q.Z : Q.Y, Body ? C.Start.Z : C.Start.Y);
+    if (C.Move.X == 0) EXPECT_EQ(Body ? Q.Y : Q.X, Body ? C.Start.Y : C.Start.X);
+  }
+}
+
 TEST(HullPicking, ArrowKeysMoveTheActivePointPerView) {
   const double D = 0.25;
   struct TCase {

@@ -451,6 +451,9 @@ bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::
       TMavaProjectSettingsValues Values = ReadProjectSettings(*M.ProjectSettings);
       if (!Dialog.Execute(Values, Tag)) return false;
       if (ApplyProjectSettings(*M.ProjectSettings, Values)) M.SetFileChanged(true);
+      // The origin, the sides and the unit system change what the
+      // control-point window shows.
+      if (FControlPointForm) FControlPointForm->RefreshContent();
       return true;
     }
     case dtBackgroundImages:
@@ -469,6 +472,8 @@ void TMainForm::EditUnitsExecute() {
     if (Undo) Undo->Accept();
     M.SetFileChanged(true);
     if (M.OnUpdateOutputUnits) M.OnUpdateOutputUnits(&M);
+    // Coordinates are shown in the length unit.
+    if (FControlPointForm) FControlPointForm->RefreshContent();
     M.Redraw();
   } else if (Undo) {
     Undo->Delete();
@@ -586,10 +591,9 @@ bool TMainForm::FormClose() {
     return false;
   }
   TTavren& M = *FModel;
-  if (M.GetFileChanged() &&
-      MessageDlg(Translate("The current model has been changed!") + "\n" + Translate("Do you want to quit?"),
-                 mtConfirmation, mbYesNo) != mrYes)
-    return false;
+  // Save, discard or cancel, as before a new or another model: a plain
+  // "quit?" with Yes and No would throw the edits away on Yes.
+  if (!M.Edit->CheckSaveChanges()) return false;
   FCloseAccepted = true;
   if (!FOptions.SafeMode) M.Preferences->Save();
   const bool Shift = ShiftHeld ? ShiftHeld() : (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);

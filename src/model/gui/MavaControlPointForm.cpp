@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -20,7 +22,11 @@ TMavaControlPointForm::TMavaControlPointForm(TTavren& Model, QWidget* Parent)
   for (int Axis = 0; Axis < 3; ++Axis) {
     FEdits[Axis] = new QLineEdit(this);
     FEdits[Axis]->setAlignment(Qt::AlignRight);
-    Form->addRow(Tr(Captions[Axis]), FEdits[Axis]);
+    FUnits[Axis] = new QLabel(this);
+    auto* Row = new QHBoxLayout;
+    Row->addWidget(FEdits[Axis], 1);
+    Row->addWidget(FUnits[Axis]);
+    Form->addRow(Tr(Captions[Axis]), Row);
     connect(FEdits[Axis], &QLineEdit::editingFinished, this, [this, Axis] { Apply(Axis); });
   }
   FSnap = new QCheckBox(Tr("Snap to line"), this);
@@ -46,6 +52,7 @@ void TMavaControlPointForm::RefreshContent() {
       FEdits[Axis]->setText(QString::fromStdString(FEditor.Text(Axis)));
     FEdits[Axis]->setReadOnly(!Editable);
     FEdits[Axis]->setEnabled(FEditor.ControlPoint() != nullptr);
+    FUnits[Axis]->setText(QString::fromStdString(FEditor.Unit()));
   }
   FSnap->setChecked(FEditor.SnapToLine());
 }

@@ -9,6 +9,7 @@
 #include "model/TavrenUnit.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 class TMavaControlPointForm : public QWidget, public IMavaControlPointWindow {
@@ -25,6 +26,8 @@ public:
   void Hide() override { hide(); }
 
   QLineEdit* CoordinateEdit(int Axis) const { return FEdits[Axis]; }
+  // The length unit shown beside the field of Axis.
+  QLabel* UnitLabel(int Axis) const { return FUnits[Axis]; }
   QCheckBox* SnapToLineBox() const { return FSnap; }
   TMavaControlPointEditor& Editor() { return FEditor; }
 
@@ -32,5 +35,6 @@ private:
   void Apply(int Axis);
   TMavaControlPointEditor FEditor;
   QLineEdit* FEdits[3] = {nullptr, nullptr, nullptr};
+  QLabel* FUnits[3] = {nullptr, nullptr, nullptr};
   QCheckBox* FSnap = nullptr;
 };

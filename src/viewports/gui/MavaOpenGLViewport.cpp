@@ -427,6 +427,7 @@ void TMavaOpenGLViewport::Render() {
   glDisable(GL_POLYGON_SMOOTH);
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  FColorMaterialSide = GL_FRONT_AND_BACK;
   glEnable(GL_POLYGON_OFFSET_FILL);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
   glDepthFunc(GL_LEQUAL);
@@ -568,6 +569,7 @@ void TMavaOpenGLViewport::SetLighting(bool On) {
 
 void TMavaOpenGLViewport::SetColor(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t Alpha) {
   glColor4ub(R, G, B, Alpha);
+  FCurrentColour = {R / 255.0f, G / 255.0f, B / 255.0f, Alpha / 255.0f};
 }
 
 void TMavaOpenGLViewport::SetLineWidth(float Width) {
@@ -652,7 +654,20 @@ void TMavaOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Vertices,
 }
 
 void TMavaOpenGLViewport::SetColorMaterial(TMavaGLFaceSide Side) {
-  glColorMaterial(Side == GsFront ? GL_FRONT : Side == GsBack ? GL_BACK : GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  const GLenum Face = Side == GsFront ? GL_FRONT : Side == GsBack ? GL_BACK : GL_FRONT_AND_BACK;
+  if (Face == FColorMaterialSide) return;
+  // The side that stops following the colour keeps the colour it was given
+  // last. Mesa hands a colour to the material only at the next draw or
+  // change of tracking, and then to the side tracked by that time: a front
+  // colour set right before the tracking moved to the back was lost, and an
+  // opaque hull's part under water showed the layer's colour outside. The
+  // material is written with the tracking off, since a tracked side ignores
+  // it.
+  glDisable(GL_COLOR_MATERIAL);
+  glMaterialfv(FColorMaterialSide, GL_AMBIENT_AND_DIFFUSE, FCurrentColour.data());
+  glColorMaterial(Face, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  FColorMaterialSide = Face;
 }
 
 void TMavaOpenGLViewport::SetDepthRange(double Near, double Far) { glDepthRange(Near, Far); }

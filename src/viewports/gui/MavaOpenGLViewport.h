@@ -16,6 +16,8 @@
 #include <vector>
 
 #include <QOpenGLWidget>
+
+#include <array>
 #include <QTimer>
 #include <QPointer>
 #include <QScrollBar>
@@ -402,6 +404,10 @@ private:
   TColor FColor = 0x505050;
   TMavaButtonOptions FButtonOptions = DefaultButtonOptions;
   bool FShowAxis = false;
+  // The side whose material follows the colour (a GLenum), and the colour
+  // last set.
+  unsigned FColorMaterialSide = 0x0408;  // GL_FRONT_AND_BACK
+  std::array<float, 4> FCurrentColour{1, 1, 1, 1};
   bool FTopPanelShow = true;
   bool FTopPanelPinned = false;
   bool FClippingEnabled = false;

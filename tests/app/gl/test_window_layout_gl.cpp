@@ -355,6 +355,43 @@ TEST_F(WindowLayout, NewAndLayoutlessModelsGetFourTiledFittedViews) {
   EXPECT_TRUE(F.close());
 }
 
+// A model opened with the four default windows, saved and opened again in
+// a new main window, and then once more in the same one: every window
+// shows the same picture each time, not a zoom or pan of its own.
+TEST_F(WindowLayout, TheDefaultViewsLookTheSameAfterSaveAndEveryReopen) {
+  const std::string Saved = File("default.ovm");
+  std::vector<QImage> Before;
+  {
+    TShownForm S;
+    TMainForm& F = S.F;
+    ASSERT_TRUE(F.OpenModel(Example));
+    Settle(F);
+    ASSERT_EQ(F.Windows().Count(), 4);
+    Before = Pictures(F);
+    Files.Accept(Saved);
+    ASSERT_TRUE(F.Commands().Execute("file.saveas"));
+    EXPECT_TRUE(F.close());
+  }
+  TShownForm S;
+  TMainForm& G = S.F;
+  for (const char* When : {"reopened", "reopened again"}) {
+    SCOPED_TRACE(When);
+    ASSERT_TRUE(G.OpenModel(Saved));
+    Settle(G);
+    const std::vector<QImage> After = Pictures(G);
+    ASSERT_EQ(After.size(), Before.size());
+    for (std::size_t k = 0; k < After.size(); ++k) {
+      EXPECT_LT(DifferingShare(After[k], Before[k]), 0.01) << "window at position " << k;
+      if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) {
+        Before[k].save(QString("/tmp/views_before_%1.png").arg(k));
+        After[k].save(QString("/tmp/views_%1_%2.png").arg(When[8] ? "again" : "once").arg(k));
+      }
+    }
+  }
+  EXPECT_TRUE(G.close());
+  for (const auto& Message : Dialogs.Messages()) ADD_FAILURE() << "unexpected message: " << Message.Text;
+}
+
 TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
   TShownForm S;
   TMainForm& F = S.F;

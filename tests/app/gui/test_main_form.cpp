@@ -275,13 +275,57 @@ TEST(MainForm, ClosingAModifiedModelAsksAndKeepsTheCrashFileOnlyWithShift) {
     F.Model().SetFileChanged(true);
     const std::string Crash = F.Model().Preferences->AutoBackupName();
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(Crash)));
-    Dialogs->Answers = {mrNo, mrYes};
+    Dialogs->Answers = {mrCancel, mrNo};
     EXPECT_FALSE(F.FormClose());
     EXPECT_TRUE(F.FormClose());
-    EXPECT_EQ(Dialogs.Messages()[0].Text, "The current model has been changed!\nDo you want to quit?");
+    EXPECT_EQ(Dialogs.Messages()[0].Text, "The current model has been changed!\nDo you want to save it first?");
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(F.Model().Preferences->Filename())));
     EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Crash)), Shift);
   }
+}
+
+// Exit, the window's close button and Ctrl+Q offer to save the edits, throw
+// them away or stay; a save that is cancelled or fails keeps the program open.
+TEST(MainForm, ExitWithUnsavedChangesOffersSaveDiscardAndCancel) {
+  struct TCase {
+    const char* Name;
+    TModalResult Answer;
+    bool SaveDialogAccepted, Closes, Saved;
+  };
+  const TCase Cases[] = {
+      {"cancel", mrCancel, false, false, false},
+      {"save", mrYes, true, true, true},
+      {"save, then the save dialog is cancelled", mrYes, false, false, false},
+      {"discard", mrNo, false, true, false},
+  };
+  for (const TCase& C : Cases)
+    for (const bool ByWindow : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (ByWindow ? ", window closed" : ", File > Exit"));
+      TTempXdgHome Home;
+      QTemporaryDir Dir;
+      const std::string Target = Dir.filePath("edited.ovm").toStdString();
+      TDialogRecorder Dialogs;
+      TFileDialogRecorder Files;
+      TMainForm F(Headless());
+      ASSERT_TRUE(F.FormShow());
+      F.Model().Edit->CreateUndoObject(true, "x");
+      F.Model().SetFileChanged(true);
+      Dialogs->Answers = {C.Answer};
+      if (C.SaveDialogAccepted)
+        Files.Accept(Target);
+      else
+        Files.Cancel();
+      F.show();
+      if (ByWindow)
+        EXPECT_EQ(F.close(), C.Closes);
+      else
+        F.Commands().Execute("file.exit");
+      EXPECT_EQ(!F.isVisible(), C.Closes);
+      ASSERT_FALSE(Dialogs.Messages().empty());
+      EXPECT_EQ(Dialogs.Messages()[0].Text, "The current model has been changed!\nDo you want to save it first?");
+      EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Target)), C.Saved);
+      EXPECT_EQ(F.Model().GetFileChanged(), !C.Saved);
+    }
 }
 
 TEST(MainForm, SafeModeNeitherReadsNorSavesThePreferences) {

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "model/gui/MavaControlPointForm.h"
 #include "support/HullFixtures.h"
@@ -42,6 +44,7 @@ TEST(ControlPointForm, FollowsTheActivePointAndMovesItWhenTypedInto) {
   EXPECT_TRUE(Form.isVisible());
   const T3DCoordinate Shown = M->ConvertPoint(P[4]->GetCoordinate());
   EXPECT_EQ(Form.CoordinateEdit(0)->text().toStdString(), FloatToDec(Shown.X, TMavaControlPointEditor::Decimals));
+  EXPECT_EQ(Form.UnitLabel(0)->text().toStdString(), "m");
 
   QLineEdit* Z = Form.CoordinateEdit(2);
   Z->setText("0.5");
@@ -55,5 +58,48 @@ TEST(ControlPointForm, FollowsTheActivePointAndMovesItWhenTypedInto) {
 
   M->SetActiveControlPoint(nullptr);
   EXPECT_FALSE(Form.isVisible());
+  M->ControlPointForm = nullptr;
+}
+
+// Every field shows the project's length unit beside it, and a typed value
+// is in that unit: 20000 mm moves the point to 20 m, not to 20 km.
+TEST(ControlPointForm, ShowsAndReadsCoordinatesInTheProjectsLengthUnit) {
+  EnsureApplication();
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  const auto P = AddQuadGrid(*M->Surface, 2, 2);
+  P[4]->SetCoordinate({12.5, 1.25, 1.5625});
+  TMavaControlPointForm Form(*M);
+  M->ControlPointForm = &Form;
+  M->SetActiveControlPoint(P[4]);
+  struct TCase {
+    std::uint8_t Unit;
+    const char* Symbol;
+    double PerMetre;
+  };
+  for (const TCase& C : {TCase{0, "mm", 1000.0}, TCase{1, "m", 1.0}, TCase{2, "in", 1 / 0.0254}}) {
+    SCOPED_TRACE(C.Symbol);
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    Form.RefreshContent();
+    for (int Axis = 0; Axis < 3; ++Axis) {
+      EXPECT_EQ(Form.UnitLabel(Axis)->text().toStdString(), C.Symbol);
+      EXPECT_FALSE(Form.UnitLabel(Axis)->text().isEmpty());
+    }
+    const T3DCoordinate Shown = M->ConvertPoint(P[4]->GetCoordinate());
+    double Value = 0;
+    ASSERT_TRUE(TextToFloat(Form.CoordinateEdit(2)->text().toStdString(), false, Value));
+    // Shown to a tenth of a millimetre or better in every unit.
+    EXPECT_NEAR(Value / C.PerMetre, Shown.Z, 1e-4);
+    ASSERT_TRUE(TextToFloat(Form.CoordinateEdit(0)->text().toStdString(), false, Value));
+    EXPECT_NEAR(Value / C.PerMetre, Shown.X, 1e-4);
+  }
+  M->ProjectUnits->Dimensions()->SetUnit(0);
+  Form.RefreshContent();
+  QLineEdit* X = Form.CoordinateEdit(0);
+  X->setText("20000");
+  X->setModified(true);
+  emit X->editingFinished();
+  EXPECT_NEAR(M->ConvertX(P[4]->GetCoordinate().X), 20.0, 1e-9);
+  EXPECT_EQ(X->text().toStdString(), FloatToDec(20000.0, Form.Editor().ShownDecimals()));
   M->ControlPointForm = nullptr;
 }
