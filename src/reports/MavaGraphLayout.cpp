@@ -69,10 +69,10 @@ std::string TMavaGraphAxis::TickLabel(double V) const {
   if (IsX() && TimeAxis) {
     double Day = V - std::floor(V);
     const int Ms = static_cast<int>(std::llround(Day * 86400000.0)) % 86400000;
-    return QLocale::system().toString(QTime::fromMSecsSinceStartOfDay(Ms), QLocale::ShortFormat).toStdString();
+    return QLocale().toString(QTime::fromMSecsSinceStartOfDay(Ms), QLocale::ShortFormat).toStdString();
   }
   if (std::fabs(V) < 0.5 * std::pow(10.0, -Decimals)) V = 0;  // no "-0.0"
-  QLocale L = QLocale::system();
+  QLocale L;  // the system's unless a program set another default
   L.setNumberOptions(QLocale::OmitGroupSeparator);
   // Seven significant digits: larger numbers are written with an exponent.
   if (std::fabs(V) >= 1e7) return L.toString(V, 'E', 6).toStdString();
