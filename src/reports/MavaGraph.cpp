@@ -12,7 +12,8 @@
 
 std::int32_t GraphRound(double X) {
   if (std::isnan(X)) return 0;
-  constexpr double Limit = 1073741824.0;
+  // Far beyond any picture, yet box widths and sums stay inside 32 bits.
+  constexpr double Limit = 268435456.0;
   return static_cast<std::int32_t>(std::nearbyint(std::clamp(X, -Limit, Limit)));
 }
 
@@ -296,7 +297,8 @@ T2DCoordinate TMavaGraphSeries::Evaluate(double T) {
   const int N = Count;
   if (N == 0) return {};
   if (Kind == SkSpline) {
-    if (!Prepared) Prepare();
+    // Also when the kind changed after the last preparation.
+    if (!Prepared || Parameters.size() != static_cast<size_t>(N)) Prepare();
     if (N == 1) return {Points[0].X, Points[0].Y};
     int Lo = 0, Hi = N - 1;
     while (Hi - Lo > 1) {

@@ -43,8 +43,11 @@ constexpr std::int32_t GraphExportHeight() { return 2 * GraphHeight(); }
 // The background of a new graph: the usual window colour. Pictures do not
 // follow the desktop theme of the machine that drew them.
 constexpr TColor clGraphWindow = clWhite;
+// The largest width or height a graph renders at (a render clamps its size
+// to 1..MaxGraphSize, so that a mistaken size cannot ask for gigabytes).
+constexpr std::int32_t MaxGraphSize = 8192;
 
-// x rounded to the nearest integer, halves to even, kept inside ±2^30 so
+// x rounded to the nearest integer, halves to even, kept inside ±2^28 so
 // that far-off values still give integer pixels (clipping removes them).
 std::int32_t GraphRound(double X);
 // Widens the box Min..Max so that it holds P, coordinate by coordinate.

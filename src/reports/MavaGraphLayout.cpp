@@ -409,6 +409,8 @@ void TMavaGraph::DrawAxes(QPainter& Canvas) {
 }
 
 void TMavaGraph::Draw(QPainter& Canvas) {
+  Width = std::clamp(Width, 1, MaxGraphSize);
+  Height = std::clamp(Height, 1, MaxGraphSize);
   LabelPlacer = std::make_unique<TMavaTextOptimizer>(&Canvas, Width, Height);
   Layout();
   Canvas.setRenderHint(QPainter::Antialiasing, false);
@@ -466,7 +468,7 @@ void TMavaGraph::Draw(QPainter& Canvas) {
 }
 
 std::unique_ptr<TMavaBitmap> TMavaGraph::GetBitmap() {
-  const int W = std::clamp(Width, 1, 16384), H = std::clamp(Height, 1, 16384);
+  const int W = std::clamp(Width, 1, MaxGraphSize), H = std::clamp(Height, 1, MaxGraphSize);
   if (Bitmap.Width() != W || Bitmap.Height() != H || Bitmap.PixelFormat() != pf24bit)
     Bitmap.Recreate(W, H, pf24bit);
   {
@@ -478,8 +480,8 @@ std::unique_ptr<TMavaBitmap> TMavaGraph::GetBitmap() {
 
 std::unique_ptr<TMetafile> TMavaGraph::GetMetafile() {
   auto M = std::make_unique<TMetafile>();
-  M->SetWidth(std::clamp(Width, 1, 16384));
-  M->SetHeight(std::clamp(Height, 1, 16384));
+  M->SetWidth(std::clamp(Width, 1, MaxGraphSize));
+  M->SetHeight(std::clamp(Height, 1, MaxGraphSize));
   TMetafileCanvas MC(*M);
   DrawingToCanvas = true;
   try {

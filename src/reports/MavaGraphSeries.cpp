@@ -464,7 +464,9 @@ void TMavaGraphSeries::DrawFilled(QPainter& Canvas, TMavaPointArray& Pixels) {
         T.setBrush(Qt::NoBrush);
         T.drawPolygon(Q, Qt::WindingFill);
         T.setPen(GraphPen(C, 1, psSolid));
-        HatchPolygon(T, FillStyle, HatchSpacing(), TRect{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29}, Pixels);
+        // Sweeps beyond the box would fall outside the temporary bitmap.
+        HatchPolygon(T, FillStyle, HatchSpacing(),
+                     TRect{Box.left(), Box.top(), Box.left() + Box.width(), Box.top() + Box.height()}, Pixels);
       }
     }
     // The painter of the graph's bitmap stops while the pixels are blended.

@@ -171,6 +171,12 @@ TEST(GraphModel, EvaluateEnds) {
   P = Q->Evaluate(0.75);
   EXPECT_DOUBLE_EQ(P.X, 3);
   EXPECT_DOUBLE_EQ(P.Y, 1);
+  // Prepared as a polyline, then turned into a spline: prepared again.
+  Q->Prepare();
+  Q->Kind = SkSpline;
+  P = Q->Evaluate(0.5);
+  EXPECT_NEAR(P.X, 2, 1e-12);
+  EXPECT_NEAR(P.Y, 2, 1e-12);
 }
 
 // The spline through the points with centripetal parameters is SciPy's
@@ -275,6 +281,28 @@ TEST(GraphLayout, DegenerateDataStillGivesADrawableAxis) {
       EXPECT_TRUE(std::isfinite(A->Scale) && A->Scale > 0);
       EXPECT_GT(A->Step, 0);
     }
+  }
+  // Far-off areas, hatched and translucent, and sizes from a pixel to far
+  // beyond any picture: bounded work, a picture of a sane size.
+  for (const auto& [W, H] : {std::pair{1, 1}, std::pair{30, 20}, std::pair{100000, 12}, std::pair{-5, 300}}) {
+    TMavaGraph G;
+    G.SetSize(W, H);
+    G.Legend.Visible = true;
+    GraphLine(G, SkPolyline, {{0, 0}, {1, 1}})->ShowName = true;
+    for (TBrushStyle Style : {bsDiagCross, bsCross}) {
+      TMavaGraphSeries* S = GraphLine(G, SkFilled, {{-1e12, -1e12}, {1e12, -1e12}, {0, 1e12}});
+      S->FillStyle = Style;
+      S->Opacity = Style == bsCross ? 128 : 255;
+      S->Name = "area";
+      S->ShowName = true;
+    }
+    G.XAxis(0)->AutoScale = G.YAxis(0)->AutoScale = false;
+    G.XAxis(0)->Min = G.YAxis(0)->Min = 0;
+    G.XAxis(0)->Max = G.YAxis(0)->Max = 1;
+    const auto Bitmap = G.GetBitmap();
+    EXPECT_EQ(Bitmap->Width(), std::clamp(W, 1, MaxGraphSize));
+    EXPECT_EQ(Bitmap->Height(), std::clamp(H, 1, MaxGraphSize));
+    EXPECT_FALSE(G.GetMetafile()->Empty());
   }
   // A single value gets a range around it, not a zero span.
   TMavaGraph G;
