@@ -251,38 +251,27 @@ void TMavaGraphAxis::Draw(QPainter& Canvas) const {
     const QFont LabelQFont = LabelFont.ToQFont();
     const QFontMetrics LabelM(LabelQFont);
     const std::int32_t LabelGap = GraphRound(0.8 * L.Tick);
+    // Lines of one pen go out together: a metafile gets one record for all
+    // grid lines, one for the ticks and one for the minor ticks.
+    QVector<QLine> GridLines, ZeroLines, TickLines, MinorLines;
+    Canvas.setFont(LabelQFont);
+    Canvas.setPen(ToQColor(LabelFont.Color));
     for (std::int64_t I = First; Ticks && I <= Last; ++I) {
       const double V = double(I) * Step;
       const std::int32_t Pos = ToPixel(V);
       const bool Inside = IsX() ? Pos > P.Left && Pos < P.Right : Pos > P.Top && Pos < P.Bottom;
       const bool Within = IsX() ? Pos >= P.Left && Pos <= P.Right : Pos >= P.Top && Pos <= P.Bottom;
-      if (Inside) {
-        bool Grid = ShowGrid;
-        if (AlignZero && std::fabs(V) < 1e-6) {
-          Canvas.setPen(GraphPen(0x808080, 2, psSolid));
-          Grid = true;
-        } else {
-          Canvas.setPen(GraphPen(Color, 1, GridStyle));
-        }
-        if (Grid) {
-          if (IsX())
-            Line(Canvas, Pos, P.Top, Pos, P.Bottom);
-          else
-            Line(Canvas, P.Left, Pos, P.Right, Pos);
-        }
-      }
-      if (Within) {
-        Canvas.setPen(GraphPen(Color, L.TickWidth, psSolid));
-        if (IsX())
-          Line(Canvas, Pos, U - L.Tick / 2, Pos, U + L.Tick / 2);
-        else
-          Line(Canvas, U - L.Tick / 2, Pos, U + L.Tick / 2, Pos);
-      }
+      const QLine Across = IsX() ? QLine(Pos, P.Top, Pos, P.Bottom) : QLine(P.Left, Pos, P.Right, Pos);
+      if (Inside && AlignZero && std::fabs(V) < 1e-6)
+        ZeroLines << Across;
+      else if (Inside && ShowGrid)
+        GridLines << Across;
+      if (Within)
+        TickLines << (IsX() ? QLine(Pos, U - L.Tick / 2, Pos, U + L.Tick / 2)
+                            : QLine(U - L.Tick / 2, Pos, U + L.Tick / 2, Pos));
       // Labels of ticks beyond the plot would land in the neighbouring
       // bands or outside the picture: only ticks within the plot get one.
       if (ShowLabels && Within) {
-        Canvas.setFont(LabelQFont);
-        Canvas.setPen(ToQColor(LabelFont.Color));
         const QString Text = ToQString(TickLabel(V));
         const std::int32_t W = LabelM.horizontalAdvance(Text), H = LabelM.height();
         if (IsX())
@@ -291,8 +280,19 @@ void TMavaGraphAxis::Draw(QPainter& Canvas) const {
           TextOut(Canvas, Side == 1 ? U + LabelGap : U - LabelGap - W, Pos - H / 2, Text);
       }
     }
+    if (!GridLines.isEmpty()) {
+      Canvas.setPen(GraphPen(Color, 1, GridStyle));
+      Canvas.drawLines(GridLines);
+    }
+    if (!ZeroLines.isEmpty()) {
+      Canvas.setPen(GraphPen(0x808080, 2, psSolid));
+      Canvas.drawLines(ZeroLines);
+    }
+    if (!TickLines.isEmpty()) {
+      Canvas.setPen(GraphPen(Color, L.TickWidth, psSolid));
+      Canvas.drawLines(TickLines);
+    }
     if (Ticks && ShowMinorTicks) {
-      Canvas.setPen(GraphPen(IsX() ? clBlack : Color, 1, psSolid));
       const std::int32_t Half = L.Minor / 2;
       // Toward the plot: up from a lower x axis, right from a left y axis.
       const std::int32_t Inward = (IsX() ? (Side == 0 ? -1 : 1) : (Side == 0 ? 1 : -1)) * (L.Minor / 2);
@@ -300,16 +300,14 @@ void TMavaGraphAxis::Draw(QPainter& Canvas) const {
         const std::int32_t Pos = ToPixel(double(K) * Step / 10);
         const bool In = IsX() ? Pos >= P.Left && Pos <= P.Right : Pos > P.Top && Pos < P.Bottom;
         if (!In) continue;
-        if (K % 5 == 0) {
-          if (IsX())
-            Line(Canvas, Pos, U - Half, Pos, U + Half);
-          else
-            Line(Canvas, U - Half, Pos, U + Half, Pos);
-        } else if (IsX()) {
-          Line(Canvas, Pos, U, Pos, U + Inward);
-        } else {
-          Line(Canvas, U, Pos, U + Inward, Pos);
-        }
+        if (K % 5 == 0)
+          MinorLines << (IsX() ? QLine(Pos, U - Half, Pos, U + Half) : QLine(U - Half, Pos, U + Half, Pos));
+        else
+          MinorLines << (IsX() ? QLine(Pos, U, Pos, U + Inward) : QLine(U, Pos, U + Inward, Pos));
+      }
+      if (!MinorLines.isEmpty()) {
+        Canvas.setPen(GraphPen(IsX() ? clBlack : Color, 1, psSolid));
+        Canvas.drawLines(MinorLines);
       }
     }
   }

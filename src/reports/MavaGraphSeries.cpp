@@ -113,6 +113,7 @@ void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip
   double K0 = std::max(0.0, std::ceil((Lo - Start) / Spacing));
   const double K1 = std::floor((std::min(Stop, Hi) - Start) / Spacing);
   std::vector<TCut> Cuts;
+  QVector<QLine> Lines;
   for (double K = K0; K <= K1; ++K) {
     const double S = Start + K * Spacing;
     double AX, AY, BX, BY;
@@ -136,9 +137,10 @@ void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip
       TMavaIntPoint P1{GraphRound(Cuts[I].X), GraphRound(Cuts[I].Y)};
       TMavaIntPoint P2{GraphRound(Cuts[I + 1].X), GraphRound(Cuts[I + 1].Y)};
       if (ClipSegmentToRect(P1, P2, TMavaIntPoint{Clip.Left, Clip.Top}, TMavaIntPoint{Clip.Right, Clip.Bottom}))
-        Canvas.drawLine(P1.X, P1.Y, P2.X, P2.Y);
+        Lines << QLine(P1.X, P1.Y, P2.X, P2.Y);
     }
   }
+  if (!Lines.isEmpty()) Canvas.drawLines(Lines);
 }
 
 }  // namespace

@@ -730,11 +730,12 @@ TEST(GraphPictures, MetafileIsVectorAndPlaysBackLikeTheBitmap) {
   for (const TEmfRecord& R : M->Records()) {
     EXPECT_NE(R.Type, EMR_STRETCHDIBITS);
     EXPECT_NE(R.Type, EMR_ALPHABLEND);
-    Lines += R.Type == EMR_POLYLINE16 || R.Type == EMR_POLYLINE || R.Type == EMR_LINETO;
+    Lines += R.Type == EMR_POLYLINE16 || R.Type == EMR_POLYLINE || R.Type == EMR_LINETO ||
+             R.Type == EMR_POLYPOLYLINE16 || R.Type == EMR_POLYPOLYLINE;
     Polygons += R.Type == EMR_POLYGON16 || R.Type == EMR_POLYGON;
     Texts += R.Type == EMR_EXTTEXTOUTW;
   }
-  EXPECT_GT(Lines, 20);
+  EXPECT_GE(Lines, 8);  // curves, axis lines, grid, ticks, hatch
   EXPECT_GE(Polygons, 2);
   EXPECT_GT(Texts, 20);
   QImage Played(G.Width, G.Height, QImage::Format_RGB32);
@@ -765,7 +766,7 @@ TEST(GraphPictures, MetafileIsVectorAndPlaysBackLikeTheBitmap) {
   EXPECT_TRUE(Text.contains("Righting lever GZ"));
   EXPECT_TRUE(Text.contains(QString::fromUtf8("Heel angle (\u00b0)")));
   EXPECT_TRUE(Text.contains("[max GZ]"));  // the point label, in CDATA
-  EXPECT_GT(Text.count("<path"), 20);
+  EXPECT_GT(Text.count("<path"), 12);
 }
 
 TEST(GraphPictures, GraphGoesIntoAReportAndItsSavedHTML) {
