@@ -247,6 +247,16 @@ TEST(GraphLayout, TwoPointRangesStepsAndDecimals) {
   EXPECT_EQ(X.ToPixel(X.Max), G.PlotRect.Right - 2);
 }
 
+TEST(GraphLayout, TimeAxisStepsByWholeUnits) {
+  TMavaGraph G;
+  G.XAxis(0)->TimeAxis = true;
+  GraphLine(G, SkPolyline, {{0, 0}, {0.25, 1}});  // six hours, widened to 6.18
+  G.Layout();
+  EXPECT_NEAR(G.XAxis(0)->Step, 1.0 / 48, 1e-12);  // half hours
+  EXPECT_NE(G.XAxis(0)->TickLabel(0.5).find("12:00"), std::string::npos) << G.XAxis(0)->TickLabel(0.5);
+  EXPECT_NE(G.XAxis(0)->TickLabel(0.25 + 1.0 / 48).find("06:30"), std::string::npos);
+}
+
 TEST(GraphLayout, AlignZeroMakesRangesSymmetric) {
   TMavaGraph G;
   TMavaGraphAxis* Right = G.AddAxis(false);
