@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -18,16 +19,22 @@
 
 namespace {
 
+// The application ends with the tests, so that the fonts it loaded are
+// released before the leak checker looks.
 class TGraphSvgApp : public testing::Environment {
 public:
   void SetUp() override {
     if (QCoreApplication::instance() != nullptr) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_reports_gui";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    FApp = std::make_unique<QGuiApplication>(FArgc, FArgv);
   }
+  void TearDown() override { FApp.reset(); }
+
+private:
+  int FArgc = 1;
+  char FName[24] = "test_reports_gui";
+  char* FArgv[2] = {FName, nullptr};
+  std::unique_ptr<QGuiApplication> FApp;
 };
 const testing::Environment* const GraphSvgApp = testing::AddGlobalTestEnvironment(new TGraphSvgApp);
 
