@@ -20,7 +20,18 @@
 // Pen styles of the 2D canvas, held as 32-bit values in entity fields.
 enum TPenStyle : std::int32_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psInsideFrame, psPattern, psClear };
 
-enum TBrushStyle : std::int32_t { bsSolid = 0, bsClear = 1 };
+// Brush styles; the hatches (from bsHorizontal on) are drawn by the graphs
+// themselves, other painters fill them solid.
+enum TBrushStyle : std::int32_t {
+  bsSolid = 0,
+  bsClear = 1,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
 
 // The view of an OpenGL viewport; VFront and VAft show a body plan.
 enum TMavaView : std::uint8_t { VPerspective, VLeft, VRight, VFront, VAft, VTop, VBottom };

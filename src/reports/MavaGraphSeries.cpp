@@ -1,0 +1,583 @@
+// Drawing the graph's content: series by kind, markers, point labels, curve
+// names, filled and hatched areas and the legend; the entity table of names
+// and captions.
+#include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/MavaBaseUnitColors.h"
+#include "foundation/MavaDrawingHelpers.h"
+#include "foundation/MavaPolygon2D.h"
+#include "reports/MavaGraph.h"
+#include "reports/MavaReportCanvas.h"
+
+namespace mavagraph {
+
+QColor ToQColor(TColor C) { return QColor(GetRValue(C), GetGValue(C), GetBValue(C)); }
+
+Qt::PenStyle ToQtPenStyle(TPenStyle S) {
+  switch (S) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
+QPen GraphPen(TColor C, std::int32_t Width, TPenStyle Style) {
+  QPen P(ToQColor(C));
+  P.setStyle(ToQtPenStyle(Style));
+  P.setWidth(std::max(Width, 1));
+  const bool Wide = Width > 1 && Style == psSolid;
+  P.setCapStyle(Wide ? Qt::RoundCap : Qt::SquareCap);
+  P.setJoinStyle(Wide ? Qt::RoundJoin : Qt::MiterJoin);
+  if (!Wide) P.setCapStyle(Qt::FlatCap);
+  return P;
+}
+
+void GdiRectangle(QPainter& Canvas, std::int32_t L, std::int32_t T, std::int32_t R, std::int32_t B) {
+  if (R <= L || B <= T) return;
+  if (Canvas.pen().style() == Qt::NoPen) {
+    if (Canvas.brush().style() != Qt::NoBrush) Canvas.fillRect(QRect(L, T, R - L, B - T), Canvas.brush());
+    return;
+  }
+  // A width-1 outline of a w x h box covers columns L..R-1.
+  const int W = Canvas.pen().width();
+  const int In = W / 2;
+  if (Canvas.brush().style() != Qt::NoBrush) Canvas.fillRect(QRect(L, T, R - L, B - T), Canvas.brush());
+  const QBrush Old = Canvas.brush();
+  Canvas.setBrush(Qt::NoBrush);
+  Canvas.drawRect(QRect(L + In, T + In, std::max(R - L - 1 - 2 * In, 0), std::max(B - T - 1 - 2 * In, 0)));
+  Canvas.setBrush(Old);
+}
+
+void Line(QPainter& Canvas, std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
+  Canvas.drawLine(X1, Y1, X2, Y2);
+}
+
+QString ToQString(const std::string& S) { return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size())); }
+
+namespace {
+
+struct TCut {
+  double X, Y;
+};
+
+// The crossing of the sweep line A-B (ends included) with the edge P-Q (from
+// P up to but not including Q); false when there is none.
+bool SegmentIntersection(double AX, double AY, double BX, double BY, const TMavaIntPoint& P,
+                         const TMavaIntPoint& Q, TCut& Out) {
+  const double RX = BX - AX, RY = BY - AY, SX = double(Q.X) - P.X, SY = double(Q.Y) - P.Y;
+  const double D = RX * SY - RY * SX;
+  if (D == 0) return false;
+  const double QX = P.X - AX, QY = P.Y - AY;
+  const double T = (QX * SY - QY * SX) / D, U = (QX * RY - QY * RX) / D;
+  if (T < 0 || T > 1 || U < 0 || U >= 1) return false;
+  Out = TCut{AX + T * RX, AY + T * RY};
+  return true;
+}
+
+void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip, const TMavaPointArray& Points,
+              std::int32_t X0, std::int32_t Y0, std::int32_t X1, std::int32_t Y1) {
+  // Dir: 0 horizontal, 1 vertical, 2 forward diagonal (up and right),
+  // 3 backward diagonal (down and right).
+  const double L = 10.0 * (double(X1) - X0) + (double(Y1) - Y0);
+  const int N = static_cast<int>(Points.size());
+  // The sweep starts that can reach the clip rectangle: a line whose
+  // invariant (y, x, x + y or x - y) lies outside the clip's range of it
+  // draws nothing, so it is not swept at all.
+  double Start, Stop, Lo, Hi;
+  if (Dir == 0) {
+    Start = double(Y0) - 10;
+    Stop = Y1;
+    Lo = Clip.Top;
+    Hi = Clip.Bottom;
+  } else if (Dir == 1) {
+    Start = double(X0) - 10;
+    Stop = X1;
+    Lo = Clip.Left;
+    Hi = Clip.Right;
+  } else if (Dir == 2) {
+    Start = double(X0) - (double(Y1) - Y0) - 10;
+    Stop = X1;
+    Lo = double(Clip.Left) + Clip.Top - (double(Y1) + 10);
+    Hi = double(Clip.Right) + Clip.Bottom - (double(Y1) + 10);
+  } else {
+    Start = double(X0) - (double(Y1) - Y0) - 10;
+    Stop = X1;
+    Lo = double(Clip.Left) - Clip.Bottom + (double(Y0) - 10);
+    Hi = double(Clip.Right) - Clip.Top + (double(Y0) - 10);
+  }
+  double K0 = std::max(0.0, std::ceil((Lo - Start) / Spacing));
+  const double K1 = std::floor((std::min(Stop, Hi) - Start) / Spacing);
+  std::vector<TCut> Cuts;
+  QVector<QLine> Lines;
+  for (double K = K0; K <= K1; ++K) {
+    const double S = Start + K * Spacing;
+    double AX, AY, BX, BY;
+    switch (Dir) {
+      case 0: AX = double(X0) - 10; AY = S; BX = AX + L; BY = S; break;
+      case 1: AX = S; AY = double(Y0) - 10; BX = S; BY = AY + L; break;
+      case 2: AX = S; AY = double(Y1) + 10; BX = AX + L / std::sqrt(2.0); BY = AY - L / std::sqrt(2.0); break;
+      default: AX = S; AY = double(Y0) - 10; BX = AX + L / std::sqrt(2.0); BY = AY + L / std::sqrt(2.0); break;
+    }
+    Cuts.clear();
+    for (int I = 0; I < N; ++I) {
+      TCut C;
+      if (SegmentIntersection(AX, AY, BX, BY, Points[I], Points[(I + 1) % N], C)) Cuts.push_back(C);
+    }
+    if (Cuts.size() < 2) continue;
+    std::sort(Cuts.begin(), Cuts.end(),
+              [Dir](const TCut& A, const TCut& B) { return Dir == 0 ? A.X > B.X : A.Y > B.Y; });
+    for (size_t I = 0; I + 1 < Cuts.size(); ++I) {
+      const TMavaIntPoint Mid{GraphRound((Cuts[I].X + Cuts[I + 1].X) / 2), GraphRound((Cuts[I].Y + Cuts[I + 1].Y) / 2)};
+      if (!PointInScreenPolygon(Mid, Points, N)) continue;
+      TMavaIntPoint P1{GraphRound(Cuts[I].X), GraphRound(Cuts[I].Y)};
+      TMavaIntPoint P2{GraphRound(Cuts[I + 1].X), GraphRound(Cuts[I + 1].Y)};
+      if (ClipSegmentToRect(P1, P2, TMavaIntPoint{Clip.Left, Clip.Top}, TMavaIntPoint{Clip.Right, Clip.Bottom}))
+        Lines << QLine(P1.X, P1.Y, P2.X, P2.Y);
+    }
+  }
+  if (!Lines.isEmpty()) Canvas.drawLines(Lines);
+}
+
+}  // namespace
+
+void HatchPolygon(QPainter& Canvas, TBrushStyle Style, std::int32_t Spacing, const TRect& Clip,
+                  const TMavaPointArray& Points) {
+  if (Points.size() < 3 || Style == bsClear || Style == bsSolid) return;
+  Spacing = std::max(Spacing, 1);
+  std::int32_t X0 = Points[0].X, Y0 = Points[0].Y, X1 = X0, Y1 = Y0;
+  for (const TMavaIntPoint& P : Points) {
+    X0 = std::min(X0, P.X);
+    Y0 = std::min(Y0, P.Y);
+    X1 = std::max(X1, P.X);
+    Y1 = std::max(Y1, P.Y);
+  }
+  auto Do = [&](int Dir) { OneHatch(Canvas, Dir, Spacing, Clip, Points, X0, Y0, X1, Y1); };
+  switch (Style) {
+    case bsHorizontal: Do(0); break;
+    case bsVertical: Do(1); break;
+    case bsFDiagonal: Do(2); break;
+    case bsBDiagonal: Do(3); break;
+    case bsCross: Do(1); Do(0); break;
+    case bsDiagCross: Do(3); Do(2); break;
+    default: break;
+  }
+}
+
+}  // namespace mavagraph
+
+using namespace mavagraph;
+
+// ---------------------------------------------------------------------------
+// Entities
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void AppendUtf8(std::string& Out, unsigned Code) {
+  if (Code < 0x80) {
+    Out += static_cast<char>(Code);
+  } else {
+    Out += static_cast<char>(0xC0 | (Code >> 6));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  }
+}
+
+}  // namespace
+
+void DecodeHTMLEntities(std::string& Text) {
+  size_t I = 0;
+  while (I < Text.size()) {
+    if (Text[I] != '&') {
+      ++I;
+      continue;
+    }
+    const size_t End = Text.find_first_of(" ;", I + 1);
+    std::string Entity;
+    bool Terminated = End != std::string::npos;
+    if (Terminated)
+      Entity = Text.substr(I, End - I);
+    else if (I == 0)
+      Entity = Text;
+    std::string Replacement;
+    bool Known = false;
+    if (Entity.size() > 2 && Entity[1] == '#') {
+      const std::string Digits = Entity.substr(2);
+      if (Digits.size() <= 9 && std::all_of(Digits.begin(), Digits.end(), [](char C) { return C >= '0' && C <= '9'; })) {
+        const unsigned Code = static_cast<unsigned>(std::stoul(Digits)) % 256;
+        if (Code != 0) {
+          AppendUtf8(Replacement, Code);
+          Known = true;
+        }
+      }
+    } else if (!Entity.empty()) {
+      static const std::pair<const char*, unsigned> Table[] = {
+          {"&nbsp", 32}, {"&lt", '<'},      {"&gt", '>'},      {"&amp", '&'},   {"&deg", 176},
+          {"&eacute", 233}, {"&ocirc", 244}, {"&quot", '"'}, {"&copy", 169}};
+      for (const auto& [Name, Code] : Table)
+        if (Entity == Name) {
+          AppendUtf8(Replacement, Code);
+          Known = true;
+        }
+    }
+    if (!Known) {
+      ++I;
+      continue;
+    }
+    const size_t Length = Entity.size() + (Terminated ? 1 : 0);
+    Text.replace(I, Length, Replacement);
+    I += Replacement.size();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Series
+// ---------------------------------------------------------------------------
+
+TMavaIntPoint TMavaGraphSeries::ToPixel(double X, double Y) const {
+  const TRect& P = Graph->PlotRect;
+  return TMavaIntPoint{GraphRound((X - XAxis->Min) * XAxis->Scale) + P.Left,
+                       P.Bottom - GraphRound((Y - YAxis->Min) * YAxis->Scale)};
+}
+
+QFont TMavaGraphSeries::NameFont() const {
+  TMavaCanvasFont F;
+  F.Name = "Arial";
+  F.Height = FontHeight();
+  return F.ToQFont();
+}
+
+void TMavaGraphSeries::DrawPolyline(QPainter& Canvas, const TMavaPointArray& Pixels, bool Closed) const {
+  const TRect& R = Graph->PlotRect;
+  const int N = static_cast<int>(Pixels.size());
+  if (N < 2) return;
+  const bool Solid = PenStyle == psSolid;
+  bool AllInside = true;
+  for (const TMavaIntPoint& P : Pixels)
+    if (P.X < R.Left || P.X > R.Right || P.Y < R.Top || P.Y > R.Bottom) AllInside = false;
+  if (AllInside) {
+    // One polyline: the dash pattern runs on along the curve.
+    QPolygon Q(N + (Closed ? 1 : 0));
+    for (int I = 0; I < N; ++I) Q.setPoint(I, Pixels[I].X, Pixels[I].Y);
+    if (Closed) Q.setPoint(N, Pixels[0].X, Pixels[0].Y);
+    Canvas.drawPolyline(Q);
+    return;
+  }
+  // Segment by segment, each clipped to the plot. Solid pens join the
+  // unclipped runs into polylines (the same pixels, fewer records).
+  const TMavaIntPoint TL{R.Left, R.Top}, BR{R.Right, R.Bottom};
+  QPolygon Run;
+  auto Flush = [&] {
+    if (Run.size() >= 2) Canvas.drawPolyline(Run);
+    Run.clear();
+  };
+  const int Segments = Closed ? N : N - 1;
+  for (int I = 0; I < Segments; ++I) {
+    TMavaIntPoint A = Pixels[I], B = Pixels[(I + 1) % N];
+    const TMavaIntPoint A0 = A, B0 = B;
+    if (!ClipSegmentToRect(A, B, TL, BR)) {
+      Flush();
+      continue;
+    }
+    const bool Whole = A.X == A0.X && A.Y == A0.Y && B.X == B0.X && B.Y == B0.Y;
+    if (!Solid || !Whole) {
+      Flush();
+      Canvas.drawLine(A.X, A.Y, B.X, B.Y);
+      continue;
+    }
+    if (Run.isEmpty()) Run << QPoint(A.X, A.Y);
+    Run << QPoint(B.X, B.Y);
+  }
+  Flush();
+}
+
+void TMavaGraphSeries::Draw(QPainter& Canvas) {
+  if (!Visible) return;
+  if (!Prepared) Prepare();
+  TMavaGraph& G = *Graph;
+  const TColor C = GetColor();
+  TMavaPointArray Pixels;
+  switch (Kind) {
+    case SkPolyline:
+    case SkFilled:
+      Pixels.reserve(static_cast<size_t>(Count));
+      for (int I = 0; I < Count; ++I) Pixels.push_back(ToPixel(Points[I].X, Points[I].Y));
+      break;
+    case SkSpline:
+      if (Count >= 2) {
+        Pixels.reserve(250);
+        for (int J = 0; J < 250; ++J) {
+          const T2DCoordinate P = Evaluate(J / 249.0);
+          Pixels.push_back(ToPixel(P.X, P.Y));
+        }
+      }
+      break;
+    case SkRegression:
+      if (Count >= 2) {
+        double Lo = Points[0].X, Hi = Lo;
+        for (int I = 1; I < Count; ++I) {
+          Lo = std::min(Lo, Points[I].X);
+          Hi = std::max(Hi, Points[I].X);
+        }
+        Pixels.push_back(ToPixel(Lo, Slope * Lo + Intercept));
+        Pixels.push_back(ToPixel(Hi, Slope * Hi + Intercept));
+      }
+      break;
+    case SkLabels: {
+      TMavaCanvasFont F;
+      F.Height = -std::max(GraphRound(G.SizeSum() * 0.005), 7);
+      const QFont QF = F.ToQFont();
+      const QFontMetrics M(QF);
+      Canvas.setFont(QF);
+      Canvas.setPen(ToQColor(C));
+      Canvas.setBrush(Qt::NoBrush);
+      for (int I = 0; I < Count; ++I) {
+        const TMavaIntPoint P = ToPixel(Points[I].X, Points[I].Y);
+        const QString T = ToQString(Points[I].Text);
+        Canvas.drawText(P.X - M.horizontalAdvance(T) / 2, P.Y + M.ascent(), T);
+      }
+      return;
+    }
+    default: break;
+  }
+  Canvas.setPen(GraphPen(C, LineWidth(), PenStyle));
+  if (G.DrawingToCanvas && Pixels.size() > 2) {
+    std::int32_t N = static_cast<std::int32_t>(Pixels.size());
+    SimplifyScreenPolyline(Pixels, N);
+    Pixels.resize(static_cast<size_t>(N));
+  }
+  if (Kind == SkFilled)
+    DrawFilled(Canvas, Pixels);
+  else
+    DrawPolyline(Canvas, Pixels, false);
+  Canvas.setPen(GraphPen(C, LineWidth(), psSolid));
+  if (ShowPoints || Kind == SkPoints)
+    for (int I = 0; I < Count; ++I) DrawPoint(Canvas, I);
+  if (!G.Legend.Visible && ShowName && !Name.empty() && !Pixels.empty()) {
+    TMavaIntPoint Anchor;
+    if (Kind == SkPolyline || Kind == SkSpline) {
+      int L = 0, K = 0;
+      for (const auto& S : G.SeriesList) {
+        if ((S->Kind != SkPolyline && S->Kind != SkSpline) || S->Count <= 1) continue;
+        if (S.get() == this) K = L;
+        ++L;
+      }
+      L = std::max(L, 1);
+      const T2DCoordinate P = Evaluate(double(K + 1) / (L + 1));
+      Anchor = ToPixel(P.X, P.Y);
+    } else {
+      const size_t N = Pixels.size();
+      if (N % 2 == 1)
+        Anchor = Pixels[N / 2];
+      else
+        Anchor = TMavaIntPoint{(Pixels[N / 2 - 1].X + Pixels[N / 2].X) / 2, (Pixels[N / 2 - 1].Y + Pixels[N / 2].Y) / 2};
+    }
+    std::string Text = Name;
+    DecodeHTMLEntities(Text);
+    const QFont F = NameFont();
+    const QFontMetrics M(F);
+    Canvas.setFont(F);
+    Canvas.setPen(ToQColor(C));
+    Canvas.setBrush(Qt::NoBrush);
+    const QString Q = ToQString(Text);
+    G.LabelPlacer->AddText(Anchor.X - M.horizontalAdvance(Q) / 2, Anchor.Y - M.height(), Text, true,
+                           QPoint(Anchor.X, Anchor.Y));
+  }
+}
+
+void TMavaGraphSeries::DrawPoint(QPainter& Canvas, std::int32_t I) {
+  TMavaGraph& G = *Graph;
+  const TMavaIntPoint P = ToPixel(Points[I].X, Points[I].Y);
+  if (ShowPoints || Kind == SkPoints) DrawMarker(Canvas, P.X, P.Y);
+  // Point labels take the series' name font, whatever the canvas held.
+  if (!Points[I].Text.empty()) {
+    Canvas.setFont(NameFont());
+    Canvas.setPen(QColor(90, 90, 0));
+    Canvas.setBrush(Qt::NoBrush);
+    G.LabelPlacer->AddText(P.X, P.Y, Points[I].Text, true, QPoint(P.X, P.Y));
+  } else if (Kind == SkPoints && Count == 1 && ShowName && !Name.empty()) {
+    const TColor C = GetColor();
+    Canvas.setFont(NameFont());
+    Canvas.setPen(GrayValue(C) >= 240 ? QColor(Qt::black) : ToQColor(C));
+    Canvas.setBrush(Qt::NoBrush);
+    G.LabelPlacer->AddText(P.X, P.Y, Name, false, QPoint(P.X, P.Y));
+  }
+}
+
+void TMavaGraphSeries::DrawMarker(QPainter& Canvas, std::int32_t X, std::int32_t Y) const {
+  const std::int32_t S = Graph->SizeSum();
+  const std::int32_t E = std::max(GraphRound(S * (Kind == SkPoints ? 0.003375 : 0.00225)), 1);
+  const TColor C = GetColor();
+  const QPen OldPen = Canvas.pen();
+  if (Marker == MkPlus || Marker == MkCross) {
+    Canvas.setPen(GraphPen(C, LineWidth(), psSolid));
+    if (Marker == MkPlus) {
+      Canvas.drawLine(X - E, Y, X + E, Y);
+      Canvas.drawLine(X, Y - E, X, Y + E);
+    } else {
+      Canvas.drawLine(X - E, Y - E, X + E, Y + E);
+      Canvas.drawLine(X - E, Y + E, X + E, Y - E);
+    }
+  } else {
+    Canvas.setPen(GraphPen(clBlack, 1, psSolid));
+    Canvas.setBrush(ToQColor(C));
+    switch (Marker) {
+      case MkCircle: Canvas.drawEllipse(QRect(X - E, Y - E, 2 * E, 2 * E)); break;
+      case MkTriangleUp: Canvas.drawPolygon(QPolygon({QPoint(X - E, Y + E), QPoint(X + E, Y + E), QPoint(X, Y - E)})); break;
+      case MkTriangleDown:
+        Canvas.drawPolygon(QPolygon({QPoint(X - E, Y - E), QPoint(X + E, Y - E), QPoint(X, Y + E)}));
+        break;
+      case MkDiamond:
+        Canvas.drawPolygon(QPolygon({QPoint(X - E, Y), QPoint(X, Y + E), QPoint(X + E, Y), QPoint(X, Y - E)}));
+        break;
+      default: Canvas.drawRect(QRect(X - E, Y - E, 2 * E, 2 * E)); break;
+    }
+    Canvas.setBrush(Qt::NoBrush);
+  }
+  Canvas.setPen(OldPen);
+}
+
+void TMavaGraphSeries::DrawFilled(QPainter& Canvas, TMavaPointArray& Pixels) {
+  TMavaGraph& G = *Graph;
+  const TColor C = GetColor();
+  if (Pixels.size() < 2) return;
+  QPolygon Q(static_cast<int>(Pixels.size()));
+  for (size_t I = 0; I < Pixels.size(); ++I) Q.setPoint(static_cast<int>(I), Pixels[I].X, Pixels[I].Y);
+  const TRect Clip = G.PlotRect;
+  if (!G.DrawingToCanvas && Opacity < 255 && Canvas.device() == &G.Bitmap.Image) {
+    // Translucent on the bitmap: the polygon alone in a bitmap of its box,
+    // blended onto the graph, the key colour (the plot fill) left out.
+    QRect Box = Q.boundingRect().intersected(QRect(0, 0, G.Bitmap.Width(), G.Bitmap.Height()));
+    if (Box.isEmpty()) return;
+    TMavaBitmap Temp(Box.width(), Box.height(), pf24bit);
+    Temp.Image.fill(ToQColor(G.Border.FillColor));
+    {
+      QPainter T(&Temp.Image);
+      T.translate(-Box.left(), -Box.top());
+      T.setPen(GraphPen(C, LineWidth(), PenStyle));
+      if (FillStyle == bsSolid) {
+        T.setBrush(ToQColor(C));
+        T.drawPolygon(Q, Qt::WindingFill);
+      } else {
+        T.setBrush(Qt::NoBrush);
+        T.drawPolygon(Q, Qt::WindingFill);
+        T.setPen(GraphPen(C, 1, psSolid));
+        // Sweeps beyond the box would fall outside the temporary bitmap.
+        HatchPolygon(T, FillStyle, HatchSpacing(),
+                     TRect{Box.left(), Box.top(), Box.left() + Box.width(), Box.top() + Box.height()}, Pixels);
+      }
+    }
+    // The painter of the graph's bitmap stops while the pixels are blended.
+    const QFont Font = Canvas.font();
+    Canvas.end();
+    TMavaBitmapTools::BlendBitmap(G.Bitmap, Temp, Box.left(), Box.top(), Opacity, G.Border.FillColor);
+    Canvas.begin(&G.Bitmap.Image);
+    Canvas.setRenderHint(QPainter::Antialiasing, false);
+    Canvas.setFont(Font);
+    Canvas.setClipRect(QRect(Clip.Left, Clip.Top, Clip.Right - Clip.Left, Clip.Bottom - Clip.Top));
+    return;
+  }
+  if (FillStyle == bsSolid) {
+    auto Mix = [this](int V) { return (V * Opacity + 255 * (255 - Opacity)) / 255; };
+    Canvas.setBrush(QColor(Mix(GetRValue(C)), Mix(GetGValue(C)), Mix(GetBValue(C))));
+    Canvas.drawPolygon(Q, Qt::WindingFill);
+    Canvas.setBrush(Qt::NoBrush);
+    return;
+  }
+  Canvas.setPen(GraphPen(C, 1, psSolid));
+  HatchPolygon(Canvas, FillStyle, HatchSpacing(), Clip, Pixels);
+  Canvas.setPen(GraphPen(C, LineWidth(), PenStyle));
+  Canvas.setBrush(Qt::NoBrush);
+  DrawPolyline(Canvas, Pixels, true);
+}
+
+// ---------------------------------------------------------------------------
+// Legend
+// ---------------------------------------------------------------------------
+
+void TMavaGraphLegend::Draw(QPainter& Canvas) {
+  EntryRects.clear();
+  if (!Visible) return;
+  TMavaGraph& G = *Graph;
+  if (FrameColor != clNone || FillColor != clNone) {
+    Canvas.setPen(FrameColor == clNone ? QPen(Qt::NoPen) : GraphPen(FrameColor, G.Border.LineWidth(), psSolid));
+    if (FillColor == clNone)
+      Canvas.setBrush(Qt::NoBrush);
+    else
+      Canvas.setBrush(ToQColor(FillColor));
+    GdiRectangle(Canvas, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
+    Canvas.setBrush(Qt::NoBrush);
+  }
+  const std::int32_t W = Rect.Right - Rect.Left;
+  const TRect Symbol{Rect.Left, Rect.Top, Rect.Left + W / 5, Rect.Bottom};
+  const std::int32_t TextLeft = Symbol.Right + W / 100;
+  const std::int32_t TextWidth = std::max(Rect.Right - TextLeft, 1);
+  const std::int32_t Gap = std::max((Rect.Bottom - Rect.Top) / 100, 2);
+  std::int32_t H = G.SeriesCount() > 0 ? G.Series(0)->FontHeight() * 90 / 100 : -10;
+  std::vector<TMavaGraphSeries*> Entries;
+  std::vector<QString> Names;
+  for (const auto& S : G.SeriesList)
+    if (S->ShowsInLegend()) {
+      Entries.push_back(S.get());
+      std::string N = S->Name;
+      DecodeHTMLEntities(N);
+      Names.push_back(ToQString(N));
+    }
+  auto FontOf = [](std::int32_t Height) {
+    TMavaCanvasFont F;
+    F.Height = Height;
+    return F.ToQFont();
+  };
+  const int Flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+  auto Measure = [&](std::int32_t Height, std::vector<QRect>& Out) {
+    const QFontMetrics M(FontOf(Height));
+    Out.clear();
+    std::int32_t Y = Rect.Top;
+    bool Fits = true;
+    for (const QString& N : Names) {
+      const QRect R = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, N);
+      const std::int32_t Bottom = Y + std::max(R.height(), 1);
+      if (Bottom > Rect.Bottom - 1) Fits = false;
+      Out.push_back(QRect(TextLeft, Y, TextWidth, Bottom - Y));
+      Y = Bottom + Gap;
+    }
+    return Fits;
+  };
+  // Smaller fonts in 10 per cent steps until the names fit, at most down to
+  // a character height of 4 pixels: a bounded loop.
+  std::vector<QRect> Rects;
+  bool Fits = Measure(H, Rects);
+  while (!Fits && std::abs(H) >= 5) {
+    std::int32_t Next = H * 90 / 100;
+    if (Next == H) Next = H < 0 ? H + 1 : H - 1;
+    H = Next;
+    Fits = Measure(H, Rects);
+  }
+  UsedFontHeight = H;
+  const QFont F = FontOf(H);
+  std::int32_t Y = Rect.Top;
+  for (size_t I = 0; I < Entries.size(); ++I) {
+    TMavaGraphSeries& S = *Entries[I];
+    const QFontMetrics M(F);
+    QRect R = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, Names[I]);
+    std::int32_t Bottom = std::min(Y + std::max(R.height(), 1), Rect.Bottom - 1);
+    if (Bottom <= Y) break;
+    const QRect Box(TextLeft, Y, TextWidth, Bottom - Y);
+    Canvas.save();
+    Canvas.setClipRect(Box, Qt::IntersectClip);
+    Canvas.setFont(F);
+    Canvas.setPen(Qt::black);
+    Canvas.drawText(Box, Flags, Names[I]);
+    Canvas.restore();
+    EntryRects.push_back(TRect{Box.left(), Box.top(), Box.left() + Box.width(), Box.top() + Box.height()});
+    const std::int32_t Mid = (Y + Bottom) / 2;
+    Canvas.setPen(GraphPen(S.GetColor(), S.LineWidth(), S.PenStyle));
+    Canvas.drawLine(Symbol.Left, Mid, Symbol.Right, Mid);
+    if (S.ShowPoints) S.DrawMarker(Canvas, (Symbol.Left + Symbol.Right) / 2, Mid);
+    Y = std::min(Bottom + Gap, Rect.Bottom - 1);
+  }
+}
