@@ -133,12 +133,15 @@ public:
       for (std::int32_t j = 0; j < layer->NumberOfItems(); ++j) {
         const TMavaSubdivisionControlFace* face = layer->GetItem(j);
         if (!face) continue;
-        if (const TMavaHullFlatControl* c = Flat->Find(face)) l.Controls.push_back(c);
-        for (const TMavasubdivisionPoint* p : face->Points()) {
-          const auto* cp = static_cast<const TMavaSubdivisionControlPoint*>(p);
-          if (cp->IsLeak() && std::find(l.LeakPoints.begin(), l.LeakPoints.end(), cp) == l.LeakPoints.end())
-            l.LeakPoints.push_back(cp);
-        }
+        const TMavaHullFlatControl* c = Flat->Find(face);
+        if (!c) continue;
+        l.Controls.push_back(c);
+        // Only boundary points can leak (whether one does depends on the
+        // layers' symmetry, so it is asked on every call). A point shared
+        // by several faces is listed once per face, which is harmless.
+        for (std::int32_t b = c->FirstBoundary; b < c->EndBoundary; ++b)
+          if (Flat->BoundaryPoints[static_cast<std::size_t>(b)]->IsLeak())
+            l.LeakPoints.push_back(Flat->BoundaryPoints[static_cast<std::size_t>(b)]);
       }
       Layers.push_back(std::move(l));
     }

@@ -76,6 +76,12 @@ TMavaHullFlatFaces::TMavaHullFlatFaces(const TMavaSubdivisionSurface& Surface) {
     // At precision 0 the refined mesh is the control net itself.
     if (Control->Children.size() == 0) AddFace(Control);
     c.EndFace = static_cast<std::int32_t>(FaceStart.size() - 1);
+    c.FirstBoundary = static_cast<std::int32_t>(BoundaryPoints.size());
+    for (const TMavasubdivisionPoint* P : Control->Points()) {
+      const auto* point = static_cast<const TMavaSubdivisionControlPoint*>(P);
+      if (point->IsBoundaryVertex()) BoundaryPoints.push_back(point);
+    }
+    c.EndBoundary = static_cast<std::int32_t>(BoundaryPoints.size());
     if (!first) {
       if (!any) lo = c.Min, hi = c.Max;
       MinMax(c.Min, lo, hi);

@@ -20,6 +20,7 @@
 
 class TMavaSubdivisionSurface;
 class TMavaSubdivisionControlFace;
+class TMavaSubdivisionControlPoint;
 
 struct TMavaHullFlatControl {
   std::int32_t FirstFace = 0, EndFace = 0;  // its child faces
@@ -28,6 +29,9 @@ struct TMavaHullFlatControl {
   // Reference: det, det * S, N, S (x) N, area, area * S (S the corner sum
   // minus 3 Reference, N the triangle's doubled vector area).
   TMavaFaceTerms Terms;
+  // Its control points on the boundary of the net (in BoundaryPoints): the
+  // only ones that can be leak points.
+  std::int32_t FirstBoundary = 0, EndBoundary = 0;
 };
 
 class TMavaHullFlatFaces {
@@ -47,6 +51,7 @@ public:
   std::vector<TMavaHullFlatControl> Controls;
   std::vector<std::int32_t> FaceStart;  // per child face into Corners; one more at the end
   std::vector<T3DCoordinate> Corners;
+  std::vector<const TMavaSubdivisionControlPoint*> BoundaryPoints;
 
 private:
   std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> Index_;

@@ -255,7 +255,7 @@ std::unique_ptr<TTavren> CurvedHullModel(int Level) {
   auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
   for (int i = 0; i < NX; ++i)
     for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i + 1, k), At(i + 1, k + 1), At(i, k + 1)}, true, nullptr);
+      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
   S.SetBoundaryCreases(1, 1);
   S.ActiveLayer->SetSymmetric(true);
   S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
@@ -284,6 +284,7 @@ TEST(HullIntegration, ManyDraftsEqualSingleCalculationsAndRepeatBitForBit) {
       C.Calculate();
       const TMavaHydrostaticsData &A = C.Data, &D = R[i];
       EXPECT_EQ(St[i], C.GetStatus());
+      EXPECT_GE(A.MouldedVolume, 0.0);
       const double V = std::max(1.0, std::fabs(A.MouldedVolume)), Len = 60.0;
       EXPECT_NEAR(D.MouldedVolume, A.MouldedVolume, 1e-12 * V);
       EXPECT_NEAR(D.CenterOfBuoyancy.X, A.CenterOfBuoyancy.X, 1e-12 * Len);
