@@ -28,7 +28,6 @@
 // plus its own clipped faces.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "foundation/MavaPlaneSections.h"
 #include "hydrostatics/MavaCalculationProgress.h"
@@ -930,7 +929,7 @@ void TMavaHydrostaticCalc::Calculate() {
 
 bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
                                            std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress) {
-  const std::size_t k = Drafts.size();
+  std::size_t k = Drafts.size();
   Results.assign(k, TMavaHydrostaticsData{});
   Statuses.assign(k, 0);
   if (k == 0) return true;
@@ -960,11 +959,22 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
     return true;
   }
   if (Progress && Progress->Aborted()) return false;
-  // The planes share their normal; each is the level -D along it.
-  integrator.SetPlane(planes[0], false);
-  std::vector<std::size_t> order(k);
-  std::iota(order.begin(), order.end(), std::size_t{0});
+  // The planes share their normal; each is the level -D along it. A draft
+  // that is not a number finds nothing below it and stays out of the order.
+  std::vector<std::size_t> order;
+  order.reserve(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    if (std::isfinite(planes[i].D)) {
+      order.push_back(i);
+    } else {
+      Results[i].WaterlinePlane = planes[i];
+      Statuses[i] = StNothingSubmerged;
+    }
+  }
+  if (order.empty()) return true;
+  integrator.SetPlane(planes[order[0]], false);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return planes[a].D > planes[b].D; });
+  k = order.size();
   std::vector<double> levels(k);
   for (std::size_t j = 0; j < k; ++j) levels[j] = -planes[order[j]].D;
   std::vector<TPlaneSums> sums(k);

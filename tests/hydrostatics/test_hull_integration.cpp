@@ -304,7 +304,7 @@ TEST(HullIntegration, ManyDraftsEqualSingleCalculationsAndRepeatBitForBit) {
   }
 }
 
-TEST(HullIntegration, ManyDraftPassStopsWhenCancelled) {
+TEST(HullIntegration, ManyDraftPassStopsWhenCancelledAndSkipsNonNumbers) {
   auto M = BargeModel(1);
   TMavaHydrostaticCalc C(M.get(), false);
   TMavaCalculationProgress Progress(*M, 3, "");
@@ -312,6 +312,11 @@ TEST(HullIntegration, ManyDraftPassStopsWhenCancelled) {
   std::vector<TMavaHydrostaticsData> R;
   std::vector<std::uint8_t> St;
   EXPECT_FALSE(C.CalculateDrafts({1.0, 2.0, 3.0}, R, St, &Progress));
+  // A draft that is no number finds nothing and leaves the others alone.
+  ASSERT_TRUE(C.CalculateDrafts({std::nan(""), 2.0}, R, St));
+  EXPECT_EQ(St[0], TMavaHydrostaticCalc::StNothingSubmerged);
+  EXPECT_EQ(R[0].MouldedVolume, 0.0);
+  EXPECT_NEAR(R[1].MouldedVolume, BargeL * BargeB * 2.0, 1e-7);
 }
 
 }  // namespace
