@@ -189,6 +189,17 @@ TEST(HullIntegration, LeakNothingSubmergedAndOptionsLeaveZerosNotNaN) {
   const double S = C.Data.WettedSurface;
   EXPECT_NEAR(S, BargeL * BargeB + 2 * 4.0 * (BargeL + BargeB), 1e-7);
   EXPECT_NEAR(C.Data.TotalVolume, (BargeL * BargeB * 4.0 + 0.01 * S) * 1.01, 1e-7);
+  // The layers' own thickness instead: the plating's volume and moment join
+  // the moulded ones before the appendages.
+  M->ProjectSettings->ShellThicknessMode = 1;
+  M->Surface->ActiveLayer->Thickness = 0.02;
+  C.SetCalculated(false);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.TotalVolume, (BargeL * BargeB * 4.0 + 0.02 * S) * 1.01, 1e-7);
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * BargeB * 4.0, 1e-7);
+  // Bottom plating at z = 0 and side plating centred at 2: below the half draft.
+  const double Shell = 0.02 * S, Moment = 0.02 * (2 * 4.0 * (BargeL + BargeB)) * 2.0;
+  EXPECT_NEAR(C.Data.CenterOfBuoyancy.Z, (BargeL * BargeB * 4.0 * 2.0 + Moment) / (BargeL * BargeB * 4.0 + Shell), 1e-9);
 }
 
 TEST(HullIntegration, BoxInAWaveKeepsItsVolumeAndCentre) {
