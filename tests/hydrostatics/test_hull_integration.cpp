@@ -107,6 +107,27 @@ TEST(HullIntegration, BoxBargeGivesItsClosedFormsAtEveryLevel) {
     }
 }
 
+TEST(HullIntegration, MovedControlPointsAndANewLevelAreSeen) {
+  auto M = BargeModel(2);
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.SetDraft(5.0);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * BargeB * 5.0, 1e-7);
+  // Twice over: the first move refines in full, the second replays positions.
+  for (double Half : {12.0, 13.0}) {
+    for (TMavaSubdivisionControlPoint* P : M->Surface->ControlPoints)
+      if (P->Coordinate.Y > 1.0) P->SetCoordinate({P->Coordinate.X, Half, P->Coordinate.Z});
+    C.SetCalculated(false);
+    C.Calculate();
+    EXPECT_NEAR(C.Data.MouldedVolume, BargeL * 2 * Half * 5.0, 1e-7) << Half;
+    EXPECT_NEAR(C.Data.BeamWaterline, 2 * Half, 1e-9) << Half;
+  }
+  M->Surface->Subdivide();
+  C.SetCalculated(false);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * 26.0 * 5.0, 1e-7);
+}
+
 TEST(HullIntegration, HeeledAndTrimmedBoxFollowTheWallSidedFormulas) {
   auto M = BargeModel(2);
   const double L = BargeL, B = BargeB, T = 5.0;
