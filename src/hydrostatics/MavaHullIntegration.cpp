@@ -265,11 +265,16 @@ public:
 
   // The area of the section of Plane (unit normal) bounded by Segments below
   // the water plane (normal N, constant Dw), with its centroid.
-  TSectionResult SectionBelow(const std::vector<TSegment>& Segments, const T3DPlane& Plane, double Dw) const {
+  // The area of the section of Plane (unit normal) bounded by Segments below
+  // the water plane (normal N, constant Dw), with its centroid. With
+  // WaveAlong set (a plane along the ship, as the lateral plane) the water
+  // is the wave surface, whose curve through the plane closes the section.
+  TSectionResult SectionBelow(const std::vector<TSegment>& Segments, const T3DPlane& Plane, double Dw,
+                              bool WaveAlong = false) const {
     TSectionResult r;
     const double m[3] = {Plane.A, Plane.B, Plane.C};
-    // Q on the line where the section meets the water: the chords that close
-    // the section there add nothing about it.
+    // Q on the line where the section meets the still water: the chords that
+    // close the section there add nothing about it.
     const double c = N[0] * m[0] + N[1] * m[1] + N[2] * m[2];
     const double det = 1.0 - c * c;
     T3DCoordinate q;
@@ -279,19 +284,13 @@ public:
     } else {
       q = {-Plane.D * m[0], -Plane.D * m[1], -Plane.D * m[2]};
     }
+    const bool wave = WaveAlong && Wave && N[2] != 0.0 && std::fabs(m[0]) < 1e-9 && std::fabs(m[2]) < 1e-9;
+    // The plane value in the wave: the elevation lifts the water.
+    auto value = [&](const T3DCoordinate& P) {
+      return Dot(N, P) + Dw - (wave ? Calc.WaveElevationIfValid(P.X) : 0.0);
+    };
     double area = 0.0, cx = 0.0, cy = 0.0, cz = 0.0;
-    for (const TSegment& s : Segments) {
-      T3DCoordinate a = s.A, b = s.B;
-      const double da = Dot(N, a) + Dw, db = Dot(N, b) + Dw;
-      if (da > 0.0 && db > 0.0) continue;
-      if (da > 0.0 || db > 0.0) {
-        const double t = da / (da - db);
-        const T3DCoordinate x{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
-        if (da > 0.0)
-          a = x;
-        else
-          b = x;
-      }
+    auto add = [&](const T3DCoordinate& a, const T3DCoordinate& b) {
       const double ux = a.X - q.X, uy = a.Y - q.Y, uz = a.Z - q.Z;
       const double vx = b.X - q.X, vy = b.Y - q.Y, vz = b.Z - q.Z;
       const double w = 0.5 * (m[0] * (uy * vz - uz * vy) + m[1] * (uz * vx - ux * vz) + m[2] * (ux * vy - uy * vx));
@@ -299,6 +298,59 @@ public:
       cx += w * (ux + vx) / 3.0;
       cy += w * (uy + vy) / 3.0;
       cz += w * (uz + vz) / 3.0;
+    };
+    // Where the boundary leaves the water (Out) and comes back (In).
+    std::vector<std::pair<double, bool>> crossings;
+    for (const TSegment& s : Segments) {
+      T3DCoordinate a = s.A, b = s.B;
+      const double da = value(a), db = value(b);
+      if (da > 0.0 && db > 0.0) continue;
+      if (da > 0.0 || db > 0.0) {
+        double t = da / (da - db);
+        if (wave) {
+          // The elevation is not linear along the segment: bisect.
+          double lo = 0.0, hi = 1.0;
+          for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            const T3DCoordinate x{a.X + (b.X - a.X) * mid, a.Y + (b.Y - a.Y) * mid, a.Z + (b.Z - a.Z) * mid};
+            if ((value(x) > 0.0) == (da > 0.0))
+              lo = mid;
+            else
+              hi = mid;
+          }
+          t = 0.5 * (lo + hi);
+        }
+        const T3DCoordinate x{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
+        if (da > 0.0) {
+          a = x;
+          crossings.push_back({x.X, false});
+        } else {
+          b = x;
+          crossings.push_back({x.X, true});
+        }
+      }
+      add(a, b);
+    }
+    if (wave && crossings.size() >= 2) {
+      // Along the water surface from each place the boundary leaves it to
+      // the next where it comes back, as a fine polyline of the wave.
+      std::sort(crossings.begin(), crossings.end());
+      const double y = -Plane.D * m[1];
+      const double wl = std::max(Calc.WaveSettings.WaveLength, 1e-3);
+      for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        double x0 = crossings[i].first, x1 = crossings[i + 1].first;
+        if (!crossings[i].second) std::swap(x0, x1);  // from Out to In
+        const int steps = static_cast<int>(std::clamp(std::fabs(x1 - x0) / wl * 256.0, 16.0, 4096.0));
+        auto at = [&](double x) {
+          return T3DCoordinate{x, y, (Calc.WaveElevationIfValid(x) - Dw - N[0] * x - N[1] * y) / N[2]};
+        };
+        T3DCoordinate prev = at(x0);
+        for (int k = 1; k <= steps; ++k) {
+          const T3DCoordinate next = at(x0 + (x1 - x0) * k / steps);
+          add(prev, next);
+          prev = next;
+        }
+      }
     }
     if (area != 0.0) {
       r.Area = std::fabs(area);
@@ -848,7 +900,7 @@ public:
       const T3DPlane buttock{0.0, 1.0, 0.0, -0.001};
       std::vector<TSegment> seg;
       I.SectionSegments(buttock, false, &Plane, seg);
-      const TSectionResult l = I.SectionBelow(seg, buttock, Plane.D);
+      const TSectionResult l = I.SectionBelow(seg, buttock, Plane.D, true);
       Data.LateralArea = l.Area;
       Data.LateralCentroid = l.Centroid;
     }

@@ -231,6 +231,7 @@ TEST(HullIntegration, BoxInAWaveKeepsItsVolumeAndCentre) {
   C.WaveSettings.WaveHeight = 3.0;
   C.WaveSettings.CrestPosition = BargeL / 2;
   C.SetDraft(5.0);
+  C.Options = TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoLateralArea;
   C.Calculate();
   ASSERT_EQ(C.GetStatus(), 0);
   EXPECT_NEAR(C.Data.MouldedVolume, BargeL * BargeB * 5.0, 1e-3);
@@ -238,6 +239,11 @@ TEST(HullIntegration, BoxInAWaveKeepsItsVolumeAndCentre) {
   EXPECT_NEAR(C.Data.CenterOfBuoyancy.Y, 0.0, 1e-9);
   // The crest stands amidships: the midship section is deeper by half the height.
   EXPECT_NEAR(C.Data.MidshipArea, BargeB * 6.5, 1e-6);
+  // The lateral plane ends at the wave: L T in area over a whole wave
+  // length, its centre raised by the mean square elevation.
+  EXPECT_NEAR(C.Data.LateralArea, BargeL * 5.0, 0.02);
+  EXPECT_NEAR(C.Data.LateralCentroid.X, BargeL / 2, 1e-4);
+  EXPECT_NEAR(C.Data.LateralCentroid.Z, 2.5 + 1.5 * 1.5 / (4 * 5.0), 1e-4);
   // The many-draft pass walks the same wave.
   std::vector<TMavaHydrostaticsData> R;
   std::vector<std::uint8_t> St;
