@@ -125,15 +125,18 @@ public:
       TMavaSubdivisionLayer* layer = Model.Layer(i);
       if (!layer || !layer->GetUseInHydrostatics() || layer->NumberOfItems() == 0) continue;
       THydroLayer l;
-      l.Min = layer->Min;
-      l.Max = layer->Max;
       l.Symmetric = layer->GetSymmetric();
       l.Thickness = layerThickness ? layer->Thickness : 0.0;
       for (std::int32_t j = 0; j < layer->NumberOfItems(); ++j) {
         const TMavaSubdivisionControlFace* face = layer->GetItem(j);
         if (!face) continue;
         const TMavaHullFlatControl* c = Flat->Find(face);
-        if (!c) continue;
+        if (!c || c->EndFace == c->FirstFace) continue;
+        // The layer's box from its faces' boxes in the arrays: a layer
+        // that gained placed copies keeps its old box until it is asked.
+        if (l.Controls.empty()) l.Min = c->Min, l.Max = c->Max;
+        MinMax(c->Min, l.Min, l.Max);
+        MinMax(c->Max, l.Min, l.Max);
         l.Controls.push_back(c);
         // Only boundary points can leak (whether one does depends on the
         // layers' symmetry, so it is asked on every call). A point shared
@@ -142,7 +145,7 @@ public:
           if (Flat->BoundaryPoints[static_cast<std::size_t>(b)]->IsLeak())
             l.LeakPoints.push_back(Flat->BoundaryPoints[static_cast<std::size_t>(b)]);
       }
-      Layers.push_back(std::move(l));
+      if (!l.Controls.empty()) Layers.push_back(std::move(l));
     }
     return true;
   }

@@ -98,6 +98,11 @@ TMavaHullFlatFaces::TMavaHullFlatFaces(const TMavaSubdivisionSurface& Surface) {
 }
 
 const TMavaHullFlatFaces& TMavaSubdivisionSurface::HullFlatFaces() {
-  if (!HullFlatFaces_) HullFlatFaces_ = std::make_shared<TMavaHullFlatFaces>(*this);
+  // A placed copy joins a built surface without unbuilding it: the arrays
+  // then miss its faces.
+  std::size_t faces = 0;
+  for (const TMavaSubdivisionControlFace* c : RefinedFaces()) faces += c ? 1 : 0;
+  if (!HullFlatFaces_ || HullFlatFaces_->Controls.size() != faces)
+    HullFlatFaces_ = std::make_shared<TMavaHullFlatFaces>(*this);
   return *HullFlatFaces_;
 }

@@ -126,6 +126,14 @@ TEST(HullIntegration, MovedControlPointsAndANewLevelAreSeen) {
   C.SetCalculated(false);
   C.Calculate();
   EXPECT_NEAR(C.Data.MouldedVolume, BargeL * 26.0 * 5.0, 1e-7);
+  // A placed copy (a second barge astern) joins the built surface.
+  TMavaSubdivisionLayer* Placed = M->Surface->AddNewLayer();
+  Placed->SetSymmetric(true);
+  M->Surface->GetLayer(0)->CopyTransformed(*Placed, {0, 0, 0}, {-2 * BargeL, 0, 0}, {0, 0, 0});
+  ASSERT_GT(M->Surface->PlacedFaces.Count(), 0);
+  C.SetCalculated(false);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.MouldedVolume, 2 * BargeL * 26.0 * 5.0, 1e-7);
 }
 
 TEST(HullIntegration, HeeledAndTrimmedBoxFollowTheWallSidedFormulas) {
