@@ -108,7 +108,9 @@ double TMavaHydrostaticCalc::TrimAngle() const {
   return std::atan(-Trim * std::cos(H * DegToRad) / Lpp) * RadToDeg;
 }
 
-T3DPlane TMavaHydrostaticCalc::WaterlinePlane() const {
+T3DPlane TMavaHydrostaticCalc::WaterlinePlane() const { return WaterlinePlaneAt(Draft); }
+
+T3DPlane TMavaHydrostaticCalc::WaterlinePlaneAt(double Draft) const {
   const TMavaProjectSettings& S = *Owner->ProjectSettings;
   const double AP = S.AftPerpendicular, FP = S.ForwardPerpendicular, H = Heel * DegToRad;
   const T3DCoordinate P1{AP, 0.0, Draft - Trim / 2.0};
@@ -131,13 +133,13 @@ T3DCoordinate TMavaHydrostaticCalc::FloatingToShip(const T3DCoordinate& P) const
   return {X1, P.Y * Trig[4] - Z1 * Trig[5], Z1 * Trig[4] + P.Y * Trig[5]};
 }
 
-double TMavaHydrostaticCalc::MCT(double VCG) const {
+double TMavaHydrostaticCalc::MCTFor(double Displacement, double KMl, double BMl, double VCG) const {
   const TMavaProjectSettings& S = *Owner->ProjectSettings;
   const double UnitTrim = S.UnitSystem == 0 ? 0.01 : S.UnitSystem == 1 ? 1.0 / 12.0 : 0.0;
   const double Lpp = S.LengthBetweenPerpendiculars();
   const double Alpha = Lpp != 0.0 ? std::atan(UnitTrim / Lpp) : 0.0;
-  if (std::fabs(VCG) >= 0.001) return std::sin(Alpha) * Data.Displacement * (Data.KMl - VCG);
-  return std::sin(Alpha) * Data.Displacement * Data.BMl;
+  if (std::fabs(VCG) >= 0.001) return std::sin(Alpha) * Displacement * (KMl - VCG);
+  return std::sin(Alpha) * Displacement * BMl;
 }
 
 T3DCoordinate TMavaHydrostaticCalc::WaveOffset(const T3DCoordinate& P, const T3DCoordinate& Normal) const {
@@ -214,8 +216,3 @@ void TMavaHydrostaticCalc::HeelMatrix(TMavaTransformationMatrix& M, const T3DCoo
   TranslateMatrix(M, {0.0, -Point.Y, -Point.Z}, false);
 }
 
-void TMavaHydrostaticCalc::Calculate() {
-  SetCalculated(false);
-  Status = StNothingSubmerged;
-  Calculated = true;
-}

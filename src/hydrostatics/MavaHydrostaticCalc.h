@@ -21,6 +21,7 @@
 // outlive its model.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/MavaBaseUnit.h"
 #include "model/MavaHydrostaticCalcInterface.h"
@@ -29,6 +30,7 @@
 #include "model/MavaIntersection.h"
 
 class TTavren;
+class TMavaCalculationProgress;
 
 class TMavaHydrostaticCalc : public IMavaHydrostaticCalc, public IMavaFloatingSystem {
 public:
@@ -104,10 +106,14 @@ public:
   // Moment to change trim one unit (1 cm, or 1 inch in an imperial project)
   // for the centre of gravity at height VCG: with KMl - VCG, or with BMl
   // when |VCG| < 0.001.
-  double MCT(double VCG) const;
+  double MCT(double VCG) const { return MCTFor(Data.Displacement, Data.KMl, Data.BMl, VCG); }
+  // The same for the given displacement and metacentric heights.
+  double MCTFor(double Displacement, double KMl, double BMl, double VCG) const;
 
   // --- the wave (the calculation's side of TMavaWaveSettings)
   double WaveElevation(double X) const { return WaveSettings.ElevationAt(X); }
+  // The elevation while the wave applies (IsValid), else 0.
+  double WaveElevationIfValid(double X) const;
   // -WaveElevation(P.X) * Normal.
   T3DCoordinate WaveOffset(const T3DCoordinate& P, const T3DCoordinate& Normal) const override;
   // Oi := WaveOffset(Pi, Normal) and Pi := Pi + Oi, for the three points.
@@ -129,10 +135,27 @@ public:
   // about the longitudinal line through Point.
   void HeelMatrix(TMavaTransformationMatrix& M, const T3DCoordinate& Point) const;
 
-  // The hull integration is not built yet: a calculation finds nothing
-  // below the water (status 1) and ends calculated, as every calculation
-  // does whatever its status.
+  // Integrates the hull at the current position into Data and Status
+  // (MavaHullIntegration.cpp): volumes and centres, wetted surface, shell
+  // and appendages, waterline dimensions, the midship section and the
+  // waterplane (Options), metacentric data, coefficients, sectional areas at
+  // the model's stations and the lateral plane. Ends calculated whatever
+  // the status; with nothing submerged or a leak below the water the
+  // centres, radii and coefficients stay 0.
   void Calculate() override;
+  // The results of Calculate at each of Drafts (at the current heel, trim
+  // and wave; the object's own Draft and results stay as they are), in one
+  // pass over the hull: Results[i] and Statuses[i] belong to Drafts[i]. The
+  // options are the object's. False when Progress was aborted (polled
+  // between drafts); the results then hold only the drafts finished.
+  bool CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
+                       std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress = nullptr);
+  // True when an open boundary point of the hull (a control point that is
+  // a leak point, of a layer used in hydrostatics, mirrored for a symmetric
+  // one) lies below Plane.
+  bool CheckLeaks(const T3DPlane& Plane) const;
+  // The waterplane WaterlinePlane gives with Draft replaced by ADraft.
+  T3DPlane WaterlinePlaneAt(double ADraft) const;
 
   // --- fields in the order of the design
 private:

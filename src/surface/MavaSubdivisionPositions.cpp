@@ -15,6 +15,7 @@ void TMavaSubdivisionSurface::ControlPointMoved() {
   TMavaEntity::SetBuild(false);
   DestroyOctree();
   MarkSectionCornersStale();
+  HullFlatFaces_.reset();
   for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->DropMeshes();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
   GaussianCurvature.clear();

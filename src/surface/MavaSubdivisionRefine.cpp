@@ -938,6 +938,9 @@ T3DCoordinate TMavasubdivisionPoint::LimitPoint() const {
 
 void TMavaSubdivisionSurface::Materialize(TRefineWork& W) {
   TLevel& L = W.Cur;
+  // A single Subdivide of a built surface replaces the mesh without
+  // unbuilding it: the integration's arrays describe the old one.
+  HullFlatFaces_.reset();
   // The level the last step read is not needed any more, nor the averaging's
   // sums; their memory serves the rows and objects instead.
   W.Next = TLevel{};

@@ -127,6 +127,7 @@ void TMavaSubdivisionSurface::SetBuild(bool Value) {
   if (Value) return;
   DestroyOctree();
   SectionArrays_.reset();
+  HullFlatFaces_.reset();
   DropRefinedMesh();
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
   RefinementFailed_ = false;

@@ -275,6 +275,10 @@ public:
   using TRefinedFaces = TMavaRefinedFaces;
   TRefinedFaces RefinedFaces() const { return TRefinedFaces(ControlFaces, PlacedFaces); }
   bool HasRefinedFaces() const { return ControlFaces.Count() + PlacedFaces.Count() > 0; }
+  // The refined faces as flat arrays for the hydrostatic integration
+  // (surface/MavaHullFlatFaces.h), made on first use of a built surface and
+  // dropped with the build state, also by a move of control points.
+  const TMavaHullFlatFaces& HullFlatFaces();
   TFasterList<TMavaSubdivisionControlCurve> ControlCurves;
   TFasterList<TMavasubdivisionPoint> Points;
   TFasterList<TMavaSubdivisionEdge> Edges;
@@ -412,6 +416,7 @@ private:
   // Flat arrays of the refined faces for IntersectWithPlanes, made on first
   // use and dropped with the build state.
   std::shared_ptr<TMavaHullSectionArrays> SectionArrays_;
+  std::shared_ptr<TMavaHullFlatFaces> HullFlatFaces_;
   // Keeps the section arrays over a positions-only update (coordinates re-read on use).
   void MarkSectionCornersStale();
 

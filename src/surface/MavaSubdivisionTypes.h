@@ -22,6 +22,7 @@ class TMavaSubdivisionControlEdge;
 class TMavaSubdivisionControlCurve;
 class TMavaSubdivisionLayer;
 class TMavaHullSectionArrays;
+class TMavaHullFlatFaces;
 class TMavasubdivisionPoint;
 class TMavaSubdivisionControlPoint;
 

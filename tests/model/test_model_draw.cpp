@@ -424,11 +424,14 @@ TEST(ModelDraw, HydrostaticDataOnlyInWireFrame) {
   M->Draw(V);
   for (const auto& C : V.CallsOf("DrawTextW")) EXPECT_NE(C.Text, M->ProjectUnits->Areas()->FormatValue(3.0));
 
-  // A changed design draught makes the overlay recalculate (no engine: no overlay).
+  // A changed design draught makes the overlay recalculate: the half box
+  // (8 long, 3 in full breadth) displaces 8 x 3 x 1.5 x 1.025 at 1.5.
   M->ProjectSettings->SetDraft(1.5);
   V.Calls.clear();
   M->Draw(V);
-  EXPECT_TRUE(V.CallsOf("DrawCentreOfGravity").empty());
+  const auto Again = V.CallsOf("DrawCentreOfGravity");
+  ASSERT_FALSE(Again.empty());
+  EXPECT_EQ(Again[0].Text, "Displ.=" + M->ProjectUnits->HydrostaticWeight()->FormatValue(8 * 3 * 1.5 * 1.025));
 }
 
 TEST(ModelDraw, DragFeedbackShowsTheConstrainedAxes) {

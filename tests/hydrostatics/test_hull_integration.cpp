@@ -1,0 +1,368 @@
+// The hull integration: a real subdivided box barge (creased edges, so the
+// refined faces stay flat) against its closed forms at every precision
+// level, the wall-sided formulas when heeled and trimmed, leaks, nothing
+// submerged, options, shell and appendages, the wave, the curve of sectional
+// areas, and the many-draft pass against single calculations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+#include "hydrostatics/MavaCalculationProgress.h"
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "model/MavaEdit.h"
+#include "model/MavaIntersection.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+constexpr double BargeL = 100.0, BargeB = 20.0, BargeH = 10.0;
+constexpr double DegreesToRad = std::numbers::pi / 180.0;
+
+// Half of an open-decked box barge (x 0..L, y 0..B/2, z 0..H) in one
+// symmetric layer, every edge creased, outward normals, refined to Level;
+// AP 0, FP L, beam B, project basis for the coefficients.
+std::unique_ptr<TTavren> BargeModel(int Level, int Split = 1) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const double b = BargeB / 2.0;
+  // Each side as Split x Split control faces, so that faces of one side
+  // meet inside it as well as at the creases.
+  auto Patch = [&](T3DCoordinate O, T3DCoordinate U, T3DCoordinate V) {
+    for (int i = 0; i < Split; ++i)
+      for (int j = 0; j < Split; ++j) {
+        auto At = [&](double s, double t) {
+          return S.AddControlPoint({O.X + U.X * s + V.X * t, O.Y + U.Y * s + V.Y * t, O.Z + U.Z * s + V.Z * t}, true);
+        };
+        const double s0 = double(i) / Split, s1 = double(i + 1) / Split, t0 = double(j) / Split,
+                     t1 = double(j + 1) / Split;
+        S.AddControlFaceFromPoints({At(s0, t0), At(s1, t0), At(s1, t1), At(s0, t1)}, true, nullptr);
+      }
+  };
+  // bottom (normal -z), side (+y), aft end (-x), fore end (+x)
+  Patch({0, 0, 0}, {0, b, 0}, {BargeL, 0, 0});
+  Patch({0, b, 0}, {0, 0, BargeH}, {BargeL, 0, 0});
+  Patch({0, 0, 0}, {0, 0, BargeH}, {0, b, 0});
+  Patch({BargeL, 0, 0}, {0, b, 0}, {0, 0, BargeH});
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
+  S.Rebuild();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = BargeL;
+  P.SetBeam(BargeB);
+  return M;
+}
+
+void ExpectRel(double Got, double Want, double Rel, const char* What) {
+  EXPECT_NEAR(Got, Want, Rel * std::max(1.0, std::fabs(Want))) << What;
+}
+
+TEST(HullIntegration, BoxBargeGivesItsClosedFormsAtEveryLevel) {
+  for (int Level = 0; Level <= 4; ++Level)
+    for (double T : {5.0, 3.3}) {
+      SCOPED_TRACE(testing::Message() << "level " << Level << " draft " << T);
+      auto M = BargeModel(Level, Level == 4 ? 1 : 2);
+      TMavaHydrostaticCalc C(M.get(), false);
+      C.SetDraft(T);
+      C.Calculate();
+      ASSERT_TRUE(C.GetCalculated());
+      EXPECT_EQ(C.GetStatus(), 0);
+      const TMavaHydrostaticsData& D = C.Data;
+      const double L = BargeL, B = BargeB, V = L * B * T;
+      ExpectRel(D.MouldedVolume, V, 1e-9, "volume");
+      ExpectRel(D.TotalVolume, V, 1e-9, "total volume");
+      ExpectRel(D.Displacement, 1.025 * V, 1e-9, "displacement");
+      ExpectRel(D.CenterOfBuoyancy.X, L / 2, 1e-9, "LCB");
+      EXPECT_NEAR(D.CenterOfBuoyancy.Y, 0.0, 1e-9);
+      ExpectRel(D.CenterOfBuoyancy.Z, T / 2, 1e-9, "KB");
+      ExpectRel(D.BMt, B * B / (12 * T), 1e-9, "BMt");
+      ExpectRel(D.BMl, L * L / (12 * T), 1e-9, "BMl");
+      ExpectRel(D.KMt, T / 2 + B * B / (12 * T), 1e-9, "KMt");
+      ExpectRel(D.KMl, T / 2 + L * L / (12 * T), 1e-9, "KMl");
+      ExpectRel(D.WettedSurface, L * B + 2 * L * T + 2 * B * T, 1e-9, "wetted surface");
+      ExpectRel(D.WaterPlaneArea, L * B, 1e-9, "waterplane");
+      ExpectRel(D.TPC, 1.025 * L * B * 0.01, 1e-9, "TPC");
+      ExpectRel(D.MidshipArea, B * T, 1e-9, "midship area");
+      ExpectRel(D.MidshipCentroid.Z, T / 2, 1e-9, "midship centroid");
+      for (double Cf : {D.BlockCoefficient, D.MidshipCoefficient, D.WaterplaneCoefficient, D.PrismaticCoefficient,
+                        D.VerticalPrismaticCoefficient})
+        EXPECT_NEAR(Cf, 1.0, 1e-9);
+      ExpectRel(D.CenterOfFlotation.X, L / 2, 1e-9, "LCF");
+      EXPECT_NEAR(D.LCBPercentage, 0.0, 1e-9);
+      EXPECT_NEAR(D.LCFPercentage, 0.0, 1e-9);
+      ExpectRel(D.LengthWaterline, L, 1e-9, "Lwl");
+      ExpectRel(D.BeamWaterline, B, 1e-9, "Bwl");
+      EXPECT_NEAR(D.KN, 0.0, 1e-9);
+      EXPECT_NEAR(D.EntranceAngle, 90.0, 1e-9);
+      // MCT from its own definition with KMl.
+      const double alpha = std::atan(0.01 / L);
+      ExpectRel(D.MCT, std::sin(alpha) * D.Displacement * (D.KMl - T / 2), 1e-9, "MCT");
+    }
+}
+
+TEST(HullIntegration, MovedControlPointsAndANewLevelAreSeen) {
+  auto M = BargeModel(2);
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.SetDraft(5.0);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * BargeB * 5.0, 1e-7);
+  // Twice over: the first move refines in full, the second replays positions.
+  for (double Half : {12.0, 13.0}) {
+    for (TMavaSubdivisionControlPoint* P : M->Surface->ControlPoints)
+      if (P->Coordinate.Y > 1.0) P->SetCoordinate({P->Coordinate.X, Half, P->Coordinate.Z});
+    C.SetCalculated(false);
+    C.Calculate();
+    EXPECT_NEAR(C.Data.MouldedVolume, BargeL * 2 * Half * 5.0, 1e-7) << Half;
+    EXPECT_NEAR(C.Data.BeamWaterline, 2 * Half, 1e-9) << Half;
+  }
+  M->Surface->Subdivide();
+  C.SetCalculated(false);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * 26.0 * 5.0, 1e-7);
+  // A placed copy (a second barge astern) joins the built surface.
+  TMavaSubdivisionLayer* Placed = M->Surface->AddNewLayer();
+  Placed->SetSymmetric(true);
+  M->Surface->GetLayer(0)->CopyTransformed(*Placed, {0, 0, 0}, {-2 * BargeL, 0, 0}, {0, 0, 0});
+  ASSERT_GT(M->Surface->PlacedFaces.Count(), 0);
+  C.SetCalculated(false);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.MouldedVolume, 2 * BargeL * 26.0 * 5.0, 1e-7);
+}
+
+TEST(HullIntegration, HeeledAndTrimmedBoxFollowTheWallSidedFormulas) {
+  auto M = BargeModel(2);
+  const double L = BargeL, B = BargeB, T = 5.0;
+  for (double Heel : {10.0, -10.0, 25.0, -25.0}) {
+    SCOPED_TRACE(Heel);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(T);
+    C.SetHeel(Heel);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    const double t = std::tan(Heel * DegreesToRad);
+    const double yb = B * B * t / (12 * T), zb = T / 2 + B * B * t * t / (24 * T);
+    ExpectRel(C.Data.MouldedVolume, L * B * T, 1e-9, "volume");
+    ExpectRel(C.Data.CenterOfBuoyancy.X, L / 2, 1e-9, "LCB");
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.Y, yb, 1e-9);
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.Z, zb, 1e-9);
+    const double phi = std::fabs(Heel) * DegreesToRad;
+    EXPECT_NEAR(C.Data.KN, std::fabs(yb) * std::cos(phi) + zb * std::sin(phi), 1e-9);
+    // The waterline breadth in the floating frame: B / cos(heel).
+    ExpectRel(C.Data.BeamWaterline, B / std::cos(phi), 1e-9, "Bwl");
+    ExpectRel(C.Data.WaterPlaneArea, L * B / std::cos(phi), 1e-9, "waterplane");
+  }
+  for (double Trim : {2.0, -3.0}) {
+    SCOPED_TRACE(Trim);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(T);
+    C.SetTrim(Trim);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    const double s = Trim / L;
+    ExpectRel(C.Data.MouldedVolume, L * B * T, 1e-9, "volume");
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.X, L / 2 + s * L * L / (12 * T), 1e-9);
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.Y, 0.0, 1e-9);
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.Z, T / 2 + s * s * L * L / (24 * T), 1e-9);
+    ExpectRel(C.Data.LengthWaterline, L * std::sqrt(1 + s * s), 1e-9, "Lwl");
+  }
+}
+
+TEST(HullIntegration, LeakNothingSubmergedAndOptionsLeaveZerosNotNaN) {
+  auto M = BargeModel(1);
+  struct Case {
+    double Draft;
+    std::uint8_t Status;
+  } Cases[] = {{12.0, TMavaHydrostaticCalc::StLeakBelowWater}, {-1.0, TMavaHydrostaticCalc::StNothingSubmerged}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Draft);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(K.Draft);
+    C.Calculate();
+    EXPECT_TRUE(C.GetCalculated());
+    EXPECT_EQ(C.GetStatus(), K.Status);
+    const TMavaHydrostaticsData& D = C.Data;
+    for (double V : {D.MouldedVolume, D.Displacement, D.CenterOfBuoyancy.X, D.CenterOfBuoyancy.Z, D.BMt, D.KMt,
+                     D.BMl, D.KMl, D.MCT, D.BlockCoefficient, D.PrismaticCoefficient, D.MidshipArea,
+                     D.WaterPlaneArea, D.KN, D.LCBPercentage})
+      EXPECT_EQ(V, 0.0);
+    EXPECT_TRUE(C.CheckLeaks(D.WaterlinePlane) == (K.Status == TMavaHydrostaticCalc::StLeakBelowWater));
+  }
+  // The open boundary on the centre plane is no leak: below the deck edge
+  // the half hull floats.
+  TMavaHydrostaticCalc C(M.get(), false);
+  EXPECT_FALSE(C.CheckLeaks({0, 0, 1, -9.9}));
+  EXPECT_TRUE(C.CheckLeaks({0, 0, 1, -10.1}));
+
+  // Options 0: no sections, no waterplane; volumes and wetted surface stay.
+  C.SetDraft(4.0);
+  C.Options = 0;
+  C.Calculate();
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * BargeB * 4.0, 1e-7);
+  EXPECT_EQ(C.Data.MidshipArea, 0.0);
+  EXPECT_EQ(C.Data.PrismaticCoefficient, 0.0);
+  EXPECT_EQ(C.Data.WaterPlaneArea, 0.0);
+  EXPECT_NEAR(C.Data.BlockCoefficient, 1.0, 1e-9);
+
+  // Mean shell thickness and appendages.
+  M->ProjectSettings->SetShellThickness(0.01);
+  M->ProjectSettings->SetAppendageCoefficient(1.01);
+  C.SetCalculated(false);
+  C.Calculate();
+  const double S = C.Data.WettedSurface;
+  EXPECT_NEAR(S, BargeL * BargeB + 2 * 4.0 * (BargeL + BargeB), 1e-7);
+  EXPECT_NEAR(C.Data.TotalVolume, (BargeL * BargeB * 4.0 + 0.01 * S) * 1.01, 1e-7);
+  // The layers' own thickness instead: the plating's volume and moment join
+  // the moulded ones before the appendages.
+  M->ProjectSettings->ShellThicknessMode = 1;
+  M->Surface->ActiveLayer->Thickness = 0.02;
+  C.SetCalculated(false);
+  C.Calculate();
+  EXPECT_NEAR(C.Data.TotalVolume, (BargeL * BargeB * 4.0 + 0.02 * S) * 1.01, 1e-7);
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * BargeB * 4.0, 1e-7);
+  // Bottom plating at z = 0 and side plating centred at 2: below the half draft.
+  const double Shell = 0.02 * S, Moment = 0.02 * (2 * 4.0 * (BargeL + BargeB)) * 2.0;
+  EXPECT_NEAR(C.Data.CenterOfBuoyancy.Z, (BargeL * BargeB * 4.0 * 2.0 + Moment) / (BargeL * BargeB * 4.0 + Shell), 1e-9);
+}
+
+TEST(HullIntegration, BoxInAWaveKeepsItsVolumeAndCentre) {
+  auto M = BargeModel(3);
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.WaveSettings.Active = true;
+  C.WaveSettings.WaveLength = BargeL;
+  C.WaveSettings.WaveHeight = 3.0;
+  C.WaveSettings.CrestPosition = BargeL / 2;
+  C.SetDraft(5.0);
+  C.Options = TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoLateralArea;
+  C.Calculate();
+  ASSERT_EQ(C.GetStatus(), 0);
+  EXPECT_NEAR(C.Data.MouldedVolume, BargeL * BargeB * 5.0, 1e-3);
+  EXPECT_NEAR(C.Data.CenterOfBuoyancy.X, BargeL / 2, 1e-6);
+  EXPECT_NEAR(C.Data.CenterOfBuoyancy.Y, 0.0, 1e-9);
+  // The crest stands amidships: the midship section is deeper by half the height.
+  EXPECT_NEAR(C.Data.MidshipArea, BargeB * 6.5, 1e-6);
+  // The lateral plane ends at the wave: L T in area over a whole wave
+  // length, its centre raised by the mean square elevation.
+  EXPECT_NEAR(C.Data.LateralArea, BargeL * 5.0, 0.02);
+  EXPECT_NEAR(C.Data.LateralCentroid.X, BargeL / 2, 1e-4);
+  EXPECT_NEAR(C.Data.LateralCentroid.Z, 2.5 + 1.5 * 1.5 / (4 * 5.0), 1e-4);
+  // The many-draft pass walks the same wave.
+  std::vector<TMavaHydrostaticsData> R;
+  std::vector<std::uint8_t> St;
+  ASSERT_TRUE(C.CalculateDrafts({5.0}, R, St));
+  EXPECT_NEAR(R[0].MouldedVolume, C.Data.MouldedVolume, 1e-9);
+}
+
+TEST(HullIntegration, SectionalAreasKeepOneEmptyStationEachSide) {
+  auto M = BargeModel(1);
+  // 21 stations; 3 to 17 lie inside the hull.
+  for (int i = 0; i <= 20; ++i) {
+    auto S = std::make_unique<TMavaIntersection>(M.get());
+    S->IntersectionType = FiStation;
+    S->SetPlane({1, 0, 0, -(6.5 * (i - 3) + 3.0)});
+    M->Stations.push_back(std::move(S));
+  }
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.Options = TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoSectionalAreas |
+              TMavaHydrostaticCalc::CoLateralArea;
+  C.SetDraft(5.0);
+  C.Calculate();
+  ASSERT_EQ(C.Data.SectionalAreas.size(), 17u);
+  EXPECT_DOUBLE_EQ(C.Data.SectionalAreas.front().X, -3.5);
+  EXPECT_EQ(C.Data.SectionalAreas.front().Y, 0.0);
+  EXPECT_EQ(C.Data.SectionalAreas.back().Y, 0.0);
+  for (std::size_t i = 1; i + 1 < C.Data.SectionalAreas.size(); ++i)
+    EXPECT_NEAR(C.Data.SectionalAreas[i].Y, BargeB * 5.0, 1e-9) << i;
+  // The lateral plane of one side: the profile below the water.
+  EXPECT_NEAR(C.Data.LateralArea, BargeL * 5.0, 1e-9);
+  EXPECT_NEAR(C.Data.LateralCentroid.X, BargeL / 2, 1e-9);
+  EXPECT_NEAR(C.Data.LateralCentroid.Z, 2.5, 1e-9);
+}
+
+// A curved half hull: y = B/2 (1 - (2x/L - 1)^2)(1 - (1 - z/H)^2), open at
+// the deck, its other boundary on the centre plane, in a symmetric layer.
+std::unique_ptr<TTavren> CurvedHullModel(int Level) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  constexpr int NX = 16, NZ = 8;
+  const double L = 60, B = 10, H = 6;
+  std::vector<TMavaSubdivisionControlPoint*> P;
+  for (int i = 0; i <= NX; ++i)
+    for (int k = 0; k <= NZ; ++k) {
+      const double x = L * i / NX, z = H * k / NZ, xi = 2 * x / L - 1, zeta = 1 - z / H;
+      P.push_back(S.AddControlPoint({x, B / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
+    }
+  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
+  for (int i = 0; i < NX; ++i)
+    for (int k = 0; k < NZ; ++k)
+      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
+  S.SetBoundaryCreases(1, 1);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
+  S.Rebuild();
+  M->ProjectSettings->AftPerpendicular = 0.0;
+  M->ProjectSettings->ForwardPerpendicular = L;
+  M->ProjectSettings->SetBeam(B);
+  return M;
+}
+
+TEST(HullIntegration, ManyDraftsEqualSingleCalculationsAndRepeatBitForBit) {
+  auto M = CurvedHullModel(2);
+  const std::vector<double> Drafts = {4.5, 0.5, 1.0, 2.0, 2.75, 3.0, 3.5, 5.5, -0.5, 8.0};
+  for (auto [Heel, Trim] : {std::pair{0.0, 0.0}, std::pair{15.0, 1.0}, std::pair{-30.0, -0.5}}) {
+    SCOPED_TRACE(testing::Message() << "heel " << Heel << " trim " << Trim);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetHeel(Heel);
+    C.SetTrim(Trim);
+    std::vector<TMavaHydrostaticsData> R, R2;
+    std::vector<std::uint8_t> St, St2;
+    ASSERT_TRUE(C.CalculateDrafts(Drafts, R, St));
+    ASSERT_TRUE(C.CalculateDrafts(Drafts, R2, St2));
+    for (std::size_t i = 0; i < Drafts.size(); ++i) {
+      SCOPED_TRACE(Drafts[i]);
+      C.SetDraft(Drafts[i]);
+      C.Calculate();
+      const TMavaHydrostaticsData &A = C.Data, &D = R[i];
+      EXPECT_EQ(St[i], C.GetStatus());
+      EXPECT_GE(A.MouldedVolume, 0.0);
+      const double V = std::max(1.0, std::fabs(A.MouldedVolume)), Len = 60.0;
+      EXPECT_NEAR(D.MouldedVolume, A.MouldedVolume, 1e-12 * V);
+      EXPECT_NEAR(D.CenterOfBuoyancy.X, A.CenterOfBuoyancy.X, 1e-12 * Len);
+      EXPECT_NEAR(D.CenterOfBuoyancy.Y, A.CenterOfBuoyancy.Y, 1e-12 * Len);
+      EXPECT_NEAR(D.CenterOfBuoyancy.Z, A.CenterOfBuoyancy.Z, 1e-12 * Len);
+      EXPECT_NEAR(D.WettedSurface, A.WettedSurface, 1e-12 * std::max(1.0, A.WettedSurface));
+      EXPECT_NEAR(D.WaterPlaneArea, A.WaterPlaneArea, 1e-12 * std::max(1.0, A.WaterPlaneArea));
+      EXPECT_NEAR(D.TransverseInertia, A.TransverseInertia, 1e-12 * std::max(1.0, A.TransverseInertia));
+      EXPECT_NEAR(D.LongitudinalInertia, A.LongitudinalInertia, 1e-12 * std::max(1.0, A.LongitudinalInertia));
+      EXPECT_NEAR(D.MidshipArea, A.MidshipArea, 1e-12 * std::max(1.0, A.MidshipArea));
+      EXPECT_NEAR(D.KN, A.KN, 1e-12 * Len);
+      EXPECT_EQ(D.LengthWaterline, A.LengthWaterline);
+      EXPECT_EQ(D.SubmergedMin.Z, A.SubmergedMin.Z);
+      // The same inputs give the same bits.
+      EXPECT_EQ(std::memcmp(&R[i], &R2[i], offsetof(TMavaHydrostaticsData, SectionalAreas)), 0);
+    }
+  }
+}
+
+TEST(HullIntegration, ManyDraftPassStopsWhenCancelledAndSkipsNonNumbers) {
+  auto M = BargeModel(1);
+  TMavaHydrostaticCalc C(M.get(), false);
+  TMavaCalculationProgress Progress(*M, 3, "");
+  Progress.Abort();
+  std::vector<TMavaHydrostaticsData> R;
+  std::vector<std::uint8_t> St;
+  EXPECT_FALSE(C.CalculateDrafts({1.0, 2.0, 3.0}, R, St, &Progress));
+  // A draft that is no number finds nothing and leaves the others alone.
+  ASSERT_TRUE(C.CalculateDrafts({std::nan(""), 2.0}, R, St));
+  EXPECT_EQ(St[0], TMavaHydrostaticCalc::StNothingSubmerged);
+  EXPECT_EQ(R[0].MouldedVolume, 0.0);
+  EXPECT_NEAR(R[1].MouldedVolume, BargeL * BargeB * 2.0, 1e-7);
+}
+
+}  // namespace
