@@ -194,6 +194,17 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->CopySelectedFaces(); });
   Add("edit.deleteemptylayers", "Delete &empty layers", "&Edit", "Remove the layers that hold no faces", "",
       [&M] { M.Edit->DeleteEmptyLayers(false); });
+  Add("edit.checkmodel", "Check &model", "&Edit",
+      "Find double edges, edges with more than two faces and faces turned against their neighbours", "", [&M] {
+        if (M.Edit->CheckModel(false, true) && M.Edit->LastModelCheck.Clean())
+          MessageDlg(Translate("The control net has no faults."), mtInformation);
+      }).SeparatorBefore = true;
+  Add("edit.creasebyangle", "Crease edges by &angle...", "&Edit",
+      "Crease the edges between faces that meet at a given angle or more", "",
+      [&M] { M.Edit->CreaseEdgesByAngle(false); });
+  Add("edit.uncreasebyangle", "Remove creases by a&ngle...", "&Edit",
+      "Remove the crease of the edges between faces that meet at a given angle or more", "",
+      [&M] { M.Edit->CreaseEdgesByAngle(true); });
   Add("view.controlpoint", "&Control point window", "&View",
       "The coordinates of the active control point, to read and type", "", [this] {
         if (FControlPointForm) FControlPointForm->show(), FControlPointForm->raise();
