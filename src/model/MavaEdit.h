@@ -25,6 +25,8 @@ class IMavaHullViewport;
 class TMavaReferenceImage;
 class QImage;
 class TMavaIntersection;
+class TMavaSubdivisionLayer;
+class TMavaSubdivisionControlFace;
 class TReportLines;
 class TReportPictures;
 struct TMavaShownReport;
@@ -190,6 +192,36 @@ public:
   // hull; otherwise it is appended to the model's list of its kind, the
   // list is sorted by position, and the new intersection is returned.
   TMavaIntersection* AddIntersection(std::int32_t Kind, double Position, double Angle);
+
+  // --- exports (MavaEditExports.cpp). Each asks for its file (the export
+  // folder, the model's name with the format's extension, a question before
+  // a file is replaced) and writes it whole or not at all; a failure says
+  // "Unable to create file" with the name once and leaves the old file.
+  // The marker file (".mrk"): every marker's curve, in the model's version.
+  void ExportMarkers();
+  // The control points (True) or the points of the subdivided surface,
+  // one line x y z each in the project's convention and unit (".txt").
+  void ExportCoordinates(bool ControlPoints);
+  // The station curves as lists of half-breadths and heights (".txt").
+  void ExportStations();
+  // The table of offsets at the stations and waterlines (".txt").
+  void ExportOffsets();
+  // Station sections for GHS, in feet (".GF").
+  void ExportGHS();
+  // The subdivided surface or (second filter) the control net as OBJ.
+  void ExportObj();
+  // The refined faces of the visible layers (all layers when Layers is
+  // nil) as binary or (second filter) ASCII STL, after the model check.
+  void ExportSTL(const std::vector<TMavaSubdivisionLayer*>* Layers = nullptr);
+  // Writes the STL file of ExportSTL without dialog or check; the number of
+  // triangles, or -1 after a failure (reported).
+  std::int64_t WriteSTL(const std::string& FileName, bool Ascii, const std::vector<TMavaSubdivisionLayer*>* Layers);
+  // The selected control faces, or those of the layers the user picks, to
+  // a part file; the selection is cleared.
+  void ExportPartFile();
+  // The layer dialog of the part export: appends the faces of the layers
+  // the user checks; false when cancelled. Without it, nothing is picked.
+  std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;
 
   // --- extents of the hidden viewports that draw report pictures (MavaEditProject.cpp)
   // What the model shows, as a perspective view frames it (Min, Max set).
