@@ -221,6 +221,19 @@ TEST_F(Exports, GhsWritesTheSectionsInFeetInReverseOrderWithAPoint) {
   for (std::size_t k = 0; k < tail.size(); ++k) EXPECT_EQ(lines[i + k], tail[k]);
 }
 
+TEST_F(Exports, GhsOfAnImperialProjectKeepsItsFeet) {
+  M->ProjectSettings->UnitSystem = 1;
+  M->ProjectUnits->ApplyProjectSystem(1);
+  Files.Accept(Path("imperial.GF"));
+  M->Edit->ExportGHS();
+  const auto lines = ExportLines(Path("imperial.GF"));
+  ASSERT_GT(lines.size(), 13u);
+  EXPECT_EQ(lines[1], "L:8.000");
+  EXPECT_EQ(lines[2], "W:3.000");
+  EXPECT_EQ(lines[6], "P:F");
+  EXPECT_EQ(lines[12].substr(0, lines[12].find(',')), "-6.0");
+}
+
 // The closed box (both sides shown) as binary and ASCII STL: the file's
 // layout, then admesh's reading of it against the box's volume.
 TEST_F(Exports, StlOfTheClosedBoxReadsBackInAdmeshWithItsVolume) {
