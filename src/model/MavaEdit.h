@@ -24,6 +24,9 @@ class IMavaOpenGLViewport;
 class IMavaHullViewport;
 class TMavaReferenceImage;
 class QImage;
+class TMavaIntersection;
+class TMavaSubdivisionLayer;
+class TMavaSubdivisionControlFace;
 class TReportLines;
 class TReportPictures;
 struct TMavaShownReport;
@@ -55,6 +58,22 @@ class IMavaImageViewport {
 public:
   virtual ~IMavaImageViewport() = default;
   virtual bool SaveAsImage(std::string& FileName) = 0;
+};
+
+// What the last model check found and changed (counts of the control net).
+struct TMavaModelCheck {
+  std::int32_t DoubleEdges = 0;         // edges lying on another edge
+  std::int32_t MergedPoints = 0;        // points merged to join them
+  std::int32_t RemovedFaces = 0;        // faces lying on another face, removed
+  std::int32_t UnmergedFaces = 0;       // faces a merge would fold, left alone
+  std::int32_t NonManifoldEdges = 0;    // edges with more than two faces (selected)
+  std::int32_t InconsistentFaces = 0;   // faces turned against their neighbours
+  std::int32_t TurnedFaces = 0;         // of those, turned back
+  std::int32_t NonOrientableFaces = 0;  // faces of a layer part no turning makes agree
+  bool Declined = false;                // the user chose to leave the faults
+  bool Clean() const {
+    return DoubleEdges == 0 && NonManifoldEdges == 0 && InconsistentFaces == 0 && NonOrientableFaces == 0;
+  }
 };
 
 class TMavaEdit {
@@ -146,6 +165,64 @@ public:
   // afterwards.
   bool CheckMainParticulars();
 
+  // --- modelling commands the exchange formats call (MavaEditModelling.cpp)
+  // Checks the control net for edges lying on another edge (double edges),
+  // edges with more than two faces and faces turned against their
+  // neighbours. Double edges are joined by merging their coincident end
+  // points (shape kept: the joined edge keeps its crease); faces are turned
+  // to agree with the larger part of their connected faces of the same
+  // layer. Edges with more than two faces cannot be corrected and are left
+  // selected. Correct: make the corrections without asking; otherwise the
+  // user is asked first. Report: list every finding, also the edges with
+  // more than two faces alone (otherwise those alone pass quietly, as an
+  // export of such a net is sound). Corrections are one undoable step and
+  // every one of them is listed. False when faults that matter were left
+  // because the user declined. LastModelCheck keeps the counts.
+  bool CheckModel(bool Correct, bool Report);
+  TMavaModelCheck LastModelCheck;
+  // Asks "Crease edge angle" and sets (Remove: clears) the crease of every
+  // visible control edge between two faces whose normals differ by at
+  // least that angle. One undoable step; nothing when cancelled.
+  void CreaseEdgesByAngle(bool Remove);
+  // The same with the angle given (degrees); the number of edges changed.
+  std::int32_t CreaseEdgesByAngle(bool Remove, double Angle);
+  // A new station (1), buttock (2), waterline (3) or diagonal (4, Angle
+  // clamped to 1..179 degrees) at Position in the project's reference.
+  // Nil when one of its kind lies in the same plane or the plane meets no
+  // hull; otherwise it is appended to the model's list of its kind, the
+  // list is sorted by position, and the new intersection is returned.
+  TMavaIntersection* AddIntersection(std::int32_t Kind, double Position, double Angle);
+
+  // --- exports (MavaEditExports.cpp). Each asks for its file (the export
+  // folder, the model's name with the format's extension, a question before
+  // a file is replaced) and writes it whole or not at all; a failure says
+  // "Unable to create file" with the name once and leaves the old file.
+  // The marker file (".mrk"): every marker's curve, in the model's version.
+  void ExportMarkers();
+  // The control points (True) or the points of the subdivided surface,
+  // one line x y z each in the project's convention and unit (".txt").
+  void ExportCoordinates(bool ControlPoints);
+  // The station curves as lists of half-breadths and heights (".txt").
+  void ExportStations();
+  // The table of offsets at the stations and waterlines (".txt").
+  void ExportOffsets();
+  // Station sections for GHS, in feet (".GF").
+  void ExportGHS();
+  // The subdivided surface or (second filter) the control net as OBJ.
+  void ExportObj();
+  // The refined faces of the visible layers (all layers when Layers is
+  // nil) as binary or (second filter) ASCII STL, after the model check.
+  void ExportSTL(const std::vector<TMavaSubdivisionLayer*>* Layers = nullptr);
+  // Writes the STL file of ExportSTL without dialog or check; the number of
+  // triangles, or -1 after a failure (reported).
+  std::int64_t WriteSTL(const std::string& FileName, bool Ascii, const std::vector<TMavaSubdivisionLayer*>* Layers);
+  // The selected control faces, or those of the layers the user picks, to
+  // a part file; the selection is cleared.
+  void ExportPartFile();
+  // The layer dialog of the part export: appends the faces of the layers
+  // the user checks; false when cancelled. Without it, nothing is picked.
+  std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;
+
   // --- extents of the hidden viewports that draw report pictures (MavaEditProject.cpp)
   // What the model shows, as a perspective view frames it (Min, Max set).
   void RequestModelExtents(T3DCoordinate& Min, T3DCoordinate& Max);
@@ -220,6 +297,9 @@ public:
   std::function<bool(T3DCoordinate& Offset, bool& ToActiveLayer)> OnCopyFacesDialog;
 
 private:
+  // The end of a command that changed the net: derived results dropped,
+  // the model modified, the selection event fired, every viewport redrawn.
+  void FinishEdit();
   bool WriteModel(const std::string& FileName);
   // LoadFile; Recovery: RecoverFile's open without a claim or a trace.
   bool OpenModelFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace, bool Recovery);

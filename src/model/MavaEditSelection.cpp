@@ -28,15 +28,6 @@ using TControlFace = TMavaSubdivisionControlFace;
 
 TControlPoint* AsControlPoint(TMavasubdivisionPoint* P) { return static_cast<TControlPoint*>(P); }
 
-// The end of an edit: derived results dropped, the model modified, the
-// selection event fired and every viewport redrawn.
-void FinishEdit(TTavren& M) {
-  M.Rebuild();
-  M.SetFileChanged(true);
-  if (M.Surface->OnSelectItem) M.Surface->OnSelectItem(nullptr);
-  if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
-  M.Redraw();
-}
 
 // The selected control faces, in selection order.
 std::vector<TControlFace*> SelectedFaces(TMavaSubdivisionSurface& S) {
@@ -77,6 +68,17 @@ std::vector<TControlFace*> CopyFaces(TMavaSubdivisionSurface& S, const std::vect
 }
 
 }  // namespace
+
+// The end of an edit: derived results dropped, the model modified, the
+// selection event fired and every viewport redrawn.
+void TMavaEdit::FinishEdit() {
+  TTavren& M = Owner;
+  M.Rebuild();
+  M.SetFileChanged(true);
+  if (M.Surface->OnSelectItem) M.Surface->OnSelectItem(nullptr);
+  if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
+  M.Redraw();
+}
 
 void TMavaEdit::DeselectAll() {
   TTavren& M = Owner;
@@ -132,7 +134,7 @@ void TMavaEdit::EdgeExtrude(const T3DCoordinate& Displacement) {
   // extrudes from there.
   S.ClearSelection();
   for (TControlEdge* E : Edges) E->SetSelected(true);
-  FinishEdit(M);
+  FinishEdit();
 }
 
 void TMavaEdit::FaceExtrude(const T3DCoordinate& Displacement) {
@@ -172,7 +174,7 @@ void TMavaEdit::FaceExtrude(const T3DCoordinate& Displacement) {
   for (TControlFace* F : Faces) F->Delete();
   S.ClearSelection();
   for (TControlFace* F : Moved) F->SetSelected(true);
-  FinishEdit(M);
+  FinishEdit();
 }
 
 void TMavaEdit::CopySelectedFaces() {
@@ -189,7 +191,7 @@ void TMavaEdit::CopySelectedFaces() {
   const std::vector<TControlFace*> New = CopyFaces(S, Faces, Offset, Layer, Copies);
   S.ClearSelection();
   for (TControlFace* F : New) F->SetSelected(true);
-  FinishEdit(M);
+  FinishEdit();
 }
 
 bool TMavaEdit::AddFlowline(const T3DCoordinate& Point, const T3DCoordinate& Second) {

@@ -164,8 +164,13 @@ void TMavaSubdivisionSurface::ImportGrid(TMavaSubdivisionGrid& Grid, const TMava
 
 void TMavaSubdivisionSurface::ExportOBJ(bool ControlNetOnly, std::vector<std::string>& Lines,
                                         const TMavaTransformationMatrix& Transformation) {
+  ExportOBJ(ControlNetOnly, [&Lines](std::string&& Line) { Lines.push_back(std::move(Line)); }, Transformation);
+}
+
+void TMavaSubdivisionSurface::ExportOBJ(bool ControlNetOnly, const std::function<void(std::string&&)>& Emit,
+                                        const TMavaTransformationMatrix& Transformation) {
   if (!Build) Rebuild();
-  Lines.push_back(ControlNetOnly ? "# Tavren model" : "# Orlavo model");
+  Emit(ControlNetOnly ? "# Tavren model" : "# Orlavo model");
 
   std::vector<const TMavasubdivisionPoint*> points;
   if (ControlNetOnly)
@@ -177,7 +182,7 @@ void TMavaSubdivisionSurface::ExportOBJ(bool ControlNetOnly, std::vector<std::st
 
   auto vertexLine = [&](T3DCoordinate P) {
     const T3DCoordinate t = TransformPoint(Transformation, P);
-    Lines.push_back("v " + ObjNumber(t.Y) + " " + ObjNumber(t.Z) + " " + ObjNumber(t.X));
+    Emit("v " + ObjNumber(t.Y) + " " + ObjNumber(t.Z) + " " + ObjNumber(t.X));
   };
   std::unordered_map<const TMavasubdivisionPoint*, std::int64_t> number, mirrorNumber;
   std::vector<const TMavasubdivisionPoint*> positive;
@@ -203,7 +208,7 @@ void TMavaSubdivisionSurface::ExportOBJ(bool ControlNetOnly, std::vector<std::st
       if (it == number.end()) return;  // a point outside the written list: no face rather than a bad index
       line += " " + std::to_string(it->second);
     }
-    Lines.push_back(line);
+    Emit(std::move(line));
     if (!Mirror) return;
     line = "f";
     for (std::int32_t i = Face->Points().Count() - 1; i >= 0; --i) {
@@ -211,7 +216,7 @@ void TMavaSubdivisionSurface::ExportOBJ(bool ControlNetOnly, std::vector<std::st
       const auto m = p->Coordinate.Y > 0.0 ? mirrorNumber.find(p) : mirrorNumber.end();
       line += " " + std::to_string(m != mirrorNumber.end() ? m->second : number[p]);
     }
-    Lines.push_back(line);
+    Emit(std::move(line));
   };
   for (TMavaSubdivisionControlFace* f : ControlFaces) {
     TMavaSubdivisionLayer* layer = f->GetLayer();

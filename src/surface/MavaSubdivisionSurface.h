@@ -207,6 +207,10 @@ public:
   // to Lines, each point through Transformation and written as y, z, x.
   void ExportOBJ(bool ControlNetOnly, std::vector<std::string>& Lines,
                  const TMavaTransformationMatrix& Transformation);
+  // The same, each line handed to Emit as it is made (a file written as it
+  // is produced).
+  void ExportOBJ(bool ControlNetOnly, const std::function<void(std::string&&)>& Emit,
+                 const TMavaTransformationMatrix& Transformation);
   // Replaces the net by the face sets (one layer each); faces that index
   // outside their coordinates, repeat a point or have fewer than three
   // points are skipped and reported once. False (net unchanged, "No

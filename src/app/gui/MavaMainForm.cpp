@@ -31,6 +31,7 @@
 #include "app/MavaProjectSettingsEdit.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "model/gui/MavaControlPointForm.h"
+#include "model/gui/MavaSelectLayersDialog.h"
 #include "app/gui/MavaPreferencesDlg.h"
 #include "app/gui/MavaProgressBar.h"
 #include "app/gui/MavaProjectSettingsDlg.h"
@@ -92,6 +93,12 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   FControlPointForm->setWindowFlags(Qt::Tool);
   FControlPointForm->setWindowTitle(Tr("Control point"));
   FModel->ControlPointForm = FControlPointForm;
+  FModel->Edit->OnSelectLayerFaces = [this](std::vector<TMavaSubdivisionControlFace*>& Faces) {
+    TMavaSelectLayersDialog Dialog(this);
+    if (!Dialog.Execute(*FModel, 0)) return false;
+    Dialog.CollectFaces(Faces);
+    return true;
+  };
   OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateDefaultWindows(); };
 
   FProgress = new TMavaProgressBar(this);
@@ -131,6 +138,7 @@ TMainForm::~TMainForm() {
   FModel->ProgressBar = nullptr;
   FModel->Edit->Window = nullptr;
   FModel->ControlPointForm = nullptr;
+  FModel->Edit->OnSelectLayerFaces = nullptr;
   // The viewports of the central area unregister from the model while it still exists.
   FWindows.reset();
   delete FCentral;
@@ -194,6 +202,34 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->CopySelectedFaces(); });
   Add("edit.deleteemptylayers", "Delete &empty layers", "&Edit", "Remove the layers that hold no faces", "",
       [&M] { M.Edit->DeleteEmptyLayers(false); });
+  Add("edit.checkmodel", "Check &model", "&Edit",
+      "Find double edges, edges with more than two faces and faces turned against their neighbours", "", [&M] {
+        if (M.Edit->CheckModel(false, true) && M.Edit->LastModelCheck.Clean())
+          MessageDlg(Translate("The control net has no faults."), mtInformation);
+      }).SeparatorBefore = true;
+  Add("edit.creasebyangle", "Crease edges by &angle...", "&Edit",
+      "Crease the edges between faces that meet at a given angle or more", "",
+      [&M] { M.Edit->CreaseEdgesByAngle(false); });
+  Add("edit.uncreasebyangle", "Remove creases by a&ngle...", "&Edit",
+      "Remove the crease of the edges between faces that meet at a given angle or more", "",
+      [&M] { M.Edit->CreaseEdgesByAngle(true); });
+  Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
+      [&M] { M.Edit->ExportMarkers(); });
+  Add("export.controlpoints", "&Control points...", "E&xport", "Write the control points to a text file", "",
+      [&M] { M.Edit->ExportCoordinates(true); });
+  Add("export.coordinates", "&Surface points...", "E&xport",
+      "Write the points of the subdivided surface to a text file", "", [&M] { M.Edit->ExportCoordinates(false); });
+  Add("export.stations", "S&tations...", "E&xport", "Write the station curves to a text file", "",
+      [&M] { M.Edit->ExportStations(); });
+  Add("export.offsets", "&Offsets...", "E&xport", "Write a table of offsets to a text file", "",
+      [&M] { M.Edit->ExportOffsets(); });
+  Add("export.ghs", "&GHS...", "E&xport", "Write the station sections for GHS", "", [&M] { M.Edit->ExportGHS(); });
+  Add("export.obj", "&Wavefront OBJ...", "E&xport", "Write the surface or the control net as a Wavefront file", "",
+      [&M] { M.Edit->ExportObj(); });
+  Add("export.stl", "ST&L...", "E&xport", "Write the surface as triangles to an STL file", "",
+      [&M] { M.Edit->ExportSTL(nullptr); });
+  Add("export.part", "&Part...", "E&xport", "Write the selected faces, or those of chosen layers, to a part file", "",
+      [&M] { M.Edit->ExportPartFile(); });
   Add("view.controlpoint", "&Control point window", "&View",
       "The coordinates of the active control point, to read and type", "", [this] {
         if (FControlPointForm) FControlPointForm->show(), FControlPointForm->raise();

@@ -1,0 +1,336 @@
+// The export commands on the box barge (a creased half box 8 x 1.5 x 2 m):
+// point lists, stations, offsets and GHS against the box's closed form, STL
+// read back by admesh, OBJ by assimp, markers by the marker file's reader,
+// and failed writes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/MavaBaseUnitText.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
+#include "geometry/MavaSpline.h"
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaEdit.h"
+#include "model/MavaIntersection.h"
+#include "model/MavaMarker.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUnit.h"
+#include "support/ModelFixtures.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+constexpr double ExportL = 8, ExportHalfB = 1.5, ExportD = 2;
+constexpr double Foot = 0.3048;
+
+std::vector<std::string> ExportLines(const std::string& FileName) {
+  std::ifstream in(FileName, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<double> Numbers(const std::string& Line, char Separator = '.') {
+  std::string s = Line;
+  for (char& c : s)
+    if (c == Separator) c = '.';
+    else if (c == ',') c = ' ';
+  std::istringstream in(s);
+  std::vector<double> v;
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+// The box barge with stations at 2, 4 and 6 m and waterlines at 0.5, 1 and
+// 1.5 m, its main particulars set, named "box barge.ovm".
+struct TExportFixture : ::testing::Test {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  QTemporaryDir Dir;
+  std::unique_ptr<TTavren> M = TTavren::Create();
+
+  TExportFixture() {
+    AddHalfBox(*M, 2, true);
+    M->SetFilename(Path("box barge.ovm"));
+    TMavaProjectSettings& P = *M->ProjectSettings;
+    P.SetLength(ExportL);
+    P.SetBeam(2 * ExportHalfB);
+    P.SetDraft(1.0);
+    P.MainParticularsSet = true;
+    for (double x : {2.0, 4.0, 6.0}) M->Edit->AddIntersection(FiStation, M->ConvertX(x), 0);
+    for (double z : {0.5, 1.0, 1.5}) M->Edit->AddIntersection(FiWaterline, M->ConvertZ(z), 0);
+  }
+  std::string Path(const std::string& Name) const { return Dir.filePath(QString::fromStdString(Name)).toStdString(); }
+};
+
+using Exports = TExportFixture;
+
+TEST_F(Exports, ControlPointCoordinatesAreTheBoxCornersInTheProjectsUnit) {
+  Files.Accept(Path("points.dat"));
+  M->Edit->ExportCoordinates(true);
+  ASSERT_EQ(Files->Saved.size(), 1u);
+  EXPECT_EQ(Files->Saved[0].FileName, "box barge");  // the model's name without extension
+  EXPECT_TRUE(Files->Saved[0].OverwritePrompt);
+  const auto lines = ExportLines(Path("points.txt"));
+  ASSERT_EQ((int)lines.size(), M->Surface->NumberOfControlPoints());
+  for (const std::string& line : lines) {
+    const std::vector<double> v = Numbers(line);
+    ASSERT_EQ(v.size(), 3u) << line;
+    EXPECT_TRUE(v[0] >= 0 && v[0] <= ExportL && (v[1] == 0 || v[1] == ExportHalfB) && (v[2] == 0 || v[2] == ExportD))
+        << line;
+    // Metres have 3 decimals: the points get 2 more.
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(-?\d+\.\d{5} -?\d+\.\d{5} -?\d+\.\d{5})"))) << line;
+  }
+  EXPECT_EQ(M->Preferences->StoredExportDirectory(), Dir.path().toStdString() + "/");
+}
+
+TEST_F(Exports, StationsListTheBoxSectionWithItsKnuckles) {
+  Files.Accept(Path("stations.txt"));
+  M->Edit->ExportStations();
+  const auto lines = ExportLines(Path("stations.txt"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "Station :2.000");
+  EXPECT_EQ(lines[1], "Number of segments :1");
+  EXPECT_EQ(lines[2], "   Segment 1");
+  std::set<std::pair<double, double>> corners;
+  std::size_t i = 3, knuckles = 0;
+  for (; i < lines.size() && lines[i][0] != '-'; ++i) {
+    ASSERT_GE(lines[i].size(), 21u) << lines[i];
+    const std::vector<double> v = Numbers(lines[i].substr(0, 21));
+    corners.insert({v[0], v[1]});
+    knuckles += lines[i].find(" (knuckle)") != std::string::npos;
+  }
+  // A box section simplifies to its four corners, the two inner ones knuckles.
+  EXPECT_EQ(corners, (std::set<std::pair<double, double>>{{0, 0}, {ExportHalfB, 0}, {ExportHalfB, ExportD}, {0, ExportD}}));
+  EXPECT_EQ(knuckles, 2u);
+  EXPECT_EQ(lines[i], std::string(31, '-'));
+  EXPECT_EQ(lines[i + 1], "");
+  EXPECT_EQ(lines[i + 2], "Station :4.000");
+}
+
+TEST_F(Exports, OffsetsHoldTheHalfBreadthsDeckAndContoursOfTheBox) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Unit;  // display unit of lengths
+    double Factor;      // metres to that unit
+    char Separator;
+  } Cases[] = {{"metres", 1, 1.0, '.'}, {"feet, comma", 3, 1 / Foot, ','}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    const char old = GetDecimalSeparator();
+    SetDecimalSeparator(C.Separator);
+    Files.Accept(Path("offsets.txt"));
+    M->Edit->ExportOffsets();
+    SetDecimalSeparator(old);
+    const auto lines = ExportLines(Path("offsets.txt"));
+    ASSERT_EQ(lines.size(), 10u + 2 + 3 + 1);
+    EXPECT_EQ(lines[0], "3 // Number of waterlines");
+    EXPECT_EQ(lines[1], "3 // Number of stations");
+    EXPECT_EQ(lines[6], "0 // Read flat of bottom");
+    EXPECT_NEAR(Numbers(lines[7], C.Separator)[0], ExportL * C.Factor, 1e-3);
+    EXPECT_NEAR(Numbers(lines[8], C.Separator)[0], 2 * ExportHalfB * C.Factor, 1e-3);
+    EXPECT_EQ(lines[10].substr(0, 8), std::string(8, ' '));
+    const std::vector<double> heights = Numbers(lines[10], C.Separator);
+    ASSERT_EQ(heights.size(), 3u);
+    for (int w = 0; w < 3; ++w) EXPECT_NEAR(heights[w], (0.5 + 0.5 * w) * C.Factor, 1e-3);
+    for (double aft : Numbers(lines[11], C.Separator)) EXPECT_NEAR(aft, 0.0, 1e-3);
+    for (double fore : Numbers(lines[15], C.Separator)) EXPECT_NEAR(fore, ExportL * C.Factor, 1e-3);
+    for (int s = 0; s < 3; ++s) {
+      const std::vector<double> row = Numbers(lines[12 + s], C.Separator);
+      ASSERT_EQ(row.size(), 7u) << lines[12 + s];
+      EXPECT_NEAR(row[0], (2.0 + 2 * s) * C.Factor, 1e-4);
+      for (int w = 1; w <= 3; ++w) EXPECT_NEAR(row[w], ExportHalfB * C.Factor, 1e-4);
+      EXPECT_NEAR(row[4], ExportD * C.Factor, 1e-3);  // deck height at the centre line
+      EXPECT_NEAR(row[5], 0.0, 1e-3);                  // deck half-breadth there
+      EXPECT_NEAR(row[6], 0.0, 1e-3);                  // keel height
+    }
+    if (C.Separator == ',') EXPECT_NE(lines[12].find(','), std::string::npos) << lines[12];
+  }
+}
+
+TEST_F(Exports, GhsWritesTheSectionsInFeetInReverseOrderWithAPoint) {
+  M->ProjectSettings->SetProjectName(std::string(60, 'N'));
+  const char old = GetDecimalSeparator();
+  SetDecimalSeparator(',');
+  Files.Accept(Path("out file.gf"));
+  M->Edit->ExportGHS();
+  SetDecimalSeparator(old);
+  ASSERT_EQ(Files->Saved.size(), 1u);
+  EXPECT_EQ(Files->Saved[0].FileName, "boxbarge.GF");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out file.GF"))));
+  const auto lines = ExportLines(Path("outfile.GF"));
+  ASSERT_GT(lines.size(), 12u);
+  const double f = 1 / 0.304801;
+  EXPECT_EQ(lines[0], std::string(58, 'N'));
+  EXPECT_EQ(lines[1], "L:" + FloatToDec(f * ExportL, 3, 3, '.'));
+  EXPECT_EQ(lines[2], "W:" + FloatToDec(f * 2 * ExportHalfB, 3, 3, '.'));
+  EXPECT_EQ(lines[6], "P:M");
+  EXPECT_EQ(lines[11], "3");
+  std::size_t i = 12;
+  for (double x : {6.0, 4.0, 2.0}) {
+    const std::vector<double> head = Numbers(lines[i]);
+    ASSERT_EQ(head.size(), 2u) << lines[i];
+    EXPECT_NEAR(head[0], -f * x, 1e-3);
+    const int m = (int)head[1];
+    std::set<std::pair<long, long>> seen;
+    for (int k = 1; k <= m; ++k) {
+      EXPECT_EQ(lines[i + k].find_first_not_of("0123456789.,-"), std::string::npos) << lines[i + k];
+      const std::vector<double> p = Numbers(lines[i + k]);
+      ASSERT_EQ(p.size(), 2u);
+      EXPECT_GE(p[0], -1e-6);
+      EXPECT_LE(p[0], f * ExportHalfB + 1e-3);
+      seen.insert({std::lround(p[0] / f * 1000), std::lround(p[1] / f * 1000)});
+    }
+    // The section's corners are among its points.
+    EXPECT_TRUE(seen.count({1500, 0}) && seen.count({1500, 2000})) << "section at " << x;
+    i += (std::size_t)m + 1;
+  }
+  const std::vector<std::string> tail{"0,0,0", "**", "HULL.C", "0", "1.0", "0,0,0", "HULL", "***", "HULL",
+                                      "WATER", "1", "1.025", "0,0,0", "1", "HULL.C", "****"};
+  ASSERT_EQ(lines.size(), i + tail.size());
+  for (std::size_t k = 0; k < tail.size(); ++k) EXPECT_EQ(lines[i + k], tail[k]);
+}
+
+TEST_F(Exports, GhsOfAnImperialProjectKeepsItsFeet) {
+  M->ProjectSettings->UnitSystem = 1;
+  M->ProjectUnits->ApplyProjectSystem(1);
+  Files.Accept(Path("imperial.GF"));
+  M->Edit->ExportGHS();
+  const auto lines = ExportLines(Path("imperial.GF"));
+  ASSERT_GT(lines.size(), 13u);
+  EXPECT_EQ(lines[1], "L:8.000");
+  EXPECT_EQ(lines[2], "W:3.000");
+  EXPECT_EQ(lines[6], "P:F");
+  EXPECT_EQ(lines[12].substr(0, lines[12].find(',')), "-6.0");
+}
+
+// The closed box (both sides shown) as binary and ASCII STL: the file's
+// layout, then admesh's reading of it against the box's volume.
+TEST_F(Exports, StlOfTheClosedBoxReadsBackInAdmeshWithItsVolume) {
+  ORLAVO_REQUIRE_TOOL(admesh, "admesh", "admesh");
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  M->Surface->GetLayer(0)->SetColor(0x0000FF);  // red
+  for (int form : {1, 2}) {
+    SCOPED_TRACE(form == 1 ? "binary" : "ascii");
+    const std::string name = Path(form == 1 ? "box.stl" : "box ascii.stl");
+    Files.Accept(name, form);
+    M->Edit->ExportSTL(nullptr);
+    QFile file(QString::fromStdString(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (form == 1) {
+      ASSERT_GE(bytes.size(), 84);
+      EXPECT_EQ(bytes.left(80), QByteArray("box").leftJustified(80, ' '));
+      std::uint32_t count;
+      std::memcpy(&count, bytes.constData() + 80, 4);
+      EXPECT_EQ((std::int64_t)bytes.size(), 84 + 50 * (std::int64_t)count);
+      std::uint16_t word;
+      std::memcpy(&word, bytes.constData() + 84 + 48, 2);
+      EXPECT_EQ(word, 0xFC00);
+    } else {
+      EXPECT_TRUE(bytes.startsWith("solid\r\n"));
+      EXPECT_TRUE(bytes.endsWith("endsolid\r\n"));
+    }
+    const TToolRun run = RunOutsideTool(admesh, {QString::fromStdString(name)});
+    ASSERT_TRUE(run.Ok()) << run.Report();
+    const std::string report = run.Out.toStdString();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(Volume\s*:\s*([-0-9.eE+]+))"))) << report;
+    EXPECT_NEAR(std::stod(m[1]), ExportL * 2 * ExportHalfB * ExportD, 1e-3) << report;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(Backwards edges\s*:\s*(\d+))"))) << report;
+    EXPECT_EQ(std::stoi(m[1]), 0) << report;
+  }
+  // With every layer hidden: the header, a count of 0, nothing else.
+  M->Surface->GetLayer(0)->SetVisible(false);
+  EXPECT_EQ(M->Edit->WriteSTL(Path("none.stl"), false, nullptr), 0);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(Path("none.stl"))).size(), 84);
+}
+
+TEST_F(Exports, ObjThroughTheCommandLoadsInAssimp) {
+  ORLAVO_REQUIRE_TOOL(assimp, "assimp", "assimp-utils");
+  Files.Accept(Path("net.obj"), 2);
+  M->Edit->ExportObj();
+  const auto lines = ExportLines(Path("net.obj"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "# Tavren model");
+  const TToolRun run = RunOutsideTool(assimp, {QStringLiteral("info"), QString::fromStdString(Path("net.obj"))});
+  ASSERT_TRUE(run.Ok()) << run.Report();
+  const std::string info = run.Out.toStdString();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Vertices:\s+(\d+))"))) << info;
+  EXPECT_EQ(std::stoi(m[1]), M->Surface->NumberOfControlPoints());
+  ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Faces:\s+(\d+))"))) << info;
+  EXPECT_EQ(std::stoi(m[1]), 2 * M->Surface->NumberOfControlFaces());  // quads, split in two by assimp
+}
+
+TEST_F(Exports, MarkersReadBackWithTheMarkerFilesReader) {
+  auto* Marker = TTavrenBase::Create<TMavaMarker>(M.get()).release();
+  M->Markers.Add(Marker);
+  for (const T3DCoordinate& p : {T3DCoordinate{1, 0, 0}, T3DCoordinate{2, 1, 0.5}, T3DCoordinate{3, 1.2, 1}})
+    Marker->Spline->Add(p);
+  Files.Accept(Path("markers.mrk"));
+  M->Edit->ExportMarkers();
+  TMavaFileBuffer B;
+  TMavaFileBufferPreviewData Preview;
+  ASSERT_TRUE(B.LoadFromFile(Path("markers.mrk"), Preview, false));
+  ASSERT_TRUE(B.Decompress());
+  std::uint16_t version = 0;
+  B.LoadVersion(version);
+  EXPECT_EQ(version, M->GetFileVersion());
+  B.Version = version;
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  ASSERT_EQ(n, 1);
+  auto Read = TMavaSpline::Create();
+  Read->LoadBinary(B);
+  EXPECT_FALSE(B.ReadError);
+  ASSERT_EQ(Read->GetNumberOfPoints(), 3);
+  EXPECT_EQ(Read->GetPoint(1).Y, 1.0);
+}
+
+// The target's name is taken by a folder with a file in it: the finished
+// file cannot replace it. What stood there stays, no half-written file is
+// left beside it, and the user is told once, with the name.
+TEST_F(Exports, AFailedWriteLeavesWhatStoodThereAndSaysSoOnce) {
+  const std::string name = Path("stations.txt");
+  ASSERT_TRUE(QDir(Dir.path()).mkpath("stations.txt/inside"));
+  Files.Accept(name);
+  M->Edit->ExportStations();
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_NE(Dialogs.Messages()[0].Text.find("Unable to create file"), std::string::npos);
+  EXPECT_NE(Dialogs.Messages()[0].Text.find(name), std::string::npos);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("stations.txt/inside"))).isDir());
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+}  // namespace
