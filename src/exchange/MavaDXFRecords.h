@@ -4,7 +4,8 @@
 // block records and line types. Each fills its fields with the defaults a
 // new drawing writes, takes its groups from a file being read and writes its
 // whole entry for R12, R13, R14 (and the rules of later versions) itself:
-// records have no layer, so the common entity groups are not theirs.
+// records have no layer, so the common entity groups are not theirs, and a
+// group 8 in a record puts it on none.
 //
 // Block records and views read from a file are kept as the groups they were
 // read with (TMavaDXF2000KeptRecord), so that a file read and written again
@@ -33,6 +34,9 @@ public:
   void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
 };
 
 class TMavaDXF2000AppID : public TMavaDXF2000Entity {
@@ -48,6 +52,9 @@ public:
   void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
 };
 
 class TMavaDXF2000VPort : public TMavaDXF2000Entity {
@@ -69,6 +76,9 @@ public:
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
   void Transform(const TMavaTransformationMatrix& M) override;
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
 };
 
 class TMavaDXF2000Style : public TMavaDXF2000Entity {
@@ -85,6 +95,9 @@ public:
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
   void Transform(const TMavaTransformationMatrix& M) override;
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
 };
 
 class TMavaDXF2000UCS : public TMavaDXF2000Entity {
@@ -99,6 +112,9 @@ public:
   void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
 };
 
 class TMavaDXF2000BLOCK_RECORD : public TMavaDXF2000Entity {
@@ -114,6 +130,9 @@ public:
   void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
 };
 
 // One element of a line type's pattern.
@@ -148,6 +167,9 @@ public:
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
   void Transform(const TMavaTransformationMatrix& M) override;
+
+protected:
+  bool TakesLayerGroups() const override { return false; }
 };
 
 // A block record or view read from a file: its groups after the group 0, as

@@ -372,6 +372,10 @@ TEST(DxfTables, RecordsReadFromAFile) {
   EXPECT_FALSE(ReadTableText(t.Table(K::TkStyle), "  0\nSTYLE\n  2\nS\n 40\nbig\n  0\nENDTAB\n"));
   EXPECT_FALSE(ReadTableText(t.Table(K::TkStyle), "  0\nSTYLE\n  5\nCLOSED\n  0\nENDTAB\n"));
   EXPECT_TRUE(ReadTableText(t.Table(K::TkStyle), "  0\nSTYLE\n  2\nS\n 40\n\n  0\nENDTAB\n"));
+  // A record is on no layer, whatever its groups say.
+  ASSERT_TRUE(ReadTableText(t.Table(K::TkStyle), "  0\nSTYLE\n  2\nS\n  8\nHull\n  0\nENDTAB\n"));
+  EXPECT_EQ(doc->FindLayer("Hull"), nullptr);
+  EXPECT_EQ(t.Table(K::TkStyle).Items(0)->Owner, &t.Table(K::TkStyle));
   // An application's owner read from the file is written once.
   ASSERT_TRUE(ReadTableText(t.Table(K::TkAppID),
                             "  5\n9\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n  0\nAPPID\n  5\n12\n330\n9\n100\n"
