@@ -15,21 +15,6 @@ std::string UpperCase(std::string_view S) {
   return u;
 }
 
-// The head every symbol-table record starts with: its name, then its handle,
-// its owner's handle and the two subclass markers where the version and the
-// record kind call for them.
-void WriteRecordHead(TDXFWriter& Out, const TMavaDXF2000Entity& Record, const std::string& Name,
-                     const char* Marker, bool HandleAlways, bool OwnerAlways, TDXFVersion Version) {
-  const bool r13 = Version != VAcad12;
-  Out.Group(0, Name);
-  if ((HandleAlways || r13) && Record.Handle != -1) Out.Handle(5, Record.Handle);
-  if ((OwnerAlways || r13) && Record.Owner && Record.Owner->Handle != -1) Out.Handle(330, Record.Owner->Handle);
-  if (r13) {
-    Out.Group(100, "AcDbSymbolTableRecord");
-    Out.Group(100, Marker);
-  }
-}
-
 }  // namespace
 
 // ---- Layers --------------------------------------------------------------------
@@ -103,7 +88,7 @@ std::int32_t TMavaDXF2000Layer::FindLinetypePenStyle(std::string_view LineTypeNa
   if (!doc) return 0;
   TMavaDXF2000Table& ltypes = doc->Tables->Table(TMavaDXF2000TablesSection::TkLType);
   for (std::int32_t i = 0; i < ltypes.Count(); ++i) {
-    auto* record = dynamic_cast<TMavaDXF2000TableRecord*>(ltypes.Items(i));
+    auto* record = dynamic_cast<TMavaDXF2000LType*>(ltypes.Items(i));
     if (record && UpperCase(record->Name) == name) return record->PenStyle();
   }
   return 0;
@@ -189,160 +174,6 @@ void TMavaDXF2000Layer::Write(TDXFWriter& Out, TDXFVersion Version) {
   }
 }
 
-// ---- Other records ---------------------------------------------------------------
-
-std::string TMavaDXF2000TableRecord::DXFName() const {
-  switch (Kind) {
-    case RkDimStyle:
-      return "DIMSTYLE";
-    case RkLType:
-      return "LTYPE";
-    case RkVPort:
-      return "VPORT";
-    case RkAppID:
-      return "APPID";
-    case RkStyle:
-      return "STYLE";
-    case RkBlockRecord:
-      return "BLOCK_RECORD";
-    case RkRead:
-      break;
-  }
-  return RecordName;
-}
-
-std::int32_t TMavaDXF2000TableRecord::PenStyle() {
-  std::size_t elements = Dashes.size();
-  if (Kind == RkRead)
-    for (const auto& g : Groups) elements += g.first == 49;
-  if (elements < 1) return 0;
-  const std::string name = UpperCase(Name);
-  if (name == "DASHED") return 1;
-  if (name == "DOT") return 2;
-  if (name == "DASHDOT" || name == "CENTER") return 3;
-  if (name == "CENTER2") return 4;
-  return 0;
-}
-
-void TMavaDXF2000TableRecord::ReadGroup(std::int32_t Code, std::int32_t, std::string_view Value, std::string_view,
-                                        bool&) {
-  // Kept as read, also a group 5 that is no handle (a dimension style's
-  // arrow block name in older files).
-  Groups.emplace_back(Code, std::string(Value));
-  if (Code == 5) {
-    std::int32_t h = 0;
-    if (DXFParseHandle(Value, h)) Handle = h;
-  } else if (Code == 2) {
-    Name.assign(Value);
-  }
-}
-
-void TMavaDXF2000TableRecord::Write(TDXFWriter& Out, TDXFVersion Version) {
-  if (Kind != RkRead) {
-    WriteDefault(Out, Version);
-    return;
-  }
-  Out.Group(0, RecordName);
-  for (const auto& g : Groups) Out.Group(g.first, g.second);
-}
-
-void TMavaDXF2000TableRecord::WriteDefault(TDXFWriter& Out, TDXFVersion Version) {
-  const bool r13 = Version != VAcad12;
-  switch (Kind) {
-    case RkDimStyle:
-      Out.Group(0, "DIMSTYLE");
-      if (r13) {
-        Out.Group(105, "27");
-        if (Owner && Owner->Handle != -1) Out.Handle(330, Owner->Handle);
-        Out.Group(100, "AcDbSymbolTableRecord");
-        Out.Group(100, "AcDbDimStyleTableRecord");
-      }
-      Out.Group(2, Name);
-      Out.Group(70, "0");
-      Out.Group(3, "");
-      Out.Group(4, "");
-      if (Version <= VAcad14) {
-        Out.Group(5, "");
-        Out.Group(6, "");
-        Out.Group(7, "");
-      }
-      for (int code = 40; code <= 48; ++code) Out.Real(code, 0.0);
-      for (int code = 140; code <= 147; ++code) Out.Real(code, 0.0);
-      for (int code = 71; code <= 78; ++code) Out.Integer(code, 0);
-      for (int code = 170; code <= 175; ++code) Out.Integer(code, 0);
-      for (int code = 176; code <= 178; ++code) Out.Integer(code, 256);
-      break;
-    case RkLType:
-      WriteRecordHead(Out, *this, "LTYPE", "AcDbLinetypeTableRecord", true, false, Version);
-      Out.Group(2, Name);
-      Out.Group(70, "0");
-      Out.Group(3, Description);
-      Out.Integer(72, 65);
-      Out.Integer(73, static_cast<std::int64_t>(Dashes.size()));
-      Out.Real(40, PatternLength);
-      for (double d : Dashes) {
-        Out.Real(49, d);
-        if (r13) Out.Integer(74, 0);
-      }
-      break;
-    case RkVPort:
-      WriteRecordHead(Out, *this, "VPORT", "AcDbViewportTableRecord", false, false, Version);
-      Out.Group(2, Name);
-      Out.Group(70, "0");
-      Out.Point2D(10, {0.0, 0.0});
-      Out.Point2D(11, {1.0, 1.0});
-      Out.Point2D(12, {2.5, 2.5});
-      Out.Point2D(13, {0.0, 0.0});
-      Out.Point2D(14, {10.0, 10.0});
-      Out.Point2D(15, {10.0, 10.0});
-      Out.Point(16, {0.0, 0.0, 1.0});
-      Out.Point(17, {0.0, 0.0, 0.0});
-      Out.Real(40, 17.35746175670022);
-      Out.Real(41, 2.211428571428571);
-      Out.Real(42, 50.0);
-      for (int code : {43, 44, 50, 51}) Out.Real(code, 0.0);
-      Out.Integer(71, 16);
-      Out.Integer(72, 1000);
-      Out.Integer(73, 1);
-      Out.Integer(74, 3);
-      for (int code = 75; code <= 78; ++code) Out.Integer(code, 0);
-      if (r13) {
-        Out.Integer(281, 1);
-        Out.Group(65, "0");
-        Out.Point(110, {0.0, 0.0, 0.0});
-        Out.Point(111, {1.0, 0.0, 0.0});
-        Out.Point(112, {0.0, 1.0, 0.0});
-        Out.Group(79, "0");
-        Out.Group(146, "0.0");
-      }
-      break;
-    case RkAppID:
-      WriteRecordHead(Out, *this, "APPID", "AcDbRegAppTableRecord", true, true, Version);
-      Out.Group(2, Name);
-      Out.Group(70, "0");
-      break;
-    case RkStyle:
-      WriteRecordHead(Out, *this, "STYLE", "AcDbTextStyleTableRecord", true, false, Version);
-      Out.Group(2, Name);
-      Out.Group(70, "0");
-      Out.Real(40, 0.0);
-      Out.Real(41, 1.0);
-      Out.Real(50, 0.0);
-      Out.Integer(71, 0);
-      Out.Real(42, 0.2);
-      Out.Group(3, "arial.ttf");
-      Out.Group(4, "");
-      break;
-    case RkBlockRecord:
-      WriteRecordHead(Out, *this, "BLOCK_RECORD", "AcDbBlockTableRecord", true, false, Version);
-      Out.Group(2, Name);
-      if (LayoutHandle != -1) Out.Handle(340, LayoutHandle);
-      break;
-    case RkRead:
-      break;
-  }
-}
-
 // ---- Tables --------------------------------------------------------------------
 
 TMavaDXF2000Entity* TMavaDXF2000Table::Items(std::int32_t Index) const {
@@ -353,18 +184,25 @@ TMavaDXF2000Entity* TMavaDXF2000Table::Items(std::int32_t Index) const {
 std::unique_ptr<TMavaDXF2000Entity> TMavaDXF2000Table::CreateChild(std::string_view Name) {
   const std::string name = UpperCase(Name);
   if (name == "LAYER") return DXFCreate<TMavaDXF2000Layer>(this);
-  static constexpr std::string_view kKept[] = {"APPID", "DIMSTYLE", "LTYPE", "STYLE",
-                                               "UCS",   "VPORT",    "BLOCK_RECORD", "VIEW"};
-  for (std::string_view k : kKept) {
-    if (name != k) continue;
-    auto record = DXFCreate<TMavaDXF2000TableRecord>(this);
-    // A record kept as read carries the handle of its own group 5 or none:
-    // it writes only what it read.
-    record->Handle = -1;
-    record->RecordName = name;
-    return record;
+  std::unique_ptr<TMavaDXF2000Entity> record;
+  if (name == "LTYPE") record = DXFCreate<TMavaDXF2000LType>(this);
+  else if (name == "APPID") record = DXFCreate<TMavaDXF2000AppID>(this);
+  else if (name == "DIMSTYLE") record = DXFCreate<TMavaDXF2000DimStyle>(this);
+  else if (name == "STYLE") record = DXFCreate<TMavaDXF2000Style>(this);
+  else if (name == "UCS") record = DXFCreate<TMavaDXF2000UCS>(this);
+  else if (name == "VPORT") record = DXFCreate<TMavaDXF2000VPort>(this);
+  else if (name == "BLOCK_RECORD" || name == "VIEW") {
+    // Kept as read, so that a drawing read and written again keeps its
+    // block records (layouts, flags, extended data) and views.
+    auto kept = DXFCreate<TMavaDXF2000KeptRecord>(this);
+    kept->RecordName = name;
+    record = std::move(kept);
   }
-  return nullptr;
+  // A record read carries the handle of its own group 5 or none: one the
+  // file does not hold (a dimension style's, whose handle is never written)
+  // must not push the drawing's next handle past the file's.
+  if (record) record->Handle = -1;
+  return record;
 }
 
 void TMavaDXF2000Table::Init() {
@@ -405,33 +243,25 @@ void TMavaDXF2000Table::LayerRenamed(TMavaDXF2000Layer& Layer, const std::string
   if (!Layer.Name().empty()) FLayerIndex[UpperCase(Layer.Name())].insert(index);
 }
 
-void TMavaDXF2000Table::AddLineType(const char* Name, const char* Description, std::initializer_list<double> Dashes) {
-  auto record = DXFCreate<TMavaDXF2000TableRecord>(this);
-  record->Kind = TMavaDXF2000TableRecord::RkLType;
-  record->Name = Name;
+TMavaDXF2000LType* TMavaDXF2000LTypeTable::AddLineType(std::string_view Name, std::string_view Description,
+                                                       std::initializer_list<double> Dashes) {
+  auto record = DXFCreate<TMavaDXF2000LType>(this);
+  record->Name.assign(Name);
   for (char& c : record->Name)
     if (c == ' ') c = '_';
-  record->Description = Description;
-  record->Dashes.assign(Dashes);
-  for (double d : Dashes) record->PatternLength += std::fabs(d);
-  Append(std::move(record));
+  record->Description.assign(Description);
+  record->SetElementCount(static_cast<std::int32_t>(Dashes.size()));
+  record->PatternLength = 0.0;
+  std::size_t i = 0;
+  for (double d : Dashes) {
+    record->Elements[i++].Length = d;
+    record->PatternLength += std::fabs(d);
+  }
+  return static_cast<TMavaDXF2000LType*>(Append(std::move(record)));
 }
 
-void TMavaDXF2000Table::CreateDefaults() {
+void TMavaDXF2000LTypeTable::CreateDefaults() {
   if (Count() > 0) return;
-  auto add = [&](TMavaDXF2000TableRecord::TKind kind, const char* name) {
-    auto record = DXFCreate<TMavaDXF2000TableRecord>(this);
-    record->Kind = kind;
-    record->Name = name;
-    return static_cast<TMavaDXF2000TableRecord*>(Append(std::move(record)));
-  };
-  if (FName == "DIMSTYLE") {
-    add(TMavaDXF2000TableRecord::RkDimStyle, "Standard");
-  } else if (FName == "LAYER") {
-    auto layer = DXFCreate<TMavaDXF2000Layer>(this);
-    TMavaDXF2000Layer* l = static_cast<TMavaDXF2000Layer*>(Append(std::move(layer)));
-    l->SetName("0");
-  } else if (FName == "LTYPE") {
     AddLineType("ByLayer", "", {});
     AddLineType("ByBlock", "", {});
     AddLineType("Continuous", "Solid line", {});
@@ -467,21 +297,49 @@ void TMavaDXF2000Table::CreateDefaults() {
     AddLineType("Dot large", "Dot large, .  .  .  .  .  .  .  .  .  .  .  .  .  .  ", {0.0, -0.65});
     AddLineType("Center", "Center, ____ _ ____ _ ____ _ ____ _ ____ _ ____", {1.25, -0.25, 0.25, -0.25});
     AddLineType("Center 2", "Center 2, _____ _ _____ _ _____ _ _____ _ _____", {1.43, -0.2, 0.26, -0.2});
-  } else if (FName == "VPORT") {
-    add(TMavaDXF2000TableRecord::RkVPort, "*Active");
-  } else if (FName == "APPID") {
-    add(TMavaDXF2000TableRecord::RkAppID, "ACAD");
-  } else if (FName == "STYLE") {
-    add(TMavaDXF2000TableRecord::RkStyle, "Standard");
-  } else if (FName == "BLOCK_RECORD") {
-    TMavaDXF2000Object* doc = GetDocument();
-    if (!doc) return;
-    for (TDXFBuiltInBlock& entry : doc->Blocks->BuiltIn) {
-      TMavaDXF2000TableRecord* r = add(TMavaDXF2000TableRecord::RkBlockRecord, entry.Name.c_str());
-      r->LayoutHandle = entry.Handle;
-      entry.BlockRecordHandle = r->Handle;
-    }
-  }
+}
+
+void TMavaDXF2000DimStyleTable::CreateDefaults() {
+  if (Count() == 0) Append(DXFCreate<TMavaDXF2000DimStyle>(this));
+}
+
+void TMavaDXF2000LayerTable::CreateDefaults() {
+  if (Count() > 0) return;
+  Append(DXFCreate<TMavaDXF2000Layer>(this))->AsLayer()->SetName("0");
+}
+
+void TMavaDXF2000VPortTable::CreateDefaults() {
+  if (Count() == 0) Append(DXFCreate<TMavaDXF2000VPort>(this));
+}
+
+void TMavaDXF2000StyleTable::CreateDefaults() {
+  if (Count() == 0) Append(DXFCreate<TMavaDXF2000Style>(this));
+}
+
+TMavaDXF2000AppID* TMavaDXF2000AppIDTable::AddAppID(std::string_view Name, std::int32_t Flags) {
+  auto record = DXFCreate<TMavaDXF2000AppID>(this);
+  record->Name.assign(Name);
+  record->Flags = Flags;
+  return static_cast<TMavaDXF2000AppID*>(Append(std::move(record)));
+}
+
+void TMavaDXF2000AppIDTable::CreateDefaults() {
+  if (Count() == 0) AddAppID("ACAD", 0);
+}
+
+TMavaDXF2000BLOCK_RECORD* TMavaDXF2000BlockRecordTable::AddBlockRecord(TDXFBuiltInBlock& Entry) {
+  auto record = DXFCreate<TMavaDXF2000BLOCK_RECORD>(this);
+  record->Name = Entry.Name;
+  record->LayoutHandle = Entry.Handle;
+  Entry.BlockRecordHandle = record->Handle;
+  return static_cast<TMavaDXF2000BLOCK_RECORD*>(Append(std::move(record)));
+}
+
+void TMavaDXF2000BlockRecordTable::CreateDefaults() {
+  if (Count() > 0) return;
+  TMavaDXF2000Object* doc = GetDocument();
+  if (!doc) return;
+  for (TDXFBuiltInBlock& entry : doc->Blocks->BuiltIn) AddBlockRecord(entry);
 }
 
 bool TMavaDXF2000Table::Read(const TDXFLines& Lines, TDXFNameList*, std::int32_t& Index) {
@@ -510,7 +368,7 @@ bool TMavaDXF2000Table::Read(const TDXFLines& Lines, TDXFNameList*, std::int32_t
 
 void TMavaDXF2000Table::Write(TDXFWriter& Out, TDXFVersion Version) {
   Out.Group(0, "TABLE");
-  Out.Group(2, FName);
+  Out.Group(2, DXFName());
   if (Version != VAcad12) {
     if (Handle != -1) Out.Handle(5, Handle);
     Out.Group(330, "0");
@@ -529,13 +387,18 @@ void TMavaDXF2000Table::Transform(const TMavaTransformationMatrix& M) {
 // ---- TABLES section --------------------------------------------------------------
 
 TMavaDXF2000TablesSection::TMavaDXF2000TablesSection() {
-  static const char* const kNames[TableCount] = {"APPID", "BLOCK_RECORD", "LAYER", "DIMSTYLE", "LTYPE",
-                                                 "VPORT", "STYLE",        "UCS",   "VIEW"};
-  for (int i = 0; i < TableCount; ++i) {
-    auto table = std::make_unique<TMavaDXF2000Table>(kNames[i]);
+  FTables[TkAppID] = std::make_unique<TMavaDXF2000AppIDTable>();
+  FTables[TkBlockRecord] = std::make_unique<TMavaDXF2000BlockRecordTable>();
+  FTables[TkLayer] = std::make_unique<TMavaDXF2000LayerTable>();
+  FTables[TkDimStyle] = std::make_unique<TMavaDXF2000DimStyleTable>();
+  FTables[TkLType] = std::make_unique<TMavaDXF2000LTypeTable>();
+  FTables[TkVPort] = std::make_unique<TMavaDXF2000VPortTable>();
+  FTables[TkStyle] = std::make_unique<TMavaDXF2000StyleTable>();
+  FTables[TkUCS] = std::make_unique<TMavaDXF2000UCSTable>();
+  FTables[TkView] = std::make_unique<TMavaDXF2000ViewTable>();
+  for (auto& table : FTables) {
     table->Owner = this;
     table->Init();
-    FTables[static_cast<std::size_t>(i)] = std::move(table);
   }
 }
 

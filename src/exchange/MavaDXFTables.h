@@ -2,8 +2,7 @@
 // The TABLES section of a DXF drawing, its nine symbol tables and the layer
 // record, as far as the drawing needs them: layers found by name (without
 // regard to case, through a hash), new layers, and the default records of a
-// new drawing written per version. Records of other kinds read from a file
-// are kept as the groups they were read with and written back unchanged.
+// new drawing (MavaDXFRecords.h), written per version.
 //
 // The handles follow the drawing's counter: every table takes two handles
 // when initialised and keeps the second; the default records take one each,
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/MavaDXFRecords.h"
 #include "exchange/MavaDXFSections.h"
 
 class TMavaDXF2000Table;
@@ -70,42 +70,17 @@ private:
   std::int32_t FForgotten = 0;
 };
 
-// A table record other than a layer: a default record of a new drawing,
-// written per version, or a record read from a file, kept as its groups.
-class TMavaDXF2000TableRecord : public TMavaDXF2000Entity {
-public:
-  enum TKind : std::uint8_t { RkRead, RkDimStyle, RkLType, RkVPort, RkAppID, RkStyle, RkBlockRecord };
-  TKind Kind = RkRead;
-  std::string RecordName;  // group 0 of a record read
-  std::string Name;        // group 2
-  // Line types: description and dash lengths.
-  std::string Description;
-  std::vector<double> Dashes;
-  double PatternLength = 0.0;
-  // Block records: the handle of the block that is the record's layout.
-  std::int32_t LayoutHandle = -1;
-  // A record read: its groups after the group 0, as they stood.
-  std::vector<std::pair<std::int32_t, std::string>> Groups;
-
-  std::string DXFName() const override;
-  // Of a line type: by its name, when it has elements.
-  std::int32_t PenStyle() override;
-  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
-                 bool& Error) override;
-  void Write(TDXFWriter& Out, TDXFVersion Version) override;
-
-private:
-  void WriteDefault(TDXFWriter& Out, TDXFVersion Version);
-};
-
+// The base of the nine symbol tables: a list of records that the table owns.
+// Reading makes a record of the kind its group 0 names, whatever the table;
+// block records and views are kept as the groups they were read with.
 class TMavaDXF2000Table : public TMavaDXF2000Entity {
 public:
-  explicit TMavaDXF2000Table(std::string Name = {}) : FName(std::move(Name)) {}
-  std::string DXFName() const override { return FName; }
   std::string EndMarker() const override { return "ENDTAB"; }
-  std::int32_t Count() const { return static_cast<std::int32_t>(FRecords.size()); }
-  TMavaDXF2000Entity* Items(std::int32_t Index) const;
-  virtual void CreateDefaults();
+  virtual std::int32_t Count() const { return static_cast<std::int32_t>(FRecords.size()); }
+  // Null when the index is out of range.
+  virtual TMavaDXF2000Entity* Items(std::int32_t Index) const;
+  // The records of a new drawing; nothing when the table has records.
+  virtual void CreateDefaults() {}
 
   std::unique_ptr<TMavaDXF2000Entity> CreateChild(std::string_view Name) override;
   void Init() override;
@@ -123,11 +98,70 @@ protected:
   bool TakesLayerGroups() const override { return false; }
 
 private:
-  void AddLineType(const char* Name, const char* Description, std::initializer_list<double> Dashes);
-  std::string FName;
   std::vector<std::unique_ptr<TMavaDXF2000Entity>> FRecords;
   // Upper-case layer name to the table indexes of the layers that carry it.
   std::unordered_map<std::string, std::set<std::int32_t>> FLayerIndex;
+};
+
+class TMavaDXF2000VPortTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "VPORT"; }
+  void CreateDefaults() override;
+};
+
+class TMavaDXF2000LTypeTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "LTYPE"; }
+  void CreateDefaults() override;
+  // A line type named Name with its blanks as "_", one element per dash
+  // length and the sum of their absolute values as pattern length.
+  TMavaDXF2000LType* AddLineType(std::string_view Name, std::string_view Description,
+                                 std::initializer_list<double> Dashes);
+};
+
+class TMavaDXF2000LayerTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "LAYER"; }
+  void CreateDefaults() override;
+};
+
+class TMavaDXF2000StyleTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "STYLE"; }
+  void CreateDefaults() override;
+};
+
+class TMavaDXF2000ViewTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "VIEW"; }
+};
+
+class TMavaDXF2000UCSTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "UCS"; }
+};
+
+class TMavaDXF2000AppIDTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "APPID"; }
+  void CreateDefaults() override;
+  TMavaDXF2000AppID* AddAppID(std::string_view Name, std::int32_t Flags);
+};
+
+class TMavaDXF2000DimStyleTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "DIMSTYLE"; }
+  void CreateDefaults() override;
+};
+
+class TMavaDXF2000BlockRecordTable : public TMavaDXF2000Table {
+public:
+  std::string DXFName() const override { return "BLOCK_RECORD"; }
+  // One record for each built-in block of the drawing's BLOCKS section.
+  void CreateDefaults() override;
+  // A record named after the block, its layout the block; the block learns
+  // the record's handle.
+  TMavaDXF2000BLOCK_RECORD* AddBlockRecord(TDXFBuiltInBlock& Entry);
 };
 
 class TMavaDXF2000TablesSection : public TMavaDXF2000Section {
@@ -150,6 +184,7 @@ public:
   TMavaDXF2000TablesSection();
   TMavaDXF2000Table& Table(TTableKind Kind) { return *FTables[Kind]; }
   TMavaDXF2000Table& LayerTable() { return *FTables[TkLayer]; }
+  TMavaDXF2000LTypeTable& LTypeTable() { return static_cast<TMavaDXF2000LTypeTable&>(*FTables[TkLType]); }
 
   std::string DXFName() const override { return "TABLES"; }
   void Init() override;

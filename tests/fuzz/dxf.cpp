@@ -45,6 +45,33 @@ std::vector<std::string> FuzzSeeds() {
       "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  5\n1F\n330\n1E\n  8\n0\n  2\n*Model_Space\n 10\n0\n  0\nENDBLK\n"
       "  5\n20\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\nDeck\n 10\n1\n  0\nPOLYLINE\n  8\nDeck\n"
       "  0\nVERTEX\n 10\n1\n  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n");
+  // Every record kind, with values of their own.
+  auto records = TMavaDXF2000Object::Create();
+  records->AddLayer("Deck", 0x00FF00, "Center", 0.0f)->Color = -3;
+  records->Tables->LTypeTable().AddLineType("Hull dash", "Hull dash, ____ . ____", {1.5, -0.5, 0.0, -0.5});
+  auto& appids = static_cast<TMavaDXF2000AppIDTable&>(records->Tables->Table(TMavaDXF2000TablesSection::TkAppID));
+  appids.AddAppID("ORLAVO", 0);
+  auto& ucsTable = records->Tables->Table(TMavaDXF2000TablesSection::TkUCS);
+  auto ucs = DXFCreate<TMavaDXF2000UCS>(&ucsTable);
+  ucs->Name = "Aft";
+  ucs->Origin = {1.0, 2.0, 3.0};
+  ucsTable.Append(std::move(ucs));
+  seeds.push_back(records->WriteToBytes(VAcad13));
+  seeds.push_back(records->WriteToBytes(VAcad14));
+  // Records as other writers give them: complex line-type elements, an
+  // arrow block in a dimension style's group 5, block records and views.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  5\n5\n 70\n1\n  0\nLTYPE\n  5\n30\n  2\nGAS\n"
+      " 70\n0\n  3\nGas ---- GAS ----\n 72\n65\n 73\n3\n 40\n1.0\n 49\n0.5\n 74\n0\n 49\n-0.2\n 74\n2\n"
+      " 75\n0\n340\n11\n 46\n0.1\n 50\n0.0\n 44\n-0.1\n 45\n-0.05\n  9\nGAS\n 49\n-0.25\n 74\n4\n 75\n132\n"
+      "  0\nENDTAB\n  0\nTABLE\n  2\nDIMSTYLE\n  0\nDIMSTYLE\n105\n27\n  2\nISO\n  5\nCLOSEDBLANK\n170\n1.0\n"
+      "178\n3\n  0\nENDTAB\n  0\nTABLE\n  2\nSTYLE\n  0\nSTYLE\n  5\n11\n  2\nNotes\n 40\n2.5\n  3\nromans.shx\n"
+      "  0\nENDTAB\n  0\nTABLE\n  2\nAPPID\n  0\nAPPID\n  5\n12\n330\n9\n  2\nACAD\n360\n4A\n  0\nENDTAB\n"
+      "  0\nTABLE\n  2\nVPORT\n  0\nVPORT\n  2\n*Active\n 12\n5.5\n 22\n-1\n 40\n12\n281\n0\n  0\nENDTAB\n"
+      "  0\nTABLE\n  2\nUCS\n  0\nUCS\n  2\nBow\n 10\n3\n 11\n1\n 22\n1\n  0\nENDTAB\n"
+      "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n  0\nBLOCK_RECORD\n  5\n1F\n  2\n*Model_Space\n340\n22\n"
+      "  0\nENDTAB\n  0\nTABLE\n  2\nVIEW\n  0\nVIEW\n  2\nPlan\n 40\n3\n  0\nSHAPEFILE\n  2\nX\n  0\nENDTAB\n"
+      "  0\nENDSEC\n  0\nEOF\n");
   seeds.push_back("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n x1\r\nLINE\r\n");
   return seeds;
 }
