@@ -100,7 +100,7 @@ std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreatePortList(
   return std::make_unique<TMavaKeptPortList>();
 }
 std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateTabulatedHydrostatics() {
-  return std::make_unique<TMavaNoTabulatedHydrostatics>();
+  return CreateImportedTables(nullptr);
 }
 
 void TMavaKeptOutlineView::LoadBinary(TMavaFileBuffer& Buffer) {
@@ -156,12 +156,6 @@ void TMavaKeptPortList::SaveBinary(TMavaFileBuffer& Buffer) const {
     Buffer.AddString(port.Name);
     Buffer.AddInteger(port.Colour);
   }
-}
-
-void TMavaNoTabulatedHydrostatics::LoadBinary(TMavaFileBuffer& Buffer) {
-  // Only reached when the file says tables follow: their record is not known
-  // here, so nothing after it could be read from the right place.
-  Buffer.FailRead();
 }
 
 // --- the loading-computer data ------------------------------------------
