@@ -167,12 +167,12 @@ IMavaLoadicatorOwner& DefaultOwner() {
 }
 }  // namespace
 
-TMavaLoadicatorData::TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner) : FOwner(AOwner) {
+TMavaLoadicatorData::TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner, TTavren* Model) : FOwner(AOwner) {
   IMavaLoadicatorOwner& owner = FOwner ? *FOwner : DefaultOwner();
   FirstView = owner.CreateView();
   SecondView = owner.CreateView();
   Ports = owner.CreatePortList();
-  TabulatedHydrostatics = owner.CreateTabulatedHydrostatics();
+  TabulatedHydrostatics = FOwner ? FOwner->CreateTabulatedHydrostatics() : CreateImportedTables(Model);
   Clear();
 }
 

@@ -158,7 +158,9 @@ struct TMavaCargoPositioningPlane {
 
 class TMavaLoadicatorData {
 public:
-  explicit TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner = nullptr);
+  // Without an owner the parts are the defaults; the imported tables then
+  // take Model (nil allowed) for the units of their reports.
+  explicit TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner = nullptr, TTavren* Model = nullptr);
   virtual ~TMavaLoadicatorData();
   TMavaLoadicatorData(const TMavaLoadicatorData&) = delete;
   TMavaLoadicatorData& operator=(const TMavaLoadicatorData&) = delete;

@@ -9,6 +9,9 @@
 #include "foundation/MavaFileBuffer.h"
 #include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
 #include "support/RecordRoundTrip.h"
 #include "support/RecordingDialogs.h"
 
@@ -281,4 +284,20 @@ TEST(ImportedTables, RecordsAtEveryVersionAndHostileCounts) {
   set.LoadBinary(manyTables);
   EXPECT_TRUE(manyTables.ReadError);
   EXPECT_EQ(set.TableCount(), 0);
+}
+
+TEST(ImportedTables, TheModelsTablesReportInItsUnits) {
+  auto model = TTavren::Create();
+  auto* tables = dynamic_cast<TMavaTabulatedHydrostatics*>(model->LoadicatorData->TabulatedHydrostatics.get());
+  ASSERT_NE(tables, nullptr);
+  EXPECT_EQ(tables->CrosscurvesTables.GetModel(), model.get());
+  model->ProjectUnits->Dimensions()->Decimals = 1;
+  model->ProjectUnits->HydrostaticVolumes()->Decimals = 0;
+  FillBarge(tables->HydrostaticsTables, {0.25});
+  TReportLines lines;
+  tables->HydrostaticsTables.Report(lines);
+  const std::string text = lines.Text();
+  EXPECT_NE(text.find("Trim : 0.3<"), std::string::npos);  // 0.25 to one decimal, halves away from zero
+  EXPECT_NE(text.find(">2000<"), std::string::npos);      // the volume at 1 m, no decimals
+  EXPECT_NE(text.find(">0.500<"), std::string::npos);     // KB keeps three
 }
