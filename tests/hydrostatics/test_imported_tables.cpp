@@ -178,7 +178,8 @@ TEST(ImportedTables, DisorderIsSortedOnImportAndOnLoadAndBadColumnsFailQuietly) 
   ASSERT_FALSE(b.ReadError);
   EXPECT_EQ(dialogs.Count(), 2u);
 
-  for (const TMavaTableSet* set : {static_cast<const TMavaTableSet*>(&imported), &static_cast<const TMavaTableSet&>(read)}) {
+  const TMavaTableSet* const sets[] = {&imported, &read};
+  for (const TMavaTableSet* set : sets) {
     for (double trim : {0.0, 0.3, 1.0})
       for (double draft : {1.0, 2.5, 7.25, 10.0}) {
         TMavaTableRow a, e;
