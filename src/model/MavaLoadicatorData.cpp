@@ -100,7 +100,7 @@ std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreatePortList(
   return std::make_unique<TMavaKeptPortList>();
 }
 std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateTabulatedHydrostatics() {
-  return std::make_unique<TMavaNoTabulatedHydrostatics>();
+  return CreateImportedTables(nullptr);
 }
 
 void TMavaKeptOutlineView::LoadBinary(TMavaFileBuffer& Buffer) {
@@ -158,12 +158,6 @@ void TMavaKeptPortList::SaveBinary(TMavaFileBuffer& Buffer) const {
   }
 }
 
-void TMavaNoTabulatedHydrostatics::LoadBinary(TMavaFileBuffer& Buffer) {
-  // Only reached when the file says tables follow: their record is not known
-  // here, so nothing after it could be read from the right place.
-  Buffer.FailRead();
-}
-
 // --- the loading-computer data ------------------------------------------
 
 namespace {
@@ -173,12 +167,12 @@ IMavaLoadicatorOwner& DefaultOwner() {
 }
 }  // namespace
 
-TMavaLoadicatorData::TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner) : FOwner(AOwner) {
+TMavaLoadicatorData::TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner, TTavren* Model) : FOwner(AOwner) {
   IMavaLoadicatorOwner& owner = FOwner ? *FOwner : DefaultOwner();
   FirstView = owner.CreateView();
   SecondView = owner.CreateView();
   Ports = owner.CreatePortList();
-  TabulatedHydrostatics = owner.CreateTabulatedHydrostatics();
+  TabulatedHydrostatics = FOwner ? FOwner->CreateTabulatedHydrostatics() : CreateImportedTables(Model);
   Clear();
 }
 

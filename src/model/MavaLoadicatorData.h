@@ -10,9 +10,8 @@
 // loading-condition and hydrostatics subsystems. They reach this record as
 // IMavaLoadicatorRecordPart, made by the owner's factories; until those
 // modules exist, the views and the ports are kept as plain data (so their
-// records survive a read and a write) and the tabulated hydrostatics accept
-// only "no tables" (a file holding tables fails the read instead of being
-// misread from there on).
+// records survive a read and a write). The default tabulated hydrostatics
+// are the imported tables of hydrostatics/MavaImportedTables.h.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -27,6 +26,7 @@ class TMavaFileBuffer;
 class IMavaOpenGLViewport;
 class TMavaWaveSettings;
 class TTavrenBase;
+class TTavren;
 
 // One per-tank parameter of the loading computer.
 struct TMavaTankParameterRecord {
@@ -147,15 +147,9 @@ public:
   void SaveBinary(TMavaFileBuffer& Buffer) const override;
 };
 
-// Tabulated hydrostatics while their module is not built: always empty; a
-// stored table set cannot be read.
-class TMavaNoTabulatedHydrostatics final : public IMavaLoadicatorRecordPart {
-public:
-  void Clear() override {}
-  bool HasData() const override { return false; }
-  void LoadBinary(TMavaFileBuffer& Buffer) override;
-  void SaveBinary(TMavaFileBuffer&) const override {}
-};
+// The model's imported tables (hydrostatics, cross curves, tank tables),
+// defined with their classes above the model; Model may be nil.
+std::unique_ptr<IMavaLoadicatorRecordPart> CreateImportedTables(TTavren* Model);
 
 struct TMavaCargoPositioningPlane {
   std::string Name;
@@ -164,7 +158,9 @@ struct TMavaCargoPositioningPlane {
 
 class TMavaLoadicatorData {
 public:
-  explicit TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner = nullptr);
+  // Without an owner the parts are the defaults; the imported tables then
+  // take Model (nil allowed) for the units of their reports.
+  explicit TMavaLoadicatorData(IMavaLoadicatorOwner* AOwner = nullptr, TTavren* Model = nullptr);
   virtual ~TMavaLoadicatorData();
   TMavaLoadicatorData(const TMavaLoadicatorData&) = delete;
   TMavaLoadicatorData& operator=(const TMavaLoadicatorData&) = delete;

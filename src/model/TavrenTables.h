@@ -11,6 +11,7 @@
 #include <vector>
 
 class TMavaFileBuffer;
+class TReportLines;
 class TTavrenData;
 class TTavrenProjects;
 
@@ -45,6 +46,11 @@ public:
   TTavrenDataParameter* AddParameter(const std::string& Text1, const std::string& Text2, const std::string& Text3);
   // Only a record without rows is empty.
   bool IsEmpty() const { return FParameters.empty(); }
+  // The record as a report table of width 70%, one row per parameter, under
+  // a header of Level (1..6) holding Title when one is given; nothing for an
+  // empty record. Every text is escaped. Defined with the report writer
+  // (reports/TavrenTablesReport.cpp).
+  void ToReport(TReportLines& Lines, const std::string& Title, int Level) const;
 
   // Reading replaces every row; a row count the remaining bytes cannot
   // hold is a read error.

@@ -77,7 +77,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   DamageStability = std::make_unique<TMavaDamageStability>(this);
   ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
   BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
-  LoadicatorData = std::make_unique<TMavaLoadicatorData>();
+  LoadicatorData = std::make_unique<TMavaLoadicatorData>(nullptr, this);
   IncliningTest = std::make_unique<TMavaIncliningTest>(this);
   Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity());
   DraftSurvey = std::make_unique<TMavaDraftSurvey>(this);
