@@ -19,6 +19,7 @@
 #include "app/gui/MavaMainForm.h"
 #include "app/gui/MavaViewportWindows.h"
 #include "model/MavaDisplaySettings.h"
+#include "model/MavaEdit.h"
 #include "model/TavrenUnit.h"
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
@@ -91,8 +92,6 @@ struct TKeysSession {
     F = std::make_unique<TMainForm>(O);
     F->resize(1000, 700);
     F->show();
-    // Xvfb runs no window manager to activate the window as a desktop would.
-    QApplication::setActiveWindow(F.get());
     EXPECT_TRUE(WaitFor([&] { return F->FormShown(); }));
     Files.Accept(Example.toStdString());
     EXPECT_TRUE(F->Commands().Execute("file.open"));
@@ -101,8 +100,12 @@ struct TKeysSession {
       if (F->Windows().FitPending() || F->Windows().Count() != 4) return false;
       for (int k = 0; k < F->Windows().Count(); ++k)
         if (!F->Windows().Viewport(k)->isVisible() || !F->Windows().Viewport(k)->isValid()) return false;
-      return F->isActiveWindow();
-    }));
+      return true;
+    })) << "the windows did not settle";
+    // Xvfb runs no window manager to activate the window as a desktop would.
+    F->activateWindow();
+    QApplication::setActiveWindow(F.get());
+    EXPECT_TRUE(WaitFor([&] { return F->isActiveWindow(); })) << "the main window is not active";
   }
   ~TKeysSession() {
     F->Model().SetFileChanged(false);
@@ -220,9 +223,10 @@ TEST(KeysAndMenus, ZoomToFitCoordinateLabelPointWindowAndMenuStates) {
 
   // Commands are enabled only when they can act, asked again when a menu
   // opens: a point selected behind the menu's back enables Deselect all.
-  ASSERT_TRUE(F.Commands().Execute("edit.deselectall"));
+  M.Edit->DeselectAll();
   F.UpdateMenu();
   EXPECT_FALSE(F.Action("edit.deselectall")->isEnabled());
+  EXPECT_FALSE(F.Commands().Execute("edit.deselectall"));  // the registry runs no disabled command
   EXPECT_FALSE(F.Action("edit.copyfaces")->isEnabled());
   M.Surface->GetControlPoint(0)->SetSelected(true);
   QMenu* Edit = MenuOf(F, "&Edit");
