@@ -70,6 +70,14 @@ TMavaFileCommandStates FileCommandStates(const TMavaFileCommandInput& In) {
   return S;
 }
 
+TMavaSelectionCommandStates SelectionCommandStates(const TMavaSelectionCommandInput& In) {
+  TMavaSelectionCommandStates S;
+  S.DeselectAll = In.SelectedItems > 0 || In.ActivePoint;
+  S.CopyFaces = In.SelectedFaces > 0;
+  S.DeleteEmptyLayers = In.EmptyLayers > 0 && In.Layers > 1;
+  return S;
+}
+
 std::string RecentFileCaption(int Index, const std::string& FileName, bool ClaimActive,
                               const std::string& Claimant) {
   std::string Caption = Index < 9 ? "&" + std::to_string(Index + 1) + " " : std::to_string(Index + 1) + " ";

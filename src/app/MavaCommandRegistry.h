@@ -73,6 +73,25 @@ struct TMavaFileCommandStates {
 // has a file name; Save only when Save As is and the model is not read-only.
 TMavaFileCommandStates FileCommandStates(const TMavaFileCommandInput& In);
 
+// The enabling rules of the selection commands: each is enabled only when
+// it has something to act on.
+struct TMavaSelectionCommandInput {
+  int SelectedItems = 0;   // points, edges, faces, curves, flowlines, markers ...
+  bool ActivePoint = false;
+  int SelectedFaces = 0;
+  int Layers = 0;
+  int EmptyLayers = 0;
+};
+struct TMavaSelectionCommandStates {
+  bool DeselectAll = false;
+  bool CopyFaces = false;
+  bool DeleteEmptyLayers = false;
+};
+// Deselect all with anything selected (or an active point); Copy selected
+// faces with a selected face; Delete empty layers with an empty layer that
+// is not the surface's only one (the last layer is always kept).
+TMavaSelectionCommandStates SelectionCommandStates(const TMavaSelectionCommandInput& In);
+
 // The caption of an entry of the recent-file menu: "&N name" (N from 1, only
 // the first nine get an accelerator), with " (in use by <claimant>)" when
 // another instance holds the file's claim; an unknown claimant is

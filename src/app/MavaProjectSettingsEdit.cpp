@@ -44,6 +44,10 @@ void Put(T& Field, const T& Value, bool& Changed) {
 
 }  // namespace
 
+double ShownMidshipLocation(const TMavaProjectSettingsValues& V) {
+  return V.DefaultMidship ? V.AftPerpendicular + V.Length / 2.0 : V.UserMidshipLocation;
+}
+
 bool ApplyProjectSettings(TMavaProjectSettings& S, const TMavaProjectSettingsValues& V) {
   // The setters mark the model modified themselves; the direct fields are
   // collected here and marked once at the end.

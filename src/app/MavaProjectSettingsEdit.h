@@ -52,6 +52,9 @@ struct TMavaProjectSettingsValues {
 };
 
 TMavaProjectSettingsValues ReadProjectSettings(const TMavaProjectSettings& Settings);
+// The midship location the dialog shows: halfway between the
+// perpendiculars while the default is ticked, else the user's own.
+double ShownMidshipLocation(const TMavaProjectSettingsValues& Values);
 // Applies Values. The aft perpendicular is set first and the length through
 // SetLength afterwards, so that a moved AP keeps the length. A result
 // interval that is not positive becomes 1. Returns whether anything changed.

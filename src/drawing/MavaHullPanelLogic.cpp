@@ -32,12 +32,14 @@ private:
 std::string HullPanelViewName(TMavaView View) {
   switch (View) {
     case VPerspective: return Translate("Perspective");
-    case VLeft: return Translate("Left view");
-    case VRight: return Translate("Right view");
-    case VFront: return Translate("Front view");
-    case VAft: return Translate("Aft view");
-    case VTop: return Translate("Top view");
-    case VBottom: return Translate("Bottom view");
+    // The naval architect's name of the view first, as the menus say it,
+    // then the side it is seen from.
+    case VLeft: return Translate("Profile (left view)");
+    case VRight: return Translate("Profile (right view)");
+    case VFront: return Translate("Body plan (front view)");
+    case VAft: return Translate("Body plan (aft view)");
+    case VTop: return Translate("Plan (top view)");
+    case VBottom: return Translate("Plan (bottom view)");
   }
   return {};
 }

@@ -374,8 +374,9 @@ void TMavaOpenGLCamera::SetupProjection(std::int32_t Width, std::int32_t Height,
       if (!(out[3] > 0.0)) continue;
       Reach = std::max({Reach, std::fabs(out[0] / out[3]), std::fabs(out[1] / out[3])});
     }
-    // A box that had to be brought in keeps a small margin to the edges.
-    if (std::isfinite(Reach) && s * Reach > 1.0) s = 0.98 / Reach;
+    // A fitted box keeps a margin to the edges, so that the labels drawn at
+    // its ends (the perpendiculars, the base line) stay clear of the frame.
+    if (std::isfinite(Reach) && Reach > 0.0 && s * Reach > FitReach) s = FitReach / Reach;
   }
   FProjection = GLMultiply(FProjection, Scaling(s * FZoom, s * FZoom, 1.0));
   FInverseValid = GLInvert(GLMultiply(FProjection, FModelview), FInverse);

@@ -41,6 +41,9 @@ public:
   static constexpr double ZoomStep = 1.04;
   static constexpr double MaxZoom = 10000.0;
   static constexpr double PerspectiveFieldOfView = 60.0;
+  // With AutoFit, the box fitted at zoom 1 reaches at most this share of the
+  // window's half width and half height (a margin of 4 % of the window on every side).
+  static constexpr double FitReach = 0.92;
 
   TMavaOpenGLCamera();
 

@@ -27,7 +27,7 @@ void TMavaViewportPrintLayout::RenderBox(const TMavaPrintPage& Page, std::int32_
 }
 
 std::int32_t TMavaViewportPrintLayout::TitleHeight(const TMavaPrintPage& Page) {
-  return Points(TitlePoints + TitleGapPoints, Page.DotsPerInch);
+  return Points(TitlePoints + ScaleLinePoints + TitleGapPoints, Page.DotsPerInch);
 }
 
 TMavaPrintPlacement TMavaViewportPrintLayout::Place(const TMavaPrintPage& Page, std::int32_t PictureWidth,
@@ -38,6 +38,7 @@ TMavaPrintPlacement TMavaViewportPrintLayout::Place(const TMavaPrintPage& Page, 
   if (AreaWidth <= 0 || AreaHeight <= 0 || PictureWidth <= 0 || PictureHeight <= 0) return P;
   P.Valid = true;
   P.Title = {0, 0, Page.Width, Points(TitlePoints, Page.DotsPerInch)};
+  P.ScaleLine = {0, P.Title.Height, Page.Width, Points(ScaleLinePoints, Page.DotsPerInch)};
   const double Upright = FitScale(PictureWidth, PictureHeight, AreaWidth, AreaHeight);
   const double Turned = FitScale(PictureHeight, PictureWidth, AreaWidth, AreaHeight);
   P.Turn = Turned > Upright;
@@ -47,8 +48,22 @@ TMavaPrintPlacement TMavaViewportPrintLayout::Place(const TMavaPrintPage& Page, 
   // Rounding never lets the picture out of the area.
   P.Picture.Width = std::clamp<std::int32_t>(static_cast<std::int32_t>(std::lround(W)), 1, AreaWidth);
   P.Picture.Height = std::clamp<std::int32_t>(static_cast<std::int32_t>(std::lround(H)), 1, AreaHeight);
-  // Centred across the page, right under the title.
+  // Centred in the area under the heading.
   P.Picture.Left = (AreaWidth - P.Picture.Width) / 2;
-  P.Picture.Top = Top;
+  P.Picture.Top = Top + (AreaHeight - P.Picture.Height) / 2;
   return P;
+}
+
+double TMavaViewportPrintLayout::ScaleRatio(double ModelMetresPerPicturePixel, double PrinterPixelsPerPicturePixel,
+                                            std::int32_t DotsPerInch) {
+  if (!(ModelMetresPerPicturePixel > 0.0) || !(PrinterPixelsPerPicturePixel > 0.0) || DotsPerInch <= 0) return 0.0;
+  const double PaperMetres = PrinterPixelsPerPicturePixel * 0.0254 / DotsPerInch;
+  const double Ratio = ModelMetresPerPicturePixel / PaperMetres;
+  return std::isfinite(Ratio) ? Ratio : 0.0;
+}
+
+std::string TMavaViewportPrintLayout::ScaleText(double Ratio) {
+  if (!(Ratio > 0.0) || !std::isfinite(Ratio) || Ratio > 1e12 || Ratio < 1e-12) return {};
+  if (Ratio >= 1.0) return "1:" + std::to_string(std::llround(Ratio));
+  return std::to_string(std::llround(1.0 / Ratio)) + ":1";
 }

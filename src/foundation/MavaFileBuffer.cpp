@@ -301,7 +301,8 @@ void TMavaFileBuffer::FailRead() {
   ReadError = true;
   if (ShowReadError) {
     ShowReadError = false;
-    MessageDlg(Translate("Error reading from file!"), mtError, mbOK);
+    const std::string Message = Translate("Error reading from file!");
+    MessageDlg(SourceName.empty() ? Message : Message + "\n" + SourceName, mtError, mbOK);
   }
 }
 

@@ -297,6 +297,9 @@ public:
   // The platform's text for the last file that could not be opened, read or
   // written; empty after a successful file operation.
   std::string FileError;
+  // The file the contents were last read from (empty for bytes from
+  // elsewhere): the read-error messages name it.
+  std::string SourceName;
 
   // The magic for CompressionMode: "/#$&/" for 1; for 2..4 "/?&#/" when the
   // preview has an image or a header, else "/?&@/"; empty otherwise.

@@ -37,7 +37,13 @@ TForm FormOf(const char* Head) {
 
 int ZlibLevel(std::uint8_t Mode) { return Mode == 2 ? 1 : Mode == 4 ? 9 : 6; }
 
-void ShowCorrupt() { MessageDlg(Translate("This file is corrupt and cannot be opened!"), mtError, mbOK); }
+// The messages name the file when the bytes came from one.
+std::string NamingFile(const std::string& Message, const std::string& FileName) {
+  return FileName.empty() ? Message : Message + "\n" + FileName;
+}
+void ShowCorrupt(const std::string& FileName) {
+  MessageDlg(NamingFile(Translate("This file is corrupt and cannot be opened!"), FileName), mtError, mbOK);
+}
 void ShowPreviewDamaged() { MessageDlg(Translate("The preview image is damaged!"), mtError, mbOK); }
 
 std::int32_t ReadInt32(const std::uint8_t* P) {
@@ -393,7 +399,7 @@ bool TMavaFileBuffer::Decompress() {
   if (!ok) {
     // The bytes are still compressed: keep them marked so, and fail every read.
     ReadError = true;
-    ShowCorrupt();
+    ShowCorrupt(SourceName);
     return false;
   }
   const std::size_t capacity = block.Capacity, size = block.Size;
@@ -483,6 +489,7 @@ bool TMavaFileBuffer::LoadFromFile(const std::string& FileName, TMavaFileBufferP
   }
   ReadError = false;
   FileError.clear();
+  SourceName = FileName;
   TBusyCursor busy;
   if (!file.open(QIODevice::ReadOnly)) {
     FileError = file.errorString().toStdString();
@@ -512,6 +519,7 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
                                                TMavaProgressEvent Progress) {
   Preview.Init();
   FileError.clear();
+  SourceName = FileName;
   QFile file(QString::fromStdString(FileName));
   if (!file.open(QIODevice::ReadOnly)) {
     FileError = file.errorString().toStdString();
@@ -590,7 +598,7 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
     // Never a half-read model: empty contents, reads fail, the caller refuses.
     FSize = 0;
     ReadError = true;
-    ShowCorrupt();
+    ShowCorrupt(SourceName);
     return false;
   }
   return true;

@@ -205,6 +205,7 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
     Previous = nullptr;
   }
   TMavaSubdivisionSurface& S = *M.Surface;
+  const bool PointWindowShown = M.ControlPointForm && M.ControlPointForm->IsVisible();
   auto LayerData = std::move(S.OnChangeLayerData);
   auto ActiveLayer = std::move(S.OnChangeActiveLayer);
   S.OnChangeLayerData = nullptr;
@@ -271,6 +272,8 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
   if (Ok || !Previous) M.ClearUndo();
   M.Surface->OnChangeLayerData = std::move(LayerData);
   M.Surface->OnChangeActiveLayer = std::move(ActiveLayer);
+  // The file set the active point without telling the control-point window.
+  M.RefreshControlPointWindow(PointWindowShown);
   if (M.OnAfterOpenFile) M.OnAfterOpenFile(&M);
   if (Ok || !Previous) M.SetFileChanged(false);
   return Ok;

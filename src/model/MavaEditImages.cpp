@@ -117,7 +117,10 @@ void TMavaEdit::FitFirstImage(TMavaReferenceImage& Image) {
         Fit = false;
         break;
     }
-    const double Scale = std::min(Horizontal, Vertical);
+    // The larger of the two metres per pixel: the whole hull box fits in
+    // the picture, so the picture reaches beyond the hull and shows around
+    // it (with the smaller one it lay wholly behind the hull, hidden).
+    const double Scale = std::max(Horizontal, Vertical);
     if (Fit && std::fabs(Scale) > 1e-10) Image.ScaleX = Image.ScaleY = Scale;
   }
   Image.ScaleX = Image.ScaleY = std::min(Image.ScaleX, Image.ScaleY);

@@ -221,7 +221,7 @@ MAVA_UNIT_CLASS(TMavaHydrostaticsMomentToChangeTrim, TMavaTableUnitParameter, Mo
                 "Moment to change trim one unit")
 MAVA_UNIT_CLASS(TMavaProjectGrainStowage, TMavaTableUnitParameter, GrainStowageUnitTable, "Grain stowage")
 MAVA_UNIT_CLASS(TMavaProjectTime, TMavaTableUnitParameter, TimeUnitTable, "Time")
-MAVA_UNIT_CLASS(TMavaProjectAcceleration, TMavaTableUnitParameter, AccelerationUnitTable, "Accelleration")
+MAVA_UNIT_CLASS(TMavaProjectAcceleration, TMavaTableUnitParameter, AccelerationUnitTable, "Acceleration")
 MAVA_UNIT_CLASS(TMavaProjectSpeedSmall, TMavaTableUnitParameter, SpeedSmallUnitTable, "Speed (small)")
 MAVA_UNIT_CLASS(TMavaProjectSpeedNormal, TMavaTableUnitParameter, SpeedNormalUnitTable, "Speed")
 MAVA_UNIT_CLASS(TMavaProjectPressure, TMavaTableUnitParameter, PressureUnitTable, "Pressure")

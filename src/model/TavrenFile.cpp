@@ -179,7 +179,8 @@ bool TTavren::LoadBinary(TMavaFileBuffer& B) {
     THandlersDetached Detached(*this);
     Clear();
     FFilename = KeptName;
-    MessageDlg(Translate("This file is corrupt and cannot be opened!"), mtError, mbOK);
+    const std::string Message = Translate("This file is corrupt and cannot be opened!");
+    MessageDlg(KeptName.empty() ? Message : Message + "\n" + KeptName, mtError, mbOK);
     Result = false;
   }
   return Result;

@@ -449,6 +449,10 @@ void TTavren::ViewportMouseUp(IMavaHullViewport& Viewport, TMavaShiftState Shift
       Surface->OnSelectItem = std::move(Handler);
       if (Surface->OnSelectItem) Surface->OnSelectItem(S.Element ? (void*)S.Element : (void*)S.Object);
       RedrawNeeded = true;
+    } else if (!(Shift & (SsShift | SsCtrl)) && (NumberOfSelectedItems() > 0 || ActiveControlPoint)) {
+      // A plain click on empty space clears the selection (Shift and Ctrl
+      // add to a selection, so with them it stays).
+      Edit->DeselectAll();
     }
   } else {
     TMavaSubdivisionBase* E = GetPickedElement();

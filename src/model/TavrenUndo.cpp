@@ -267,8 +267,9 @@ void TMavaEdit::Undo() {
   if (M.UndoPosition == (std::int32_t)M.UndoList.size() && !M.UndoList.back()->LastState) CreateLastStateUndo();
   if (M.UndoPosition > 0) --M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1); U && M.UndoPosition >= 1) {
+    const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
     U->Restore();
-    if (M.GetActiveControlPoint()) M.SetActiveControlPoint(M.GetActiveControlPoint());
+    M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }
@@ -279,8 +280,9 @@ void TMavaEdit::Redo() {
   const bool preview = M.ProjectSettings->RefreshPreview();
   if ((std::int32_t)M.UndoList.size() > M.UndoPosition) ++M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1)) {
+    const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
     U->Restore();
-    if (M.GetActiveControlPoint()) M.SetActiveControlPoint(M.GetActiveControlPoint());
+    M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }

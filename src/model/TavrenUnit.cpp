@@ -287,7 +287,10 @@ bool TTavren::SurfaceIsBuilt() const { return Surface->GetBuild(); }
 
 void TTavren::SetActiveControlPoint(TMavaSubdivisionControlPoint* Point) {
   if (Point == ActiveControlPoint) {
-    if (Point && ControlPointForm) ControlPointForm->RefreshContent();
+    // The same address may be a new point (an undo, a redo or an open
+    // rebuilt the net): the window takes it again rather than keep the one
+    // it held, which has gone.
+    if (Point && ControlPointForm) ControlPointForm->SetControlPoint(Point);
     return;
   }
   ActiveControlPoint = Point;
@@ -300,6 +303,12 @@ void TTavren::SetActiveControlPoint(TMavaSubdivisionControlPoint* Point) {
     }
   }
   Dragging = false;
+}
+
+void TTavren::RefreshControlPointWindow(bool WasShown) {
+  if (!ControlPointForm) return;
+  ControlPointForm->SetControlPoint(ActiveControlPoint);
+  if (WasShown && ActiveControlPoint && !ControlPointForm->IsVisible()) ControlPointForm->ShowInactive();
 }
 
 // --- viewports ---------------------------------------------------------------------

@@ -306,6 +306,10 @@ public:
   bool SurfaceIsBuilt() const;
 
   void SetActiveControlPoint(TMavaSubdivisionControlPoint* Point);
+  // After the net was built anew (undo, redo, an open): the control-point
+  // window takes the active point, and comes back when it was shown before
+  // and there is a point to show.
+  void RefreshControlPointWindow(bool WasShown);
   TMavaSubdivisionControlPoint* GetActiveControlPoint() const noexcept { return ActiveControlPoint; }
 
   // --- viewports and redrawing

@@ -70,7 +70,8 @@ std::string TMavaViewportButton::Hint() const {
   std::string hint = Caption;
   if (const char key = AcceleratorKey(); key != 0) {
     if (!hint.empty()) hint += ' ';
-    hint += "(Alt+";
+    hint += '(';
+    hint += BarAcceleratorPrefix;
     hint += key;
     hint += ')';
   }

@@ -18,6 +18,15 @@
 #include "model/MavaReferenceImage.h"
 #include "drawing/MavaViewportServices.h"
 
+// Whether a letter typed with the shift bits Shift (Shift 1, Alt 2, Ctrl 4)
+// is meant for a viewport's button bar: Alt and Shift held, Ctrl not. Plain
+// Alt and a letter belongs to the menu bar's mnemonics, which would
+// otherwise clash with the bar's letters in whichever viewport last had the
+// focus.
+constexpr bool BarAcceleratorChord(std::int32_t Shift) { return (Shift & 7) == 3; }
+// The text of the chord in hints, before the letter.
+inline constexpr const char* BarAcceleratorPrefix = "Alt+Shift+";
+
 enum TMavaButtonOption : std::uint8_t {
   BoPrint,
   BoSave,
@@ -85,10 +94,11 @@ struct TMavaViewportButton {
   bool IsSeparator() const { return Kind == 1; }
   // Caption := the option's caption, translated (the pin keeps none).
   void UpdateCaption();
-  // The Alt letter (upper case), 0 when the button is hidden or disabled or
-  // has no letter.
+  // The bar letter (upper case), 0 when the button is hidden or disabled or
+  // has no letter. It is typed with Alt and Shift (BarAcceleratorChord).
   char AcceleratorKey() const;
-  // The caption with " (Alt+L)" appended; the pin gets "(Alt+N)" alone.
+  // The caption with " (Alt+Shift+L)" appended; the pin gets "(Alt+Shift+N)"
+  // alone.
   std::string Hint() const;
   std::int32_t ImageIndex() const;
   bool IsViewButton() const { return Kind == 0 && Option >= BoViewPerspective && Option <= BoViewBottom; }
@@ -185,7 +195,7 @@ public:
 
   // The first visible, enabled item containing the point, or nullptr.
   TMavaViewportButton* ButtonAt(std::int32_t X, std::int32_t Y);
-  // The first button whose Alt letter is Key (upper case), or nullptr.
+  // The first button whose bar letter is Key (upper case), or nullptr.
   TMavaViewportButton* FindAccelerator(char Key);
   // The button's action on the viewport.
   void ButtonClick(TMavaViewportButton& Button);

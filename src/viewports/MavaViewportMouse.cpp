@@ -108,6 +108,21 @@ std::string CoordinateText(const T3DCoordinate& P, std::int32_t Decimals) {
          ", " + "Z=" + FloatToStrFixed(P.Z, 15, Decimals, '.');
 }
 
+std::string CoordinateText(const T3DCoordinate& P, std::int32_t Decimals, TMavaView View) {
+  const auto Part = [Decimals](const char* Name, double Value) {
+    return std::string(Name) + "=" + FloatToStrFixed(Value, 15, Decimals, '.');
+  };
+  switch (View) {
+    case VLeft:
+    case VRight: return Part("X", P.X) + ", " + Part("Z", P.Z);
+    case VFront:
+    case VAft: return Part("Y", P.Y) + ", " + Part("Z", P.Z);
+    case VTop:
+    case VBottom: return Part("X", P.X) + ", " + Part("Y", P.Y);
+    default: return CoordinateText(P, Decimals);
+  }
+}
+
 std::int32_t HandleTolerance(std::int32_t PixelsPerInch) { return PixelsPerInch * 3 / 96 + 1; }
 
 std::int32_t PickHandle(const std::array<T3DCoordinate, 6>& Projected, std::int32_t X, std::int32_t Y,

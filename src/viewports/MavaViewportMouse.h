@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "drawing/MavaViewportServices.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
@@ -93,6 +94,10 @@ TColor BandColour(TMavaMouseState State, TColor Background, const TMavaIntPoint&
 std::int32_t LabelDecimals(std::int32_t Decimals, double Zoom);
 // "X=..., Y=..., Z=..." in fixed notation with a "." separator.
 std::string CoordinateText(const T3DCoordinate& P, std::int32_t Decimals);
+// The label of a viewport looking along an axis: the two coordinates of the
+// plane it shows (profile X and Z, body plan Y and Z, plan X and Y); the
+// perspective view gives all three.
+std::string CoordinateText(const T3DCoordinate& P, std::int32_t Decimals, TMavaView View);
 
 // The pick tolerance of a clipping-plane handle: ppi * 3 / 96 + 1 pixels.
 std::int32_t HandleTolerance(std::int32_t PixelsPerInch);

@@ -51,6 +51,27 @@ TEST(CommandRegistry, SaveAndSaveAsFollowTheModelState) {
   }
 }
 
+TEST(CommandRegistry, SelectionCommandsNeedSomethingToActOn) {
+  struct TCase {
+    TMavaSelectionCommandInput In;
+    bool Deselect, Copy, DeleteLayers;
+  };
+  const std::vector<TCase> Cases = {
+      {{0, false, 0, 1, 0}, false, false, false},  // nothing selected, one layer in use
+      {{0, false, 0, 1, 1}, false, false, false},  // the only layer is empty: it stays
+      {{0, true, 0, 1, 0}, true, false, false},    // an active point alone
+      {{3, false, 0, 2, 0}, true, false, false},   // edges selected, no face
+      {{2, false, 2, 2, 1}, true, true, true},
+      {{0, false, 0, 3, 3}, false, false, true},  // all empty: all but one go
+  };
+  for (const TCase& C : Cases) {
+    const TMavaSelectionCommandStates S = SelectionCommandStates(C.In);
+    EXPECT_EQ(S.DeselectAll, C.Deselect);
+    EXPECT_EQ(S.CopyFaces, C.Copy);
+    EXPECT_EQ(S.DeleteEmptyLayers, C.DeleteLayers);
+  }
+}
+
 TEST(CommandRegistry, RecentFileCaptionsNumberEscapeAndMarkClaims) {
   EXPECT_EQ(RecentFileCaption(0, "/m/Hull.ovm", false, ""), "&1 /m/Hull.ovm");
   EXPECT_EQ(RecentFileCaption(9, "/m/A&B.ovm", false, ""), "10 /m/A&&B.ovm");

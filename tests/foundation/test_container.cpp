@@ -207,7 +207,8 @@ TEST_F(Container, StoredForms) {
   EXPECT_EQ(buffer.CompressionMode, 3);
   EXPECT_FALSE(buffer.Decompress());
   ASSERT_EQ(rec.Count(), 1u);
-  EXPECT_EQ(rec.Messages()[0].Text, Corrupt);
+  // The message names the file the bytes came from.
+  EXPECT_EQ(rec.Messages()[0].Text, Corrupt + ("\n" + Name("magic")));
   rec->Messages.clear();
   // Mode 0 writes no magic.
   Fill(buffer, Text("abcdef"));
@@ -453,7 +454,7 @@ TEST_F(Container, TruncatedAndOversizedFiles) {
       EXPECT_TRUE(loaded.ReadError);
       EXPECT_EQ(loaded.Size(), 0);
       ASSERT_EQ(rec.Count(), 1u);
-      EXPECT_EQ(rec.Messages()[0].Text, Corrupt);
+      EXPECT_EQ(rec.Messages()[0].Text, Corrupt + ("\n" + Name("cut")));
       // Through the stored-form road the failure comes at Decompress or earlier.
       rec->Messages.clear();
       const bool read = loaded.LoadFromFile(Name("cut"), back, false);

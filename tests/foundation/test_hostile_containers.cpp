@@ -90,8 +90,8 @@ TEST(HostileContainer, BombAboveTheCeilingIsCorruptWithoutTakingMemory) {
   EXPECT_FALSE(direct.LoadFromFileWithProgress(name, preview, nullptr));
   EXPECT_EQ(direct.Size(), 0);
   ASSERT_EQ(rec.Count(), 2u);
-  EXPECT_EQ(rec.Messages()[0].Text, Corrupt);
-  EXPECT_EQ(rec.Messages()[1].Text, Corrupt);
+  EXPECT_EQ(rec.Messages()[0].Text, Corrupt);  // bytes from memory: no file to name
+  EXPECT_EQ(rec.Messages()[1].Text, Corrupt + ("\n" + name));
   if (TPeakMemory::Available()) { EXPECT_LT(memory.Peak(), std::size_t(1) << 20); }
 
   // The bare decoder refuses it the same way.

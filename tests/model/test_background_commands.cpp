@@ -110,7 +110,7 @@ TEST(BackgroundImageCommands, TheFirstImageFitsTheHullInItsView) {
   TFileDialogRecorder Files;
   TPictures Pictures;
   const std::string File = Pictures.Write("Lines plan.png", 400, 200);
-  // Hull box 20 x 6 x 4 (both sides) into 400 x 200 pixels: the smaller of
+  // Hull box 20 x 6 x 4 (both sides) into 400 x 200 pixels: the larger of
   // the two metres-per-pixel ratios of the view, so the whole hull fits.
   struct TCase {
     bool WithViewport;
@@ -118,10 +118,10 @@ TEST(BackgroundImageCommands, TheFirstImageFitsTheHullInItsView) {
     TMavaViewType Expected;
     double Scale;
   } Cases[] = {
-      {true, VLeft, FvProfile, std::min(20.0 / 400, 4.0 / 200)},  {true, VRight, FvProfile, 0.02},
-      {true, VFront, FvBodyplan, std::min(6.0 / 400, 4.0 / 200)}, {true, VAft, FvBodyplan, 0.015},
-      {true, VTop, FvPlan, std::min(20.0 / 400, 6.0 / 200)},      {true, VBottom, FvPlan, 0.03},
-      {true, VPerspective, FvPerspective, 1.0},                   {false, VPerspective, FvProfile, 0.02},
+      {true, VLeft, FvProfile, std::max(20.0 / 400, 4.0 / 200)},  {true, VRight, FvProfile, 0.05},
+      {true, VFront, FvBodyplan, std::max(6.0 / 400, 4.0 / 200)}, {true, VAft, FvBodyplan, 0.02},
+      {true, VTop, FvPlan, std::max(20.0 / 400, 6.0 / 200)},      {true, VBottom, FvPlan, 0.05},
+      {true, VPerspective, FvPerspective, 1.0},                   {false, VPerspective, FvProfile, 0.05},
   };
   for (const TCase& C : Cases) {
     auto M = TTavren::Create();
@@ -212,8 +212,9 @@ TEST(BackgroundImageCommands, APictureMuchLargerThanTheScreenMayBeMadeSmaller) {
     EXPECT_EQ(Dialogs.Messages()[0].Text,
               "This image is very large\nPress 'Yes' to adjust it to a more manageable size");
     EXPECT_EQ(Dialogs.Messages()[0].Buttons, mbYesNo);
-    // Fitted first (20 m over 5760 pixels), then resized with its scales.
-    const double Fit = 20.0 / 5760;
+    // Fitted first (the hull's 4 m depth over 10 pixels, the larger ratio),
+    // then resized with its scales.
+    const double Fit = 4.0 / 10;
     if (Answer == mrNo) {
       EXPECT_EQ(Image->PictureWidth, 5760);
       EXPECT_EQ(Image->PictureHeight, 10);
@@ -279,7 +280,7 @@ TEST(BackgroundImageCommands, PastedPicturesAreStoredInTheKindAsked) {
     QImage Back;
     ASSERT_TRUE(Back.loadFromData(Image->PictureBytes.data(), (int)Image->PictureBytes.size()));
     EXPECT_EQ(Back.size(), QSize(50, 25));
-    EXPECT_NEAR(Image->ScaleX, std::min(20.0 / 50, 4.0 / 25), 1e-12);
+    EXPECT_NEAR(Image->ScaleX, std::max(20.0 / 50, 4.0 / 25), 1e-12);
     EXPECT_TRUE(M->GetFileChanged());
   }
   // A kind that is no pasted picture (a metafile): an empty image, model untouched.
@@ -306,7 +307,7 @@ TEST(BackgroundImageCommands, HiddenHullLayersStillGiveTheFirstImageItsFit) {
   for (std::int32_t i = 0; i < M->Surface->NumberOfLayers(); ++i) M->Surface->GetLayer(i)->SetVisible(false);
   TMavaReferenceImage* Image = M->Edit->PasteBackgroundImage(Clip, 3);
   ASSERT_TRUE(Image->HasPicture());
-  EXPECT_NEAR(Image->ScaleX, std::min(20.0 / 50, 4.0 / 25), 1e-12);
+  EXPECT_NEAR(Image->ScaleX, std::max(20.0 / 50, 4.0 / 25), 1e-12);
   EXPECT_EQ(Image->ScaleY, Image->ScaleX);
   T3DCoordinate Min{}, Max{};
   M->SurfaceExtents(true, Min, Max);

@@ -350,7 +350,8 @@ TEST(ModelFile, TruncatedFileIsRefusedAsCorrupt) {
     const std::size_t Before = Dialogs.Count();
     EXPECT_FALSE(Back->LoadBinary(B)) << Cut;
     ASSERT_EQ(Dialogs.Count(), Before + 1) << "one message, the model's own";
-    EXPECT_EQ(Dialogs.Messages().back().Text, "This file is corrupt and cannot be opened!");
+    // The message names the file.
+    EXPECT_EQ(Dialogs.Messages().back().Text, "This file is corrupt and cannot be opened!\n/ships/cut.ovm");
     EXPECT_EQ(Back->Surface->NumberOfControlPoints(), 0);
     EXPECT_EQ(Back->NumberOfWeightGroups(), 2);
     EXPECT_EQ(Back->GetFilename(), "/ships/cut.ovm");

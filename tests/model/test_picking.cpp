@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -668,4 +670,81 @@ TEST(SelectionCommands, AltPressAddsAFlowlineOnlyBelowTheWaterline) {
   EXPECT_NEAR(F->Curve->GetPoint(0).X, 2.3, 1e-9);
   EXPECT_NEAR(F->Curve->GetPoint(0).Y, 1.3, 1e-9);
   EXPECT_EQ(T.Dialogs.Count(), 1u);
+}
+
+namespace {
+// The control-point window as the model sees it, showing through the real
+// editor what the window would show.
+struct TPointWindowProbe final : IMavaControlPointWindow {
+  explicit TPointWindowProbe(TTavren& M) : Editor(M) {}
+  void SetControlPoint(TMavaSubdivisionControlPoint* Point) override { Editor.SetControlPoint(Point); }
+  void RefreshContent() override {}
+  bool IsVisible() const override { return Visible; }
+  void ShowInactive() override { Visible = true; }
+  void Hide() override { Visible = false; }
+  TMavaControlPointEditor Editor;
+  bool Visible = false;
+};
+}  // namespace
+
+TEST(ControlPointEditor, TheWindowShowsTheActivePointAfterUndoRedoAndReopen) {
+  TPickModel T;
+  TPointWindowProbe W(*T.M);
+  T.M->ControlPointForm = &W;
+  T.M->ProjectSettings->SetSnapToLine(false);
+  T.Drag(T.Pixel(1, 1), T.Pixel(1.5, 1.25));
+  ASSERT_TRUE(W.Visible);
+  ASSERT_EQ(W.Editor.ControlPoint(), T.M->GetActiveControlPoint());
+  EXPECT_EQ(W.Editor.Text(0), FloatToDec(T.M->ConvertPoint({1.5, 1.25, 0}).X, TMavaControlPointEditor::Decimals));
+
+  // Each of undo, redo and a reopen builds the net anew; the window shows
+  // the new active point, never blank fields.
+  const auto Shows = [&](double X) {
+    TPoint* Active = T.M->GetActiveControlPoint();
+    ASSERT_NE(Active, nullptr);
+    EXPECT_TRUE(W.Visible);
+    EXPECT_EQ(W.Editor.ControlPoint(), Active);
+    EXPECT_EQ(W.Editor.Text(0), FloatToDec(T.M->ConvertPoint({X, 0, 0}).X, TMavaControlPointEditor::Decimals));
+  };
+  T.M->Edit->Undo();
+  Shows(1);
+  T.M->Edit->Redo();
+  Shows(1.5);
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("orlavo-picked-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Folder);
+  const std::string File = (Folder / "picked.ovm").string();
+  T.M->SetFilename(File);
+  T.M->FileNameValid = true;
+  ASSERT_TRUE(T.M->Edit->SaveFile());
+  ASSERT_TRUE(T.M->Edit->LoadFile(File, false, false));
+  Shows(1.5);
+  T.M->ControlPointForm = nullptr;
+  std::filesystem::remove_all(Folder);
+}
+
+TEST(HullPicking, AClickOnEmptySpaceClearsTheSelection) {
+  TPickModel T;
+  TPointWindowProbe W(*T.M);
+  T.M->ControlPointForm = &W;
+  T.Click(T.Pixel(1, 1));
+  T.Click(T.Pixel(0.5, 0));  // an edge too
+  ASSERT_TRUE(T.At(1, 1)->GetSelected());
+  ASSERT_EQ(T.M->GetActiveControlPoint(), T.At(1, 1));
+  // With Shift or Ctrl a click adds to the selection: a miss keeps it.
+  for (TMavaShiftState Keep : {TMavaShiftState(SsShift), TMavaShiftState(SsCtrl)}) {
+    T.Click(T.Pixel(6, 6), Keep);
+    EXPECT_EQ(T.M->NumberOfSelectedItems(), 2);
+  }
+  // A plain click far from every element clears it, and the window goes.
+  T.Click(T.Pixel(6, 6));
+  EXPECT_EQ(T.M->NumberOfSelectedItems(), 0);
+  EXPECT_EQ(T.M->GetActiveControlPoint(), nullptr);
+  EXPECT_FALSE(W.Visible);
+  // A drag that ends elsewhere is no click.
+  T.Click(T.Pixel(1, 1));
+  T.Press(T.Pixel(6, 6));
+  T.Release(T.Pixel(6.5, 6));
+  EXPECT_TRUE(T.At(1, 1)->GetSelected());
+  T.M->ControlPointForm = nullptr;
 }

@@ -2,6 +2,7 @@
 
 TModalResult TRecordingDialogService::MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
   Messages.push_back({Text, Kind, Buttons, {}});
+  if (OnMessage) OnMessage(Messages.back());
   if (!Answers.empty()) {
     TModalResult r = Answers.front();
     Answers.pop_front();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "platform/DialogService.h"
 
 struct TRecordedMessage {
@@ -27,6 +29,8 @@ public:
   std::deque<std::vector<std::string>> InputAnswers;
   int BusyDepth = 0;
   int BusyCalls = 0;
+  // Called with each message box as it is shown (what else is on screen then).
+  std::function<void(const TRecordedMessage&)> OnMessage;
 
   TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) override;
   int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons) override;

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/MavaShiftState.h"
 #include "platform/ScreenMetrics.h"
 #include "viewports/MavaButtonBar.h"
 
@@ -92,11 +93,11 @@ TEST_F(ButtonBar, TableGivesCaptionsLettersPicturesAndHints) {
   v.Options = AllButtonOptions;
   TMavaButtonBar bar(&v);
   bar.UpdateButtons();
-  EXPECT_EQ(Find(bar, BoZoomExtents).Hint(), "Zoom all (Alt+E)");
+  EXPECT_EQ(Find(bar, BoZoomExtents).Hint(), "Zoom all (Alt+Shift+E)");
   EXPECT_EQ(Find(bar, BoMinCurvature).Hint(), "Min");
   // The pin has no caption; its hint is the accelerator alone.
   EXPECT_EQ(Find(bar, BoPin).Caption, "");
-  EXPECT_EQ(Find(bar, BoPin).Hint(), "(Alt+N)");
+  EXPECT_EQ(Find(bar, BoPin).Hint(), "(Alt+Shift+N)");
   EXPECT_EQ(Find(bar, BoPin).ImageIndex(), 23);
   // Print without a handler is disabled: no letter would work anyway.
   EXPECT_FALSE(Find(bar, BoPrint).Enabled);
@@ -106,6 +107,17 @@ TEST_F(ButtonBar, TableGivesCaptionsLettersPicturesAndHints) {
   EXPECT_EQ(Find(bar, BoSetClipVolume).AcceleratorKey(), 'V');
   EXPECT_EQ(bar.FindAccelerator('N'), &Find(bar, BoPin));
   EXPECT_EQ(bar.FindAccelerator('M'), nullptr);
+}
+
+TEST_F(ButtonBar, BarLettersTakeAltAndShiftSoThatPlainAltStaysTheMenus) {
+  struct TCase {
+    std::int32_t Shift;
+    bool Bar;
+  } const Cases[] = {{SsAlt | SsShift, true},           {SsAlt, false},  {SsShift, false}, {0, false},
+                     {SsAlt | SsShift | SsCtrl, false}, {SsCtrl | SsAlt, false},
+                     // mouse buttons held do not change what the keys mean
+                     {SsAlt | SsShift | SsLeft, true}};
+  for (const TCase& C : Cases) EXPECT_EQ(BarAcceleratorChord(C.Shift), C.Bar) << C.Shift;
 }
 
 // Print, save | four zooms | seven views | nine modes | (OpenGL only) two

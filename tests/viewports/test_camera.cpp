@@ -340,3 +340,49 @@ TEST(Camera, UnProjectClampsDepthAndTakesTheTopRowAsTheSecond) {
   EXPECT_NEAR(cam.Project(f).X, 200.0, 1e-6);
   EXPECT_NEAR(cam.Project(f).Y, 150.0, 1e-6);
 }
+
+// The windows the program opens show the profile from the right and the
+// plan from the top: both put the bow (the larger x) on the right, and the
+// deck above the keel and starboard (negative y) below the centre line.
+TEST(Camera, ProfileAndPlanWindowsShowTheBowOnTheSameSide) {
+  const T3DCoordinate min{0, -4, 0}, max{40, 4, 5};
+  for (TMavaView View : {VRight, VTop}) {
+    SCOPED_TRACE(static_cast<int>(View));
+    TMavaOpenGLCamera cam = Framed(View, min, max);
+    cam.SetupProjection(400, 200);
+    const T3DCoordinate Stern = cam.Project({0, 0, 0}), Bow = cam.Project({40, 0, 0});
+    EXPECT_GT(Bow.X, Stern.X + 100);
+    if (View == VRight) EXPECT_LT(cam.Project({20, 0, 5}).Y, cam.Project({20, 0, 0}).Y);
+  }
+  // The left view, still offered by the bar, is the mirror image.
+  TMavaOpenGLCamera left = Framed(VLeft, min, max);
+  left.SetupProjection(400, 200);
+  EXPECT_LT(left.Project({40, 0, 0}).X, left.Project({0, 0, 0}).X);
+}
+
+// Zoom to fit leaves a margin: the ends of a long hull in a wide profile
+// window, and its keel and deck in a tall one, stay 4 % of the window
+// inside the frame, in every view at zoom 1.
+TEST(Camera, FittedBoxesKeepAMarginToTheFrame) {
+  const T3DCoordinate min{0, -4, 0}, max{40, 4, 5};
+  for (TMavaView View : {VPerspective, VLeft, VRight, VFront, VAft, VTop, VBottom})
+    for (auto [W, H] : {std::pair{400, 200}, {200, 400}, {300, 300}}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(View) << " " << W << "x" << H);
+      TMavaOpenGLCamera cam = Framed(View, min, max);
+      cam.SetupProjection(W, H);
+      double Left = W, Right = 0, Top = H, Bottom = 0;
+      for (int k = 0; k < 8; ++k) {
+        const T3DCoordinate P = cam.Project({k & 1 ? max.X : min.X, k & 2 ? max.Y : min.Y, k & 4 ? max.Z : min.Z});
+        Left = std::min(Left, P.X), Right = std::max(Right, P.X);
+        Top = std::min(Top, P.Y), Bottom = std::max(Bottom, P.Y);
+      }
+      EXPECT_GE(Left, 0.04 * W - 1e-9);
+      EXPECT_LE(Right, 0.96 * W + 1e-9);
+      EXPECT_GE(Top, 0.04 * H - 1e-9);
+      EXPECT_LE(Bottom, 0.96 * H + 1e-9);
+      // ... and a plane view still fills most of the window one way.
+      if (View != VPerspective)
+        EXPECT_TRUE(Right - Left > 0.6 * W || Bottom - Top > 0.6 * H) << Left << " " << Right << " " << Top << " "
+                                                                      << Bottom;
+    }
+}

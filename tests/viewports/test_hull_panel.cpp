@@ -134,8 +134,13 @@ TEST(HullPanel, AttachingAViewport) {
 TEST(HullPanel, CaptionsPerView) {
   TPanel P;
   const std::pair<TMavaView, const char*> Names[] = {
-      {VPerspective, "Perspective"}, {VLeft, "Left view"}, {VRight, "Right view"}, {VFront, "Front view"},
-      {VAft, "Aft view"},           {VTop, "Top view"},   {VBottom, "Bottom view"}};
+      {VPerspective, "Perspective"},
+      {VLeft, "Profile (left view)"},
+      {VRight, "Profile (right view)"},
+      {VFront, "Body plan (front view)"},
+      {VAft, "Body plan (aft view)"},
+      {VTop, "Plan (top view)"},
+      {VBottom, "Plan (bottom view)"}};
   for (auto [View, Name] : Names) {
     P.Viewport.View = View;
     P.Logic.ChangeViewType();
@@ -275,7 +280,7 @@ TEST(HullPanel, ExtentsCursorAndRequests) {
   P.Logic.SelectWindow({1, 2}, {3, 4});
   P.Logic.Redraw();
   P.Logic.KeyDown(37, 0);
-  EXPECT_EQ(P.Model.Calls, (std::vector<std::string>{"Setup", "Print Orlavo - Top view", "Export", "Select", "Draw",
+  EXPECT_EQ(P.Model.Calls, (std::vector<std::string>{"Setup", "Print Orlavo - Plan (top view)", "Export", "Select", "Draw",
                                                      "KeyDown"}));
 }
 

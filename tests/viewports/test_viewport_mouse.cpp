@@ -239,6 +239,17 @@ TEST(ViewportMouse, CoordinateLabelGainsDecimalsWhenZoomedIn) {
   EXPECT_EQ(CoordinateText({-0.0001, 12.25, 3}, 1), "X=0.0, Y=12.3, Z=3.0");
 }
 
+// A view along an axis shows the two coordinates of its plane: the depth
+// along the eye is not where the pointer is.
+TEST(ViewportMouse, PlaneViewsLabelTheirTwoCoordinates) {
+  const T3DCoordinate P{12.5, -1.25, 3};
+  const std::pair<TMavaView, const char*> Cases[] = {
+      {VRight, "X=12.50, Z=3.00"},  {VLeft, "X=12.50, Z=3.00"},   {VFront, "Y=-1.25, Z=3.00"},
+      {VAft, "Y=-1.25, Z=3.00"},    {VTop, "X=12.50, Y=-1.25"},   {VBottom, "X=12.50, Y=-1.25"},
+      {VPerspective, "X=12.50, Y=-1.25, Z=3.00"}};
+  for (auto [View, Text] : Cases) EXPECT_EQ(CoordinateText(P, 2, View), Text) << int(View);
+}
+
 TEST(ViewportMouse, HandlePickPrefersTheNearerOfCloseHandles) {
   EXPECT_EQ(HandleTolerance(96), 4);
   EXPECT_EQ(HandleTolerance(192), 7);

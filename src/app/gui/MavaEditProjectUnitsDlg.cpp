@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -78,6 +79,8 @@ void TMavaEditUnitsDialog::Prepare(const TMavaProjectUnits& Units) {
     auto* Label = new QLabel(QString::fromStdString(P->GetDescription()));
     Label->setTextFormat(Qt::PlainText);
     Form->addRow(Label, Row);
+    // Room for every digit the decimals can have.
+    Decimals->setMinimumWidth(Decimals->sizeHint().width());
     FRows.push_back({P, Unit, Decimals});
     connect(Unit, &QComboBox::currentIndexChanged, this, [this, P](int Index) {
       if (FUpdating || Index < 0) return;
@@ -89,6 +92,18 @@ void TMavaEditUnitsDialog::Prepare(const TMavaProjectUnits& Units) {
     });
   }
   Refresh();
+  FitToContents();
+}
+
+void TMavaEditUnitsDialog::FitToContents() {
+  // The list scrolls up and down only: the scroll area is as wide as the
+  // rows (unit names, decimals), and the dialog as wide as the area.
+  auto* Scroll = qobject_cast<QScrollArea*>(FBody->parentWidget() ? FBody->parentWidget()->parentWidget() : nullptr);
+  if (!Scroll) return;
+  Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Scroll->setMinimumWidth(FBody->sizeHint().width() + Scroll->verticalScrollBar()->sizeHint().width() +
+                          2 * Scroll->frameWidth());
+  resize(sizeHint().width() > width() ? sizeHint().width() : width(), height());
 }
 
 void TMavaEditUnitsDialog::Refresh() {

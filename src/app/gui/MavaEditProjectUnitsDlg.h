@@ -34,6 +34,7 @@ public:
   const std::vector<TRow>& Rows() const { return FRows; }
 
 private:
+  void FitToContents();
   void Refresh();
   std::unique_ptr<TMavaProjectUnits> FCopy;
   std::vector<TRow> FRows;

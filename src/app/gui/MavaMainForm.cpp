@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +49,7 @@
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaReferenceImageDraw.h"
 #include "viewports/gui/MavaMDIFrame.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
 
 TOpenGLInfo ReadOpenGLInfo() {
   TOpenGLInfo Info;
@@ -128,9 +130,11 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   };
   UpdateCaption();
   UpdateMenu();
+  qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
   DetachModelEvents();
   ExceptionLogger().OnBugReport = nullptr;
   ExceptionLogger().OnShowReport = nullptr;
@@ -196,44 +200,87 @@ void TMainForm::CreateCommands() {
       Add("edit.redo", "&Redo", "&Edit", "Redo the change undone last", "Ctrl+Y", [&M] { M.Edit->Redo(); });
   Redo.InToolBar = true;
   Redo.State = [&M] { return TMavaCommandState{M.UndoPosition < M.NumberOfUndoObjects(), false, true}; };
-  Add("edit.deselectall", "&Deselect all", "&Edit", "Clear the selection of points, edges, faces and curves", "",
-      [&M] { M.Edit->DeselectAll(); }).SeparatorBefore = true;
-  Add("edit.copyfaces", "&Copy selected faces", "&Edit", "Copy the selected control faces", "",
-      [&M] { M.Edit->CopySelectedFaces(); });
-  Add("edit.deleteemptylayers", "Delete &empty layers", "&Edit", "Remove the layers that hold no faces", "",
-      [&M] { M.Edit->DeleteEmptyLayers(false); });
-  Add("edit.checkmodel", "Check &model", "&Edit",
+  auto Selection = [&M] {
+    TMavaSelectionCommandInput In;
+    TMavaSubdivisionSurface& S = *M.Surface;
+    In.SelectedItems = M.NumberOfSelectedItems();
+    In.ActivePoint = M.GetActiveControlPoint() != nullptr;
+    In.SelectedFaces = S.NumberOfSelectedControlFaces();
+    In.Layers = S.NumberOfLayers();
+    for (std::int32_t i = 0; i < S.NumberOfLayers(); ++i)
+      if (S.GetLayer(i)->NumberOfItems() == 0) ++In.EmptyLayers;
+    return SelectionCommandStates(In);
+  };
+  TMavaCommand& Deselect = Add("edit.deselectall", "&Deselect all", "&Edit",
+                               "Clear the selection of points, edges, faces and curves", "",
+                               [&M] { M.Edit->DeselectAll(); });
+  Deselect.SeparatorBefore = true;
+  Deselect.State = [Selection] { return TMavaCommandState{Selection().DeselectAll, false, true}; };
+  Add("edit.copyfaces", "&Copy selected faces", "&Edit", "Copy the selected control faces", "", [&M] {
+    M.Edit->CopySelectedFaces();
+  }).State = [Selection] { return TMavaCommandState{Selection().CopyFaces, false, true}; };
+  Add("edit.deleteemptylayers", "Delete &empty layers", "&Edit", "Remove the layers that hold no faces", "", [&M] {
+    M.Edit->DeleteEmptyLayers(false);
+  }).State = [Selection] { return TMavaCommandState{Selection().DeleteEmptyLayers, false, true}; };
+  // The modelling and export commands act on the net: nothing to do without faces.
+  auto HasFaces = [&M] { return TMavaCommandState{M.Surface->NumberOfControlFaces() > 0, false, true}; };
+  TMavaCommand& Check = Add(
+      "edit.checkmodel", "Check &model", "&Edit",
       "Find double edges, edges with more than two faces and faces turned against their neighbours", "", [&M] {
         if (M.Edit->CheckModel(false, true) && M.Edit->LastModelCheck.Clean())
           MessageDlg(Translate("The control net has no faults."), mtInformation);
-      }).SeparatorBefore = true;
+      });
+  Check.SeparatorBefore = true;
+  Check.State = HasFaces;
   Add("edit.creasebyangle", "Crease edges by &angle...", "&Edit",
       "Crease the edges between faces that meet at a given angle or more", "",
-      [&M] { M.Edit->CreaseEdgesByAngle(false); });
+      [&M] { M.Edit->CreaseEdgesByAngle(false); }).State = HasFaces;
   Add("edit.uncreasebyangle", "Remove creases by a&ngle...", "&Edit",
       "Remove the crease of the edges between faces that meet at a given angle or more", "",
-      [&M] { M.Edit->CreaseEdgesByAngle(true); });
+      [&M] { M.Edit->CreaseEdgesByAngle(true); }).State = HasFaces;
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
-      [&M] { M.Edit->ExportMarkers(); });
+      [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
+    return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};
+  };
   Add("export.controlpoints", "&Control points...", "E&xport", "Write the control points to a text file", "",
-      [&M] { M.Edit->ExportCoordinates(true); });
+      [&M] { M.Edit->ExportCoordinates(true); }).State = [&M] {
+    return TMavaCommandState{M.Surface->NumberOfControlPoints() > 0, false, true};
+  };
   Add("export.coordinates", "&Surface points...", "E&xport",
-      "Write the points of the subdivided surface to a text file", "", [&M] { M.Edit->ExportCoordinates(false); });
+      "Write the points of the subdivided surface to a text file", "",
+      [&M] { M.Edit->ExportCoordinates(false); }).State = HasFaces;
+  auto HasStations = [&M] { return TMavaCommandState{M.NumberOfStations() > 0, false, true}; };
   Add("export.stations", "S&tations...", "E&xport", "Write the station curves to a text file", "",
-      [&M] { M.Edit->ExportStations(); });
+      [&M] { M.Edit->ExportStations(); }).State = HasStations;
   Add("export.offsets", "&Offsets...", "E&xport", "Write a table of offsets to a text file", "",
-      [&M] { M.Edit->ExportOffsets(); });
-  Add("export.ghs", "&GHS...", "E&xport", "Write the station sections for GHS", "", [&M] { M.Edit->ExportGHS(); });
+      [&M] { M.Edit->ExportOffsets(); }).State = HasStations;
+  Add("export.ghs", "&GHS...", "E&xport", "Write the station sections for GHS", "",
+      [&M] { M.Edit->ExportGHS(); }).State = HasStations;
   Add("export.obj", "&Wavefront OBJ...", "E&xport", "Write the surface or the control net as a Wavefront file", "",
-      [&M] { M.Edit->ExportObj(); });
+      [&M] { M.Edit->ExportObj(); }).State = HasFaces;
   Add("export.stl", "ST&L...", "E&xport", "Write the surface as triangles to an STL file", "",
-      [&M] { M.Edit->ExportSTL(nullptr); });
+      [&M] { M.Edit->ExportSTL(nullptr); }).State = HasFaces;
   Add("export.part", "&Part...", "E&xport", "Write the selected faces, or those of chosen layers, to a part file", "",
-      [&M] { M.Edit->ExportPartFile(); });
-  Add("view.controlpoint", "&Control point window", "&View",
-      "The coordinates of the active control point, to read and type", "", [this] {
-        if (FControlPointForm) FControlPointForm->show(), FControlPointForm->raise();
-      });
+      [&M] { M.Edit->ExportPartFile(); }).State = HasFaces;
+  TMavaCommand& PointWindow = Add("view.controlpoint", "&Control point window", "&View",
+                                  "The coordinates of the active control point, to read and type", "", [this] {
+                                    if (!FControlPointForm) return;
+                                    if (FControlPointForm->isVisible()) {
+                                      FControlPointForm->hide();
+                                    } else {
+                                      FControlPointForm->show();
+                                      FControlPointForm->raise();
+                                    }
+                                  });
+  PointWindow.Checkable = true;
+  PointWindow.State = [this] {
+    return TMavaCommandState{true, FControlPointForm && FControlPointForm->isVisible(), true};
+  };
+  Add("view.zoomextents", "&Zoom to fit", "&View", "Fit the model into the active viewport window", "Ctrl+E",
+      [this] {
+        if (TMavaOpenGLViewport* V = FWindows->Viewport(0)) V->ZoomExtents(true);
+      })
+      .State = [this] { return TMavaCommandState{FWindows->Count() > 0, false, true}; };
   Add("project.settings", "&Project settings...", "&Project",
       "Main particulars, conventions and report texts of the project", "", [&M] { EditProjectSettings(M, 0); });
   Add("project.units", "&Units...", "&Project", "Units of measure of the project", "",
@@ -264,14 +311,16 @@ void TMainForm::CreateCommands() {
     FModel->Preferences->Edit(FOptions.SafeMode);
     RebuildRecentFileMenu();
   });
-  Add("window.new3d", "New &3D view", "&Window", "A new viewport window with a perspective view", "",
+  // The captions name the views as the windows' titles do.
+  Add("window.new3d", "New pe&rspective view", "&Window", "A new viewport window with a perspective view", "",
       [this] { FWindows->CreateViewportWindow(VPerspective); });
-  Add("window.newprofile", "New &profile view", "&Window", "A new viewport window with a profile view", "",
-      [this] { FWindows->CreateViewportWindow(VLeft); });
-  Add("window.newbodyplan", "New &body plan view", "&Window", "A new viewport window with a body plan view", "",
-      [this] { FWindows->CreateViewportWindow(VFront); });
-  Add("window.newplan", "New p&lan view", "&Window", "A new viewport window with a plan view", "",
-      [this] { FWindows->CreateViewportWindow(VTop); });
+  Add("window.newprofile", "New &profile (right view)", "&Window",
+      "A new viewport window with a profile, bow to the right", "",
+      [this] { FWindows->CreateViewportWindow(VRight); });
+  Add("window.newbodyplan", "New &body plan (front view)", "&Window",
+      "A new viewport window with a body plan", "", [this] { FWindows->CreateViewportWindow(VFront); });
+  Add("window.newplan", "New p&lan (top view)", "&Window", "A new viewport window with a plan, bow to the right",
+      "", [this] { FWindows->CreateViewportWindow(VTop); });
   Add("window.tile", "&Tile", "&Window", "Arrange the viewport windows side by side", "",
       [this] { FFrame->Tile(true); }).SeparatorBefore = true;
   Add("window.cascade", "&Cascade", "&Window", "Arrange the viewport windows one over another", "",
@@ -285,6 +334,10 @@ void TMainForm::CreateMenus() {
   for (const std::string& MenuName : FCommands.Menus()) {
     QMenu* Menu = menuBar()->addMenu(Tr(MenuName));
     Menu->setProperty("orlavoSourceTitle", QString::fromStdString(MenuName));
+    // What a command can act on changes without an event the window hears
+    // of (a point picked, a window closed): states are asked again at every
+    // open of a menu, and at every shortcut (eventFilter).
+    connect(Menu, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
     FMenus[MenuName] = Menu;
   }
   for (const auto& C : FCommands.Commands()) {
@@ -384,6 +437,7 @@ void TMainForm::RequestUpdateMenu() {
 }
 
 void TMainForm::UpdateCaption() {
+  if (FOpening) return;
   QString Caption = "Orlavo - " + QFileInfo(QString::fromStdString(FModel->GetFilename())).fileName();
   if (FModel->GetFileChanged()) Caption += " *";
   if (FModel->ReadOnly) Caption += " [" + Tr("read only") + "]";
@@ -407,7 +461,13 @@ void TMainForm::AttachModelEvents() {
   M.OnUpdateUndoData = [this](TTavren*) { RequestUpdateMenu(); };
   M.OnUpdateRecentFileList = [this](TTavren*) { RebuildRecentFileMenu(); };
   M.OnUpdateGeometryInfo = [this](TTavren*) { UpdateGeometryInfo(); };
-  M.OnAfterOpenFile = [this](TTavren*) { TavrenAfterOpenFile(); };
+  // While a file is read the title keeps the model on screen: a refused
+  // file's name never shows over the model that stays.
+  M.OnBeforeOpenFile = [this](TTavren*) { FOpening = true; };
+  M.OnAfterOpenFile = [this](TTavren*) {
+    FOpening = false;
+    TavrenAfterOpenFile();
+  };
   M.OnAfterUpdateLanguage = [this](TTavren*) { Retranslate(); };
   M.OnDialogExecute = [this](TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag) {
     return TavrenDialogExecute(Sender, Kind, Tag);
@@ -421,6 +481,7 @@ void TMainForm::DetachModelEvents() {
   M.OnUpdateUndoData = nullptr;
   M.OnUpdateRecentFileList = nullptr;
   M.OnUpdateGeometryInfo = nullptr;
+  M.OnBeforeOpenFile = nullptr;
   M.OnAfterOpenFile = nullptr;
   M.OnAfterUpdateLanguage = nullptr;
   M.OnDialogExecute = nullptr;
@@ -607,7 +668,9 @@ bool TMainForm::FormShow() {
                  mtError);
     return false;
   }
-  if (!Opened && !FOptions.SafeMode) {
+  // A model named on the command line that did not open has been reported;
+  // another model in its place would look like it.
+  if (!Opened && !FOptions.SafeMode && L.ModelFile.empty()) {
     const std::string Last = M.Preferences->LastProject;
     if (M.Preferences->ReopenLastproject && !Last.empty() && QFileInfo::exists(QString::fromStdString(Last)))
       Opened = M.Edit->LoadFile(Last, true, true);
@@ -657,6 +720,23 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     Event->accept();
   else
     Event->ignore();
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // Qt offers a key to the focus widget as a shortcut override before it
+  // looks the key up among the actions' shortcuts: a key that is one of our
+  // shortcuts refreshes the states first, so that it finds its action
+  // enabled exactly when the command can act.
+  if (Event->type() == QEvent::ShortcutOverride && !FCalculating) {
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    const QKeySequence Pressed(Key->keyCombination());
+    for (const auto& [Id, A] : FActions)
+      if (!A->shortcut().isEmpty() && A->shortcut().matches(Pressed) == QKeySequence::ExactMatch) {
+        UpdateMenu();
+        break;
+      }
+  }
+  return QMainWindow::eventFilter(Watched, Event);
 }
 
 bool TMainForm::GetMainWindowPlacement(TMavaWindowPlacement& P) const {

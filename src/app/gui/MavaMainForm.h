@@ -117,6 +117,7 @@ public:
 protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   void SetViewportArea(QWidget* Area);
@@ -151,5 +152,6 @@ private:
   bool FUpdatePending = false;
   bool FAbortRequested = false;
   bool FCalculating = false;
+  bool FOpening = false;
   qint64 FLastClaimCheck = -1;
 };

@@ -77,10 +77,14 @@ void TMavaProjectSettingsDialog::Build(const TMavaProjectSettingsValues& V) {
                     double TMavaProjectSettingsValues::*Field) {
     auto* E = new TMavaNumberField(P, Value);
     E->setObjectName(QString::fromUtf8(Caption));
+    // A unit without a symbol (specific gravity) is named in full.
     QString Suffix = P ? QString::fromStdString(P->GetUnitSuffix()) : QString();
+    if (P && Suffix.isEmpty() && !P->GetUnitName().empty())
+      Suffix = " (" + QString::fromStdString(P->GetUnitName()) + ")";
     auto* L = TrLabel(Caption);
     if (!Suffix.isEmpty()) L->setText(L->text() + Suffix);
     F->addRow(L, E);
+    FLastField = E;
     FReaders.push_back([this, E, Field, Caption](TMavaProjectSettingsValues& R) {
       double X = R.*Field;
       if (!E->Value(X)) {
@@ -92,10 +96,12 @@ void TMavaProjectSettingsDialog::Build(const TMavaProjectSettingsValues& V) {
       return true;
     });
   };
+  QCheckBox* LastFlag = nullptr;
   auto Flag = [&](const char* Caption, bool Value, bool TMavaProjectSettingsValues::*Field) {
     auto* C = TrCheckBox(Caption);
     C->setChecked(Value);
     F->addRow(C);
+    LastFlag = C;
     FReaders.push_back([C, Field](TMavaProjectSettingsValues& R) {
       R.*Field = C->isChecked();
       return true;
@@ -135,7 +141,26 @@ void TMavaProjectSettingsDialog::Build(const TMavaProjectSettingsValues& V) {
   Number("Height base plane", Len, V.BasePlaneHeight, &TMavaProjectSettingsValues::BasePlaneHeight);
   Number("Centre plane", Len, V.CenterPlaneY, &TMavaProjectSettingsValues::CenterPlaneY);
   Flag("Default at 0.5*L", V.DefaultMidship, &TMavaProjectSettingsValues::DefaultMidship);
-  Number("Midship location", Len, V.UserMidshipLocation, &TMavaProjectSettingsValues::UserMidshipLocation);
+  {
+    // Ticked, the field shows the default location, read only, and the
+    // user's own value stays as it is; unticked, the user's value is typed.
+    QCheckBox* Default = LastFlag;
+    Number("Midship location", Len, V.UserMidshipLocation, &TMavaProjectSettingsValues::UserMidshipLocation);
+    TMavaNumberField* Midship = FLastField;
+    auto& UserReader = FReaders.back();
+    UserReader = [Default, Reader = UserReader](TMavaProjectSettingsValues& R) {
+      return Default->isChecked() || Reader(R);
+    };
+    const TMavaProjectSettingsValues Start = V;
+    auto Show = [Midship, Start](bool Ticked) {
+      TMavaProjectSettingsValues Shown = Start;
+      Shown.DefaultMidship = Ticked;
+      Midship->Show(ShownMidshipLocation(Shown));
+      Midship->setEnabled(!Ticked);
+    };
+    Show(Default->isChecked());
+    connect(Default, &QCheckBox::toggled, this, Show);
+  }
   Number("Water density", Dens, V.WaterDensity, &TMavaProjectSettingsValues::WaterDensity);
   Number("Appendage coefficient", nullptr, V.AppendageCoefficient,
          &TMavaProjectSettingsValues::AppendageCoefficient);
@@ -229,7 +254,18 @@ void TMavaProjectSettingsDialog::Build(const TMavaProjectSettingsValues& V) {
   Flag("Calculate radius of gyration", V.RadiusOfGyration, &TMavaProjectSettingsValues::RadiusOfGyration);
 }
 
-void TMavaProjectSettingsDialog::Fill(const TMavaProjectSettingsValues& Values) { Build(Values); }
+void TMavaProjectSettingsDialog::Fill(const TMavaProjectSettingsValues& Values) {
+  Build(Values);
+  FitToContents();
+}
+
+void TMavaProjectSettingsDialog::FitToContents() {
+  // Every tab's title shows (no scroll arrows, no elided titles), and the
+  // dialog opens large enough for its widest page.
+  FTabs->setUsesScrollButtons(false);
+  FTabs->setElideMode(Qt::ElideNone);
+  resize(sizeHint().expandedTo(size()));
+}
 
 bool TMavaProjectSettingsDialog::Read(TMavaProjectSettingsValues& Values) {
   TMavaProjectSettingsValues R = Values;
@@ -241,6 +277,7 @@ bool TMavaProjectSettingsDialog::Read(TMavaProjectSettingsValues& Values) {
 
 bool TMavaProjectSettingsDialog::Execute(TMavaProjectSettingsValues& Values, int PageIndex) {
   Build(Values);
+  FitToContents();
   if (PageIndex >= 0 && PageIndex < FTabs->count()) FTabs->setCurrentIndex(PageIndex);
   for (;;) {
     if (exec() != QDialog::Accepted) return false;

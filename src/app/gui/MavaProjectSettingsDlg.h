@@ -11,6 +11,7 @@
 
 class TMavaProjectUnits;
 class QTabWidget;
+class TMavaNumberField;
 
 class TMavaProjectSettingsDialog : public QDialog {
 public:
@@ -25,8 +26,10 @@ public:
 
 private:
   void Build(const TMavaProjectSettingsValues& Values);
+  void FitToContents();
   const TMavaProjectUnits& FUnits;
   QTabWidget* FTabs = nullptr;
+  TMavaNumberField* FLastField = nullptr;  // the number field made last, while building
   // Moves each control's value into the result; false when a number is bad.
   std::vector<std::function<bool(TMavaProjectSettingsValues&)>> FReaders;
 };

@@ -68,8 +68,13 @@ void RetranslateWidgets(QWidget* Root) {
 
 TMavaNumberField::TMavaNumberField(const TMavaProjectUnitParameter* Parameter, double Stored, QWidget* Parent,
                                    int PlainDecimals)
-    : QLineEdit(Parent), FParameter(Parameter), FStored(Stored) {
-  const std::string Text = Parameter ? Parameter->FormatValue(Stored) : FloatToTrimmedText(Stored, PlainDecimals);
+    : QLineEdit(Parent), FParameter(Parameter), FPlainDecimals(PlainDecimals), FStored(Stored) {
+  Show(Stored);
+}
+
+void TMavaNumberField::Show(double Stored) {
+  FStored = Stored;
+  const std::string Text = FParameter ? FParameter->FormatValue(Stored) : FloatToTrimmedText(Stored, FPlainDecimals);
   FShownText = QString::fromStdString(Text);
   setText(FShownText);
 }

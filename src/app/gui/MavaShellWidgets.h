@@ -36,9 +36,12 @@ public:
   // False when the text is not a number (Stored unchanged). An untouched
   // field gives back the value it was made with, not its rounded text.
   bool Value(double& Stored) const;
+  // Shows Stored as if the field had been made with it.
+  void Show(double Stored);
 
 private:
   const TMavaProjectUnitParameter* FParameter;
+  int FPlainDecimals = 3;
   QString FShownText;
   double FStored;
 };

@@ -93,7 +93,7 @@ TMavaOpenGLViewport* TMavaViewportWindows::CreateViewportWindow(TMavaView View) 
 
 void TMavaViewportWindows::CreateDefaultWindows() {
   // Made back to front: each new window goes in front of the others.
-  static constexpr TMavaView Views[] = {VPerspective, VTop, VFront, VLeft};
+  static constexpr TMavaView Views[] = {VPerspective, VTop, VFront, VRight};
   const int Level = FFrame.BeginUpdate();
   while (FFrame.ChildCount() > 0) FFrame.Children(FFrame.ChildCount() - 1)->Close();
   for (TMavaView View : Views) CreateViewportWindow(View);

@@ -27,7 +27,8 @@ public:
 
   // A new window in front showing View.
   TMavaOpenGLViewport* CreateViewportWindow(TMavaView View = VPerspective);
-  // The windows of a model without a stored layout: profile, body plan,
+  // The windows of a model without a stored layout: profile (the right
+  // view, so that it shows the bow to the right as the plan does), body plan,
   // plan and perspective, tiled in that order (the profile active, top
   // left, the plan under it), each fitted to the model once laid out.
   void CreateDefaultWindows();

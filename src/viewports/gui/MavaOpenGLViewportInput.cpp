@@ -272,6 +272,16 @@ void TMavaOpenGLViewport::wheelEvent(QWheelEvent* Event) {
   FCamera.PanX = r.PanX;
   FCamera.PanY = r.PanY;
   if (std::fabs(r.Zoom - old) > 1e-5) Invalidate();
+  // The point under the pointer changed although the pointer did not move:
+  // the label follows now, with the camera's new projection (the depth is
+  // the last frame's; the two coordinates of a plane view need none).
+  if (ShowCoordinates && FFrameReady) {
+    TMavaOpenGLCamera::TModelTransformation transformation;
+    if (OnModelTransformation)
+      transformation = [this](TMavaTransformationMatrix& M, T3DCoordinate& Eye) { OnModelTransformation(*this, M, Eye); };
+    FCamera.SetupProjection(FRenderWidth, FRenderHeight, transformation);
+    ShowCursorCoordinates(x, y);
+  }
 }
 
 void TMavaOpenGLViewport::enterEvent(QEnterEvent* Event) {
@@ -295,7 +305,9 @@ void TMavaOpenGLViewport::leaveEvent(QEvent* Event) {
 void TMavaOpenGLViewport::keyPressEvent(QKeyEvent* Event) {
   const TMavaShiftState shift = ShiftStateFromQt(Event->modifiers());
   const int key = Event->key();
-  if ((shift & SsAlt) != 0 && FTopPanelShow && key >= Qt::Key_A && key <= Qt::Key_Z &&
+  // Alt, Shift and a letter click the bar's button with that letter (plain
+  // Alt and a letter is the menu bar's).
+  if (BarAcceleratorChord(shift) && FTopPanelShow && key >= Qt::Key_A && key <= Qt::Key_Z &&
       RunAccelerator(static_cast<char>('A' + (key - Qt::Key_A)))) {
     Event->accept();
     return;
@@ -350,7 +362,7 @@ void TMavaOpenGLViewport::ShowCursorCoordinates(std::int32_t X, std::int32_t Y) 
   bool show = true;
   if (OnRequestCursorCoordinates) OnRequestCursorCoordinates({0, 0}, p, show);
   if (!show) return;
-  std::string text = CoordinateText(p, LabelDecimals(decimals, Zoom()));
+  std::string text = CoordinateText(p, LabelDecimals(decimals, Zoom()), FCamera.View);
   if (text == FLabelText) return;
   FLabelText = std::move(text);
   InvalidateOverlays();

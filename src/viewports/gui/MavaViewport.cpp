@@ -381,8 +381,8 @@ void TMavaViewport::PanelTimerTimer() {
 void TMavaViewport::keyPressEvent(QKeyEvent* Event) {
   const TMavaShiftState Shift = ShiftStateFromQt(Event->modifiers());
   const int Key = Event->key();
-  // Alt and a letter click the bar's button with that letter.
-  if ((Shift & SsAlt) != 0 && FTopPanelShow && Key >= Qt::Key_A && Key <= Qt::Key_Z) {
+  // Alt, Shift and a letter click the bar's button with that letter.
+  if (BarAcceleratorChord(Shift) && FTopPanelShow && Key >= Qt::Key_A && Key <= Qt::Key_Z) {
     CreatePanel();
     TMavaButtonBar& Bar = FPanel->Bar();
     Bar.UpdateVisibility();

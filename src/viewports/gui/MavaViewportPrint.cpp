@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QTransform>
 
+#include <cmath>
+
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "drawing/MavaBitmapTools.h"
@@ -24,6 +26,21 @@ TMavaPrintPage PageOf(QPrinter& Printer) {
   return {Area.width(), Area.height(), Printer.resolution()};
 }
 
+// The model's metres per pixel of a W x H picture of the view; 0 for the
+// perspective view, which has no one scale. The picture is rendered with
+// the viewport's camera at that size (its pan changes no scale).
+double ModelMetresPerPicturePixel(const TMavaOpenGLViewport& Viewport, std::int32_t W, std::int32_t H) {
+  TMavaOpenGLCamera Camera = Viewport.Camera();
+  if (Camera.View == VPerspective || W <= 0 || H <= 0) return 0.0;
+  Camera.SetupProjection(W, H);
+  // A metre across the view: along the length, or across the ship in a body plan.
+  const bool Across = Camera.View == VFront || Camera.View == VAft;
+  const T3DCoordinate A = Camera.Centre;
+  const T3DCoordinate B{A.X + (Across ? 0.0 : 1.0), A.Y + (Across ? 1.0 : 0.0), A.Z};
+  const double Pixels = std::hypot(Camera.Project(B).X - Camera.Project(A).X, Camera.Project(B).Y - Camera.Project(A).Y);
+  return Pixels > 0.0 ? 1.0 / Pixels : 0.0;
+}
+
 }  // namespace
 
 bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std::string& Title) {
@@ -35,6 +52,7 @@ bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std
   TMavaBitmap Picture;
   Picture.Image = Viewport.RenderToBitmap(W, H, clWhite).convertToFormat(QImage::Format_BGR888);
   if (Picture.Image.isNull()) return false;
+  const double ModelPerPixel = ModelMetresPerPicturePixel(Viewport, Picture.Image.width(), Picture.Image.height());
   TRect Content;
   TMavaBitmapTools::ContentBounds(Content, Picture, BorderMargin, clWhite, BorderTolerance);
   const TMavaPrintPlacement Place = TMavaViewportPrintLayout::Place(Page, Picture.Width(), Picture.Height());
@@ -51,6 +69,15 @@ bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std
   const TMavaPrintRect& T = Place.Title;
   Painter.drawText(QRect(T.Left, T.Top, T.Width, T.Height), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
                    QString::fromStdString(Title));
+  const std::string Scale = TMavaViewportPrintLayout::ScaleText(
+      TMavaViewportPrintLayout::ScaleRatio(ModelPerPixel, Place.Scale, Page.DotsPerInch));
+  if (!Scale.empty()) {
+    Font.setPointSizeF(TMavaViewportPrintLayout::ScaleLinePoints * 0.8);
+    Painter.setFont(Font);
+    const TMavaPrintRect& L = Place.ScaleLine;
+    Painter.drawText(QRect(L.Left, L.Top, L.Width, L.Height), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QString::fromStdString(Translate("Scale") + " " + Scale));
+  }
   const TMavaPrintRect& R = Place.Picture;
   Painter.drawImage(QRect(R.Left, R.Top, R.Width, R.Height), Image);
   return Painter.end();

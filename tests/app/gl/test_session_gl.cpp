@@ -195,3 +195,52 @@ TEST(Session, APastedBackgroundImageIsDrawnInItsView) {
   EXPECT_EQ(F.Model().NumberOfBackgroundImages(), 0);
   EXPECT_EQ(RedShare(), 0.0);
 }
+
+// With a hull open, a pasted picture shows behind the hull in the views of
+// its kind (a profile picture in the profile windows, seen from either
+// side), and in no other plane view.
+TEST(Session, APastedPictureShowsBehindTheHullInTheProfile) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  QTemporaryDir Dir;
+  const QString Example = Dir.filePath("wigley_hull.ovm");
+  ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/wigley_hull.ovm", Example));
+  TMainFormOptions O;
+  O.ReadPreferences = false;
+  TMainForm F(O);
+  F.resize(1000, 700);
+  F.show();
+  ASSERT_TRUE(WaitFor([&] { return F.FormShown(); }));
+  Files.Accept(Example.toStdString());
+  ASSERT_TRUE(F.Commands().Execute("file.open"));
+  TMavaOpenGLViewport* V = F.Windows().Viewport(0);
+  ASSERT_NE(V, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return V->isVisible() && V->width() > 100; }));
+  auto RedShare = [&](TMavaView View) {
+    V->SetView(View);
+    V->ZoomExtents(true);
+    V->repaint();
+    QCoreApplication::processEvents();
+    const QImage Frame = V->grabFramebuffer();
+    int Red = 0, All = 0;
+    for (int y = 0; y < Frame.height(); y += 2)
+      for (int x = 0; x < Frame.width(); x += 2, ++All) {
+        const QColor C = Frame.pixelColor(x, y);
+        if (C.red() > 200 && C.green() < 80 && C.blue() < 80) ++Red;
+      }
+    return double(Red) / All;
+  };
+  // The perpendiculars are drawn red already: the picture adds to that.
+  const double Before[] = {RedShare(VRight), RedShare(VLeft), RedShare(VTop), RedShare(VFront)};
+  QImage Picture(400, 100, QImage::Format_RGB32);
+  Picture.fill(qRgb(255, 0, 0));
+  QGuiApplication::clipboard()->setImage(Picture);
+  ASSERT_TRUE(F.Commands().Execute("view.pastebackgroundimage"));
+  ASSERT_EQ(F.Model().NumberOfBackgroundImages(), 1);
+  EXPECT_GT(RedShare(VRight), Before[0] + 0.05) << "the picture is not seen in the profile";
+  EXPECT_GT(RedShare(VLeft), Before[1] + 0.05) << "the picture is not seen in the profile from the other side";
+  EXPECT_EQ(RedShare(VTop), Before[2]);
+  EXPECT_EQ(RedShare(VFront), Before[3]);
+  for (const auto& Message : Dialogs.Messages()) ADD_FAILURE() << "unexpected message: " << Message.Text;
+}

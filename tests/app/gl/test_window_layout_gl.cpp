@@ -215,8 +215,8 @@ TEST_F(WindowLayout, ThreeWindowsComeBackAsTheyWereAndSaveTheSameBytes) {
     // origin shows it elsewhere.
     const TMavaOpenGLViewport* P = F.Windows().Viewport(2);
     EXPECT_GT(Distance3D(MidPoint(P->Camera().BoxMin(), P->Camera().BoxMax()), {0, 0, 0}), 5.0);
-    ASSERT_EQ(Before[0].Caption, "Front view");
-    ASSERT_EQ(Before[1].Caption, "Left view");
+    ASSERT_EQ(Before[0].Caption, "Body plan (front view)");
+    ASSERT_EQ(Before[1].Caption, "Profile (left view)");
     ASSERT_EQ(Before[2].Caption, "Perspective");
     // The order in the file: positions 1 .. N-1, then the active window.
     TMavaFileBuffer Layout;
@@ -310,7 +310,7 @@ TEST_F(WindowLayout, NewAndLayoutlessModelsGetFourTiledFittedViews) {
     SCOPED_TRACE(When);
     TMavaMDIFrame& Frame = FrameOf(F);
     ASSERT_EQ(Frame.ChildCount(), 4);
-    const TMavaView Want[] = {VLeft, VFront, VTop, VPerspective};
+    const TMavaView Want[] = {VRight, VFront, VTop, VPerspective};
     QRegion Covered;
     long Area = 0;
     for (int k = 0; k < 4; ++k) {
@@ -459,7 +459,7 @@ TEST_F(WindowLayout, DamagedLayoutsChangeNoWindowAndLoseNoModel) {
   EXPECT_EQ(Seen(F).size(), Three.size());
   for (std::size_t k = 0; k < Three.size(); ++k) EXPECT_EQ(Seen(F)[k].Bounds, Three[k].Bounds) << k;
   ASSERT_EQ(Dialogs.Count(), 1u);
-  EXPECT_EQ(Dialogs.Messages()[0].Text, "Error reading from file!");
+  EXPECT_EQ(Dialogs.Messages()[0].Text, "Error reading from file!\n" + Cut);
   EXPECT_TRUE(F.close());
 }
 
@@ -492,7 +492,7 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
   Printer.setPageSize(QPageSize(QPageSize::A4));
   Printer.setPageOrientation(QPageLayout::Portrait);
   Printer.setResolution(300);
-  ASSERT_TRUE(PrintViewportOn(Printer, *V, "Orlavo - Left view"));
+  ASSERT_TRUE(PrintViewportOn(Printer, *V, "Orlavo - Profile (left view)"));
 
   const QString Info = RunTool("pdfinfo", {Pdf});
   EXPECT_TRUE(Info.contains(QRegularExpression("Pages:\\s+1\\n"))) << Info.toStdString();
@@ -502,10 +502,10 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
   QImage Page(Dir.filePath("page.png"));
   ASSERT_FALSE(Page.isNull());
   // The printable area in page pixels: the title line (12 pt) at its top,
-  // the picture from 18 pt below its top.
+  // the scale line (12 pt) under it, the picture from 30 pt below its top.
   const QRectF Area = Printer.pageLayout().paintRect(QPageLayout::Inch);
   const int TitleTop = int(Area.top() * 40), TitleBottom = int((Area.top() + 12.0 / 72) * 40) + 1;
-  const int PictureTop = int((Area.top() + 18.0 / 72) * 40);
+  const int PictureTop = int((Area.top() + 30.0 / 72) * 40);
   // Pixels clearly off white below the title line: the hull's, and where they lie.
   int Count = 0, Left = Page.width(), Right = -1, Top = Page.height(), Bottom = -1;
   for (int y = PictureTop; y < Page.height(); ++y)
@@ -523,6 +523,20 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
   for (int y = TitleTop; y < TitleBottom; ++y)
     for (int x = 0; x < Page.width(); ++x) Title += qGray(Page.pixel(x, y)) < 128;
   EXPECT_GT(Title, 0) << "no title";
+
+  // Centred in the area under the heading: as much white above the picture
+  // as below it (the drawing fills the cropped picture to its margin).
+  const int AreaBottom = int(Area.bottom() * 40);
+  EXPECT_NEAR(Top - PictureTop, AreaBottom - Bottom, 4) << Top << " " << Bottom;
+  // The scale under the title, as poppler reads the text: the hull's length
+  // at that scale is its length on the page (turned: from top to bottom).
+  const QString Text = RunTool("pdftotext", {Pdf, "-"});
+  const QRegularExpressionMatch Scale = QRegularExpression("Scale 1:(\\d+)").match(Text);
+  ASSERT_TRUE(Scale.hasMatch()) << Text.toStdString();
+  T3DCoordinate Min, Max;
+  F.Model().SurfaceExtents(true, Min, Max);
+  const double OnPaper = (Max.X - Min.X) / Scale.captured(1).toDouble() / 0.0254 * 40;
+  EXPECT_NEAR(Bottom - Top, OnPaper, 0.08 * OnPaper);
   EXPECT_TRUE(F.close());
 }
 

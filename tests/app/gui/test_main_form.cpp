@@ -17,6 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -523,6 +526,85 @@ TEST(ShellDialogs, UnitsDialogSwitchesSystemsAndReportsOnlyChanges) {
   EXPECT_NEAR(M->ProjectUnits->Dimensions()->ToDisplay(0.304801), 1.0, 1e-12);
 }
 
+// Ticked, "Default at 0.5*L" shows the midship halfway between the
+// perpendiculars, read only, and keeps the user's own value; the water
+// density names its unit; every tab title and every field shows whole.
+TEST(ShellDialogs, MidshipDefaultDensityUnitAndEverythingInView) {
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  TMavaProjectSettingsValues V = ReadProjectSettings(*M->ProjectSettings);
+  V.Length = 40;
+  V.AftPerpendicular = 2;
+  V.DefaultMidship = true;
+  V.UserMidshipLocation = 7.25;
+  TMavaProjectSettingsDialog D(*M->ProjectUnits);
+  D.Fill(V);
+  auto* Midship = D.findChild<QLineEdit*>("Midship location");
+  ASSERT_NE(Midship, nullptr);
+  EXPECT_EQ(Midship->text().toDouble(), 22.0);
+  EXPECT_FALSE(Midship->isEnabled());
+  TMavaProjectSettingsValues R = V;
+  ASSERT_TRUE(D.Read(R));
+  EXPECT_TRUE(R.DefaultMidship);
+  EXPECT_EQ(R.UserMidshipLocation, 7.25);
+  QCheckBox* Default = nullptr;
+  for (QCheckBox* C : D.findChildren<QCheckBox*>())
+    if (C->text() == "Default at 0.5*L") Default = C;
+  ASSERT_NE(Default, nullptr);
+  Default->setChecked(false);
+  EXPECT_TRUE(Midship->isEnabled());
+  EXPECT_EQ(Midship->text().toDouble(), 7.25);
+  R = V;
+  ASSERT_TRUE(D.Read(R));
+  EXPECT_EQ(R.UserMidshipLocation, 7.25);  // untouched: exact
+  Midship->setText("9.5");
+  ASSERT_TRUE(D.Read(R));
+  EXPECT_FALSE(R.DefaultMidship);
+  EXPECT_EQ(R.UserMidshipLocation, 9.5);
+
+  bool DensityNamed = false;
+  for (QLabel* L : D.findChildren<QLabel*>())
+    if (L->text().startsWith("Water density")) DensityNamed = L->text().contains("(specific gravity)");
+  EXPECT_TRUE(DensityNamed);
+
+  D.show();
+  QCoreApplication::processEvents();
+  QTabBar* Bar = D.Pages()->tabBar();
+  for (int i = 0; i < Bar->count(); ++i) {
+    const QRect Tab = Bar->tabRect(i);
+    EXPECT_TRUE(Bar->rect().contains(Tab)) << Bar->tabText(i).toStdString();
+    EXPECT_GE(Tab.width(), Bar->fontMetrics().horizontalAdvance(Bar->tabText(i))) << Bar->tabText(i).toStdString();
+  }
+  for (int i = 0; i < D.Pages()->count(); ++i) {
+    QWidget* Page = D.Pages()->widget(i);
+    EXPECT_GE(D.Pages()->currentWidget()->width(), Page->minimumSizeHint().width()) << i;
+    EXPECT_GE(D.Pages()->currentWidget()->height(), Page->sizeHint().height()) << i;
+  }
+}
+
+TEST(ShellDialogs, UnitsDialogShowsEveryRowWhole) {
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  TMavaEditUnitsDialog D;
+  D.Prepare(*M->ProjectUnits);
+  D.show();
+  QCoreApplication::processEvents();
+  bool Acceleration = false;
+  for (QLabel* L : D.findChildren<QLabel*>()) {
+    EXPECT_FALSE(L->text().contains("Accelleration"));
+    Acceleration = Acceleration || L->text() == "Acceleration";
+  }
+  EXPECT_TRUE(Acceleration);
+  for (const auto& Row : D.Rows()) {
+    QWidget* Viewport = Row.Decimals->parentWidget();
+    while (Viewport && !qobject_cast<QScrollArea*>(Viewport->parentWidget())) Viewport = Viewport->parentWidget();
+    ASSERT_NE(Viewport, nullptr);
+    const QPoint RightEdge = Row.Decimals->mapTo(Viewport, QPoint(Row.Decimals->width(), 0));
+    EXPECT_LE(RightEdge.x(), Viewport->width()) << Row.Parameter->GetDescription();
+    EXPECT_GE(Row.Decimals->width(), Row.Decimals->sizeHint().width()) << Row.Parameter->GetDescription();
+  }
+}
+
 }  // namespace
 
 #include <QAction>
@@ -565,3 +647,48 @@ TEST(FormLayouts, AWindowGetsBackItsBoundsAndTheStateOfItsParts) {
 }
 
 }  // namespace
+
+// A damaged file: every message names it, the title keeps naming the model
+// that stays on screen, and a start with it on the command line says so and
+// opens no other model in its place.
+TEST(MainForm, ARefusedFileIsNamedAndTheTitleKeepsTheModelShown) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string Good = SaveSmallModel(Dir);
+  const std::string Bad = Dir.filePath("damaged.ovm").toStdString();
+  {
+    QFile In(QString::fromStdString(Good)), Out(QString::fromStdString(Bad));
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly) && Out.open(QIODevice::WriteOnly));
+    const QByteArray Bytes = In.readAll();
+    Out.write(Bytes.left(Bytes.size() / 2));
+  }
+  TDialogRecorder Dialogs;
+  {
+    TMainFormOptions O = Headless();
+    O.CommandLine.ModelFile = Good;
+    TMainForm F(O);
+    ASSERT_TRUE(F.FormShow());
+    const QString Title = F.windowTitle();
+    ASSERT_TRUE(Title.contains("hull.ovm"));
+    std::vector<QString> TitlesShown;
+    Dialogs->OnMessage = [&](const TRecordedMessage&) { TitlesShown.push_back(F.windowTitle()); };
+    EXPECT_FALSE(F.OpenModel(Bad));
+    Dialogs->OnMessage = nullptr;
+    ASSERT_GE(Dialogs.Count(), 1u);
+    for (const auto& M : Dialogs.Messages()) EXPECT_NE(M.Text.find(Bad), std::string::npos) << M.Text;
+    for (const QString& T : TitlesShown) EXPECT_EQ(T, Title);
+    EXPECT_EQ(F.windowTitle(), Title);
+    EXPECT_EQ(F.Model().GetFilename(), Good);
+    F.Model().Preferences->ReopenLastproject = true;
+    ASSERT_TRUE(F.FormClose());
+  }
+  const std::size_t Before = Dialogs.Count();
+  TMainFormOptions O = Headless();
+  O.CommandLine.ModelFile = Bad;
+  TMainForm G(O);
+  ASSERT_TRUE(G.FormShow());
+  ASSERT_GT(Dialogs.Count(), Before);
+  EXPECT_NE(Dialogs.Messages()[Before].Text.find(Bad), std::string::npos) << Dialogs.Messages()[Before].Text;
+  EXPECT_NE(G.Model().GetFilename(), Good) << "the last project opened in place of the refused file";
+  EXPECT_EQ(G.Model().Surface->NumberOfControlPoints(), 0);
+}

@@ -173,11 +173,13 @@ TEST_F(ViewportInput, WheelStepZoomsAboutTheCentre) {
   EXPECT_NEAR(V->Zoom(), 1.04, 1e-12);
 }
 
-// Alt+N runs the pin button although the pin has no caption; the pinned
-// bar takes its height off the rendered area.
+// Alt+Shift+N runs the pin button although the pin has no caption; the
+// pinned bar takes its height off the rendered area.
 TEST_F(ViewportInput, AltNTogglesThePin) {
   EXPECT_EQ(V->ClientHeight(), 300);
-  Key(Qt::Key_N, Qt::AltModifier);
+  Key(Qt::Key_N, Qt::AltModifier);  // plain Alt is the menu bar's
+  EXPECT_FALSE(V->TopPanelPinned());
+  Key(Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier);
   EXPECT_TRUE(V->TopPanelPinned());
   ASSERT_NE(V->Panel(), nullptr);
   EXPECT_TRUE(V->Panel()->Showing());
@@ -190,7 +192,7 @@ TEST_F(ViewportInput, AltNTogglesThePin) {
   Mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
   Mouse(QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(y, 100 - V->BarHeight());
-  Key(Qt::Key_N, Qt::AltModifier);
+  Key(Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier);
   EXPECT_FALSE(V->TopPanelPinned());
   // Alt with a letter no button has goes to the owner's key handler.
   std::uint16_t seen = 0;
@@ -211,7 +213,7 @@ TEST_F(ViewportInput, AltNTogglesThePin) {
 // picks and the coordinate label that follow (drawn over the kept scene,
 // without a new frame) must use that area.
 TEST_F(ViewportInput, OffscreenImageKeepsTheScreenProjectionUnderAPinnedBar) {
-  Key(Qt::Key_N, Qt::AltModifier);
+  Key(Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier);
   ASSERT_TRUE(V->TopPanelPinned());
   Frame();
   ASSERT_GT(V->BarHeight(), 0);

@@ -62,12 +62,12 @@ TEST(HullPanelWidget, ScrollBarsCaptionAndHandlers) {
   EXPECT_NE(Viewport->ButtonOptions() & ButtonOption(BoCurvature), 0u);
   // The viewport turned to the aft view renames the window.
   Viewport->SetView(VAft);
-  EXPECT_EQ(Window.Title, "Aft view");
+  EXPECT_EQ(Window.Title, "Body plan (aft view)");
   // Detached, the viewport no longer calls the panel.
   Panel->SetViewport(nullptr);
   EXPECT_FALSE(Viewport->OnChangeViewType);
   Viewport->SetView(VTop);
-  EXPECT_EQ(Window.Title, "Aft view");
+  EXPECT_EQ(Window.Title, "Body plan (aft view)");
   delete Panel;
 }
 

@@ -633,7 +633,8 @@ TEST(Viewport2D, PinnedBarMovesTheDrawingAreaAndAltLettersClickItsButtons) {
   EXPECT_EQ(S.View->ScreenPicture().height(), 300 - Bar);
   EXPECT_NEAR(S.View->Project({20, 0, 4}).Y, (300 - Bar) / 2, 1);
 
-  // Alt and a button's letter acts as its click: the view buttons set the view.
+  // Alt, Shift and a button's letter acts as its click: the view buttons
+  // set the view. Alt alone is the menu bar's and changes nothing here.
   TMavaViewportButton* Top = nullptr;
   S.View->Panel()->Bar().UpdateVisibility();
   S.View->Panel()->Bar().UpdateButtons();
@@ -642,7 +643,10 @@ TEST(Viewport2D, PinnedBarMovesTheDrawingAreaAndAltLettersClickItsButtons) {
   ASSERT_NE(Top, nullptr);
   const char Letter = Top->AcceleratorKey();
   ASSERT_NE(Letter, 0);
-  QKeyEvent Key(QEvent::KeyPress, Qt::Key_A + (Letter - 'A'), Qt::AltModifier);
+  QKeyEvent AltOnly(QEvent::KeyPress, Qt::Key_A + (Letter - 'A'), Qt::AltModifier);
+  QCoreApplication::sendEvent(S.View, &AltOnly);
+  EXPECT_EQ(S.View->ViewType(), FvProfile);
+  QKeyEvent Key(QEvent::KeyPress, Qt::Key_A + (Letter - 'A'), Qt::AltModifier | Qt::ShiftModifier);
   QCoreApplication::sendEvent(S.View, &Key);
   EXPECT_EQ(S.View->ViewType(), FvPlan);
 

@@ -154,7 +154,7 @@ TEST_F(ViewportPanel, HintsNameTheButtonAndItsAltLetter) {
   const QPoint at(r.Left + 3, r.Top + 3);
   QHelpEvent help(QEvent::ToolTip, at, Panel->mapToGlobal(at));
   QApplication::sendEvent(Panel, &help);
-  EXPECT_EQ(QToolTip::text(), QString("Zoom in (Alt+I)"));
+  EXPECT_EQ(QToolTip::text(), QString("Zoom in (Alt+Shift+I)"));
   QToolTip::hideText();
 }
 
