@@ -11,6 +11,11 @@
 
 #include "ui/ThemeTools.h"
 
+// fontconfig and the desktop bus keep start-up blocks until exit.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 namespace {
 class TThemeApplyApp : public testing::Environment {
  public:
