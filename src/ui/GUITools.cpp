@@ -362,6 +362,14 @@ std::int32_t TGUITools::DrawFittingText(QImage& P, const std::u16string& Text, T
   return f.Height;
 }
 
+void TGUITools::DrawDropDownArrow(QImage& P, std::int32_t CX, std::int32_t CY, std::int32_t Size, TGraphicsColor C) {
+  if (Size <= 0) return;
+  const TGraphicsColor rgb = ColorToRGB(C);
+  const int rows = Size / 2 + 1, half = Size / 2;
+  const int top = CY - rows / 2;
+  for (int i = 0; i < rows; ++i) FillSpan(P, CX - half + i, CX - half + Size - 1 - i, top + i, rgb, kEverywhere);
+}
+
 // ---- Images ----
 
 std::int32_t TGUITools::ChooseSharpenFilter(std::int32_t IW, std::int32_t IH, std::int32_t TW, std::int32_t TH) {

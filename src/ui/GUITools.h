@@ -84,6 +84,12 @@ class TGUITools {
                                       TGraphicsColor Color, bool OneSizeSmaller, const TTextFont& Font,
                                       const ITextMeasurer& Measurer);
 
+  // The small downward arrow of drop-down items, drawn as pixels rather than
+  // taken from a symbol font: a triangle Size pixels wide (odd sizes are
+  // symmetric), centred on (CentreX, CentreY), Size div 2 + 1 rows high.
+  static void DrawDropDownArrow(QImage& Picture, std::int32_t CentreX, std::int32_t CentreY, std::int32_t Size,
+                                TGraphicsColor Color);
+
   // --- Images on 32-bit pictures ---
   // 0: none; 1..3 sharpen more and more; 4 the plain Laplacian sharpen.
   static std::int32_t ChooseSharpenFilter(std::int32_t ImageWidth, std::int32_t ImageHeight, std::int32_t TargetWidth,

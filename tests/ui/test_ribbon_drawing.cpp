@@ -231,3 +231,24 @@ TEST(ribbon_style_Images, SharpenChoiceScaleFilterGrey) {
   EXPECT_FALSE(TGUITools::HasEmptyAlpha(grey.Image));
   EXPECT_FALSE(TGUITools::HasEmptyAlpha(Blank24(3, 3)));
 }
+
+TEST(ribbon_style_Drawing, DropDownArrowIsSymmetricAndPointsDown) {
+  QImage p = Blank24(9, 9);
+  TGUITools::DrawDropDownArrow(p, 4, 4, 7, clWhite);
+  // Rows of 7, 5, 3 and 1 pixels, each centred on column 4.
+  int previous = 99;
+  for (int y = 0; y < 9; ++y) {
+    int n = 0, sumX = 0;
+    for (int x = 0; x < 9; ++x)
+      if (At(p, x, y) == clWhite) {
+        ++n;
+        sumX += x;
+      }
+    if (n == 0) continue;
+    EXPECT_EQ(sumX, 4 * n) << y;
+    EXPECT_EQ(n, previous == 99 ? 7 : previous - 2) << y;
+    previous = n;
+  }
+  EXPECT_EQ(previous, 1);
+  TGUITools::DrawDropDownArrow(p, -50, -50, 7, clWhite);  // outside: nothing, no fault
+}

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/gui/QtTextMeasurer.h"
 #include "ui/ThemeTools.h"
 
 // fontconfig and the desktop bus keep start-up blocks until exit.
@@ -102,4 +103,17 @@ TEST(ribbon_style_Apply, PlatformThemeModeChangesNothing) {
   EXPECT_TRUE(TThemeTools::ShouldTheme(&other, {&themed}));
   EXPECT_EQ(other.property("ThemeMode").toInt(), 2);
   TThemeTools::ResetTheme();
+}
+
+TEST(ribbon_style_Apply, MissingSchemeFontsFallBackToTheInterfaceFont) {
+  const QString desktop = QGuiApplication::font().family();
+  EXPECT_EQ(TQtTextMeasurer::ToQFont({"No Such Family 7f3c", 12, true}).family(), desktop);
+  EXPECT_EQ(TQtTextMeasurer::ToQFont({"default", 0, false}).family(), desktop);
+  const QFont sized = TQtTextMeasurer::ToQFont({"default", 14, true});
+  EXPECT_EQ(sized.pixelSize(), 14);
+  EXPECT_TRUE(sized.bold());
+  TQtTextMeasurer m;
+  const TTextExtent one = m.Extent(u"M", {"default", 20}), two = m.Extent(u"MM", {"default", 20});
+  EXPECT_GT(one.Width, 0);
+  EXPECT_GT(two.Width, one.Width);
 }
