@@ -252,3 +252,42 @@ TEST(ribbon_style_Drawing, DropDownArrowIsSymmetricAndPointsDown) {
   EXPECT_EQ(previous, 1);
   TGUITools::DrawDropDownArrow(p, -50, -50, 7, clWhite);  // outside: nothing, no fault
 }
+
+TEST(ribbon_style_Drawing, FrameRegionAndGlyph) {
+  // Frame of radius 2 on 8 x 6: straight parts from left + 2 to right - 2,
+  // corners blended, the inside untouched; a radius over half the height
+  // draws nothing.
+  QImage p = Blank24(8, 6);
+  TGUITools::DrawSmoothFrame(p, {0, 0, 7, 5}, 2, clWhite, {0, 0, 7, 5});
+  for (int x = 2; x <= 5; ++x) {
+    EXPECT_EQ(At(p, x, 0), clWhite);
+    EXPECT_EQ(At(p, x, 5), clWhite);
+  }
+  EXPECT_EQ(At(p, 0, 2), clWhite);
+  EXPECT_EQ(At(p, 7, 3), clWhite);
+  EXPECT_EQ(At(p, 3, 3), clBlack);
+  EXPECT_EQ(At(p, 1, 1), clBlack);  // the top-left arc's centre: coverage 1 - |1 - 0| = 0
+  EXPECT_EQ(At(p, 0, 1), clWhite);  // distance 1: full coverage
+  p = Blank24(8, 6);
+  TGUITools::DrawSmoothFrame(p, {0, 0, 7, 5}, 4, clWhite, {0, 0, 7, 5});
+  EXPECT_EQ(CountNot(p, clBlack), 0);
+
+  // A region fill touches exactly the mask's pixels.
+  p = Blank24(4, 4);
+  QImage mask(4, 4, QImage::Format_Grayscale8);
+  mask.fill(0);
+  mask.setPixel(1, 2, 0xFFFFFFFF);
+  mask.setPixel(3, 0, 0xFFFFFFFF);
+  TGUITools::DrawRegion(p, mask, {0, 0, 3, 3}, clRed, clRed, TBackgroundKind::BkSolid);
+  EXPECT_EQ(CountNot(p, clBlack), 2);
+  EXPECT_EQ(At(p, 1, 2), clRed);
+
+  // A disabled white glyph at its own size: grey 254 at half alpha over black.
+  QImage glyph(2, 2, QImage::Format_ARGB32);
+  glyph.fill(qRgba(255, 255, 255, 255));
+  p = Blank24(4, 4);
+  TGUITools::DrawBitmap(p, glyph, {1, 1}, 2, false, true);
+  EXPECT_EQ(At(p, 0, 0), clBlack);
+  EXPECT_EQ(At(p, 1, 1), MakeColor(127, 127, 127));  // 254 x 127 / 255 = 126.502 -> 127
+  EXPECT_EQ(At(p, 2, 2), MakeColor(127, 127, 127));
+}
