@@ -336,6 +336,24 @@ void TGUITools::DrawCheckerboard(QImage& P, T2DIntRect::TWinRect R, std::int32_t
   }
 }
 
+void TGUITools::DrawTextAt(QImage& P, std::int32_t X, std::int32_t Y, const std::u16string& Text, TGraphicsColor C,
+                           const TTextFont& Font, const ITextMeasurer& M) {
+  if (P.isNull()) return;
+  M.Draw(P, X, Y, Text, Font, ColorToRGB(C));
+}
+
+void TGUITools::DrawText(QImage& P, std::int32_t X, std::int32_t Y, const std::u16string& Text, TGraphicsColor C,
+                         const T2DIntRect& Rect, const TTextFont& Font, const ITextMeasurer& M) {
+  T2DIntRect b, area;
+  if (!Bounds(P, Rect, b) || !Rect.Intersection(b, area)) return;
+  // Written on a copy of the rectangle's pixels, so that nothing outside it
+  // changes whatever the measurer draws.
+  QImage part = P.copy(area.ToQRect());
+  M.Draw(part, X - area.Left, Y - area.Top, Text, Font, ColorToRGB(C));
+  for (int y = 0; y < part.height(); ++y)
+    for (int x = 0; x < part.width(); ++x) PutPixel(P, area.Left + x, area.Top + y, GetPixel(part, x, y));
+}
+
 std::int32_t TGUITools::DrawFittingText(QImage& P, const std::u16string& Text, T2DIntRect::TWinRect R,
                                         TGraphicsColor Color, bool OneSizeSmaller, const TTextFont& Font,
                                         const ITextMeasurer& M) {

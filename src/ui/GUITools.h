@@ -77,6 +77,13 @@ class TGUITools {
   // Rect has exclusive right and bottom (a window-system rectangle).
   static void DrawCheckerboard(QImage& Picture, T2DIntRect::TWinRect Rect, std::int32_t CellSize,
                                std::int32_t Inset);
+  // Text with its top-left at (X, Y); the rectangle form writes only inside
+  // Rect (inclusive).
+  static void DrawTextAt(QImage& Picture, std::int32_t X, std::int32_t Y, const std::u16string& Text,
+                         TGraphicsColor Color, const TTextFont& Font, const ITextMeasurer& Measurer);
+  static void DrawText(QImage& Picture, std::int32_t X, std::int32_t Y, const std::u16string& Text,
+                       TGraphicsColor Color, const T2DIntRect& Rect, const TTextFont& Font,
+                       const ITextMeasurer& Measurer);
   // The text centred in the rectangle (exclusive right and bottom) at the
   // largest height that fits; returns the height used, the font's own height
   // is left as it was.

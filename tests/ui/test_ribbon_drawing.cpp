@@ -291,3 +291,17 @@ TEST(ribbon_style_Drawing, FrameRegionAndGlyph) {
   EXPECT_EQ(At(p, 1, 1), MakeColor(127, 127, 127));  // 254 x 127 / 255 = 126.502 -> 127
   EXPECT_EQ(At(p, 2, 2), MakeColor(127, 127, 127));
 }
+
+TEST(ribbon_style_Drawing, TextStaysInsideItsRectangle) {
+  TFixedTextMeasurer m;
+  QImage p = Blank24(10, 10);
+  // "abcd" at height 4 is 8 x 4 from (1, 1); the rectangle keeps columns 0..4.
+  TGUITools::DrawText(p, 1, 1, u"abcd", clWhite, {0, 0, 4, 9}, TTextFont{"default", 4}, m);
+  EXPECT_EQ(CountNot(p, clBlack), 4 * 4);
+  EXPECT_EQ(At(p, 4, 4), clWhite);
+  EXPECT_EQ(At(p, 5, 1), clBlack);
+  TGUITools::DrawTextAt(p, 1, 1, u"abcd", clWhite, TTextFont{"default", 4}, m);
+  EXPECT_EQ(CountNot(p, clBlack), 8 * 4);
+  TGUITools::DrawText(p, 1, 1, u"abcd", clRed, {20, 20, 30, 30}, TTextFont{"default", 4}, m);  // outside
+  EXPECT_EQ(CountNot(p, clWhite), 100 - 32);
+}
