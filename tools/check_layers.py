@@ -18,13 +18,13 @@ import sys
 ROOMS = [
     ("platform", ["platform"]),
     ("foundation", ["foundation"]),
-    ("drawing", ["drawing"]),
+    ("drawing", ["drawing", "ui"]),
     ("geometry", ["geometry"]),
     ("surface", ["surface"]),
     ("model", ["model"]),
     ("calculations", ["hydrostatics", "tanks", "loading", "criteria", "damage", "reports", "pdf", "exchange",
                       "drawings", "design"]),
-    ("windows", ["viewports", "ui", "ribbon"]),
+    ("windows", ["viewports", "ribbon"]),
     ("app", ["app"]),
 ]
 WINDOWS = "windows"
