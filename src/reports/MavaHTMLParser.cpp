@@ -361,12 +361,12 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
             TMavaHTMLobject* cp = c.get();
             t->AddChild(std::move(c));
             if (!cp->EndTagName().empty() && !inner.SelfClosed) {
-              if (cp->AcceptsText()) {
-                std::int32_t a = First, b = end;
-                cp->Parse(a, b, childFlag);
-              }
-            } else if (t->AcceptsText()) {
-              AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
+              std::int32_t a = First, b = end;
+              cp->Parse(a, b, childFlag);
+            } else {
+              std::int32_t a = First;
+              cp->Parse(a, a, childFlag);
+              if (t->AcceptsText()) AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
             }
             cp->Parsed = true;
           } else if (t->AcceptsText()) {
