@@ -131,6 +131,12 @@ std::int32_t LineOfTag(const std::string& Text, std::int32_t Offset, const std::
   return lines;
 }
 
+// Elements whose parse takes nothing of their content.
+bool KeepsNoContent(const TMavaHTMLobject& Node) {
+  return dynamic_cast<const TMavaHTML_HEAD*>(&Node) || dynamic_cast<const TMavaHTML_XML*>(&Node) ||
+         dynamic_cast<const TMavaHTML_MSOfficeDummy*>(&Node);
+}
+
 struct TDepthScope {
   explicit TDepthScope(TMavaHTMLViewer& AV) : V(AV) { ++V.ParseDepth; }
   ~TDepthScope() { --V.ParseDepth; }
@@ -146,6 +152,9 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
   std::size_t i = static_cast<std::size_t>(Offset) + 1;
   for (; i < Text.size() && Text[i] != '>'; ++i) {
     char c = Text[i];
+    // Tabs and line ends separate a tag's parts as blanks do: a tag written
+    // over two lines keeps its name and attributes.
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     if (!inQuotes && !inValue && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == ' ') {
       HasSpace = true;
@@ -155,7 +164,6 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
     } else if (c == '=' && !inQuotes) {
       inValue = true;
     }
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     r += c;
   }
   Length = static_cast<std::int32_t>(i - static_cast<std::size_t>(Offset) + 1);
@@ -190,11 +198,11 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
       t.Text = ReadHTMLTag(Text, t.Offset, t.HasSpace, t.Length);
       const std::size_t space = t.HasSpace ? t.Text.find(' ') : std::string::npos;
       t.Name = space == std::string::npos ? t.Text : t.Text.substr(0, space);
-      if (!t.Text.empty() && t.Text[0] != '/' && t.Text[0] != '!' && t.Text.back() == '/') {
-        // A start tag closed by its own slash: "<br/>", "<div />".
-        t.SelfClosed = true;
-        if (space == std::string::npos) t.Name.pop_back();
-        while (!t.Name.empty() && t.Name.back() == ' ') t.Name.pop_back();
+      if (!t.Text.empty() && t.Text[0] != '/' && t.Text[0] != '!') {
+        // A start tag closed by its own slash ("<br/>", "<div />") is
+        // self-closed; slashes never end a start tag's name.
+        t.SelfClosed = t.Text.back() == '/';
+        while (!t.Name.empty() && (t.Name.back() == '/' || t.Name.back() == ' ')) t.Name.pop_back();
       }
       tags.push_back(std::move(t));
       i = j + 1;
@@ -356,7 +364,9 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
           // to the inner element when that one still waits for its end tag,
           // else to the outer one (never to both).
           const THTMLTagEntry& inner = tag(First);
-          if (!inner.Name.empty() && inner.Name[0] != '/') {
+          if (KeepsNoContent(*t)) {
+            // The head, XML islands and Office tags take nothing in.
+          } else if (!inner.Name.empty() && inner.Name[0] != '/') {
             std::unique_ptr<TMavaHTMLobject> c = MakeTagNode(v, inner);
             TMavaHTMLobject* cp = c.get();
             t->AddChild(std::move(c));
@@ -476,7 +486,14 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
         last->AppendRun(*run);
         continue;
       }
-      if (const std::uint16_t mark = StartMark(c.get())) {
+      const std::uint16_t mark = StartMark(c.get());
+      const bool givesRuns =
+          c->Children.empty() || std::any_of(c->Children.begin(), c->Children.end(), [](const auto& g) {
+            return dynamic_cast<const TMavaHTML_TEXT*>(g.get()) != nullptr;
+          });
+      // An element that keeps all its children gives no marks either: they
+      // would bracket nothing, and each later merge would add them again.
+      if (mark && givesRuns) {
         last->AppendMarks(mark);
         std::vector<std::unique_ptr<TMavaHTMLobject>> kept;
         for (auto& g : c->Children) {

@@ -73,7 +73,14 @@ void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
 }
 
 void TMavaHTML_TEXT::AppendWord(std::string_view Text, std::uint16_t Flags) {
-  if (!Words.empty() && Text.empty() && Words.back().Text.empty()) {
+  // Marks join the last word when it holds marks only, unless that word
+  // ends a formatting that these marks start again: a word's marks are
+  // written opening tags first, so the two must stay apart to be written in
+  // the order they came ("</b><b>", not "<b></b>").
+  constexpr std::uint16_t kOn = fmBoldOn | fmItalicOn | fmUnderlineOn | fmSuperscriptOn | fmSubscriptOn;
+  constexpr std::uint16_t kOff = fmBoldOff | fmItalicOff | fmUnderlineOff | fmSuperscriptOff | fmSubscriptOff;
+  if (!Words.empty() && Text.empty() && Words.back().Text.empty() &&
+      !((Words.back().Flags & kOff) && (Flags & kOn))) {
     Words.back().Flags |= Flags;
     return;
   }
@@ -120,12 +127,54 @@ std::string TMavaHTML_TEXT::HTMLText() const {
   bool any = TextWordCount() > 0;
   for (const THTMLFormattedString& w : Words) any = any || HasLineBreak(w);
   if (!any) return {};
+  // In preformatted text a line-break mark followed by the blank its carriage
+  // return left ends the line after the word: it goes back as that carriage
+  // return, not as a line-break tag before the word.
+  const bool pre = IsInPre();
+  // Marks are written as well-nested tags: an end mark closes the tags
+  // opened after its own and opens them again; an end mark with nothing
+  // open is left out, and what is open at the end of the run is closed.
+  static constexpr std::pair<std::uint16_t, const char*> kOpen[] = {
+      {fmBoldOn, "b"}, {fmItalicOn, "i"}, {fmUnderlineOn, "u"}, {fmSuperscriptOn, "sup"}, {fmSubscriptOn, "sub"}};
+  static constexpr std::uint16_t kClose[] = {fmSubscriptOff, fmLineBreak,  fmSuperscriptOff,
+                                             fmUnderlineOff, fmItalicOff, fmBoldOff};
+  auto name = [](std::uint16_t On) {
+    for (const auto& [flag, n] : kOpen)
+      if (flag == On) return n;
+    return "";
+  };
+  std::vector<std::uint16_t> open;
   std::string r;
-  for (const THTMLFormattedString& w : Words) {
-    THTMLFormattedString marks{std::string(), w.Flags};
-    r += WordToHTML(marks);
+  for (std::size_t i = 0; i < Words.size(); ++i) {
+    const THTMLFormattedString& w = Words[i];
+    const bool lineEnd = pre && HasLineBreak(w) && i + 1 < Words.size() && IsSpaceWord(Words[i + 1]);
+    const std::uint16_t flags = static_cast<std::uint16_t>(lineEnd ? w.Flags & ~fmLineBreak : w.Flags);
+    for (const auto& [flag, n] : kOpen)
+      if (flags & flag) {
+        r += std::string("<") + n + ">";
+        open.push_back(flag);
+      }
+    for (std::uint16_t flag : kClose) {
+      if (!(flags & flag)) continue;
+      if (flag == fmLineBreak) {
+        r += "<br>";
+        continue;
+      }
+      const std::uint16_t on = static_cast<std::uint16_t>(flag / 2);
+      auto it = std::find(open.rbegin(), open.rend(), on);
+      if (it == open.rend()) continue;
+      const std::size_t k = static_cast<std::size_t>(open.rend() - it) - 1;
+      for (std::size_t j = open.size(); j-- > k;) r += std::string("</") + name(open[j]) + ">";
+      for (std::size_t j = k + 1; j < open.size(); ++j) r += std::string("<") + name(open[j]) + ">";
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+    }
     AppendEscaped(r, w.Text);
+    if (lineEnd) {
+      r += '\r';
+      ++i;
+    }
   }
+  for (std::size_t j = open.size(); j-- > 0;) r += std::string("</") + name(open[j]) + ">";
   return r;
 }
 

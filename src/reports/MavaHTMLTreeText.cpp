@@ -25,6 +25,46 @@ std::string Quoted(const std::string& Text) {
   return r + "\"";
 }
 
+// The run's text in pieces of one font state, as its marks set it.
+std::string DrawnText(const TMavaHTML_TEXT& Run) {
+  bool bold = false, italic = false, underline = false;
+  int size = 0;  // 1 superscript, 2 subscript
+  std::string out, piece, state;
+  auto flush = [&] {
+    if (!piece.empty()) out += " [" + state + "]" + Quoted(piece);
+    piece.clear();
+  };
+  for (const THTMLFormattedString& w : Run.Words) {
+    const std::uint16_t f = w.Flags;
+    if (f & fmBoldOn) bold = true;
+    if (f & fmBoldOff) bold = false;
+    if (f & fmItalicOn) italic = true;
+    if (f & fmItalicOff) italic = false;
+    if (f & fmUnderlineOn) underline = true;
+    if (f & fmUnderlineOff) underline = false;
+    if (f & fmSuperscriptOn) size = 1;
+    if (f & fmSuperscriptOff) size = 0;
+    if (f & fmSubscriptOn) size = 2;
+    if (f & fmSubscriptOff) size = 0;
+    if (f & fmLineBreak) {
+      flush();
+      out += " |";
+    }
+    if (w.Text.empty()) continue;
+    std::string now;
+    if (bold) now += 'b';
+    if (italic) now += 'i';
+    if (underline) now += 'u';
+    if (size == 1) now += '^';
+    if (size == 2) now += '_';
+    if (now != state) flush();
+    state = now;
+    piece += w.Text;
+  }
+  flush();
+  return out;
+}
+
 }  // namespace
 
 std::string HTMLClassName(const TMavaHTMLobject& Node) {
@@ -34,7 +74,7 @@ std::string HTMLClassName(const TMavaHTMLobject& Node) {
   return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
-std::string HTMLTreeText(const TMavaHTMLobject& Root) {
+std::string HTMLTreeText(const TMavaHTMLobject& Root, THTMLRunView RunView) {
   std::string out;
   struct TItem {
     const TMavaHTMLobject* Node;
@@ -64,11 +104,13 @@ std::string HTMLTreeText(const TMavaHTMLobject& Root) {
     if (const auto* comment = dynamic_cast<const TMavaHTML_COMMENT*>(&n)) out += " " + Quoted(comment->RawText);
     if (const auto* run = dynamic_cast<const TMavaHTML_TEXT*>(&n)) {
       out += ":";
-      for (const THTMLFormattedString& w : run->Words) {
-        out += ' ';
-        if (w.Flags) out += WordToHTML(THTMLFormattedString{std::string(), w.Flags});
-        out += Quoted(w.Text);
-      }
+      if (RunView == THTMLRunView::Drawn) out += DrawnText(*run);
+      else
+          for (const THTMLFormattedString& w : run->Words) {
+          out += ' ';
+          if (w.Flags) out += WordToHTML(THTMLFormattedString{std::string(), w.Flags});
+          out += Quoted(w.Text);
+        }
     }
     out += '\n';
     for (std::size_t i = n.Children.size(); i-- > 0;) pending.push_back({n.Children[i].get(), item.Depth + 1});

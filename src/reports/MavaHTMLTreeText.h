@@ -8,6 +8,11 @@
 
 class TMavaHTMLobject;
 
-std::string HTMLTreeText(const TMavaHTMLobject& Root);
+// How a text run shows: its words with their marks; or what it draws: its
+// text in pieces of one font state (b, i, u, ^ superscript, _ subscript)
+// and "|" for each line break, so that runs which differ only in where their
+// words meet or in marks that cancel show alike.
+enum class THTMLRunView { Words, Drawn };
+std::string HTMLTreeText(const TMavaHTMLobject& Root, THTMLRunView RunView = THTMLRunView::Words);
 // The class name of a node ("TMavaHTML_P", "TMavaHTMLobject").
 std::string HTMLClassName(const TMavaHTMLobject& Node);
