@@ -93,6 +93,17 @@ void BM_ReportHTMLTagScanner(benchmark::State& State) {
 }
 BENCHMARK(BM_ReportHTMLTagScanner)->Unit(benchmark::kMillisecond);
 
+void BM_ReportHTMLParse(benchmark::State& State) {
+  const std::string& text = ReportOf1MB();
+  for (auto _ : State) {
+    auto viewer = TMavaHTMLViewer::Create();
+    viewer->ParseDocument(text);
+    benchmark::DoNotOptimize(viewer->ChildCount());
+  }
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReportHTMLParse)->Unit(benchmark::kMillisecond);
+
 void BM_ReportHTMLParseAndMeasure(benchmark::State& State) {
   EnsureHTMLApplication();
   const std::string& text = ReportOf1MB();

@@ -84,6 +84,8 @@ TEST(HTMLParser, TreeShapes) {
        "<body><h2 title=\"Chapter\">x</h2><font size=\"-2\" color=#FF0000>y</font></body>",
        "TMavaHTML_BODY\n  TMavaHTML_HEADER title=\"Chapter\"\n    TMavaHTML_TEXT: \"x\"\n"
        "  TMavaHTML_FONT SIZE=\"-2\" COLOR=\"#FF0000\"\n    TMavaHTML_TEXT: \"y\"\n"},
+      {"a tag written over two lines keeps its name and attributes", "<p\r\n  align=RIGHT\tclass=x>y</p>",
+       "TMavaHTML_P ALIGN=\"RIGHT\"\n  TMavaHTML_TEXT: \"y\"\n"},
       {"entities are decoded in the words", "<p>a&amp;b &lt;c&gt;</p>",
        "TMavaHTML_P\n  TMavaHTML_TEXT: \"a&b\" \" \" \"<c>\"\n"},
   };
@@ -241,4 +243,33 @@ TEST(HTMLNode, WriteHTMLLinesAndEscapes) {
       "</BODY>",
   };
   EXPECT_EQ(lines, want);
+}
+
+TEST(HTMLNode, WrittenRunsAreWellNestedHTML) {
+  struct TCase {
+    const char* Html;
+    const char* Written;
+  };
+  const TCase cases[] = {
+      // A bold element with nothing in it after a bold run: the closing tag
+      // of the run stays before the empty pair.
+      {"<p><b>x</b><b></b></p>", "<P><b>x</b><b></b></P>"},
+      // Preformatted line ends go back as line ends after their word.
+      {"<pre>one\r\ntwo</pre>", "<PRE>one\r two</PRE>"},
+  };
+  for (const TCase& c : cases) {
+    const auto viewer = ParsedTree("<html>" + std::string(c.Html) + "</html>");
+    std::vector<std::string> lines;
+    viewer->Child(0)->Child(0)->WriteHTML(lines, {});
+    ASSERT_EQ(lines.size(), 1u) << c.Html;
+    EXPECT_EQ(lines[0], c.Written) << c.Html;
+  }
+}
+
+TEST(HTMLNode, CrossingMarksAreWrittenClosedAndOpenedAgain) {
+  auto viewer = TMavaHTMLViewer::Create();
+  auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(viewer.get());
+  run->Words = {{"H", 0}, {"2", fmSubscriptOn}, {"a", fmItalicOn}, {"b", fmSubscriptOff}, {"", fmItalicOff},
+                {"", fmBoldOff}};
+  EXPECT_EQ(run->HTMLText(), "H<sub>2<i>a</i></sub><i>b</i>");
 }
