@@ -108,6 +108,12 @@ public:
   // The tag name a class stands for when no tag text is given ("B" for the
   // bold element); the plain node has none.
   virtual std::string ClassTagName() const { return "BJECT"; }
+  // Cheap questions of the class that the parser asks of every node: the
+  // start mark a folded inline element stands for (0: none), and the node
+  // as a text run (nil: none).
+  virtual std::uint16_t FoldedMark() const { return 0; }
+  virtual TMavaHTML_TEXT* AsTextRun() { return nullptr; }
+  const TMavaHTML_TEXT* AsTextRun() const { return const_cast<TMavaHTMLobject*>(this)->AsTextRun(); }
 
 protected:
   TMavaHTMLobject() = default;
@@ -154,18 +160,21 @@ public:
 // have taken them in (MergeTextRuns) draws with its own font change.
 class TMavaHTML_B : public TMavaHTMLobject {
 public:
+  std::uint16_t FoldedMark() const override { return fmBoldOn; }
   std::string ClassTagName() const override { return "B"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
   void Draw() override;
 };
 class TMavaHTML_I : public TMavaHTMLobject {
 public:
+  std::uint16_t FoldedMark() const override { return fmItalicOn; }
   std::string ClassTagName() const override { return "I"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
   void Draw() override;
 };
 class TMavaHTML_U : public TMavaHTMLobject {
 public:
+  std::uint16_t FoldedMark() const override { return fmUnderlineOn; }
   std::string ClassTagName() const override { return "U"; }
   void Draw() override;
 };
@@ -182,12 +191,14 @@ public:
 };
 class TMavaHTML_SUB : public TMavaHTMLobject {
 public:
+  std::uint16_t FoldedMark() const override { return fmSubscriptOn; }
   std::string ClassTagName() const override { return "SUB"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
   void Draw() override;
 };
 class TMavaHTML_SUP : public TMavaHTMLobject {
 public:
+  std::uint16_t FoldedMark() const override { return fmSuperscriptOn; }
   std::string ClassTagName() const override { return "SUP"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
   void Draw() override;
@@ -369,6 +380,7 @@ public:
   std::vector<THTMLFormattedString> Words;
 
   std::string ClassTagName() const override { return "TEXT"; }
+  TMavaHTML_TEXT* AsTextRun() override { return this; }
   std::string MarkupText() const override;
   std::string PlainText() const override;
   void Clear() override;

@@ -150,6 +150,7 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
   bool inQuotes = false, inValue = false;
   std::string r;
   std::size_t i = static_cast<std::size_t>(Offset) + 1;
+  if (const std::size_t close = Text.find('>', i); close != std::string_view::npos) r.reserve(close - i);
   for (; i < Text.size() && Text[i] != '>'; ++i) {
     char c = Text[i];
     // Tabs and line ends separate a tag's parts as blanks do: a tag written
@@ -171,7 +172,8 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
   std::size_t a = 0, b = r.size();
   while (a < b && r[a] == ' ') ++a;
   while (b > a && r[b - 1] == ' ') --b;
-  r = r.substr(a, b - a);
+  r.erase(b);
+  r.erase(0, a);
   if (!r.empty() && r[0] == '!') {
     HasSpace = false;
     return "!";
@@ -182,6 +184,7 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
 std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
   std::vector<THTMLTagEntry> tags;
   const std::size_t n = Text.size();
+  tags.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '<')));
   // The next ">" and the next "<" after each position are found by walking
   // forward once: a "<" starts a tag when a ">" comes before the next "<".
   std::size_t i = 0;
@@ -416,14 +419,23 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   DocumentText = &Source;
   Tags = ScanHTMLTags(Source);
   const std::size_t n = Tags.size();
+  // Which optional-end elements each name closes, as bits by kind.
+  static const std::unordered_map<std::string, unsigned> kClosedBy = [] {
+    std::unordered_map<std::string, unsigned> m;
+    for (std::size_t k = 0; k < OptionalEnds().size(); ++k)
+      for (const std::string& c : OptionalEnds()[k].Closers) m[c] |= 1u << k;
+    return m;
+  }();
+  std::vector<unsigned> closes(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& name = Tags[i].Name;
+    if (name.size() > 5) continue;
+    if (auto it = kClosedBy.find(name); it != kClosedBy.end()) closes[i] = it->second;
+  }
   OptionalNext.assign(OptionalEnds().size(), std::vector<std::int32_t>(n + 1, -1));
   for (std::size_t k = 0; k < OptionalEnds().size(); ++k) {
-    const auto& closers = OptionalEnds()[k].Closers;
     std::vector<std::int32_t>& next = OptionalNext[k];
-    for (std::size_t i = n; i-- > 0;) {
-      const bool closes = std::find(closers.begin(), closers.end(), Tags[i].Name) != closers.end();
-      next[i] = closes ? static_cast<std::int32_t>(i) : next[i + 1];
-    }
+    for (std::size_t i = n; i-- > 0;) next[i] = (closes[i] >> k) & 1u ? static_cast<std::int32_t>(i) : next[i + 1];
   }
   if (StyleSheet) StyleSheet->Sort();
   ParseDepth = 0;
@@ -441,14 +453,7 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
 
 namespace {
 
-std::uint16_t StartMark(const TMavaHTMLobject* N) {
-  if (dynamic_cast<const TMavaHTML_SUP*>(N)) return fmSuperscriptOn;
-  if (dynamic_cast<const TMavaHTML_SUB*>(N)) return fmSubscriptOn;
-  if (dynamic_cast<const TMavaHTML_B*>(N)) return fmBoldOn;
-  if (dynamic_cast<const TMavaHTML_I*>(N)) return fmItalicOn;
-  if (dynamic_cast<const TMavaHTML_U*>(N)) return fmUnderlineOn;
-  return 0;
-}
+std::uint16_t StartMark(const TMavaHTMLobject* N) { return N->FoldedMark(); }
 
 std::uint16_t EndMark(std::uint16_t Start) { return static_cast<std::uint16_t>(Start * 2); }
 
@@ -461,7 +466,7 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
   for (std::size_t i = Node.Children.size(); i-- > 0;) {
     TMavaHTMLobject* p = Node.Children[i].get();
     const std::uint16_t mark = StartMark(p);
-    if (mark && p->Children.size() == 1 && dynamic_cast<TMavaHTML_TEXT*>(p->Children[0].get())) {
+    if (mark && p->Children.size() == 1 && p->Children[0]->AsTextRun()) {
       std::unique_ptr<TMavaHTMLobject> r = std::move(p->Children[0]);
       p->Children.clear();
       auto* run = static_cast<TMavaHTML_TEXT*>(r.get());
@@ -480,16 +485,16 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
   std::vector<std::unique_ptr<TMavaHTMLobject>> out;
   out.reserve(Node.Children.size());
   for (auto& c : Node.Children) {
-    auto* last = out.empty() ? nullptr : dynamic_cast<TMavaHTML_TEXT*>(out.back().get());
+    TMavaHTML_TEXT* last = out.empty() ? nullptr : out.back()->AsTextRun();
     if (last) {
-      if (auto* run = dynamic_cast<TMavaHTML_TEXT*>(c.get())) {
+      if (TMavaHTML_TEXT* run = c->AsTextRun()) {
         last->AppendRun(*run);
         continue;
       }
       const std::uint16_t mark = StartMark(c.get());
       const bool givesRuns =
           c->Children.empty() || std::any_of(c->Children.begin(), c->Children.end(), [](const auto& g) {
-            return dynamic_cast<const TMavaHTML_TEXT*>(g.get()) != nullptr;
+            return g->AsTextRun() != nullptr;
           });
       // An element that keeps all its children gives no marks either: they
       // would bracket nothing, and each later merge would add them again.
@@ -497,7 +502,7 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
         last->AppendMarks(mark);
         std::vector<std::unique_ptr<TMavaHTMLobject>> kept;
         for (auto& g : c->Children) {
-          if (auto* run = dynamic_cast<TMavaHTML_TEXT*>(g.get())) last->AppendRun(*run);
+          if (TMavaHTML_TEXT* run = g->AsTextRun()) last->AppendRun(*run);
           else kept.push_back(std::move(g));
         }
         c->Children = std::move(kept);

@@ -98,12 +98,21 @@ std::string TMavaHTMLViewer::FontKey() const {
 std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
   EnsureCanvas();
   if (Text.empty()) return 0;
-  std::string key = FontKey();
-  key.append(Text);
-  if (auto it = FWidths.find(key); it != FWidths.end()) return it->second;
-  if (FWidths.size() >= kMaxCachedWidths) FWidths.clear();
+  const TMavaCanvasFont& f = FCanvas->Font;
+  if (!FFontWidths || f.Name != FWidthFont.Name || f.Height != FWidthFont.Height ||
+      (f.Style & 0x0F) != (FWidthFont.Style & 0x0F)) {
+    if (FCachedWidths >= kMaxCachedWidths) {
+      FWidths.clear();
+      FCachedWidths = 0;
+    }
+    FWidthFont = f;
+    FFontWidths = &FWidths[FontKey()];
+  }
+  const std::string key(Text);
+  if (auto it = FFontWidths->find(key); it != FFontWidths->end()) return it->second;
   const std::int32_t w = FCanvas->TextWidth(Text);
-  FWidths.emplace(std::move(key), w);
+  FFontWidths->emplace(key, w);
+  ++FCachedWidths;
   return w;
 }
 

@@ -140,8 +140,13 @@ private:
   QImage FScratchImage;
   std::unique_ptr<QPainter> FScratchPainter;
   std::unique_ptr<TMavaReportCanvas> FCanvas;
-  std::unordered_map<std::string, std::int32_t> FWidths;
+  // Widths per font (its key) and text; the current font's table is kept
+  // at hand while the font stays.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>> FWidths;
   std::unordered_map<std::string, std::int32_t> FHeights;
+  std::size_t FCachedWidths = 0;
+  TMavaCanvasFont FWidthFont;
+  std::unordered_map<std::string, std::int32_t>* FFontWidths = nullptr;
 };
 
 // The tag scan and the tag texts (exposed for the tools and the tests).
