@@ -21,11 +21,15 @@ private:
 
 bool IsSpaceWord(const THTMLFormattedString& W) { return W.Text == " "; }
 
-// The text of a word as HTML text: & < > as references.
+// The text of a word as HTML text: & < > as references, and so are the
+// tabs and line ends a reference put into it, which would be read as blanks.
 void AppendEscaped(std::string& Out, const std::string& Text) {
   for (char c : Text) {
     switch (c) {
       case '&': Out += "&amp;"; break;
+      case '\t': Out += "&#9;"; break;
+      case '\n': Out += "&#10;"; break;
+      case '\r': Out += "&#13;"; break;
       case '<': Out += "&lt;"; break;
       case '>': Out += "&gt;"; break;
       default: Out += c;
@@ -131,50 +135,67 @@ std::string TMavaHTML_TEXT::HTMLText() const {
   // return left ends the line after the word: it goes back as that carriage
   // return, not as a line-break tag before the word.
   const bool pre = IsInPre();
-  // Marks are written as well-nested tags: an end mark closes the tags
-  // opened after its own and opens them again; an end mark with nothing
-  // open is left out, and what is open at the end of the run is closed.
-  static constexpr std::pair<std::uint16_t, const char*> kOpen[] = {
-      {fmBoldOn, "b"}, {fmItalicOn, "i"}, {fmUnderlineOn, "u"}, {fmSuperscriptOn, "sup"}, {fmSubscriptOn, "sub"}};
-  static constexpr std::uint16_t kClose[] = {fmSubscriptOff, fmLineBreak,  fmSuperscriptOff,
-                                             fmUnderlineOff, fmItalicOff, fmBoldOff};
-  auto name = [](std::uint16_t On) {
-    for (const auto& [flag, n] : kOpen)
-      if (flag == On) return n;
-    return "";
+  // The marks are written as the font states they set, in well-nested tags:
+  // at each word the state its marks give (bold, italic, underline, and one
+  // of normal, superscript or subscript, a later mark overriding an earlier
+  // one as when drawing) is reached by closing the tags no longer wanted,
+  // with those opened after them closed and opened again, then opening the
+  // new ones. What is open at the end of the run is closed.
+  enum : unsigned { kB = 1, kI = 2, kU = 4, kSup = 8, kSub = 16 };
+  auto tagName = [](unsigned Bit) -> const char* {
+    switch (Bit) {
+      case kB: return "b";
+      case kI: return "i";
+      case kU: return "u";
+      case kSup: return "sup";
+      default: return "sub";
+    }
   };
-  std::vector<std::uint16_t> open;
+  unsigned state = 0;
+  std::vector<unsigned> open;
   std::string r;
+  auto reach = [&](unsigned Want) {
+    std::size_t keep = 0;
+    while (keep < open.size() && (Want & open[keep])) ++keep;
+    std::vector<unsigned> reopen;
+    for (std::size_t j = open.size(); j-- > keep;) {
+      r += std::string("</") + tagName(open[j]) + ">";
+      if (Want & open[j]) reopen.insert(reopen.begin(), open[j]);
+    }
+    open.resize(keep);
+    for (unsigned bit : {kB, kI, kU, kSup, kSub})
+      if ((Want & bit) && std::find(open.begin(), open.end(), bit) == open.end() &&
+          std::find(reopen.begin(), reopen.end(), bit) == reopen.end())
+        reopen.push_back(bit);
+    for (unsigned bit : reopen) {
+      r += std::string("<") + tagName(bit) + ">";
+      open.push_back(bit);
+    }
+  };
   for (std::size_t i = 0; i < Words.size(); ++i) {
     const THTMLFormattedString& w = Words[i];
     const bool lineEnd = pre && HasLineBreak(w) && i + 1 < Words.size() && IsSpaceWord(Words[i + 1]);
-    const std::uint16_t flags = static_cast<std::uint16_t>(lineEnd ? w.Flags & ~fmLineBreak : w.Flags);
-    for (const auto& [flag, n] : kOpen)
-      if (flags & flag) {
-        r += std::string("<") + n + ">";
-        open.push_back(flag);
-      }
-    for (std::uint16_t flag : kClose) {
-      if (!(flags & flag)) continue;
-      if (flag == fmLineBreak) {
-        r += "<br>";
-        continue;
-      }
-      const std::uint16_t on = static_cast<std::uint16_t>(flag / 2);
-      auto it = std::find(open.rbegin(), open.rend(), on);
-      if (it == open.rend()) continue;
-      const std::size_t k = static_cast<std::size_t>(open.rend() - it) - 1;
-      for (std::size_t j = open.size(); j-- > k;) r += std::string("</") + name(open[j]) + ">";
-      for (std::size_t j = k + 1; j < open.size(); ++j) r += std::string("<") + name(open[j]) + ">";
-      open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
-    }
+    const std::uint16_t f = w.Flags;
+    if (f & fmBoldOn) state |= kB;
+    if (f & fmBoldOff) state &= ~kB;
+    if (f & fmItalicOn) state |= kI;
+    if (f & fmItalicOff) state &= ~kI;
+    if (f & fmUnderlineOn) state |= kU;
+    if (f & fmUnderlineOff) state &= ~kU;
+    if (f & fmSuperscriptOn) state = (state & ~(kSup | kSub)) | kSup;
+    if (f & fmSuperscriptOff) state &= ~(kSup | kSub);
+    if (f & fmSubscriptOn) state = (state & ~(kSup | kSub)) | kSub;
+    if (f & fmSubscriptOff) state &= ~(kSup | kSub);
+    if (w.Text.empty() && !HasLineBreak(w)) continue;
+    reach(state);
+    if (HasLineBreak(w) && !lineEnd) r += "<br>";
     AppendEscaped(r, w.Text);
     if (lineEnd) {
       r += '\r';
       ++i;
     }
   }
-  for (std::size_t j = open.size(); j-- > 0;) r += std::string("</") + name(open[j]) + ">";
+  reach(0);
   return r;
 }
 

@@ -251,9 +251,9 @@ TEST(HTMLNode, WrittenRunsAreWellNestedHTML) {
     const char* Written;
   };
   const TCase cases[] = {
-      // A bold element with nothing in it after a bold run: the closing tag
-      // of the run stays before the empty pair.
-      {"<p><b>x</b><b></b></p>", "<P><b>x</b><b></b></P>"},
+      // A bold element with nothing in it after a bold run changes no state:
+      // the run's tags stay balanced.
+      {"<p><b>x</b><b></b></p>", "<P><b>x</b></P>"},
       // Preformatted line ends go back as line ends after their word.
       {"<pre>one\r\ntwo</pre>", "<PRE>one\r two</PRE>"},
   };
