@@ -2,6 +2,7 @@
 // between a push and a pop of the font stack, or restores by hand exactly the
 // field it moves (BLOCKQUOTE the left edge, CENTER the block alignment).
 #include <QPen>
+#include <algorithm>
 
 #include "reports/MavaHTMLNode.h"
 #include "reports/MavaHTMLStyle.h"

@@ -3,8 +3,9 @@
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
 
-#include <cmath>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 std::int32_t HTMLRound(double Value) {
   if (!(Value == Value)) return 0;
