@@ -199,7 +199,9 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
       THTMLTagEntry t;
       t.Offset = static_cast<std::int32_t>(i);
       t.Text = ReadHTMLTag(Text, t.Offset, t.HasSpace, t.Length);
-      const std::size_t space = t.HasSpace ? t.Text.find(' ') : std::string::npos;
+      // The name ends at the first blank; a double quote, which opens a
+      // value, never belongs to it either.
+      const std::size_t space = t.Text.find_first_of(t.HasSpace ? " \"" : "\"");
       t.Name = space == std::string::npos ? t.Text : t.Text.substr(0, space);
       if (!t.Text.empty() && t.Text[0] != '/' && t.Text[0] != '!') {
         // A start tag closed by its own slash ("<br/>", "<div />") is
@@ -461,6 +463,9 @@ std::uint16_t EndMark(std::uint16_t Start) { return static_cast<std::uint16_t>(S
 
 void MergeTextRuns(TMavaHTMLobject& Node) {
   for (auto& c : Node.Children) MergeTextRuns(*c);
+  // An element that takes no text (a style block, a script) keeps its
+  // inline elements: their text may not stand in it on its own.
+  if (!Node.AcceptsText()) return;
   // Formatting elements that hold one run, and plain line breaks, become
   // marks of runs.
   for (std::size_t i = Node.Children.size(); i-- > 0;) {

@@ -30,6 +30,7 @@ std::string DrawnText(const TMavaHTML_TEXT& Run) {
   bool bold = false, italic = false, underline = false;
   int size = 0;  // 1 superscript, 2 subscript
   std::string out, piece, state;
+  const bool pre = Run.IsInPre();
   auto flush = [&] {
     if (!piece.empty()) out += " [" + state + "]" + Quoted(piece);
     piece.clear();
@@ -46,11 +47,19 @@ std::string DrawnText(const TMavaHTML_TEXT& Run) {
     if (f & fmSuperscriptOff) size = 0;
     if (f & fmSubscriptOn) size = 2;
     if (f & fmSubscriptOff) size = 0;
-    if (f & fmLineBreak) {
+    // Preformatted text breaks the line after the marked word, other text
+    // before it.
+    if ((f & fmLineBreak) && !pre) {
       flush();
       out += " |";
     }
-    if (w.Text.empty()) continue;
+    if (w.Text.empty()) {
+      if ((f & fmLineBreak) && pre) {
+        flush();
+        out += " |";
+      }
+      continue;
+    }
     std::string now;
     if (bold) now += 'b';
     if (italic) now += 'i';
@@ -60,6 +69,10 @@ std::string DrawnText(const TMavaHTML_TEXT& Run) {
     if (now != state) flush();
     state = now;
     piece += w.Text;
+    if ((f & fmLineBreak) && pre) {
+      flush();
+      out += " |";
+    }
   }
   flush();
   return out;
