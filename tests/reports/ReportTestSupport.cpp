@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reports/MavaReportWriter.h"
+
 namespace {
 
 // Fonts and pictures need a GUI application; the offscreen platform serves
@@ -109,6 +111,30 @@ std::string ReadFile(const std::string& FileName) {
   QFile f(QString::fromStdString(FileName));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll().toStdString();
+}
+
+}  // namespace reporttest
+
+namespace reporttest {
+
+void WriteSampleReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& ShipName,
+                       const std::string& TankName) {
+  Lines.Add(HTMLHeader("Hydrostatics of " + HTMLText(ShipName), 1));
+  Lines.Add(HTMLBold("bold") + HTMLItalic("italic") + HTMLUnderline("under") + HTMLStrike("strike") + "H" +
+            HTMLSubscript("2") + "O m" + HTMLSuperscript("3") + HTMLLineBreaks(1));
+  Lines.Add("<ul>" + HTMLListItem(HTMLText(TankName)) + "</ul>");
+  Lines.Add(HTMLFont("-2", -1, "small print") + HTMLFont("", 0x0000FF, "Does not comply"));
+  TReportRows head, body, foot;
+  AddReportLine(AddTableRowWithClass({"Tank", "Volume"}, {}, {"left", "right"}, "OV_Table_Header"), head);
+  AddReportLine(AddTableRow({HTMLText(TankName), "12.5"}, {}, {"left", "right"}), body);
+  AddReportLine(AddTableRow({"Fore peak", ""}, {}, {"left", "right"}), body);
+  AddReportLine(AddTableRowWithClass({"Total", "12.5"}, {}, {"left", "right"}, "OV_Table_Footer_Row"), foot);
+  AddTable(Lines, "100%", head, body, foot, HTMLText(TankName) + " volumes", "");
+  HTMLImage(std::make_unique<TBitmapGraphic>(Checker(12, 9).convertToFormat(QImage::Format_BGR888)), "Bitmap", &Lines,
+            Pictures, 0, 0, false, "");
+  Lines.Add(HTMLPageBreak());
+  HTMLImageCentered(SampleMetafile(), ShipName, &Lines, Pictures, 300, 200);
+  HTMLImageAligned(std::make_unique<TPNGGraphic>(Checker(10, 7)), "Curve", &Lines, Pictures, -50, 0, "left");
 }
 
 }  // namespace reporttest

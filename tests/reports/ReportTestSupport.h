@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reports/MavaReportGraphic.h"
+#include "reports/MavaReportWriter.h"
 
 namespace reporttest {
 
@@ -19,6 +20,13 @@ struct TToolResult {
   int ExitCode = -1;
   std::string Output;
 };
+
+// A report as producers write one (headings, inline markup, a list, fonts,
+// a table with head, body and foot, pictures and a page break): names from
+// the model go through HTMLText; markup and entities of the producer's own
+// go outside it.
+void WriteSampleReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& ShipName,
+                       const std::string& TankName);
 
 // Parses the file with html5lib in strict mode; Output holds the error.
 TToolResult Html5libStrict(const std::string& FileName);

@@ -335,27 +335,6 @@ TEST(ReportDocument, OpenDocumentReportsAFailure) {
 
 namespace {
 
-// A report as producers write one: names from the model go through
-// HTMLText; markup and entities of the producer's own go outside it.
-void WriteSampleReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& ShipName,
-                       const std::string& TankName) {
-  Lines.Add(HTMLHeader("Hydrostatics of " + HTMLText(ShipName), 1));
-  Lines.Add(HTMLBold("bold") + HTMLItalic("italic") + HTMLUnderline("under") + HTMLStrike("strike") + "H" +
-            HTMLSubscript("2") + "O m" + HTMLSuperscript("3") + HTMLLineBreaks(1));
-  Lines.Add("<ul>" + HTMLListItem(HTMLText(TankName)) + "</ul>");
-  Lines.Add(HTMLFont("-2", -1, "small print") + HTMLFont("", 0x0000FF, "Does not comply"));
-  TReportRows head, body, foot;
-  AddReportLine(AddTableRowWithClass({"Tank", "Volume"}, {}, {"left", "right"}, "OV_Table_Header"), head);
-  AddReportLine(AddTableRow({HTMLText(TankName), "12.5"}, {}, {"left", "right"}), body);
-  AddReportLine(AddTableRow({"Fore peak", ""}, {}, {"left", "right"}), body);
-  AddReportLine(AddTableRowWithClass({"Total", "12.5"}, {}, {"left", "right"}, "OV_Table_Footer_Row"), foot);
-  AddTable(Lines, "100%", head, body, foot, HTMLText(TankName) + " volumes", "");
-  HTMLImage(SampleBitmap(), "Bitmap", &Lines, Pictures, 0, 0, false, "");
-  Lines.Add(HTMLPageBreak());
-  HTMLImageCentered(SampleMetafile(), ShipName, &Lines, Pictures, 300, 200);
-  HTMLImageAligned(SamplePNG(), "Curve", &Lines, Pictures, -50, 0, "left");
-}
-
 // The image tags with their time stamps replaced by "#".
 std::vector<std::string> WithoutStamps(const TReportLines& Lines) {
   std::vector<std::string> r;

@@ -1,0 +1,126 @@
+// Parsing a 1 MB report and measuring its tree once (the first pass, as a
+// table asks its cells for their narrowest and widest widths), against one
+// pass of a plain tag scanner over the same bytes, measured in the same run.
+// Goal: at most three times the scanner.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "reports/MavaHTMLStyle.h"
+#include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportWriter.h"
+
+namespace {
+
+void EnsureHTMLApplication() {
+  static QGuiApplication* app = []() -> QGuiApplication* {
+    if (QCoreApplication::instance()) return nullptr;
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);  // lives as long as the process
+  }();
+  (void)app;
+}
+
+// A report as the calculations write them: per page a heading, a paragraph
+// with inline markup and a table of 40 rows by 8 numbers, up to 1 MB.
+const std::string& ReportOf1MB() {
+  static const std::string text = [] {
+    TReportLines lines;
+    int page = 0;
+    std::size_t size = 0;
+    while (size < (1u << 20)) {
+      ++page;
+      std::vector<std::string> some;
+      some.push_back(HTMLHeader("Loading condition " + std::to_string(page), 2));
+      some.push_back("<p>Draft at the " + HTMLBold("aft") + " perpendicular, trim by the stern, H" +
+                     HTMLSubscript("2") + "O at 1.025 t/m" + HTMLSuperscript("3") + ".</p>");
+      TReportRows head, body, foot;
+      AddReportLine(AddTableRow({"Item", "Weight", "LCG", "TCG", "VCG", "FSM", "Long.", "Vert."}, {}, {}), head);
+      for (int r = 0; r < 40; ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < 8; ++c) {
+          char buffer[32];
+          std::snprintf(buffer, sizeof buffer, "%.3f", page * 0.5 + r * 1.25 + c * 0.125);
+          cells.push_back(buffer);
+        }
+        AddReportLine(AddTableRow(cells, {}, {}), body);
+      }
+      TReportLines table;
+      AddTable(table, "100%", head, body, foot, "Weights", "");
+      for (int i = 0; i < table.Count(); ++i) some.push_back(table[i]);
+      for (std::string& l : some) {
+        size += l.size() + 2;
+        lines.Add(std::move(l));
+      }
+    }
+    TMavaHTMLStyleSheet sheet("Default");
+    HTMLDocument(&sheet, lines);
+    std::string all;
+    for (int i = 0; i < lines.Count(); ++i) all += lines[i] + "\r\n";
+    return all;
+  }();
+  return text;
+}
+
+// One pass of a plain tag scanner: every "<...>" and its upper-cased name.
+std::size_t ScanTags(const std::string& Text, std::vector<std::string>& Names) {
+  Names.clear();
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '<') continue;
+    const std::size_t close = Text.find('>', i + 1);
+    if (close == std::string::npos) break;
+    std::size_t end = i + 1;
+    while (end < close && Text[end] != ' ') ++end;
+    std::string name = Text.substr(i + 1, end - i - 1);
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    Names.push_back(std::move(name));
+    i = close;
+  }
+  return Names.size();
+}
+
+void BM_ReportHTMLTagScanner(benchmark::State& State) {
+  const std::string& text = ReportOf1MB();
+  std::vector<std::string> names;
+  for (auto _ : State) benchmark::DoNotOptimize(ScanTags(text, names));
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
+  State.counters["tags"] = static_cast<double>(names.size());
+}
+BENCHMARK(BM_ReportHTMLTagScanner)->Unit(benchmark::kMillisecond);
+
+void BM_ReportHTMLParse(benchmark::State& State) {
+  const std::string& text = ReportOf1MB();
+  for (auto _ : State) {
+    auto viewer = TMavaHTMLViewer::Create();
+    viewer->ParseDocument(text);
+    benchmark::DoNotOptimize(viewer->ChildCount());
+  }
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReportHTMLParse)->Unit(benchmark::kMillisecond);
+
+void BM_ReportHTMLParseAndMeasure(benchmark::State& State) {
+  EnsureHTMLApplication();
+  const std::string& text = ReportOf1MB();
+  for (auto _ : State) {
+    // A viewer of its own each time: its cache of word widths starts empty,
+    // as it does for every report shown.
+    auto viewer = TMavaHTMLViewer::Create();
+    viewer->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+    viewer->Left = 180;
+    viewer->Right = 2220;
+    viewer->ParseDocument(text);
+    std::int32_t mn = 0, mx = 0, h = 0;
+    if (viewer->Body) viewer->Body->MeasureBox(mn, mx, h);
+    benchmark::DoNotOptimize(h);
+  }
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReportHTMLParseAndMeasure)->Unit(benchmark::kMillisecond);
+
+}  // namespace

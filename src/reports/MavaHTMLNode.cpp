@@ -1,0 +1,335 @@
+#include "reports/MavaHTMLNode.h"
+
+#include "reports/MavaHTMLStyle.h"
+#include "reports/MavaHTMLViewer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+std::int32_t HTMLRound(double Value) {
+  if (!(Value == Value)) return 0;
+  const double r = std::nearbyint(Value);
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(r);
+}
+
+bool ParseHTMLInteger(std::string_view Text, std::int32_t& Value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  if (i == Text.size()) return false;
+  std::int64_t v = 0;
+  for (; i < Text.size(); ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return false;
+    v = v * 10 + (Text[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  Value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+std::string HTMLUpperASCII(std::string_view Text) {
+  std::string r(Text);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+std::string HTMLLowerASCII(std::string_view Text) {
+  std::string r(Text);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+TMavaHTMLobject::~TMavaHTMLobject() {
+  // Children go first, deepest last-in first-out, without recursion on the
+  // stack: a hostile document may nest deeply before the parser stops it.
+  std::vector<std::unique_ptr<TMavaHTMLobject>> pending;
+  for (auto& c : Children) pending.push_back(std::move(c));
+  Children.clear();
+  while (!pending.empty()) {
+    std::unique_ptr<TMavaHTMLobject> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : node->Children) pending.push_back(std::move(c));
+    node->Children.clear();
+  }
+}
+
+void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) {
+  TagText = std::string(ATagName);
+  InlineStyle.reset();
+  Parent = AParent;
+  FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
+  Children.clear();
+  Clear();
+}
+
+void TMavaHTMLobject::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
+  if (!Child) return;
+  Child->Parent = this;
+  if (Child->FViewer != FViewer) {
+    std::vector<TMavaHTMLobject*> pending{Child.get()};
+    while (!pending.empty()) {
+      TMavaHTMLobject* n = pending.back();
+      pending.pop_back();
+      n->FViewer = FViewer;
+      for (auto& c : n->Children) pending.push_back(c.get());
+    }
+  }
+  Children.push_back(std::move(Child));
+}
+
+bool TMavaHTMLobject::AcceptsText() const {
+  const std::string t = TagName();
+  return t != "HEAD" && t != "SCRIPT" && t != "XML" && t != "STYLE";
+}
+
+std::string TMavaHTMLobject::TagName() const { return TagText.empty() ? ClassTagName() : TagText; }
+
+std::string TMavaHTMLobject::EndTagName() const {
+  const std::string t = "/" + TagName();
+  return t == "/META" ? std::string() : t;
+}
+
+std::string TMavaHTMLobject::MarkupText() const { return PlainText(); }
+
+std::string TMavaHTMLobject::PlainText() const {
+  std::string r;
+  for (const auto& c : Children) {
+    if (!r.empty() && r.back() != ' ') r += ' ';
+    r += c->PlainText();
+  }
+  return r;
+}
+
+TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
+  if (CachedStyle) return CachedStyle;
+  TMavaHTMLViewer* v = Viewer();
+  if (!v || !v->StyleSheet) return nullptr;
+  TMavaHTMLStyleElement* result = nullptr;
+  const std::string name = StyleName();
+  if (!name.empty()) result = v->StyleSheet->Find(name);
+  for (const THTMLParameter& a : Attributes) {
+    if (a.Name != "CLASS") continue;
+    if (TMavaHTMLStyleElement* e = v->StyleSheet->FindClass(a.Value)) {
+      result = e;
+      break;
+    }
+  }
+  if (result) CachedStyle = result;
+  return result;
+}
+
+std::string TMavaHTMLobject::StyleName() const { return HTMLLowerASCII(TagName()); }
+
+void TMavaHTMLobject::BeginDraw() {
+  TMavaHTMLViewer* v = Viewer();
+  if (!v) return;
+  if (HasFontStyle()) v->PushFontState();
+  if (TMavaHTMLStyleElement* s = StyleElement()) s->ApplyFont(*v);
+  if (InlineStyle) {
+    if (InlineStyle->HasPageBreakBefore() && v->Y > v->Top) v->NewPage(true);
+    InlineStyle->ApplyProperties(*v);
+  }
+}
+
+void TMavaHTMLobject::EndDraw() {
+  TMavaHTMLViewer* v = Viewer();
+  if (!v) return;
+  if (InlineStyle && InlineStyle->HasPageBreakAfter() && v->Y > v->Top) v->NewPage(true);
+  if (HasFontStyle()) v->PopFontState();
+}
+
+void TMavaHTMLobject::ApplyAttribute(const std::string&, const std::string&) {}
+
+TMavaHTMLBookmark* TMavaHTMLobject::CreateBookmark() {
+  // The page list and the bookmark list come with the page store.
+  return nullptr;
+}
+
+void TMavaHTMLobject::AddAttribute(const std::string& Name, const std::string& Value) {
+  Attributes.push_back({Name, Value});
+}
+
+void TMavaHTMLobject::CollectImages(std::vector<TMavaHTMLobject*>& List) {
+  if (dynamic_cast<TMavaHTML_IMG*>(this)) List.push_back(this);
+  for (auto& c : Children) c->CollectImages(List);
+}
+
+void TMavaHTMLobject::CollectByClass(const std::function<bool(const TMavaHTMLobject&)>& IsOfClass,
+                                     std::vector<TMavaHTMLobject*>& List) {
+  if (IsOfClass(*this)) List.push_back(this);
+  for (auto& c : Children) c->CollectByClass(IsOfClass, List);
+}
+
+void TMavaHTMLobject::Clear() {
+  std::vector<std::unique_ptr<TMavaHTMLobject>> old;
+  old.swap(Children);
+  old.clear();
+  Attributes.clear();
+  Title.clear();
+  InlineStyle.reset();
+  Parsed = false;
+  Unclosed = false;
+}
+
+void TMavaHTMLobject::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) {
+  BeginDraw();
+  MinWidth = MaxWidth = Height = 0;
+  for (auto& c : Children) {
+    std::int32_t mn = 0, mx = 0, h = 0;
+    c->MeasureBox(mn, mx, h);
+    MinWidth = std::max(MinWidth, mn);
+    MaxWidth = std::max(MaxWidth, mx);
+    Height += h;
+  }
+  if (TMavaHTMLStyleElement* s = StyleElement()) {
+    MinWidth += s->Margin.Left + s->Margin.Right + s->Padding.Left + s->Padding.Right;
+    MaxWidth += s->Margin.Left + s->Margin.Right + s->Padding.Left + s->Padding.Right;
+    Height += s->Margin.Top + s->Margin.Bottom + s->Padding.Top + s->Padding.Bottom;
+  }
+  EndDraw();
+}
+
+bool TMavaHTMLobject::IsSupportedAttribute(const std::string& Name, const std::string& Value) {
+  if (Name == "STYLE") return true;
+  if (Name == "CLASS") {
+    TMavaHTMLViewer* v = Viewer();
+    return v && v->StyleSheet && v->StyleSheet->FindClass(Value);
+  }
+  return false;
+}
+
+void TMavaHTMLobject::Draw() {
+  BeginDraw();
+  for (std::size_t i = 0; i < Children.size(); ++i) Children[i]->Draw();
+  EndDraw();
+}
+
+namespace {
+// Attribute values never hold a double quote (the parser turns them into
+// blanks), but values set by code might: those become references.
+std::string QuotedValue(const std::string& Value) {
+  std::string r;
+  for (char c : Value) {
+    if (c == '"') r += "&quot;";
+    else r += c;
+  }
+  return r;
+}
+}  // namespace
+
+std::string TMavaHTMLobject::WriteAttributes() {
+  std::string r;
+  for (const THTMLParameter& a : Attributes) {
+    if (!IsSupportedAttribute(a.Name, a.Value)) continue;
+    if (!r.empty()) r += ' ';
+    r += a.Name + "=\"" + QuotedValue(a.Value) + "\"";
+  }
+  // The title is the caption of the element's bookmark; it goes back with
+  // the element so that a saved report reads back with its outline.
+  if (!Title.empty()) {
+    if (!r.empty()) r += ' ';
+    r += "TITLE=\"" + QuotedValue(Title) + "\"";
+  }
+  if (InlineStyle && !InlineStyle->Attributes.empty()) {
+    std::string s = "style=\"";
+    bool first = true;
+    for (const THTMLParameter& p : InlineStyle->Attributes) {
+      if (!first) s += ' ';
+      first = false;
+      s += HTMLLowerASCII(p.Name) + " : " + QuotedValue(p.Value) + ";";
+    }
+    s += '"';
+    if (!r.empty()) r += ' ';
+    r += s;
+  }
+  if (!r.empty()) r.insert(r.begin(), ' ');
+  return r;
+}
+
+void TMavaHTMLobject::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) {
+  std::string line = "<" + TagName() + WriteAttributes() + ">";
+  const std::string end = EndTagName();
+  if (Children.size() == 1 && dynamic_cast<TMavaHTML_TEXT*>(Children[0].get())) {
+    line += Children[0]->MarkupText();
+    if (!end.empty()) line += "<" + end + ">";
+    Lines.push_back(std::move(line));
+    return;
+  }
+  Lines.push_back(std::move(line));
+  for (auto& c : Children) c->WriteHTML(Lines, Options);
+  if (!end.empty()) Lines.push_back("<" + end + ">");
+}
+
+TMavaHTMLobject* TMavaHTMLobject::Child(int Index) const {
+  return Index >= 0 && Index < ChildCount() ? Children[static_cast<std::size_t>(Index)].get() : nullptr;
+}
+
+std::unique_ptr<TMavaHTMLobject> TMavaHTMLobject::DeleteChild(int Index) {
+  if (Index < 0 || Index >= ChildCount()) return nullptr;
+  std::unique_ptr<TMavaHTMLobject> c = std::move(Children[static_cast<std::size_t>(Index)]);
+  Children.erase(Children.begin() + Index);
+  return c;
+}
+
+int TMavaHTMLobject::IndexOfChild(const TMavaHTMLobject* Node) const {
+  for (std::size_t i = 0; i < Children.size(); ++i)
+    if (Children[i].get() == Node) return static_cast<int>(i);
+  return -1;
+}
+
+TMavaHTML_TEXT* TMavaHTMLobject::FirstTextRun() {
+  for (auto& c : Children) {
+    if (auto* t = dynamic_cast<TMavaHTML_TEXT*>(c.get())) return t;
+    if (TMavaHTML_TEXT* t = c->FirstTextRun()) return t;
+  }
+  return nullptr;
+}
+
+bool TMavaHTMLobject::HasUnclosed() const {
+  std::vector<const TMavaHTMLobject*> pending{this};
+  while (!pending.empty()) {
+    const TMavaHTMLobject* n = pending.back();
+    pending.pop_back();
+    if (n->Unclosed) return true;
+    for (const auto& c : n->Children) pending.push_back(c.get());
+  }
+  return false;
+}
+
+bool TMavaHTMLobject::IsInTable() const {
+  for (const TMavaHTMLobject* p = Parent; p; p = p->Parent)
+    if (dynamic_cast<const TMavaHTML_TD*>(p) || dynamic_cast<const TMavaHTML_TR*>(p) ||
+        dynamic_cast<const TMavaHTML_TABLE*>(p))
+      return true;
+  return false;
+}
+
+std::uint16_t TMavaHTMLobject::AttributeCount() const {
+  return static_cast<std::uint16_t>(std::min<std::size_t>(Attributes.size(), 0xFFFF));
+}
+
+bool TMavaHTMLobject::GetAttribute(std::string_view Name, std::string& Value) const {
+  const std::string n = HTMLUpperASCII(Name);
+  for (const THTMLParameter& a : Attributes)
+    if (a.Name == n) {
+      Value = a.Value;
+      return true;
+    }
+  return false;
+}
+
+TMavaHTMLViewer* TMavaHTMLobject::Viewer() const { return FViewer; }
+
+bool TMavaHTMLobject::HasFontStyle() {
+  if (TMavaHTMLStyleElement* s = StyleElement()) {
+    if (s->FontSet) return true;
+  }
+  return InlineStyle && InlineStyle->HasFont;
+}

@@ -1,0 +1,419 @@
+#pragma once
+// The report tree of the page engine: the node base, the inline and block
+// elements, and the text run.
+//
+// A node owns its children, keeps the attributes it supports and its inline
+// style, and finds its style element in the report's style sheet. It has no
+// drawing state of its own: canvas, font stack, layout box, position and zoom
+// live in the document root (TMavaHTMLViewer), which every node reaches
+// through Viewer(). A node outside a viewer has no style and draws nothing.
+//
+// Nodes are made two-phase (MakeNode): the constructor stores the parent and
+// tag text, then the virtual Clear sets the class's defaults.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/MavaClipBox.h"
+#include "foundation/MavaColorTypes.h"
+#include "reports/MavaHTMLHelpers.h"
+
+class TMavaHTMLViewer;
+class TMavaHTMLStyleElement;
+class TMavaHTMLBookmark;
+class TMavaHTML_Style;
+class TMavaHTML_TEXT;
+
+struct THTMLParameter {
+  std::string Name;  // upper case, as the parser stores it
+  std::string Value; // as written, without quotes
+  bool operator==(const THTMLParameter&) const = default;
+};
+using THTMLParameterList = std::vector<THTMLParameter>;
+
+// Handed unchanged to every node's WriteHTML; only images read it.
+struct THTMLSaveSettings {
+  std::string ImageFolder;
+  std::int32_t MaxImageWidth = 650;
+};
+
+class TMavaHTMLobject {
+public:
+  // Makes a node of class T: constructs it with its parent and tag text, then
+  // runs the virtual Clear.
+  template <class T>
+  static std::unique_ptr<T> MakeNode(TMavaHTMLobject* AParent, std::string_view ATagName = {}) {
+    std::unique_ptr<T> node(new T());
+    node->Init(AParent, ATagName);
+    return node;
+  }
+  virtual ~TMavaHTMLobject();
+  TMavaHTMLobject(const TMavaHTMLobject&) = delete;
+  TMavaHTMLobject& operator=(const TMavaHTMLobject&) = delete;
+
+  TMavaHTMLobject* Parent = nullptr;
+  TMavaHTMLStyleElement* CachedStyle = nullptr;
+  std::vector<std::unique_ptr<TMavaHTMLobject>> Children;
+  THTMLParameterList Attributes;
+  std::string Title;
+  std::string TagText;
+  std::unique_ptr<TMavaHTML_Style> InlineStyle;
+  std::int32_t StartOffset = 0;
+  std::int32_t EndOffset = 0;
+  bool Parsed = false;
+  bool Unclosed = false;
+
+  // The virtual operations, in their slot order.
+  virtual void AddChild(std::unique_ptr<TMavaHTMLobject> Child);               // 1
+  virtual bool AcceptsText() const;                                            // 2
+  virtual std::string TagName() const;                                         // 3
+  virtual std::string EndTagName() const;                                      // 4
+  virtual std::string MarkupText() const;                                      // 5
+  virtual std::string PlainText() const;                                       // 6
+  virtual TMavaHTMLStyleElement* StyleElement();                               // 7
+  virtual std::string StyleName() const;                                       // 8
+  virtual void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit); // 9
+  virtual void BeginDraw();                                                    // 10
+  virtual void EndDraw();                                                      // 11
+  virtual void ApplyAttribute(const std::string& Name, const std::string& Value); // 12
+  virtual TMavaHTMLBookmark* CreateBookmark();                                 // 13
+  virtual void AddAttribute(const std::string& Name, const std::string& Value); // 14
+  virtual void CollectImages(std::vector<TMavaHTMLobject*>& List);             // 15
+  virtual void CollectByClass(const std::function<bool(const TMavaHTMLobject&)>& IsOfClass,
+                              std::vector<TMavaHTMLobject*>& List);            // 16
+  // 17 is the constructor: MakeNode.
+  virtual void Clear();                                                        // 18
+  virtual void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height); // 19
+  virtual bool IsSupportedAttribute(const std::string& Name, const std::string& Value); // 20
+  virtual void Draw();                                                         // 21
+  virtual void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options); // 22
+
+  int ChildCount() const { return static_cast<int>(Children.size()); }
+  TMavaHTMLobject* Child(int Index) const;
+  // Takes the child out of Children without destroying it; nil past the end.
+  std::unique_ptr<TMavaHTMLobject> DeleteChild(int Index);
+  int IndexOfChild(const TMavaHTMLobject* Node) const;
+  TMavaHTML_TEXT* FirstTextRun();
+  bool HasUnclosed() const;
+  bool IsInTable() const;
+  std::uint16_t AttributeCount() const;
+  bool GetAttribute(std::string_view Name, std::string& Value) const;
+  TMavaHTMLViewer* Viewer() const;
+  bool HasFontStyle();
+  std::string WriteAttributes();
+
+  // The tag name a class stands for when no tag text is given ("B" for the
+  // bold element); the plain node has none.
+  virtual std::string ClassTagName() const { return "BJECT"; }
+  // Cheap questions of the class that the parser asks of every node: the
+  // start mark a folded inline element stands for (0: none), and the node
+  // as a text run (nil: none).
+  virtual std::uint16_t FoldedMark() const { return 0; }
+  virtual TMavaHTML_TEXT* AsTextRun() { return nullptr; }
+  const TMavaHTML_TEXT* AsTextRun() const { return const_cast<TMavaHTMLobject*>(this)->AsTextRun(); }
+
+protected:
+  TMavaHTMLobject() = default;
+  void Init(TMavaHTMLobject* AParent, std::string_view ATagName);
+  // The base's Parse without the Parsed check (elements that read their
+  // attributes first call it through the base Parse).
+  TMavaHTMLViewer* FViewer = nullptr;
+  friend class TMavaHTMLViewer;
+  friend class TMavaHTMLParser;
+};
+
+// The properties of a style="..." attribute (names upper case, values as
+// written), and the node made for a STYLE block.
+class TMavaHTML_Style : public TMavaHTMLobject {
+public:
+  bool HasFont = false;
+  bool HasBackground = false;
+  bool HasBorders = false;
+  std::string ClassTagName() const override { return "STYLE"; }
+  void Clear() override;
+  void Classify();
+  void ApplyProperties(TMavaHTMLViewer& Viewer);
+  bool HasPageBreakBefore() const;
+  bool HasPageBreakAfter() const;
+  TColor StyleBackgroundColor() const;
+  void DrawStyleBorders(TMavaHTMLViewer& Viewer, const TRect& Box);
+  void DrawValueBar(double Value, double Minimum, double Maximum, const TRect& Box, TMavaHTMLViewer& Viewer);
+};
+
+// Elements named after their tags.
+#define ORLAVO_HTML_SIMPLE_CLASS(Name, Tag)                          \
+  class Name : public TMavaHTMLobject {                              \
+  public:                                                            \
+    std::string ClassTagName() const override { return Tag; }        \
+  };
+
+class TMavaHTML_A : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "A"; }
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+};
+
+// Font-changing inline elements. What remains of them after the text runs
+// have taken them in (MergeTextRuns) draws with its own font change.
+class TMavaHTML_B : public TMavaHTMLobject {
+public:
+  std::uint16_t FoldedMark() const override { return fmBoldOn; }
+  std::string ClassTagName() const override { return "B"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+class TMavaHTML_I : public TMavaHTMLobject {
+public:
+  std::uint16_t FoldedMark() const override { return fmItalicOn; }
+  std::string ClassTagName() const override { return "I"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+class TMavaHTML_U : public TMavaHTMLobject {
+public:
+  std::uint16_t FoldedMark() const override { return fmUnderlineOn; }
+  std::string ClassTagName() const override { return "U"; }
+  void Draw() override;
+};
+class TMavaHTML_S : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "S"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+class TMavaHTML_TT : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "TT"; }
+  void Draw() override;
+};
+class TMavaHTML_SUB : public TMavaHTMLobject {
+public:
+  std::uint16_t FoldedMark() const override { return fmSubscriptOn; }
+  std::string ClassTagName() const override { return "SUB"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+class TMavaHTML_SUP : public TMavaHTMLobject {
+public:
+  std::uint16_t FoldedMark() const override { return fmSuperscriptOn; }
+  std::string ClassTagName() const override { return "SUP"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+
+class TMavaHTML_FONT : public TMavaHTMLobject {
+public:
+  TColor Color = -1;
+  std::string Face;
+  std::int8_t Size = 0;
+  bool Relative = false;
+  bool InPoints = false;
+  std::string ClassTagName() const override { return "FONT"; }
+  void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
+  void Clear() override;
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+  // The size in points this element sets, given the current size.
+  std::int32_t PointSize(std::int32_t CurrentPoints) const;
+
+private:
+  void ApplyFontAttributes(bool ForDrawing);
+};
+
+class TMavaHTML_P : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "P"; }
+  std::string PlainText() const override;
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+
+class TMavaHTML_DIV : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "DIV"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+
+class TMavaHTML_CENTER : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "CENTER"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+
+class TMavaHTML_BLOCKQUOTE : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "BLOCKQUOTE"; }
+  void Draw() override;
+};
+
+class TMavaHTML_BR : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "BR"; }
+  std::string EndTagName() const override { return {}; }
+  std::string PlainText() const override { return "\r\n"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+
+class TMavaHTML_HR : public TMavaHTMLobject {
+public:
+  std::int32_t Size = 1;
+  std::string Width = "98%";
+  std::string ClassTagName() const override { return "HR"; }
+  std::string EndTagName() const override { return {}; }
+  void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
+  void Clear() override;
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+  // The rule's length on a box of BoxWidth pixels at Zoom.
+  std::int32_t RuleWidth(std::int32_t BoxWidth, double Zoom) const;
+};
+
+class TMavaHTML_PRE : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "PRE"; }
+  void Draw() override;
+};
+
+class TMavaHTML_BODY : public TMavaHTMLobject {
+public:
+  TColor TextColor = 0;
+  TColor BackgroundColor = 0xFFFFFF;
+  TColor LinkColor = 0xff0000;
+  std::string ClassTagName() const override { return "BODY"; }
+  void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
+  void Clear() override;
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void Draw() override;
+  // Measuring a body sets its fonts the way drawing does, then measures.
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+
+private:
+  void SetBodyFont();
+};
+
+class TMavaHTML_HEAD : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "HEAD"; }
+  void Parse(std::int32_t&, std::int32_t&, bool) override {}
+};
+
+// Comments and DOCTYPE. The tag's text is kept and written back as it stood,
+// so that a saved report reads back to the same tree.
+class TMavaHTML_COMMENT : public TMavaHTMLobject {
+public:
+  std::string RawText;
+  std::string ClassTagName() const override { return "COMMENT"; }
+  std::string EndTagName() const override { return {}; }
+  std::string PlainText() const override { return {}; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override {
+    MinWidth = MaxWidth = Height = 0;
+  }
+  void Draw() override {}
+  void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
+};
+
+class TMavaHTML_SCRIPT : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "SCRIPT"; }
+  void Draw() override {}
+};
+
+class TMavaHTML_XML : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "XML"; }
+  void Parse(std::int32_t&, std::int32_t&, bool) override {}
+  void Draw() override {}
+};
+
+class TMavaHTML_MSOfficeDummy : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "MSOFFICEDUMMY"; }
+  bool AcceptsText() const override { return false; }
+  void Parse(std::int32_t&, std::int32_t&, bool) override {}
+  void Draw() override {}
+  void WriteHTML(std::vector<std::string>&, const THTMLSaveSettings&) override {}
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override {
+    MinWidth = MaxWidth = Height = 0;
+  }
+};
+
+// Headers, lists, images and tables: the parser makes them with their own
+// classes; their layout comes with their own units.
+class TMavaHTML_HEADER : public TMavaHTMLobject {
+public:
+  std::int32_t Level = 0;  // 0 for H1 ... 5 for H6
+  std::string ClassTagName() const override { return "H" + std::to_string(Level + 1); }
+};
+class TMavaHTML_IMG : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "IMG"; }
+  std::string EndTagName() const override { return {}; }
+};
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_LI, "LI")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_OL, "OL")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_UL, "UL")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TABLE, "TABLE")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TBODY, "TBODY")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_THEAD, "THEAD")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TFOOT, "TFOOT")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TR, "TR")
+ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TD, "TD")
+#undef ORLAVO_HTML_SIMPLE_CLASS
+
+// What text-run measuring gives back.
+enum class TMeasureMode { Natural, FixedWidth, Narrowest };
+using TFormattedLines = std::vector<TFormattedLine>;
+
+// The text between two tags as words: a space is a word of its own, and the
+// folded inline elements are formatting marks on the words.
+class TMavaHTML_TEXT : public TMavaHTMLobject {
+public:
+  std::vector<THTMLFormattedString> Words;
+
+  std::string ClassTagName() const override { return "TEXT"; }
+  TMavaHTML_TEXT* AsTextRun() override { return this; }
+  std::string MarkupText() const override;
+  std::string PlainText() const override;
+  void Clear() override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+  void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
+
+  void AddText(std::string_view Text);
+  void SplitIntoWords(std::string_view Text, bool Preformatted);
+  void AppendWord(std::string_view Text, std::uint16_t Flags);
+  void InsertWord(std::int32_t Index, std::string_view Text, std::uint16_t Flags);
+  void AppendMarks(std::uint16_t Flags) { AppendWord({}, Flags); }
+  void InsertMarks(std::uint16_t Flags) { InsertWord(0, {}, Flags); }
+  void AppendRun(const TMavaHTML_TEXT& Other);
+
+  std::int32_t WordCount() const { return static_cast<std::int32_t>(Words.size()); }
+  // Words that hold a character other than the space.
+  std::int32_t TextWordCount() const;
+  bool IsInPre() const;
+  // The words as HTML: marks as tags, text with & < > escaped.
+  std::string HTMLText() const;
+
+  void BreakLines(TFormattedLines& Lines, std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX,
+                  bool SkipSpaces, bool Preformatted, std::int32_t& LineCount);
+  void MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode);
+};
+
+// Rounds to the nearest integer, halves to even, within the 32-bit range.
+std::int32_t HTMLRound(double Value);
+// A decimal integer with an optional sign and nothing else; false when the
+// text is no such number or leaves the 32-bit range.
+bool ParseHTMLInteger(std::string_view Text, std::int32_t& Value);
+
+// Upper case of ASCII letters only; other bytes stay as they are.
+std::string HTMLUpperASCII(std::string_view Text);
+std::string HTMLLowerASCII(std::string_view Text);

@@ -1,0 +1,521 @@
+// The two-pass parser: a scan that records every tag of the document (its
+// offset, text and name, and which end tag closes it), then the tree builder
+// that works on ranges of that index. The tag names are read once, in the
+// scan; the end-tag searches look them up, so parsing stays near linear in
+// the document's size.
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
+#include "reports/MavaHTMLNode.h"
+#include "reports/MavaHTMLViewer.h"
+
+namespace {
+
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
+
+std::string TrimBlanks(std::string_view S) {
+  std::size_t a = 0, b = S.size();
+  while (a < b && IsBlank(S[a])) ++a;
+  while (b > a && IsBlank(S[b - 1])) --b;
+  return std::string(S.substr(a, b - a));
+}
+
+// Elements whose end tag may be left out, with the tags that close them.
+struct TOptionalEnd {
+  const char* Tag;
+  std::vector<std::string> Closers;
+};
+const std::vector<TOptionalEnd>& OptionalEnds() {
+  static const std::vector<TOptionalEnd> kinds = {
+      {"LI", {"LI", "/LI", "UL", "OL"}}, {"COL", {"COL", "/COL"}}, {"DD", {"DD", "/DD"}},
+      {"LINK", {"LINK", "/LINK"}},       {"P", {"P", "/P"}},
+  };
+  return kinds;
+}
+
+int OptionalKind(const std::string& Tag) {
+  const auto& kinds = OptionalEnds();
+  for (std::size_t k = 0; k < kinds.size(); ++k)
+    if (Tag == kinds[k].Tag) return static_cast<int>(k);
+  return -1;
+}
+
+// End-of-tag offset: the first byte after its ">".
+std::int32_t TagEnd(const THTMLTagEntry& Tag) { return Tag.Offset + Tag.Length; }
+
+// Reads the attribute parts of a tag into Node (the first part is the name).
+void ParseAttributes(TMavaHTMLobject& Node, const THTMLTagEntry& Tag) {
+  if (!Tag.HasSpace) return;
+  std::string text = Tag.Text;
+  if (Tag.SelfClosed && !text.empty() && text.back() == '/') text.pop_back();
+  std::vector<std::string> parts;
+  std::uint16_t count = 0;
+  SplitToStringArray(' ', text, parts, count);
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    std::string part = parts[i];
+    std::replace(part.begin(), part.end(), '"', ' ');
+    const std::size_t eq = part.find('=');
+    if (eq == std::string::npos || part.size() < 3) continue;
+    const std::string name = TrimBlanks(std::string_view(part).substr(0, eq));
+    const std::string value = TrimBlanks(std::string_view(part).substr(eq + 1));
+    if (name == "STYLE") {
+      std::vector<std::string> pieces;
+      std::uint16_t n = 0;
+      SplitToStringArray(';', value, pieces, n);
+      for (const std::string& piece : pieces) {
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string::npos) continue;
+        // An inline style exists only when it holds a property: an empty
+        // style="" changes nothing, also after the report is saved.
+        if (!Node.InlineStyle)
+          Node.InlineStyle = TMavaHTMLobject::MakeNode<TMavaHTML_Style>(Node.Viewer());
+        Node.InlineStyle->AddAttribute(HTMLUpperASCII(TrimBlanks(std::string_view(piece).substr(0, colon))),
+                                       TrimBlanks(std::string_view(piece).substr(colon + 1)));
+      }
+      if (Node.InlineStyle) Node.InlineStyle->Classify();
+    } else if (Node.IsSupportedAttribute(name, value)) {
+      Node.AddAttribute(name, value);
+    } else if (name == "TITLE") {
+      Node.Title = value;
+    }
+  }
+}
+
+// The node for a tag with its attributes (and, for a comment, its text).
+std::unique_ptr<TMavaHTMLobject> MakeTagNode(TMavaHTMLViewer& V, const THTMLTagEntry& Tag) {
+  std::unique_ptr<TMavaHTMLobject> node = MakeHTMLElement(&V, Tag.Name);
+  if (auto* comment = dynamic_cast<TMavaHTML_COMMENT*>(node.get())) {
+    if (V.DocumentText && Tag.Length >= 2)
+      comment->RawText = V.DocumentText->substr(static_cast<std::size_t>(Tag.Offset) + 1,
+                                                static_cast<std::size_t>(Tag.Length) - 2);
+  }
+  ParseAttributes(*node, Tag);
+  return node;
+}
+
+// The text between two offsets as a run of Owner, when it holds a word.
+void AddTextRun(TMavaHTMLobject& Owner, TMavaHTMLViewer& V, std::int32_t From, std::int32_t To) {
+  if (!V.DocumentText || From >= To) return;
+  const std::string_view piece = std::string_view(*V.DocumentText).substr(static_cast<std::size_t>(From),
+                                                                          static_cast<std::size_t>(To - From));
+  if (piece.empty() || piece == "\r\n") return;
+  std::unique_ptr<TMavaHTML_TEXT> run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(&Owner);
+  run->AddText(piece);
+  if (run->TextWordCount() == 0) return;
+  Owner.AddChild(std::move(run));
+}
+
+// The line of the body on which the tag at Offset with Name stands.
+std::int32_t LineOfTag(const std::string& Text, std::int32_t Offset, const std::string& Name) {
+  const std::size_t end = std::min(Text.size(), static_cast<std::size_t>(Offset) + Name.size() + 2);
+  std::string_view s(Text.data(), end);
+  const std::string lower = HTMLLowerASCII(s);
+  std::size_t from = 0;
+  if (const std::size_t body = lower.find("<body"); body != std::string::npos) {
+    const std::size_t close = lower.find('>', body);
+    from = close == std::string::npos ? lower.size() : close + 1;
+  }
+  const std::string rest = TrimBlanks(std::string_view(lower).substr(from));
+  if (rest.empty()) return 0;
+  std::int32_t lines = 1;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '\r') {
+      ++lines;
+      if (i + 1 < rest.size() && rest[i + 1] == '\n') ++i;
+    } else if (rest[i] == '\n') {
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+// Elements whose parse takes nothing of their content.
+bool KeepsNoContent(const TMavaHTMLobject& Node) {
+  return dynamic_cast<const TMavaHTML_HEAD*>(&Node) || dynamic_cast<const TMavaHTML_XML*>(&Node) ||
+         dynamic_cast<const TMavaHTML_MSOfficeDummy*>(&Node);
+}
+
+struct TDepthScope {
+  explicit TDepthScope(TMavaHTMLViewer& AV) : V(AV) { ++V.ParseDepth; }
+  ~TDepthScope() { --V.ParseDepth; }
+  TMavaHTMLViewer& V;
+};
+
+}  // namespace
+
+std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length) {
+  HasSpace = false;
+  bool inQuotes = false, inValue = false;
+  std::string r;
+  std::size_t i = static_cast<std::size_t>(Offset) + 1;
+  if (const std::size_t close = Text.find('>', i); close != std::string_view::npos) r.reserve(close - i);
+  for (; i < Text.size() && Text[i] != '>'; ++i) {
+    char c = Text[i];
+    // Tabs and line ends separate a tag's parts as blanks do: a tag written
+    // over two lines keeps its name and attributes.
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    if (!inQuotes && !inValue && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == ' ') {
+      HasSpace = true;
+      if (!inQuotes) inValue = false;
+    } else if (c == '"') {
+      inQuotes = !inQuotes;
+    } else if (c == '=' && !inQuotes) {
+      inValue = true;
+    }
+    r += c;
+  }
+  Length = static_cast<std::int32_t>(i - static_cast<std::size_t>(Offset) + 1);
+  // Trimmed of blanks only: other control bytes belong to the name.
+  std::size_t a = 0, b = r.size();
+  while (a < b && r[a] == ' ') ++a;
+  while (b > a && r[b - 1] == ' ') --b;
+  r.erase(b);
+  r.erase(0, a);
+  if (!r.empty() && r[0] == '!') {
+    HasSpace = false;
+    return "!";
+  }
+  return r;
+}
+
+std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
+  std::vector<THTMLTagEntry> tags;
+  const std::size_t n = Text.size();
+  tags.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '<')));
+  // The next ">" and the next "<" after each position are found by walking
+  // forward once: a "<" starts a tag when a ">" comes before the next "<".
+  std::size_t i = 0;
+  while (i < n) {
+    if (Text[i] != '<' || i + 1 >= n || Text[i + 1] == '>') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < n && Text[j] != '<' && Text[j] != '>') ++j;
+    if (j < n && Text[j] == '>') {
+      THTMLTagEntry t;
+      t.Offset = static_cast<std::int32_t>(i);
+      t.Text = ReadHTMLTag(Text, t.Offset, t.HasSpace, t.Length);
+      // The name ends at the first blank; a double quote, which opens a
+      // value, never belongs to it either.
+      const std::size_t space = t.Text.find_first_of(t.HasSpace ? " \"" : "\"");
+      t.Name = space == std::string::npos ? t.Text : t.Text.substr(0, space);
+      if (!t.Text.empty() && t.Text[0] != '/' && t.Text[0] != '!') {
+        // A start tag closed by its own slash ("<br/>", "<div />") is
+        // self-closed; slashes never end a start tag's name.
+        t.SelfClosed = t.Text.back() == '/';
+        while (!t.Name.empty() && (t.Name.back() == '/' || t.Name.back() == ' ')) t.Name.pop_back();
+      }
+      tags.push_back(std::move(t));
+      i = j + 1;
+    } else {
+      // No tag starts at i; the next "<" (at j) is examined in turn.
+      i = j;
+    }
+  }
+  // Balanced pairs of each name: an end tag closes the latest unclosed start
+  // tag of its name, which is what a search counting nested start and end
+  // tags of that name finds.
+  std::unordered_map<std::string, std::vector<std::int32_t>> open;
+  for (std::size_t k = 0; k < tags.size(); ++k) {
+    const THTMLTagEntry& t = tags[k];
+    if (t.Name.empty() || t.Name[0] == '!') continue;
+    if (t.Name[0] == '/') {
+      auto it = open.find(t.Name.substr(1));
+      if (it != open.end() && !it->second.empty()) {
+        tags[static_cast<std::size_t>(it->second.back())].Match = static_cast<std::int32_t>(k);
+        it->second.pop_back();
+      }
+    } else if (!t.SelfClosed) {
+      open[t.Name].push_back(static_cast<std::int32_t>(k));
+    }
+  }
+  return tags;
+}
+
+std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, const std::string& Tag) {
+  using N = TMavaHTMLobject;
+  if (!Tag.empty() && Tag[0] == '!') return N::MakeNode<TMavaHTML_COMMENT>(Parent);
+  static const std::unordered_map<std::string, std::function<std::unique_ptr<N>(N*)>> kFactory = {
+      {"A", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_A>(p); }},
+      {"B", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p); }},
+      {"STRONG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p, "STRONG"); }},
+      {"BLOCKQUOTE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BLOCKQUOTE>(p); }},
+      {"BODY", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BODY>(p); }},
+      {"BR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BR>(p); }},
+      {"CENTER", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_CENTER>(p); }},
+      {"DIV", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_DIV>(p); }},
+      {"EM", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_I>(p, "EM"); }},
+      {"FONT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_FONT>(p); }},
+      {"HEAD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_HEAD>(p); }},
+      {"HR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_HR>(p); }},
+      {"I", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_I>(p); }},
+      {"IMG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_IMG>(p); }},
+      {"LI", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_LI>(p); }},
+      {"OL", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_OL>(p); }},
+      {"P", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_P>(p); }},
+      {"PRE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_PRE>(p); }},
+      {"S", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_S>(p, "S"); }},
+      {"SCRIPT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SCRIPT>(p); }},
+      {"STYLE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_Style>(p); }},
+      {"SUB", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SUB>(p); }},
+      {"SUP", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SUP>(p); }},
+      {"TABLE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TABLE>(p); }},
+      {"TBODY", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TBODY>(p); }},
+      {"THEAD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_THEAD>(p); }},
+      {"TFOOT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TFOOT>(p); }},
+      {"TD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TD>(p); }},
+      {"TR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TR>(p); }},
+      {"TT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TT>(p); }},
+      {"U", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_U>(p); }},
+      {"UL", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_UL>(p); }},
+      {"XML", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_XML>(p); }},
+  };
+  if (auto it = kFactory.find(Tag); it != kFactory.end()) {
+    std::unique_ptr<N> node = it->second(Parent);
+    if (auto* body = dynamic_cast<TMavaHTML_BODY*>(node.get())) {
+      TMavaHTMLViewer* v = Parent ? Parent->Viewer() : nullptr;
+      if (v && !v->Body) v->Body = body;
+    }
+    return node;
+  }
+  if (Tag.size() == 2 && Tag[0] == 'H' && Tag[1] >= '1' && Tag[1] <= '6') {
+    auto h = N::MakeNode<TMavaHTML_HEADER>(Parent);
+    h->Level = Tag[1] - '1';
+    return h;
+  }
+  if (Tag.rfind("O:", 0) == 0) return N::MakeNode<TMavaHTML_MSOfficeDummy>(Parent, Tag);
+  return N::MakeNode<N>(Parent, Tag);
+}
+
+void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) {
+  if (Parsed) return;
+  TMavaHTMLViewer* vp = Viewer();
+  if (!vp || !vp->DocumentText || vp->Tags.empty()) return;
+  TMavaHTMLViewer& v = *vp;
+  const auto& tags = v.Tags;
+  const std::int32_t count = static_cast<std::int32_t>(tags.size());
+  if (First < 0 || Last >= count || First > Last) return;
+  Unclosed = false;
+  StartOffset = tags[static_cast<std::size_t>(First)].Offset;
+  EndOffset = tags[static_cast<std::size_t>(Last)].Offset;
+  auto tag = [&](std::int32_t I) -> const THTMLTagEntry& { return tags[static_cast<std::size_t>(I)]; };
+
+  if (Last == First || Last == First + 1) {
+    if (First < Last && AcceptsText()) AddTextRun(*this, v, TagEnd(tag(First)), tag(Last).Offset);
+    return;
+  }
+  TDepthScope depth(v);
+  while (First < Last && !v.ParseStopped) {
+    const THTMLTagEntry& start = tag(First);
+    if (start.Name.empty() || start.Name[0] == '/') {
+      ++First;  // a stray end tag, or "<>"-like text
+      continue;
+    }
+    std::unique_ptr<TMavaHTMLobject> made = MakeTagNode(v, start);
+    TMavaHTMLobject* t = made.get();
+    AddChild(std::move(made));
+    const std::string name = t->TagName();
+    const std::string endName = t->EndTagName();
+
+    if (endName.empty() || start.SelfClosed) {
+      // No end tag, or a start tag closed by its own slash: the element is
+      // empty and what follows stays with its parent.
+      std::int32_t self = First;
+      t->Parse(self, self, EndIsImplicit);
+      t->Parsed = true;
+      if (First < Last && AcceptsText()) AddTextRun(*this, v, TagEnd(start), tag(First + 1).Offset);
+      ++First;
+      continue;
+    }
+
+    const int kind = OptionalKind(name);
+    const bool optional = kind >= 0;
+    std::int32_t end = -1;
+    bool isExplicit = true;
+    const std::int32_t from = First + 1;
+    if (from < Last) {
+      if (optional) {
+        const std::int32_t j = v.OptionalNext[static_cast<std::size_t>(kind)][static_cast<std::size_t>(from)];
+        if (j != -1 && j <= Last) {
+          end = j;
+          isExplicit = tag(j).Name == endName;
+        }
+      } else if (start.Match != -1 && start.Match <= Last) {
+        end = start.Match;
+      }
+    }
+
+    bool childFlag = false;
+    if (end == -1 && (!optional || isExplicit)) {
+      t->Unclosed = true;
+    } else {
+      if (end == -1) end = Last;
+      childFlag = !isExplicit || (EndIsImplicit && end == Last);
+      if (v.ParseDepth >= TMavaHTMLViewer::MaxDepth) {
+        t->Parsed = true;  // too deep: kept empty, its content skipped
+      } else if (end == First + 1) {
+        t->Parse(First, end, childFlag);
+        t->Parsed = true;
+      } else {
+        if (t->AcceptsText()) AddTextRun(*t, v, TagEnd(start), tag(First + 1).Offset);
+        ++First;
+        if (end == First + 1) {
+          // Exactly one tag inside: it is made here, since a range of one
+          // tag and the end tag is read as text alone. The text after it goes
+          // to the inner element when that one still waits for its end tag,
+          // else to the outer one (never to both).
+          const THTMLTagEntry& inner = tag(First);
+          if (KeepsNoContent(*t)) {
+            // The head, XML islands and Office tags take nothing in.
+          } else if (!inner.Name.empty() && inner.Name[0] != '/') {
+            std::unique_ptr<TMavaHTMLobject> c = MakeTagNode(v, inner);
+            TMavaHTMLobject* cp = c.get();
+            t->AddChild(std::move(c));
+            if (!cp->EndTagName().empty() && !inner.SelfClosed) {
+              std::int32_t a = First, b = end;
+              cp->Parse(a, b, childFlag);
+            } else {
+              std::int32_t a = First;
+              cp->Parse(a, a, childFlag);
+              if (t->AcceptsText()) AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
+            }
+            cp->Parsed = true;
+          } else if (t->AcceptsText()) {
+            AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
+          }
+          t->Parsed = true;
+        } else {
+          t->Parse(First, end, childFlag);
+          t->Parsed = true;
+        }
+      }
+    }
+
+    if (end < Last && end != -1 && AcceptsText() && isExplicit) {
+      AddTextRun(*this, v, TagEnd(tag(end)), tag(end + 1).Offset);
+    } else if (end == -1) {
+      v.ParseStopped = true;
+      if (!v.MissingEndTagShown) {
+        v.MissingEndTagShown = true;
+        const std::int32_t line = LineOfTag(*v.DocumentText, start.Offset, name);
+        std::string text = Translate("Could not find end tag %s at line %d of the body");
+        const std::string endTag = endName;
+        if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, endTag);
+        if (auto p = text.find("%d"); p != std::string::npos) text.replace(p, 2, std::to_string(line));
+        MessageDlg(text, mtError, mbOK);
+      }
+      break;
+    }
+    First = isExplicit ? end + 1 : end;
+  }
+}
+
+void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
+  Clear();
+  Source = std::string(Text);
+  TBusyCursor busy;
+  DocumentText = &Source;
+  Tags = ScanHTMLTags(Source);
+  const std::size_t n = Tags.size();
+  // Which optional-end elements each name closes, as bits by kind.
+  static const std::unordered_map<std::string, unsigned> kClosedBy = [] {
+    std::unordered_map<std::string, unsigned> m;
+    for (std::size_t k = 0; k < OptionalEnds().size(); ++k)
+      for (const std::string& c : OptionalEnds()[k].Closers) m[c] |= 1u << k;
+    return m;
+  }();
+  std::vector<unsigned> closes(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& name = Tags[i].Name;
+    if (name.size() > 5) continue;
+    if (auto it = kClosedBy.find(name); it != kClosedBy.end()) closes[i] = it->second;
+  }
+  OptionalNext.assign(OptionalEnds().size(), std::vector<std::int32_t>(n + 1, -1));
+  for (std::size_t k = 0; k < OptionalEnds().size(); ++k) {
+    std::vector<std::int32_t>& next = OptionalNext[k];
+    for (std::size_t i = n; i-- > 0;) next[i] = (closes[i] >> k) & 1u ? static_cast<std::int32_t>(i) : next[i + 1];
+  }
+  if (StyleSheet) StyleSheet->Sort();
+  ParseDepth = 0;
+  ParseStopped = false;
+  MissingEndTagShown = false;
+  std::int32_t first = 0, last = static_cast<std::int32_t>(n) - 1;
+  if (n > 0) TMavaHTMLobject::Parse(first, last, false);
+  Parsed = true;
+  Tags.clear();
+  Tags.shrink_to_fit();
+  OptionalNext.clear();
+  DocumentText = nullptr;
+  MergeTextRuns(*this);
+}
+
+namespace {
+
+std::uint16_t StartMark(const TMavaHTMLobject* N) { return N->FoldedMark(); }
+
+std::uint16_t EndMark(std::uint16_t Start) { return static_cast<std::uint16_t>(Start * 2); }
+
+}  // namespace
+
+void MergeTextRuns(TMavaHTMLobject& Node) {
+  for (auto& c : Node.Children) MergeTextRuns(*c);
+  // An element that takes no text (a style block, a script) keeps its
+  // inline elements: their text may not stand in it on its own.
+  if (!Node.AcceptsText()) return;
+  // Formatting elements that hold one run, and plain line breaks, become
+  // marks of runs.
+  for (std::size_t i = Node.Children.size(); i-- > 0;) {
+    TMavaHTMLobject* p = Node.Children[i].get();
+    const std::uint16_t mark = StartMark(p);
+    if (mark && p->Children.size() == 1 && p->Children[0]->AsTextRun()) {
+      std::unique_ptr<TMavaHTMLobject> r = std::move(p->Children[0]);
+      p->Children.clear();
+      auto* run = static_cast<TMavaHTML_TEXT*>(r.get());
+      run->InsertMarks(mark);
+      run->AppendMarks(EndMark(mark));
+      r->Parent = &Node;
+      Node.Children[i] = std::move(r);
+    } else if (dynamic_cast<TMavaHTML_BR*>(p) && !p->InlineStyle) {
+      auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(&Node);
+      run->AppendMarks(fmLineBreak);
+      Node.Children[i] = std::move(run);
+    }
+  }
+  // Neighbouring runs join; a formatting element after a run gives its runs
+  // to it, bracketed by its marks.
+  std::vector<std::unique_ptr<TMavaHTMLobject>> out;
+  out.reserve(Node.Children.size());
+  for (auto& c : Node.Children) {
+    TMavaHTML_TEXT* last = out.empty() ? nullptr : out.back()->AsTextRun();
+    if (last) {
+      if (TMavaHTML_TEXT* run = c->AsTextRun()) {
+        last->AppendRun(*run);
+        continue;
+      }
+      const std::uint16_t mark = StartMark(c.get());
+      const bool givesRuns =
+          c->Children.empty() || std::any_of(c->Children.begin(), c->Children.end(), [](const auto& g) {
+            return g->AsTextRun() != nullptr;
+          });
+      // An element that keeps all its children gives no marks either: they
+      // would bracket nothing, and each later merge would add them again.
+      if (mark && givesRuns) {
+        last->AppendMarks(mark);
+        std::vector<std::unique_ptr<TMavaHTMLobject>> kept;
+        for (auto& g : c->Children) {
+          if (TMavaHTML_TEXT* run = g->AsTextRun()) last->AppendRun(*run);
+          else kept.push_back(std::move(g));
+        }
+        c->Children = std::move(kept);
+        last->AppendMarks(EndMark(mark));
+        if (c->Children.empty()) continue;
+      }
+    }
+    out.push_back(std::move(c));
+  }
+  Node.Children = std::move(out);
+}

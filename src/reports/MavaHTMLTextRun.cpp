@@ -1,0 +1,400 @@
+// Text runs: the words of the text between two tags, broken into lines that
+// fit the viewer's layout box, measured and drawn with the viewer's font.
+#include <algorithm>
+#include <climits>
+
+#include "reports/MavaHTMLNode.h"
+#include "reports/MavaHTMLViewer.h"
+
+namespace {
+
+class TRunFontScope {
+public:
+  explicit TRunFontScope(TMavaHTMLViewer& AV) : V(AV) { V.PushFontState(); }
+  ~TRunFontScope() { V.PopFontState(); }
+  TRunFontScope(const TRunFontScope&) = delete;
+  TRunFontScope& operator=(const TRunFontScope&) = delete;
+
+private:
+  TMavaHTMLViewer& V;
+};
+
+bool IsSpaceWord(const THTMLFormattedString& W) { return W.Text == " "; }
+
+// The text of a word as HTML text: & < > as references, and so are the
+// tabs and line ends a reference put into it, which would be read as blanks.
+void AppendEscaped(std::string& Out, const std::string& Text) {
+  for (char c : Text) {
+    switch (c) {
+      case '&': Out += "&amp;"; break;
+      case '\t': Out += "&#9;"; break;
+      case '\n': Out += "&#10;"; break;
+      case '\r': Out += "&#13;"; break;
+      case '<': Out += "&lt;"; break;
+      case '>': Out += "&gt;"; break;
+      default: Out += c;
+    }
+  }
+}
+
+}  // namespace
+
+void TMavaHTML_TEXT::Clear() {
+  TMavaHTMLobject::Clear();
+  Words.clear();
+}
+
+void TMavaHTML_TEXT::AddText(std::string_view Text) { SplitIntoWords(Text, IsInPre()); }
+
+void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
+  if (Text == "\r\n") return;
+  std::string current;
+  bool entity = false;
+  bool endsLine = false;
+  auto flush = [&](std::uint16_t Flags) {
+    if (entity) ReplaceHTMLEntities(current);
+    AppendWord(current, Flags);
+    current.clear();
+  };
+  for (char c : Text) {
+    if (c == '&') {
+      entity = true;
+      current += c;
+      continue;
+    }
+    if (Preformatted && c == '\r') endsLine = true;
+    if (c == '\r' || c == '\t' || c == '\n') c = ' ';
+    if (c == ' ') {
+      if (!current.empty() || endsLine) flush(endsLine ? fmLineBreak : 0);
+      endsLine = false;
+      AppendWord(" ", 0);
+      entity = false;
+      continue;
+    }
+    current += c;
+  }
+  if (!current.empty()) flush(0);
+}
+
+void TMavaHTML_TEXT::AppendWord(std::string_view Text, std::uint16_t Flags) {
+  // Marks join the last word when it holds marks only, unless that word
+  // ends a formatting that these marks start again: a word's marks are
+  // written opening tags first, so the two must stay apart to be written in
+  // the order they came ("</b><b>", not "<b></b>").
+  constexpr std::uint16_t kOn = fmBoldOn | fmItalicOn | fmUnderlineOn | fmSuperscriptOn | fmSubscriptOn;
+  constexpr std::uint16_t kOff = fmBoldOff | fmItalicOff | fmUnderlineOff | fmSuperscriptOff | fmSubscriptOff;
+  if (!Words.empty() && Text.empty() && Words.back().Text.empty() &&
+      !((Words.back().Flags & kOff) && (Flags & kOn))) {
+    Words.back().Flags |= Flags;
+    return;
+  }
+  Words.push_back({std::string(Text), 0});
+  Words.back().Flags |= Flags;
+}
+
+void TMavaHTML_TEXT::InsertWord(std::int32_t Index, std::string_view Text, std::uint16_t Flags) {
+  Index = std::clamp<std::int32_t>(Index, 0, WordCount());
+  if (!Words.empty() && Text.empty() && Words.front().Text.empty() && Index < WordCount()) {
+    Words[static_cast<std::size_t>(Index)].Text = std::string(Text);
+    Words[static_cast<std::size_t>(Index)].Flags |= Flags;
+    return;
+  }
+  Words.insert(Words.begin() + Index, THTMLFormattedString{std::string(Text), Flags});
+}
+
+void TMavaHTML_TEXT::AppendRun(const TMavaHTML_TEXT& Other) {
+  Words.insert(Words.end(), Other.Words.begin(), Other.Words.end());
+}
+
+std::int32_t TMavaHTML_TEXT::TextWordCount() const {
+  std::int32_t n = 0;
+  for (const THTMLFormattedString& w : Words)
+    if (!w.Text.empty() && !IsSpaceWord(w)) ++n;
+  return n;
+}
+
+bool TMavaHTML_TEXT::IsInPre() const {
+  const TMavaHTMLViewer* v = Viewer();
+  for (const TMavaHTMLobject* p = Parent; p && p != v && p->Parent != p; p = p->Parent)
+    if (dynamic_cast<const TMavaHTML_PRE*>(p)) return true;
+  return false;
+}
+
+std::string TMavaHTML_TEXT::PlainText() const {
+  std::string r;
+  for (const THTMLFormattedString& w : Words) r += w.Text;
+  return r;
+}
+
+std::string TMavaHTML_TEXT::HTMLText() const {
+  // A run of marks alone writes nothing, unless it holds a line break.
+  bool any = TextWordCount() > 0;
+  for (const THTMLFormattedString& w : Words) any = any || HasLineBreak(w);
+  if (!any) return {};
+  // In preformatted text a line-break mark followed by the blank its carriage
+  // return left ends the line after the word: it goes back as that carriage
+  // return, not as a line-break tag before the word.
+  const bool pre = IsInPre();
+  // The marks are written as the font states they set, in well-nested tags:
+  // at each word the state its marks give (bold, italic, underline, and one
+  // of normal, superscript or subscript, a later mark overriding an earlier
+  // one as when drawing) is reached by closing the tags no longer wanted,
+  // with those opened after them closed and opened again, then opening the
+  // new ones. What is open at the end of the run is closed.
+  enum : unsigned { kB = 1, kI = 2, kU = 4, kSup = 8, kSub = 16 };
+  auto tagName = [](unsigned Bit) -> const char* {
+    switch (Bit) {
+      case kB: return "b";
+      case kI: return "i";
+      case kU: return "u";
+      case kSup: return "sup";
+      default: return "sub";
+    }
+  };
+  unsigned state = 0;
+  std::vector<unsigned> open;
+  std::string r;
+  auto reach = [&](unsigned Want) {
+    std::size_t keep = 0;
+    while (keep < open.size() && (Want & open[keep])) ++keep;
+    std::vector<unsigned> reopen;
+    for (std::size_t j = open.size(); j-- > keep;) {
+      r += std::string("</") + tagName(open[j]) + ">";
+      if (Want & open[j]) reopen.insert(reopen.begin(), open[j]);
+    }
+    open.resize(keep);
+    for (unsigned bit : {kB, kI, kU, kSup, kSub})
+      if ((Want & bit) && std::find(open.begin(), open.end(), bit) == open.end() &&
+          std::find(reopen.begin(), reopen.end(), bit) == reopen.end())
+        reopen.push_back(bit);
+    for (unsigned bit : reopen) {
+      r += std::string("<") + tagName(bit) + ">";
+      open.push_back(bit);
+    }
+  };
+  for (std::size_t i = 0; i < Words.size(); ++i) {
+    const THTMLFormattedString& w = Words[i];
+    const bool lineEnd = pre && HasLineBreak(w) && i + 1 < Words.size() && IsSpaceWord(Words[i + 1]);
+    const std::uint16_t f = w.Flags;
+    if (f & fmBoldOn) state |= kB;
+    if (f & fmBoldOff) state &= ~kB;
+    if (f & fmItalicOn) state |= kI;
+    if (f & fmItalicOff) state &= ~kI;
+    if (f & fmUnderlineOn) state |= kU;
+    if (f & fmUnderlineOff) state &= ~kU;
+    if (f & fmSuperscriptOn) state = (state & ~(kSup | kSub)) | kSup;
+    if (f & fmSuperscriptOff) state &= ~(kSup | kSub);
+    if (f & fmSubscriptOn) state = (state & ~(kSup | kSub)) | kSub;
+    if (f & fmSubscriptOff) state &= ~(kSup | kSub);
+    if (w.Text.empty() && !HasLineBreak(w)) continue;
+    reach(state);
+    if (HasLineBreak(w) && !lineEnd) r += "<br>";
+    AppendEscaped(r, w.Text);
+    if (lineEnd) {
+      r += '\r';
+      ++i;
+    }
+  }
+  reach(0);
+  return r;
+}
+
+std::string TMavaHTML_TEXT::MarkupText() const { return HTMLText(); }
+
+void TMavaHTML_TEXT::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings&) {
+  Lines.push_back(HTMLText());
+}
+
+void TMavaHTML_TEXT::BreakLines(TFormattedLines& Lines, std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX,
+                                bool SkipSpaces, bool Preformatted, std::int32_t& LineCount) {
+  Lines.clear();
+  LineCount = 0;
+  TMavaHTMLViewer* v = Viewer();
+  if (Words.empty() || !v) return;
+  TMavaCanvasFont& font = v->Canvas().Font;
+  const std::uint8_t savedStyle = font.Style;
+  const std::int32_t savedHeight = font.Height;
+
+  // Every word measured once, its marks changing the font as it goes.
+  std::vector<std::int32_t> widths(Words.size());
+  for (std::size_t i = 0; i < Words.size(); ++i) {
+    ApplyMarksOnly(Words[i], v->Canvas(), savedHeight);
+    widths[i] = Words[i].Text.empty() ? 0 : v->TextWidth(Words[i].Text);
+  }
+
+  const std::int64_t full = static_cast<std::int64_t>(RightX) - LeftX;
+  std::int64_t available = std::min<std::int64_t>(std::max<std::int64_t>(std::int64_t(RightX) - StartX, 0), full);
+  Lines.emplace_back();
+  LineCount = 1;
+  std::int64_t lineWidth = 0;
+  auto place = [&](const THTMLFormattedString& W, std::uint16_t Flags, std::int32_t Width) {
+    TFormattedLine& line = Lines.back();
+    const std::size_t before = line.Words.size();
+    AddWordToLine(line, W.Text, Flags, Width);
+    if (line.Words.size() != before) lineWidth += Width;
+  };
+  auto newLine = [&] {
+    Lines.emplace_back();
+    ++LineCount;
+    available = full;
+    lineWidth = 0;
+  };
+  bool skipping = true;
+  for (std::size_t i = 0; i < Words.size(); ++i) {
+    if (SkipSpaces && !Preformatted && skipping) {
+      while (i < Words.size() && IsSpaceWord(Words[i])) ++i;
+      skipping = false;
+      if (i == Words.size()) break;
+    } else {
+      skipping = IsSpaceWord(Words[i]);
+    }
+    const THTMLFormattedString& w = Words[i];
+    const bool lineBreak = HasLineBreak(w);
+    if (!Preformatted) {
+      if (!lineBreak && (lineWidth == 0 || lineWidth + widths[i] < available)) {
+        place(w, w.Flags, widths[i]);
+      } else {
+        newLine();
+        if (!lineBreak) {
+          place(w, w.Flags, widths[i]);
+        } else {
+          // The break itself is not placed; marks it carries besides still
+          // change the font of the words after it.
+          const auto others = static_cast<std::uint16_t>(w.Flags & ~fmLineBreak);
+          if (others) place(THTMLFormattedString{std::string(), others}, others, 0);
+          skipping = true;
+        }
+      }
+    } else {
+      place(w, w.Flags, widths[i]);
+      if (lineBreak) newLine();
+    }
+  }
+  font.Style = savedStyle;
+  font.Height = savedHeight;
+}
+
+void TMavaHTML_TEXT::MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode) {
+  TMavaHTMLViewer* v = Viewer();
+  if (!v) return;
+  const std::int32_t lineHeight = v->TextHeight("Xg");
+  const std::int32_t spaceWidth = v->TextWidth(" ");
+  TFormattedLines lines;
+  std::int32_t count = 0;
+  auto bottom = [&] {
+    const std::int64_t b = static_cast<std::int64_t>(Box.Top) + static_cast<std::int64_t>(lineHeight) * count;
+    Box.Bottom = static_cast<std::int32_t>(std::min<std::int64_t>(b, INT32_MAX));
+  };
+  switch (Mode) {
+    case TMeasureMode::Natural: {
+      BreakLines(lines, Box.Left, Box.Left, INT32_MAX, SkipSpaces, Preformatted, count);
+      std::int64_t widest = 0;
+      for (const TFormattedLine& l : lines) widest = std::max<std::int64_t>(widest, LineWidth(l));
+      Box.Right = static_cast<std::int32_t>(std::min<std::int64_t>(Box.Left + widest + spaceWidth, INT32_MAX));
+      bottom();
+      break;
+    }
+    case TMeasureMode::FixedWidth:
+      BreakLines(lines, Box.Left, Box.Left, Box.Right, SkipSpaces, Preformatted, count);
+      bottom();
+      break;
+    case TMeasureMode::Narrowest: {
+      BreakLines(lines, Box.Left, Box.Left, Box.Right, SkipSpaces, Preformatted, count);
+      std::int32_t widest = 0;
+      for (const TFormattedLine& l : lines)
+        for (std::int32_t w : l.Widths) widest = std::max(widest, w);
+      Box.Right = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(Box.Left) + widest + spaceWidth, INT32_MAX));
+      BreakLines(lines, Box.Left, Box.Left, Box.Right, SkipSpaces, Preformatted, count);
+      bottom();
+      break;
+    }
+  }
+}
+
+void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) {
+  MinWidth = MaxWidth = Height = 0;
+  TMavaHTMLViewer* v = Viewer();
+  if (!v) return;
+  TRunFontScope scope(*v);
+  const TMavaHTMLobject* cell = nullptr;
+  for (const TMavaHTMLobject* p = Parent; p && p != v; p = p->Parent)
+    if (dynamic_cast<const TMavaHTML_TD*>(p)) {
+      cell = p;
+      break;
+    }
+  if (dynamic_cast<const TMavaHTML_A*>(Parent)) v->Canvas().Font.Style |= fsUnderline;
+  if (IsInPre()) {
+    std::string text;
+    for (std::size_t i = 0; i < Words.size(); ++i) {
+      if (i) text += "\r\n";
+      text += Words[i].Text;
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    else text += ' ';
+    const std::int32_t w = v->TextWidth(text);
+    if (w > 0) {
+      MaxWidth = w;
+      Height = HTMLRound(v->TextHeight(text) * 1.1);
+    }
+    return;
+  }
+  const bool fixed = cell && v->FixedCellWidths;
+  TRect box{v->Left, 0, v->Right, 2147483637};
+  MeasureText(box, true, false, fixed ? TMeasureMode::FixedWidth : TMeasureMode::Natural);
+  MaxWidth = MinWidth = box.Right - box.Left;
+  Height = box.Bottom - box.Top;
+  if (!fixed && TextWordCount() > 1) {
+    TRect narrow{v->Left, v->Top, v->Left + 1, 2147483637};
+    MeasureText(narrow, true, false, TMeasureMode::Narrowest);
+    MinWidth = narrow.Right - narrow.Left;
+    MaxWidth = std::max(MaxWidth, MinWidth);
+  }
+}
+
+void TMavaHTML_TEXT::Draw() {
+  TMavaHTMLViewer* v = Viewer();
+  if (!v) return;
+  TMavaReportCanvas& canvas = v->Canvas();
+  canvas.Painter.setBrush(Qt::NoBrush);
+  TRunFontScope scope(*v);
+  if (dynamic_cast<const TMavaHTML_A*>(Parent)) {
+    canvas.Font.Color = v->Body ? v->Body->LinkColor : 0x0000FF;
+    canvas.Font.Style |= fsUnderline;
+  }
+  v->CurrentElement = this;
+  const std::int32_t base = canvas.Font.Height;
+  const std::int32_t lineHeight = v->LineHeight();
+  bool lowered = false;
+  TFormattedLines lines;
+  std::int32_t count = 0;
+  BreakLines(lines, v->X, v->Left, v->Right, true, IsInPre(), count);
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    const TFormattedLine& line = lines[li];
+    const std::int32_t width = LineWidth(line);
+    if (v->TextAlign == 1) v->X = v->Right - width - 1;
+    else if (v->TextAlign == 2) v->X = (v->Left + v->Right - width) / 2;
+    for (std::size_t k = 0; k < line.Words.size(); ++k) {
+      const THTMLFormattedString& w = line.Words[k];
+      ApplyMarks(w, canvas, base, lowered);
+      if (!w.Text.empty()) {
+        const std::int32_t y = lowered ? v->Y + std::abs(base) * 7 / 10 : v->Y;
+        if (v->X + line.Widths[k] > v->ClipBox.Right) {
+          canvas.TextRect(QRect(v->X, y, v->ClipBox.Right - v->X, v->ClipBox.Bottom - y), v->X, y, w.Text);
+        } else {
+          canvas.TextOut(v->X, y, w.Text);
+        }
+      }
+      v->X += line.Widths[k];
+    }
+    if (li + 1 < lines.size()) {
+      if (!v->NoPageBreaks) {
+        v->NewLine();
+        if (v->Y + lineHeight > v->Bottom) v->NewLine();
+      } else {
+        v->X = v->Left;
+        v->Y += lineHeight;
+      }
+    }
+  }
+  v->X = std::min(v->X, v->Right);
+}

@@ -1,0 +1,198 @@
+#include "reports/MavaHTMLViewer.h"
+
+#include <QFontMetrics>
+#include <cmath>
+
+namespace {
+
+// Windows' MulDiv: the product over the divisor, halves away from zero.
+std::int32_t MulDivRound(std::int64_t A, std::int64_t B, std::int64_t C) {
+  if (C == 0) return -1;
+  const std::int64_t p = A * B;
+  const std::int64_t q = (std::abs(p) * 2 + std::abs(C)) / (2 * std::abs(C));
+  return static_cast<std::int32_t>((p < 0) != (C < 0) ? -q : q);
+}
+
+// Without a painter of the caller's, measuring happens on a small picture.
+// The cache holds at most this many widths; then it starts again.
+constexpr std::size_t kMaxCachedWidths = 1 << 20;
+
+}  // namespace
+
+TMavaHTMLViewer::~TMavaHTMLViewer() {
+  // The tree goes before the canvas and the style sheet it points into.
+  Children.clear();
+  FCanvas.reset();
+  FScratchPainter.reset();
+}
+
+void TMavaHTMLViewer::Clear() {
+  TMavaHTMLobject::Clear();
+  Body = nullptr;
+  Source.clear();
+  Tags.clear();
+  OptionalNext.clear();
+  DocumentText = nullptr;
+  ParseDepth = 0;
+  ParseStopped = false;
+  MissingEndTagShown = false;
+  CurrentElement = nullptr;
+  CurrentPage = 0;
+  FontStack.clear();
+}
+
+void TMavaHTMLViewer::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) {
+  for (auto& c : Children) c->WriteHTML(Lines, Options);
+}
+
+void TMavaHTMLViewer::EnsureCanvas() {
+  if (FCanvas) return;
+  if (!FScratchPainter) {
+    FScratchImage = QImage(8, 8, QImage::Format_RGB32);
+    FScratchPainter = std::make_unique<QPainter>(&FScratchImage);
+  }
+  FCanvas = std::make_unique<TMavaReportCanvas>(*FScratchPainter);
+}
+
+TMavaReportCanvas& TMavaHTMLViewer::Canvas() {
+  EnsureCanvas();
+  return *FCanvas;
+}
+
+void TMavaHTMLViewer::BeginLayout(QPainter& Painter, const TRect& Box) {
+  const TMavaCanvasFont font = Canvas().Font;
+  FPainter = &Painter;
+  FCanvas = std::make_unique<TMavaReportCanvas>(Painter);
+  FCanvas->Font = font;
+  PageBox = ClipBox = Box;
+  Left = Box.Left;
+  Top = Box.Top;
+  Right = Box.Right;
+  Bottom = Box.Bottom;
+  X = Left;
+  Y = Top;
+  CurrentPage = 1;
+  CurrentElement = nullptr;
+  FontStack.clear();
+}
+
+void TMavaHTMLViewer::EndLayout() {
+  const TMavaCanvasFont font = Canvas().Font;
+  FPainter = nullptr;
+  FCanvas.reset();
+  EnsureCanvas();
+  FCanvas->Font = font;
+}
+
+std::string TMavaHTMLViewer::FontKey() const {
+  const TMavaCanvasFont& f = FCanvas->Font;
+  std::string key = f.Name;
+  key += '\x1f';
+  key += std::to_string(f.Height);
+  key += '\x1f';
+  key += static_cast<char>('0' + (f.Style & 0x0F));
+  key += '\x1f';
+  return key;
+}
+
+std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
+  EnsureCanvas();
+  if (Text.empty()) return 0;
+  const TMavaCanvasFont& f = FCanvas->Font;
+  if (!FFontWidths || f.Name != FWidthFont.Name || f.Height != FWidthFont.Height ||
+      (f.Style & 0x0F) != (FWidthFont.Style & 0x0F)) {
+    if (FCachedWidths >= kMaxCachedWidths) {
+      FWidths.clear();
+      FCachedWidths = 0;
+    }
+    FWidthFont = f;
+    FFontWidths = &FWidths[FontKey()];
+  }
+  const std::string key(Text);
+  if (auto it = FFontWidths->find(key); it != FFontWidths->end()) return it->second;
+  const std::int32_t w = FCanvas->TextWidth(Text);
+  FFontWidths->emplace(key, w);
+  ++FCachedWidths;
+  return w;
+}
+
+std::int32_t TMavaHTMLViewer::TextHeight(std::string_view Text) {
+  EnsureCanvas();
+  // The canvas height does not depend on the text: ascent plus descent.
+  const std::string key = FontKey();
+  if (auto it = FHeights.find(key); it != FHeights.end()) return it->second;
+  const std::int32_t h = FCanvas->TextHeight(Text);
+  FHeights.emplace(key, h);
+  return h;
+}
+
+std::int32_t TMavaHTMLViewer::LineHeight() { return TextHeight("bjTG"); }
+
+void TMavaHTMLViewer::NewLine() {
+  X = Left;
+  const std::int32_t h = LineHeight();
+  Y += h;
+  if (Y + h > Bottom) NewPage(true);
+}
+
+void TMavaHTMLViewer::CloseLine() {
+  const bool keeps = CurrentElement && (dynamic_cast<TMavaHTML_HEADER*>(CurrentElement) ||
+                                        dynamic_cast<TMavaHTML_IMG*>(CurrentElement) ||
+                                        dynamic_cast<TMavaHTML_P*>(CurrentElement));
+  if (!keeps && X > Left) NewLine();
+}
+
+void TMavaHTMLViewer::NewPage(bool) {
+  // The page store and the running header and footer come with the page
+  // list; here a page is the layout box again from its top.
+  ++CurrentPage;
+  X = Left;
+  Y = Top;
+  CurrentElement = nullptr;
+  if (OnNewPage) OnNewPage(*this);
+}
+
+void TMavaHTMLViewer::PushFontState() {
+  const TMavaCanvasFont& f = Canvas().Font;
+  TFontSettings s;
+  s.Name = f.Name;
+  s.Height = f.Height;
+  s.SizePt = FontSizePt;
+  s.Color = f.Color;
+  s.Style = f.Style;
+  s.ClearType = f.ClearType;
+  s.TextAlign = TextAlign;
+  s.BlockAlign = BlockAlign;
+  s.TextTransform = TextTransform;
+  FontStack.push_back(std::move(s));
+}
+
+void TMavaHTMLViewer::PopFontState() {
+  if (FontStack.empty()) return;
+  TFontSettings s = std::move(FontStack.back());
+  FontStack.pop_back();
+  TMavaCanvasFont& f = Canvas().Font;
+  if (f.Name != s.Name) f.Name = s.Name;
+  f.ClearType = true;
+  if (f.Height != s.Height) f.Height = s.Height;
+  FontSizePt = s.SizePt;
+  if (f.Color != s.Color) f.Color = s.Color;
+  if (f.Style != s.Style) f.Style = s.Style;
+  TextAlign = s.TextAlign;
+  BlockAlign = s.BlockAlign;
+  TextTransform = s.TextTransform;
+}
+
+void TMavaHTMLViewer::SetFontSize(std::int32_t Points) {
+  const std::int32_t ppi = HTMLRound(ScreenPixelsPerInch);
+  const std::int32_t height = -MulDivRound(Points, ppi, 72);
+  Canvas().Font.Height = HTMLRound(height * FZoom);
+  FontSizePt = Points;
+}
+
+void TMavaHTMLViewer::SetFontHeight(std::int32_t Pixels) {
+  TMavaCanvasFont& f = Canvas().Font;
+  f.Height = HTMLRound(-Pixels * FZoom);
+  const std::int32_t ppi = HTMLRound(ScreenPixelsPerInch);
+  FontSizePt = std::abs(-MulDivRound(f.Height, 72, ppi));
+}

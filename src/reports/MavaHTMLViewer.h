@@ -1,0 +1,161 @@
+#pragma once
+// The document root of the page engine: it holds the report's 8-bit text
+// while the parser runs, the style sheet, and all the state that measuring
+// and drawing change (canvas and font stack, layout box, position, zoom,
+// alignments). Elements reach it through TMavaHTMLobject::Viewer().
+//
+// The document text is taken byte for byte (UTF-8 from the report writer);
+// tag offsets are byte offsets, and only ASCII letters change case.
+#include <QImage>
+#include <QPainter>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/MavaReportViewerRecords.h"
+#include "reports/MavaHTMLNode.h"
+#include "reports/MavaHTMLStyle.h"
+#include "reports/MavaReportCanvas.h"
+
+// One entry of the font stack.
+struct TFontSettings {
+  std::string Name;
+  std::int32_t Height = 0;
+  std::int32_t SizePt = 0;
+  TColor Color = 0;
+  std::uint8_t Style = 0;
+  bool ClearType = false;
+  std::int32_t TextAlign = 0;
+  std::int32_t BlockAlign = 0;
+  std::uint8_t TextTransform = 0;
+};
+using TFontData = std::vector<TFontSettings>;
+
+// A tag of the document as the scan found it: where its "<" stands, its
+// length up to and including ">", its text (names upper case, values as
+// written, trimmed) and its name. A start tag ending in "/" is self-closed;
+// the slash is not part of its name.
+struct THTMLTagEntry {
+  std::int32_t Offset = 0;
+  std::int32_t Length = 0;
+  std::string Text;
+  std::string Name;
+  bool HasSpace = false;
+  bool SelfClosed = false;
+  // For a start tag: the index of the end tag that closes it when nested
+  // start and end tags of its name are balanced in between; -1 when none.
+  std::int32_t Match = -1;
+};
+
+class TMavaHTMLViewer : public TMavaHTMLobject, public IMavaHTMLStyleTarget {
+public:
+  static std::unique_ptr<TMavaHTMLViewer> Create() { return MakeNode<TMavaHTMLViewer>(nullptr); }
+  ~TMavaHTMLViewer() override;
+
+  // Nesting below this depth is not parsed: the element is kept empty and
+  // its content skipped. Reports nest a few levels; this bounds the
+  // recursion of parsing, drawing and writing on hostile text.
+  static constexpr std::int32_t MaxDepth = 400;
+
+  std::unique_ptr<TMavaHTMLStyleSheet> StyleSheet;
+  std::string Source;
+  TMavaHTML_BODY* Body = nullptr;
+
+  std::string ClassTagName() const override { return "VIEWER"; }
+  void Clear() override;
+  // Parses Source (the document as the parser knows it).
+  void ParseDocument(std::string_view Text);
+  void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
+
+  // Parser state, alive while ParseDocument runs.
+  std::vector<THTMLTagEntry> Tags;
+  // Per element with an optional end tag (LI, P, COL, DD, LINK): for each
+  // tag index, the first index from there on whose name closes it; -1 none.
+  std::vector<std::vector<std::int32_t>> OptionalNext;
+  const std::string* DocumentText = nullptr;
+  std::int32_t ParseDepth = 0;
+  bool ParseStopped = false;
+  bool MissingEndTagShown = false;
+
+  // --- layout state ---
+  TRect PageBox, ClipBox;
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  std::int32_t X = 0, Y = 0;
+  double FZoom = 1.0;
+  double ScreenPixelsPerInch = 96.0;
+  std::int32_t FontSizePt = 8;
+  std::int32_t TextAlign = 0;
+  std::int32_t BlockAlign = 0;
+  std::uint8_t TextTransform = 0;
+  bool FixedCellWidths = false;
+  bool NoPageBreaks = false;
+  TMavaHTMLobject* CurrentElement = nullptr;
+  std::int32_t CurrentPage = 0;
+  THeaderData Header, Footer;
+  TFontData FontStack;
+  // Called by NewPage after the position has moved to the new page's top.
+  std::function<void(TMavaHTMLViewer&)> OnNewPage;
+
+  // Draws on Painter inside Box: the layout box, page box and clip box
+  // become Box and the position its top-left corner. Without a call the
+  // viewer measures on a small picture of its own.
+  void BeginLayout(QPainter& Painter, const TRect& Box);
+  void EndLayout();
+  bool Drawing() const { return FPainter != nullptr; }
+
+  // IMavaHTMLStyleTarget
+  TMavaReportCanvas& Canvas() override;
+  double Zoom() const override { return FZoom; }
+  void SetTextAlignment(std::int32_t Alignment) override { TextAlign = Alignment; }
+  void SetTextTransform(std::uint8_t Transform) override { TextTransform = Transform; }
+  void SetFontPointSize(std::int32_t Points) override { SetFontSize(Points); }
+  void SetFontPixelHeight(std::int32_t Pixels) override { SetFontHeight(Pixels); }
+
+  // Layout primitives.
+  std::int32_t LineHeight();
+  void NewLine();
+  void CloseLine();
+  void NewPage(bool AllowSwap);
+  void PushFontState();
+  void PopFontState();
+  void SetFontSize(std::int32_t Points);
+  void SetFontHeight(std::int32_t Pixels);
+
+  // Text measuring with the canvas font, cached per (font, text).
+  std::int32_t TextWidth(std::string_view Text);
+  std::int32_t TextHeight(std::string_view Text);
+
+protected:
+  friend class TMavaHTMLobject;
+  TMavaHTMLViewer() = default;
+
+private:
+  void EnsureCanvas();
+  std::string FontKey() const;
+  QPainter* FPainter = nullptr;
+  QImage FScratchImage;
+  std::unique_ptr<QPainter> FScratchPainter;
+  std::unique_ptr<TMavaReportCanvas> FCanvas;
+  // Widths per font (its key) and text; the current font's table is kept
+  // at hand while the font stays.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>> FWidths;
+  std::unordered_map<std::string, std::int32_t> FHeights;
+  std::size_t FCachedWidths = 0;
+  TMavaCanvasFont FWidthFont;
+  std::unordered_map<std::string, std::int32_t>* FFontWidths = nullptr;
+};
+
+// The tag scan and the tag texts (exposed for the tools and the tests).
+std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text);
+// The tag text of the tag whose "<" stands at Offset: what follows up to the
+// first ">", names upper case, values and quoted text as written, trimmed;
+// "!" for comments and declarations. Length counts "<" and ">".
+std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length);
+// Folds the inline formatting elements and line breaks into text runs.
+void MergeTextRuns(TMavaHTMLobject& Node);
+// The node made for a tag name (upper case) by the element factory.
+std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, const std::string& TagName);

@@ -1,0 +1,93 @@
+// The page engine's parser: read the bytes as a report's HTML, write the
+// tree back as the body of a document (as a saved report stands), read that
+// again; the tree below that body must be the first tree. Reading stays
+// near linear in the input's size whatever it nests.
+#include "FuzzTarget.h"
+#include "reports/MavaHTMLTreeText.h"
+#include "reports/MavaHTMLViewer.h"
+
+namespace {
+
+const std::string kBefore = "<html><head></head><body>";
+const std::string kAfter = "</body></html>";
+
+std::string WrittenBack(TMavaHTMLobject& Root) {
+  std::vector<std::string> lines;
+  for (auto& c : Root.Children) c->WriteHTML(lines, {});
+  std::string text;
+  for (const std::string& l : lines) text += l;
+  return text;
+}
+
+// The trees as text, each run as what it draws (the marks of a run are not
+// nested, so tags written from them may be grouped otherwise; and runs that
+// meet without a blank keep their words apart until written). An
+// element whose end tag was missing is written back closed (and empty, as
+// the parse left it): its mark is no content.
+std::string ChildrenText(const TMavaHTMLobject& Root) {
+  std::string r;
+  for (const auto& c : Root.Children) r += HTMLTreeText(*c, THTMLRunView::Drawn);
+  for (std::size_t p; (p = r.find(" UNCLOSED\n")) != std::string::npos;) r.erase(p, 9);
+  return r;
+}
+
+// Office namespace tags are not saved; the tree without them, its runs
+// joined again, is what a saved report holds.
+void DropOfficeTags(TMavaHTMLobject& Node) {
+  for (int i = Node.ChildCount(); i-- > 0;) {
+    if (dynamic_cast<TMavaHTML_MSOfficeDummy*>(Node.Child(i))) Node.DeleteChild(i);
+    else DropOfficeTags(*Node.Child(i));
+  }
+}
+
+}  // namespace
+
+// How deep the tree goes below Root.
+int TreeDepth(const TMavaHTMLobject& Root) {
+  int deepest = 0;
+  std::vector<std::pair<const TMavaHTMLobject*, int>> pending{{&Root, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const auto& c : node->Children) pending.emplace_back(c.get(), depth + 1);
+  }
+  return deepest;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  auto first = TMavaHTMLViewer::Create();
+  first->ParseDocument(std::string_view(reinterpret_cast<const char*>(Data), Size));
+  DropOfficeTags(*first);
+  MergeTextRuns(*first);
+  // Nesting deeper than the parser reads is cut; written back below a body
+  // it would be cut two levels earlier.
+  if (TreeDepth(*first) >= TMavaHTMLViewer::MaxDepth - 4) return 0;
+  const std::string written = kBefore + WrittenBack(*first) + kAfter;
+  auto second = TMavaHTMLViewer::Create();
+  second->ParseDocument(written);
+  FUZZ_CHECK(second->ChildCount() == 1 && second->Child(0)->ChildCount() == 2 && !second->HasUnclosed(),
+             "written tree does not read back whole");
+  TMavaHTMLobject& html = *second->Child(0)->Child(1);
+  const std::string a = ChildrenText(*first), b = ChildrenText(html);
+  if (a != b) {
+    const std::string report = "first:\n" + a + "\nsecond:\n" + b + "\nwritten: " + written + "\n";
+    std::fwrite(report.data(), 1, report.size(), stderr);
+  }
+  FUZZ_CHECK(a == b, "trees differ");
+  return 0;
+}
+
+std::vector<std::string> FuzzSeeds() {
+  return {
+      "<!DOCTYPE html>\r\n<html><head><style>td {}</style></head><body link=#00FF00>\r\n"
+      "<h1 title=\"T\">Hydrostatics of A &amp; B</h1><b>bold</b><i>it</i>H<sub>2</sub>O m<sup>3</sup><br>\r\n"
+      "<ul><li>Tank 1<li>Tank 2</li></ul><font size=\"-2\" color=#FF0000>small</font>\r\n"
+      "<table width=\"100%\"><thead><tr><td class=\"x\" style=\"font-weight: bold; color:red\">A</td></tr>"
+      "</thead></table><img src=\"images/a.png\" width=\"650\"><br style=\"page-break-before:auto;\">"
+      "<p align=RIGHT>x<p>y</p><pre>one\r\ntwo</pre><div/><hr size=2 width=50%><!-- c --></body></html>\r\n",
+      "<html><p>a  b<b>c<i>d</i></b></p><ul><li>a<ul><li>b</li></ul></li></ul><p>unclosed</html>",
+      "<html><a href=x>l&lt;i&gt;nk</a><blockquote>q</blockquote><center>c</center><o:p>z</o:p></html>",
+      "<<<>>><a <b> c> & &#0; &#x110000; <p </html>",
+  };
+}
