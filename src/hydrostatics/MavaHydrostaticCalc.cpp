@@ -1,3 +1,4 @@
+#include "drawing/MavaPaintScope.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 
 #include <algorithm>
@@ -215,6 +216,7 @@ void TMavaHydrostaticCalc::HeelMatrix(TMavaTransformationMatrix& M, const T3DCoo
 }
 
 void TMavaHydrostaticCalc::Calculate() {
+  MavaPaintScope::NoteWork(TMavaBuildWork::Hydrostatics);
   SetCalculated(false);
   Status = StNothingSubmerged;
   Calculated = true;

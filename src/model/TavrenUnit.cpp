@@ -1,5 +1,6 @@
 #include "model/TavrenUnit.h"
 
+#include <QMetaObject>
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
@@ -92,6 +93,9 @@ std::unique_ptr<TTavren> TTavren::Create(bool Designing) {
   Model->InstanceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   Model->DragConstraint = 1;
   Model->Edit = std::make_unique<TMavaEdit>(*Model);
+  Model->DrawingUpdateContext_ = std::make_unique<QObject>();
+  TTavren* Self = Model.get();
+  Model->Surface->OnDrawingStale = [Self] { Self->ScheduleDrawingUpdate(); };
   return Model;
 }
 
@@ -345,6 +349,23 @@ void TTavren::RebuildAfterPointMove() {
   Loadcases->InvalidateAll();
   ProbDamageStability->Modified = true;
   Skeleton->InvalidatePlanes();
+  ScheduleDrawingUpdate();
+}
+
+void TTavren::ScheduleDrawingUpdate() {
+  // Without viewports (tools, headless use) nothing paints and nothing waits.
+  if (DrawingUpdatePending_ || !DrawingUpdateContext_ || Viewports.Count() == 0) return;
+  DrawingUpdatePending_ = true;
+  QMetaObject::invokeMethod(
+      DrawingUpdateContext_.get(),
+      [this] {
+        DrawingUpdatePending_ = false;
+        if (FileOperationRunning) return;
+        const bool Stale = !DrawingPrepared();
+        PrepareDrawing();
+        if (Stale) Redraw();
+      },
+      Qt::QueuedConnection);
 }
 
 void TTavren::ResetCalculations() {

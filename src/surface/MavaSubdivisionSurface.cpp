@@ -125,6 +125,7 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
 void TMavaSubdivisionSurface::SetBuild(bool Value) {
   TMavaEntity::SetBuild(Value);
   if (Value) return;
+  ++DrawGeneration_;
   DestroyOctree();
   SectionArrays_.reset();
   DropRefinedMesh();

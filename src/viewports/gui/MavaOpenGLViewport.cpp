@@ -1,3 +1,4 @@
+#include "viewports/gui/MavaGLDrawCalls.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "drawing/MavaPaintScope.h"
 #include "platform/ScreenMetrics.h"
 #include "viewports/gui/MavaGLArrays.h"
 #include "viewports/gui/MavaTexture.h"
@@ -378,6 +380,7 @@ void TMavaOpenGLViewport::paintGL() {
 
 void TMavaOpenGLViewport::Render() {
   if (FUpdateCounter > 0) return;
+  const TMavaPaintScope painting;
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
 
@@ -494,7 +497,7 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
   glDisable(GL_TEXTURE_2D);
   glShadeModel(GL_SMOOTH);
 
-  glBegin(GL_QUADS);
+  MavaGLDrawCalls().Begin(GL_QUADS);
   glColor3ub(GetRValue(colours.Light), GetGValue(colours.Light), GetBValue(colours.Light));
   glVertex2d(0, 0);
   glVertex2d(w, 0);
@@ -507,7 +510,7 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
   glLineWidth(static_cast<GLfloat>(0.6 * PixelRatio()));
   const double spacing = std::max(1.0, 5.0 * ScreenMetrics().PixelsPerInch / 96.0);
   glColor3ub(GetRValue(colours.Hatch), GetGValue(colours.Hatch), GetBValue(colours.Hatch));
-  glBegin(GL_LINES);
+  MavaGLDrawCalls().Begin(GL_LINES);
   for (double x = -h; x <= w + h; x += spacing) {
     glVertex2d(x, 0);
     glVertex2d(x + h, h);
@@ -525,7 +528,7 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
 
 void TMavaOpenGLViewport::DrawBox() {
   const double x0 = -0.7, x1 = 0.7, y0 = -0.5, y1 = 0.5, z0 = -0.4, z1 = 0.4;
-  glBegin(GL_QUADS);
+  MavaGLDrawCalls().Begin(GL_QUADS);
   glNormal3d(0, 0, -1);  // bottom
   glVertex3d(x0, y0, z0), glVertex3d(x0, y1, z0), glVertex3d(x1, y1, z0), glVertex3d(x1, y0, z0);
   glNormal3d(0, 0, 1);  // top
@@ -615,7 +618,7 @@ void TMavaOpenGLViewport::DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T
   glDisableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_DOUBLE, 0, Points.data());
-  glDrawArrays(mode, 0, static_cast<GLsizei>(Points.size()));
+  MavaGLDrawCalls().DrawArrays(mode, 0, static_cast<GLsizei>(Points.size()));
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -625,14 +628,14 @@ void TMavaOpenGLViewport::DrawFill(TMavaGLFillPrimitive Kind, std::span<const TM
   if (Vertices.empty()) return;
   const GLenum mode = Kind == GfTriangleStrip ? GL_TRIANGLE_STRIP : Kind == GfTriangleFan ? GL_TRIANGLE_FAN : GL_TRIANGLES;
   SetMeshVertexArrays(Vertices.data());
-  glDrawArrays(mode, 0, static_cast<GLsizei>(Vertices.size()));
+  MavaGLDrawCalls().DrawArrays(mode, 0, static_cast<GLsizei>(Vertices.size()));
   DisableVertexArrays();
 }
 
 void TMavaOpenGLViewport::DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) {
   if (Indices.empty() || !IndicesInRange(Indices, Vertices.size())) return;
   SetGLMeshArrays(Vertices);
-  glDrawElements(GL_QUADS, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_SHORT, Indices.data());
+  MavaGLDrawCalls().DrawElements(GL_QUADS, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_SHORT, Indices.data());
   DisableVertexArrays();
 }
 
@@ -647,7 +650,7 @@ void TMavaOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Vertices,
                                            std::span<const std::uint32_t> Indices) {
   if (Indices.empty() || !IndicesInRange(Indices, Vertices.size())) return;
   SetGLMeshArrays(Vertices);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, Indices.data());
+  MavaGLDrawCalls().DrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, Indices.data());
   DisableVertexArrays();
 }
 
@@ -664,7 +667,7 @@ void TMavaOpenGLViewport::DrawColoredTriangles(std::span<const TMavaOpenGLVertex
   SetMeshVertexArrays(Vertices.data());
   glEnableClientState(GL_COLOR_ARRAY);
   glColorPointer(4, GL_UNSIGNED_BYTE, 0, Colours.data());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+  MavaGLDrawCalls().DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
   glDisableClientState(GL_COLOR_ARRAY);
   DisableVertexArrays();
 }

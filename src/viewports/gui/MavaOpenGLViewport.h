@@ -280,6 +280,19 @@ public:
   void SetDepthRange(double Near, double Far) override;
   void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
                             std::span<const std::uint32_t> Colours) override;
+  // From buffers on the graphics card (uploaded on the first draw after
+  // the mesh changed, only the changed run of vertices when that is all),
+  // one call per list of ranges; the mirror half through a mirrored matrix.
+  void DrawBufferedTriangles(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges, bool Mirrored,
+                             bool Coloured) override;
+  void DrawBufferedLines(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges,
+                         bool Mirrored) override;
+  // All markers in three calls: the coloured dots, the black rings, the halos.
+  void DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
+                  std::span<const std::uint8_t> Halos, std::uint8_t Size) override;
+  // False draws buffered meshes from client arrays as the interface's
+  // bodies do (the drawing tests compare the two).
+  bool UseBuffers = true;
 
   // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
   bool GetCapability(TMavaGLCapability Capability) const override;
