@@ -70,8 +70,10 @@ void IMavaOpenGLViewport::DrawBufferedTriangles(TMavaGLBufferedMesh& Mesh, std::
     std::vector<std::uint32_t> colours;
     for (const TMavaGLIndexRange& r : Ranges)
       for (std::uint32_t t = r.First; t + 2 < r.First + r.Count + 0u && t + 2 < Mesh.Indices.size(); t += 3) {
-        const std::uint32_t k[3] = {Mesh.Indices[t], Mesh.Indices[t + (Mirrored ? 2 : 1)],
-                                    Mesh.Indices[t + (Mirrored ? 1 : 2)]};
+        // A mirrored triangle turns by swapping its first two corners, so
+        // that its last corner (whose normal flat shading takes) stays.
+        const std::uint32_t k[3] = {Mesh.Indices[t + (Mirrored ? 1 : 0)], Mesh.Indices[t + (Mirrored ? 0 : 1)],
+                                    Mesh.Indices[t + 2]};
         if (k[0] >= n || k[1] >= n || k[2] >= n) continue;
         for (std::uint32_t i : k) {
           vertices.push_back(vertex(i));
@@ -92,7 +94,7 @@ void IMavaOpenGLViewport::DrawBufferedTriangles(TMavaGLBufferedMesh& Mesh, std::
   for (const TMavaGLIndexRange& r : Ranges) {
     if (r.Count == 0 || std::size_t(r.First) + r.Count > Mesh.Indices.size()) continue;
     std::vector<std::uint32_t> indices(Mesh.Indices.begin() + r.First, Mesh.Indices.begin() + r.First + r.Count);
-    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) std::swap(indices[t + 1], indices[t + 2]);
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) std::swap(indices[t], indices[t + 1]);
     DrawTriangleMesh(mirrored, indices);
   }
 }

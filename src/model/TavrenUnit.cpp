@@ -1,5 +1,6 @@
 #include "model/TavrenUnit.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QUuid>
 #include <algorithm>
@@ -353,8 +354,8 @@ void TTavren::RebuildAfterPointMove() {
 }
 
 void TTavren::ScheduleDrawingUpdate() {
-  // Without viewports (tools, headless use) nothing paints and nothing waits.
-  if (DrawingUpdatePending_ || !DrawingUpdateContext_ || Viewports.Count() == 0) return;
+  // Without an event loop (tools, headless use) nothing paints and nothing waits.
+  if (DrawingUpdatePending_ || !DrawingUpdateContext_ || QCoreApplication::instance() == nullptr) return;
   DrawingUpdatePending_ = true;
   QMetaObject::invokeMethod(
       DrawingUpdateContext_.get(),

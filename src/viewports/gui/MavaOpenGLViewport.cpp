@@ -117,17 +117,23 @@ void TMavaOpenGLViewport::SetView(TMavaView Value) {
   FCamera.SetZoom(1.0);
   FCamera.PanX = FCamera.PanY = 0;
   FZoomHistory.Clear();
-  if (FHorScrollbar != nullptr || FVertScrollbar != nullptr) {
-    BeginUpdate();
-    SyncScrollBars();
-    EndUpdate();
+  // Showing or hiding the scroll bars must not paint a frame with the old
+  // eye position: the camera is set first, and one frame follows.
+  const bool bars = FHorScrollbar != nullptr || FVertScrollbar != nullptr;
+  if (bars) BeginUpdate();
+  if (bars) SyncScrollBars();
+  if (!FDrawing) {
+    T3DCoordinate min = FCamera.BoxMin(), max = FCamera.BoxMax();
+    if (OnRequestExtents) OnRequestExtents(*this, min, max);
+    LimitBoxToClippingPlanes(min, max);
+    FCamera.Centre = MidPoint(min, max);
+    FCamera.UpdateCamera(min, max);
+  }
+  if (bars) {
+    if (FUpdateCounter > 0) --FUpdateCounter;
   }
   if (FDrawing) return;
-  T3DCoordinate min = FCamera.BoxMin(), max = FCamera.BoxMax();
-  if (OnRequestExtents) OnRequestExtents(*this, min, max);
-  LimitBoxToClippingPlanes(min, max);
-  FCamera.Centre = MidPoint(min, max);
-  UpdateCamera(min, max);
+  Invalidate();
   RefreshPanel();
   if (OnChangeViewType) OnChangeViewType(*this);
 }
@@ -306,19 +312,36 @@ void TMavaOpenGLViewport::PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate&
 T3DCoordinate TMavaOpenGLViewport::PointUnderCursor(std::int32_t X, std::int32_t Y) {
   if (!FFrameReady || context() == nullptr) return {};
   if (Y == 0) Y = 1;
-  makeCurrent();
   const double ratio = PixelRatio();
   const GLint column = static_cast<GLint>(std::floor(X * ratio));
   const GLint row = static_cast<GLint>(std::floor((FRenderHeight - Y) * ratio));
-  GLfloat depth = 1.0f;
   const GLint deviceWidth = static_cast<GLint>(std::lround(FRenderWidth * ratio));
   const GLint deviceHeight = static_cast<GLint>(std::lround(FRenderHeight * ratio));
-  if (column >= 0 && row >= 0 && column < deviceWidth && row < deviceHeight)
-    glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-  doneCurrent();
+  // The depth comes from the last frame, read once after it, so that moving
+  // the cursor never waits for the graphics card.
+  if (!FDepthKept || FDepthWidth != deviceWidth || FDepthHeight != deviceHeight) KeepDepth(deviceWidth, deviceHeight);
+  GLfloat depth = 1.0f;
+  if (column >= 0 && row >= 0 && column < FDepthWidth && row < FDepthHeight)
+    depth = FDepth[static_cast<std::size_t>(row) * static_cast<std::size_t>(FDepthWidth) + static_cast<std::size_t>(column)];
   double d = depth;
   if (d > 0.99999) d = 0.0;  // nothing drawn there
   return UnProject(X, Y, d);
+}
+
+void TMavaOpenGLViewport::KeepDepth(std::int32_t Width, std::int32_t Height) {
+  FDepthWidth = std::max(0, Width);
+  FDepthHeight = std::max(0, Height);
+  FDepth.assign(static_cast<std::size_t>(FDepthWidth) * static_cast<std::size_t>(FDepthHeight), 1.0f);
+  FDepthKept = true;
+  if (FDepth.empty()) return;
+  ++FDepthReads;
+  makeCurrent();
+  // The kept scene holds the frame's depth without the overlays drawn since.
+  const bool scene = FSceneValid && FScene != nullptr && FScene->bind();
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, FDepthWidth, FDepthHeight, GL_DEPTH_COMPONENT, GL_FLOAT, FDepth.data());
+  if (scene) FScene->release();
+  doneCurrent();
 }
 
 // --- frames ---------------------------------------------------------------------------
@@ -357,6 +380,7 @@ void TMavaOpenGLViewport::resizeGL(int W, int H) {
   FRenderWidth = W;
   FRenderHeight = std::max(0, H - BarHeight());
   FSceneValid = false;
+  FDepthKept = false;
   // The frame that follows a resize projects for the new size.
   FCamera.UpdateCamera(FCamera.BoxMin(), FCamera.BoxMax());
 }
@@ -373,6 +397,7 @@ void TMavaOpenGLViewport::paintGL() {
   }
   Render();
   if (FOffscreen || FUpdateCounter > 0) return;
+  FDepthKept = false;
   ++FScenesRendered;
   KeepScene();
   DrawOverlays();

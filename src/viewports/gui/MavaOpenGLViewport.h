@@ -312,6 +312,9 @@ public:
   const std::string& CursorCoordinatesText() const { return FLabelText; }
   // Scenes rendered so far (overlays drawn over the kept scene do not count).
   std::int32_t ScenesRendered() const { return FScenesRendered; }
+  // Depth buffers read back for the point under the cursor (one per frame
+  // at most).
+  std::int32_t DepthReads() const { return FDepthReads; }
   void ShowCursorCoordinates(std::int32_t X, std::int32_t Y);
 
   // --- IMavaButtonBarViewport -----------------------------------------------------------
@@ -450,6 +453,13 @@ private:
   // The last scene, kept to draw moving overlays without rendering again.
   std::unique_ptr<QOpenGLFramebufferObject> FScene;
   bool FSceneValid = false;
+  // The depth buffer of the last frame, read once on the first question
+  // after the frame (PointUnderCursor), in device pixels, bottom row first.
+  std::vector<float> FDepth;
+  std::int32_t FDepthWidth = 0, FDepthHeight = 0;
+  bool FDepthKept = false;
+  std::int32_t FDepthReads = 0;
+  void KeepDepth(std::int32_t Width, std::int32_t Height);
   bool FOverlaysOnly = false;
   bool FFullFramePending = false;
   std::int32_t FScenesRendered = 0;
