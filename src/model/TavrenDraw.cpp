@@ -3,10 +3,11 @@
 // box of what is shown (Extents) and hands its display settings to the hull
 // surface (SetupSurface).
 //
-// Drawing only reads derived data: the refined surface, the intersection
-// curves and the flowline traces are built on their first use and cached
-// until the model's Rebuild drops them, so a repaint of an unchanged model
-// recomputes nothing.
+// Drawing only reads derived data: the refined surface with its drawing
+// buffers, the intersection curves and the hydrostatic overlay are made by
+// PrepareDrawing, which the event loop runs after a change (and after a
+// frame that met them out of date), never a paint; so a repaint recomputes
+// nothing and a frame never waits for a rebuild.
 #include <algorithm>
 #include <cmath>
 
