@@ -553,12 +553,12 @@ void ForShownIntersections(TTavren& M, F&& Each) {
   const TMavaDisplay& D = *M.Display;
   const bool Grid = D.ShowGrid();
   auto Family = [&](bool Shown, std::vector<std::unique_ptr<TMavaIntersection>>& List) {
-    if (Shown || Grid)
+    if (Shown)
       for (auto& I : List) Each(*I);
   };
-  Family(D.ShowStations(), M.Stations);
-  Family(D.ShowButtocks(), M.Buttocks);
-  Family(D.ShowWaterlines(), M.Waterlines);
+  Family(D.ShowStations() || Grid, M.Stations);
+  Family(D.ShowButtocks() || Grid, M.Buttocks);
+  Family(D.ShowWaterlines() || Grid, M.Waterlines);
   Family(D.ShowDiagonals(), M.Diagonals);
 }
 

@@ -364,7 +364,9 @@ void TTavren::ScheduleDrawingUpdate() {
         if (FileOperationRunning) return;
         const bool Stale = !DrawingPrepared();
         PrepareDrawing();
-        if (Stale) Redraw();
+        // Repaint only what the update brought up to date: a model that
+        // cannot be made ready (a failed refinement) must not repaint for ever.
+        if (Stale && DrawingPrepared()) Redraw();
       },
       Qt::QueuedConnection);
 }

@@ -336,9 +336,34 @@ bool TMavaSubdivisionLayer::DrawCacheCurrent() const {
   return Owner && Owner->Build && DrawCache.Generation == Owner->DrawGeneration() && DrawCacheUsable();
 }
 
-void TMavaSubdivisionLayer::BuildDrawCache() {
+void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
   TMavaLayerDrawCache& c = DrawCache;
   ++c.Builds;
+  if (PositionsOnly && DrawCacheUsable() && c.Topology == Owner->TopologyGeneration() &&
+      c.FaceCorners.size() == c.Faces.Vertices.size() && c.LinePoints.size() == c.Lines.Vertices.size()) {
+    // Only positions moved: the vertices of the points reached, nothing else.
+    TMavaSubdivisionControlFace* any = Items.Count() > 0 ? Items.Items(0) : nullptr;
+    for (std::size_t i = 0; i < c.FaceCorners.size(); ++i) {
+      const TMavaLayerDrawCache::TCorner& k = c.FaceCorners[i];
+      if (!k.Point->DrawStale || !any) continue;
+      c.Faces.Vertices[i] = Vertex(k.Point->Coordinate, any->ShadingNormal(k.Point, k.Child));
+      c.Faces.VerticesChanged(i, i + 1);
+    }
+    for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
+      if (c.LinePoints[i]->DrawStale) {
+        c.Lines.Vertices[i] = Vertex(c.LinePoints[i]->Coordinate, {});
+        c.Lines.VerticesChanged(i, i + 1);
+      }
+    if (!Owner->GaussianCurvatureValid()) {
+      c.GaussColours.clear();
+      c.DevelopableColours.clear();
+      c.ColourMode = 0;
+    }
+    c.Generation = Owner->DrawGeneration();
+    return;
+  }
+  c.FaceCorners.clear();
+  c.LinePoints.clear();
   c.FaceTriangles.clear();
   c.FaceInner.clear();
   c.FaceOuter.clear();
@@ -350,7 +375,10 @@ void TMavaSubdivisionLayer::BuildDrawCache() {
   std::unordered_map<const TMavasubdivisionPoint*, std::uint32_t> shared, linePoint;
   auto lineVertex = [&](const TMavasubdivisionPoint* P) {
     const auto [it, fresh] = linePoint.try_emplace(P, static_cast<std::uint32_t>(lineVertices.size()));
-    if (fresh) lineVertices.push_back(Vertex(P->Coordinate, {}));
+    if (fresh) {
+      lineVertices.push_back(Vertex(P->Coordinate, {}));
+      c.LinePoints.push_back(const_cast<TMavasubdivisionPoint*>(P));
+    }
     return it->second;
   };
   std::vector<std::uint32_t> corner;
@@ -373,6 +401,7 @@ void TMavaSubdivisionLayer::BuildDrawCache() {
         const std::uint32_t k = static_cast<std::uint32_t>(vertices.size());
         vertices.push_back(Vertex(p->Coordinate, normal));
         vertexPoints.push_back(p);
+        c.FaceCorners.push_back({p, child});
         if (it == shared.end()) shared.emplace(p, k);
         corner.push_back(k);
       }
@@ -418,22 +447,31 @@ void TMavaSubdivisionLayer::BuildDrawCache() {
   c.Faces.Colours.clear();
   c.Faces.ColoursChanged();
   c.Generation = Owner->DrawGeneration();
+  c.Topology = Owner->TopologyGeneration();
 }
 
 void TMavaSubdivisionSurface::PrepareDrawing() {
   if (!Build) Rebuild();
   if (!Build) return;
+  bool full = false;
   if (CurvatureWanted_ && !GaussianCurvatureValid()) {
     CalculateGaussianCurvature();
-    for (auto& layer : Layers) layer->DrawCache.Generation = 0;
+    full = true;  // the colours of every vertex
   }
   CurvatureWanted_ = false;
+  if (AllPositionsMoved_) full = true;
+  // A local replay marks the points it moved and those whose normal changed
+  // with them: their vertices are all that changed.
   for (auto& layer : Layers)
-    if (layer->Items.Count() > 0 && !layer->DrawCacheCurrent()) layer->BuildDrawCache();
+    if (layer->Items.Count() > 0 && !layer->DrawCacheCurrent()) layer->BuildDrawCache(!full);
+  for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
+  AllPositionsMoved_ = false;
 }
 
 bool TMavaSubdivisionSurface::DrawingPrepared() const {
-  if (!Build || (CurvatureWanted_ && !GaussianCurvatureValid())) return false;
+  // A net without faces, or one whose refinement failed, has nothing more to give.
+  if (!Build) return !HasRefinedFaces() || RefinementFailed_;
+  if (CurvatureWanted_ && !GaussianCurvatureValid()) return false;
   for (const auto& layer : Layers)
     if (layer->Items.Count() > 0 && !layer->DrawCacheCurrent()) return false;
   return true;

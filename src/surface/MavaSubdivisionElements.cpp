@@ -413,7 +413,7 @@ TMavaSubdivisionControlFace::~TMavaSubdivisionControlFace() { DropRefinement(); 
 
 void TMavaSubdivisionControlFace::DropMeshes() {
   // The layers' draw caches hold this face's triangles.
-  if (Owner) ++Owner->DrawGeneration_;
+  if (Owner) ++Owner->DrawGeneration_, ++Owner->TopologyGeneration_;
 }
 
 void TMavaSubdivisionControlFace::DropRefinement() {

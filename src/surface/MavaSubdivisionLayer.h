@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
@@ -30,7 +31,15 @@ struct TMavaLayerDrawCache {
   std::vector<const TMavaSubdivisionControlFace*> Members;
   std::vector<std::uint32_t> GaussColours, DevelopableColours;
   int ColourMode = 0;
-  std::uint64_t Generation = 0;
+  std::uint64_t Generation = 0, Topology = 0;
+  // Where each vertex comes from, so that a move updates only the vertices
+  // of the points it reached.
+  struct TCorner {
+    TMavasubdivisionPoint* Point;
+    TMavaSubdivisionFace* Child;
+  };
+  std::vector<TCorner> FaceCorners;
+  std::vector<TMavasubdivisionPoint*> LinePoints;
   // How often BuildDrawCache ran (the drawing tests count it).
   std::uint64_t Builds = 0;
 };
@@ -84,7 +93,10 @@ public:
   void DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave);
   // Makes DrawCache from the refined mesh; when only positions moved, the
   // changed run of vertices is all that is marked for upload.
-  void BuildDrawCache();
+  // With PositionsOnly, while the refined elements are the same ones, only
+  // the vertices of points marked DrawStale (moved, or their normal changed)
+  // are made again.
+  void BuildDrawCache(bool PositionsOnly = false);
   // Whether DrawCache belongs to the current refined mesh and faces.
   bool DrawCacheCurrent() const;
   // Whether DrawCache was made for the layer's faces as they are: a frame

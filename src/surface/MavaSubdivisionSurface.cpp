@@ -126,6 +126,7 @@ void TMavaSubdivisionSurface::SetBuild(bool Value) {
   TMavaEntity::SetBuild(Value);
   if (Value) return;
   ++DrawGeneration_;
+  ++TopologyGeneration_;
   DestroyOctree();
   SectionArrays_.reset();
   DropRefinedMesh();

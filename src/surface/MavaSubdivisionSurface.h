@@ -74,6 +74,7 @@ public:
   // Counts every change of the refined geometry (full or positions only);
   // a layer's draw cache is current for one value.
   std::uint64_t DrawGeneration() const { return DrawGeneration_; }
+  std::uint64_t TopologyGeneration() const { return TopologyGeneration_; }
   // The hull's section of the model file (appends to the element lists of a
   // just-cleared surface). SaveBinary throws EMavaSaveError when the version
   // cannot hold the hull.
@@ -411,8 +412,12 @@ private:
   std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> ReplayBoxSlot_;
   std::uint64_t PositionsOnlyUpdates_ = 0, LocalPositionUpdates_ = 0;
   std::uint64_t DrawGeneration_ = 1;
+  // Counts changes of the refined elements themselves (not their positions).
+  std::uint64_t TopologyGeneration_ = 1;
   // A frame in a curvature mode met no curvature: PrepareDrawing computes it.
   bool CurvatureWanted_ = false;
+  // A replay moved every refined point (the draw caches take all anew).
+  bool AllPositionsMoved_ = false;
   friend class TMavaSubdivisionControlFace;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();
