@@ -453,17 +453,17 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
 void TMavaSubdivisionSurface::PrepareDrawing() {
   if (!Build) Rebuild();
   if (!Build) return;
-  bool full = false;
+  bool full = false, colours = false;
   if (CurvatureWanted_ && !GaussianCurvatureValid()) {
     CalculateGaussianCurvature();
-    full = true;  // the colours of every vertex
+    full = colours = true;  // the colours of every vertex
   }
   CurvatureWanted_ = false;
   if (AllPositionsMoved_) full = true;
   // A local replay marks the points it moved and those whose normal changed
   // with them: their vertices are all that changed.
   for (auto& layer : Layers)
-    if (layer->Items.Count() > 0 && !layer->DrawCacheCurrent()) layer->BuildDrawCache(!full);
+    if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
   for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
   AllPositionsMoved_ = false;
 }
