@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing/MavaPaintScope.h"
 #include "foundation/MavaPlaneSections.h"
 #include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
@@ -962,6 +963,8 @@ bool TMavaHydrostaticCalc::CheckLeaks(const T3DPlane& Plane) const {
 }
 
 void TMavaHydrostaticCalc::Calculate() {
+  // Counted so that tests can tell that no paint ever calculates.
+  MavaPaintScope::NoteWork(TMavaBuildWork::Hydrostatics);
   SetCalculated(false);
   const T3DPlane plane = WaterlinePlane();
   Data.WaterlinePlane = plane;
@@ -984,6 +987,7 @@ void TMavaHydrostaticCalc::Calculate() {
 
 bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
                                            std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress) {
+  MavaPaintScope::NoteWork(TMavaBuildWork::Hydrostatics);
   std::size_t k = Drafts.size();
   Results.assign(k, TMavaHydrostaticsData{});
   Statuses.assign(k, 0);

@@ -1,3 +1,4 @@
+#include "drawing/MavaPaintScope.h"
 #include "model/MavaIntersection.h"
 
 #include <algorithm>
@@ -217,6 +218,7 @@ void TMavaIntersection::AdoptCurves(std::vector<std::unique_ptr<TMavaSpline>> Cu
 }
 
 void TMavaIntersection::CreateCurves(const IMavaWaveSettings* Wave) {
+  MavaPaintScope::NoteWork(TMavaBuildWork::Intersection);
   SetBuild(false);
   TFasterList<TMavaSpline> Result;
   Owner->Surface->IntersectWithPlane(FPlane, UseHydrostaticLayers, BothSides, Result, Wave);
