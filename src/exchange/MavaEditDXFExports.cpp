@@ -12,6 +12,8 @@
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFGraphics.h"
 #include "foundation/FasterList.h"
+#include "foundation/MavaClipBox.h"
+#include "foundation/MavaInterpolation.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaSpline.h"
 #include "model/MavaDisplaySettings.h"
@@ -69,6 +71,108 @@ void SaveExportDrawing(TTavren& M, TMavaDXF2000Object& Drawing) {
 }  // namespace
 
 void SetDXFTankWriter(TDXFTankWriter Writer) { TankWriter() = std::move(Writer); }
+
+void TMavaEdit::ExportDXF2DPolylines() {
+  TTavren& M = Owner;
+  const TMavaPreferences& P = *M.Preferences;
+  T3DCoordinate lo{}, hi{};
+  M.Extents(lo, hi, VPerspective);
+  // A symmetric breadth: the drawings show both sides.
+  lo.Y = std::min(lo.Y, -hi.Y);
+  hi.Y = std::max(hi.Y, -lo.Y);
+  const double h = 0.08 * AxisStepForTime(Distance3D(lo, hi), false);
+  auto doc = NewExportDrawing(M);
+  TMavaDXF2000Layer* reference = doc->AddLayer(Translate("Reference lines"), 255, "Continuous", 0.0f);
+  TMavaDXF2000Layer* centre = doc->AddLayer(Translate("Center line"), 255, "Center", 0.0f);
+  TMavaDXF2000Layer* text = doc->AddLayer(Translate("Text"), 0, "Continuous", 0.0f);
+  TMavaDXF2000Layer* edges = nullptr;
+  const TMavaProjectDimensions& units = *M.ProjectUnits->Dimensions();
+  auto label = [&](TMavaIntersection& I) { return units.FormatValue(I.Distance()); };
+  // A curve placed: mirrored, offset, two coordinates kept, flat at z = 0.
+  auto placed = [](const T3DCoordinate& Q, bool Mirror, const T3DCoordinate& Offset, TMavaPlaneType Plane) {
+    T3DCoordinate q = Q;
+    if (Mirror) q.Y = -q.Y;
+    const T2DCoordinate f = Project2D({q.X + Offset.X, q.Y + Offset.Y, q.Z + Offset.Z}, Plane);
+    return T3DCoordinate{f.X, f.Y, 0.0};
+  };
+  auto addCurve = [&](TMavaDXF2000Layer& Layer, const TMavaSpline& Curve, bool Mirror, const T3DCoordinate& Offset,
+                      TMavaPlaneType Plane) {
+    auto copy = TMavaSpline::Create();
+    copy->SetCapacity(Curve.GetNumberOfPoints());
+    for (std::int32_t i = 0; i < Curve.GetNumberOfPoints(); ++i)
+      copy->AddWithKnuckle(placed(Curve.GetPoint(i), Mirror, Offset, Plane), Curve.FGetKnuckle(i));
+    Layer.AddCurve(*copy, false);
+  };
+  std::vector<std::unique_ptr<TFasterList<TMavasubdivisionPoint>>> chains;
+  auto addChains = [&](bool Mirror, const T3DCoordinate& Offset, TMavaPlaneType Plane) {
+    if (chains.empty()) {
+      if (!M.Surface->GetBuild()) M.Surface->Rebuild();
+      M.Surface->CreaseEdgeChains(chains);
+    }
+    if (chains.empty()) return;
+    if (!edges) edges = doc->AddLayer(Translate("edges"), P.EdgeColor, "Continuous", 0.0f);
+    std::vector<T3DCoordinate> points;
+    for (const auto& chain : chains) {
+      points.clear();
+      for (std::int32_t i = 0; i < chain->Count(); ++i)
+        points.push_back(placed(chain->Items(i)->GetCoordinate(), Mirror, Offset, Plane));
+      edges->AddPolyline(points, false, false);
+    }
+  };
+  auto built = [](TMavaIntersection& I) -> TMavaIntersection& {
+    if (!I.GetBuild()) I.CreateCurves();
+    return I;
+  };
+  const double breadth = hi.Y - lo.Y;
+  if (M.NumberOfStations() > 0) {
+    TMavaDXF2000Layer* layer = doc->AddLayer(Translate("Stations"), P.StationColor, "Continuous", 0.0f);
+    const double s = 1.5 * breadth, e = 0.02 * s;
+    for (std::int32_t k = 0; k < M.NumberOfStations(); ++k) {
+      TMavaIntersection& I = built(*M.Station(k));
+      const T3DCoordinate offset{0, k * s, 0};
+      for (std::int32_t c = 0; c < I.NumberOfItems(); ++c) {
+        addCurve(*layer, *I.Item(c), false, offset, PtYZ);
+        addCurve(*layer, *I.Item(c), true, offset, PtYZ);
+      }
+      reference->AddLine(placed({0, lo.Y - e, 0}, false, offset, PtYZ), placed({0, hi.Y + e, 0}, false, offset, PtYZ),
+                         false);
+      centre->AddLine(placed({0, 0, 0}, false, offset, PtYZ), placed({0, 0, hi.Z + e}, false, offset, PtYZ), false);
+      text->AddText(placed({0, 0, -0.5 * h}, false, offset, PtYZ), label(I), h, 2, 2);
+    }
+  }
+  if (M.NumberOfWaterlines() > 0) {
+    TMavaDXF2000Layer* layer = doc->AddLayer(Translate("Waterlines"), P.WaterlineColor, "Continuous", 0.0f);
+    const double s = 1.5 * breadth, e = 0.02 * s;
+    for (std::int32_t k = 0; k < M.NumberOfWaterlines(); ++k) {
+      TMavaIntersection& I = built(*M.Waterline(k));
+      const T3DCoordinate offset{0, -(k + 1) * s, 0};
+      addChains(false, offset, PtXY);
+      addChains(true, offset, PtXY);
+      for (std::int32_t c = 0; c < I.NumberOfItems(); ++c) {
+        addCurve(*layer, *I.Item(c), false, offset, PtXY);
+        addCurve(*layer, *I.Item(c), true, offset, PtXY);
+      }
+      centre->AddLine(placed({lo.X - e, 0, 0}, false, offset, PtXY), placed({hi.X + e, 0, 0}, false, offset, PtXY),
+                      false);
+      text->AddText(placed({hi.X + e + 0.5 * h, 0, 0}, false, offset, PtXY), label(I), h, 0, 1);
+    }
+  }
+  if (M.NumberOfButtocks() > 0) {
+    TMavaDXF2000Layer* layer = doc->AddLayer(Translate("Buttocks"), P.ButtockColor, "Continuous", 0.0f);
+    const double s = 1.5 * (hi.Z - lo.Z), e = 0.02 * s;
+    T3DCoordinate offset{0, 0, 1.5 * breadth};
+    for (std::int32_t k = 0; k < M.NumberOfButtocks(); ++k) {
+      TMavaIntersection& I = built(*M.Buttock(k));
+      addChains(false, offset, PtXZ);
+      for (std::int32_t c = 0; c < I.NumberOfItems(); ++c) addCurve(*layer, *I.Item(c), false, offset, PtXZ);
+      reference->AddLine(placed({lo.X - e, 0, 0}, false, offset, PtXZ), placed({hi.X + e, 0, 0}, false, offset, PtXZ),
+                         false);
+      text->AddText(placed({hi.X + e + 0.5 * h, 0, 0}, false, offset, PtXZ), label(I), h, 0, 0);
+      offset.Z += s;
+    }
+  }
+  SaveExportDrawing(M, *doc);
+}
 
 void TMavaEdit::ExportDXF3DCurves() {
   TTavren& M = Owner;

@@ -222,6 +222,9 @@ public:
   // --- DXF exports (exchange/MavaEditDXFExports.cpp): a drawing in the
   // project's length unit, saved as R12, R13 or R14 through the drawing's
   // own save dialog; the export folder follows the file written.
+  // Stations (body plan), waterlines (plan) and buttocks (profile) laid out
+  // flat beside one another, with base and centre lines and their positions.
+  void ExportDXF2DPolylines();
   // The visible curves in 3D, on a layer per kind, mirrored for both sides.
   void ExportDXF3DCurves();
   // The visible layers of the hull as polyface meshes (crease edges

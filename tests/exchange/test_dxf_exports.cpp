@@ -145,4 +145,57 @@ TEST(DxfExports, CurvesOfTheExamplesIn3D) {
   EXPECT_EQ(out, "0\n0\n0\n");
 }
 
+TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList files;
+  for (const TExampleModel& example : ExportExamples) {
+    auto M = TTavren::Create();
+    example.Build(*M);
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    const std::string name = dir.filePath(QString("%1-2d.dxf").arg(example.Name)).toStdString();
+    fileDialogs.Accept(name, 1);
+    M->Edit->ExportDXF2DPolylines();
+    auto doc = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(doc->LoadFromFile(name)) << example.Name;
+    const std::int32_t stations = M->NumberOfStations(), waterlines = M->NumberOfWaterlines(),
+                       buttocks = M->NumberOfButtocks();
+    ASSERT_NE(doc->FindLayer(DXFValidName("Reference lines")), nullptr);
+    EXPECT_EQ(doc->FindLayer(DXFValidName("Reference lines"))->EntityCount(), stations + buttocks) << example.Name;
+    EXPECT_EQ(doc->FindLayer(DXFValidName("Center line"))->EntityCount(), stations + waterlines) << example.Name;
+    EXPECT_EQ(doc->FindLayer("Text")->EntityCount(), stations + waterlines + buttocks) << example.Name;
+    // Body plans side by side: the centre lines of two stations lie one
+    // spacing (1.5 breadths) apart, and everything is flat.
+    if (stations >= 2) {
+      auto* a = static_cast<TMavaDXF2000Line*>(doc->FindLayer(DXFValidName("Center line"))->EntityAt(0));
+      auto* b = static_cast<TMavaDXF2000Line*>(doc->FindLayer(DXFValidName("Center line"))->EntityAt(1));
+      auto* base = static_cast<TMavaDXF2000Line*>(doc->FindLayer(DXFValidName("Reference lines"))->EntityAt(0));
+      const double breadth = (base->EndPoint.X - base->StartPoint.X) / 1.06;  // margins of 2 % of 1.5 breadths
+      EXPECT_NEAR(b->StartPoint.X - a->StartPoint.X, 1.5 * breadth, 1e-6 * breadth);
+    }
+    double highest = 0.0;
+    for (std::int32_t i = 0; i < doc->Entities->Count(); ++i) {
+      TMavaDXF2000Entity* e = doc->Entities->Items(i);
+      if (e->DXFName() == "LINE") {
+        auto* l = static_cast<TMavaDXF2000Line*>(e);
+        highest = std::max({highest, std::fabs(l->StartPoint.Z), std::fabs(l->EndPoint.Z)});
+      } else if (e->DXFName() == "POLYLINE") {
+        for (const T3DCoordinate& v : static_cast<TMavaDXF2000Polyline*>(e)->Vertices)
+          highest = std::max(highest, std::fabs(v.Z));
+      }
+    }
+    EXPECT_EQ(highest, 0.0) << example.Name;
+    files << QString::fromStdString(name);
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    print(len(ezdxf.readfile(name).audit().errors))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  EXPECT_EQ(out, "0\n0\n0\n");
+}
+
 }  // namespace

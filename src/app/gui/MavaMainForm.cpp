@@ -260,6 +260,11 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->ExportObj(); }).State = HasFaces;
   Add("export.stl", "ST&L...", "E&xport", "Write the surface as triangles to an STL file", "",
       [&M] { M.Edit->ExportSTL(nullptr); }).State = HasFaces;
+  Add("export.dxf2d", "DXF &2D polylines...", "E&xport",
+      "Write the stations, waterlines and buttocks laid out flat to a DXF drawing", "",
+      [&M] { M.Edit->ExportDXF2DPolylines(); }).State = [&M] {
+    return TMavaCommandState{M.NumberOfStations() + M.NumberOfWaterlines() + M.NumberOfButtocks() > 0, false, true};
+  };
   Add("export.dxf3dcurves", "DXF &3D curves...", "E&xport",
       "Write the visible curves and the crease edges in 3D to a DXF drawing", "",
       [&M] { M.Edit->ExportDXF3DCurves(); }).State = HasFaces;
