@@ -219,6 +219,17 @@ public:
   // The selected control faces, or those of the layers the user picks, to
   // a part file; the selection is cleared.
   void ExportPartFile();
+  // --- DXF exports (exchange/MavaEditDXFExports.cpp): a drawing in the
+  // project's length unit, saved as R12, R13 or R14 through the drawing's
+  // own save dialog; the export folder follows the file written.
+  // Stations (body plan), waterlines (plan) and buttocks (profile) laid out
+  // flat beside one another, with base and centre lines and their positions.
+  void ExportDXF2DPolylines();
+  // The visible curves in 3D, on a layer per kind, mirrored for both sides.
+  void ExportDXF3DCurves();
+  // The visible layers of the hull as polyface meshes (crease edges
+  // shown), mirrored for symmetric layers shown on both sides, and tanks.
+  void ExportDXFSurface();
   // The layer dialog of the part export: appends the faces of the layers
   // the user checks; false when cancelled. Without it, nothing is picked.
   std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;
