@@ -22,7 +22,8 @@ namespace {
 
 constexpr double HullLength = WigleyBenchLength, Draught = 3.0;
 
-std::unique_ptr<TTavren> MakeModel() { return MakeWigleyBenchModel(); }
+// The keel lies in the centre plane: each station is one closed section.
+std::unique_ptr<TTavren> MakeModel() { return MakeWigleyBenchModel(true); }
 
 TTavren& Model() {
   static std::unique_ptr<TTavren> M = MakeModel();

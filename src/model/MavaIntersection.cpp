@@ -58,37 +58,41 @@ struct TAreaSums {
 
 double SignedDistance(const T3DCoordinate& P, const T3DPlane& W) { return W.A * P.X + W.B * P.Y + W.C * P.Z + W.D; }
 
-// The curve's crossing of the water plane near T, to the parameter's last
-// bit: the plane search stops within 1e-5 of the plane, which would cut the
-// area short by that much times the section's width. The sign change
-// nearest T is bisected; T stays where none lies within 1e-2.
-double PolishCrossing(TMavaSpline& Curve, const T3DPlane& Water, double T) {
-  const double fT = SignedDistance(Curve.Value(T), Water);
-  if (fT == 0.0) return T;
-  for (double d = 1e-6; d <= 1e-2; d *= 10) {
-    const double a = std::max(0.0, T - d), b = std::min(1.0, T + d);
-    const double fa = SignedDistance(Curve.Value(a), Water), fb = SignedDistance(Curve.Value(b), Water);
-    double lo, hi, fLo;
-    if ((fa < 0) != (fT < 0)) {
-      lo = a, hi = T, fLo = fa;
-    } else if ((fb < 0) != (fT < 0)) {
-      lo = T, hi = b, fLo = fT;
-    } else {
-      continue;
-    }
+// The parameters where the curve crosses the water plane: between two
+// neighbouring points the curve is one cubic, whose values at the points and
+// half way between them are compared; a sign change is bisected to the
+// parameter's last bit, and a point within 1e-6 of the plane counts as a
+// crossing itself. (The plane search of the curve stops within 1e-5 of the
+// plane, which would cut the area short by that much times the width.)
+void WaterCrossings(TMavaSpline& Curve, const TFloatArray& Knots, const T3DPlane& Water, TFloatArray& Out) {
+  auto Bisect = [&](double Lo, double Hi, double FLo) {
     for (int i = 0; i < 80; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      if (mid <= lo || mid >= hi) break;
-      const double fMid = SignedDistance(Curve.Value(mid), Water);
-      if (fMid == 0.0) return mid;
-      if ((fMid < 0) == (fLo < 0))
-        lo = mid, fLo = fMid;
+      const double Mid = 0.5 * (Lo + Hi);
+      if (Mid <= Lo || Mid >= Hi) break;
+      const double FMid = SignedDistance(Curve.Value(Mid), Water);
+      if (FMid == 0.0) return Mid;
+      if ((FMid < 0) == (FLo < 0))
+        Lo = Mid, FLo = FMid;
       else
-        hi = mid;
+        Hi = Mid;
     }
-    return 0.5 * (lo + hi);
+    return 0.5 * (Lo + Hi);
+  };
+  const std::int32_t n = Curve.GetNumberOfPoints();
+  if (n < 2) return;
+  double F0 = SignedDistance(Curve.GetPoint(0), Water);
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    const double T0 = Knots[(std::size_t)i], T1 = Knots[(std::size_t)i + 1];
+    const double F1 = SignedDistance(Curve.GetPoint(i + 1), Water);
+    if (std::fabs(F0) < 1e-6) Out.push_back(T0);
+    const double TM = 0.5 * (T0 + T1);
+    const double FM = SignedDistance(Curve.Value(TM), Water);
+    if (std::fabs(F0) >= 1e-6 && FM != 0.0 && (F0 < 0) != (FM < 0)) Out.push_back(Bisect(T0, TM, F0));
+    if (std::fabs(F1) >= 1e-6 && FM != 0.0 && (FM < 0) != (F1 < 0)) Out.push_back(Bisect(TM, T1, FM));
+    if (FM == 0.0) Out.push_back(TM);
+    F0 = F1;
   }
-  return T;
+  if (std::fabs(F0) < 1e-6) Out.push_back(Knots[(std::size_t)n - 1]);
 }
 
 // Adds the spline's stretch from T0 to T1 to S exactly, S's last point being
@@ -482,11 +486,17 @@ void TMavaIntersection::PrepareAreaCurves() {
   for (std::size_t ri = Items.size(); ri-- > 0;) {
     TMavaSpline& C = *Items[ri];
     const std::int32_t n = C.GetNumberOfPoints();
+    // Twice the signed area of the curve as a polygon, for its orientation
+    // and to tell a curve with no area: a curve of many points (a cut's)
+    // lies close to the polygon of its points; one of few points may bulge
+    // far from it and is sampled.
     double Sum = 0;
     if (n > 0) {
+      const bool Sampled = n < 16;
+      const std::int32_t Steps = Sampled ? 501 : n;
       T3DCoordinate Prev = C.GetPoint(n - 1);
-      for (int i = 0; i <= 500; ++i) {
-        const T3DCoordinate Cur = C.Value(i / 500.0);
+      for (std::int32_t i = 0; i < Steps; ++i) {
+        const T3DCoordinate Cur = Sampled ? C.Value(i / 500.0) : C.GetPoint(i);
         switch (IntersectionType) {
           case FiStation: Sum += Prev.Y * Cur.Z - Cur.Y * Prev.Z; break;
           case FiButtock: Sum += Prev.X * Cur.Z - Cur.X * Prev.Z; break;
@@ -515,7 +525,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
     const TMavaPlaneType PT = PlaneTypeOfNormal(FPlane);
     const bool IsWaterline = IntersectionType == FiWaterline;
     std::vector<TAreaRecord> Records(Items.size());
-    TFloatArray Params, Bounds, Knots;
+    TFloatArray Params, Knots;
     for (std::size_t ci = 0; ci < Items.size(); ++ci) {
       TMavaSpline& C = *Items[ci];
       TAreaRecord& R = Records[ci];
@@ -531,20 +541,14 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
       // a piece below the water is integrated along the spline's own cubics
       // (AddSplinePiece), a piece above it is replaced by the chord along
       // the water between its ends.
-      Bounds.assign({0.0, 1.0});
-      if (!IsWaterline) {
-        TMavaIntersectionData Cross;
-        if (C.IntersectPlane(WaterPlane, Cross))
-          for (int i = 0; i < Cross.NumberOfIntersections; ++i)
-            Bounds.push_back(PolishCrossing(C, WaterPlane, Cross.Parameters[(std::size_t)i]));
-      }
-      Params = Bounds;
+      Knots.resize((std::size_t)C.GetNumberOfPoints());
+      for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) Knots[(std::size_t)i] = C.FGetParameter(i);
+      Params.assign({0.0, 1.0});
+      if (!IsWaterline) WaterCrossings(C, Knots, WaterPlane, Params);
       for (std::int32_t i = 1; i + 1 < C.GetNumberOfPoints(); ++i)
         if (C.FGetKnuckle(i)) Params.push_back(C.FGetParameter(i));
       int Count = (int)Params.size();
       SortFloatArray(Params, Count, true, true);
-      Knots.resize((std::size_t)C.GetNumberOfPoints());
-      for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) Knots[(std::size_t)i] = C.FGetParameter(i);
 
       TAreaSums S;
       T2DCoordinate First{};
