@@ -48,6 +48,37 @@ std::unique_ptr<TTavren> BalanceBarge() {
   return M;
 }
 
+// Half of a closed prism of length 20 whose section is a regular polygon of
+// 2 N sides about the axis y = 0, z = R, corners on the circle of radius R.
+std::unique_ptr<TTavren> BalancePrism(int N, double R) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const double L = 20.0;
+  std::vector<TMavaSubdivisionControlPoint*> Aft, Fore;
+  for (int k = 0; k <= N; ++k) {
+    const double a = -std::numbers::pi / 2 + std::numbers::pi * k / N;
+    const double y = k == 0 || k == N ? 0.0 : R * std::cos(a), z = R + R * std::sin(a);
+    Aft.push_back(S.AddControlPoint({0, y, z}, true));
+    Fore.push_back(S.AddControlPoint({L, y, z}, true));
+  }
+  TMavaSubdivisionControlPoint* AftCentre = S.AddControlPoint({0, 0, R}, true);
+  TMavaSubdivisionControlPoint* ForeCentre = S.AddControlPoint({L, 0, R}, true);
+  for (int k = 0; k < N; ++k) {
+    S.AddControlFaceFromPoints({Aft[k + 1], Fore[k + 1], Fore[k], Aft[k]}, true, nullptr);
+    S.AddControlFaceFromPoints({AftCentre, Aft[k + 1], Aft[k]}, true, nullptr);
+    S.AddControlFaceFromPoints({ForeCentre, Fore[k], Fore[k + 1]}, true, nullptr);
+  }
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(1);
+  S.Rebuild();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = L;
+  P.SetBeam(2 * R);
+  return M;
+}
+
 // A box-shaped space; its volume below a level plane in closed form.
 class TFakeSpace final : public IMavaFloodingSpace {
 public:
@@ -330,6 +361,31 @@ TEST(Balance, PreferredSideSignsTheLeversOnTheCentreLine) {
     ASSERT_TRUE(C.Balance(BalRho * BalL * BalB * 5.0, {50, 0, 6}, true, false, Side, R, &NoTanks,
                           K.Preferred == 2 ? &Flooded : nullptr, nullptr, nullptr, nullptr, K.Preferred));
     EXPECT_EQ(Side, K.Want);
+  }
+}
+
+TEST(Balance, KNOfANearCircularSectionIsItsRadiusTimesTheSine) {
+  // A circular section's metacentre is its centre at every heel, so with
+  // the section half immersed KN = R sin(heel); the polygon's corners lie
+  // on the circle and its sides within R (1 - cos(pi / 2N)) of it.
+  const int N = 48;
+  const double R = 5.0, Tol = R * (1 - std::cos(std::numbers::pi / (2 * N))) + 1e-6;
+  auto M = BalancePrism(N, R);
+  TMavaHydrostaticCalc Up(M.get(), false);
+  Up.SetDraft(R);
+  Up.Calculate();
+  const double W = Up.Data.Displacement;
+  ASSERT_GT(W, 0.0);
+  for (double Heel : {15.0, 30.0, 45.0, 60.0, -30.0, -60.0}) {
+    SCOPED_TRACE(Heel);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetHeel(Heel);
+    TMavaHydrostaticsHeel Side = Heel > 0 ? HhPort : HhStarboard;
+    TMavaBalanceData Result;
+    ASSERT_TRUE(C.BalanceAt(W, {10, 0, R}, true, true, Side, Result));
+    EXPECT_NEAR(Result.KN, R * std::sin(std::fabs(Heel) * BalDeg), Tol);
+    EXPECT_NEAR(Result.GZ, 0.0, Tol);  // G at the centre: neutral
+    EXPECT_NEAR(Result.Trim, 0.0, 1e-3);
   }
 }
 
