@@ -8,6 +8,7 @@
 // trim, and what was computed before a Cancel stays in the report.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "drawing/MavaMetafile.h"
+#include "reports/MavaGraph.h"
+#include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {
@@ -154,6 +158,43 @@ std::string ReferenceText(const TTavren& M) {
   return {};
 }
 
+// The horizontal axis of a column's curve of form (-1: no curve): 0
+// volumes and displacements, 1 KMt, 2 LCB and LCF, 3 MCT, 4 TpCm.
+int CurveAxis(int Kind) {
+  switch (Kind) {
+    case 3: case 4: case 5: case 6: return 0;
+    case 18: return 1;
+    case 7: case 15: return 2;
+    case 20: return 3;
+    case 25: return 4;
+    default: return -1;
+  }
+}
+
+// A value of a curve's column in the unit the axis shows.
+double CurveValue(int Kind, TColumnFormat F, double Value, const TMavaProjectUnits& U) {
+  if (Kind == KindLCB || Kind == KindLCF) return U.XToDisplay(Value);
+  if (F == TColumnFormat::Z) return U.ZToDisplay(Value);
+  const TMavaProjectUnitParameter* P = ParameterOf(U, F);
+  return P ? P->ToDisplay(Value) : Value;
+}
+
+std::unique_ptr<TMavaGraph> CurvesOfFormGraph(bool BoK, const TMavaProjectUnits& U) {
+  auto G = std::make_unique<TMavaGraph>();
+  G->SetSize(650, 650 * 3 / 2);
+  G->Options.Title = Translate("Curves of form");
+  G->Options.ShowTitle = true;
+  G->Legend.Visible = true;
+  G->YAxis(0)->Caption = Translate(BoK ? "Mean draft BoK" : "Draft") + U.Dimensions()->GetUnitSuffix();
+  G->XAxis(0)->Caption.clear();
+  for (int a = 1; a <= 4; ++a) {
+    TMavaGraphAxis* X = G->AddAxis(true);
+    X->Caption.clear();
+    X->Side = a % 2 == 1 ? 1 : 0;
+  }
+  return G;
+}
+
 // One cell of a column: the visible kind, or the extra "Mean draft BoK"
 // column that follows a Draft column (Kind -1).
 struct TReportColumn {
@@ -203,7 +244,6 @@ std::int64_t ValuesLeftOutOfRange(const TMavaInputRange& Range) {
 
 bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
                                          const TMavaHydrostaticsInputData& AInput, std::int32_t HeaderLevel) {
-  (void)Pictures;  // the buoyant-hull pictures need the GUI's picture viewport
   if (CalculationRunning) return false;
   TRunningGuard Running(CalculationRunning);
   LastReportAborted = false;
@@ -269,6 +309,25 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
         Names.push_back(C.Kind == KindDraft && BoK ? H : HTMLBold(H));
         Units.push_back(UnitCell(C.Format, U));
       }
+      std::unique_ptr<TMavaGraph> Graph = Input.IncludeGraph ? CurvesOfFormGraph(BoK, U) : nullptr;
+      std::vector<TMavaGraphSeries*> Curves(Columns.size(), nullptr);
+      if (Graph)
+        for (std::size_t c = 0; c < Columns.size(); ++c) {
+          const int Axis = Columns[c].Kind < 0 ? -1 : CurveAxis(Columns[c].Kind);
+          if (Axis < 0) continue;
+          const std::string Header = Translate(ColumnKinds[Columns[c].Kind].Header);
+          TMavaGraphSeries* S = TMavaGraphSeries::Create(*Graph);
+          S->Name = Header;
+          S->ShowName = true;
+          S->Kind = Input.SmoothCurves ? SkSpline : SkPolyline;
+          TMavaGraphAxis* X = Graph->XAxis(Axis);
+          S->XAxis = X;
+          const TMavaProjectUnitParameter* Param = ParameterOf(U, Columns[c].Format);
+          if (!X->Caption.empty()) X->Caption += ", ";
+          X->Caption += Header + (Param ? Param->GetUnitSuffix() : std::string());
+          if (Axis == 2 && X->MinSpan < 1e-5) X->MinSpan = 0.005 * P.LengthBetweenPerpendiculars();
+          Curves[c] = S;
+        }
       const std::vector<std::int32_t> Spans(Columns.size(), 1);
       AddReportLine(AddTableRow(Names, Spans, Aligns), Head);
       AddReportLine(AddTableRowWithClass(Units, Spans, Aligns, "OV_Table_Units"), Head);
@@ -285,8 +344,11 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
         for (std::size_t k = 0; k < Group.size() && !Leak; ++k, ++i) {
           std::vector<std::string> Row;
           Row.reserve(Columns.size());
-          for (const TReportColumn& C : Columns) {
+          for (std::size_t c = 0; c < Columns.size(); ++c) {
+            const TReportColumn& C = Columns[c];
             const double V = C.Kind < 0 ? Group[k] + t : ColumnValue(C.Kind, Results[k], Group[k], U);
+            if (Curves[c] && std::isfinite(V))
+              Curves[c]->AddPoint(CurveValue(C.Kind, C.Format, V, U), U.ZToDisplay(Group[k] + t));
             std::string Cell = FormatColumn(C.Format, V, U);
             if ((C.Kind == KindDraft && !BoK) || C.Kind < 0) Cell = HTMLBold(Cell);
             Row.push_back(std::move(Cell));
@@ -302,6 +364,12 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
       }
       AddTable(Lines, "100%", Head, Body, Foot, "", "");
       Lines.Add(HTMLLineBreaks(1));
+      if (Graph && Graph->SeriesCount() > 0) {
+        Lines.Add(HTMLPageBreak());
+        std::unique_ptr<TMetafile> Picture = Graph->GetMetafile();
+        if (Picture) HTMLImageCentered(std::make_unique<TMetafileGraphic>(std::move(*Picture)), "", &Lines, Pictures, -80, 0);
+        Lines.Add(HTMLPageBreak());
+      }
       if (!Aborted && CalculationStep()) Aborted = true;
     }
     Lines.Add("</center>");

@@ -225,6 +225,24 @@ TEST(HydrostaticsReport, CancelAfterTheFifthDraftKeepsTheTableAndDropsTheNotes) 
   EXPECT_FALSE(M.Edit->CalculationRunning);
 }
 
+TEST(HydrostaticsReport, CurvesOfFormComeOnlyWithAColumnThatHasACurve) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  TMavaHydrostaticsInputData I = HrInput({0.5, 1.0, 1.5}, {0.0});
+  I.IncludeGraph = true;
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+  ASSERT_EQ(Pictures.Count(), 1);
+  EXPECT_NE(Lines.Text().find("<img"), std::string::npos);
+  // Draft, Lwl and the coefficients have no curve.
+  for (TMavaHydrostaticQuantity& Q : M.Preferences->HydrostaticsColumns) Q.Shown = Q.Code <= 2 || Q.Code == 10;
+  TReportPictures None;
+  Lines.Clear();
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, None, "", I, 1));
+  EXPECT_EQ(None.Count(), 0);
+}
+
 TEST(HydrostaticsReport, CoefficientsOutsideTheirRangeAndNonFiniteValuesShowADash) {
   const std::pair<double, const char*> Cases[] = {
       {1.0005, "1.001"}, {1.001, "-"}, {-0.001, "-"}, {-0.0009, "-0.001"}, {0.5, "0.500"},
@@ -259,7 +277,9 @@ TEST(HydrostaticsReport, SavedDocumentWithHostileTitlePassesTidyAndHtml5lib) {
   TReportLines Lines;
   TReportPictures Pictures;
   const std::string Title = "Hull <b> & \"Ωμέγα\" 船体";
-  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, Title, HrInput({0.5, 1.0, 1.5, 2.0, 2.5, 2.8}, {0.0}), 1));
+  TMavaHydrostaticsInputData I = HrInput({0.5, 1.0, 1.5, 2.0, 2.5, 2.8}, {0.0});
+  I.IncludeGraph = true;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, Title, I, 1));
   EXPECT_NE(Lines.Text().find("Hull &lt;b&gt; &amp; &quot;Ωμέγα&quot; 船体"), std::string::npos);
   M.Edit->ShowReport(Lines, Title, Pictures);
   ASSERT_TRUE(M.Edit->LastReport);
