@@ -2,11 +2,14 @@
 // table per trim over the drafts of the input, with the columns the user
 // chose in the preferences, followed by the notes and a nomenclature table.
 //
-// The drafts of a trim are integrated in groups of five through the
-// many-draft pass: a group ends where the table gets its blank row and the
-// user may cancel, so Cancel is asked after every fifth draft and after each
-// trim, and what was computed before a Cancel stays in the report.
+// The drafts of a trim go through one many-draft pass over the hull. The
+// user is asked for Cancel after every fifth draft (where the table gets
+// its blank row) and after each trim; what was computed before a Cancel
+// stays in the report.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaBaseUnitText.h"
+#include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaHydrostaticsReport.h"
 #include "model/MavaEdit.h"
@@ -221,9 +225,23 @@ struct TRunningGuard {
   ~TRunningGuard() { Flag = false; }
 };
 
-struct TProgressGuard {
-  TTavren& Model;
-  ~TProgressGuard() { Model.ResetProgress(); }
+// Lets every fifth question of a many-draft pass for Cancel through to the
+// command object's step handler (the first question comes before any draft,
+// the next ones before each further draft) and restores the handler.
+struct TStepGate {
+  using THandler = std::function<void(void* Sender, bool& Abort)>;
+  THandler& Slot;
+  THandler Saved;
+  std::int64_t Polls = 0;
+  explicit TStepGate(THandler& ASlot) : Slot(ASlot), Saved(ASlot) {
+    Slot = [this](void* Sender, bool& Abort) {
+      ++Polls;
+      if (Polls > 2 && (Polls - 2) % 5 == 0 && Saved) Saved(Sender, Abort);
+    };
+  }
+  ~TStepGate() { Slot = std::move(Saved); }
+  TStepGate(const TStepGate&) = delete;
+  TStepGate& operator=(const TStepGate&) = delete;
 };
 
 }  // namespace
@@ -286,8 +304,8 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
     Calc.WaveSettings.Assign(P.Wave);
     Calc.WaveSettings.Active = Input.UseWave;
     const TFloatArray Drafts = RangeValues(Input.Drafts, "Drafts", Lines);
-    M.InitProgress(static_cast<std::int32_t>(Trims.size() * Drafts.size()), 0, Translate("Hydrostatics"));
-    TProgressGuard Progress{M};
+    TMavaCalculationProgress Run(M, static_cast<std::int32_t>(std::min<std::size_t>(Trims.size() * Drafts.size(), INT32_MAX)),
+                                 Translate("Hydrostatics"));
     Lines.Add("<center>");
     bool Aborted = false;
     std::vector<std::string> Aligns(Columns.size(), "right");
@@ -332,35 +350,46 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
       AddReportLine(AddTableRow(Names, Spans, Aligns), Head);
       AddReportLine(AddTableRowWithClass(Units, Spans, Aligns, "OV_Table_Units"), Head);
 
-      bool Leak = false;
-      for (std::size_t i = 0; i < Drafts.size() && !Aborted && !Leak;) {
-        // Up to the next multiple of five: one pass over the hull.
-        const std::size_t End = std::min(Drafts.size(), (i / 5 + 1) * 5);
-        std::vector<double> Group;
-        for (std::size_t k = i; k < End; ++k) Group.push_back(static_cast<double>(static_cast<float>(Drafts[k])));
-        std::vector<TMavaHydrostaticsData> Results;
-        std::vector<std::uint8_t> Statuses;
-        Calc.CalculateDrafts(Group, Results, Statuses, nullptr);
-        for (std::size_t k = 0; k < Group.size() && !Leak; ++k, ++i) {
-          std::vector<std::string> Row;
-          Row.reserve(Columns.size());
-          for (std::size_t c = 0; c < Columns.size(); ++c) {
-            const TReportColumn& C = Columns[c];
-            const double V = C.Kind < 0 ? Group[k] + t : ColumnValue(C.Kind, Results[k], Group[k], U);
-            if (Curves[c] && std::isfinite(V))
-              Curves[c]->AddPoint(CurveValue(C.Kind, C.Format, V, U), U.ZToDisplay(Group[k] + t));
-            std::string Cell = FormatColumn(C.Format, V, U);
-            if ((C.Kind == KindDraft && !BoK) || C.Kind < 0) Cell = HTMLBold(Cell);
-            Row.push_back(std::move(Cell));
-          }
-          AddReportLine(AddTableRow(Row, Spans, Aligns), Body);
-          if ((i + 1) % 5 == 0) {
-            AddReportLine(AddTableRow(std::vector<std::string>(Columns.size()), Spans, Aligns), Body);
-            if (CalculationStep()) Aborted = true;
-          }
-          M.StepProgress(1);
-          if (Statuses[k] & TMavaHydrostaticCalc::StLeakBelowWater) Leak = true;
+      // All drafts of the trim in one pass over the hull. The pass asks for
+      // Cancel before each draft it finishes; the gate passes every fifth of
+      // those questions on, so the user is asked after the fifth, tenth, ...
+      // draft, and a Cancel keeps the drafts finished.
+      std::vector<double> Group(Drafts.size());
+      for (std::size_t k = 0; k < Drafts.size(); ++k) Group[k] = static_cast<double>(static_cast<float>(Drafts[k]));
+      std::vector<TMavaHydrostaticsData> Results;
+      std::vector<std::uint8_t> Statuses;
+      std::vector<bool> Done(Group.size(), true);
+      {
+        TStepGate Gate(OnCalculationStep);
+        if (!Calc.CalculateDrafts(Group, Results, Statuses, &Run)) {
+          Aborted = true;
+          // The pass finishes the drafts from the lowest up.
+          const std::size_t Finished = Gate.Polls >= 2 ? static_cast<std::size_t>(Gate.Polls - 2) : 0;
+          std::vector<std::size_t> Rank(Group.size());
+          for (std::size_t k = 0; k < Rank.size(); ++k) Rank[k] = k;
+          std::stable_sort(Rank.begin(), Rank.end(), [&](std::size_t a, std::size_t b) { return Group[a] < Group[b]; });
+          for (std::size_t k = 0; k < Rank.size(); ++k) Done[Rank[k]] = k < Finished;
         }
+      }
+      std::size_t Written = 0;
+      for (std::size_t k = 0; k < Group.size(); ++k) {
+        if (!Done[k]) continue;
+        std::vector<std::string> Row;
+        Row.reserve(Columns.size());
+        for (std::size_t c = 0; c < Columns.size(); ++c) {
+          const TReportColumn& C = Columns[c];
+          const double V = C.Kind < 0 ? Group[k] + t : ColumnValue(C.Kind, Results[k], Group[k], U);
+          if (Curves[c] && std::isfinite(V))
+            Curves[c]->AddPoint(CurveValue(C.Kind, C.Format, V, U), U.ZToDisplay(Group[k] + t));
+          std::string Cell = FormatColumn(C.Format, V, U);
+          if ((C.Kind == KindDraft && !BoK) || C.Kind < 0) Cell = HTMLBold(Cell);
+          Row.push_back(std::move(Cell));
+        }
+        AddReportLine(AddTableRow(Row, Spans, Aligns), Body);
+        if (++Written % 5 == 0) AddReportLine(AddTableRow(std::vector<std::string>(Columns.size()), Spans, Aligns), Body);
+        Run.Step(1);
+        // A leak ends the series: the drafts above it mean nothing.
+        if (Statuses[k] & TMavaHydrostaticCalc::StLeakBelowWater) break;
       }
       AddTable(Lines, "100%", Head, Body, Foot, "", "");
       Lines.Add(HTMLLineBreaks(1));
@@ -370,7 +399,7 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
         if (Picture) HTMLImageCentered(std::make_unique<TMetafileGraphic>(std::move(*Picture)), "", &Lines, Pictures, -80, 0);
         Lines.Add(HTMLPageBreak());
       }
-      if (!Aborted && CalculationStep()) Aborted = true;
+      if (!Aborted && Run.Aborted()) Aborted = true;
     }
     Lines.Add("</center>");
     LastReportAborted = Aborted;

@@ -223,6 +223,19 @@ TEST(HydrostaticsReport, CancelAfterTheFifthDraftKeepsTheTableAndDropsTheNotes) 
   EXPECT_EQ(Tables[0].size(), 2u + 5u + 1u);
   EXPECT_EQ(Lines.Text().find("NOTE 1"), std::string::npos);
   EXPECT_FALSE(M.Edit->CalculationRunning);
+
+  // Without a Cancel: asked after the 5th and 10th draft and after the trim,
+  // and the handler is the caller's again afterwards.
+  M.Edit->OnCalculationStep = [&Calls](void*, bool&) { ++Calls; };
+  Calls = 0;
+  std::vector<double> Twelve;
+  for (int i = 1; i <= 12; ++i) Twelve.push_back(0.2 * i);
+  Lines.Clear();
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput(Twelve, {0.0}), 1));
+  EXPECT_EQ(Calls, 3);
+  bool Abort = false;
+  M.Edit->OnCalculationStep(nullptr, Abort);
+  EXPECT_EQ(Calls, 4);
 }
 
 TEST(HydrostaticsReport, CurvesOfFormComeOnlyWithAColumnThatHasACurve) {
