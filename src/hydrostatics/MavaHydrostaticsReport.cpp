@@ -39,7 +39,21 @@ namespace {
 constexpr int MaxRangeValues = 1000;
 
 // What a column shows: its quantity decides the unit cell and the format.
-enum class TColumnFormat : std::uint8_t { Z, X, Y, Length, HydVolume, HydWeight, Area, Inertia, MCT, TPC, Coefficient, Cw, Percentage };
+enum class TColumnFormat : std::uint8_t {
+  Z,
+  X,
+  Y,
+  Length,
+  HydVolume,
+  HydWeight,
+  Area,
+  Inertia,
+  MCT,
+  TPC,
+  Coefficient,
+  Cw,
+  Percentage
+};
 
 struct TColumnKind {
   const char* Header;
@@ -86,61 +100,105 @@ const TMavaProjectUnitParameter* ParameterOf(const TMavaProjectUnits& U, TColumn
     case TColumnFormat::Z:
     case TColumnFormat::X:
     case TColumnFormat::Y:
-    case TColumnFormat::Length: return U.Dimensions();
-    case TColumnFormat::HydVolume: return U.HydrostaticVolumes();
-    case TColumnFormat::HydWeight: return U.HydrostaticWeight();
-    case TColumnFormat::Area: return U.Areas();
-    case TColumnFormat::Inertia: return U.MomentOfInertia();
-    case TColumnFormat::MCT: return U.MomentToChangeTrim();
-    case TColumnFormat::TPC: return U.ImmersionRate();
-    default: return nullptr;
+    case TColumnFormat::Length:
+      return U.Dimensions();
+    case TColumnFormat::HydVolume:
+      return U.HydrostaticVolumes();
+    case TColumnFormat::HydWeight:
+      return U.HydrostaticWeight();
+    case TColumnFormat::Area:
+      return U.Areas();
+    case TColumnFormat::Inertia:
+      return U.MomentOfInertia();
+    case TColumnFormat::MCT:
+      return U.MomentToChangeTrim();
+    case TColumnFormat::TPC:
+      return U.ImmersionRate();
+    default:
+      return nullptr;
   }
 }
 
 double ColumnValue(int Kind, const TMavaHydrostaticsData& D, double Draft, const TMavaProjectUnits& U) {
   switch (Kind) {
-    case 0: return Draft;
-    case 1: return D.LengthWaterline;
-    case 2: return D.BeamWaterline;
-    case 3: return D.MouldedVolume;
-    case 4: return D.TotalVolume;
-    case 5: return U.WeightFromVolume(D.TotalVolume, 1.0, 1.0);
-    case 6: return D.Displacement;
-    case 7: return D.CenterOfBuoyancy.X;
-    case 8: return D.CenterOfBuoyancy.Z;
-    case 9: return D.CenterOfBuoyancy.Y;
-    case 10: return D.BlockCoefficient;
-    case 11: return D.MidshipArea;
-    case 12: return D.MidshipCoefficient;
-    case 13: return D.WaterPlaneArea;
-    case 14: return D.WaterplaneCoefficient;
-    case 15: return D.CenterOfFlotation.X;
-    case 16: return D.PrismaticCoefficient;
-    case 17: return D.WettedSurface;
-    case 18: return D.KMt;
-    case 19: return D.KMl;
-    case 20: return D.MCT;
-    case 21: return D.TransverseInertia;
-    case 22: return D.LongitudinalInertia;
-    case 23: return D.BMt;
-    case 24: return D.BMl;
-    case 25: return D.TPC;
-    case 26: return D.LCBPercentage;
-    case 27: return D.LCFPercentage;
-    default: return 0.0;
+    case 0:
+      return Draft;
+    case 1:
+      return D.LengthWaterline;
+    case 2:
+      return D.BeamWaterline;
+    case 3:
+      return D.MouldedVolume;
+    case 4:
+      return D.TotalVolume;
+    case 5:
+      return U.WeightFromVolume(D.TotalVolume, 1.0, 1.0);
+    case 6:
+      return D.Displacement;
+    case 7:
+      return D.CenterOfBuoyancy.X;
+    case 8:
+      return D.CenterOfBuoyancy.Z;
+    case 9:
+      return D.CenterOfBuoyancy.Y;
+    case 10:
+      return D.BlockCoefficient;
+    case 11:
+      return D.MidshipArea;
+    case 12:
+      return D.MidshipCoefficient;
+    case 13:
+      return D.WaterPlaneArea;
+    case 14:
+      return D.WaterplaneCoefficient;
+    case 15:
+      return D.CenterOfFlotation.X;
+    case 16:
+      return D.PrismaticCoefficient;
+    case 17:
+      return D.WettedSurface;
+    case 18:
+      return D.KMt;
+    case 19:
+      return D.KMl;
+    case 20:
+      return D.MCT;
+    case 21:
+      return D.TransverseInertia;
+    case 22:
+      return D.LongitudinalInertia;
+    case 23:
+      return D.BMt;
+    case 24:
+      return D.BMl;
+    case 25:
+      return D.TPC;
+    case 26:
+      return D.LCBPercentage;
+    case 27:
+      return D.LCFPercentage;
+    default:
+      return 0.0;
   }
 }
 
 std::string FormatColumn(TColumnFormat F, double Value, const TMavaProjectUnits& U) {
   if (!std::isfinite(Value)) return "-";
   switch (F) {
-    case TColumnFormat::Z: return U.FormatZ(Value);
-    case TColumnFormat::X: return U.FormatX(Value);
-    case TColumnFormat::Y: return U.FormatY(Value);
-    case TColumnFormat::Coefficient: return FormatHydrostaticCoefficient(Value);
-    case TColumnFormat::Cw: return FloatToDec(Value, 3);
-    case TColumnFormat::Percentage: return FloatToDec(Value, 2);
-    default: return ParameterOf(U, F)->FormatValue(Value);
+    case TColumnFormat::Z:
+      return U.FormatZ(Value);
+    case TColumnFormat::X:
+      return U.FormatX(Value);
+    case TColumnFormat::Y:
+      return U.FormatY(Value);
+    case TColumnFormat::Coefficient:
+      return FormatHydrostaticCoefficient(Value);
+    case TColumnFormat::Cw:
+      return FloatToDec(Value, 3);
+    case TColumnFormat::Percentage:
+      return FloatToDec(Value, 2);
+    default:
+      return ParameterOf(U, F)->FormatValue(Value);
   }
 }
 
@@ -154,10 +212,14 @@ std::string ReferenceText(const TTavren& M) {
   const TMavaProjectSettings& P = *M.ProjectSettings;
   const std::string x = M.ProjectUnits->Dimensions()->FormatValue(P.Origin().X);
   switch (P.LongitudinalReference) {
-    case TMavaProjectRefPoint::RpAftPP: return Translate("measured from the aft perpendicular at X=0.0");
-    case TMavaProjectRefPoint::RpForwardPP: return Translate("measured from the forward perpendicular at X=") + x;
-    case TMavaProjectRefPoint::RpMidship: return Translate("measured from the mid ship at X=") + x;
-    case TMavaProjectRefPoint::RpCustom: return Translate("measured from X=") + x;
+    case TMavaProjectRefPoint::RpAftPP:
+      return Translate("measured from the aft perpendicular at X=0.0");
+    case TMavaProjectRefPoint::RpForwardPP:
+      return Translate("measured from the forward perpendicular at X=") + x;
+    case TMavaProjectRefPoint::RpMidship:
+      return Translate("measured from the mid ship at X=") + x;
+    case TMavaProjectRefPoint::RpCustom:
+      return Translate("measured from X=") + x;
   }
   return {};
 }
@@ -166,12 +228,22 @@ std::string ReferenceText(const TTavren& M) {
 // volumes and displacements, 1 KMt, 2 LCB and LCF, 3 MCT, 4 TpCm.
 int CurveAxis(int Kind) {
   switch (Kind) {
-    case 3: case 4: case 5: case 6: return 0;
-    case 18: return 1;
-    case 7: case 15: return 2;
-    case 20: return 3;
-    case 25: return 4;
-    default: return -1;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      return 0;
+    case 18:
+      return 1;
+    case 7:
+    case 15:
+      return 2;
+    case 20:
+      return 3;
+    case 25:
+      return 4;
+    default:
+      return -1;
   }
 }
 
@@ -212,9 +284,10 @@ TFloatArray RangeValues(const TMavaInputRange& Range, const std::string& What, T
   TFloatArray Values = Range.GetValues();
   const std::int64_t LeftOut = ValuesLeftOutOfRange(Range);
   if (LeftOut > 0)
-    Lines.Add(HTMLBold(HTMLText(Translate(What) + ": " + std::to_string(LeftOut) + " " +
-                                Translate("values left out: a series holds at most 1000 values, so the step was widened."))) +
-              "<br>");
+    Lines.Add(
+        HTMLBold(HTMLText(Translate(What) + ": " + std::to_string(LeftOut) + " " +
+                          Translate("values left out: a series holds at most 1000 values, so the step was widened."))) +
+        "<br>");
   return Values;
 }
 
@@ -304,8 +377,9 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
     Calc.WaveSettings.Assign(P.Wave);
     Calc.WaveSettings.Active = Input.UseWave;
     const TFloatArray Drafts = RangeValues(Input.Drafts, "Drafts", Lines);
-    TMavaCalculationProgress Run(M, static_cast<std::int32_t>(std::min<std::size_t>(Trims.size() * Drafts.size(), INT32_MAX)),
-                                 Translate("Hydrostatics"));
+    TMavaCalculationProgress Run(
+        M, static_cast<std::int32_t>(std::min<std::size_t>(Trims.size() * Drafts.size(), INT32_MAX)),
+        Translate("Hydrostatics"));
     Lines.Add("<center>");
     bool Aborted = false;
     std::vector<std::string> Aligns(Columns.size(), "right");
@@ -313,9 +387,9 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
       if (j > 0) Lines.Add(HTMLPageBreak());
       Calc.SetTrim(Trims[j]);
       TReportRows Head, Body, Foot;
-      Lines.Add(HTMLHeader(HTMLText(Translate("Trim") + ": " + U.FormatTrim(Trims[j]) + " ") +
-                               U.Dimensions()->GetUnitSymbolHTML(),
-                           Level));
+      Lines.Add(HTMLHeader(
+          HTMLText(Translate("Trim") + ": " + U.FormatTrim(Trims[j]) + " ") + U.Dimensions()->GetUnitSymbolHTML(),
+          Level));
       std::vector<std::string> Names, Units;
       for (const TReportColumn& C : Columns) {
         if (C.Kind < 0) {
@@ -386,7 +460,8 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
           Row.push_back(std::move(Cell));
         }
         AddReportLine(AddTableRow(Row, Spans, Aligns), Body);
-        if (++Written % 5 == 0) AddReportLine(AddTableRow(std::vector<std::string>(Columns.size()), Spans, Aligns), Body);
+        if (++Written % 5 == 0)
+          AddReportLine(AddTableRow(std::vector<std::string>(Columns.size()), Spans, Aligns), Body);
         Run.Step(1);
         // A leak ends the series: the drafts above it mean nothing.
         if (Statuses[k] & TMavaHydrostaticCalc::StLeakBelowWater) break;
@@ -396,7 +471,8 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
       if (Graph && Graph->SeriesCount() > 0) {
         Lines.Add(HTMLPageBreak());
         std::unique_ptr<TMetafile> Picture = Graph->GetMetafile();
-        if (Picture) HTMLImageCentered(std::make_unique<TMetafileGraphic>(std::move(*Picture)), "", &Lines, Pictures, -80, 0);
+        if (Picture)
+          HTMLImageCentered(std::make_unique<TMetafileGraphic>(std::move(*Picture)), "", &Lines, Pictures, -80, 0);
         Lines.Add(HTMLPageBreak());
       }
       if (!Aborted && Run.Aborted()) Aborted = true;
@@ -419,9 +495,9 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
     if (!K.Nomenclature) continue;
     std::string Text = Translate(K.Nomenclature);
     if (Kind == KindLCB || Kind == KindLCF) Text += ", " + ReferenceText(M);
-    AddReportLine(AddTableRow({HTMLBold(HTMLText(Translate(K.Header))), HTMLItalic(HTMLText(Text))}, {1, 1},
-                              {"left", "left"}),
-                  Body);
+    AddReportLine(
+        AddTableRow({HTMLBold(HTMLText(Translate(K.Header))), HTMLItalic(HTMLText(Text))}, {1, 1}, {"left", "left"}),
+        Body);
     if (Kind == KindDraft && BoK)
       AddReportLine(AddTableRow({HTMLBold(HTMLText(Translate("Mean draft BoK"))),
                                  HTMLItalic(HTMLText(Translate("Draft above the bottom of the keel plating")))},

@@ -60,9 +60,12 @@ std::vector<std::vector<THrRow>> HrTables(const TReportLines& Lines) {
         std::string Cell, Raw = Text.substr(Open, Close - Open);
         bool InTag = false;
         for (char Ch : Raw) {
-          if (Ch == '<') InTag = true;
-          else if (Ch == '>') InTag = false;
-          else if (!InTag) Cell += Ch;
+          if (Ch == '<')
+            InTag = true;
+          else if (Ch == '>')
+            InTag = false;
+          else if (!InTag)
+            Cell += Ch;
         }
         Row.push_back(Cell == "&nbsp;" ? std::string() : Cell);
         C = Close;
@@ -215,7 +218,8 @@ TEST(HydrostaticsReport, CancelAfterTheFifthDraftKeepsTheTableAndDropsTheNotes) 
   };
   TReportLines Lines;
   TReportPictures Pictures;
-  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput({0.2, 0.4, 0.6, 0.8, 1.0, 1.2, 1.4}, {0.0, 0.1}), 1));
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "",
+                                               HrInput({0.2, 0.4, 0.6, 0.8, 1.0, 1.2, 1.4}, {0.0, 0.1}), 1));
   EXPECT_TRUE(M.Edit->LastReportAborted);
   EXPECT_EQ(Calls, 1);
   const auto Tables = HrTables(Lines);
@@ -258,8 +262,8 @@ TEST(HydrostaticsReport, CurvesOfFormComeOnlyWithAColumnThatHasACurve) {
 
 TEST(HydrostaticsReport, CoefficientsOutsideTheirRangeAndNonFiniteValuesShowADash) {
   const std::pair<double, const char*> Cases[] = {
-      {1.0005, "1.001"}, {1.001, "-"}, {-0.001, "-"}, {-0.0009, "-0.001"}, {0.5, "0.500"},
-      {std::nan(""), "-"}, {INFINITY, "-"},
+      {1.0005, "1.001"}, {1.001, "-"},        {-0.001, "-"},   {-0.0009, "-0.001"},
+      {0.5, "0.500"},    {std::nan(""), "-"}, {INFINITY, "-"},
   };
   for (const auto& [Value, Shown] : Cases) EXPECT_EQ(FormatHydrostaticCoefficient(Value), Shown) << Value;
 }
