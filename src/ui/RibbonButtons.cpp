@@ -271,7 +271,6 @@ void TRibbonBaseButton::MouseUp(TRibbonMouseButton Button, std::uint32_t Shift, 
   if (Button != TRibbonMouseButton::mbLeft) return;
   if (FPressedPart == TRibbonButtonPart::Button && FHoverPart == TRibbonButtonPart::Button) {
     if (FButtonKind == TRibbonButtonKind::BkDropdown) {
-      FPressedPart = TRibbonButtonPart::None;
       OpenDropdown();
     } else {
       SetButtonState(TRibbonButtonState::ButtonHot);
@@ -280,7 +279,6 @@ void TRibbonBaseButton::MouseUp(TRibbonMouseButton Button, std::uint32_t Shift, 
       return;
     }
   } else if (FPressedPart == TRibbonButtonPart::Dropdown && FHoverPart == TRibbonButtonPart::Dropdown) {
-    FPressedPart = TRibbonButtonPart::None;
     OpenDropdown();
   }
   if ((Shift & ssRibbonLeft) == 0) {
