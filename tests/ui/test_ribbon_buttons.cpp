@@ -281,3 +281,34 @@ TEST(ribbon_Buttons, ActionGivesCaptionImageAndHandlerAndItsStateFollows) {
   action.setEnabled(true);
   EXPECT_FALSE(b->Enabled());
 }
+
+TEST(ribbon_Buttons, PaneRoutesTheMouseToTheItemUnderItAndKeepsTheCapture) {
+  TButtonsFixture f;
+  auto* a = f.Add<TRibbonSmallButton>("A");
+  auto* b = f.Add<TRibbonSmallButton>("B");
+  int clicksA = 0, clicksB = 0;
+  a->OnClick = [&] { ++clicksA; };
+  b->OnClick = [&] { ++clicksB; };
+  f.Place();
+  const T2DIntCoord pa = Inside(a->ItemRect()), pb = Inside(b->ItemRect());
+  f.Pane.MouseMove(0, pa.X, pa.Y);
+  EXPECT_TRUE(f.Pane.Hot());
+  EXPECT_EQ(a->ButtonState(), TRibbonButtonState::ButtonHot);
+  f.Pane.MouseMove(0, pb.X, pb.Y);  // a is left, b is hot
+  EXPECT_EQ(a->ButtonState(), TRibbonButtonState::Idle);
+  EXPECT_EQ(b->ButtonState(), TRibbonButtonState::ButtonHot);
+  // Pressed on b, dragged onto a and released: b keeps the capture, no click.
+  f.Pane.MouseDown(TRibbonMouseButton::mbLeft, ssRibbonLeft, pb.X, pb.Y);
+  f.Pane.MouseMove(ssRibbonLeft, pa.X, pa.Y);
+  EXPECT_EQ(a->ButtonState(), TRibbonButtonState::Idle);
+  f.Pane.MouseUp(TRibbonMouseButton::mbLeft, 0, pa.X, pa.Y);
+  EXPECT_EQ(clicksA + clicksB, 0);
+  EXPECT_EQ(f.Pane.ActiveElement().Kind, TRibbonPane::TElementKind::None);
+  f.Pane.MouseMove(0, pa.X, pa.Y);
+  f.Pane.MouseDown(TRibbonMouseButton::mbLeft, ssRibbonLeft, pa.X, pa.Y);
+  f.Pane.MouseUp(TRibbonMouseButton::mbLeft, 0, pa.X, pa.Y);
+  EXPECT_EQ(clicksA, 1);
+  f.Pane.MouseLeave();
+  EXPECT_FALSE(f.Pane.Hot());
+  EXPECT_EQ(a->ButtonState(), TRibbonButtonState::Idle);
+}
