@@ -30,6 +30,10 @@ struct TMavaCommand {
   bool InToolBar = false;
   // A separator goes before the command in its menu.
   bool SeparatorBefore = false;
+  // The ribbon glyph of the command (a name in the program's image lists)
+  // and its help topic (0: none).
+  std::string ImageName;
+  int HelpContext = 0;
   std::function<void()> Execute;
   // Unset: always enabled, unchecked, visible.
   std::function<TMavaCommandState()> State;

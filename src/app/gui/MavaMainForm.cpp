@@ -356,6 +356,9 @@ void TMainForm::CreateMenus() {
     A->setObjectName(QString::fromStdString(C->Id));
     A->setStatusTip(Tr(C->Hint));
     A->setToolTip(Tr(C->Hint).toHtmlEscaped());
+    // The ribbon's buttons bind to this action and take these two from it.
+    A->setProperty("ImageName", QString::fromStdString(C->ImageName));
+    A->setProperty("HelpContext", C->HelpContext);
     if (!C->Shortcut.empty()) A->setShortcut(QKeySequence(QString::fromStdString(C->Shortcut)));
     A->setCheckable(C->Checkable);
     const std::string Id = C->Id;
