@@ -434,9 +434,11 @@ TEST(ModelDraw, HydrostaticDataOnlyInWireFrame) {
   M->Draw(V);
   for (const auto& C : V.CallsOf("DrawTextW")) EXPECT_NE(C.Text, M->ProjectUnits->Areas()->FormatValue(3.0));
 
-  // A changed design draught makes the overlay recalculate: the half box
-  // (8 long, 3 in full breadth) displaces 8 x 3 x 1.5 x 1.025 at 1.5.
+  // A changed design draught makes the overlay recalculate (outside the
+  // paint, as the model's update does): the half box (8 long, 3 in full
+  // breadth) displaces 8 x 3 x 1.5 x 1.025 at 1.5.
   M->ProjectSettings->SetDraft(1.5);
+  M->PrepareDrawing();
   V.Calls.clear();
   M->Draw(V);
   const auto Again = V.CallsOf("DrawCentreOfGravity");
