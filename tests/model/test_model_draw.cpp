@@ -435,9 +435,10 @@ TEST(ModelDraw, HydrostaticDataOnlyInWireFrame) {
   for (const auto& C : V.CallsOf("DrawTextW")) EXPECT_NE(C.Text, M->ProjectUnits->Areas()->FormatValue(3.0));
 
   // A changed design draught makes the overlay recalculate (outside the
-  // paint, as the model's update does): the half box (8 long, 3 in full
+  // paint, by the model's update that the frame asked for): the half box (8 long, 3 in full
   // breadth) displaces 8 x 3 x 1.5 x 1.025 at 1.5.
   M->ProjectSettings->SetDraft(1.5);
+  M->Draw(V);  // the frame asks for the overlay
   M->PrepareDrawing();
   V.Calls.clear();
   M->Draw(V);
