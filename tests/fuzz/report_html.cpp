@@ -1,6 +1,7 @@
 // The page engine's parser: read the bytes as a report's HTML, write the
 // tree back as the body of a document (as a saved report stands), read that
-// again; the tree below that body must be the first tree. Reading stays
+// again; the tree below that body must be the first tree. What it parses
+// is also laid out on pages, each of which must read back from the store. Reading stays
 // near linear in the input's size whatever it nests.
 #include "FuzzTarget.h"
 #include "reports/MavaHTMLTreeText.h"
@@ -60,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   first->ParseDocument(std::string_view(reinterpret_cast<const char*>(Data), Size));
   DropOfficeTags(*first);
   MergeTextRuns(*first);
+  {
+    // What parses also lays out on pages: a small page keeps the pages cheap.
+    auto laid = TMavaHTMLViewer::Create();
+    laid->ParseDocument(std::string_view(reinterpret_cast<const char*>(Data), Size));
+    TPageDevice page;
+    page.DpiX = page.DpiY = 96;
+    page.PhysicalWidth = page.PageWidth = 400;
+    page.PhysicalHeight = page.PageHeight = 600;
+    FUZZ_CHECK(laid->Render(page), "layout refused");
+    for (std::int32_t i = 0; i < laid->PageCount(); ++i) FUZZ_CHECK(laid->GetPage(i) != nullptr, "page lost");
+  }
   // Nesting deeper than the parser reads is cut; written back below a body
   // it would be cut two levels earlier.
   if (TreeDepth(*first) >= TMavaHTMLViewer::MaxDepth - 4) return 0;
