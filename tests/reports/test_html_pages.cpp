@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include "ReportTestSupport.h"
+#include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportWriter.h"
 
 namespace {
 
@@ -248,4 +254,74 @@ TEST(HTMLPages, SavedHtmlKeepsCodePage1252AndEveryCharacter) {
   const TPagesProgram tidy = RunPagesProgram("tidy", {"-q", "-e", QString::fromStdString(file)});
   if (!tidy.Available) GTEST_SKIP() << "tidy is not installed";
   EXPECT_LT(tidy.ExitCode, 2) << tidy.Output;
+}
+
+TEST(HTMLPages, ReportOfAHundredPages) {
+  // As the calculations write them: per page a heading, a table of 60 rows
+  // with a head row, and a page break.
+  TReportLines lines;
+  for (int page = 1; page <= 100; ++page) {
+    lines.Add(HTMLHeader("Loading condition " + std::to_string(page), 2));
+    TReportRows head, body, foot;
+    AddReportLine(AddTableRow({"Item", "Weight", "LCG", "TCG", "VCG", "FSM"}, {}, {}), head);
+    for (int r = 0; r < 60; ++r) {
+      std::vector<std::string> cells;
+      for (int c = 0; c < 6; ++c) cells.push_back(std::to_string(page * 1000 + r * 10 + c));
+      AddReportLine(AddTableRow(cells, {}, {}), body);
+    }
+    TReportLines table;
+    AddTable(table, "100%", head, body, foot, "Weights", "");
+    for (int i = 0; i < table.Count(); ++i) lines.Add(table[i]);
+    lines.Add("<p style=\"page-break-after: always\"></p>");
+  }
+  TMavaHTMLStyleSheet sheet("Default");
+  HTMLDocument(&sheet, lines);
+  std::vector<std::string> text(lines.begin(), lines.end());
+  auto v = TMavaHTMLViewer::Create();
+  v->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+  v->LoadReport("Ship", "", "", "", text);
+  ASSERT_TRUE(v->Render());
+  EXPECT_GE(v->PageCount(), 100);
+  EXPECT_LE(v->PageCount(), 300);
+
+  // The pages draw as pictures with ink inside the margins.
+  QTemporaryDir dir;
+  for (std::int32_t i : {0, v->PageCount() - 1}) {
+    auto page = v->GetPage(i);
+    ASSERT_NE(page, nullptr);
+    QImage image(v->PageWidth / 4, v->PageHeight / 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    page->Draw(p, QRectF(0, 0, image.width(), image.height()));
+    p.end();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 500) << i;
+    EXPECT_TRUE(image.save(dir.filePath(QString("page-%1.png").arg(i))));
+  }
+
+  // The saved document passes tidy and html5lib.
+  const std::string html = dir.filePath("report.html").toStdString();
+  ASSERT_TRUE(v->SaveAsHTML(html));
+  const TPagesProgram tidy = RunPagesProgram("tidy", {"-q", "-e", QString::fromStdString(html)});
+  if (tidy.Available) EXPECT_LT(tidy.ExitCode, 2) << tidy.Output.substr(0, 3000);
+  const reporttest::TToolResult strict = reporttest::Html5libStrict(html);
+  if (strict.Available) EXPECT_EQ(strict.ExitCode, 0) << strict.Output;
+
+  // Printed, every page is there, and a known table value reads back.
+  const QString pdf = dir.filePath("report.pdf");
+  QPdfWriter printer(pdf);
+  printer.setResolution(300);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_TRUE(v->Print(printer, 1, v->PageCount()));
+  const TPagesProgram info = RunPagesProgram("pdfinfo", {pdf});
+  if (!info.Available) GTEST_SKIP() << "pdfinfo is not installed";
+  const auto pagesAt = info.Output.find("Pages:");
+  ASSERT_NE(pagesAt, std::string::npos);
+  EXPECT_EQ(std::atoi(info.Output.c_str() + pagesAt + 6), v->PageCount());
+  const TPagesProgram check = RunPagesProgram("qpdf", {"--check", pdf});
+  if (check.Available) EXPECT_EQ(check.ExitCode, 0) << check.Output.substr(0, 2000);
+  const TPagesProgram words = RunPagesProgram("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+  if (words.Available) EXPECT_NE(words.Output.find("1024"), std::string::npos) << words.Output.substr(0, 2000);
 }
