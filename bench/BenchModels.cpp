@@ -49,7 +49,7 @@ std::unique_ptr<TTavren> MakeTenMegabyteModel() {
   return m;
 }
 
-std::unique_ptr<TTavren> MakeWigleyBenchModel() {
+std::unique_ptr<TTavren> MakeWigleyBenchModel(bool KeelOnCentrePlane) {
   constexpr int NX = 50, NG = 40;
   constexpr double L = WigleyBenchLength, B = WigleyBenchBeam, D = WigleyBenchDepth;
   auto M = TTavren::Create();
@@ -59,7 +59,8 @@ std::unique_ptr<TTavren> MakeWigleyBenchModel() {
     for (int k = 0; k <= NG; ++k) {
       const double x = L * i / NX, z = D * k / NG;
       const double xi = 2 * x / L - 1, zeta = z / D;
-      const double y = 0.5 * B * (1 - xi * xi) * (1 - (1 - zeta) * (1 - zeta) * 0.8) + (k > 0 ? 0.01 : 0.0);
+      const double fullness = KeelOnCentrePlane ? 1.0 : 0.8;
+      const double y = 0.5 * B * (1 - xi * xi) * (1 - (1 - zeta) * (1 - zeta) * fullness) + (k > 0 ? 0.01 : 0.0);
       P.push_back(S.AddControlPoint({x, y, z}, false));
     }
   auto At = [&](int i, int k) { return P[(std::size_t)(i * (NG + 1) + k)]; };

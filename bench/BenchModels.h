@@ -10,6 +10,9 @@
 std::unique_ptr<TTavren> MakeTenMegabyteModel();
 
 // Half of a Wigley-like hull 50 m long, 8 m in beam and 5 m deep: 50 x 40
-// control quads in a symmetric layer, refined to level 3.
+// control quads in a symmetric layer, refined to level 3. With
+// KeelOnCentrePlane the bottom row of points lies in the centre plane, so
+// that a station's half and its mirror join at the keel into one closed
+// section (without it the bottom is flat and open).
 constexpr double WigleyBenchLength = 50.0, WigleyBenchBeam = 8.0, WigleyBenchDepth = 5.0;
-std::unique_ptr<TTavren> MakeWigleyBenchModel();
+std::unique_ptr<TTavren> MakeWigleyBenchModel(bool KeelOnCentrePlane = false);

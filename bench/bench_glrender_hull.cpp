@@ -1,108 +1,235 @@
 // The shaded hull in the OpenGL viewport: a frame of a level-3 hull of 2,000
-// control faces once its meshes are cached (nothing is rebuilt per frame),
-// and what moving one control point costs: the refined positions and every
-// face's shading mesh anew, alone and as the next frame.
-// Needs a display: run under xvfb-run (Mesa llvmpipe there).
+// control faces (512,000 triangles with both sides shown) with its control
+// net of 2,091 points and 20 stations, against a minimal frame that draws
+// the same triangles, net lines, net points and station lines from buffers
+// with one call each; and a drag step (one control point moved, positions
+// replayed) alone and with the drawing buffers brought up to date and
+// uploaded.
+// Needs a display: run under xvfb-run (Mesa llvmpipe there). A software
+// renderer hides most of what draw calls and uploads cost on a graphics
+// card: the ratios here bound the overhead of the program's own drawing.
+#define GL_GLEXT_PROTOTYPES 1
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <QApplication>
 
 #include <cmath>
+#include <vector>
 
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaIntersection.h"
+#include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "BenchGL.h"
+#include "geometry/MavaSpline.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 namespace {
 
 // A half hull of 50 x 40 control quads: 40 m long, sections of radius 4 m.
-std::unique_ptr<TMavaSubdivisionSurface> Hull() {
-  auto s = TMavaSubdivisionSurface::Create();
+void AddHull(TMavaSubdivisionSurface& S) {
   const int nx = 50, ny = 40;
   std::vector<TMavaSubdivisionControlPoint*> p;
   for (int i = 0; i <= nx; ++i)
     for (int j = 0; j <= ny; ++j) {
       const double x = 40.0 * i / nx, a = M_PI / 2 * j / ny;
       const double r = 4.0 * (0.3 + 0.7 * std::sin(M_PI * i / nx));
-      p.push_back(s->AddControlPoint({x, r * std::sin(a), 4.0 - r * std::cos(a)}, false));
+      p.push_back(S.AddControlPoint({x, r * std::sin(a), 4.0 - r * std::cos(a)}, false));
     }
   for (int i = 0; i < nx; ++i)
     for (int j = 0; j < ny; ++j) {
       auto at = [&](int a, int b) { return p[a * (ny + 1) + b]; };
-      s->AddControlFaceFromPoints({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}, true, s->ActiveLayer);
+      S.AddControlFaceFromPoints({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}, true, S.ActiveLayer);
     }
-  s->SetSubdivisionLevel(3);
-  s->Rebuild();
-  return s;
+  S.SetSubdivisionLevel(3);
 }
 
-struct THullScene {
-  // The application must exist before the viewport widget is made.
+struct THullModelScene {
   bool Application = (EnsureGLApplication(), true);
-  std::unique_ptr<TMavaSubdivisionSurface> S = Hull();
+  std::unique_ptr<TTavren> M = TTavren::Create();
   TBenchViewport V;
   bool Ready = false;
-  THullScene() {
+  THullModelScene() {
+    AddHull(*M->Surface);
+    M->Surface->ActiveLayer->SetSymmetric(true);
+    M->Display->SetModelView(TMavaModelView::MvBoth);
+    M->Display->SetShowControlNet(true);
+    M->Display->SetShowStations(true);
+    M->Display->SetShowGrid(false);
+    for (int k = 0; k < 20; ++k) {
+      auto I = std::make_unique<TMavaIntersection>(M.get());
+      I->IntersectionType = FiStation;
+      I->SetPlane({1, 0, 0, -(1.0 + 38.0 * k / 19.0)});
+      M->Stations.push_back(std::move(I));
+    }
+    M->Rebuild();
+    M->PrepareDrawing();
     V.resize(800, 600);
-    V.OnRequestExtents = [this](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
+    V.OnRequestExtents = [](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
       Min = {0, -4, 0};
       Max = {40, 4, 4};
     };
-    V.OnRedraw = [this](TMavaOpenGLViewport& View, std::int32_t) { S->DrawGL(View, nullptr); };
+    V.OnRedraw = [this](TMavaOpenGLViewport& View, std::int32_t) { M->Draw(View); };
     V.SetViewportMode(VmShade);
-    S->ShowBothSides = true;
+    V.SetView(VPerspective);
     V.ZoomExtents(true);
     V.show();
     QCoreApplication::processEvents();
     Ready = V.context() != nullptr;
-    if (Ready) V.Frame();  // builds the meshes
+    if (Ready) V.Frame();  // uploads the buffers
   }
 };
 
-void BM_HullFrameLevel3(benchmark::State& State) {
-  THullScene scene;
+void BM_HullFrameWithNetAndStations(benchmark::State& State) {
+  THullModelScene scene;
   if (!scene.Ready) {
     State.SkipWithError("no OpenGL context (run under xvfb-run)");
     return;
   }
   for (auto _ : State) scene.V.Frame();
-  State.counters["control faces"] = scene.S->NumberOfControlFaces();
-  State.counters["refined faces"] = scene.S->NumberOfFaces();
+  State.counters["refined faces"] = scene.M->Surface->NumberOfFaces();
 }
-BENCHMARK(BM_HullFrameLevel3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HullFrameWithNetAndStations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Moving one point, then the refined positions and every shading mesh anew.
-void BM_HullShadingRebuildAfterMove(benchmark::State& State) {
-  THullScene scene;
-  TMavaSubdivisionControlPoint* p = scene.S->GetControlPoint(1000);
+// The same content drawn the plainest way: one buffer and one call each for
+// the triangles (both halves), the net lines, the net points and the
+// station lines, lit and coloured alike.
+struct TReferenceScene {
+  THullModelScene Scene;
+  GLuint Buffers[8] = {};
+  GLsizei Triangles = 0, NetLines = 0, NetPoints = 0, StationLines = 0;
+  TReferenceScene() {
+    if (!Scene.Ready) return;
+    TMavaSubdivisionSurface& S = *Scene.M->Surface;
+    const TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
+    // Both halves as one vertex list.
+    TMavaOpenGLVertices vertices = cache.Faces.Vertices;
+    std::vector<std::uint32_t> indices = cache.Faces.Indices;
+    const std::uint32_t n = static_cast<std::uint32_t>(vertices.size());
+    for (std::uint32_t i = 0; i < n; ++i) {
+      TMavaOpenGLVertex v = vertices[i];
+      v.Position[1] = -v.Position[1];
+      v.Normal[1] = -v.Normal[1];
+      vertices.push_back(v);
+    }
+    const std::size_t t = indices.size();
+    for (std::size_t i = 0; i < t; i += 3) indices.insert(indices.end(), {indices[i + 1] + n, indices[i] + n, indices[i + 2] + n});
+    Triangles = static_cast<GLsizei>(indices.size());
+    std::vector<float> net, points, stations;
+    for (int i = 0; i < S.NumberOfControlEdges(); ++i) {
+      const TMavaSubdivisionControlEdge* e = S.GetControlEdge(i);
+      for (const T3DCoordinate& p : {e->StartPoint->Coordinate, e->EndPoint->Coordinate})
+        net.insert(net.end(), {float(p.X), float(p.Y), float(p.Z)});
+    }
+    for (int i = 0; i < S.NumberOfControlPoints(); ++i) {
+      const T3DCoordinate p = S.GetControlPoint(i)->Coordinate;
+      points.insert(points.end(), {float(p.X), float(p.Y), float(p.Z)});
+    }
+    for (auto& I : Scene.M->Stations)
+      for (int c = 0; c < I->NumberOfItems(); ++c) {
+        const TMavaSpline* sp = I->Item(c);
+        for (int k = 0; k + 1 < sp->GetNumberOfPoints(); ++k)
+          for (const T3DCoordinate& p : {sp->GetPoint(k), sp->GetPoint(k + 1)})
+            stations.insert(stations.end(), {float(p.X), float(p.Y), float(p.Z)});
+      }
+    NetLines = static_cast<GLsizei>(net.size() / 3);
+    NetPoints = static_cast<GLsizei>(points.size() / 3);
+    StationLines = static_cast<GLsizei>(stations.size() / 3);
+    Scene.V.makeCurrent();
+    glGenBuffers(5, Buffers);
+    auto upload = [](GLenum Kind, GLuint B, const auto& Data) {
+      glBindBuffer(Kind, B);
+      glBufferData(Kind, static_cast<GLsizeiptr>(Data.size() * sizeof(Data[0])), Data.data(), GL_STATIC_DRAW);
+    };
+    upload(GL_ARRAY_BUFFER, Buffers[0], vertices);
+    upload(GL_ELEMENT_ARRAY_BUFFER, Buffers[1], indices);
+    upload(GL_ARRAY_BUFFER, Buffers[2], net);
+    upload(GL_ARRAY_BUFFER, Buffers[3], points);
+    upload(GL_ARRAY_BUFFER, Buffers[4], stations);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    Scene.V.doneCurrent();
+    Scene.V.OnRedraw = [this](TMavaOpenGLViewport&, std::int32_t) { Draw(); };
+  }
+  void Draw() {
+    glColor3ub(200, 200, 200);
+    glBindBuffer(GL_ARRAY_BUFFER, Buffers[0]);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(TMavaOpenGLVertex), reinterpret_cast<void*>(offsetof(TMavaOpenGLVertex, Position)));
+    glNormalPointer(GL_FLOAT, sizeof(TMavaOpenGLVertex), reinterpret_cast<void*>(offsetof(TMavaOpenGLVertex, Normal)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Buffers[1]);
+    glDrawElements(GL_TRIANGLES, Triangles, GL_UNSIGNED_INT, nullptr);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_LIGHTING);
+    glColor3ub(0, 0, 0);
+    for (auto [buffer, mode, count] : {std::tuple{Buffers[2], GLenum(GL_LINES), NetLines},
+                                       std::tuple{Buffers[3], GLenum(GL_POINTS), NetPoints},
+                                       std::tuple{Buffers[4], GLenum(GL_LINES), StationLines}}) {
+      glBindBuffer(GL_ARRAY_BUFFER, buffer);
+      glVertexPointer(3, GL_FLOAT, 0, nullptr);
+      glDrawArrays(mode, 0, count);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glEnable(GL_LIGHTING);
+  }
+};
+
+void BM_ReferenceFrameFromBuffers(benchmark::State& State) {
+  TReferenceScene reference;
+  if (!reference.Scene.Ready) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  for (auto _ : State) reference.Scene.V.Frame();
+  State.counters["triangles"] = reference.Triangles / 3;
+  State.counters["net points"] = reference.NetPoints;
+}
+BENCHMARK(BM_ReferenceFrameFromBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One drag step: a control point moved, the refined positions replayed.
+void BM_DragStep(benchmark::State& State) {
+  THullModelScene scene;
+  TMavaSubdivisionControlPoint* p = scene.M->Surface->GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
   for (auto _ : State) {
     p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
-    scene.S->Rebuild();
-    for (TMavaSubdivisionControlFace* f : scene.S->ControlFaces) f->BuildGLMesh();
+    scene.M->Surface->Rebuild();
   }
 }
-BENCHMARK(BM_HullShadingRebuildAfterMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 
-// The same as the frame that follows the move.
-void BM_HullFrameAfterMove(benchmark::State& State) {
-  THullScene scene;
+// The same with the drawing buffers brought up to date and uploaded (the
+// changed run of vertices) as the next frame would find them.
+void BM_DragStepWithBufferUpdate(benchmark::State& State) {
+  THullModelScene scene;
   if (!scene.Ready) {
     State.SkipWithError("no OpenGL context (run under xvfb-run)");
     return;
   }
-  TMavaSubdivisionControlPoint* p = scene.S->GetControlPoint(1000);
+  TMavaSubdivisionSurface& S = *scene.M->Surface;
+  TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
+  const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
   for (auto _ : State) {
     p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
-    scene.V.Frame();
+    S.PrepareDrawing();
+    scene.V.makeCurrent();
+    TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
+    scene.V.DrawBufferedTriangles(cache.Faces, std::span(&triangle, 1), false, false);
+    scene.V.DrawBufferedLines(cache.Lines, std::span(&line, 1), false);
+    glFinish();
+    scene.V.doneCurrent();
   }
 }
-BENCHMARK(BM_HullFrameAfterMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragStepWithBufferUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -267,4 +267,41 @@ BENCHMARK(BM_HullIntegrationTable_Wigley500k)->Unit(benchmark::kMillisecond)->It
 void BM_HullIntegrationTable_Wigley500kHeeled(benchmark::State& State) { TableInTurn(State, Wigley500k(), 5.0); }
 BENCHMARK(BM_HullIntegrationTable_Wigley500kHeeled)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The draft search and a free-trim balance against one upright Calculate
+// (Options 1) of the same hull: the draft search for the displacement at
+// 2.91734 m (trim 0, no trim balancing) and a balance with G 1 m forward of
+// that draft's centre of buoyancy, reported as multiples of the Calculate.
+void BalanceInTurn(benchmark::State& State, THullBench& H, bool FreeTrim) {
+  TMavaHydrostaticCalc Up(H.Model.get(), false);
+  Up.SetDraft(2.91734);
+  Up.Calculate();
+  const double W = Up.Data.Displacement;
+  const T3DCoordinate G{Up.Data.CenterOfBuoyancy.X + 1.0, 0.0, 3.0};
+  TMavaHydrostaticCalc C(H.Model.get(), false);
+  TMavaHydrostaticCalc Single(H.Model.get(), false);
+  int turn = 0;
+  bool ok = true;
+  InTurn(
+      State,
+      [&] {
+        C.SetTrim(0.0);
+        TMavaHydrostaticsHeel side = HhAuto;
+        TMavaBalanceData result;
+        ok = C.BalanceAt(W, G, true, FreeTrim, side, result) && ok;
+        benchmark::DoNotOptimize(result.Draft);
+      },
+      [&] {
+        Single.SetDraft(2.91734 + 1e-7 * (++turn % 2));
+        Single.Calculate();
+        benchmark::DoNotOptimize(Single.Data.MouldedVolume);
+      });
+  if (!ok) State.SkipWithError("the balance failed");
+}
+
+void BM_FindDraft_Level4(benchmark::State& State) { BalanceInTurn(State, Level4Hull(), false); }
+BENCHMARK(BM_FindDraft_Level4)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_BalanceFreeTrim_Level4(benchmark::State& State) { BalanceInTurn(State, Level4Hull(), true); }
+BENCHMARK(BM_BalanceFreeTrim_Level4)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace

@@ -13,12 +13,13 @@
 // triangle, and both sides make the same faces. A third net is a
 // half-cylinder of 50 x 40 quads (2,000 faces, a shell like a hull's).
 //
-// glibc gives large freed blocks back to the system (trim threshold, mmap
-// threshold), so a side that frees its levels after each refinement pays
-// page faults again on the next one. Both sides are timed with freed memory
-// kept in the process (TKeepFreedMemory), which is how a long editing
-// session runs; BM_OpenSubdiv_Quads_GlibcDefaults shows OpenSubdiv with
-// glibc's defaults for comparison.
+// The process runs with the allocator set as the program's start routine
+// sets it (KeepFreedMemoryForRebuilds, BenchAllocator.cpp): freed memory
+// stays in the process, so a rebuild takes its level stores back without
+// page faults. BM_HullRefine_AllocatorInTurn times our rebuild with those
+// settings and with glibc's defaults, each in turn with memory kept
+// unconditionally; BM_OpenSubdiv_Quads_GlibcDefaults shows OpenSubdiv with
+// glibc's defaults.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
+#include "foundation/MavaAllocatorSettings.h"
 #include "geometry/MavaSpline.h"
 
 #include "surface/MavaSubdivisionSurface.h"
@@ -42,20 +44,27 @@
 
 namespace {
 
-// While it lives, freed memory stays in the process: no block is mapped on
-// its own and the heap top is never trimmed. Restores glibc's defaults.
+// While it lives, freed memory stays in the process whatever its amount: no
+// block is mapped on its own and the heap top is never trimmed. Then the
+// program's settings again.
 class TKeepFreedMemory {
 public:
   TKeepFreedMemory() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
   }
-  ~TKeepFreedMemory() {
-    mallopt(M_MMAP_MAX, 65536);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-  }
+  ~TKeepFreedMemory() { KeepFreedMemoryForRebuilds(); }
   TKeepFreedMemory(const TKeepFreedMemory&) = delete;
   TKeepFreedMemory& operator=(const TKeepFreedMemory&) = delete;
+};
+
+// While it lives, glibc's defaults; then the program's settings again.
+class TGlibcAllocatorDefaults {
+public:
+  TGlibcAllocatorDefaults() { RestoreAllocatorDefaults(); }
+  ~TGlibcAllocatorDefaults() { KeepFreedMemoryForRebuilds(); }
+  TGlibcAllocatorDefaults(const TGlibcAllocatorDefaults&) = delete;
+  TGlibcAllocatorDefaults& operator=(const TGlibcAllocatorDefaults&) = delete;
 };
 
 struct TNet {
@@ -137,7 +146,6 @@ void TimeRebuilds(benchmark::State& State, TMavaSubdivisionSurface& S) {
 }
 
 void RefineOurs(benchmark::State& State, TNetKind Kind) {
-  TKeepFreedMemory keep;
   const TNet net = MakeNetOfKind(Kind);
   auto s = MakeSurface(net);
   TimeRebuilds(State, *s);
@@ -153,7 +161,6 @@ void BM_HullRefine_HalfCylinder(benchmark::State& State) { RefineOurs(State, kHa
 // BM_HullRefine_Quads. Each step merges the new points into a curve in one
 // pass; a search of the whole curve per new point made this quadratic.
 void BM_HullRefine_QuadsWithCurves(benchmark::State& State) {
-  TKeepFreedMemory keep;
   const TNet net = MakeNetOfKind(kQuads);
   auto s = MakeSurface(net);
   constexpr int n = 45;
@@ -235,9 +242,9 @@ int RefineOsdOnce(const TOsdNet& Osd, const TNet& Net, int Level, std::vector<TO
   return refiner->GetLevel(Level).GetNumFaces();
 }
 
-void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemory = true) {
-  std::unique_ptr<TKeepFreedMemory> keep;
-  if (KeepFreedMemory) keep = std::make_unique<TKeepFreedMemory>();
+void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool GlibcDefaults = false) {
+  std::unique_ptr<TGlibcAllocatorDefaults> defaults;
+  if (GlibcDefaults) defaults = std::make_unique<TGlibcAllocatorDefaults>();
   const TNet net = MakeNetOfKind(Kind);
   const int level = (int)State.range(0);
   const TOsdNet osd(net);
@@ -261,7 +268,7 @@ void RefineOpenSubdiv(benchmark::State& State, TNetKind Kind, bool KeepFreedMemo
 void BM_OpenSubdiv_Quads(benchmark::State& State) { RefineOpenSubdiv(State, kQuads); }
 void BM_OpenSubdiv_WithTriangles(benchmark::State& State) { RefineOpenSubdiv(State, kWithTriangles); }
 void BM_OpenSubdiv_HalfCylinder(benchmark::State& State) { RefineOpenSubdiv(State, kHalfCylinder); }
-void BM_OpenSubdiv_Quads_GlibcDefaults(benchmark::State& State) { RefineOpenSubdiv(State, kQuads, false); }
+void BM_OpenSubdiv_Quads_GlibcDefaults(benchmark::State& State) { RefineOpenSubdiv(State, kQuads, true); }
 BENCHMARK(BM_OpenSubdiv_Quads)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_WithTriangles)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSubdiv_HalfCylinder)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
@@ -270,7 +277,6 @@ BENCHMARK(BM_OpenSubdiv_Quads_GlibcDefaults)->DenseRange(1, 4)->Unit(benchmark::
 // Ours and OpenSubdiv refining the same net in turn (net kind, level): the
 // ratio of the two is what the figures compare.
 void BM_HullRefine_RatioInTurn(benchmark::State& State) {
-  TKeepFreedMemory keep;
   const TNetKind kind = (TNetKind)State.range(0);
   const int level = (int)State.range(1);
   const TNet net = MakeNetOfKind(kind);
@@ -307,7 +313,6 @@ BENCHMARK(BM_HullRefine_RatioInTurn)
 constexpr int kMovedPoint = 23 * 46 + 23;
 
 void MoveOurs(benchmark::State& State) {
-  TKeepFreedMemory keep;
   const TNet net = MakeNet(false);
   auto s = MakeSurface(net);
   s->SetSubdivisionLevel((std::uint8_t)State.range(0));
@@ -331,10 +336,51 @@ void MoveOurs(benchmark::State& State) {
 }
 BENCHMARK(MoveOurs)->Name("BM_HullMove_Quads")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
+// Our level-4 rebuild of the quad net (op 0: full rebuild, op 1: a
+// positions-only move) with the allocator as the program sets it (mode 0)
+// or with glibc's defaults (mode 1), in turn with the same rebuild while
+// all freed memory is kept. The ratio is what the allocator costs a user.
+void BM_HullRefine_AllocatorInTurn(benchmark::State& State) {
+  const bool glibcDefaults = State.range(0) == 1;
+  const bool move = State.range(1) == 1;
+  const TNet net = MakeNet(false);
+  auto s = MakeSurface(net);
+  s->SetSubdivisionLevel(4);
+  s->Rebuild();
+  TMavaSubdivisionControlPoint* p = s->GetControlPoint(kMovedPoint);
+  const T3DCoordinate home = p->Coordinate;
+  double dz = 0.0;
+  auto rebuild = [&] {
+    if (move) {
+      dz = dz > 0.0 ? -0.05 : 0.05;
+      p->SetCoordinate({home.X, home.Y, home.Z + dz});
+    } else {
+      s->SetBuild(false);
+    }
+    s->Rebuild();
+  };
+  rebuild();
+  rebuild();
+  InTurn(
+      State,
+      [&] {
+        if (glibcDefaults) {
+          TGlibcAllocatorDefaults defaults;
+          rebuild();
+        } else {
+          rebuild();
+        }
+      },
+      [&] {
+        TKeepFreedMemory keep;
+        rebuild();
+      });
+}
+BENCHMARK(BM_HullRefine_AllocatorInTurn)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // A drag on a level-3 hull of 2,025 control faces: move one point, rebuild,
 // cut the 21 stations that a body plan shows.
 void DragOurs(benchmark::State& State) {
-  TKeepFreedMemory keep;
   const TNet net = MakeNet(false);
   auto s = MakeSurface(net);
   s->SetSubdivisionLevel(3);
@@ -369,7 +415,6 @@ BENCHMARK(DragOurs)->Name("BM_HullDrag_Level3")->Unit(benchmark::kMillisecond);
 
 #ifdef ORLAVO_HAVE_OPENSUBDIV
 void MoveOpenSubdiv(benchmark::State& State) {
-  TKeepFreedMemory keep;
   const TNet net = MakeNet(false);
   const int level = (int)State.range(0);
   std::unique_ptr<Far::TopologyRefiner> refiner = TOsdNet(net).Refine(level);
@@ -406,7 +451,7 @@ BENCHMARK(MoveOpenSubdiv)->Name("BM_OpenSubdiv_MoveQuads")->DenseRange(1, 4)->Un
 // The growth of the process's peak resident set while a net is refined to
 // level 4: after the first refinement ("first_MB") and after five more
 // rebuilds ("peak_MB"), measured in a forked child so that neither side
-// sees what the other freed. Both sides keep freed memory in the process.
+// sees what the other freed. Both sides run with the program's settings.
 // The timing of these entries means nothing. Run each one alone
 // (--benchmark_filter): the child starts with the parent's resident pages,
 // so what earlier benchmarks left resident hides growth.
@@ -427,8 +472,7 @@ void PeakGrowthMb(int Rounds, F&& Work, double& First, double& All) {
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    TKeepFreedMemory keep;
-    const long before = PeakRssKb();
+      const long before = PeakRssKb();
     long grown[2] = {0, 0};
     for (int i = 0; i < Rounds; ++i) {
       Work(i);

@@ -1,10 +1,16 @@
 // Area properties of intersections, the hot path of the hydrostatics: one
 // station of a level-3 hull of 2,000 control faces (cut kept, only measured),
-// and a sectional-area curve of 100 stations cut in one walk and measured.
+// and a sectional-area curve of 100 stations cut in one walk and measured,
+// in turn with a one-pass bound that cuts the same refined faces by the 100
+// planes and integrates the cut with Green's theorem.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
+
+#include "BenchInTurn.h"
 
 #include "geometry/MavaSpline.h"
 #include "BenchModels.h"
@@ -16,7 +22,8 @@ namespace {
 
 constexpr double HullLength = WigleyBenchLength, Draught = 3.0;
 
-std::unique_ptr<TTavren> MakeModel() { return MakeWigleyBenchModel(); }
+// The keel lies in the centre plane: each station is one closed section.
+std::unique_ptr<TTavren> MakeModel() { return MakeWigleyBenchModel(true); }
 
 TTavren& Model() {
   static std::unique_ptr<TTavren> M = MakeModel();
@@ -89,5 +96,128 @@ void BM_SectionalAreaCurve(benchmark::State& State) {
   State.counters["volume"] = Volume;
 }
 BENCHMARK(BM_SectionalAreaCurve)->Unit(benchmark::kMillisecond);
+
+// The refined faces of the model's hull as flat arrays (the surface keeps
+// such arrays for its cuts too, so building them is not timed).
+struct TFlatFaces {
+  std::vector<T3DCoordinate> Corners;
+  std::vector<std::int32_t> Start = {0};
+};
+
+const TFlatFaces& FlatFaces() {
+  static const TFlatFaces flat = [] {
+    TFlatFaces f;
+    TMavaSubdivisionSurface& S = *Model().Surface;
+    for (TMavaSubdivisionControlFace* cf : S.ControlFaces)
+      for (TMavaSubdivisionFace* face : cf->Children) {
+        for (std::int32_t k = 0; k < face->NumberOfPoints(); ++k) f.Corners.push_back(face->GetPoint(k)->GetCoordinate());
+        f.Start.push_back(static_cast<std::int32_t>(f.Corners.size()));
+      }
+    return f;
+  }();
+  return flat;
+}
+
+// One pass over the faces for all stations (rising x levels): each face
+// finds the stations within its x range; the cut segment (oriented by the
+// face's turn), clipped below the water, adds its share of the Green
+// integrals int y dz and int y z dz. Both vanish along the water line and
+// the centre plane, which close the half section, so the sums need no
+// chaining. Area and centroid height per station, both sides.
+void ReferenceSectionalAreas(const TFlatFaces& F, const std::vector<double>& Levels, double Water,
+                             std::vector<double>& Area, std::vector<double>& CentroidZ) {
+  std::vector<double> sy(Levels.size(), 0.0), syz(Levels.size(), 0.0);
+  const std::size_t faces = F.Start.size() - 1;
+  for (std::size_t f = 0; f < faces; ++f) {
+    const T3DCoordinate* c = F.Corners.data() + F.Start[f];
+    const int n = F.Start[f + 1] - F.Start[f];
+    double lo = c[0].X, hi = c[0].X, zlo = c[0].Z;
+    for (int k = 1; k < n; ++k) {
+      lo = std::min(lo, c[k].X);
+      hi = std::max(hi, c[k].X);
+      zlo = std::min(zlo, c[k].Z);
+    }
+    if (zlo >= Water) continue;
+    for (auto it = std::lower_bound(Levels.begin(), Levels.end(), lo); it != Levels.end() && *it <= hi; ++it) {
+      const double L = *it;
+      T3DCoordinate in{}, out{};
+      int found = 0;
+      for (int k = 0; k < n; ++k) {
+        const T3DCoordinate &a = c[(k + n - 1) % n], &b = c[k];
+        const double d = a.X - L, e = b.X - L;
+        if ((d < 0) != (e < 0)) {
+          const double t = -d / (e - d);
+          const T3DCoordinate p = {L, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
+          if (d < 0) {
+            in = p;
+            found |= 1;
+          } else {
+            out = p;
+            found |= 2;
+          }
+        }
+      }
+      if (found != 3) continue;
+      // Clip to z <= Water.
+      if (in.Z > Water && out.Z > Water) continue;
+      if (in.Z > Water || out.Z > Water) {
+        T3DCoordinate& high = in.Z > Water ? in : out;
+        const T3DCoordinate& low = in.Z > Water ? out : in;
+        const double t = (Water - low.Z) / (high.Z - low.Z);
+        high = {L, low.Y + (high.Y - low.Y) * t, Water};
+      }
+      const double dz = out.Z - in.Z;
+      const std::size_t l = static_cast<std::size_t>(it - Levels.begin());
+      sy[l] += 0.5 * (in.Y + out.Y) * dz;
+      syz[l] += dz * (2 * in.Y * in.Z + in.Y * out.Z + out.Y * in.Z + 2 * out.Y * out.Z) / 6;
+    }
+  }
+  Area.resize(Levels.size());
+  CentroidZ.resize(Levels.size());
+  for (std::size_t l = 0; l < Levels.size(); ++l) {
+    Area[l] = 2 * std::fabs(sy[l]);
+    CentroidZ[l] = sy[l] != 0.0 ? syz[l] / sy[l] : 0.0;
+  }
+}
+
+// Ours (cut in one walk, then each station measured) and the one-pass
+// bound in turn; the volumes of both are reported to show they agree.
+void BM_SectionalAreaCurve_RatioInTurn(benchmark::State& State) {
+  TTavren& M = Model();
+  const TFlatFaces& flat = FlatFaces();
+  std::vector<double> levels;
+  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<double> area, centroidZ;
+  double ours = 0, reference = 0;
+  InTurn(
+      State,
+      [&] {
+        std::vector<std::unique_ptr<TMavaIntersection>> Stations;
+        for (int i = 0; i < 100; ++i) {
+          auto I = std::make_unique<TMavaIntersection>(&M);
+          I->IntersectionType = FiStation;
+          I->SetPlane({1, 0, 0, -levels[(std::size_t)i]});
+          Stations.push_back(std::move(I));
+        }
+        CreateIntersectionCurves(M, Stations);
+        ours = 0;
+        for (auto& I : Stations) {
+          double Area, Moments[2];
+          T3DCoordinate Centroid;
+          I->CalculateAreaProperties(Water, Area, Centroid, Moments);
+          ours += Area * HullLength / 100;
+        }
+        benchmark::DoNotOptimize(ours);
+      },
+      [&] {
+        ReferenceSectionalAreas(flat, levels, Draught, area, centroidZ);
+        reference = 0;
+        for (double a : area) reference += a * HullLength / 100;
+        benchmark::DoNotOptimize(reference);
+      });
+  State.counters["volume"] = ours;
+  State.counters["reference volume"] = reference;
+}
+BENCHMARK(BM_SectionalAreaCurve_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

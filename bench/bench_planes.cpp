@@ -121,40 +121,53 @@ inline void ClipTriangle(const TTriangle& Tri, double T, double& Det, double Sum
   }
 }
 
-// Sort once by the highest corner, prefix sums of det, det * S, Nz and S * Nz
-// about the origin; per draft the faces wholly below come from the prefix
-// (shifted to O = (0, 0, T)), the ones it cuts are clipped.
+// All drafts in one pass over the triangles, nothing sorted: a triangle
+// wholly below a draft (highest corner under it) adds its terms about the
+// origin (det, det * S, Nz and S * Nz) to the bucket of the first draft
+// above it; a triangle that reaches across drafts is clipped at each of
+// them. Per draft the buckets below it sum to the faces wholly below
+// (shifted to O = (0, 0, T)), and the clipped parts are added. Drafts rise.
 std::vector<TRefRow> ReferenceTable(const std::vector<TTriangle>& Soup, const std::vector<double>& Drafts) {
-  const std::size_t n = Soup.size();
-  std::vector<std::pair<double, std::int32_t>> keys(n);
-  double extent = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const TTriangle& t = Soup[i];
+  const std::size_t m = Drafts.size();
+  std::vector<std::array<double, 8>> bucket(m + 1, std::array<double, 8>{});
+  std::vector<std::array<double, 4>> clipped(m, std::array<double, 4>{});
+  // Drafts evenly spaced (as here) find their index by arithmetic; the
+  // search only corrects the rounding.
+  const double first = Drafts.front(), step = m > 1 ? (Drafts.back() - first) / static_cast<double>(m - 1) : 1.0;
+  auto firstAbove = [&](double Z) {
+    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(std::floor((Z - first) / step)) + 1;
+    k = std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(m));
+    while (k > 0 && Drafts[static_cast<std::size_t>(k) - 1] > Z) --k;
+    while (k < static_cast<std::ptrdiff_t>(m) && Drafts[static_cast<std::size_t>(k)] <= Z) ++k;
+    return static_cast<std::size_t>(k);
+  };
+  for (const TTriangle& t : Soup) {
     const double hi = std::max({t[0].Z, t[1].Z, t[2].Z}), lo = std::min({t[0].Z, t[1].Z, t[2].Z});
-    keys[i] = {hi, static_cast<std::int32_t>(i)};
-    extent = std::max(extent, hi - lo);
-  }
-  std::sort(keys.begin(), keys.end());
-  std::vector<std::array<double, 8>> prefix(n + 1);
-  prefix[0].fill(0.0);
-  for (std::size_t k = 0; k < n; ++k) {
-    const TTriangle& t = Soup[keys[k].second];
-    const double d = Det0(t[0], t[1], t[2]);
-    const double s[3] = {t[0].X + t[1].X + t[2].X, t[0].Y + t[1].Y + t[2].Y, t[0].Z + t[1].Z + t[2].Z};
-    const double nz = (t[1].X - t[0].X) * (t[2].Y - t[0].Y) - (t[1].Y - t[0].Y) * (t[2].X - t[0].X);
-    const std::array<double, 8> term = {d, d * s[0], d * s[1], d * s[2], nz, s[0] * nz, s[1] * nz, s[2] * nz};
-    for (int j = 0; j < 8; ++j) prefix[k + 1][j] = prefix[k][j] + term[j];
+    const std::size_t above = firstAbove(hi);
+    if (above < m) {
+      const double d = Det0(t[0], t[1], t[2]);
+      const double s[3] = {t[0].X + t[1].X + t[2].X, t[0].Y + t[1].Y + t[2].Y, t[0].Z + t[1].Z + t[2].Z};
+      const double nz = (t[1].X - t[0].X) * (t[2].Y - t[0].Y) - (t[1].Y - t[0].Y) * (t[2].X - t[0].X);
+      std::array<double, 8>& b = bucket[above];
+      b[0] += d, b[1] += d * s[0], b[2] += d * s[1], b[3] += d * s[2];
+      b[4] += nz, b[5] += s[0] * nz, b[6] += s[1] * nz, b[7] += s[2] * nz;
+    }
+    for (std::size_t j = firstAbove(lo); j < above; ++j) {
+      std::array<double, 4>& c = clipped[j];
+      ClipTriangle(t, Drafts[j], c[0], &c[1]);
+    }
   }
   std::vector<TRefRow> rows;
-  rows.reserve(Drafts.size());
-  for (const double T : Drafts) {
-    const std::size_t below = static_cast<std::size_t>(
-        std::partition_point(keys.begin(), keys.end(), [T](const auto& K) { return K.first < T; }) - keys.begin());
-    const std::array<double, 8>& p = prefix[below];
+  rows.reserve(m);
+  std::array<double, 8> p{};
+  for (std::size_t j = 0; j < m; ++j) {
+    for (int k = 0; k < 8; ++k) p[k] += bucket[j][k];
+    const double T = Drafts[j];
     // About O = (0, 0, T): det_O = det - T Nz; sum det_O (S - 3 O) = det S - T (S Nz) - 3 O det_O.
     double det = p[0] - T * p[4];
     double sum[3] = {p[1] - T * p[5], p[2] - T * p[6], p[3] - T * p[7] - 3 * T * det};
-    for (std::size_t k = below; k < n && keys[k].first - extent < T; ++k) ClipTriangle(Soup[keys[k].second], T, det, sum);
+    det += clipped[j][0];
+    sum[0] += clipped[j][1], sum[1] += clipped[j][2], sum[2] += clipped[j][3];
     TRefRow r;
     r.Volume = det / 6;
     r.Centre = {sum[0] / (4 * det), sum[1] / (4 * det), sum[2] / (4 * det) + T};
@@ -459,6 +472,25 @@ void BM_PlanesDraftTable_RatioInTurn(benchmark::State& State) {
       [&] { benchmark::DoNotOptimize(ReferenceTable(Soup(), drafts).data()); });
 }
 BENCHMARK(BM_PlanesDraftTable_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The table at a new heel or trim every turn (the normal moves by a
+// billionth, which leaves the figures as they are), against the same
+// one-pass reference.
+void BM_PlanesDraftTable_NewNormalRatioInTurn(benchmark::State& State) {
+  TMavaPolyMesh& mesh = SoupMesh();
+  T3DPlanes planes = DraftPlanes(100);
+  const std::vector<double> drafts = DraftLevels(100);
+  int turn = 0;
+  InTurn(
+      State,
+      [&] {
+        const double b = 1e-9 * (++turn % 2 + 1);
+        for (T3DPlane& p : planes) p.B = b;
+        benchmark::DoNotOptimize(mesh.VolumesBelowParallelPlanes(planes, nullptr).data());
+      },
+      [&] { benchmark::DoNotOptimize(ReferenceTable(Soup(), drafts).data()); });
+}
+BENCHMARK(BM_PlanesDraftTable_NewNormalRatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PlanesOneDraft_RatioInTurn(benchmark::State& State) {
   TMavaPolyMesh& mesh = SoupMesh();

@@ -10,6 +10,7 @@
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
 #include "app/gui/MavaSplashWndw.h"
+#include "foundation/MavaAllocatorSettings.h"
 #include "foundation/MavaFileTools.h"
 #include "foundation/MavaStartUp.h"
 #include "foundation/MavaVersionUnit.h"
@@ -44,6 +45,10 @@ int main(int argc, char* argv[]) {
   // infinity or NaN, never a trap.
   if (argc >= 3 && std::strcmp(argv[1], "-OutVer") == 0) return WriteVersionFile(QString::fromLocal8Bit(argv[2]).toStdString());
 
+  // Rebuilds free and retake their level stores on every edit: freed memory
+  // stays in the process so that they do not fault it in again each time
+  // (the reason and the limit are in MavaAllocatorSettings.h).
+  KeepFreedMemoryForRebuilds();
   SetupOpenGLDefaults();
   TMavaApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");

@@ -2,8 +2,8 @@
 // Triangle meshes for shaded OpenGL drawing: single-precision interleaved
 // vertex records (texture coordinates, normal, position) and triangles as
 // triples of 32-bit vertex indices. Model objects build one once, cache it
-// and redraw it with one call until their geometry changes; the hull surface
-// keeps a mirrored copy for the other side. Only data lives here; the
+// and redraw it with one call until their geometry changes (the hull keeps
+// its layers in MavaOpenGLBuffers.h instead). Only data lives here; the
 // viewport draws it (IMavaOpenGLViewport::DrawTriangleMesh).
 #include <cstdint>
 #include <vector>

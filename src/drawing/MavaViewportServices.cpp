@@ -1,6 +1,8 @@
 #include "drawing/MavaViewportServices.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/MavaPolygon2D.h"
 
@@ -53,4 +55,69 @@ bool MirroredSegmentInsideClipRect(const T3DCoordinate& P1, const T3DCoordinate&
   if (first) return true;
   return e2 < 0.0 ? SegmentInsideClipRect(mirrored(X), mirrored(P2), Viewport, Rect, Touching)
                   : SegmentInsideClipRect(X, P2, Viewport, Rect, Touching);
+}
+
+void IMavaOpenGLViewport::DrawBufferedTriangles(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges,
+                                                bool Mirrored, bool Coloured) {
+  const std::size_t n = Mesh.Vertices.size();
+  auto vertex = [&](std::uint32_t I) {
+    TMavaOpenGLVertex v = Mesh.Vertices[I];
+    if (Mirrored) v.Position[1] = -v.Position[1], v.Normal[1] = -v.Normal[1];
+    return v;
+  };
+  if (Coloured) {
+    std::vector<TMavaOpenGLVertex> vertices;
+    std::vector<std::uint32_t> colours;
+    for (const TMavaGLIndexRange& r : Ranges)
+      for (std::uint32_t t = r.First; t + 2 < r.First + r.Count + 0u && t + 2 < Mesh.Indices.size(); t += 3) {
+        // A mirrored triangle turns by swapping its first two corners, so
+        // that its last corner (whose normal flat shading takes) stays.
+        const std::uint32_t k[3] = {Mesh.Indices[t + (Mirrored ? 1 : 0)], Mesh.Indices[t + (Mirrored ? 0 : 1)],
+                                    Mesh.Indices[t + 2]};
+        if (k[0] >= n || k[1] >= n || k[2] >= n) continue;
+        for (std::uint32_t i : k) {
+          vertices.push_back(vertex(i));
+          colours.push_back(i < Mesh.Colours.size() ? Mesh.Colours[i] : 0xFFFFFFFFu);
+        }
+      }
+    if (!vertices.empty()) DrawColoredTriangles(vertices, colours);
+    return;
+  }
+  if (!Mirrored) {
+    for (const TMavaGLIndexRange& r : Ranges)
+      if (r.Count > 0 && std::size_t(r.First) + r.Count <= Mesh.Indices.size())
+        DrawTriangleMesh(Mesh.Vertices, std::span<const std::uint32_t>(Mesh.Indices).subspan(r.First, r.Count));
+    return;
+  }
+  TMavaOpenGLVertices mirrored(Mesh.Vertices);
+  for (TMavaOpenGLVertex& v : mirrored) v.Position[1] = -v.Position[1], v.Normal[1] = -v.Normal[1];
+  for (const TMavaGLIndexRange& r : Ranges) {
+    if (r.Count == 0 || std::size_t(r.First) + r.Count > Mesh.Indices.size()) continue;
+    std::vector<std::uint32_t> indices(Mesh.Indices.begin() + r.First, Mesh.Indices.begin() + r.First + r.Count);
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) std::swap(indices[t], indices[t + 1]);
+    DrawTriangleMesh(mirrored, indices);
+  }
+}
+
+void IMavaOpenGLViewport::DrawBufferedLines(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges,
+                                            bool Mirrored) {
+  std::vector<T3DCoordinate> points;
+  const std::size_t n = Mesh.Vertices.size();
+  for (const TMavaGLIndexRange& r : Ranges)
+    for (std::uint32_t i = r.First; i + 1 < r.First + r.Count + 0u && i + 1 < Mesh.Indices.size(); i += 2) {
+      const std::uint32_t a = Mesh.Indices[i], b = Mesh.Indices[i + 1];
+      if (a >= n || b >= n) continue;
+      for (std::uint32_t k : {a, b}) {
+        T3DCoordinate p = Mesh.Vertices[k].GetPosition();
+        if (Mirrored) p.Y = -p.Y;
+        points.push_back(p);
+      }
+    }
+  if (!points.empty()) DrawPrimitive(GpLines, points);
+}
+
+void IMavaOpenGLViewport::DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
+                                     std::span<const std::uint8_t> Halos, std::uint8_t Size) {
+  for (std::size_t i = 0; i < Points.size() && i < Colours.size(); ++i)
+    DrawPoint(Points[i], Size, Colours[i], i < Halos.size() && Halos[i] != 0);
 }

@@ -15,6 +15,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
+#include "drawing/MavaOpenGLBuffers.h"
 #include "drawing/MavaOpenGLVertex.h"
 
 // Pen styles of the 2D canvas, held as 32-bit values in entity fields.
@@ -176,6 +177,21 @@ public:
   // Triangles (three vertices each) with a colour per vertex, RGBA bytes in
   // memory order (red in the low byte): glColorPointer beside the mesh arrays.
   virtual void DrawColoredTriangles(std::span<const TMavaOpenGLVertex>, std::span<const std::uint32_t>) {}
+
+  // Geometry kept for the graphics card (MavaOpenGLBuffers.h), drawn in as
+  // few calls as the viewport can: the triangles of Ranges in the current
+  // colour, or with the mesh's colours per vertex when Coloured; Mirrored
+  // draws the mirror image in y = 0, seen from outside like the original.
+  // The bodies here draw the same from client arrays (DrawTriangleMesh,
+  // DrawColoredTriangles, DrawPrimitive), so stand-ins record it as before.
+  virtual void DrawBufferedTriangles(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges,
+                                     bool Mirrored, bool Coloured);
+  // The lines of Ranges (two indices each) in the current colour.
+  virtual void DrawBufferedLines(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges, bool Mirrored);
+  // Control-point markers as DrawPoint draws them one by one, each with its
+  // colour and halo flag, all of one size.
+  virtual void DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
+                          std::span<const std::uint8_t> Halos, std::uint8_t Size);
 };
 
 // Whether the model segment P1-P2 shows inside the window rectangle Rect:

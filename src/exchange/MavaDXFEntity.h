@@ -121,6 +121,9 @@ protected:
   virtual bool TakesVertices() const { return false; }
   virtual void AddVertex(const T3DCoordinate&) {}
   virtual bool SetLastVertexCoordinate(std::int32_t, double) { return false; }
+  // Groups 70 to 74 of the vertex record read last (a face record's flag
+  // and indexes); false for a value the polyline refuses.
+  virtual bool SetLastVertexInteger(std::int32_t, std::int32_t) { return true; }
 };
 
 // The only way to make a DXF object: stores the owner, then runs Init.
@@ -133,6 +136,6 @@ std::unique_ptr<T> DXFCreate(TMavaDXF2000Entity* Owner) {
 }
 
 // The virtual constructor by DXF name: the entity classes the reader knows
-// ("ARC", "CIRCLE", "INSERT", "LINE", "LWPOLYLINE", "POLYLINE", "SPLINE",
-// "TEXT", "3DFACE"), created with Owner. Null for every other name.
+// ("LINE", "POLYLINE", "TEXT", "3DFACE"), created with Owner. Null for every
+// other name.
 std::unique_ptr<TMavaDXF2000Entity> CreateDXFEntity(std::string_view Name, TMavaDXF2000Entity* Owner);

@@ -1,6 +1,11 @@
-// The virtual constructor of the DXF entities by name. The entity classes
-// join this list as they are built; until then the reader records their
-// names as unsupported and skips them.
-#include "exchange/MavaDXFEntity.h"
+// The virtual constructor of the DXF entities by name; names not listed are
+// recorded by the reader as unsupported and skipped.
+#include "exchange/MavaDXFGraphics.h"
 
-std::unique_ptr<TMavaDXF2000Entity> CreateDXFEntity(std::string_view, TMavaDXF2000Entity*) { return nullptr; }
+std::unique_ptr<TMavaDXF2000Entity> CreateDXFEntity(std::string_view Name, TMavaDXF2000Entity* Owner) {
+  if (Name == "LINE") return DXFCreate<TMavaDXF2000Line>(Owner);
+  if (Name == "POLYLINE") return DXFCreate<TMavaDXF2000Polyline>(Owner);
+  if (Name == "TEXT") return DXFCreate<TMavaDXF2000Text>(Owner);
+  if (Name == "3DFACE") return DXFCreate<TMavaDXF20003DFace>(Owner);
+  return nullptr;
+}

@@ -551,6 +551,11 @@ void TMavaDXF2000EntitiesSection::Add(std::unique_ptr<TMavaDXF2000Entity> Entity
   if (Entity) FEntities.push_back(std::move(Entity));
 }
 
+void TMavaDXF2000EntitiesSection::Remove(const std::unordered_set<const TMavaDXF2000Entity*>& Gone) {
+  if (Gone.empty()) return;
+  std::erase_if(FEntities, [&](const std::unique_ptr<TMavaDXF2000Entity>& E) { return Gone.count(E.get()) > 0; });
+}
+
 void TMavaDXF2000EntitiesSection::Init() {
   DestroyEntities();
   TMavaDXF2000Section::Init();

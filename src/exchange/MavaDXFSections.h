@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "exchange/MavaDXFEntity.h"
@@ -122,6 +123,8 @@ public:
   TMavaDXF2000Entity* Items(std::int32_t Index) const;
   // Takes the entity into the section's list; its owner stays (its layer).
   void Add(std::unique_ptr<TMavaDXF2000Entity> Entity);
+  // Destroys the listed entities in one pass; the others keep their order.
+  void Remove(const std::unordered_set<const TMavaDXF2000Entity*>& Gone);
 
   void Init() override;
   bool Read(const TDXFLines& Lines, TDXFNameList* Unsupported, std::int32_t& Index) override;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +22,12 @@
 #include "exchange/MavaDXFSections.h"
 
 class TMavaDXF2000Table;
+
+class TMavaDXF2000Line;
+class TMavaDXF2000Polyline;
+class TMavaDXF2000Text;
+class TMavaPolyMesh;
+class TMavaSpline;
 
 class TMavaDXF2000Layer : public TMavaDXF2000Entity {
 public:
@@ -44,6 +51,27 @@ public:
   TMavaDXF2000Entity* EntityAt(std::int32_t Index);
   // The pen style of a line-type name; 0 until the line-type records come.
   std::int32_t FindLinetypePenStyle(std::string_view LineTypeName);
+
+  // Adding entities. Each new entity is on this layer, at the end of the
+  // drawing's ENTITIES section and has its handle; Mirror negates y of
+  // every point (the caller's points are never changed).
+  TMavaDXF2000Line* AddLine(const T3DCoordinate& P1, const T3DCoordinate& P2, bool Mirror);
+  // Null (nothing made) for fewer than two points.
+  TMavaDXF2000Polyline* AddPolyline(std::span<const T3DCoordinate> Points, bool Mirror, bool Closed);
+  // The mesh's points in their order, its faces in theirs as face records
+  // (faces of more than four points as fans of triangles); an edge is
+  // invisible where the mesh shows only crease edges and the edge is not one.
+  TMavaDXF2000Polyline* AddPolyFaceMesh(const TMavaPolyMesh& Mesh, bool Mirror);
+  // The curve cut at its knuckles: pieces of two points as lines, longer
+  // ones as 3D polylines through the curve's points.
+  void AddCurve(const TMavaSpline& Curve, bool Mirror);
+  // Horizontal 0 left, 1 right, 2 centre; vertical 0 bottom, 1 middle, 2 top.
+  TMavaDXF2000Text* AddText(const T3DCoordinate& Position, std::string_view Text, double Height,
+                            std::int32_t Horizontal, std::int32_t Vertical);
+  // Joins the lines of this layer whose ends lie within the tolerance, which
+  // is compared with the squared distance, into polylines (chains of two
+  // points stay lines). The joined lines leave the layer and the drawing.
+  void JoinSegments(double Tolerance);
 
   TMavaDXF2000Layer* AsLayer() override { return this; }
   std::int32_t PenStyle() override;

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing/MavaPaintScope.h"
 #include "foundation/MavaPlaneSections.h"
 #include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
@@ -962,6 +963,8 @@ bool TMavaHydrostaticCalc::CheckLeaks(const T3DPlane& Plane) const {
 }
 
 void TMavaHydrostaticCalc::Calculate() {
+  // Counted so that tests can tell that no paint ever calculates.
+  MavaPaintScope::NoteWork(TMavaBuildWork::Hydrostatics);
   SetCalculated(false);
   const T3DPlane plane = WaterlinePlane();
   Data.WaterlinePlane = plane;
@@ -984,6 +987,7 @@ void TMavaHydrostaticCalc::Calculate() {
 
 bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
                                            std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress) {
+  MavaPaintScope::NoteWork(TMavaBuildWork::Hydrostatics);
   std::size_t k = Drafts.size();
   Results.assign(k, TMavaHydrostaticsData{});
   Statuses.assign(k, 0);
@@ -1051,4 +1055,53 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
     finisher.Finish(sums[j], planes[i], Drafts[i], Options, spaces, &midship, Results[i], Statuses[i]);
   }
   return true;
+}
+
+bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out) {
+  Out = THullPlaneIntegral{};
+  THullIntegrator integrator(*this, *Owner);
+  if (!integrator.Prepare()) return false;
+  TPlaneSums sums;
+  integrator.SetPlane(Plane, WaveSettings.IsValid());
+  integrator.Integrate(sums);
+  Out.Polygon = sums.Polygon;
+  Out.Waterline = sums.Waterline;
+  Out.Moulded = sums.Det / 6.0;
+  Out.Shell = sums.Shell;
+  Out.Wetted = sums.Wetted;
+  Out.Moment = {sums.Mom[0] / 6.0 + sums.ShellMom[0], sums.Mom[1] / 6.0 + sums.ShellMom[1],
+                sums.Mom[2] / 6.0 + sums.ShellMom[2]};
+  Out.R = ProjectPointOnPlane(T3DCoordinate{}, Plane);
+  Out.WlMin = sums.WlMin;
+  Out.WlMax = sums.WlMax;
+  Out.WpRef = {integrator.WpRef[0], integrator.WpRef[1], 0.0};
+  for (int i = 0; i < 5; ++i) Out.Wp[i] = sums.Wp[i];
+  return true;
+}
+
+void TMavaHydrostaticCalc::HullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks) const {
+  Points.clear();
+  Leaks.clear();
+  for (std::int32_t i = 0; i < Owner->NumberOfLayers(); ++i) {
+    TMavaSubdivisionLayer* layer = Owner->Layer(i);
+    if (!layer || !layer->GetUseInHydrostatics()) continue;
+    const bool sym = layer->GetSymmetric();
+    for (std::int32_t j = 0; j < layer->NumberOfItems(); ++j) {
+      const TMavaSubdivisionControlFace* face = layer->GetItem(j);
+      if (!face) continue;
+      for (std::int32_t k = 0; k < face->NumberOfPoints(); ++k) {
+        const auto* p = static_cast<const TMavaSubdivisionControlPoint*>(face->GetPoint(k));
+        if (!p) continue;
+        T3DCoordinate q = p->Coordinate;
+        const bool leak = p->IsLeak();
+        Points.push_back(q);
+        if (leak) Leaks.push_back(q);
+        if (sym) {
+          q.Y = -q.Y;
+          Points.push_back(q);
+          if (leak) Leaks.push_back(q);
+        }
+      }
+    }
+  }
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "hydrostatics/MavaFloodingSpaces.h"
 #include "model/MavaHydrostaticCalcInterface.h"
 #include "model/MavaHydrostaticsData.h"
 #include "model/MavaWaveSettings.h"
@@ -156,6 +157,72 @@ public:
   bool CheckLeaks(const T3DPlane& Plane) const;
   // The waterplane WaterlinePlane gives with Draft replaced by ADraft.
   T3DPlane WaterlinePlaneAt(double ADraft) const;
+
+  // The plain integration of the hull below Plane (no deductions, no leak
+  // check), as CalculateAtPlaneEx builds on it. Moment is about R, the foot
+  // of the perpendicular from the origin to Plane, of the moulded volume and
+  // the shell together. Wp holds the waterplane's boundary integrals in the
+  // floating frame about WpRef (x dy, x^2/2 dy, -y^2/2 dx, x^3/3 dy,
+  // -y^3/3 dx, along the hull's waterline edges); WlMin..WlMax its box there.
+  struct THullPlaneIntegral {
+    bool Polygon = false, Waterline = false;
+    double Moulded = 0.0, Shell = 0.0, Wetted = 0.0;
+    T3DCoordinate Moment, R, WlMin, WlMax, WpRef;
+    double Wp[5] = {};
+  };
+  // False without a surface.
+  bool IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out);
+
+  // --- calculation at a chosen waterplane (MavaCalculateAtPlane.cpp)
+  // Volumes, displacement and centre of buoyancy of the hull below Plane,
+  // less: Tanks (null: the deducted spaces of the model), the Flooded
+  // compartments and the spaces flooding from them or through the Openings
+  // under water (null: none; UsedPoints receives the points flooding went
+  // through), and the damage cases whose openings reach the water (their
+  // LowestPoint is written). Volumes are not clamped: deductions larger than
+  // the hull give negative values. Heel, trim and draft stay as they are.
+  void CalculateAtPlaneEx(const T3DPlane& Plane, const std::vector<IMavaDeductedSpace*>* Tanks,
+                          const std::vector<IMavaFloodingSpace*>* Flooded, const TUsedCriticalPoints* Openings,
+                          TUsedCriticalPoints* UsedPoints, std::vector<TMavaDamageStabilityData>* Damage,
+                          bool WithWaterplane);
+  void CalculateAtPlane(const T3DPlane& Plane, const std::vector<IMavaDeductedSpace*>* Tanks,
+                        const std::vector<IMavaFloodingSpace*>* Flooded) {
+    CalculateAtPlaneEx(Plane, Tanks, Flooded, nullptr, nullptr, nullptr, false);
+  }
+  // Appends to Spaces every space reached from them through the model's
+  // unprotected connections under water, each once; UsedPoints receives the
+  // connections used. A sorted list stays sorted.
+  void SpreadFlooding(std::vector<IMavaFloodingSpace*>& Spaces, const T3DPlane& Plane, TUsedCriticalPoints* UsedPoints);
+
+  // --- draft search and balancing (MavaBalance.cpp)
+  // Finds the floating position at the current heel carrying W with the
+  // centre of buoyancy under G (in the trim only when BalanceTrim); true when
+  // balanced. The outcome is in Data, Status (4 no draft, 8 trim not
+  // balanced, 1 nothing submerged, 2 leak) and Result. PreferredSide: 0
+  // port, 1 starboard, 2 from the flooded hull. Progress, when given, is
+  // polled: an aborted run ends with bit 4 or 8 set and false.
+  bool Balance(double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim, TMavaHydrostaticsHeel& Side,
+               TMavaBalanceData& Result, const std::vector<IMavaDeductedSpace*>* Tanks = nullptr,
+               const std::vector<IMavaFloodingSpace*>* Flooded = nullptr, const TUsedCriticalPoints* Openings = nullptr,
+               TUsedCriticalPoints* UsedPoints = nullptr, std::vector<TMavaDamageStabilityData>* Damage = nullptr,
+               std::uint8_t PreferredSide = 0, TMavaCalculationProgress* Progress = nullptr);
+  bool BalanceAt(double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim, TMavaHydrostaticsHeel& Side,
+                 TMavaBalanceData& Result) {
+    return Balance(W, G, GInShipFrame, BalanceTrim, Side, Result);
+  }
+  // Balance with G at the origin; the righting lever is then 0.
+  bool BalanceDefault(double W, bool BalanceTrim, TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result);
+  // The side of the heel from the whole hull's centre of buoyancy less the
+  // spaces: port, starboard or auto on the centre line. Leaves the object's
+  // results as they were.
+  TMavaHydrostaticsHeel DetermineHeelSide(const std::vector<IMavaDeductedSpace*>* Tanks,
+                                          const std::vector<IMavaFloodingSpace*>* Flooded);
+  // The control points of the layers used in hydrostatics (mirrored for
+  // symmetric ones) and, apart, the leak points among them.
+  void HullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks) const;
+  // Shown once per object: balances in a batch report their failure in
+  // Status, the message only once.
+  bool BalanceErrorShown = false;
 
   // --- fields in the order of the design
 private:

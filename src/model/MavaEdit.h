@@ -30,6 +30,7 @@ class TMavaSubdivisionControlFace;
 class TReportLines;
 class TReportPictures;
 struct TMavaShownReport;
+struct TMavaHydrostaticsInputData;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -219,6 +220,17 @@ public:
   // The selected control faces, or those of the layers the user picks, to
   // a part file; the selection is cleared.
   void ExportPartFile();
+  // --- DXF exports (exchange/MavaEditDXFExports.cpp): a drawing in the
+  // project's length unit, saved as R12, R13 or R14 through the drawing's
+  // own save dialog; the export folder follows the file written.
+  // Stations (body plan), waterlines (plan) and buttocks (profile) laid out
+  // flat beside one another, with base and centre lines and their positions.
+  void ExportDXF2DPolylines();
+  // The visible curves in 3D, on a layer per kind, mirrored for both sides.
+  void ExportDXF3DCurves();
+  // The visible layers of the hull as polyface meshes (crease edges
+  // shown), mirrored for symmetric layers shown on both sides, and tanks.
+  void ExportDXFSurface();
   // The layer dialog of the part export: appends the faces of the layers
   // the user checks; false when cancelled. Without it, nothing is picked.
   std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;
@@ -242,6 +254,21 @@ public:
   // LastReport, so that producers can be written and tested against it.
   virtual void ShowReport(TReportLines& Lines, const std::string& Title, TReportPictures& Pictures);
   std::shared_ptr<TMavaShownReport> LastReport;
+
+  // --- hydrostatics reports (hydrostatics/MavaHydrostaticsReport.cpp)
+  // The hydrostatics table: one table per trim of Input (a copy is used)
+  // over its drafts, with the visible columns of the preferences' list, then
+  // the notes and the nomenclature. Appends to Lines (the pictures to
+  // Pictures); a non-empty Title becomes a header of HeaderLevel. False only
+  // when the model check refused the calculation; a Cancel keeps the tables
+  // made so far, leaves out the notes and still returns true (the caller
+  // knows its own abort flag, also kept in LastReportAborted).
+  bool DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
+                                const TMavaHydrostaticsInputData& Input, std::int32_t HeaderLevel);
+  bool LastReportAborted = false;
+  // True while a calculation runs: the window must not close and no second
+  // calculation may start.
+  bool CalculationRunning = false;
 
   // --- claims (MavaFileClaims.cpp)
   bool CheckClaim(const std::string& FileName, std::string& Claimant, bool& ClaimActive, bool DeleteStale) {

@@ -1,3 +1,4 @@
+#include "drawing/MavaPaintScope.h"
 #include "model/MavaIntersection.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ constexpr double Pi = 3.14159265358979323846;
 
 [[noreturn]] void UnknownType() { throw std::runtime_error(Translate("Unknown intersection type!")); }
 
-// Running sums of the polygon integrals in the plane's (u, v) projection.
+// Running sums of the Green line integrals of an outline in the plane's (u, v)
+// projection, segment by segment.
 struct TAreaSums {
   double Sum2A = 0, Girth = 0, Su = 0, Sv = 0, Ivv = 0, Iuu = 0;
   bool HasPrevious = false;
@@ -42,14 +44,125 @@ struct TAreaSums {
     const double C = PU * V - U * PV;
     Sum2A += C;
     if (CountGirth) Girth += std::sqrt((U - PU) * (U - PU) + (V - PV) * (V - PV));
-    Su += (U + PU) * C;
-    Sv += (V + PV) * C;
+    // The line integrals 3 u^2 dv and -3 v^2 du of the segment: over a
+    // closed outline they give the same first moments as the polygon
+    // formula, and they hold piece by piece, so that segments mix with the
+    // integrals along a spline's cubics (AddSplinePiece).
+    Su += (PU * PU + PU * U + U * U) * (V - PV);
+    Sv -= (PV * PV + PV * V + V * V) * (U - PU);
     Ivv += (U - PU) * (V * V + PV * PV) * (PV + V);
     Iuu += (U - PU) * ((3 * PV + V) * PU * PU + (PV + V) * 2 * PU * U + (3 * V + PV) * U * U);
     PU = U;
     PV = V;
   }
 };
+
+double SignedDistance(const T3DCoordinate& P, const T3DPlane& W) { return W.A * P.X + W.B * P.Y + W.C * P.Z + W.D; }
+
+// The parameters where the curve crosses the water plane: between two
+// neighbouring points the curve is one cubic, whose values at the points and
+// half way between them are compared; a sign change is bisected to the
+// parameter's last bit, and a point within 1e-6 of the plane counts as a
+// crossing itself. (The plane search of the curve stops within 1e-5 of the
+// plane, which would cut the area short by that much times the width.)
+void WaterCrossings(TMavaSpline& Curve, const TFloatArray& Knots, const T3DPlane& Water, TFloatArray& Out) {
+  auto Bisect = [&](double Lo, double Hi, double FLo) {
+    for (int i = 0; i < 80; ++i) {
+      const double Mid = 0.5 * (Lo + Hi);
+      if (Mid <= Lo || Mid >= Hi) break;
+      const double FMid = SignedDistance(Curve.Value(Mid), Water);
+      if (FMid == 0.0) return Mid;
+      if ((FMid < 0) == (FLo < 0))
+        Lo = Mid, FLo = FMid;
+      else
+        Hi = Mid;
+    }
+    return 0.5 * (Lo + Hi);
+  };
+  const std::int32_t n = Curve.GetNumberOfPoints();
+  if (n < 2) return;
+  double F0 = SignedDistance(Curve.GetPoint(0), Water);
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    const double T0 = Knots[(std::size_t)i], T1 = Knots[(std::size_t)i + 1];
+    const double F1 = SignedDistance(Curve.GetPoint(i + 1), Water);
+    if (std::fabs(F0) < 1e-6) Out.push_back(T0);
+    const double TM = 0.5 * (T0 + T1);
+    const double FM = SignedDistance(Curve.Value(TM), Water);
+    if (std::fabs(F0) >= 1e-6 && FM != 0.0 && (F0 < 0) != (FM < 0)) Out.push_back(Bisect(T0, TM, F0));
+    if (std::fabs(F1) >= 1e-6 && FM != 0.0 && (FM < 0) != (F1 < 0)) Out.push_back(Bisect(TM, T1, FM));
+    if (FM == 0.0) Out.push_back(TM);
+    F0 = F1;
+  }
+  if (std::fabs(F0) < 1e-6) Out.push_back(Knots[(std::size_t)n - 1]);
+}
+
+// Adds the spline's stretch from T0 to T1 to S exactly, S's last point being
+// the stretch's start. Between two of its points a spline is one cubic in
+// the parameter, so the Green integrals the sums hold (u dv - v du, u^2 dv,
+// v^2 du, v^3 du, u^2 v du) are polynomials of degree 11 at most on each
+// cubic, which the six-point Gauss rule integrates exactly. The cubic is
+// taken from four values of the curve; a stretch between two points that
+// share their parameter is the straight jump the curve makes there. The
+// girth is the same rule on the length's integrand (not a polynomial, but
+// smooth on each cubic). S's last point is then the stretch's end.
+void AddSplinePiece(TMavaSpline& Curve, const TFloatArray& Knots, double T0, double T1, TMavaPlaneType PT,
+                    TAreaSums& S) {
+  static constexpr double GaussS[6] = {
+      0.5 - 0.5 * 0.9324695142031521, 0.5 - 0.5 * 0.6612093864662645, 0.5 - 0.5 * 0.2386191860831969,
+      0.5 + 0.5 * 0.2386191860831969, 0.5 + 0.5 * 0.6612093864662645, 0.5 + 0.5 * 0.9324695142031521};
+  static constexpr double GaussW[6] = {0.5 * 0.1713244923791704, 0.5 * 0.3607615730481386, 0.5 * 0.4679139345726910,
+                                       0.5 * 0.4679139345726910, 0.5 * 0.3607615730481386, 0.5 * 0.1713244923791704};
+  if (!(T1 > T0) || Knots.size() < 2) return;
+  // The knots strictly inside the stretch cut it into single cubics.
+  auto Next = std::upper_bound(Knots.begin(), Knots.end(), T0);
+  double A = T0;
+  while (A < T1) {
+    while (Next != Knots.end() && *Next <= A) ++Next;
+    double B = T1;
+    if (Next != Knots.end() && *Next < T1) B = *Next;
+    // The knot interval [Knots[hi - 1], Knots[hi]] that holds (A, B].
+    const std::size_t hi = std::min<std::size_t>(
+        std::max<std::size_t>((std::size_t)(std::lower_bound(Knots.begin(), Knots.end(), B) - Knots.begin()), 1),
+        Knots.size() - 1);
+    if (std::fabs(Knots[hi] - Knots[hi - 1]) < 1e-6) {
+      const T2DCoordinate Q = Project2D(Curve.Value(B), PT);
+      S.Add(Q.X, Q.Y, true);
+    } else {
+      // u and v as cubics in s in [0, 1] from forward differences of the
+      // values at s = 1/8, 3/8, 5/8, 7/8 (x = 4 s - 1/2 = 0, 1, 2, 3):
+      // inside the interval, so that a jump at its start is not taken in.
+      T2DCoordinate F[4];
+      for (int j = 0; j < 4; ++j) F[j] = Project2D(Curve.Value(A + (B - A) * (0.125 + 0.25 * j)), PT);
+      const double du1 = F[1].X - F[0].X, du2 = F[2].X - 2 * F[1].X + F[0].X,
+                   du3 = F[3].X - 3 * F[2].X + 3 * F[1].X - F[0].X;
+      const double dv1 = F[1].Y - F[0].Y, dv2 = F[2].Y - 2 * F[1].Y + F[0].Y,
+                   dv3 = F[3].Y - 3 * F[2].Y + 3 * F[1].Y - F[0].Y;
+      auto At = [&](double x) {
+        const double b1 = x, b2 = x * (x - 1) / 2, b3 = x * (x - 1) * (x - 2) / 6;
+        return T2DCoordinate{F[0].X + du1 * b1 + du2 * b2 + du3 * b3, F[0].Y + dv1 * b1 + dv2 * b2 + dv3 * b3};
+      };
+      const T2DCoordinate Start = At(-0.5), End = At(3.5);
+      S.Add(Start.X, Start.Y, true);
+      for (int g = 0; g < 6; ++g) {
+        const double x = 4.0 * GaussS[g] - 0.5, w = GaussW[g];
+        // d/ds = 4 d/dx.
+        const double d1 = 4.0, d2 = 4.0 * (x - 0.5), d3 = 4.0 * (3 * x * x - 6 * x + 2) / 6;
+        const T2DCoordinate P = At(x);
+        const double u = P.X, v = P.Y;
+        const double du = du1 * d1 + du2 * d2 + du3 * d3, dv = dv1 * d1 + dv2 * d2 + dv3 * d3;
+        S.Sum2A += w * (u * dv - v * du);
+        S.Su += w * 3 * u * u * dv;
+        S.Sv -= w * 3 * v * v * du;
+        S.Ivv += w * 4 * v * v * v * du;
+        S.Iuu += w * 12 * u * u * v * du;
+        S.Girth += w * std::sqrt(du * du + dv * dv);
+      }
+      S.PU = End.X;
+      S.PV = End.Y;
+    }
+    A = B;
+  }
+}
 
 // One curve's (or tank polygon's) contribution.
 struct TAreaRecord {
@@ -84,8 +197,6 @@ void FinishRecord(const TAreaSums& S, std::uint8_t Kind, double Position, TAreaR
       break;
   }
 }
-
-double SignedDistance(const T3DCoordinate& P, const T3DPlane& W) { return W.A * P.X + W.B * P.Y + W.C * P.Z + W.D; }
 
 // Closes a curve whose ends are apart by repeating its first point behind a knuckle.
 void CloseCurve(TMavaSpline& Curve) {
@@ -217,6 +328,7 @@ void TMavaIntersection::AdoptCurves(std::vector<std::unique_ptr<TMavaSpline>> Cu
 }
 
 void TMavaIntersection::CreateCurves(const IMavaWaveSettings* Wave) {
+  MavaPaintScope::NoteWork(TMavaBuildWork::Intersection);
   SetBuild(false);
   TFasterList<TMavaSpline> Result;
   Owner->Surface->IntersectWithPlane(FPlane, UseHydrostaticLayers, BothSides, Result, Wave);
@@ -376,11 +488,17 @@ void TMavaIntersection::PrepareAreaCurves() {
   for (std::size_t ri = Items.size(); ri-- > 0;) {
     TMavaSpline& C = *Items[ri];
     const std::int32_t n = C.GetNumberOfPoints();
+    // Twice the signed area of the curve as a polygon, for its orientation
+    // and to tell a curve with no area: a curve of many points (a cut's)
+    // lies close to the polygon of its points; one of few points may bulge
+    // far from it and is sampled.
     double Sum = 0;
     if (n > 0) {
+      const bool Sampled = n < 16;
+      const std::int32_t Steps = Sampled ? 501 : n;
       T3DCoordinate Prev = C.GetPoint(n - 1);
-      for (int i = 0; i <= 500; ++i) {
-        const T3DCoordinate Cur = C.Value(i / 500.0);
+      for (std::int32_t i = 0; i < Steps; ++i) {
+        const T3DCoordinate Cur = Sampled ? C.Value(i / 500.0) : C.GetPoint(i);
         switch (IntersectionType) {
           case FiStation: Sum += Prev.Y * Cur.Z - Cur.Y * Prev.Z; break;
           case FiButtock: Sum += Prev.X * Cur.Z - Cur.X * Prev.Z; break;
@@ -409,7 +527,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
     const TMavaPlaneType PT = PlaneTypeOfNormal(FPlane);
     const bool IsWaterline = IntersectionType == FiWaterline;
     std::vector<TAreaRecord> Records(Items.size());
-    TFloatArray Params, Bounds;
+    TFloatArray Params, Knots;
     for (std::size_t ci = 0; ci < Items.size(); ++ci) {
       TMavaSpline& C = *Items[ci];
       TAreaRecord& R = Records[ci];
@@ -421,32 +539,18 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
       R.Outline.reserve((std::size_t)C.GetNumberOfPoints());
       for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) R.Outline.push_back(Project2D(C.GetPoint(i), PT));
 
-      // The stretches between the ends and the water crossings are sampled
-      // with 1001 points each. The knuckles split them further, so that
-      // corners are met exactly instead of being cut off between two
-      // samples; the samples are shared out over the pieces by parameter
-      // length, never fewer per length than the stretch has.
-      Bounds.assign({0.0, 1.0});
-      if (!IsWaterline) {
-        TMavaIntersectionData Cross;
-        if (C.IntersectPlane(WaterPlane, Cross))
-          Bounds.insert(Bounds.end(), Cross.Parameters.begin(), Cross.Parameters.begin() + Cross.NumberOfIntersections);
-      }
-      int BoundCount = (int)Bounds.size();
-      SortFloatArray(Bounds, BoundCount, true, true);
-      Bounds.resize((std::size_t)BoundCount);
-      Params = Bounds;
+      // The pieces between the ends, the water crossings and the knuckles:
+      // a piece below the water is integrated along the spline's own cubics
+      // (AddSplinePiece), a piece above it is replaced by the chord along
+      // the water between its ends.
+      Knots.resize((std::size_t)C.GetNumberOfPoints());
+      for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) Knots[(std::size_t)i] = C.FGetParameter(i);
+      Params.assign({0.0, 1.0});
+      if (!IsWaterline) WaterCrossings(C, Knots, WaterPlane, Params);
       for (std::int32_t i = 1; i + 1 < C.GetNumberOfPoints(); ++i)
         if (C.FGetKnuckle(i)) Params.push_back(C.FGetParameter(i));
       int Count = (int)Params.size();
       SortFloatArray(Params, Count, true, true);
-      auto Samples = [&](double T0, double T1) {
-        const auto It = std::upper_bound(Bounds.begin(), Bounds.end(), (T0 + T1) / 2);
-        if (It == Bounds.begin() || It == Bounds.end()) return 1000;
-        const double Stretch = *It - *(It - 1);
-        if (!(Stretch > 0)) return 1000;
-        return std::clamp((int)std::ceil(1000.0 * (T1 - T0) / Stretch - 1e-9), 1, 1000);
-      };
 
       TAreaSums S;
       T2DCoordinate First{};
@@ -463,8 +567,8 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
         const double T0 = Params[(std::size_t)k], T1 = Params[(std::size_t)k + 1];
         const T3DCoordinate Mid = C.Value((T0 + T1) / 2);
         if (IsWaterline || SignedDistance(Mid, WaterPlane) < 0) {
-          const int n = Samples(T0, T1);
-          for (int j = 0; j <= n; ++j) AddPoint(C.Value(T0 + (T1 - T0) * j / n), true);
+          AddPoint(C.Value(T0), true);
+          AddSplinePiece(C, Knots, T0, T1, PT, S);
         } else {
           const T3DCoordinate End = C.Value(T1);
           if (SignedDistance(End, WaterPlane) <= 1e-5) AddPoint(End, false);

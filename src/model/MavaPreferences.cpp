@@ -118,6 +118,12 @@ TMavaHydrostaticQuantities TMavaPreferences::DefaultHydrostaticQuantities() {
   return list;
 }
 
+TMavaHydrostaticQuantities TMavaPreferences::DefaultHydrostaticsColumns() {
+  TMavaHydrostaticQuantities list;
+  for (int code = 0; code <= 27; ++code) list.push_back({static_cast<std::uint8_t>(code), IsShownByDefault(code)});
+  return list;
+}
+
 void TMavaPreferences::FilterHydrostaticQuantities(TMavaHydrostaticQuantities& List) {
   std::erase_if(List, [](const TMavaHydrostaticQuantity& Q) { return !PassesQuantityFilter(Q.Code); });
 }
@@ -214,6 +220,7 @@ void TMavaPreferences::Clear() {
   TanksIncludeWaterplaneArea = false;
   UpdateFrequency = 2;
   HydrostaticQuantities = DefaultHydrostaticQuantities();
+  HydrostaticsColumns = DefaultHydrostaticsColumns();
   IncludeSectionalAreaCurve = IncludeWeightCurve = IncludeLoadCurve = IncludeDeflectionCurve = true;
   LoadCaseIncludeProjectSettings = true;
   IncludeCalculationSettings = true;

@@ -309,6 +309,9 @@ public:
   bool TanksIncludeWaterplaneArea = false;
   std::int32_t LoadCaseHullTransparency = 160, LoadCaseTankTransparency = 70;
   TMavaHydrostaticQuantities HydrostaticQuantities;
+  // The columns of the hydrostatics table: every kind 0..27 once, in the
+  // user's order, with its visible flag (DefaultHydrostaticsColumns).
+  TMavaHydrostaticQuantities HydrostaticsColumns = DefaultHydrostaticsColumns();
   // Bit i for quick-solution quantity i; none set reads as the default.
   std::uint32_t QuickSolutionQuantities = DefaultQuickSolutionQuantities;
   bool LoadCaseIncludeProjectSettings = true;
@@ -348,6 +351,9 @@ public:
   // The default list (codes 0..27 filtered) and the filter itself.
   static TMavaHydrostaticQuantities DefaultHydrostaticQuantities();
   static void FilterHydrostaticQuantities(TMavaHydrostaticQuantities& List);
+  // Kinds 0..27 in order; Draft, Volume, both displacements, the centre of
+  // buoyancy, Aw, LCF, KMt, KMl, MCT and TpCm visible.
+  static TMavaHydrostaticQuantities DefaultHydrostaticsColumns();
   // Drops repeated codes and appends the default entries of missing ones.
   static void CompleteHydrostaticQuantities(TMavaHydrostaticQuantities& List);
 

@@ -1,5 +1,7 @@
 #include "model/MavaWeightGroup.h"
 
+#include <algorithm>
+
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -27,6 +29,25 @@ void TMavaWeightGroup::SetColor(TColor Value) {
   if (Value == Color) return;
   Color = Value;
   MarkModified();
+}
+
+TMavaWeightGroup::~TMavaWeightGroup() {
+  // Members forget the group; each may take itself out of the list meanwhile.
+  const std::vector<IMavaWeightGroupMember*> Members = FItems;
+  FItems.clear();
+  for (IMavaWeightGroupMember* Member : Members) Member->WeightGroupDestroyed(this);
+}
+
+bool TMavaWeightGroup::HasItem(const IMavaWeightGroupMember* Item) const {
+  return std::find(FItems.begin(), FItems.end(), Item) != FItems.end();
+}
+
+void TMavaWeightGroup::AddItem(IMavaWeightGroupMember* Item) {
+  if (Item && !HasItem(Item)) FItems.push_back(Item);
+}
+
+void TMavaWeightGroup::RemoveItem(const IMavaWeightGroupMember* Item) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
 }
 
 void TMavaWeightGroup::Delete() {

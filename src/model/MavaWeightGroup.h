@@ -11,11 +11,32 @@
 // come with the tank, loading-condition and booklet modules.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/TavrenBase.h"
 
+class TMavaWeightGroup;
+
+// What a group lists as its items (tanks so far): told when the group goes,
+// so that no member keeps a reference to a destroyed group.
+class IMavaWeightGroupMember {
+public:
+  virtual void WeightGroupDestroyed(TMavaWeightGroup* Group) = 0;
+
+protected:
+  ~IMavaWeightGroupMember() = default;
+};
+
 class TMavaWeightGroup : public TTavrenBase {
 public:
+  ~TMavaWeightGroup() override;
+  // The members, each once, in the order they joined; not owned.
+  const std::vector<IMavaWeightGroupMember*>& Items() const noexcept { return FItems; }
+  bool HasItem(const IMavaWeightGroupMember* Item) const;
+  // Adds Item unless it is listed already.
+  void AddItem(IMavaWeightGroupMember* Item);
+  void RemoveItem(const IMavaWeightGroupMember* Item);
+
   TColor GetColor() override { return Color; }
   // The model's list of weight groups.
   TTavrenObjectList* GetOwnerList() override;
@@ -52,4 +73,5 @@ protected:
 private:
   void MarkModified();
   std::string FDescription;
+  std::vector<IMavaWeightGroupMember*> FItems;
 };

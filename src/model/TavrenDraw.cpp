@@ -3,10 +3,11 @@
 // box of what is shown (Extents) and hands its display settings to the hull
 // surface (SetupSurface).
 //
-// Drawing only reads derived data: the refined surface, the intersection
-// curves and the flowline traces are built on their first use and cached
-// until the model's Rebuild drops them, so a repaint of an unchanged model
-// recomputes nothing.
+// Drawing only reads derived data: the refined surface with its drawing
+// buffers, the intersection curves and the hydrostatic overlay are made by
+// PrepareDrawing, which the event loop runs after a change (and after a
+// frame that met them out of date), never a paint; so a repaint recomputes
+// nothing and a frame never waits for a rebuild.
 #include <algorithm>
 #include <cmath>
 
@@ -105,10 +106,11 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
   // model: it shows the background only.
   if (FileOperationRunning) return;
 
-  // 1. The surface is built once after a change, not on every frame.
-  if (!SurfaceIsBuilt()) Surface->Rebuild();
-  V.SetCapability(GcTextureRectangle, false);
+  // 1. A frame only draws: what is out of date is drawn as it was and
+  // brought up to date outside the paint.
   SetupModelSurface();
+  if (!DrawingPrepared()) ScheduleDrawingUpdate();
+  V.SetCapability(GcTextureRectangle, false);
   V.SetPointSize(2.0f * (float)Preferences->GetPointSize());
 
   // 2. Reference frame of the orthographic views.
@@ -184,7 +186,8 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
 
   // 10. Intersections, markers, flowlines, draught marks.
   auto DrawList = [&](std::vector<std::unique_ptr<TMavaIntersection>>& List) {
-    for (auto& I : List) I->Draw(V);
+    for (auto& I : List)
+      if (I->GetBuild()) I->Draw(V);
   };
   if (D.ShowStations()) DrawList(Stations);
   if (D.ShowButtocks()) DrawList(Buttocks);
@@ -232,7 +235,12 @@ void TTavren::DrawHydrostaticData(IMavaOpenGLModelViewport& V) {
                                             (D.ShowHydrostLateralArea ? LateralArea : 0) |
                                             (D.ShowHydrostSectionalAreas ? SectionalAreas : 0)));
   if (Calc.GetDraft() != ProjectSettings->Draft()) Calc.SetDraft(ProjectSettings->Draft());
-  if (!Calc.GetCalculated()) Calc.Calculate();
+  if (!Calc.GetCalculated()) {
+    // Calculated outside the paint; the frame that follows shows it.
+    HydrostaticsWanted_ = true;
+    ScheduleDrawingUpdate();
+    return;
+  }
   if (Calc.GetStatus() != 0) return;
   const TMavaHydrostaticsData& H = Calc.GetData();
 
@@ -451,7 +459,7 @@ void TTavren::DrawReferenceLines(IMavaOpenGLModelViewport& V) {
   V.SetLineStyle(FpDotSmall);
   std::vector<T3DCoordinate> Grid;
   std::vector<TReferenceLabel> Labels;
-  ReferenceGridLines(View, Lo, Hi, Grid, &Labels);
+  ReferenceGridLines(View, Lo, Hi, Grid, &Labels, false);
   SetColour(V, Preferences->GridFontColor, 150);
   for (const TReferenceLabel& L : Labels) V.DrawTextW(L.Point, L.Text, L.Alignment);
   if (!Grid.empty()) {
@@ -489,7 +497,8 @@ void TTavren::DrawReferenceLines(IMavaOpenGLModelViewport& V) {
 }
 
 void TTavren::ReferenceGridLines(TMavaView View, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
-                                 std::vector<T3DCoordinate>& Lines, std::vector<TReferenceLabel>* Labels) {
+                                 std::vector<T3DCoordinate>& Lines, std::vector<TReferenceLabel>* Labels,
+                                 bool BuildCurves) {
   const T3DCoordinate Mid{(Lo.X + Hi.X) / 2, (Lo.Y + Hi.Y) / 2, (Lo.Z + Hi.Z) / 2};
   auto Flatten = [&](T3DCoordinate P) {
     if (IsSideView(View)) P.Y = Mid.Y;
@@ -500,7 +509,10 @@ void TTavren::ReferenceGridLines(TMavaView View, const T3DCoordinate& Lo, const 
   auto Family = [&](std::vector<std::unique_ptr<TMavaIntersection>>& List, std::uint8_t AlignA,
                     std::uint8_t AlignB) {
     for (auto& I : List) {
-      if (!I->GetBuild()) I->CreateCurves();
+      if (!I->GetBuild()) {
+        if (!BuildCurves) continue;
+        I->CreateCurves();
+      }
       if (I->NumberOfItems() == 0) continue;
       const double Position = -I->Plane().D;
       auto Add = [&](double At) {
@@ -529,6 +541,50 @@ void TTavren::ReferenceGridLines(TMavaView View, const T3DCoordinate& Lo, const 
   if (IsSideView(View) || IsPlanView(View)) Family(Stations, 3, 5);
   if (IsBodyPlanView(View) || IsPlanView(View)) Family(Buttocks, 3, 5);
   if (IsSideView(View) || IsBodyPlanView(View)) Family(Waterlines, 5, 5);
+}
+
+// --- bringing the drawing up to date ---------------------------------------------------------
+
+namespace {
+
+// The intersection families a frame draws or takes its grid from.
+template <typename F>
+void ForShownIntersections(TTavren& M, F&& Each) {
+  const TMavaDisplay& D = *M.Display;
+  const bool Grid = D.ShowGrid();
+  auto Family = [&](bool Shown, std::vector<std::unique_ptr<TMavaIntersection>>& List) {
+    if (Shown)
+      for (auto& I : List) Each(*I);
+  };
+  Family(D.ShowStations() || Grid, M.Stations);
+  Family(D.ShowButtocks() || Grid, M.Buttocks);
+  Family(D.ShowWaterlines() || Grid, M.Waterlines);
+  Family(D.ShowDiagonals(), M.Diagonals);
+}
+
+}  // namespace
+
+void TTavren::PrepareDrawing() {
+  if (FileOperationRunning) return;
+  SetupModelSurface();
+  Surface->PrepareDrawing();
+  ForShownIntersections(*this, [](TMavaIntersection& I) {
+    if (!I.GetBuild()) I.CreateCurves();
+  });
+  if (HydrostaticsWanted_ && !HydrostaticCalc->GetCalculated()) {
+    IMavaHydrostaticCalc& Calc = *HydrostaticCalc;
+    if (Calc.GetDraft() != ProjectSettings->Draft()) Calc.SetDraft(ProjectSettings->Draft());
+    Calc.Calculate();
+  }
+  HydrostaticsWanted_ = false;
+}
+
+bool TTavren::DrawingPrepared() const {
+  if (!Surface->DrawingPrepared()) return false;
+  if (HydrostaticsWanted_ && !HydrostaticCalc->GetCalculated()) return false;
+  bool Built = true;
+  ForShownIntersections(const_cast<TTavren&>(*this), [&](TMavaIntersection& I) { Built = Built && I.GetBuild(); });
+  return Built;
 }
 
 // --- extents ------------------------------------------------------------------------------------

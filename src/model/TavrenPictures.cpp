@@ -199,6 +199,9 @@ QImage TTavren::CreatePreviewImage() {
                          Extents(Min, Max, VPerspective);
                          Display->SetShowControlNet(Net);
                        });
+        // A picture is rendered on request, not painted: what it draws is
+        // brought up to date first.
+        PrepareDrawing();
         V->ZoomExtents(true);
         V->SetZoom(0.7);
         // Half the width the original rendered at, same shape: the 640 x 360
@@ -231,6 +234,7 @@ IMavaPictureViewport* TTavren::PreparePictureViewport(IMavaPictureViewport::TRed
     PictureViewport = Service->CreatePictureViewport();
     if (!PictureViewport) return nullptr;
   }
+  PrepareDrawing();
   PictureViewport->Setup(VPerspective, VmSmooth, Background, Angle, Elevation);
   PictureViewport->SetHandlers(std::move(Redraw), std::move(Extents));
   PictureViewport->ZoomExtents(true);

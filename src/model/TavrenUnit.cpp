@@ -1,5 +1,7 @@
 #include "model/TavrenUnit.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
@@ -92,6 +94,9 @@ std::unique_ptr<TTavren> TTavren::Create(bool Designing) {
   Model->InstanceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   Model->DragConstraint = 1;
   Model->Edit = std::make_unique<TMavaEdit>(*Model);
+  Model->DrawingUpdateContext_ = std::make_unique<QObject>();
+  TTavren* Self = Model.get();
+  Model->Surface->OnDrawingStale = [Self] { Self->ScheduleDrawingUpdate(); };
   return Model;
 }
 
@@ -357,6 +362,25 @@ void TTavren::RebuildAfterPointMove() {
   Loadcases->InvalidateAll();
   ProbDamageStability->Modified = true;
   Skeleton->InvalidatePlanes();
+  ScheduleDrawingUpdate();
+}
+
+void TTavren::ScheduleDrawingUpdate() {
+  // Without an event loop (tools, headless use) nothing paints and nothing waits.
+  if (DrawingUpdatePending_ || !DrawingUpdateContext_ || QCoreApplication::instance() == nullptr) return;
+  DrawingUpdatePending_ = true;
+  QMetaObject::invokeMethod(
+      DrawingUpdateContext_.get(),
+      [this] {
+        DrawingUpdatePending_ = false;
+        if (FileOperationRunning) return;
+        const bool Stale = !DrawingPrepared();
+        PrepareDrawing();
+        // Repaint only what the update brought up to date: a model that
+        // cannot be made ready (a failed refinement) must not repaint for ever.
+        if (Stale && DrawingPrepared()) Redraw();
+      },
+      Qt::QueuedConnection);
 }
 
 void TTavren::ResetCalculations() {

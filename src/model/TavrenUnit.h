@@ -31,6 +31,7 @@
 #include "drawing/MavaViewportServices.h"
 
 #include <QImage>
+#include <QObject>
 
 class TMavaFileBuffer;
 class TMavaSubdivisionSurface;
@@ -326,6 +327,15 @@ public:
   // keeps its refined topology and replays only the positions when it is
   // next refined.
   void RebuildAfterPointMove();
+  // Brings what the viewports draw up to date outside painting: the hull's
+  // buffers, the intersection curves shown, the hydrostatic data a frame
+  // asked for. A frame that meets stale data draws what it has and calls
+  // ScheduleDrawingUpdate, which runs this once from the event loop (however
+  // often asked) and then repaints the viewports.
+  void PrepareDrawing();
+  void ScheduleDrawingUpdate();
+  // Whether a frame would find everything PrepareDrawing makes.
+  bool DrawingPrepared() const;
 
   // --- picking and dragging in the hull viewports (TavrenPicking.cpp).
   // Shift is a TMavaShiftState, Button the bit of the button (SsLeft,
@@ -360,9 +370,11 @@ public:
   // orthographic view.
   void DrawReferenceLines(IMavaOpenGLModelViewport& Viewport);
   // The grid lines of the station, buttock and waterline planes in View
-  // across the box Lo..Hi (pairs of points) and, when asked, their labels.
+  // across the box Lo..Hi (pairs of points) and, when asked, their labels;
+  // without BuildCurves (a frame) intersections not yet built are left out.
   void ReferenceGridLines(TMavaView View, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
-                          std::vector<T3DCoordinate>& Lines, std::vector<TReferenceLabel>* Labels);
+                          std::vector<T3DCoordinate>& Lines, std::vector<TReferenceLabel>* Labels,
+                          bool BuildCurves = true);
   // The box of what is shown in View; (-1,-1,-1)..(1,1,1) when nothing is.
   void Extents(T3DCoordinate& Min, T3DCoordinate& Max, TMavaView View);
   // Progress of reading or writing a model file. From its start (position
@@ -566,6 +578,11 @@ private:
   }
 
   TMavaPrecisionType Precision = FpLow;
+  // Queued drawing updates run on this object's behalf, so that none
+  // outlives the model.
+  std::unique_ptr<QObject> DrawingUpdateContext_;
+  bool DrawingUpdatePending_ = false;
+  bool HydrostaticsWanted_ = false;
   std::uint16_t FileVersion = CurrentFileVersion;
   bool FileChanged = false;
   std::string FFilename;

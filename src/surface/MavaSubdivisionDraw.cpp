@@ -5,13 +5,15 @@
 // selections built on them.
 //
 // Everything goes through IMavaOpenGLViewport, so the same code draws on
-// screen and into the recording viewport of the tests. Geometry that a
-// frame would otherwise recompute (the shaded triangles of each control
-// face) is cached in the face's GLMesh / GLMirrorMesh and dropped with the
-// refined mesh.
+// screen and into the recording viewport of the tests. What a frame draws
+// is made outside it: each layer keeps its refined faces and edges as
+// buffers with shared corners (TMavaLayerDrawCache, PrepareDrawing), and a
+// frame draws them with a few calls per layer, the mirror half from the
+// same buffers.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -283,6 +285,198 @@ double TMavaSubdivisionSurface::GaussianCurvatureOf(const TMavasubdivisionPoint*
   return GaussianCurvature[static_cast<std::size_t>(it - CurvatureSerials_.begin())];
 }
 
+// ---------------------------------------------------------------- draw caches
+
+namespace {
+
+bool SameNormal(const TMavaOpenGLVertex& V, const T3DCoordinate& N) {
+  return V.Normal[0] == static_cast<float>(N.X) && V.Normal[1] == static_cast<float>(N.Y) &&
+         V.Normal[2] == static_cast<float>(N.Z);
+}
+
+// Whether the fan triangle I1 I2 I3 has an area (as the triangle meshes
+// judge it, in single precision).
+bool FanTriangleHasArea(const TMavaOpenGLVertices& V, std::uint32_t I1, std::uint32_t I2, std::uint32_t I3) {
+  const T3DCoordinate p1 = V[I1].GetPosition(), p2 = V[I2].GetPosition(), p3 = V[I3].GetPosition();
+  return VectorLength(CrossProduct(SubtractPoints(p3, p1), SubtractPoints(p2, p1))) > 1e-100;
+}
+
+std::uint32_t CurvatureColour(TMavaViewportMode Mode, double Value, double Minimum, double Maximum) {
+  std::uint8_t r = 0, g = 0, b = 0;
+  if (Mode == VmShadeDevelopable)
+    DevelopabilityColor(Value, r, g, b);
+  else
+    WavelengthColor(CurvatureColorValue(Value, Minimum, Maximum), r, g, b);
+  return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16;
+}
+
+// Moves Next into Mesh: all of it when the indices differ, otherwise only
+// the run of vertices that changed is marked for upload.
+void StoreMesh(TMavaGLBufferedMesh& Mesh, TMavaOpenGLVertices&& Vertices, std::vector<std::uint32_t>&& Indices) {
+  if (Indices != Mesh.Indices || Vertices.size() != Mesh.Vertices.size()) {
+    Mesh.Vertices = std::move(Vertices);
+    Mesh.Indices = std::move(Indices);
+    Mesh.Changed();
+  } else {
+    Mesh.UpdateVertices(std::move(Vertices));
+  }
+}
+
+}  // namespace
+
+bool TMavaSubdivisionLayer::DrawCacheUsable() const {
+  if (DrawCache.Members.size() != static_cast<std::size_t>(Items.Count())) return false;
+  std::size_t i = 0;
+  for (const TMavaSubdivisionControlFace* f : Items)
+    if (DrawCache.Members[i++] != f) return false;
+  return true;
+}
+
+bool TMavaSubdivisionLayer::DrawCacheCurrent() const {
+  return Owner && Owner->Build && DrawCache.Generation == Owner->DrawGeneration() && DrawCacheUsable();
+}
+
+void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
+  TMavaLayerDrawCache& c = DrawCache;
+  ++c.Builds;
+  if (PositionsOnly && DrawCacheUsable() && c.Topology == Owner->TopologyGeneration() &&
+      c.FaceCorners.size() == c.Faces.Vertices.size() && c.LinePoints.size() == c.Lines.Vertices.size()) {
+    // Only positions moved: the vertices of the points reached, nothing else.
+    TMavaSubdivisionControlFace* any = Items.Count() > 0 ? Items.Items(0) : nullptr;
+    for (std::size_t i = 0; i < c.FaceCorners.size(); ++i) {
+      const TMavaLayerDrawCache::TCorner& k = c.FaceCorners[i];
+      if (!k.Point->DrawStale || !any) continue;
+      c.Faces.Vertices[i] = Vertex(k.Point->Coordinate, any->ShadingNormal(k.Point, k.Child));
+      c.Faces.VerticesChanged(i, i + 1);
+    }
+    for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
+      if (c.LinePoints[i]->DrawStale) {
+        c.Lines.Vertices[i] = Vertex(c.LinePoints[i]->Coordinate, {});
+        c.Lines.VerticesChanged(i, i + 1);
+      }
+    if (!Owner->GaussianCurvatureValid()) {
+      c.GaussColours.clear();
+      c.DevelopableColours.clear();
+      c.ColourMode = 0;
+    }
+    c.Generation = Owner->DrawGeneration();
+    return;
+  }
+  c.FaceCorners.clear();
+  c.LinePoints.clear();
+  c.FaceTriangles.clear();
+  c.FaceInner.clear();
+  c.FaceOuter.clear();
+  c.FaceCreases.clear();
+  c.Members.clear();
+  TMavaOpenGLVertices vertices, lineVertices;
+  std::vector<std::uint32_t> indices, inner, outer, creases;
+  std::vector<const TMavasubdivisionPoint*> vertexPoints;
+  std::unordered_map<const TMavasubdivisionPoint*, std::uint32_t> shared, linePoint;
+  auto lineVertex = [&](const TMavasubdivisionPoint* P) {
+    const auto [it, fresh] = linePoint.try_emplace(P, static_cast<std::uint32_t>(lineVertices.size()));
+    if (fresh) {
+      lineVertices.push_back(Vertex(P->Coordinate, {}));
+      c.LinePoints.push_back(const_cast<TMavasubdivisionPoint*>(P));
+    }
+    return it->second;
+  };
+  std::vector<std::uint32_t> corner;
+  std::int32_t slot = 0;
+  for (TMavaSubdivisionControlFace* f : Items) {
+    c.Members.push_back(f);
+    f->DrawSlot = slot++;
+    const std::uint32_t first = static_cast<std::uint32_t>(indices.size());
+    for (TMavaSubdivisionFace* child : f->Children) {
+      const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
+      const std::int32_t n = pts.Count();
+      corner.clear();
+      for (TMavasubdivisionPoint* p : pts) {
+        const T3DCoordinate normal = f->ShadingNormal(p, child);
+        const auto it = shared.find(p);
+        if (it != shared.end() && SameNormal(vertices[it->second], normal)) {
+          corner.push_back(it->second);
+          continue;
+        }
+        const std::uint32_t k = static_cast<std::uint32_t>(vertices.size());
+        vertices.push_back(Vertex(p->Coordinate, normal));
+        vertexPoints.push_back(p);
+        c.FaceCorners.push_back({p, child});
+        if (it == shared.end()) shared.emplace(p, k);
+        corner.push_back(k);
+      }
+      for (std::int32_t k = 2; k < n; ++k)
+        if (FanTriangleHasArea(vertices, corner[0], corner[k - 1], corner[k]))
+          indices.insert(indices.end(), {corner[0], corner[k - 1], corner[k]});
+    }
+    c.FaceTriangles.push_back({first, static_cast<std::uint32_t>(indices.size()) - first});
+    const std::uint32_t i0 = static_cast<std::uint32_t>(inner.size()), o0 = static_cast<std::uint32_t>(outer.size()),
+                        c0 = static_cast<std::uint32_t>(creases.size());
+    for (TMavaSubdivisionEdge* e : f->ChildEdges) inner.insert(inner.end(), {lineVertex(e->StartPoint), lineVertex(e->EndPoint)});
+    for (TMavaSubdivisionEdge* e : f->BoundaryEdges) {
+      const std::uint32_t a = lineVertex(e->StartPoint), b = lineVertex(e->EndPoint);
+      outer.insert(outer.end(), {a, b});
+      if (e->Crease) creases.insert(creases.end(), {a, b});
+    }
+    c.FaceInner.push_back({i0, static_cast<std::uint32_t>(inner.size()) - i0});
+    c.FaceOuter.push_back({o0, static_cast<std::uint32_t>(outer.size()) - o0});
+    c.FaceCreases.push_back({c0, static_cast<std::uint32_t>(creases.size()) - c0});
+  }
+  // One index list for the lines: inner, outer, creases.
+  const std::uint32_t outerAt = static_cast<std::uint32_t>(inner.size());
+  const std::uint32_t creasesAt = outerAt + static_cast<std::uint32_t>(outer.size());
+  for (TMavaGLIndexRange& r : c.FaceOuter) r.First += outerAt;
+  for (TMavaGLIndexRange& r : c.FaceCreases) r.First += creasesAt;
+  inner.insert(inner.end(), outer.begin(), outer.end());
+  inner.insert(inner.end(), creases.begin(), creases.end());
+  StoreMesh(c.Faces, std::move(vertices), std::move(indices));
+  StoreMesh(c.Lines, std::move(lineVertices), std::move(inner));
+
+  c.GaussColours.clear();
+  c.DevelopableColours.clear();
+  if (Owner->GaussianCurvatureValid()) {
+    c.GaussColours.reserve(vertexPoints.size());
+    c.DevelopableColours.reserve(vertexPoints.size());
+    for (const TMavasubdivisionPoint* p : vertexPoints) {
+      const double v = Owner->GaussianCurvatureOf(p);
+      c.GaussColours.push_back(CurvatureColour(VmShadeGauss, v, Owner->MinGaussianCurvature, Owner->MaxGaussianCurvature));
+      c.DevelopableColours.push_back(CurvatureColour(VmShadeDevelopable, v, 0, 0));
+    }
+  }
+  c.ColourMode = 0;
+  c.Faces.Colours.clear();
+  c.Faces.ColoursChanged();
+  c.Generation = Owner->DrawGeneration();
+  c.Topology = Owner->TopologyGeneration();
+}
+
+void TMavaSubdivisionSurface::PrepareDrawing() {
+  if (!Build) Rebuild();
+  if (!Build) return;
+  bool full = false, colours = false;
+  if (CurvatureWanted_ && !GaussianCurvatureValid()) {
+    CalculateGaussianCurvature();
+    full = colours = true;  // the colours of every vertex
+  }
+  CurvatureWanted_ = false;
+  if (AllPositionsMoved_) full = true;
+  // A local replay marks the points it moved and those whose normal changed
+  // with them: their vertices are all that changed.
+  for (auto& layer : Layers)
+    if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
+  for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
+  AllPositionsMoved_ = false;
+}
+
+bool TMavaSubdivisionSurface::DrawingPrepared() const {
+  // A net without faces, or one whose refinement failed, has nothing more to give.
+  if (!Build) return !HasRefinedFaces() || RefinementFailed_;
+  if (CurvatureWanted_ && !GaussianCurvatureValid()) return false;
+  for (const auto& layer : Layers)
+    if (layer->Items.Count() > 0 && !layer->DrawCacheCurrent()) return false;
+  return true;
+}
+
 // ---------------------------------------------------------------- the surface
 
 void TMavaSubdivisionLayer::Draw(IMavaOpenGLViewport& Viewport) { DrawGL(Viewport, nullptr); }
@@ -290,45 +484,200 @@ void TMavaSubdivisionLayer::Draw(IMavaOpenGLViewport& Viewport) { DrawGL(Viewpor
 void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave) {
   if (!GetVisible() || Items.Count() == 0) return;
   const bool both = GetSymmetric() && Owner && Owner->ShowBothSides;
-  for (TMavaSubdivisionControlFace* f : Items) {
-    f->DrawGL(Viewport, false, Wave);
-    if (both) f->DrawGL(Viewport, true, Wave);
+  // The body plan cuts and mirrors edges piece by piece: face by face.
+  if (!Owner || !DrawCacheUsable() || IsBodyPlan(Viewport)) {
+    for (TMavaSubdivisionControlFace* f : Items) {
+      f->DrawGL(Viewport, false, Wave);
+      if (both) f->DrawGL(Viewport, true, Wave);
+    }
+    return;
+  }
+  TMavaLayerDrawCache& cache = DrawCache;
+  const TMavaViewportMode mode = Viewport.GetViewportMode();
+  const std::uint8_t alpha = AlphaBlend;
+  const bool symmetric = GetSymmetric();
+
+  // Faces drawn alike go out together: one call per colour and state.
+  struct TGroup {
+    TColor Colour;
+    std::uint8_t Code;
+    std::vector<TMavaGLIndexRange> Ranges, Inner, Outer;
+  };
+  std::vector<TGroup> groups;
+  auto groupOf = [&](TColor Colour, std::uint8_t Code) -> TGroup& {
+    for (TGroup& g : groups)
+      if (g.Colour == Colour && g.Code == Code) return g;
+    groups.push_back({Colour, Code, {}, {}, {}});
+    return groups.back();
+  };
+
+  for (int side = 0; side < (both ? 2 : 1); ++side) {
+    const bool mirror = side == 1;
+    groups.clear();
+    Viewport.SetPolygonOffset(-1.0027f, -1.0027f);
+    switch (mode) {
+      case VmWireFrame: {
+        if (!Owner->ShowInteriorEdges || mirror) break;
+        std::size_t i = 0;
+        for (TMavaSubdivisionControlFace* f : Items) {
+          TGroup& g = groupOf(f->GetColor(), 0);
+          AppendIndexRange(g.Inner, cache.FaceInner[i]);
+          AppendIndexRange(g.Outer, cache.FaceOuter[i]);
+          ++i;
+        }
+        Viewport.SetLineWidth(1.0f);
+        for (int s = 0; s < (both ? 2 : 1); ++s)
+          for (const TGroup& g : groups) {
+            const TRGB c = Bytes(g.Colour);
+            Viewport.SetColor(c.R, c.G, c.B, 255);
+            Viewport.DrawBufferedLines(cache.Lines, g.Inner, s == 1);
+            Viewport.SetColor(static_cast<std::uint8_t>(c.R * 6 / 10), static_cast<std::uint8_t>(c.G * 6 / 10),
+                              static_cast<std::uint8_t>(c.B * 6 / 10), 255);
+            Viewport.DrawBufferedLines(cache.Lines, g.Outer, s == 1);
+          }
+        if (Owner->ShowNormals)
+          for (TMavaSubdivisionControlFace* f : Items)
+            if (f->GetSelected()) f->DrawNormals(Viewport);
+        break;
+      }
+      case VmShade:
+      case VmSmooth: {
+        if (alpha == 0) break;
+        std::size_t i = 0;
+        for (TMavaSubdivisionControlFace* f : Items) {
+          const std::uint8_t code = f->WaterlineCode(mirror, Wave);
+          if (code == 3)
+            f->DrawShadedFill(Viewport, mirror, Wave);
+          else
+            AppendIndexRange(groupOf(f->GetColor(), code).Ranges, cache.FaceTriangles[i]);
+          ++i;
+        }
+        const TRGB under = Bytes(Owner->UnderwaterColor);
+        for (const TGroup& g : groups) {
+          const TRGB c = Bytes(g.Colour);
+          Viewport.SetColorMaterial(GsFrontAndBack);
+          if (g.Code == 2 && alpha >= 254) {
+            Viewport.SetColorMaterial(GsFront);
+            Viewport.SetColor(under.R, under.G, under.B, alpha);
+            Viewport.SetColorMaterial(GsBack);
+            Viewport.SetColor(c.R, c.G, c.B, alpha);
+          } else if (g.Code == 2) {
+            Viewport.SetColor(under.R, under.G, under.B, alpha);
+          } else {
+            Viewport.SetColor(c.R, c.G, c.B, alpha);
+          }
+          Viewport.DrawBufferedTriangles(cache.Faces, g.Ranges, mirror, false);
+          Viewport.SetColorMaterial(GsFrontAndBack);
+        }
+        break;
+      }
+      case VmShadeGauss:
+      case VmShadeDevelopable: {
+        if (alpha == 0) break;
+        const std::vector<std::uint32_t>& colours = mode == VmShadeGauss ? cache.GaussColours : cache.DevelopableColours;
+        const int want = mode * 256 + alpha;
+        const bool coloured = colours.size() == cache.Faces.Vertices.size();
+        if (coloured && cache.ColourMode != want) {
+          cache.Faces.Colours.resize(colours.size());
+          const std::uint32_t a = std::uint32_t(alpha) << 24;
+          for (std::size_t k = 0; k < colours.size(); ++k) cache.Faces.Colours[k] = colours[k] | a;
+          cache.Faces.ColoursChanged();
+          cache.ColourMode = want;
+        }
+        std::vector<TMavaGLIndexRange> all;
+        for (const TMavaGLIndexRange& r : cache.FaceTriangles) AppendIndexRange(all, r);
+        Viewport.SetColorMaterial(GsFrontAndBack);
+        if (!coloured) {
+          // Curvature not yet computed: the plain colour until it is.
+          const TRGB c = Bytes(GetColor());
+          Viewport.SetColor(c.R, c.G, c.B, alpha);
+        }
+        Viewport.DrawBufferedTriangles(cache.Faces, all, mirror, coloured);
+        break;
+      }
+      case VmShadeZebra:
+      case VmEnvironmentMap: {
+        if (alpha == 0) break;
+        std::size_t i = 0;
+        for (TMavaSubdivisionControlFace* f : Items) {
+          AppendIndexRange(groupOf(f->GetSelected() ? f->GetColor() : TColor(0xFFFFFF), 0).Ranges,
+                           cache.FaceTriangles[i]);
+          ++i;
+        }
+        for (const TGroup& g : groups) {
+          const TRGB c = Bytes(g.Colour);
+          Viewport.SetColor(c.R, c.G, c.B, alpha);
+          Viewport.DrawBufferedTriangles(cache.Faces, g.Ranges, mirror, false);
+        }
+        break;
+      }
+      case VmMeanCurvature:
+      case VmMinCurvature:
+      case VmMaxCurvature:
+        break;
+    }
+
+    // Crease lines of the layer's faces.
+    if (mode == VmWireFrame || Owner->ShowSurfaceEdges) {
+      std::vector<TMavaGLIndexRange> creases;
+      for (const TMavaGLIndexRange& r : cache.FaceCreases) AppendIndexRange(creases, r);
+      if (!creases.empty()) {
+        Viewport.SetLineWidth(static_cast<float>(Owner->CreaseEdgeThickness + 0.3 * PPIScale()));
+        Viewport.SetDepthRange(0.0, Owner->ShowControlNet ? 0.999 : 0.998);
+        const bool lighting = Viewport.GetLighting();
+        Viewport.SetLighting(false);
+        const TRGB cc = Bytes(Owner->CreaseColor);
+        Viewport.SetColor(cc.R, cc.G, cc.B, 255);
+        Viewport.DrawBufferedLines(cache.Lines, creases, mirror && symmetric);
+        Viewport.SetLighting(lighting);
+        Viewport.SetDepthRange(0.0, 1.0);
+      }
+    }
   }
 }
 
 void TMavaSubdivisionSurface::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave) {
-  if (!Build) Rebuild();
   const TMavaViewportMode mode = Viewport.GetViewportMode();
-  if ((mode == VmShadeGauss || mode == VmShadeDevelopable) && !GaussianCurvatureValid()) CalculateGaussianCurvature();
+  if ((mode == VmShadeGauss || mode == VmShadeDevelopable) && !GaussianCurvatureValid()) CurvatureWanted_ = true;
+  if (!DrawingPrepared()) {
+    // A frame only draws: the update runs outside it, where a handler is
+    // given; a surface drawn on its own brings itself up to date.
+    if (OnDrawingStale)
+      OnDrawingStale();
+    else
+      PrepareDrawing();
+  }
 
-  if (mode == VmWireFrame) {
-    for (auto& layer : Layers) layer->DrawGL(Viewport, nullptr);
-  } else {
-    const bool textured = mode == VmShadeZebra || mode == VmEnvironmentMap;
-    if (textured) Viewport.SetTexture2D(true);
-    for (auto& layer : Layers)
-      if (layer->AlphaBlend >= 254 || layer->AlphaBlend == 0) layer->DrawGL(Viewport, Wave);
+  {
+    if (mode == VmWireFrame) {
+      for (auto& layer : Layers) layer->DrawGL(Viewport, nullptr);
+    } else {
+      const bool textured = mode == VmShadeZebra || mode == VmEnvironmentMap;
+      if (textured) Viewport.SetTexture2D(true);
+      for (auto& layer : Layers)
+        if (layer->AlphaBlend >= 254 || layer->AlphaBlend == 0) layer->DrawGL(Viewport, Wave);
 
-    // Translucent faces back to front, the mirror halves among them.
-    TMavaZSortTree list;
-    for (auto& layer : Layers) {
-      if (!layer->GetVisible() || layer->AlphaBlend < 1 || layer->AlphaBlend > 253) continue;
-      const bool both = layer->GetSymmetric() && ShowBothSides;
-      for (TMavaSubdivisionControlFace* f : layer->Items) {
-        const T3DCoordinate c = f->GetCentre();
-        DistanceListAdd(list, c, f, 0);
-        if (both) DistanceListAdd(list, Mirrored(c), f, 1);
+      // Translucent faces back to front, the mirror halves among them.
+      TMavaZSortTree list;
+      for (auto& layer : Layers) {
+        if (!layer->GetVisible() || layer->AlphaBlend < 1 || layer->AlphaBlend > 253) continue;
+        const bool both = layer->GetSymmetric() && ShowBothSides;
+        for (TMavaSubdivisionControlFace* f : layer->Items) {
+          const T3DCoordinate c = f->GetCentre();
+          DistanceListAdd(list, c, f, 0);
+          if (both) DistanceListAdd(list, Mirrored(c), f, 1);
+        }
       }
-    }
-    if (list.Count > 0) {
-      DistanceListSort(list, Viewport.EyePosition());
-      Viewport.SetPolygonOffset(1.0f - DepthOffset, 1.0f);
-      for (std::int32_t i = list.Count - 1; i >= 0; --i) {
-        const TMavaSortObject& item = list.Items[static_cast<std::size_t>(i)];
-        static_cast<TMavaSubdivisionControlFace*>(item.Obj)->DrawGL(Viewport, item.Tag != 0, Wave);
+      if (list.Count > 0) {
+        DistanceListSort(list, Viewport.EyePosition());
+        Viewport.SetPolygonOffset(1.0f - DepthOffset, 1.0f);
+        for (std::int32_t i = list.Count - 1; i >= 0; --i) {
+          const TMavaSortObject& item = list.Items[static_cast<std::size_t>(i)];
+          static_cast<TMavaSubdivisionControlFace*>(item.Obj)->DrawGL(Viewport, item.Tag != 0, Wave);
+        }
       }
+      if (textured) Viewport.SetTexture2D(false);
     }
-    if (textured) Viewport.SetTexture2D(false);
   }
 
   if (ShowControlNet) {
@@ -336,8 +685,21 @@ void TMavaSubdivisionSurface::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaW
     Viewport.SetLighting(false);
     Viewport.SetPolygonOffset(-1.0f - DepthOffset, 1.0f);
     Viewport.SetDepthRange(0.0, 0.998);
+    // The points of one size go out together, each with its colour.
+    std::vector<T3DCoordinate> points;
+    std::vector<TColor> colours;
+    std::vector<std::uint8_t> halos;
+    points.reserve(static_cast<std::size_t>(ControlPoints.Count()));
+    colours.reserve(points.capacity());
+    halos.reserve(points.capacity());
     for (TMavaSubdivisionControlPoint* p : ControlPoints)
-      if (p->IsVisible()) p->DrawGL(Viewport);
+      if (p->IsVisible()) {
+        points.push_back(p->ShownCoordinate(Viewport));
+        colours.push_back(p->GetColor());
+        halos.push_back(p->GetSelected() ? 1 : 0);
+      }
+    if (!points.empty())
+      Viewport.DrawPoints(points, colours, halos, static_cast<std::uint8_t>(std::clamp(PointSize, 0, 255)));
     // Edges drawn straight go out in one batch per colour and width; the
     // body-plan pieces go edge by edge.
     struct TBatch {
@@ -372,7 +734,7 @@ void TMavaSubdivisionSurface::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaW
     Viewport.SetLighting(lighting);
   }
 
-  if (ShowControlCurves && ControlCurves.Count() > 0) {
+  if (Build && ShowControlCurves && ControlCurves.Count() > 0) {
     const bool lighting = Viewport.GetLighting();
     Viewport.SetLighting(false);
     Viewport.SetDepthRange(0.0, 0.998);
@@ -413,22 +775,142 @@ T3DCoordinate TMavaSubdivisionControlFace::ShadingNormal(TMavasubdivisionPoint* 
   return n;
 }
 
-void TMavaSubdivisionControlFace::BuildGLMesh() {
-  auto mesh = std::make_shared<TMavaOpenGLTriangleMesh>();
-  mesh->SetCapacity(NumberOfChildren() * (PointList.Count() == 3 ? 3 : 4));
-  for (TMavaSubdivisionFace* child : Children) {
-    const std::int32_t n = child->Points().Count();
-    const std::uint32_t first = static_cast<std::uint32_t>(mesh->Count());
-    for (TMavasubdivisionPoint* p : child->Points()) mesh->AddVertex(p->Coordinate, ShadingNormal(p, child));
-    for (std::int32_t k = 2; k < n; ++k) mesh->AddTriangle(first, first + k - 1, first + k);
+std::uint8_t TMavaSubdivisionControlFace::WaterlineCode(bool Mirror, const IMavaWaveSettings* Wave) const {
+  std::uint8_t code = 1;
+  if (!Layer || !Owner->ShadeUnderwater || !Layer->GetUseInHydrostatics() || GetSelected()) return code;
+  const bool mirrored = Mirror && Layer->GetSymmetric();
+  T3DCoordinate lo = mirrored ? T3DCoordinate{Min.X, -Max.Y, Min.Z} : Min;
+  T3DCoordinate hi = mirrored ? T3DCoordinate{Max.X, -Min.Y, Max.Z} : Max;
+  const T3DPlane& w = Owner->WaterlinePlane;
+  if (WaveIsActive(Wave)) Wave->WaveBounds(UnitVector(T3DCoordinate{w.A, w.B, w.C}), lo, hi);
+  ClassifyBoxToPlane(lo, hi, w, code);
+  return code;
+}
+
+void TMavaSubdivisionControlFace::DrawNormals(IMavaOpenGLViewport& Viewport) {
+  if (!Layer) return;
+  const bool both = Owner->ShowBothSides && Layer->GetSymmetric();
+  std::vector<T3DCoordinate> normals;
+  std::unordered_set<const TMavasubdivisionPoint*> done;
+  for (TMavaSubdivisionFace* child : Children)
+    for (std::int32_t i = 0; i + 1 < child->Points().Count(); ++i) {
+      TMavasubdivisionPoint* p = child->Points()[i];
+      if (!done.insert(p).second) continue;
+      normals.push_back(p->Coordinate);
+      T3DCoordinate tip = p->Coordinate;
+      AddCoordinate(tip, p->GetNormal());
+      normals.push_back(tip);
+    }
+  const TRGB nc = Bytes(Owner->NormalColor);
+  Viewport.SetColor(nc.R, nc.G, nc.B, 255);
+  DrawLines(Viewport, normals);
+  if (both) DrawLines(Viewport, MirroredAll(normals));
+}
+
+namespace {
+
+// The face's own triangles in its layer's draw cache (none when the cache
+// is not current).
+void DrawCachedFace(IMavaOpenGLViewport& Viewport, TMavaSubdivisionControlFace& Face, bool Mirror) {
+  TMavaSubdivisionLayer* layer = Face.Layer;
+  if (!layer || !layer->DrawCacheUsable() || Face.DrawSlot < 0 ||
+      static_cast<std::size_t>(Face.DrawSlot) >= layer->DrawCache.FaceTriangles.size())
+    return;
+  TMavaLayerDrawCache& cache = layer->DrawCache;
+  const TMavaGLIndexRange r = cache.FaceTriangles[static_cast<std::size_t>(Face.DrawSlot)];
+  if (r.Count > 0) Viewport.DrawBufferedTriangles(cache.Faces, std::span(&r, 1), Mirror && layer->GetSymmetric(), false);
+}
+
+}  // namespace
+
+void TMavaSubdivisionControlFace::DrawShadedFill(IMavaOpenGLViewport& Viewport, bool Mirror,
+                                                 const IMavaWaveSettings* Wave) {
+  TMavaSubdivisionLayer* layer = Layer;
+  if (!layer) return;
+  const bool mirrored = Mirror && layer->GetSymmetric();
+  const std::uint8_t alpha = layer->AlphaBlend;
+  if (alpha == 0) return;
+  const TRGB c = Bytes(GetColor());
+  Viewport.SetColorMaterial(GsFrontAndBack);
+  const std::uint8_t code = WaterlineCode(Mirror, Wave);
+  const TRGB under = Bytes(Owner->UnderwaterColor);
+  if (code == 3) {
+    // Translucent faces drawn child by child go back to front.
+    TChildList<TMavaSubdivisionFace> sorted;
+    const TChildList<TMavaSubdivisionFace>* children = &Children;
+    if (alpha != 255 && !Children.empty()) {
+      TMavaZSortTree list;
+      for (TMavaSubdivisionFace* f : Children) {
+        const T3DCoordinate centre = f->GetCentre();
+        DistanceListAdd(list, mirrored ? Mirrored(centre) : centre, f, 0);
+      }
+      DistanceListSort(list, Viewport.EyePosition());
+      for (std::int32_t i = list.Count - 1; i >= 0; --i)
+        sorted.push_back(static_cast<TMavaSubdivisionFace*>(list.Items[static_cast<std::size_t>(i)].Obj));
+      children = &sorted;
+    }
+    const T3DPlane& plane = Owner->WaterlinePlane;
+    const T3DCoordinate normal = UnitVector(T3DCoordinate{plane.A, plane.B, plane.C});
+    const bool wave = WaveIsActive(Wave);
+    std::vector<TMavaOpenGLVertex> above, below;
+    TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
+    for (TMavaSubdivisionFace* child : *children) {
+      const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
+      const std::int32_t n = pts.Count();
+      for (std::int32_t k = 2; k < n; ++k) {
+        const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
+        T3DCoordinate p[3], nr[3];
+        for (int j = 0; j < 3; ++j) {
+          TMavasubdivisionPoint* q = pts[idx[j]];
+          p[j] = q->Coordinate;
+          nr[j] = ShadingNormal(q, child);
+          if (mirrored) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
+        }
+        std::int32_t pc = 0, nc = 0;
+        if (wave) {
+          T3DCoordinate o[3];
+          Wave->WaveTransform(normal, p[0], p[1], p[2], o[0], o[1], o[2]);
+          IntersectOffsetTriangleWithPlane(p[0], p[1], p[2], o[0], o[1], o[2], nr[0], nr[1], nr[2], plane, pc, nc,
+                                           pp, pn, np, nn);
+        } else {
+          IntersectTriangleWithPlane(p[0], p[1], p[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn, np, nn);
+        }
+        if (pc > 2) AddFan(pp, pn, pc, above);
+        if (nc > 2) AddFan(np, nn, nc, below);
+      }
+    }
+    if (!above.empty()) {
+      Viewport.SetColorMaterial(GsFrontAndBack);
+      Viewport.SetColor(c.R, c.G, c.B, alpha);
+      Viewport.DrawFill(GfTriangles, above);
+    }
+    if (!below.empty()) {
+      if (alpha < 254) {
+        Viewport.SetColorMaterial(GsFrontAndBack);
+        Viewport.SetColor(under.R, under.G, under.B, alpha);
+      } else {
+        Viewport.SetColorMaterial(GsFront);
+        Viewport.SetColor(under.R, under.G, under.B, alpha);
+        Viewport.SetColorMaterial(GsBack);
+        Viewport.SetColor(c.R, c.G, c.B, alpha);
+      }
+      Viewport.DrawFill(GfTriangles, below);
+    }
+  } else if (code == 2) {
+    if (alpha >= 254) {
+      Viewport.SetColorMaterial(GsFront);
+      Viewport.SetColor(under.R, under.G, under.B, alpha);
+      Viewport.SetColorMaterial(GsBack);
+      Viewport.SetColor(c.R, c.G, c.B, alpha);
+    } else {
+      Viewport.SetColor(under.R, under.G, under.B, alpha);
+    }
+    DrawCachedFace(Viewport, *this, Mirror);
+  } else {
+    Viewport.SetColor(c.R, c.G, c.B, alpha);
+    DrawCachedFace(Viewport, *this, Mirror);
   }
-  GLMesh = mesh;
-  GLMirrorMesh.reset();
-  if (Layer && Layer->GetSymmetric()) {
-    GLMirrorMesh = std::make_shared<TMavaOpenGLTriangleMesh>();
-    GLMirrorMesh->Assign(*GLMesh);
-    GLMirrorMesh->Mirror();
-  }
+  Viewport.SetColorMaterial(GsFrontAndBack);
 }
 
 void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mirror, const IMavaWaveSettings* Wave) {
@@ -444,30 +926,6 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
   const TColor colour = GetColor();
   const TRGB c = Bytes(colour);
   Viewport.SetColor(c.R, c.G, c.B, alpha);
-
-  // Translucent faces drawn child by child go back to front.
-  TChildList<TMavaSubdivisionFace> sorted;
-  auto children = [&]() -> const TChildList<TMavaSubdivisionFace>& {
-    if (alpha == 0 || alpha == 255 || mode == VmWireFrame || GLMesh || GLMirrorMesh) return Children;
-    if (sorted.empty() && !Children.empty()) {
-      TMavaZSortTree list;
-      for (TMavaSubdivisionFace* f : Children) {
-        const T3DCoordinate centre = f->GetCentre();
-        DistanceListAdd(list, mirrored ? Mirrored(centre) : centre, f, 0);
-      }
-      DistanceListSort(list, Viewport.EyePosition());
-      for (std::int32_t i = list.Count - 1; i >= 0; --i)
-        sorted.push_back(static_cast<TMavaSubdivisionFace*>(list.Items[static_cast<std::size_t>(i)].Obj));
-    }
-    return sorted;
-  };
-  auto cachedMesh = [&]() -> const TMavaOpenGLTriangleMesh* {
-    if (!GLMesh && !GLMirrorMesh) BuildGLMesh();
-    return Mirror ? GLMirrorMesh.get() : GLMesh.get();
-  };
-  auto drawMesh = [&](const TMavaOpenGLTriangleMesh* Mesh) {
-    if (Mesh) Viewport.DrawTriangleMesh(Mesh->Vertices, Mesh->Indices);
-  };
 
   switch (mode) {
     case VmWireFrame: {
@@ -497,110 +955,20 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
         Viewport.SetColor(dim.R, dim.G, dim.B, 255);
         DrawLines(Viewport, side ? MirroredAll(outer) : outer);
       }
-      if (GetSelected() && Owner->ShowNormals) {
-        std::vector<T3DCoordinate> normals;
-        std::unordered_set<const TMavasubdivisionPoint*> done;
-        for (TMavaSubdivisionFace* child : Children)
-          for (std::int32_t i = 0; i + 1 < child->Points().Count(); ++i) {
-            TMavasubdivisionPoint* p = child->Points()[i];
-            if (!done.insert(p).second) continue;
-            normals.push_back(p->Coordinate);
-            T3DCoordinate tip = p->Coordinate;
-            AddCoordinate(tip, p->GetNormal());
-            normals.push_back(tip);
-          }
-        const TRGB nc = Bytes(Owner->NormalColor);
-        Viewport.SetColor(nc.R, nc.G, nc.B, 255);
-        DrawLines(Viewport, normals);
-        if (both) DrawLines(Viewport, MirroredAll(normals));
-      }
+      if (GetSelected() && Owner->ShowNormals) DrawNormals(Viewport);
       break;
     }
     case VmShade:
-    case VmSmooth: {
-      if (alpha == 0) break;
-      Viewport.SetColorMaterial(GsFrontAndBack);
-      std::uint8_t code = 1;
-      if (Owner->ShadeUnderwater && layer->GetUseInHydrostatics() && !GetSelected()) {
-        T3DCoordinate lo = mirrored ? T3DCoordinate{Min.X, -Max.Y, Min.Z} : Min;
-        T3DCoordinate hi = mirrored ? T3DCoordinate{Max.X, -Min.Y, Max.Z} : Max;
-        const T3DPlane& w = Owner->WaterlinePlane;
-        if (WaveIsActive(Wave)) Wave->WaveBounds(UnitVector(T3DCoordinate{w.A, w.B, w.C}), lo, hi);
-        ClassifyBoxToPlane(lo, hi, w, code);
-      }
-      const TRGB under = Bytes(Owner->UnderwaterColor);
-      if (code == 3) {
-        const T3DPlane& plane = Owner->WaterlinePlane;
-        const T3DCoordinate normal = UnitVector(T3DCoordinate{plane.A, plane.B, plane.C});
-        const bool wave = WaveIsActive(Wave);
-        std::vector<TMavaOpenGLVertex> above, below;
-        TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
-        for (TMavaSubdivisionFace* child : children()) {
-          const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
-          const std::int32_t n = pts.Count();
-          for (std::int32_t k = 2; k < n; ++k) {
-            const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
-            T3DCoordinate p[3], nr[3];
-            for (int j = 0; j < 3; ++j) {
-              TMavasubdivisionPoint* q = pts[idx[j]];
-              p[j] = q->Coordinate;
-              nr[j] = ShadingNormal(q, child);
-              if (mirrored) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
-            }
-            std::int32_t pc = 0, nc = 0;
-            if (wave) {
-              T3DCoordinate o[3];
-              Wave->WaveTransform(normal, p[0], p[1], p[2], o[0], o[1], o[2]);
-              IntersectOffsetTriangleWithPlane(p[0], p[1], p[2], o[0], o[1], o[2], nr[0], nr[1], nr[2], plane, pc, nc,
-                                               pp, pn, np, nn);
-            } else {
-              IntersectTriangleWithPlane(p[0], p[1], p[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn, np, nn);
-            }
-            if (pc > 2) AddFan(pp, pn, pc, above);
-            if (nc > 2) AddFan(np, nn, nc, below);
-          }
-        }
-        if (!above.empty()) {
-          Viewport.SetColorMaterial(GsFrontAndBack);
-          Viewport.SetColor(c.R, c.G, c.B, alpha);
-          Viewport.DrawFill(GfTriangles, above);
-        }
-        if (!below.empty()) {
-          if (alpha < 254) {
-            Viewport.SetColorMaterial(GsFrontAndBack);
-            Viewport.SetColor(under.R, under.G, under.B, alpha);
-          } else {
-            Viewport.SetColorMaterial(GsFront);
-            Viewport.SetColor(under.R, under.G, under.B, alpha);
-            Viewport.SetColorMaterial(GsBack);
-            Viewport.SetColor(c.R, c.G, c.B, alpha);
-          }
-          Viewport.DrawFill(GfTriangles, below);
-        }
-      } else if (code == 2) {
-        if (alpha >= 254) {
-          Viewport.SetColorMaterial(GsFront);
-          Viewport.SetColor(under.R, under.G, under.B, alpha);
-          Viewport.SetColorMaterial(GsBack);
-          Viewport.SetColor(c.R, c.G, c.B, alpha);
-        } else {
-          Viewport.SetColor(under.R, under.G, under.B, alpha);
-        }
-        drawMesh(cachedMesh());
-      } else {
-        Viewport.SetColor(c.R, c.G, c.B, alpha);
-        drawMesh(cachedMesh());
-      }
-      Viewport.SetColorMaterial(GsFrontAndBack);
+    case VmSmooth:
+      DrawShadedFill(Viewport, Mirror, Wave);
       break;
-    }
     case VmShadeGauss:
     case VmShadeDevelopable: {
       if (alpha == 0) break;
       Viewport.SetColorMaterial(GsFrontAndBack);
       std::vector<TMavaOpenGLVertex> vertices;
       std::vector<std::uint32_t> colours;
-      for (TMavaSubdivisionFace* child : children()) {
+      for (TMavaSubdivisionFace* child : Children) {
         const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
         const std::int32_t n = pts.Count();
         for (std::int32_t k = 2; k < n; ++k) {
@@ -610,14 +978,8 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
             T3DCoordinate p = q->Coordinate, nr = ShadingNormal(q, child);
             if (mirrored) p = Mirrored(p), nr = Mirrored(nr);
             const double v = Owner->GaussianCurvatureOf(q);
-            std::uint8_t r = 0, g = 0, b = 0;
-            if (mode == VmShadeDevelopable)
-              DevelopabilityColor(v, r, g, b);
-            else
-              WavelengthColor(CurvatureColorValue(v, Owner->MinGaussianCurvature, Owner->MaxGaussianCurvature), r, g,
-                              b);
             vertices.push_back(Vertex(p, nr));
-            colours.push_back(std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16 |
+            colours.push_back(CurvatureColour(mode, v, Owner->MinGaussianCurvature, Owner->MaxGaussianCurvature) |
                               std::uint32_t(alpha) << 24);
           }
         }
@@ -629,7 +991,7 @@ void TMavaSubdivisionControlFace::DrawGL(IMavaOpenGLViewport& Viewport, bool Mir
     case VmEnvironmentMap:
       if (alpha == 0) break;
       if (!GetSelected()) Viewport.SetColor(255, 255, 255, alpha);
-      drawMesh(cachedMesh());
+      DrawCachedFace(Viewport, *this, Mirror);
       break;
     case VmMeanCurvature:
     case VmMinCurvature:

@@ -412,8 +412,8 @@ double TMavaSubdivisionFace::Area() const {
 TMavaSubdivisionControlFace::~TMavaSubdivisionControlFace() { DropRefinement(); }
 
 void TMavaSubdivisionControlFace::DropMeshes() {
-  if (GLMesh) GLMesh.reset();
-  if (GLMirrorMesh) GLMirrorMesh.reset();
+  // The layers' draw caches hold this face's triangles.
+  if (Owner) ++Owner->DrawGeneration_, ++Owner->TopologyGeneration_;
 }
 
 void TMavaSubdivisionControlFace::DropRefinement() {

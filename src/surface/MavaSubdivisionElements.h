@@ -95,6 +95,9 @@ public:
   // the base's padding.)
   TMavaVertexType VertexType = SvRegular;
   bool NormalValid = false;
+  // Moved (or its normal changed) by a positions replay since the draw
+  // caches last took it.
+  bool DrawStale = false;
 
 private:
   // Set while a control face collects its distinct child points.

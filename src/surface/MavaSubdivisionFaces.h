@@ -109,15 +109,19 @@ public:
     __builtin_prefetch(&Children, 1);
     __builtin_prefetch(&ChildEdges, 1);
     __builtin_prefetch(&ChildPoints, 1);
-    __builtin_prefetch(&GLMesh, 1);
   }
 
   // --- drawing, picking and selecting (MavaSubdivisionDraw.cpp)
   // Draws the refined face in the viewport's mode; Mirror draws the mirror
   // image in y = 0 (only for a symmetric layer).
   void DrawGL(IMavaOpenGLViewport& Viewport, bool Mirror, const IMavaWaveSettings* Wave);
-  // Fills GLMesh (and GLMirrorMesh for a symmetric layer) from the children.
-  void BuildGLMesh();
+  // Parts of DrawGL that the layer's batched drawing also uses: the filled
+  // face of the plain shaded modes (split at the waterline where it crosses
+  // it), the normals of a selected face in the wire frame.
+  void DrawShadedFill(IMavaOpenGLViewport& Viewport, bool Mirror, const IMavaWaveSettings* Wave);
+  void DrawNormals(IMavaOpenGLViewport& Viewport);
+  // 1 above the waterline (or not shaded underwater), 2 below, 3 cut by it.
+  std::uint8_t WaterlineCode(bool Mirror, const IMavaWaveSettings* Wave) const;
   // The normal with which Point is shaded as a corner of Child: creases and
   // corners give sharp shading edges.
   T3DCoordinate ShadingNormal(TMavasubdivisionPoint* Point, const TMavaSubdivisionFace* Child) const;
@@ -144,6 +148,8 @@ public:
   bool RemoveDoublePoints();
 
   TMavaSubdivisionLayer* Layer = nullptr;
+  // The face's place in its layer's draw cache (-1: none).
+  std::int32_t DrawSlot = -1;
   // A face of a placed copy of a layer: listed in the surface's PlacedFaces,
   // not in ControlFaces.
   bool Placed = false;
@@ -152,7 +158,6 @@ public:
   TChildList<TMavaSubdivisionEdge> ChildEdges;
   TPointerRun<TMavaSubdivisionEdge> BoundaryEdges;
   TPointerRun<TMavasubdivisionPoint> ChildPoints;  // distinct, in creation order
-  std::shared_ptr<TMavaOpenGLTriangleMesh> GLMesh, GLMirrorMesh;
 
 private:
   bool Selected_ = false;

@@ -5,9 +5,44 @@
 #include <memory>
 #include <string>
 
+#include <unordered_set>
+#include <vector>
+
 #include "foundation/MavaBaseUnit.h"
+#include "drawing/MavaOpenGLBuffers.h"
 #include "geometry/MavaLayerBase.h"
 #include "surface/MavaSubdivisionFaces.h"
+
+// What a layer keeps for drawing, made from the refined mesh outside
+// painting (BuildDrawCache) and only drawn by a frame.
+struct TMavaLayerDrawCache {
+  // Shaded triangles: one vertex per refined point where its corners share
+  // the shading normal (creases and corners get one per normal), the fan
+  // triangles of every child face; Colours hold the curvature colours of
+  // ColourMode (0 none).
+  TMavaGLBufferedMesh Faces;
+  // Refined edges: one vertex per refined point, the index list holds the
+  // edges inside the control faces, then those on their borders, then the
+  // crease edges among the latter.
+  TMavaGLBufferedMesh Lines;
+  // Per face of Items, in order: its runs of the index lists.
+  std::vector<TMavaGLIndexRange> FaceTriangles, FaceInner, FaceOuter, FaceCreases;
+  // Items when built, so that a change of the layer's faces shows.
+  std::vector<const TMavaSubdivisionControlFace*> Members;
+  std::vector<std::uint32_t> GaussColours, DevelopableColours;
+  int ColourMode = 0;
+  std::uint64_t Generation = 0, Topology = 0;
+  // Where each vertex comes from, so that a move updates only the vertices
+  // of the points it reached.
+  struct TCorner {
+    TMavasubdivisionPoint* Point;
+    TMavaSubdivisionFace* Child;
+  };
+  std::vector<TCorner> FaceCorners;
+  std::vector<TMavasubdivisionPoint*> LinePoints;
+  // How often BuildDrawCache ran (the drawing tests count it).
+  std::uint64_t Builds = 0;
+};
 
 // The layer kind of the hull surface: a group of control faces.
 class TMavaSubdivisionLayer : public TMavaLayerWithItems<TMavaSubdivisionControlFace> {
@@ -56,6 +91,19 @@ public:
   // is symmetric and both sides are shown (Draw: without a wave).
   void Draw(IMavaOpenGLViewport& Viewport) override;
   void DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave);
+  // Makes DrawCache from the refined mesh; when only positions moved, the
+  // changed run of vertices is all that is marked for upload.
+  // With PositionsOnly, while the refined elements are the same ones, only
+  // the vertices of points marked DrawStale (moved, or their normal changed)
+  // are made again.
+  void BuildDrawCache(bool PositionsOnly = false);
+  // Whether DrawCache belongs to the current refined mesh and faces.
+  bool DrawCacheCurrent() const;
+  // Whether DrawCache was made for the layer's faces as they are: a frame
+  // that meets it out of date draws it (the last geometry) until the
+  // update comes.
+  bool DrawCacheUsable() const;
+  TMavaLayerDrawCache DrawCache;
 
   TMavaSubdivisionSurface* Owner;
 

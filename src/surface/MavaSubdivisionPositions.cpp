@@ -16,7 +16,9 @@ void TMavaSubdivisionSurface::ControlPointMoved() {
   DestroyOctree();
   MarkSectionCornersStale();
   HullFlatFaces_.reset();
-  for (TMavaSubdivisionControlFace* f : RefinedFaces()) f->DropMeshes();
+  // The refined elements stay: the draw caches keep their topology and
+  // take the new positions of what moved.
+  ++DrawGeneration_;
   for (TMavaSubdivisionControlCurve* c : ControlCurves) c->SetBuild(false);
   GaussianCurvature.clear();
   MinGaussianCurvature = 0.0;
@@ -62,7 +64,7 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
       TMavasubdivisionPoint* p = Points.Items(i);
       p->Coordinate = coordinates[i];
       for (TMavaSubdivisionFace* f : p->Faces())
-        for (TMavasubdivisionPoint* q : f->Points()) q->NormalValid = false;
+        for (TMavasubdivisionPoint* q : f->Points()) q->NormalValid = false, q->DrawStale = true;
     }
   } else {
     for (std::int32_t i = 0; i < Points.Count(); ++i) {
@@ -70,6 +72,7 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
       p->Coordinate = coordinates[i];
       p->NormalValid = false;
     }
+    AllPositionsMoved_ = true;
   }
   PositionsStale_ = false;
   Build = true;

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "drawing/MavaPaintScope.h"
 #include "geometry/MavaSpline.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
@@ -1192,6 +1193,7 @@ void TMavaSubdivisionSurface::Subdivide() { RefineLevels(1, false); }
 // ---------------------------------------------------------------- rebuild
 
 void TMavaSubdivisionSurface::Rebuild() {
+  MavaPaintScope::NoteWork(TMavaBuildWork::Subdivision);
   if (!NetChecked) SetBoundaryCreases(1, 1);
   bool record = false;
   if (PositionsStale_ && !Build) {
@@ -1237,6 +1239,7 @@ void TMavaSubdivisionSurface::Rebuild() {
 }
 
 void TMavaSubdivisionSurface::FinishBuild(bool PositionsOnly) {
+  ++DrawGeneration_;
   bool first = true;
   for (auto& layer : Layers) {
     if (layer->Items.Count() == 0) continue;

@@ -125,6 +125,8 @@ void TMavaSubdivisionSurface::DropRefinedMesh() {
 void TMavaSubdivisionSurface::SetBuild(bool Value) {
   TMavaEntity::SetBuild(Value);
   if (Value) return;
+  ++DrawGeneration_;
+  ++TopologyGeneration_;
   DestroyOctree();
   SectionArrays_.reset();
   HullFlatFaces_.reset();

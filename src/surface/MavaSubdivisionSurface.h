@@ -60,6 +60,21 @@ public:
   // then translucent faces back to front), the control net and the control
   // curves (MavaSubdivisionDraw.cpp).
   void DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave) override;
+  // Brings what drawing needs up to date outside painting: the refined mesh,
+  // the Gaussian curvature once a frame asked for it, and each layer's
+  // buffers (TMavaSubdivisionLayer::BuildDrawCache).
+  void PrepareDrawing();
+  // Whether a frame finds everything PrepareDrawing makes.
+  bool DrawingPrepared() const;
+  // Called by a frame that met stale drawing data: it draws what it has and
+  // leaves the update to the handler, which runs PrepareDrawing outside the
+  // paint. Without a handler (a surface drawn on its own) the frame brings
+  // the data up to date itself.
+  std::function<void()> OnDrawingStale;
+  // Counts every change of the refined geometry (full or positions only);
+  // a layer's draw cache is current for one value.
+  std::uint64_t DrawGeneration() const { return DrawGeneration_; }
+  std::uint64_t TopologyGeneration() const { return TopologyGeneration_; }
   // The hull's section of the model file (appends to the element lists of a
   // just-cleared surface). SaveBinary throws EMavaSaveError when the version
   // cannot hold the hull.
@@ -404,6 +419,14 @@ private:
   // The replay's box slot of each refined control face.
   std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> ReplayBoxSlot_;
   std::uint64_t PositionsOnlyUpdates_ = 0, LocalPositionUpdates_ = 0;
+  std::uint64_t DrawGeneration_ = 1;
+  // Counts changes of the refined elements themselves (not their positions).
+  std::uint64_t TopologyGeneration_ = 1;
+  // A frame in a curvature mode met no curvature: PrepareDrawing computes it.
+  bool CurvatureWanted_ = false;
+  // A replay moved every refined point (the draw caches take all anew).
+  bool AllPositionsMoved_ = false;
+  friend class TMavaSubdivisionControlFace;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();
   // What the refinement's topology depends on: levels and rules, the

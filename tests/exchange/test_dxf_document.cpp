@@ -263,7 +263,8 @@ TEST(DxfDocument, FilesOfEzdxfLoad) {
     EXPECT_EQ(doc->Version(), version) << name;
     EXPECT_EQ(doc->FileName, file);
     EXPECT_NE(doc->FindLayer("FRAMES"), nullptr) << name;
-    EXPECT_TRUE(doc->UnsupportedNames.count("LINE")) << name;
+    EXPECT_TRUE(doc->UnsupportedNames.count("CIRCLE")) << name;
+    EXPECT_EQ(doc->FindLayer("FRAMES")->EntityCount(), 1) << name;
     // What was read is written again as R14 and read back.
     auto again = TMavaDXF2000Object::Create();
     std::int32_t line = 0;

@@ -7,6 +7,8 @@
 
 #include "FuzzTarget.h"
 #include "exchange/MavaDXFDocument.h"
+#include "exchange/MavaDXFGraphics.h"
+#include "geometry/MavaPolyMesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   auto first = TMavaDXF2000Object::Create();
@@ -73,5 +75,28 @@ std::vector<std::string> FuzzSeeds() {
       "  0\nENDTAB\n  0\nTABLE\n  2\nVIEW\n  0\nVIEW\n  2\nPlan\n 40\n3\n  0\nSHAPEFILE\n  2\nX\n  0\nENDTAB\n"
       "  0\nENDSEC\n  0\nEOF\n");
   seeds.push_back("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n x1\r\nLINE\r\n");
+  // Every entity kind the program writes, in each version.
+  auto entities = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* lines = entities->AddLayer("Lines", 0x0000FF, "solid", 0.25f);
+  lines->AddLine({0, 0, 0}, {1, 2, 3}, true);
+  const T3DCoordinate points[] = {{0, 0, 0}, {1, 0.5, 0.25}, {2, 0, -1}};
+  lines->AddPolyline(points, false, true);
+  lines->AddText({1, 2, 3}, "Station 4", 0.25, 2, 2);
+  auto mesh = TMavaPolyMesh::Create();
+  TMavaCoordinateArray pentagon = {{1, 0, 0}, {2, 0, 0}, {2.5, 0.5, 0}, {2, 1, 0}, {1, 1, 0}};
+  mesh->AddFace(pentagon, 5);
+  TMavaCoordinateArray quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  mesh->AddFace(quad, 4);
+  mesh->ShowCreaseEdgesOnly = true;
+  entities->AddLayer("Hull", 0x00FF00, "solid", 0.25f)->AddPolyFaceMesh(*mesh, false);
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) seeds.push_back(entities->WriteToBytes(version));
+  // Entities as other writers give them: a 3DFACE, a polyface whose face
+  // record comes first, a TEXT with a style.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nENTITIES\n  0\n3DFACE\n  8\nF\n 10\n0\n 11\n1\n 12\n1\n 22\n1\n 13\n0\n 23\n1\n"
+      " 70\n3\n  0\nPOLYLINE\n  8\nF\n 66\n1\n 70\n64\n 71\n3\n 72\n1\n  0\nVERTEX\n  8\nF\n 10\n0\n"
+      " 70\n128\n 71\n1\n 72\n-2\n 73\n3\n  0\nVERTEX\n  8\nF\n 10\n1\n 70\n192\n  0\nVERTEX\n  8\nF\n"
+      " 20\n1\n 70\n192\n  0\nSEQEND\n  0\nTEXT\n  8\nT\n  1\nHi\n  7\nNotes\n 72\n4\n 73\n2\n 50\n30\n"
+      "  0\nENDSEC\n  0\nEOF\n");
   return seeds;
 }

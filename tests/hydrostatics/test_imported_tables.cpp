@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr double BargeL = 100.0, BargeB = 20.0;
+constexpr double TableBargeL = 100.0, TableBargeB = 20.0;
 
-double BargeVolume(double T) { return BargeL * BargeB * T; }
+double BargeVolume(double T) { return TableBargeL * TableBargeB * T; }
 double BargeKB(double T) { return T / 2.0; }
-double BargeKMt(double T) { return T / 2.0 + BargeB * BargeB / (12.0 * T); }
-double BargeLCB(double T, double Trim) { return BargeL / 2.0 + Trim * BargeL / (12.0 * T); }
+double BargeKMt(double T) { return T / 2.0 + TableBargeB * TableBargeB / (12.0 * T); }
+double BargeLCB(double T, double Trim) { return TableBargeL / 2.0 + Trim * TableBargeL / (12.0 * T); }
 
 // Tables at the given trims, in that order, drafts 1 .. 10 m; rows written
 // descending when Descending. The importer's final SortTables is left to
@@ -79,7 +79,7 @@ TEST(ImportedTables, LinearColumnsAreReproducedAndTheTrimBlendIsExact) {
   // and the trim blend keeps it exact.
   ASSERT_TRUE(set.InterpolateByType(PtDraughtMoulded, 1.3, 4.5, row));
   const double chordInverse = 0.5 * (1.0 / 4.0 + 1.0 / 5.0);
-  EXPECT_NEAR(row[4], BargeL / 2.0 + 1.3 * BargeL / 12.0 * chordInverse, 1e-12);
+  EXPECT_NEAR(row[4], TableBargeL / 2.0 + 1.3 * TableBargeL / 12.0 * chordInverse, 1e-12);
 
   // Ends: a key equal to the first or last row's key gives that row; a
   // trim within 1e-5 of the lowest takes that table alone; outside: false.

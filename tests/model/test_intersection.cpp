@@ -5,6 +5,7 @@
 // version gates and through the model file, and drawing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -193,6 +194,106 @@ TEST(IntersectionArea, HolesAreSubtractedAndIslandsAddedBack) {
   EXPECT_NEAR(Centroid.X, 2, 1e-12);
   EXPECT_NEAR(Centroid.Y, 0.25 * 0.75 / 12.25, 1e-9);
   EXPECT_NEAR(Centroid.Z, (16 * 2 - 4 * 2 + 0.25 * 1.75) / 12.25, 1e-9);
+}
+
+// Green's sums of a closed polygon in its plane's (u, v): area, centroid and
+// second moments about the axes through the origin.
+struct TDenseSections {
+  double Area = 0, U = 0, V = 0, Iuu = 0, Ivv = 0;
+};
+
+TDenseSections DenseSectionsOf(const std::vector<std::array<double, 2>>& Ring) {
+  double a2 = 0, su = 0, sv = 0, iuu = 0, ivv = 0;
+  for (std::size_t i = 0; i < Ring.size(); ++i) {
+    const auto& p = Ring[i];
+    const auto& q = Ring[(i + 1) % Ring.size()];
+    const double c = p[0] * q[1] - q[0] * p[1];
+    a2 += c;
+    su += (p[0] + q[0]) * c;
+    sv += (p[1] + q[1]) * c;
+    iuu += (p[0] * p[0] + p[0] * q[0] + q[0] * q[0]) * c;
+    ivv += (p[1] * p[1] + p[1] * q[1] + q[1] * q[1]) * c;
+  }
+  return {a2 / 2, su / (3 * a2), sv / (3 * a2), iuu / 12, ivv / 12};
+}
+
+// The spline walked with Steps samples in each interval between its points,
+// as (Axis0, Axis1) pairs, clipped to Axis1 <= Below (Sutherland-Hodgman).
+std::vector<std::array<double, 2>> DenseRing(TMavaSpline& S, int Axis0, int Axis1, double Below, int Steps) {
+  auto coord = [](const T3DCoordinate& P, int Axis) { return Axis == 0 ? P.X : Axis == 1 ? P.Y : P.Z; };
+  std::vector<std::array<double, 2>> ring;
+  for (std::int32_t i = 0; i + 1 < S.GetNumberOfPoints(); ++i) {
+    const double t0 = S.FGetParameter(i), t1 = S.FGetParameter(i + 1);
+    for (int j = i == 0 ? 0 : 1; j <= Steps; ++j) {
+      const T3DCoordinate P = S.Value(t0 + (t1 - t0) * j / Steps);
+      ring.push_back({coord(P, Axis0), coord(P, Axis1)});
+    }
+  }
+  std::vector<std::array<double, 2>> clipped;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const auto& p = ring[i];
+    const auto& q = ring[(i + 1) % ring.size()];
+    const bool pIn = p[1] <= Below, qIn = q[1] <= Below;
+    if (pIn) clipped.push_back(p);
+    if (pIn != qIn) {
+      const double s = (Below - p[1]) / (q[1] - p[1]);
+      clipped.push_back({p[0] + (q[0] - p[0]) * s, Below});
+    }
+  }
+  return clipped;
+}
+
+// Smooth closed curves with a knuckle, given by their points: the area
+// properties follow the spline itself, so they equal those of a polygon of a
+// million samples on the same spline, whether the water cuts the section or
+// lies above it, and for a waterline's second moments.
+TEST(IntersectionArea, CurvedSectionsEqualADenseWalkOfTheSameSpline) {
+  constexpr int Steps = 40000;
+  auto Closed = [](auto&& At, int Count, int KnuckleAt) {
+    auto S = TMavaSpline::Create();
+    for (int k = 0; k <= Count; ++k) S->AddWithKnuckle(At(2 * M_PI * (k % Count) / Count), k == KnuckleAt);
+    return S;
+  };
+  struct TCase {
+    const char* Name;
+    double Water;
+  };
+  for (const TCase& Case : {TCase{"water cuts the station", 1.3}, TCase{"station below the water", 5.0}}) {
+    auto M = TTavren::Create();
+    std::vector<std::unique_ptr<TMavaSpline>> C;
+    C.push_back(Closed(
+        [](double A) { return T3DCoordinate{2, 1.5 * std::cos(A) + 0.2 * std::cos(2 * A), 1 + std::sin(A)}; }, 13, 4));
+    TMavaSpline& Curve = *C.front();
+    TMavaIntersection* I = StationWithCurves(*M, std::move(C));
+    double Area = 0, Moments[2];
+    T3DCoordinate Centroid{};
+    I->CalculateAreaProperties({0, 0, 1, -Case.Water}, Area, Centroid, Moments);
+    const TDenseSections Ref = DenseSectionsOf(DenseRing(Curve, 1, 2, Case.Water, Steps));
+    EXPECT_NEAR(Area, std::fabs(Ref.Area), 1e-9 * std::fabs(Ref.Area)) << Case.Name;
+    EXPECT_NEAR(Centroid.Y, Ref.U, 1e-9) << Case.Name;
+    EXPECT_NEAR(Centroid.Z, Ref.V, 1e-9) << Case.Name;
+  }
+
+  auto M = TTavren::Create();
+  TMavaIntersection* I = AddPlane(*M, FiWaterline, {0, 0, 1, -1});
+  I->BothSides = true;
+  std::vector<std::unique_ptr<TMavaSpline>> C;
+  C.push_back(Closed(
+      [](double A) { return T3DCoordinate{5 + 4 * std::cos(A), 1.5 * std::sin(A) + 0.3 * std::sin(3 * A), 1}; }, 17, 6));
+  TMavaSpline& Curve = *C.front();
+  I->AdoptCurves(std::move(C));
+  double Area = 0, Moments[2];
+  T3DCoordinate Centroid{};
+  I->CalculateAreaProperties({0, 0, 1, -1}, Area, Centroid, Moments);
+  const TDenseSections Ref = DenseSectionsOf(DenseRing(Curve, 0, 1, 1e9, Steps));
+  const double A = std::fabs(Ref.Area);
+  EXPECT_NEAR(Area, A, 1e-9 * A);
+  EXPECT_NEAR(Centroid.X, Ref.U, 1e-9 * 10);
+  EXPECT_NEAR(Centroid.Y, Ref.V, 1e-9 * 10);
+  // About the axes through the centroid (the sums are signed like the area).
+  const double Ix = std::fabs(Ref.Ivv) - Ref.V * Ref.V * A, Iy = std::fabs(Ref.Iuu) - Ref.U * Ref.U * A;
+  EXPECT_NEAR(Moments[0], Ix, 1e-9 * Ix);
+  EXPECT_NEAR(Moments[1], Iy, 1e-9 * Iy);
 }
 
 // Half a box 0..8 x 0..1.5 x 0..2 with a tunnel 0..0.5 x 0.5..1 along its

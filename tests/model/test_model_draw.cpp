@@ -210,6 +210,7 @@ TEST(ModelReferenceLines, ButtockInAFrontViewGivesBothSides) {
   V.View = VFront;
   V.BoxMin = {0, -5, 0};
   V.BoxMax = {L, 5, D};
+  M->PrepareDrawing();  // a frame draws only curves already cut
   M->DrawReferenceLines(V);
   // The grid: one line list; the buttock at y = 1 and its mirror at y = -1,
   // flattened onto the middle of the box in x, both labelled with y = 1.
@@ -251,6 +252,7 @@ TEST(ModelReferenceLines, SideViewHasPerpendicularsAndPerspectiveNoFrame) {
   V.View = VLeft;
   V.BoxMin = {0, 0, 0};
   V.BoxMax = {L, HalfB, D};
+  M->PrepareDrawing();
   M->Draw(V);
   int AP = 0, FP = 0;
   for (const auto& C : V.CallsOf("DrawTextW")) {
@@ -292,6 +294,7 @@ TEST(ModelDraw, RepaintRebuildsNothingThatDidNotChange) {
   TMavaIntersection* S = AddPlane(*M, FiStation, {1, 0, 0, -4});
   TMavaIntersection* W = AddPlane(*M, FiWaterline, {0, 0, 1, -1});
   TRecordingOpenGLViewport V;
+  M->PrepareDrawing();
   M->Draw(V);
   ASSERT_GT(S->NumberOfItems(), 0);
   const TMavaSpline* Station = S->Item(0);
@@ -305,12 +308,18 @@ TEST(ModelDraw, RepaintRebuildsNothingThatDidNotChange) {
   EXPECT_EQ(S->Item(0), Station);
   EXPECT_EQ(W->Item(0), Waterline);
   EXPECT_EQ(M->Surface->PositionsOnlyUpdates(), Updates);
-  // After a change of geometry the next frame builds them once more.
+  // After a change of geometry a frame builds nothing (it draws what it
+  // has); the update outside the paint builds them once more.
   M->Rebuild();
   EXPECT_FALSE(S->GetBuild());
   M->Draw(V);
+  EXPECT_FALSE(S->GetBuild());
+  EXPECT_FALSE(M->SurfaceIsBuilt());
+  EXPECT_FALSE(M->DrawingPrepared());
+  M->PrepareDrawing();
   EXPECT_TRUE(S->GetBuild());
   EXPECT_TRUE(M->SurfaceIsBuilt());
+  EXPECT_TRUE(M->DrawingPrepared());
 }
 
 // The index of the last call of Op in V before End (V.Calls.size() when none).
@@ -332,6 +341,7 @@ TEST(ModelDraw, LayersInOrderAndStateRestored) {
   AddPlane(*M, FiStation, {1, 0, 0, -4});
   TRecordingOpenGLViewport V;
   V.Mode = VmWireFrame;
+  M->PrepareDrawing();
   M->Draw(V);
   // The curves are drawn after the surface, pulled towards the viewer and,
   // in wire frame, with the depth test off; the state comes back afterwards.

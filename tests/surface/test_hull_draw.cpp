@@ -144,30 +144,39 @@ TEST(HullCurvature, ColourScales) {
 
 // ---------------------------------------------------------------- shaded drawing
 
-TEST(HullDraw, ShadedFacesComeFromCachedMeshesRebuiltOnlyAfterAnEdit) {
+TEST(HullDraw, ShadedLayerIsOneCachedMeshWithSharedCornersRebuiltOnlyAfterAnEdit) {
   auto s = Built([](auto& S) { AddQuadGrid(S, 2, 1, 1.0, 0, 1); }, 1);
   s->ActiveLayer->SetSymmetric(false);
   s->ShowControlNet = false;
   TRecordingOpenGLViewport v;
   v.Mode = VmShade;
   s->DrawGL(v, nullptr);
+  // Both faces in one call: four children of two triangles each per face.
   auto meshes = v.CallsOf("DrawTriangleMesh");
-  ASSERT_EQ(meshes.size(), 2u);
-  // Four children of four corners each: 16 vertices, 8 triangles per face.
-  EXPECT_EQ(meshes[0].Values, (std::vector<double>{16, 24}));
-  TMavaSubdivisionControlFace* f = s->GetControlFace(0);
-  const TMavaOpenGLTriangleMesh* cached = f->GLMesh.get();
-  ASSERT_NE(cached, nullptr);
-  EXPECT_EQ(f->GLMirrorMesh, nullptr);
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0].Values[1], 48);
+  // Corners shared where the shading normal is the same: the flat patch's
+  // 5 x 3 refined points need fewer vertices than the 32 child corners.
+  EXPECT_LT(meshes[0].Values[0], 32);
+  EXPECT_GE(meshes[0].Values[0], 15);
+  const TMavaLayerDrawCache& cache = s->ActiveLayer->DrawCache;
   // The flat patch is shaded with the normal of its plane.
-  for (const TMavaOpenGLVertex& vx : cached->Vertices) EXPECT_NEAR(std::fabs(vx.Normal[2]), 1.0, 1e-6);
+  for (const TMavaOpenGLVertex& vx : cache.Faces.Vertices) EXPECT_NEAR(std::fabs(vx.Normal[2]), 1.0, 1e-6);
+  EXPECT_EQ(cache.Builds, 1u);
   v.Calls.clear();
   s->DrawGL(v, nullptr);
-  EXPECT_EQ(f->GLMesh.get(), cached);
+  EXPECT_EQ(cache.Builds, 1u);
+  // A moved point: the cache is out of date, and only the vertices change.
   s->GetControlPoint(0)->SetCoordinate({0, 1, 0.5});
-  EXPECT_EQ(f->GLMesh, nullptr);
+  EXPECT_FALSE(s->ActiveLayer->DrawCacheCurrent());
+  const std::vector<std::uint32_t> indices = cache.Faces.Indices;
+  const_cast<TMavaGLBufferedMesh&>(cache.Faces).TakeUpload();
   s->DrawGL(v, nullptr);
-  EXPECT_NE(f->GLMesh, nullptr);
+  EXPECT_EQ(cache.Builds, 2u);
+  EXPECT_TRUE(s->ActiveLayer->DrawCacheCurrent());
+  EXPECT_EQ(cache.Faces.Indices, indices);
+  EXPECT_FALSE(cache.Faces.IndicesDirty());
+  EXPECT_LT(cache.Faces.DirtyFrom(), cache.Faces.DirtyTo());
 }
 
 TEST(HullDraw, SymmetricLayerDrawsItsMirrorImageWhenBothSidesAreShown) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "drawing/MavaOpenGLBuffers.h"
 #include "drawing/MavaOpenGLMesh.h"
 #include "drawing/MavaTextureImages.h"
 #include "drawing/MavaZSortTree.h"
@@ -208,4 +209,38 @@ TEST(TextureImages, SixNamedPicturesDrawnByTheProgram) {
   const QRgb gold = MavaTextureImage("GOLD").pixel(128, 128), silver = MavaTextureImage("SILVER").pixel(128, 128);
   EXPECT_GT(qRed(gold) - qBlue(gold), 60);
   EXPECT_LT(std::abs(qRed(silver) - qBlue(silver)), 20);
+}
+
+TEST(GLBufferedMesh, RangesMergeWhenTheyTouchAndUpdatesMarkOnlyTheChangedRun) {
+  std::vector<TMavaGLIndexRange> ranges;
+  for (TMavaGLIndexRange r : {TMavaGLIndexRange{0, 6}, {6, 3}, {12, 3}, {15, 0}, {15, 6}}) AppendIndexRange(ranges, r);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].Count, 9u);
+  EXPECT_EQ(ranges[1].First, 12u);
+  EXPECT_EQ(ranges[1].Count, 9u);
+
+  TMavaGLBufferedMesh mesh;
+  mesh.Vertices.resize(10);
+  mesh.Indices = {0, 1, 2, 7, 8, 9};
+  mesh.Changed();
+  EXPECT_TRUE(mesh.IndicesInRange());
+  mesh.TakeUpload();
+  EXPECT_FALSE(mesh.NeedsUpload());
+  // Two vertices apart changed: the run between them goes up, nothing else.
+  TMavaOpenGLVertices next = mesh.Vertices;
+  next[3].SetPosition(1, 2, 3);
+  next[6].Normal[2] = 1;
+  EXPECT_TRUE(mesh.UpdateVertices(std::move(next)));
+  EXPECT_EQ(mesh.DirtyFrom(), 3u);
+  EXPECT_EQ(mesh.DirtyTo(), 7u);
+  EXPECT_FALSE(mesh.IndicesDirty());
+  EXPECT_EQ(mesh.Vertices[3].Position[2], 3.0f);
+  // Nothing changed: nothing to send.
+  mesh.TakeUpload();
+  EXPECT_TRUE(mesh.UpdateVertices(TMavaOpenGLVertices(mesh.Vertices)));
+  EXPECT_FALSE(mesh.NeedsUpload());
+  // Another count is a new mesh; an index past the end is caught.
+  EXPECT_FALSE(mesh.UpdateVertices(TMavaOpenGLVertices(5)));
+  EXPECT_TRUE(mesh.IndicesDirty());
+  EXPECT_FALSE(mesh.IndicesInRange());
 }

@@ -260,6 +260,17 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->ExportObj(); }).State = HasFaces;
   Add("export.stl", "ST&L...", "E&xport", "Write the surface as triangles to an STL file", "",
       [&M] { M.Edit->ExportSTL(nullptr); }).State = HasFaces;
+  Add("export.dxf2d", "DXF &2D polylines...", "E&xport",
+      "Write the stations, waterlines and buttocks laid out flat to a DXF drawing", "",
+      [&M] { M.Edit->ExportDXF2DPolylines(); }).State = [&M] {
+    return TMavaCommandState{M.NumberOfStations() + M.NumberOfWaterlines() + M.NumberOfButtocks() > 0, false, true};
+  };
+  Add("export.dxf3dcurves", "DXF &3D curves...", "E&xport",
+      "Write the visible curves and the crease edges in 3D to a DXF drawing", "",
+      [&M] { M.Edit->ExportDXF3DCurves(); }).State = HasFaces;
+  Add("export.dxfsurface", "DXF s&urface...", "E&xport",
+      "Write the visible layers of the surface as polyface meshes to a DXF drawing", "",
+      [&M] { M.Edit->ExportDXFSurface(); }).State = HasFaces;
   Add("export.part", "&Part...", "E&xport", "Write the selected faces, or those of chosen layers, to a part file", "",
       [&M] { M.Edit->ExportPartFile(); }).State = HasFaces;
   TMavaCommand& PointWindow = Add("view.controlpoint", "&Control point window", "&View",

@@ -1,3 +1,4 @@
+#include "viewports/gui/MavaGLDrawCalls.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "drawing/MavaPaintScope.h"
 #include "platform/ScreenMetrics.h"
 #include "viewports/gui/MavaGLArrays.h"
 #include "viewports/gui/MavaTexture.h"
@@ -115,17 +117,23 @@ void TMavaOpenGLViewport::SetView(TMavaView Value) {
   FCamera.SetZoom(1.0);
   FCamera.PanX = FCamera.PanY = 0;
   FZoomHistory.Clear();
-  if (FHorScrollbar != nullptr || FVertScrollbar != nullptr) {
-    BeginUpdate();
-    SyncScrollBars();
-    EndUpdate();
+  // Showing or hiding the scroll bars must not paint a frame with the old
+  // eye position: the camera is set first, and one frame follows.
+  const bool bars = FHorScrollbar != nullptr || FVertScrollbar != nullptr;
+  if (bars) BeginUpdate();
+  if (bars) SyncScrollBars();
+  if (!FDrawing) {
+    T3DCoordinate min = FCamera.BoxMin(), max = FCamera.BoxMax();
+    if (OnRequestExtents) OnRequestExtents(*this, min, max);
+    LimitBoxToClippingPlanes(min, max);
+    FCamera.Centre = MidPoint(min, max);
+    FCamera.UpdateCamera(min, max);
+  }
+  if (bars) {
+    if (FUpdateCounter > 0) --FUpdateCounter;
   }
   if (FDrawing) return;
-  T3DCoordinate min = FCamera.BoxMin(), max = FCamera.BoxMax();
-  if (OnRequestExtents) OnRequestExtents(*this, min, max);
-  LimitBoxToClippingPlanes(min, max);
-  FCamera.Centre = MidPoint(min, max);
-  UpdateCamera(min, max);
+  Invalidate();
   RefreshPanel();
   if (OnChangeViewType) OnChangeViewType(*this);
 }
@@ -304,19 +312,36 @@ void TMavaOpenGLViewport::PickRay(std::int32_t X, std::int32_t Y, T3DCoordinate&
 T3DCoordinate TMavaOpenGLViewport::PointUnderCursor(std::int32_t X, std::int32_t Y) {
   if (!FFrameReady || context() == nullptr) return {};
   if (Y == 0) Y = 1;
-  makeCurrent();
   const double ratio = PixelRatio();
   const GLint column = static_cast<GLint>(std::floor(X * ratio));
   const GLint row = static_cast<GLint>(std::floor((FRenderHeight - Y) * ratio));
-  GLfloat depth = 1.0f;
   const GLint deviceWidth = static_cast<GLint>(std::lround(FRenderWidth * ratio));
   const GLint deviceHeight = static_cast<GLint>(std::lround(FRenderHeight * ratio));
-  if (column >= 0 && row >= 0 && column < deviceWidth && row < deviceHeight)
-    glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-  doneCurrent();
+  // The depth comes from the last frame, read once after it, so that moving
+  // the cursor never waits for the graphics card.
+  if (!FDepthKept || FDepthWidth != deviceWidth || FDepthHeight != deviceHeight) KeepDepth(deviceWidth, deviceHeight);
+  GLfloat depth = 1.0f;
+  if (column >= 0 && row >= 0 && column < FDepthWidth && row < FDepthHeight)
+    depth = FDepth[static_cast<std::size_t>(row) * static_cast<std::size_t>(FDepthWidth) + static_cast<std::size_t>(column)];
   double d = depth;
   if (d > 0.99999) d = 0.0;  // nothing drawn there
   return UnProject(X, Y, d);
+}
+
+void TMavaOpenGLViewport::KeepDepth(std::int32_t Width, std::int32_t Height) {
+  FDepthWidth = std::max(0, Width);
+  FDepthHeight = std::max(0, Height);
+  FDepth.assign(static_cast<std::size_t>(FDepthWidth) * static_cast<std::size_t>(FDepthHeight), 1.0f);
+  FDepthKept = true;
+  if (FDepth.empty()) return;
+  ++FDepthReads;
+  makeCurrent();
+  // The kept scene holds the frame's depth without the overlays drawn since.
+  const bool scene = FSceneValid && FScene != nullptr && FScene->bind();
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, FDepthWidth, FDepthHeight, GL_DEPTH_COMPONENT, GL_FLOAT, FDepth.data());
+  if (scene) FScene->release();
+  doneCurrent();
 }
 
 // --- frames ---------------------------------------------------------------------------
@@ -355,6 +380,7 @@ void TMavaOpenGLViewport::resizeGL(int W, int H) {
   FRenderWidth = W;
   FRenderHeight = std::max(0, H - BarHeight());
   FSceneValid = false;
+  FDepthKept = false;
   // The frame that follows a resize projects for the new size.
   FCamera.UpdateCamera(FCamera.BoxMin(), FCamera.BoxMax());
 }
@@ -371,6 +397,7 @@ void TMavaOpenGLViewport::paintGL() {
   }
   Render();
   if (FOffscreen || FUpdateCounter > 0) return;
+  FDepthKept = false;
   ++FScenesRendered;
   KeepScene();
   DrawOverlays();
@@ -378,6 +405,7 @@ void TMavaOpenGLViewport::paintGL() {
 
 void TMavaOpenGLViewport::Render() {
   if (FUpdateCounter > 0) return;
+  const TMavaPaintScope painting;
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
 
@@ -495,7 +523,7 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
   glDisable(GL_TEXTURE_2D);
   glShadeModel(GL_SMOOTH);
 
-  glBegin(GL_QUADS);
+  MavaGLDrawCalls().Begin(GL_QUADS);
   glColor3ub(GetRValue(colours.Light), GetGValue(colours.Light), GetBValue(colours.Light));
   glVertex2d(0, 0);
   glVertex2d(w, 0);
@@ -508,7 +536,7 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
   glLineWidth(static_cast<GLfloat>(0.6 * PixelRatio()));
   const double spacing = std::max(1.0, 5.0 * ScreenMetrics().PixelsPerInch / 96.0);
   glColor3ub(GetRValue(colours.Hatch), GetGValue(colours.Hatch), GetBValue(colours.Hatch));
-  glBegin(GL_LINES);
+  MavaGLDrawCalls().Begin(GL_LINES);
   for (double x = -h; x <= w + h; x += spacing) {
     glVertex2d(x, 0);
     glVertex2d(x + h, h);
@@ -526,7 +554,7 @@ void TMavaOpenGLViewport::DrawGradientBackground() {
 
 void TMavaOpenGLViewport::DrawBox() {
   const double x0 = -0.7, x1 = 0.7, y0 = -0.5, y1 = 0.5, z0 = -0.4, z1 = 0.4;
-  glBegin(GL_QUADS);
+  MavaGLDrawCalls().Begin(GL_QUADS);
   glNormal3d(0, 0, -1);  // bottom
   glVertex3d(x0, y0, z0), glVertex3d(x0, y1, z0), glVertex3d(x1, y1, z0), glVertex3d(x1, y0, z0);
   glNormal3d(0, 0, 1);  // top
@@ -617,7 +645,7 @@ void TMavaOpenGLViewport::DrawPrimitive(TMavaGLPrimitive Kind, std::span<const T
   glDisableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_DOUBLE, 0, Points.data());
-  glDrawArrays(mode, 0, static_cast<GLsizei>(Points.size()));
+  MavaGLDrawCalls().DrawArrays(mode, 0, static_cast<GLsizei>(Points.size()));
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -627,14 +655,14 @@ void TMavaOpenGLViewport::DrawFill(TMavaGLFillPrimitive Kind, std::span<const TM
   if (Vertices.empty()) return;
   const GLenum mode = Kind == GfTriangleStrip ? GL_TRIANGLE_STRIP : Kind == GfTriangleFan ? GL_TRIANGLE_FAN : GL_TRIANGLES;
   SetMeshVertexArrays(Vertices.data());
-  glDrawArrays(mode, 0, static_cast<GLsizei>(Vertices.size()));
+  MavaGLDrawCalls().DrawArrays(mode, 0, static_cast<GLsizei>(Vertices.size()));
   DisableVertexArrays();
 }
 
 void TMavaOpenGLViewport::DrawQuadMesh(const TMavaOpenGLVertices& Vertices, std::span<const std::uint16_t> Indices) {
   if (Indices.empty() || !IndicesInRange(Indices, Vertices.size())) return;
   SetGLMeshArrays(Vertices);
-  glDrawElements(GL_QUADS, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_SHORT, Indices.data());
+  MavaGLDrawCalls().DrawElements(GL_QUADS, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_SHORT, Indices.data());
   DisableVertexArrays();
 }
 
@@ -649,7 +677,7 @@ void TMavaOpenGLViewport::DrawTriangleMesh(const TMavaOpenGLVertices& Vertices,
                                            std::span<const std::uint32_t> Indices) {
   if (Indices.empty() || !IndicesInRange(Indices, Vertices.size())) return;
   SetGLMeshArrays(Vertices);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, Indices.data());
+  MavaGLDrawCalls().DrawElements(GL_TRIANGLES, static_cast<GLsizei>(Indices.size()), GL_UNSIGNED_INT, Indices.data());
   DisableVertexArrays();
 }
 
@@ -679,7 +707,7 @@ void TMavaOpenGLViewport::DrawColoredTriangles(std::span<const TMavaOpenGLVertex
   SetMeshVertexArrays(Vertices.data());
   glEnableClientState(GL_COLOR_ARRAY);
   glColorPointer(4, GL_UNSIGNED_BYTE, 0, Colours.data());
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+  MavaGLDrawCalls().DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
   glDisableClientState(GL_COLOR_ARRAY);
   DisableVertexArrays();
 }

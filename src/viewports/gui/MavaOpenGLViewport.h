@@ -282,6 +282,19 @@ public:
   void SetDepthRange(double Near, double Far) override;
   void DrawColoredTriangles(std::span<const TMavaOpenGLVertex> Vertices,
                             std::span<const std::uint32_t> Colours) override;
+  // From buffers on the graphics card (uploaded on the first draw after
+  // the mesh changed, only the changed run of vertices when that is all),
+  // one call per list of ranges; the mirror half through a mirrored matrix.
+  void DrawBufferedTriangles(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges, bool Mirrored,
+                             bool Coloured) override;
+  void DrawBufferedLines(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges,
+                         bool Mirrored) override;
+  // All markers in three calls: the coloured dots, the black rings, the halos.
+  void DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
+                  std::span<const std::uint8_t> Halos, std::uint8_t Size) override;
+  // False draws buffered meshes from client arrays as the interface's
+  // bodies do (the drawing tests compare the two).
+  bool UseBuffers = true;
 
   // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
   bool GetCapability(TMavaGLCapability Capability) const override;
@@ -301,6 +314,9 @@ public:
   const std::string& CursorCoordinatesText() const { return FLabelText; }
   // Scenes rendered so far (overlays drawn over the kept scene do not count).
   std::int32_t ScenesRendered() const { return FScenesRendered; }
+  // Depth buffers read back for the point under the cursor (one per frame
+  // at most).
+  std::int32_t DepthReads() const { return FDepthReads; }
   void ShowCursorCoordinates(std::int32_t X, std::int32_t Y);
 
   // --- IMavaButtonBarViewport -----------------------------------------------------------
@@ -443,6 +459,13 @@ private:
   // The last scene, kept to draw moving overlays without rendering again.
   std::unique_ptr<QOpenGLFramebufferObject> FScene;
   bool FSceneValid = false;
+  // The depth buffer of the last frame, read once on the first question
+  // after the frame (PointUnderCursor), in device pixels, bottom row first.
+  std::vector<float> FDepth;
+  std::int32_t FDepthWidth = 0, FDepthHeight = 0;
+  bool FDepthKept = false;
+  std::int32_t FDepthReads = 0;
+  void KeepDepth(std::int32_t Width, std::int32_t Height);
   bool FOverlaysOnly = false;
   bool FFullFramePending = false;
   std::int32_t FScenesRendered = 0;

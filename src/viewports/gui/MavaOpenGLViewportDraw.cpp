@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include "platform/ScreenMetrics.h"
+#include "viewports/gui/MavaGLDrawCalls.h"
 #include "viewports/gui/MavaGLText.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
@@ -38,7 +39,7 @@ void DrawArray(GLenum Mode, const std::vector<T3DCoordinate>& Points) {
   if (Points.empty()) return;
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_DOUBLE, 0, Points.data());
-  glDrawArrays(Mode, 0, static_cast<GLsizei>(Points.size()));
+  MavaGLDrawCalls().DrawArrays(Mode, 0, static_cast<GLsizei>(Points.size()));
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -109,7 +110,7 @@ void TMavaOpenGLViewport::DrawPoint(const T3DCoordinate& P, std::uint8_t Size, T
     if (PixelSize <= 0) return;
     glPointSize(static_cast<GLfloat>(PixelSize * ratio));
     glColor3ub(R, G, B);
-    glBegin(GL_POINTS);
+    MavaGLDrawCalls().Begin(GL_POINTS);
     glVertex3d(P.X, P.Y, P.Z);
     glEnd();
   };

@@ -16,6 +16,7 @@
 #include "foundation/MavaBaseUnitColors.h"
 #include "platform/MavaKeyCodes.h"
 #include "platform/ScreenMetrics.h"
+#include "viewports/gui/MavaGLDrawCalls.h"
 #include "viewports/gui/MavaGLText.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "viewports/gui/MavaViewportPanel.h"
@@ -431,7 +432,7 @@ void TMavaOpenGLViewport::DrawOverlays() {
   const double h = FRenderHeight;
   // A rectangle of window pixels (y down) in the overlay's y-up space.
   auto fill = [&](double L, double T, double R, double B) {
-    glBegin(GL_QUADS);
+    MavaGLDrawCalls().Begin(GL_QUADS);
     glVertex2d(L, h - T);
     glVertex2d(R, h - T);
     glVertex2d(R, h - B);
@@ -440,7 +441,7 @@ void TMavaOpenGLViewport::DrawOverlays() {
   };
   auto frame = [&](double L, double T, double R, double B) {
     glLineWidth(static_cast<GLfloat>(ratio));
-    glBegin(GL_LINE_LOOP);
+    MavaGLDrawCalls().Begin(GL_LINE_LOOP);
     glVertex2d(L + 0.5, h - T - 0.5);
     glVertex2d(R - 0.5, h - T - 0.5);
     glVertex2d(R - 0.5, h - B + 0.5);

@@ -1,3 +1,4 @@
+#include "viewports/gui/MavaGLDrawCalls.h"
 #include "viewports/gui/MavaReferenceImageDraw.h"
 
 #include <GL/gl.h>
@@ -139,7 +140,7 @@ void DrawReferenceImage(TMavaReferenceImage& Image, TMavaOpenGLViewport& V, bool
       glEnable(GL_ALPHA_TEST);
       glAlphaFunc(GL_GEQUAL, 0.05f);
     }
-    glDrawArrays(GL_QUADS, 0, 4);
+    MavaGLDrawCalls().DrawArrays(GL_QUADS, 0, 4);
     glDisable(GL_ALPHA_TEST);
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     glDisable(GL_TEXTURE_RECTANGLE);

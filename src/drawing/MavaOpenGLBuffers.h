@@ -1,0 +1,64 @@
+#pragma once
+// Geometry kept for the graphics card: a vertex list with shared corners and
+// an index list (three 32-bit indices per triangle, two per line), built by
+// the model outside painting and drawn by the viewport from buffers on the
+// card. The record only says what changed since the viewport last uploaded
+// it; the card's copy (Device) belongs to the viewport and is opaque here.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "drawing/MavaOpenGLVertex.h"
+
+// A run of an index list: First and Count in indices.
+struct TMavaGLIndexRange {
+  std::uint32_t First = 0;
+  std::uint32_t Count = 0;
+};
+
+// Appends R to Ranges, merged with the last range when they touch, so that
+// faces drawn alike that lie next to each other in the lists cost one range.
+void AppendIndexRange(std::vector<TMavaGLIndexRange>& Ranges, TMavaGLIndexRange R);
+
+class TMavaGLBufferedMesh {
+public:
+  TMavaOpenGLVertices Vertices;
+  std::vector<std::uint32_t> Indices;
+  // Colours per vertex (RGBA bytes, red in the low byte), empty when the
+  // mesh is drawn in the current colour.
+  std::vector<std::uint32_t> Colours;
+
+  // Everything changed (new topology or a new mesh).
+  void Changed();
+  // The vertices From .. To - 1 moved; the indices stayed.
+  void VerticesChanged(std::size_t From, std::size_t To);
+  void ColoursChanged() { ColoursDirty_ = true; }
+  // Replaces the vertices with Next (same count): only the run that differs
+  // is marked for upload. Returns False (and takes Next whole) when the
+  // count differs.
+  bool UpdateVertices(TMavaOpenGLVertices&& Next);
+  void Clear();
+
+  // What the next upload must send; the viewport calls TakeUpload after it.
+  bool IndicesDirty() const { return IndicesDirty_; }
+  bool ColoursDirty() const { return ColoursDirty_; }
+  std::size_t DirtyFrom() const { return DirtyFrom_; }
+  std::size_t DirtyTo() const { return DirtyTo_; }
+  bool NeedsUpload() const { return IndicesDirty_ || ColoursDirty_ || DirtyFrom_ < DirtyTo_; }
+  void TakeUpload() {
+    IndicesDirty_ = ColoursDirty_ = false;
+    DirtyFrom_ = DirtyTo_ = 0;
+  }
+  // Whether every index names a vertex: checked once per change of the
+  // indices (the viewport asks it when it uploads them).
+  bool IndicesInRange() const;
+
+  // The viewport's copy on the graphics card; dropped with the mesh.
+  std::shared_ptr<void> Device;
+
+private:
+  bool IndicesDirty_ = true, ColoursDirty_ = true;
+  std::size_t DirtyFrom_ = 0, DirtyTo_ = 0;
+};

@@ -1,0 +1,486 @@
+#include "exchange/MavaDXFGraphics.h"
+
+#include <cmath>
+
+#include "drawing/MavaViewportServices.h"
+#include "exchange/MavaDXFDocument.h"
+#include "exchange/MavaDXFTables.h"
+#include "geometry/MavaSpline.h"
+
+namespace {
+
+bool ReadRealGroup(std::string_view Value, double& Field, bool& Error) {
+  double v = 0.0;
+  if (!DXFParseReal(Value, v)) {
+    Error = true;
+    return false;
+  }
+  Field = v;
+  return true;
+}
+
+bool ReadIntegerGroup(std::string_view Value, std::int32_t& Field, bool& Error) {
+  std::int32_t v = 0;
+  if (!DXFParseInteger(Value, v)) {
+    Error = true;
+    return false;
+  }
+  Field = v;
+  return true;
+}
+
+// Groups 10/20/30 + Offset into P.
+bool ReadPointGroup(std::int32_t Code, std::int32_t Base, std::string_view Value, T3DCoordinate& P, bool& Error) {
+  if (Code == Base) return ReadRealGroup(Value, P.X, Error), true;
+  if (Code == Base + 10) return ReadRealGroup(Value, P.Y, Error), true;
+  if (Code == Base + 20) return ReadRealGroup(Value, P.Z, Error), true;
+  return false;
+}
+
+T3DCoordinate Lerp(const T3DCoordinate& A, const T3DCoordinate& B, double T) {
+  return {A.X + T * (B.X - A.X), A.Y + T * (B.Y - A.Y), A.Z + T * (B.Z - A.Z)};
+}
+
+void AddSegmentCurve(TDXFCurveList& Curves, const TMavaTransformationMatrix& M, const T3DCoordinate& A,
+                     const T3DCoordinate& B) {
+  auto spline = TMavaSpline::Create();
+  spline->SetCapacity(2);
+  spline->Add(TransformPoint(M, A));
+  spline->Add(TransformPoint(M, B));
+  Curves.push_back(std::move(spline));
+}
+
+std::string LayerNameOf(const TMavaDXF2000Entity& E) {
+  TMavaDXF2000Layer* layer = E.Layer();
+  return layer ? layer->Name() : std::string("0");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- LINE
+
+T3DCoordinate TMavaDXF2000Line::PointAt(double T) const { return Lerp(StartPoint, EndPoint, T); }
+
+void TMavaDXF2000Line::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                       const TDXFKnuckleOptions&) {
+  AddSegmentCurve(Curves, MultiplyMatrix(Matrix(), M), StartPoint, EndPoint);
+}
+
+void TMavaDXF2000Line::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                 std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  if (!ReadPointGroup(Code, 10, Value, StartPoint, Error)) ReadPointGroup(Code, 11, Value, EndPoint, Error);
+}
+
+void TMavaDXF2000Line::Init() {
+  TMavaDXF2000Entity::Init();
+  StartPoint = {};
+  EndPoint = {};
+}
+
+void TMavaDXF2000Line::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  WritePoint(Out, 10, StartPoint);
+  WritePoint(Out, 11, EndPoint);
+}
+
+void TMavaDXF2000Line::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  StartPoint = TransformPoint(M, StartPoint);
+  EndPoint = TransformPoint(M, EndPoint);
+}
+
+// ---------------------------------------------------------------- 3DFACE
+
+T3DCoordinate TMavaDXF20003DFace::PointAt(double T) const {
+  const double s = std::clamp(T, 0.0, 1.0) * 4.0;
+  const auto i = std::min<std::size_t>(static_cast<std::size_t>(s), 3);
+  return Lerp(Corners[i], Corners[(i + 1) % 4], s - static_cast<double>(i));
+}
+
+void TMavaDXF20003DFace::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                         const TDXFKnuckleOptions&) {
+  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
+  for (const std::size_t edge : {3u, 0u, 1u, 2u}) {
+    if (EdgeFlags != 0 && (EdgeFlags & (1 << edge)) != 0) continue;
+    AddSegmentCurve(Curves, m, Corners[edge], Corners[(edge + 1) % 4]);
+  }
+}
+
+void TMavaDXF20003DFace::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                   std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  for (std::int32_t k = 0; k < 4; ++k)
+    if (ReadPointGroup(Code, 10 + k, Value, Corners[static_cast<std::size_t>(k)], Error)) return;
+  if (Code == 70) ReadIntegerGroup(Value, EdgeFlags, Error);
+}
+
+void TMavaDXF20003DFace::Init() {
+  TMavaDXF2000Entity::Init();
+  EdgeFlags = 0;
+  Corners = {};
+}
+
+void TMavaDXF20003DFace::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  for (std::int32_t k = 0; k < 4; ++k) WritePoint(Out, 10 + k, Corners[static_cast<std::size_t>(k)]);
+  Out.Integer(70, EdgeFlags);
+}
+
+void TMavaDXF20003DFace::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  for (T3DCoordinate& c : Corners) c = TransformPoint(M, c);
+}
+
+// ---------------------------------------------------------------- POLYLINE
+
+std::string TMavaDXF2000Polyline::SubclassMarker() const {
+  if (Flags == FlagPolygonMesh) return "AcDbPolygonMesh";
+  if (Flags == FlagPolyFace) return "AcDbPolyFaceMesh";
+  return "AcDb3dPolyline";
+}
+
+std::int32_t TMavaDXF2000Polyline::SampleCount() const { return Flags == FlagPolyFace ? 0 : VertexCount(); }
+
+T3DCoordinate TMavaDXF2000Polyline::PointAt(double T) const {
+  const std::int32_t n = VertexCount();
+  if (n < 2) return {};
+  const double s = std::clamp(T, 0.0, 1.0) * static_cast<double>(n - 1);
+  const std::int32_t i = std::min(static_cast<std::int32_t>(s), n - 1);
+  const std::int32_t j = std::min(i + 1, n - 1);
+  const double u = s - static_cast<double>(i);
+  if (u < 1e-6) return Vertices[static_cast<std::size_t>(i)];
+  return Lerp(Vertices[static_cast<std::size_t>(i)], Vertices[static_cast<std::size_t>(j)], u);
+}
+
+void TMavaDXF2000Polyline::FaceEdges(std::vector<std::pair<T3DCoordinate, T3DCoordinate>>& Edges) const {
+  const std::int32_t n = VertexCount();
+  auto magnitude = [](std::int32_t V) { return V < 0 ? -static_cast<std::int64_t>(V) : static_cast<std::int64_t>(V); };
+  for (const TDXFFaceRecord& f : Faces) {
+    // A triangle repeats its third index (or leaves the fourth 0).
+    const std::int32_t corners = f[3] == 0 || magnitude(f[3]) == magnitude(f[2]) ? 3 : 4;
+    for (std::int32_t k = 0; k < corners; ++k) {
+      const std::int64_t a = f[static_cast<std::size_t>(k)];
+      const std::int64_t b = magnitude(f[static_cast<std::size_t>((k + 1) % corners)]);
+      if (a <= 0 || a > n || b < 1 || b > n) continue;  // invisible or out of range
+      Edges.emplace_back(Vertices[static_cast<std::size_t>(a - 1)], Vertices[static_cast<std::size_t>(b - 1)]);
+    }
+  }
+}
+
+void TMavaDXF2000Polyline::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                           const TDXFKnuckleOptions& Options) {
+  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
+  if (Flags == FlagPolyFace) {
+    std::vector<std::pair<T3DCoordinate, T3DCoordinate>> edges;
+    FaceEdges(edges);
+    for (const auto& [a, b] : edges) AddSegmentCurve(Curves, m, a, b);
+    return;
+  }
+  const std::int32_t n = VertexCount();
+  if (n < 1) return;
+  const double limit = Options.DetectKnuckles ? std::fabs(std::cos(Options.KnuckleAngle * M_PI / 180.0)) : 0.0;
+  auto spline = TMavaSpline::Create();
+  spline->SetCapacity(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    bool knuckle = false;
+    if (i > 0 && i < n - 1) {
+      knuckle = !Options.DetectKnuckles ||
+                IsKnuckle3D(Vertices[static_cast<std::size_t>(i - 1)], Vertices[static_cast<std::size_t>(i)],
+                            Vertices[static_cast<std::size_t>(i + 1)], limit);
+    }
+    spline->AddWithKnuckle(TransformPoint(m, Vertices[static_cast<std::size_t>(i)]), knuckle);
+  }
+  Curves.push_back(std::move(spline));
+}
+
+void TMavaDXF2000Polyline::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                     std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  std::int32_t i = 0;
+  switch (Code) {
+    case 30:
+      ReadRealGroup(Value, Elevation, Error);
+      break;
+    case 70:
+      if (ReadIntegerGroup(Value, i, Error)) Flags = static_cast<std::uint8_t>(i & 0xFF);
+      break;
+    case 71:
+      ReadIntegerGroup(Value, MeshM, Error);
+      break;
+    case 72:
+      ReadIntegerGroup(Value, MeshN, Error);
+      break;
+    case 210:
+      ReadRealGroup(Value, Extrusion.X, Error);
+      break;
+    case 220:
+      ReadRealGroup(Value, Extrusion.Y, Error);
+      break;
+    case 230:
+      ReadRealGroup(Value, Extrusion.Z, Error);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMavaDXF2000Polyline::AddVertex(const T3DCoordinate& P) {
+  Vertices.push_back(P);
+  FLastWasFace = false;
+}
+
+bool TMavaDXF2000Polyline::SetLastVertexCoordinate(std::int32_t Axis, double Value) {
+  if (FLastWasFace) return true;  // a face record's point is no vertex
+  if (Vertices.empty()) return false;
+  T3DCoordinate& p = Vertices.back();
+  (Axis == 0 ? p.X : Axis == 1 ? p.Y : p.Z) = Value;
+  return true;
+}
+
+bool TMavaDXF2000Polyline::SetLastVertexInteger(std::int32_t Code, std::int32_t Value) {
+  if (Code == 70) {
+    // A face record (128 without 64) holds indexes, not a point.
+    if ((Value & 128) != 0 && (Value & 64) == 0 && !FLastWasFace && !Vertices.empty()) {
+      Vertices.pop_back();
+      Faces.push_back({0, 0, 0, 0});
+      FLastWasFace = true;
+    }
+    return true;
+  }
+  if (FLastWasFace && !Faces.empty() && Code >= 71 && Code <= 74) {
+    Faces.back()[static_cast<std::size_t>(Code - 71)] = Value;
+    // A triangle writes no 74: its fourth index repeats the third.
+    if (Code == 73) Faces.back()[3] = Value;
+  }
+  return true;
+}
+
+std::int32_t TMavaDXF2000Polyline::ReserveHandle(std::int32_t& NextHandle) {
+  TMavaDXF2000Entity::ReserveHandle(NextHandle);
+  if (Handle >= 0) {
+    const std::int64_t last = static_cast<std::int64_t>(Handle) + VertexCount() + FaceCount() + 2;
+    if (last > NextHandle) NextHandle = static_cast<std::int32_t>(std::min<std::int64_t>(last, INT32_MAX));
+  }
+  return Handle;
+}
+
+void TMavaDXF2000Polyline::Init() {
+  TMavaDXF2000Entity::Init();
+  MeshM = MeshN = 0;
+  Vertices.clear();
+  Faces.clear();
+  Extrusion = {0, 0, 1};
+  Elevation = 0.0;
+  Flags = Flag3D;
+  FLastWasFace = false;
+}
+
+void TMavaDXF2000Polyline::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  const std::string layer = LayerNameOf(*this);
+  const bool r12 = Version == VAcad12;
+  if (r12) {
+    WritePoint(Out, 10, {0, 0, Elevation});
+    Out.Integer(66, 1);
+  } else {
+    Out.Integer(66, 1);
+    WritePoint(Out, 10, {0, 0, Elevation});
+  }
+  Out.Integer(70, Flags);
+  if (Flags == FlagPolygonMesh || Flags == FlagPolyFace) {
+    Out.Integer(71, MeshM);
+    Out.Integer(72, MeshN);
+  }
+  const char* vertexMarker = Flags == FlagPolygonMesh ? "AcDbPolygonMeshVertex"
+                             : Flags == FlagPolyFace  ? "AcDbPolyFaceMeshVertex"
+                                                      : "AcDb3dPolylineVertex";
+  const std::int32_t vertexFlags = Flags == FlagPolygonMesh ? 64 : Flags == FlagPolyFace ? 192 : 32;
+  const std::int64_t h = Handle;
+  auto head = [&](std::int64_t Offset) {
+    Out.Group(0, "VERTEX");
+    if (!r12) {
+      Out.Handle(5, static_cast<std::int32_t>(h + Offset));
+      Out.Handle(330, Handle);
+      Out.Group(100, "AcDbEntity");
+    }
+    Out.Group(8, layer);
+  };
+  for (std::int32_t i = 0; i < VertexCount(); ++i) {
+    head(i + 1);
+    if (!r12) {
+      Out.Group(100, "AcDbVertex");
+      Out.Group(100, vertexMarker);
+    }
+    WritePoint(Out, 10, Vertices[static_cast<std::size_t>(i)]);
+    Out.Integer(70, vertexFlags);
+  }
+  if (Flags == FlagPolyFace) {
+    for (std::int32_t j = 0; j < FaceCount(); ++j) {
+      const TDXFFaceRecord& f = Faces[static_cast<std::size_t>(j)];
+      head(static_cast<std::int64_t>(VertexCount()) + j + 1);
+      if (!r12) Out.Group(100, "AcDbFaceRecord");
+      Out.Group(10, "0.0");
+      Out.Group(20, "0.0");
+      Out.Group(30, "0.0");
+      Out.Integer(70, 128);
+      Out.Integer(71, f[0]);
+      Out.Integer(72, f[1]);
+      Out.Integer(73, f[2]);
+      if (f[3] != f[2]) Out.Integer(74, f[3]);
+    }
+  }
+  Out.Group(0, "SEQEND");
+  if (!r12) {
+    Out.Handle(5, static_cast<std::int32_t>(h + VertexCount() + FaceCount() + 1));
+    Out.Handle(330, Handle);
+    Out.Group(100, "AcDbEntity");
+    Out.Group(8, "0");
+  }
+}
+
+void TMavaDXF2000Polyline::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  for (T3DCoordinate& v : Vertices) v = TransformPoint(M, v);
+  Extrusion = TransformPoint(M, Extrusion);
+}
+
+void TMavaDXF2000Polyline::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
+  if (Flags != FlagPolyFace) {
+    TMavaDXF2000Entity::Draw(Viewport, M);
+    return;
+  }
+  std::vector<std::pair<T3DCoordinate, T3DCoordinate>> edges;
+  FaceEdges(edges);
+  const TColor c = RGBColor();
+  for (const auto& [a, b] : edges)
+    Viewport.DrawLine2D(Viewport.Project(TransformPoint(M, a)), Viewport.Project(TransformPoint(M, b)), 1,
+                        static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                        static_cast<std::uint8_t>((c >> 16) & 0xFF), 255);
+}
+
+void TMavaDXF2000Polyline::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
+  if (Flags != FlagPolyFace) {
+    TMavaDXF2000Entity::DrawGL(Viewport, M);
+    return;
+  }
+  std::vector<std::pair<T3DCoordinate, T3DCoordinate>> edges;
+  FaceEdges(edges);
+  if (edges.empty()) return;
+  std::vector<T3DCoordinate> points;
+  points.reserve(edges.size() * 2);
+  for (const auto& [a, b] : edges) {
+    points.push_back(TransformPoint(M, a));
+    points.push_back(TransformPoint(M, b));
+  }
+  const TColor c = RGBColor();
+  Viewport.SetColor(static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                    static_cast<std::uint8_t>((c >> 16) & 0xFF), 255);
+  Viewport.DrawPrimitive(GpLines, points);
+}
+
+// ---------------------------------------------------------------- TEXT
+
+void TMavaDXF2000Text::SetHorizontalAlignment(std::int32_t K) {
+  static constexpr std::uint8_t codes[] = {0, 2, 1};
+  if (K >= 0 && K <= 2) HorizontalAlignment = codes[K];
+}
+
+void TMavaDXF2000Text::SetVerticalAlignment(std::int32_t K) {
+  if (K >= 0 && K <= 2) VerticalAlignment = static_cast<std::uint8_t>(K + 1);
+}
+
+void TMavaDXF2000Text::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                 std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  if (ReadPointGroup(Code, 10, Value, InsertionPoint, Error)) return;
+  std::int32_t i = 0;
+  switch (Code) {
+    case 1:
+      Text.assign(Value);
+      break;
+    case 7:
+      Style.assign(Value);
+      break;
+    case 40:
+      ReadRealGroup(Value, Height, Error);
+      break;
+    case 50:
+      ReadRealGroup(Value, Rotation, Error);
+      break;
+    case 72:
+      if (ReadIntegerGroup(Value, i, Error)) HorizontalAlignment = static_cast<std::uint8_t>(i & 0xFF);
+      break;
+    case 73:
+      if (ReadIntegerGroup(Value, i, Error)) VerticalAlignment = static_cast<std::uint8_t>(i & 0xFF);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMavaDXF2000Text::Init() {
+  TMavaDXF2000Entity::Init();
+  InsertionPoint = {};
+  Text.clear();
+  Style = "Standard";
+  Height = 0.1;
+  HorizontalAlignment = VerticalAlignment = 0;
+  Rotation = 0.0;
+}
+
+void TMavaDXF2000Text::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  WritePoint(Out, 10, InsertionPoint);
+  Out.Real(40, Height, 6);
+  Out.Group(1, Text);
+  if (std::fabs(Rotation) > 0.001) Out.Real(50, Rotation, 6);
+  std::string lower = Style;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower != "standard") Out.Group(7, Style);
+  Out.Integer(72, HorizontalAlignment);
+  if (HorizontalAlignment != 0 || VerticalAlignment != 0) WritePoint(Out, 11, InsertionPoint);
+  if (Version != VAcad12) Out.Group(100, SubclassMarker());
+  // R12 knows group 73 of TEXT as well; without it a label loses its
+  // vertical alignment in that version.
+  Out.Integer(73, VerticalAlignment);
+}
+
+void TMavaDXF2000Text::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  InsertionPoint = TransformPoint(M, InsertionPoint);
+  const T3DCoordinate s = MatrixScaleFactors(M);
+  Height = Height * (s.X + s.Y) / 2.0;
+}
+
+void TMavaDXF2000Text::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
+  const T3DCoordinate p = TransformPoint(M, InsertionPoint);
+  const TMavaIntPoint anchor = Viewport.Project(p);
+  // The pixel height: the largest projection of the height along an axis.
+  double pixels = 0.0;
+  for (const T3DCoordinate& d : {T3DCoordinate{Height, 0, 0}, T3DCoordinate{0, Height, 0}, T3DCoordinate{0, 0, Height}}) {
+    const TMavaIntPoint q = Viewport.Project({p.X + d.X, p.Y + d.Y, p.Z + d.Z});
+    pixels = std::max(pixels, std::hypot(static_cast<double>(q.X - anchor.X), static_cast<double>(q.Y - anchor.Y)));
+  }
+  const auto h = static_cast<std::int32_t>(std::nearbyint(std::min(1.2 * pixels, 1e6)));
+  if (h < 3) return;
+  Viewport.SetFontColor(RGBColor());
+  Viewport.SetFontName(Style.empty() || Style == "Standard" ? std::string("Arial") : Style);
+  Viewport.SetBrushStyle(bsClear);
+  Viewport.SetFontSize(h);
+  // The text's extent in the font, estimated from its height.
+  const auto w = static_cast<std::int32_t>(0.6 * h * static_cast<double>(Text.size()));
+  std::int32_t x = anchor.X, y = anchor.Y;
+  if (HorizontalAlignment == 2)
+    x -= w;
+  else if (HorizontalAlignment != 0)
+    x -= w / 2;
+  if (VerticalAlignment == 0)
+    y -= (8 * h) / 10;
+  else if (VerticalAlignment == 1)
+    y -= h;
+  else if (VerticalAlignment == 2)
+    y -= h / 2;
+  Viewport.TextOut(x, y, Text);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The graphical entities of a drawing that the exports write and the reader
+// takes back: LINE, 3DFACE, POLYLINE (3D polylines and polyface meshes, with
+// their VERTEX and SEQEND records) and TEXT.
+//
+// A polyline's vertex and face records and its SEQEND take the handles right
+// after the polyline's own (ReserveHandle keeps them free), so a polyline
+// with handle C8 and three vertices writes C9, CA, CB and the SEQEND CC.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exchange/MavaDXFEntity.h"
+
+class TMavaDXF2000Line : public TMavaDXF2000Entity {
+public:
+  T3DCoordinate StartPoint, EndPoint;
+
+  std::string DXFName() const override { return "LINE"; }
+  std::int32_t SampleCount() const override { return 2; }
+  T3DCoordinate PointAt(double T) const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+};
+
+class TMavaDXF20003DFace : public TMavaDXF2000Entity {
+public:
+  // Bit k set: edge k + 1 is invisible (edge 1 runs from corner 1 to 2,
+  // edge 4 from corner 4 to 1).
+  std::int32_t EdgeFlags = 0;
+  std::array<T3DCoordinate, 4> Corners{};
+
+  std::string DXFName() const override { return "3DFACE"; }
+  std::string SubclassMarker() const override { return "AcDbFace"; }
+  // The closed outline of the corners.
+  std::int32_t SampleCount() const override { return 5; }
+  T3DCoordinate PointAt(double T) const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+};
+
+// One face record of a polyface mesh: 1-based vertex indexes, negative when
+// the edge that starts at the vertex is invisible; a triangle repeats its
+// third index.
+using TDXFFaceRecord = std::array<std::int32_t, 4>;
+
+class TMavaDXF2000Polyline : public TMavaDXF2000Entity {
+public:
+  static constexpr std::uint8_t FlagClosed = 1, Flag3D = 8, FlagPolygonMesh = 16, FlagPolyFace = 64;
+  std::int32_t MeshM = 0;  // group 71: the vertex count of a polyface mesh
+  std::int32_t MeshN = 0;  // group 72: its face record count
+  std::vector<T3DCoordinate> Vertices;
+  std::vector<TDXFFaceRecord> Faces;
+  T3DCoordinate Extrusion{0, 0, 1};
+  double Elevation = 0.0;
+  std::uint8_t Flags = Flag3D;
+
+  std::int32_t VertexCount() const { return static_cast<std::int32_t>(Vertices.size()); }
+  std::int32_t FaceCount() const { return static_cast<std::int32_t>(Faces.size()); }
+  void SetVertexCapacity(std::int32_t N) { Vertices.resize(static_cast<std::size_t>(N < 0 ? 0 : N)); }
+
+  std::string DXFName() const override { return "POLYLINE"; }
+  std::string SubclassMarker() const override;
+  bool Closed() const override { return Flags == FlagClosed || Flags == (FlagClosed | Flag3D); }
+  std::int32_t SampleCount() const override;
+  T3DCoordinate PointAt(double T) const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  std::int32_t ReserveHandle(std::int32_t& NextHandle) override;
+  void Init() override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+  void Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) override;
+
+protected:
+  bool TakesVertices() const override { return true; }
+  void AddVertex(const T3DCoordinate& P) override;
+  bool SetLastVertexCoordinate(std::int32_t Axis, double Value) override;
+  bool SetLastVertexInteger(std::int32_t Code, std::int32_t Value) override;
+
+private:
+  // The record read last was a face record (its 10/20/30 are no point).
+  bool FLastWasFace = false;
+  // The faces' visible edges as point pairs, for drawing and curves.
+  void FaceEdges(std::vector<std::pair<T3DCoordinate, T3DCoordinate>>& Edges) const;
+};
+
+class TMavaDXF2000Text : public TMavaDXF2000Entity {
+public:
+  T3DCoordinate InsertionPoint;
+  std::string Text;
+  std::string Style = "Standard";
+  double Height = 0.1;
+  std::uint8_t HorizontalAlignment = 0;  // 0 left, 1 centre, 2 right
+  std::uint8_t VerticalAlignment = 0;    // 0 baseline, 1 bottom, 2 middle, 3 top
+  double Rotation = 0.0;
+
+  // 0 left, 1 right, 2 centre (other values change nothing).
+  void SetHorizontalAlignment(std::int32_t K);
+  // 0 bottom, 1 middle, 2 top (other values change nothing).
+  void SetVerticalAlignment(std::int32_t K);
+
+  std::string DXFName() const override { return "TEXT"; }
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+  void Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void DrawGL(IMavaOpenGLViewport&, const TMavaTransformationMatrix&) override {}
+};

@@ -1,0 +1,534 @@
+// The draft search and the balancing in trim: an inner search finds the
+// waterplane that carries the displacement at the current trim (FindDraft),
+// an outer iteration changes the trim until the centre of buoyancy lies
+// under the centre of gravity. Flooding makes the displacement a stepwise
+// function of the draft; the search steps through the heights of the
+// openings to stay on one branch.
+//
+// Every pseudo-random value that breaks a stall comes from a generator
+// seeded from the inputs of the balance, so a balance gives the same bits in
+// every run.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "hydrostatics/MavaCalculationProgress.h"
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
+
+namespace {
+
+constexpr double BalanceDegToRad = 0.017453292519943295;
+
+struct TTrimError {
+  double Trim = 0.0, Error = 0.0, Flooded = 0.0;
+};
+
+struct TOpeningEntry {
+  T3DCoordinate Position;
+  const TMavaOpeningPoint* Point = nullptr;
+  double Height = 0.0;
+};
+
+std::uint64_t MixBits(std::uint64_t Seed, double Value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &Value, sizeof bits);
+  Seed ^= bits + 0x9e3779b97f4a7c15ULL + (Seed << 6) + (Seed >> 2);
+  return Seed;
+}
+
+class TBalancer {
+public:
+  TBalancer(TMavaHydrostaticCalc& ACalc, double AW) : C(ACalc), M(*ACalc.GetOwner()), W(AW) {
+    Lpp = M.ProjectSettings->LengthBetweenPerpendiculars();
+  }
+
+  TMavaHydrostaticCalc& C;
+  TTavren& M;
+  double W;
+  double Lpp = 0.0;
+  std::vector<IMavaDeductedSpace*> Deducted;
+  const std::vector<IMavaFloodingSpace*>* Flooded = nullptr;
+  const TUsedCriticalPoints* OpeningPoints = nullptr;
+  TUsedCriticalPoints* UsedPoints = nullptr;
+  std::vector<TMavaDamageStabilityData>* Damage = nullptr;
+  TMavaCalculationProgress* Progress = nullptr;
+  bool Intact = true;
+  bool Aborted = false;
+  std::uint8_t Bits = 0;  // the balancing's own status bits
+  std::vector<TTrimError> Table;
+  std::vector<TOpeningEntry> Openings;
+  std::vector<double> Heights;
+  std::vector<T3DCoordinate> HullPoints, Leaks;
+  T3DCoordinate P0, U{0.0, 0.0, 1.0};
+  double Smin = 0.0, TLow = 0.0, THigh = 0.0;
+  std::mt19937_64 Rng;
+
+  double Random01() { return static_cast<double>(Rng() >> 11) * (1.0 / 9007199254740992.0); }
+
+  bool FloodedGiven() const { return Flooded && !Flooded->empty(); }
+  bool DamageGiven() const { return Damage && !Damage->empty(); }
+
+  bool Abort() {
+    if (Progress && Progress->Aborted()) Aborted = true;
+    return Aborted;
+  }
+
+  // --- the range of the draft search
+  void DraftSearchRange() {
+    U = C.FloatingToShip({0.0, 0.0, 1.0});
+    const double len = std::sqrt(U.X * U.X + U.Y * U.Y + U.Z * U.Z);
+    if (len > 0.0) U = ScalePoint(1.0 / len, U);
+    double smax = 0.0;
+    bool first = true;
+    for (const T3DCoordinate& p : HullPoints) {
+      const double s = U.X * p.X + U.Y * p.Y + U.Z * p.Z;
+      if (first || s < Smin) Smin = s, P0 = p;
+      if (first || s > smax) smax = s;
+      first = false;
+    }
+    if (first) Smin = 0.0, P0 = {};
+    for (const T3DCoordinate& p : Leaks) smax = std::min(smax, U.X * p.X + U.Y * p.Y + U.Z * p.Z);
+    const double h = C.WaveSettings.IsValid() ? std::fabs(C.WaveSettings.WaveHeight) : 0.0;
+    TLow = -h / 2.0;
+    THigh = smax - Smin + h / 2.0 - 1e-4;
+  }
+
+  T3DPlane PlaneAtImmersion(double T) const { return {U.X, U.Y, U.Z, -(Smin + T)}; }
+
+  void OpeningHeights(const T3DPlane& Plane) {
+    Heights.clear();
+    for (TOpeningEntry& o : Openings) {
+      o.Height = DistanceToPlane(o.Position, Plane);
+      Heights.push_back(o.Height);
+    }
+    std::sort(Heights.begin(), Heights.end());
+    std::vector<double> kept;
+    for (double h : Heights)
+      if (kept.empty() || h - kept.back() >= 1e-5) kept.push_back(h);
+    Heights = std::move(kept);
+  }
+
+  double DisplacementAt(double T) {
+    C.CalculateAtPlaneEx(PlaneAtImmersion(T), &Deducted, Flooded, OpeningPoints, UsedPoints, Damage, false);
+    return C.Data.Displacement;
+  }
+
+  double DraftError(double D) {
+    if (W >= 0.1) return std::fabs(D) >= 1e-6 ? (W - D) / W : 0.1 + 0.1 * Random01();
+    return W - D;
+  }
+
+  // The draft (the immersion along U) that carries W at the current trim;
+  // Error is the relative error of the displacement found.
+  bool FindDraft(double& Error) {
+    Error = 100.0;
+    if (Abort()) return false;
+    DraftSearchRange();
+    double lo = TLow, dlo = 0.0, hi = THigh;
+    OpeningHeights(PlaneAtImmersion(0.0));
+    double dhi = DisplacementAt(hi);
+    const double lo0 = lo, dlo0 = dlo, hi0 = hi, dhi0 = dhi;
+    bool bracketed = W <= 1.00002 * dhi;
+    const bool spread = Flooded && UsedPoints && !UsedPoints->Empty();
+    if (!bracketed && (spread || DamageGiven())) {
+      for (double h : Heights) {
+        const double t = h - 0.001;
+        if (UsedPoints) UsedPoints->Clear();
+        const double d = DisplacementAt(t);
+        if (d > W) {
+          hi = t, dhi = d, bracketed = true;
+          break;
+        }
+        lo = t, dlo = d;
+      }
+    }
+    if (!bracketed) {
+      Bits |= TMavaHydrostaticCalc::StDraftNotFound;
+      return false;
+    }
+    if (UsedPoints) UsedPoints->Clear();
+    if (!Intact) {
+      // Stay below the first opening whose immersion lifts the displacement
+      // above W.
+      for (double h : Heights) {
+        const double t = h - 0.001;
+        if (t <= lo || t >= hi) continue;
+        const double d = DisplacementAt(t);
+        if (d > W) {
+          hi = t, dhi = d;
+          break;
+        }
+        lo = t, dlo = d;
+      }
+    }
+    double previous = 0.0, delta = 0.0;
+    int c = 0;
+    do {
+      ++c;
+      const double mid = (lo + hi) / 2.0;
+      double t = mid;
+      if (!(c >= 25 && c % 5 == 0)) {
+        if (std::fabs(dhi - dlo) < 1e-5) {
+          t = mid;
+        } else {
+          t = lo + (W - dlo) * (hi - lo) / (dhi - dlo);
+          if (!(t >= std::min(lo, hi) && t <= std::max(lo, hi))) t = mid;
+        }
+      }
+      const double d = DisplacementAt(t);
+      const double e = DraftError(d);
+      delta = std::fabs(e - previous);
+      previous = e;
+      Error = std::fabs(e);
+      if (delta < 1e-5 && Error < 1e-4) Error = 9.9e-6;
+      if (Error > 1e-5 && delta >= 1e-5) {
+        if (d >= W)
+          hi = t, dhi = d;
+        else
+          lo = t, dlo = d;
+      }
+      if (Abort()) return false;
+    } while (Error > 1e-5 && c < 31 && (delta >= 1e-5 || Error >= 1e-4));
+    bool ok = Error <= 1e-4 || c < 31;
+    if (!ok && Intact) {
+      lo = lo0, dlo = dlo0, hi = hi0, dhi = dhi0;
+      int n = 0;
+      do {
+        ++n;
+        const double t = (lo + hi) / 2.0;
+        const double d = DisplacementAt(t);
+        Error = std::fabs(DraftError(d));
+        if (Error > 1e-5) {
+          if (d >= W)
+            hi = t;
+          else
+            lo = t;
+        }
+        if (Abort()) return false;
+      } while (Error > 1e-5 && std::fabs(lo - hi) >= 1e-5 && n < 51);
+      ok = Error <= 1e-4 || std::fabs(lo - hi) < 1e-5;
+    }
+    if (ok && Error > 1e-5) Error = 9.9e-6;
+    return ok;
+  }
+
+  // --- the trim table
+  void InsertSortedTrimError(const TTrimError& E) {
+    for (TTrimError& t : Table)
+      if (std::fabs(t.Trim - E.Trim) < 1e-6) {
+        t = E;
+        std::stable_sort(Table.begin(), Table.end(), [](const TTrimError& a, const TTrimError& b) { return a.Trim < b.Trim; });
+        return;
+      }
+    auto it = std::upper_bound(Table.begin(), Table.end(), E,
+                               [](const TTrimError& a, const TTrimError& b) { return a.Trim < b.Trim; });
+    Table.insert(it, E);
+  }
+
+  // The first neighbours whose errors have opposite signs.
+  int OppositePair() const {
+    for (std::size_t i = 0; i + 1 < Table.size(); ++i)
+      if ((Table[i].Error < 0.0 && Table[i + 1].Error > 0.0) || (Table[i].Error > 0.0 && Table[i + 1].Error < 0.0))
+        return static_cast<int>(i);
+    return -1;
+  }
+
+  void LimitTrimStep(double& Trim) const {
+    const double heel = std::fabs(C.GetHeel());
+    const double f = std::fabs(heel - 90.0) >= 1.0 ? 1.0 : std::max(std::cos(heel * BalanceDegToRad), 0.001);
+    const double step = Lpp * std::tan(10.0 * BalanceDegToRad) / f;
+    const double current = C.GetTrim();
+    Trim = std::clamp(Trim, current - step, current + step);
+  }
+
+  double PredictTrim(double Current, const T3DCoordinate& Gp, const T3DCoordinate& Bp) {
+    const double s = std::fabs(C.GetHeel()) > 90.0 ? -1.0 : 1.0;
+    const std::size_t n = Table.size();
+    double r = Current;
+    auto Extrapolate = [](const TTrimError& a, const TTrimError& b) {
+      return b.Error != a.Error ? a.Trim - a.Error * (b.Trim - a.Trim) / (b.Error - a.Error) : a.Trim;
+    };
+    if (n == 1) {
+      r = Table[0].Trim - s * 0.5 * Table[0].Error;
+    } else if (n > 1) {
+      const int p = OppositePair();
+      if (p >= 0) {
+        const TTrimError &a = Table[static_cast<std::size_t>(p)], &b = Table[static_cast<std::size_t>(p) + 1];
+        r = std::fabs(b.Error - a.Error) < 1e-5 ? (a.Trim + b.Trim) / 2.0 : Extrapolate(a, b);
+        if (std::fabs(r - Current) < 1e-5) r = Random01() * (a.Trim + b.Trim);
+      } else {
+        const TTrimError &f0 = Table[0], &f1 = Table[1], &l1 = Table[n - 2], &l0 = Table[n - 1];
+        if (f0.Trim < -1e10) {
+          r = l0.Trim + 0.05 * Lpp;
+        } else if (l0.Trim > 1e10) {
+          r = f0.Trim - 0.05 * Lpp;
+        } else {
+          if ((f0.Error < 0 && f1.Error < 0 && f1.Error < f0.Error) || (f0.Error > 0 && f1.Error > 0 && f1.Error > f0.Error))
+            r = Extrapolate(f0, f1);
+          else if ((l1.Error < 0 && l0.Error < 0 && l0.Error > l1.Error) ||
+                   (l1.Error > 0 && l0.Error > 0 && l0.Error < l1.Error))
+            r = Extrapolate(l1, l0);
+          else
+            r = Current - Lpp * l0.Error;
+          LimitTrimStep(r);
+        }
+        if (std::fabs(C.GetHeel()) < 90.0 && ((r > 1e-6 && Gp.X <= Bp.X) || (r <= 1e-6 && Bp.X <= Gp.X))) {
+          r = Current - s * 0.1 * (Bp.X - Gp.X);
+          LimitTrimStep(r);
+          Table.clear();
+        }
+      }
+    }
+    r = std::clamp(r, -1e10, 1e10);
+    if (std::fabs(r - Current) < 1e-5 && !Table.empty()) r = Random01() * -s * Table[Table.size() / 2].Trim;
+    return r;
+  }
+};
+
+}  // namespace
+
+TMavaHydrostaticsHeel TMavaHydrostaticCalc::DetermineHeelSide(const std::vector<IMavaDeductedSpace*>* Tanks,
+                                                                const std::vector<IMavaFloodingSpace*>* Flooded) {
+  const TMavaHydrostaticsData saved = Data;
+  const bool savedCalculated = Calculated;
+  const std::uint8_t savedStatus = Status;
+  CalculateAtPlane({0.0, 0.0, 1.0, -1e10}, Tanks, Flooded);
+  const double y = Data.CenterOfBuoyancy.Y;
+  Data = saved;
+  Calculated = savedCalculated;
+  Status = savedStatus;
+  if (y < -1e-5) return HhPort;
+  if (y > 1e-5) return HhStarboard;
+  return HhAuto;
+}
+
+bool TMavaHydrostaticCalc::BalanceDefault(double W, bool BalanceTrim, TMavaHydrostaticsHeel& Side,
+                                          TMavaBalanceData& Result) {
+  const bool ok = Balance(W, T3DCoordinate{}, false, BalanceTrim, Side, Result);
+  Result.GZ = 0.0;
+  return ok;
+}
+
+bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
+                                   TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result,
+                                   const std::vector<IMavaDeductedSpace*>* Tanks,
+                                   const std::vector<IMavaFloodingSpace*>* Flooded,
+                                   const TUsedCriticalPoints* Openings, TUsedCriticalPoints* UsedPoints,
+                                   std::vector<TMavaDamageStabilityData>* Damage, std::uint8_t PreferredSide,
+                                   TMavaCalculationProgress* Progress) {
+  ClearResults();
+  Status = 0;
+  Result = TMavaBalanceData{};
+  TBalancer b(*this, W);
+  b.Flooded = Flooded;
+  b.OpeningPoints = Openings;
+  b.UsedPoints = UsedPoints;
+  b.Damage = Damage;
+  b.Progress = Progress;
+  std::uint64_t seed = 0x6a09e667f3bcc909ULL;
+  for (double v : {W, G.X, G.Y, G.Z, Heel, Trim}) seed = MixBits(seed, v);
+  b.Rng.seed(seed);
+  const double tt = std::clamp(b.Lpp * 1e-5, 0.001, 0.025);
+  if (W <= 1e-10) b.Bits |= StNothingSubmerged;
+  HullControlPoints(b.HullPoints, b.Leaks);
+  if (Tanks)
+    b.Deducted = *Tanks;
+  else
+    DeductedSpaceCollector().CollectDeductedSpaces(*Owner, b.Deducted);
+
+  // The openings through which the hull may flood: every connection of the
+  // flooded spaces and of those they reach, then the given openings.
+  if (Flooded) {
+    std::vector<IMavaFloodingSpace*> walk(Flooded->begin(), Flooded->end());
+    TUsedCriticalPoints seen;
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      if (!walk[i]) continue;
+      for (const TMavaOpeningPoint* p : walk[i]->FloodingConnections(nullptr)) {
+        if (!p || !seen.Add(p)) continue;
+        IMavaFloodingSpace* other = p->OtherSpace(walk[i]);
+        if (!other) continue;
+        if (std::find(walk.begin(), walk.end(), other) == walk.end()) walk.push_back(other);
+        b.Openings.push_back({p->Position, p});
+        if (p->Symmetric) b.Openings.push_back({{p->Position.X, -p->Position.Y, p->Position.Z}, p});
+      }
+    }
+    if (Openings)
+      for (const TMavaOpeningPoint* p : Openings->Points())
+        if (p && (p->Kind == CtDownFlooding || p->Kind == CtWeatherTight) && p->FirstSpace) {
+          b.Openings.push_back({p->Position, p});
+          if (p->Symmetric) b.Openings.push_back({{p->Position.X, -p->Position.Y, p->Position.Z}, p});
+        }
+  }
+  b.Intact = b.Openings.empty();
+  int limit = 30;
+  if (b.Intact && Damage) {
+    limit = 45;
+    for (const TMavaDamageStabilityData& d : *Damage)
+      if (!d.Points.empty()) b.Intact = false;
+  }
+  if (Side == HhAuto && PreferredSide == 2) {
+    Side = DetermineHeelSide(&b.Deducted, Flooded);
+    PreferredSide = Side == HhStarboard ? 1 : 0;
+  }
+
+  const TMavaProjectSettings& S = *Owner->ProjectSettings;
+  const bool simplified = S.TrimBalancing() == 1;
+  T3DCoordinate gp, bp;
+  auto Levers = [&] {
+    gp = GInShipFrame ? ShipToFloating(G) : G;
+    bp = ShipToFloating(Data.CenterOfBuoyancy);
+    if (simplified) {
+      bp = Data.CenterOfBuoyancy;
+      if (GInShipFrame) gp = G;
+    }
+  };
+  double e = 0.0, draftError = 100.0;
+  bool stall = false, exceeded = false;
+  for (int k = 1;; ++k) {
+    if (!b.FindDraft(draftError)) {
+      b.Bits |= StDraftNotFound;
+      break;
+    }
+    const double flooded = Data.HydroValue4;
+    Levers();
+    if (!BalanceTrim) {
+      e = 0.0;
+    } else {
+      e = bp.X - gp.X;
+      if (std::fabs(e) > 0.001) {
+        b.InsertSortedTrimError({Trim, e, flooded});
+        const double t = b.PredictTrim(Trim, gp, bp);
+        if (std::fabs(t - Trim) > 0.001 || std::fabs(e) > tt) {
+          SetTrim(t);
+        } else {
+          e = 0.0;
+          stall = true;
+        }
+      }
+    }
+    if (std::fabs(e) <= 0.001) break;
+    if (k >= limit) {
+      exceeded = true;
+      break;
+    }
+  }
+
+  if (exceeded && !b.Aborted) {
+    int p = b.OppositePair();
+    bool done = false;
+    if (p >= 0 && std::fabs(b.Table[p + 1].Trim - b.Table[p].Trim) < 0.001) {
+      SetTrim((b.Table[p].Trim + b.Table[p + 1].Trim) / 2.0);
+      b.FindDraft(draftError);
+      e = 0.0;
+      draftError = 0.0;
+      done = true;
+    }
+    if (!done) {
+      if (p < 0) {
+        b.Table.clear();
+        double s = std::min(b.Lpp / 50.0, 1.0);
+        int n = 14;
+        if (b.FloodedGiven() && b.DamageGiven()) {
+          const double l65 = std::tan(65.0 * BalanceDegToRad) * b.Lpp;
+          n = std::min(static_cast<int>(std::log(l65) / std::log(3.0)) + 1, 14);
+          s = l65 / std::pow(3.0, n);
+        }
+        for (int i = 0; i <= n && p < 0 && !b.Aborted; ++i) {
+          std::vector<double> trials;
+          if (i == 0)
+            trials = {0.0};
+          else
+            trials = {std::pow(3.0, i) * s, -std::pow(3.0, i) * s};
+          for (double t : trials) {
+            SetTrim(t);
+            double err = 0.0;
+            if (b.FindDraft(err)) {
+              Levers();
+              b.InsertSortedTrimError({Trim, bp.X - gp.X, Data.HydroValue4});
+            }
+          }
+          p = b.OppositePair();
+        }
+      }
+      if (p >= 0 && !b.Aborted) {
+        double lo = b.Table[p].Trim, hi = b.Table[p + 1].Trim;
+        double elo = b.Table[p].Error, ehi = b.Table[p + 1].Error;
+        for (int n = 1; n <= 50; ++n) {
+          const double t = (lo + hi) / 2.0;
+          SetTrim(t);
+          if (!b.FindDraft(draftError)) {
+            b.Bits |= StDraftNotFound;
+            break;
+          }
+          Levers();
+          e = BalanceTrim ? bp.X - gp.X : 0.0;
+          if (std::fabs(e) <= 0.001) break;
+          if ((e < 0.0) != (elo < 0.0))
+            hi = t, ehi = e;
+          else if ((e < 0.0) != (ehi < 0.0))
+            lo = t, elo = e;
+        }
+        if (b.FloodedGiven() && std::fabs(e) > 0.001 && std::fabs(e) <= 0.025) e /= 25.0;
+      }
+      if (b.FloodedGiven() && !b.Aborted) {
+        const int q = b.OppositePair();
+        if (q >= 0 && std::fabs(b.Table[q + 1].Trim - b.Table[q].Trim) < 0.025) {
+          const TTrimError &a = b.Table[q], &c = b.Table[q + 1];
+          double t = c.Error != a.Error ? a.Trim - a.Error * (c.Trim - a.Trim) / (c.Error - a.Error) : a.Trim;
+          if (!(t >= std::min(a.Trim, c.Trim) && t <= std::max(a.Trim, c.Trim))) t = (a.Trim + c.Trim) / 2.0;
+          SetTrim(t);
+          b.FindDraft(draftError);
+          e = 0.0;
+          draftError = 0.0;
+        }
+      }
+    }
+  }
+  if (b.Aborted) b.Bits |= StDraftNotFound;
+
+  Status |= b.Bits;
+  bool result = false;
+  if (std::fabs(e) > 0.001 || b.Aborted) {
+    Status |= StTrimNotBalanced;
+  } else {
+    result = Status == 0 && (draftError <= 1e-5 || stall);
+  }
+  if (result || (Status & StLeakBelowWater)) {
+    gp = GInShipFrame ? ShipToFloating(G) : G;
+    if (simplified) gp = ShipToFloating(GInShipFrame ? G : gp);
+    const T3DCoordinate origin = S.Origin();
+    const T3DCoordinate p = ShipToFloating({Data.CenterOfBuoyancy.X, 0.0, origin.Z});
+    SetDraftFromPlane(Data.WaterlinePlane);
+    Result.Heel = Heel;
+    Result.Trim = Trim;
+    Result.Draft = Draft;
+    Result.WaterlinePlane = Data.WaterlinePlane;
+    Result.TotalVolume = Data.TotalVolume;
+    Result.Displacement = Data.Displacement;
+    Result.CenterOfBuoyancy = Data.CenterOfBuoyancy;
+    bp = ShipToFloating(Data.CenterOfBuoyancy);
+    if (Side == HhAuto) {
+      const double d = G.Y - Data.CenterOfBuoyancy.Y;
+      Side = d < -0.0005 ? HhStarboard : d > 0.0005 ? HhPort : PreferredSide == 1 ? HhStarboard : HhPort;
+    }
+    if (Side == HhStarboard) {
+      Result.GZ = gp.Y - bp.Y;
+      Result.KN = p.Y - bp.Y;
+    } else if (Side == HhPort) {
+      Result.GZ = bp.Y - gp.Y;
+      Result.KN = bp.Y - p.Y;
+    } else if (!BalanceErrorShown) {
+      // A fault of the caller: reported once per object, never a box per
+      // balance of a batch; the levers stay 0.
+      BalanceErrorShown = true;
+      MessageDlg(Translate("Error in balancing algorithm!"), mtError, mbOK);
+    }
+    Result.CenterOfGravity = gp;
+  }
+  return result;
+}

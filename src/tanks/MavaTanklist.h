@@ -1,0 +1,313 @@
+#pragma once
+// Tanks and their compartments as model objects.
+//
+// TMavaTankBase is what tanks and compartments share (a name and the tank
+// operations in slot order); TMavaTank groups compartments, sounding
+// devices, overflows and optional tables, with the contents' density and
+// permeability and the weight group; TMavaTankCompartment is one closed body
+// of a tank. The concrete compartments (box and extruded) supply the body by
+// overriding the compartment's virtual slots, and make themselves known to
+// the tank reader with RegisterCompartmentClass under their file keyword.
+//
+// The tank's "quiet" flag is a run-time switch only (never stored, false for
+// a new tank): while set, compartments that drop their cached body do not
+// mark the model's results outdated, so a caller that rebuilds many
+// compartments in a row can invalidate once at the end.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/FasterList.h"
+#include "foundation/MavaBaseUnit.h"
+#include "hydrostatics/MavaDeductedSpaces.h"
+#include "model/MavaWeightGroup.h"
+#include "geometry/MavaPolyMesh.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "model/TavrenBase.h"
+#include "tanks/MavaTankHelpers.h"
+#include "tanks/MavaTankParts.h"
+
+class TMavaPolyMesh;
+class TMavaPolyMeshPoint;
+class TMavaSubdivisionLayer;
+class TMavaTankTables;
+class TMavaTankCompartment;
+class TMavaDXF2000Entity;
+
+// Where a tank or compartment sends its body in a DXF export: a DXF layer
+// that adds a mesh as a polyface-mesh entity (nil when it adds none). An
+// entity keeps the layer's colour unless the exporter sets its own.
+class IMavaDXFMeshTarget {
+public:
+  virtual ~IMavaDXFMeshTarget() = default;
+  virtual TMavaDXF2000Entity* AddPolyFaceMesh(TMavaPolyMesh& Mesh) = 0;
+};
+
+class TMavaTankBase : public TTavrenBase {
+public:
+  std::string Name;
+
+  // --- the tank operations, in slot order
+  virtual bool CanConvert() { return false; }
+  virtual T3DCoordinate GetCenterOfGravity() = 0;
+  // 0 port, 1 starboard, 2 centre line.
+  virtual std::uint8_t GetSide() = 0;
+  // Name, or the class name without its first character when empty.
+  virtual std::string GetNameText();
+  virtual T3DCoordinate GetMax() { return {}; }
+  virtual double GetVolume() { return 0.0; }
+  virtual T3DCoordinate GetMin() { return {}; }
+  virtual bool IsVisible() { return false; }
+  virtual void SetSide(std::uint8_t Value) = 0;
+  // The trimmed text replaces Name when different; marks the model modified.
+  virtual void SetName(const std::string& Text);
+  virtual void SetPermeability(double Value) = 0;
+  virtual void SetVisible(bool Value) { (void)Value; }
+  virtual bool Convert(bool Ask, bool Silent) {
+    (void)Ask;
+    (void)Silent;
+    return false;
+  }
+  virtual std::unique_ptr<TMavaTankBase> Copy() = 0;
+  virtual void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) {
+    (void)Viewport;
+    (void)EdgesOnly;
+    (void)WithRelated;
+  }
+  virtual void CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) { (void)Planes; }
+  virtual void Mirror() {}
+  virtual void Rebuild() {}
+  // Implemented by box compartments only.
+  virtual void ConvertBoundaries() {}
+  virtual void PropertyReport(std::vector<std::string>& Lines) { (void)Lines; }
+  virtual void ExportDXF(IMavaDXFMeshTarget& Layer) { (void)Layer; }
+  virtual std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) {
+    (void)Buffer;
+    (void)Matrix;
+    return 0;
+  }
+
+  // The class name as the program spells it ("TMavaTank", ...).
+  virtual std::string ClassName() const = 0;
+  void Assign(const TTavrenBase& Source) override;
+  void Clear() override;
+  // The name: 8-bit before version 447, wide from it.
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  void SaveBinary(TMavaFileBuffer& Destination) override;
+
+protected:
+  using TTavrenBase::TTavrenBase;
+  void MarkModified();
+};
+
+class TMavaTank : public TMavaTankBase, public IMavaWeightGroupMember, public IMavaDeductedSpace {
+public:
+  ~TMavaTank() override;
+
+  TColor Color = 0;
+  bool Visible = true;
+  bool Used = true;
+  std::string ShortName;
+  std::string TankNumber;
+  double Density = 1.0;
+  double UniformPermeability = 0.95;
+  bool Flag310 = false;  // stored, copied, no role here
+  bool NonBuoyant = false;
+  std::int32_t ListIndex = -1;
+  bool Flag412 = false;     // stored, reset by Clear and Assign
+  double Value436 = 0.0;    // stored, copied
+  double Values914[2] = {0.0, 0.0};  // stored, copied
+  std::vector<std::string> Labels;   // at most 255
+  // Run-time only; see the unit's comment.
+  bool Quiet = false;
+  std::unique_ptr<TMavaGrainMomentTable> GrainMomentTable;
+  std::unique_ptr<TMavaHopperVolumeTable> HopperVolumeTable;
+  std::unique_ptr<TMavaTankTables> TankTables;
+
+  // --- TTavrenBase
+  TColor GetColor() override;
+  void Assign(const TTavrenBase& Source) override;
+  void Clear() override;
+  void Extents(T3DCoordinate& Min, T3DCoordinate& Max) override;
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  void SaveBinary(TMavaFileBuffer& Destination) override;
+  void Scale(const T3DCoordinate& Factors) override;
+  void Move(const T3DCoordinate& Offset) override;
+
+  // --- TMavaTankBase
+  bool CanConvert() override;
+  T3DCoordinate GetCenterOfGravity() override;
+  std::uint8_t GetSide() override;
+  std::string GetNameText() override;
+  T3DCoordinate GetMax() override;
+  double GetVolume() override;
+  T3DCoordinate GetMin() override;
+  bool IsVisible() override { return Visible && Used; }
+  void SetSide(std::uint8_t Value) override;
+  void SetPermeability(double Value) override;
+  void SetVisible(bool Value) override;
+  std::unique_ptr<TMavaTankBase> Copy() override;
+  void CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) override;
+  void Mirror() override;
+  void ExportDXF(IMavaDXFMeshTarget& Layer) override;
+  std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) override;
+  std::string ClassName() const override { return "TMavaTank"; }
+
+  // The volume-weighted permeability of the compartments; 1.0 without volume.
+  virtual double GetPermeability();
+
+  // --- the deducted-space interface of the hull integration
+  void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) override;
+
+  // --- compartments, devices, overflows (nil / empty out of range)
+  std::int32_t CompartmentCount() const { return static_cast<std::int32_t>(FCompartments.size()); }
+  TMavaTankCompartment* GetCompartment(std::int32_t Index) const;
+  // Takes ownership; the tank becomes the compartment's owner tank.
+  TMavaTankCompartment* AddCompartment(std::unique_ptr<TMavaTankCompartment> Compartment);
+  // Hands the compartment back to the caller (nil when it is not this tank's).
+  std::unique_ptr<TMavaTankCompartment> ExtractCompartment(TMavaTankCompartment* Compartment);
+  std::int32_t SoundingDeviceCount() const { return static_cast<std::int32_t>(FDevices.size()); }
+  TMavaSoundingDevice* GetSoundingDevice(std::int32_t Index) const;
+  TMavaSoundingDevice* AddSoundingDevice(std::uint8_t Kind);
+  TMavaSoundingDevice* AddSoundingDeviceObject(std::unique_ptr<TMavaSoundingDevice> Device);
+  void ClearSoundingDevices() { FDevices.clear(); }
+  // The active device of the kind, else the last of the kind, else nil.
+  TMavaSoundingDevice* FindSoundingDevice(std::uint8_t Kind) const;
+  void NormalizeActiveSoundingDevices();
+  std::int32_t OverflowCount() const { return static_cast<std::int32_t>(FOverflows.size()); }
+  TMavaTankOverflow* GetOverflow(std::int32_t Index) const;
+  TMavaTankOverflow* AddOverflow();
+  std::int32_t IndexOfOverflow(const TMavaTankOverflow* Overflow) const;
+  bool HasOverflows() const { return !FOverflows.empty(); }
+  std::string GetLabel(std::int32_t Index) const;
+  // Rebuilds what is not built; whether any compartment gives no closed body.
+  bool HasInvalidCompartment();
+
+  TMavaWeightGroup* GetWeightGroup() const noexcept { return FWeightGroup; }
+  // Leaves the old group's items and joins the new one's (nil: none).
+  void SetWeightGroup(TMavaWeightGroup* Group);
+  void WeightGroupDestroyed(TMavaWeightGroup* Group) override;
+
+  double GetDensity();
+  double GetWeightFull();
+  // The name as the project's tank naming mode shows it.
+  std::string GetDisplayName();
+  void SetUsed(bool Value);
+  // A copy of a table with rows, or nil to drop the tank's table.
+  void SetGrainMomentTable(const TMavaGrainMomentTable* Source);
+  std::vector<double> GetPermeabilities() const;
+  void SetPermeabilities(const std::vector<double>& Values);
+
+protected:
+  friend class TTavrenBase;
+  explicit TMavaTank(TTavrenOwner* AOwner);
+
+private:
+  void Invalidate();
+  void ClearWeightGroup();
+  std::vector<std::unique_ptr<TMavaTankCompartment>> FCompartments;
+  std::vector<std::unique_ptr<TMavaSoundingDevice>> FDevices;
+  std::vector<std::unique_ptr<TMavaTankOverflow>> FOverflows;
+  TMavaWeightGroup* FWeightGroup = nullptr;
+  bool FSelected = false;
+};
+
+class TMavaTankCompartment : public TMavaTankBase {
+public:
+  ~TMavaTankCompartment() override;
+
+  std::uint8_t Kind = 0;
+  T3DCoordinate CenterOfGravity;
+  double Volume = 0.0;
+  double Permeability = 0.98;
+  TMavaTank* Tank = nullptr;
+  bool Negative = false;
+  std::uint8_t Side = 2;
+  std::unique_ptr<TMavaPolyMesh> Mesh;
+  bool NotClosed = false;
+  bool TrimByHull = true;
+  bool HasMarkedPoints = false;
+  bool HasHullFaces = false;
+  T3DCoordinate Min, Max;
+  bool UseAllLayers = true;
+  TFasterList<TMavaSubdivisionLayer> Layers;
+  TFasterList<TMavaPolyMeshPoint> MarkedPoints;
+
+  bool Built() const noexcept { return FBuilt; }
+
+  // --- TTavrenBase
+  TColor GetColor() override;
+  TTavrenObjectList* GetOwnerList() override { return nullptr; }
+  void Assign(const TTavrenBase& Source) override;
+  void Clear() override;
+  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  void SaveBinary(TMavaFileBuffer& Destination) override;
+  void Move(const T3DCoordinate& Offset) override;
+
+  // --- TMavaTankBase
+  T3DCoordinate GetCenterOfGravity() override;
+  std::uint8_t GetSide() override { return Side; }
+  std::string GetNameText() override;
+  T3DCoordinate GetMax() override;
+  double GetVolume() override;
+  T3DCoordinate GetMin() override;
+  bool IsVisible() override { return Tank && Tank->IsVisible(); }
+  void SetSide(std::uint8_t Value) override;
+  void SetPermeability(double Value) override;
+  void Mirror() override;
+  void Rebuild() override;
+  void ExportDXF(IMavaDXFMeshTarget& Layer) override;
+  std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) override;
+
+  // --- the compartment slots the concrete kinds override
+  virtual bool LiesOnOtherSide() { return false; }
+  // Permeability limited to 0..1.03.
+  virtual double GetPermeability();
+  virtual bool IsBoundedByHull() { return false; }
+  virtual void SetBuilt(bool Value);
+  virtual void SetKind(std::uint8_t Value);
+  virtual void AddCharacteristicLevels(TFloatArray& Levels);
+  virtual void BoundaryTextChanged(const std::string& OldText, const std::string& NewText, std::uint32_t PlaneKinds) {
+    (void)OldText;
+    (void)NewText;
+    (void)PlaneKinds;
+  }
+  virtual void EvaluateBoundaries() {}
+  virtual void BuildGeometry() = 0;
+  virtual void AttachSkeletonPlane(void* Plane) { (void)Plane; }
+  virtual void SkeletonPlaneRenamed(const std::string& OldName, const std::string& NewName, std::uint32_t PlaneKinds) {
+    (void)OldName;
+    (void)NewName;
+    (void)PlaneKinds;
+  }
+  // Extruded compartments answer True (older files cannot hold them).
+  virtual bool IsExtruded() const { return false; }
+  // The record's class keyword: the class name without "T", upper case.
+  std::string ClassKeyword() const;
+
+  // --- hull layers to cut from
+  std::int32_t LayerCount() const { return Layers.Count(); }
+  TMavaSubdivisionLayer* GetLayer(std::int32_t Index) const { return Layers.Items(Index); }
+  std::int32_t IndexOfLayer(const TMavaSubdivisionLayer* Layer) const { return Layers.IndexOf(Layer); }
+  void DeleteLayer(std::int32_t Index);
+  void AddLayer(TMavaSubdivisionLayer* Layer, bool Quiet);
+
+  // Stores the body's results and marks it built (for the concrete kinds).
+  void FinishGeometry();
+
+protected:
+  explicit TMavaTankCompartment(TTavrenOwner* AOwner);
+
+private:
+  void StoreSide(std::uint8_t Value);
+  void EnsureBuilt();
+  bool FBuilt = false;
+};
+
+// Makes an empty compartment of one concrete kind with the model as owner.
+using TMavaCompartmentFactory = std::unique_ptr<TMavaTankCompartment> (*)(TTavrenOwner* Owner);
+// The tank reader makes compartments by their keyword ("MAVATANK...COMPARTMENT").
+void RegisterCompartmentClass(const std::string& Keyword, TMavaCompartmentFactory Factory);
+void UnregisterCompartmentClass(const std::string& Keyword);

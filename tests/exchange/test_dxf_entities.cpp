@@ -1,0 +1,366 @@
+// The DXF entities and the layer's adding operations: the groups each kind
+// writes per version, write and read back in R12, R13 and R14, polyface
+// meshes from polygon meshes, text alignment, joining loose segments, and
+// files checked and written by ezdxf.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+#include "DxfTestSupport.h"
+#include "exchange/MavaDXFGraphics.h"
+#include "geometry/MavaPolyMesh.h"
+#include "support/RecordingDialogs.h"
+
+namespace {
+
+using TEntityGroups = std::vector<std::pair<int, std::string>>;
+
+// The groups from the first "0 Name" of the ENTITIES section up to the next
+// entity that is no VERTEX or SEQEND.
+TEntityGroups EntityGroupsOf(const std::string& Text, const std::string& Name) {
+  const TEntityGroups all = DxfSection(Text, "ENTITIES");
+  TEntityGroups out;
+  bool in = false;
+  for (const auto& g : all) {
+    if (g.first == 0) {
+      if (in && g.second != "VERTEX" && g.second != "SEQEND") break;
+      if (!in && g.second == Name) in = true;
+    }
+    if (in) out.push_back(g);
+  }
+  return out;
+}
+
+std::string GroupValue(const TEntityGroups& Groups, int Code, int Occurrence = 0) {
+  for (const auto& g : Groups)
+    if (g.first == Code && Occurrence-- == 0) return g.second;
+  return "<none>";
+}
+
+bool SamePoint(const T3DCoordinate& A, const T3DCoordinate& B) {
+  return std::fabs(A.X - B.X) < 1e-9 && std::fabs(A.Y - B.Y) < 1e-9 && std::fabs(A.Z - B.Z) < 1e-9;
+}
+
+// A square and a pentagon sharing an edge: seven points.
+std::unique_ptr<TMavaPolyMesh> EntityTestMesh() {
+  auto mesh = TMavaPolyMesh::Create();
+  TMavaCoordinateArray quad = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  mesh->AddFace(quad, 4);
+  TMavaCoordinateArray pentagon = {{1, 0, 0}, {2, 0, 0}, {2.5, 0.5, 0}, {2, 1, 0}, {1, 1, 0}};
+  mesh->AddFace(pentagon, 5);
+  return mesh;
+}
+
+// Every kind on two layers.
+std::unique_ptr<TMavaDXF2000Object> DrawingWithEveryKind() {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* lines = doc->AddLayer("Lines", 0x0000FF, "solid", 0.25f);
+  TMavaDXF2000Layer* hull = doc->AddLayer("Hull", 0x00FF00, "solid", 0.25f);
+  lines->AddLine({0, 0, 0}, {1, 2, 3}, false);
+  const T3DCoordinate points[] = {{0, 0, 0}, {1, 0.5, 0.25}, {2, 0, -1}};
+  lines->AddPolyline(points, false, true);
+  lines->AddText({1, 2, 3}, "Station 4", 0.25, 2, 2);
+  auto mesh = EntityTestMesh();
+  hull->AddPolyFaceMesh(*mesh, false);
+  auto face = DXFCreate<TMavaDXF20003DFace>(hull);
+  face->Corners = {T3DCoordinate{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 1}};
+  face->EdgeFlags = 5;
+  TMavaDXF20003DFace* f = face.get();
+  doc->Entities->Add(std::move(face));
+  hull->AddEntity(f);
+  return doc;
+}
+
+TEST(DxfEntities, LineAndPolylineGroupsPerVersion) {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Frames", 0x0000FF, "solid", 0.25f);
+  layer->AddLine({0, 0, 0}, {1, 2, 3}, false);
+  EXPECT_EQ(EntityGroupsOf(doc->WriteToBytes(VAcad12), "LINE"),
+            (TEntityGroups{{0, "LINE"}, {8, "Frames"}, {10, "0.0"}, {20, "0.0"}, {30, "0.0"}, {11, "1.0"},
+                           {21, "2.0"}, {31, "3.0"}}));
+  const TEntityGroups r14 = EntityGroupsOf(doc->WriteToBytes(VAcad14), "LINE");
+  ASSERT_GE(r14.size(), 5u);
+  EXPECT_EQ(TEntityGroups(r14.begin(), r14.begin() + 5),
+            (TEntityGroups{{0, "LINE"}, {5, "174"}, {100, "AcDbEntity"}, {8, "Frames"}, {100, "AcDbLine"}}));
+
+  // A polyline with handle 200 (C8): its records take C9 ... CC.
+  const T3DCoordinate points[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  TMavaDXF2000Polyline* polyline = layer->AddPolyline(points, false, false);
+  ASSERT_NE(polyline, nullptr);
+  // New objects never reuse the handles of the records.
+  EXPECT_EQ(layer->AddLine({}, {1, 0, 0}, false)->Handle, polyline->Handle + 5);
+  polyline->Handle = 200;
+  polyline->Elevation = 2.5;
+  const TEntityGroups g = EntityGroupsOf(doc->WriteToBytes(VAcad14), "POLYLINE");
+  std::vector<std::string> handles, owners;
+  for (std::size_t i = 0; i + 1 < g.size(); ++i) {
+    if (g[i].first == 5) handles.push_back(g[i].second);
+    if (g[i].first == 330) owners.push_back(g[i].second);
+  }
+  EXPECT_EQ(handles, (std::vector<std::string>{"C8", "C9", "CA", "CB", "CC"}));
+  EXPECT_EQ(owners, (std::vector<std::string>(4, "C8")));
+  EXPECT_EQ(GroupValue(g, 100, 1), "AcDb3dPolyline");
+  EXPECT_EQ(g[5], (std::pair<int, std::string>{66, "1"}));
+  EXPECT_EQ(g[6], (std::pair<int, std::string>{10, "0.0"}));
+  EXPECT_EQ(GroupValue(g, 30), "2.5");
+  EXPECT_EQ(GroupValue(g, 70), "8");
+  EXPECT_EQ(GroupValue(g, 70, 1), "32");
+  EXPECT_EQ(GroupValue(g, 100, 4), "AcDb3dPolylineVertex");
+  EXPECT_EQ(g.back(), (std::pair<int, std::string>{8, "0"}));  // the SEQEND is on layer 0
+  const TEntityGroups g12 = EntityGroupsOf(doc->WriteToBytes(VAcad12), "POLYLINE");
+  EXPECT_EQ(TEntityGroups(g12.begin(), g12.begin() + 6),
+            (TEntityGroups{{0, "POLYLINE"}, {8, "Frames"}, {10, "0.0"}, {20, "0.0"}, {30, "2.5"}, {66, "1"}}));
+  EXPECT_EQ(g12.back(), (std::pair<int, std::string>{0, "SEQEND"}));
+}
+
+TEST(DxfEntities, EveryKindSurvivesWriteAndRead) {
+  auto doc = DrawingWithEveryKind();
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const std::string bytes = doc->WriteToBytes(version);
+    auto back = TMavaDXF2000Object::Create();
+    back->CollectUnsupported = true;
+    std::int32_t line = 0;
+    ASSERT_TRUE(back->LoadFromBytes(bytes, line)) << version << " line " << line;
+    EXPECT_TRUE(back->UnsupportedNames.empty()) << version;
+    ASSERT_EQ(back->Entities->Count(), 5) << version;
+    auto* l = static_cast<TMavaDXF2000Line*>(back->Entities->Items(0));
+    ASSERT_EQ(l->DXFName(), "LINE");
+    EXPECT_TRUE(SamePoint(l->EndPoint, {1, 2, 3}));
+    EXPECT_EQ(l->Layer()->Name(), "Lines");
+    auto* p = static_cast<TMavaDXF2000Polyline*>(back->Entities->Items(1));
+    ASSERT_EQ(p->DXFName(), "POLYLINE");
+    EXPECT_EQ(p->Flags, 9);
+    ASSERT_EQ(p->VertexCount(), 3);
+    EXPECT_TRUE(SamePoint(p->Vertices[1], {1, 0.5, 0.25}));
+    auto* t = static_cast<TMavaDXF2000Text*>(back->Entities->Items(2));
+    ASSERT_EQ(t->DXFName(), "TEXT");
+    EXPECT_EQ(t->Text, "Station 4");
+    EXPECT_EQ(t->HorizontalAlignment, 1);
+    EXPECT_EQ(t->VerticalAlignment, 3) << version;  // kept in R12 too
+    EXPECT_DOUBLE_EQ(t->Height, 0.25);
+    auto* m = static_cast<TMavaDXF2000Polyline*>(back->Entities->Items(3));
+    ASSERT_EQ(m->Flags, TMavaDXF2000Polyline::FlagPolyFace);
+    // The face records are faces, not points.
+    EXPECT_EQ(m->VertexCount(), 7);
+    EXPECT_EQ(m->FaceCount(), 4);
+    EXPECT_EQ(m->MeshN, 4);
+    EXPECT_EQ(m->Faces, static_cast<TMavaDXF2000Polyline*>(doc->Entities->Items(3))->Faces);
+    auto* f = static_cast<TMavaDXF20003DFace*>(back->Entities->Items(4));
+    ASSERT_EQ(f->DXFName(), "3DFACE");
+    EXPECT_EQ(f->EdgeFlags, 5);
+    EXPECT_TRUE(SamePoint(f->Corners[2], {1, 1, 1}));
+    // Written again, the same bytes.
+    EXPECT_TRUE(back->WriteToBytes(version) == bytes) << version;
+  }
+}
+
+TEST(DxfEntities, TextAlignmentMapping) {
+  struct TCase {
+    std::int32_t K;
+    std::uint8_t Horizontal, Vertical;
+  };
+  // 0 left/bottom, 1 right/middle, 2 centre/top; others change nothing.
+  for (const TCase& c : {TCase{0, 0, 1}, TCase{1, 2, 2}, TCase{2, 1, 3}, TCase{3, 7, 7}, TCase{-1, 7, 7}}) {
+    auto text = DXFCreate<TMavaDXF2000Text>(nullptr);
+    text->HorizontalAlignment = text->VerticalAlignment = 7;
+    text->SetHorizontalAlignment(c.K);
+    text->SetVerticalAlignment(c.K);
+    EXPECT_EQ(text->HorizontalAlignment, c.Horizontal) << c.K;
+    EXPECT_EQ(text->VerticalAlignment, c.Vertical) << c.K;
+  }
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Text", 0, "solid", 0.25f);
+  TMavaDXF2000Text* plain = layer->AddText({1, 2, 3}, "A", 0.5, 0, 0);
+  plain->VerticalAlignment = 0;
+  plain->Style = "STANDARD";
+  plain->Rotation = 0.0005;
+  const TEntityGroups g = EntityGroupsOf(doc->WriteToBytes(VAcad12), "TEXT");
+  EXPECT_EQ(GroupValue(g, 7), "<none>");
+  EXPECT_EQ(GroupValue(g, 50), "<none>");
+  EXPECT_EQ(GroupValue(g, 11), "<none>");
+  EXPECT_EQ(GroupValue(g, 73), "0");
+}
+
+TEST(DxfEntities, AddingMirrorsCopiesAndRefusesTooFewPoints) {
+  TDialogRecorder dialogs;
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("A", 0, "solid", 0.25f);
+  TMavaDXF2000Line* line = layer->AddLine({1, 2, 3}, {4, 5, 6}, true);
+  EXPECT_TRUE(SamePoint(line->StartPoint, {1, -2, 3}));
+  EXPECT_TRUE(SamePoint(line->EndPoint, {4, -5, 6}));
+  std::vector<T3DCoordinate> points = {{0, 1, 0}, {1, 2, 0}};
+  TMavaDXF2000Polyline* p = layer->AddPolyline(points, true, false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_DOUBLE_EQ(p->Vertices[1].Y, -2.0);
+  EXPECT_DOUBLE_EQ(points[1].Y, 2.0);  // the caller's points stay
+  const std::int32_t before = doc->Entities->Count();
+  EXPECT_EQ(layer->AddPolyline(std::span(points.data(), 1), false, false), nullptr);
+  EXPECT_EQ(doc->Entities->Count(), before);
+  EXPECT_EQ(layer->EntityCount(), 2);
+}
+
+TEST(DxfEntities, PolyFaceMeshRecordsAndInvisibleEdges) {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Hull", 0, "solid", 0.25f);
+  auto mesh = EntityTestMesh();
+  TMavaDXF2000Polyline* all = layer->AddPolyFaceMesh(*mesh, false);
+  // The quad one record, the pentagon a fan of three; 72 counts the records.
+  ASSERT_EQ(all->FaceCount(), 4);
+  EXPECT_EQ(all->MeshN, 4);
+  EXPECT_EQ(all->MeshM, 7);
+  EXPECT_EQ(all->Faces[0], (TDXFFaceRecord{1, 2, 3, 4}));
+  EXPECT_EQ(all->Faces[1], (TDXFFaceRecord{2, 5, 6, 6}));
+  // Only crease edges shown: the edge 2-5 is creased, everything else hidden.
+  mesh->ShowCreaseEdgesOnly = true;
+  mesh->FindEdge(mesh->GetPoint(1), mesh->GetPoint(4))->Crease = true;
+  TMavaDXF2000Polyline* creases = layer->AddPolyFaceMesh(*mesh, true);
+  EXPECT_EQ(creases->Faces[0], (TDXFFaceRecord{-1, -2, -3, -4}));
+  EXPECT_EQ(creases->Faces[1], (TDXFFaceRecord{2, -5, -6, -6}));
+  EXPECT_DOUBLE_EQ(creases->Vertices[2].Y, -1.0);
+  const TEntityGroups g = EntityGroupsOf(doc->WriteToBytes(VAcad14), "POLYLINE");
+  EXPECT_EQ(GroupValue(g, 100, 1), "AcDbPolyFaceMesh");
+  EXPECT_EQ(GroupValue(g, 70, 1), "192");
+  EXPECT_EQ(GroupValue(g, 100, 4), "AcDbPolyFaceMeshVertex");
+  // The triangle's record has no group 74.
+  std::size_t second = 0;
+  for (std::size_t i = 0, found = 0; i < g.size(); ++i)
+    if (g[i].first == 70 && g[i].second == "128" && ++found == 2) second = i;
+  ASSERT_GT(second, 0u);
+  EXPECT_EQ(g[second + 3], (std::pair<int, std::string>{73, "6"}));
+  EXPECT_EQ(g[second + 4].first, 0);
+}
+
+// Lines as (start, end) pairs on a layer, joined with the tolerance.
+std::vector<std::vector<T3DCoordinate>> Joined(const std::vector<std::pair<T3DCoordinate, T3DCoordinate>>& Lines,
+                                               double Tolerance, std::int32_t& Left) {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Lines", 0, "solid", 0.25f);
+  for (const auto& [a, b] : Lines) layer->AddLine(a, b, false);
+  layer->JoinSegments(Tolerance);
+  std::vector<std::vector<T3DCoordinate>> chains;
+  for (std::int32_t i = 0; i < doc->Entities->Count(); ++i) {
+    TMavaDXF2000Entity* e = doc->Entities->Items(i);
+    if (e->DXFName() == "LINE") {
+      auto* l = static_cast<TMavaDXF2000Line*>(e);
+      chains.push_back({l->StartPoint, l->EndPoint});
+    } else {
+      chains.push_back(static_cast<TMavaDXF2000Polyline*>(e)->Vertices);
+    }
+  }
+  Left = layer->EntityCount();
+  return chains;
+}
+
+TEST(DxfEntities, JoinSegmentsComparesTheSquaredDistance) {
+  const T3DCoordinate a{0, 0, 0}, b{1, 0, 0}, c{1, 1, 0}, d{2, 1, 0};
+  std::int32_t left = 0;
+  auto chains = Joined({{a, b}, {c, d}, {b, c}}, 0.001, left);
+  ASSERT_EQ(chains.size(), 1u);
+  ASSERT_EQ(chains[0].size(), 4u);
+  EXPECT_TRUE(SamePoint(chains[0][0], a));
+  EXPECT_TRUE(SamePoint(chains[0][3], d));
+  EXPECT_EQ(left, 1);
+  // Gaps of 0.03 (0.0009 squared) join at 0.001; 0.04 (0.0016) do not.
+  struct TCase {
+    double Gap;
+    std::size_t Chains;
+  };
+  for (const TCase& t : {TCase{0.03, 1}, TCase{0.04, 2}, TCase{0.0, 1}}) {
+    chains = Joined({{a, b}, {{1 + t.Gap, 0, 0}, {2, 0, 0}}}, 0.001, left);
+    EXPECT_EQ(chains.size(), t.Chains) << t.Gap;
+    EXPECT_EQ(left, static_cast<std::int32_t>(t.Chains)) << t.Gap;
+  }
+  // A long chain in shuffled order comes back as one polyline.
+  std::vector<std::pair<T3DCoordinate, T3DCoordinate>> many;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    const T3DCoordinate p{i * 0.01, std::sin(i * 0.01), 0}, q{(i + 1) * 0.01, std::sin((i + 1) * 0.01), 0};
+    if (i % 3 == 0) many.emplace_back(q, p); else many.emplace_back(p, q);
+  }
+  std::mt19937 random(7);
+  std::shuffle(many.begin(), many.end(), random);
+  chains = Joined(many, 1e-8, left);
+  ASSERT_EQ(chains.size(), 1u);
+  EXPECT_EQ(chains[0].size(), static_cast<std::size_t>(n + 1));
+}
+
+TEST(DxfEntities, EzdxfAuditsOurFilesAndCountsTheFaces) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = DrawingWithEveryKind();
+  QStringList args;
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const std::string name = dir.filePath(QString("v%1.dxf").arg(static_cast<int>(version))).toStdString();
+    ASSERT_TRUE(doc->SaveToFile(name));
+    args << QString::fromStdString(name);
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    doc = ezdxf.readfile(name)\n"
+      "    auditor = doc.audit()\n"
+      "    kinds = sorted(e.dxftype() for e in doc.modelspace())\n"
+      "    faces = [len(list(e.faces())) for e in doc.modelspace() if e.dxftype() == 'POLYLINE' and "
+      "e.is_poly_face_mesh]\n"
+      "    text = [e for e in doc.modelspace() if e.dxftype() == 'TEXT'][0]\n"
+      "    print(len(auditor.errors), '|'.join(kinds), faces[0], text.dxf.valign, text.dxf.halign)\n";
+  std::string out;
+  if (!RunEzdxf(script, args, out)) return;
+  std::istringstream lines(out);
+  for (int i = 0; i < 3; ++i) {
+    std::string errors, kinds, faces, valign, halign;
+    lines >> errors >> kinds >> faces >> valign >> halign;
+    EXPECT_EQ(errors, "0") << i << out;
+    EXPECT_EQ(kinds, "3DFACE|LINE|POLYLINE|POLYLINE|TEXT") << i;
+    EXPECT_EQ(faces, "4") << i;
+    EXPECT_EQ(valign, "3") << i;
+    EXPECT_EQ(halign, "1") << i;
+  }
+}
+
+TEST(DxfEntities, ReadsWhatEzdxfWrites) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A 3D polyline, a polyface cube, a face and a text, with their vertices printed.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "from ezdxf.render.forms import cube\n"
+      "for v in ['R12', 'R2000']:\n"
+      "    doc = ezdxf.new(v)\n"
+      "    msp = doc.modelspace()\n"
+      "    msp.add_polyline3d([(0, 0, 0), (1, 2, 3), (4, 5, 6.5)], dxfattribs={'layer': 'P'})\n"
+      "    pf = msp.add_polyface()\n"
+      "    cube().render_polyface(msp)\n"
+      "    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])\n"
+      "    msp.add_text('Hello', dxfattribs={'height': 0.5, 'insert': (1, 2, 0)})\n"
+      "    doc.saveas(os.path.join(sys.argv[1], v + '.dxf'))\n"
+      "    cubes = [e for e in msp if e.dxftype() == 'POLYLINE' and e.is_poly_face_mesh]\n"
+      "    c = cubes[-1]\n"
+      "    print(len(list(c.vertices)) - len(list(c.faces())), len(list(c.faces())))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  std::istringstream lines(out);
+  for (const char* v : {"R12", "R2000"}) {
+    int points = 0, faces = 0;
+    lines >> points >> faces;
+    auto doc = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(doc->LoadFromFile(dir.filePath(QString(v) + ".dxf").toStdString())) << v;
+    std::vector<TMavaDXF2000Polyline*> polylines;
+    for (std::int32_t i = 0; i < doc->Entities->Count(); ++i)
+      if (doc->Entities->Items(i)->DXFName() == "POLYLINE")
+        polylines.push_back(static_cast<TMavaDXF2000Polyline*>(doc->Entities->Items(i)));
+    ASSERT_EQ(polylines.size(), 3u) << v;
+    ASSERT_EQ(polylines[0]->VertexCount(), 3);
+    EXPECT_TRUE(SamePoint(polylines[0]->Vertices[2], {4, 5, 6.5}));
+    EXPECT_EQ(polylines[2]->VertexCount(), points) << v;
+    EXPECT_EQ(polylines[2]->FaceCount(), faces) << v;
+    TDXFCurveList curves;
+    doc->ExtractCurves(curves);
+    EXPECT_FALSE(curves.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The DXF exports of the example models: layers and entities of the surface
+// and 3D curve drawings, read back by us and checked by ezdxf (audit, the
+// faces of the polyface meshes) in R12, R13 and R14.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "DxfTestSupport.h"
+#include "app/MavaExampleModels.h"
+#include "exchange/MavaDXFGraphics.h"
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaEdit.h"
+#include "model/MavaPreferences.h"
+#include "model/TavrenUnit.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+struct TExampleModel {
+  const char* Name;
+  void (*Build)(TTavren&);
+};
+
+const TExampleModel ExportExamples[] = {
+    {"barge", BuildBoxBarge}, {"wigley", BuildWigleyHull}, {"workboat", BuildHardChineWorkboat}};
+
+// Layer name -> number of entities of each kind, as our reader sees a file.
+std::string ExportSummary(const std::string& File) {
+  auto doc = TMavaDXF2000Object::Create();
+  if (!doc->LoadFromFile(File)) return "unreadable";
+  std::map<std::string, std::map<std::string, int>> counts;
+  for (std::int32_t i = 0; i < doc->Entities->Count(); ++i) {
+    TMavaDXF2000Entity* e = doc->Entities->Items(i);
+    counts[e->Layer() ? e->Layer()->Name() : "?"][e->DXFName()]++;
+  }
+  std::string out;
+  for (const auto& [layer, kinds] : counts)
+    for (const auto& [kind, n] : kinds) out += layer + ":" + kind + "=" + std::to_string(n) + " ";
+  return out;
+}
+
+TEST(DxfExports, SurfaceOfTheExamplesAsPolyfaceMeshes) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList files;
+  std::vector<int> expectedFaces;
+  for (const TExampleModel& example : ExportExamples) {
+    auto M = TTavren::Create();
+    example.Build(*M);
+    M->Display->SetModelView(TMavaModelView::MvBoth);
+    TMavaSubdivisionSurface& S = *M->Surface;
+    if (!S.GetBuild()) S.Rebuild();
+    // The refined faces of the visible layers, twice for symmetric ones.
+    int faces = 0, layers = 0;
+    for (std::int32_t i = 0; i < S.NumberOfLayers(); ++i) {
+      TMavaSubdivisionLayer* L = S.GetLayer(i);
+      if (!L->GetVisible() || L->NumberOfItems() == 0) continue;
+      ++layers;
+      int own = 0;
+      for (std::int32_t f = 0; f < L->NumberOfItems(); ++f) own += L->GetItem(f)->NumberOfChildren();
+      faces += L->GetSymmetric() ? 2 * own : own;
+    }
+    ASSERT_GT(layers, 0) << example.Name;
+    int filter = 1;
+    for (const char* version : {"R14", "R13", "R12"}) {
+      TFileDialogRecorder fileDialogs;
+      TDialogRecorder dialogs;
+      const std::string name = dir.filePath(QString("%1-%2.dxf").arg(example.Name, version)).toStdString();
+      fileDialogs.Accept(name, filter++);
+      M->Edit->ExportDXFSurface();
+      EXPECT_EQ(dialogs.Count(), 0u) << example.Name;
+      EXPECT_EQ(M->Preferences->ExportDirectory(), dir.path().toStdString() + "/");
+      const std::string summary = ExportSummary(name);
+      EXPECT_EQ(std::count(summary.begin(), summary.end(), ' '), layers) << summary;
+      EXPECT_EQ(summary.find(":LINE="), std::string::npos) << summary;
+      files << QString::fromStdString(name);
+      expectedFaces.push_back(faces);
+    }
+  }
+  // ezdxf: no audit errors, and the meshes hold the surface's faces (a face
+  // of more than four corners would count once per fan triangle).
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    doc = ezdxf.readfile(name)\n"
+      "    auditor = doc.audit()\n"
+      "    meshes = [e for e in doc.modelspace() if e.dxftype() == 'POLYLINE' and e.is_poly_face_mesh]\n"
+      "    print(len(auditor.errors), len(meshes), sum(len(list(m.faces())) for m in meshes))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  std::istringstream lines(out);
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    int errors = -1, meshes = 0, faces = 0;
+    lines >> errors >> meshes >> faces;
+    EXPECT_EQ(errors, 0) << files[i].toStdString();
+    EXPECT_GT(meshes, 0) << files[i].toStdString();
+    EXPECT_GE(faces, expectedFaces[static_cast<std::size_t>(i)]) << files[i].toStdString();
+  }
+}
+
+TEST(DxfExports, CurvesOfTheExamplesIn3D) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList files;
+  for (const TExampleModel& example : ExportExamples) {
+    auto M = TTavren::Create();
+    example.Build(*M);
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    const std::string name = dir.filePath(QString("%1-curves.dxf").arg(example.Name)).toStdString();
+    fileDialogs.Accept(name, 3);  // R12
+    M->Edit->ExportDXF3DCurves();
+    const std::string summary = ExportSummary(name);
+    // Every drawing has its crease edges; shown stations come as lines and polylines.
+    EXPECT_NE(summary.find("edges:POLYLINE="), std::string::npos) << example.Name << ": " << summary;
+    if (M->Display->ShowStations() && M->NumberOfStations() > 0)
+      EXPECT_NE(summary.find("Stations:"), std::string::npos) << summary;
+    files << QString::fromStdString(name);
+  }
+  // Cancelling writes nothing and keeps the export folder.
+  auto M = TTavren::Create();
+  BuildBoxBarge(*M);
+  const std::string before = M->Preferences->ExportDirectory();
+  TFileDialogRecorder fileDialogs;
+  fileDialogs.Cancel();
+  M->Edit->ExportDXFSurface();
+  EXPECT_EQ(M->Preferences->ExportDirectory(), before);
+
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    print(len(ezdxf.readfile(name).audit().errors))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  EXPECT_EQ(out, "0\n0\n0\n");
+}
+
+TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList files;
+  for (const TExampleModel& example : ExportExamples) {
+    auto M = TTavren::Create();
+    example.Build(*M);
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    const std::string name = dir.filePath(QString("%1-2d.dxf").arg(example.Name)).toStdString();
+    fileDialogs.Accept(name, 1);
+    M->Edit->ExportDXF2DPolylines();
+    auto doc = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(doc->LoadFromFile(name)) << example.Name;
+    const std::int32_t stations = M->NumberOfStations(), waterlines = M->NumberOfWaterlines(),
+                       buttocks = M->NumberOfButtocks();
+    ASSERT_NE(doc->FindLayer(DXFValidName("Reference lines")), nullptr);
+    EXPECT_EQ(doc->FindLayer(DXFValidName("Reference lines"))->EntityCount(), stations + buttocks) << example.Name;
+    EXPECT_EQ(doc->FindLayer(DXFValidName("Center line"))->EntityCount(), stations + waterlines) << example.Name;
+    EXPECT_EQ(doc->FindLayer("Text")->EntityCount(), stations + waterlines + buttocks) << example.Name;
+    // Body plans side by side: the centre lines of two stations lie one
+    // spacing (1.5 breadths) apart, and everything is flat.
+    if (stations >= 2) {
+      auto* a = static_cast<TMavaDXF2000Line*>(doc->FindLayer(DXFValidName("Center line"))->EntityAt(0));
+      auto* b = static_cast<TMavaDXF2000Line*>(doc->FindLayer(DXFValidName("Center line"))->EntityAt(1));
+      auto* base = static_cast<TMavaDXF2000Line*>(doc->FindLayer(DXFValidName("Reference lines"))->EntityAt(0));
+      const double breadth = (base->EndPoint.X - base->StartPoint.X) / 1.06;  // margins of 2 % of 1.5 breadths
+      EXPECT_NEAR(b->StartPoint.X - a->StartPoint.X, 1.5 * breadth, 1e-6 * breadth);
+    }
+    double highest = 0.0;
+    for (std::int32_t i = 0; i < doc->Entities->Count(); ++i) {
+      TMavaDXF2000Entity* e = doc->Entities->Items(i);
+      if (e->DXFName() == "LINE") {
+        auto* l = static_cast<TMavaDXF2000Line*>(e);
+        highest = std::max({highest, std::fabs(l->StartPoint.Z), std::fabs(l->EndPoint.Z)});
+      } else if (e->DXFName() == "POLYLINE") {
+        for (const T3DCoordinate& v : static_cast<TMavaDXF2000Polyline*>(e)->Vertices)
+          highest = std::max(highest, std::fabs(v.Z));
+      }
+    }
+    EXPECT_EQ(highest, 0.0) << example.Name;
+    files << QString::fromStdString(name);
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    print(len(ezdxf.readfile(name).audit().errors))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  EXPECT_EQ(out, "0\n0\n0\n");
+}
+
+}  // namespace

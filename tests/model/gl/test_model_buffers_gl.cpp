@@ -1,0 +1,257 @@
+// The hull drawn from buffers on the graphics card (Mesa under Xvfb): the
+// shipped models look the same drawn from buffers as from client arrays in
+// every display mode, one side and both; a frame's draw calls do not grow
+// with the number of control faces; a paint after an edit does no building;
+// the depth under the cursor is read once per frame.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QScrollBar>
+
+#include <cstdlib>
+#include <memory>
+
+#include "support/HullFixtures.h"
+#include "support/ModelFixtures.h"
+#include "support/OpenGLTestApplication.h"
+#include "drawing/MavaPaintScope.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
+#include "model/MavaIntersection.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "viewports/gui/MavaGLDrawCalls.h"
+#include "viewports/gui/MavaOpenGLSetup.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
+
+
+namespace {
+
+const testing::Environment* const GLBuffersEnvironment =
+    testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<QApplication>);
+
+std::unique_ptr<TTavren> LoadExample(const QString& Name) {
+  const QDir Examples(QString(ORLAVO_TEST_SOURCE) + "/../examples");
+  TMavaFileBuffer In;
+  TMavaFileBufferPreviewData Preview;
+  if (!In.LoadFromFileWithProgress(Examples.filePath(Name).toStdString(), Preview, {})) return nullptr;
+  auto M = TTavren::Create();
+  if (!M->LoadBinary(In)) return nullptr;
+  return M;
+}
+
+void AttachBuffersView(TMavaOpenGLViewport& V, TTavren& M) {
+  V.OnRedraw = [&M](TMavaOpenGLViewport& Sender, std::int32_t) { M.Draw(Sender); };
+  V.OnRequestExtents = [&M](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
+    M.Extents(Min, Max, VPerspective);
+  };
+}
+
+// A frame once the model's drawing is up to date.
+QImage PreparedFrame(TMavaOpenGLViewport& V, TTavren& M) {
+  V.show();
+  QCoreApplication::processEvents();
+  M.PrepareDrawing();
+  return V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels whose channels differ by more than one step.
+int DifferingPixels(const QImage& A, const QImage& B) {
+  if (A.size() != B.size()) return A.width() * A.height();
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 || std::abs(qBlue(a) - qBlue(b)) > 1)
+        ++n;
+    }
+  return n;
+}
+
+int BackgroundDiffers(const QImage& A) {
+  int n = 0;
+  const QRgb bg = A.pixel(0, 0);
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) n += A.pixel(x, y) != bg;
+  return n;
+}
+
+// Counts the draw calls made through the viewport's table while alive.
+struct TDrawCallCounter {
+  static inline int Calls = 0;
+  static inline TMavaGLDrawCalls Real{};
+  TDrawCallCounter() {
+    Real = MavaGLDrawCalls();
+    Calls = 0;
+    TMavaGLDrawCalls& t = MavaGLDrawCalls();
+    t.DrawArrays = [](GLenum M, GLint F, GLsizei C) { ++Calls, Real.DrawArrays(M, F, C); };
+    t.DrawElements = [](GLenum M, GLsizei C, GLenum T, const void* I) { ++Calls, Real.DrawElements(M, C, T, I); };
+    t.MultiDrawElements = [](GLenum M, const GLsizei* C, GLenum T, const void* const* I, GLsizei N) {
+      ++Calls, Real.MultiDrawElements(M, C, T, I, N);
+    };
+    t.Begin = [](GLenum M) { ++Calls, Real.Begin(M); };
+  }
+  ~TDrawCallCounter() { MavaGLDrawCalls() = Real; }
+};
+
+const TMavaViewportMode AllModes[] = {VmWireFrame,       VmShade,      VmSmooth,        VmShadeGauss,
+                                      VmShadeDevelopable, VmShadeZebra, VmEnvironmentMap};
+
+}  // namespace
+
+TEST(ModelBuffersGL, ExampleModelsLookTheSameFromBuffersAsFromClientArrays) {
+  for (const QString& Name : {QString("box_barge.ovm"), QString("hard_chine_workboat.ovm"), QString("wigley_hull.ovm")}) {
+    auto M = LoadExample(Name);
+    ASSERT_NE(M, nullptr) << Name.toStdString();
+    M->Display->SetShowControlNet(true);
+    M->Display->SetShowInteriorEdges(true);
+    TMavaOpenGLViewport V;
+    V.resize(320, 240);
+    AttachBuffersView(V, *M);
+    V.SetWallpaperMode(WmSolid);
+    V.SetColor(0x202020);
+    for (TMavaModelView side : {TMavaModelView::MvPort, TMavaModelView::MvBoth})
+      for (TMavaView view : {VPerspective, VFront})
+        for (TMavaViewportMode mode : AllModes) {
+          SCOPED_TRACE(Name.toStdString() + " mode " + std::to_string(int(mode)) + " view " + std::to_string(int(view)) +
+                       " side " + std::to_string(int(side)));
+          M->Display->SetModelView(side);
+          V.SetView(view);
+          V.SetViewportMode(mode);
+          V.ZoomExtents(true);
+          V.UseBuffers = false;
+          const QImage arrays = PreparedFrame(V, *M);
+          V.UseBuffers = true;
+          const QImage buffers = PreparedFrame(V, *M);
+          EXPECT_GT(BackgroundDiffers(buffers), 500);
+          EXPECT_EQ(DifferingPixels(arrays, buffers), 0);
+          if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES") && DifferingPixels(arrays, buffers) > 0) {
+            arrays.save("/tmp/buffers_a.png");
+            buffers.save("/tmp/buffers_b.png");
+          }
+        }
+  }
+}
+
+TEST(ModelBuffersGL, DrawCallsPerFrameDoNotGrowWithTheControlFaces) {
+  // 20 and 2,000 control faces of one symmetric layer, both sides shown,
+  // with the control net, interior edges and crease edges.
+  auto calls = [](int Columns, int Rows, TMavaViewportMode Mode) {
+    auto M = TTavren::Create();
+    AddQuadGrid(*M->Surface, Columns, Rows, 0.1, 0, 0,
+                [](double x, double y) { return 0.05 * std::sin(x) * std::cos(y); });
+    M->Surface->ActiveLayer->SetSymmetric(true);
+    M->Display->SetModelView(TMavaModelView::MvBoth);
+    M->Display->SetShowControlNet(true);
+    M->Display->SetShowInteriorEdges(true);
+    M->Preferences->ShowSurfaceEdges = true;
+    M->Surface->SetSubdivisionLevel(2);
+    M->Rebuild();
+    TMavaOpenGLViewport V;
+    V.resize(200, 150);
+    AttachBuffersView(V, *M);
+    V.SetViewportMode(Mode);
+    V.SetView(VPerspective);
+    V.ZoomExtents(true);
+    PreparedFrame(V, *M);
+    const TDrawCallCounter counter;
+    V.grabFramebuffer();
+    return TDrawCallCounter::Calls;
+  };
+  for (TMavaViewportMode mode : AllModes) {
+    const int few = calls(5, 4, mode), many = calls(50, 40, mode);
+    EXPECT_EQ(many, few) << "mode " << int(mode);
+    EXPECT_LE(many, 40) << "mode " << int(mode);
+  }
+}
+
+TEST(ModelBuffersGL, APaintAfterAnEditOnlyDraws) {
+  auto M = LoadExample("wigley_hull.ovm");
+  ASSERT_NE(M, nullptr);
+  M->Surface->Rebuild();
+  T3DCoordinate Lo{1e30, 1e30, 1e30}, Hi{-1e30, -1e30, -1e30};
+  M->Surface->Extents(Lo, Hi);
+  AddPlane(*M, FiStation, {1, 0, 0, -0.5 * (Lo.X + Hi.X)});
+  M->Rebuild();
+  M->Display->SetShowStations(true);
+  M->Display->SetShowHydrostaticData(true);
+  TMavaOpenGLViewport V;
+  V.resize(240, 180);
+  AttachBuffersView(V, *M);
+  V.SetViewportMode(VmWireFrame);
+  V.ZoomExtents(true);
+  auto inPaint = [] {
+    return MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Subdivision) +
+           MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Intersection) +
+           MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Hydrostatics);
+  };
+  const std::uint64_t before = inPaint();
+  const std::uint64_t built = MavaPaintScope::WorkDone(TMavaBuildWork::Subdivision);
+  const std::uint64_t cut = MavaPaintScope::WorkDone(TMavaBuildWork::Intersection);
+  const std::uint64_t hydro = MavaPaintScope::WorkDone(TMavaBuildWork::Hydrostatics);
+  // A frame straight after loading and one after moving a control point:
+  // each meets stale data, draws what it has and leaves the work to the
+  // update that the event loop runs next.
+  V.show();
+  V.grabFramebuffer();
+  QCoreApplication::processEvents();
+  TMavaSubdivisionControlPoint* P = M->Surface->GetControlPoint(0);
+  T3DCoordinate C = P->Coordinate;
+  C.Z += 0.05;
+  P->SetCoordinate(C);
+  M->RebuildAfterPointMove();
+  V.grabFramebuffer();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  const QImage I = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(inPaint(), before);
+  EXPECT_TRUE(M->DrawingPrepared());
+  // The work was done, outside the paints.
+  EXPECT_GT(MavaPaintScope::WorkDone(TMavaBuildWork::Subdivision), built);
+  EXPECT_GT(MavaPaintScope::WorkDone(TMavaBuildWork::Intersection), cut);
+  EXPECT_GT(MavaPaintScope::WorkDone(TMavaBuildWork::Hydrostatics), hydro);
+  EXPECT_GT(BackgroundDiffers(I), 500);
+}
+
+TEST(ModelBuffersGL, DepthUnderTheCursorIsReadOncePerFrame) {
+  auto M = LoadExample("wigley_hull.ovm");
+  ASSERT_NE(M, nullptr);
+  TMavaOpenGLViewport V;
+  V.resize(240, 180);
+  AttachBuffersView(V, *M);
+  V.SetViewportMode(VmShade);
+  V.SetView(VLeft);
+  V.ZoomExtents(true);
+  PreparedFrame(V, *M);
+  V.grabFramebuffer();
+  const int reads = V.DepthReads();
+  const T3DCoordinate centre = V.PointUnderCursor(120, 90);
+  for (int x = 100; x < 140; x += 4) V.PointUnderCursor(x, 90);
+  EXPECT_EQ(V.DepthReads(), reads + 1);
+  // The depth found lies on the hull: projected back it is the pixel asked for.
+  const T3DCoordinate w = V.Project(centre);
+  EXPECT_NEAR(w.X, 120.5, 1.0);
+  EXPECT_NEAR(w.Y, 90.5, 1.0);
+  V.grabFramebuffer();
+  V.PointUnderCursor(120, 90);
+  EXPECT_EQ(V.DepthReads(), reads + 2);
+}
+
+TEST(ModelBuffersGL, SetViewWithScrollBarsRendersOneFrame) {
+  auto M = LoadExample("box_barge.ovm");
+  ASSERT_NE(M, nullptr);
+  TMavaOpenGLViewport V;
+  QScrollBar H(Qt::Horizontal), Vert(Qt::Vertical);
+  V.resize(200, 150);
+  AttachBuffersView(V, *M);
+  V.SetHorScrollbar(&H);
+  V.SetVertScrollbar(&Vert);
+  PreparedFrame(V, *M);
+  for (TMavaView view : {VLeft, VPerspective, VTop}) {
+    const int scenes = V.ScenesRendered();
+    V.SetView(view);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(V.ScenesRendered(), scenes + 1) << int(view);
+  }
+}

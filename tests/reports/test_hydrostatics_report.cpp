@@ -1,0 +1,311 @@
+// The hydrostatics table report on the box barge example (30 x 8 m, opaque
+// box, every face flat): the rows and columns of each trim's table, the
+// keel-plate column, Cancel, and every number against the box's closed
+// forms to the decimals shown; the saved document through tidy and html5lib.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hydrostatics/MavaHydrostaticsReport.h"
+#include "model/MavaDraftMarkUnit.h"
+#include "model/MavaEdit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "reports/MavaShownReport.h"
+#include "ReportTestSupport.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempXdgHome.h"
+
+namespace {
+
+constexpr double HrBoxL = 30.0, HrBoxB = 8.0;
+
+struct THrBarge {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  QTemporaryDir Dir;
+  std::unique_ptr<TTavren> Model = TTavren::Create();
+  THrBarge() {
+    const std::string Copy = Dir.filePath("box_barge.ovm").toStdString();
+    EXPECT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/box_barge.ovm", QString::fromStdString(Copy)));
+    EXPECT_TRUE(Model->Edit->LoadFile(Copy, false, false));
+  }
+};
+
+// The cells of every row of the tables in Lines, tags stripped; a table's
+// rows follow each other, a new table starts a new block.
+using THrRow = std::vector<std::string>;
+std::vector<std::vector<THrRow>> HrTables(const TReportLines& Lines) {
+  const std::string Text = Lines.Text();
+  std::vector<std::vector<THrRow>> Tables;
+  std::size_t At = 0;
+  while ((At = Text.find("<table", At)) != std::string::npos) {
+    const std::size_t End = Text.find("</table>", At);
+    std::vector<THrRow> Rows;
+    std::size_t R = At;
+    while ((R = Text.find("<tr", R)) != std::string::npos && R < End) {
+      const std::size_t REnd = Text.find("</tr>", R);
+      THrRow Row;
+      std::size_t C = R;
+      while ((C = Text.find("<td", C)) != std::string::npos && C < REnd) {
+        const std::size_t Open = Text.find('>', C) + 1, Close = Text.find("</td>", Open);
+        std::string Cell, Raw = Text.substr(Open, Close - Open);
+        bool InTag = false;
+        for (char Ch : Raw) {
+          if (Ch == '<')
+            InTag = true;
+          else if (Ch == '>')
+            InTag = false;
+          else if (!InTag)
+            Cell += Ch;
+        }
+        Row.push_back(Cell == "&nbsp;" ? std::string() : Cell);
+        C = Close;
+      }
+      Rows.push_back(Row);
+      R = REnd;
+    }
+    Tables.push_back(Rows);
+    At = End;
+  }
+  return Tables;
+}
+
+void HrShowAll(TTavren& M) {
+  for (TMavaHydrostaticQuantity& Q : M.Preferences->HydrostaticsColumns) Q.Shown = true;
+}
+
+TMavaHydrostaticsInputData HrInput(std::vector<double> Drafts, std::vector<double> Trims) {
+  TMavaHydrostaticsInputData I;
+  I.Drafts.UseRange = false;
+  I.Drafts.SetValueArray(TFloatArray(Drafts.begin(), Drafts.end()));
+  I.Trims.UseRange = false;
+  I.Trims.SetValueArray(TFloatArray(Trims.begin(), Trims.end()));
+  return I;
+}
+
+// The box's closed form of a column at draft T (level, density rho, Lpp 30
+// from the aft perpendicular, coefficients on the project's dimensions).
+double HrClosedForm(const std::string& Header, double T, double Rho) {
+  const double L = HrBoxL, B = HrBoxB, V = L * B * T, Aw = L * B;
+  const double BMt = B * B / (12 * T), BMl = L * L / (12 * T);
+  if (Header == "Draft") return T;
+  if (Header == "Lwl") return L;
+  if (Header == "Bwl") return B;
+  if (Header == "Vol. mould" || Header == "Volume" || Header == "Displ FW") return V;
+  if (Header == "Displ.") return V * Rho;
+  if (Header == "LCB" || Header == "LCF") return L / 2;
+  if (Header == "VCB") return T / 2;
+  if (Header == "TCB" || Header == "LCB %" || Header == "LCF %") return 0.0;
+  if (Header == "Cb" || Header == "Cm" || Header == "Cw" || Header == "Cp") return 1.0;
+  if (Header == "Am") return B * T;
+  if (Header == "Aw") return Aw;
+  if (Header == "S") return L * B + 2 * L * T + 2 * B * T;
+  if (Header == "KMt") return T / 2 + BMt;
+  if (Header == "KMl") return T / 2 + BMl;
+  if (Header == "MCT") return V * Rho * BMl / (100 * L);
+  if (Header == "It") return L * B * B * B / 12;
+  if (Header == "Il") return B * L * L * L / 12;
+  if (Header == "BMt") return BMt;
+  if (Header == "BMl") return BMl;
+  if (Header == "TpCm") return Aw * Rho / 100;
+  ADD_FAILURE() << "no closed form for " << Header;
+  return 0.0;
+}
+
+TEST(HydrostaticsReport, BoxBargeTableHoldsItsClosedFormsToTheShownDecimals) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  HrShowAll(M);
+  std::vector<double> Drafts;
+  for (int i = 1; i <= 12; ++i) Drafts.push_back(0.2 * i);
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "Hydrostatics", HrInput(Drafts, {0.0, 0.3}), 1));
+  EXPECT_FALSE(M.Edit->LastReportAborted);
+  const auto Tables = HrTables(Lines);
+  ASSERT_EQ(Tables.size(), 3u);  // two trims and the nomenclature
+  const double Rho = M.ProjectSettings->WaterDensity();
+  for (int j = 0; j < 2; ++j) {
+    const auto& Rows = Tables[j];
+    ASSERT_EQ(Rows.size(), 2u + 12u + 2u);  // names, units, drafts, two blank rows
+    ASSERT_EQ(Rows[0].size(), 28u);
+    EXPECT_EQ(Rows[0][0], "Draft");
+    EXPECT_EQ(Rows[1][0], "m");
+    for (std::size_t r : {7u, 13u})
+      for (const std::string& Cell : Rows[r]) EXPECT_TRUE(Cell.empty());
+    if (j == 1) continue;  // the closed forms below are those of the level box
+    int i = 0;
+    for (std::size_t r = 2; r < Rows.size(); ++r) {
+      if (r == 7 || r == 13) continue;
+      const double T = Drafts[i++];
+      for (std::size_t c = 0; c < Rows[r].size(); ++c) {
+        const std::string& Cell = Rows[r][c];
+        SCOPED_TRACE(Rows[0][c] + " at " + std::to_string(T) + ": " + Cell);
+        ASSERT_NE(Cell.find_first_of("0123456789"), std::string::npos);
+        const std::size_t Dot = Cell.find_first_of(".,");
+        const int Decimals = Dot == std::string::npos ? 0 : int(Cell.size() - Dot - 1);
+        std::string Number = Cell;
+        if (Dot != std::string::npos) Number[Dot] = '.';
+        const double Want = HrClosedForm(Rows[0][c], T, Rho);
+        EXPECT_LE(std::fabs(std::stod(Number) - Want), 0.5 * std::pow(10.0, -Decimals) + 1e-9 * std::fabs(Want));
+      }
+    }
+  }
+  // The nomenclature: a title row, then one row per listed column (not the
+  // percentages).
+  EXPECT_EQ(Tables[2].size(), 1u + 26u);
+  EXPECT_NE(Lines.Text().find("NOTE 1"), std::string::npos);
+}
+
+TEST(HydrostaticsReport, KeelPlateColumnFollowsDraftOnlyAboveTheThreshold) {
+  for (const double Thickness : {0.00005, 0.0002}) {
+    SCOPED_TRACE(Thickness);
+    THrBarge Box;
+    TTavren& M = *Box.Model;
+    TMavaDraughtMark* Mark = M.ProjectSettings->AddDraughtMark();
+    Mark->Use = true;
+    Mark->KeelPlateThickness = Thickness;
+    TReportLines Lines;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput({1.0}, {0.0}), 1));
+    const auto Tables = HrTables(Lines);
+    ASSERT_EQ(Tables.size(), 2u);
+    const THrRow& Names = Tables[0][0];
+    const bool BoK = Thickness > 0.0001;
+    ASSERT_EQ(Names.size(), BoK ? 14u : 13u);  // the default columns
+    EXPECT_EQ(Names[0], "Draft");
+    EXPECT_EQ(Names[1], BoK ? "Mean draft BoK" : "Volume");
+    const std::string Text = Lines.Text();
+    // Bold goes to the draft the table is read by.
+    const std::string Head = Text.substr(0, Text.find("</thead>"));
+    EXPECT_EQ(Head.find("<b>Draft</b>") != std::string::npos, !BoK);
+    EXPECT_EQ(Head.find("<b>Mean draft BoK</b>") != std::string::npos, BoK);
+    EXPECT_EQ(Text.find("Draft above the bottom of the keel plating") != std::string::npos, BoK);
+  }
+}
+
+TEST(HydrostaticsReport, EmptySeriesAndHiddenColumnsLeaveOnlyTheHeadRows) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput({}, {0.0}), 1));
+  EXPECT_EQ(HrTables(Lines)[0].size(), 2u);
+  for (TMavaHydrostaticQuantity& Q : M.Preferences->HydrostaticsColumns) Q.Shown = false;
+  Lines.Clear();
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput({1.0, 2.0}, {0.0}), 1));
+  const auto Rows = HrTables(Lines)[0];
+  ASSERT_EQ(Rows.size(), 4u);
+  for (const THrRow& Row : Rows) EXPECT_TRUE(Row.empty());
+}
+
+TEST(HydrostaticsReport, CancelAfterTheFifthDraftKeepsTheTableAndDropsTheNotes) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  int Calls = 0;
+  M.Edit->OnCalculationStep = [&Calls](void*, bool& Abort) {
+    ++Calls;
+    Abort = true;
+  };
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "",
+                                               HrInput({0.2, 0.4, 0.6, 0.8, 1.0, 1.2, 1.4}, {0.0, 0.1}), 1));
+  EXPECT_TRUE(M.Edit->LastReportAborted);
+  EXPECT_EQ(Calls, 1);
+  const auto Tables = HrTables(Lines);
+  ASSERT_EQ(Tables.size(), 1u);  // the first trim's table, no nomenclature
+  EXPECT_EQ(Tables[0].size(), 2u + 5u + 1u);
+  EXPECT_EQ(Lines.Text().find("NOTE 1"), std::string::npos);
+  EXPECT_FALSE(M.Edit->CalculationRunning);
+
+  // Without a Cancel: asked after the 5th and 10th draft and after the trim,
+  // and the handler is the caller's again afterwards.
+  M.Edit->OnCalculationStep = [&Calls](void*, bool&) { ++Calls; };
+  Calls = 0;
+  std::vector<double> Twelve;
+  for (int i = 1; i <= 12; ++i) Twelve.push_back(0.2 * i);
+  Lines.Clear();
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput(Twelve, {0.0}), 1));
+  EXPECT_EQ(Calls, 3);
+  bool Abort = false;
+  M.Edit->OnCalculationStep(nullptr, Abort);
+  EXPECT_EQ(Calls, 4);
+}
+
+TEST(HydrostaticsReport, CurvesOfFormComeOnlyWithAColumnThatHasACurve) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  TMavaHydrostaticsInputData I = HrInput({0.5, 1.0, 1.5}, {0.0});
+  I.IncludeGraph = true;
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+  ASSERT_EQ(Pictures.Count(), 1);
+  EXPECT_NE(Lines.Text().find("<img"), std::string::npos);
+  // Draft, Lwl and the coefficients have no curve.
+  for (TMavaHydrostaticQuantity& Q : M.Preferences->HydrostaticsColumns) Q.Shown = Q.Code <= 2 || Q.Code == 10;
+  TReportPictures None;
+  Lines.Clear();
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, None, "", I, 1));
+  EXPECT_EQ(None.Count(), 0);
+}
+
+TEST(HydrostaticsReport, CoefficientsOutsideTheirRangeAndNonFiniteValuesShowADash) {
+  const std::pair<double, const char*> Cases[] = {
+      {1.0005, "1.001"}, {1.001, "-"},        {-0.001, "-"},   {-0.0009, "-0.001"},
+      {0.5, "0.500"},    {std::nan(""), "-"}, {INFINITY, "-"},
+  };
+  for (const auto& [Value, Shown] : Cases) EXPECT_EQ(FormatHydrostaticCoefficient(Value), Shown) << Value;
+}
+
+TEST(HydrostaticsReport, ARangeCutAtTheCapSaysHowManyValuesWereLeftOut) {
+  TMavaInputRange R;
+  R.InitRange(0.0, 1.0, 0.0005);  // 2001 values asked for
+  ASSERT_LE(R.GetValues().size(), 1000u);
+  EXPECT_EQ(ValuesLeftOutOfRange(R), 2001 - std::int64_t(R.GetValues().size()));
+  R.InitRange(0.0, 1.0, 0.1);
+  EXPECT_EQ(ValuesLeftOutOfRange(R), 0);
+
+  THrBarge Box;
+  TMavaHydrostaticsInputData I = HrInput({}, {0.0});
+  I.Drafts.UseRange = true;
+  I.Drafts.InitRange(0.001, 2.0, 0.001);  // 2000 drafts
+  // Only the warning matters: cancel at once.
+  Box.Model->Edit->OnCalculationStep = [](void*, bool& Abort) { Abort = true; };
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(Box.Model->Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+  EXPECT_NE(Lines.Text().find("1000 values left out"), std::string::npos);
+}
+
+TEST(HydrostaticsReport, SavedDocumentWithHostileTitlePassesTidyAndHtml5lib) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  TReportLines Lines;
+  TReportPictures Pictures;
+  const std::string Title = "Hull <b> & \"Ωμέγα\" 船体";
+  TMavaHydrostaticsInputData I = HrInput({0.5, 1.0, 1.5, 2.0, 2.5, 2.8}, {0.0});
+  I.IncludeGraph = true;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, Title, I, 1));
+  EXPECT_NE(Lines.Text().find("Hull &lt;b&gt; &amp; &quot;Ωμέγα&quot; 船体"), std::string::npos);
+  M.Edit->ShowReport(Lines, Title, Pictures);
+  ASSERT_TRUE(M.Edit->LastReport);
+  const std::string File = reporttest::WriteTempFile("hydrostatics.html", M.Edit->LastReport->Document.Text());
+  const auto Tidy = reporttest::TidyErrors(File);
+  if (Tidy.Available) EXPECT_LT(Tidy.ExitCode, 2) << Tidy.Output;
+  const auto Strict = reporttest::Html5libStrict(File);
+  if (Strict.Available) EXPECT_EQ(Strict.ExitCode, 0) << Strict.Output;
+  if (!Tidy.Available || !Strict.Available) GTEST_SKIP() << "tidy or html5lib missing";
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// Stand-in compartments for the tank tests: a box between two corners and an
+// extruded compartment with one contour curve, each with a small record of
+// its own after the compartment's record, registered under the keywords the
+// real kinds use.
+#include <memory>
+
+#include "foundation/MavaFileBuffer.h"
+#include "geometry/MavaPolyline.h"
+#include "tanks/MavaTanklist.h"
+
+class TTestBoxCompartment : public TMavaTankCompartment {
+public:
+  T3DCoordinate Corner1, Corner2{1.0, 1.0, 1.0};
+  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
+  void BuildGeometry() override { Mesh->CreateBox(Corner1, Corner2); }
+  void Rebuild() override {
+    TMavaTankCompartment::Rebuild();
+    BuildGeometry();
+    FinishGeometry();
+  }
+  std::unique_ptr<TMavaTankBase> Copy() override {
+    auto c = TTavrenBase::Create<TTestBoxCompartment>(GetOwner());
+    c->Assign(*this);
+    c->Corner1 = Corner1;
+    c->Corner2 = Corner2;
+    return c;
+  }
+  void LoadBinary(TMavaFileBuffer& Source) override {
+    TMavaTankCompartment::LoadBinary(Source);
+    Source.LoadCoordinate(Corner1);
+    Source.LoadCoordinate(Corner2);
+  }
+  void SaveBinary(TMavaFileBuffer& Destination) override {
+    TMavaTankCompartment::SaveBinary(Destination);
+    Destination.AddCoordinate(Corner1);
+    Destination.AddCoordinate(Corner2);
+  }
+  static std::unique_ptr<TMavaTankCompartment> Make(TTavrenOwner* Owner) {
+    return TTavrenBase::Create<TTestBoxCompartment>(Owner);
+  }
+
+protected:
+  friend class TTavrenBase;
+  using TMavaTankCompartment::TMavaTankCompartment;
+};
+
+class TTestExtrusionCompartment : public TMavaTankCompartment {
+public:
+  TMavaTankExtrusionCurve Contour{this};
+  std::string ClassName() const override { return "TMavaTankExtrusionCompartment"; }
+  bool IsExtruded() const override { return true; }
+  void BuildGeometry() override {}
+  std::unique_ptr<TMavaTankBase> Copy() override {
+    auto c = TTavrenBase::Create<TTestExtrusionCompartment>(GetOwner());
+    c->Assign(*this);
+    c->Contour.Assign(Contour);
+    return c;
+  }
+  void LoadBinary(TMavaFileBuffer& Source) override {
+    TMavaTankCompartment::LoadBinary(Source);
+    Contour.LoadBinary(Source);
+  }
+  void SaveBinary(TMavaFileBuffer& Destination) override {
+    TMavaTankCompartment::SaveBinary(Destination);
+    Contour.SaveBinary(Destination);
+  }
+  static std::unique_ptr<TMavaTankCompartment> Make(TTavrenOwner* Owner) {
+    return TTavrenBase::Create<TTestExtrusionCompartment>(Owner);
+  }
+
+protected:
+  friend class TTavrenBase;
+  using TMavaTankCompartment::TMavaTankCompartment;
+};
+
+// Registers both stand-ins for the life of the object.
+struct TTestCompartmentClasses {
+  TTestCompartmentClasses() {
+    RegisterCompartmentClass("MAVATANKBOXCOMPARTMENT", &TTestBoxCompartment::Make);
+    RegisterCompartmentClass("MAVATANKEXTRUSIONCOMPARTMENT", &TTestExtrusionCompartment::Make);
+  }
+  ~TTestCompartmentClasses() {
+    UnregisterCompartmentClass("MAVATANKBOXCOMPARTMENT");
+    UnregisterCompartmentClass("MAVATANKEXTRUSIONCOMPARTMENT");
+  }
+};
