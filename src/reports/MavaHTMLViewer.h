@@ -173,6 +173,9 @@ public:
   // it as numeric references) with an "images" folder beside it. False when
   // the folder or the file cannot be written.
   bool SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth = 650);
+  // The PDF writer cannot draw the page metafiles yet: says so and returns
+  // false, writing nothing. (Print to a PDF page device meanwhile.)
+  bool SaveAsPDF(std::uint16_t Options, const std::string& FileName, bool OpenAfterSave);
 
   // Called by NewPage after the position has moved to the new page's top.
   std::function<void(TMavaHTMLViewer&)> OnNewPage;
