@@ -361,13 +361,127 @@ public:
 ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_LI, "LI")
 ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_OL, "OL")
 ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_UL, "UL")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TABLE, "TABLE")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TBODY, "TBODY")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_THEAD, "THEAD")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TFOOT, "TFOOT")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TR, "TR")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_TD, "TD")
 #undef ORLAVO_HTML_SIMPLE_CLASS
+
+// Tables. A table places its cells on a grid when it is drawn, finds the
+// column widths from the cells' minimum and preferred widths, and breaks
+// between rows across pages, drawing its head rows again on each page.
+class TMavaHTML_TABLE;
+class TMavaHTML_TD;
+
+class TMavaHTML_TableSection : public TMavaHTMLobject {
+public:
+  TMavaHTML_TABLE* OwnerTable = nullptr;
+  void AddChild(std::unique_ptr<TMavaHTMLobject> Child) override;
+  bool AcceptsText() const override { return false; }
+  void Clear() override;
+  std::int32_t ColumnCount();
+  std::int32_t RowCount();
+
+private:
+  std::int32_t FColumnCountCache = -1;
+  std::int32_t FRowCountCache = -1;
+};
+class TMavaHTML_THEAD : public TMavaHTML_TableSection {
+public:
+  std::string ClassTagName() const override { return "THEAD"; }
+};
+class TMavaHTML_TBODY : public TMavaHTML_TableSection {
+public:
+  std::string ClassTagName() const override { return "TBODY"; }
+};
+class TMavaHTML_TFOOT : public TMavaHTML_TableSection {
+public:
+  std::string ClassTagName() const override { return "TFOOT"; }
+};
+
+class TMavaHTML_TR : public TMavaHTMLobject {
+public:
+  TMavaHTML_TABLE* OwnerTable = nullptr;
+  std::string ClassTagName() const override { return "TR"; }
+  bool AcceptsText() const override { return false; }
+  std::string PlainText() const override;
+  void Draw() override;
+  std::int32_t ColumnCount() const;
+  std::int32_t RowCount() const;
+};
+
+class TMavaHTML_TD : public TMavaHTMLobject {
+public:
+  std::uint8_t ColSpan = 1;
+  std::uint8_t RowSpan = 1;
+  TColor BackgroundColor = -1;
+  std::string WidthText;
+  std::string HeightText;
+  std::int32_t FirstCol = 0, FirstRow = 0, EndCol = 0, EndRow = 0;
+  std::int32_t Align = 0;
+  std::string ClassTagName() const override { return "TD"; }
+  TMavaHTMLStyleElement* StyleElement() override { return nullptr; }
+  void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
+  void Clear() override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void Draw() override;
+};
+
+class TMavaHTML_TABLE : public TMavaHTMLobject {
+public:
+  TMavaHTML_THEAD* Head = nullptr;
+  TMavaHTML_TFOOT* Foot = nullptr;
+  std::vector<TMavaHTML_TBODY*> Bodies;
+  std::string WidthText;
+  std::uint16_t Border = 1;
+  std::uint16_t CellSpacing = 1;
+  std::uint16_t CellPadding = 1;
+  std::int32_t AvailableWidth = 0;
+  std::int32_t OriginX = 0, OriginY = 0;
+  TColor BgColor = -1;
+  // Alive while the table is drawn.
+  std::vector<char> RowFull;
+  std::vector<std::vector<TMavaHTML_TD*>> Grid;
+  std::vector<std::int32_t> ColWidths, ColMinWidths, RowHeights;
+  std::int32_t TableHeight = 0;
+  std::int32_t TableWidth = 0;
+  std::int32_t PageFirstRow = 0;
+  bool HeadRepeated = false;
+
+  // Tables larger than this many grid positions are not laid out: a
+  // hostile document of 10,000 columns by 10,000 rows would need gigabytes.
+  static constexpr std::int64_t MaxGridCells = 4'000'000;
+
+  std::string ClassTagName() const override { return "TABLE"; }
+  void AddChild(std::unique_ptr<TMavaHTMLobject> Child) override;
+  bool AcceptsText() const override { return false; }
+  std::string PlainText() const override;
+  void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
+  void Clear() override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void Draw() override;
+
+  std::int32_t ColumnCount();
+  std::int32_t RowCount();
+  // The cell's rectangle on the current page.
+  TRect CellRect(const TMavaHTML_TD& Cell) const;
+  void FitColumns(bool ShrinkOnly);
+  std::int32_t TotalColumnWidth() const;
+  std::int32_t TableWidthFromAttribute() const;
+  std::int32_t MinTableSpace() const;
+  void PlaceCell(TMavaHTML_TD& Cell, std::int32_t RowPos, std::int32_t CellOrdinal);
+  // The prefix sums behind CellRect, built after the row heights change.
+  void UpdatePrefixSums();
+
+private:
+  std::vector<std::int64_t> FColStart;  // sum of ColWidths before each column
+  std::vector<std::int64_t> FRowStart;  // sum of RowHeights before each row
+  std::vector<TMavaHTML_TR*> FHeadRows;
+  std::vector<std::int32_t> FTaken;  // grid positions taken per row
+  std::int32_t FFirstOpenRow = 0;    // rows above it are all full
+};
+
+// The table a cell belongs to, and its row.
+TMavaHTML_TABLE* FindTable(const TMavaHTMLobject& Cell);
+TMavaHTML_TR* FindRow(const TMavaHTMLobject& Cell);
 
 // What text-run measuring gives back.
 enum class TMeasureMode { Natural, FixedWidth, Narrowest };

@@ -20,6 +20,7 @@ constexpr std::size_t kMaxCachedWidths = 1 << 20;
 }  // namespace
 
 TMavaHTMLViewer::~TMavaHTMLViewer() {
+  EndPages();
   // The tree goes before the canvas and the style sheet it points into.
   Children.clear();
   FCanvas.reset();
@@ -142,9 +143,12 @@ void TMavaHTMLViewer::CloseLine() {
   if (!keeps && X > Left) NewLine();
 }
 
-void TMavaHTMLViewer::NewPage(bool) {
-  // The page store and the running header and footer come with the page
-  // list; here a page is the layout box again from its top.
+void TMavaHTMLViewer::NewPage(bool AllowSwap) {
+  if (Busy) {
+    NewPageOfReport(AllowSwap);
+    return;
+  }
+  // Outside a report's layout a page is the layout box again from its top.
   ++CurrentPage;
   X = Left;
   Y = Top;

@@ -6,7 +6,11 @@
 //
 // The document text is taken byte for byte (UTF-8 from the report writer);
 // tag offsets are byte offsets, and only ASCII letters change case.
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPagedPaintDevice>
+#include <QTemporaryFile>
 #include <QPainter>
 #include <cstdint>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "drawing/MavaMetafile.h"
 #include "model/MavaReportViewerRecords.h"
 #include "reports/MavaHTMLNode.h"
 #include "reports/MavaHTMLStyle.h"
@@ -49,6 +54,28 @@ struct THTMLTagEntry {
   // For a start tag: the index of the end tag that closes it when nested
   // start and end tags of its name are balanced in between; -1 when none.
   std::int32_t Match = -1;
+};
+
+// The device a report is laid out for: a printer's resolution and paper
+// rectangles, or (HasPrinter false) only the screen's height.
+struct TPageDevice {
+  bool HasPrinter = true;
+  std::int32_t DpiX = 300, DpiY = 300;
+  std::int32_t PhysicalWidth = 0, PhysicalHeight = 0;
+  std::int32_t PageWidth = 0, PageHeight = 0;
+  std::int32_t ScreenHeight = 1080;
+};
+
+// The reference device of every layout: a PDF-format printer on A4 at 300
+// dots per inch. Machines without a printer (and without a display) lay a
+// report out exactly as machines with one.
+TPageDevice ReferencePageDevice();
+
+// Where a stored page lives: compressed in memory, or in the page file at
+// Offset with Length bytes.
+struct TMavaPageMap {
+  std::int64_t Offset = -1;
+  std::int64_t Length = 0;
 };
 
 class TMavaHTMLViewer : public TMavaHTMLobject, public IMavaHTMLStyleTarget {
@@ -97,6 +124,59 @@ public:
   std::int32_t CurrentPage = 0;
   THeaderData Header, Footer;
   TFontData FontStack;
+  // --- pages ---
+  std::int32_t PhysicalWidth = 0, PhysicalHeight = 0;
+  std::int32_t PageWidth = 0, PageHeight = 0;
+  std::int32_t DpiX = 96, DpiY = 96;
+  TMetafileReferenceDevice ReferenceDevice;
+  QImage Logo;  // drawn in the page header, taken to be at 600 dpi
+  bool PageNumbers = true;
+  // Layout is under way: a second layout or destruction must wait.
+  bool Busy = false;
+  // Pages in memory at most; the 500th page of a swapping page break moves
+  // the store to the page file.
+  static constexpr std::int32_t PagesInMemory = 500;
+
+  // Page geometry, margins and zoom for Device.
+  void GetPageMetrics(const TPageDevice& Device);
+  // Loads a report: the header and footer texts and its lines, parsed.
+  void LoadReport(const std::string& Title, const std::string& HeaderCenterText, const std::string& FooterLeftText,
+                  const std::string& FooterCenterText, std::vector<std::string>& Lines);
+  // Lays the parsed report out on pages of Device into the page store.
+  // False when a layout runs already.
+  bool Render(const TPageDevice& Device);
+  bool Render() { return Render(ReferencePageDevice()); }
+  void FinishPage(bool DrawHeaderFooter, bool AllowSwap);
+  // A problem met while laying out ("No space found for table cell!"):
+  // counted, and shown once per kind when the layout ends.
+  void LayoutProblem(const std::string& Text);
+  void ShowLayoutProblems();
+  void HeaderRect(TRect& Rect);
+  void FooterRect(TRect& Rect);
+  void DrawHeader();
+  void DrawFooter();
+
+  // The page store.
+  std::int32_t PageCount() const;
+  // A copy of page Index (from 0); null when out of range or empty.
+  std::unique_ptr<TMetafile> GetPage(std::int32_t Index) const;
+  void ReleasePages();
+  bool PagesInFile() const { return FPageFile != nullptr; }
+  std::string PageFileName() const;
+  // Prints pages FromPage to ToPage (from 1) stretched over each printer
+  // page. False when nothing could be printed.
+  bool Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage);
+  // The document as saved: a doctype, the code page, the style block and
+  // the body as the nodes write it back.
+  void WriteDocument(std::vector<std::string>& Lines, const THTMLSaveSettings& Options);
+  // Saves the report under FileName in code page 1252 (characters outside
+  // it as numeric references) with an "images" folder beside it. False when
+  // the folder or the file cannot be written.
+  bool SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth = 650);
+  // The PDF writer cannot draw the page metafiles yet: says so and returns
+  // false, writing nothing. (Print to a PDF page device meanwhile.)
+  bool SaveAsPDF(std::uint16_t Options, const std::string& FileName, bool OpenAfterSave);
+
   // Called by NewPage after the position has moved to the new page's top.
   std::function<void(TMavaHTMLViewer&)> OnNewPage;
 
@@ -135,6 +215,21 @@ protected:
 
 private:
   void EnsureCanvas();
+  void UsePainter(QPainter* Painter);
+  void OpenPageCanvas();
+  void ClosePageCanvas();
+  void EndPages();
+  void StorePage(const TMetafile& Page, bool AllowSwap);
+  void NewPageOfReport(bool AllowSwap);
+  void PageFont(const char* Name, std::int32_t Points, std::uint8_t Style);
+  std::unique_ptr<TMetafile> FPageMetafile;
+  std::unique_ptr<TMetafileCanvas> FPageCanvas;
+  std::unique_ptr<QPainter> FPagePainter;
+  std::vector<QByteArray> FPages;
+  std::vector<TMavaPageMap> FPageMap;
+  std::unique_ptr<QTemporaryFile> FPageFile;
+  std::vector<std::pair<std::string, std::int32_t>> FLayoutProblems;
+  QElapsedTimer FLastProcess;
   std::string FontKey() const;
   QPainter* FPainter = nullptr;
   QImage FScratchImage;
@@ -155,6 +250,9 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text);
 // first ">", names upper case, values and quoted text as written, trimmed;
 // "!" for comments and declarations. Length counts "<" and ">".
 std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length);
+// UTF-8 text in code page 1252; every character outside it becomes a
+// numeric character reference.
+std::string HTMLTextToWin1252(std::string_view Utf8);
 // Folds the inline formatting elements and line breaks into text runs.
 void MergeTextRuns(TMavaHTMLobject& Node);
 // The node made for a tag name (upper case) by the element factory.

@@ -1,12 +1,39 @@
 // The page engine's parser: read the bytes as a report's HTML, write the
 // tree back as the body of a document (as a saved report stands), read that
-// again; the tree below that body must be the first tree. Reading stays
+// again; the tree below that body must be the first tree. What it parses
+// is also laid out on pages, each of which must read back from the store. Reading stays
 // near linear in the input's size whatever it nests.
+#include <QGuiApplication>
+#include <cstdlib>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define REPORT_HTML_LSAN 1
+#endif
+#endif
+
 #include "FuzzTarget.h"
 #include "reports/MavaHTMLTreeText.h"
 #include "reports/MavaHTMLViewer.h"
 
 namespace {
+
+// Laying out measures text, which needs a font database and so an
+// application; deleted at exit before Qt's own globals go.
+QGuiApplication* LayoutApplication = nullptr;
+
+void EnsureLayoutApplication() {
+  if (QGuiApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "fuzz_report_html";
+  static char* argv[] = {name, nullptr};
+  LayoutApplication = new QGuiApplication(argc, argv);
+  std::atexit([] {
+    delete LayoutApplication;
+    LayoutApplication = nullptr;
+  });
+}
 
 const std::string kBefore = "<html><head></head><body>";
 const std::string kAfter = "</body></html>";
@@ -60,6 +87,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   first->ParseDocument(std::string_view(reinterpret_cast<const char*>(Data), Size));
   DropOfficeTags(*first);
   MergeTextRuns(*first);
+  {
+    // What parses also lays out on pages: a small page keeps the pages cheap.
+    EnsureLayoutApplication();
+#ifdef REPORT_HTML_LSAN
+    // Glyphs no report font holds (NUL, U+FFFD, rare scripts) send Qt to
+    // fontconfig's fallback lists, whose patterns it never frees; the leak
+    // checker would stop on those. Overflows and use after free still count,
+    // and the unit tests check the layout's own memory.
+    __lsan_disable();
+    struct TLsanEnable {
+      ~TLsanEnable() { __lsan_enable(); }
+    } lsanEnable;
+#endif
+    auto laid = TMavaHTMLViewer::Create();
+    laid->ParseDocument(std::string_view(reinterpret_cast<const char*>(Data), Size));
+    TPageDevice page;
+    page.DpiX = page.DpiY = 96;
+    page.PhysicalWidth = page.PageWidth = 400;
+    page.PhysicalHeight = page.PageHeight = 600;
+    FUZZ_CHECK(laid->Render(page), "layout refused");
+    for (std::int32_t i = 0; i < laid->PageCount(); ++i) FUZZ_CHECK(laid->GetPage(i) != nullptr, "page lost");
+  }
   // Nesting deeper than the parser reads is cut; written back below a body
   // it would be cut two levels earlier.
   if (TreeDepth(*first) >= TMavaHTMLViewer::MaxDepth - 4) return 0;
