@@ -363,4 +363,193 @@ TEST(DxfEntities, ReadsWhatEzdxfWrites) {
   }
 }
 
+TEST(DxfEntities, CircleAndArcSampleCounts) {
+  auto doc = TMavaDXF2000Object::Create();
+  auto circle = DXFCreate<TMavaDXF2000Circle>(doc.get());
+  // The chord stays within 0.01 of the circle, between 8 and 1250 samples.
+  for (const auto& [radius, samples] :
+       std::vector<std::pair<double, int>>{{1, 44}, {10, 140}, {100, 444}, {1000, 1250}, {0.005, 8}, {0.0, 0}}) {
+    circle->Radius = radius;
+    EXPECT_EQ(circle->SampleCount(), samples) << radius;
+  }
+  auto arc = DXFCreate<TMavaDXF2000Arc>(doc.get());
+  arc->Radius = 2;
+  arc->StartAngle = 350;
+  arc->EndAngle = 10;
+  // Through 0 degrees: a sweep of 20 degrees.
+  EXPECT_DOUBLE_EQ(arc->EffectiveStart(), -10.0);
+  EXPECT_EQ(arc->SampleCount(), 5);
+  const T3DCoordinate mid = arc->PointAt(0.5);
+  EXPECT_NEAR(mid.X, 2.0, 1e-12);
+  EXPECT_NEAR(mid.Y, 0.0, 1e-12);
+  EXPECT_NEAR(arc->PointAt(1.0).Y, 2.0 * std::sin(10.0 * M_PI / 180.0), 1e-12);
+}
+
+// A bulged, closed, tilted LWPOLYLINE, a circle and an arc on one layer.
+std::unique_ptr<TMavaDXF2000Object> DrawingWithCurvedKinds() {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Curves", 0x0000FF, "solid", 0.25f);
+  auto add = [&](auto Entity) {
+    auto* e = Entity.get();
+    doc->Entities->Add(std::move(Entity));
+    layer->AddEntity(e);
+    return e;
+  };
+  auto* lw = add(DXFCreate<TMavaDXF2000LWPolyline>(doc.get()));
+  lw->AddVertex2D({0, 0}, 1.0);  // a half circle to the next vertex
+  lw->AddVertex2D({2, 0});
+  lw->AddVertex2D({2, 1}, -0.25);
+  lw->Flags = 1;
+  lw->Elevation = 0.5;
+  lw->Extrusion = {0, 0.6, 0.8};
+  auto* c = add(DXFCreate<TMavaDXF2000Circle>(doc.get()));
+  c->Center = {1, 2, 3};
+  c->Radius = 1.5;
+  auto* a = add(DXFCreate<TMavaDXF2000Arc>(doc.get()));
+  a->Radius = 2;
+  a->StartAngle = 350;
+  a->EndAngle = 10;
+  return doc;
+}
+
+TEST(DxfEntities, BulgesBecomeArcsInTheObjectFrame) {
+  auto doc = DrawingWithCurvedKinds();
+  auto* lw = static_cast<TMavaDXF2000LWPolyline*>(doc->Entities->Items(0));
+  std::vector<T3DCoordinate> outline;
+  std::vector<bool> corner;
+  lw->Outline(outline, corner);
+  // Every point of the first segment lies on the unit circle around (1, 0),
+  // below the chord (counter-clockwise from (0, 0) to (2, 0)).
+  std::size_t i = 1;
+  for (; !corner[i]; ++i) {
+    EXPECT_NEAR(std::hypot(outline[i].X - 1.0, outline[i].Y), 1.0, 1e-12);
+    EXPECT_LT(outline[i].Y, 0.0);
+    EXPECT_EQ(outline[i].Z, 0.5);
+  }
+  EXPECT_GT(i, 10u);
+  EXPECT_TRUE(SamePoint(outline.back(), {0, 0, 0.5}));  // closed: back at the start
+  // The extrusion (0, 0.6, 0.8) takes OCS z to that direction.
+  const T3DCoordinate w = TransformPoint(lw->Matrix(), {0, 0, 0.5});
+  EXPECT_TRUE(SamePoint(w, {0, 0.3, 0.4}));
+  TDXFCurveList curves;
+  lw->ConvertToCurves(lw->Matrix(), curves, {});
+  ASSERT_EQ(curves.size(), 1u);
+}
+
+TEST(DxfEntities, CurvedKindsSurviveWriteAndRead) {
+  auto doc = DrawingWithCurvedKinds();
+  auto* lw = static_cast<TMavaDXF2000LWPolyline*>(doc->Entities->Items(0));
+  const std::int32_t samples = lw->SampleCount();
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const std::string bytes = doc->WriteToBytes(version);
+    auto back = TMavaDXF2000Object::Create();
+    std::int32_t line = 0;
+    ASSERT_TRUE(back->LoadFromBytes(bytes, line)) << version << " line " << line;
+    ASSERT_EQ(back->Entities->Count(), 3) << version;
+    TMavaDXF2000Entity* first = back->Entities->Items(0);
+    if (version == VAcad12) {
+      // R12 knows no LWPOLYLINE: a 3D polyline through its samples in the world.
+      ASSERT_EQ(first->DXFName(), "POLYLINE");
+      auto* p = static_cast<TMavaDXF2000Polyline*>(first);
+      ASSERT_EQ(p->VertexCount(), samples);
+      for (std::int32_t k = 0; k < samples; k += 7) {
+        const T3DCoordinate expected =
+            TransformPoint(lw->Matrix(), lw->PointAt(static_cast<double>(k) / static_cast<double>(samples - 1)));
+        EXPECT_NEAR(p->Vertices[static_cast<std::size_t>(k)].X, expected.X, 1e-6);
+        EXPECT_NEAR(p->Vertices[static_cast<std::size_t>(k)].Y, expected.Y, 1e-6);
+        EXPECT_NEAR(p->Vertices[static_cast<std::size_t>(k)].Z, expected.Z, 1e-6);
+      }
+    } else {
+      ASSERT_EQ(first->DXFName(), "LWPOLYLINE");
+      auto* q = static_cast<TMavaDXF2000LWPolyline*>(first);
+      EXPECT_EQ(q->Bulges, lw->Bulges);
+      EXPECT_EQ(q->Flags, 1);
+      EXPECT_EQ(q->SampleCount(), samples);
+      EXPECT_TRUE(SamePoint(q->Extrusion, lw->Extrusion));
+      EXPECT_TRUE(back->WriteToBytes(version) == bytes) << version;
+    }
+    auto* c = static_cast<TMavaDXF2000Circle*>(back->Entities->Items(1));
+    ASSERT_EQ(c->DXFName(), "CIRCLE");
+    EXPECT_DOUBLE_EQ(c->Radius, 1.5);
+    EXPECT_TRUE(SamePoint(c->Center, {1, 2, 3}));
+    auto* a = static_cast<TMavaDXF2000Arc*>(back->Entities->Items(2));
+    ASSERT_EQ(a->DXFName(), "ARC");
+    EXPECT_DOUBLE_EQ(a->StartAngle, 350.0);
+    EXPECT_DOUBLE_EQ(a->EndAngle, 10.0);
+    EXPECT_EQ(GroupValue(EntityGroupsOf(bytes, "ARC"), 100, 2), version == VAcad12 ? "<none>" : "AcDbArc");
+  }
+}
+
+// The distance from P to the polyline through Q.
+double DistanceToPolyline(const T3DCoordinate& P, const std::vector<T3DCoordinate>& Q) {
+  double best = 1e300;
+  for (std::size_t i = 0; i + 1 < Q.size(); ++i) {
+    const T3DCoordinate d{Q[i + 1].X - Q[i].X, Q[i + 1].Y - Q[i].Y, Q[i + 1].Z - Q[i].Z};
+    const double l2 = d.X * d.X + d.Y * d.Y + d.Z * d.Z;
+    double t = l2 > 0 ? ((P.X - Q[i].X) * d.X + (P.Y - Q[i].Y) * d.Y + (P.Z - Q[i].Z) * d.Z) / l2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(P.X - Q[i].X - t * d.X, P.Y - Q[i].Y - t * d.Y, P.Z - Q[i].Z - t * d.Z));
+  }
+  return best;
+}
+
+TEST(DxfEntities, SamplesLieOnEzdxfsFlattening) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // Each entity's exact flattening (arcs as arcs) in world coordinates, one line of numbers each.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "doc = ezdxf.new('R2000')\n"
+      "msp = doc.modelspace()\n"
+      "msp.add_lwpolyline([(0, 0, 0, 0, 1), (2, 0, 0, 0, 0), (2, 1, 0, 0, -0.25)], format='xyseb',\n"
+      "    dxfattribs={'extrusion': (0.3, 0.2, 0.9), 'elevation': 0.5, 'closed': True})\n"
+      "msp.add_lwpolyline([(0, 0, 0, 0, 0.4), (3, 1, 0, 0, 0), (4, 0)], format='xyseb')\n"
+      "msp.add_circle((1, 2, 0.5), 1.5, dxfattribs={'extrusion': (0, -1, 0.2)})\n"
+      "msp.add_arc((0, 1, 0), 2, 350, 10, dxfattribs={'extrusion': (0.5, 0.5, -0.7)})\n"
+      "msp.add_arc((5, 5, 0), 0.75, 30, 300)\n"
+      "doc.saveas(os.path.join(sys.argv[1], 'curves.dxf'))\n"
+      "def flat(e):\n"
+      "    if e.dxftype() == 'LINE':\n"
+      "        return [e.dxf.start, e.dxf.end]\n"
+      "    if e.dxftype() == 'LWPOLYLINE':\n"
+      "        out = []\n"
+      "        for v in e.virtual_entities():\n"
+      "            piece = flat(v)\n"
+      "            if out and out[-1].distance(piece[-1]) < out[-1].distance(piece[0]):\n"
+      "                piece.reverse()  # a clockwise bulge's arc runs backwards\n"
+      "            out += piece\n"
+      "        return out\n"
+      "    return list(e.flattening(1e-7))\n"
+      "for e in msp:\n"
+      "    pts = flat(e)\n"
+      "    print(len(pts), ' '.join('%.12g %.12g %.12g' % (p.x, p.y, p.z) for p in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  auto doc = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(doc->LoadFromFile(dir.filePath("curves.dxf").toStdString()));
+  ASSERT_EQ(doc->Entities->Count(), 5);
+  std::istringstream in(out);
+  const double size = 10.0;  // the drawing spans about ten units
+  for (std::int32_t e = 0; e < 5; ++e) {
+    std::size_t n = 0;
+    in >> n;
+    std::vector<T3DCoordinate> theirs(n);
+    for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+    ASSERT_TRUE(in) << e;
+    TMavaDXF2000Entity* entity = doc->Entities->Items(e);
+    TMavaTransformationMatrix identity;
+    IdentityMatrix(identity);
+    entity->Build(identity);
+    ASSERT_TRUE(entity->Built) << e;
+    const auto& ours = entity->Points;
+    ASSERT_GE(ours.size(), 5u);
+    double worst = 0.0;
+    for (const T3DCoordinate& p : ours) worst = std::max(worst, DistanceToPolyline(p, theirs));
+    EXPECT_LT(worst, 1e-6 * size) << entity->DXFName() << " " << e;
+    // Both start and end at the same places (a closed outline ends where it began).
+    EXPECT_LT(DistanceToPolyline(theirs.front(), {ours.front(), ours.front()}), 1e-6 * size) << e;
+    EXPECT_LT(DistanceToPolyline(theirs.back(), {ours.back(), ours.back()}), 1e-6 * size) << e;
+  }
+}
+
 }  // namespace
