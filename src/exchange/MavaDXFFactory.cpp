@@ -10,5 +10,6 @@ std::unique_ptr<TMavaDXF2000Entity> CreateDXFEntity(std::string_view Name, TMava
   if (Name == "LWPOLYLINE") return DXFCreate<TMavaDXF2000LWPolyline>(Owner);
   if (Name == "CIRCLE") return DXFCreate<TMavaDXF2000Circle>(Owner);
   if (Name == "ARC") return DXFCreate<TMavaDXF2000Arc>(Owner);
+  if (Name == "SPLINE") return DXFCreate<TMavaDXF2000Spline>(Owner);
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "drawing/MavaViewportServices.h"
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFTables.h"
+#include "geometry/MavaNurbs.h"
 #include "geometry/MavaSpline.h"
 
 namespace {
@@ -492,7 +493,10 @@ void TMavaDXF2000Text::Draw(IMavaViewport& Viewport, const TMavaTransformationMa
 void TMavaDXF2000Entity::WriteAsPolyline(TDXFWriter& Out, TDXFVersion Version) {
   const std::int32_t n = SampleCount();
   if (n < 2) return;
-  auto polyline = DXFCreate<TMavaDXF2000Polyline>(Layer());
+  // Made outside the drawing and only then put on the layer, so that it
+  // takes no handle: saving twice gives the same bytes.
+  auto polyline = DXFCreate<TMavaDXF2000Polyline>(nullptr);
+  polyline->Owner = Layer();
   polyline->Flags = TMavaDXF2000Polyline::Flag3D;
   polyline->SetVertexCapacity(n);
   const TMavaTransformationMatrix own = Matrix();
@@ -812,4 +816,193 @@ void TMavaDXF2000Arc::Write(TDXFWriter& Out, TDXFVersion Version) {
   Out.Real(50, StartAngle);
   Out.Real(51, EndAngle);
   WritePoint(Out, 210, Extrusion);
+}
+
+// ---------------------------------------------------------------- SPLINE
+
+bool TMavaDXF2000Spline::Valid() const {
+  const std::int64_t n = ControlPointCount();
+  return Degree >= 1 && Degree <= MaxNurbsDegree && n > Degree &&
+         static_cast<std::int64_t>(Knots.size()) >= n + Degree + 1;
+}
+
+T3DCoordinate TMavaDXF2000Spline::Evaluate(double U) const {
+  if (!Valid()) return ControlPoints.empty() ? T3DCoordinate{} : ControlPoints.front();
+  const std::int32_t n = ControlPointCount();
+  const int span = FindKnotSpan(U, n, Degree, Knots);
+  if (span < 0) return {};
+  TMavaBasisValues basis{};
+  BasisFunctions(basis, span, U, Degree, Knots);
+  const bool rational = Weights.size() == ControlPoints.size();
+  T3DCoordinate p{};
+  double w = 0.0;
+  for (std::int32_t i = 0; i <= Degree; ++i) {
+    const std::size_t k = static_cast<std::size_t>(span - Degree + i);
+    const double b = basis[static_cast<std::size_t>(i)] * (rational ? Weights[k] : 1.0);
+    p.X += b * ControlPoints[k].X;
+    p.Y += b * ControlPoints[k].Y;
+    p.Z += b * ControlPoints[k].Z;
+    w += b;
+  }
+  if (rational && w != 0.0) p = {p.X / w, p.Y / w, p.Z / w};
+  return p;
+}
+
+std::int32_t TMavaDXF2000Spline::SampleCount() const {
+  return ControlPointCount() >= 2 ? static_cast<std::int32_t>(std::min<std::int64_t>(8LL * ControlPointCount(), 750))
+                                  : 2;
+}
+
+T3DCoordinate TMavaDXF2000Spline::PointAt(double T) const {
+  if (ControlPointCount() < 2 || !Valid()) return {};
+  const double a = Knots[static_cast<std::size_t>(Degree)];
+  const double b = Knots[static_cast<std::size_t>(ControlPointCount())];
+  return Evaluate(a + (b - a) * std::clamp(T, 0.0, 1.0));
+}
+
+void TMavaDXF2000Spline::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                         const TDXFKnuckleOptions&) {
+  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
+  auto spline = TMavaSpline::Create();
+  if (!FitPoints.empty()) {
+    spline->SetCapacity(FitPointCount());
+    for (const T3DCoordinate& p : FitPoints) spline->Add(TransformPoint(m, p));
+    Curves.push_back(std::move(spline));
+    return;
+  }
+  if (!Valid()) return;
+  // The points between two distinct knots, more where a knot repeats; the
+  // point at a knot of full multiplicity is a knuckle.
+  const std::size_t first = static_cast<std::size_t>(Degree);
+  const std::size_t last = static_cast<std::size_t>(ControlPointCount());
+  spline->Add(TransformPoint(m, Evaluate(Knots[first])));
+  double a = Knots[first];
+  std::int32_t k = 1;
+  for (std::size_t j = first + 1; j <= last; ++j) {
+    if (Knots[j] - Knots[j - 1] > 1e-10) {
+      const double b = Knots[j];
+      for (std::int32_t l = 1; l <= k; ++l) {
+        const T3DCoordinate p = TransformPoint(m, Evaluate(a + (b - a) * l / k));
+        spline->AddWithKnuckle(p, k >= Degree && l == Degree && j < last);
+      }
+      k = 1;
+      a = b;
+    } else {
+      ++k;
+    }
+  }
+  Curves.push_back(std::move(spline));
+}
+
+void TMavaDXF2000Spline::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                   std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  double v = 0.0;
+  std::int32_t i = 0;
+  switch (Code) {
+    case 10:
+    case 11:
+      if (ReadRealGroup(Value, v, Error)) (Code == 10 ? ControlPoints : FitPoints).push_back({v, 0.0, 0.0});
+      break;
+    case 20:
+    case 30:
+    case 21:
+    case 31: {
+      std::vector<T3DCoordinate>& list = Code % 10 == 0 ? ControlPoints : FitPoints;
+      if (ReadRealGroup(Value, v, Error) && !list.empty()) (Code / 10 == 2 ? list.back().Y : list.back().Z) = v;
+      break;
+    }
+    case 40:
+      if (ReadRealGroup(Value, v, Error)) Knots.push_back(v);
+      break;
+    case 41:
+      if (ReadRealGroup(Value, v, Error)) Weights.push_back(v);
+      break;
+    case 70:
+      if (ReadIntegerGroup(Value, i, Error)) {
+        ClosedFlag = (i & 1) != 0;
+        PeriodicFlag = (i & 2) != 0;
+        RationalFlag = (i & 4) != 0;
+        PlanarFlag = (i & 8) != 0;
+      }
+      break;
+    case 71:
+      if (ReadIntegerGroup(Value, i, Error)) Degree = i;
+      break;
+    case 72:
+    case 73:
+    case 74:
+      ReadIntegerGroup(Value, i, Error);  // counts follow from the values themselves
+      break;
+    case 210:
+      ReadRealGroup(Value, Normal.X, Error);
+      break;
+    case 220:
+      ReadRealGroup(Value, Normal.Y, Error);
+      break;
+    case 230:
+      ReadRealGroup(Value, Normal.Z, Error);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMavaDXF2000Spline::FinishRead() {
+  if (Knots.empty() || Knots.front() == Knots.back()) return;
+  const double first = Knots.front(), range = Knots.back() - first;
+  for (double& k : Knots) k = std::min((k - first) / range, 1.0);
+}
+
+void TMavaDXF2000Spline::Init() {
+  TMavaDXF2000Entity::Init();
+  Degree = 3;
+  ClosedFlag = PeriodicFlag = RationalFlag = PlanarFlag = false;
+  Knots.clear();
+  Weights.clear();
+  ControlPoints.clear();
+  FitPoints.clear();
+  Normal = {0, 0, 1};
+}
+
+void TMavaDXF2000Spline::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Draw(Viewport, M);
+  Viewport.SetPenStyle(psSolid);
+  Viewport.SetPenColor(0xFF0000);
+  Viewport.SetBrushStyle(bsSolid);
+  Viewport.SetBrushColor(0xFF0000);
+  for (const T3DCoordinate& p : FitPoints) {
+    const TMavaIntPoint q = Viewport.Project(TransformPoint(M, p));
+    Viewport.Rectangle(q.X - 2, q.Y - 2, q.X + 2, q.Y + 2);
+  }
+}
+
+void TMavaDXF2000Spline::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::DrawGL(Viewport, M);
+  for (const T3DCoordinate& p : FitPoints) Viewport.DrawPoint(TransformPoint(M, p), 2, 0xFF0000, false);
+}
+
+void TMavaDXF2000Spline::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  if (PlanarFlag) WritePoint(Out, 210, Normal);
+  Out.Integer(70, (ClosedFlag ? 1 : 0) + (PeriodicFlag ? 2 : 0) + (RationalFlag ? 4 : 0) + (PlanarFlag ? 8 : 0));
+  Out.Integer(71, Degree);
+  Out.Integer(72, KnotCount());
+  Out.Integer(73, ControlPointCount());
+  if (FitPointCount() > 0) Out.Integer(74, FitPointCount());
+  Out.Group(42, "0.0000001");
+  Out.Group(43, "0.0000001");
+  Out.Group(44, "0.0000000001");
+  for (const double k : Knots) Out.Real(40, k);
+  // The weights go along, so that a rational curve (a circle) stays one.
+  for (const double w : Weights) Out.Real(41, w);
+  for (const T3DCoordinate& p : ControlPoints) WritePoint(Out, 10, p);
+  for (const T3DCoordinate& p : FitPoints) WritePoint(Out, 11, p);
+}
+
+void TMavaDXF2000Spline::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  for (T3DCoordinate& p : ControlPoints) p = TransformPoint(M, p);
+  for (T3DCoordinate& p : FitPoints) p = TransformPoint(M, p);
+  Normal = TransformPoint(M, Normal);
 }

@@ -208,3 +208,48 @@ public:
   void Init() override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
 };
+
+// A B-spline curve, rational when weights (group 41) are given. The counts
+// in groups 72, 73 and 74 only announce: the arrays grow with the knots,
+// weights and points actually read, so a file cannot make them larger than
+// itself.
+class TMavaDXF2000Spline : public TMavaDXF2000Entity {
+public:
+  std::int32_t Degree = 3;
+  bool ClosedFlag = false, PeriodicFlag = false, RationalFlag = false, PlanarFlag = false;
+  std::vector<double> Knots;
+  std::vector<double> Weights;  // one per control point, or none
+  std::vector<T3DCoordinate> ControlPoints;
+  std::vector<T3DCoordinate> FitPoints;
+  T3DCoordinate Normal{0, 0, 1};
+
+  std::int32_t KnotCount() const { return static_cast<std::int32_t>(Knots.size()); }
+  std::int32_t ControlPointCount() const { return static_cast<std::int32_t>(ControlPoints.size()); }
+  std::int32_t FitPointCount() const { return static_cast<std::int32_t>(FitPoints.size()); }
+  // The curve at knot parameter U (weights used when there is one for every
+  // control point); the origin when the arrays describe no curve.
+  T3DCoordinate Evaluate(double U) const;
+
+  std::string DXFName() const override { return "SPLINE"; }
+  bool Closed() const override { return ClosedFlag; }
+  std::int32_t SampleCount() const override;
+  // T runs over the curve's domain, Knots[Degree] to Knots[n].
+  T3DCoordinate PointAt(double T) const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  bool SupportedIn(TDXFVersion Version) const override { return Version != VAcad12; }
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+
+protected:
+  // The knots mapped onto 0 .. 1.
+  void FinishRead() override;
+
+private:
+  bool Valid() const;
+};

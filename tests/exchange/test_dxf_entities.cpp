@@ -552,4 +552,98 @@ TEST(DxfEntities, SamplesLieOnEzdxfsFlattening) {
   }
 }
 
+TEST(DxfEntities, SplineKnotsGroupsAndR12Stand_in) {
+  const std::string file =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nSPLINE\n  8\nS\n 70\n8\n 71\n3\n 72\n999999\n 73\n5\n"
+      " 40\n0\n 40\n0\n 40\n0\n 40\n0\n 40\n2\n 40\n4\n 40\n4\n 40\n4\n 40\n4\n"
+      " 10\n0\n 20\n0\n 10\n1\n 20\n2\n 10\n3\n 20\n3\n 10\n4\n 20\n0\n 10\n6\n 20\n1\n  0\nENDSEC\n  0\nEOF\n";
+  auto doc = TMavaDXF2000Object::Create();
+  std::int32_t line = 0;
+  ASSERT_TRUE(doc->LoadFromBytes(file, line)) << line;
+  ASSERT_EQ(doc->Entities->Count(), 1);
+  auto* s = static_cast<TMavaDXF2000Spline*>(doc->Entities->Items(0));
+  ASSERT_EQ(s->DXFName(), "SPLINE");
+  // The announced 999999 knots are not taken on trust.
+  EXPECT_EQ(s->Knots, (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
+  ASSERT_EQ(s->ControlPointCount(), 5);
+  EXPECT_TRUE(SamePoint(s->PointAt(0), {0, 0, 0}));
+  EXPECT_TRUE(SamePoint(s->PointAt(1), {6, 1, 0}));
+  EXPECT_EQ(s->SampleCount(), 40);
+  const TEntityGroups r14 = EntityGroupsOf(doc->WriteToBytes(VAcad14), "SPLINE");
+  EXPECT_EQ(GroupValue(r14, 100, 1), "AcDbSpline");
+  EXPECT_EQ(GroupValue(r14, 42), "0.0000001");
+  EXPECT_EQ(GroupValue(r14, 43), "0.0000001");
+  EXPECT_EQ(GroupValue(r14, 44), "0.0000000001");
+  // R12 knows no SPLINE: a 3D polyline of its samples, the same bytes on
+  // every save.
+  const std::string r12 = doc->WriteToBytes(VAcad12);
+  EXPECT_TRUE(doc->WriteToBytes(VAcad12) == r12);
+  auto back = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(back->LoadFromBytes(r12, line));
+  ASSERT_EQ(back->Entities->Count(), 1);
+  auto* p = static_cast<TMavaDXF2000Polyline*>(back->Entities->Items(0));
+  ASSERT_EQ(p->DXFName(), "POLYLINE");
+  EXPECT_EQ(p->VertexCount(), 40);
+  EXPECT_TRUE(SamePoint(p->Vertices.back(), {6, 1, 0}));
+  for (TDXFVersion version : {VAcad13, VAcad14}) {
+    // The first writing may add what the hand-made file lacked; from then on
+    // the bytes stay.
+    auto first = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(first->LoadFromBytes(doc->WriteToBytes(version), line));
+    const std::string bytes = first->WriteToBytes(version);
+    auto again = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(again->LoadFromBytes(bytes, line));
+    auto* t = static_cast<TMavaDXF2000Spline*>(again->Entities->Items(0));
+    EXPECT_EQ(t->Knots, s->Knots);
+    EXPECT_TRUE(again->WriteToBytes(version) == bytes) << version;
+  }
+}
+
+TEST(DxfEntities, SplinesFollowEzdxfsFlatteningWithWeights) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A full circle as a rational spline, and a plain open spline.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "from ezdxf.math import rational_bspline_from_arc\n"
+      "doc = ezdxf.new('R2000')\n"
+      "msp = doc.modelspace()\n"
+      "s = msp.add_spline()\n"
+      "s.apply_construction_tool(rational_bspline_from_arc(center=(1, 2, 0), radius=3, start_angle=0,\n"
+      "    end_angle=360))\n"
+      "msp.add_open_spline([(0, 0, 0), (1, 2, 0), (3, 3, 1), (4, 0, 2), (6, 1, 0)], degree=3)\n"
+      "doc.saveas(os.path.join(sys.argv[1], 'splines.dxf'))\n"
+      "for e in msp:\n"
+      "    pts = list(e.flattening(1e-7))\n"
+      "    print(len(pts), ' '.join('%.12g %.12g %.12g' % (p.x, p.y, p.z) for p in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  auto doc = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(doc->LoadFromFile(dir.filePath("splines.dxf").toStdString()));
+  ASSERT_EQ(doc->Entities->Count(), 2);
+  std::istringstream in(out);
+  const double size = 6.0;
+  for (std::int32_t e = 0; e < 2; ++e) {
+    std::size_t n = 0;
+    in >> n;
+    std::vector<T3DCoordinate> theirs(n);
+    for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+    ASSERT_TRUE(in) << e;
+    auto* spline = static_cast<TMavaDXF2000Spline*>(doc->Entities->Items(e));
+    ASSERT_EQ(spline->DXFName(), "SPLINE");
+    double worst = 0.0;
+    for (std::int32_t k = 0; k <= 200; ++k)
+      worst = std::max(worst, DistanceToPolyline(spline->PointAt(k / 200.0), theirs));
+    EXPECT_LT(worst, 1e-6 * size) << e;
+    EXPECT_LT(DistanceToPolyline(theirs.back(), {spline->PointAt(1), spline->PointAt(1)}), 1e-6 * size) << e;
+  }
+  // The rational one is a true circle: every point at radius 3.
+  auto* circle = static_cast<TMavaDXF2000Spline*>(doc->Entities->Items(0));
+  ASSERT_EQ(circle->Weights.size(), 9u);
+  for (std::int32_t k = 0; k < 50; ++k) {
+    const T3DCoordinate p = circle->PointAt(k / 50.0);
+    EXPECT_NEAR(std::hypot(p.X - 1, p.Y - 2), 3.0, 1e-9) << k;
+  }
+}
+
 }  // namespace

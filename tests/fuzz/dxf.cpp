@@ -119,6 +119,8 @@ std::vector<std::string> FuzzSeeds() {
       "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\nC\n 90\n3\n 70\n1\n 38\n0.5\n 10\n0\n 20\n0\n"
       " 42\n1\n 10\n2\n 20\n0\n 10\n2\n 20\n1\n 42\n-0.25\n210\n0.3\n220\n0.2\n230\n0.9\n  0\nCIRCLE\n"
       "  8\nC\n 10\n1\n 20\n2\n 30\n0.5\n 40\n1.5\n210\n0\n220\n-1\n230\n0.2\n  0\nARC\n  8\nC\n 10\n0\n"
-      " 20\n1\n 40\n2\n 50\n350\n 51\n10\n  0\nENDSEC\n  0\nEOF\n");
+      " 20\n1\n 40\n2\n 50\n350\n 51\n10\n  0\nSPLINE\n  8\nC\n 70\n12\n 71\n2\n 72\n6\n 73\n3\n"
+      " 40\n0\n 40\n0\n 40\n0\n 40\n1\n 40\n1\n 40\n1\n 41\n1\n 41\n0.7071\n 41\n1\n 10\n1\n 20\n0\n"
+      " 10\n1\n 20\n1\n 10\n0\n 20\n1\n 11\n1\n 21\n0\n  0\nENDSEC\n  0\nEOF\n");
   return seeds;
 }
