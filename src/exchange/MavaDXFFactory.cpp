@@ -11,5 +11,6 @@ std::unique_ptr<TMavaDXF2000Entity> CreateDXFEntity(std::string_view Name, TMava
   if (Name == "CIRCLE") return DXFCreate<TMavaDXF2000Circle>(Owner);
   if (Name == "ARC") return DXFCreate<TMavaDXF2000Arc>(Owner);
   if (Name == "SPLINE") return DXFCreate<TMavaDXF2000Spline>(Owner);
+  if (Name == "INSERT") return DXFCreate<TMavaDXF2000Insert>(Owner);
   return nullptr;
 }

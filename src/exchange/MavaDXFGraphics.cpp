@@ -1006,3 +1006,176 @@ void TMavaDXF2000Spline::Transform(const TMavaTransformationMatrix& M) {
   for (T3DCoordinate& p : FitPoints) p = TransformPoint(M, p);
   Normal = TransformPoint(M, Normal);
 }
+
+// ---------------------------------------------------------------- INSERT
+
+TMavaTransformationMatrix DXFThen(const TMavaTransformationMatrix& A, const TMavaTransformationMatrix& B) {
+  TMavaTransformationMatrix c;
+  IdentityMatrix(c);
+  for (int r = 0; r < 3; ++r) {
+    for (int k = 0; k < 4; ++k) {
+      double v = k == 3 ? B.M[r][3] : 0.0;
+      for (int j = 0; j < 3; ++j) v += B.M[r][j] * A.M[j][k];
+      c.M[r][k] = v;
+    }
+  }
+  return c;
+}
+
+namespace {
+
+// Blocks may insert blocks, and a hostile file may make a block insert
+// itself: nesting deeper than this draws nothing more.
+constexpr int kMostNestedInserts = 16;
+thread_local int tInsertDepth = 0;
+
+struct TInsertNesting {
+  bool Allowed;
+  TInsertNesting() : Allowed(tInsertDepth < kMostNestedInserts) { ++tInsertDepth; }
+  ~TInsertNesting() { --tInsertDepth; }
+};
+
+}  // namespace
+
+TMavaDXF2000Block* TMavaDXF2000Insert::GetBlock() {
+  if (!FBlockResolved) {
+    FBlockResolved = true;
+    if (TMavaDXF2000Object* doc = GetDocument())
+      if (doc->Blocks) FBlock = doc->Blocks->FindBlock(BlockName);
+  }
+  return FBlock;
+}
+
+TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix() {
+  TMavaTransformationMatrix m;
+  IdentityMatrix(m);
+  const T3DCoordinate base = GetBlock() ? GetBlock()->BasePoint : T3DCoordinate{};
+  const double a = Rotation * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+  // Rz S, then the translation that takes the base point to the insertion point.
+  m.M[0][0] = c * ScaleFactors.X;
+  m.M[0][1] = -s * ScaleFactors.Y;
+  m.M[1][0] = s * ScaleFactors.X;
+  m.M[1][1] = c * ScaleFactors.Y;
+  m.M[2][2] = ScaleFactors.Z;
+  const T3DCoordinate moved = TransformPoint(m, base);
+  m.M[0][3] = InsertionPoint.X - moved.X;
+  m.M[1][3] = InsertionPoint.Y - moved.Y;
+  m.M[2][3] = InsertionPoint.Z - moved.Z;
+  return DXFThen(m, ExtrusionMatrix(Extrusion));
+}
+
+void TMavaDXF2000Insert::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                         const TDXFKnuckleOptions& Options) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  for (auto& e : block->Entities)
+    if (e->Layer()) e->ConvertToCurves(m, Curves, Options);
+}
+
+void TMavaDXF2000Insert::Extents(T3DCoordinate& Min, T3DCoordinate& Max, const TMavaTransformationMatrix& M) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  TMavaTransformationMatrix identity;
+  IdentityMatrix(identity);
+  // The block's samples are shared by every insert: each takes them through
+  // its own matrix.
+  for (auto& e : block->Entities) {
+    if (!e->Layer()) continue;
+    if (!e->Built) e->Build(identity);
+    for (std::int32_t i = 0; i < e->PointCount; ++i) MinMax(TransformPoint(m, e->Points[static_cast<std::size_t>(i)]), Min, Max);
+  }
+}
+
+void TMavaDXF2000Insert::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  for (auto& e : block->Entities)
+    if (e->Layer()) e->Draw(Viewport, m);
+}
+
+void TMavaDXF2000Insert::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  for (auto& e : block->Entities) e->DrawGL(Viewport, m);
+}
+
+void TMavaDXF2000Insert::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                   std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  if (ReadPointGroup(Code, 10, Value, InsertionPoint, Error)) return;
+  if (ReadPointGroup(Code, 210, Value, Extrusion, Error)) return;
+  std::int32_t i = 0;
+  switch (Code) {
+    case 2:
+      BlockName.assign(Value);
+      break;
+    case 41:
+      ReadRealGroup(Value, ScaleFactors.X, Error);
+      break;
+    case 42:
+      ReadRealGroup(Value, ScaleFactors.Y, Error);
+      break;
+    case 43:
+      ReadRealGroup(Value, ScaleFactors.Z, Error);
+      break;
+    case 44:
+      ReadRealGroup(Value, ColumnSpacing, Error);
+      break;
+    case 45:
+      ReadRealGroup(Value, RowSpacing, Error);
+      break;
+    case 50:
+      ReadRealGroup(Value, Rotation, Error);
+      break;
+    case 70:
+      if (ReadIntegerGroup(Value, i, Error)) ColumnCount = static_cast<std::int16_t>(i & 0xFFFF);
+      break;
+    case 71:
+      if (ReadIntegerGroup(Value, i, Error)) RowCount = static_cast<std::int16_t>(i & 0xFFFF);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMavaDXF2000Insert::Init() {
+  TMavaDXF2000Entity::Init();
+  BlockName.clear();
+  InsertionPoint = {};
+  ScaleFactors = {1, 1, 1};
+  Rotation = 0.0;
+  ColumnCount = RowCount = 1;
+  ColumnSpacing = RowSpacing = 0.0;
+  Extrusion = {0, 0, 1};
+  FBlock = nullptr;
+  FBlockResolved = false;
+}
+
+void TMavaDXF2000Insert::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  Out.Group(2, BlockName);
+  WritePoint(Out, 10, InsertionPoint);
+  Out.Real(41, ScaleFactors.X);
+  Out.Real(42, ScaleFactors.Y);
+  Out.Real(43, ScaleFactors.Z);
+  Out.Real(50, Rotation);
+  Out.Integer(70, ColumnCount);
+  Out.Integer(71, RowCount);
+  Out.Real(44, ColumnSpacing);
+  Out.Real(45, RowSpacing);
+  WritePoint(Out, 210, Extrusion);
+}
+
+void TMavaDXF2000Insert::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  InsertionPoint = TransformPoint(M, InsertionPoint);
+  ScaleFactors = TransformPoint(M, ScaleFactors);
+}

@@ -253,3 +253,46 @@ protected:
 private:
   bool Valid() const;
 };
+
+class TMavaDXF2000Block;
+
+// A reference to a block read from the BLOCKS section. A block point p lands
+// at OCS(Extrusion) (InsertionPoint + Rz(Rotation) S(ScaleFactors) (p -
+// BasePoint)): the block's base point first, scale before rotation, the
+// extrusion's frame last. One copy is drawn whatever the column and row
+// counts say.
+class TMavaDXF2000Insert : public TMavaDXF2000Entity {
+public:
+  std::string BlockName;
+  T3DCoordinate InsertionPoint;
+  T3DCoordinate ScaleFactors{1, 1, 1};
+  double Rotation = 0.0;  // degrees
+  std::int16_t ColumnCount = 1, RowCount = 1;
+  double ColumnSpacing = 0.0, RowSpacing = 0.0;
+  T3DCoordinate Extrusion{0, 0, 1};
+
+  // The block of BlockName, looked up once; null when the drawing has none.
+  TMavaDXF2000Block* GetBlock();
+  // Block coordinates to the insert's world coordinates.
+  TMavaTransformationMatrix InsertMatrix();
+
+  std::string DXFName() const override { return "INSERT"; }
+  std::string SubclassMarker() const override { return "AcDbBlockReference"; }
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Extents(T3DCoordinate& Min, T3DCoordinate& Max, const TMavaTransformationMatrix& M) override;
+  void Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+
+private:
+  TMavaDXF2000Block* FBlock = nullptr;  // not owned
+  bool FBlockResolved = false;
+};
+
+// Applies A, then B.
+TMavaTransformationMatrix DXFThen(const TMavaTransformationMatrix& A, const TMavaTransformationMatrix& B);

@@ -646,4 +646,100 @@ TEST(DxfEntities, SplinesFollowEzdxfsFlatteningWithWeights) {
   }
 }
 
+TEST(DxfEntities, InsertsPlaceTheirBlockAsEzdxfDoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A block with a base point, inserted with non-uniform scale, rotation and
+  // a tilted extrusion; ezdxf's exploded entities, flattened, one per line.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "doc = ezdxf.new('R2000')\n"
+      "b = doc.blocks.new('PART', base_point=(1, 1, 0))\n"
+      "b.add_line((0, 0, 0), (3, 1, 0.5))\n"
+      "b.add_circle((2, 0, 0), 1.5)\n"
+      "b.add_lwpolyline([(0, 0), (2, 0), (2, 2)])\n"
+      "msp = doc.modelspace()\n"
+      "msp.add_blockref('PART', (5, 5, 1), dxfattribs={'xscale': 2, 'yscale': 0.5, 'zscale': 1.5,\n"
+      "    'rotation': 30, 'extrusion': (0.2, 0.3, 0.9)})\n"
+      "msp.add_blockref('NONE', (0, 0, 0))\n"
+      "doc.saveas(os.path.join(sys.argv[1], 'insert.dxf'))\n"
+      "def flat(e):\n"
+      "    if e.dxftype() == 'LINE':\n"
+      "        return [e.dxf.start, e.dxf.end]\n"
+      "    if e.dxftype() in ('LWPOLYLINE', 'POLYLINE'):\n"
+      "        return [p for v in e.virtual_entities() for p in flat(v)]\n"
+      "    return list(e.flattening(1e-7))\n"
+      "for e in msp.query('INSERT')[0].virtual_entities():\n"
+      "    pts = flat(e)\n"
+      "    print(len(pts), ' '.join('%.12g %.12g %.12g' % (p.x, p.y, p.z) for p in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  auto doc = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(doc->LoadFromFile(dir.filePath("insert.dxf").toStdString()));
+  ASSERT_EQ(doc->Entities->Count(), 2);
+  auto* insert = static_cast<TMavaDXF2000Insert*>(doc->Entities->Items(0));
+  ASSERT_EQ(insert->DXFName(), "INSERT");
+  TMavaDXF2000Block* block = insert->GetBlock();
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->Entities.size(), 3u);
+  const TMavaTransformationMatrix m = insert->InsertMatrix();
+  TMavaTransformationMatrix identity;
+  IdentityMatrix(identity);
+  std::istringstream in(out);
+  const double size = 10.0;
+  for (std::size_t e = 0; e < 3; ++e) {
+    std::size_t n = 0;
+    in >> n;
+    std::vector<T3DCoordinate> theirs(n);
+    for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+    ASSERT_TRUE(in) << e;
+    TMavaDXF2000Entity* entity = block->Entities[e].get();
+    entity->Build(identity);
+    ASSERT_TRUE(entity->Built) << e;
+    double worst = 0.0;
+    for (const T3DCoordinate& p : entity->Points) worst = std::max(worst, DistanceToPolyline(TransformPoint(m, p), theirs));
+    EXPECT_LT(worst, 1e-6 * size) << entity->DXFName();
+    const T3DCoordinate start = TransformPoint(m, entity->Points.front());
+    EXPECT_LT(std::min(DistanceToPolyline(theirs.front(), {start, start}), DistanceToPolyline(theirs.back(), {start, start})),
+              1e-6 * size)
+        << entity->DXFName();
+  }
+  // The insert of a block that does not exist adds nothing.
+  auto* none = static_cast<TMavaDXF2000Insert*>(doc->Entities->Items(1));
+  EXPECT_EQ(none->GetBlock(), nullptr);
+  T3DCoordinate lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+  none->Extents(lo, hi, identity);
+  EXPECT_EQ(lo.X, 1e30);
+  insert->Extents(lo, hi, identity);
+  EXPECT_LT(lo.X, hi.X);
+  TDXFCurveList curves;
+  insert->ConvertToCurves(identity, curves, {});
+  EXPECT_EQ(curves.size(), 3u);
+  // Written and read again, the insert keeps its placement.
+  std::int32_t line = 0;
+  auto back = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(back->LoadFromBytes(doc->WriteToBytes(VAcad14), line)) << line;
+  auto* again = static_cast<TMavaDXF2000Insert*>(back->Entities->Items(0));
+  ASSERT_EQ(again->DXFName(), "INSERT");
+  EXPECT_EQ(again->BlockName, "PART");
+  EXPECT_TRUE(SamePoint(again->ScaleFactors, {2, 0.5, 1.5}));
+  EXPECT_DOUBLE_EQ(again->Rotation, 30.0);
+  EXPECT_TRUE(SamePoint(again->Extrusion, {0.2, 0.3, 0.9}));
+}
+
+TEST(DxfEntities, ABlockThatInsertsItselfEnds) {
+  const std::string file =
+      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nLOOP\n 10\n0\n 20\n0\n 30\n0\n  0\nLINE\n  8\nB\n"
+      " 11\n1\n  0\nINSERT\n  8\nB\n  2\nLOOP\n 41\n0.5\n  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+      "  0\nINSERT\n  8\nI\n  2\nloop\n  0\nENDSEC\n  0\nEOF\n";
+  auto doc = TMavaDXF2000Object::Create();
+  std::int32_t line = 0;
+  ASSERT_TRUE(doc->LoadFromBytes(file, line)) << line;
+  TDXFCurveList curves;
+  doc->ExtractCurves(curves);
+  // One line per nesting level, then it stops.
+  EXPECT_GT(curves.size(), 1u);
+  EXPECT_LE(curves.size(), 20u);
+}
+
 }  // namespace

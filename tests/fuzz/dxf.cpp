@@ -122,5 +122,12 @@ std::vector<std::string> FuzzSeeds() {
       " 20\n1\n 40\n2\n 50\n350\n 51\n10\n  0\nSPLINE\n  8\nC\n 70\n12\n 71\n2\n 72\n6\n 73\n3\n"
       " 40\n0\n 40\n0\n 40\n0\n 40\n1\n 40\n1\n 40\n1\n 41\n1\n 41\n0.7071\n 41\n1\n 10\n1\n 20\n0\n"
       " 10\n1\n 20\n1\n 10\n0\n 20\n1\n 11\n1\n 21\n0\n  0\nENDSEC\n  0\nEOF\n");
+  // A block with a base point that inserts itself, inserted scaled, turned
+  // and tilted.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nPART\n 70\n0\n 10\n1\n 20\n1\n 30\n0\n  0\nLINE\n"
+      "  8\nB\n 10\n0\n 11\n3\n 21\n1\n  0\nINSERT\n  8\nB\n  2\nPART\n 41\n0.5\n  0\nENDBLK\n  0\nENDSEC\n"
+      "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\nI\n  2\npart\n 10\n5\n 20\n5\n 30\n1\n 41\n2\n 42\n0.5\n"
+      " 50\n30\n210\n0.2\n220\n0.3\n230\n0.9\n  0\nENDSEC\n  0\nEOF\n");
   return seeds;
 }
