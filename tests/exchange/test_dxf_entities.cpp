@@ -12,6 +12,7 @@
 #include "DxfTestSupport.h"
 #include "exchange/MavaDXFGraphics.h"
 #include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaSpline.h"
 #include "support/RecordingDialogs.h"
 
 namespace {
@@ -740,6 +741,33 @@ TEST(DxfEntities, ABlockThatInsertsItselfEnds) {
   // One line per nesting level, then it stops.
   EXPECT_GT(curves.size(), 1u);
   EXPECT_LE(curves.size(), 20u);
+}
+
+TEST(DxfEntities, AddSplinePassesThroughItsPointsOnACopy) {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Curves", 0x0000FF, "solid", 0.25f);
+  const std::vector<T3DCoordinate> points = {{0, 1, 0}, {0, 1, 0.000001}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 2}};
+  const std::vector<T3DCoordinate> before = points;
+  TMavaDXF2000Spline* spline = layer->AddSpline(points, true);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(points.size(), before.size());
+  EXPECT_TRUE(SamePoint(points[2], before[2]));  // the caller's points stay
+  ASSERT_EQ(spline->FitPointCount(), 4);        // the near duplicate left out
+  EXPECT_TRUE(SamePoint(spline->FitPoints[1], {1, -2, 0.5}));
+  std::vector<T3DCoordinate> curve;
+  for (std::int32_t k = 0; k <= 4000; ++k) curve.push_back(spline->PointAt(k / 4000.0));
+  for (const T3DCoordinate& f : spline->FitPoints) EXPECT_LT(DistanceToPolyline(f, curve), 1e-5);
+  EXPECT_EQ(layer->AddSpline(std::vector<T3DCoordinate>{{1, 1, 1}, {1, 1, 1.000001}}, false), nullptr);
+  // A curve with a knuckle: a spline up to it, a line after it.
+  auto source = TMavaSpline::Create();
+  source->SetCapacity(5);
+  for (const T3DCoordinate& p : std::vector<T3DCoordinate>{{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0}, {3, 3, 0}})
+    source->AddWithKnuckle(p, p.X == 2);
+  const std::int32_t count = doc->Entities->Count();
+  layer->AddCurve(*source, false);
+  ASSERT_EQ(doc->Entities->Count(), count + 2);
+  EXPECT_EQ(doc->Entities->Items(count)->DXFName(), "SPLINE");
+  EXPECT_EQ(doc->Entities->Items(count + 1)->DXFName(), "LINE");
 }
 
 }  // namespace

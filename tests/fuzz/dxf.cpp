@@ -81,6 +81,7 @@ std::vector<std::string> FuzzSeeds() {
   lines->AddLine({0, 0, 0}, {1, 2, 3}, true);
   const T3DCoordinate points[] = {{0, 0, 0}, {1, 0.5, 0.25}, {2, 0, -1}};
   lines->AddPolyline(points, false, true);
+  lines->AddSpline(std::vector<T3DCoordinate>{{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 2}}, true);
   lines->AddText({1, 2, 3}, "Station 4", 0.25, 2, 2);
   auto mesh = TMavaPolyMesh::Create();
   TMavaCoordinateArray pentagon = {{1, 0, 0}, {2, 0, 0}, {2.5, 0.5, 0}, {2, 1, 0}, {1, 1, 0}};
