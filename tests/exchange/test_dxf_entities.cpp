@@ -4,6 +4,7 @@
 // files checked and written by ezdxf.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <random>
@@ -768,6 +769,32 @@ TEST(DxfEntities, AddSplinePassesThroughItsPointsOnACopy) {
   ASSERT_EQ(doc->Entities->Count(), count + 2);
   EXPECT_EQ(doc->Entities->Items(count)->DXFName(), "SPLINE");
   EXPECT_EQ(doc->Entities->Items(count + 1)->DXFName(), "LINE");
+}
+
+TEST(DxfEntities, EzdxfAuditsTheCurvedKinds) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = DrawingWithCurvedKinds();
+  doc->FindLayer("Curves")->AddSpline(std::vector<T3DCoordinate>{{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 2}}, false);
+  QStringList args;
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const QString name = dir.filePath(QString("c%1.dxf").arg(static_cast<int>(version)));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = doc->WriteToBytes(version);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    args << name;
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    doc = ezdxf.readfile(name)\n"
+      "    auditor = doc.audit()\n"
+      "    print(len(auditor.errors), '|'.join(sorted(e.dxftype() for e in doc.modelspace())))\n";
+  std::string out;
+  if (!RunEzdxf(script, args, out)) return;
+  EXPECT_EQ(out, "0 ARC|CIRCLE|POLYLINE|POLYLINE\n0 ARC|CIRCLE|LWPOLYLINE|SPLINE\n0 ARC|CIRCLE|LWPOLYLINE|SPLINE\n");
 }
 
 }  // namespace
