@@ -100,6 +100,9 @@ public:
   void SetColor(TColor Colour);
   void SetLayerByName(std::string_view Name);
   void WritePoint2D(TDXFWriter& Out, std::int32_t Code, const T2DCoordinate& P) const;
+  // A kind that Version does not know written as a 3D POLYLINE through its
+  // samples (in world coordinates, Matrix applied), on its layer, BYLAYER.
+  void WriteAsPolyline(TDXFWriter& Out, TDXFVersion Version);
   // Entities and blocks read from Index up to the group 0 carrying EndName
   // into Entities; this object is their container.
   bool ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsupported,

@@ -1,10 +1,13 @@
 #include "exchange/MavaDXFGraphics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "drawing/MavaViewportServices.h"
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFTables.h"
+#include "geometry/MavaNurbs.h"
 #include "geometry/MavaSpline.h"
 
 namespace {
@@ -483,4 +486,696 @@ void TMavaDXF2000Text::Draw(IMavaViewport& Viewport, const TMavaTransformationMa
   else if (VerticalAlignment == 2)
     y -= h / 2;
   Viewport.TextOut(x, y, Text);
+}
+
+// ---------------------------------------------------------------- R12 stand-in
+
+void TMavaDXF2000Entity::WriteAsPolyline(TDXFWriter& Out, TDXFVersion Version) {
+  const std::int32_t n = SampleCount();
+  if (n < 2) return;
+  // Made outside the drawing and only then put on the layer, so that it
+  // takes no handle: saving twice gives the same bytes.
+  auto polyline = DXFCreate<TMavaDXF2000Polyline>(nullptr);
+  polyline->Owner = Layer();
+  polyline->Flags = TMavaDXF2000Polyline::Flag3D;
+  polyline->SetVertexCapacity(n);
+  const TMavaTransformationMatrix own = Matrix();
+  for (std::int32_t i = 0; i < n; ++i)
+    polyline->Vertices[static_cast<std::size_t>(i)] =
+        TransformPoint(own, PointAt(static_cast<double>(i) / static_cast<double>(n - 1)));
+  polyline->Write(Out, Version);
+}
+
+namespace {
+
+// The sample count of a full circle of radius R: the turn whose chord stays
+// within 0.01 of the arc, between 8 and 1250 samples.
+std::int32_t CircleSamples(double R) {
+  if (!(R > 1e-10)) return 0;
+  const double ratio = (R - 0.01) / R;
+  if (!(ratio >= -1.0 && ratio <= 1.0)) return 8;
+  const double theta = std::acos(ratio) * 57.29577951308232;
+  if (!(theta > 0.0)) return 1250;
+  const double n = std::nearbyint(360.0 / theta);
+  return static_cast<std::int32_t>(std::clamp(n, 8.0, 1250.0));
+}
+
+TMavaTransformationMatrix ExtrusionMatrix(const T3DCoordinate& N) {
+  if (N.X * N.X + N.Y * N.Y + N.Z * N.Z > 0.0) return ArbitraryAxisMatrix(N);
+  TMavaTransformationMatrix m;
+  IdentityMatrix(m);
+  return m;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- LWPOLYLINE
+
+void TMavaDXF2000LWPolyline::AddVertex2D(const T2DCoordinate& P, double Bulge) {
+  Vertices.push_back(P);
+  Bulges.push_back(Bulge);
+  FOutlineValid = false;
+  Built = false;
+}
+
+void TMavaDXF2000LWPolyline::Outline(std::vector<T3DCoordinate>& Points, std::vector<bool>& Corner) const {
+  Points.clear();
+  Corner.clear();
+  const std::size_t n = Vertices.size();
+  if (n == 0) return;
+  const bool closed = (Flags & 1) != 0 && n > 1;
+  const std::size_t segments = closed ? n : n - 1;
+  auto add = [&](double X, double Y, bool IsCorner) {
+    Points.push_back({X, Y, Elevation});
+    Corner.push_back(IsCorner);
+  };
+  add(Vertices[0].X, Vertices[0].Y, true);
+  for (std::size_t i = 0; i < segments; ++i) {
+    const T2DCoordinate& a = Vertices[i];
+    const T2DCoordinate& b = Vertices[(i + 1) % n];
+    const double bulge = Bulges[i];
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    const double chord = std::hypot(dx, dy);
+    if (std::isfinite(bulge) && std::fabs(bulge) > 1e-12 && chord > 1e-12) {
+      // The arc's centre lies on the chord's left normal (for b > 0) at
+      // chord (1 - b^2) / (4 b) from the chord's middle.
+      const double sweep = 4.0 * std::atan(bulge);
+      const double radius = chord * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
+      const double d = chord * (1.0 - bulge * bulge) / (4.0 * bulge);
+      const double cx = (a.X + b.X) / 2.0 - dy / chord * d, cy = (a.Y + b.Y) / 2.0 + dx / chord * d;
+      const double start = std::atan2(a.Y - cy, a.X - cx);
+      const double full = static_cast<double>(CircleSamples(radius));
+      // A file with very many bulges gets coarser arcs rather than an
+      // outline out of all proportion to its size.
+      const double most = std::max(2.0, 2e6 / static_cast<double>(segments));
+      const auto steps = static_cast<std::int32_t>(
+          std::clamp(std::ceil(std::fabs(sweep) / (2.0 * M_PI) * full), 2.0, std::min(1250.0, most)));
+      for (std::int32_t k = 1; k < steps; ++k) {
+        const double angle = start + sweep * static_cast<double>(k) / static_cast<double>(steps);
+        add(cx + radius * std::cos(angle), cy + radius * std::sin(angle), false);
+      }
+    }
+    add(b.X, b.Y, true);
+  }
+}
+
+const std::vector<T3DCoordinate>& TMavaDXF2000LWPolyline::CachedOutline() const {
+  if (!FOutlineValid) {
+    std::vector<bool> corner;
+    Outline(FOutline, corner);
+    FOutlineValid = true;
+  }
+  return FOutline;
+}
+
+std::int32_t TMavaDXF2000LWPolyline::SampleCount() const {
+  return static_cast<std::int32_t>(std::min<std::size_t>(CachedOutline().size(), INT32_MAX));
+}
+
+T3DCoordinate TMavaDXF2000LWPolyline::PointAt(double T) const {
+  const std::vector<T3DCoordinate>& p = CachedOutline();
+  const auto n = static_cast<std::int32_t>(p.size());
+  if (n < 2) return {};
+  const double s = std::clamp(T, 0.0, 1.0) * static_cast<double>(n - 1);
+  const std::int32_t i = std::min(static_cast<std::int32_t>(s), n - 1);
+  const std::int32_t j = std::min(i + 1, n - 1);
+  const double u = s - static_cast<double>(i);
+  if (u < 1e-6) return p[static_cast<std::size_t>(i)];
+  return Lerp(p[static_cast<std::size_t>(i)], p[static_cast<std::size_t>(j)], u);
+}
+
+TMavaTransformationMatrix TMavaDXF2000LWPolyline::Matrix() const { return ExtrusionMatrix(Extrusion); }
+
+void TMavaDXF2000LWPolyline::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                             const TDXFKnuckleOptions& Options) {
+  std::vector<T3DCoordinate> points;
+  std::vector<bool> corner;
+  Outline(points, corner);
+  if (points.empty()) return;
+  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
+  const double limit = Options.DetectKnuckles ? std::fabs(std::cos(Options.KnuckleAngle * M_PI / 180.0)) : 0.0;
+  const std::size_t n = points.size();
+  auto spline = TMavaSpline::Create();
+  spline->SetCapacity(static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)));
+  for (std::size_t i = 0; i < n; ++i) {
+    bool knuckle = false;
+    if (i > 0 && i + 1 < n) {
+      // Points inside an arc are smooth; a vertex is a knuckle unless the
+      // detection finds the turn small.
+      knuckle = corner[i] && (!Options.DetectKnuckles || IsKnuckle3D(points[i - 1], points[i], points[i + 1], limit));
+    }
+    spline->AddWithKnuckle(TransformPoint(m, points[i]), knuckle);
+  }
+  Curves.push_back(std::move(spline));
+}
+
+void TMavaDXF2000LWPolyline::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                       std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  std::int32_t i = 0;
+  double v = 0.0;
+  switch (Code) {
+    case 10:
+      if (ReadRealGroup(Value, v, Error)) AddVertex2D({v, 0.0});
+      break;
+    case 20:
+      if (ReadRealGroup(Value, v, Error) && !Vertices.empty()) Vertices.back().Y = v;
+      break;
+    case 42:
+      if (ReadRealGroup(Value, v, Error) && !Bulges.empty()) Bulges.back() = v;
+      break;
+    case 38:
+      ReadRealGroup(Value, Elevation, Error);
+      break;
+    case 70:
+      if (ReadIntegerGroup(Value, i, Error)) Flags = static_cast<std::uint8_t>(i & 0xFF);
+      break;
+    case 210:
+      ReadRealGroup(Value, Extrusion.X, Error);
+      break;
+    case 220:
+      ReadRealGroup(Value, Extrusion.Y, Error);
+      break;
+    case 230:
+      ReadRealGroup(Value, Extrusion.Z, Error);
+      break;
+    default:
+      break;
+  }
+  FOutlineValid = false;
+}
+
+void TMavaDXF2000LWPolyline::Init() {
+  TMavaDXF2000Entity::Init();
+  Vertices.clear();
+  Bulges.clear();
+  Extrusion = {0, 0, 1};
+  Elevation = 0.0;
+  Flags = 0;
+  FOutlineValid = false;
+}
+
+void TMavaDXF2000LWPolyline::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  Out.Group(100, SubclassMarker());
+  Out.Integer(90, VertexCount());
+  Out.Integer(70, Flags);
+  Out.Real(38, Elevation);
+  for (std::size_t i = 0; i < Vertices.size(); ++i) {
+    WritePoint2D(Out, 10, Vertices[i]);
+    // The bulges go along, so that an arc read from a file stays an arc.
+    if (Bulges[i] != 0.0) Out.Real(42, Bulges[i]);
+  }
+  WritePoint(Out, 210, Extrusion);
+}
+
+void TMavaDXF2000LWPolyline::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  for (T2DCoordinate& v : Vertices) v = Transform2DPoint(M, v);
+  Elevation = TransformPoint(M, {0, 0, Elevation}).Z;
+  Extrusion = TransformPoint(M, Extrusion);
+  FOutlineValid = false;
+}
+
+// ---------------------------------------------------------------- CIRCLE
+
+std::int32_t TMavaDXF2000Circle::SampleCount() const { return CircleSamples(Radius); }
+
+T3DCoordinate TMavaDXF2000Circle::PointAt(double T) const {
+  const double a = 2.0 * M_PI * T;
+  return {Center.X + Radius * std::cos(a), Center.Y + Radius * std::sin(a), Center.Z};
+}
+
+TMavaTransformationMatrix TMavaDXF2000Circle::Matrix() const { return ExtrusionMatrix(Extrusion); }
+
+void TMavaDXF2000Circle::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                         const TDXFKnuckleOptions&) {
+  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
+  auto spline = TMavaSpline::Create();
+  spline->SetCapacity(12);
+  // Two extra points near the ends shape the spline's end tangents.
+  for (const double t : {0.0, 1.0 / 36.0, 1.0 / 9.0, 2.0 / 9.0, 3.0 / 9.0, 4.0 / 9.0, 5.0 / 9.0, 6.0 / 9.0, 7.0 / 9.0,
+                         8.0 / 9.0, 35.0 / 36.0, 1.0})
+    spline->Add(TransformPoint(m, PointAt(t)));
+  Curves.push_back(std::move(spline));
+}
+
+void TMavaDXF2000Circle::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                   std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  if (ReadPointGroup(Code, 10, Value, Center, Error)) return;
+  if (ReadPointGroup(Code, 210, Value, Extrusion, Error)) return;
+  if (Code == 39) ReadRealGroup(Value, Thickness, Error);
+  if (Code == 40) ReadRealGroup(Value, Radius, Error);
+}
+
+void TMavaDXF2000Circle::Init() {
+  TMavaDXF2000Entity::Init();
+  Center = {};
+  Extrusion = {0, 0, 1};
+  Radius = 1.0;
+  Thickness = 0.0;
+}
+
+void TMavaDXF2000Circle::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  Out.Real(39, Thickness);
+  WritePoint(Out, 10, Center);
+  Out.Real(40, Radius);
+  WritePoint(Out, 210, Extrusion);
+}
+
+void TMavaDXF2000Circle::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  Center = TransformPoint(M, Center);
+  Extrusion = TransformPoint(M, Extrusion);
+  const T3DCoordinate s = MatrixScaleFactors(M);
+  Radius = Radius * (s.X + s.Y) / 2.0;
+  Thickness = Thickness * s.Z;
+}
+
+// ---------------------------------------------------------------- ARC
+
+std::int32_t TMavaDXF2000Arc::SampleCount() const {
+  const std::int32_t full = TMavaDXF2000Circle::SampleCount();
+  if (full == 0) return 0;
+  const double n = std::nearbyint((EndAngle / 360.0 - EffectiveStart() / 360.0) * static_cast<double>(full));
+  return static_cast<std::int32_t>(std::clamp(std::isfinite(n) ? n : 5.0, 5.0, 1250.0));
+}
+
+T3DCoordinate TMavaDXF2000Arc::PointAt(double T) const {
+  const double s = EffectiveStart() / 360.0;
+  return TMavaDXF2000Circle::PointAt(s + (EndAngle / 360.0 - s) * T);
+}
+
+void TMavaDXF2000Arc::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                      const TDXFKnuckleOptions&) {
+  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
+  double rounded = std::nearbyint((EndAngle / 360.0 - EffectiveStart() / 360.0) * 8.0);
+  if (!std::isfinite(rounded)) rounded = 0.0;
+  rounded = std::min(rounded, 1000.0);
+  const std::int32_t n = rounded < 1.0 ? 3 : static_cast<std::int32_t>(rounded) + 2;
+  auto spline = TMavaSpline::Create();
+  spline->SetCapacity(n + 2);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+    if (i == 1) spline->Add(TransformPoint(m, PointAt(t / 4.0)));
+    spline->Add(TransformPoint(m, PointAt(t)));
+    if (i == n - 2) spline->Add(TransformPoint(m, PointAt(0.75 + t / 4.0)));
+  }
+  Curves.push_back(std::move(spline));
+}
+
+void TMavaDXF2000Arc::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Circle::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  if (Code == 50) ReadRealGroup(Value, StartAngle, Error);
+  if (Code == 51) ReadRealGroup(Value, EndAngle, Error);
+}
+
+void TMavaDXF2000Arc::Init() {
+  TMavaDXF2000Circle::Init();
+  StartAngle = 0.0;
+  EndAngle = 180.0;
+}
+
+void TMavaDXF2000Arc::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Layer* layer = Layer();
+  if (!layer) throw std::runtime_error("No layer assigned");
+  Out.Group(0, DXFName());
+  if (Handle != -1 && Version != VAcad12) Out.Handle(5, Handle);
+  if (Version != VAcad12) Out.Group(100, "AcDbEntity");
+  Out.Group(8, layer->Name());
+  if (!LineType.empty()) Out.Group(6, LineType);
+  if (Color != 256) Out.Integer(62, Color);
+  if (Version != VAcad12) Out.Group(100, SubclassMarker());
+  Out.Real(39, Thickness);
+  WritePoint(Out, 10, Center);
+  Out.Real(40, Radius);
+  if (Version != VAcad12) Out.Group(100, "AcDbArc");
+  Out.Real(50, StartAngle);
+  Out.Real(51, EndAngle);
+  WritePoint(Out, 210, Extrusion);
+}
+
+// ---------------------------------------------------------------- SPLINE
+
+bool TMavaDXF2000Spline::Valid() const {
+  const std::int64_t n = ControlPointCount();
+  return Degree >= 1 && Degree <= MaxNurbsDegree && n > Degree &&
+         static_cast<std::int64_t>(Knots.size()) >= n + Degree + 1;
+}
+
+T3DCoordinate TMavaDXF2000Spline::Evaluate(double U) const {
+  if (!Valid()) return ControlPoints.empty() ? T3DCoordinate{} : ControlPoints.front();
+  const std::int32_t n = ControlPointCount();
+  const int span = FindKnotSpan(U, n, Degree, Knots);
+  if (span < 0) return {};
+  TMavaBasisValues basis{};
+  BasisFunctions(basis, span, U, Degree, Knots);
+  const bool rational = Weights.size() == ControlPoints.size();
+  T3DCoordinate p{};
+  double w = 0.0;
+  for (std::int32_t i = 0; i <= Degree; ++i) {
+    const std::size_t k = static_cast<std::size_t>(span - Degree + i);
+    const double b = basis[static_cast<std::size_t>(i)] * (rational ? Weights[k] : 1.0);
+    p.X += b * ControlPoints[k].X;
+    p.Y += b * ControlPoints[k].Y;
+    p.Z += b * ControlPoints[k].Z;
+    w += b;
+  }
+  if (rational && w != 0.0) p = {p.X / w, p.Y / w, p.Z / w};
+  return p;
+}
+
+std::int32_t TMavaDXF2000Spline::SampleCount() const {
+  return ControlPointCount() >= 2 ? static_cast<std::int32_t>(std::min<std::int64_t>(8LL * ControlPointCount(), 750))
+                                  : 2;
+}
+
+T3DCoordinate TMavaDXF2000Spline::PointAt(double T) const {
+  if (ControlPointCount() < 2 || !Valid()) return {};
+  const double a = Knots[static_cast<std::size_t>(Degree)];
+  const double b = Knots[static_cast<std::size_t>(ControlPointCount())];
+  return Evaluate(a + (b - a) * std::clamp(T, 0.0, 1.0));
+}
+
+void TMavaDXF2000Spline::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                         const TDXFKnuckleOptions&) {
+  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
+  auto spline = TMavaSpline::Create();
+  if (!FitPoints.empty()) {
+    spline->SetCapacity(FitPointCount());
+    for (const T3DCoordinate& p : FitPoints) spline->Add(TransformPoint(m, p));
+    Curves.push_back(std::move(spline));
+    return;
+  }
+  if (!Valid()) return;
+  // The points between two distinct knots, more where a knot repeats; the
+  // point at a knot of full multiplicity is a knuckle.
+  const std::size_t first = static_cast<std::size_t>(Degree);
+  const std::size_t last = static_cast<std::size_t>(ControlPointCount());
+  spline->Add(TransformPoint(m, Evaluate(Knots[first])));
+  double a = Knots[first];
+  std::int32_t k = 1;
+  for (std::size_t j = first + 1; j <= last; ++j) {
+    if (Knots[j] - Knots[j - 1] > 1e-10) {
+      const double b = Knots[j];
+      for (std::int32_t l = 1; l <= k; ++l) {
+        const T3DCoordinate p = TransformPoint(m, Evaluate(a + (b - a) * l / k));
+        spline->AddWithKnuckle(p, k >= Degree && l == Degree && j < last);
+      }
+      k = 1;
+      a = b;
+    } else {
+      ++k;
+    }
+  }
+  Curves.push_back(std::move(spline));
+}
+
+void TMavaDXF2000Spline::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                   std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  double v = 0.0;
+  std::int32_t i = 0;
+  switch (Code) {
+    case 10:
+    case 11:
+      if (ReadRealGroup(Value, v, Error)) (Code == 10 ? ControlPoints : FitPoints).push_back({v, 0.0, 0.0});
+      break;
+    case 20:
+    case 30:
+    case 21:
+    case 31: {
+      std::vector<T3DCoordinate>& list = Code % 10 == 0 ? ControlPoints : FitPoints;
+      if (ReadRealGroup(Value, v, Error) && !list.empty()) (Code / 10 == 2 ? list.back().Y : list.back().Z) = v;
+      break;
+    }
+    case 40:
+      if (ReadRealGroup(Value, v, Error)) Knots.push_back(v);
+      break;
+    case 41:
+      if (ReadRealGroup(Value, v, Error)) Weights.push_back(v);
+      break;
+    case 70:
+      if (ReadIntegerGroup(Value, i, Error)) {
+        ClosedFlag = (i & 1) != 0;
+        PeriodicFlag = (i & 2) != 0;
+        RationalFlag = (i & 4) != 0;
+        PlanarFlag = (i & 8) != 0;
+      }
+      break;
+    case 71:
+      if (ReadIntegerGroup(Value, i, Error)) Degree = i;
+      break;
+    case 72:
+    case 73:
+    case 74:
+      ReadIntegerGroup(Value, i, Error);  // counts follow from the values themselves
+      break;
+    case 210:
+      ReadRealGroup(Value, Normal.X, Error);
+      break;
+    case 220:
+      ReadRealGroup(Value, Normal.Y, Error);
+      break;
+    case 230:
+      ReadRealGroup(Value, Normal.Z, Error);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMavaDXF2000Spline::FinishRead() {
+  if (Knots.empty() || Knots.front() == Knots.back()) return;
+  const double first = Knots.front(), range = Knots.back() - first;
+  for (double& k : Knots) k = std::min((k - first) / range, 1.0);
+}
+
+void TMavaDXF2000Spline::Init() {
+  TMavaDXF2000Entity::Init();
+  Degree = 3;
+  ClosedFlag = PeriodicFlag = RationalFlag = PlanarFlag = false;
+  Knots.clear();
+  Weights.clear();
+  ControlPoints.clear();
+  FitPoints.clear();
+  Normal = {0, 0, 1};
+}
+
+void TMavaDXF2000Spline::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Draw(Viewport, M);
+  Viewport.SetPenStyle(psSolid);
+  Viewport.SetPenColor(0xFF0000);
+  Viewport.SetBrushStyle(bsSolid);
+  Viewport.SetBrushColor(0xFF0000);
+  for (const T3DCoordinate& p : FitPoints) {
+    const TMavaIntPoint q = Viewport.Project(TransformPoint(M, p));
+    Viewport.Rectangle(q.X - 2, q.Y - 2, q.X + 2, q.Y + 2);
+  }
+}
+
+void TMavaDXF2000Spline::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::DrawGL(Viewport, M);
+  for (const T3DCoordinate& p : FitPoints) Viewport.DrawPoint(TransformPoint(M, p), 2, 0xFF0000, false);
+}
+
+void TMavaDXF2000Spline::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  if (PlanarFlag) WritePoint(Out, 210, Normal);
+  Out.Integer(70, (ClosedFlag ? 1 : 0) + (PeriodicFlag ? 2 : 0) + (RationalFlag ? 4 : 0) + (PlanarFlag ? 8 : 0));
+  Out.Integer(71, Degree);
+  Out.Integer(72, KnotCount());
+  Out.Integer(73, ControlPointCount());
+  if (FitPointCount() > 0) Out.Integer(74, FitPointCount());
+  Out.Group(42, "0.0000001");
+  Out.Group(43, "0.0000001");
+  Out.Group(44, "0.0000000001");
+  for (const double k : Knots) Out.Real(40, k);
+  // The weights go along, so that a rational curve (a circle) stays one.
+  for (const double w : Weights) Out.Real(41, w);
+  for (const T3DCoordinate& p : ControlPoints) WritePoint(Out, 10, p);
+  for (const T3DCoordinate& p : FitPoints) WritePoint(Out, 11, p);
+}
+
+void TMavaDXF2000Spline::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  for (T3DCoordinate& p : ControlPoints) p = TransformPoint(M, p);
+  for (T3DCoordinate& p : FitPoints) p = TransformPoint(M, p);
+  Normal = TransformPoint(M, Normal);
+}
+
+// ---------------------------------------------------------------- INSERT
+
+TMavaTransformationMatrix DXFThen(const TMavaTransformationMatrix& A, const TMavaTransformationMatrix& B) {
+  TMavaTransformationMatrix c;
+  IdentityMatrix(c);
+  for (int r = 0; r < 3; ++r) {
+    for (int k = 0; k < 4; ++k) {
+      double v = k == 3 ? B.M[r][3] : 0.0;
+      for (int j = 0; j < 3; ++j) v += B.M[r][j] * A.M[j][k];
+      c.M[r][k] = v;
+    }
+  }
+  return c;
+}
+
+namespace {
+
+// Blocks may insert blocks, and a hostile file may make a block insert
+// itself: nesting deeper than this draws nothing more.
+constexpr int kMostNestedInserts = 16;
+thread_local int tInsertDepth = 0;
+
+struct TInsertNesting {
+  bool Allowed;
+  TInsertNesting() : Allowed(tInsertDepth < kMostNestedInserts) { ++tInsertDepth; }
+  ~TInsertNesting() { --tInsertDepth; }
+};
+
+}  // namespace
+
+TMavaDXF2000Block* TMavaDXF2000Insert::GetBlock() {
+  if (!FBlockResolved) {
+    FBlockResolved = true;
+    if (TMavaDXF2000Object* doc = GetDocument())
+      if (doc->Blocks) FBlock = doc->Blocks->FindBlock(BlockName);
+  }
+  return FBlock;
+}
+
+TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix() {
+  TMavaTransformationMatrix m;
+  IdentityMatrix(m);
+  const T3DCoordinate base = GetBlock() ? GetBlock()->BasePoint : T3DCoordinate{};
+  const double a = Rotation * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+  // Rz S, then the translation that takes the base point to the insertion point.
+  m.M[0][0] = c * ScaleFactors.X;
+  m.M[0][1] = -s * ScaleFactors.Y;
+  m.M[1][0] = s * ScaleFactors.X;
+  m.M[1][1] = c * ScaleFactors.Y;
+  m.M[2][2] = ScaleFactors.Z;
+  const T3DCoordinate moved = TransformPoint(m, base);
+  m.M[0][3] = InsertionPoint.X - moved.X;
+  m.M[1][3] = InsertionPoint.Y - moved.Y;
+  m.M[2][3] = InsertionPoint.Z - moved.Z;
+  return DXFThen(m, ExtrusionMatrix(Extrusion));
+}
+
+void TMavaDXF2000Insert::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                         const TDXFKnuckleOptions& Options) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  for (auto& e : block->Entities)
+    if (e->Layer()) e->ConvertToCurves(m, Curves, Options);
+}
+
+void TMavaDXF2000Insert::Extents(T3DCoordinate& Min, T3DCoordinate& Max, const TMavaTransformationMatrix& M) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  TMavaTransformationMatrix identity;
+  IdentityMatrix(identity);
+  // The block's samples are shared by every insert: each takes them through
+  // its own matrix.
+  for (auto& e : block->Entities) {
+    if (!e->Layer()) continue;
+    if (!e->Built) e->Build(identity);
+    for (std::int32_t i = 0; i < e->PointCount; ++i) MinMax(TransformPoint(m, e->Points[static_cast<std::size_t>(i)]), Min, Max);
+  }
+}
+
+void TMavaDXF2000Insert::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  for (auto& e : block->Entities)
+    if (e->Layer()) e->Draw(Viewport, m);
+}
+
+void TMavaDXF2000Insert::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
+  const TInsertNesting nesting;
+  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
+  if (!block) return;
+  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
+  for (auto& e : block->Entities) e->DrawGL(Viewport, m);
+}
+
+void TMavaDXF2000Insert::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
+                                   std::string_view PreviousValue, bool& Error) {
+  TMavaDXF2000Entity::ReadGroup(Code, PreviousCode, Value, PreviousValue, Error);
+  if (ReadPointGroup(Code, 10, Value, InsertionPoint, Error)) return;
+  if (ReadPointGroup(Code, 210, Value, Extrusion, Error)) return;
+  std::int32_t i = 0;
+  switch (Code) {
+    case 2:
+      BlockName.assign(Value);
+      break;
+    case 41:
+      ReadRealGroup(Value, ScaleFactors.X, Error);
+      break;
+    case 42:
+      ReadRealGroup(Value, ScaleFactors.Y, Error);
+      break;
+    case 43:
+      ReadRealGroup(Value, ScaleFactors.Z, Error);
+      break;
+    case 44:
+      ReadRealGroup(Value, ColumnSpacing, Error);
+      break;
+    case 45:
+      ReadRealGroup(Value, RowSpacing, Error);
+      break;
+    case 50:
+      ReadRealGroup(Value, Rotation, Error);
+      break;
+    case 70:
+      if (ReadIntegerGroup(Value, i, Error)) ColumnCount = static_cast<std::int16_t>(i & 0xFFFF);
+      break;
+    case 71:
+      if (ReadIntegerGroup(Value, i, Error)) RowCount = static_cast<std::int16_t>(i & 0xFFFF);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMavaDXF2000Insert::Init() {
+  TMavaDXF2000Entity::Init();
+  BlockName.clear();
+  InsertionPoint = {};
+  ScaleFactors = {1, 1, 1};
+  Rotation = 0.0;
+  ColumnCount = RowCount = 1;
+  ColumnSpacing = RowSpacing = 0.0;
+  Extrusion = {0, 0, 1};
+  FBlock = nullptr;
+  FBlockResolved = false;
+}
+
+void TMavaDXF2000Insert::Write(TDXFWriter& Out, TDXFVersion Version) {
+  TMavaDXF2000Entity::Write(Out, Version);
+  Out.Group(2, BlockName);
+  WritePoint(Out, 10, InsertionPoint);
+  Out.Real(41, ScaleFactors.X);
+  Out.Real(42, ScaleFactors.Y);
+  Out.Real(43, ScaleFactors.Z);
+  Out.Real(50, Rotation);
+  Out.Integer(70, ColumnCount);
+  Out.Integer(71, RowCount);
+  Out.Real(44, ColumnSpacing);
+  Out.Real(45, RowSpacing);
+  WritePoint(Out, 210, Extrusion);
+}
+
+void TMavaDXF2000Insert::Transform(const TMavaTransformationMatrix& M) {
+  TMavaDXF2000Entity::Transform(M);
+  InsertionPoint = TransformPoint(M, InsertionPoint);
+  ScaleFactors = TransformPoint(M, ScaleFactors);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The graphical entities of a drawing that the exports write and the reader
 // takes back: LINE, 3DFACE, POLYLINE (3D polylines and polyface meshes, with
-// their VERTEX and SEQEND records) and TEXT.
+// their VERTEX and SEQEND records), LWPOLYLINE, CIRCLE, ARC and TEXT.
+//
+// Kinds with an extrusion direction keep their geometry in the object's
+// coordinate system (OCS) and map it to the world through Matrix(), the
+// arbitrary-axis frame of the extrusion.
 //
 // A polyline's vertex and face records and its SEQEND take the handles right
 // after the polyline's own (ReserveHandle keeps them free), so a polyline
@@ -123,3 +127,172 @@ public:
   void Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) override;
   void DrawGL(IMavaOpenGLViewport&, const TMavaTransformationMatrix&) override {}
 };
+
+// A 2D polyline in its OCS. A bulge b on a vertex curves the segment to the
+// next vertex into an arc of included angle 4 atan(b), counter-clockwise for
+// b > 0; the sampled outline follows those arcs, and a closed polyline
+// (flag bit 1) includes its closing segment.
+class TMavaDXF2000LWPolyline : public TMavaDXF2000Entity {
+public:
+  std::vector<T2DCoordinate> Vertices;
+  std::vector<double> Bulges;  // one per vertex
+  T3DCoordinate Extrusion{0, 0, 1};
+  double Elevation = 0.0;
+  std::uint8_t Flags = 0;
+
+  std::int32_t VertexCount() const { return static_cast<std::int32_t>(Vertices.size()); }
+  void AddVertex2D(const T2DCoordinate& P, double Bulge = 0.0);
+
+  std::string DXFName() const override { return "LWPOLYLINE"; }
+  std::string SubclassMarker() const override { return "AcDbPolyline"; }
+  bool Closed() const override { return Flags == 1; }
+  std::int32_t SampleCount() const override;
+  T3DCoordinate PointAt(double T) const override;
+  TMavaTransformationMatrix Matrix() const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  bool SupportedIn(TDXFVersion Version) const override { return Version != VAcad12; }
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+
+  // The outline in the OCS at z = Elevation: the vertices with the arcs of
+  // their bulges sampled in between; Corner[i] is true at a vertex.
+  void Outline(std::vector<T3DCoordinate>& Points, std::vector<bool>& Corner) const;
+
+private:
+  mutable std::vector<T3DCoordinate> FOutline;  // cache of Outline for PointAt
+  mutable bool FOutlineValid = false;
+  const std::vector<T3DCoordinate>& CachedOutline() const;
+};
+
+class TMavaDXF2000Circle : public TMavaDXF2000Entity {
+public:
+  T3DCoordinate Center;  // in the OCS
+  T3DCoordinate Extrusion{0, 0, 1};
+  double Radius = 1.0;
+  double Thickness = 0.0;
+
+  std::string DXFName() const override { return "CIRCLE"; }
+  std::int32_t SampleCount() const override;
+  T3DCoordinate PointAt(double T) const override;
+  TMavaTransformationMatrix Matrix() const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+};
+
+class TMavaDXF2000Arc : public TMavaDXF2000Circle {
+public:
+  double StartAngle = 0.0;  // degrees
+  double EndAngle = 180.0;
+
+  // The start angle from which the arc runs counter-clockwise to EndAngle:
+  // 360 less when the end lies below the start (350 to 10 passes 0).
+  double EffectiveStart() const { return EndAngle < StartAngle ? StartAngle - 360.0 : StartAngle; }
+
+  std::string DXFName() const override { return "ARC"; }
+  std::string SubclassMarker() const override { return "AcDbCircle"; }
+  std::int32_t SampleCount() const override;
+  T3DCoordinate PointAt(double T) const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+};
+
+// A B-spline curve, rational when weights (group 41) are given. The counts
+// in groups 72, 73 and 74 only announce: the arrays grow with the knots,
+// weights and points actually read, so a file cannot make them larger than
+// itself.
+class TMavaDXF2000Spline : public TMavaDXF2000Entity {
+public:
+  std::int32_t Degree = 3;
+  bool ClosedFlag = false, PeriodicFlag = false, RationalFlag = false, PlanarFlag = false;
+  std::vector<double> Knots;
+  std::vector<double> Weights;  // one per control point, or none
+  std::vector<T3DCoordinate> ControlPoints;
+  std::vector<T3DCoordinate> FitPoints;
+  T3DCoordinate Normal{0, 0, 1};
+
+  std::int32_t KnotCount() const { return static_cast<std::int32_t>(Knots.size()); }
+  std::int32_t ControlPointCount() const { return static_cast<std::int32_t>(ControlPoints.size()); }
+  std::int32_t FitPointCount() const { return static_cast<std::int32_t>(FitPoints.size()); }
+  // The curve at knot parameter U (weights used when there is one for every
+  // control point); the origin when the arrays describe no curve.
+  T3DCoordinate Evaluate(double U) const;
+
+  std::string DXFName() const override { return "SPLINE"; }
+  bool Closed() const override { return ClosedFlag; }
+  std::int32_t SampleCount() const override;
+  // T runs over the curve's domain, Knots[Degree] to Knots[n].
+  T3DCoordinate PointAt(double T) const override;
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  bool SupportedIn(TDXFVersion Version) const override { return Version != VAcad12; }
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+
+protected:
+  // The knots mapped onto 0 .. 1.
+  void FinishRead() override;
+
+private:
+  bool Valid() const;
+};
+
+class TMavaDXF2000Block;
+
+// A reference to a block read from the BLOCKS section. A block point p lands
+// at OCS(Extrusion) (InsertionPoint + Rz(Rotation) S(ScaleFactors) (p -
+// BasePoint)): the block's base point first, scale before rotation, the
+// extrusion's frame last. One copy is drawn whatever the column and row
+// counts say.
+class TMavaDXF2000Insert : public TMavaDXF2000Entity {
+public:
+  std::string BlockName;
+  T3DCoordinate InsertionPoint;
+  T3DCoordinate ScaleFactors{1, 1, 1};
+  double Rotation = 0.0;  // degrees
+  std::int16_t ColumnCount = 1, RowCount = 1;
+  double ColumnSpacing = 0.0, RowSpacing = 0.0;
+  T3DCoordinate Extrusion{0, 0, 1};
+
+  // The block of BlockName, looked up once; null when the drawing has none.
+  TMavaDXF2000Block* GetBlock();
+  // Block coordinates to the insert's world coordinates.
+  TMavaTransformationMatrix InsertMatrix();
+
+  std::string DXFName() const override { return "INSERT"; }
+  std::string SubclassMarker() const override { return "AcDbBlockReference"; }
+  void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                       const TDXFKnuckleOptions& Options) override;
+  void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
+                 bool& Error) override;
+  void Init() override;
+  void Extents(T3DCoordinate& Min, T3DCoordinate& Max, const TMavaTransformationMatrix& M) override;
+  void Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) override;
+  void Write(TDXFWriter& Out, TDXFVersion Version) override;
+  void Transform(const TMavaTransformationMatrix& M) override;
+
+private:
+  TMavaDXF2000Block* FBlock = nullptr;  // not owned
+  bool FBlockResolved = false;
+};
+
+// Applies A, then B.
+TMavaTransformationMatrix DXFThen(const TMavaTransformationMatrix& A, const TMavaTransformationMatrix& B);

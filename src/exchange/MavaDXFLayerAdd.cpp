@@ -11,6 +11,7 @@
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFGraphics.h"
 #include "exchange/MavaDXFTables.h"
+#include "geometry/MavaNurbs.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaSpline.h"
 #include "platform/DialogService.h"
@@ -156,6 +157,30 @@ TMavaDXF2000Polyline* TMavaDXF2000Layer::AddPolyFaceMesh(const TMavaPolyMesh& Me
   return polyline;
 }
 
+TMavaDXF2000Spline* TMavaDXF2000Layer::AddSpline(std::span<const T3DCoordinate> Points, bool Mirror) {
+  TMavaCoordinateArray points;
+  points.reserve(Points.size());
+  for (const T3DCoordinate& p : Points) {
+    const T3DCoordinate q = Mirrored(p, Mirror);
+    if (!points.empty() && std::hypot(q.X - points.back().X, q.Y - points.back().Y, q.Z - points.back().Z) < 1e-5)
+      continue;
+    points.push_back(q);
+  }
+  if (points.size() < 2 || points.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  auto curve = TMavaNURBCurve::Create();
+  curve->Interpolate(3, static_cast<std::int32_t>(points.size()), points, NpChordLength);
+  const std::int32_t n = curve->GetNumberOfPoints();
+  if (n < 1) return nullptr;
+  TMavaDXF2000Spline* spline = NewEntityOn<TMavaDXF2000Spline>(*this);
+  if (!spline) return nullptr;
+  spline->Degree = curve->Degree;
+  spline->Knots = curve->Knots;
+  spline->ControlPoints.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) spline->ControlPoints.push_back(curve->GetPoint(i));
+  spline->FitPoints.assign(points.begin(), points.end());
+  return spline;
+}
+
 void TMavaDXF2000Layer::AddCurve(const TMavaSpline& Curve, bool Mirror) {
   const std::int32_t n = Curve.GetNumberOfPoints();
   if (n < 2) return;
@@ -167,7 +192,7 @@ void TMavaDXF2000Layer::AddCurve(const TMavaSpline& Curve, bool Mirror) {
       if (piece.size() == 2)
         AddLine(piece[0], piece[1], false);
       else
-        AddPolyline(piece, false, false);
+        AddSpline(piece, false);
       piece.erase(piece.begin(), piece.end() - 1);
     }
   }

@@ -602,5 +602,10 @@ void TMavaDXF2000EntitiesSection::Transform(const TMavaTransformationMatrix& M) 
 }
 
 void TMavaDXF2000EntitiesSection::WriteContent(TDXFWriter& Out, TDXFVersion Version) {
-  for (auto& e : FEntities) e->Write(Out, Version);
+  for (auto& e : FEntities) {
+    if (e->SupportedIn(Version))
+      e->Write(Out, Version);
+    else
+      e->WriteAsPolyline(Out, Version);
+  }
 }

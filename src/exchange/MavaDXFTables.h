@@ -25,6 +25,7 @@ class TMavaDXF2000Table;
 
 class TMavaDXF2000Line;
 class TMavaDXF2000Polyline;
+class TMavaDXF2000Spline;
 class TMavaDXF2000Text;
 class TMavaPolyMesh;
 class TMavaSpline;
@@ -58,6 +59,10 @@ public:
   TMavaDXF2000Line* AddLine(const T3DCoordinate& P1, const T3DCoordinate& P2, bool Mirror);
   // Null (nothing made) for fewer than two points.
   TMavaDXF2000Polyline* AddPolyline(std::span<const T3DCoordinate> Points, bool Mirror, bool Closed);
+  // The cubic spline through the points (mirrored on a copy), with them as
+  // its fit points; points closer than 1e-5 to their predecessor are left
+  // out. Null (nothing made) when fewer than two remain.
+  TMavaDXF2000Spline* AddSpline(std::span<const T3DCoordinate> Points, bool Mirror);
   // The mesh's points in their order, its faces in theirs as face records
   // (faces of more than four points as fans of triangles); an edge is
   // invisible where the mesh shows only crease edges and the edge is not one.

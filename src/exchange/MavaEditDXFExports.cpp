@@ -18,6 +18,7 @@
 #include "geometry/MavaSpline.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
+#include "model/MavaFlowline.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectUnits.h"
@@ -214,6 +215,16 @@ void TMavaEdit::ExportDXF3DCurves() {
       if (!curve->Curve) continue;
       layer->AddCurve(*curve->Curve, false);
       if (both) layer->AddCurve(*curve->Curve, true);
+    }
+  }
+  if (D.ShowFlowlines() && M.NumberOfFlowlines() > 0) {
+    TMavaDXF2000Layer* layer = doc->AddLayer(Translate("Flowlines"), P.FlowLineColor, "Continuous", 0.0f);
+    for (std::int32_t i = 0; i < M.NumberOfFlowlines(); ++i) {
+      auto* flowline = static_cast<TMavaFlowline*>(M.Flowline(i));
+      if (!flowline->GetBuild()) flowline->Rebuild();
+      if (!flowline->Curve) continue;
+      layer->AddCurve(*flowline->Curve, false);
+      if (both) layer->AddCurve(*flowline->Curve, true);
     }
   }
   if (!S.GetBuild()) S.Rebuild();

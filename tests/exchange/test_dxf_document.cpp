@@ -246,6 +246,7 @@ TEST(DxfDocument, FilesOfEzdxfLoad) {
       "    msp = doc.modelspace()\n"
       "    msp.add_line((0, 0, 0), (1, 2, 3), dxfattribs={'layer': 'Frames'})\n"
       "    msp.add_circle((0, 0), 2)\n"
+      "    msp.add_point((1, 1))\n"
       "    if v != 'R12': msp.add_lwpolyline([(0, 0), (1, 0), (1, 1)])\n"
       "    doc.saveas(os.path.join(sys.argv[1], v + '.dxf'))\n";
   std::string out;
@@ -263,7 +264,8 @@ TEST(DxfDocument, FilesOfEzdxfLoad) {
     EXPECT_EQ(doc->Version(), version) << name;
     EXPECT_EQ(doc->FileName, file);
     EXPECT_NE(doc->FindLayer("FRAMES"), nullptr) << name;
-    EXPECT_TRUE(doc->UnsupportedNames.count("CIRCLE")) << name;
+    EXPECT_TRUE(doc->UnsupportedNames.count("POINT")) << name;
+    EXPECT_FALSE(doc->UnsupportedNames.count("CIRCLE")) << name;
     EXPECT_EQ(doc->FindLayer("FRAMES")->EntityCount(), 1) << name;
     // What was read is written again as R14 and read back.
     auto again = TMavaDXF2000Object::Create();

@@ -4,6 +4,7 @@
 // files checked and written by ezdxf.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <random>
@@ -12,6 +13,7 @@
 #include "DxfTestSupport.h"
 #include "exchange/MavaDXFGraphics.h"
 #include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaSpline.h"
 #include "support/RecordingDialogs.h"
 
 namespace {
@@ -361,6 +363,438 @@ TEST(DxfEntities, ReadsWhatEzdxfWrites) {
     doc->ExtractCurves(curves);
     EXPECT_FALSE(curves.empty());
   }
+}
+
+TEST(DxfEntities, CircleAndArcSampleCounts) {
+  auto doc = TMavaDXF2000Object::Create();
+  auto circle = DXFCreate<TMavaDXF2000Circle>(doc.get());
+  // The chord stays within 0.01 of the circle, between 8 and 1250 samples.
+  for (const auto& [radius, samples] :
+       std::vector<std::pair<double, int>>{{1, 44}, {10, 140}, {100, 444}, {1000, 1250}, {0.005, 8}, {0.0, 0}}) {
+    circle->Radius = radius;
+    EXPECT_EQ(circle->SampleCount(), samples) << radius;
+  }
+  auto arc = DXFCreate<TMavaDXF2000Arc>(doc.get());
+  arc->Radius = 2;
+  arc->StartAngle = 350;
+  arc->EndAngle = 10;
+  // Through 0 degrees: a sweep of 20 degrees.
+  EXPECT_DOUBLE_EQ(arc->EffectiveStart(), -10.0);
+  EXPECT_EQ(arc->SampleCount(), 5);
+  const T3DCoordinate mid = arc->PointAt(0.5);
+  EXPECT_NEAR(mid.X, 2.0, 1e-12);
+  EXPECT_NEAR(mid.Y, 0.0, 1e-12);
+  EXPECT_NEAR(arc->PointAt(1.0).Y, 2.0 * std::sin(10.0 * M_PI / 180.0), 1e-12);
+}
+
+// A bulged, closed, tilted LWPOLYLINE, a circle and an arc on one layer.
+std::unique_ptr<TMavaDXF2000Object> DrawingWithCurvedKinds() {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Curves", 0x0000FF, "solid", 0.25f);
+  auto add = [&](auto Entity) {
+    auto* e = Entity.get();
+    doc->Entities->Add(std::move(Entity));
+    layer->AddEntity(e);
+    return e;
+  };
+  auto* lw = add(DXFCreate<TMavaDXF2000LWPolyline>(doc.get()));
+  lw->AddVertex2D({0, 0}, 1.0);  // a half circle to the next vertex
+  lw->AddVertex2D({2, 0});
+  lw->AddVertex2D({2, 1}, -0.25);
+  lw->Flags = 1;
+  lw->Elevation = 0.5;
+  lw->Extrusion = {0, 0.6, 0.8};
+  auto* c = add(DXFCreate<TMavaDXF2000Circle>(doc.get()));
+  c->Center = {1, 2, 3};
+  c->Radius = 1.5;
+  auto* a = add(DXFCreate<TMavaDXF2000Arc>(doc.get()));
+  a->Radius = 2;
+  a->StartAngle = 350;
+  a->EndAngle = 10;
+  return doc;
+}
+
+TEST(DxfEntities, BulgesBecomeArcsInTheObjectFrame) {
+  auto doc = DrawingWithCurvedKinds();
+  auto* lw = static_cast<TMavaDXF2000LWPolyline*>(doc->Entities->Items(0));
+  std::vector<T3DCoordinate> outline;
+  std::vector<bool> corner;
+  lw->Outline(outline, corner);
+  // Every point of the first segment lies on the unit circle around (1, 0),
+  // below the chord (counter-clockwise from (0, 0) to (2, 0)).
+  std::size_t i = 1;
+  for (; !corner[i]; ++i) {
+    EXPECT_NEAR(std::hypot(outline[i].X - 1.0, outline[i].Y), 1.0, 1e-12);
+    EXPECT_LT(outline[i].Y, 0.0);
+    EXPECT_EQ(outline[i].Z, 0.5);
+  }
+  EXPECT_GT(i, 10u);
+  EXPECT_TRUE(SamePoint(outline.back(), {0, 0, 0.5}));  // closed: back at the start
+  // The extrusion (0, 0.6, 0.8) takes OCS z to that direction.
+  const T3DCoordinate w = TransformPoint(lw->Matrix(), {0, 0, 0.5});
+  EXPECT_TRUE(SamePoint(w, {0, 0.3, 0.4}));
+  TDXFCurveList curves;
+  lw->ConvertToCurves(lw->Matrix(), curves, {});
+  ASSERT_EQ(curves.size(), 1u);
+}
+
+TEST(DxfEntities, CurvedKindsSurviveWriteAndRead) {
+  auto doc = DrawingWithCurvedKinds();
+  auto* lw = static_cast<TMavaDXF2000LWPolyline*>(doc->Entities->Items(0));
+  const std::int32_t samples = lw->SampleCount();
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const std::string bytes = doc->WriteToBytes(version);
+    auto back = TMavaDXF2000Object::Create();
+    std::int32_t line = 0;
+    ASSERT_TRUE(back->LoadFromBytes(bytes, line)) << version << " line " << line;
+    ASSERT_EQ(back->Entities->Count(), 3) << version;
+    TMavaDXF2000Entity* first = back->Entities->Items(0);
+    if (version == VAcad12) {
+      // R12 knows no LWPOLYLINE: a 3D polyline through its samples in the world.
+      ASSERT_EQ(first->DXFName(), "POLYLINE");
+      auto* p = static_cast<TMavaDXF2000Polyline*>(first);
+      ASSERT_EQ(p->VertexCount(), samples);
+      for (std::int32_t k = 0; k < samples; k += 7) {
+        const T3DCoordinate expected =
+            TransformPoint(lw->Matrix(), lw->PointAt(static_cast<double>(k) / static_cast<double>(samples - 1)));
+        EXPECT_NEAR(p->Vertices[static_cast<std::size_t>(k)].X, expected.X, 1e-6);
+        EXPECT_NEAR(p->Vertices[static_cast<std::size_t>(k)].Y, expected.Y, 1e-6);
+        EXPECT_NEAR(p->Vertices[static_cast<std::size_t>(k)].Z, expected.Z, 1e-6);
+      }
+    } else {
+      ASSERT_EQ(first->DXFName(), "LWPOLYLINE");
+      auto* q = static_cast<TMavaDXF2000LWPolyline*>(first);
+      EXPECT_EQ(q->Bulges, lw->Bulges);
+      EXPECT_EQ(q->Flags, 1);
+      EXPECT_EQ(q->SampleCount(), samples);
+      EXPECT_TRUE(SamePoint(q->Extrusion, lw->Extrusion));
+      EXPECT_TRUE(back->WriteToBytes(version) == bytes) << version;
+    }
+    auto* c = static_cast<TMavaDXF2000Circle*>(back->Entities->Items(1));
+    ASSERT_EQ(c->DXFName(), "CIRCLE");
+    EXPECT_DOUBLE_EQ(c->Radius, 1.5);
+    EXPECT_TRUE(SamePoint(c->Center, {1, 2, 3}));
+    auto* a = static_cast<TMavaDXF2000Arc*>(back->Entities->Items(2));
+    ASSERT_EQ(a->DXFName(), "ARC");
+    EXPECT_DOUBLE_EQ(a->StartAngle, 350.0);
+    EXPECT_DOUBLE_EQ(a->EndAngle, 10.0);
+    EXPECT_EQ(GroupValue(EntityGroupsOf(bytes, "ARC"), 100, 2), version == VAcad12 ? "<none>" : "AcDbArc");
+  }
+}
+
+// The distance from P to the polyline through Q.
+double DistanceToPolyline(const T3DCoordinate& P, const std::vector<T3DCoordinate>& Q) {
+  double best = 1e300;
+  for (std::size_t i = 0; i + 1 < Q.size(); ++i) {
+    const T3DCoordinate d{Q[i + 1].X - Q[i].X, Q[i + 1].Y - Q[i].Y, Q[i + 1].Z - Q[i].Z};
+    const double l2 = d.X * d.X + d.Y * d.Y + d.Z * d.Z;
+    double t = l2 > 0 ? ((P.X - Q[i].X) * d.X + (P.Y - Q[i].Y) * d.Y + (P.Z - Q[i].Z) * d.Z) / l2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(P.X - Q[i].X - t * d.X, P.Y - Q[i].Y - t * d.Y, P.Z - Q[i].Z - t * d.Z));
+  }
+  return best;
+}
+
+TEST(DxfEntities, SamplesLieOnEzdxfsFlattening) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // Each entity's exact flattening (arcs as arcs) in world coordinates, one line of numbers each.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "doc = ezdxf.new('R2000')\n"
+      "msp = doc.modelspace()\n"
+      "msp.add_lwpolyline([(0, 0, 0, 0, 1), (2, 0, 0, 0, 0), (2, 1, 0, 0, -0.25)], format='xyseb',\n"
+      "    dxfattribs={'extrusion': (0.3, 0.2, 0.9), 'elevation': 0.5, 'closed': True})\n"
+      "msp.add_lwpolyline([(0, 0, 0, 0, 0.4), (3, 1, 0, 0, 0), (4, 0)], format='xyseb')\n"
+      "msp.add_circle((1, 2, 0.5), 1.5, dxfattribs={'extrusion': (0, -1, 0.2)})\n"
+      "msp.add_arc((0, 1, 0), 2, 350, 10, dxfattribs={'extrusion': (0.5, 0.5, -0.7)})\n"
+      "msp.add_arc((5, 5, 0), 0.75, 30, 300)\n"
+      "doc.saveas(os.path.join(sys.argv[1], 'curves.dxf'))\n"
+      "def flat(e):\n"
+      "    if e.dxftype() == 'LINE':\n"
+      "        return [e.dxf.start, e.dxf.end]\n"
+      "    if e.dxftype() == 'LWPOLYLINE':\n"
+      "        out = []\n"
+      "        for v in e.virtual_entities():\n"
+      "            piece = flat(v)\n"
+      "            if out and out[-1].distance(piece[-1]) < out[-1].distance(piece[0]):\n"
+      "                piece.reverse()  # a clockwise bulge's arc runs backwards\n"
+      "            out += piece\n"
+      "        return out\n"
+      "    return list(e.flattening(1e-7))\n"
+      "for e in msp:\n"
+      "    pts = flat(e)\n"
+      "    print(len(pts), ' '.join('%.12g %.12g %.12g' % (p.x, p.y, p.z) for p in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  auto doc = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(doc->LoadFromFile(dir.filePath("curves.dxf").toStdString()));
+  ASSERT_EQ(doc->Entities->Count(), 5);
+  std::istringstream in(out);
+  const double size = 10.0;  // the drawing spans about ten units
+  for (std::int32_t e = 0; e < 5; ++e) {
+    std::size_t n = 0;
+    in >> n;
+    std::vector<T3DCoordinate> theirs(n);
+    for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+    ASSERT_TRUE(in) << e;
+    TMavaDXF2000Entity* entity = doc->Entities->Items(e);
+    TMavaTransformationMatrix identity;
+    IdentityMatrix(identity);
+    entity->Build(identity);
+    ASSERT_TRUE(entity->Built) << e;
+    const auto& ours = entity->Points;
+    ASSERT_GE(ours.size(), 5u);
+    double worst = 0.0;
+    for (const T3DCoordinate& p : ours) worst = std::max(worst, DistanceToPolyline(p, theirs));
+    EXPECT_LT(worst, 1e-6 * size) << entity->DXFName() << " " << e;
+    // Both start and end at the same places (a closed outline ends where it began).
+    EXPECT_LT(DistanceToPolyline(theirs.front(), {ours.front(), ours.front()}), 1e-6 * size) << e;
+    EXPECT_LT(DistanceToPolyline(theirs.back(), {ours.back(), ours.back()}), 1e-6 * size) << e;
+  }
+}
+
+TEST(DxfEntities, SplineKnotsGroupsAndR12Stand_in) {
+  const std::string file =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nSPLINE\n  8\nS\n 70\n8\n 71\n3\n 72\n999999\n 73\n5\n"
+      " 40\n0\n 40\n0\n 40\n0\n 40\n0\n 40\n2\n 40\n4\n 40\n4\n 40\n4\n 40\n4\n"
+      " 10\n0\n 20\n0\n 10\n1\n 20\n2\n 10\n3\n 20\n3\n 10\n4\n 20\n0\n 10\n6\n 20\n1\n  0\nENDSEC\n  0\nEOF\n";
+  auto doc = TMavaDXF2000Object::Create();
+  std::int32_t line = 0;
+  ASSERT_TRUE(doc->LoadFromBytes(file, line)) << line;
+  ASSERT_EQ(doc->Entities->Count(), 1);
+  auto* s = static_cast<TMavaDXF2000Spline*>(doc->Entities->Items(0));
+  ASSERT_EQ(s->DXFName(), "SPLINE");
+  // The announced 999999 knots are not taken on trust.
+  EXPECT_EQ(s->Knots, (std::vector<double>{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
+  ASSERT_EQ(s->ControlPointCount(), 5);
+  EXPECT_TRUE(SamePoint(s->PointAt(0), {0, 0, 0}));
+  EXPECT_TRUE(SamePoint(s->PointAt(1), {6, 1, 0}));
+  EXPECT_EQ(s->SampleCount(), 40);
+  const TEntityGroups r14 = EntityGroupsOf(doc->WriteToBytes(VAcad14), "SPLINE");
+  EXPECT_EQ(GroupValue(r14, 100, 1), "AcDbSpline");
+  EXPECT_EQ(GroupValue(r14, 42), "0.0000001");
+  EXPECT_EQ(GroupValue(r14, 43), "0.0000001");
+  EXPECT_EQ(GroupValue(r14, 44), "0.0000000001");
+  // R12 knows no SPLINE: a 3D polyline of its samples, the same bytes on
+  // every save.
+  const std::string r12 = doc->WriteToBytes(VAcad12);
+  EXPECT_TRUE(doc->WriteToBytes(VAcad12) == r12);
+  auto back = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(back->LoadFromBytes(r12, line));
+  ASSERT_EQ(back->Entities->Count(), 1);
+  auto* p = static_cast<TMavaDXF2000Polyline*>(back->Entities->Items(0));
+  ASSERT_EQ(p->DXFName(), "POLYLINE");
+  EXPECT_EQ(p->VertexCount(), 40);
+  EXPECT_TRUE(SamePoint(p->Vertices.back(), {6, 1, 0}));
+  for (TDXFVersion version : {VAcad13, VAcad14}) {
+    // The first writing may add what the hand-made file lacked; from then on
+    // the bytes stay.
+    auto first = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(first->LoadFromBytes(doc->WriteToBytes(version), line));
+    const std::string bytes = first->WriteToBytes(version);
+    auto again = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(again->LoadFromBytes(bytes, line));
+    auto* t = static_cast<TMavaDXF2000Spline*>(again->Entities->Items(0));
+    EXPECT_EQ(t->Knots, s->Knots);
+    EXPECT_TRUE(again->WriteToBytes(version) == bytes) << version;
+  }
+}
+
+TEST(DxfEntities, SplinesFollowEzdxfsFlatteningWithWeights) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A full circle as a rational spline, and a plain open spline.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "from ezdxf.math import rational_bspline_from_arc\n"
+      "doc = ezdxf.new('R2000')\n"
+      "msp = doc.modelspace()\n"
+      "s = msp.add_spline()\n"
+      "s.apply_construction_tool(rational_bspline_from_arc(center=(1, 2, 0), radius=3, start_angle=0,\n"
+      "    end_angle=360))\n"
+      "msp.add_open_spline([(0, 0, 0), (1, 2, 0), (3, 3, 1), (4, 0, 2), (6, 1, 0)], degree=3)\n"
+      "doc.saveas(os.path.join(sys.argv[1], 'splines.dxf'))\n"
+      "for e in msp:\n"
+      "    pts = list(e.flattening(1e-7))\n"
+      "    print(len(pts), ' '.join('%.12g %.12g %.12g' % (p.x, p.y, p.z) for p in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  auto doc = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(doc->LoadFromFile(dir.filePath("splines.dxf").toStdString()));
+  ASSERT_EQ(doc->Entities->Count(), 2);
+  std::istringstream in(out);
+  const double size = 6.0;
+  for (std::int32_t e = 0; e < 2; ++e) {
+    std::size_t n = 0;
+    in >> n;
+    std::vector<T3DCoordinate> theirs(n);
+    for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+    ASSERT_TRUE(in) << e;
+    auto* spline = static_cast<TMavaDXF2000Spline*>(doc->Entities->Items(e));
+    ASSERT_EQ(spline->DXFName(), "SPLINE");
+    double worst = 0.0;
+    for (std::int32_t k = 0; k <= 200; ++k)
+      worst = std::max(worst, DistanceToPolyline(spline->PointAt(k / 200.0), theirs));
+    EXPECT_LT(worst, 1e-6 * size) << e;
+    EXPECT_LT(DistanceToPolyline(theirs.back(), {spline->PointAt(1), spline->PointAt(1)}), 1e-6 * size) << e;
+  }
+  // The rational one is a true circle: every point at radius 3.
+  auto* circle = static_cast<TMavaDXF2000Spline*>(doc->Entities->Items(0));
+  ASSERT_EQ(circle->Weights.size(), 9u);
+  for (std::int32_t k = 0; k < 50; ++k) {
+    const T3DCoordinate p = circle->PointAt(k / 50.0);
+    EXPECT_NEAR(std::hypot(p.X - 1, p.Y - 2), 3.0, 1e-9) << k;
+  }
+}
+
+TEST(DxfEntities, InsertsPlaceTheirBlockAsEzdxfDoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A block with a base point, inserted with non-uniform scale, rotation and
+  // a tilted extrusion; ezdxf's exploded entities, flattened, one per line.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "doc = ezdxf.new('R2000')\n"
+      "b = doc.blocks.new('PART', base_point=(1, 1, 0))\n"
+      "b.add_line((0, 0, 0), (3, 1, 0.5))\n"
+      "b.add_circle((2, 0, 0), 1.5)\n"
+      "b.add_lwpolyline([(0, 0), (2, 0), (2, 2)])\n"
+      "msp = doc.modelspace()\n"
+      "msp.add_blockref('PART', (5, 5, 1), dxfattribs={'xscale': 2, 'yscale': 0.5, 'zscale': 1.5,\n"
+      "    'rotation': 30, 'extrusion': (0.2, 0.3, 0.9)})\n"
+      "msp.add_blockref('NONE', (0, 0, 0))\n"
+      "doc.saveas(os.path.join(sys.argv[1], 'insert.dxf'))\n"
+      "def flat(e):\n"
+      "    if e.dxftype() == 'LINE':\n"
+      "        return [e.dxf.start, e.dxf.end]\n"
+      "    if e.dxftype() in ('LWPOLYLINE', 'POLYLINE'):\n"
+      "        return [p for v in e.virtual_entities() for p in flat(v)]\n"
+      "    return list(e.flattening(1e-7))\n"
+      "for e in msp.query('INSERT')[0].virtual_entities():\n"
+      "    pts = flat(e)\n"
+      "    print(len(pts), ' '.join('%.12g %.12g %.12g' % (p.x, p.y, p.z) for p in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  auto doc = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(doc->LoadFromFile(dir.filePath("insert.dxf").toStdString()));
+  ASSERT_EQ(doc->Entities->Count(), 2);
+  auto* insert = static_cast<TMavaDXF2000Insert*>(doc->Entities->Items(0));
+  ASSERT_EQ(insert->DXFName(), "INSERT");
+  TMavaDXF2000Block* block = insert->GetBlock();
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->Entities.size(), 3u);
+  const TMavaTransformationMatrix m = insert->InsertMatrix();
+  TMavaTransformationMatrix identity;
+  IdentityMatrix(identity);
+  std::istringstream in(out);
+  const double size = 10.0;
+  for (std::size_t e = 0; e < 3; ++e) {
+    std::size_t n = 0;
+    in >> n;
+    std::vector<T3DCoordinate> theirs(n);
+    for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+    ASSERT_TRUE(in) << e;
+    TMavaDXF2000Entity* entity = block->Entities[e].get();
+    entity->Build(identity);
+    ASSERT_TRUE(entity->Built) << e;
+    double worst = 0.0;
+    for (const T3DCoordinate& p : entity->Points) worst = std::max(worst, DistanceToPolyline(TransformPoint(m, p), theirs));
+    EXPECT_LT(worst, 1e-6 * size) << entity->DXFName();
+    const T3DCoordinate start = TransformPoint(m, entity->Points.front());
+    EXPECT_LT(std::min(DistanceToPolyline(theirs.front(), {start, start}), DistanceToPolyline(theirs.back(), {start, start})),
+              1e-6 * size)
+        << entity->DXFName();
+  }
+  // The insert of a block that does not exist adds nothing.
+  auto* none = static_cast<TMavaDXF2000Insert*>(doc->Entities->Items(1));
+  EXPECT_EQ(none->GetBlock(), nullptr);
+  T3DCoordinate lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+  none->Extents(lo, hi, identity);
+  EXPECT_EQ(lo.X, 1e30);
+  insert->Extents(lo, hi, identity);
+  EXPECT_LT(lo.X, hi.X);
+  TDXFCurveList curves;
+  insert->ConvertToCurves(identity, curves, {});
+  EXPECT_EQ(curves.size(), 3u);
+  // Written and read again, the insert keeps its placement.
+  std::int32_t line = 0;
+  auto back = TMavaDXF2000Object::Create();
+  ASSERT_TRUE(back->LoadFromBytes(doc->WriteToBytes(VAcad14), line)) << line;
+  auto* again = static_cast<TMavaDXF2000Insert*>(back->Entities->Items(0));
+  ASSERT_EQ(again->DXFName(), "INSERT");
+  EXPECT_EQ(again->BlockName, "PART");
+  EXPECT_TRUE(SamePoint(again->ScaleFactors, {2, 0.5, 1.5}));
+  EXPECT_DOUBLE_EQ(again->Rotation, 30.0);
+  EXPECT_TRUE(SamePoint(again->Extrusion, {0.2, 0.3, 0.9}));
+}
+
+TEST(DxfEntities, ABlockThatInsertsItselfEnds) {
+  const std::string file =
+      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nLOOP\n 10\n0\n 20\n0\n 30\n0\n  0\nLINE\n  8\nB\n"
+      " 11\n1\n  0\nINSERT\n  8\nB\n  2\nLOOP\n 41\n0.5\n  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+      "  0\nINSERT\n  8\nI\n  2\nloop\n  0\nENDSEC\n  0\nEOF\n";
+  auto doc = TMavaDXF2000Object::Create();
+  std::int32_t line = 0;
+  ASSERT_TRUE(doc->LoadFromBytes(file, line)) << line;
+  TDXFCurveList curves;
+  doc->ExtractCurves(curves);
+  // One line per nesting level, then it stops.
+  EXPECT_GT(curves.size(), 1u);
+  EXPECT_LE(curves.size(), 20u);
+}
+
+TEST(DxfEntities, AddSplinePassesThroughItsPointsOnACopy) {
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Curves", 0x0000FF, "solid", 0.25f);
+  const std::vector<T3DCoordinate> points = {{0, 1, 0}, {0, 1, 0.000001}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 2}};
+  const std::vector<T3DCoordinate> before = points;
+  TMavaDXF2000Spline* spline = layer->AddSpline(points, true);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(points.size(), before.size());
+  EXPECT_TRUE(SamePoint(points[2], before[2]));  // the caller's points stay
+  ASSERT_EQ(spline->FitPointCount(), 4);        // the near duplicate left out
+  EXPECT_TRUE(SamePoint(spline->FitPoints[1], {1, -2, 0.5}));
+  std::vector<T3DCoordinate> curve;
+  for (std::int32_t k = 0; k <= 4000; ++k) curve.push_back(spline->PointAt(k / 4000.0));
+  for (const T3DCoordinate& f : spline->FitPoints) EXPECT_LT(DistanceToPolyline(f, curve), 1e-5);
+  EXPECT_EQ(layer->AddSpline(std::vector<T3DCoordinate>{{1, 1, 1}, {1, 1, 1.000001}}, false), nullptr);
+  // A curve with a knuckle: a spline up to it, a line after it.
+  auto source = TMavaSpline::Create();
+  source->SetCapacity(5);
+  for (const T3DCoordinate& p : std::vector<T3DCoordinate>{{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0}, {3, 3, 0}})
+    source->AddWithKnuckle(p, p.X == 2);
+  const std::int32_t count = doc->Entities->Count();
+  layer->AddCurve(*source, false);
+  ASSERT_EQ(doc->Entities->Count(), count + 2);
+  EXPECT_EQ(doc->Entities->Items(count)->DXFName(), "SPLINE");
+  EXPECT_EQ(doc->Entities->Items(count + 1)->DXFName(), "LINE");
+}
+
+TEST(DxfEntities, EzdxfAuditsTheCurvedKinds) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = DrawingWithCurvedKinds();
+  doc->FindLayer("Curves")->AddSpline(std::vector<T3DCoordinate>{{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 2}}, false);
+  QStringList args;
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const QString name = dir.filePath(QString("c%1.dxf").arg(static_cast<int>(version)));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = doc->WriteToBytes(version);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    args << name;
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    doc = ezdxf.readfile(name)\n"
+      "    auditor = doc.audit()\n"
+      "    print(len(auditor.errors), '|'.join(sorted(e.dxftype() for e in doc.modelspace())))\n";
+  std::string out;
+  if (!RunEzdxf(script, args, out)) return;
+  EXPECT_EQ(out, "0 ARC|CIRCLE|POLYLINE|POLYLINE\n0 ARC|CIRCLE|LWPOLYLINE|SPLINE\n0 ARC|CIRCLE|LWPOLYLINE|SPLINE\n");
 }
 
 }  // namespace

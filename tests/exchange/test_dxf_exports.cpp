@@ -12,6 +12,7 @@
 #include "DxfTestSupport.h"
 #include "app/MavaExampleModels.h"
 #include "exchange/MavaDXFGraphics.h"
+#include "model/MavaFlowline.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
@@ -119,12 +120,25 @@ TEST(DxfExports, CurvesOfTheExamplesIn3D) {
     TDialogRecorder dialogs;
     const std::string name = dir.filePath(QString("%1-curves.dxf").arg(example.Name)).toStdString();
     fileDialogs.Accept(name, 3);  // R12
+    // A flowline traced from below the middle of the bottom.
+    T3DCoordinate lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+    if (!M->Surface->GetBuild()) M->Surface->Rebuild();
+    M->Surface->Extents(lo, hi);
+    const double x = (lo.X + hi.X) / 2, y = lo.Y + 0.25 * (hi.Y - lo.Y);
+    M->Edit->AddFlowline({x, y, lo.Z - 10}, {x, y, hi.Z + 10});
     M->Edit->ExportDXF3DCurves();
+    // A trace that found a way along the hull is written.
+    bool flowline = false;
+    for (std::int32_t i = 0; i < M->NumberOfFlowlines(); ++i) {
+      auto* f = static_cast<TMavaFlowline*>(M->Flowline(i));
+      flowline = flowline || (f->Curve && f->Curve->GetNumberOfPoints() >= 2);
+    }
     const std::string summary = ExportSummary(name);
     // Every drawing has its crease edges; shown stations come as lines and polylines.
     EXPECT_NE(summary.find("edges:POLYLINE="), std::string::npos) << example.Name << ": " << summary;
     if (M->Display->ShowStations() && M->NumberOfStations() > 0)
       EXPECT_NE(summary.find("Stations:"), std::string::npos) << summary;
+    if (flowline) EXPECT_NE(summary.find("Flowlines:"), std::string::npos) << example.Name << ": " << summary;
     files << QString::fromStdString(name);
   }
   // Cancelling writes nothing and keeps the export folder.

@@ -81,6 +81,7 @@ std::vector<std::string> FuzzSeeds() {
   lines->AddLine({0, 0, 0}, {1, 2, 3}, true);
   const T3DCoordinate points[] = {{0, 0, 0}, {1, 0.5, 0.25}, {2, 0, -1}};
   lines->AddPolyline(points, false, true);
+  lines->AddSpline(std::vector<T3DCoordinate>{{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 2}}, true);
   lines->AddText({1, 2, 3}, "Station 4", 0.25, 2, 2);
   auto mesh = TMavaPolyMesh::Create();
   TMavaCoordinateArray pentagon = {{1, 0, 0}, {2, 0, 0}, {2.5, 0.5, 0}, {2, 1, 0}, {1, 1, 0}};
@@ -89,6 +90,21 @@ std::vector<std::string> FuzzSeeds() {
   mesh->AddFace(quad, 4);
   mesh->ShowCreaseEdgesOnly = true;
   entities->AddLayer("Hull", 0x00FF00, "solid", 0.25f)->AddPolyFaceMesh(*mesh, false);
+  auto* lw = DXFCreate<TMavaDXF2000LWPolyline>(entities.get()).release();
+  lw->AddVertex2D({0, 0}, 1.0);
+  lw->AddVertex2D({2, 0});
+  lw->AddVertex2D({2, 1}, -0.25);
+  lw->Flags = 1;
+  lw->Extrusion = {0, 0.6, 0.8};
+  auto* circle = DXFCreate<TMavaDXF2000Circle>(entities.get()).release();
+  circle->Radius = 1.5;
+  auto* arc = DXFCreate<TMavaDXF2000Arc>(entities.get()).release();
+  arc->StartAngle = 350;
+  arc->EndAngle = 10;
+  for (TMavaDXF2000Entity* e : std::initializer_list<TMavaDXF2000Entity*>{lw, circle, arc}) {
+    entities->Entities->Add(std::unique_ptr<TMavaDXF2000Entity>(e));
+    lines->AddEntity(e);
+  }
   for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) seeds.push_back(entities->WriteToBytes(version));
   // Entities as other writers give them: a 3DFACE, a polyface whose face
   // record comes first, a TEXT with a style.
@@ -98,5 +114,21 @@ std::vector<std::string> FuzzSeeds() {
       " 70\n128\n 71\n1\n 72\n-2\n 73\n3\n  0\nVERTEX\n  8\nF\n 10\n1\n 70\n192\n  0\nVERTEX\n  8\nF\n"
       " 20\n1\n 70\n192\n  0\nSEQEND\n  0\nTEXT\n  8\nT\n  1\nHi\n  7\nNotes\n 72\n4\n 73\n2\n 50\n30\n"
       "  0\nENDSEC\n  0\nEOF\n");
+  // An LWPOLYLINE with bulges, elevation and extrusion, a tilted circle, an
+  // arc through 0 degrees, as other writers give them.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\nC\n 90\n3\n 70\n1\n 38\n0.5\n 10\n0\n 20\n0\n"
+      " 42\n1\n 10\n2\n 20\n0\n 10\n2\n 20\n1\n 42\n-0.25\n210\n0.3\n220\n0.2\n230\n0.9\n  0\nCIRCLE\n"
+      "  8\nC\n 10\n1\n 20\n2\n 30\n0.5\n 40\n1.5\n210\n0\n220\n-1\n230\n0.2\n  0\nARC\n  8\nC\n 10\n0\n"
+      " 20\n1\n 40\n2\n 50\n350\n 51\n10\n  0\nSPLINE\n  8\nC\n 70\n12\n 71\n2\n 72\n6\n 73\n3\n"
+      " 40\n0\n 40\n0\n 40\n0\n 40\n1\n 40\n1\n 40\n1\n 41\n1\n 41\n0.7071\n 41\n1\n 10\n1\n 20\n0\n"
+      " 10\n1\n 20\n1\n 10\n0\n 20\n1\n 11\n1\n 21\n0\n  0\nENDSEC\n  0\nEOF\n");
+  // A block with a base point that inserts itself, inserted scaled, turned
+  // and tilted.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nPART\n 70\n0\n 10\n1\n 20\n1\n 30\n0\n  0\nLINE\n"
+      "  8\nB\n 10\n0\n 11\n3\n 21\n1\n  0\nINSERT\n  8\nB\n  2\nPART\n 41\n0.5\n  0\nENDBLK\n  0\nENDSEC\n"
+      "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\nI\n  2\npart\n 10\n5\n 20\n5\n 30\n1\n 41\n2\n 42\n0.5\n"
+      " 50\n30\n210\n0.2\n220\n0.3\n230\n0.9\n  0\nENDSEC\n  0\nEOF\n");
   return seeds;
 }
