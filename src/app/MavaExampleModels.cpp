@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MavaProjectSettingsEdit.h"
+#include "model/MavaDisplaySettings.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -19,6 +20,10 @@ void Particulars(TTavren& M, const char* Name, double L, double B, double T) {
   V.Designer = "Orlavo examples";
   V.Length = L, V.Beam = B, V.Draft = T;
   ApplyProjectSettings(*M.ProjectSettings, V);
+  // The examples are half models shown with both sides: the profile looks
+  // from starboard, where a half model shown on its own side would show its
+  // inside, without the underwater colour of the hull's outer face.
+  M.Display->SetModelView(TMavaModelView::MvBoth);
 }
 
 void NameLayer(TTavren& M, const char* Name) {

@@ -684,6 +684,10 @@ IMavaOutlineDrawing* TTavren::LoadCaseOutlines() const { return nullptr; }
 
 void TTavren::FileProgress(std::int64_t Position, std::int64_t Size) {
   FileOperationRunning = Position < Size;
+  // A drawing update that came due while the file was read or written was
+  // passed over (the model was half there): the end of the operation brings
+  // it up to date, so that the first frame of an opened model is whole.
+  if (!FileOperationRunning) ScheduleDrawingUpdate();
   if (!ProgressBar) return;
   if (Position == 0) {
     InitProgress((std::int32_t)std::min<std::int64_t>(Size, INT32_MAX), 0, std::string());

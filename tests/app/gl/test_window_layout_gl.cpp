@@ -50,9 +50,11 @@ std::string Bytes(const std::string& File) {
 TMavaMDIFrame& FrameOf(TMainForm& F) { return *qobject_cast<TMavaMDIFrame*>(F.ViewportArea()); }
 
 // Every viewport window is on screen with its OpenGL viewport shown and
-// initialised, and no new window still waits for its fit to the model.
+// initialised, no new window still waits for its fit to the model, and the
+// model's drawing update (run from the event loop after a frame met stale
+// data) has brought what the frames draw up to date.
 bool Settled(TMainForm& F) {
-  if (F.Windows().FitPending()) return false;
+  if (F.Windows().FitPending() || !F.Model().DrawingPrepared()) return false;
   TMavaMDIFrame& Frame = FrameOf(F);
   for (int k = 0; k < Frame.ChildCount(); ++k) {
     const TMavaOpenGLViewport* V = F.Windows().Viewport(k);
