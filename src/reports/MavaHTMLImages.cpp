@@ -252,9 +252,13 @@ void TMavaHTML_IMG::Draw() {
     painter.drawRect(r.adjusted(0, 0, -1, -1));
     std::string text = Translate("Can not locate image") + ": " + Src;
     ReplaceAll(text, "%20", " ");
+    // Word-wrapped and clipped to the box, as the system's text box does.
+    painter.save();
+    painter.setClipRect(r, Qt::IntersectClip);
     painter.setFont(f.ToQFont());
     painter.setPen(QColor(0, 0, 0));
     painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(text));
+    painter.restore();
     v->PopFontState();
   }
   if (graphic) {
