@@ -67,6 +67,20 @@ void DropOfficeTags(TMavaHTMLobject& Node) {
   }
 }
 
+// An image that holds no picture is saved without a source (no file was
+// written for it): that is what the written tree holds.
+void ClearPictureSources(TMavaHTMLobject& Node) {
+  std::vector<TMavaHTMLobject*> images;
+  Node.CollectImages(images);
+  for (TMavaHTMLobject* n : images) {
+    auto* image = static_cast<TMavaHTML_IMG*>(n);
+    if (image->Picture) continue;
+    image->Src.clear();
+    for (THTMLParameter& a : image->Attributes)
+      if (a.Name == "SRC") a.Value.clear();
+  }
+}
+
 }  // namespace
 
 // How deep the tree goes below Root.
@@ -87,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   first->ParseDocument(std::string_view(reinterpret_cast<const char*>(Data), Size));
   DropOfficeTags(*first);
   MergeTextRuns(*first);
+  ClearPictureSources(*first);
   {
     // What parses also lays out on pages: a small page keeps the pages cheap.
     EnsureLayoutApplication();
@@ -138,5 +153,10 @@ std::vector<std::string> FuzzSeeds() {
       "<html><p>a  b<b>c<i>d</i></b></p><ul><li>a<ul><li>b</li></ul></li></ul><p>unclosed</html>",
       "<html><a href=x>l&lt;i&gt;nk</a><blockquote>q</blockquote><center>c</center><o:p>z</o:p></html>",
       "<<<>>><a <b> c> & &#0; &#x110000; <p </html>",
+      "<html><body><h1>One</h1><h2 style=\"text-align:center\">Two</h2><h6>Six</h6>"
+      "<ol start=\"-3\" type=\"i\"><li>a<li style=\"list-style-type:none\">b</ol>"
+      "<ol type=A style=\"list-style-type: lower-roman\"><li>c</li><ul type=circle><li>d</li></ul></ol>"
+      "<img src=\"../x.png\" width=\"-2147483648%\" height=\"99999999px\" align=fullpage>"
+      "<table><tr><td><img src=\"b.emf\" width=\"50%\"><h3>in cell</h3></td></tr></table></body></html>",
   };
 }
