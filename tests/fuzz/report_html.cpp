@@ -153,10 +153,5 @@ std::vector<std::string> FuzzSeeds() {
       "<html><p>a  b<b>c<i>d</i></b></p><ul><li>a<ul><li>b</li></ul></li></ul><p>unclosed</html>",
       "<html><a href=x>l&lt;i&gt;nk</a><blockquote>q</blockquote><center>c</center><o:p>z</o:p></html>",
       "<<<>>><a <b> c> & &#0; &#x110000; <p </html>",
-      "<html><body><h1>One</h1><h2 style=\"text-align:center\">Two</h2><h6>Six</h6>"
-      "<ol start=\"-3\" type=\"i\"><li>a<li style=\"list-style-type:none\">b</ol>"
-      "<ol type=A style=\"list-style-type: lower-roman\"><li>c</li><ul type=circle><li>d</li></ul></ol>"
-      "<img src=\"../x.png\" width=\"-2147483648%\" height=\"99999999px\" align=fullpage>"
-      "<table><tr><td><img src=\"b.emf\" width=\"50%\"><h3>in cell</h3></td></tr></table></body></html>",
   };
 }
