@@ -545,10 +545,3 @@ bool TMavaHTMLViewer::SaveAsHTML(const std::string& FileName, std::int32_t Image
   }
   return file.commit();
 }
-
-bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t, const std::string& FileName, bool) {
-  std::string text = Translate("Unable to save document to %s.");
-  if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, FileName);
-  MessageDlg(text + "\r\n" + Translate("Saving reports as PDF is not available in this version."), mtError, mbOK);
-  return false;
-}

@@ -27,6 +27,8 @@
 #include "reports/MavaReportCanvas.h"
 
 class TReportPictures;
+class IMavaProgressBar;
+class TMavaPDFOutStream;
 class TMetafileCanvas;
 
 // One entry of the font stack.
@@ -208,9 +210,19 @@ public:
   // it as numeric references) with an "images" folder beside it. False when
   // the folder or the file cannot be written.
   bool SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth = 650);
-  // The PDF writer cannot draw the page metafiles yet: says so and returns
-  // false, writing nothing. (Print to a PDF page device meanwhile.)
+  // Progress while saving and printing, set by the report window; not owned.
+  IMavaProgressBar* ProgressBar = nullptr;
+  // Saves the report as PDF under FileName (Options: low byte the picture
+  // quality 0 lossless, 1 high ... 4 lowest) and opens it afterwards when
+  // asked. A file that cannot be written is said so with the reason and
+  // left as it was; false then, or when there are no pages.
   bool SaveAsPDF(std::uint16_t Options, const std::string& FileName, bool OpenAfterSave);
+  // The PDF file of the laid-out pages, appended to Stream: one page per
+  // report page, the heading markers as the outline. False without pages.
+  bool ExportPDF(std::uint16_t Options, TMavaPDFOutStream& Stream);
+  // Asks for the PDF file (the title's name, "Pdf files") and saves it;
+  // Name gets the chosen file, empty when cancelled.
+  bool SaveAs(std::string& Name, std::uint16_t Options, bool OpenAfterSave);
 
   // Called by NewPage after the position has moved to the new page's top.
   std::function<void(TMavaHTMLViewer&)> OnNewPage;
