@@ -800,7 +800,8 @@ void PdfDrawMetafile(TMavaPDFCanvas& Canvas, const TMetafile& Metafile, double S
 void PdfExportPages(std::int32_t Count, const std::function<std::unique_ptr<TMetafile>(std::int32_t)>& Page,
                     const TPdfExportSettings& Settings, const std::function<void(std::int32_t)>& Step,
                     TMavaPDFOutStream& Stream) {
-  TMavaPDFDocument doc(true, 0);
+  // The installed TrueType families, so that text keeps the report's fonts.
+  TMavaPDFDocument doc(true, 0, &SystemFontFamilies());
   doc.NewDoc();
   doc.CompressionMethod = cmFlateDecode;
   doc.SetPaperSize(psA4);
