@@ -2,6 +2,7 @@
 // read back by qpdf and poppler.
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -14,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "hydrostatics/MavaHydrostaticsReport.h"
+#include "model/MavaEdit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaPreferences.h"
+#include "model/TavrenUnit.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
 #include "reports/MavaReportGraphic.h"
@@ -21,6 +27,7 @@
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
 
 namespace {
 
@@ -179,6 +186,102 @@ TEST(PdfReport, SaveAsAsksForTheFile) {
   EXPECT_TRUE(v->SaveAs(name, 0, false));
   EXPECT_EQ(name, dir.filePath("chosen.pdf").toStdString());
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("chosen.pdf")));
+}
+
+// Each page of a real report (the box barge's hydrostatics table with its
+// graph and a photograph) played on a QPainter picture and the PDF page
+// rendered by poppler agree on nearly every pixel.
+TEST(PdfReport, PagesRenderAsTheirMetafilesPlay) {
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  TTempXdgHome home;
+  TDialogRecorder dialogs;
+  QTemporaryDir dir;
+  const std::string copy = dir.filePath("box_barge.ovm").toStdString();
+  ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/box_barge.ovm", QString::fromStdString(copy)));
+  std::unique_ptr<TTavren> model = TTavren::Create();
+  ASSERT_TRUE(model->Edit->LoadFile(copy, false, false));
+  TMavaHydrostaticsInputData input;
+  input.Drafts.UseRange = false;
+  input.Drafts.SetValueArray(TFloatArray{0.5, 1.0, 1.5, 2.0, 2.5});
+  input.Trims.UseRange = false;
+  input.Trims.SetValueArray(TFloatArray{0.0});
+  input.IncludeGraph = true;
+  TReportLines lines;
+  TReportPictures pictures;
+  ASSERT_TRUE(model->Edit->DesignHydrostaticsReport(lines, pictures, "Hydrostatics", input, 1));
+  HTMLImage(std::make_unique<TPNGGraphic>(PdfReportPhoto(400, 250)), "Photo", &lines, pictures, 400, 250, false, "");
+  HTMLDocument(model->Preferences->HTMLStyleSheet.get(), lines);
+  auto v = TMavaHTMLViewer::Create();
+  v->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>();
+  v->StyleSheet->Assign(*model->Preferences->HTMLStyleSheet);
+  std::vector<std::string> text(lines.begin(), lines.end());
+  v->LoadReport("Hydrostatics", "", "", "", text, &pictures);
+  ASSERT_TRUE(v->Render());
+  ASSERT_GE(v->PageCount(), 2);
+  const QString pdf = dir.filePath("hydrostatics.pdf");
+  ASSERT_TRUE(v->SaveAsPDF(0, pdf.toStdString(), false));
+  // 144 pixels per inch (two pixels a point); lines drawn without smoothing
+  // on both sides, text smoothed on both.
+  const TToolRun run =
+      RunOutsideTool(pdftoppm, {"-r", "144", "-aaVector", "no", "-png", pdf, dir.filePath("page")});
+  ASSERT_TRUE(run.Ok()) << run.Report();
+  const QStringList shots = QDir(dir.path()).entryList({"page*.png"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(shots.size(), v->PageCount());
+  for (int i = 0; i < v->PageCount(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const QImage shot = QImage(dir.filePath(shots[i])).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shot.isNull());
+    const auto page = v->GetPage(i);
+    ASSERT_NE(page, nullptr);
+    // The PDF draws the metafile from the page's top-left corner at the
+    // scale that fits it.
+    const double scale = std::min(double(shot.width()) / page->Width(), double(shot.height()) / page->Height());
+    QImage played(shot.size(), QImage::Format_RGB32);
+    played.fill(Qt::white);
+    {
+      QPainter p(&played);
+      page->Draw(p, QRectF(0, 0, page->Width() * scale, page->Height() * scale));
+    }
+    // A pixel agrees when the other picture has a close colour at it or at
+    // one of its neighbours: the two rasterisers may place a hairline or a
+    // glyph's edge half a pixel apart.
+    auto close = [](QRgb A, QRgb B) {
+      return std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)), std::abs(qBlue(A) - qBlue(B))}) <=
+             48;
+    };
+    auto near = [&](const QImage& Other, int X, int Y, QRgb Colour) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = X + dx, y = Y + dy;
+          if (x >= 0 && y >= 0 && x < Other.width() && y < Other.height() && close(Other.pixel(x, y), Colour))
+            return true;
+        }
+      return false;
+    };
+    std::int64_t agree = 0, inked = 0;
+    QImage differ(shot.size(), QImage::Format_RGB32);
+    differ.fill(Qt::white);
+    for (int y = 0; y < shot.height(); ++y) {
+      const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+      const QRgb* b = reinterpret_cast<const QRgb*>(played.constScanLine(y));
+      for (int x = 0; x < shot.width(); ++x) {
+        const bool same = close(a[x], b[x]) || (near(played, x, y, a[x]) && near(shot, x, y, b[x]));
+        agree += same;
+        if (!same) differ.setPixel(x, y, qRgb(255, 0, 0));
+        inked += qGray(a[x]) < 200;
+      }
+    }
+    const double share = double(agree) / (double(shot.width()) * shot.height());
+    EXPECT_GE(share, 0.99);
+    EXPECT_GT(inked, 2000);  // the page is not blank
+    if (share < 0.99) {
+      shot.save(dir.filePath(QString("fail-pdf-%1.png").arg(i)));
+      played.save(dir.filePath(QString("fail-qt-%1.png").arg(i)));
+      differ.save(dir.filePath(QString("fail-differ-%1.png").arg(i)));
+      dir.setAutoRemove(false);
+      ADD_FAILURE() << "pictures kept in " << dir.path().toStdString();
+    }
+  }
 }
 
 }  // namespace
