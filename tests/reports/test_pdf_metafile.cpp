@@ -1,7 +1,9 @@
 // The conversion of page metafiles into PDF content: metafiles built record
 // by record with the record model's encoders, the content stream read back.
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "drawing/MavaMetafile.h"
 #include "pdf/MavaPDFDocument.h"
 #include "pdf/PdfTestSupport.h"
+#include "support/OutsideTools.h"
+#include "reports/MavaPDFExport.h"
 #include "reports/MavaPDFImage.h"
 #include "reports/MavaPDFMetafile.h"
 
@@ -383,6 +387,85 @@ TEST(PdfImages, KindsOfPictures) {
     x->Writer().Flush();
     EXPECT_EQ(x->Content().AsString(), jpeg.toStdString());
   }
+}
+
+// The PDF file of one metafile page, as the report export writes it.
+std::string PdfFileOf(const TMetafile& M, std::int32_t JpegQuality = 0) {
+  std::string bytes;
+  TStringOutStream out(bytes);
+  TPdfExportSettings settings;
+  settings.JpegQuality = JpegQuality;
+  settings.Creator = "test";
+  PdfExportPages(1, [&](std::int32_t) {
+    auto copy = std::make_unique<TMetafile>();
+    copy->Assign(&M);
+    return copy;
+  }, settings, nullptr, out);
+  return bytes;
+}
+
+// Every metafile the tests keep converts, and qpdf finds the file sound.
+TEST(PdfMetafile, StoredMetafilesConvert) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  const QDir data(QString(ORLAVO_TEST_DATA) + "/metafile");
+  const QStringList files = data.entryList({"*.emf", "*.wmf"}, QDir::Files);
+  ASSERT_GE(files.size(), 2);
+  QTemporaryDir dir;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    TMetafile m;
+    m.LoadFromFile(data.filePath(name).toStdString());
+    const std::string pdf = PdfFileOf(m);
+    QFile out(dir.filePath(name + ".pdf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(pdf.data(), static_cast<qint64>(pdf.size()));
+    out.close();
+    const TToolRun check = RunOutsideTool(qpdf, {"--check", out.fileName()});
+    EXPECT_TRUE(check.Ok()) << check.Report() << check.Out.toStdString();
+  }
+}
+
+// A 1-bit bitmap of a metafile becomes an indexed image with its colours.
+TEST(PdfMetafile, MonochromeBitmapIsIndexed) {
+  ORLAVO_REQUIRE_TOOL(pdfimages, "pdfimages", "poppler-utils");
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  TEmfBitmap b;
+  b.Bmi.assign(48, 0);  // header and two colours
+  auto put32 = [&](std::size_t At, std::uint32_t V) { std::memcpy(&b.Bmi[At], &V, 4); };
+  put32(0, 40);
+  put32(4, 8);
+  put32(8, 8);
+  b.Bmi[12] = 1;
+  b.Bmi[14] = 1;
+  put32(32, 2);
+  put32(40, 0x00FFFFFF);  // white
+  put32(44, 0x00FF0000);  // red (blue, green, red, reserved)
+  for (int row = 0; row < 8; ++row) b.Bits.insert(b.Bits.end(), {std::uint8_t(row % 2 ? 0xAA : 0x55), 0, 0, 0});
+  b.XDest = 10;
+  b.YDest = 10;
+  b.CxDest = b.CxSrc = 80;
+  b.CyDest = b.CySrc = 80;
+  b.CxSrc = b.CySrc = 8;
+  const TMetafile m = PdfMetafileOf({EncodeBitmap(EMR_STRETCHDIBITS, b)});
+  const std::string pdf = PdfFileOf(m, 75);
+  QTemporaryDir dir;
+  QFile out(dir.filePath("mono.pdf"));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(pdf.data(), static_cast<qint64>(pdf.size()));
+  out.close();
+  const TToolRun check = RunOutsideTool(qpdf, {"--check", out.fileName()});
+  EXPECT_TRUE(check.Ok()) << check.Report();
+  const TToolRun list = RunOutsideTool(pdfimages, {"-list", out.fileName()});
+  ASSERT_TRUE(list.Ok()) << list.Report();
+  const std::string text = list.Out.toStdString();
+  // page num type width height color comp bpc enc ...
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(image\s+8\s+8\s+index\s+1\s+8\s+image)"))) << text;
+  // The palette holds the bitmap's two colours first, then black.
+  const std::size_t at = pdf.find("/Indexed/DeviceRGB 255 <");
+  ASSERT_NE(at, std::string::npos);
+  const std::string two = pdf.substr(at + 24, 14);
+  EXPECT_TRUE(two == "FFFFFF FF0000 " || two == "FF0000 FFFFFF ") << two;
+  EXPECT_EQ(pdf.substr(at + 38, 7), "000000 ");
 }
 
 }  // namespace
