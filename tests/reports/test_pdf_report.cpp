@@ -19,6 +19,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaPreferences.h"
+#include "model/TavrenProgress.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
@@ -146,6 +147,35 @@ TEST(PdfReport, SavedAsPdfReadsBack) {
   const std::string flate = PdfReportRun(pdfimages, {"-list", lossless});
   EXPECT_EQ(flate.find("jpeg"), std::string::npos) << flate;
   EXPECT_NE(flate.find("image"), std::string::npos) << flate;
+}
+
+// What the export tells the window's progress bar.
+class TPdfReportProgress : public IMavaProgressBar {
+public:
+  void SetMax(std::int32_t Value) override { Max = Value; }
+  std::int32_t GetPosition() const override { return Position; }
+  void SetPosition(std::int32_t Value) override {
+    Position = Value;
+    Highest = std::max(Highest, Value);
+  }
+  void SetMessage(const std::string& Text) override { Messages.push_back(Text); }
+  void SetStatusText(const std::string&) override {}
+  std::int32_t Max = -1, Position = -1, Highest = -1;
+  std::vector<std::string> Messages;
+};
+
+TEST(PdfReport, ProgressStepsPerPage) {
+  TDialogRecorder dialogs;
+  TReportPictures pictures;
+  auto v = PdfReportViewer(pictures);
+  TPdfReportProgress bar;
+  v->ProgressBar = &bar;
+  QTemporaryDir dir;
+  ASSERT_TRUE(v->SaveAsPDF(0, dir.filePath("p.pdf").toStdString(), false));
+  EXPECT_EQ(bar.Max, v->PageCount());
+  EXPECT_EQ(bar.Highest, v->PageCount());
+  EXPECT_EQ(bar.Position, 0);  // reset at the end
+  EXPECT_EQ(bar.Messages, (std::vector<std::string>{"Creating PDF ", ""}));
 }
 
 TEST(PdfReport, FailuresAreSaidAndWriteNothing) {
