@@ -13,15 +13,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/TavrenProgress.h"
 #include "platform/DialogService.h"
+#include "platform/FileDialogService.h"
 #include "platform/Translate.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportLanguage.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {
 
 std::int32_t RoundHalfEven(double V) { return static_cast<std::int32_t>(std::nearbyint(V)); }
+
+// Text with its first Marker replaced by Value (messages keep their
+// placeholder so that translations may move it).
+std::string FillInOne(std::string Text, std::string_view Marker, const std::string& Value) {
+  if (auto p = Text.find(Marker); p != std::string::npos) Text.replace(p, Marker.size(), Value);
+  return Text;
+}
 
 // The device every report is laid out for has this resolution at most.
 constexpr std::int32_t kMaxDpi = 300;
@@ -296,19 +306,25 @@ void TMavaHTMLViewer::DrawFooter() {
 bool TMavaHTMLViewer::Render(const TPageDevice& Device) {
   if (Busy) return false;
   Busy = true;
+  OutOfMemory = false;
   TBusyCursor hourglass;
   FLastProcess.start();
+  // A report asked for in another language lays out in it (texts such as
+  // "Table of contents"); the program's language comes back afterwards.
+  TReportLanguageSwitch language(Language);
   struct TBusyEnd {
     TMavaHTMLViewer& V;
     ~TBusyEnd() {
       V.EndPages();
       V.FZoom = 1.0;
+      V.FontStack.clear();
       V.Busy = false;
     }
   } busyEnd{*this};
-  ReleasePages();
   ClearBookmarks();
+  ReleasePages();
   GetPageMetrics(Device);
+  LayoutZoom = FZoom;
   FixedCellWidths = false;
   NoPageBreaks = false;
   FontStack.clear();
@@ -316,12 +332,27 @@ bool TMavaHTMLViewer::Render(const TPageDevice& Device) {
   CurrentElement = nullptr;
   PageFont("Arial", 10, 0);
   NewPageOfReport(false);
+  if (!Body) {
+    // Loose text without a body starts in the page engine's own small font.
+    PageFont("Times New Roman", 8, 0);
+    Canvas().Painter.setPen(Qt::red);
+  }
   try {
     for (auto& c : Children) c->Draw();
+    FinishPage(true, true);
+    if (ShowTOC || OnDrawFrontPage) BuildFrontMatter();
   } catch (const std::bad_alloc&) {
-    // The pages made so far stay; the last one is finished below.
+    // The pages made so far stay, and the user is told that the report
+    // stops short: a truncated report must not pass for a complete one.
+    try {
+      FinishPage(true, true);
+    } catch (const std::bad_alloc&) {
+    }
+    OutOfMemory = true;
+    MessageDlg(Translate("You do not have enough memory to view this report.") + "\r\n" +
+                   FillInOne(Translate("Ran out of memory after %d pages."), "%d", std::to_string(PageCount())),
+               mtError, mbOK);
   }
-  FinishPage(true, true);
   ShowLayoutProblems();
   return true;
 }
@@ -349,30 +380,65 @@ void TMavaHTMLViewer::ShowLayoutProblems() {
 
 // ------------------------------------------------------------ page store
 
+void TMavaHTMLViewer::PageFileProblem() {
+  // Told once per layout; the pages themselves are not lost.
+  if (FPageFileFailed) return;
+  FPageFileFailed = true;
+  LayoutProblem("The page file could not be written. The remaining pages are kept in memory.");
+}
+
+bool TMavaHTMLViewer::AppendToPageFile(const QByteArray& Data, TMavaPageMap& Map) {
+  Map.Offset = FPageFile->size();
+  Map.Length = Data.size();
+  Map.Kept = -1;
+  if (!FPageFileFailed && FPageFile->seek(Map.Offset) && FPageFile->write(Data) == Data.size()) return true;
+  // A short write must not leave a page that reads back as nothing: the page
+  // stays in memory, and so do the pages after it (the file is full).
+  PageFileProblem();
+  Map.Offset = -1;
+  Map.Kept = static_cast<std::int32_t>(FKeptPages.size());
+  FKeptPages.push_back(Data);
+  return false;
+}
+
 void TMavaHTMLViewer::StorePage(const TMetafile& Page, bool AllowSwap) {
   std::vector<std::uint8_t> bytes;
   Page.SaveToStream(bytes);
   QByteArray data = qCompress(reinterpret_cast<const uchar*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   if (FPageFile) {
     TMavaPageMap m;
-    m.Offset = FPageFile->size();
-    FPageFile->seek(m.Offset);
-    m.Length = FPageFile->write(data) == data.size() ? data.size() : 0;
+    AppendToPageFile(data, m);
     FPageMap.push_back(m);
     return;
   }
   FPages.push_back(std::move(data));
-  if (static_cast<std::int32_t>(FPages.size()) >= PagesInMemory && AllowSwap) {
-    // The page file: exclusive create, owner-only, removed when closed.
-    auto file = std::make_unique<QTemporaryFile>();
-    if (!file->open()) return;  // the pages stay in memory
-    FPageMap.clear();
-    for (QByteArray& p : FPages) {
+  if (static_cast<std::int32_t>(FPages.size()) >= PagesInMemory && AllowSwap && !FPageFileFailed) {
+    std::unique_ptr<QIODevice> file;
+    if (PageFileFactory) file = PageFileFactory();
+    else {
+      // The page file: exclusive create, owner-only, removed when closed.
+      auto temporary = std::make_unique<QTemporaryFile>();
+      if (temporary->open()) file = std::move(temporary);
+    }
+    if (!file || !file->isOpen()) {
+      PageFileProblem();
+      return;  // the pages stay in memory
+    }
+    std::vector<TMavaPageMap> map;
+    map.reserve(FPages.size());
+    for (const QByteArray& p : FPages) {
       TMavaPageMap m;
       m.Offset = file->pos();
-      m.Length = file->write(p) == p.size() ? p.size() : 0;
-      FPageMap.push_back(m);
+      m.Length = p.size();
+      if (file->write(p) != p.size()) {
+        // The file cannot take the pages it has now: they stay in memory,
+        // and later pages are not offered to a file again.
+        PageFileProblem();
+        return;
+      }
+      map.push_back(m);
     }
+    FPageMap = std::move(map);
     FPages.clear();
     FPageFile = std::move(file);
   }
@@ -382,16 +448,23 @@ std::int32_t TMavaHTMLViewer::PageCount() const {
   return static_cast<std::int32_t>(FPageFile ? FPageMap.size() : FPages.size());
 }
 
-std::string TMavaHTMLViewer::PageFileName() const { return FPageFile ? FPageFile->fileName().toStdString() : std::string(); }
+std::string TMavaHTMLViewer::PageFileName() const {
+  const auto* file = dynamic_cast<const QFile*>(FPageFile.get());
+  return file ? file->fileName().toStdString() : std::string();
+}
 
 std::unique_ptr<TMetafile> TMavaHTMLViewer::GetPage(std::int32_t Index) const {
   if (Index < 0 || Index >= PageCount()) return nullptr;
   QByteArray packed;
   if (FPageFile) {
     const TMavaPageMap& m = FPageMap[Index];
-    if (m.Length <= 0 || !FPageFile->seek(m.Offset)) return nullptr;
-    packed = FPageFile->read(m.Length);
-    if (packed.size() != m.Length) return nullptr;
+    if (m.Kept >= 0) {
+      packed = FKeptPages[static_cast<std::size_t>(m.Kept)];
+    } else {
+      if (m.Length <= 0 || !FPageFile->seek(m.Offset)) return nullptr;
+      packed = FPageFile->read(m.Length);
+      if (packed.size() != m.Length) return nullptr;
+    }
   } else {
     packed = FPages[Index];
   }
@@ -409,13 +482,42 @@ std::unique_ptr<TMetafile> TMavaHTMLViewer::GetPage(std::int32_t Index) const {
 void TMavaHTMLViewer::ReleasePages() {
   FPages.clear();
   FPageMap.clear();
+  FKeptPages.clear();
   FPageFile.reset();  // closes and removes the file
+  FPageFileFailed = false;
 }
 
-bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage) {
+namespace {
+// Drives the report window's progress bar, when it handed one in, and
+// returns it to 0 at the end.
+class TViewerProgress {
+public:
+  TViewerProgress(IMavaProgressBar* Bar, std::int32_t Max) : FBar(Bar) {
+    if (!FBar) return;
+    FBar->SetPosition(0);
+    FBar->SetMax(Max);
+  }
+  ~TViewerProgress() {
+    if (FBar) FBar->SetPosition(0);
+  }
+  void Step() {
+    if (FBar) FBar->SetPosition(FBar->GetPosition() + 1);
+  }
+  TViewerProgress(const TViewerProgress&) = delete;
+  TViewerProgress& operator=(const TViewerProgress&) = delete;
+
+private:
+  IMavaProgressBar* FBar;
+};
+}  // namespace
+
+bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage, bool Portrait) {
+  TBusyCursor hourglass;
   FromPage = std::max(1, FromPage);
   ToPage = std::min(ToPage, PageCount());
   if (FromPage > ToPage) return false;
+  if (Portrait) Printer.setPageOrientation(QPageLayout::Portrait);
+  TViewerProgress progress(ProgressBar, ToPage - FromPage + 1);
   QPainter p;
   if (!p.begin(&Printer)) return false;
   const QRectF target(0, 0, Printer.width(), Printer.height());
@@ -424,9 +526,42 @@ bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, s
     if (!first && !Printer.newPage()) break;
     first = false;
     if (auto page = GetPage(i - 1)) page->Draw(p, target);
+    progress.Step();
   }
   p.end();
   return true;
+}
+
+std::string TMavaHTMLViewer::GetFileName() {
+  if (!FileName.empty()) return FileName + ".html";
+  if (!Header.LeftText.empty()) return HTMLStripChars(Header.LeftText) + ".html";
+  SetFileName("Report.html");
+  return "Report.html";
+}
+
+void TMavaHTMLViewer::SetFileName(const std::string& Path) {
+  // The folder is the part up to the last "/" (kept as written); the name
+  // loses its extension and the characters file names cannot hold.
+  const std::size_t slash = Path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+  if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
+  FileName = folder + HTMLStripChars(name);
+}
+
+bool TMavaHTMLViewer::SaveAsHTMLDialog() {
+  TFileDialogRequest request;
+  request.FileName = Header.LeftText.empty() ? std::string("report.html") : HTMLStripChars(Header.LeftText) + ".html";
+  if (const std::size_t slash = FileName.find_last_of('/'); slash != std::string::npos)
+    request.InitialFolder = FileName.substr(0, slash);
+  request.Filter = Translate("HTML files (*.html)") + "|*.html|";
+  request.DefaultSuffix = "html";
+  request.OverwritePrompt = true;
+  const TFileDialogResult chosen = FileDialogService().SaveFile(request);
+  if (!chosen.Accepted || chosen.FileName.empty()) return false;
+  // The file always gets ".html", whatever was typed.
+  SetFileName(chosen.FileName);
+  return SaveAsHTML(650);
 }
 
 // ------------------------------------------------------------ saving as HTML
@@ -519,9 +654,10 @@ void TMavaHTMLViewer::WriteDocument(std::vector<std::string>& Lines, const THTML
   Lines.push_back("</html>");
 }
 
-bool TMavaHTMLViewer::SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth) {
+bool TMavaHTMLViewer::SaveAsHTML(const std::string& OutputName, std::int32_t ImageWidth) {
   TBusyCursor hourglass;
-  const QFileInfo info(QString::fromStdString(FileName));
+  TViewerProgress progress(ProgressBar, static_cast<std::int32_t>(Images.size()) + 1);
+  const QFileInfo info(QString::fromStdString(OutputName));
   QDir folder = info.absoluteDir();
   if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) return false;
   if (!folder.exists("images") && !folder.mkdir("images")) return false;
@@ -546,9 +682,15 @@ bool TMavaHTMLViewer::SaveAsHTML(const std::string& FileName, std::int32_t Image
   return file.commit();
 }
 
-bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t, const std::string& FileName, bool) {
+bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t, const std::string& OutputName, bool) {
   std::string text = Translate("Unable to save document to %s.");
-  if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, FileName);
+  if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, OutputName);
   MessageDlg(text + "\r\n" + Translate("Saving reports as PDF is not available in this version."), mtError, mbOK);
   return false;
 }
+
+// ------------------------------------------------------------ front matter
+
+void TMavaHTMLViewer::BuildFrontMatter() {}
+void TMavaHTMLViewer::StartBlankPage() {}
+void TMavaHTMLViewer::DrawTocEntry(const TMavaHTMLBookmark&, std::int32_t) {}
