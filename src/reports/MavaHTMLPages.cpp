@@ -217,17 +217,66 @@ void TMavaHTMLViewer::PageFont(const char* Name, std::int32_t Points, std::uint8
   SetFontSize(Points);
 }
 
+namespace {
+
+// Box shrunk by Amounts (CSS pixels) at Zoom.
+TRect ShrinkBy(const TRect& Box, const TMavaHTMLBox4& Amounts, double Zoom) {
+  return TRect{Box.Left + RoundHalfEven(Amounts.Left * Zoom), Box.Top + RoundHalfEven(Amounts.Top * Zoom),
+               Box.Right - RoundHalfEven(Amounts.Right * Zoom), Box.Bottom - RoundHalfEven(Amounts.Bottom * Zoom)};
+}
+
+// The top and bottom border widths of a class (those set), at Zoom.
+std::int32_t VerticalBorders(const TMavaHTMLStyleElement& S, double Zoom) {
+  std::int32_t h = 0;
+  if (TMavaHTMLStyleElement::HasBorder(S.BorderTop)) h += RoundHalfEven(S.BorderTop.Width * Zoom);
+  if (TMavaHTMLStyleElement::HasBorder(S.BorderBottom)) h += RoundHalfEven(S.BorderBottom.Width * Zoom);
+  return h;
+}
+
+// Top and bottom margins and paddings of a class, at Zoom.
+std::int32_t VerticalSpacing(const TMavaHTMLStyleElement& S, double Zoom) {
+  return RoundHalfEven(S.Margin.Top * Zoom) + RoundHalfEven(S.Margin.Bottom * Zoom) +
+         RoundHalfEven(S.Padding.Top * Zoom) + RoundHalfEven(S.Padding.Bottom * Zoom);
+}
+
+}  // namespace
+
+TMavaHTMLStyleElement* TMavaHTMLViewer::PageClass(std::string_view Name) const {
+  return StyleSheet ? StyleSheet->FindClass(Name) : nullptr;
+}
+
+void TMavaHTMLViewer::HeaderFont() {
+  PageFont("Arial", 8, fsBold);
+  if (TMavaHTMLStyleElement* cls = PageClass("OV_PageHeader")) cls->ApplyFont(*this);
+}
+
+void TMavaHTMLViewer::FooterFont() {
+  PageFont("Arial", 6, 0);
+  if (TMavaHTMLStyleElement* cls = PageClass("OV_PageFooter")) cls->ApplyFont(*this);
+}
+
 void TMavaHTMLViewer::HeaderRect(TRect& Rect) {
   Rect = ClipBox;
   Rect.Bottom = Rect.Top;
   if (!Header.WithinMargins) Rect = TRect{0, 0, PageWidth, 0};
   if (!Header.Visible) return;
   PushFontState();
-  PageFont("Arial", 8, fsBold);
+  HeaderFont();
+  TMavaHTMLStyleElement* cls = PageClass("OV_PageHeader");
   std::int32_t h = RoundHalfEven(Logo.height() * (DpiY / 600.0) * 1.01);
   if (!Header.WithinMargins && Logo.width() > 0)
     h = RoundHalfEven(double(Logo.height()) * (Rect.Right - Rect.Left) / Logo.width());
   h = std::max(h, 2 * LineHeight());
+  if (const TReportGraphic* picture = cls ? cls->BackgroundGraphic() : nullptr; picture && picture->Width() > 0) {
+    // A header picture spans the page at its own aspect.
+    Rect = TRect{0, 0, PageWidth, 0};
+    h = RoundHalfEven(double(picture->Height()) * PageWidth / picture->Width());
+    if (cls->SkipBackgroundImage) {
+      Rect.Left = Left;
+      Rect.Right = Right;
+    }
+  }
+  if (cls && Header.WithinMargins) h += VerticalBorders(*cls, FZoom) + VerticalSpacing(*cls, FZoom);
   PopFontState();
   Rect.Bottom = Rect.Top + h;
   Header.Height = h;
@@ -240,13 +289,33 @@ void TMavaHTMLViewer::FooterRect(TRect& Rect) {
   PushFontState();
   PageFont("Arial", 6, 0);
   std::int32_t h = LineHeight();
+  TMavaHTMLStyleElement* cls = PageClass("OV_PageFooter");
+  if (cls) {
+    cls->ApplyFont(*this);
+    h += VerticalBorders(*cls, FZoom);
+  }
   if (PageNumbers) {
     SetFontSize(FontSizePt + 1);
-    h = std::max(h, TextHeight("9"));
+    std::int32_t hn = 0;
+    if (TMavaHTMLStyleElement* number = PageClass("OV_PageNumber")) {
+      number->ApplyFont(*this);
+      hn = TextHeight("9") + RoundHalfEven(number->Margin.Top * FZoom) + RoundHalfEven(number->Margin.Bottom * FZoom) +
+           2 * RoundHalfEven(number->Padding.Top * FZoom);
+    } else {
+      hn = TextHeight("9");
+    }
+    h = std::max(h, hn);
   }
+  if (cls) h += VerticalBorders(*cls, FZoom) + VerticalSpacing(*cls, FZoom);
   PopFontState();
   Rect.Top = Rect.Bottom - h;
   Footer.Height = h;
+}
+
+std::string TMavaHTMLViewer::ChapterTitle() const {
+  if (!PageNumbers || !ShowTOC || Bookmarks.Children.empty()) return {};
+  const TMavaHTMLBookmark& last = *Bookmarks.Children.back();
+  return dynamic_cast<const TMavaHTML_HEADER*>(last.Element) ? last.DisplayText() : std::string();
 }
 
 void TMavaHTMLViewer::DrawHeader() {
@@ -255,6 +324,14 @@ void TMavaHTMLViewer::DrawHeader() {
   HeaderRect(r);
   PushFontState();
   TMavaReportCanvas& c = Canvas();
+  c.Painter.save();
+  c.Painter.setPen(Qt::NoPen);
+  HeaderFont();
+  if (TMavaHTMLStyleElement* cls = PageClass("OV_PageHeader"); cls && Header.WithinMargins) {
+    cls->DrawBackground(r, *this);
+    if (Header.ShowBorders) cls->DrawBorders(r, *this);
+    r = ShrinkBy(cls->MarginBox(r, *this), cls->Padding, FZoom);
+  }
   if (!Logo.isNull() && Logo.width() > 0) {
     QRect target(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     if (Header.WithinMargins) {
@@ -262,16 +339,24 @@ void TMavaHTMLViewer::DrawHeader() {
       const int hh = RoundHalfEven(Logo.height() * double(DpiY) / 600.0);
       target = QRect(r.Right - w, r.Top, w, hh);
     }
+    c.Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     c.Painter.drawImage(target, Logo);
   }
+  c.Painter.restore();
   c.Painter.setBrush(Qt::NoBrush);
   if (!Header.HideTexts) {
-    PageFont("Arial", 8, fsBold);
     if (!Header.LeftText.empty()) c.TextOut(r.Left, r.Top, Header.LeftText);
     if (!Header.CenterText.empty()) {
       SetFontSize(FontSizePt + 1);
       const std::int32_t w = TextWidth(Header.CenterText);
       c.TextOut((r.Left + r.Right - w) / 2, r.Top, Header.CenterText);
+    }
+    // The chapter the page belongs to: the last top-level heading so far.
+    if (const std::string chapter = ChapterTitle(); !chapter.empty()) {
+      SetFontSize(FontSizePt - 1);
+      c.Font.Style |= fsItalic;
+      const std::int32_t w = TextWidth(chapter);
+      c.TextOut((r.Left + r.Right - w) / 2, r.Bottom - LineHeight(), chapter);
     }
   }
   PopFontState();
@@ -283,9 +368,18 @@ void TMavaHTMLViewer::DrawFooter() {
   FooterRect(r);
   PushFontState();
   TMavaReportCanvas& c = Canvas();
+  FooterFont();
+  TMavaHTMLStyleElement* cls = PageClass("OV_PageFooter");
+  if (cls) {
+    c.Painter.save();
+    c.Painter.setPen(Qt::NoPen);
+    cls->DrawBackground(r, *this);
+    cls->DrawBorders(r, *this);
+    c.Painter.restore();
+    r = ShrinkBy(cls->MarginBox(r, *this), cls->Padding, FZoom);
+  }
   c.Painter.setBrush(Qt::NoBrush);
   if (!Footer.HideTexts) {
-    PageFont("Arial", 6, 0);
     if (!Footer.LeftText.empty()) c.TextOut(r.Left, r.Bottom - LineHeight(), Footer.LeftText);
     SetFontSize(FontSizePt + 1);
     std::string centre = Footer.CenterText;
@@ -294,10 +388,23 @@ void TMavaHTMLViewer::DrawFooter() {
     c.TextOut((r.Left + r.Right - w) / 2, (r.Top + r.Bottom - LineHeight()) / 2, centre);
     if (PageNumbers) {
       SetFontSize(FontSizePt + 1);
-      const std::string number = std::to_string(CurrentPage);
-      const std::int32_t side = std::max({TextWidth(number), LineHeight(), r.Bottom - r.Top});
-      const TRect box{r.Right - side, r.Top, r.Right, r.Bottom};
-      c.TextOut((box.Left + box.Right - TextWidth(number)) / 2, (box.Top + box.Bottom - LineHeight()) / 2, number);
+      TMavaHTMLStyleElement* number = PageClass("OV_PageNumber");
+      if (number) number->ApplyFont(*this);
+      const std::string text = std::to_string(CurrentPage);
+      // A square at the right end, at least as wide as the number.
+      TRect box = cls ? ShrinkBy(cls->MarginBox(r, *this), cls->Padding, FZoom) : r;
+      const std::int32_t side = std::max({TextWidth(text), TextHeight(text), box.Bottom - box.Top});
+      box.Left = box.Right - side;
+      if (number) {
+        c.Painter.save();
+        c.Painter.setPen(Qt::NoPen);
+        number->DrawBackground(box, *this);
+        number->DrawBorders(box, *this);
+        c.Painter.restore();
+        box = ShrinkBy(number->MarginBox(box, *this), number->Padding, FZoom);
+      }
+      c.Painter.setBrush(Qt::NoBrush);
+      c.TextOut((box.Left + box.Right - TextWidth(text)) / 2, (box.Top + box.Bottom - TextHeight(text)) / 2, text);
     }
   }
   PopFontState();
@@ -691,6 +798,126 @@ bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t, const std::string& OutputName, bo
 
 // ------------------------------------------------------------ front matter
 
-void TMavaHTMLViewer::BuildFrontMatter() {}
-void TMavaHTMLViewer::StartBlankPage() {}
-void TMavaHTMLViewer::DrawTocEntry(const TMavaHTMLBookmark&, std::int32_t) {}
+namespace {
+// A heading style as the table of contents takes it: its font at 0.8 of its
+// height, in black, on no brush.
+void ApplyTocStyle(TMavaHTMLViewer& V, const TMavaHTMLStyleElement& Style) {
+  Style.ApplyFont(V);
+  TMavaReportCanvas& c = V.Canvas();
+  c.Font.Color = 0;
+  c.Painter.setBrush(Qt::NoBrush);
+  c.Font.Height = RoundHalfEven(c.Font.Height * 0.8);
+}
+}  // namespace
+
+void TMavaHTMLViewer::StartBlankPage() {
+  if (FPageMetafile) {
+    ClosePageCanvas();
+    StorePage(*FPageMetafile, false);
+    FPageMetafile.reset();
+  }
+  OpenPageCanvas();
+  // No body colour, header or footer: white from edge to edge.
+  FPagePainter->fillRect(QRect(0, 0, PageWidth, PageHeight), Qt::white);
+  ++CurrentPage;
+  X = Left;
+  Y = Top;
+  CurrentElement = nullptr;
+}
+
+void TMavaHTMLViewer::DrawTocEntry(const TMavaHTMLBookmark& Bookmark, std::int32_t Level) {
+  PushFontState();
+  TMavaReportCanvas& c = Canvas();
+  if (TMavaHTMLStyleElement* style = Bookmark.Element ? Bookmark.Element->StyleElement() : nullptr)
+    ApplyTocStyle(*this, *style);
+  c.Font.Style &= static_cast<std::uint8_t>(~(fsBold | fsItalic));
+  const std::string text = Bookmark.DisplayText();
+  const std::int32_t textHeight = TextHeight(text);
+  const std::int32_t h = RoundHalfEven(textHeight * 1.05);
+  if (Y + h > Bottom) NewPage(false);
+  const std::int32_t x = X + Level * h;
+  c.TextOut(x, Y, text);
+  const std::int32_t textEnd = x + RoundHalfEven(TextWidth(text) * 1.01);
+  // The page number in the contents' own height, on the entry's baseline.
+  const std::string number = std::to_string(Bookmark.PageNumber);
+  const std::int32_t entryFont = c.Font.Height;
+  c.Font.Height = FTocNumberHeight;
+  const std::int32_t numberWidth = TextWidth(number);
+  const std::int32_t numberX = Right - RoundHalfEven(numberWidth * 1.01);
+  c.TextOut(numberX, Y + textHeight - TextHeight(number), number);
+  c.Font.Height = entryFont;
+  // Dot leaders at multiples of 1.1 dot widths, so that they line up from
+  // entry to entry, up to two dots before the number.
+  const double step = TextWidth(".") * 1.1;
+  if (step > 0) {
+    const double last = numberX - 2 * step;
+    for (double k = std::ceil(textEnd / step); k * step <= last; k += 1) c.TextOut(RoundHalfEven(k * step), Y, ".");
+  }
+  Y += h;
+  if (Y > Bottom) NewPage(false);
+  for (const auto& child : Bookmark.Children) DrawTocEntry(*child, Level + 1);
+  if (Y > Top) {
+    Y += h / 10;
+    if (Y > Bottom) NewPage(false);
+  }
+  PopFontState();
+}
+
+void TMavaHTMLViewer::BuildFrontMatter() {
+  if (Bookmarks.Children.empty()) return;
+  FinishPage(true, true);
+  const std::int32_t bodyPages = PageCount();
+  const bool pageNumbers = PageNumbers;
+  const std::string centreText = Header.CenterText;
+  PageNumbers = false;
+  CurrentPage = 0;
+  const bool frontPage = static_cast<bool>(OnDrawFrontPage);
+  if (frontPage) {
+    StartBlankPage();
+    OnDrawFrontPage(*this);
+    Y = PageHeight;
+    FinishPage(false, false);
+  }
+  std::int32_t tocPage = 0;
+  if (ShowTOC) {
+    Header.CenterText = Translate("Table of contents");
+    NewPage(false);
+    tocPage = CurrentPage;
+    PushFontState();
+    TMavaReportCanvas& c = Canvas();
+    if (TMavaHTMLStyleElement* h1 = StyleSheet ? StyleSheet->Find("h1") : nullptr) {
+      ApplyTocStyle(*this, *h1);
+      c.Font.Height = RoundHalfEven(c.Font.Height * 1.7);
+    } else {
+      SetFontSize(18);
+    }
+    if (TMavaHTMLStyleElement* h2 = StyleSheet ? StyleSheet->Find("h2") : nullptr) ApplyTocStyle(*this, *h2);
+    else SetFontSize(12);
+    FTocNumberHeight = c.Font.Height;
+    const std::string title = Translate("Table of contents");
+    const std::int32_t th = TextHeight(title);
+    Y += th;
+    c.TextOut((Left + Right - TextWidth(title)) / 2, Y, title);
+    Y += RoundHalfEven(1.5f * static_cast<float>(th));
+    for (const auto& b : Bookmarks.Children) DrawTocEntry(*b, 0);
+    PopFontState();
+    FinishPage(true, false);
+  }
+  PageNumbers = pageNumbers;
+  // The body keeps its own header text when it is laid out again.
+  Header.CenterText = centreText;
+  const std::int32_t frontPages = PageCount() - bodyPages;
+  if (frontPages <= 0) return;
+  if (FPageFile) std::rotate(FPageMap.begin(), FPageMap.begin() + bodyPages, FPageMap.end());
+  else std::rotate(FPages.begin(), FPages.begin() + bodyPages, FPages.end());
+  for (const auto& b : Bookmarks.Children) b->ShiftPages(frontPages);
+  auto entry = [](const std::string& Caption, std::int32_t Page) {
+    auto b = std::make_unique<TMavaHTMLBookmark>();
+    b->Caption = Caption;
+    b->PageNumber = Page;
+    return b;
+  };
+  auto& list = Bookmarks.Children;
+  if (ShowTOC && tocPage > 0) list.insert(list.begin(), entry(Translate("Table of contents"), tocPage));
+  if (frontPage) list.insert(list.begin(), entry(Translate("Document page"), 1));
+}

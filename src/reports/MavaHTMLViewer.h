@@ -212,6 +212,13 @@ public:
   void FooterRect(TRect& Rect);
   void DrawHeader();
   void DrawFooter();
+  // The class of the report's style sheet for the page header
+  // ("OV_PageHeader"), footer ("OV_PageFooter") or page number
+  // ("OV_PageNumber"); nil when the sheet has none.
+  TMavaHTMLStyleElement* PageClass(std::string_view Name) const;
+  // The header's chapter title: with page numbers and a table of contents,
+  // the display text of the last top-level bookmark when it is a heading.
+  std::string ChapterTitle() const;
 
   // The page store.
   std::int32_t PageCount() const;
@@ -304,6 +311,9 @@ private:
   void StorePage(const TMetafile& Page, bool AllowSwap);
   void NewPageOfReport(bool AllowSwap);
   void PageFont(const char* Name, std::int32_t Points, std::uint8_t Style);
+  void HeaderFont();
+  std::int32_t FTocNumberHeight = 0;
+  void FooterFont();
   std::unique_ptr<TMetafile> FPageMetafile;
   std::unique_ptr<TMetafileCanvas> FPageCanvas;
   std::unique_ptr<QPainter> FPagePainter;
