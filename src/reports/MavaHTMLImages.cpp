@@ -170,19 +170,17 @@ void TMavaHTML_IMG::ImageSize(std::int32_t NW, std::int32_t NH, const TRect& Box
   }
   std::int64_t w = 0, h = 0;
   auto div = [](std::int64_t A, std::int64_t B) { return B == 0 ? std::int64_t(0) : A / B; };
-  if (Width != 0) {
-    w = Width < 0 ? -std::int64_t(Width) * bw / 100 : HTMLRound(Width * zoom);
-    if (w > bw) {
-      h = div(bw * h, w);
-      w = bw;
-    }
+  // Both requested sizes first, then the fitting: a picture given a width
+  // and a height keeps their proportion when the width is too large.
+  if (Width != 0) w = Width < 0 ? -std::int64_t(Width) * bw / 100 : HTMLRound(Width * zoom);
+  if (Height != 0) h = Height < 0 ? -std::int64_t(Height) * bh / 100 : HTMLRound(Height * zoom);
+  if (w > bw) {
+    h = div(bw * h, w);
+    w = bw;
   }
-  if (Height != 0) {
-    h = Height < 0 ? -std::int64_t(Height) * bh / 100 : HTMLRound(Height * zoom);
-    if (h > bh) {
-      w = div(bh * w, h);
-      h = bh;
-    }
+  if (h > bh) {
+    w = div(bh * w, h);
+    h = bh;
   }
   if (w == 0 && h > 0) w = std::int64_t(NW) * h / NH;
   else if (h == 0 && w > 0) h = std::int64_t(NH) * w / NW;
@@ -254,9 +252,13 @@ void TMavaHTML_IMG::Draw() {
     painter.drawRect(r.adjusted(0, 0, -1, -1));
     std::string text = Translate("Can not locate image") + ": " + Src;
     ReplaceAll(text, "%20", " ");
+    // Word-wrapped and clipped to the box, as the system's text box does.
+    painter.save();
+    painter.setClipRect(r, Qt::IntersectClip);
     painter.setFont(f.ToQFont());
     painter.setPen(QColor(0, 0, 0));
     painter.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(text));
+    painter.restore();
     v->PopFontState();
   }
   if (graphic) {

@@ -88,7 +88,19 @@ void DrawList(TMavaHTMLobject& List) {
   v->X = v->Left;
   const bool nested = dynamic_cast<const TMavaHTML_OL*>(List.Parent) || dynamic_cast<const TMavaHTML_UL*>(List.Parent);
   if (!nested) v->Y += lh / 4;
-  for (auto& c : List.Children) c->Draw();
+  auto* ol = dynamic_cast<TMavaHTML_OL*>(&List);
+  struct TIndexEnd {
+    TMavaHTML_OL* L;
+    ~TIndexEnd() {
+      if (L) L->DrawnItemIndex = -1;
+    }
+  } indexEnd{ol};
+  std::int32_t items = 0;
+  for (auto& c : List.Children) {
+    if (ol) ol->DrawnItemIndex = items;
+    c->Draw();
+    if (dynamic_cast<const TMavaHTML_LI*>(c.get())) ++items;
+  }
   if (!nested) v->Y += lh / 4;
   if (v->Y + lh > v->Bottom) v->NewPage(true);
 }
@@ -217,10 +229,13 @@ void TMavaHTML_LI::Draw() {
   v->X = v->Left;
   TMavaReportCanvas& canvas = v->Canvas();
   if (const auto* ol = dynamic_cast<const TMavaHTML_OL*>(Parent)) {
-    std::int32_t index = 0;
-    for (const auto& c : ol->Children) {
-      if (c.get() == this) break;
-      if (dynamic_cast<const TMavaHTML_LI*>(c.get())) ++index;
+    std::int32_t index = ol->DrawnItemIndex;
+    if (index < 0) {
+      index = 0;
+      for (const auto& c : ol->Children) {
+        if (c.get() == this) break;
+        if (dynamic_cast<const TMavaHTML_LI*>(c.get())) ++index;
+      }
     }
     std::string own;
     if (!(InlineListStyle(*this, own) && HTMLUpperASCII(own) == "NONE")) {

@@ -424,6 +424,9 @@ public:
   TListNumberStyle NumberStyle() const;
   // The label of the item at zero-based Index, without the full stop.
   std::string ItemLabel(std::int32_t Index) const;
+  // While the list draws its children: the number of items before the one
+  // being drawn (-1 otherwise), so that long lists number in linear time.
+  std::int32_t DrawnItemIndex = -1;
 };
 
 class TMavaHTML_UL : public TMavaHTMLobject {
