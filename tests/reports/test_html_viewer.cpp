@@ -138,3 +138,119 @@ TEST(HTMLViewer, APageFileThatRefusesPagesLosesNone) {
     EXPECT_NE(dialogs.Messages()[0].Text.find("page file could not be written"), std::string::npos);
   }
 }
+
+TEST(HTMLViewer, FileNames) {
+  struct TCase {
+    const char* Title;
+    const char* SetName;  // nullptr: not set
+    const char* Expected;
+    const char* FileNameAfter;
+  };
+  const TCase cases[] = {
+      {"", nullptr, "Report.html", "Report"},
+      {"Hydrostatics: 1/2", nullptr, "Hydrostatics 12.html", ""},
+      {"Hydrostatics", "/tmp/out/my.report.html", "/tmp/out/myreport.html", "/tmp/out/myreport"},
+      {"", "/tmp/out/a<b>?*.pdf", "/tmp/out/ab.html", "/tmp/out/ab"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    auto v = TMavaHTMLViewer::Create();
+    v->Header.LeftText = c.Title;
+    if (c.SetName) v->SetFileName(c.SetName);
+    EXPECT_EQ(v->GetFileName(), c.Expected);
+    EXPECT_EQ(v->FileName, c.FileNameAfter);
+  }
+}
+
+TEST(HTMLViewer, SaveAsHtmlDialogSavesUnderTheChosenNameWithProgress) {
+  TFileDialogRecorder files;
+  QTemporaryDir dir;
+  auto v = TMavaHTMLViewer::Create();
+  std::vector<std::string> lines = {"<html><body><p>Draught 2.5 m</p></body></html>"};
+  v->LoadReport("Hydrostatics: 1/2", "", "", "", lines);
+  TCountingProgress progress;
+  v->ProgressBar = &progress;
+
+  files.Cancel();
+  EXPECT_FALSE(v->SaveAsHTMLDialog());
+  ASSERT_EQ(files->Saved.size(), 1u);
+  EXPECT_EQ(files->Saved[0].FileName, "Hydrostatics 12.html");
+  EXPECT_EQ(files->Saved[0].Filter, "HTML files (*.html)|*.html|");
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+  // A name typed without its extension still gets ".html".
+  files.Accept(dir.filePath("stability").toStdString());
+  EXPECT_TRUE(v->SaveAsHTMLDialog());
+  const QString saved = dir.filePath("stability.html");
+  ASSERT_TRUE(QFileInfo::exists(saved));
+  EXPECT_TRUE(QFileInfo(dir.filePath("images")).isDir());
+  EXPECT_EQ(v->GetFileName(), saved.toStdString());
+  EXPECT_EQ(progress.Max, 1);  // the images and the document
+  EXPECT_EQ(progress.Position, 0);
+}
+
+TEST(HTMLViewer, PrintTurnsToPortraitAndCountsPages) {
+  auto v = TMavaHTMLViewer::Create();
+  v->ParseDocument(ViewerWords(60));
+  ASSERT_TRUE(v->Render(ViewerTinyDevice()));
+  const std::int32_t pages = v->PageCount();
+  ASSERT_GT(pages, 3);
+  TCountingProgress progress;
+  v->ProgressBar = &progress;
+  for (bool portrait : {false, true}) {
+    SCOPED_TRACE(portrait);
+    QTemporaryDir dir;
+    QPdfWriter printer(dir.filePath("p.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    progress = TCountingProgress();
+    ASSERT_TRUE(v->Print(printer, 2, pages + 5, portrait));
+    EXPECT_EQ(printer.pageLayout().orientation(), portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    EXPECT_EQ(progress.Max, pages - 1);
+    EXPECT_EQ(progress.Highest, pages - 1);
+    EXPECT_EQ(progress.Position, 0);
+  }
+}
+
+TEST(HTMLViewer, LaysOutInTheReportsLanguageAndReturnsToTheProgramsOne) {
+  std::string current = "en";
+  std::vector<std::string> loads;
+  TReportLanguageService service;
+  service.CurrentLanguageCode = [&] { return current; };
+  service.LoadLanguage = [&](const std::string& Code) {
+    loads.push_back(Code);
+    current = Code;
+    if (Code == "de")
+      SetTranslator([](std::string_view T) { return T == "Table of contents" ? std::string("Inhalt") : std::string(T); });
+    else SetTranslator(nullptr);
+    return true;
+  };
+  const TReportLanguageService previous = SetReportLanguageService(service);
+  auto v = TMavaHTMLViewer::Create();
+  v->ParseDocument("<html><body><h1>Stability</h1><p>GZ</p></body></html>");
+  v->ShowTOC = true;
+  v->Language = "de";
+  ASSERT_TRUE(v->Render());
+  ASSERT_GE(v->Bookmarks.Count(), 2);
+  EXPECT_EQ(v->Bookmarks.Items(0)->Caption, "Inhalt");
+  EXPECT_EQ(loads, (std::vector<std::string>{"de", "en"}));
+  EXPECT_EQ(current, "en");
+  EXPECT_EQ(Translate("Table of contents"), "Table of contents");
+  // The language in use already: nothing is loaded.
+  loads.clear();
+  v->Language = "en";
+  ASSERT_TRUE(v->Render());
+  EXPECT_TRUE(loads.empty());
+  SetReportLanguageService(previous);
+}
+
+TEST(HTMLViewer, ScreenScaleIsTheInverseOfTheLayoutZoom) {
+  auto v = TMavaHTMLViewer::Create();
+  EXPECT_DOUBLE_EQ(v->ScreenScale(), 1.0);
+  v->ParseDocument("<html><body><p>GM 1.2 m</p></body></html>");
+  ASSERT_TRUE(v->Render());
+  // 300 dpi pages, 96 pixels per inch on the screen.
+  EXPECT_DOUBLE_EQ(v->Zoom(), 1.0);
+  EXPECT_DOUBLE_EQ(v->LayoutZoom, 300.0 / 96.0);
+  EXPECT_DOUBLE_EQ(v->ScreenScale(), 0.32);
+}
