@@ -187,10 +187,11 @@ void TMavaHTMLViewer::NewPageOfReport(bool AllowSwap) {
   Y = Top;
   CurrentElement = nullptr;
   if (OnNewPage) OnNewPage(*this);
-  // Long reports let the window repaint now and then. User input waits, so
-  // nothing can lay this viewer out again or close it meanwhile (Busy).
+  // Long reports let the window repaint now and then. User input and
+  // socket notifiers wait, and processEvents runs no deferred deletion, so
+  // nothing can lay this viewer out again (Busy) or close it meanwhile.
   if (FLastProcess.isValid() && FLastProcess.elapsed() > 15000 && QCoreApplication::instance()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     FLastProcess.restart();
   }
 }
