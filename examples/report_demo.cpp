@@ -10,6 +10,7 @@
 // Run it on an X server (xvfb-run for tests); without a report-viewer window
 // installed by the application the report is laid out and released unshown.
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -96,6 +97,7 @@ public:
   explicit TPagePictures(QString AFolder) : Folder(std::move(AFolder)) {}
   bool ShowReport(const TMavaHTMLBookmark*, TMavaHTMLViewer& Viewer, TReportViewerWindowData&,
                   std::uint16_t&) override {
+    QDir().mkpath(Folder);
     for (int i = 0; i < Viewer.PageCount(); ++i) {
       auto page = Viewer.GetPage(i);
       if (!page) continue;

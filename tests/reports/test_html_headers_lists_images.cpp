@@ -226,6 +226,29 @@ TEST(HTMLHeaders, CentredChapterLineAndFontRestored) {
   EXPECT_NEAR(right - left + 1, width, width * 0.06);
 }
 
+TEST(HTMLHeaders, WithoutAStyleTheLevelSizeAndThenTheOldFont) {
+  THliCanvas canvas("<h2>Drafts</h2>", TRect{10, 10, 810, 1010});
+  TMavaHTMLViewer& v = *canvas.V;
+  v.StyleSheet.reset();
+  auto* h = HliFind<TMavaHTML_HEADER>(v);
+  ASSERT_TRUE(h);
+  ASSERT_FALSE(h->StyleElement());
+  v.SetFontSize(9);
+  const TMavaCanvasFont before = v.Canvas().Font;
+  const int y0 = v.Y;
+  h->Draw();
+  EXPECT_EQ(v.Canvas().Font.Height, before.Height);
+  EXPECT_EQ(v.Canvas().Font.Style, before.Style);
+  EXPECT_EQ(v.FontSizePt, 9);
+  // One line of 18 pt bold, then a quarter of it.
+  v.PushFontState();
+  v.SetFontSize(18);
+  v.Canvas().Font.Style |= fsBold;
+  const int lh = v.LineHeight();
+  v.PopFontState();
+  EXPECT_EQ(v.Y - y0, lh + lh / 4);
+}
+
 // --- lists --------------------------------------------------------------------------------
 
 TEST(HTMLLists, NumeralsMatchTheCssCounterStyles) {
