@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QSaveFile>
 #include <QLocale>
 #include <QPageLayout>
@@ -851,8 +852,15 @@ void TMavaHTMLViewer::DrawTocEntry(const TMavaHTMLBookmark& Bookmark, std::int32
   // entry to entry, up to two dots before the number.
   const double step = TextWidth(".") * 1.1;
   if (step > 0) {
+    // One font and pen for all the dots of the entry.
+    const QFont font = c.Font.ToQFont();
+    c.Painter.setFont(font);
+    c.Painter.setPen(mavagraph::ToQColor(c.Font.Color));
+    const int baseline = Y + QFontMetrics(font).ascent();
+    const QString dot(QLatin1Char('.'));
     const double last = numberX - 2 * step;
-    for (double k = std::ceil(textEnd / step); k * step <= last; k += 1) c.TextOut(RoundHalfEven(k * step), Y, ".");
+    for (double k = std::ceil(textEnd / step); k * step <= last; k += 1)
+      c.Painter.drawText(RoundHalfEven(k * step), baseline, dot);
   }
   Y += h;
   if (Y > Bottom) NewPage(false);
