@@ -13,6 +13,7 @@
 #include "reports/MavaHTMLNode.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportGraphic.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 
@@ -227,6 +228,29 @@ TEST(HTMLFrontMatter, PageClassesShapeHeaderAndFooter) {
   TRect corner{styled->ClipBox.Right - (fs.Bottom - fs.Top), fs.Top, styled->ClipBox.Right, fs.Bottom};
   EXPECT_GT(grey(FmPixels(*styled, 0), corner), (fs.Bottom - fs.Top) * (fs.Bottom - fs.Top) / 8);
   EXPECT_EQ(grey(FmPixels(*plain, 0), corner), 0);
+}
+
+TEST(HTMLFrontMatter, AHeaderPictureSpansThePageAtItsAspect) {
+  auto v = TMavaHTMLViewer::Create();
+  v->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>();
+  QImage band(600, 100, QImage::Format_RGB32);
+  band.fill(QColor(0, 128, 0));
+  v->StyleSheet->Pictures.push_back(std::make_unique<TPNGGraphic>(band));
+  v->StyleSheet->AddStyle(".OV_PageHeader", "background-image:url(band.png);");
+  v->StyleSheet->Sort();
+  v->GetPageMetrics(ReferencePageDevice());
+  TRect h;
+  v->HeaderRect(h);
+  EXPECT_EQ(h.Left, 0);
+  EXPECT_EQ(h.Top, 0);
+  EXPECT_EQ(h.Right, v->PageWidth);
+  EXPECT_EQ(h.Bottom, static_cast<std::int32_t>(std::nearbyint(100.0 * v->PageWidth / 600)));
+  // The body starts below it, and the picture is painted across the page.
+  v->ParseDocument("<html><body><p>Trim 0.3 m</p></body></html>");
+  ASSERT_TRUE(v->Render());
+  const QImage page = FmPixels(*v, 0);
+  EXPECT_EQ(page.pixel(5, h.Bottom / 2), qRgb(0, 128, 0));
+  EXPECT_EQ(page.pixel(v->PageWidth - 5, h.Bottom / 2), qRgb(0, 128, 0));
 }
 
 TEST(HTMLFrontMatter, BarCellsDrawAgainstTheirColumnsRange) {
