@@ -121,9 +121,15 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   CreateCommands();
   CreateMenus();
   AttachModelEvents();
-  // Reports show in the viewer window, which keeps its layout for the run.
-  FPreviousViewerFactory = SetReportViewerFactory(ReportViewerFactory(
-      [](QWidget* Window) { RestoreFormLayout(Window); }, [](QWidget* Window) { StoreFormLayout(Window); }));
+  // Reports show in the viewer window, which keeps its layout for the run;
+  // a tool or test that installed a window of its own keeps it.
+  if (TMavaReportViewerFactory Installed = SetReportViewerFactory(nullptr)) {
+    SetReportViewerFactory(std::move(Installed));
+  } else {
+    SetReportViewerFactory(ReportViewerFactory([](QWidget* Window) { RestoreFormLayout(Window); },
+                                               [](QWidget* Window) { StoreFormLayout(Window); }));
+    FInstalledViewer = true;
+  }
 
   ExceptionLogger().OnBugReport = [this] { OnBugReport(); };
   ExceptionLogger().OnShowReport = [this](const std::string& Report) {
@@ -143,7 +149,7 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
-  SetReportViewerFactory(std::move(FPreviousViewerFactory));
+  if (FInstalledViewer) SetReportViewerFactory(nullptr);
   DetachModelEvents();
   ExceptionLogger().OnBugReport = nullptr;
   ExceptionLogger().OnShowReport = nullptr;

@@ -158,5 +158,5 @@ private:
   bool FCalculating = false;
   bool FOpening = false;
   qint64 FLastClaimCheck = -1;
-  TMavaReportViewerFactory FPreviousViewerFactory;
+  bool FInstalledViewer = false;
 };

@@ -77,14 +77,21 @@ TMavaReportViewer::TMavaReportViewer(QWidget* Parent) : QDialog(Parent) {
   setObjectName("ReportViewer");
   setWindowTitle(TrText("Report"));
   setSizeGripEnabled(true);
-  resize(900, 1000);
+  resize(1000, 1000);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  // Two rows of tool bars stand for the ribbon's tab: export, print and
+  // zoom above, pages and the view's fits below, so that every button shows in a window of
+  // a page's width.
   FRibbon = new QToolBar(this);
   FRibbon->setObjectName("Ribbon");
-  FRibbon->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  FRibbon->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   layout->addWidget(FRibbon);
+  FRibbonRow2 = new QToolBar(this);
+  FRibbonRow2->setObjectName("RibbonPages");
+  FRibbonRow2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  layout->addWidget(FRibbonRow2);
 
   FSplitter = new QSplitter(Qt::Horizontal, this);
   FSplitter->setObjectName("Splitter1");
@@ -123,7 +130,7 @@ TMavaReportViewer::TMavaReportViewer(QWidget* Parent) : QDialog(Parent) {
   connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { TreeSelectionChanged(); });
 
   // The window sees keys before its controls.
-  for (QWidget* w : std::initializer_list<QWidget*>{FTree, FPaintBox, FHorBar, FVertBar, FRibbon})
+  for (QWidget* w : std::initializer_list<QWidget*>{FTree, FPaintBox, FHorBar, FVertBar, FRibbon, FRibbonRow2})
     w->installEventFilter(this);
   FPaintBox->installEventFilter(this);
   CreateActions();
@@ -196,8 +203,9 @@ void TMavaReportViewer::CreateActions() {
                          s->standardIcon(QStyle::SP_DesktopIcon), [this] { PrintDocumentExecute(); }));
   FRibbon->addAction(add("PrinterSetup", "Setup", "Page and printer setup",
                          s->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { PrinterSetupExecute(); }));
-  FRibbon->addSeparator();
   // Page
+  QToolBar* const row1 = FRibbon;
+  FRibbon = FRibbonRow2;
   FRibbon->addAction(add("FirstPage", "First", "Jump to the first page", s->standardIcon(QStyle::SP_MediaSkipBackward),
                          [this] { GoToPage(0); }));
   FRibbon->addAction(add("PreviousPage", "Previous", "Jump to the previous page",
@@ -232,6 +240,8 @@ void TMavaReportViewer::CreateActions() {
     a->setCheckable(true);
     FRibbon->addAction(a);
   }
+  FRibbon = row1;
+  FRibbon->addSeparator();
   FRibbon->addAction(add("ZoomIn", "Zoom in", "Zoom in on the page", s->standardIcon(QStyle::SP_ArrowUp),
                          [this] { SelectZoomLevel(FZoom.Index() + 1); }));
   FZoomMenu = new QMenu(this);
@@ -240,9 +250,11 @@ void TMavaReportViewer::CreateActions() {
   FRibbon->addWidget(FZoomSub);
   FRibbon->addAction(add("ZoomOut", "Zoom out", "Zoom out of the page", s->standardIcon(QStyle::SP_ArrowDown),
                          [this] { SelectZoomLevel(FZoom.Index() - 1); }));
+  FRibbon = FRibbonRow2;
   FRibbon->addSeparator();
   FRibbon->addAction(add("CloseWindow", "Close window", "Close this window",
                          s->standardIcon(QStyle::SP_DialogCloseButton), [this] { done(QDialog::Accepted); }));
+  FRibbon = row1;
 }
 
 int TMavaReportViewer::PageCount() const { return FViewer ? FViewer->PageCount() : 0; }

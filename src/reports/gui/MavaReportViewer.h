@@ -119,6 +119,7 @@ private:
 
   std::map<std::string, QAction*> FActions;
   QToolBar* FRibbon = nullptr;
+  QToolBar* FRibbonRow2 = nullptr;
   QToolButton* FPageSub = nullptr;
   QToolButton* FZoomSub = nullptr;
   QMenu* FPageMenu = nullptr;
