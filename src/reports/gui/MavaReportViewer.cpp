@@ -339,7 +339,7 @@ void TMavaReportViewer::StoreSettings() {
 void TMavaReportViewer::BuildZoomLevels() {
   if (!FFilled) return;
   if (!FViewer) {
-    MessageDlg("Oops", mtError);
+    MessageDlg(Translate("Oops"), mtError);
     return;
   }
   FPageWidth = FPageHeight = 0;
