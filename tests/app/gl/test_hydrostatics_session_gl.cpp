@@ -52,6 +52,17 @@ void HsClick(QWidget* Target) {
   QApplication::sendEvent(Target, &release);
 }
 
+// Types Text into Field as the keyboard does, over what it held.
+void HsType(QLineEdit* Field, const QString& Text) {
+  Field->setFocus();
+  QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(Field, &all);
+  for (const QChar c : Text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(Field, &press);
+  }
+}
+
 QWidget* HsButton(QWidget* Window, QAction* Action) {
   for (QToolBar* bar : Window->findChildren<QToolBar*>())
     if (QWidget* w = bar->widgetForAction(Action)) return w;
@@ -103,9 +114,10 @@ TEST(HydrostaticsSession, BoxBargeTableReadInTheViewerAndSaved) {
   HsWhenModal<TMavaHydrostaticsForm>(&F, [&](TMavaHydrostaticsForm* Form) {
     FormSeen = true;
     Form->DraftInput()->SetUseRange(true);
-    Form->DraftInput()->StartEdit()->setText("0.5");
-    Form->DraftInput()->EndEdit()->setText("2.5");
-    Form->DraftInput()->StepEdit()->setText("0.5");
+    HsType(Form->DraftInput()->StartEdit(), "0.5");
+    HsType(Form->DraftInput()->EndEdit(), "2.5");
+    HsType(Form->DraftInput()->StepEdit(), "0.5");
+    EXPECT_EQ(Form->DraftInput()->EndEdit()->text(), "2.5");
     HsWhenModal<TMavaReportViewer>(Form, [&](TMavaReportViewer* Viewer) {
       ViewerSeen = true;
       ASSERT_TRUE(WaitFor([&] { return Viewer->PaintBox()->width() > 100; }));

@@ -258,6 +258,43 @@ TEST(ReportViewer, NinePagesPageMenuAndButtons) {
   EXPECT_EQ(w.Window.Page(), 0);
   RvKey(w.Window.PaintBox(), Qt::Key_End);
   EXPECT_EQ(w.Window.Page(), 8);
+  // At fit page there is no horizontal bar: Left and Right turn pages.
+  ASSERT_TRUE(w.Window.HorBar()->isHidden());
+  RvKey(w.Window.PaintBox(), Qt::Key_Left);
+  EXPECT_EQ(w.Window.Page(), 7);
+  RvKey(w.Window.PaintBox(), Qt::Key_Right);
+  EXPECT_EQ(w.Window.Page(), 8);
+  RvKey(w.Window.PaintBox(), Qt::Key_Right);  // the last page stays
+  EXPECT_EQ(w.Window.Page(), 8);
+}
+
+TEST(ReportViewer, HeadingsOfALaidOutReportFillTheTree) {
+  auto v = TMavaHTMLViewer::Create();
+  std::vector<std::string> lines{
+      "<html><body><h1>Hydrostatics</h1><p>Text</p>"
+      "<h2>Trim 0</h2><table><tr><td>1</td></tr></table>"
+      "<p style=\"page-break-after:always\"></p><h1>Curves of form</h1><p>More</p></body></html>"};
+  v->LoadReport("Headings", "", "", "", lines);
+  ASSERT_TRUE(v->Render());
+  ASSERT_GE(v->PageCount(), 2);
+  ASSERT_EQ(v->Bookmarks.Count(), 2);
+  TReportViewerWindowData settings;
+  TMavaReportViewer window;
+  window.resize(900, 1000);
+  window.show();
+  window.Fill(&v->Bookmarks, *v, settings, 0);
+  QTreeWidget* tree = window.BookMarkTree();
+  ASSERT_FALSE(tree->isHidden());
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), v->Bookmarks.Items(0)->DisplayText());
+  // The second chapter starts a page of its own: its node shows it.
+  tree->setCurrentItem(tree->topLevelItem(1));
+  EXPECT_EQ(window.Page(), v->Bookmarks.Items(1)->PageNumber - 1);
+  EXPECT_GT(window.Page(), 0);
+  RvKey(window.PaintBox(), Qt::Key_Home);
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
 }
 
 TEST(ReportViewer, ZoomActionsOnTheWindow) {
