@@ -719,7 +719,7 @@ void TMavaReportViewer::SaveToPDFExecute() {
   TFileDialogRequest request;
   request.Title = Translate("Save report as PDF");
   request.FileName = "report.pdf";
-  request.Filter = "Pdf files (*.pdf)|*.pdf|";
+  request.Filter = Translate("Pdf files") + " (*.pdf)|*.pdf|";
   request.DefaultSuffix = "pdf";
   request.OverwritePrompt = true;
   const TFileDialogResult chosen = FileDialogService().SaveFile(request);
