@@ -12,7 +12,6 @@
 #include "platform/DialogService.h"
 #include "platform/FileDialogService.h"
 #include "platform/Translate.h"
-#include "reports/MavaHTMLHelpers.h"
 #include "reports/MavaHTMLViewer.h"
 #include "reports/MavaPDFExport.h"
 #include "reports/MavaReportWriter.h"
@@ -126,14 +125,23 @@ bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t Options, const std::string& FileNa
 
 bool TMavaHTMLViewer::SaveAs(std::string& Name, std::uint16_t Options, bool OpenAfterSave) {
   Name.clear();
+  // The output name with ".pdf" for ".html".
+  auto pdfName = [this] {
+    std::string name = GetFileName();
+    return name.substr(0, name.size() - 5) + ".pdf";
+  };
+  const std::string proposed = pdfName();
   TFileDialogRequest request;
-  request.FileName = (Header.LeftText.empty() ? std::string("Report") : HTMLStripChars(Header.LeftText)) + ".pdf";
+  const std::size_t slash = proposed.find_last_of('/');
+  if (slash != std::string::npos) request.InitialFolder = proposed.substr(0, slash);
+  request.FileName = slash == std::string::npos ? proposed : proposed.substr(slash + 1);
   request.Filter = Translate("Pdf files (*.pdf)") + "|*.pdf|";
   request.DefaultSuffix = "pdf";
   request.OverwritePrompt = true;
   const TFileDialogResult chosen = FileDialogService().SaveFile(request);
   if (!chosen.Accepted || chosen.FileName.empty()) return false;
-  Name = chosen.FileName;
-  if (QFileInfo(QString::fromStdString(Name)).suffix().compare("pdf", Qt::CaseInsensitive) != 0) Name += ".pdf";
+  // The chosen file names the output from now on, whatever its extension.
+  SetFileName(chosen.FileName);
+  Name = pdfName();
   return SaveAsPDF(Options, Name, OpenAfterSave);
 }
