@@ -118,7 +118,7 @@ public:
   bool Flag412 = false;     // stored, reset by Clear and Assign
   double Value436 = 0.0;    // stored, copied
   double Values914[2] = {0.0, 0.0};  // stored, copied
-  std::vector<std::string> Labels;   // at most 255
+  std::vector<std::string> Labels;   // at most 255 (a one-byte count); add through AddLabel
   // Run-time only; see the unit's comment.
   bool Quiet = false;
   std::unique_ptr<TMavaGrainMomentTable> GrainMomentTable;
@@ -161,12 +161,16 @@ public:
   void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) override;
 
   // --- compartments, devices, overflows (nil / empty out of range)
-  std::int32_t CompartmentCount() const { return static_cast<std::int32_t>(FCompartments.size()); }
+  std::int32_t CompartmentCount() const { return FCompartments.Count(); }
   TMavaTankCompartment* GetCompartment(std::int32_t Index) const;
   // Takes ownership; the tank becomes the compartment's owner tank.
   TMavaTankCompartment* AddCompartment(std::unique_ptr<TMavaTankCompartment> Compartment);
   // Hands the compartment back to the caller (nil when it is not this tank's).
   std::unique_ptr<TMavaTankCompartment> ExtractCompartment(TMavaTankCompartment* Compartment);
+  // The compartments in list order (a copy: safe while the list changes).
+  std::vector<TMavaTankCompartment*> Compartments() const;
+  // The compartments' owner list.
+  TTavrenObjectList& CompartmentList() noexcept { return FCompartments; }
   std::int32_t SoundingDeviceCount() const { return static_cast<std::int32_t>(FDevices.size()); }
   TMavaSoundingDevice* GetSoundingDevice(std::int32_t Index) const;
   TMavaSoundingDevice* AddSoundingDevice(std::uint8_t Kind);
@@ -181,6 +185,9 @@ public:
   std::int32_t IndexOfOverflow(const TMavaTankOverflow* Overflow) const;
   bool HasOverflows() const { return !FOverflows.empty(); }
   std::string GetLabel(std::int32_t Index) const;
+  // Appends a label; a 256th is refused with a warning (the record counts
+  // labels in one byte), and False returned.
+  bool AddLabel(const std::string& Text);
   // Rebuilds what is not built; whether any compartment gives no closed body.
   bool HasInvalidCompartment();
 
@@ -206,7 +213,9 @@ protected:
 private:
   void Invalidate();
   void ClearWeightGroup();
-  std::vector<std::unique_ptr<TMavaTankCompartment>> FCompartments;
+  // Owns the compartments (model objects, destroyed by Clear); it is their
+  // owner list, so that a compartment's Delete and MoveToIndex act on it.
+  TTavrenObjectList FCompartments;
   std::vector<std::unique_ptr<TMavaSoundingDevice>> FDevices;
   std::vector<std::unique_ptr<TMavaTankOverflow>> FOverflows;
   TMavaWeightGroup* FWeightGroup = nullptr;
@@ -238,7 +247,11 @@ public:
 
   // --- TTavrenBase
   TColor GetColor() override;
-  TTavrenObjectList* GetOwnerList() override { return nullptr; }
+  // The tank's compartment list; nil without a tank.
+  TTavrenObjectList* GetOwnerList() override { return Tank ? &Tank->CompartmentList() : nullptr; }
+  // Takes the compartment out of its tank, marks the results outdated and
+  // destroys it.
+  void Delete() override;
   void Assign(const TTavrenBase& Source) override;
   void Clear() override;
   void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
