@@ -34,6 +34,9 @@ class TMavaSubdivisionLayer;
 class TMavaTankTables;
 class TMavaTankCompartment;
 class TMavaDXF2000Entity;
+class TReportLines;
+class TReportPictures;
+class IMavaPictureViewport;
 
 // Where a tank or compartment sends its body in a DXF export: a DXF layer
 // that adds a mesh as a polyface-mesh entity (nil when it adds none). An
@@ -80,7 +83,13 @@ public:
   virtual void Rebuild() {}
   // Implemented by box compartments only.
   virtual void ConvertBoundaries() {}
-  virtual void PropertyReport(std::vector<std::string>& Lines) { (void)Lines; }
+  // Appends the object's property table to Lines (its picture, rendered in
+  // Viewport when one is given, to Pictures).
+  virtual void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) {
+    (void)Pictures;
+    (void)Viewport;
+    (void)Lines;
+  }
   virtual void ExportDXF(IMavaDXFMeshTarget& Layer) { (void)Layer; }
   virtual std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) {
     (void)Buffer;
@@ -205,13 +214,15 @@ public:
   void SetGrainMomentTable(const TMavaGrainMomentTable* Source);
   std::vector<double> GetPermeabilities() const;
   void SetPermeabilities(const std::vector<double>& Values);
+  // Marks the model's results outdated, unless the tank is quiet.
+  void Invalidate();
+  bool HasNegativeCompartment() const;
 
 protected:
   friend class TTavrenBase;
   explicit TMavaTank(TTavrenOwner* AOwner);
 
 private:
-  void Invalidate();
   void ClearWeightGroup();
   // Owns the compartments (model objects, destroyed by Clear); it is their
   // owner list, so that a compartment's Delete and MoveToIndex act on it.
@@ -258,6 +269,12 @@ public:
   void LoadBinary(TMavaFileBuffer& Source) override;
   void SaveBinary(TMavaFileBuffer& Destination) override;
   void Move(const T3DCoordinate& Offset) override;
+  // The mesh's distance in pixels; its faces are hit only when the body is
+  // closed, an open body by its edges.
+  void DistanceToCursor(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                        double& Distance) override;
+  double DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                               double& Depth) override;
 
   // --- TMavaTankBase
   T3DCoordinate GetCenterOfGravity() override;
@@ -271,6 +288,17 @@ public:
   void SetPermeability(double Value) override;
   void Mirror() override;
   void Rebuild() override;
+  // As the tank draws its compartments: open edges shown, no siblings.
+  void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) override;
+  // The body through the mesh's drawing, then its open edges (magenta) and
+  // marked edges; with WithSiblings the tank's other compartments in white
+  // behind it. Line width, depth range, depth test, depth mask and lighting
+  // are as they were when it returns.
+  virtual void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated, bool ShowOpenEdges,
+                      bool WithSiblings);
+  // The "Compartment" table: the picture (rendered in Viewport when given),
+  // type, position, sign, volume and centre of gravity.
+  void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) override;
   void ExportDXF(IMavaDXFMeshTarget& Layer) override;
   std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) override;
 
@@ -306,6 +334,18 @@ public:
   std::int32_t IndexOfLayer(const TMavaSubdivisionLayer* Layer) const { return Layers.IndexOf(Layer); }
   void DeleteLayer(std::int32_t Index);
   void AddLayer(TMavaSubdivisionLayer* Layer, bool Quiet);
+  // Turning it off without a chosen layer chooses the layers that take part
+  // in the hydrostatics and lets the user change the choice (SelectLayers);
+  // the choice stays and the value is stored off even when that is cancelled.
+  void SetUseAllLayers(bool Value);
+  // The model's layer dialog with the chosen layers checked; on OK the
+  // checked ones become the choice. False, nothing changed, when cancelled
+  // or when there is no dialog.
+  bool SelectLayers();
+  // The layers to cut from: every hull layer with faces, or with a choice
+  // the chosen ones with faces. No choice with UseAllLayers off is taken as
+  // UseAllLayers (and stored so, without notification).
+  void CollectLayers(TFasterList<TMavaSubdivisionLayer>& List);
 
   // Stores the body's results and marks it built (for the concrete kinds).
   void FinishGeometry();
@@ -315,6 +355,13 @@ protected:
 
 private:
   void StoreSide(std::uint8_t Value);
+  // The tank is invalidated, the model marked modified, the body dropped and
+  // the views redrawn when tanks are shown.
+  void LayersChanged();
+  void RedrawIfShown();
+  void DrawEdgeLines(IMavaOpenGLViewport& Viewport, TColor Colour, float Width);
+  void DrawOpenEdges(IMavaOpenGLViewport& Viewport, bool Wire);
+  void DrawMarkedEdges(IMavaOpenGLViewport& Viewport, bool Wire);
   void EnsureBuilt();
   bool FBuilt = false;
 };
