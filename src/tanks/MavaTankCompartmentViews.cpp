@@ -185,6 +185,9 @@ void TMavaTankCompartment::DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly,
                                   bool ShowOpenEdges, bool WithSiblings) {
   (void)WithRelated;  // the tank draws what relates to it
   EnsureBuilt();
+  // The mesh's own drawing sets its line width too; whatever it leaves is
+  // put back with the rest.
+  TLineWidthGuard width(Viewport, 1.0f);
   TTavren* M = Model();
   const bool wire = Viewport.GetViewportMode() == VmWireFrame;
   const bool selected = Tank && Tank->IsSelected();
