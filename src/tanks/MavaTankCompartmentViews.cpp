@@ -3,7 +3,6 @@
 // property report with a picture.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <unordered_set>
 
 #include "drawing/MavaBitmapTools.h"

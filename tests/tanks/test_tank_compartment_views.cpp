@@ -207,7 +207,8 @@ TEST(TankCompartmentDrawing, ColoursWidthsAndTheStateLeftBehind) {
   EXPECT_EQ(lines[1].Points, 2u * 4);  // the rim of the missing face
   bool depthOffWhileOpenEdges = false;
   for (const TViewportCall& call : v.Calls)
-    if (call.Op == "SetCapability" && call.Values[0] == GcDepthTest && call.Values[1] == 0) depthOffWhileOpenEdges = true;
+    if (call.Op == "SetCapability" && call.Values[0] == double(GcDepthTest) && call.Values[1] == 0)
+      depthOffWhileOpenEdges = true;
   EXPECT_TRUE(depthOffWhileOpenEdges);
   EXPECT_TRUE(v.Capabilities[GcDepthTest]);
   EXPECT_DOUBLE_EQ(ViewsLastValue(v, "SetLineWidth", 0, 1.0), 1.0);
