@@ -106,6 +106,12 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
     Dialog.CollectFaces(Faces);
     return true;
   };
+  FModel->Edit->OnSelectCompartmentLayers = [this](std::vector<TMavaSubdivisionLayer*>& Layers) {
+    TMavaSelectLayersDialog Dialog(this);
+    if (!Dialog.Execute(*FModel, 2, Layers)) return false;
+    Layers = Dialog.CheckedLayers();
+    return true;
+  };
   OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateDefaultWindows(); };
 
   FProgress = new TMavaProgressBar(this);
@@ -158,6 +164,7 @@ TMainForm::~TMainForm() {
   FModel->Edit->Window = nullptr;
   FModel->ControlPointForm = nullptr;
   FModel->Edit->OnSelectLayerFaces = nullptr;
+  FModel->Edit->OnSelectCompartmentLayers = nullptr;
   // The viewports of the central area unregister from the model while it still exists.
   FWindows.reset();
   delete FCentral;
