@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -212,6 +213,14 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
   S.OnChangeActiveLayer = nullptr;
   ReleaseClaim();
   M.ReadOnly = false;
+  // The model is "being opened" until just before OnAfterOpenFile, or until
+  // a throw leaves the read: a flag left set would freeze the title.
+  struct TOpening {
+    bool& Flag;
+    explicit TOpening(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~TOpening() { Flag = false; }
+  };
+  std::optional<TOpening> Opening(std::in_place, M.OpeningFile);
   if (M.OnBeforeOpenFile) M.OnBeforeOpenFile(&M);
   bool Ok = false;
   {
@@ -274,6 +283,7 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
   M.Surface->OnChangeActiveLayer = std::move(ActiveLayer);
   // The file set the active point without telling the control-point window.
   M.RefreshControlPointWindow(PointWindowShown);
+  Opening.reset();
   if (M.OnAfterOpenFile) M.OnAfterOpenFile(&M);
   if (Ok || !Previous) M.SetFileChanged(false);
   return Ok;

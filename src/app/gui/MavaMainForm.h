@@ -152,6 +152,5 @@ private:
   bool FUpdatePending = false;
   bool FAbortRequested = false;
   bool FCalculating = false;
-  bool FOpening = false;
   qint64 FLastClaimCheck = -1;
 };

@@ -34,6 +34,7 @@
 #include "app/gui/MavaMainForm.h"
 #include "app/gui/MavaProgressBar.h"
 #include "app/gui/MavaProjectSettingsDlg.h"
+#include "foundation/MavaFileBuffer.h"
 #include "app/gui/MavaShellWidgets.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectUnits.h"
@@ -647,6 +648,42 @@ TEST(FormLayouts, AWindowGetsBackItsBoundsAndTheStateOfItsParts) {
 }
 
 }  // namespace
+
+// An open that ends in a throw (here from the message box of a damaged
+// file) leaves the title free again: it follows the model afterwards
+// instead of staying as it was for the rest of the session.
+TEST(MainForm, AnOpenEndedByAThrowLeavesTheTitleFollowingTheModel) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string Good = SaveSmallModel(Dir);
+  // Plain, uncompressed contents cut short: the model's reading meets the
+  // end and says so, while the file is being opened.
+  const std::string Bad = Dir.filePath("damaged.ovm").toStdString();
+  {
+    auto M = TTavren::Create();
+    AddQuadGrid(*M->Surface, 3, 2, 1.0);
+    TMavaFileBuffer Whole;
+    M->SaveBinary(Whole);
+    QFile Out(QString::fromStdString(Bad));
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(reinterpret_cast<const char*>(Whole.GetBytes()), Whole.Size() / 2);
+  }
+  TDialogRecorder Dialogs;
+  TMainFormOptions O = Headless();
+  O.CommandLine.ModelFile = Good;
+  TMainForm F(O);
+  ASSERT_TRUE(F.FormShow());
+  Dialogs->OnMessage = [](const TRecordedMessage&) { throw std::runtime_error("the message box failed"); };
+  EXPECT_THROW(F.OpenModel(Bad), std::runtime_error);
+  Dialogs->OnMessage = nullptr;
+  EXPECT_FALSE(F.Model().OpeningFile);
+  const QString Name = QFileInfo(QString::fromStdString(F.Model().GetFilename())).fileName();
+  F.Model().SetFileChanged(false);
+  F.Model().SetFileChanged(true);
+  EXPECT_EQ(F.windowTitle().toStdString(), ("Orlavo - " + Name + " *").toStdString());
+  F.Model().SetFileChanged(false);
+  EXPECT_EQ(F.windowTitle().toStdString(), ("Orlavo - " + Name).toStdString());
+}
 
 // A damaged file: every message names it, the title keeps naming the model
 // that stays on screen, and a start with it on the command line says so and
