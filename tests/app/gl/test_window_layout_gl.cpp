@@ -29,6 +29,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/MavaWindowLayout.h"
 #include "viewports/gui/MavaMDIFrame.h"
@@ -490,14 +491,15 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
   V->ZoomExtents(true);
   Settle(F);
   ASSERT_GT(V->width(), V->height());
-  // A metric project keeps metres, an imperial one feet: the printed scale
+  // Prints the view and checks the page; gives the printed scale's N. A
+  // metric project keeps metres, an imperial one feet: the printed scale
   // compares metres of the ship with metres on paper either way.
-  const struct {
+  struct TSystem {
     const char* Name;
     std::uint8_t UnitSystem;
     double MetresPerModelUnit;
-  } Systems[] = {{"metric", 0, 1.0}, {"imperial", 1, 0.3048}};
-  for (const auto& System : Systems) {
+  };
+  auto PrintAndCheck = [&](const TSystem& System) -> double {
     SCOPED_TRACE(System.Name);
     F.Model().ProjectSettings->UnitSystem = System.UnitSystem;
     const QString Pdf = Dir.filePath(QString("view_%1.pdf").arg(System.Name));
@@ -507,7 +509,7 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
     Printer.setPageSize(QPageSize(QPageSize::A4));
     Printer.setPageOrientation(QPageLayout::Portrait);
     Printer.setResolution(300);
-    ASSERT_TRUE(
+    EXPECT_TRUE(
         PrintViewportOn(Printer, *V, "Orlavo - Profile (left view)", F.Model().ProjectUnits->MetresPerModelLength()));
 
     const QString Info = RunTool("pdfinfo", {Pdf});
@@ -516,7 +518,10 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
     // The page as poppler draws it, 40 pixels per inch.
     RunTool("pdftoppm", {"-r", "40", "-png", "-singlefile", Pdf, Dir.filePath("page_" + QString(System.Name))});
     QImage Page(Dir.filePath("page_" + QString(System.Name) + ".png"));
-    ASSERT_FALSE(Page.isNull());
+    if (Page.isNull()) {
+      ADD_FAILURE() << "no page";
+      return 0.0;
+    }
     // The printable area in page pixels: the title line (12 pt) at its top,
     // the scale line (12 pt) under it, the picture from 30 pt below its top.
     const QRectF Area = Printer.pageLayout().paintRect(QPageLayout::Inch);
@@ -548,12 +553,33 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
     // at that scale is its length on the page (turned: from top to bottom).
     const QString Text = RunTool("pdftotext", {Pdf, "-"});
     const QRegularExpressionMatch Scale = QRegularExpression("Scale 1:(\\d+)").match(Text);
-    ASSERT_TRUE(Scale.hasMatch()) << Text.toStdString();
+    if (!Scale.hasMatch()) {
+      ADD_FAILURE() << Text.toStdString();
+      return 0.0;
+    }
     T3DCoordinate Min, Max;
     F.Model().SurfaceExtents(true, Min, Max);
     const double OnPaper = (Max.X - Min.X) * System.MetresPerModelUnit / Scale.captured(1).toDouble() / 0.0254 * 40;
     EXPECT_NEAR(Bottom - Top, OnPaper, 0.08 * OnPaper);
+    return Scale.captured(1).toDouble();
+  };
+  const double Metric = PrintAndCheck({"metric", 0, 1.0});
+  ASSERT_GT(Metric, 0.0);
+  // The same hull made large enough, in feet, to print at about 1:200 (a
+  // scale that took feet for metres would read 1:656).
+  const double Grow = 200.0 / (Metric * 0.3048);
+  TMavaSubdivisionSurface& Hull = *F.Model().Surface;
+  for (int i = 0; i < Hull.NumberOfControlPoints(); ++i) {
+    TMavaSubdivisionControlPoint* P = Hull.GetControlPoint(i);
+    const T3DCoordinate C = P->GetCoordinate();
+    P->SetCoordinate({C.X * Grow, C.Y * Grow, C.Z * Grow});
   }
+  Hull.SetBuild(false);
+  F.Model().Redraw();
+  V->ZoomExtents(true);
+  Settle(F);
+  const double Imperial = PrintAndCheck({"imperial", 1, 0.3048});
+  EXPECT_NEAR(Imperial, 200.0, 2.0);
   EXPECT_TRUE(F.close());
 }
 
