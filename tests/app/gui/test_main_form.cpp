@@ -812,8 +812,9 @@ TEST(FormLayouts, AWindowGetsBackItsBoundsAndTheStateOfItsParts) {
 }  // namespace
 
 // An open that ends in a throw (here from the message box of a damaged
-// file) leaves the title free again: it follows the model afterwards
-// instead of staying as it was for the rest of the session.
+// file) is a refused open: the model that was open comes back, and the
+// title follows the model afterwards instead of staying as it was for the
+// rest of the session.
 TEST(MainForm, AnOpenEndedByAThrowLeavesTheTitleFollowingTheModel) {
   TTempXdgHome Home;
   QTemporaryDir Dir;
@@ -835,11 +836,15 @@ TEST(MainForm, AnOpenEndedByAThrowLeavesTheTitleFollowingTheModel) {
   O.CommandLine.ModelFile = Good;
   TMainForm F(O);
   ASSERT_TRUE(F.FormShow());
+  const int Points = F.Model().Surface->NumberOfControlPoints();
+  ASSERT_GT(Points, 0);
   Dialogs->OnMessage = [](const TRecordedMessage&) { throw std::runtime_error("the message box failed"); };
   EXPECT_THROW(F.OpenModel(Bad), std::runtime_error);
   Dialogs->OnMessage = nullptr;
   EXPECT_FALSE(F.Model().OpeningFile);
-  const QString Name = QFileInfo(QString::fromStdString(F.Model().GetFilename())).fileName();
+  EXPECT_EQ(F.Model().GetFilename(), Good);
+  EXPECT_EQ(F.Model().Surface->NumberOfControlPoints(), Points);
+  const QString Name = QFileInfo(QString::fromStdString(Good)).fileName();
   F.Model().SetFileChanged(false);
   F.Model().SetFileChanged(true);
   EXPECT_EQ(F.windowTitle().toStdString(), ("Orlavo - " + Name + " *").toStdString());
