@@ -247,11 +247,13 @@ public:
 
   // --- reports (reports/MavaEditReports.cpp)
   // Shows a report: its lines (HTML fragments of the report writer), its
-  // title and its pictures, which the report's image elements take over.
-  // Stand-in until the page engine and the report-viewer window exist: it
-  // wraps the lines into a document with the preferences' style sheet and
-  // keeps the last report (document lines, title and pictures) in
-  // LastReport, so that producers can be written and tested against it.
+  // title and its pictures. The lines are wrapped into a document with the
+  // preferences' style sheet, laid out on pages with the preferences' logo
+  // and page numbers and the project's header and footer texts, and shown in
+  // the report-viewer window; the image elements take their pictures out of
+  // Pictures, and whatever they leave is freed (Pictures is empty after the
+  // call). LastReport keeps the document, the page count and whether a
+  // window showed it, so that producers can be tested against it.
   virtual void ShowReport(TReportLines& Lines, const std::string& Title, TReportPictures& Pictures);
   std::shared_ptr<TMavaShownReport> LastReport;
 

@@ -148,8 +148,15 @@ void TMavaHTMLobject::EndDraw() {
 void TMavaHTMLobject::ApplyAttribute(const std::string&, const std::string&) {}
 
 TMavaHTMLBookmark* TMavaHTMLobject::CreateBookmark() {
-  // The page list and the bookmark list come with the page store.
-  return nullptr;
+  // Only a layout into pages makes bookmarks: measuring passes and drawing
+  // on a painter of the caller's leave the outline alone.
+  TMavaHTMLViewer* v = Viewer();
+  if (!v || !v->HasPageList()) return nullptr;
+  auto b = std::make_unique<TMavaHTMLBookmark>();
+  b->PageNumber = v->PageCount() + 1;
+  b->Caption = Title;
+  b->Element = this;
+  return v->AddBookmark(std::move(b));
 }
 
 void TMavaHTMLobject::AddAttribute(const std::string& Name, const std::string& Value) {

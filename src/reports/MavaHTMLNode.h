@@ -36,8 +36,12 @@ using THTMLParameterList = std::vector<THTMLParameter>;
 
 // Handed unchanged to every node's WriteHTML; only images read it.
 struct THTMLSaveSettings {
-  std::string ImageFolder;
+  std::string DocumentFolder;  // the saved file's folder
+  std::string ImageFolder;     // where pictures go ("images" inside it)
   std::int32_t MaxImageWidth = 650;
+  // File names given to pictures in this save, so that two images never
+  // share a file.
+  std::shared_ptr<std::vector<std::string>> UsedImageNames = std::make_shared<std::vector<std::string>>();
 };
 
 class TMavaHTMLobject {
@@ -346,21 +350,104 @@ public:
   }
 };
 
-// Headers, lists, images and tables: the parser makes them with their own
-// classes; their layout comes with their own units.
+// Headers H1 to H6: a header drawn while a report is laid out makes a
+// bookmark, takes the chapter number the viewer gives it, starts a new page
+// rather than stand near the bottom of one, and leaves a heading marker in
+// the page metafile (a comment record: byte 0, the level 1 to 6, then the
+// caption as UTF-8) from which the PDF outline is built.
 class TMavaHTML_HEADER : public TMavaHTMLobject {
 public:
   std::int32_t Level = 0;  // 0 for H1 ... 5 for H6
+  std::string Number;      // "1", "2.3" ... when the viewer numbers headings
   std::string ClassTagName() const override { return "H" + std::to_string(Level + 1); }
+  std::string PlainText() const override;
+  TMavaHTMLBookmark* CreateBookmark() override;
+  void Clear() override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+  // The chapter word ("Chapter") for an H1, empty for the other levels.
+  std::string ChapterPrefix() const;
+  // The font size in points of a level (H1 24 ... H6 8).
+  static std::int32_t LevelPoints(std::int32_t Level);
+  // The caption of the heading marker: Number, a blank and the text, or the
+  // text alone.
+  std::string MarkerCaption() const;
 };
+
+// Pictures: the k-th image with a SRC takes the k-th picture of the
+// report's picture list (moved out of it while parsing); SRC only gives the
+// picture's kind (its extension), its file name on saving and the text of
+// the missing-image box.
 class TMavaHTML_IMG : public TMavaHTMLobject {
 public:
+  std::unique_ptr<std::vector<std::uint8_t>> Picture;
+  std::int32_t ImageWidth = 0, ImageHeight = 0;
+  std::string Src;
+  // Above 0 pixels at zoom 1; below 0 the negated percentage of the layout
+  // box; 0 not given.
+  std::int32_t Width = 0, Height = 0;
+  std::int32_t Align = 0;  // 0 left, 1 right, 2 centre
+  bool AlignSet = false;
+  bool FullPage = false;
   std::string ClassTagName() const override { return "IMG"; }
   std::string EndTagName() const override { return {}; }
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
+  void ApplyAttribute(const std::string& Name, const std::string& Value) override;
+  TMavaHTMLBookmark* CreateBookmark() override;
+  void Clear() override;
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+  void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
+  // The drawn size (W, H) of a picture of NW x NH pixels in Box at the
+  // viewer's zoom.
+  void ImageSize(std::int32_t NW, std::int32_t NH, const TRect& Box, std::int32_t& W, std::int32_t& H) const;
+  // The extension of Src (".png"), by which the picture is decoded.
+  std::string SrcExtension() const;
 };
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_LI, "LI")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_OL, "OL")
-ORLAVO_HTML_SIMPLE_CLASS(TMavaHTML_UL, "UL")
+
+// Lists: a list indents its items by two line heights; an item draws its
+// number or bullet in that indent.
+enum class TListNumberStyle { Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman };
+enum class TListBulletKind { Disc, Square, Circle, None };
+
+class TMavaHTML_OL : public TMavaHTMLobject {
+public:
+  std::int16_t Start = 1;
+  std::string ClassTagName() const override { return "OL"; }
+  bool AcceptsText() const override { return false; }
+  void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
+  void Clear() override;
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void Draw() override;
+  TListNumberStyle NumberStyle() const;
+  // The label of the item at zero-based Index, without the full stop.
+  std::string ItemLabel(std::int32_t Index) const;
+  // While the list draws its children: the number of items before the one
+  // being drawn (-1 otherwise), so that long lists number in linear time.
+  std::int32_t DrawnItemIndex = -1;
+};
+
+class TMavaHTML_UL : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "UL"; }
+  bool AcceptsText() const override { return false; }
+  bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
+  void Draw() override;
+  TListBulletKind BulletKind() const;
+};
+
+class TMavaHTML_LI : public TMavaHTMLobject {
+public:
+  std::string ClassTagName() const override { return "LI"; }
+  void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
+  void Draw() override;
+};
+
+// Roman numerals (upper case, greedy from the largest value; empty below 1)
+// and the alphabetic counting A ... Z, AA, AB ... (decimal below 1).
+std::string RomanNumeral(std::int32_t N);
+std::string AlphabeticNumeral(std::int32_t N);
 #undef ORLAVO_HTML_SIMPLE_CLASS
 
 // Tables. A table places its cells on a grid when it is drawn, finds the

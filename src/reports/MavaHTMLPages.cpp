@@ -89,7 +89,7 @@ void TMavaHTMLViewer::GetPageMetrics(const TPageDevice& Device) {
 
 void TMavaHTMLViewer::LoadReport(const std::string& Title, const std::string& HeaderCenterText,
                                  const std::string& FooterLeftText, const std::string& FooterCenterText,
-                                 std::vector<std::string>& Lines) {
+                                 std::vector<std::string>& Lines, TReportPictures* APictures) {
   if (Busy) return;
   ReleasePages();
   Clear();
@@ -106,6 +106,7 @@ void TMavaHTMLViewer::LoadReport(const std::string& Title, const std::string& He
     text += "\r\n";
   }
   Lines.clear();
+  Pictures = APictures;
   ParseDocument(text);
 }
 
@@ -306,6 +307,7 @@ bool TMavaHTMLViewer::Render(const TPageDevice& Device) {
     }
   } busyEnd{*this};
   ReleasePages();
+  ClearBookmarks();
   GetPageMetrics(Device);
   FixedCellWidths = false;
   NoPageBreaks = false;
@@ -524,6 +526,7 @@ bool TMavaHTMLViewer::SaveAsHTML(const std::string& FileName, std::int32_t Image
   if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) return false;
   if (!folder.exists("images") && !folder.mkdir("images")) return false;
   THTMLSaveSettings options;
+  options.DocumentFolder = folder.absolutePath().toStdString();
   options.ImageFolder = folder.filePath("images").toStdString();
   options.MaxImageWidth = ImageWidth;
   std::vector<std::string> lines;

@@ -415,7 +415,11 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
 }
 
 void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
+  // The picture list handed to LoadReport stays for this parse only.
+  TReportPictures* pictures = Pictures;
   Clear();
+  Pictures = pictures;
+  PictureIndex = -1;
   Source = std::string(Text);
   TBusyCursor busy;
   DocumentText = &Source;
@@ -450,6 +454,7 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   Tags.shrink_to_fit();
   OptionalNext.clear();
   DocumentText = nullptr;
+  Pictures = nullptr;
   MergeTextRuns(*this);
 }
 

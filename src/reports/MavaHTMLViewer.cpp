@@ -1,6 +1,7 @@
 #include "reports/MavaHTMLViewer.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,50 @@ void TMavaHTMLViewer::Clear() {
   CurrentElement = nullptr;
   CurrentPage = 0;
   FontStack.clear();
+  Images.clear();
+  Pictures = nullptr;
+  PictureIndex = -1;
+  ClearBookmarks();
+}
+
+void TMavaHTMLViewer::ClearBookmarks() {
+  Bookmarks.Clear();
+  HeadingLevels.clear();
+}
+
+TMavaHTMLBookmark* TMavaHTMLViewer::AddBookmark(std::unique_ptr<TMavaHTMLBookmark> Bookmark) {
+  if (!Bookmark) return nullptr;
+  TMavaHTMLBookmark* b = Bookmark.get();
+  auto* heading = dynamic_cast<TMavaHTML_HEADER*>(b->Element);
+  if (!heading) {
+    Bookmarks.AddChild(std::move(Bookmark));
+    return b;
+  }
+  const std::size_t level = static_cast<std::size_t>(std::clamp(heading->Level, 0, 5));
+  if (HeadingLevels.size() < level + 1) HeadingLevels.resize(level + 1, nullptr);
+  TMavaHTMLBookmark* parent = nullptr;
+  for (std::size_t l = level; l-- > 0;)
+    if (HeadingLevels[l]) {
+      parent = HeadingLevels[l];
+      break;
+    }
+  if (!parent) {
+    Bookmarks.AddChild(std::move(Bookmark));
+    if (NumberHeadings) heading->Number = std::to_string(Bookmarks.Count());
+  } else {
+    parent->AddChild(std::move(Bookmark));
+    if (NumberHeadings) {
+      const auto* parentHeading = dynamic_cast<const TMavaHTML_HEADER*>(parent->Element);
+      heading->Number = (parentHeading ? parentHeading->Number : parent->Number) + "." + std::to_string(parent->Count());
+    }
+  }
+  HeadingLevels[level] = b;
+  HeadingLevels.resize(level + 1);
+  return b;
+}
+
+TMetafileCanvas* TMavaHTMLViewer::PageMetafileCanvas() const {
+  return FPageCanvas && FPainter && FPainter == FPagePainter.get() ? FPageCanvas.get() : nullptr;
 }
 
 void TMavaHTMLViewer::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) {

@@ -26,6 +26,9 @@
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaReportCanvas.h"
 
+class TReportPictures;
+class TMetafileCanvas;
+
 // One entry of the font stack.
 struct TFontSettings {
   std::string Name;
@@ -137,11 +140,43 @@ public:
   // the store to the page file.
   static constexpr std::int32_t PagesInMemory = 500;
 
+  // --- bookmarks, heading numbers and pictures ---
+  // The outline: the root's children are the top-level entries. Rebuilt by
+  // every layout.
+  TMavaHTMLBookmark Bookmarks;
+  // The last heading bookmark of each heading level (nil where none).
+  std::vector<TMavaHTMLBookmark*> HeadingLevels;
+  bool NumberHeadings = false;
+  bool ShowTOC = false;
+  std::string Language;
+  std::function<void(TMavaHTMLViewer&)> OnDrawFrontPage;
+  // The report's picture list while it is parsed (not owned): the k-th
+  // image element with a SRC moves the k-th stream out of it.
+  TReportPictures* Pictures = nullptr;
+  std::int32_t PictureIndex = -1;
+  std::vector<TMavaHTML_IMG*> Images;
+
+  // Files a bookmark an element made: headings nest by level and, with
+  // NumberHeadings, get their numbers (1, 1.1, 1.2, 2 ...); other entries
+  // go to the top level. Gives the filed bookmark.
+  TMavaHTMLBookmark* AddBookmark(std::unique_ptr<TMavaHTMLBookmark> Bookmark);
+  void ClearBookmarks();
+  // Pages are being laid out into the page store (bookmarks and heading
+  // markers are made only then).
+  bool HasPageList() const { return Busy; }
+  // The metafile canvas of the page being drawn; nil when the viewer draws
+  // on another painter.
+  TMetafileCanvas* PageMetafileCanvas() const;
+
   // Page geometry, margins and zoom for Device.
   void GetPageMetrics(const TPageDevice& Device);
   // Loads a report: the header and footer texts and its lines, parsed.
+  // Pictures (may be nil) is the report's picture list: the image elements
+  // take their pictures out of it while the report is parsed; what they do
+  // not take stays with the caller's list.
   void LoadReport(const std::string& Title, const std::string& HeaderCenterText, const std::string& FooterLeftText,
-                  const std::string& FooterCenterText, std::vector<std::string>& Lines);
+                  const std::string& FooterCenterText, std::vector<std::string>& Lines,
+                  TReportPictures* Pictures = nullptr);
   // Lays the parsed report out on pages of Device into the page store.
   // False when a layout runs already.
   bool Render(const TPageDevice& Device);

@@ -67,6 +67,20 @@ void DropOfficeTags(TMavaHTMLobject& Node) {
   }
 }
 
+// An image that holds no picture is saved without a source (no file was
+// written for it): that is what the written tree holds.
+void ClearPictureSources(TMavaHTMLobject& Node) {
+  std::vector<TMavaHTMLobject*> images;
+  Node.CollectImages(images);
+  for (TMavaHTMLobject* n : images) {
+    auto* image = static_cast<TMavaHTML_IMG*>(n);
+    if (image->Picture) continue;
+    image->Src.clear();
+    for (THTMLParameter& a : image->Attributes)
+      if (a.Name == "SRC") a.Value.clear();
+  }
+}
+
 }  // namespace
 
 // How deep the tree goes below Root.
@@ -87,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   first->ParseDocument(std::string_view(reinterpret_cast<const char*>(Data), Size));
   DropOfficeTags(*first);
   MergeTextRuns(*first);
+  ClearPictureSources(*first);
   {
     // What parses also lays out on pages: a small page keeps the pages cheap.
     EnsureLayoutApplication();

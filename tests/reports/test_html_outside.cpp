@@ -1,5 +1,8 @@
 // The parser's element structure against html5lib's, and the written-back
 // tree read again.
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
@@ -110,9 +113,10 @@ std::string OurStructure(const std::string& Html) {
   return viewer->Body ? Structure(*viewer->Body) : std::string("no body");
 }
 
-std::string SampleReportDocument() {
+std::string SampleReportDocument(TReportPictures* Pictures = nullptr) {
   TReportLines lines;
-  TReportPictures pictures;
+  TReportPictures own;
+  TReportPictures& pictures = Pictures ? *Pictures : own;
   reporttest::WriteSampleReport(lines, pictures, "Tug & <Tow>", "Tank \"1\"");
   TMavaHTMLStyleSheet sheet("Default");
   HTMLDocument(&sheet, lines);
@@ -185,10 +189,24 @@ TEST(HTMLWriteBack, SampleReportReadsBackToTheSameTree) {
   TDialogRecorder dialogs;
   auto first = TMavaHTMLViewer::Create();
   first->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
-  first->ParseDocument(SampleReportDocument());
+  // The images take their pictures and write them into the images folder
+  // under the names their sources give; without a width limit their sizes
+  // stay as written.
+  TReportPictures pictures;
+  const std::string document = SampleReportDocument(&pictures);
+  first->Pictures = &pictures;
+  first->ParseDocument(document);
   ASSERT_FALSE(first->HasUnclosed());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QDir(folder.path()).mkdir("images"));
+  THTMLSaveSettings options;
+  options.DocumentFolder = folder.path().toStdString();
+  options.ImageFolder = folder.filePath("images").toStdString();
+  options.MaxImageWidth = 0;
   std::vector<std::string> lines;
-  first->WriteHTML(lines, {});
+  first->WriteHTML(lines, options);
+  EXPECT_EQ(QDir(folder.filePath("images")).entryList(QDir::Files).size(), 3);
   std::string written;
   for (const std::string& l : lines) written += l;
   auto second = TMavaHTMLViewer::Create();
