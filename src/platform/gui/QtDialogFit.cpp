@@ -18,13 +18,14 @@ QSize TMavaWholeScrollArea::sizeHint() const {
   return Size;
 }
 
-void FitDialogToContents(QWidget& Dialog) {
-  QSize Size = Dialog.sizeHint();
-  const QScreen* Screen = Dialog.screen() ? Dialog.screen() : QGuiApplication::primaryScreen();
+void ResizeWithinScreen(QWidget& Window, QSize Size) {
+  const QScreen* Screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
   if (Screen) {
     // Room for the window's frame and title bar, which the size leaves out.
     const QSize Room = Screen->availableGeometry().size() - QSize(16, 48);
     Size = Size.boundedTo(Room);
   }
-  Dialog.resize(Size);
+  Window.resize(Size);
 }
+
+void FitDialogToContents(QWidget& Dialog) { ResizeWithinScreen(Dialog, Dialog.sizeHint()); }

@@ -15,5 +15,9 @@ public:
   QSize sizeHint() const override;
 };
 
+// Resizes a window to Size, within the screen it opens on (room left for
+// its frame and title bar).
+void ResizeWithinScreen(QWidget& Window, QSize Size);
+
 // Resizes a dialog to its size hint, within the screen it opens on.
 void FitDialogToContents(QWidget& Dialog);

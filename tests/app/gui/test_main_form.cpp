@@ -45,6 +45,7 @@
 #include "app/gui/MavaProjectSettingsDlg.h"
 #include "app/gui/MavaShellWidgets.h"
 #include "foundation/MavaFileBuffer.h"
+#include "hydrostatics/gui/MavaHydrostaticsForm.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectUnits.h"
@@ -736,6 +737,14 @@ TEST(ShellDialogs, EveryDialogOpensShowingAllItsContents) {
          auto D = std::make_unique<TMavaViewportClippingPlanesDialog>();
          std::array<T3DPlane, 6> Planes{};
          D->Load({-1.5, -4.25, 0}, {120.75, 4.25, 12.5}, 3, nullptr, Planes);
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+      {"hydrostatics",
+       [&] {
+         auto D = std::make_unique<TMavaHydrostaticsForm>();
+         TMavaHydrostaticsInputData Input;
+         Input.Assign(M->ProjectSettings->HydrostaticsInput);
+         D->Setup(*M, Input, false, std::string());
          return std::unique_ptr<QDialog>(std::move(D));
        }},
       {"save image",
