@@ -986,11 +986,13 @@ void TMavaHydrostaticCalc::Calculate() {
 }
 
 bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
-                                           std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress) {
+                                           std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress,
+                                           std::vector<std::size_t>* Order) {
   MavaPaintScope::NoteWork(TMavaBuildWork::Hydrostatics);
   std::size_t k = Drafts.size();
   Results.assign(k, TMavaHydrostaticsData{});
   Statuses.assign(k, 0);
+  if (Order) Order->clear();
   if (k == 0) return true;
   THullIntegrator integrator(*this, *Owner);
   if (!integrator.Prepare()) {
@@ -1006,8 +1008,14 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
   const bool wave = WaveSettings.IsValid();
   std::vector<T3DPlane> planes(k);
   for (std::size_t i = 0; i < k; ++i) planes[i] = WaterlinePlaneAt(Drafts[i]);
+  // Both ways poll once before the pass and once before each draft, so
+  // that a caller counting the polls knows how many drafts are finished.
+  if (Progress && Progress->Aborted()) return false;
   if (wave) {
-    // A wave moves each draft's water surface on its own: one walk per draft.
+    // A wave moves each draft's water surface on its own: one walk per
+    // draft, in the order given.
+    if (Order)
+      for (std::size_t i = 0; i < k; ++i) Order->push_back(i);
     for (std::size_t i = 0; i < k; ++i) {
       if (Progress && Progress->Aborted()) return false;
       TPlaneSums sums;
@@ -1017,7 +1025,6 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
     }
     return true;
   }
-  if (Progress && Progress->Aborted()) return false;
   // The planes share their normal; each is the level -D along it. A draft
   // that is not a number finds nothing below it and stays out of the order.
   std::vector<std::size_t> order;
@@ -1033,6 +1040,7 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
   if (order.empty()) return true;
   integrator.SetPlane(planes[order[0]], false);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return planes[a].D > planes[b].D; });
+  if (Order) *Order = order;
   k = order.size();
   std::vector<double> levels(k);
   for (std::size_t j = 0; j < k; ++j) levels[j] = -planes[order[j]].D;

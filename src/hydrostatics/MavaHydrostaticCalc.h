@@ -147,10 +147,15 @@ public:
   // The results of Calculate at each of Drafts (at the current heel, trim
   // and wave; the object's own Draft and results stay as they are), in one
   // pass over the hull: Results[i] and Statuses[i] belong to Drafts[i]. The
-  // options are the object's. False when Progress was aborted (polled
-  // between drafts); the results then hold only the drafts finished.
+  // options are the object's. Progress is polled once before the pass and
+  // once before each draft it integrates; False when it was aborted, and
+  // the results then hold only the drafts finished. Order, when given,
+  // receives the indices of the drafts integrated in the order the pass
+  // finishes them (ascending waterplane, or the given order with a wave);
+  // a draft that is not a number is not integrated and not listed.
   bool CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
-                       std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress = nullptr);
+                       std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress = nullptr,
+                       std::vector<std::size_t>* Order = nullptr);
   // True when an open boundary point of the hull (a control point that is
   // a leak point, of a layer used in hydrostatics, mirrored for a symmetric
   // one) lies below Plane.

@@ -369,7 +369,7 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
   }
 
   bool Result = true;
-  if (!CheckModel(false, true)) Result = false;
+  if (!P.DisableSurfaceCheck() && !CheckModel(false, true)) Result = false;
   if (Result) {
     TMavaHydrostaticCalc Calc(&M, true);
     Calc.SetHeel(0.0);
@@ -435,14 +435,13 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
       std::vector<bool> Done(Group.size(), true);
       {
         TStepGate Gate(OnCalculationStep);
-        if (!Calc.CalculateDrafts(Group, Results, Statuses, &Run)) {
+        std::vector<std::size_t> Order;
+        if (!Calc.CalculateDrafts(Group, Results, Statuses, &Run, &Order)) {
           Aborted = true;
-          // The pass finishes the drafts from the lowest up.
+          // The pass polls once before it starts and once before each
+          // draft; the drafts finished are the first of its order.
           const std::size_t Finished = Gate.Polls >= 2 ? static_cast<std::size_t>(Gate.Polls - 2) : 0;
-          std::vector<std::size_t> Rank(Group.size());
-          for (std::size_t k = 0; k < Rank.size(); ++k) Rank[k] = k;
-          std::stable_sort(Rank.begin(), Rank.end(), [&](std::size_t a, std::size_t b) { return Group[a] < Group[b]; });
-          for (std::size_t k = 0; k < Rank.size(); ++k) Done[Rank[k]] = k < Finished;
+          for (std::size_t k = 0; k < Order.size(); ++k) Done[Order[k]] = k < Finished;
         }
       }
       std::size_t Written = 0;

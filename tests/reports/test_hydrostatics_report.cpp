@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/MavaInputRanges.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
 #include "reports/MavaShownReport.h"
@@ -240,6 +242,76 @@ TEST(HydrostaticsReport, CancelAfterTheFifthDraftKeepsTheTableAndDropsTheNotes) 
   bool Abort = false;
   M.Edit->OnCalculationStep(nullptr, Abort);
   EXPECT_EQ(Calls, 4);
+}
+
+// The value rows of the first table, by their draft cell.
+std::map<std::string, THrRow> HrRowsByDraft(const TReportLines& Lines) {
+  std::map<std::string, THrRow> Rows;
+  const auto Tables = HrTables(Lines);
+  if (Tables.empty()) return Rows;
+  for (std::size_t r = 2; r < Tables[0].size(); ++r)
+    if (!Tables[0][r].empty() && !Tables[0][r][0].empty()) Rows[Tables[0][r][0]] = Tables[0][r];
+  return Rows;
+}
+
+TEST(HydrostaticsReport, CancelKeepsExactlyTheDraftsComputedWithOrWithoutAWave) {
+  // Given out of order, so that the order of the pass matters: without a
+  // wave the pass goes up from the lowest draft, with one in the order given.
+  const std::vector<double> Drafts{1.4, 0.2, 1.0, 0.6, 1.2, 0.4, 0.8};
+  for (const bool Wave : {false, true}) {
+    SCOPED_TRACE(Wave ? "wave" : "still water");
+    THrBarge Box;
+    TTavren& M = *Box.Model;
+    HrShowAll(M);
+    M.ProjectSettings->Wave.WaveLength = 30.0;
+    M.ProjectSettings->Wave.WaveHeight = 0.4;
+    M.ProjectSettings->Wave.CrestPosition = 10.0;
+    TMavaHydrostaticsInputData I = HrInput(Drafts, {0.0});
+    I.Drafts.Options &= static_cast<std::uint8_t>(~InputRangeOption::Sort);
+    I.UseWave = Wave;
+    TReportLines Full, Cut;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Full, Pictures, "", I, 1));
+    const auto All = HrRowsByDraft(Full);
+    ASSERT_EQ(All.size(), Drafts.size());
+    int Calls = 0;
+    M.Edit->OnCalculationStep = [&Calls](void*, bool& Abort) {
+      ++Calls;
+      Abort = true;
+    };
+    ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Cut, Pictures, "", I, 1));
+    EXPECT_EQ(Calls, 1);  // asked after the fifth draft, not the sixth
+    const auto Kept = HrRowsByDraft(Cut);
+    std::vector<double> Want = Wave ? std::vector<double>(Drafts.begin(), Drafts.begin() + 5)
+                                    : std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0};
+    ASSERT_EQ(Kept.size(), Want.size());
+    for (double T : Want) {
+      const std::string Key = M.ProjectUnits->FormatZ(T);
+      ASSERT_TRUE(Kept.count(Key)) << Key;
+      // A row shown is a row computed: the same cells as in the full table.
+      EXPECT_EQ(Kept.at(Key), All.at(Key)) << Key;
+    }
+  }
+}
+
+TEST(HydrostaticsReport, DisabledSurfaceCheckSkipsTheModelCheck) {
+  for (const bool Disabled : {false, true}) {
+    SCOPED_TRACE(Disabled);
+    THrBarge Box;
+    TTavren& M = *Box.Model;
+    // A face turned against its neighbours: the check asks to correct it.
+    M.Surface->GetControlFace(0)->FlipNormal();
+    M.ProjectSettings->SetDisableSurfaceCheck(Disabled);
+    Box.Dialogs.Answer(mrNo);
+    const std::size_t Before = Box.Dialogs.Count();
+    TReportLines Lines;
+    TReportPictures Pictures;
+    const bool Done = M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput({1.0}, {0.0}), 1);
+    EXPECT_EQ(Done, Disabled);  // the declined check refuses the calculation
+    // The question, then the report of the faults left.
+    EXPECT_EQ(Box.Dialogs.Count() - Before, Disabled ? 0u : 2u);
+    EXPECT_EQ(HrTables(Lines).size(), Disabled ? 2u : 1u);  // the trim's table and the nomenclature
+  }
 }
 
 TEST(HydrostaticsReport, CurvesOfFormComeOnlyWithAColumnThatHasACurve) {
