@@ -41,6 +41,7 @@ public:
     StLeakBelowWater = 2,    // an open boundary point of the hull is submerged
     StDraftNotFound = 4,     // the draft search found no draft for the displacement
     StTrimNotBalanced = 8,   // the trim was not balanced
+    StBalanceError = 16,     // the balancing was asked for levers on no valid side
   };
   // Bits of Options: which optional results a calculation produces. Bits 4
   // and 8 are tested together with bit 1 (either suffices); 16 and 32 alone.
@@ -203,7 +204,8 @@ public:
   // Finds the floating position at the current heel carrying W with the
   // centre of buoyancy under G (in the trim only when BalanceTrim); true when
   // balanced. The outcome is in Data, Status (4 no draft, 8 trim not
-  // balanced, 1 nothing submerged, 2 leak) and Result. PreferredSide: 0
+  // balanced, 1 nothing submerged, 2 leak, 16 a side that is none of
+  // HhAuto, HhPort, HhStarboard) and Result. PreferredSide: 0
   // port, 1 starboard, 2 from the flooded hull. Progress, when given, is
   // polled: an aborted run ends with bit 4 or 8 set and false.
   bool Balance(double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim, TMavaHydrostaticsHeel& Side,
@@ -225,8 +227,9 @@ public:
   // The control points of the layers used in hydrostatics (mirrored for
   // symmetric ones) and, apart, the leak points among them.
   void HullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks) const;
-  // Shown once per object: balances in a batch report their failure in
-  // Status, the message only once.
+  // An invalid side fails the balance with StBalanceError; the message
+  // "Error in balancing algorithm!" does not wait for the user and is told
+  // once per run (Progress) or, without one, once per object.
   bool BalanceErrorShown = false;
 
   // --- fields in the order of the design
