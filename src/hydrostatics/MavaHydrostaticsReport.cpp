@@ -20,6 +20,7 @@
 #include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaHydrostaticsReport.h"
+#include "hydrostatics/MavaWaveReport.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaPreferences.h"
@@ -32,6 +33,7 @@
 #include "reports/MavaGraph.h"
 #include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
+#include "tanks/MavaDisplacementLosses.h"
 
 namespace {
 
@@ -357,6 +359,7 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
     Lines.Add(HTMLLineBreaks(1));
   }
   Lines.Add(HTMLLineBreaks(1));
+  ReportDisplacementLosses(M, Lines);
 
   // The visible columns in list order, the BoK column after each Draft.
   std::vector<TReportColumn> Columns;
@@ -376,6 +379,7 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
     const TFloatArray Trims = RangeValues(Input.Trims, "Trims", Lines);
     Calc.WaveSettings.Assign(P.Wave);
     Calc.WaveSettings.Active = Input.UseWave;
+    ReportWaveSettings(Calc.WaveSettings, M, Lines);
     const TFloatArray Drafts = RangeValues(Input.Drafts, "Drafts", Lines);
     TMavaCalculationProgress Run(
         M, static_cast<std::int32_t>(std::min<std::size_t>(Trims.size() * Drafts.size(), INT32_MAX)),

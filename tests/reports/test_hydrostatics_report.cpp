@@ -22,6 +22,7 @@
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
 #include "reports/MavaShownReport.h"
+#include "tanks/MavaDisplacementLosses.h"
 #include "ReportTestSupport.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempXdgHome.h"
@@ -244,13 +245,15 @@ TEST(HydrostaticsReport, CancelAfterTheFifthDraftKeepsTheTableAndDropsTheNotes) 
   EXPECT_EQ(Calls, 4);
 }
 
-// The value rows of the first table, by their draft cell.
+// The value rows of the first trim's table, by their draft cell.
 std::map<std::string, THrRow> HrRowsByDraft(const TReportLines& Lines) {
   std::map<std::string, THrRow> Rows;
-  const auto Tables = HrTables(Lines);
-  if (Tables.empty()) return Rows;
-  for (std::size_t r = 2; r < Tables[0].size(); ++r)
-    if (!Tables[0][r].empty() && !Tables[0][r][0].empty()) Rows[Tables[0][r][0]] = Tables[0][r];
+  for (const auto& T : HrTables(Lines)) {
+    if (T.empty() || T[0].empty() || T[0][0] != "Draft") continue;
+    for (std::size_t r = 2; r < T.size(); ++r)
+      if (!T[r].empty() && !T[r][0].empty()) Rows[T[r][0]] = T[r];
+    break;
+  }
   return Rows;
 }
 
@@ -292,6 +295,49 @@ TEST(HydrostaticsReport, CancelKeepsExactlyTheDraftsComputedWithOrWithoutAWave) 
       EXPECT_EQ(Kept.at(Key), All.at(Key)) << Key;
     }
   }
+}
+
+TEST(HydrostaticsReport, AWaveAddsItsSectionBeforeTheTables) {
+  for (const bool Wave : {false, true}) {
+    SCOPED_TRACE(Wave);
+    THrBarge Box;
+    TTavren& M = *Box.Model;
+    TMavaWaveSettings& S = M.ProjectSettings->Wave;
+    S.WaveLength = 30.0;
+    S.WaveHeight = 0.4;
+    S.CrestPosition = 12.5;
+    S.Profile = TMavaWaveSettings::Trochoidal;
+    TMavaHydrostaticsInputData I = HrInput({1.0}, {0.0});
+    I.UseWave = Wave;
+    TReportLines Lines;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+    const auto Tables = HrTables(Lines);
+    ASSERT_EQ(Tables.size(), Wave ? 3u : 2u);
+    if (!Wave) continue;
+    const TMavaProjectUnits& U = *M.ProjectUnits;
+    const std::vector<THrRow> Want{
+        {"Wave settings"},
+        {"Wave profile", "Trochoidal", ""},
+        {"Wave length", U.Dimensions()->FormatValue(30.0), "m"},
+        {"Wave top location", U.FormatX(12.5), "m"},
+        {"Wave height", U.Dimensions()->FormatValue(0.4), "m"},
+    };
+    EXPECT_EQ(Tables[0], Want);
+    EXPECT_LT(Lines.Text().find("Wave settings"), Lines.Text().find("<center>"));
+  }
+}
+
+TEST(HydrostaticsReport, DisplacementLossesListTheTanksEscapedAndNothingWithout) {
+  TReportLines Lines;
+  ReportDisplacementLosses(std::vector<std::string>{}, Lines);
+  EXPECT_EQ(Lines.Count(), 0);
+  ReportDisplacementLosses({"Void <1> & \"aft\"", "Ωμέγα 船"}, Lines);
+  const auto Tables = HrTables(Lines);
+  ASSERT_EQ(Tables.size(), 1u);
+  const std::vector<THrRow> Want{{"Displacement losses"}, {"Void &lt;1&gt; &amp; &quot;aft&quot;"}, {"Ωμέγα 船"}};
+  EXPECT_EQ(Tables[0], Want);
+  EXPECT_NE(Lines.Text().find("<br>"), std::string::npos);
 }
 
 TEST(HydrostaticsReport, DisabledSurfaceCheckSkipsTheModelCheck) {
