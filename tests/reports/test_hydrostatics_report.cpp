@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
+#include "reports/MavaReportGraphic.h"
 #include "reports/MavaShownReport.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaDisplacementLosses.h"
 #include "ReportTestSupport.h"
 #include "support/RecordingDialogs.h"
@@ -338,6 +342,108 @@ TEST(HydrostaticsReport, DisplacementLossesListTheTanksEscapedAndNothingWithout)
   const std::vector<THrRow> Want{{"Displacement losses"}, {"Void &lt;1&gt; &amp; &quot;aft&quot;"}, {"Ωμέγα 船"}};
   EXPECT_EQ(Tables[0], Want);
   EXPECT_NE(Lines.Text().find("<br>"), std::string::npos);
+}
+
+// A picture service whose viewport notes how the layers stand when it
+// renders, and gives a white picture with a dark block or throws.
+struct THrLayerState {
+  bool Visible;
+  std::uint8_t Alpha;
+  bool operator==(const THrLayerState&) const = default;
+};
+std::vector<THrLayerState> HrLayerStates(TTavren& M) {
+  std::vector<THrLayerState> S;
+  for (std::int32_t i = 0; i < M.NumberOfLayers(); ++i) S.push_back({M.Layer(i)->GetVisible(), M.Layer(i)->AlphaBlend});
+  return S;
+}
+class THrPictures final : public IMavaPictureService {
+public:
+  class TViewport final : public IMavaPictureViewport {
+  public:
+    explicit TViewport(THrPictures& AOwner) : Owner(AOwner) {}
+    void Setup(TMavaView, TMavaViewportMode, TColor, double Angle, double) override { Owner.Angles.push_back(Angle); }
+    void SetHandlers(TRedraw, TExtents) override {}
+    void ZoomExtents(bool) override {}
+    void SetZoom(double) override {}
+    QImage Render(std::int32_t W, std::int32_t H, TColor) override {
+      Owner.WhileRendering.push_back(HrLayerStates(*Owner.Model));
+      if (Owner.Throw) throw std::runtime_error("render failed");
+      Owner.Sizes.push_back({W, H});
+      // Half the size asked for: still wider than a page, and quicker.
+      W /= 2;
+      H /= 2;
+      QImage I(W, H, QImage::Format_RGB32);
+      I.fill(Qt::white);
+      for (int y = H / 4; y < H / 2; ++y)
+        for (int x = W / 4; x < W / 2; ++x) I.setPixel(x, y, qRgb(20, 40, 200));
+      return I;
+    }
+    THrPictures& Owner;
+  };
+  std::unique_ptr<IMavaPictureViewport> CreatePictureViewport() override { return std::make_unique<TViewport>(*this); }
+  QImage GrabMainWindow() override { return {}; }
+  TTavren* Model = nullptr;
+  bool Throw = false;
+  std::vector<double> Angles;
+  std::vector<std::pair<int, int>> Sizes;
+  std::vector<std::vector<THrLayerState>> WhileRendering;
+};
+
+TEST(HydrostaticsReport, BuoyantHullPicturesShowTheHydrostaticLayersAndPutThemBack) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  // The hull (used, shown, opaque), a deck not used in hydrostatics and a
+  // hidden layer that is used.
+  TMavaSubdivisionLayer* Deck = M.Surface->AddNewLayer();
+  Deck->SetUseInHydrostatics(false);
+  Deck->AlphaBlend = 100;
+  TMavaSubdivisionLayer* Hidden = M.Surface->AddNewLayer();
+  Hidden->SetVisible(false);
+  Hidden->AlphaBlend = 200;
+  M.Preferences->LoadCaseHullTransparency = 160;
+  const std::vector<THrLayerState> Before = HrLayerStates(M);
+  TMavaHydrostaticsInputData I = HrInput({1.0}, {0.0});
+  I.ShowHull = true;
+
+  THrPictures Fake;
+  Fake.Model = &M;
+  IMavaPictureService* Kept = SetPictureService(&Fake);
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+  EXPECT_EQ(Fake.Angles, (std::vector<double>{-70.0, 110.0}));
+  EXPECT_EQ(Fake.Sizes, (std::vector<std::pair<int, int>>{{4000, 2000}, {4000, 2000}}));
+  ASSERT_EQ(Fake.WhileRendering.size(), 2u);
+  const std::vector<THrLayerState> Shown{{true, 160}, {false, 100}, {true, 160}};
+  EXPECT_EQ(Fake.WhileRendering[0], Shown);
+  EXPECT_EQ(HrLayerStates(M), Before);
+  ASSERT_EQ(Pictures.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const auto Picture = LoadReportImage(Pictures.Items(i), ".bmp");
+    ASSERT_TRUE(Picture);
+    EXPECT_EQ(Picture->Width(), 1750);  // scaled to the page, aspect kept
+    EXPECT_EQ(Picture->Height(), 875);
+  }
+  const std::string Text = Lines.Text();
+  EXPECT_NE(Text.find("Buoyant hull"), std::string::npos);
+  EXPECT_LT(Text.find("Buoyant hull"), Text.find("<center>"));
+
+  // A render that throws: the exception passes, the layers come back.
+  Fake.Throw = true;
+  Lines.Clear();
+  TReportPictures None;
+  EXPECT_THROW(M.Edit->DesignHydrostaticsReport(Lines, None, "", I, 1), std::runtime_error);
+  EXPECT_EQ(HrLayerStates(M), Before);
+  EXPECT_FALSE(M.Edit->CalculationRunning);
+
+  // No picture viewport (headless): no pictures and no header.
+  SetPictureService(nullptr);
+  M.PictureViewport.reset();
+  Lines.Clear();
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, None, "", I, 1));
+  EXPECT_EQ(None.Count(), 0);
+  EXPECT_EQ(Lines.Text().find("Buoyant hull"), std::string::npos);
+  SetPictureService(Kept);
 }
 
 TEST(HydrostaticsReport, DisabledSurfaceCheckSkipsTheModelCheck) {
