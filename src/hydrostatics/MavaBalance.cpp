@@ -324,6 +324,8 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   ClearResults();
   Status = 0;
   Result = TMavaBalanceData{};
+  // Every trial plane of the balance integrates the same layers.
+  THeldHull held(*this);
   TBalancer b(*this, W);
   b.Flooded = Flooded;
   b.OpeningPoints = Openings;

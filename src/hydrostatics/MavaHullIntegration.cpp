@@ -28,6 +28,7 @@
 // plus its own clipped faces.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "drawing/MavaPaintScope.h"
 #include "foundation/MavaPlaneSections.h"
@@ -952,6 +953,18 @@ private:
 
 }  // namespace
 
+// The layers gathered once for the plane integrations of a held hull, with
+// what tells whether the surface they came from is still the same.
+class TMavaPreparedHull {
+public:
+  TMavaPreparedHull(TMavaHydrostaticCalc& Calc, TTavren& Model) : Integrator(Calc, Model) {}
+  THullIntegrator Integrator;
+  bool Ready = false;
+  const TMavaSubdivisionSurface* Surface = nullptr;
+  const TMavaHullFlatFaces* Flat = nullptr;
+  std::uint64_t DrawGeneration = 0, TopologyGeneration = 0;
+};
+
 double TMavaHydrostaticCalc::WaveElevationIfValid(double X) const {
   return WaveSettings.IsValid() ? WaveElevation(X) : 0.0;
 }
@@ -1067,8 +1080,32 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
 
 bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out) {
   Out = THullPlaneIntegral{};
-  THullIntegrator integrator(*this, *Owner);
-  if (!integrator.Prepare()) return false;
+  std::unique_ptr<THullIntegrator> own;
+  THullIntegrator* held = nullptr;
+  if (HullHolds > 0) {
+    TMavaSubdivisionSurface* surface = Owner->Surface.get();
+    if (!surface) return false;
+    if (!surface->GetBuild()) surface->Rebuild();
+    if (!surface->GetBuild()) return false;
+    const TMavaHullFlatFaces* flat = &surface->HullFlatFaces();
+    TMavaPreparedHull* p = PreparedHull.get();
+    if (!p || p->Surface != surface || p->Flat != flat || p->DrawGeneration != surface->DrawGeneration() ||
+        p->TopologyGeneration != surface->TopologyGeneration()) {
+      PreparedHull = std::make_shared<TMavaPreparedHull>(*this, *Owner);
+      p = PreparedHull.get();
+      p->Ready = p->Integrator.Prepare();
+      p->Surface = surface;
+      p->Flat = flat;
+      p->DrawGeneration = surface->DrawGeneration();
+      p->TopologyGeneration = surface->TopologyGeneration();
+    }
+    if (!p->Ready) return false;
+    held = &p->Integrator;
+  } else {
+    own = std::make_unique<THullIntegrator>(*this, *Owner);
+    if (!own->Prepare()) return false;
+  }
+  THullIntegrator& integrator = held ? *held : *own;
   TPlaneSums sums;
   integrator.SetPlane(Plane, WaveSettings.IsValid());
   integrator.Integrate(sums);

@@ -32,6 +32,7 @@
 
 class TTavren;
 class TMavaCalculationProgress;
+class TMavaPreparedHull;
 
 class TMavaHydrostaticCalc : public IMavaHydrostaticCalc, public IMavaFloatingSystem {
 public:
@@ -178,6 +179,23 @@ public:
   };
   // False without a surface.
   bool IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out);
+  // While one is alive, the plane integrations of this object share the
+  // layers (with their faces' boxes and their leak points) gathered once,
+  // instead of gathering them for every plane: the draft search and the
+  // balance hold one over their trial planes. A changed surface is gathered
+  // again. Holds nest.
+  class THeldHull {
+  public:
+    explicit THeldHull(TMavaHydrostaticCalc& ACalc) : Calc(ACalc) { ++Calc.HullHolds; }
+    ~THeldHull() {
+      if (--Calc.HullHolds == 0) Calc.PreparedHull.reset();
+    }
+    THeldHull(const THeldHull&) = delete;
+    THeldHull& operator=(const THeldHull&) = delete;
+
+  private:
+    TMavaHydrostaticCalc& Calc;
+  };
 
   // --- calculation at a chosen waterplane (MavaCalculateAtPlane.cpp)
   // Volumes, displacement and centre of buoyancy of the hull below Plane,
@@ -261,4 +279,6 @@ public:
 private:
   void RefreshTrig();
   bool Registered = false;
+  int HullHolds = 0;
+  std::shared_ptr<TMavaPreparedHull> PreparedHull;
 };

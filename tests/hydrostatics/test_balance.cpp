@@ -482,6 +482,28 @@ TEST(Balance, AnInvalidSideFailsAndIsToldOnceWithoutWaiting) {
   EXPECT_EQ(Dialogs.Count(), 2u);
 }
 
+TEST(Balance, AHeldHullGivesTheSameBitsAndFollowsAChangedSurface) {
+  auto M = BalanceBarge();
+  TMavaHydrostaticCalc C(M.get(), false);
+  TMavaHydrostaticCalc::THullPlaneIntegral Free, Held;
+  ASSERT_TRUE(C.IntegrateAtPlane(Level(5.0), Free));
+  TMavaHydrostaticCalc::THeldHull Hold(C);
+  for (double Z : {5.0, 3.0, 5.0}) {
+    ASSERT_TRUE(C.IntegrateAtPlane(Level(Z), Held));
+    EXPECT_NEAR(Held.Moulded, BalL * BalB * Z, 1e-6);
+  }
+  EXPECT_EQ(std::memcmp(&Held.Moulded, &Free.Moulded, sizeof Free.Moulded), 0);
+  EXPECT_EQ(std::memcmp(&Held.Moment, &Free.Moment, sizeof Free.Moment), 0);
+  // The barge made twice as long while the hull is held.
+  TMavaSubdivisionSurface& S = *M->Surface;
+  for (std::int32_t i = 0; i < S.NumberOfControlPoints(); ++i) {
+    TMavaSubdivisionControlPoint* P = S.GetControlPoint(i);
+    if (P->Coordinate.X > BalL / 2) P->SetCoordinate({2 * BalL, P->Coordinate.Y, P->Coordinate.Z});
+  }
+  ASSERT_TRUE(C.IntegrateAtPlane(Level(5.0), Held));
+  EXPECT_NEAR(Held.Moulded, 2 * BalL * BalB * 5.0, 1e-6);
+}
+
 TEST(Balance, PreferredSideSignsTheLeversOnTheCentreLine) {
   auto M = BalanceBarge();
   TFakeSpace Starboard(1, {40, -10, 0}, {60, -2, 10});
