@@ -168,7 +168,15 @@ public:
 
   void Integrate(TPlaneSums& Sums) {
     const T3DCoordinate nv{N[0], N[1], N[2]};
-    for (const THydroLayer& layer : Layers) {
+    const bool layouts = KeepLayouts && !Wave;
+    if (layouts) {
+      PrepareLayouts();
+      IntegrateWithLayouts(Sums);
+      return;
+    }
+    TBucket below;  // the faces of cut control faces that a layout finds wholly below
+    for (std::size_t li = 0; li < Layers.size(); ++li) {
+      const THydroLayer& layer = Layers[li];
       for (int side = 0; side < (layer.Symmetric ? 2 : 1); ++side) {
         const bool mirrored = side == 1;
         T3DCoordinate lo = layer.Min, hi = layer.Max;
@@ -177,7 +185,8 @@ public:
         std::uint8_t code = 0;
         ClassifyBoxToPlane(lo, hi, T3DPlane{N[0], N[1], N[2], D}, code);
         if (code != 2 && code != 3) continue;
-        for (const TMavaHullFlatControl* c : layer.Controls) {
+        for (std::size_t ci = 0; ci < layer.Controls.size(); ++ci) {
+          const TMavaHullFlatControl* c = layer.Controls[ci];
           std::uint8_t faceCode = 2;
           T3DCoordinate flo = c->Min, fhi = c->Max;
           if (mirrored) Mirror(flo, fhi);
@@ -195,13 +204,61 @@ public:
               Sums.BoxBox(c->Min, c->Max);
             }
           } else if (faceCode == 3) {
-            for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f)
-              AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f], mirrored,
-                      layer.Thickness, D, O, Sums);
+            TFaceLayout* l = layouts ? Layout(li, ci, side, *c, mirrored, layer.Thickness) : nullptr;
+            if (l) {
+              AddWithLayout(*l, mirrored, layer.Thickness, Sums, below);
+            } else {
+              for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f)
+                AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f],
+                        mirrored, layer.Thickness, D, O, Sums);
+            }
           }
         }
       }
     }
+    if (below.Any || below.Det != 0.0 || below.Area != 0.0) {
+      G = LayoutG;
+      FinishLevel(below, -D, Sums);
+    }
+  }
+
+  // --- the layout of one trim -----------------------------------------------
+  // A draft search tries many planes of one normal. A control face that two
+  // of them cut gets a layout: its refined faces sorted by their highest
+  // point along the normal, with the running sums of their terms (about
+  // G, as the many-draft pass keeps them). A later plane then takes the
+  // faces wholly below it from the running sums and clips only the few
+  // that reach from below the plane to above it. The layouts hold while
+  // the normal stays (one trim and heel); without a wave only.
+  bool KeepLayouts = false;
+  double LayoutG = 0.0;
+
+  // The plane through the layouts: the control faces wholly below from the
+  // running sums of the control faces ordered by their highest point, the
+  // cut ones face by face (through their own layout once they have one).
+  void IntegrateWithLayouts(TPlaneSums& Sums) {
+    const double level = -D;
+    const std::size_t n = ControlOrder.size();
+    const std::size_t k = static_cast<std::size_t>(
+        std::lower_bound(ControlHigh.begin(), ControlHigh.end(), level - Tol) - ControlHigh.begin());
+    TBucket below = ControlRunning[k];
+    const double top = level + Tol + ControlSpan;
+    for (std::size_t i = k; i < n && ControlHigh[i] <= top; ++i) {
+      const TControlEntry& e = ControlOrder[i];
+      if (e.Low > level + Tol) continue;
+      const THydroLayer& layer = Layers[e.Layer];
+      const TMavaHullFlatControl* c = layer.Controls[e.Control];
+      const bool mirrored = e.Side == 1;
+      if (TFaceLayout* l = Layout(e.Layer, e.Control, e.Side, *c, mirrored, layer.Thickness)) {
+        AddWithLayout(*l, mirrored, layer.Thickness, Sums, below);
+      } else {
+        for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f)
+          AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f], mirrored,
+                  layer.Thickness, D, O, Sums);
+      }
+    }
+    G = LayoutG;
+    FinishLevel(below, level, Sums);
   }
 
   bool Leak(const T3DPlane& Plane) const {
@@ -752,6 +809,148 @@ private:
     }
   }
 
+  struct TFaceLayout {
+    std::vector<std::int32_t> Faces;  // refined faces by ascending highest point
+    std::vector<double> Low, High;     // their lowest and highest point along N
+    std::vector<TBucket> Running;      // Running[i]: the sums of Faces[0..i)
+    double Span = 0.0;                 // the largest High - Low
+  };
+  struct TLayoutSlot {
+    std::uint8_t Cuts = 0;
+    std::unique_ptr<TFaceLayout> Layout;
+  };
+  double LayoutN[3] = {0.0, 0.0, 0.0};
+  bool LayoutsMade = false;
+  std::vector<std::vector<TLayoutSlot>> Slots;  // per layer, two per control face (sides)
+  // The control faces of every layer and side by ascending highest point,
+  // their highest points and the running sums of their terms.
+  struct TControlEntry {
+    double Low;
+    std::uint32_t Layer, Control;
+    int Side;
+  };
+  std::vector<TControlEntry> ControlOrder;
+  std::vector<double> ControlHigh;
+  std::vector<TBucket> ControlRunning;
+  double ControlSpan = 0.0;
+
+  // Makes the layout of the control faces, and drops the faces' layouts,
+  // when the normal changed.
+  void PrepareLayouts() {
+    if (LayoutsMade && LayoutN[0] == N[0] && LayoutN[1] == N[1] && LayoutN[2] == N[2]) return;
+    LayoutsMade = true;
+    for (int i = 0; i < 3; ++i) LayoutN[i] = N[i];
+    Slots.clear();
+    Slots.resize(Layers.size());
+    for (std::size_t i = 0; i < Layers.size(); ++i) Slots[i].resize(2 * Layers[i].Controls.size());
+    LayoutG = Dot(N, Flat->Reference);
+    const T3DCoordinate gp{LayoutG * N[0], LayoutG * N[1], LayoutG * N[2]};
+    struct TRanked {
+      double High;
+      TControlEntry Entry;
+    };
+    std::vector<TRanked> ranked;
+    for (std::size_t li = 0; li < Layers.size(); ++li) {
+      const THydroLayer& layer = Layers[li];
+      for (int side = 0; side < (layer.Symmetric ? 2 : 1); ++side)
+        for (std::size_t ci = 0; ci < layer.Controls.size(); ++ci) {
+          const TMavaHullFlatControl* c = layer.Controls[ci];
+          T3DCoordinate lo = c->Min, hi = c->Max;
+          if (side == 1) Mirror(lo, hi);
+          double blo, bhi;
+          BoxRange(N, lo, hi, blo, bhi);
+          ranked.push_back({bhi, {blo, static_cast<std::uint32_t>(li), static_cast<std::uint32_t>(ci), side}});
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const TRanked& a, const TRanked& b) { return a.High < b.High; });
+    ControlOrder.clear();
+    ControlHigh.clear();
+    ControlRunning.assign(ranked.size() + 1, TBucket{});
+    ControlSpan = 0.0;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+      const TControlEntry& e = ranked[i].Entry;
+      ControlOrder.push_back(e);
+      ControlHigh.push_back(ranked[i].High);
+      ControlSpan = std::max(ControlSpan, ranked[i].High - e.Low);
+      const THydroLayer& layer = Layers[e.Layer];
+      const TMavaHullFlatControl* c = layer.Controls[e.Control];
+      TBucket one;
+      AddControlToBucket(*c, e.Side == 1, layer.Thickness, gp, one);
+      T3DCoordinate lo = c->Min, hi = c->Max;
+      if (e.Side == 1) Mirror(lo, hi);
+      one.Lo = lo;
+      one.Hi = hi;
+      one.Any = true;
+      ControlRunning[i + 1] = ControlRunning[i];
+      ControlRunning[i + 1].Add(one);
+    }
+  }
+
+  // The layout of a cut control face, made when the face is cut the second
+  // time at this normal; null before.
+  TFaceLayout* Layout(std::size_t Layer, std::size_t Control, int Side, const TMavaHullFlatControl& C, bool Mirrored,
+                      double Thickness) {
+    TLayoutSlot& slot = Slots[Layer][2 * Control + static_cast<std::size_t>(Side)];
+    if (slot.Layout) return slot.Layout.get();
+    if (++slot.Cuts < 2) return nullptr;
+    auto l = std::make_unique<TFaceLayout>();
+    struct TEntry {
+      double Low, High;
+      std::int32_t Face;
+    };
+    std::vector<TEntry> entries;
+    entries.reserve(static_cast<std::size_t>(C.EndFace - C.FirstFace));
+    for (std::int32_t f = C.FirstFace; f < C.EndFace; ++f) {
+      const T3DCoordinate* p = Flat->Corners.data() + Flat->FaceStart[f];
+      const int n = Flat->FaceStart[f + 1] - Flat->FaceStart[f];
+      if (n < 3) continue;
+      double lo = 1e300, hi = -1e300;
+      for (int i = 0; i < n; ++i) {
+        T3DCoordinate q = p[i];
+        if (Mirrored) q.Y = -q.Y;
+        const double h = Dot(N, q);
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+      }
+      entries.push_back({lo, hi, f});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.High < b.High; });
+    const T3DCoordinate gp{LayoutG * N[0], LayoutG * N[1], LayoutG * N[2]};
+    l->Running.resize(entries.size() + 1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const TEntry& e = entries[i];
+      l->Faces.push_back(e.Face);
+      l->Low.push_back(e.Low);
+      l->High.push_back(e.High);
+      l->Span = std::max(l->Span, e.High - e.Low);
+      const std::int32_t f = e.Face;
+      const int n = Flat->FaceStart[f + 1] - Flat->FaceStart[f];
+      Load(Flat->Corners.data() + Flat->FaceStart[f], n, Mirrored);
+      TBucket one;
+      AddFaceToBucket(n, Mirrored, Thickness, gp, one);
+      l->Running[i + 1] = l->Running[i];
+      l->Running[i + 1].Add(one);
+    }
+    slot.Layout = std::move(l);
+    return slot.Layout.get();
+  }
+
+  // A cut control face at the current plane through its layout: the faces
+  // wholly below into Below, the others that reach below the plane clipped.
+  void AddWithLayout(const TFaceLayout& L, bool Mirrored, double Thickness, TPlaneSums& S, TBucket& Below) {
+    const double level = -D;
+    const std::size_t k = static_cast<std::size_t>(
+        std::lower_bound(L.High.begin(), L.High.end(), level - Tol) - L.High.begin());
+    Below.Add(L.Running[k]);
+    const double top = level + Tol + L.Span;
+    for (std::size_t i = k; i < L.Faces.size() && L.High[i] <= top; ++i) {
+      if (L.Low[i] > level + Tol) continue;
+      const std::int32_t f = L.Faces[i];
+      AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f], Mirrored,
+              Thickness, D, O, S);
+    }
+  }
+
   std::vector<T3DCoordinate> Pts, Mapped, Ring;
   std::vector<double> Dist, Height;
   std::vector<char> OnPlane;
@@ -1094,6 +1293,7 @@ bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneInt
       PreparedHull = std::make_shared<TMavaPreparedHull>(*this, *Owner);
       p = PreparedHull.get();
       p->Ready = p->Integrator.Prepare();
+      p->Integrator.KeepLayouts = true;
       p->Surface = surface;
       p->Flat = flat;
       p->DrawGeneration = surface->DrawGeneration();

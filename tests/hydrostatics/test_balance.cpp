@@ -504,6 +504,42 @@ TEST(Balance, AHeldHullGivesTheSameBitsAndFollowsAChangedSurface) {
   EXPECT_NEAR(Held.Moulded, 2 * BalL * BalB * 5.0, 1e-6);
 }
 
+TEST(Balance, AHeldHullKeepsTheIntegralsOfACurvedHullAtEveryPlane) {
+  // A held hull sorts its faces per normal and takes those below a plane
+  // from running sums: the same integrals as the plain walk, plane by
+  // plane, as the planes come and go (a normal seen again, tilted ones).
+  auto M = BalancePrism(24, 2.0);
+  M->Surface->SetSubdivisionLevel(3);
+  M->Surface->Rebuild();
+  const double s = std::sin(8 * BalDeg), c = std::cos(8 * BalDeg);
+  std::vector<T3DPlane> Planes;
+  for (double Z : {3.9, 0.4, 2.0, 2.2, 2.1, 2.15, 1.0})
+    Planes.push_back(Level(Z));
+  for (double Z : {1.5, 1.7, 1.6}) Planes.push_back({0.0, -s, c, -Z});
+  for (double Z : {2.0, 2.05}) Planes.push_back(Level(Z));
+  TMavaHydrostaticCalc C(M.get(), false);
+  std::vector<TMavaHydrostaticCalc::THullPlaneIntegral> Free(Planes.size());
+  for (std::size_t i = 0; i < Planes.size(); ++i) ASSERT_TRUE(C.IntegrateAtPlane(Planes[i], Free[i]));
+  TMavaHydrostaticCalc::THeldHull Hold(C);
+  for (std::size_t i = 0; i < Planes.size(); ++i) {
+    SCOPED_TRACE(i);
+    TMavaHydrostaticCalc::THullPlaneIntegral H;
+    ASSERT_TRUE(C.IntegrateAtPlane(Planes[i], H));
+    const TMavaHydrostaticCalc::THullPlaneIntegral& F = Free[i];
+    auto Near = [](double A, double B) { EXPECT_NEAR(A, B, 1e-9 * (1.0 + std::fabs(B))); };
+    Near(H.Moulded, F.Moulded);
+    Near(H.Wetted, F.Wetted);
+    Near(H.Moment.X, F.Moment.X);
+    Near(H.Moment.Y, F.Moment.Y);
+    Near(H.Moment.Z, F.Moment.Z);
+    for (int k = 0; k < 5; ++k) Near(H.Wp[k], F.Wp[k]);
+    Near(H.WlMin.X, F.WlMin.X);
+    Near(H.WlMax.Y, F.WlMax.Y);
+    EXPECT_EQ(H.Polygon, F.Polygon);
+    EXPECT_EQ(H.Waterline, F.Waterline);
+  }
+}
+
 TEST(Balance, PreferredSideSignsTheLeversOnTheCentreLine) {
   auto M = BalanceBarge();
   TFakeSpace Starboard(1, {40, -10, 0}, {60, -2, 10});
