@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "drawing/MavaPaintScope.h"
 #include "foundation/MavaPlaneSections.h"
@@ -204,7 +205,7 @@ public:
               Sums.BoxBox(c->Min, c->Max);
             }
           } else if (faceCode == 3) {
-            TFaceLayout* l = layouts ? Layout(li, ci, side, *c, mirrored, layer.Thickness) : nullptr;
+            const TFaceLayout* l = layouts ? Layout(li, ci, side, *c, mirrored, layer.Thickness) : nullptr;
             if (l) {
               AddWithLayout(*l, mirrored, layer.Thickness, Sums, below);
             } else {
@@ -249,7 +250,7 @@ public:
       const THydroLayer& layer = Layers[e.Layer];
       const TMavaHullFlatControl* c = layer.Controls[e.Control];
       const bool mirrored = e.Side == 1;
-      if (TFaceLayout* l = Layout(e.Layer, e.Control, e.Side, *c, mirrored, layer.Thickness)) {
+      if (const TFaceLayout* l = Layout(e.Layer, e.Control, e.Side, *c, mirrored, layer.Thickness)) {
         AddWithLayout(*l, mirrored, layer.Thickness, Sums, below);
       } else {
         for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f)
@@ -809,16 +810,44 @@ private:
     }
   }
 
+  // The running sums of a face layout: the bucket's terms without its box.
+  struct TTerms {
+    double Det = 0.0, DetS[3] = {}, NN = 0.0, SNN[3] = {}, Area = 0.0, Shell = 0.0, ShellS[3] = {};
+    void Add(const TBucket& B) {
+      Det += B.Det;
+      NN += B.NN;
+      Area += B.Area;
+      Shell += B.Shell;
+      for (int i = 0; i < 3; ++i) {
+        DetS[i] += B.DetS[i];
+        SNN[i] += B.SNN[i];
+        ShellS[i] += B.ShellS[i];
+      }
+    }
+  };
+  // A control face's refined faces by ascending highest point along N: in
+  // the arrays below from First on, Count of them; the running sums from
+  // Run on (Count + 1 of them, the first empty).
   struct TFaceLayout {
-    std::vector<std::int32_t> Faces;  // refined faces by ascending highest point
-    std::vector<double> Low, High;     // their lowest and highest point along N
-    std::vector<TBucket> Running;      // Running[i]: the sums of Faces[0..i)
-    double Span = 0.0;                 // the largest High - Low
+    std::size_t First = 0, Count = 0, Run = 0;
+    double Span = 0.0;  // the largest highest minus lowest point
+    T3DCoordinate Lo, Hi;  // the control face's box (this side)
   };
   struct TLayoutSlot {
     std::uint8_t Cuts = 0;
-    std::unique_ptr<TFaceLayout> Layout;
+    bool Made = false;
+    TFaceLayout Layout;
   };
+  // The face layouts of the current normal, one after another; kept with
+  // their capacity from one normal to the next.
+  std::vector<std::int32_t> LayoutFaces;
+  std::vector<double> LayoutLow, LayoutHigh;
+  std::vector<TTerms> LayoutRunning;
+  struct TLayoutEntry {
+    double Low, High;
+    std::int32_t Face;
+  };
+  std::vector<TLayoutEntry> LayoutScratch;
   double LayoutN[3] = {0.0, 0.0, 0.0};
   bool LayoutsMade = false;
   std::vector<std::vector<TLayoutSlot>> Slots;  // per layer, two per control face (sides)
@@ -840,9 +869,12 @@ private:
     if (LayoutsMade && LayoutN[0] == N[0] && LayoutN[1] == N[1] && LayoutN[2] == N[2]) return;
     LayoutsMade = true;
     for (int i = 0; i < 3; ++i) LayoutN[i] = N[i];
-    Slots.clear();
     Slots.resize(Layers.size());
-    for (std::size_t i = 0; i < Layers.size(); ++i) Slots[i].resize(2 * Layers[i].Controls.size());
+    for (std::size_t i = 0; i < Layers.size(); ++i) Slots[i].assign(2 * Layers[i].Controls.size(), TLayoutSlot{});
+    LayoutFaces.clear();
+    LayoutLow.clear();
+    LayoutHigh.clear();
+    LayoutRunning.clear();
     LayoutG = Dot(N, Flat->Reference);
     const T3DCoordinate gp{LayoutG * N[0], LayoutG * N[1], LayoutG * N[2]};
     struct TRanked {
@@ -888,64 +920,84 @@ private:
 
   // The layout of a cut control face, made when the face is cut the second
   // time at this normal; null before.
-  TFaceLayout* Layout(std::size_t Layer, std::size_t Control, int Side, const TMavaHullFlatControl& C, bool Mirrored,
-                      double Thickness) {
+  const TFaceLayout* Layout(std::size_t Layer, std::size_t Control, int Side, const TMavaHullFlatControl& C,
+                            bool Mirrored, double Thickness) {
     TLayoutSlot& slot = Slots[Layer][2 * Control + static_cast<std::size_t>(Side)];
-    if (slot.Layout) return slot.Layout.get();
+    if (slot.Made) return &slot.Layout;
     if (++slot.Cuts < 2) return nullptr;
-    auto l = std::make_unique<TFaceLayout>();
-    struct TEntry {
-      double Low, High;
-      std::int32_t Face;
-    };
-    std::vector<TEntry> entries;
-    entries.reserve(static_cast<std::size_t>(C.EndFace - C.FirstFace));
+    std::vector<TLayoutEntry>& entries = LayoutScratch;
+    entries.clear();
     for (std::int32_t f = C.FirstFace; f < C.EndFace; ++f) {
       const T3DCoordinate* p = Flat->Corners.data() + Flat->FaceStart[f];
       const int n = Flat->FaceStart[f + 1] - Flat->FaceStart[f];
       if (n < 3) continue;
       double lo = 1e300, hi = -1e300;
       for (int i = 0; i < n; ++i) {
-        T3DCoordinate q = p[i];
-        if (Mirrored) q.Y = -q.Y;
-        const double h = Dot(N, q);
+        const double h = N[0] * p[i].X + N[1] * (Mirrored ? -p[i].Y : p[i].Y) + N[2] * p[i].Z;
         lo = std::min(lo, h);
         hi = std::max(hi, h);
       }
       entries.push_back({lo, hi, f});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.High < b.High; });
+    // By height, equal heights by face: the same order in every run.
+    std::sort(entries.begin(), entries.end(), [](const TLayoutEntry& a, const TLayoutEntry& b) {
+      return a.High < b.High || (a.High == b.High && a.Face < b.Face);
+    });
+    TFaceLayout& l = slot.Layout;
+    l.First = LayoutFaces.size();
+    l.Count = entries.size();
+    l.Run = LayoutRunning.size();
+    l.Span = 0.0;
+    l.Lo = C.Min;
+    l.Hi = C.Max;
+    if (Mirrored) Mirror(l.Lo, l.Hi);
     const T3DCoordinate gp{LayoutG * N[0], LayoutG * N[1], LayoutG * N[2]};
-    l->Running.resize(entries.size() + 1);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const TEntry& e = entries[i];
-      l->Faces.push_back(e.Face);
-      l->Low.push_back(e.Low);
-      l->High.push_back(e.High);
-      l->Span = std::max(l->Span, e.High - e.Low);
-      const std::int32_t f = e.Face;
-      const int n = Flat->FaceStart[f + 1] - Flat->FaceStart[f];
-      Load(Flat->Corners.data() + Flat->FaceStart[f], n, Mirrored);
+    TTerms running;
+    LayoutRunning.push_back(running);
+    for (const TLayoutEntry& e : entries) {
+      LayoutFaces.push_back(e.Face);
+      LayoutLow.push_back(e.Low);
+      LayoutHigh.push_back(e.High);
+      l.Span = std::max(l.Span, e.High - e.Low);
+      const int n = Flat->FaceStart[e.Face + 1] - Flat->FaceStart[e.Face];
+      Load(Flat->Corners.data() + Flat->FaceStart[e.Face], n, Mirrored);
       TBucket one;
       AddFaceToBucket(n, Mirrored, Thickness, gp, one);
-      l->Running[i + 1] = l->Running[i];
-      l->Running[i + 1].Add(one);
+      running.Add(one);
+      LayoutRunning.push_back(running);
     }
-    slot.Layout = std::move(l);
-    return slot.Layout.get();
+    slot.Made = true;
+    return &slot.Layout;
   }
 
   // A cut control face at the current plane through its layout: the faces
   // wholly below into Below, the others that reach below the plane clipped.
   void AddWithLayout(const TFaceLayout& L, bool Mirrored, double Thickness, TPlaneSums& S, TBucket& Below) {
     const double level = -D;
-    const std::size_t k = static_cast<std::size_t>(
-        std::lower_bound(L.High.begin(), L.High.end(), level - Tol) - L.High.begin());
-    Below.Add(L.Running[k]);
+    const auto high = LayoutHigh.begin() + static_cast<std::ptrdiff_t>(L.First);
+    const std::size_t k =
+        static_cast<std::size_t>(std::lower_bound(high, high + static_cast<std::ptrdiff_t>(L.Count), level - Tol) - high);
+    if (k > 0) {
+      const TTerms& t = LayoutRunning[L.Run + k];
+      TBucket b;
+      b.Det = t.Det;
+      b.NN = t.NN;
+      b.Area = t.Area;
+      b.Shell = t.Shell;
+      for (int i = 0; i < 3; ++i) {
+        b.DetS[i] = t.DetS[i];
+        b.SNN[i] = t.SNN[i];
+        b.ShellS[i] = t.ShellS[i];
+      }
+      b.Any = true;
+      b.Lo = L.Lo;
+      b.Hi = L.Hi;
+      Below.Add(b);
+    }
     const double top = level + Tol + L.Span;
-    for (std::size_t i = k; i < L.Faces.size() && L.High[i] <= top; ++i) {
-      if (L.Low[i] > level + Tol) continue;
-      const std::int32_t f = L.Faces[i];
+    for (std::size_t i = L.First + k; i < L.First + L.Count && LayoutHigh[i] <= top; ++i) {
+      if (LayoutLow[i] > level + Tol) continue;
+      const std::int32_t f = LayoutFaces[i];
       AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f], Mirrored,
               Thickness, D, O, S);
     }
@@ -1327,16 +1379,21 @@ bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneInt
 void TMavaHydrostaticCalc::HullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks) const {
   Points.clear();
   Leaks.clear();
+  // A point shared by faces of one layer is listed once (the first time
+  // it is met), so the leak test runs once per point and layer.
+  std::unordered_set<const void*> seen;
   for (std::int32_t i = 0; i < Owner->NumberOfLayers(); ++i) {
     TMavaSubdivisionLayer* layer = Owner->Layer(i);
     if (!layer || !layer->GetUseInHydrostatics()) continue;
     const bool sym = layer->GetSymmetric();
+    seen.clear();
+    seen.reserve(static_cast<std::size_t>(layer->NumberOfItems()) * 4);
     for (std::int32_t j = 0; j < layer->NumberOfItems(); ++j) {
       const TMavaSubdivisionControlFace* face = layer->GetItem(j);
       if (!face) continue;
       for (std::int32_t k = 0; k < face->NumberOfPoints(); ++k) {
         const auto* p = static_cast<const TMavaSubdivisionControlPoint*>(face->GetPoint(k));
-        if (!p) continue;
+        if (!p || !seen.insert(p).second) continue;
         T3DCoordinate q = p->Coordinate;
         const bool leak = p->IsLeak();
         Points.push_back(q);
