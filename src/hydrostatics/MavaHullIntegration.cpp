@@ -832,6 +832,7 @@ private:
     std::size_t First = 0, Count = 0, Run = 0;
     double Span = 0.0;  // the largest highest minus lowest point
     T3DCoordinate Lo, Hi;  // the control face's box (this side)
+    bool Flip = false;     // the sums are those of the other side: negate their y parts
   };
   struct TLayoutSlot {
     std::uint8_t Cuts = 0;
@@ -925,6 +926,18 @@ private:
     TLayoutSlot& slot = Slots[Layer][2 * Control + static_cast<std::size_t>(Side)];
     if (slot.Made) return &slot.Layout;
     if (++slot.Cuts < 2) return nullptr;
+    // Upright (a normal without a y part) the mirrored half has the same
+    // heights, and its sums are the other half's with their y parts negated.
+    const TLayoutSlot& other = Slots[Layer][2 * Control + static_cast<std::size_t>(1 - Side)];
+    if (N[1] == 0.0 && other.Made) {
+      slot.Layout = other.Layout;
+      slot.Layout.Flip = !other.Layout.Flip;
+      slot.Layout.Lo = C.Min;
+      slot.Layout.Hi = C.Max;
+      if (Mirrored) Mirror(slot.Layout.Lo, slot.Layout.Hi);
+      slot.Made = true;
+      return &slot.Layout;
+    }
     std::vector<TLayoutEntry>& entries = LayoutScratch;
     entries.clear();
     for (std::int32_t f = C.FirstFace; f < C.EndFace; ++f) {
@@ -988,6 +1001,11 @@ private:
         b.DetS[i] = t.DetS[i];
         b.SNN[i] = t.SNN[i];
         b.ShellS[i] = t.ShellS[i];
+      }
+      if (L.Flip) {
+        b.DetS[1] = -b.DetS[1];
+        b.SNN[1] = -b.SNN[1];
+        b.ShellS[1] = -b.ShellS[1];
       }
       b.Any = true;
       b.Lo = L.Lo;
