@@ -31,8 +31,9 @@ TMavaSelectLayersDialog::TMavaSelectLayersDialog(QWidget* Parent) : QDialog(Pare
   Layout->addWidget(FButtons);
 }
 
-void TMavaSelectLayersDialog::Prepare(TTavren& Model, std::int32_t Mode) {
-  FPicker.Fill(Model, Mode);
+void TMavaSelectLayersDialog::Prepare(TTavren& Model, std::int32_t Mode,
+                                      const std::vector<TMavaSubdivisionLayer*>& Chosen) {
+  FPicker.Fill(Model, Mode, Chosen);
   for (QCheckBox* Box : FBoxes) delete Box;
   FBoxes.clear();
   QPushButton* Ok = FButtons->button(QDialogButtonBox::Ok);
@@ -50,7 +51,8 @@ void TMavaSelectLayersDialog::Prepare(TTavren& Model, std::int32_t Mode) {
   adjustSize();
 }
 
-bool TMavaSelectLayersDialog::Execute(TTavren& Model, std::int32_t Mode) {
-  Prepare(Model, Mode);
+bool TMavaSelectLayersDialog::Execute(TTavren& Model, std::int32_t Mode,
+                                      const std::vector<TMavaSubdivisionLayer*>& Chosen) {
+  Prepare(Model, Mode, Chosen);
   return exec() == QDialog::Accepted;
 }
