@@ -479,7 +479,9 @@ void TMainForm::RequestUpdateMenu() {
 }
 
 void TMainForm::UpdateCaption() {
-  if (FOpening) return;
+  // While a file is read the title keeps the model on screen: a refused
+  // file's name never shows over the model that stays.
+  if (FModel->OpeningFile) return;
   QString Caption = "Orlavo - " + QFileInfo(QString::fromStdString(FModel->GetFilename())).fileName();
   if (FModel->GetFileChanged()) Caption += " *";
   if (FModel->ReadOnly) Caption += " [" + Tr("read only") + "]";
@@ -503,13 +505,7 @@ void TMainForm::AttachModelEvents() {
   M.OnUpdateUndoData = [this](TTavren*) { RequestUpdateMenu(); };
   M.OnUpdateRecentFileList = [this](TTavren*) { RebuildRecentFileMenu(); };
   M.OnUpdateGeometryInfo = [this](TTavren*) { UpdateGeometryInfo(); };
-  // While a file is read the title keeps the model on screen: a refused
-  // file's name never shows over the model that stays.
-  M.OnBeforeOpenFile = [this](TTavren*) { FOpening = true; };
-  M.OnAfterOpenFile = [this](TTavren*) {
-    FOpening = false;
-    TavrenAfterOpenFile();
-  };
+  M.OnAfterOpenFile = [this](TTavren*) { TavrenAfterOpenFile(); };
   M.OnAfterUpdateLanguage = [this](TTavren*) { Retranslate(); };
   M.OnDialogExecute = [this](TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag) {
     return TavrenDialogExecute(Sender, Kind, Tag);
