@@ -1081,7 +1081,11 @@ public:
                                   ? AddPoints(ScalePoint(1.0 / Data.TotalVolume, moment), r)
                                   : T3DCoordinate{};
       if (!Spaces.empty()) {
-        T3DCoordinate m = ScalePoint(Data.MouldedVolume, Data.CenterOfBuoyancy);
+        // The centre so far is that of the moulded volume and the layers'
+        // plating together, so the spaces come off that whole volume and
+        // its moment; taking them off the moulded share alone would move
+        // the centre by the plating's share whenever layers carry plating.
+        T3DCoordinate m = ScalePoint(Data.TotalVolume, Data.CenterOfBuoyancy);
         for (IMavaDeductedSpace* space : Spaces) {
           double v = 0.0;
           T3DCoordinate c;
@@ -1093,7 +1097,7 @@ public:
         if (Data.MouldedVolume < 0.0) Data.MouldedVolume = 0.0;
         if (Data.TotalVolume < 0.0) Data.TotalVolume = 0.0;
         Data.CenterOfBuoyancy =
-            Data.MouldedVolume != 0.0 ? ScalePoint(1.0 / Data.MouldedVolume, m) : T3DCoordinate{};
+            Data.TotalVolume > 0.0 ? ScalePoint(1.0 / Data.TotalVolume, m) : T3DCoordinate{};
       }
       const T3DCoordinate origin = S.Origin();
       const T3DCoordinate p = Calc.ShipToFloating({Data.CenterOfBuoyancy.X, 0.0, origin.Z});
