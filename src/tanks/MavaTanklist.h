@@ -378,6 +378,15 @@ public:
   void CloseOpenBoundaries();
   // The project's centre plane y = Y0.
   T3DPlane CentrePlane();
+  // The body between the boundaries (numbered from 1: ends 1 and 2, sides 3
+  // and 4, floor and deck 5 and 6), cut out of the hull faces whose boxes
+  // meet Min..Max, or from the corners when the compartment is not trimmed
+  // by the hull; then ApplySide. The caller ends with FinishGeometry.
+  // Nothing is built while the tank list is frozen (a buoyant tank only).
+  void BuildFromHull(const std::vector<TMavaPlaneReference>& Boundaries, const T3DCoordinate& BoxMin,
+                     const T3DCoordinate& BoxMax, const TMavaCoordinateArray& Corners);
+  // The hull layers the body is cut from: all, or the chosen ones.
+  TFasterList<TMavaSubdivisionLayer> HullLayers();
 
 protected:
   explicit TMavaTankCompartment(TTavrenOwner* AOwner);
@@ -387,6 +396,9 @@ private:
   void EnsureBuilt();
   void MarkBuilt();
   void CompleteByMirror(const T3DPlane& Plane);
+  void AdjustBoundaryPlanes(std::vector<T3DPlane>& Working, const TFasterList<TMavaSubdivisionLayer>& HullLayers);
+  void AddPlaneFaces(const std::vector<TMavaPlaneReference>& Boundaries, const std::vector<T3DPlane>& Working,
+                     const TFasterList<TMavaSubdivisionLayer>& HullLayers);
   bool FBuilt = false;
   std::uint64_t FBodyStamp = 0;
 };
