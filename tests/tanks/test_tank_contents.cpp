@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenStandIns.h"
 #include "model/TavrenUnit.h"
@@ -251,5 +252,34 @@ TEST(TankContents, OpenBodiesContributeNothing) {
   EXPECT_EQ(tank->MaxFreeSurfaceMoment(), 0.0);
   T3DPlane p;
   EXPECT_TRUE(tank->FindLevelForVolume(1.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
+  EXPECT_EQ(d.Volume, 0.0);
+}
+
+TEST(TankContents, TankTablesAnswerInsteadOfTheBody) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*tank, {{0, 0, 0}, {1, 1, 1}}, 1.0);
+  // Tables of a box 10 long and 1 wide, levels 0 to 2.
+  tank->TankTables = std::make_unique<TMavaTankTables>();
+  tank->TankTables->SetColumnTypes({PtLevel, PtVolume, PtLCG, PtTCG, PtVCG, PtFSM});
+  TMavaTabulatedData* t = tank->TankTables->AddTable();
+  t->SetRowCount(3);
+  for (int r = 0; r < 3; ++r) {
+    const double h = r;
+    const double values[] = {h, 10.0 * h, 5.0, 0.0, h / 2.0, r == 1 ? 4.0 : 1.0};
+    for (int c = 0; c < 6; ++c) t->SetValue(c, r, values[c]);
+  }
+  EXPECT_NEAR(tank->GetVolume(), 20.0, 1e-3);
+  EXPECT_EQ(tank->MaxFreeSurfaceMoment(), 4.0);
+  // The level search returns the liquid plane at the tables' level, not the
+  // plane through the origin.
+  T3DPlane p;
+  TMavaTankVolumeData d;
+  ASSERT_TRUE(tank->FindLevelForVolume(15.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
+  EXPECT_EQ(d.Volume, 15.0);
+  EXPECT_NEAR(d.Centre.Z, 0.75, 1e-12);
+  EXPECT_NEAR(-p.D, 1.5, 1e-12);
+  // A volume the tables do not reach: no row, a zeroed record.
+  EXPECT_FALSE(tank->FindLevelForVolume(25.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
   EXPECT_EQ(d.Volume, 0.0);
 }
