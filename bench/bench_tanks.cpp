@@ -5,6 +5,7 @@
 // compartments of a 30-tank model after a hull edit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -103,33 +104,82 @@ double Det(const T3DCoordinate& P, const T3DCoordinate& Q, const T3DCoordinate& 
   return P.X * (Q.Y * R.Z - Q.Z * R.Y) + P.Y * (Q.Z * R.X - Q.X * R.Z) + P.Z * (Q.X * R.Y - Q.Y * R.X);
 }
 
-// One pass over the triangles: the volume and moments below z = T, faces
-// wholly below by their determinant about (0, 0, T), the ones it cuts clipped.
+// The determinant (six times the volume) and moments of the part of one
+// triangle below z = T, about (0, 0, T).
+inline double TriangleBelow(const std::array<T3DCoordinate, 3>& t, double T, double Sum[3]) {
+  std::array<T3DCoordinate, 4> ring;
+  int n = 0;
+  int prev = 2;
+  for (int i = 0; i < 3; ++i) {
+    const double d = t[prev].Z - T, e = t[i].Z - T;
+    if ((d < 0) != (e < 0)) {
+      const double s = -d / (e - d);
+      ring[n++] = {t[prev].X + s * (t[i].X - t[prev].X), t[prev].Y + s * (t[i].Y - t[prev].Y), 0.0};
+    }
+    if (e < 0) ring[n++] = {t[i].X, t[i].Y, e};
+    prev = i;
+  }
+  double det = 0.0;
+  for (int k = 2; k < n; ++k) {
+    const double d = Det(ring[0], ring[k - 1], ring[k]);
+    det += d;
+    Sum[0] += (ring[0].X + ring[k - 1].X + ring[k].X) * d;
+    Sum[1] += (ring[0].Y + ring[k - 1].Y + ring[k].Y) * d;
+    Sum[2] += (ring[0].Z + ring[k - 1].Z + ring[k].Z) * d;
+  }
+  return det;
+}
+
+// One pass over the triangles: the volume and moments below z = T.
 double StreamingVolume(const std::vector<std::array<T3DCoordinate, 3>>& Soup, double T, double Sum[3]) {
   double det = 0.0;
   Sum[0] = Sum[1] = Sum[2] = 0.0;
-  std::array<T3DCoordinate, 4> ring;
+  for (const auto& t : Soup) det += TriangleBelow(t, T, Sum);
+  return det / 6.0;
+}
+
+// The whole table in one pass over the triangles: a triangle wholly below a
+// level adds its determinant terms (about the origin, moved to each level
+// afterwards through the z component of its normal) to the bucket of the
+// first level above it; one a level cuts is clipped at that level.
+struct TBenchRow {
+  double Det = 0.0, Nz = 0.0, Sum[3] = {0.0, 0.0, 0.0}, SNz[3] = {0.0, 0.0, 0.0};
+};
+
+std::vector<double> StreamingTable(const std::vector<std::array<T3DCoordinate, 3>>& Soup, const std::vector<double>& Levels) {
+  const std::size_t m = Levels.size();
+  std::vector<TBenchRow> bucket(m + 1), cut(m);
+  const double first = Levels.front(), step = (Levels.back() - first) / static_cast<double>(m - 1);
+  auto firstAbove = [&](double Z) {
+    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(std::floor((Z - first) / step)) + 1;
+    k = std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(m));
+    while (k > 0 && Levels[static_cast<std::size_t>(k) - 1] > Z) --k;
+    while (k < static_cast<std::ptrdiff_t>(m) && Levels[static_cast<std::size_t>(k)] <= Z) ++k;
+    return static_cast<std::size_t>(k);
+  };
   for (const auto& t : Soup) {
-    int n = 0;
-    int prev = 2;
-    for (int i = 0; i < 3; ++i) {
-      const double d = t[prev].Z - T, e = t[i].Z - T;
-      if ((d < 0) != (e < 0)) {
-        const double s = -d / (e - d);
-        ring[n++] = {t[prev].X + s * (t[i].X - t[prev].X), t[prev].Y + s * (t[i].Y - t[prev].Y), 0.0};
-      }
-      if (e < 0) ring[n++] = {t[i].X, t[i].Y, e};
-      prev = i;
+    const double hi = std::max({t[0].Z, t[1].Z, t[2].Z}), lo = std::min({t[0].Z, t[1].Z, t[2].Z});
+    const std::size_t above = firstAbove(hi);
+    if (above < m) {
+      TBenchRow& b = bucket[above];
+      const double d = Det(t[0], t[1], t[2]);
+      const double nz = (t[1].X - t[0].X) * (t[2].Y - t[0].Y) - (t[1].Y - t[0].Y) * (t[2].X - t[0].X);
+      b.Det += d;
+      b.Nz += nz;
     }
-    for (int k = 2; k < n; ++k) {
-      const double d = Det(ring[0], ring[k - 1], ring[k]);
-      det += d;
-      Sum[0] += (ring[0].X + ring[k - 1].X + ring[k].X) * d;
-      Sum[1] += (ring[0].Y + ring[k - 1].Y + ring[k].Y) * d;
-      Sum[2] += (ring[0].Z + ring[k - 1].Z + ring[k].Z) * d;
+    for (std::size_t j = firstAbove(lo); j < above; ++j) {
+      cut[j].Det += TriangleBelow(t, Levels[j], cut[j].Sum);
     }
   }
-  return det / 6.0;
+  std::vector<double> volumes(m);
+  TBenchRow run;
+  for (std::size_t j = 0; j < m; ++j) {
+    run.Det += bucket[j].Det;
+    run.Nz += bucket[j].Nz;
+    // About (0, 0, h) a whole triangle's determinant is det_0 - h N_z.
+    volumes[j] = (run.Det - Levels[j] * run.Nz + cut[j].Det) / 6.0;
+  }
+  return volumes;
 }
 
 // The level for 60 % of the tank, upright: the level search and one
@@ -199,6 +249,33 @@ void BM_TankSoundingTable_RatioInTurn(benchmark::State& State) {
   State.counters["triangles"] = static_cast<double>(b.Triangles.size());
 }
 BENCHMARK(BM_TankSoundingTable_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same table against the whole table made in one pass over the triangles.
+void BM_TankSoundingTableOnePass_RatioInTurn(benchmark::State& State) {
+  TBenchTank& b = BenchTank();
+  TMavaTank& tank = *b.Tank;
+  T3DPlanes planes;
+  std::vector<double> levels;
+  const double lo = tank.GetMin().Z, hi = tank.GetMax().Z;
+  for (int i = 0; i < 1000; ++i) {
+    levels.push_back(lo + (hi - lo) * (i + 0.5) / 1000.0);
+    planes.push_back({0, 0, 1, -levels.back()});
+  }
+  {
+    const std::vector<double> ref = StreamingTable(b.Triangles, levels);
+    const std::vector<TMavaTankVolumeData> ours = tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityNone);
+    for (std::size_t i = 0; i < ref.size(); ++i)
+      if (std::fabs(ref[i] - ours[i].Volume) > 1e-9 * std::fabs(ours.back().Volume)) {
+        State.SkipWithError("reference and ours differ");
+        break;
+      }
+  }
+  InTurn(
+      State,
+      [&] { benchmark::DoNotOptimize(tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn).data()); },
+      [&] { benchmark::DoNotOptimize(StreamingTable(b.Triangles, levels).data()); });
+}
+BENCHMARK(BM_TankSoundingTableOnePass_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // Thirty tanks of one compartment each along the hull (level 3): a hull
 // edit drops every body, and the first use builds them again.

@@ -293,9 +293,22 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
     return true;
   }
 
+  // The first few volumes by single passes over the faces; a search that
+  // needs more sorts the faces along the normal once and takes the rest from
+  // that table (a new normal costs some eight passes to sort, a table plane
+  // a small part of one).
+  // A normal whose table this tank made last goes to the table at once.
+  int evaluations = 0;
+  const bool sorted = FHasTableNormal && FTableNormal.X == n.X && FTableNormal.Y == n.Y && FTableNormal.Z == n.Z;
   const auto evaluate = [&](double Level) {
     Plane = PlaneAtLevel(lowest, n, Level);
-    Data = VolumesAtParallelPlanes({Plane}, Mode).front();
+    if (!sorted && ++evaluations <= 4) {
+      VolumeAndCentreAtPlane(Data, Plane, Mode);
+    } else {
+      Data = VolumesAtParallelPlanes({Plane}, Mode).front();
+      FHasTableNormal = true;
+      FTableNormal = n;
+    }
     return Data.Volume;
   };
   const auto error = [&](double v, bool Scaled) {

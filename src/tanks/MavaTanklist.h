@@ -272,6 +272,9 @@ private:
   // bodies (stamps and signs) it was found for.
   std::vector<std::uint64_t> FMaxMomentKey;
   double FMaxMoment = 0.0;
+  // The liquid normal the level search last sorted the bodies' faces for.
+  T3DCoordinate FTableNormal;
+  bool FHasTableNormal = false;
   double CompartmentFactor(TMavaTankCompartment& Compartment, std::uint8_t Mode) const;
   std::vector<std::uint64_t> ContentsKey();
   double RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area);
