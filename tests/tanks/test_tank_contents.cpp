@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry/MavaPolyline.h"
 #include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenStandIns.h"
@@ -282,4 +283,49 @@ TEST(TankContents, TankTablesAnswerInsteadOfTheBody) {
   // A volume the tables do not reach: no row, a zeroed record.
   EXPECT_FALSE(tank->FindLevelForVolume(25.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
   EXPECT_EQ(d.Volume, 0.0);
+}
+
+TEST(TankContents, PlaneListsTablesAndSections) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*tank, {{0, 0, 0}, {4, 2, 3}}, 0.9);
+  TContentsCornerCompartment* hole = ContentsAdd(*tank, {{0, 0, 0}, {1, 2, 3}}, 0.9);
+  hole->Negative = true;
+  // Between a level plane reversed (z >= 1) and a waterplane (z <= 2.5):
+  // 3 x 2 x 1.5 of net contents at z = 1.75.
+  TMavaTankVolumeData d;
+  tank->HydrostaticsAtPlane(d, {{0, 0, -1, 1}, {0, 0, 1, -2.5}}, MavaTanks::PermeabilityOwn, nullptr);
+  EXPECT_NEAR(d.Volume, 0.9 * 9.0, 1e-12);
+  EXPECT_NEAR(d.Centre.Z, 1.75, 1e-12);
+  EXPECT_NEAR(d.Centre.X, 2.5, 1e-12);
+  // A table of parallel planes gives each row as the single-plane routine does.
+  const T3DPlanes rows = {ContentsLevel(0.5), ContentsLevel(2.0), ContentsLevel(2.9), ContentsLevel(4.0)};
+  const std::vector<TMavaTankVolumeData> table = tank->VolumesAtParallelPlanes(rows, MavaTanks::PermeabilityUniform);
+  ASSERT_EQ(table.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    tank->VolumeAndCentreAtPlane(d, rows[i], MavaTanks::PermeabilityUniform);
+    EXPECT_NEAR(table[i].Volume, d.Volume, 1e-12) << i;
+    EXPECT_NEAR(table[i].Centre.Z, d.Centre.Z, 1e-12) << i;
+  }
+  // Sections: the negative compartment's outline goes to its own list, or
+  // nowhere without one.
+  std::vector<std::unique_ptr<TMavaPolyLine>> positive, negative;
+  EXPECT_TRUE(tank->IntersectPlane(ContentsLevel(1.0), positive, &negative));
+  EXPECT_EQ(positive.size(), 1u);
+  EXPECT_EQ(negative.size(), 1u);
+  positive.clear();
+  EXPECT_TRUE(tank->IntersectPlane(ContentsLevel(1.0), positive, nullptr));
+  EXPECT_EQ(positive.size(), 1u);
+  positive.clear();
+  EXPECT_FALSE(tank->IntersectPlane(ContentsLevel(5.0), positive, nullptr));
+  // Extremes along a heeled normal: lowest and highest corners and the depth between.
+  TMavaTankExtremes ex;
+  const double s = std::sin(ContentsRadians(20.0)), c = std::cos(ContentsRadians(20.0));
+  tank->ExtremesAtPlane({0, -s, c, 0}, ex);
+  EXPECT_NEAR(ex.Lowest.Y, 2.0, 1e-12);
+  EXPECT_NEAR(ex.Lowest.Z, 0.0, 1e-12);
+  EXPECT_NEAR(ex.Highest.Y, 0.0, 1e-12);
+  EXPECT_NEAR(ex.Highest.Z, 3.0, 1e-12);
+  EXPECT_NEAR(ex.Depth, 3.0 * c + 2.0 * s, 1e-12);
+  EXPECT_NEAR(ex.Plane.D, 2.0 * s, 1e-12);
 }
