@@ -108,18 +108,6 @@ void ClipPolygon(int K, const T3DPlane& Plane, int F, std::vector<TFaceVertex>& 
 
 }  // namespace
 
-TFasterList<TMavaSubdivisionLayer> TMavaTankCompartment::HullLayers() {
-  TFasterList<TMavaSubdivisionLayer> result;
-  TTavren* M = Model();
-  if (!M || !M->Surface) return result;
-  TMavaSubdivisionSurface& s = *M->Surface;
-  for (std::int32_t i = 0; i < s.NumberOfLayers(); ++i) {
-    TMavaSubdivisionLayer* l = s.GetLayer(i);
-    if (l && (UseAllLayers || Layers.IndexOf(l) >= 0)) result.Add(l);
-  }
-  return result;
-}
-
 void TMavaTankCompartment::AdjustBoundaryPlanes(std::vector<T3DPlane>& Working,
                                                 const TFasterList<TMavaSubdivisionLayer>& HullLayers) {
   const double y0 = CentrePlane().D == 0.0 ? 0.0 : -CentrePlane().D;
@@ -162,7 +150,8 @@ void TMavaTankCompartment::BuildFromHull(const std::vector<TMavaPlaneReference>&
   }
   TMavaSubdivisionSurface& surface = *M->Surface;
   if (!surface.GetBuild()) surface.Rebuild();
-  const TFasterList<TMavaSubdivisionLayer> layers = HullLayers();
+  TFasterList<TMavaSubdivisionLayer> layers;
+  CollectLayers(layers);
 
   const std::size_t n = Boundaries.size();
   std::vector<T3DPlane> given(n), working(n);
