@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "geometry/MavaJoinCurves.h"
 #include "geometry/MavaPolyMesh.h"
@@ -106,7 +108,29 @@ void ClipPolygon(int K, const T3DPlane& Plane, int F, std::vector<TFaceVertex>& 
   Polygon = std::move(out);
 }
 
+int DrawingDepth = 0;
+std::vector<std::string> PendingMessages;
+
+// Shown at once outside drawing, kept for later inside it.
+void ReportBuildError(const std::string& Text) {
+  if (DrawingDepth > 0)
+    PendingMessages.push_back(Text);
+  else
+    MessageDlg(Text, mtError, mbOK);
+}
+
+void ShowPendingBuildErrors() {
+  if (DrawingDepth > 0 || PendingMessages.empty()) return;
+  std::vector<std::string> messages;
+  messages.swap(PendingMessages);
+  for (const std::string& m : messages) MessageDlg(m, mtError, mbOK);
+}
+
 }  // namespace
+
+MavaTanks::TDrawingScope::TDrawingScope() { ++DrawingDepth; }
+MavaTanks::TDrawingScope::~TDrawingScope() { --DrawingDepth; }
+bool MavaTanks::TDrawingScope::Active() { return DrawingDepth > 0; }
 
 void TMavaTankCompartment::AdjustBoundaryPlanes(std::vector<T3DPlane>& Working,
                                                 const TFasterList<TMavaSubdivisionLayer>& HullLayers) {
@@ -139,8 +163,9 @@ void TMavaTankCompartment::BuildFromHull(const std::vector<TMavaPlaneReference>&
                                          const T3DCoordinate& BoxMax, const TMavaCoordinateArray& Corners) {
   TTavren* M = Model();
   if (M && M->TankList && M->TankList->Frozen && !(Tank && Tank->NonBuoyant)) return;
+  ShowPendingBuildErrors();
   std::unique_ptr<TBusyCursor> busy;
-  if (!(Tank && Tank->Quiet)) busy = std::make_unique<TBusyCursor>();
+  if (!(Tank && Tank->Quiet) && !MavaTanks::TDrawingScope::Active()) busy = std::make_unique<TBusyCursor>();
   const T3DPlane centre = CentrePlane();
 
   if (!(IsBoundedByHull() || TrimByHull) || !M || !M->Surface) {
@@ -180,7 +205,7 @@ void TMavaTankCompartment::BuildFromHull(const std::vector<TMavaPlaneReference>&
     bool overlap = false;
     CopySubdivisionMesh(*cut, true, faces, overlap, false);
   } catch (const std::exception&) {
-    MessageDlg(Translate("Unexpected error in ") + (Tank ? Tank->GetNameText() : GetNameText()), mtError, mbOK);
+    ReportBuildError(Translate("Unexpected error in ") + (Tank ? Tank->GetNameText() : GetNameText()));
     cut->Clear();
   }
   for (std::size_t i = 0; i < n && cut; ++i) {
@@ -191,7 +216,7 @@ void TMavaTankCompartment::BuildFromHull(const std::vector<TMavaPlaneReference>&
       cut = std::move(part);
     } catch (const std::exception&) {
       // The mesh from before the failed cut is kept.
-      MessageDlg(Translate("Unexpected error in ") + (Tank ? Tank->GetNameText() : GetNameText()), mtError, mbOK);
+      ReportBuildError(Translate("Unexpected error in ") + (Tank ? Tank->GetNameText() : GetNameText()));
     }
   }
   if (cut) {

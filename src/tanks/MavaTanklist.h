@@ -464,6 +464,21 @@ private:
   std::uint64_t FBodyStamp = 0;
 };
 
+namespace MavaTanks {
+// Marks the drawing of tanks: a body built on the way (its first use after
+// it was dropped) shows no busy cursor, and the message of a failed cut
+// waits until the next body is built outside drawing, so that nothing
+// modal happens inside a paint.
+class TDrawingScope {
+public:
+  TDrawingScope();
+  ~TDrawingScope();
+  TDrawingScope(const TDrawingScope&) = delete;
+  TDrawingScope& operator=(const TDrawingScope&) = delete;
+  static bool Active();
+};
+}  // namespace MavaTanks
+
 // Makes an empty compartment of one concrete kind with the model as owner.
 using TMavaCompartmentFactory = std::unique_ptr<TMavaTankCompartment> (*)(TTavrenOwner* Owner);
 // The tank reader makes compartments by their keyword ("MAVATANK...COMPARTMENT").

@@ -7,6 +7,7 @@
 
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
+#include "support/RecordingDialogs.h"
 #include "surface/MavaPolyMeshFromSurface.h"
 #include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionFaces.h"
@@ -236,4 +237,27 @@ TEST(CompartmentHull, CurvedHullSideAgainstTheMeshAndTheForm) {
   EXPECT_NEAR(v, form, 0.02 * form);
   EXPECT_LT(v, form);
   EXPECT_NEAR(g.Z, momentZ / form, 0.01 * deck);
+}
+
+TEST(CompartmentHull, BusyCursorOnlyOutsideDrawing) {
+  TDialogRecorder dialogs;
+  auto M = HullBargeModel(1);
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  THullTestCompartment* c = HullAdd(*tank, MavaTanks::SideCentre, 20, 40, {0, 0, 1, -6});
+  {
+    // A body first used while tanks are drawn is built without the cursor.
+    const MavaTanks::TDrawingScope drawing;
+    EXPECT_NEAR(c->GetVolume(), 2400.0, 1e-9);
+  }
+  EXPECT_EQ(dialogs->BusyCalls, 0);
+  c->SetBuilt(false);
+  EXPECT_NEAR(c->GetVolume(), 2400.0, 1e-9);
+  EXPECT_EQ(dialogs->BusyCalls, 1);
+  EXPECT_EQ(dialogs->BusyDepth, 0);
+  // A quiet tank builds without it too.
+  tank->Quiet = true;
+  c->SetBuilt(false);
+  c->GetVolume();
+  EXPECT_EQ(dialogs->BusyCalls, 1);
+  EXPECT_EQ(dialogs.Count(), 0u);
 }
