@@ -234,6 +234,7 @@ void TMavaTankCompartment::DrawMarkedEdges(IMavaOpenGLViewport& Viewport, bool W
 void TMavaTankCompartment::DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated,
                                   bool ShowOpenEdges, bool WithSiblings) {
   (void)WithRelated;  // the tank draws what relates to it
+  const MavaTanks::TDrawingScope drawing;  // a body built here stays quiet
   EnsureBuilt();
   // The mesh's own drawing sets its line width too; whatever it leaves is
   // put back with the rest.

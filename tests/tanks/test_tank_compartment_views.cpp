@@ -38,15 +38,17 @@ struct TViewsFixture {
   }
 };
 
-// A box 0..2 x 0..1 x 0..1 without its deck: twelve edges, four of them open.
+// A box 0..2 x 0..1 x 0..1 without its deck: twelve edges, four of them
+// open. One top corner stands 0.25 higher, so that the open rim is not
+// planar and finishing the body leaves it open.
 class TViewsOpenBox : public TMavaTankCompartment {
 public:
   std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
   void BuildGeometry() override {
     const std::vector<std::vector<T3DCoordinate>> faces = {
         {{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}}};
+        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1.25}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1.25}, {2, 0, 1}}};
     for (const auto& f : faces) {
       TMavaCoordinateArray corners(f.begin(), f.end());
       Mesh->AddFace(corners, 4);
