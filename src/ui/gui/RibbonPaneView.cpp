@@ -166,8 +166,8 @@ void TRibbonPaneView::mouseReleaseEvent(QMouseEvent* E) {
   const std::int32_t x = qRound(E->position().x() * r), y = qRound(E->position().y() * r);
   TRibbonPane* p = FCaptured;
   if (E->buttons() == Qt::NoButton) FCaptured = nullptr;
-  // The release may open a menu or run a command that rebuilds the panes;
-  // the pointers above are cleared by the items notice then.
+  // The release may open a menu or run a command that rebuilds the panes:
+  // nothing is touched after it.
   if (p) p->MouseUp(RibbonButtonOf(E->button()), ShiftOf(E->buttons()), x, y);
 }
 

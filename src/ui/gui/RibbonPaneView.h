@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/gui/QtTextMeasurer.h"
@@ -72,6 +73,7 @@ class TRibbonPaneView final : public QWidget, public TRibbonBaseToolbarDispatch 
   int FUpdateCount = 0;
   bool FLayoutPending = false, FPaintPending = false;
   int FLayoutCount = 0;
-  TRibbonPane* FCaptured = nullptr;
-  TRibbonPane* FHovered = nullptr;
+  // Panes can be deleted by a command a click runs.
+  QPointer<TRibbonPane> FCaptured;
+  QPointer<TRibbonPane> FHovered;
 };
