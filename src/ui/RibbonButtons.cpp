@@ -473,10 +473,8 @@ T2DIntCoord TRibbonSmallButton::GetDropdownPoint() const {
 }
 
 void TRibbonSmallButton::DrawImage(QImage& Bitmap, std::int32_t X, std::int32_t Y, std::int32_t Size) const {
-  if (!FImages || FImageIndex < 0 || FImageIndex >= FImages->Count()) return;
-  QImage canvas = Bitmap.convertToFormat(QImage::Format_ARGB32);
-  TGUITools::DrawBitmap(canvas, FImages->Image(FImageIndex), {X, Y}, Size, FEnabled, false);
-  Bitmap = canvas.convertToFormat(Bitmap.format());
+  // Clipped to the button part, greyed when disabled.
+  TGUITools::DrawImage(Bitmap, FImages, FImageIndex, {X, Y}, FButtonRect, Size, FEnabled, false);
 }
 
 std::u16string TRibbonSmallButton::DrawnCaption() const {
