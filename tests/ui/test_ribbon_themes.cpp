@@ -10,6 +10,10 @@
 #include "platform/ScreenMetrics.h"
 #include "ui/ThemeTools.h"
 
+// fontconfig keeps its configuration until process exit, which the leak
+// checker would report once a font is realised.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 struct ThemeReset {
   ThemeReset() { TThemeTools::ResetTheme(); }
