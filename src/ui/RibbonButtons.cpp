@@ -167,7 +167,7 @@ void TRibbonBaseButton::ActionChange() {
   QPointer<QAction> p = a;
   OnClick = [this, p] {
     if (!p) return;
-    if (p->isCheckable() && p->isChecked() == FChecked) return;
+    if (FButtonKind == TRibbonButtonKind::BkToggle && p->isCheckable() && p->isChecked() == FChecked) return;
     p->trigger();
   };
 }

@@ -355,6 +355,16 @@ TEST(ribbon_Buttons, ToggleBoundToACheckableCommandTakesTheClickedState) {
   TButtonsFixture::Click(b, in.X, in.Y);
   EXPECT_FALSE(action.isChecked());
   EXPECT_EQ(seen.back(), false);
+
+  // A plain button on a checkable command: each click toggles the command.
+  auto* plain = f.Add<TRibbonSmallButton>("Grid too");
+  plain->SetAction(&action);
+  f.Place();
+  const T2DIntCoord at = Inside(plain->ButtonRect());
+  TButtonsFixture::Click(plain, at.X, at.Y);
+  EXPECT_TRUE(action.isChecked());
+  TButtonsFixture::Click(plain, at.X, at.Y);
+  EXPECT_FALSE(action.isChecked());
 }
 
 // A command run from a click or from a drop-down entry can rebuild the
