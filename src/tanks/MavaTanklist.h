@@ -157,6 +157,9 @@ public:
   void SetPermeability(double Value) override;
   void SetVisible(bool Value) override;
   std::unique_ptr<TMavaTankBase> Copy() override;
+  // The overflows (without their level), then the compartments, farthest
+  // from the camera first.
+  void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) override;
   void CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) override;
   void Mirror() override;
   void ExportDXF(IMavaDXFMeshTarget& Layer) override;
