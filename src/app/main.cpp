@@ -23,6 +23,7 @@
 #include "platform/gui/QtFileDialogService.h"
 #include "reports/MavaReportLanguage.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
+#include "ui/ThemeTools.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
   TMavaApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
   RunStartUpDuties(QLocale::system());
+  TThemeTools::InstallColorResolver();
   SetDialogService(std::make_unique<TQtDialogService>());
   SetFileDialogService(std::make_unique<TQtFileDialogService>());
   // Previews and report pictures of the model render in hidden viewports.

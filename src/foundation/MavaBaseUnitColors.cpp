@@ -52,9 +52,27 @@ bool PaletteRole(int Index, QPalette::ColorGroup& Group, QPalette::ColorRole& Ro
 
 }  // namespace
 
+namespace {
+TThemeColorResolver& ThemeResolver() {
+  static TThemeColorResolver resolver = nullptr;
+  return resolver;
+}
+}  // namespace
+
+void SetThemeColorResolver(TThemeColorResolver Resolver) { ThemeResolver() = Resolver; }
+
 TColor ColorToRGB(TColor Color) {
   if ((Color & clSystemColor) == 0) return Color;
   const int index = static_cast<int>(Color & 0xFF);
+  if (index >= FirstThemeColorIndex && index <= LastThemeColorIndex) {
+    if (!ThemeResolver()) return 0;
+    const TColor mapped = ThemeResolver()(Color);
+    // A theme colour mapped onto a theme colour again would never end.
+    if ((mapped & clSystemColor) != 0 && (int)(mapped & 0xFF) >= FirstThemeColorIndex &&
+        (int)(mapped & 0xFF) <= LastThemeColorIndex)
+      return 0;
+    return ColorToRGB(mapped);
+  }
   QPalette::ColorGroup group;
   QPalette::ColorRole role;
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && PaletteRole(index, group, role)) {

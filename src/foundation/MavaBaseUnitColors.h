@@ -19,6 +19,14 @@ constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
 // without one); any other value unchanged.
 TColor ColorToRGB(TColor Color);
 
+// The program's own theme colours, system colours $80000032 .. $8000003A,
+// follow the colour scheme, which lives above the foundation: the ribbon's
+// theme tools install the resolver that maps them (to an RGB or an ordinary
+// system colour). Without one they resolve to black.
+using TThemeColorResolver = TColor (*)(TColor Color);
+constexpr int FirstThemeColorIndex = 0x32, LastThemeColorIndex = 0x3A;
+void SetThemeColorResolver(TThemeColorResolver Resolver);
+
 inline TColor RGBColor(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return MakeColor(R, G, B); }
 
 // Each channel (Weight·C1 + (255 − Weight)·C2) div 255.

@@ -5,6 +5,7 @@
 // the old file and says so once. Numbers meant for other programs (GHS, OBJ,
 // STL) are written with "."; the point lists, stations and offsets are for
 // people and use the separator in force.
+#include <QFileInfo>
 #include <QIODevice>
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@
 #include "geometry/MavaSpline.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
+#include "model/MavaFileClaims.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
 #include "model/MavaPreferences.h"
@@ -75,8 +77,9 @@ TExportTarget AskExportFile(TTavren& M, const std::string& Title, const std::str
   R.Filter = Filter;
   R.FilterIndex = FilterIndex;
   R.DefaultSuffix = Written.empty() ? std::string() : Written.substr(1);
-  // The extension is applied to the typed name before the question, so the
-  // file asked about is the file written.
+  // The dialog asks about the name as typed; the name written can differ
+  // (another extension, the case of ".GF", blanks removed for GHS), so that
+  // one is asked about again below.
   R.OverwritePrompt = true;
   const TFileDialogResult Result = FileDialogService().SaveFile(R);
   TExportTarget T;
@@ -87,6 +90,10 @@ TExportTarget AskExportFile(TTavren& M, const std::string& Title, const std::str
   T.Folder = at == std::string::npos ? std::string() : Result.FileName.substr(0, at + 1);
   T.FileName = ChangeFileExtension(Result.FileName, Written);
   if (NoBlanks) T.FileName = WithoutBlanksInName(T.FileName);
+  if (T.FileName != Result.FileName && QFileInfo::exists(QString::fromStdString(T.FileName)) &&
+      MessageDlg(FillIn(Translate("%s already exists.%sDo you want to replace it?"), {QuotedFileName(T.FileName), "\n"}),
+                 mtConfirmation, mbYesNo) != mrYes)
+    return TExportTarget{};
   return T;
 }
 

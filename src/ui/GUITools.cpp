@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/RibbonImageList.h"
+
 namespace {
 constexpr std::int32_t kNoLimit = std::numeric_limits<std::int32_t>::max() / 2;
 const T2DIntRect kEverywhere(-kNoLimit, -kNoLimit, kNoLimit, kNoLimit);
@@ -527,6 +529,26 @@ bool TGUITools::HasEmptyAlpha(const QImage& P) {
   return true;
 }
 
+namespace {
+// The 32-bit picture blended onto the canvas by its alpha, top-left at Pt,
+// only inside Clip.
+void BlendPicture(QImage& Canvas, const QImage& Picture, T2DIntCoord Pt, const T2DIntRect& Clip) {
+  T2DIntRect b, area;
+  if (Picture.isNull() || !Bounds(Canvas, Clip, b)) return;
+  if (!T2DIntRect(Pt.X, Pt.Y, Pt.X + Picture.width() - 1, Pt.Y + Picture.height() - 1).Intersection(b, area)) return;
+  for (int y = area.Top; y <= area.Bottom; ++y)
+    for (int x = area.Left; x <= area.Right; ++x) {
+      const uchar* s = Picture.constScanLine(y - Pt.Y) + 4 * (x - Pt.X);
+      if (s[3] == 0) continue;
+      Blend(Canvas, x, y, MakeColor(s[2], s[1], s[0]), s[3] / 255.0);
+    }
+}
+
+bool HasImage(const TRibbonImageList* List, std::int32_t Index) {
+  return List && Index >= 0 && Index < List->Count() && !List->Image(Index).isNull();
+}
+}  // namespace
+
 void TGUITools::DrawBitmap(QImage& Canvas, const QImage& Glyph, T2DIntCoord Pt, std::int32_t Size, bool Enabled,
                            bool Sharpen) {
   if (Glyph.isNull() || Size <= 0 || Canvas.isNull()) return;
@@ -534,16 +556,35 @@ void TGUITools::DrawBitmap(QImage& Canvas, const QImage& Glyph, T2DIntCoord Pt, 
   TRibbonBitmap copy(Glyph);
   if (Glyph.width() != Size || Glyph.height() != Size) ScaleBitmap(copy, Size, Size, filter);
   if (!Enabled) GrayOutBitmap(copy);
-  T2DIntRect b, area;
-  if (!Bounds(Canvas, kEverywhere, b) || copy.Image.isNull()) return;
-  if (!T2DIntRect(Pt.X, Pt.Y, Pt.X + copy.Image.width() - 1, Pt.Y + copy.Image.height() - 1).Intersection(b, area))
-    return;
-  for (int y = area.Top; y <= area.Bottom; ++y)
-    for (int x = area.Left; x <= area.Right; ++x) {
-      const uchar* s = copy.Image.constScanLine(y - Pt.Y) + 4 * (x - Pt.X);
-      if (s[3] == 0) continue;
-      Blend(Canvas, x, y, MakeColor(s[2], s[1], s[0]), s[3] / 255.0);
-    }
+  BlendPicture(Canvas, copy.Image, Pt, kEverywhere);
+}
+
+
+void TGUITools::DrawImage(QImage& Canvas, const TRibbonImageList* List, std::int32_t Index, T2DIntCoord Pt,
+                          const T2DIntRect& Clip, std::int32_t Size, bool Enabled, bool Sharpen) {
+  const std::int32_t filter =
+      Sharpen && List && Index != -1 ? ChooseSharpenFilter(List->Width(), List->Height(), Size, Size) : 0;
+  DrawImageFiltered(Canvas, List, Index, Pt, Clip, Size, Enabled, filter);
+}
+
+void TGUITools::DrawImageFiltered(QImage& Canvas, const TRibbonImageList* List, std::int32_t Index, T2DIntCoord Pt,
+                                  const T2DIntRect& Clip, std::int32_t Size, bool Enabled, std::int32_t FilterIndex) {
+  if (Canvas.isNull() || Size <= 0 || !HasImage(List, Index)) return;
+  // The list's picture at the asked size, then sharpened and greyed on the
+  // copy; the list keeps its own.
+  TRibbonBitmap copy(List->Image(Index));
+  if (copy.Image.width() != Size || copy.Image.height() != Size) ScaleBitmap(copy, Size, Size, 0);
+  if (FilterIndex != 0) FilterBitmap(copy, FilterIndex, false);
+  if (!Enabled) GrayOutBitmap(copy);
+  BlendPicture(Canvas, copy.Image, Pt, Clip);
+}
+
+void TGUITools::DrawImagePlain(QImage& Canvas, const TRibbonImageList* List, std::int32_t Index, T2DIntCoord Pt,
+                               bool Enabled) {
+  if (Canvas.isNull() || !HasImage(List, Index)) return;
+  TRibbonBitmap copy(List->Image(Index));
+  if (!Enabled) GrayOutBitmap(copy);
+  BlendPicture(Canvas, copy.Image, Pt, kEverywhere);
 }
 
 void TButtonTools::DrawRoundFrame(QImage& P, const T2DIntRect& Rc, TGraphicsColor Frame, TGraphicsColor Light,

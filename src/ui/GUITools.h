@@ -23,6 +23,8 @@
 enum class TCornerPosition : std::uint8_t { cpTopLeft = 0, cpTopRight = 1, cpBottomLeft = 2, cpBottomRight = 3 };
 
 // A working copy of a 32-bit picture (blue, green, red, alpha in memory).
+class TRibbonImageList;
+
 struct TRibbonBitmap {
   QImage Image;  // Format_ARGB32
   TRibbonBitmap() = default;
@@ -111,6 +113,18 @@ class TGUITools {
   // greyed when disabled), blended by its alpha.
   static void DrawBitmap(QImage& Canvas, const QImage& Glyph, T2DIntCoord Point, std::int32_t Size, bool Enabled,
                          bool Sharpen);
+  // Image Index of List drawn Size x Size at Point, only inside Clip
+  // (inclusive), greyed when disabled. DrawImage sharpens a list image
+  // shrunk to Size when asked (the filter ChooseSharpenFilter picks);
+  // DrawImageFiltered takes the filter index as given. A missing list, an
+  // index outside it or a size below 1 draw nothing.
+  static void DrawImage(QImage& Canvas, const TRibbonImageList* List, std::int32_t Index, T2DIntCoord Point,
+                        const T2DIntRect& Clip, std::int32_t Size, bool Enabled, bool Sharpen);
+  static void DrawImageFiltered(QImage& Canvas, const TRibbonImageList* List, std::int32_t Index, T2DIntCoord Point,
+                                const T2DIntRect& Clip, std::int32_t Size, bool Enabled, std::int32_t FilterIndex);
+  // The image at the list's own size.
+  static void DrawImagePlain(QImage& Canvas, const TRibbonImageList* List, std::int32_t Index, T2DIntCoord Point,
+                             bool Enabled);
 };
 
 class TButtonTools {

@@ -5,6 +5,7 @@
 // the colours of their state each time they paint.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "ui/ColorTools.h"
 
@@ -58,6 +59,18 @@ class TRibbonAppearancePart {
   void SetDispatch(IRibbonAppearanceDispatch* Dispatch) { FDispatch = Dispatch; }
 
  protected:
+  // The notifying setter of every field: Part.Set(&Part::Field, Value). A
+  // font changes sizes (a metrics notice), anything else the look (an
+  // appearance notice); an unchanged value sends nothing.
+  template <typename Part, typename T>
+  void SetField(Part& Self, T Part::*Field, const T& Value) {
+    if (Self.*Field == Value) return;
+    Self.*Field = Value;
+    if constexpr (std::is_same_v<T, TRibbonFont>)
+      MetricsChanged();
+    else
+      AppearanceChanged();
+  }
   void AppearanceChanged() const {
     if (FDispatch) FDispatch->NotifyAppearanceChanged();
   }
@@ -69,6 +82,12 @@ class TRibbonAppearancePart {
 
 class TRibbonTabAppearance : public TRibbonAppearancePart {
  public:
+  // Fields are read directly; code that changes one after the scheme is
+  // loaded goes through Set, so the ribbon hears of it.
+  template <typename T>
+  void Set(T TRibbonTabAppearance::*Field, const T& Value) {
+    SetField(*this, Field, Value);
+  }
   TRibbonFont TabHeaderFont;
   TGraphicsColor BorderColor = 0, GradientFromColor = 0, GradientToColor = 0;
   TBackgroundKind GradientType = TBackgroundKind::BkSolid;
@@ -88,6 +107,12 @@ class TRibbonTabAppearance : public TRibbonAppearancePart {
 
 class TRibbonPaneAppearance : public TRibbonAppearancePart {
  public:
+  // Fields are read directly; code that changes one after the scheme is
+  // loaded goes through Set, so the ribbon hears of it.
+  template <typename T>
+  void Set(T TRibbonPaneAppearance::*Field, const T& Value) {
+    SetField(*this, Field, Value);
+  }
   TRibbonFont CaptionFont;
   TGraphicsColor BorderDarkColor = 0, BorderLightColor = 0, CaptionBgColor = 0, GradientFromColor = 0,
                  GradientToColor = 0;
@@ -111,6 +136,12 @@ struct TRibbonElementColors {
 
 class TRibbonElementAppearance : public TRibbonAppearancePart {
  public:
+  // Fields are read directly; code that changes one after the scheme is
+  // loaded goes through Set, so the ribbon hears of it.
+  template <typename T>
+  void Set(T TRibbonElementAppearance::*Field, const T& Value) {
+    SetField(*this, Field, Value);
+  }
   TRibbonFont CaptionFont;
   TGraphicsColor DisabledCaptionColor = 0;
   TGraphicsColor IdleFrameColor = 0, IdleGradientFromColor = 0, IdleGradientToColor = 0;

@@ -84,16 +84,26 @@ std::int32_t TRibbonBaseButton::GetEffectiveHelpContext() const {
 }
 
 void TRibbonBaseButton::SetChecked(bool Value) {
-  if (Value == FChecked) return;
+  if (ChangeChecked(Value))
+    if (QAction* a = Action(); a && a->isCheckable() && a->isChecked() != Value) a->setChecked(Value);
+}
+
+bool TRibbonBaseButton::ChangeChecked(bool Value) {
+  if (Value == FChecked) return false;
   if (FGroupIndex > 0) {
     if (FAllowAllUp || Value)
       UncheckGroup();
     else if (!AnotherCheckedInGroup())
-      return;  // a radio group keeps one button down
+      return false;  // a radio group keeps one button down
   }
   FChecked = Value;
   VisualsChanged();
-  if (QAction* a = Action(); a && a->isCheckable() && a->isChecked() != Value) a->setChecked(Value);
+  return true;
+}
+
+bool TRibbonBaseButton::BoundToCheckableAction() const {
+  const QAction* a = Action();
+  return a && a->isCheckable();
 }
 
 namespace {
@@ -149,10 +159,16 @@ void TRibbonBaseButton::ActionChange() {
     const QString image = a->property("ImageName").toString();
     if (!image.isEmpty() && ImageIndexOf) SetImageIndex(ImageIndexOf(image));
   }
-  // The action's handler is the click: a click triggers the action.
+  // The action's handler is the click: a click triggers the action. A
+  // checkable action toggles itself when triggered, so the press only shows
+  // the new state and the trigger makes it the command's; a press that left
+  // the state as it was (the last button of a radio group) triggers nothing,
+  // as toggling the action would undo the group's rule.
   QPointer<QAction> p = a;
-  OnClick = [p] {
-    if (p) p->trigger();
+  OnClick = [this, p] {
+    if (!p) return;
+    if (FButtonKind == TRibbonButtonKind::BkToggle && p->isCheckable() && p->isChecked() == FChecked) return;
+    p->trigger();
   };
 }
 
@@ -253,7 +269,14 @@ void TRibbonBaseButton::MouseDown(TRibbonMouseButton Button, std::uint32_t, std:
   }
   if (Button != TRibbonMouseButton::mbLeft) return;
   EndEditingInTab();
-  if (FButtonKind == TRibbonButtonKind::BkToggle) SetChecked(!FChecked);
+  if (FButtonKind == TRibbonButtonKind::BkToggle) {
+    // Bound to a checkable action, the release's trigger sets the command's
+    // state; setting it here as well would have the trigger toggle it back.
+    if (BoundToCheckableAction())
+      ChangeChecked(!FChecked);
+    else
+      SetChecked(!FChecked);
+  }
   if (FPressedPart == TRibbonButtonPart::None) {
     FPressedPart = FHoverPart;
     if (FPressedPart != TRibbonButtonPart::None) SetButtonState(PressedOf(FPressedPart));
@@ -271,15 +294,21 @@ void TRibbonBaseButton::MouseUp(TRibbonMouseButton Button, std::uint32_t Shift, 
   if (Button != TRibbonMouseButton::mbLeft) return;
   if (FPressedPart == TRibbonButtonPart::Button && FHoverPart == TRibbonButtonPart::Button) {
     if (FButtonKind == TRibbonButtonKind::BkDropdown) {
-      OpenDropdown();
+      if (!OpenDropdown()) return;
     } else {
       SetButtonState(TRibbonButtonState::ButtonHot);
       FPressedPart = TRibbonButtonPart::None;
-      DoClick();  // may run anything, even delete this button's action
+      DoClick();  // may run anything, even delete this button: nothing of it is touched after
       return;
     }
   } else if (FPressedPart == TRibbonButtonPart::Dropdown && FHoverPart == TRibbonButtonPart::Dropdown) {
-    OpenDropdown();
+    if (!OpenDropdown()) return;
+  } else if (FButtonKind == TRibbonButtonKind::BkToggle && BoundToCheckableAction() &&
+             FChecked != Action()->isChecked()) {
+    // Pressed but not released over the button: no trigger, so the shown
+    // state goes back to the command's.
+    FChecked = Action()->isChecked();
+    VisualsChanged();
   }
   if ((Shift & ssRibbonLeft) == 0) {
     if (FHoverPart != FPressedPart) SetButtonState(HotOf(FHoverPart));
@@ -289,14 +318,19 @@ void TRibbonBaseButton::MouseUp(TRibbonMouseButton Button, std::uint32_t Shift, 
 
 void TRibbonBaseButton::MouseLeave() { SetButtonState(TRibbonButtonState::Idle); }
 
-void TRibbonBaseButton::OpenDropdown() {
-  if (!FDropdownMenu) return;
+bool TRibbonBaseButton::OpenDropdown() {
+  if (!FDropdownMenu) return true;
   T2DIntCoord p = GetDropdownPoint();
   if (FDispatch) p = FDispatch->ClientToScreen(p);
   if (OnPopup) OnPopup();
+  // The menu runs modally, and the entry picked runs its command, which may
+  // rebuild the ribbon and delete this button.
+  const QPointer<TRibbonBaseButton> alive = this;
   FDropdownMenu->Popup(p);
+  if (!alive) return false;
   FButtonState = TRibbonButtonState::ButtonHot;
   VisualsChanged();
+  return true;
 }
 
 void TRibbonBaseButton::GetColors(TRibbonElementColors& Colors, bool IsChecked) const {
@@ -439,10 +473,8 @@ T2DIntCoord TRibbonSmallButton::GetDropdownPoint() const {
 }
 
 void TRibbonSmallButton::DrawImage(QImage& Bitmap, std::int32_t X, std::int32_t Y, std::int32_t Size) const {
-  if (!FImages || FImageIndex < 0 || FImageIndex >= FImages->Count()) return;
-  QImage canvas = Bitmap.convertToFormat(QImage::Format_ARGB32);
-  TGUITools::DrawBitmap(canvas, FImages->Image(FImageIndex), {X, Y}, Size, FEnabled, false);
-  Bitmap = canvas.convertToFormat(Bitmap.format());
+  // Clipped to the button part, greyed when disabled.
+  TGUITools::DrawImage(Bitmap, FImages, FImageIndex, {X, Y}, FButtonRect, Size, FEnabled, false);
 }
 
 std::u16string TRibbonSmallButton::DrawnCaption() const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include <QAction>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -114,8 +115,13 @@ class TRibbonBaseButton : public TRibbonBaseItem {
   virtual void DoClick();
   void ActionChange();
   bool AnotherCheckedInGroup() const;
+  // Sets FChecked by the group's rules without touching the action; true
+  // when the state changed.
+  bool ChangeChecked(bool Value);
+  bool BoundToCheckableAction() const;
   void UncheckGroup();
-  void OpenDropdown();
+  // False when the button was deleted while its menu was open.
+  bool OpenDropdown();
   void EndEditingInTab();
   TRibbonButtonPart PartAt(std::int32_t X, std::int32_t Y) const;
   void SetButtonState(TRibbonButtonState Value);

@@ -6,18 +6,18 @@
 // each picture as width x height pixels of 32-bit ARGB (blue, green, red,
 // alpha in that byte order), row by row. Reading checks every count and
 // length against the bytes there are and caps the inflated size.
-
-// A stored image list that cannot be read.
-class EImageListError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QImage>
+
+// A stored image list that cannot be read.
+class EImageListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TRibbonImageList {
  public:

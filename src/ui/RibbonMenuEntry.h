@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "platform/TextMeasurer.h"
 #include "ui/ColorTools.h"
+#include "ui/RibbonGeometry.h"
+
+class TRibbonAppearance;
+class TRibbonImageList;
 
 struct TRibbonMenuEntry {
   std::u16string Caption;  // "-" is a separator
@@ -49,3 +55,28 @@ std::vector<TRibbonMenuDetailLine> RibbonFileMenuDetailLines(const TRibbonMenuEn
 TRibbonMenuSize MeasureRibbonMenuEntry(const TRibbonMenuEntry& Entry, const TRibbonMenuImages& Images,
                                        const TTextFont& Font, const ITextMeasurer& Measurer, std::int32_t PixelsPerInch,
                                        const std::u16string& LockedByText, const std::u16string& EditedByText);
+
+// What a menu draws an entry with, besides the entry itself.
+struct TRibbonMenuPaint {
+  const TRibbonAppearance* Appearance = nullptr;  // none: white, blue captions, grey when disabled
+  const TRibbonImageList* Images = nullptr;       // the menu's image list
+  const QImage* Bitmap = nullptr;                 // the entry's own picture (a recent file's preview)
+  TTextFont Font;                                 // the element caption font, in pixels
+  const ITextMeasurer* Measurer = nullptr;
+  std::int32_t PixelsPerInch = 96;
+  std::u16string LockedByText = u"Locked by %s", EditedByText = u"By %s";  // translated
+};
+
+struct TRibbonMenuEntryState {
+  bool Selected = false, Enabled = true, Checked = false;
+};
+
+// The right edge of the image gutter of an entry in Rect (inclusive).
+std::int32_t RibbonMenuGutterRight(const T2DIntRect& Rect, const TRibbonMenuSize& ImageSize, std::int32_t PixelsPerInch);
+
+// Paints the entry into Rect (inclusive) of a 24-bit picture: background,
+// the gutter in the header colour, the selected frame, the separator line,
+// the image (greyed, or a bitmap at half alpha, when disabled), the caption
+// and, for a recent file, its detail lines at 85 % and the rule below.
+void PaintRibbonMenuEntry(QImage& Picture, const T2DIntRect& Rect, const TRibbonMenuEntry& Entry,
+                          const TRibbonMenuEntryState& State, const TRibbonMenuPaint& Paint);

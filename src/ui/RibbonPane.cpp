@@ -1,5 +1,7 @@
 #include "ui/RibbonPane.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <array>
 
@@ -450,7 +452,11 @@ void TRibbonPane::MouseDown(TRibbonMouseButton Button, std::uint32_t Shift, std:
 void TRibbonPane::MouseUp(TRibbonMouseButton Button, std::uint32_t Shift, std::int32_t X, std::int32_t Y) {
   const bool allUp = (Shift & (ssRibbonLeft | ssRibbonMiddle | ssRibbonRight)) == 0;
   if (FActive.Kind == TElementKind::Item) {
+    // The item's release may run a command that rebuilds the ribbon and
+    // deletes this pane.
+    const QPointer<TRibbonPane> alive = this;
     if (FActive.Index < FItems->Count()) FItems->Items(FActive.Index)->MouseUp(Button, Shift, X, Y);
+    if (!alive) return;
   } else if ((allUp && FHover.Kind != FActive.Kind) || FHover.Index != FActive.Index) {
     if (FHover.Kind == TElementKind::Item && FHover.Index < FItems->Count())
       FItems->Items(FHover.Index)->MouseMove(Shift, X, Y);

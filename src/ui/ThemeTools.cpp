@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontInfo>
+
 #include "platform/ScreenMetrics.h"
 
 namespace {
@@ -25,6 +27,19 @@ TGraphicsColor Channelwise(TGraphicsColor A, TGraphicsColor B, std::uint8_t Weig
   return MakeColor(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
 }
 }  // namespace
+
+namespace {
+// A theme colour given to a drawing routine directly has no control and so
+// no mode of its own: it follows the global mode.
+TColor ResolveThemeColor(TColor Color) {
+  return TThemeTools::ThemeColor(Color, TComponentThemeMode::ctThemedComponentsOnly);
+}
+// Installed as soon as the theme tools are linked in; the start routine also
+// installs it explicitly.
+const bool ThemeResolverInstalled = (TThemeTools::InstallColorResolver(), true);
+}  // namespace
+
+void TThemeTools::InstallColorResolver() { SetThemeColorResolver(&ResolveThemeColor); }
 
 TGraphicsColor TThemeTools::ThemeColor(TGraphicsColor Color, TComponentThemeMode Mode) {
   if (Color >= 0) return Color;
@@ -123,6 +138,10 @@ TGraphicsColor TThemeTools::ContrastColor(TGraphicsColor Color, std::uint8_t Wei
   return Channelwise(Color, Luminance(Color) < 128 ? clWhite : clBlack, Weight);
 }
 
+std::int32_t TThemeTools::FontHeightToPoints(const QFont& Font) {
+  return FontHeightToPoints(-QFontInfo(Font).pixelSize(), ScreenMetrics().PixelsPerInch);
+}
+
 std::int32_t TThemeTools::FontHeightToPoints(std::int32_t RealisedHeight, std::int32_t PixelsPerInch) {
   if (PixelsPerInch <= 0) return 0;
   return -RealisedHeight * 72 / PixelsPerInch;
@@ -147,14 +166,14 @@ void TThemeTools::DrawThemedFrame(QImage& P, TGraphicsColor Fill, T2DIntRect::TW
     for (int x = std::max(r.Left, 0); x <= std::min(r.Right, img.width() - 1); ++x) img.setPixelColor(x, y, q);
   };
   for (int y = r.Top; y <= r.Bottom; ++y) fillRow(y, Fill);
-  // A line of a window-system canvas stops before its end point.
+  // The lines run from left to right of the platform rectangle; a platform
+  // line stops before its end point, which is the last column of r.
   if (Top != clNone) {
-    T2DIntRect line(r.Left, r.Top, r.Right - 1, r.Top);
-    for (int x = std::max(line.Left, 0); x <= std::min(line.Right, img.width() - 1); ++x)
+    for (int x = std::max(r.Left, 0); x <= std::min(r.Right, img.width() - 1); ++x)
       if (r.Top >= 0 && r.Top < img.height()) img.setPixelColor(x, r.Top, ToQColor(Top));
   }
   if (Bottom != clNone) {
-    for (int x = std::max(r.Left, 0); x <= std::min(r.Right - 1, img.width() - 1); ++x)
+    for (int x = std::max(r.Left, 0); x <= std::min(r.Right, img.width() - 1); ++x)
       if (r.Bottom >= 0 && r.Bottom < img.height()) img.setPixelColor(x, r.Bottom, ToQColor(Bottom));
   }
 }

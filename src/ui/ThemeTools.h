@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QImage>
 
 #include "ui/GUITools.h"
@@ -42,6 +43,9 @@ class TThemeTools {
   TThemeTools() = delete;
 
   static TGraphicsColor ThemeColor(TGraphicsColor Color, TComponentThemeMode Mode);
+  // Lets ColorToRGB resolve the nine theme colours through ThemeColor in the
+  // global mode.
+  static void InstallColorResolver();
   // Copies Appearance in (when given) and sets the theme; stores the style
   // index either way.
   static void SetTheme(std::int32_t StyleIndex, const TRibbonAppearance* Appearance);
@@ -60,8 +64,11 @@ class TThemeTools {
   // Toward white for a dark colour, toward black for a light one.
   static TGraphicsColor ContrastColor(TGraphicsColor Color, std::uint8_t Weight);
   static std::uint8_t Luminance(TGraphicsColor Color);
-  // A font's size in points from its realised pixel height (negative for a
-  // character height, as fonts keep it) and its pixels per inch.
+  // A font's size in points: its character height as the platform realises
+  // it, in pixels, times 72 div the screen's pixels per inch.
+  static std::int32_t FontHeightToPoints(const QFont& Font);
+  // The arithmetic of it: RealisedHeight negative for a character height,
+  // as fonts keep it.
   static std::int32_t FontHeightToPoints(std::int32_t RealisedHeight, std::int32_t PixelsPerInch);
   // Value scaled to PixelsPerInch (0: the screen's), never below the value.
   static std::int32_t ScaleByDPI(std::int32_t Value, std::int32_t PixelsPerInch = 0);

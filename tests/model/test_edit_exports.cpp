@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -24,6 +27,8 @@
 #include "model/MavaEdit.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
+#include "model/MavaPartFile.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
@@ -331,6 +336,250 @@ TEST_F(Exports, AFailedWriteLeavesWhatStoodThereAndSaysSoOnce) {
   EXPECT_NE(Dialogs.Messages()[0].Text.find(name), std::string::npos);
   EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("stations.txt/inside"))).isDir());
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// The point list and the stations in feet and with a comma: the box's
+// corners divided by the foot, written with the separator in force.
+TEST_F(Exports, CoordinatesAndStationsFollowTheUnitAndTheSeparator) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Unit;
+    double Factor;
+    char Separator;
+  } Cases[] = {{"feet", 3, 1 / Foot, '.'}, {"metres, comma", 1, 1.0, ','}, {"feet, comma", 3, 1 / Foot, ','}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    const char old = GetDecimalSeparator();
+    SetDecimalSeparator(C.Separator);
+    Files.Accept(Path("points.txt"));
+    M->Edit->ExportCoordinates(true);
+    Files.Accept(Path("stations.txt"));
+    M->Edit->ExportStations();
+    SetDecimalSeparator(old);
+    const char other = C.Separator == ',' ? '.' : ',';
+
+    const auto points = ExportLines(Path("points.txt"));
+    ASSERT_EQ((int)points.size(), M->Surface->NumberOfControlPoints());
+    std::set<std::pair<long, long>> sections;
+    for (const std::string& line : points) {
+      EXPECT_EQ(line.find(other), std::string::npos) << line;
+      const std::vector<double> v = Numbers(line, C.Separator);
+      ASSERT_EQ(v.size(), 3u) << line;
+      EXPECT_GE(v[0], -1e-4);
+      EXPECT_LE(v[0], ExportL * C.Factor + 1e-4);
+      sections.insert({std::lround(v[1] / C.Factor * 1000), std::lround(v[2] / C.Factor * 1000)});
+    }
+    EXPECT_EQ(sections, (std::set<std::pair<long, long>>{{0, 0}, {1500, 0}, {1500, 2000}, {0, 2000}}));
+
+    const auto lines = ExportLines(Path("stations.txt"));
+    ASSERT_GT(lines.size(), 3u);
+    ASSERT_EQ(lines[0].rfind("Station :", 0), 0u) << lines[0];
+    EXPECT_NEAR(Numbers(lines[0].substr(9), C.Separator)[0], 2.0 * C.Factor, 1e-3) << lines[0];
+    std::set<std::pair<long, long>> corners;
+    for (std::size_t i = 3; i < lines.size() && lines[i][0] != '-'; ++i) {
+      EXPECT_EQ(lines[i].find(other), std::string::npos) << lines[i];
+      const std::vector<double> v = Numbers(lines[i].substr(0, 21), C.Separator);
+      ASSERT_EQ(v.size(), 2u) << lines[i];
+      corners.insert({std::lround(v[0] / C.Factor * 100), std::lround(v[1] / C.Factor * 100)});
+    }
+    EXPECT_EQ(corners, (std::set<std::pair<long, long>>{{0, 0}, {150, 0}, {150, 200}, {0, 200}}));
+  }
+}
+
+// The name written differs from the one typed (another extension, ".gf"
+// written as ".GF", blanks removed): the dialog asked about the typed name,
+// so replacing the written one is asked about again. No keeps the old file.
+TEST_F(Exports, ReplacingTheFileWrittenIsAskedWhenItsNameDiffersFromTheTypedOne) {
+  struct TCase {
+    const char* Typed;
+    const char* Written;
+    bool Ghs;
+  } Cases[] = {{"hull.dat", "hull.txt", false}, {"hull.gf", "hull.GF", true}, {"my hull.GF", "myhull.GF", true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    const QString written = QString::fromStdString(Path(C.Written));
+    for (TModalResult answer : {mrNo, mrYes}) {
+      {
+        QFile old(written);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old\r\n");
+      }
+      const std::size_t asked = Dialogs.Count();
+      Dialogs.Answer(answer);
+      Files.Accept(Path(C.Typed));
+      if (C.Ghs)
+        M->Edit->ExportGHS();
+      else
+        M->Edit->ExportStations();
+      ASSERT_EQ(Dialogs.Count(), asked + 1);
+      EXPECT_NE(Dialogs.Messages().back().Text.find(C.Written), std::string::npos) << Dialogs.Messages().back().Text;
+      EXPECT_NE(Dialogs.Messages().back().Text.find("already exists"), std::string::npos);
+      EXPECT_EQ(ExportLines(written.toStdString()) == std::vector<std::string>{"old"}, answer == mrNo);
+    }
+    QFile::remove(written);
+  }
+  // The same name as typed: the dialog's own question was enough.
+  const std::size_t asked = Dialogs.Count();
+  Files.Accept(Path("hull.txt"));
+  M->Edit->ExportStations();
+  Files.Accept(Path("hull.txt"));
+  M->Edit->ExportStations();
+  EXPECT_EQ(Dialogs.Count(), asked);
+}
+
+// The part file takes the selected faces; without a selection the layer
+// picker's faces; a cancelled picker writes nothing. The selection is
+// cleared either way.
+TEST_F(Exports, PartFileTakesTheSelectionElseThePickedLayers) {
+  TMavaSubdivisionSurface& S = *M->Surface;
+  ASSERT_GT(S.NumberOfControlFaces(), 2);
+  int picked = 0;
+  bool pick = true;
+  M->Edit->OnSelectLayerFaces = [&](std::vector<TMavaSubdivisionControlFace*>& Faces) {
+    ++picked;
+    if (!pick) return false;
+    for (int i = 0; i < S.NumberOfControlFaces(); ++i) Faces.push_back(S.GetControlFace(i));
+    return true;
+  };
+  auto FacesIn = [this](const std::string& Name) {
+    TMavaPartFile Back;
+    return Back.LoadFromFile(Path(Name)) ? (int)Back.Faces.size() : -1;
+  };
+
+  S.GetControlFace(1)->SetSelected(true);
+  S.GetControlFace(2)->SetSelected(true);
+  Files.Accept(Path("selected.part"));
+  M->Edit->ExportPartFile();
+  EXPECT_EQ(picked, 0);
+  EXPECT_EQ(FacesIn("selected.part"), 2);
+  EXPECT_EQ(S.NumberOfSelectedControlFaces(), 0);
+
+  Files.Accept(Path("layers.part"));
+  M->Edit->ExportPartFile();
+  EXPECT_EQ(picked, 1);
+  EXPECT_EQ(FacesIn("layers.part"), S.NumberOfControlFaces());
+
+  pick = false;
+  const std::size_t dialogs = Files->Saved.size();
+  Files.Accept(Path("cancelled.part"));
+  M->Edit->ExportPartFile();
+  EXPECT_EQ(picked, 2);
+  EXPECT_EQ(Files->Saved.size(), dialogs);  // no save dialog
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("cancelled.part"))));
+  M->Edit->OnSelectLayerFaces = nullptr;
+}
+
+// The subdivided surface (first filter) as OBJ: assimp counts the surface's
+// points and its quads split in two.
+TEST_F(Exports, ObjOfTheSubdividedSurfaceLoadsInAssimp) {
+  ORLAVO_REQUIRE_TOOL(assimp, "assimp", "assimp-utils");
+  Files.Accept(Path("surface.obj"), 1);
+  M->Edit->ExportObj();
+  const TToolRun run = RunOutsideTool(assimp, {QStringLiteral("info"), QString::fromStdString(Path("surface.obj"))});
+  ASSERT_TRUE(run.Ok()) << run.Report();
+  const std::string info = run.Out.toStdString();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  int faces = 0, triangles = 0;
+  for (int l = 0; l < S.NumberOfLayers(); ++l) {
+    const TMavaSubdivisionLayer* L = S.GetLayer(l);
+    for (int f = 0; f < L->NumberOfItems(); ++f)
+      for (int c = 0; c < L->GetItem(f)->NumberOfChildren(); ++c) {
+        ++faces;
+        triangles += L->GetItem(f)->GetChild(c)->NumberOfPoints() - 2;
+      }
+  }
+  ASSERT_GT(faces, S.NumberOfControlFaces());  // subdivided, not the net
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Vertices:\s+(\d+))"))) << info;
+  EXPECT_EQ(std::stoi(m[1]), S.NumberOfPoints());
+  ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Faces:\s+(\d+))"))) << info;
+  EXPECT_EQ(std::stoi(m[1]), triangles);
+}
+
+// A disk that fills while STL or OBJ is being streamed, emulated with the
+// process's file size limit: the first pieces reach the new file, a later
+// one fails. The old file stays as it was, no new file is left beside it,
+// and the user is told once.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    rlimit lower = FOld;
+    lower.rlim_cur = Bytes;
+    FSet = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+  bool Set() const { return FSet; }
+
+private:
+  rlimit FOld{};
+  void (*FOldHandler)(int) = nullptr;
+  bool FSet = false;
+};
+
+TEST_F(Exports, AWriteErrorWhileStreamingKeepsTheOldFile) {
+  M->Surface->SetSubdivisionLevel(4);  // a finer hull: several pieces of output
+  M->Surface->Rebuild();
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* Name;
+    int Filter;
+    bool Stl;
+  } Cases[] = {{"hull.stl", 2, true}, {"hull.obj", 1, false}};
+  constexpr rlim_t Limit = 3 << 16;  // three pieces reach the file
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string name = Path(C.Name);
+    Files.Accept(name, C.Filter);
+    C.Stl ? M->Edit->ExportSTL(nullptr) : M->Edit->ExportObj();
+    const qint64 full = QFileInfo(QString::fromStdString(name)).size();
+    ASSERT_GT(full, (qint64)Limit * 2) << "the output must outgrow the limit";
+    {
+      QFile old(QString::fromStdString(name));
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      old.write("old");
+    }
+    const std::size_t told = Dialogs.Count();
+    const QStringList before = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
+    Files.Accept(name, C.Filter);
+    {
+      TFileSizeLimit limit(Limit);
+      ASSERT_TRUE(limit.Set());
+      C.Stl ? M->Edit->ExportSTL(nullptr) : M->Edit->ExportObj();
+    }
+    ASSERT_EQ(Dialogs.Count(), told + 1);
+    EXPECT_NE(Dialogs.Messages().back().Text.find("Unable to create file"), std::string::npos);
+    QFile back(QString::fromStdString(name));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+  }
+}
+
+// Not even the first piece of the new file can be written: the existing
+// file keeps its contents.
+TEST_F(Exports, AFailedWriteKeepsAnExistingOldFile) {
+  const std::string name = Path("stations.txt");
+  {
+    QFile old(QString::fromStdString(name));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old\r\n");
+  }
+  Files.Accept(name);
+  {
+    TFileSizeLimit limit(0);  // not even the first piece can be written
+    ASSERT_TRUE(limit.Set());
+    M->Edit->ExportStations();
+  }
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_NE(Dialogs.Messages()[0].Text.find(name), std::string::npos);
+  EXPECT_EQ(ExportLines(name), std::vector<std::string>{"old"});
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPointer>
 
 #include "platform/TextMeasurer.h"
 #include "ui/ColorTools.h"
@@ -311,4 +312,101 @@ TEST(ribbon_Buttons, PaneRoutesTheMouseToTheItemUnderItAndKeepsTheCapture) {
   f.Pane.MouseLeave();
   EXPECT_FALSE(f.Pane.Hot());
   EXPECT_EQ(a->ButtonState(), TRibbonButtonState::Idle);
+}
+
+// A toggle bound to a checkable command: one click leaves the command
+// checked and its handler sees the new state; a second unchecks it; a press
+// released off the button leaves the command as it was and the button shows
+// the command's state again.
+TEST(ribbon_Buttons, ToggleBoundToACheckableCommandTakesTheClickedState) {
+  EnsureButtonsGuiApp();
+  TButtonsFixture f;
+  auto* b = f.Add<TRibbonSmallButton>("Grid");
+  b->SetButtonKind(TRibbonButtonKind::BkToggle);
+  QAction action("Grid");
+  action.setCheckable(true);
+  std::vector<bool> seen;
+  QObject::connect(&action, &QAction::triggered, [&](bool Checked) { seen.push_back(Checked); });
+  b->SetAction(&action);
+  f.Place();
+  const T2DIntCoord in = Inside(b->ButtonRect());
+  TButtonsFixture::Click(b, in.X, in.Y);
+  EXPECT_TRUE(action.isChecked());
+  EXPECT_TRUE(b->Checked());
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  TButtonsFixture::Click(b, in.X, in.Y);
+  EXPECT_FALSE(action.isChecked());
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+
+  b->MouseMove(0, in.X, in.Y);
+  b->MouseDown(TRibbonMouseButton::mbLeft, ssRibbonLeft, in.X, in.Y);
+  EXPECT_TRUE(b->Checked());  // the press shows the new state
+  EXPECT_FALSE(action.isChecked());
+  b->MouseMove(ssRibbonLeft, 500, 500);
+  b->MouseUp(TRibbonMouseButton::mbLeft, 0, 500, 500);
+  EXPECT_FALSE(action.isChecked());
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(seen.size(), 2u);
+
+  // The command's state set elsewhere (the window's state pass) shows.
+  action.setChecked(true);
+  EXPECT_TRUE(b->Checked());
+  TButtonsFixture::Click(b, in.X, in.Y);
+  EXPECT_FALSE(action.isChecked());
+  EXPECT_EQ(seen.back(), false);
+
+  // A plain button on a checkable command: each click toggles the command.
+  auto* plain = f.Add<TRibbonSmallButton>("Grid too");
+  plain->SetAction(&action);
+  f.Place();
+  const T2DIntCoord at = Inside(plain->ButtonRect());
+  TButtonsFixture::Click(plain, at.X, at.Y);
+  EXPECT_TRUE(action.isChecked());
+  TButtonsFixture::Click(plain, at.X, at.Y);
+  EXPECT_FALSE(action.isChecked());
+}
+
+// A command run from a click or from a drop-down entry can rebuild the
+// ribbon: the button or the pane that was clicked is deleted while its
+// release is still running, and nothing of it is touched afterwards (the
+// sanitiser catches any use after the deletion).
+TEST(ribbon_Buttons, AClickWhoseCommandDeletesTheButtonOrThePaneTouchesNothingAfter) {
+  struct TDeletingMenu final : IRibbonDropdownMenu {
+    QObject* Victim = nullptr;
+    std::int32_t ItemCount() const override { return 1; }
+    void Popup(const T2DIntCoord&) override { delete Victim; }
+  };
+  for (const bool deletePane : {false, true}) {
+    for (const auto kind : {TRibbonButtonKind::BkButton, TRibbonButtonKind::BkDropdown}) {
+      SCOPED_TRACE(testing::Message() << "pane " << deletePane << " kind " << (int)kind);
+      QObject window;
+      TButtonsDispatch dispatch;
+      TRibbonAppearance look;
+      auto* pane = new TRibbonPane(&window);
+      pane->SetAppearance(&look);
+      pane->SetDispatch(&dispatch);
+      auto* b = new TRibbonSmallButton(&window);
+      b->SetParentComponent(pane);
+      b->SetCaption("Rebuild");
+      b->SetButtonKind(kind);
+      pane->Items().AddItem(b);
+      pane->SetRect({0, 0, std::max(pane->GetWidth(), 10) - 1, 92});
+      QObject* victim = deletePane ? static_cast<QObject*>(pane) : b;
+      QPointer<QObject> gone = victim;
+      TDeletingMenu menu;
+      menu.Victim = victim;
+      if (kind == TRibbonButtonKind::BkDropdown)
+        b->SetDropdownMenu(&menu);
+      else
+        b->OnClick = [victim] { delete victim; };
+      const T2DIntCoord in = Inside(b->ButtonRect());
+      QPointer<TRibbonPane> panePtr = pane;
+      pane->MouseMove(0, in.X, in.Y);
+      pane->MouseDown(TRibbonMouseButton::mbLeft, ssRibbonLeft, in.X, in.Y);
+      pane->MouseUp(TRibbonMouseButton::mbLeft, 0, in.X, in.Y);
+      EXPECT_TRUE(gone.isNull());
+      if (panePtr) EXPECT_EQ(panePtr->Items().Count(), 0);  // the deleted button left its pane
+    }
+  }
 }

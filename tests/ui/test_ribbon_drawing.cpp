@@ -5,6 +5,7 @@
 
 #include "platform/TextMeasurer.h"
 #include "ui/GUITools.h"
+#include "ui/RibbonImageList.h"
 
 namespace {
 QImage Blank24(int W, int H, TGraphicsColor C = clBlack) {
@@ -304,4 +305,70 @@ TEST(ribbon_style_Drawing, TextStaysInsideItsRectangle) {
   EXPECT_EQ(CountNot(p, clBlack), 8 * 4);
   TGUITools::DrawText(p, 1, 1, u"abcd", clRed, {20, 20, 30, 30}, TTextFont{"default", 4}, m);  // outside
   EXPECT_EQ(CountNot(p, clWhite), 100 - 32);
+}
+
+// Images of a list: the plain drawing at the list's size, the sized one
+// inside its clip, greyed and half transparent when disabled, sharpened
+// only when asked, and nothing for a missing list or index.
+TEST(ribbon_style_Images, ImageListImagesDrawnPlainSizedAndFiltered) {
+  TRibbonImageList list(4, 4);
+  QImage red(4, 4, QImage::Format_ARGB32);
+  red.fill(qRgba(255, 0, 0, 255));
+  list.Add(red);
+  QImage checker(4, 4, QImage::Format_ARGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) checker.setPixel(x, y, (x / 2 + y / 2) % 2 ? qRgba(200, 200, 200, 255) : qRgba(40, 40, 40, 255));
+  list.Add(checker);
+  auto white = [] {
+    QImage c(8, 8, QImage::Format_BGR888);
+    c.fill(Qt::white);
+    return c;
+  };
+  const T2DIntRect all{0, 0, 7, 7};
+
+  QImage c = white();
+  TGUITools::DrawImagePlain(c, &list, 0, {2, 2}, true);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool in = x >= 2 && x <= 5 && y >= 2 && y <= 5;
+      EXPECT_EQ(c.pixelColor(x, y), in ? QColor(255, 0, 0) : QColor(Qt::white)) << x << "," << y;
+    }
+  // Disabled: grey (54 x 255) >> 8 = 53 at half alpha over white.
+  c = white();
+  TGUITools::DrawImagePlain(c, &list, 0, {0, 0}, false);
+  const QColor g = c.pixelColor(1, 1);
+  EXPECT_EQ(g.red(), g.green());
+  EXPECT_EQ(g.green(), g.blue());
+  EXPECT_NEAR(g.red(), 53 * 127 / 255.0 + 255 * 128 / 255.0, 1.0);
+
+  // Sized to 2 x 2 at (0, 0) with the clip holding only column 0.
+  c = white();
+  TGUITools::DrawImage(c, &list, 0, {0, 0}, {0, 0, 0, 7}, 2, true, false);
+  EXPECT_EQ(c.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(c.pixelColor(0, 1), QColor(255, 0, 0));
+  EXPECT_EQ(c.pixelColor(1, 0), QColor(Qt::white));
+  EXPECT_EQ(c.pixelColor(0, 2), QColor(Qt::white));
+
+  // A checkerboard of 2 x 2 cells shrunk to 3 x 3: the sharpened drawing
+  // differs from the plain one (the filter ChooseSharpenFilter picks), and
+  // equals the filtered drawing with that filter.
+  ASSERT_NE(TGUITools::ChooseSharpenFilter(4, 4, 3, 3), 0);
+  QImage plain = white(), sharp = white(), filtered = white();
+  TGUITools::DrawImage(plain, &list, 1, {1, 1}, all, 3, true, false);
+  TGUITools::DrawImage(sharp, &list, 1, {1, 1}, all, 3, true, true);
+  TGUITools::DrawImageFiltered(filtered, &list, 1, {1, 1}, all, 3, true, TGUITools::ChooseSharpenFilter(4, 4, 3, 3));
+  EXPECT_NE(plain, sharp);
+  EXPECT_EQ(sharp, filtered);
+  EXPECT_EQ(plain.pixelColor(4, 4), QColor(Qt::white));  // 3 x 3 from (1, 1)
+
+  const QImage before = white();
+  for (const auto& [l, i] : {std::pair<const TRibbonImageList*, int>{nullptr, 0}, {&list, -1}, {&list, 2}}) {
+    c = white();
+    TGUITools::DrawImage(c, l, i, {0, 0}, all, 4, true, true);
+    TGUITools::DrawImagePlain(c, l, i, {0, 0}, true);
+    EXPECT_EQ(c, before) << i;
+  }
+  c = white();
+  TGUITools::DrawImage(c, &list, 0, {0, 0}, all, 0, true, true);  // a size of 0
+  EXPECT_EQ(c, before);
 }

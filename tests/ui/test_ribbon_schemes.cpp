@@ -104,3 +104,36 @@ TEST(ribbon_style_Schemes, NoticesAndRadius) {
   source.Tab.SetTabRadius(2);
   source.Reset(TRibbonStyle::rs2007Blue);
 }
+
+// Every field of the three parts has a notifying setter: colours, kinds,
+// brightness and styles send an appearance notice, fonts a metrics notice,
+// and an unchanged value nothing.
+TEST(ribbon_style_Schemes, SettersOfTheFieldsNotify) {
+  TCountingDispatch d;
+  TRibbonAppearance x(&d);
+  x.Reset(TRibbonStyle::rsOffice2019Gray);
+  d.Appearance = d.Metrics = 0;
+  x.Tab.Set(&TRibbonTabAppearance::BorderColor, x.Tab.BorderColor);
+  x.Pane.Set(&TRibbonPaneAppearance::CaptionFont, x.Pane.CaptionFont);
+  EXPECT_EQ(d.Appearance + d.Metrics, 0);
+
+  x.Tab.Set(&TRibbonTabAppearance::GradientType, TBackgroundKind::BkConcave);
+  x.Pane.Set(&TRibbonPaneAppearance::Style, TRibbonPaneStyle::PsDividerRaised);
+  x.Pane.Set(&TRibbonPaneAppearance::HotTrackBrightnessChange, x.Pane.HotTrackBrightnessChange + 13);
+  x.Element.Set(&TRibbonElementAppearance::HotTrackFrameColor, RGBHex(0x123456));
+  const TRibbonElementStyle other = x.Element.Style == TRibbonElementStyle::EsRounded ? TRibbonElementStyle::EsRectangle
+                                                                                      : TRibbonElementStyle::EsRounded;
+  x.Element.Set(&TRibbonElementAppearance::Style, other);
+  EXPECT_EQ(d.Appearance, 5);
+  EXPECT_EQ(d.Metrics, 0);
+  EXPECT_EQ(x.Tab.GradientType, TBackgroundKind::BkConcave);
+  EXPECT_EQ(x.Element.HotTrackFrameColor, RGBHex(0x123456));
+
+  TRibbonFont bigger = x.Element.CaptionFont;
+  bigger.Size += 2;
+  x.Element.Set(&TRibbonElementAppearance::CaptionFont, bigger);
+  x.Pane.Set(&TRibbonPaneAppearance::CaptionFont, bigger);
+  EXPECT_EQ(d.Metrics, 2);
+  EXPECT_EQ(d.Appearance, 5);
+  EXPECT_EQ(x.Pane.CaptionFont, bigger);
+}

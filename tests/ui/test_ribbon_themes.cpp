@@ -2,7 +2,17 @@
 // blending, scaling by resolution, themed frames.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+
+#include "foundation/MavaBaseUnitColors.h"
+#include "platform/ScreenMetrics.h"
 #include "ui/ThemeTools.h"
+
+// fontconfig keeps its configuration until process exit, which the leak
+// checker would report once a font is realised.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 struct ThemeReset {
@@ -89,4 +99,55 @@ TEST(ribbon_style_Themes, ThemedFrameLines) {
   EXPECT_EQ(p.pixelColor(2, 0), QColor(255, 0, 0));
   EXPECT_EQ(p.pixelColor(2, 3), QColor(0, 0, 255));  // no bottom line
   EXPECT_EQ(p.pixelColor(2, 2), QColor(0, 0, 255));
+  // Both lines span the rectangle from its left to its right column, and
+  // nothing outside it.
+  QImage q(8, 5, QImage::Format_BGR888);
+  q.fill(Qt::black);
+  TThemeTools::DrawThemedFrame(q, RGBHex(0x0000FF), {1, 0, 7, 4}, RGBHex(0xFF0000), RGBHex(0x00FF00));
+  for (int x = 0; x < 8; ++x) {
+    const bool inside = x >= 1 && x <= 6;
+    EXPECT_EQ(q.pixelColor(x, 0), inside ? QColor(255, 0, 0) : QColor(Qt::black)) << x;
+    EXPECT_EQ(q.pixelColor(x, 3), inside ? QColor(0, 255, 0) : QColor(Qt::black)) << x;
+    EXPECT_EQ(q.pixelColor(x, 4), QColor(Qt::black)) << x;
+  }
+}
+
+// The theme colours given to the foundation's colour routines directly
+// resolve like ThemeColor in the global mode, not to black.
+TEST(ribbon_style_Themes, ColorToRgbResolvesTheThemeColours) {
+  ThemeReset reset;
+  TThemeTools::InstallColorResolver();
+  EXPECT_EQ(ColorToRGB(clThemeFrame), RGBHex(0xFF0000));
+  EXPECT_EQ(ColorToRGB(clThemeBackground), RGBHex(0xEEEEEE));
+  EXPECT_EQ(ColorToRGB(clThemeDisabledBackground), RGBHex(0xF0F0F5));
+  // Mapped onto a system colour, that one is resolved too.
+  EXPECT_EQ(ColorToRGB(clThemeDisabledText), ColorToRGB(clGrayText));
+  EXPECT_EQ(BlendColors(clThemeFrame, RGBHex(0x000000), 255), RGBHex(0xFF0000));
+
+  TRibbonAppearance look;
+  look.Reset(TRibbonStyle::rs2007Blue);
+  TThemeTools::SetTheme(0, &look);
+  EXPECT_EQ(ColorToRGB(clThemeFrame), RGBHex(0xFF0000));  // the global mode themes nothing yet
+  TThemeTools::SetGlobalMode(M::ctForceAllComponents);
+  EXPECT_EQ(ColorToRGB(clThemeFrame), ColorToRGB(look.Element.IdleFrameColor));
+  EXPECT_EQ(ColorToRGB(clThemeText), ColorToRGB(look.Tab.TabHeaderFont.Color));
+}
+
+// The size in points of a font as the platform realises it.
+TEST(ribbon_style_Themes, FontHeightToPointsOfAFont) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+  }
+  TScreenMetrics m = ScreenMetrics();
+  for (const auto& [ppi, pixels, points] : {std::tuple{96, 16, 12}, std::tuple{120, 20, 12}, std::tuple{144, 12, 6}}) {
+    m.PixelsPerInch = ppi;
+    const TScreenMetrics old = SetScreenMetrics(m);
+    QFont f;
+    f.setPixelSize(pixels);
+    EXPECT_EQ(TThemeTools::FontHeightToPoints(f), points) << ppi;
+    SetScreenMetrics(old);
+  }
 }

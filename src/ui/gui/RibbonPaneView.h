@@ -8,26 +8,39 @@
 #include <vector>
 
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/gui/QtTextMeasurer.h"
 #include "ui/RibbonButtons.h"
+#include "ui/RibbonMenuEntry.h"
 #include "ui/RibbonPane.h"
 
-// A button's drop-down menu as a QMenu in the ribbon's colours, with the
-// image gutter the ribbon's menus have.
+class TRibbonMenuStyle;
+
+// A button's drop-down menu as a QMenu whose entries the ribbon draws
+// itself (PaintRibbonMenuEntry, through a style on the menu): the image
+// gutter, the menu's image list, the selected frame, separators, and
+// recent-file entries with their detail lines.
 class TRibbonDropdownQMenu final : public IRibbonDropdownMenu {
  public:
-  explicit TRibbonDropdownQMenu(QWidget* Parent) : FMenu(new QMenu(Parent)) {}
+  explicit TRibbonDropdownQMenu(QWidget* Parent);
+  ~TRibbonDropdownQMenu() override;
   QMenu* Menu() const { return FMenu; }
   std::int32_t ItemCount() const override { return static_cast<std::int32_t>(FMenu->actions().size()); }
   void Popup(const T2DIntCoord& ScreenPoint) override;
-  // Colours the menu from the appearance (the gutter in the pane's caption
-  // colour, entries in the element's idle and hot colours).
+  // The images of the entries: an action's "ImageIndex" property picks one.
+  void SetImages(const TRibbonImageList* Images);
+  // Makes Action a recent-file entry with the details of Entry (its caption
+  // is the action's text) and the model's preview picture in the gutter.
+  void SetFileEntry(QAction* Action, const TRibbonMenuEntry& Entry, const QImage& Preview = QImage());
+  // Draws the menu and its submenus in the appearance's colours (kept by
+  // reference: it must outlive the menu).
   void PrepareDropdownMenu(const TRibbonAppearance& Appearance);
 
  private:
   QMenu* FMenu;  // owned by the parent widget
+  QPointer<TRibbonMenuStyle> FStyle;  // owned by the menu
 };
 
 class TRibbonPaneView final : public QWidget, public TRibbonBaseToolbarDispatch {
@@ -72,6 +85,7 @@ class TRibbonPaneView final : public QWidget, public TRibbonBaseToolbarDispatch 
   int FUpdateCount = 0;
   bool FLayoutPending = false, FPaintPending = false;
   int FLayoutCount = 0;
-  TRibbonPane* FCaptured = nullptr;
-  TRibbonPane* FHovered = nullptr;
+  // Panes can be deleted by a command a click runs.
+  QPointer<TRibbonPane> FCaptured;
+  QPointer<TRibbonPane> FHovered;
 };
