@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -224,8 +225,9 @@ public:
   bool Read(const TDXFLines& Lines, TDXFNameList* Unsupported, std::int32_t& Index) override;
   void Transform(const TMavaTransformationMatrix& M) override;
   void CreateDefaults() override;
-  // The highest handle held by a table or record (-1 when none).
-  std::int32_t HighestHandle() const;
+  // The highest handle held by a table or record (-1 when none); Taken,
+  // when given, gains every one of them.
+  std::int32_t HighestHandle(std::unordered_set<std::int32_t>* Taken = nullptr) const;
 
 protected:
   void WriteContent(TDXFWriter& Out, TDXFVersion Version) override;

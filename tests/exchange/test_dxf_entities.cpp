@@ -739,9 +739,8 @@ TEST(DxfEntities, ABlockThatInsertsItselfEnds) {
   ASSERT_TRUE(doc->LoadFromBytes(file, line)) << line;
   TDXFCurveList curves;
   doc->ExtractCurves(curves);
-  // One line per nesting level, then it stops.
-  EXPECT_GT(curves.size(), 1u);
-  EXPECT_LE(curves.size(), 20u);
+  // The block is drawn once; the insert of itself inside it adds nothing.
+  EXPECT_EQ(curves.size(), 1u);
 }
 
 TEST(DxfEntities, AddSplinePassesThroughItsPointsOnACopy) {
