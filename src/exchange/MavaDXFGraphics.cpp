@@ -140,7 +140,20 @@ void TMavaDXF20003DFace::Transform(const TMavaTransformationMatrix& M) {
 std::string TMavaDXF2000Polyline::SubclassMarker() const {
   if (Flags == FlagPolygonMesh) return "AcDbPolygonMesh";
   if (Flags == FlagPolyFace) return "AcDbPolyFaceMesh";
+  if (Is2D()) return "AcDb2dPolyline";
   return "AcDb3dPolyline";
+}
+
+TMavaTransformationMatrix TMavaDXF2000Polyline::Matrix() const {
+  const T3DCoordinate& n = Extrusion;
+  if (Is2D() && n.X * n.X + n.Y * n.Y + n.Z * n.Z > 0.0) return ArbitraryAxisMatrix(n);
+  return TMavaDXF2000Entity::Matrix();
+}
+
+T3DCoordinate TMavaDXF2000Polyline::VertexPoint(std::int32_t I) const {
+  T3DCoordinate p = Vertices[static_cast<std::size_t>(I)];
+  if (Is2D()) p.Z = Elevation;
+  return p;
 }
 
 std::int32_t TMavaDXF2000Polyline::SampleCount() const { return Flags == FlagPolyFace ? 0 : VertexCount(); }
@@ -152,8 +165,8 @@ T3DCoordinate TMavaDXF2000Polyline::PointAt(double T) const {
   const std::int32_t i = std::min(static_cast<std::int32_t>(s), n - 1);
   const std::int32_t j = std::min(i + 1, n - 1);
   const double u = s - static_cast<double>(i);
-  if (u < 1e-6) return Vertices[static_cast<std::size_t>(i)];
-  return Lerp(Vertices[static_cast<std::size_t>(i)], Vertices[static_cast<std::size_t>(j)], u);
+  if (u < 1e-6) return VertexPoint(i);
+  return Lerp(VertexPoint(i), VertexPoint(j), u);
 }
 
 void TMavaDXF2000Polyline::FaceEdges(std::vector<std::pair<T3DCoordinate, T3DCoordinate>>& Edges) const {
@@ -188,11 +201,9 @@ void TMavaDXF2000Polyline::ConvertToCurves(const TMavaTransformationMatrix& M, T
   for (std::int32_t i = 0; i < n; ++i) {
     bool knuckle = false;
     if (i > 0 && i < n - 1) {
-      knuckle = !Options.DetectKnuckles ||
-                IsKnuckle3D(Vertices[static_cast<std::size_t>(i - 1)], Vertices[static_cast<std::size_t>(i)],
-                            Vertices[static_cast<std::size_t>(i + 1)], limit);
+      knuckle = !Options.DetectKnuckles || IsKnuckle3D(VertexPoint(i - 1), VertexPoint(i), VertexPoint(i + 1), limit);
     }
-    spline->AddWithKnuckle(TransformPoint(m, Vertices[static_cast<std::size_t>(i)]), knuckle);
+    spline->AddWithKnuckle(TransformPoint(m, VertexPoint(i)), knuckle);
   }
   Curves.push_back(std::move(spline));
 }
@@ -296,10 +307,13 @@ void TMavaDXF2000Polyline::Write(TDXFWriter& Out, TDXFVersion Version) {
     Out.Integer(71, MeshM);
     Out.Integer(72, MeshN);
   }
+  // A 2D polyline keeps its frame.
+  if (Is2D() && (Extrusion.X != 0.0 || Extrusion.Y != 0.0 || Extrusion.Z != 1.0)) WritePoint(Out, 210, Extrusion);
   const char* vertexMarker = Flags == FlagPolygonMesh ? "AcDbPolygonMeshVertex"
                              : Flags == FlagPolyFace  ? "AcDbPolyFaceMeshVertex"
+                             : Is2D()                 ? "AcDb2dVertex"
                                                       : "AcDb3dPolylineVertex";
-  const std::int32_t vertexFlags = Flags == FlagPolygonMesh ? 64 : Flags == FlagPolyFace ? 192 : 32;
+  const std::int32_t vertexFlags = Flags == FlagPolygonMesh ? 64 : Flags == FlagPolyFace ? 192 : Is2D() ? 0 : 32;
   const std::int64_t h = RecordHandles();
   auto head = [&](std::int64_t Offset) {
     Out.Group(0, "VERTEX");
@@ -346,6 +360,7 @@ void TMavaDXF2000Polyline::Write(TDXFWriter& Out, TDXFVersion Version) {
 void TMavaDXF2000Polyline::Transform(const TMavaTransformationMatrix& M) {
   TMavaDXF2000Entity::Transform(M);
   for (T3DCoordinate& v : Vertices) v = TransformPoint(M, v);
+  if (Is2D()) Elevation = TransformPoint(M, {0, 0, Elevation}).Z;
   Extrusion = TransformPoint(M, Extrusion);
 }
 

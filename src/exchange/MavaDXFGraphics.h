@@ -81,13 +81,22 @@ public:
   std::int32_t RecordHandles() const { return RecordHandleBase >= 0 ? RecordHandleBase : Handle; }
   // Vertex and face records plus the SEQEND.
   std::int32_t RecordCount() const { return VertexCount() + FaceCount() + 1; }
+  // A 2D polyline (none of the flags 8, 16 and 64) keeps its vertices in
+  // the frame of its extrusion (Matrix), at the height of Elevation
+  // whatever z a vertex gives.
+  bool Is2D() const { return (Flags & (Flag3D | FlagPolygonMesh | FlagPolyFace)) == 0; }
+  // Vertex I in the polyline's own frame.
+  T3DCoordinate VertexPoint(std::int32_t I) const;
   std::int32_t VertexCount() const { return static_cast<std::int32_t>(Vertices.size()); }
   std::int32_t FaceCount() const { return static_cast<std::int32_t>(Faces.size()); }
   void SetVertexCapacity(std::int32_t N) { Vertices.resize(static_cast<std::size_t>(N < 0 ? 0 : N)); }
 
   std::string DXFName() const override { return "POLYLINE"; }
   std::string SubclassMarker() const override;
-  bool Closed() const override { return Flags == FlagClosed || Flags == (FlagClosed | Flag3D); }
+  TMavaTransformationMatrix Matrix() const override;
+  bool Closed() const override {
+    return (Flags & FlagClosed) != 0 && (Flags & (FlagPolygonMesh | FlagPolyFace)) == 0;
+  }
   std::int32_t SampleCount() const override;
   T3DCoordinate PointAt(double T) const override;
   void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
