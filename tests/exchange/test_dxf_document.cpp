@@ -235,6 +235,20 @@ TEST(DxfDocument, OurFilesOpenInEzdxf) {
   }
 }
 
+TEST(DxfDocument, OgrinfoReadsOurFiles) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = DrawingWithLayers();
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const QString name = dir.filePath(QString("drawing-%1.dxf").arg(static_cast<int>(version)));
+    WriteBytes(name.toStdString(), doc->WriteToBytes(version));
+    std::string out;
+    long features = -1;
+    if (!RunOgrinfo(name, out, features)) return;
+    EXPECT_EQ(features, 0) << static_cast<int>(version) << out;
+  }
+}
+
 TEST(DxfDocument, FilesOfEzdxfLoad) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -323,6 +323,22 @@ TEST(DxfEntities, EzdxfAuditsOurFilesAndCountsTheFaces) {
   }
 }
 
+TEST(DxfEntities, OgrinfoReadsEveryKind) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = DrawingWithEveryKind();
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const QString name = dir.filePath(QString("kinds-%1.dxf").arg(static_cast<int>(version)));
+    ASSERT_TRUE(doc->SaveToFile(name.toStdString()));
+    std::string out;
+    long features = -1;
+    if (!RunOgrinfo(name, out, features)) return;
+    // One feature per entity: the line, the polyline, the text, the
+    // polyface mesh and the 3DFACE.
+    EXPECT_EQ(features, 5) << static_cast<int>(version) << out;
+  }
+}
+
 TEST(DxfEntities, ReadsWhatEzdxfWrites) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -48,6 +48,19 @@ std::string ExportSummary(const std::string& File) {
   return out;
 }
 
+// ogrinfo (GDAL's DXF driver) reads each file and finds one feature per
+// entity we wrote.
+void ExpectOgrinfoReadsExports(const QStringList& Files) {
+  for (const QString& file : Files) {
+    auto doc = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(doc->LoadFromFile(file.toStdString()));
+    std::string out;
+    long features = -1;
+    if (!RunOgrinfo(file, out, features)) return;
+    EXPECT_EQ(features, doc->Entities->Count()) << file.toStdString() << "\n" << out;
+  }
+}
+
 TEST(DxfExports, SurfaceOfTheExamplesAsPolyfaceMeshes) {
   TTempXdgHome home;
   QTemporaryDir dir;
@@ -87,6 +100,7 @@ TEST(DxfExports, SurfaceOfTheExamplesAsPolyfaceMeshes) {
       expectedFaces.push_back(faces);
     }
   }
+  ExpectOgrinfoReadsExports(files);
   // ezdxf: no audit errors, and the meshes hold the surface's faces (a face
   // of more than four corners would count once per fan triangle).
   const std::string script =
@@ -150,6 +164,7 @@ TEST(DxfExports, CurvesOfTheExamplesIn3D) {
   M->Edit->ExportDXFSurface();
   EXPECT_EQ(M->Preferences->ExportDirectory(), before);
 
+  ExpectOgrinfoReadsExports(files);
   const std::string script =
       "import sys, ezdxf\n"
       "for name in sys.argv[1:]:\n"
@@ -203,6 +218,7 @@ TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
     EXPECT_EQ(highest, 0.0) << example.Name;
     files << QString::fromStdString(name);
   }
+  ExpectOgrinfoReadsExports(files);
   const std::string script =
       "import sys, ezdxf\n"
       "for name in sys.argv[1:]:\n"
