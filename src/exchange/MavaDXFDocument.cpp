@@ -197,7 +197,18 @@ void TMavaDXF2000Object::Write(TDXFWriter& Out, TDXFVersion Version) {
 }
 
 std::string TMavaDXF2000Object::WriteToBytes(TDXFVersion Version) {
+  // The buffer sized once for what the polylines' records will take (about
+  // 176 bytes each from R13 on, 96 in R12), so that a drawing of millions
+  // of records is not copied over and over while it grows.
+  const std::size_t perRecord = Version == VAcad12 ? 96 : 176;
+  std::size_t estimate = 64 * 1024;
+  for (std::int32_t i = 0; i < Entities->Count(); ++i) {
+    estimate += 256;
+    if (auto* polyline = dynamic_cast<TMavaDXF2000Polyline*>(Entities->Items(i)))
+      estimate += perRecord * static_cast<std::size_t>(polyline->RecordCount());
+  }
   TDXFWriter out;
+  out.Reserve(estimate);
   Write(out, Version);
   return out.Take();
 }
