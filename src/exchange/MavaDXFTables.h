@@ -69,7 +69,7 @@ public:
   // invisible where the mesh shows only crease edges and the edge is not one.
   TMavaDXF2000Polyline* AddPolyFaceMesh(const TMavaPolyMesh& Mesh, bool Mirror);
   // The curve cut at its knuckles: pieces of two points as lines, longer
-  // ones as 3D polylines through the curve's points.
+  // ones as splines through the curve's points (AddSpline).
   void AddCurve(const TMavaSpline& Curve, bool Mirror);
   // Horizontal 0 left, 1 right, 2 centre; vertical 0 bottom, 1 middle, 2 top.
   TMavaDXF2000Text* AddText(const T3DCoordinate& Position, std::string_view Text, double Height,
