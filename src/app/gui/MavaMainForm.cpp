@@ -38,6 +38,11 @@
 #include "app/gui/MavaProjectSettingsDlg.h"
 #include "app/gui/MavaShellWidgets.h"
 #include "app/gui/MavaViewportWindows.h"
+#include "app/gui/MavaFormStorageGui.h"
+#include "hydrostatics/gui/MavaHydrostaticsForm.h"
+#include "model/MavaProjectSettings.h"
+#include "reports/MavaReportViewerWindow.h"
+#include "reports/gui/MavaReportViewer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCrashRecovery.h"
 #include "model/MavaEdit.h"
@@ -116,6 +121,15 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   CreateCommands();
   CreateMenus();
   AttachModelEvents();
+  // Reports show in the viewer window, which keeps its layout for the run;
+  // a tool or test that installed a window of its own keeps it.
+  if (TMavaReportViewerFactory Installed = SetReportViewerFactory(nullptr)) {
+    SetReportViewerFactory(std::move(Installed));
+  } else {
+    SetReportViewerFactory(ReportViewerFactory([](QWidget* Window) { RestoreFormLayout(Window); },
+                                               [](QWidget* Window) { StoreFormLayout(Window); }));
+    FInstalledViewer = true;
+  }
 
   ExceptionLogger().OnBugReport = [this] { OnBugReport(); };
   ExceptionLogger().OnShowReport = [this](const std::string& Report) {
@@ -135,6 +149,7 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  if (FInstalledViewer) SetReportViewerFactory(nullptr);
   DetachModelEvents();
   ExceptionLogger().OnBugReport = nullptr;
   ExceptionLogger().OnShowReport = nullptr;
@@ -318,6 +333,12 @@ void TMainForm::CreateCommands() {
                                               M.Redraw();
                                             });
       });
+  TMavaCommand& Hydrostatics =
+      Add("calculations.hydrostatics", "&Hydrostatics...", "&Calculations",
+          "Hydrostatics table over drafts and trims, with curves of form", "", [this] { HydrostaticsDialogExecute(); });
+  Hydrostatics.InToolBar = true;
+  Hydrostatics.ImageName = "Hydrostatics";
+  Hydrostatics.State = HasFaces;
   Add("tools.preferences", "&Preferences...", "&Tools", "Settings of the program", "", [this] {
     FModel->Preferences->Edit(FOptions.SafeMode);
     RebuildRecentFileMenu();
@@ -602,6 +623,18 @@ void TMainForm::NewModelExecute() {
   M.ReadOnly = false;
   M.SetFileChanged(false);
   TavrenAfterOpenFile();
+}
+
+void TMainForm::HydrostaticsDialogExecute() {
+  TTavren& M = *FModel;
+  TMavaHydrostaticsForm Form(this);
+  Form.OnRestoreLayout = [](QWidget* Window) { RestoreFormLayout(Window); };
+  Form.OnStoreLayout = [](QWidget* Window) { StoreFormLayout(Window); };
+  TMavaHydrostaticsInputData Input;
+  Input.Assign(M.ProjectSettings->HydrostaticsInput);
+  if (!Form.Execute(M, Input, false, std::string())) return;
+  M.ProjectSettings->HydrostaticsInput.Assign(Input);
+  if (!M.GetFileChanged()) M.SetFileChanged(true);
 }
 
 void TMainForm::AboutExecute() {

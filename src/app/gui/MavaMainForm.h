@@ -19,6 +19,7 @@
 #include "app/MavaCommandRegistry.h"
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaReportViewerWindow.h"
 
 class QAction;
 class QLabel;
@@ -130,6 +131,9 @@ private:
   void NewModelExecute();
   void EditUnitsExecute();
   void AboutExecute();
+  // Opens the hydrostatics window on a copy of the project's hydrostatics
+  // input; accepted, the copy goes back and the model is modified.
+  void HydrostaticsDialogExecute();
 
   TMainFormOptions FOptions;
   std::unique_ptr<TTavren> FModel;
@@ -154,4 +158,5 @@ private:
   bool FCalculating = false;
   bool FOpening = false;
   qint64 FLastClaimCheck = -1;
+  bool FInstalledViewer = false;
 };

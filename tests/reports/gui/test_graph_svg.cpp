@@ -3,6 +3,7 @@
 // the graph's own bitmap but for a small share of pixels (text rasterised
 // by another engine, line ends).
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -19,14 +20,15 @@
 
 namespace {
 
-// The application ends with the tests, so that the fonts it loaded are
+// A widget application (the viewer window's tests share the program); it
+// ends with the tests, so that the fonts it loaded are
 // released before the leak checker looks.
 class TGraphSvgApp : public testing::Environment {
 public:
   void SetUp() override {
     if (QCoreApplication::instance() != nullptr) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    FApp = std::make_unique<QGuiApplication>(FArgc, FArgv);
+    FApp = std::make_unique<QApplication>(FArgc, FArgv);
   }
   void TearDown() override { FApp.reset(); }
 
@@ -34,7 +36,7 @@ private:
   int FArgc = 1;
   char FName[24] = "test_reports_gui";
   char* FArgv[2] = {FName, nullptr};
-  std::unique_ptr<QGuiApplication> FApp;
+  std::unique_ptr<QApplication> FApp;
 };
 const testing::Environment* const GraphSvgApp = testing::AddGlobalTestEnvironment(new TGraphSvgApp);
 
