@@ -115,7 +115,8 @@ protected:
   void AddVertex(const T3DCoordinate& P) override;
   bool SetLastVertexCoordinate(std::int32_t Axis, double Value) override;
   bool SetLastVertexInteger(std::int32_t Code, std::int32_t Value) override;
-  std::int64_t ExpansionCost() override { return 1 + static_cast<std::int64_t>(VertexCount()) + FaceCount(); }
+  // Its vertices and, for a polyface, up to four edges per face.
+  std::int64_t ExpansionCost() override { return 1 + static_cast<std::int64_t>(VertexCount()) + 4LL * FaceCount(); }
   void SetRecordHandles(std::int32_t Base) override { RecordHandleBase = Base; }
 
 private:
