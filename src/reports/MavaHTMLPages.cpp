@@ -791,13 +791,6 @@ bool TMavaHTMLViewer::SaveAsHTML(const std::string& OutputName, std::int32_t Ima
   return file.commit();
 }
 
-bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t, const std::string& OutputName, bool) {
-  std::string text = Translate("Unable to save document to %s.");
-  if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, OutputName);
-  MessageDlg(text + "\r\n" + Translate("Saving reports as PDF is not available in this version."), mtError, mbOK);
-  return false;
-}
-
 // ------------------------------------------------------------ front matter
 
 namespace {

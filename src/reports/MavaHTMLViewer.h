@@ -28,6 +28,7 @@
 
 class TReportPictures;
 class IMavaProgressBar;
+class TMavaPDFOutStream;
 class TMetafileCanvas;
 
 // One entry of the font stack.
@@ -262,9 +263,17 @@ public:
   void SetFileName(const std::string& Path);
   // Progress while saving and printing, set by the report window; not owned.
   IMavaProgressBar* ProgressBar = nullptr;
-  // The PDF writer cannot draw the page metafiles yet: says so and returns
-  // false, writing nothing. (Print to a PDF page device meanwhile.)
+  // Saves the report as PDF under FileName (Options: low byte the picture
+  // quality 0 lossless, 1 high ... 4 lowest) and opens it afterwards when
+  // asked. A file that cannot be written is said so with the reason and
+  // left as it was; false then, or when there are no pages.
   bool SaveAsPDF(std::uint16_t Options, const std::string& FileName, bool OpenAfterSave);
+  // The PDF file of the laid-out pages, appended to Stream: one page per
+  // report page, the heading markers as the outline. False without pages.
+  bool ExportPDF(std::uint16_t Options, TMavaPDFOutStream& Stream);
+  // Asks for the PDF file (the title's name, "Pdf files") and saves it;
+  // Name gets the chosen file, empty when cancelled.
+  bool SaveAs(std::string& Name, std::uint16_t Options, bool OpenAfterSave);
 
   // Called by NewPage after the position has moved to the new page's top.
   std::function<void(TMavaHTMLViewer&)> OnNewPage;
