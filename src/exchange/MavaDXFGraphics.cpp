@@ -693,7 +693,6 @@ void TMavaDXF2000LWPolyline::Init() {
 
 void TMavaDXF2000LWPolyline::Write(TDXFWriter& Out, TDXFVersion Version) {
   TMavaDXF2000Entity::Write(Out, Version);
-  Out.Group(100, SubclassMarker());
   Out.Integer(90, VertexCount());
   Out.Integer(70, Flags);
   Out.Real(38, Elevation);

@@ -495,6 +495,11 @@ TEST(DxfEntities, CurvedKindsSurviveWriteAndRead) {
     EXPECT_DOUBLE_EQ(a->StartAngle, 350.0);
     EXPECT_DOUBLE_EQ(a->EndAngle, 10.0);
     EXPECT_EQ(GroupValue(EntityGroupsOf(bytes, "ARC"), 100, 2), version == VAcad12 ? "<none>" : "AcDbArc");
+    // An LWPOLYLINE carries its subclass marker once.
+    if (version != VAcad12) {
+      const TEntityGroups lw = EntityGroupsOf(bytes, "LWPOLYLINE");
+      EXPECT_EQ(std::count(lw.begin(), lw.end(), std::pair<int, std::string>{100, "AcDbPolyline"}), 1) << version;
+    }
   }
 }
 
