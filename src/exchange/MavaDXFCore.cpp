@@ -94,28 +94,44 @@ std::string DXFGroupCodeStr(std::int32_t Code) {
   return s;
 }
 
+namespace {
+
+// The handle's text in Buf (at least 9 characters).
+std::string_view FormatHandle(char* Buf, std::int32_t Handle) {
+  auto r = std::to_chars(Buf, Buf + 9, static_cast<std::uint32_t>(Handle), 16);
+  for (char* p = Buf; p < r.ptr; ++p)
+    if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
+  return {Buf, static_cast<std::size_t>(r.ptr - Buf)};
+}
+
+// DXFRealStr's text in Buf (kRealBuffer characters), without a string of
+// its own: the writer formats millions of them.
+constexpr std::size_t kRealBuffer = 512;
+std::string_view FormatReal(char* Buf, double Value, std::int32_t Decimals) {
+  Decimals = std::clamp(Decimals, 1, 17);
+  auto r = std::to_chars(Buf, Buf + kRealBuffer, Value, std::chars_format::fixed, Decimals);
+  if (r.ec != std::errc()) return "0.0";
+  const char* end = r.ptr;
+  const char* dot = std::find(static_cast<const char*>(Buf), end, '.');
+  if (dot == end) return {Buf, static_cast<std::size_t>(end - Buf)};  // inf or nan, as the formatter gives them
+  while (end > dot + 2 && end[-1] == '0') --end;
+  // A value that rounds to zero is "0.0", not "-0.0".
+  const char* start = Buf;
+  const auto zero = [](char C) { return C == '0' || C == '.'; };
+  if (Buf[0] == '-' && std::all_of(static_cast<const char*>(Buf) + 1, end, zero)) ++start;
+  return {start, static_cast<std::size_t>(end - start)};
+}
+
+}  // namespace
+
 std::string DXFHandleStr(std::int32_t Handle) {
   char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(Handle), 16);
-  for (char* p = buf; p < r.ptr; ++p)
-    if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
-  return std::string(buf, r.ptr);
+  return std::string(FormatHandle(buf, Handle));
 }
 
 std::string DXFRealStr(double Value, std::int32_t Decimals) {
-  Decimals = std::clamp(Decimals, 1, 17);
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Decimals);
-  if (r.ec != std::errc()) return "0.0";
-  std::string s(buf, r.ptr);
-  const std::size_t dot = s.find('.');
-  if (dot == std::string::npos) return s;  // inf or nan, as the formatter gives them
-  std::size_t end = s.size();
-  while (end > dot + 2 && s[end - 1] == '0') --end;
-  s.resize(end);
-  // A value that rounds to zero is "0.0", not "-0.0".
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
+  char buf[kRealBuffer];
+  return std::string(FormatReal(buf, Value, Decimals));
 }
 
 std::string DXFValidName(std::string_view Text) {
@@ -314,12 +330,24 @@ bool DXFNextPair(const TDXFLines& Lines, std::int32_t& Index, std::int32_t& Code
 }
 
 void TDXFWriter::Group(std::int32_t Code, std::string_view Value) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, Code);
-  const std::size_t n = static_cast<std::size_t>(r.ptr - buf);
-  if (n < 3) FOut.append(3 - n, ' ');
-  FOut.append(buf, n);
-  FOut.append("\r\n", 2);
+  // The code line and its CR LF in one piece, then the value and its own.
+  char buf[24];
+  char* p = buf;
+  if (Code >= 0 && Code < 1000) {
+    *p++ = Code >= 100 ? static_cast<char>('0' + Code / 100) : ' ';
+    *p++ = Code >= 10 ? static_cast<char>('0' + Code / 10 % 10) : ' ';
+    *p++ = static_cast<char>('0' + Code % 10);
+  } else {
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, Code);
+    const auto n = static_cast<std::size_t>(r.ptr - digits);
+    for (std::size_t k = n; k < 3; ++k) *p++ = ' ';
+    std::memcpy(p, digits, n);
+    p += n;
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  FOut.append(buf, static_cast<std::size_t>(p - buf));
   FOut.append(Value);
   FOut.append("\r\n", 2);
 }
@@ -331,7 +359,13 @@ void TDXFWriter::Integer(std::int32_t Code, std::int64_t Value) {
 }
 
 void TDXFWriter::Real(std::int32_t Code, double Value, std::int32_t Decimals) {
-  Group(Code, DXFRealStr(Value, Decimals));
+  char buf[kRealBuffer];
+  Group(Code, FormatReal(buf, Value, Decimals));
+}
+
+void TDXFWriter::Handle(std::int32_t Code, std::int32_t Value) {
+  char buf[16];
+  Group(Code, FormatHandle(buf, Value));
 }
 
 void TDXFWriter::Point(std::int32_t Code, const T3DCoordinate& P) {

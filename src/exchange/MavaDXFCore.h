@@ -105,7 +105,7 @@ public:
   void Group(std::int32_t Code, std::string_view Value);
   void Integer(std::int32_t Code, std::int64_t Value);
   void Real(std::int32_t Code, double Value, std::int32_t Decimals = 10);
-  void Handle(std::int32_t Code, std::int32_t Value) { Group(Code, DXFHandleStr(Value)); }
+  void Handle(std::int32_t Code, std::int32_t Value);
   // A point as groups Code, Code + 10, Code + 20 (6 decimals); 2D without the last.
   void Point(std::int32_t Code, const T3DCoordinate& P);
   void Point2D(std::int32_t Code, const T2DCoordinate& P);

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <unordered_set>
+#include <vector>
 
 #include "drawing/MavaOpenGLModelServices.h"
 #include "drawing/MavaViewportServices.h"
+#include "exchange/MavaDXFGraphics.h"
 #include "foundation/MavaFileTools.h"
 #include "platform/DialogService.h"
 #include "platform/FileDialogService.h"
@@ -133,10 +136,12 @@ void TMavaDXF2000Object::Extents(T3DCoordinate& Min, T3DCoordinate& Max, const T
 }
 
 void TMavaDXF2000Object::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
+  const TDXFInsertBudget budget;
   Entities->Draw(Viewport, M);
 }
 
 void TMavaDXF2000Object::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
+  const TDXFInsertBudget budget;
   Entities->DrawEntitiesGL(Viewport, M);
 }
 
@@ -163,6 +168,7 @@ void TMavaDXF2000Object::ScaleAxes(const T3DCoordinate& Factors) {
 }
 
 void TMavaDXF2000Object::ConvertToCurves(TDXFCurveList& Curves, const TDXFKnuckleOptions& Options) {
+  const TDXFInsertBudget budget;
   TMavaTransformationMatrix identity;
   IdentityMatrix(identity);
   Entities->ConvertToCurves(identity, Curves, Options);
@@ -191,7 +197,18 @@ void TMavaDXF2000Object::Write(TDXFWriter& Out, TDXFVersion Version) {
 }
 
 std::string TMavaDXF2000Object::WriteToBytes(TDXFVersion Version) {
+  // The buffer sized once for what the polylines' records will take (about
+  // 176 bytes each from R13 on, 96 in R12), so that a drawing of millions
+  // of records is not copied over and over while it grows.
+  const std::size_t perRecord = Version == VAcad12 ? 96 : 176;
+  std::size_t estimate = 64 * 1024;
+  for (std::int32_t i = 0; i < Entities->Count(); ++i) {
+    estimate += 256;
+    if (auto* polyline = dynamic_cast<TMavaDXF2000Polyline*>(Entities->Items(i)))
+      estimate += perRecord * static_cast<std::size_t>(polyline->RecordCount());
+  }
   TDXFWriter out;
+  out.Reserve(estimate);
   Write(out, Version);
   return out.Take();
 }
@@ -248,19 +265,48 @@ bool TMavaDXF2000Object::Read(const TDXFLines& Lines, TDXFNameList* Unsupported,
 }
 
 void TMavaDXF2000Object::RaiseHandleCounter() {
-  std::int32_t highest = Tables->HighestHandle();
+  // Every handle the drawing's objects hold, and then the runs of the
+  // polylines' records: a run that meets a taken handle (a file whose other
+  // objects use the numbers after a polyline's) moves to fresh handles
+  // above all others, so the drawing written again has no handle twice.
+  std::unordered_set<std::int32_t> taken;
+  std::int32_t highest = Tables->HighestHandle(&taken);
+  auto take = [&](std::int32_t H) {
+    if (H < 0) return;
+    taken.insert(H);
+    highest = std::max(highest, H);
+  };
   for (const TDXFBuiltInBlock& b : Blocks->BuiltIn)
-    if (b.Handle != -1) highest = std::max(highest, b.Handle + 1);
+    if (b.Handle != -1) take(b.Handle), take(b.Handle + 1);
   for (std::int32_t i = 0; i < Blocks->BlockCount(); ++i) {
     const TMavaDXF2000Block* block = Blocks->Blocks(i);
-    highest = std::max(highest, block->Handle);
-    for (const auto& e : block->Entities) highest = std::max(highest, e->Handle);
+    take(block->Handle);
+    for (const auto& e : block->Entities) take(e->Handle);
   }
-  for (std::int32_t i = 0; i < Entities->Count(); ++i) highest = std::max(highest, Entities->Items(i)->Handle);
+  for (std::int32_t i = 0; i < Entities->Count(); ++i) take(Entities->Items(i)->Handle);
+  std::vector<TMavaDXF2000Polyline*> moved;
+  for (std::int32_t i = 0; i < Entities->Count(); ++i) {
+    auto* polyline = dynamic_cast<TMavaDXF2000Polyline*>(Entities->Items(i));
+    if (!polyline || polyline->Handle < 0) continue;
+    const std::int64_t base = polyline->RecordHandles();
+    const std::int32_t n = polyline->RecordCount();
+    bool free = base + n < INT32_MAX;
+    for (std::int32_t k = 1; free && k <= n; ++k) free = taken.count(static_cast<std::int32_t>(base + k)) == 0;
+    if (!free) {
+      moved.push_back(polyline);
+      continue;
+    }
+    for (std::int32_t k = 1; k <= n; ++k) take(static_cast<std::int32_t>(base + k));
+  }
   // Written objects never share a handle with new ones; a file's own seed
   // (one above its counter, as this program writes it) is kept.
   std::int64_t counter = static_cast<std::int64_t>(highest) + 1;
   if (Header->HandSeedRead > 0) counter = std::max<std::int64_t>(counter, Header->HandSeedRead - 1);
+  for (TMavaDXF2000Polyline* polyline : moved) {
+    if (counter + polyline->RecordCount() >= INT32_MAX) break;
+    polyline->RecordHandleBase = static_cast<std::int32_t>(counter - 1);
+    counter += polyline->RecordCount();
+  }
   HandleCounter = static_cast<std::int32_t>(std::min<std::int64_t>(counter, INT32_MAX));
 }
 

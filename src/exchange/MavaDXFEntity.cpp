@@ -283,12 +283,31 @@ bool TMavaDXF2000Entity::ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsu
       if (last) last->FinishRead();
       if (name == "VERTEX" && last && last->TakesVertices()) {
         // The vertex records of the polyline read last, up to its SEQEND.
+        // Records (vertices, faces, SEQEND) whose handles follow one
+        // another keep them; record is the one being read.
         bool seqend = false;
+        std::int32_t record = -1;
+        std::int64_t recordBase = -1;
+        bool everyRecordHandled = true, recordHandled = false, consecutive = true;
+        auto recordDone = [&] {
+          if (record >= 0 && !recordHandled) everyRecordHandled = false;
+          recordHandled = false;
+        };
         while (ok && Index <= Lines.Count()) {
           const std::int32_t at = Index;
           if (!DXFNextPair(Lines, Index, code, value)) {
             ok = false;
             break;
+          }
+          if (code == 5 && !recordHandled && record >= 0) {
+            std::int32_t h = 0;
+            if (DXFParseHandle(value, h)) {
+              recordHandled = true;
+              const std::int64_t base = static_cast<std::int64_t>(h) - 1 - record;
+              if (recordBase == -1 && record == 0) recordBase = base;
+              if (base != recordBase) consecutive = false;
+            }
+            continue;
           }
           if (seqend) {
             if (code == 0) {
@@ -302,9 +321,18 @@ bool TMavaDXF2000Entity::ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsu
               ok = false;
               break;
             }
+            recordDone();
+            ++record;
             last->AddVertex({});
           } else if (code == 0 && value == "SEQEND") {
+            recordDone();
+            ++record;
             seqend = true;
+          } else if (code == 0) {
+            // A polyline without its SEQEND: the next object ends the
+            // vertices and is read as itself.
+            Index = at;
+            break;
           } else if (code == 10 || code == 20 || code == 30) {
             double v = 0.0;
             if (!DXFParseReal(value, v) || !last->SetLastVertexCoordinate(code / 10 - 1, v)) ok = false;
@@ -313,6 +341,9 @@ bool TMavaDXF2000Entity::ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsu
             if (!DXFParseInteger(value, v) || !last->SetLastVertexInteger(code, v)) ok = false;
           }
         }
+        recordDone();
+        if (ok && seqend && everyRecordHandled && consecutive && recordBase >= 0 && recordBase < INT32_MAX)
+          last->SetRecordHandles(static_cast<std::int32_t>(recordBase));
         continue;
       }
       std::unique_ptr<TMavaDXF2000Entity> child = CreateChild(name);

@@ -13,6 +13,7 @@
 // An object owns nothing through these fields: the drawing owns its
 // sections, sections and tables their children; a layer only refers to the
 // entities on it.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +93,10 @@ public:
   virtual void Transform(const TMavaTransformationMatrix& M);
   virtual T3DCoordinate PointAt(double T) const;
 
+  // What drawing or sampling the entity once costs, in points: bounds what
+  // inserts of blocks expand.
+  virtual std::int64_t ExpansionCost() { return 1 + std::max<std::int32_t>(0, SampleCount()); }
+
   // What an object is, without run-time type information.
   virtual TMavaDXF2000Layer* AsLayer() { return nullptr; }
   virtual TMavaDXF2000Object* AsDocument() { return nullptr; }
@@ -127,6 +132,9 @@ protected:
   // Groups 70 to 74 of the vertex record read last (a face record's flag
   // and indexes); false for a value the polyline refuses.
   virtual bool SetLastVertexInteger(std::int32_t, std::int32_t) { return true; }
+  // The vertex records and the SEQEND read carried the handles Base + 1
+  // onwards, one after another.
+  virtual void SetRecordHandles(std::int32_t) {}
 };
 
 // The only way to make a DXF object: stores the owner, then runs Init.

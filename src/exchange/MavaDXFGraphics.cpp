@@ -140,7 +140,20 @@ void TMavaDXF20003DFace::Transform(const TMavaTransformationMatrix& M) {
 std::string TMavaDXF2000Polyline::SubclassMarker() const {
   if (Flags == FlagPolygonMesh) return "AcDbPolygonMesh";
   if (Flags == FlagPolyFace) return "AcDbPolyFaceMesh";
+  if (Is2D()) return "AcDb2dPolyline";
   return "AcDb3dPolyline";
+}
+
+TMavaTransformationMatrix TMavaDXF2000Polyline::Matrix() const {
+  const T3DCoordinate& n = Extrusion;
+  if (Is2D() && n.X * n.X + n.Y * n.Y + n.Z * n.Z > 0.0) return ArbitraryAxisMatrix(n);
+  return TMavaDXF2000Entity::Matrix();
+}
+
+T3DCoordinate TMavaDXF2000Polyline::VertexPoint(std::int32_t I) const {
+  T3DCoordinate p = Vertices[static_cast<std::size_t>(I)];
+  if (Is2D()) p.Z = Elevation;
+  return p;
 }
 
 std::int32_t TMavaDXF2000Polyline::SampleCount() const { return Flags == FlagPolyFace ? 0 : VertexCount(); }
@@ -152,8 +165,8 @@ T3DCoordinate TMavaDXF2000Polyline::PointAt(double T) const {
   const std::int32_t i = std::min(static_cast<std::int32_t>(s), n - 1);
   const std::int32_t j = std::min(i + 1, n - 1);
   const double u = s - static_cast<double>(i);
-  if (u < 1e-6) return Vertices[static_cast<std::size_t>(i)];
-  return Lerp(Vertices[static_cast<std::size_t>(i)], Vertices[static_cast<std::size_t>(j)], u);
+  if (u < 1e-6) return VertexPoint(i);
+  return Lerp(VertexPoint(i), VertexPoint(j), u);
 }
 
 void TMavaDXF2000Polyline::FaceEdges(std::vector<std::pair<T3DCoordinate, T3DCoordinate>>& Edges) const {
@@ -188,11 +201,9 @@ void TMavaDXF2000Polyline::ConvertToCurves(const TMavaTransformationMatrix& M, T
   for (std::int32_t i = 0; i < n; ++i) {
     bool knuckle = false;
     if (i > 0 && i < n - 1) {
-      knuckle = !Options.DetectKnuckles ||
-                IsKnuckle3D(Vertices[static_cast<std::size_t>(i - 1)], Vertices[static_cast<std::size_t>(i)],
-                            Vertices[static_cast<std::size_t>(i + 1)], limit);
+      knuckle = !Options.DetectKnuckles || IsKnuckle3D(VertexPoint(i - 1), VertexPoint(i), VertexPoint(i + 1), limit);
     }
-    spline->AddWithKnuckle(TransformPoint(m, Vertices[static_cast<std::size_t>(i)]), knuckle);
+    spline->AddWithKnuckle(TransformPoint(m, VertexPoint(i)), knuckle);
   }
   Curves.push_back(std::move(spline));
 }
@@ -262,7 +273,7 @@ bool TMavaDXF2000Polyline::SetLastVertexInteger(std::int32_t Code, std::int32_t 
 std::int32_t TMavaDXF2000Polyline::ReserveHandle(std::int32_t& NextHandle) {
   TMavaDXF2000Entity::ReserveHandle(NextHandle);
   if (Handle >= 0) {
-    const std::int64_t last = static_cast<std::int64_t>(Handle) + VertexCount() + FaceCount() + 2;
+    const std::int64_t last = static_cast<std::int64_t>(RecordHandles()) + RecordCount() + 1;
     if (last > NextHandle) NextHandle = static_cast<std::int32_t>(std::min<std::int64_t>(last, INT32_MAX));
   }
   return Handle;
@@ -276,6 +287,7 @@ void TMavaDXF2000Polyline::Init() {
   Extrusion = {0, 0, 1};
   Elevation = 0.0;
   Flags = Flag3D;
+  RecordHandleBase = -1;
   FLastWasFace = false;
 }
 
@@ -295,11 +307,14 @@ void TMavaDXF2000Polyline::Write(TDXFWriter& Out, TDXFVersion Version) {
     Out.Integer(71, MeshM);
     Out.Integer(72, MeshN);
   }
+  // A 2D polyline keeps its frame.
+  if (Is2D() && (Extrusion.X != 0.0 || Extrusion.Y != 0.0 || Extrusion.Z != 1.0)) WritePoint(Out, 210, Extrusion);
   const char* vertexMarker = Flags == FlagPolygonMesh ? "AcDbPolygonMeshVertex"
                              : Flags == FlagPolyFace  ? "AcDbPolyFaceMeshVertex"
+                             : Is2D()                 ? "AcDb2dVertex"
                                                       : "AcDb3dPolylineVertex";
-  const std::int32_t vertexFlags = Flags == FlagPolygonMesh ? 64 : Flags == FlagPolyFace ? 192 : 32;
-  const std::int64_t h = Handle;
+  const std::int32_t vertexFlags = Flags == FlagPolygonMesh ? 64 : Flags == FlagPolyFace ? 192 : Is2D() ? 0 : 32;
+  const std::int64_t h = RecordHandles();
   auto head = [&](std::int64_t Offset) {
     Out.Group(0, "VERTEX");
     if (!r12) {
@@ -345,6 +360,7 @@ void TMavaDXF2000Polyline::Write(TDXFWriter& Out, TDXFVersion Version) {
 void TMavaDXF2000Polyline::Transform(const TMavaTransformationMatrix& M) {
   TMavaDXF2000Entity::Transform(M);
   for (T3DCoordinate& v : Vertices) v = TransformPoint(M, v);
+  if (Is2D()) Elevation = TransformPoint(M, {0, 0, Elevation}).Z;
   Extrusion = TransformPoint(M, Extrusion);
 }
 
@@ -677,7 +693,6 @@ void TMavaDXF2000LWPolyline::Init() {
 
 void TMavaDXF2000LWPolyline::Write(TDXFWriter& Out, TDXFVersion Version) {
   TMavaDXF2000Entity::Write(Out, Version);
-  Out.Group(100, SubclassMarker());
   Out.Integer(90, VertexCount());
   Out.Integer(70, Flags);
   Out.Real(38, Elevation);
@@ -1029,13 +1044,55 @@ namespace {
 constexpr int kMostNestedInserts = 16;
 thread_local int tInsertDepth = 0;
 
+thread_local std::int64_t tInsertBudget = -1;  // -1: no operation open
+
 struct TInsertNesting {
   bool Allowed;
   TInsertNesting() : Allowed(tInsertDepth < kMostNestedInserts) { ++tInsertDepth; }
   ~TInsertNesting() { --tInsertDepth; }
 };
 
+// One insert's expansion of its block: refused deeper than the nesting
+// limit, for a block that is being expanded already (a block that inserts
+// itself, directly or through others, is drawn once) and once the
+// operation's budget is spent.
+class TInsertExpansion {
+public:
+  explicit TInsertExpansion(TMavaDXF2000Insert& Insert) {
+    if (!FNesting.Allowed || tInsertBudget == 0) return;
+    TMavaDXF2000Block* block = Insert.GetBlock();
+    if (!block || block->Expanding) return;
+    FBlock = block;
+    FBlock->Expanding = true;
+  }
+  ~TInsertExpansion() {
+    if (FBlock) FBlock->Expanding = false;
+  }
+  TInsertExpansion(const TInsertExpansion&) = delete;
+  TInsertExpansion& operator=(const TInsertExpansion&) = delete;
+  TMavaDXF2000Block* Block() const { return FBlock; }
+  // One more block entity expanded; false once the budget is spent.
+  static bool Take(TMavaDXF2000Entity& Entity) {
+    if (tInsertBudget == 0) return false;
+    if (tInsertBudget > 0) tInsertBudget = std::max<std::int64_t>(0, tInsertBudget - Entity.ExpansionCost());
+    return true;
+  }
+
+private:
+  TDXFInsertBudget FBudget;  // opens the budget when no operation has
+  TInsertNesting FNesting;
+  TMavaDXF2000Block* FBlock = nullptr;
+};
+
 }  // namespace
+
+TDXFInsertBudget::TDXFInsertBudget() : FOpened(tInsertBudget < 0) {
+  if (FOpened) tInsertBudget = kDXFMostInsertedPoints;
+}
+
+TDXFInsertBudget::~TDXFInsertBudget() {
+  if (FOpened) tInsertBudget = -1;
+}
 
 TMavaDXF2000Block* TMavaDXF2000Insert::GetBlock() {
   if (!FBlockResolved) {
@@ -1066,45 +1123,81 @@ TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix() {
 
 void TMavaDXF2000Insert::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
                                          const TDXFKnuckleOptions& Options) {
-  const TInsertNesting nesting;
-  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
-  if (!block) return;
+  const TInsertExpansion expansion(*this);
+  if (!expansion.Block()) return;
   const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  for (auto& e : block->Entities)
-    if (e->Layer()) e->ConvertToCurves(m, Curves, Options);
+  for (auto& e : expansion.Block()->Entities) {
+    if (!e->Layer()) continue;
+    if (!TInsertExpansion::Take(*e)) return;
+    e->ConvertToCurves(m, Curves, Options);
+  }
+}
+
+bool TMavaDXF2000Block::BlockBox(T3DCoordinate& Min, T3DCoordinate& Max) {
+  if (FBoxState == TBoxState::Unknown) {
+    // A block met again while its box is being taken (it inserts itself)
+    // adds nothing to its own box.
+    if (Expanding) return false;
+    Expanding = true;
+    TMavaTransformationMatrix identity;
+    IdentityMatrix(identity);
+    T3DCoordinate mn{1e300, 1e300, 1e300}, mx{-1e300, -1e300, -1e300};
+    for (auto& e : Entities) {
+      if (!e->Layer()) continue;
+      if (e->DXFName() == "INSERT") {
+        e->Extents(mn, mx, identity);
+        continue;
+      }
+      // The samples are in the block's coordinates whatever matrix drew
+      // the entity first; its own box is not.
+      if (!e->Built) e->Build(identity);
+      for (std::int32_t i = 0; i < e->PointCount; ++i) MinMax(e->Points[static_cast<std::size_t>(i)], mn, mx);
+    }
+    Expanding = false;
+    FBoxMin = mn;
+    FBoxMax = mx;
+    FBoxState = mx.X >= mn.X ? TBoxState::Known : TBoxState::Empty;
+  }
+  if (FBoxState != TBoxState::Known) return false;
+  Min = FBoxMin;
+  Max = FBoxMax;
+  return true;
 }
 
 void TMavaDXF2000Insert::Extents(T3DCoordinate& Min, T3DCoordinate& Max, const TMavaTransformationMatrix& M) {
+  // The block's box, taken once, through this insert's matrix: the corners
+  // of the box, so a turned insert gives a box around the true one. Each
+  // insert costs the same whatever the size of its block.
   const TInsertNesting nesting;
   TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
-  if (!block) return;
+  T3DCoordinate mn, mx;
+  if (!block || !block->BlockBox(mn, mx)) return;
   const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  TMavaTransformationMatrix identity;
-  IdentityMatrix(identity);
-  // The block's samples are shared by every insert: each takes them through
-  // its own matrix.
-  for (auto& e : block->Entities) {
-    if (!e->Layer()) continue;
-    if (!e->Built) e->Build(identity);
-    for (std::int32_t i = 0; i < e->PointCount; ++i) MinMax(TransformPoint(m, e->Points[static_cast<std::size_t>(i)]), Min, Max);
+  for (int corner = 0; corner < 8; ++corner) {
+    const T3DCoordinate p{(corner & 1) ? mx.X : mn.X, (corner & 2) ? mx.Y : mn.Y, (corner & 4) ? mx.Z : mn.Z};
+    MinMax(TransformPoint(m, p), Min, Max);
   }
 }
 
 void TMavaDXF2000Insert::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
-  const TInsertNesting nesting;
-  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
-  if (!block) return;
+  const TInsertExpansion expansion(*this);
+  if (!expansion.Block()) return;
   const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  for (auto& e : block->Entities)
-    if (e->Layer()) e->Draw(Viewport, m);
+  for (auto& e : expansion.Block()->Entities) {
+    if (!e->Layer()) continue;
+    if (!TInsertExpansion::Take(*e)) return;
+    e->Draw(Viewport, m);
+  }
 }
 
 void TMavaDXF2000Insert::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
-  const TInsertNesting nesting;
-  TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
-  if (!block) return;
+  const TInsertExpansion expansion(*this);
+  if (!expansion.Block()) return;
   const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  for (auto& e : block->Entities) e->DrawGL(Viewport, m);
+  for (auto& e : expansion.Block()->Entities) {
+    if (!TInsertExpansion::Take(*e)) return;
+    e->DrawGL(Viewport, m);
+  }
 }
 
 void TMavaDXF2000Insert::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,

@@ -9,7 +9,9 @@
 //
 // A polyline's vertex and face records and its SEQEND take the handles right
 // after the polyline's own (ReserveHandle keeps them free), so a polyline
-// with handle C8 and three vertices writes C9, CA, CB and the SEQEND CC.
+// with handle C8 and three vertices writes C9, CA, CB and the SEQEND CC. A
+// polyline read from a file may have its records elsewhere
+// (RecordHandleBase).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -69,14 +71,32 @@ public:
   T3DCoordinate Extrusion{0, 0, 1};
   double Elevation = 0.0;
   std::uint8_t Flags = Flag3D;
+  // The records (vertices, faces, SEQEND) take the handles from this one
+  // plus one; -1: from Handle plus one. A drawing read from a file keeps
+  // the run its records carried, or gets a fresh one where that run (or the
+  // one after the polyline's handle) is taken by other objects.
+  std::int32_t RecordHandleBase = -1;
 
+  // The handle before the first record's.
+  std::int32_t RecordHandles() const { return RecordHandleBase >= 0 ? RecordHandleBase : Handle; }
+  // Vertex and face records plus the SEQEND.
+  std::int32_t RecordCount() const { return VertexCount() + FaceCount() + 1; }
+  // A 2D polyline (none of the flags 8, 16 and 64) keeps its vertices in
+  // the frame of its extrusion (Matrix), at the height of Elevation
+  // whatever z a vertex gives.
+  bool Is2D() const { return (Flags & (Flag3D | FlagPolygonMesh | FlagPolyFace)) == 0; }
+  // Vertex I in the polyline's own frame.
+  T3DCoordinate VertexPoint(std::int32_t I) const;
   std::int32_t VertexCount() const { return static_cast<std::int32_t>(Vertices.size()); }
   std::int32_t FaceCount() const { return static_cast<std::int32_t>(Faces.size()); }
   void SetVertexCapacity(std::int32_t N) { Vertices.resize(static_cast<std::size_t>(N < 0 ? 0 : N)); }
 
   std::string DXFName() const override { return "POLYLINE"; }
   std::string SubclassMarker() const override;
-  bool Closed() const override { return Flags == FlagClosed || Flags == (FlagClosed | Flag3D); }
+  TMavaTransformationMatrix Matrix() const override;
+  bool Closed() const override {
+    return (Flags & FlagClosed) != 0 && (Flags & (FlagPolygonMesh | FlagPolyFace)) == 0;
+  }
   std::int32_t SampleCount() const override;
   T3DCoordinate PointAt(double T) const override;
   void ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
@@ -95,6 +115,9 @@ protected:
   void AddVertex(const T3DCoordinate& P) override;
   bool SetLastVertexCoordinate(std::int32_t Axis, double Value) override;
   bool SetLastVertexInteger(std::int32_t Code, std::int32_t Value) override;
+  // Its vertices and, for a polyface, up to four edges per face.
+  std::int64_t ExpansionCost() override { return 1 + static_cast<std::int64_t>(VertexCount()) + 4LL * FaceCount(); }
+  void SetRecordHandles(std::int32_t Base) override { RecordHandleBase = Base; }
 
 private:
   // The record read last was a face record (its 10/20/30 are no point).
@@ -260,7 +283,8 @@ class TMavaDXF2000Block;
 // at OCS(Extrusion) (InsertionPoint + Rz(Rotation) S(ScaleFactors) (p -
 // BasePoint)): the block's base point first, scale before rotation, the
 // extrusion's frame last. One copy is drawn whatever the column and row
-// counts say.
+// counts say. A block met again inside its own expansion is left out, and
+// the expansion as a whole is bounded (TDXFInsertBudget).
 class TMavaDXF2000Insert : public TMavaDXF2000Entity {
 public:
   std::string BlockName;
@@ -292,6 +316,28 @@ public:
 private:
   TMavaDXF2000Block* FBlock = nullptr;  // not owned
   bool FBlockResolved = false;
+};
+
+// A few blocks that each insert the next one many times multiply: ten
+// blocks of ten inserts give 10^9 copies from a file of a few kilobytes.
+// One drawing operation expands at most this much through inserts, all
+// inserts together, counted in ExpansionCost (about the points of each
+// block entity); the rest is left out.
+constexpr std::int64_t kDXFMostInsertedPoints = 2'000'000;
+
+// Opened by each drawing operation that expands inserts (sampling, drawing,
+// converting into curves): while one is open, all inserts together expand
+// at most kDXFMostInsertedPoints. An insert used on its own opens one
+// itself; an inner one leaves the outer budget in force.
+class TDXFInsertBudget {
+public:
+  TDXFInsertBudget();
+  ~TDXFInsertBudget();
+  TDXFInsertBudget(const TDXFInsertBudget&) = delete;
+  TDXFInsertBudget& operator=(const TDXFInsertBudget&) = delete;
+
+private:
+  bool FOpened;
 };
 
 // Applies A, then B.

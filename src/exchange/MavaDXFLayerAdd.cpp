@@ -1,12 +1,15 @@
 // The layer's adding operations: what the exports use to put lines,
 // polylines, polyface meshes and texts into a drawing, and the joining of
 // loose line segments into polylines.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFGraphics.h"
@@ -33,6 +36,42 @@ T* NewEntityOn(TMavaDXF2000Layer& Layer) {
   Layer.AddEntity(result);
   return result;
 }
+
+// A mesh point's position (1-based) by its address: open addressing in one
+// array, since a hull's polyface looks up every corner of every face. Only
+// lookups go through addresses; nothing is ordered by them.
+class TMeshPointIndex {
+public:
+  explicit TMeshPointIndex(std::size_t Count) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * Count) capacity <<= 1;
+    FSlots.assign(capacity, {nullptr, 0});
+    FMask = capacity - 1;
+  }
+  // The first position of a point stays.
+  void Add(const TMavaPolyMeshPoint* P, std::int32_t Position) {
+    std::size_t h = Hash(P);
+    while (FSlots[h].first && FSlots[h].first != P) h = (h + 1) & FMask;
+    if (!FSlots[h].first) FSlots[h] = {P, Position};
+  }
+  // 0 for a point of no position.
+  std::int32_t Find(const TMavaPolyMeshPoint* P) const {
+    for (std::size_t h = Hash(P); FSlots[h].first; h = (h + 1) & FMask)
+      if (FSlots[h].first == P) return FSlots[h].second;
+    return 0;
+  }
+
+private:
+  std::size_t Hash(const TMavaPolyMeshPoint* P) const {
+    auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(P));
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    return static_cast<std::size_t>(v) & FMask;
+  }
+  std::vector<std::pair<const TMavaPolyMeshPoint*, std::int32_t>> FSlots;
+  std::size_t FMask = 0;
+};
 
 // Points in cells of the tolerance's size, so that the ends within the
 // tolerance of a point lie in its cell or the 26 around it.
@@ -100,12 +139,11 @@ TMavaDXF2000Polyline* TMavaDXF2000Layer::AddPolyFaceMesh(const TMavaPolyMesh& Me
   // Points in the mesh's own order (never by address), so the same mesh
   // gives the same file; the map only finds a point's position.
   const int points = Mesh.NumberOfPoints();
-  std::unordered_map<const TMavaPolyMeshPoint*, std::int32_t> index;
-  index.reserve(static_cast<std::size_t>(points));
-  polyline->Vertices.reserve(static_cast<std::size_t>(points));
+  TMeshPointIndex index(static_cast<std::size_t>(std::max(points, 0)));
+  polyline->Vertices.reserve(static_cast<std::size_t>(std::max(points, 0)));
   for (int i = 0; i < points; ++i) {
     const TMavaPolyMeshPoint* p = Mesh.GetPoint(i);
-    index.emplace(p, i + 1);
+    index.Add(p, i + 1);
     polyline->Vertices.push_back(Mirrored(p->Coordinate, Mirror));
   }
   const bool restrict = Mesh.ShowCreaseEdgesOnly;
@@ -117,8 +155,7 @@ TMavaDXF2000Polyline* TMavaDXF2000Layer::AddPolyFaceMesh(const TMavaPolyMesh& Me
     return edge != nullptr && edge->Crease;
   };
   auto signedIndex = [&](const TMavaPolyMeshPoint* P, bool Visible) {
-    const auto it = index.find(P);
-    const std::int32_t k = it == index.end() ? 0 : it->second;
+    const std::int32_t k = index.Find(P);
     return Visible ? k : -k;
   };
   polyline->Faces.reserve(static_cast<std::size_t>(Mesh.NumberOfFaces()));

@@ -405,6 +405,7 @@ void TMavaDXF2000LType::Init() {
   Alignment = 65;
   Flags = 0;
   Elements.assign(1, TDXFLineTypeElement{});
+  FElementsRead = false;
 }
 
 void TMavaDXF2000LType::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
@@ -422,12 +423,16 @@ void TMavaDXF2000LType::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, 
       std::int32_t announced = 0;
       ReadRecordInteger(Value, announced, Error);
       Elements.clear();
+      FElementsRead = true;
       return;
     }
     case 49: {
       double length = 0.0;
       ReadRecordReal(Value, length, Error);
       if (Error) return;
+      // Without a 73 the first dash replaces the default element.
+      if (!FElementsRead) Elements.clear();
+      FElementsRead = true;
       Elements.emplace_back().Length = length;
       return;
     }

@@ -160,9 +160,9 @@ public:
   std::string DXFName() const override { return "LTYPE"; }
   std::int32_t PenStyle() override;
   void Init() override;
-  // Group 73 starts the elements afresh; each 49 adds one, and the groups of
-  // an element fill the one added last. Nothing is sized from the count the
-  // file announces.
+  // Group 73 (or, without one, the first 49) starts the elements afresh;
+  // each 49 adds one, and the groups of an element fill the one added last.
+  // Nothing is sized from the count the file announces.
   void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value, std::string_view PreviousValue,
                  bool& Error) override;
   void Write(TDXFWriter& Out, TDXFVersion Version) override;
@@ -170,6 +170,10 @@ public:
 
 protected:
   bool TakesLayerGroups() const override { return false; }
+
+private:
+  // A 73 or a 49 was read: the elements are the file's.
+  bool FElementsRead = false;
 };
 
 // A block record or view read from a file: its groups after the group 0, as

@@ -32,6 +32,13 @@ int ReadSectionHead(const TDXFLines& Lines, std::int32_t& Index, std::string_vie
   return 1;
 }
 
+std::string UpperBlockName(std::string_view S) {
+  std::string u(S);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
 }  // namespace
 
 // ---- Section base ------------------------------------------------------------
@@ -466,6 +473,7 @@ bool TMavaDXF2000Block::Read(const TDXFLines& Lines, TDXFNameList* Unsupported, 
 }
 
 void TMavaDXF2000BlocksSection::Init() {
+  FBlockIndex.clear();
   FBlocks.clear();
   TMavaDXF2000Section::Init();
   static const char* const kNames[3] = {"*Model_Space", "*Paper_Space", "*Paper_Space0"};
@@ -490,9 +498,8 @@ TMavaDXF2000Block* TMavaDXF2000BlocksSection::Blocks(std::int32_t Index) const {
 }
 
 TMavaDXF2000Block* TMavaDXF2000BlocksSection::FindBlock(std::string_view Name) const {
-  for (const auto& b : FBlocks)
-    if (EqualNoCase(b->Name, Name)) return b.get();
-  return nullptr;
+  auto it = FBlockIndex.find(UpperBlockName(Name));
+  return it == FBlockIndex.end() ? nullptr : it->second;
 }
 
 bool TMavaDXF2000BlocksSection::Read(const TDXFLines& Lines, TDXFNameList* Unsupported, std::int32_t& Index) {
@@ -510,6 +517,7 @@ bool TMavaDXF2000BlocksSection::Read(const TDXFLines& Lines, TDXFNameList* Unsup
     FBlocks.push_back(DXFCreate<TMavaDXF2000Block>(this));
     TMavaDXF2000Block& block = *FBlocks.back();
     if (!block.Read(Lines, Unsupported, Index)) return false;
+    FBlockIndex.try_emplace(UpperBlockName(block.Name), &block);
     // A block of a built-in name gives its handles to that entry, so that a
     // drawing read and written again keeps them.
     TDXFBuiltInBlock* entry = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -75,6 +76,14 @@ public:
   std::vector<std::unique_ptr<TMavaDXF2000Entity>> Entities;
   // The handle and owner (block record) of the BLOCK group, as read.
   std::int32_t OwnerHandle = -1;
+  // True while an insert expands this block: an insert met inside it that
+  // names it again (directly or through other blocks) expands nothing.
+  bool Expanding = false;
+
+  // The box of the block's entities in block coordinates, inserts nested in
+  // it included; taken once and shared by every insert of the block. False
+  // when the block holds nothing with points.
+  bool BlockBox(T3DCoordinate& Min, T3DCoordinate& Max);
 
   std::string DXFName() const override { return "BLOCK"; }
   std::string EndMarker() const override { return "ENDBLK"; }
@@ -82,6 +91,11 @@ public:
                  std::string_view PreviousValue, bool& Error) override;
   void Init() override;
   bool Read(const TDXFLines& Lines, TDXFNameList* Unsupported, std::int32_t& Index) override;
+
+private:
+  enum class TBoxState { Unknown, Empty, Known };
+  TBoxState FBoxState = TBoxState::Unknown;
+  T3DCoordinate FBoxMin, FBoxMax;
 };
 
 // One of the three blocks every drawing written from R13 on carries.
@@ -113,6 +127,8 @@ protected:
 
 private:
   std::vector<std::unique_ptr<TMavaDXF2000Block>> FBlocks;
+  // Upper-case block name to the first block of that name.
+  std::unordered_map<std::string, TMavaDXF2000Block*> FBlockIndex;
 };
 
 class TMavaDXF2000EntitiesSection : public TMavaDXF2000Section {

@@ -418,11 +418,15 @@ void TMavaDXF2000TablesSection::Transform(const TMavaTransformationMatrix& M) {
     FTables[k]->Transform(M);
 }
 
-std::int32_t TMavaDXF2000TablesSection::HighestHandle() const {
+std::int32_t TMavaDXF2000TablesSection::HighestHandle(std::unordered_set<std::int32_t>* Taken) const {
   std::int32_t highest = -1;
+  auto take = [&](std::int32_t H) {
+    highest = std::max(highest, H);
+    if (Taken && H >= 0) Taken->insert(H);
+  };
   for (const auto& t : FTables) {
-    highest = std::max(highest, t->Handle);
-    for (std::int32_t i = 0; i < t->Count(); ++i) highest = std::max(highest, t->Items(i)->Handle);
+    take(t->Handle);
+    for (std::int32_t i = 0; i < t->Count(); ++i) take(t->Items(i)->Handle);
   }
   return highest;
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
   // invisible where the mesh shows only crease edges and the edge is not one.
   TMavaDXF2000Polyline* AddPolyFaceMesh(const TMavaPolyMesh& Mesh, bool Mirror);
   // The curve cut at its knuckles: pieces of two points as lines, longer
-  // ones as 3D polylines through the curve's points.
+  // ones as splines through the curve's points (AddSpline).
   void AddCurve(const TMavaSpline& Curve, bool Mirror);
   // Horizontal 0 left, 1 right, 2 centre; vertical 0 bottom, 1 middle, 2 top.
   TMavaDXF2000Text* AddText(const T3DCoordinate& Position, std::string_view Text, double Height,
@@ -224,8 +225,9 @@ public:
   bool Read(const TDXFLines& Lines, TDXFNameList* Unsupported, std::int32_t& Index) override;
   void Transform(const TMavaTransformationMatrix& M) override;
   void CreateDefaults() override;
-  // The highest handle held by a table or record (-1 when none).
-  std::int32_t HighestHandle() const;
+  // The highest handle held by a table or record (-1 when none); Taken,
+  // when given, gains every one of them.
+  std::int32_t HighestHandle(std::unordered_set<std::int32_t>* Taken = nullptr) const;
 
 protected:
   void WriteContent(TDXFWriter& Out, TDXFVersion Version) override;

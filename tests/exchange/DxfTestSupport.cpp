@@ -71,3 +71,21 @@ bool RunEzdxf(const std::string& Script, const QStringList& Args, std::string& O
   Out = run.Out.toStdString();
   return run.Ok();
 }
+
+bool RunOgrinfo(const QString& File, std::string& Out, long& FeatureCount) {
+  FeatureCount = -1;
+  const QString ogrinfo = FindOutsideTool("ogrinfo");
+  if (ogrinfo.isEmpty()) {
+    if (OutsideToolsRequired()) ADD_FAILURE() << "ogrinfo (Debian package gdal-bin) is missing";
+    return false;
+  }
+  const TToolRun run = RunOutsideTool(ogrinfo, {"-ro", "-al", "-so", File});
+  EXPECT_TRUE(run.Ok()) << run.Report();
+  Out = run.Out.toStdString();
+  const std::string key = "Feature Count: ";
+  const std::size_t at = Out.find(key);
+  if (at != std::string::npos) FeatureCount = std::strtol(Out.c_str() + at + key.size(), nullptr, 10);
+  // Opened by GDAL's DXF driver, not by some other one.
+  EXPECT_NE(Out.find("using driver `DXF' successful"), std::string::npos) << Out;
+  return run.Ok();
+}

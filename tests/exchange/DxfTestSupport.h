@@ -44,3 +44,8 @@ std::vector<std::pair<int, std::string>> DxfSection(const std::string& Text, con
 // Runs a Python script with ezdxf on the given arguments; fails the test
 // (or skips it outside CI) when python3-ezdxf is missing. Out gets stdout.
 bool RunEzdxf(const std::string& Script, const QStringList& Args, std::string& Out);
+// Runs "ogrinfo -al -so" (gdal-bin) on a DXF file; fails the test (or skips
+// it outside CI) when ogrinfo is missing, and fails it when ogrinfo cannot
+// read the file. Out gets the summary; FeatureCount the count it reports
+// for the drawing's layer (-1 when none).
+bool RunOgrinfo(const QString& File, std::string& Out, long& FeatureCount);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include "DxfTestSupport.h"
 #include "geometry/MavaSpline.h"
@@ -193,6 +194,203 @@ TEST(DxfDocument, ClassesBlocksAndObjects) {
   EXPECT_EQ(count(objects14, {8, "Orlavo"}), 1);
 }
 
+// The HEADER of a new drawing, variable by variable: name, value group and
+// value ("*" marks a point, whose coordinates follow; "R13" and "R14" the
+// variables of one version only). $LUNITS is 2 (decimal units), not the
+// insertion-units code.
+struct THeaderEntry {
+  const char* Name;
+  int Code;
+  const char* Value;
+  const char* Only = nullptr;
+};
+
+std::vector<THeaderEntry> NewDrawingHeader() {
+  std::vector<THeaderEntry> h = {
+      {"$ACADVER", 1, "<version>"}, {"$ACADMAINTVER", 70, "0", "R14"}, {"$DWGCODEPAGE", 3, "ANSI_1252"},
+      {"$INSBASE", 10, "0.0 0.0 0.0"}, {"$EXTMIN", 10, "0.0 0.0 0.0"}, {"$EXTMAX", 10, "1.0 1.0 1.0"},
+      {"$LIMMIN", 10, "0.0 0.0"}, {"$LIMMAX", 10, "1.0 1.0"}, {"$ORTHOMODE", 70, "0"}, {"$REGENMODE", 70, "1"},
+      {"$FILLMODE", 70, "1"}, {"$QTEXTMODE", 70, "0"}, {"$MIRRTEXT", 70, "1"}, {"$DRAGMODE", 70, "2"},
+      {"$LTSCALE", 40, "1.0"}, {"$OSMODE", 70, "125"}, {"$ATTMODE", 70, "1"}, {"$TEXTSIZE", 40, "2.5"},
+      {"$TRACEWID", 40, "1.0"}, {"$TEXTSTYLE", 7, "STANDARD"}, {"$CLAYER", 8, "0"}, {"$CELTYPE", 6, "BYLAYER"},
+      {"$CECOLOR", 62, "256"}, {"$CELTSCALE", 40, "1.0"}, {"$DELOBJ", 70, "1"}, {"$DISPSILH", 70, "0"},
+      {"$DIMSCALE", 40, "1.0"}, {"$DIMASZ", 40, "2.5"}, {"$DIMEXO", 40, "0.625"}, {"$DIMDLI", 40, "3.75"},
+      {"$DIMRND", 40, "0.0"}, {"$DIMDLE", 40, "0.0"}, {"$DIMEXE", 40, "1.25"}, {"$DIMTP", 40, "0.0"},
+      {"$DIMTM", 40, "0.0"}, {"$DIMTXT", 40, "2.5"}, {"$DIMCEN", 40, "2.5"}, {"$DIMTSZ", 40, "0.0"},
+      {"$DIMTOL", 70, "0"}, {"$DIMLIM", 70, "0"}, {"$DIMTIH", 70, "0"}, {"$DIMTOH", 70, "0"}, {"$DIMSE1", 70, "0"},
+      {"$DIMSE2", 70, "0"}, {"$DIMTAD", 70, "1"}, {"$DIMZIN", 70, "8"}, {"$DIMBLK", 1, ""}, {"$DIMASO", 70, "1"},
+      {"$DIMSHO", 70, "1"}, {"$DIMPOST", 1, ""}, {"$DIMAPOST", 1, ""}, {"$DIMALT", 70, "0"}, {"$DIMALTD", 70, "4"},
+      {"$DIMALTF", 40, "0.0394"}, {"$DIMLFAC", 40, "1.0"}, {"$DIMTOFL", 70, "1"}, {"$DIMTVP", 40, "0.0"},
+      {"$DIMTIX", 70, "0"}, {"$DIMSOXD", 70, "0"}, {"$DIMSAH", 70, "0"}, {"$DIMBLK1", 1, ""}, {"$DIMBLK2", 1, ""},
+      {"$DIMSTYLE", 2, "Standard"}, {"$DIMCLRD", 70, "0"}, {"$DIMCLRE", 70, "0"}, {"$DIMCLRT", 70, "0"},
+      {"$DIMTFAC", 40, "1.0"}, {"$DIMGAP", 40, "0.625"}, {"$DIMJUST", 70, "0"}, {"$DIMSD1", 70, "0"},
+      {"$DIMSD2", 70, "0"}, {"$DIMTOLJ", 70, "1"}, {"$DIMTZIN", 70, "0"}, {"$DIMALTZ", 70, "0"},
+      {"$DIMALTTZ", 70, "0"}, {"$DIMFIT", 70, "3"}, {"$DIMUPT", 70, "0"}, {"$DIMUNIT", 70, "2"},
+      {"$DIMDEC", 70, "4"}, {"$DIMTDEC", 70, "4"}, {"$DIMALTU", 70, "2"}, {"$DIMALTTD", 70, "2"},
+      {"$DIMTXSTY", 7, "STANDARD"}, {"$DIMAUNIT", 70, "0"}, {"$DIMFXL", 40, "1.0"}, {"$DIMFXLON", 70, "0"},
+      {"$DIMJOGANG", 40, "0.78"}, {"$DIMTFILL", 70, "0"}, {"$DIMTFILLCLR", 70, "0"}, {"$DIMARCSYM", 70, "0"},
+      {"$DIMLTYPE", 6, ""}, {"$DIMLTEX1", 6, ""}, {"$DIMLTEX2", 6, ""}, {"$DIMTXTDIRECTION", 70, "0"},
+      {"$LUNITS", 70, "2"}, {"$LUPREC", 70, "4"}, {"$SKETCHINC", 40, "1.0"}, {"$FILLETRAD", 40, "1.0"},
+      {"$AUNITS", 70, "0"}, {"$AUPREC", 70, "0"}, {"$MENU", 1, "."}, {"$ELEVATION", 40, "0.0"},
+      {"$PELEVATION", 40, "0.0"}, {"$THICKNESS", 40, "0.0"}, {"$LIMCHECK", 70, "0"}, {"$BLIPMODE", 70, "0"},
+      {"$CHAMFERA", 40, "10.0"}, {"$CHAMFERB", 40, "10.0"}, {"$CHAMFERC", 40, "10.0"}, {"$CHAMFERD", 40, "10.0"},
+      {"$SKPOLY", 70, "0"}, {"$TDCREATE", 40, "0.0"}, {"$TDUPDATE", 40, "0.0"}, {"$TDINDWG", 40, "0.0"},
+      {"$TDUSRTIMER", 40, "0.0"}, {"$USRTIMER", 70, "1"}, {"$ANGBASE", 50, "0.0"}, {"$ANGDIR", 70, "0"},
+      {"$PDMODE", 70, "98"}, {"$PDSIZE", 40, "0.0"}, {"$PLINEWID", 40, "0.0"}, {"$COORDS", 70, "2"},
+      {"$SPLFRAME", 70, "0"}, {"$SPLINETYPE", 70, "6"}, {"$ATTDIA", 70, "0"}, {"$ATTREQ", 70, "1"},
+      {"$HANDLING", 70, "1"}, {"$SPLINESEGS", 70, "8"}, {"$HANDSEED", 5, "174"}, {"$SURFTAB1", 70, "6"},
+      {"$SURFTAB2", 70, "6"}, {"$SURFTYPE", 70, "6"}, {"$SURFU", 70, "6"}, {"$SURFV", 70, "6"},
+      {"$UCSNAME", 2, ""}, {"$UCSORG", 10, "0.0 0.0 0.0"}, {"$UCSXDIR", 10, "1.0 0.0 0.0"},
+      {"$UCSYDIR", 10, "0.0 1.0 0.0"}, {"$PUCSNAME", 2, ""}, {"$PUCSORG", 10, "0.0 0.0 0.0"},
+      {"$PUCSXDIR", 10, "1.0 0.0 0.0"}, {"$PUCSYDIR", 10, "0.0 1.0 0.0"}, {"$USERI1", 70, "0"},
+      {"$USERI2", 70, "0"}, {"$USERI3", 70, "0"}, {"$USERI4", 70, "0"}, {"$USERI5", 70, "0"},
+      {"$USERR1", 40, "0.0"}, {"$USERR2", 40, "0.0"}, {"$USERR3", 40, "0.0"}, {"$USERR4", 40, "0.0"},
+      {"$USERR5", 40, "0.0"}, {"$WORLDVIEW", 70, "0"}, {"$SHADEDGE", 70, "3"}, {"$SHADEDIF", 70, "70"},
+      {"$TILEMODE", 70, "1"}, {"$MAXACTVP", 70, "48"}, {"$PINSBASE", 10, "0.0 0.0 0.0"}, {"$PLIMCHECK", 70, "0"},
+      {"$PEXTMIN", 10, "0.0 0.0 0.0"}, {"$PEXTMAX", 10, "0.0 0.0 0.0"}, {"$PLIMMIN", 10, "0.0 0.0"},
+      {"$PLIMMAX", 10, "0.0 0.0"}, {"$UNITMODE", 70, "0"}, {"$VISRETAIN", 70, "1"}, {"$PLINEGEN", 70, "0"},
+      {"$PSLTSCALE", 70, "1"}, {"$TREEDEPTH", 70, "3020"}, {"$PICKSTYLE", 70, "1"}, {"$CMLSTYLE", 2, "STANDARD"},
+      {"$CMLJUST", 70, "0"}, {"$CMLSCALE", 40, "1.0"}, {"$PROXYGRAPHICS", 70, "1", "R14"},
+      {"$MEASUREMENT", 70, "1", "R14"}, {"$SAVEIMAGES", 70, "1", "R13"}};
+  return h;
+}
+
+// The groups of the listing for one version.
+TGroups HeaderListing(const char* Version) {
+  TGroups out;
+  for (const THeaderEntry& e : NewDrawingHeader()) {
+    if (e.Only && std::string(e.Only) != Version) continue;
+    out.emplace_back(9, e.Name);
+    if (e.Code != 10) {
+      out.emplace_back(e.Code, std::string(e.Value) == "<version>"
+                                   ? (std::string(Version) == "R13" ? "AC1012" : "AC1014")
+                                   : e.Value);
+      continue;
+    }
+    std::istringstream xyz(e.Value);
+    std::string v;
+    for (int code = 10; xyz >> v; code += 10) out.emplace_back(code, v);
+  }
+  return out;
+}
+
+// The OBJECTS section of a new drawing for R13 (Hard) or R14.
+TGroups ObjectsListing(bool Hard) {
+  const std::string props = Hard ? "124" : "125";
+  TGroups out;
+  auto hard = [&] {
+    if (Hard) out.insert(out.end(), {{1001, "ACAD"}, {1000, "TREAT_AS_HARD"}, {1070, "0"}});
+  };
+  auto head = [&](const char* Kind, const std::string& Handle, const char* Owner, const char* Subclass) {
+    out.insert(out.end(), {{0, Kind}, {5, Handle}, {102, "{ACAD_REACTORS"}, {330, Owner}, {102, "}"},
+                           {330, Owner}, {100, Subclass}});
+  };
+  out.insert(out.end(), {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}});
+  for (const auto& [name, handle] : std::vector<std::pair<std::string, std::string>>{
+           {"ACAD_DETAILVIEWSTYLE", "122"}, {"ACAD_GROUP", "D"}, {"ACAD_IMAGE_VARS", "DC"},
+           {"ACAD_MLINESTYLE", "17"}, {"ACAD_SCALELIST", "B6"}, {"ACAD_SECTIONVIEWSTYLE", "123"},
+           {"ACDBVARIABLEDICTIONARY", "66"}, {"APPDATA", "E1"}, {"DWGPROPS", props}})
+    out.insert(out.end(), {{3, name}, {350, handle}});
+  hard();
+  head("DICTIONARY", "122", "C", "AcDbDictionary");
+  hard();
+  head("DICTIONARY", "D", "C", "AcDbDictionary");
+  hard();
+  head("RASTERVARIABLES", "DC", "C", "AcDbRasterVariables");
+  out.insert(out.end(), {{90, "0"}, {70, "1"}, {71, "1"}, {72, "5"}});
+  head("DICTIONARY", "17", "C", "AcDbDictionary");
+  out.insert(out.end(), {{3, "STANDARD"}, {350, "18"}});
+  hard();
+  head("DICTIONARY", "B6", "C", "AcDbDictionary");
+  hard();
+  head("DICTIONARY", "123", "C", "AcDbDictionary");
+  hard();
+  head("DICTIONARY", "66", "C", "AcDbDictionary");
+  out.insert(out.end(), {{3, "DIMASSOC"}, {350, "67"}, {3, "HIDETEXT"}, {350, "6B"}});
+  hard();
+  head("DICTIONARY", "E1", "C", "AcDbDictionary");
+  hard();
+  head("XRECORD", props, "C", "AcDbXrecord");
+  out.insert(out.end(), {{1, "DWGPROPS COOKIE"}, {2, ""}, {3, ""}, {4, ""}, {6, ""}, {7, ""}, {8, "Orlavo"}, {9, ""}});
+  for (int code = 300; code <= 309; ++code) out.emplace_back(code, "=");
+  out.insert(out.end(), {{40, "0.0"}, {41, "2452643.063384271"}, {42, "2456895.289783958"}, {1, ""}, {90, "0"}});
+  head("MLINESTYLE", "18", "17", "AcDbMlineStyle");
+  out.insert(out.end(), {{2, "STANDARD"}, {70, "0"}, {3, ""}, {62, "256"}, {51, "90.0"}, {52, "90.0"}, {71, "2"},
+                         {49, "0.5"}, {62, "256"}, {6, "BYLAYER"}, {49, "-0.5"}, {62, "256"}, {6, "BYLAYER"}});
+  head("DICTIONARYVAR", "67", "66", "DictionaryVariables");
+  out.insert(out.end(), {{280, "0"}, {1, "2"}});
+  head("DICTIONARYVAR", "6B", "66", "DictionaryVariables");
+  out.insert(out.end(), {{280, "0"}, {1, "1"}});
+  return out;
+}
+
+TEST(DxfDocument, NewDrawingListingPerVersion) {
+  auto doc = TMavaDXF2000Object::Create();
+  // CLASSES: fourteen records, flags and applications as listed.
+  const std::tuple<const char*, const char*, const char*, const char*> classList[] = {
+      {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", "0"},
+      {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", "0"},
+      {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", "0"},
+      {"DICTIONARYVAR", "AcDbDictionaryVar", "ObjectDBX Classes", "0"},
+      {"TABLESTYLE", "AcDbTableStyle", "ObjectDBX Classes", "4095"},
+      {"MATERIAL", "AcDbMaterial", "ObjectDBX Classes", "1153"},
+      {"VISUALSTYLE", "AcDbVisualStyle", "ObjectDBX Classes", "4095"},
+      {"SCALE", "AcDbScale", "ObjectDBX Classes", "1153"},
+      {"CELLSTYLEMAP", "AcDbCellStyleMap", "ObjectDBX Classes", "1152"},
+      {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", "0"},
+      {"SUN", "AcDbSun", "SCENEOE", "1153"},
+      {"XRECORD", "AcDbXrecord", "ObjectDBX Classes", "0"},
+      {"LWPOLYLINE", "AcDbPolyline", "ObjectDBX Classes", "0"},
+      {"HATCH", "AcDbHatch", "ObjectDBX Classes", "0"}};
+  TGroups classes;
+  for (const auto& [record, name, application, flags] : classList)
+    classes.insert(classes.end(), {{0, "CLASS"}, {1, record}, {2, name}, {3, application}, {90, flags},
+                                   {280, "     0"}, {281, "     0"}});
+  // BLOCKS: the three built-in blocks with their handles and block records.
+  TGroups blocks;
+  const std::tuple<const char*, const char*, const char*, const char*, bool> blockList[] = {
+      {"*Model_Space", "14C", "14D", "170", false},
+      {"*Paper_Space", "14E", "14F", "171", true},
+      {"*Paper_Space0", "150", "151", "172", false}};
+  for (const auto& entry : blockList) {
+    const auto& [name, handle, end, record, paper] = entry;
+    auto common = [&blocks, &entry](const char* Handle) {
+      blocks.insert(blocks.end(), {{5, Handle}, {330, std::get<3>(entry)}, {100, "AcDbEntity"}});
+      if (std::get<4>(entry)) blocks.emplace_back(67, "1");
+      blocks.emplace_back(8, "0");
+    };
+    blocks.emplace_back(0, "BLOCK");
+    common(handle);
+    blocks.insert(blocks.end(), {{100, "AcDbBlockBegin"}, {2, name}, {70, "0"}, {10, "0.0"}, {20, "0.0"},
+                                 {30, "0.0"}, {3, name}, {1, name}, {0, "ENDBLK"}});
+    common(end);
+    blocks.emplace_back(100, "AcDbBlockEnd");
+  }
+  for (const auto& [version, name] : {std::pair{VAcad13, "R13"}, std::pair{VAcad14, "R14"}}) {
+    const std::string text = doc->WriteToBytes(version);
+    EXPECT_EQ(DxfSectionNames(text),
+              (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"}))
+        << name;
+    const TGroups header = DxfSection(text, "HEADER"), expected = HeaderListing(name);
+    EXPECT_EQ(header.size(), expected.size()) << name;
+    for (std::size_t i = 0; i < std::min(header.size(), expected.size()); ++i) {
+      EXPECT_EQ(header[i], expected[i]) << name << " HEADER group " << i;
+      if (header[i] != expected[i]) break;  // the rest would only repeat the shift
+    }
+    EXPECT_EQ(DxfSection(text, "CLASSES"), classes) << name;
+    EXPECT_EQ(DxfSection(text, "BLOCKS"), blocks) << name;
+    EXPECT_TRUE(DxfSection(text, "ENTITIES").empty()) << name;
+    const TGroups objects = DxfSection(text, "OBJECTS"), expectedObjects = ObjectsListing(version == VAcad13);
+    EXPECT_EQ(objects.size(), expectedObjects.size()) << name;
+    for (std::size_t i = 0; i < std::min(objects.size(), expectedObjects.size()); ++i) {
+      EXPECT_EQ(objects[i], expectedObjects[i]) << name << " OBJECTS group " << i;
+      if (objects[i] != expectedObjects[i]) break;
+    }
+  }
+  // R12: the tables and the entities only.
+  EXPECT_EQ(DxfSectionNames(doc->WriteToBytes(VAcad12)), (std::vector<std::string>{"TABLES", "ENTITIES"}));
+}
+
 TEST(DxfDocument, OurFilesOpenInEzdxf) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -232,6 +430,20 @@ TEST(DxfDocument, OurFilesOpenInEzdxf) {
     EXPECT_EQ(errors, "0") << expected;
     EXPECT_EQ(layers, "0|Defpoints|Stations|Water_lines");
     EXPECT_EQ(linetypes, "24");
+  }
+}
+
+TEST(DxfDocument, OgrinfoReadsOurFiles) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = DrawingWithLayers();
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const QString name = dir.filePath(QString("drawing-%1.dxf").arg(static_cast<int>(version)));
+    WriteBytes(name.toStdString(), doc->WriteToBytes(version));
+    std::string out;
+    long features = -1;
+    if (!RunOgrinfo(name, out, features)) return;
+    EXPECT_EQ(features, 0) << static_cast<int>(version) << out;
   }
 }
 

@@ -323,6 +323,22 @@ TEST(DxfEntities, EzdxfAuditsOurFilesAndCountsTheFaces) {
   }
 }
 
+TEST(DxfEntities, OgrinfoReadsEveryKind) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = DrawingWithEveryKind();
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
+    const QString name = dir.filePath(QString("kinds-%1.dxf").arg(static_cast<int>(version)));
+    ASSERT_TRUE(doc->SaveToFile(name.toStdString()));
+    std::string out;
+    long features = -1;
+    if (!RunOgrinfo(name, out, features)) return;
+    // One feature per entity: the line, the polyline, the text, the
+    // polyface mesh and the 3DFACE.
+    EXPECT_EQ(features, 5) << static_cast<int>(version) << out;
+  }
+}
+
 TEST(DxfEntities, ReadsWhatEzdxfWrites) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -479,6 +495,11 @@ TEST(DxfEntities, CurvedKindsSurviveWriteAndRead) {
     EXPECT_DOUBLE_EQ(a->StartAngle, 350.0);
     EXPECT_DOUBLE_EQ(a->EndAngle, 10.0);
     EXPECT_EQ(GroupValue(EntityGroupsOf(bytes, "ARC"), 100, 2), version == VAcad12 ? "<none>" : "AcDbArc");
+    // An LWPOLYLINE carries its subclass marker once.
+    if (version != VAcad12) {
+      const TEntityGroups lw = EntityGroupsOf(bytes, "LWPOLYLINE");
+      EXPECT_EQ(std::count(lw.begin(), lw.end(), std::pair<int, std::string>{100, "AcDbPolyline"}), 1) << version;
+    }
   }
 }
 
@@ -551,6 +572,76 @@ TEST(DxfEntities, SamplesLieOnEzdxfsFlattening) {
     // Both start and end at the same places (a closed outline ends where it began).
     EXPECT_LT(DistanceToPolyline(theirs.front(), {ours.front(), ours.front()}), 1e-6 * size) << e;
     EXPECT_LT(DistanceToPolyline(theirs.back(), {ours.back(), ours.back()}), 1e-6 * size) << e;
+  }
+}
+
+TEST(DxfEntities, TwoDimensionalPolylinesLieInTheirFrame) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // 2D polylines with an extrusion and an elevation (one vertex with a z of
+  // its own, which a 2D polyline ignores), closed and open, and a 3D
+  // polyline beside them, as R12 and R2000; ezdxf's own path of each in
+  // world coordinates (a closed one ends where it began).
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "from ezdxf import path\n"
+      "for version in ('R12', 'R2000'):\n"
+      "    doc = ezdxf.new(version)\n"
+      "    msp = doc.modelspace()\n"
+      "    p = msp.add_polyline2d([(0, 0), (2, 0), (2, 1), (0.5, 1.5)], close=True,\n"
+      "        dxfattribs={'elevation': (0, 0, 0.7), 'extrusion': (0.3, -0.4, 0.8)})\n"
+      "    p.vertices[2].dxf.location = (2, 1, 5)\n"
+      "    msp.add_polyline2d([(1, 1), (3, 2), (4, 0)], dxfattribs={'elevation': (0, 0, -2),\n"
+      "        'extrusion': (0, 0, -1)})\n"
+      "    msp.add_polyline2d([(0, 0), (1, 2)], dxfattribs={'elevation': (0, 0, 1.5)})\n"
+      "    msp.add_polyline3d([(0, 0, 1), (1, 2, 3), (2, 2, 0)])\n"
+      "    doc.saveas(os.path.join(sys.argv[1], version + '.dxf'))\n"
+      "    for e in msp:\n"
+      "        pts = list(path.make_path(e).flattening(0.01))\n"
+      "        print(len(pts), ' '.join('%.12g %.12g %.12g' % (q.x, q.y, q.z) for q in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  std::istringstream in(out);
+  for (const char* version : {"R12", "R2000"}) {
+    auto doc = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(doc->LoadFromFile(dir.filePath(QString(version) + ".dxf").toStdString())) << version;
+    // Written by us and read back, the same places.
+    auto again = TMavaDXF2000Object::Create();
+    std::int32_t line = 0;
+    ASSERT_TRUE(again->LoadFromBytes(doc->WriteToBytes(VAcad14), line)) << version << " " << line;
+    for (TMavaDXF2000Object* drawing : {doc.get(), again.get()}) {
+      ASSERT_EQ(drawing->Entities->Count(), 4) << version;
+    }
+    for (std::int32_t e = 0; e < 4; ++e) {
+      std::size_t n = 0;
+      in >> n;
+      std::vector<T3DCoordinate> theirs(n);
+      for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+      ASSERT_TRUE(in) << version << " " << e;
+      for (TMavaDXF2000Object* drawing : {doc.get(), again.get()}) {
+        auto* polyline = dynamic_cast<TMavaDXF2000Polyline*>(drawing->Entities->Items(e));
+        ASSERT_NE(polyline, nullptr);
+        EXPECT_EQ(polyline->Is2D(), e < 3) << version << " " << e;
+        TMavaTransformationMatrix identity;
+        IdentityMatrix(identity);
+        polyline->Build(identity);
+        std::vector<T3DCoordinate> ours = polyline->Points;
+        if (polyline->Closed()) ours.push_back(ours.front());
+        // Point for point: straight segments only.
+        ASSERT_EQ(ours.size(), theirs.size()) << version << " " << e;
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+          EXPECT_LT(DistanceToPolyline(ours[k], {theirs[k], theirs[k]}), 1e-6 * 10.0)
+              << version << " entity " << e << " point " << k;
+        }
+        // The curves taken from it lie there too.
+        TDXFCurveList curves;
+        TDXFKnuckleOptions options;
+        polyline->ConvertToCurves(identity, curves, options);
+        ASSERT_EQ(curves.size(), 1u);
+        const T3DCoordinate second = curves[0]->GetPoint(1);
+        EXPECT_LT(DistanceToPolyline(second, {theirs[1], theirs[1]}), 1e-5) << version << " " << e;
+      }
+    }
   }
 }
 
@@ -739,9 +830,8 @@ TEST(DxfEntities, ABlockThatInsertsItselfEnds) {
   ASSERT_TRUE(doc->LoadFromBytes(file, line)) << line;
   TDXFCurveList curves;
   doc->ExtractCurves(curves);
-  // One line per nesting level, then it stops.
-  EXPECT_GT(curves.size(), 1u);
-  EXPECT_LE(curves.size(), 20u);
+  // The block is drawn once; the insert of itself inside it adds nothing.
+  EXPECT_EQ(curves.size(), 1u);
 }
 
 TEST(DxfEntities, AddSplinePassesThroughItsPointsOnACopy) {

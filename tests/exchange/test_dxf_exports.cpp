@@ -48,6 +48,19 @@ std::string ExportSummary(const std::string& File) {
   return out;
 }
 
+// ogrinfo (GDAL's DXF driver) reads each file and finds one feature per
+// entity we wrote.
+void ExpectOgrinfoReadsExports(const QStringList& Files) {
+  for (const QString& file : Files) {
+    auto doc = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(doc->LoadFromFile(file.toStdString()));
+    std::string out;
+    long features = -1;
+    if (!RunOgrinfo(file, out, features)) return;
+    EXPECT_EQ(features, doc->Entities->Count()) << file.toStdString() << "\n" << out;
+  }
+}
+
 TEST(DxfExports, SurfaceOfTheExamplesAsPolyfaceMeshes) {
   TTempXdgHome home;
   QTemporaryDir dir;
@@ -60,14 +73,21 @@ TEST(DxfExports, SurfaceOfTheExamplesAsPolyfaceMeshes) {
     M->Display->SetModelView(TMavaModelView::MvBoth);
     TMavaSubdivisionSurface& S = *M->Surface;
     if (!S.GetBuild()) S.Rebuild();
-    // The refined faces of the visible layers, twice for symmetric ones.
+    // The refined faces of the visible layers, twice for symmetric ones; a
+    // face of more than four corners is a fan of triangles.
     int faces = 0, layers = 0;
     for (std::int32_t i = 0; i < S.NumberOfLayers(); ++i) {
       TMavaSubdivisionLayer* L = S.GetLayer(i);
       if (!L->GetVisible() || L->NumberOfItems() == 0) continue;
       ++layers;
       int own = 0;
-      for (std::int32_t f = 0; f < L->NumberOfItems(); ++f) own += L->GetItem(f)->NumberOfChildren();
+      for (std::int32_t f = 0; f < L->NumberOfItems(); ++f) {
+        const TMavaSubdivisionControlFace* face = L->GetItem(f);
+        for (std::int32_t c = 0; c < face->NumberOfChildren(); ++c) {
+          const int corners = face->GetChild(c)->NumberOfPoints();
+          own += corners <= 4 ? 1 : corners - 2;
+        }
+      }
       faces += L->GetSymmetric() ? 2 * own : own;
     }
     ASSERT_GT(layers, 0) << example.Name;
@@ -87,8 +107,8 @@ TEST(DxfExports, SurfaceOfTheExamplesAsPolyfaceMeshes) {
       expectedFaces.push_back(faces);
     }
   }
-  // ezdxf: no audit errors, and the meshes hold the surface's faces (a face
-  // of more than four corners would count once per fan triangle).
+  ExpectOgrinfoReadsExports(files);
+  // ezdxf: no audit errors, and the meshes hold the surface's faces.
   const std::string script =
       "import sys, ezdxf\n"
       "for name in sys.argv[1:]:\n"
@@ -104,7 +124,7 @@ TEST(DxfExports, SurfaceOfTheExamplesAsPolyfaceMeshes) {
     lines >> errors >> meshes >> faces;
     EXPECT_EQ(errors, 0) << files[i].toStdString();
     EXPECT_GT(meshes, 0) << files[i].toStdString();
-    EXPECT_GE(faces, expectedFaces[static_cast<std::size_t>(i)]) << files[i].toStdString();
+    EXPECT_EQ(faces, expectedFaces[static_cast<std::size_t>(i)]) << files[i].toStdString();
   }
 }
 
@@ -118,8 +138,10 @@ TEST(DxfExports, CurvesOfTheExamplesIn3D) {
     example.Build(*M);
     TFileDialogRecorder fileDialogs;
     TDialogRecorder dialogs;
+    // R14, R13 and R12 in turn.
+    const int filter = 1 + static_cast<int>(&example - ExportExamples) % 3;
     const std::string name = dir.filePath(QString("%1-curves.dxf").arg(example.Name)).toStdString();
-    fileDialogs.Accept(name, 3);  // R12
+    fileDialogs.Accept(name, filter);
     // A flowline traced from below the middle of the bottom.
     T3DCoordinate lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
     if (!M->Surface->GetBuild()) M->Surface->Rebuild();
@@ -150,6 +172,7 @@ TEST(DxfExports, CurvesOfTheExamplesIn3D) {
   M->Edit->ExportDXFSurface();
   EXPECT_EQ(M->Preferences->ExportDirectory(), before);
 
+  ExpectOgrinfoReadsExports(files);
   const std::string script =
       "import sys, ezdxf\n"
       "for name in sys.argv[1:]:\n"
@@ -169,8 +192,10 @@ TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
     example.Build(*M);
     TFileDialogRecorder fileDialogs;
     TDialogRecorder dialogs;
+    // R12, R13 and R14 in turn.
+    const int filter = 3 - static_cast<int>(&example - ExportExamples) % 3;
     const std::string name = dir.filePath(QString("%1-2d.dxf").arg(example.Name)).toStdString();
-    fileDialogs.Accept(name, 1);
+    fileDialogs.Accept(name, filter);
     M->Edit->ExportDXF2DPolylines();
     auto doc = TMavaDXF2000Object::Create();
     ASSERT_TRUE(doc->LoadFromFile(name)) << example.Name;
@@ -203,6 +228,7 @@ TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
     EXPECT_EQ(highest, 0.0) << example.Name;
     files << QString::fromStdString(name);
   }
+  ExpectOgrinfoReadsExports(files);
   const std::string script =
       "import sys, ezdxf\n"
       "for name in sys.argv[1:]:\n"

@@ -311,6 +311,7 @@ TEST(DxfTables, LineTypeElementsFromAFile) {
       {"a million announced, two read", " 73\n1000000\n 49\n0.5\n 49\n-0.25\n", true, 2},
       {"more read than announced", " 73\n1\n 49\n0.5\n 49\n-0.25\n 49\n1\n", true, 3},
       {"none", " 73\n0\n", true, 0},
+      {"dashes without a count", " 49\n0.5\n 49\n-0.25\n", true, 2},
       {"a negative count", " 73\n-4\n 49\n1\n", true, 1},
       {"a text before the first dash is ignored", " 73\n1\n  9\nX\n 49\n1\n", true, 1},
       {"an offset before the first dash", " 73\n1\n 44\n0.5\n 49\n1\n", false, 0},

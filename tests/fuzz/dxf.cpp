@@ -1,21 +1,29 @@
-// The DXF reader and writer: load the input as a DXF file, write what was
-// read as R12 and as R14, load that, write it and load it once more; a file
-// the program wrote must always load, and from the second writing on the
-// bytes must stay the same. (The first round may add what the input lacked,
-// such as the layer "0" that the model-space block names.)
+// The DXF reader and writer: load the input as a DXF file, sample it into
+// curves (as the import does: inserts of blocks expand, and must end), write
+// what was read as R12, R13 and R14, load that, write it and load it once
+// more; a file the program wrote must always load, and from the second
+// writing on the bytes must stay the same. (The first round may add what the
+// input lacked, such as the layer "0" that the model-space block names.)
 #include <exception>
 
 #include "FuzzTarget.h"
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFGraphics.h"
 #include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaSpline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   auto first = TMavaDXF2000Object::Create();
   first->CollectUnsupported = true;
   std::int32_t line = 0;
   first->LoadFromBytes(std::string(reinterpret_cast<const char*>(Data), Size), line);
-  for (TDXFVersion version : {VAcad12, VAcad14}) {
+  {
+    TDXFCurveList curves;
+    first->ExtractCurves(curves);
+    FUZZ_CHECK(curves.size() <= static_cast<std::size_t>(kDXFMostInsertedPoints) + 4 * Size,
+               "more curves than the file and the insert budget allow");
+  }
+  for (TDXFVersion version : {VAcad12, VAcad13, VAcad14}) {
     std::string written;
     try {
       written = first->WriteToBytes(version);
@@ -130,5 +138,13 @@ std::vector<std::string> FuzzSeeds() {
       "  8\nB\n 10\n0\n 11\n3\n 21\n1\n  0\nINSERT\n  8\nB\n  2\nPART\n 41\n0.5\n  0\nENDBLK\n  0\nENDSEC\n"
       "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\nI\n  2\npart\n 10\n5\n 20\n5\n 30\n1\n 41\n2\n 42\n0.5\n"
       " 50\n30\n210\n0.2\n220\n0.3\n230\n0.9\n  0\nENDSEC\n  0\nEOF\n");
+  // A block that inserts itself three times, and a polyline without its
+  // SEQEND before a LINE.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nX\n  0\nLINE\n  8\nA\n 11\n1\n"
+      "  0\nINSERT\n  8\nA\n  2\nX\n  0\nINSERT\n  8\nA\n  2\nX\n  0\nINSERT\n  8\nA\n  2\nX\n"
+      "  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\nA\n  2\nX\n"
+      "  0\nPOLYLINE\n  5\n10\n  8\nP\n 66\n1\n  0\nVERTEX\n  5\n11\n  8\nP\n 10\n1\n"
+      "  0\nLINE\n  5\n11\n  8\nL\n 11\n1\n  0\nENDSEC\n  0\nEOF\n");
   return seeds;
 }
