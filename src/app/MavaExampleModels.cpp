@@ -22,7 +22,7 @@ void Particulars(TTavren& M, const char* Name, double L, double B, double T) {
   ApplyProjectSettings(*M.ProjectSettings, V);
   // The examples are half models shown with both sides: the profile looks
   // from starboard, where a half model shown on its own side would show its
-  // inside, without the underwater colour of the hull's outer face.
+  // inside.
   M.Display->SetModelView(TMavaModelView::MvBoth);
 }
 

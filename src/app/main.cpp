@@ -7,6 +7,7 @@
 
 #include "app/MavaCommandLine.h"
 #include "app/MavaExceptionLogger.h"
+#include "app/MavaLanguageSupport.h"
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
 #include "app/gui/MavaSplashWndw.h"
@@ -20,6 +21,7 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/gui/QtDialogService.h"
 #include "platform/gui/QtFileDialogService.h"
+#include "reports/MavaReportLanguage.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 
 namespace {
@@ -77,11 +79,21 @@ int main(int argc, char* argv[]) {
 
   TMainForm form(options);
   ExceptionLogger().SetLogFolder(form.Model().Preferences->LogFolder());
+  // A report laid out in another language has the program speak it for the
+  // layout (the page engine sits below the language support).
+  TReportLanguageService reportLanguage;
+  reportLanguage.CurrentLanguageCode = [] { return CurrentLanguageCode(); };
+  reportLanguage.LoadLanguage = [&form](const std::string& Code) {
+    const TMavaPreferences& p = *form.Model().Preferences;
+    return LoadLanguage(Code, p.LanguageDirectory(), "Orlavo", p.LanguageShowFuzzyEntries);
+  };
+  SetReportLanguageService(std::move(reportLanguage));
   TMavaSplashWindow splash(options.SafeMode);
   splash.show();
   form.Model().SplashWindow = &splash;
   form.show();
   const int result = app.exec();
   form.Model().SplashWindow = nullptr;
+  SetReportLanguageService({});
   return result;
 }

@@ -44,7 +44,9 @@ std::string NamingFile(const std::string& Message, const std::string& FileName) 
 void ShowCorrupt(const std::string& FileName) {
   MessageDlg(NamingFile(Translate("This file is corrupt and cannot be opened!"), FileName), mtError, mbOK);
 }
-void ShowPreviewDamaged() { MessageDlg(Translate("The preview image is damaged!"), mtError, mbOK); }
+void ShowPreviewDamaged(const std::string& FileName) {
+  MessageDlg(NamingFile(Translate("The preview image is damaged!"), FileName), mtError, mbOK);
+}
 
 std::int32_t ReadInt32(const std::uint8_t* P) {
   return static_cast<std::int32_t>(std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16 |
@@ -440,7 +442,7 @@ bool TMavaFileBuffer::LoadFromStreamEx(QIODevice& Stream, TMavaFileBufferPreview
     length = length < 0 ? -length : length;  // 64-bit: the most negative length negates safely
     if (remaining < 4 || length > remaining - 4) {
       // The block runs past the end: the payload is not there either.
-      ShowPreviewDamaged();
+      ShowPreviewDamaged(SourceName);
       Preview.Clear();
       ReadError = true;
       return false;
@@ -449,7 +451,7 @@ bool TMavaFileBuffer::LoadFromStreamEx(QIODevice& Stream, TMavaFileBufferPreview
     if (length > 0) {
       std::vector<std::uint8_t> block(static_cast<std::size_t>(length));
       if (!ReadExactly(Stream, block.data(), length) || !ParsePreviewBlock(block.data(), block.size(), header, Preview))
-        ShowPreviewDamaged();
+        ShowPreviewDamaged(SourceName);
     }
   }
   if (!PreviewOnly) {
@@ -484,7 +486,7 @@ bool TMavaFileBuffer::LoadFromFile(const std::string& FileName, TMavaFileBufferP
     if (length == 0 || length > file.size() - file.pos()) return true;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(length));
     if (!ReadExactly(file, block.data(), length)) return true;
-    if (!ParsePreviewBlock(block.data(), block.size(), header && length > 4, Preview)) ShowPreviewDamaged();
+    if (!ParsePreviewBlock(block.data(), block.size(), header && length > 4, Preview)) ShowPreviewDamaged(FileName);
     return true;
   }
   ReadError = false;
@@ -509,6 +511,7 @@ bool TMavaFileBuffer::LoadPreview(const std::string& FileName, TMavaFileBufferPr
 }
 
 bool TMavaFileBuffer::LoadFromBytes(const std::uint8_t* Data, std::size_t Size) {
+  SourceName.clear();
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
@@ -548,7 +551,7 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
     if (ok && length > 0) {
       std::vector<std::uint8_t> block(static_cast<std::size_t>(length));
       ok = ReadExactly(file, block.data(), length);
-      if (ok && !ParsePreviewBlock(block.data(), block.size(), header && length > 4, Preview)) ShowPreviewDamaged();
+      if (ok && !ParsePreviewBlock(block.data(), block.size(), header && length > 4, Preview)) ShowPreviewDamaged(SourceName);
     }
   }
   FSize = FPosition = 0;

@@ -349,8 +349,9 @@ void TMavaTableSet::LoadBinary(TMavaFileBuffer& Buffer) {
   if (!Buffer.CheckCount(n, smallest)) return;
   FTables.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n && !Buffer.ReadError; ++i) AddTable()->LoadBinary(Buffer);
-  if (Buffer.ReadError) return;
-  SortTables(Buffer.ShowReadError);
+  // What a damaged record held is put in order too (without a word), so
+  // that writing it and reading that back gives the same tables.
+  SortTables(Buffer.ShowReadError && !Buffer.ReadError);
 }
 
 void TMavaTableSet::SaveBinary(TMavaFileBuffer& Buffer) const {

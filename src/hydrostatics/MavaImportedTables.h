@@ -179,7 +179,8 @@ public:
   virtual bool SortTables(bool Tell = true);
 
   // Reading starts with Clear and ends with SortTables (telling the user
-  // only when the buffer shows read errors).
+  // only when the buffer shows read errors and the record was whole; a
+  // damaged record is sorted silently).
   virtual void LoadBinary(TMavaFileBuffer& Buffer);
   virtual void SaveBinary(TMavaFileBuffer& Buffer) const;
 

@@ -234,6 +234,10 @@ public:
   // The layer dialog of the part export: appends the faces of the layers
   // the user checks; false when cancelled. Without it, nothing is picked.
   std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;
+  // The layer dialog of a compartment's layer choice: every layer of the
+  // hull, those in Layers checked; on OK Layers holds the checked ones in
+  // the hull's order. False when cancelled (Layers unchanged).
+  std::function<bool(std::vector<TMavaSubdivisionLayer*>& Layers)> OnSelectCompartmentLayers;
 
   // --- extents of the hidden viewports that draw report pictures (MavaEditProject.cpp)
   // What the model shows, as a perspective view frames it (Min, Max set).

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -212,9 +213,34 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
   S.OnChangeActiveLayer = nullptr;
   ReleaseClaim();
   M.ReadOnly = false;
+  // The model is "being opened" until just before OnAfterOpenFile, or until
+  // a throw leaves the read: a flag left set would freeze the title.
+  struct TOpening {
+    bool& Flag;
+    explicit TOpening(bool& AFlag) : Flag(AFlag) { Flag = true; }
+    ~TOpening() { Flag = false; }
+  };
+  std::optional<TOpening> Opening(std::in_place, M.OpeningFile);
+  // Never a model that carries the name of a file it could not read: Save
+  // would write it over that file.
+  auto Refuse = [&] {
+    ReleaseClaim();
+    if (Previous) {
+      Previous->Restore();  // the model, its name and read-only state
+      M.SetFileVersion(PreviousVersion);
+      M.KeepFileVersion = PreviousKeep;
+      M.SetFileChanged(PreviousChanged);
+      if (!PreviousClaim.empty()) ClaimFile(PreviousClaim);
+    } else {
+      M.Clear();
+      M.SetFilename("");
+      M.FileNameValid = false;
+      M.ReadOnly = false;
+    }
+  };
   if (M.OnBeforeOpenFile) M.OnBeforeOpenFile(&M);
   bool Ok = false;
-  {
+  try {
     M.SetFilename(FileName);
     if (OpenReadOnly)
       M.ReadOnly = true;
@@ -250,23 +276,19 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
       else if (!Recovery)
         ClaimFile(FileName);
     }
-    if (!Ok) {
-      // Never a model that carries the name of a file it could not read:
-      // Save would write it over that file.
-      ReleaseClaim();
-      if (Previous) {
-        Previous->Restore();  // the model, its name and read-only state
-        M.SetFileVersion(PreviousVersion);
-        M.KeepFileVersion = PreviousKeep;
-        M.SetFileChanged(PreviousChanged);
-        if (!PreviousClaim.empty()) ClaimFile(PreviousClaim);
-      } else {
-        M.Clear();
-        M.SetFilename("");
-        M.FileNameValid = false;
-        M.ReadOnly = false;
-      }
+    if (!Ok) Refuse();
+  } catch (...) {
+    // A throw while reading refuses the file too: the model that was open
+    // comes back with its handlers, its snapshot goes, and the exception
+    // goes on to be reported.
+    try {
+      Refuse();
+    } catch (...) {
     }
+    if (Previous) Previous->Delete();
+    S.OnChangeLayerData = std::move(LayerData);
+    S.OnChangeActiveLayer = std::move(ActiveLayer);
+    throw;
   }
   if (Previous) Previous->Delete();
   if (Ok || !Previous) M.ClearUndo();
@@ -274,6 +296,7 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
   M.Surface->OnChangeActiveLayer = std::move(ActiveLayer);
   // The file set the active point without telling the control-point window.
   M.RefreshControlPointWindow(PointWindowShown);
+  Opening.reset();
   if (M.OnAfterOpenFile) M.OnAfterOpenFile(&M);
   if (Ok || !Previous) M.SetFileChanged(false);
   return Ok;

@@ -13,8 +13,10 @@ class TMavaSubdivisionControlFace;
 class TMavaLayerPicker {
 public:
   // Mode 0: the user picks layers; the rows are every layer with faces, in
-  // the surface's order, checked when the layer is visible.
-  void Fill(TTavren& Model, std::int32_t Mode);
+  // the surface's order, checked when the layer is visible. Mode 2: a
+  // compartment's layer choice; the rows are every layer of the hull,
+  // checked when in Chosen.
+  void Fill(TTavren& Model, std::int32_t Mode, const std::vector<TMavaSubdivisionLayer*>& Chosen = {});
 
   std::int32_t Count() const { return (std::int32_t)Rows.size(); }
   // The layer's name, or its number when it has none.
@@ -25,6 +27,8 @@ public:
   // Appends the control faces of the checked layers, layer by layer in row
   // order, each layer's faces in its own order.
   void CollectFaces(std::vector<TMavaSubdivisionControlFace*>& List) const;
+  // The checked layers in row order.
+  std::vector<TMavaSubdivisionLayer*> CheckedLayers() const;
 
 private:
   struct TRow {

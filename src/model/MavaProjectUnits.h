@@ -346,6 +346,9 @@ public:
   static double ConvertLength(double Value, int FromSystem, int ToSystem);
   static double ConvertArea(double Value, int FromSystem, int ToSystem);
   static double ConvertWeight(double Value, int FromSystem, int ToSystem);
+  // One model length unit in metres: the model keeps lengths in its unit
+  // system's base unit, the foot in an imperial project.
+  double MetresPerModelLength() const { return ConvertLength(1.0, ProjectUnitSystem(), 0); }
 
   // Model coordinates to shown coordinates: scaled to the length unit about
   // the project's origin.

@@ -123,11 +123,12 @@ bool TTavren::LoadBinary(TMavaFileBuffer& B) {
       B.Version = v;
       B.SinglePrecision = v < SinglePrecisionBelowVersion;
       if (v > CurrentFileVersion) {
-        MessageDlg(ReplaceFirst(ReplaceFirst(Translate("This file was created with a later version!%sIt can not be "
-                                                       "opened with this version of %s."),
-                                             "\r\n"),
-                                CurrentHeader),
-                   mtError, mbOK);
+        const std::string Message =
+            ReplaceFirst(ReplaceFirst(Translate("This file was created with a later version!%sIt can not be "
+                                                "opened with this version of %s."),
+                                      "\r\n"),
+                         CurrentHeader);
+        MessageDlg(KeptName.empty() ? Message : Message + "\n" + KeptName, mtError, mbOK);
         Result = false;
         Refused = true;
         SnapshotFileName.clear();

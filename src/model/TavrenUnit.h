@@ -381,6 +381,11 @@ public:
   // 0) until its end (position at or past the size) the model does not draw.
   void FileProgress(std::int64_t Position, std::int64_t Size);
   bool FileOperationRunning = false;
+  // True while TMavaEdit::OpenModelFile reads a file, from before
+  // OnBeforeOpenFile until just before OnAfterOpenFile, and cleared however
+  // the open ends, a throw too: the main window's title keeps naming the
+  // model on screen meanwhile, and follows the model again afterwards.
+  bool OpeningFile = false;
   // Hooks of subsystems that draw into the model's viewports (called when
   // assigned): reference images and their box, draught marks.
   std::function<void(TMavaReferenceImage& Image, IMavaOpenGLModelViewport& Viewport)> OnDrawReferenceImage;

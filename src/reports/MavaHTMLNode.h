@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/MavaClipBox.h"
@@ -549,9 +550,16 @@ public:
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
   bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
   void Draw() override;
+  // The base bookmark; without a TITLE its caption is the text of the
+  // table's first text run (its title row).
+  TMavaHTMLBookmark* CreateBookmark() override;
 
   std::int32_t ColumnCount();
   std::int32_t RowCount();
+  // Bar-chart cells ("display-bar:column" or "range"): the smallest and the
+  // largest number of the bar cells of Column (-1: of the whole table).
+  // False when none of them holds a number. Found once per column and layout.
+  bool DisplayBarRange(std::int32_t Column, float& Minimum, float& Maximum);
   // The cell's rectangle on the current page.
   TRect CellRect(const TMavaHTML_TD& Cell) const;
   void FitColumns(bool ShrinkOnly);
@@ -563,6 +571,11 @@ public:
   void UpdatePrefixSums();
 
 private:
+  struct TBarRange {
+    bool Found = false;
+    float Minimum = 0, Maximum = 0;
+  };
+  std::unordered_map<std::int32_t, TBarRange> FBarRanges;
   std::vector<std::int64_t> FColStart;  // sum of ColWidths before each column
   std::vector<std::int64_t> FRowStart;  // sum of RowHeights before each row
   std::vector<TMavaHTML_TR*> FHeadRows;

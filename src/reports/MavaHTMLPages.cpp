@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QSaveFile>
 #include <QLocale>
 #include <QPageLayout>
@@ -13,15 +14,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/TavrenProgress.h"
 #include "platform/DialogService.h"
+#include "platform/FileDialogService.h"
 #include "platform/Translate.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportLanguage.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {
 
 std::int32_t RoundHalfEven(double V) { return static_cast<std::int32_t>(std::nearbyint(V)); }
+
+// Text with its first Marker replaced by Value (messages keep their
+// placeholder so that translations may move it).
+std::string FillInOne(std::string Text, std::string_view Marker, const std::string& Value) {
+  if (auto p = Text.find(Marker); p != std::string::npos) Text.replace(p, Marker.size(), Value);
+  return Text;
+}
 
 // The device every report is laid out for has this resolution at most.
 constexpr std::int32_t kMaxDpi = 300;
@@ -177,10 +188,11 @@ void TMavaHTMLViewer::NewPageOfReport(bool AllowSwap) {
   Y = Top;
   CurrentElement = nullptr;
   if (OnNewPage) OnNewPage(*this);
-  // Long reports let the window repaint now and then. User input waits, so
-  // nothing can lay this viewer out again or close it meanwhile (Busy).
+  // Long reports let the window repaint now and then. User input and
+  // socket notifiers wait, and processEvents runs no deferred deletion, so
+  // nothing can lay this viewer out again (Busy) or close it meanwhile.
   if (FLastProcess.isValid() && FLastProcess.elapsed() > 15000 && QCoreApplication::instance()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     FLastProcess.restart();
   }
 }
@@ -207,17 +219,66 @@ void TMavaHTMLViewer::PageFont(const char* Name, std::int32_t Points, std::uint8
   SetFontSize(Points);
 }
 
+namespace {
+
+// Box shrunk by Amounts (CSS pixels) at Zoom.
+TRect ShrinkBy(const TRect& Box, const TMavaHTMLBox4& Amounts, double Zoom) {
+  return TRect{Box.Left + RoundHalfEven(Amounts.Left * Zoom), Box.Top + RoundHalfEven(Amounts.Top * Zoom),
+               Box.Right - RoundHalfEven(Amounts.Right * Zoom), Box.Bottom - RoundHalfEven(Amounts.Bottom * Zoom)};
+}
+
+// The top and bottom border widths of a class (those set), at Zoom.
+std::int32_t VerticalBorders(const TMavaHTMLStyleElement& S, double Zoom) {
+  std::int32_t h = 0;
+  if (TMavaHTMLStyleElement::HasBorder(S.BorderTop)) h += RoundHalfEven(S.BorderTop.Width * Zoom);
+  if (TMavaHTMLStyleElement::HasBorder(S.BorderBottom)) h += RoundHalfEven(S.BorderBottom.Width * Zoom);
+  return h;
+}
+
+// Top and bottom margins and paddings of a class, at Zoom.
+std::int32_t VerticalSpacing(const TMavaHTMLStyleElement& S, double Zoom) {
+  return RoundHalfEven(S.Margin.Top * Zoom) + RoundHalfEven(S.Margin.Bottom * Zoom) +
+         RoundHalfEven(S.Padding.Top * Zoom) + RoundHalfEven(S.Padding.Bottom * Zoom);
+}
+
+}  // namespace
+
+TMavaHTMLStyleElement* TMavaHTMLViewer::PageClass(std::string_view Name) const {
+  return StyleSheet ? StyleSheet->FindClass(Name) : nullptr;
+}
+
+void TMavaHTMLViewer::HeaderFont() {
+  PageFont("Arial", 8, fsBold);
+  if (TMavaHTMLStyleElement* cls = PageClass("OV_PageHeader")) cls->ApplyFont(*this);
+}
+
+void TMavaHTMLViewer::FooterFont() {
+  PageFont("Arial", 6, 0);
+  if (TMavaHTMLStyleElement* cls = PageClass("OV_PageFooter")) cls->ApplyFont(*this);
+}
+
 void TMavaHTMLViewer::HeaderRect(TRect& Rect) {
   Rect = ClipBox;
   Rect.Bottom = Rect.Top;
   if (!Header.WithinMargins) Rect = TRect{0, 0, PageWidth, 0};
   if (!Header.Visible) return;
   PushFontState();
-  PageFont("Arial", 8, fsBold);
+  HeaderFont();
+  TMavaHTMLStyleElement* cls = PageClass("OV_PageHeader");
   std::int32_t h = RoundHalfEven(Logo.height() * (DpiY / 600.0) * 1.01);
   if (!Header.WithinMargins && Logo.width() > 0)
     h = RoundHalfEven(double(Logo.height()) * (Rect.Right - Rect.Left) / Logo.width());
   h = std::max(h, 2 * LineHeight());
+  if (const TReportGraphic* picture = cls ? cls->BackgroundGraphic() : nullptr; picture && picture->Width() > 0) {
+    // A header picture spans the page at its own aspect.
+    Rect = TRect{0, 0, PageWidth, 0};
+    h = RoundHalfEven(double(picture->Height()) * PageWidth / picture->Width());
+    if (cls->SkipBackgroundImage) {
+      Rect.Left = Left;
+      Rect.Right = Right;
+    }
+  }
+  if (cls && Header.WithinMargins) h += VerticalBorders(*cls, FZoom) + VerticalSpacing(*cls, FZoom);
   PopFontState();
   Rect.Bottom = Rect.Top + h;
   Header.Height = h;
@@ -230,13 +291,33 @@ void TMavaHTMLViewer::FooterRect(TRect& Rect) {
   PushFontState();
   PageFont("Arial", 6, 0);
   std::int32_t h = LineHeight();
+  TMavaHTMLStyleElement* cls = PageClass("OV_PageFooter");
+  if (cls) {
+    cls->ApplyFont(*this);
+    h += VerticalBorders(*cls, FZoom);
+  }
   if (PageNumbers) {
     SetFontSize(FontSizePt + 1);
-    h = std::max(h, TextHeight("9"));
+    std::int32_t hn = 0;
+    if (TMavaHTMLStyleElement* number = PageClass("OV_PageNumber")) {
+      number->ApplyFont(*this);
+      hn = TextHeight("9") + RoundHalfEven(number->Margin.Top * FZoom) + RoundHalfEven(number->Margin.Bottom * FZoom) +
+           2 * RoundHalfEven(number->Padding.Top * FZoom);
+    } else {
+      hn = TextHeight("9");
+    }
+    h = std::max(h, hn);
   }
+  if (cls) h += VerticalBorders(*cls, FZoom) + VerticalSpacing(*cls, FZoom);
   PopFontState();
   Rect.Top = Rect.Bottom - h;
   Footer.Height = h;
+}
+
+std::string TMavaHTMLViewer::ChapterTitle() const {
+  if (!PageNumbers || !ShowTOC || Bookmarks.Children.empty()) return {};
+  const TMavaHTMLBookmark& last = *Bookmarks.Children.back();
+  return dynamic_cast<const TMavaHTML_HEADER*>(last.Element) ? last.DisplayText() : std::string();
 }
 
 void TMavaHTMLViewer::DrawHeader() {
@@ -245,6 +326,14 @@ void TMavaHTMLViewer::DrawHeader() {
   HeaderRect(r);
   PushFontState();
   TMavaReportCanvas& c = Canvas();
+  c.Painter.save();
+  c.Painter.setPen(Qt::NoPen);
+  HeaderFont();
+  if (TMavaHTMLStyleElement* cls = PageClass("OV_PageHeader"); cls && Header.WithinMargins) {
+    cls->DrawBackground(r, *this);
+    if (Header.ShowBorders) cls->DrawBorders(r, *this);
+    r = ShrinkBy(cls->MarginBox(r, *this), cls->Padding, FZoom);
+  }
   if (!Logo.isNull() && Logo.width() > 0) {
     QRect target(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     if (Header.WithinMargins) {
@@ -252,16 +341,24 @@ void TMavaHTMLViewer::DrawHeader() {
       const int hh = RoundHalfEven(Logo.height() * double(DpiY) / 600.0);
       target = QRect(r.Right - w, r.Top, w, hh);
     }
+    c.Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     c.Painter.drawImage(target, Logo);
   }
+  c.Painter.restore();
   c.Painter.setBrush(Qt::NoBrush);
   if (!Header.HideTexts) {
-    PageFont("Arial", 8, fsBold);
     if (!Header.LeftText.empty()) c.TextOut(r.Left, r.Top, Header.LeftText);
     if (!Header.CenterText.empty()) {
       SetFontSize(FontSizePt + 1);
       const std::int32_t w = TextWidth(Header.CenterText);
       c.TextOut((r.Left + r.Right - w) / 2, r.Top, Header.CenterText);
+    }
+    // The chapter the page belongs to: the last top-level heading so far.
+    if (const std::string chapter = ChapterTitle(); !chapter.empty()) {
+      SetFontSize(FontSizePt - 1);
+      c.Font.Style |= fsItalic;
+      const std::int32_t w = TextWidth(chapter);
+      c.TextOut((r.Left + r.Right - w) / 2, r.Bottom - LineHeight(), chapter);
     }
   }
   PopFontState();
@@ -273,9 +370,18 @@ void TMavaHTMLViewer::DrawFooter() {
   FooterRect(r);
   PushFontState();
   TMavaReportCanvas& c = Canvas();
+  FooterFont();
+  TMavaHTMLStyleElement* cls = PageClass("OV_PageFooter");
+  if (cls) {
+    c.Painter.save();
+    c.Painter.setPen(Qt::NoPen);
+    cls->DrawBackground(r, *this);
+    cls->DrawBorders(r, *this);
+    c.Painter.restore();
+    r = ShrinkBy(cls->MarginBox(r, *this), cls->Padding, FZoom);
+  }
   c.Painter.setBrush(Qt::NoBrush);
   if (!Footer.HideTexts) {
-    PageFont("Arial", 6, 0);
     if (!Footer.LeftText.empty()) c.TextOut(r.Left, r.Bottom - LineHeight(), Footer.LeftText);
     SetFontSize(FontSizePt + 1);
     std::string centre = Footer.CenterText;
@@ -284,10 +390,23 @@ void TMavaHTMLViewer::DrawFooter() {
     c.TextOut((r.Left + r.Right - w) / 2, (r.Top + r.Bottom - LineHeight()) / 2, centre);
     if (PageNumbers) {
       SetFontSize(FontSizePt + 1);
-      const std::string number = std::to_string(CurrentPage);
-      const std::int32_t side = std::max({TextWidth(number), LineHeight(), r.Bottom - r.Top});
-      const TRect box{r.Right - side, r.Top, r.Right, r.Bottom};
-      c.TextOut((box.Left + box.Right - TextWidth(number)) / 2, (box.Top + box.Bottom - LineHeight()) / 2, number);
+      TMavaHTMLStyleElement* number = PageClass("OV_PageNumber");
+      if (number) number->ApplyFont(*this);
+      const std::string text = std::to_string(CurrentPage);
+      // A square at the right end, at least as wide as the number.
+      TRect box = cls ? ShrinkBy(cls->MarginBox(r, *this), cls->Padding, FZoom) : r;
+      const std::int32_t side = std::max({TextWidth(text), TextHeight(text), box.Bottom - box.Top});
+      box.Left = box.Right - side;
+      if (number) {
+        c.Painter.save();
+        c.Painter.setPen(Qt::NoPen);
+        number->DrawBackground(box, *this);
+        number->DrawBorders(box, *this);
+        c.Painter.restore();
+        box = ShrinkBy(number->MarginBox(box, *this), number->Padding, FZoom);
+      }
+      c.Painter.setBrush(Qt::NoBrush);
+      c.TextOut((box.Left + box.Right - TextWidth(text)) / 2, (box.Top + box.Bottom - TextHeight(text)) / 2, text);
     }
   }
   PopFontState();
@@ -296,19 +415,25 @@ void TMavaHTMLViewer::DrawFooter() {
 bool TMavaHTMLViewer::Render(const TPageDevice& Device) {
   if (Busy) return false;
   Busy = true;
+  OutOfMemory = false;
   TBusyCursor hourglass;
   FLastProcess.start();
+  // A report asked for in another language lays out in it (texts such as
+  // "Table of contents"); the program's language comes back afterwards.
+  TReportLanguageSwitch language(Language);
   struct TBusyEnd {
     TMavaHTMLViewer& V;
     ~TBusyEnd() {
       V.EndPages();
       V.FZoom = 1.0;
+      V.FontStack.clear();
       V.Busy = false;
     }
   } busyEnd{*this};
-  ReleasePages();
   ClearBookmarks();
+  ReleasePages();
   GetPageMetrics(Device);
+  LayoutZoom = FZoom;
   FixedCellWidths = false;
   NoPageBreaks = false;
   FontStack.clear();
@@ -316,12 +441,27 @@ bool TMavaHTMLViewer::Render(const TPageDevice& Device) {
   CurrentElement = nullptr;
   PageFont("Arial", 10, 0);
   NewPageOfReport(false);
+  if (!Body) {
+    // Loose text without a body starts in the page engine's own small font.
+    PageFont("Times New Roman", 8, 0);
+    Canvas().Painter.setPen(Qt::red);
+  }
   try {
     for (auto& c : Children) c->Draw();
+    FinishPage(true, true);
+    if (ShowTOC || OnDrawFrontPage) BuildFrontMatter();
   } catch (const std::bad_alloc&) {
-    // The pages made so far stay; the last one is finished below.
+    // The pages made so far stay, and the user is told that the report
+    // stops short: a truncated report must not pass for a complete one.
+    try {
+      FinishPage(true, true);
+    } catch (const std::bad_alloc&) {
+    }
+    OutOfMemory = true;
+    MessageDlg(Translate("You do not have enough memory to view this report.") + "\r\n" +
+                   FillInOne(Translate("Ran out of memory after %d pages."), "%d", std::to_string(PageCount())),
+               mtError, mbOK);
   }
-  FinishPage(true, true);
   ShowLayoutProblems();
   return true;
 }
@@ -349,30 +489,65 @@ void TMavaHTMLViewer::ShowLayoutProblems() {
 
 // ------------------------------------------------------------ page store
 
+void TMavaHTMLViewer::PageFileProblem() {
+  // Told once per layout; the pages themselves are not lost.
+  if (FPageFileFailed) return;
+  FPageFileFailed = true;
+  LayoutProblem("The page file could not be written. The remaining pages are kept in memory.");
+}
+
+bool TMavaHTMLViewer::AppendToPageFile(const QByteArray& Data, TMavaPageMap& Map) {
+  Map.Offset = FPageFile->size();
+  Map.Length = Data.size();
+  Map.Kept = -1;
+  if (!FPageFileFailed && FPageFile->seek(Map.Offset) && FPageFile->write(Data) == Data.size()) return true;
+  // A short write must not leave a page that reads back as nothing: the page
+  // stays in memory, and so do the pages after it (the file is full).
+  PageFileProblem();
+  Map.Offset = -1;
+  Map.Kept = static_cast<std::int32_t>(FKeptPages.size());
+  FKeptPages.push_back(Data);
+  return false;
+}
+
 void TMavaHTMLViewer::StorePage(const TMetafile& Page, bool AllowSwap) {
   std::vector<std::uint8_t> bytes;
   Page.SaveToStream(bytes);
   QByteArray data = qCompress(reinterpret_cast<const uchar*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   if (FPageFile) {
     TMavaPageMap m;
-    m.Offset = FPageFile->size();
-    FPageFile->seek(m.Offset);
-    m.Length = FPageFile->write(data) == data.size() ? data.size() : 0;
+    AppendToPageFile(data, m);
     FPageMap.push_back(m);
     return;
   }
   FPages.push_back(std::move(data));
-  if (static_cast<std::int32_t>(FPages.size()) >= PagesInMemory && AllowSwap) {
-    // The page file: exclusive create, owner-only, removed when closed.
-    auto file = std::make_unique<QTemporaryFile>();
-    if (!file->open()) return;  // the pages stay in memory
-    FPageMap.clear();
-    for (QByteArray& p : FPages) {
+  if (static_cast<std::int32_t>(FPages.size()) >= PagesInMemory && AllowSwap && !FPageFileFailed) {
+    std::unique_ptr<QIODevice> file;
+    if (PageFileFactory) file = PageFileFactory();
+    else {
+      // The page file: exclusive create, owner-only, removed when closed.
+      auto temporary = std::make_unique<QTemporaryFile>();
+      if (temporary->open()) file = std::move(temporary);
+    }
+    if (!file || !file->isOpen()) {
+      PageFileProblem();
+      return;  // the pages stay in memory
+    }
+    std::vector<TMavaPageMap> map;
+    map.reserve(FPages.size());
+    for (const QByteArray& p : FPages) {
       TMavaPageMap m;
       m.Offset = file->pos();
-      m.Length = file->write(p) == p.size() ? p.size() : 0;
-      FPageMap.push_back(m);
+      m.Length = p.size();
+      if (file->write(p) != p.size()) {
+        // The file cannot take the pages it has now: they stay in memory,
+        // and later pages are not offered to a file again.
+        PageFileProblem();
+        return;
+      }
+      map.push_back(m);
     }
+    FPageMap = std::move(map);
     FPages.clear();
     FPageFile = std::move(file);
   }
@@ -382,16 +557,23 @@ std::int32_t TMavaHTMLViewer::PageCount() const {
   return static_cast<std::int32_t>(FPageFile ? FPageMap.size() : FPages.size());
 }
 
-std::string TMavaHTMLViewer::PageFileName() const { return FPageFile ? FPageFile->fileName().toStdString() : std::string(); }
+std::string TMavaHTMLViewer::PageFileName() const {
+  const auto* file = dynamic_cast<const QFile*>(FPageFile.get());
+  return file ? file->fileName().toStdString() : std::string();
+}
 
 std::unique_ptr<TMetafile> TMavaHTMLViewer::GetPage(std::int32_t Index) const {
   if (Index < 0 || Index >= PageCount()) return nullptr;
   QByteArray packed;
   if (FPageFile) {
     const TMavaPageMap& m = FPageMap[Index];
-    if (m.Length <= 0 || !FPageFile->seek(m.Offset)) return nullptr;
-    packed = FPageFile->read(m.Length);
-    if (packed.size() != m.Length) return nullptr;
+    if (m.Kept >= 0) {
+      packed = FKeptPages[static_cast<std::size_t>(m.Kept)];
+    } else {
+      if (m.Length <= 0 || !FPageFile->seek(m.Offset)) return nullptr;
+      packed = FPageFile->read(m.Length);
+      if (packed.size() != m.Length) return nullptr;
+    }
   } else {
     packed = FPages[Index];
   }
@@ -409,13 +591,42 @@ std::unique_ptr<TMetafile> TMavaHTMLViewer::GetPage(std::int32_t Index) const {
 void TMavaHTMLViewer::ReleasePages() {
   FPages.clear();
   FPageMap.clear();
+  FKeptPages.clear();
   FPageFile.reset();  // closes and removes the file
+  FPageFileFailed = false;
 }
 
-bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage) {
+namespace {
+// Drives the report window's progress bar, when it handed one in, and
+// returns it to 0 at the end.
+class TViewerProgress {
+public:
+  TViewerProgress(IMavaProgressBar* Bar, std::int32_t Max) : FBar(Bar) {
+    if (!FBar) return;
+    FBar->SetPosition(0);
+    FBar->SetMax(Max);
+  }
+  ~TViewerProgress() {
+    if (FBar) FBar->SetPosition(0);
+  }
+  void Step() {
+    if (FBar) FBar->SetPosition(FBar->GetPosition() + 1);
+  }
+  TViewerProgress(const TViewerProgress&) = delete;
+  TViewerProgress& operator=(const TViewerProgress&) = delete;
+
+private:
+  IMavaProgressBar* FBar;
+};
+}  // namespace
+
+bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage, bool Portrait) {
+  TBusyCursor hourglass;
   FromPage = std::max(1, FromPage);
   ToPage = std::min(ToPage, PageCount());
   if (FromPage > ToPage) return false;
+  if (Portrait) Printer.setPageOrientation(QPageLayout::Portrait);
+  TViewerProgress progress(ProgressBar, ToPage - FromPage + 1);
   QPainter p;
   if (!p.begin(&Printer)) return false;
   const QRectF target(0, 0, Printer.width(), Printer.height());
@@ -424,9 +635,42 @@ bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, s
     if (!first && !Printer.newPage()) break;
     first = false;
     if (auto page = GetPage(i - 1)) page->Draw(p, target);
+    progress.Step();
   }
   p.end();
   return true;
+}
+
+std::string TMavaHTMLViewer::GetFileName() {
+  if (!FileName.empty()) return FileName + ".html";
+  if (!Header.LeftText.empty()) return HTMLStripChars(Header.LeftText) + ".html";
+  SetFileName("Report.html");
+  return "Report.html";
+}
+
+void TMavaHTMLViewer::SetFileName(const std::string& Path) {
+  // The folder is the part up to the last "/" (kept as written); the name
+  // loses its extension and the characters file names cannot hold.
+  const std::size_t slash = Path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+  if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
+  FileName = folder + HTMLStripChars(name);
+}
+
+bool TMavaHTMLViewer::SaveAsHTMLDialog() {
+  TFileDialogRequest request;
+  request.FileName = Header.LeftText.empty() ? std::string("report.html") : HTMLStripChars(Header.LeftText) + ".html";
+  if (const std::size_t slash = FileName.find_last_of('/'); slash != std::string::npos)
+    request.InitialFolder = FileName.substr(0, slash);
+  request.Filter = Translate("HTML files (*.html)") + "|*.html|";
+  request.DefaultSuffix = "html";
+  request.OverwritePrompt = true;
+  const TFileDialogResult chosen = FileDialogService().SaveFile(request);
+  if (!chosen.Accepted || chosen.FileName.empty()) return false;
+  // The file always gets ".html", whatever was typed.
+  SetFileName(chosen.FileName);
+  return SaveAsHTML(650);
 }
 
 // ------------------------------------------------------------ saving as HTML
@@ -519,9 +763,10 @@ void TMavaHTMLViewer::WriteDocument(std::vector<std::string>& Lines, const THTML
   Lines.push_back("</html>");
 }
 
-bool TMavaHTMLViewer::SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth) {
+bool TMavaHTMLViewer::SaveAsHTML(const std::string& OutputName, std::int32_t ImageWidth) {
   TBusyCursor hourglass;
-  const QFileInfo info(QString::fromStdString(FileName));
+  TViewerProgress progress(ProgressBar, static_cast<std::int32_t>(Images.size()) + 1);
+  const QFileInfo info(QString::fromStdString(OutputName));
   QDir folder = info.absoluteDir();
   if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) return false;
   if (!folder.exists("images") && !folder.mkdir("images")) return false;
@@ -546,9 +791,135 @@ bool TMavaHTMLViewer::SaveAsHTML(const std::string& FileName, std::int32_t Image
   return file.commit();
 }
 
-bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t, const std::string& FileName, bool) {
-  std::string text = Translate("Unable to save document to %s.");
-  if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, FileName);
-  MessageDlg(text + "\r\n" + Translate("Saving reports as PDF is not available in this version."), mtError, mbOK);
-  return false;
+// ------------------------------------------------------------ front matter
+
+namespace {
+// A heading style as the table of contents takes it: its font at 0.8 of its
+// height, in black, on no brush.
+void ApplyTocStyle(TMavaHTMLViewer& V, const TMavaHTMLStyleElement& Style) {
+  Style.ApplyFont(V);
+  TMavaReportCanvas& c = V.Canvas();
+  c.Font.Color = 0;
+  c.Painter.setBrush(Qt::NoBrush);
+  c.Font.Height = RoundHalfEven(c.Font.Height * 0.8);
+}
+}  // namespace
+
+void TMavaHTMLViewer::StartBlankPage() {
+  if (FPageMetafile) {
+    ClosePageCanvas();
+    StorePage(*FPageMetafile, false);
+    FPageMetafile.reset();
+  }
+  OpenPageCanvas();
+  // No body colour, header or footer: white from edge to edge.
+  FPagePainter->fillRect(QRect(0, 0, PageWidth, PageHeight), Qt::white);
+  ++CurrentPage;
+  X = Left;
+  Y = Top;
+  CurrentElement = nullptr;
+}
+
+void TMavaHTMLViewer::DrawTocEntry(const TMavaHTMLBookmark& Bookmark, std::int32_t Level) {
+  PushFontState();
+  TMavaReportCanvas& c = Canvas();
+  if (TMavaHTMLStyleElement* style = Bookmark.Element ? Bookmark.Element->StyleElement() : nullptr)
+    ApplyTocStyle(*this, *style);
+  c.Font.Style &= static_cast<std::uint8_t>(~(fsBold | fsItalic));
+  const std::string text = Bookmark.DisplayText();
+  const std::int32_t textHeight = TextHeight(text);
+  const std::int32_t h = RoundHalfEven(textHeight * 1.05);
+  if (Y + h > Bottom) NewPage(false);
+  const std::int32_t x = X + Level * h;
+  c.TextOut(x, Y, text);
+  const std::int32_t textEnd = x + RoundHalfEven(TextWidth(text) * 1.01);
+  // The page number in the contents' own height, on the entry's baseline.
+  const std::string number = std::to_string(Bookmark.PageNumber);
+  const std::int32_t entryFont = c.Font.Height;
+  c.Font.Height = FTocNumberHeight;
+  const std::int32_t numberWidth = TextWidth(number);
+  const std::int32_t numberX = Right - RoundHalfEven(numberWidth * 1.01);
+  c.TextOut(numberX, Y + textHeight - TextHeight(number), number);
+  c.Font.Height = entryFont;
+  // Dot leaders at multiples of 1.1 dot widths, so that they line up from
+  // entry to entry, up to two dots before the number.
+  const double step = TextWidth(".") * 1.1;
+  if (step > 0) {
+    // One font and pen for all the dots of the entry.
+    const QFont font = c.Font.ToQFont();
+    c.Painter.setFont(font);
+    c.Painter.setPen(mavagraph::ToQColor(c.Font.Color));
+    const int baseline = Y + QFontMetrics(font).ascent();
+    const QString dot(QLatin1Char('.'));
+    const double last = numberX - 2 * step;
+    for (double k = std::ceil(textEnd / step); k * step <= last; k += 1)
+      c.Painter.drawText(RoundHalfEven(k * step), baseline, dot);
+  }
+  Y += h;
+  if (Y > Bottom) NewPage(false);
+  for (const auto& child : Bookmark.Children) DrawTocEntry(*child, Level + 1);
+  if (Y > Top) {
+    Y += h / 10;
+    if (Y > Bottom) NewPage(false);
+  }
+  PopFontState();
+}
+
+void TMavaHTMLViewer::BuildFrontMatter() {
+  if (Bookmarks.Children.empty()) return;
+  FinishPage(true, true);
+  const std::int32_t bodyPages = PageCount();
+  const bool pageNumbers = PageNumbers;
+  const std::string centreText = Header.CenterText;
+  PageNumbers = false;
+  CurrentPage = 0;
+  const bool frontPage = static_cast<bool>(OnDrawFrontPage);
+  if (frontPage) {
+    StartBlankPage();
+    OnDrawFrontPage(*this);
+    Y = PageHeight;
+    FinishPage(false, false);
+  }
+  std::int32_t tocPage = 0;
+  if (ShowTOC) {
+    Header.CenterText = Translate("Table of contents");
+    NewPage(false);
+    tocPage = CurrentPage;
+    PushFontState();
+    TMavaReportCanvas& c = Canvas();
+    if (TMavaHTMLStyleElement* h1 = StyleSheet ? StyleSheet->Find("h1") : nullptr) {
+      ApplyTocStyle(*this, *h1);
+      c.Font.Height = RoundHalfEven(c.Font.Height * 1.7);
+    } else {
+      SetFontSize(18);
+    }
+    if (TMavaHTMLStyleElement* h2 = StyleSheet ? StyleSheet->Find("h2") : nullptr) ApplyTocStyle(*this, *h2);
+    else SetFontSize(12);
+    FTocNumberHeight = c.Font.Height;
+    const std::string title = Translate("Table of contents");
+    const std::int32_t th = TextHeight(title);
+    Y += th;
+    c.TextOut((Left + Right - TextWidth(title)) / 2, Y, title);
+    Y += RoundHalfEven(1.5f * static_cast<float>(th));
+    for (const auto& b : Bookmarks.Children) DrawTocEntry(*b, 0);
+    PopFontState();
+    FinishPage(true, false);
+  }
+  PageNumbers = pageNumbers;
+  // The body keeps its own header text when it is laid out again.
+  Header.CenterText = centreText;
+  const std::int32_t frontPages = PageCount() - bodyPages;
+  if (frontPages <= 0) return;
+  if (FPageFile) std::rotate(FPageMap.begin(), FPageMap.begin() + bodyPages, FPageMap.end());
+  else std::rotate(FPages.begin(), FPages.begin() + bodyPages, FPages.end());
+  for (const auto& b : Bookmarks.Children) b->ShiftPages(frontPages);
+  auto entry = [](const std::string& Caption, std::int32_t Page) {
+    auto b = std::make_unique<TMavaHTMLBookmark>();
+    b->Caption = Caption;
+    b->PageNumber = Page;
+    return b;
+  };
+  auto& list = Bookmarks.Children;
+  if (ShowTOC && tocPage > 0) list.insert(list.begin(), entry(Translate("Table of contents"), tocPage));
+  if (frontPage) list.insert(list.begin(), entry(Translate("Document page"), 1));
 }

@@ -5,13 +5,24 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/MavaBaseUnitText.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaHTMLNode.h"
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportText.h"
 
 namespace {
 
 std::int32_t TableRound(double V) { return static_cast<std::int32_t>(std::nearbyint(V)); }
+
+// The number of a bar-chart cell: its text, or its text without the last
+// character (a unit such as "%"). Blank text is no number.
+bool ParseBarValue(const std::string& Text, double& Value) {
+  const std::string t = reporttext::Trim(Text);
+  if (t.empty()) return false;
+  if (TextToFloat(t, false, Value)) return true;
+  return t.size() > 1 && TextToFloat(t.substr(0, t.size() - 1), false, Value);
+}
 
 // A decimal integer of an attribute; values that are not numbers give 0,
 // and the result is clamped to Low..High.
@@ -235,6 +246,19 @@ void TMavaHTML_TD::Draw() {
   else if (t->BgColor != -1) colour = t->BgColor;
   if (colour >= 1 && colour != clNone) painter.fillRect(box, mavagraph::ToQColor(colour));
   painter.setBrush(Qt::NoBrush);
+  // A bar-chart cell shows its number as a bar against the numbers of its
+  // column or of the whole table.
+  if (InlineStyle) {
+    std::string mode;
+    if (InlineStyle->GetAttribute("DISPLAY-BAR", mode)) {
+      mode = reporttext::Lower(mode);
+      double value = 0;
+      float minimum = 0, maximum = 0;
+      if ((mode == "column" || mode == "range") && ParseBarValue(PlainText(), value) &&
+          t->DisplayBarRange(mode == "column" ? FirstCol : -1, minimum, maximum))
+        InlineStyle->DrawValueBar(static_cast<float>(value), minimum, maximum, rect, *v);
+    }
+  }
   if (InlineStyle && InlineStyle->HasBorders) InlineStyle->DrawStyleBorders(*v, rect);
   if (t->Head) {
     const std::int32_t headRows = t->Head->RowCount();
@@ -489,6 +513,46 @@ void TMavaHTML_TABLE::PlaceCell(TMavaHTML_TD& Cell, std::int32_t RowPos, std::in
   if (v) v->LayoutProblem("No space found for table cell!");
 }
 
+TMavaHTMLBookmark* TMavaHTML_TABLE::CreateBookmark() {
+  TMavaHTMLBookmark* b = TMavaHTMLobject::CreateBookmark();
+  if (b && b->Caption.empty())
+    if (TMavaHTML_TEXT* run = FirstTextRun()) b->Caption = reporttext::Trim(run->PlainText());
+  return b;
+}
+
+bool TMavaHTML_TABLE::DisplayBarRange(std::int32_t Column, float& Minimum, float& Maximum) {
+  auto [it, added] = FBarRanges.try_emplace(Column);
+  TBarRange& range = it->second;
+  if (added) {
+    // Every cell with a bar property counts, whatever its value; a cell
+    // whose text is no number is passed over.
+    auto visitRow = [&](TMavaHTMLobject& Row) {
+      for (auto& child : Row.Children) {
+        auto* cell = dynamic_cast<TMavaHTML_TD*>(child.get());
+        std::string mode;
+        if (!cell || !cell->InlineStyle || !cell->InlineStyle->GetAttribute("DISPLAY-BAR", mode)) continue;
+        if (Column >= 0 && cell->FirstCol != Column) continue;
+        double value = 0;
+        if (!ParseBarValue(cell->PlainText(), value)) continue;
+        const float f = static_cast<float>(value);
+        if (!range.Found) range.Minimum = range.Maximum = f;
+        range.Minimum = std::min(range.Minimum, f);
+        range.Maximum = std::max(range.Maximum, f);
+        range.Found = true;
+      }
+    };
+    for (auto& child : Children) {
+      if (dynamic_cast<TMavaHTML_TR*>(child.get())) visitRow(*child);
+      else if (dynamic_cast<TMavaHTML_TableSection*>(child.get()))
+        for (auto& row : child->Children)
+          if (dynamic_cast<TMavaHTML_TR*>(row.get())) visitRow(*row);
+    }
+  }
+  Minimum = range.Minimum;
+  Maximum = range.Maximum;
+  return range.Found;
+}
+
 void TMavaHTML_TABLE::Draw() {
   if (IsInTable()) return;
   TMavaHTMLViewer* v = Viewer();
@@ -523,6 +587,7 @@ void TMavaHTML_TABLE::Draw() {
     }
   } release{*this};
   Grid.assign(rows, std::vector<TMavaHTML_TD*>(cols, nullptr));
+  FBarRanges.clear();
   RowFull.assign(rows, 0);
   FTaken.assign(rows, 0);
   FFirstOpenRow = 0;

@@ -1,6 +1,7 @@
 #include "reports/MavaHTMLViewer.h"
 
 #include <QFontMetrics>
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +22,9 @@ constexpr std::size_t kMaxCachedWidths = 1 << 20;
 }  // namespace
 
 TMavaHTMLViewer::~TMavaHTMLViewer() {
+  // A viewer destroyed from an event handled during its own layout would
+  // pull the pages from under Render; owners wait until Busy is false.
+  Q_ASSERT_X(!Busy, "TMavaHTMLViewer", "destroyed while a layout runs");
   EndPages();
   // The tree goes before the canvas and the style sheet it points into.
   Children.clear();

@@ -27,6 +27,8 @@
 #include "reports/MavaReportCanvas.h"
 
 class TReportPictures;
+class IMavaProgressBar;
+class TMavaPDFOutStream;
 class TMetafileCanvas;
 
 // One entry of the font stack.
@@ -79,6 +81,9 @@ TPageDevice ReferencePageDevice();
 struct TMavaPageMap {
   std::int64_t Offset = -1;
   std::int64_t Length = 0;
+  // A page the page file refused (disk full, write error) stays in memory:
+  // its index among those kept pages; -1 for a page in the file.
+  std::int32_t Kept = -1;
 };
 
 class TMavaHTMLViewer : public TMavaHTMLobject, public IMavaHTMLStyleTarget {
@@ -147,8 +152,14 @@ public:
   // The last heading bookmark of each heading level (nil where none).
   std::vector<TMavaHTMLBookmark*> HeadingLevels;
   bool NumberHeadings = false;
+  // After the body: a table of contents of the bookmarks, placed before the
+  // body's pages.
   bool ShowTOC = false;
+  // The language code to lay the report out in; empty: the one in use.
   std::string Language;
+  // Draws a front page before the table of contents: the handler draws on
+  // the viewer's Canvas() over the whole page (0, 0, PageWidth, PageHeight),
+  // PageBox being the content area inside the margins.
   std::function<void(TMavaHTMLViewer&)> OnDrawFrontPage;
   // The report's picture list while it is parsed (not owned): the k-th
   // image element with a SRC moves the k-th stream out of it.
@@ -181,6 +192,18 @@ public:
   // False when a layout runs already.
   bool Render(const TPageDevice& Device);
   bool Render() { return Render(ReferencePageDevice()); }
+  // The zoom of the last layout (page pixels per screen pixel); it stays
+  // after Render, when Zoom() is 1 again.
+  double LayoutZoom = 1.0;
+  // Screen pixels per page pixel at 100 %: what the report window scales the
+  // pages by so that a report shows at its printed size.
+  double ScreenScale() const { return LayoutZoom > 0 ? 1.0 / LayoutZoom : 1.0; }
+  // The front page and the table of contents, after the body's last page
+  // (with ShowTOC or OnDrawFrontPage, and bookmarks to list).
+  void BuildFrontMatter();
+  // A page with nothing on it but white: the front page.
+  void StartBlankPage();
+  void DrawTocEntry(const TMavaHTMLBookmark& Bookmark, std::int32_t Level);
   void FinishPage(bool DrawHeaderFooter, bool AllowSwap);
   // A problem met while laying out ("No space found for table cell!"):
   // counted, and shown once per kind when the layout ends.
@@ -190,6 +213,13 @@ public:
   void FooterRect(TRect& Rect);
   void DrawHeader();
   void DrawFooter();
+  // The class of the report's style sheet for the page header
+  // ("OV_PageHeader"), footer ("OV_PageFooter") or page number
+  // ("OV_PageNumber"); nil when the sheet has none.
+  TMavaHTMLStyleElement* PageClass(std::string_view Name) const;
+  // The header's chapter title: with page numbers and a table of contents,
+  // the display text of the last top-level bookmark when it is a heading.
+  std::string ChapterTitle() const;
 
   // The page store.
   std::int32_t PageCount() const;
@@ -198,9 +228,19 @@ public:
   void ReleasePages();
   bool PagesInFile() const { return FPageFile != nullptr; }
   std::string PageFileName() const;
+  // Opens the page file (read and write); the default is an exclusive,
+  // owner-only temporary file that is removed when it closes. Tests hand in
+  // a device that fails. Null: the pages stay in memory.
+  std::function<std::unique_ptr<QIODevice>()> PageFileFactory;
+  // Pages the page file could not take and that stay in memory instead.
+  std::int32_t PagesKeptInMemory() const { return static_cast<std::int32_t>(FKeptPages.size()); }
+  // The last layout ran out of memory and holds only the pages made until
+  // then (the user has been told).
+  bool OutOfMemory = false;
   // Prints pages FromPage to ToPage (from 1) stretched over each printer
   // page. False when nothing could be printed.
-  bool Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage);
+  // Portrait turns the printer to portrait first.
+  bool Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage, bool Portrait = false);
   // The document as saved: a doctype, the code page, the style block and
   // the body as the nodes write it back.
   void WriteDocument(std::vector<std::string>& Lines, const THTMLSaveSettings& Options);
@@ -208,9 +248,32 @@ public:
   // it as numeric references) with an "images" folder beside it. False when
   // the folder or the file cannot be written.
   bool SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth = 650);
-  // The PDF writer cannot draw the page metafiles yet: says so and returns
-  // false, writing nothing. (Print to a PDF page device meanwhile.)
+  // Saves under GetFileName.
+  bool SaveAsHTML(std::int32_t ImageWidth) { return SaveAsHTML(GetFileName(), ImageWidth); }
+  // Asks for the file (the title's name, "HTML files"), then saves it with
+  // pictures at most 650 pixels wide. False when cancelled or not saved.
+  bool SaveAsHTMLDialog();
+  // The output name without extension ("" until set), and the name to save
+  // under: FileName + ".html", else the title without the characters that
+  // file names cannot hold + ".html", else "Report.html".
+  std::string FileName;
+  std::string GetFileName();
+  // FileName := Path's folder + its name without extension and without
+  // the characters " # & * . / : ; < > ? \ |.
+  void SetFileName(const std::string& Path);
+  // Progress while saving and printing, set by the report window; not owned.
+  IMavaProgressBar* ProgressBar = nullptr;
+  // Saves the report as PDF under FileName (Options: low byte the picture
+  // quality 0 lossless, 1 high ... 4 lowest) and opens it afterwards when
+  // asked. A file that cannot be written is said so with the reason and
+  // left as it was; false then, or when there are no pages.
   bool SaveAsPDF(std::uint16_t Options, const std::string& FileName, bool OpenAfterSave);
+  // The PDF file of the laid-out pages, appended to Stream: one page per
+  // report page, the heading markers as the outline. False without pages.
+  bool ExportPDF(std::uint16_t Options, TMavaPDFOutStream& Stream);
+  // Asks for the PDF file (the title's name, "Pdf files") and saves it;
+  // Name gets the chosen file, empty when cancelled.
+  bool SaveAs(std::string& Name, std::uint16_t Options, bool OpenAfterSave);
 
   // Called by NewPage after the position has moved to the new page's top.
   std::function<void(TMavaHTMLViewer&)> OnNewPage;
@@ -257,12 +320,19 @@ private:
   void StorePage(const TMetafile& Page, bool AllowSwap);
   void NewPageOfReport(bool AllowSwap);
   void PageFont(const char* Name, std::int32_t Points, std::uint8_t Style);
+  void HeaderFont();
+  std::int32_t FTocNumberHeight = 0;
+  void FooterFont();
   std::unique_ptr<TMetafile> FPageMetafile;
   std::unique_ptr<TMetafileCanvas> FPageCanvas;
   std::unique_ptr<QPainter> FPagePainter;
   std::vector<QByteArray> FPages;
   std::vector<TMavaPageMap> FPageMap;
-  std::unique_ptr<QTemporaryFile> FPageFile;
+  std::unique_ptr<QIODevice> FPageFile;
+  std::vector<QByteArray> FKeptPages;
+  bool FPageFileFailed = false;
+  bool AppendToPageFile(const QByteArray& Data, TMavaPageMap& Map);
+  void PageFileProblem();
   std::vector<std::pair<std::string, std::int32_t>> FLayoutProblems;
   QElapsedTimer FLastProcess;
   std::string FontKey() const;

@@ -45,6 +45,17 @@ T3DCoordinate Mirrored(const T3DCoordinate& P) { return {P.X, -P.Y, P.Z}; }
 
 double PPIScale() { return ScreenMetrics().PixelsPerInch / 96.0; }
 
+// An opaque face shows the underwater colour on its outside and its own
+// colour inside. A symmetric layer shown without its mirror half differs:
+// seen from the other side, its back stands for the outside of the half
+// that is not drawn (in the profile exactly so, the mirrored face covering
+// the same pixels and facing the eye), and the profile from starboard, the
+// default, looks at the back of a half model kept on the port side. There
+// the underwater colour goes on both faces.
+bool UnderwaterOnTheOutsideOnly(const TMavaSubdivisionLayer& Layer, bool ShowBothSides, std::uint8_t Alpha) {
+  return Alpha >= 254 && (ShowBothSides || !Layer.GetSymmetric());
+}
+
 TMavaSubdivisionLayer* LayerOf(const TMavaSubdivisionFace* Face) {
   return static_cast<const TMavaSubdivisionControlFace*>(Face)->Layer;
 }
@@ -553,10 +564,11 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
           ++i;
         }
         const TRGB under = Bytes(Owner->UnderwaterColor);
+        const bool outsideOnly = UnderwaterOnTheOutsideOnly(*this, Owner->ShowBothSides, alpha);
         for (const TGroup& g : groups) {
           const TRGB c = Bytes(g.Colour);
           Viewport.SetColorMaterial(GsFrontAndBack);
-          if (g.Code == 2 && alpha >= 254) {
+          if (g.Code == 2 && outsideOnly) {
             Viewport.SetColorMaterial(GsFront);
             Viewport.SetColor(under.R, under.G, under.B, alpha);
             Viewport.SetColorMaterial(GsBack);
@@ -834,6 +846,7 @@ void TMavaSubdivisionControlFace::DrawShadedFill(IMavaOpenGLViewport& Viewport, 
   Viewport.SetColorMaterial(GsFrontAndBack);
   const std::uint8_t code = WaterlineCode(Mirror, Wave);
   const TRGB under = Bytes(Owner->UnderwaterColor);
+  const bool outsideOnly = UnderwaterOnTheOutsideOnly(*layer, Owner->ShowBothSides, alpha);
   if (code == 3) {
     // Translucent faces drawn child by child go back to front.
     TChildList<TMavaSubdivisionFace> sorted;
@@ -885,7 +898,7 @@ void TMavaSubdivisionControlFace::DrawShadedFill(IMavaOpenGLViewport& Viewport, 
       Viewport.DrawFill(GfTriangles, above);
     }
     if (!below.empty()) {
-      if (alpha < 254) {
+      if (!outsideOnly) {
         Viewport.SetColorMaterial(GsFrontAndBack);
         Viewport.SetColor(under.R, under.G, under.B, alpha);
       } else {
@@ -897,7 +910,7 @@ void TMavaSubdivisionControlFace::DrawShadedFill(IMavaOpenGLViewport& Viewport, 
       Viewport.DrawFill(GfTriangles, below);
     }
   } else if (code == 2) {
-    if (alpha >= 254) {
+    if (outsideOnly) {
       Viewport.SetColorMaterial(GsFront);
       Viewport.SetColor(under.R, under.G, under.B, alpha);
       Viewport.SetColorMaterial(GsBack);

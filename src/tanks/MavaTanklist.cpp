@@ -13,6 +13,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "platform/DialogService.h"
 #include "platform/Translate.h"
 
 namespace {
@@ -98,7 +99,7 @@ void TMavaTank::ClearWeightGroup() {
 void TMavaTank::Clear() {
   TMavaTankBase::Clear();
   Labels.clear();
-  FCompartments.clear();
+  DestroyObjects(FCompartments);
   FOverflows.clear();
   FDevices.clear();
   Color = RandomPastelColor();
@@ -143,8 +144,8 @@ void TMavaTank::Assign(const TTavrenBase& Source) {
   Values914[0] = s->Values914[0];
   Values914[1] = s->Values914[1];
   Labels = s->Labels;
-  FCompartments.clear();
-  for (const auto& c : s->FCompartments) {
+  DestroyObjects(FCompartments);
+  for (TMavaTankCompartment* c : s->Compartments()) {
     std::unique_ptr<TMavaTankBase> copy = c->Copy();
     if (auto* cc = dynamic_cast<TMavaTankCompartment*>(copy.get())) {
       copy.release();
@@ -189,27 +190,31 @@ std::unique_ptr<TMavaTankBase> TMavaTank::Copy() {
 
 TMavaTankCompartment* TMavaTank::GetCompartment(std::int32_t Index) const {
   if (Index < 0 || Index >= CompartmentCount()) return nullptr;
-  return FCompartments[Index].get();
+  return static_cast<TMavaTankCompartment*>(FCompartments.Items(Index));
 }
 
 TMavaTankCompartment* TMavaTank::AddCompartment(std::unique_ptr<TMavaTankCompartment> Compartment) {
   if (!Compartment) return nullptr;
   TMavaTankCompartment* c = Compartment.get();
   c->Tank = this;
-  FCompartments.push_back(std::move(Compartment));
+  FCompartments.Add(Compartment.release());
   MarkModified();
   return c;
 }
 
 std::unique_ptr<TMavaTankCompartment> TMavaTank::ExtractCompartment(TMavaTankCompartment* Compartment) {
-  for (auto it = FCompartments.begin(); it != FCompartments.end(); ++it)
-    if (it->get() == Compartment) {
-      std::unique_ptr<TMavaTankCompartment> result = std::move(*it);
-      FCompartments.erase(it);
-      result->Tank = nullptr;
-      return result;
-    }
-  return nullptr;
+  const int index = Compartment ? FCompartments.IndexOf(Compartment) : -1;
+  if (index < 0) return nullptr;
+  FCompartments.Delete(index);
+  Compartment->Tank = nullptr;
+  return std::unique_ptr<TMavaTankCompartment>(Compartment);
+}
+
+std::vector<TMavaTankCompartment*> TMavaTank::Compartments() const {
+  std::vector<TMavaTankCompartment*> result;
+  result.reserve(static_cast<std::size_t>(FCompartments.Count()));
+  for (TTavrenBase* c : FCompartments) result.push_back(static_cast<TMavaTankCompartment*>(c));
+  return result;
 }
 
 TMavaSoundingDevice* TMavaTank::GetSoundingDevice(std::int32_t Index) const {
@@ -291,9 +296,19 @@ std::string TMavaTank::GetLabel(std::int32_t Index) const {
   return Labels[Index];
 }
 
+bool TMavaTank::AddLabel(const std::string& Text) {
+  if (Labels.size() >= kMaxLabels) {
+    MessageDlg(Translate("A tank cannot hold more than 255 labels."), mtWarning, mbOK);
+    return false;
+  }
+  Labels.push_back(Text);
+  MarkModified();
+  return true;
+}
+
 bool TMavaTank::HasInvalidCompartment() {
   bool invalid = false;
-  for (auto& c : FCompartments) {
+  for (TMavaTankCompartment* c : Compartments()) {
     if (!c->Built()) c->Rebuild();
     invalid = invalid || c->NotClosed;
   }
@@ -383,24 +398,25 @@ void TMavaTank::SetGrainMomentTable(const TMavaGrainMomentTable* Source) {
 
 std::vector<double> TMavaTank::GetPermeabilities() const {
   std::vector<double> result;
-  for (const auto& c : FCompartments) result.push_back(c->Permeability);
+  for (TMavaTankCompartment* c : Compartments()) result.push_back(c->Permeability);
   return result;
 }
 
 void TMavaTank::SetPermeabilities(const std::vector<double>& Values) {
-  for (std::size_t i = 0; i < Values.size() && i < FCompartments.size(); ++i) FCompartments[i]->Permeability = Values[i];
+  for (std::size_t i = 0; i < Values.size() && i < static_cast<std::size_t>(CompartmentCount()); ++i)
+    GetCompartment(static_cast<std::int32_t>(i))->Permeability = Values[i];
 }
 
 bool TMavaTank::CanConvert() {
-  for (auto& c : FCompartments)
+  for (TMavaTankCompartment* c : Compartments())
     if (c->CanConvert()) return true;
   return false;
 }
 
 std::uint8_t TMavaTank::GetSide() {
-  if (FCompartments.empty()) return MavaTanks::SideCentre;
-  const std::uint8_t side = FCompartments.front()->GetSide();
-  for (auto& c : FCompartments)
+  if (CompartmentCount() == 0) return MavaTanks::SideCentre;
+  const std::uint8_t side = GetCompartment(0)->GetSide();
+  for (TMavaTankCompartment* c : Compartments())
     if (c->GetSide() != side) return MavaTanks::SideCentre;
   return side;
 }
@@ -408,9 +424,9 @@ std::uint8_t TMavaTank::GetSide() {
 std::string TMavaTank::GetNameText() { return Name.empty() ? Translate("Tank") : Name; }
 
 T3DCoordinate TMavaTank::GetMax() {
-  if (FCompartments.empty()) return {};
-  T3DCoordinate r = FCompartments.front()->GetMax();
-  for (auto& c : FCompartments) {
+  if (CompartmentCount() == 0) return {};
+  T3DCoordinate r = GetCompartment(0)->GetMax();
+  for (TMavaTankCompartment* c : Compartments()) {
     const T3DCoordinate p = c->GetMax();
     r = {std::max(r.X, p.X), std::max(r.Y, p.Y), std::max(r.Z, p.Z)};
   }
@@ -418,9 +434,9 @@ T3DCoordinate TMavaTank::GetMax() {
 }
 
 T3DCoordinate TMavaTank::GetMin() {
-  if (FCompartments.empty()) return {};
-  T3DCoordinate r = FCompartments.front()->GetMin();
-  for (auto& c : FCompartments) {
+  if (CompartmentCount() == 0) return {};
+  T3DCoordinate r = GetCompartment(0)->GetMin();
+  for (TMavaTankCompartment* c : Compartments()) {
     const T3DCoordinate p = c->GetMin();
     r = {std::min(r.X, p.X), std::min(r.Y, p.Y), std::min(r.Z, p.Z)};
   }
@@ -429,14 +445,14 @@ T3DCoordinate TMavaTank::GetMin() {
 
 double TMavaTank::GetVolume() {
   double v = 0.0;
-  for (auto& c : FCompartments) v += c->Negative ? -c->GetVolume() : c->GetVolume();
+  for (TMavaTankCompartment* c : Compartments()) v += c->Negative ? -c->GetVolume() : c->GetVolume();
   return v;
 }
 
 T3DCoordinate TMavaTank::GetCenterOfGravity() {
   double v = 0.0;
   T3DCoordinate m;
-  for (auto& c : FCompartments) {
+  for (TMavaTankCompartment* c : Compartments()) {
     const double cv = c->Negative ? -c->GetVolume() : c->GetVolume();
     const T3DCoordinate g = c->GetCenterOfGravity();
     v += cv;
@@ -448,7 +464,7 @@ T3DCoordinate TMavaTank::GetCenterOfGravity() {
 
 double TMavaTank::GetPermeability() {
   double moulded = 0.0, net = 0.0;
-  for (auto& c : FCompartments) {
+  for (TMavaTankCompartment* c : Compartments()) {
     const double s = c->Negative ? -1.0 : 1.0;
     moulded += s * c->Volume;
     net += s * c->GetVolume();
@@ -461,7 +477,7 @@ void TMavaTank::VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3
   Volume = 0.0;
   Centre = {};
   T3DCoordinate m;
-  for (auto& c : FCompartments) {
+  for (TMavaTankCompartment* c : Compartments()) {
     if (!c->Built()) c->Rebuild();
     if (c->NotClosed || c->Mesh->NumberOfFaces() == 0) continue;
     const TMavaMeshVolumeData d = c->Mesh->VolumeBelowPlane(Plane, nullptr);
@@ -474,51 +490,51 @@ void TMavaTank::VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3
 
 void TMavaTank::SetSide(std::uint8_t Value) {
   if (Value == GetSide()) return;
-  for (auto& c : FCompartments) c->SetSide(Value);
+  for (TMavaTankCompartment* c : Compartments()) c->SetSide(Value);
   Invalidate();
   MarkModified();
 }
 
 void TMavaTank::SetPermeability(double Value) {
-  for (auto& c : FCompartments) c->Permeability = Value;
+  for (TMavaTankCompartment* c : Compartments()) c->Permeability = Value;
   if (TTavren* M = Model(); M && M->Loadcases) M->Loadcases->InvalidateAll();
   MarkModified();
 }
 
 void TMavaTank::CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) {
-  for (auto& c : FCompartments) c->CollectBoundaryPlanes(Planes);
+  for (TMavaTankCompartment* c : Compartments()) c->CollectBoundaryPlanes(Planes);
 }
 
 void TMavaTank::Mirror() {
   for (auto& d : FDevices) d->Mirror();
-  for (auto& c : FCompartments) c->Mirror();
+  for (TMavaTankCompartment* c : Compartments()) c->Mirror();
   for (auto& o : FOverflows) o->Mirror();
   Invalidate();
 }
 
 void TMavaTank::ExportDXF(IMavaDXFMeshTarget& Layer) {
-  for (auto& c : FCompartments) c->ExportDXF(Layer);
+  for (TMavaTankCompartment* c : Compartments()) c->ExportDXF(Layer);
 }
 
 std::int32_t TMavaTank::ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) {
   std::int32_t n = 0;
-  for (auto& c : FCompartments) n += c->ExportTriangles(Buffer, Matrix);
+  for (TMavaTankCompartment* c : Compartments()) n += c->ExportTriangles(Buffer, Matrix);
   return n;
 }
 
 void TMavaTank::Extents(T3DCoordinate& Min, T3DCoordinate& Max) {
-  for (auto& c : FCompartments) c->Extents(Min, Max);
+  for (TMavaTankCompartment* c : Compartments()) c->Extents(Min, Max);
   for (auto& o : FOverflows) o->Extents(Min, Max);
 }
 
 void TMavaTank::Scale(const T3DCoordinate& Factors) {
-  for (auto& c : FCompartments) c->Scale(Factors);
+  for (TMavaTankCompartment* c : Compartments()) c->Scale(Factors);
   for (auto& o : FOverflows) o->Scale(Factors);
   for (auto& d : FDevices) d->Scale(Factors);
 }
 
 void TMavaTank::Move(const T3DCoordinate& Offset) {
-  for (auto& c : FCompartments) c->Move(Offset);
+  for (TMavaTankCompartment* c : Compartments()) c->Move(Offset);
   for (auto& o : FOverflows) o->Move(Offset);
   for (auto& d : FDevices) d->Move(Offset);
 }
@@ -711,10 +727,10 @@ void TMavaTank::SaveBinary(TMavaFileBuffer& Destination) {
     }
   }
   std::int32_t n = 0;
-  for (auto& c : FCompartments)
+  for (TMavaTankCompartment* c : Compartments())
     if (v >= Fv345 || !c->IsExtruded()) ++n;
   Destination.AddInteger(n);
-  for (auto& c : FCompartments)
+  for (TMavaTankCompartment* c : Compartments())
     if (v >= Fv345 || !c->IsExtruded()) c->SaveBinary(Destination);
   Destination.AddBoolean(IsSelected());
   if (v >= Fv509) {
@@ -743,6 +759,12 @@ std::string TMavaTankCompartment::ClassKeyword() const {
   if (!k.empty() && k.front() == 'T') k.erase(0, 1);
   for (char& ch : k) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return k;
+}
+
+void TMavaTankCompartment::Delete() {
+  // The tank's volume and the model's results no longer hold.
+  if (TTavren* M = Model()) M->InvalidateResults();
+  TTavrenBase::Delete();
 }
 
 void TMavaTankCompartment::Clear() {

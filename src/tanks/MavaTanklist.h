@@ -34,6 +34,9 @@ class TMavaSubdivisionLayer;
 class TMavaTankTables;
 class TMavaTankCompartment;
 class TMavaDXF2000Entity;
+class TReportLines;
+class TReportPictures;
+class IMavaPictureViewport;
 
 // Where a tank or compartment sends its body in a DXF export: a DXF layer
 // that adds a mesh as a polyface-mesh entity (nil when it adds none). An
@@ -80,7 +83,13 @@ public:
   virtual void Rebuild() {}
   // Implemented by box compartments only.
   virtual void ConvertBoundaries() {}
-  virtual void PropertyReport(std::vector<std::string>& Lines) { (void)Lines; }
+  // Appends the object's property table to Lines (its picture, rendered in
+  // Viewport when one is given, to Pictures).
+  virtual void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) {
+    (void)Pictures;
+    (void)Viewport;
+    (void)Lines;
+  }
   virtual void ExportDXF(IMavaDXFMeshTarget& Layer) { (void)Layer; }
   virtual std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) {
     (void)Buffer;
@@ -118,7 +127,7 @@ public:
   bool Flag412 = false;     // stored, reset by Clear and Assign
   double Value436 = 0.0;    // stored, copied
   double Values914[2] = {0.0, 0.0};  // stored, copied
-  std::vector<std::string> Labels;   // at most 255
+  std::vector<std::string> Labels;   // at most 255 (a one-byte count); add through AddLabel
   // Run-time only; see the unit's comment.
   bool Quiet = false;
   std::unique_ptr<TMavaGrainMomentTable> GrainMomentTable;
@@ -161,12 +170,16 @@ public:
   void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) override;
 
   // --- compartments, devices, overflows (nil / empty out of range)
-  std::int32_t CompartmentCount() const { return static_cast<std::int32_t>(FCompartments.size()); }
+  std::int32_t CompartmentCount() const { return FCompartments.Count(); }
   TMavaTankCompartment* GetCompartment(std::int32_t Index) const;
   // Takes ownership; the tank becomes the compartment's owner tank.
   TMavaTankCompartment* AddCompartment(std::unique_ptr<TMavaTankCompartment> Compartment);
   // Hands the compartment back to the caller (nil when it is not this tank's).
   std::unique_ptr<TMavaTankCompartment> ExtractCompartment(TMavaTankCompartment* Compartment);
+  // The compartments in list order (a copy: safe while the list changes).
+  std::vector<TMavaTankCompartment*> Compartments() const;
+  // The compartments' owner list.
+  TTavrenObjectList& CompartmentList() noexcept { return FCompartments; }
   std::int32_t SoundingDeviceCount() const { return static_cast<std::int32_t>(FDevices.size()); }
   TMavaSoundingDevice* GetSoundingDevice(std::int32_t Index) const;
   TMavaSoundingDevice* AddSoundingDevice(std::uint8_t Kind);
@@ -181,6 +194,9 @@ public:
   std::int32_t IndexOfOverflow(const TMavaTankOverflow* Overflow) const;
   bool HasOverflows() const { return !FOverflows.empty(); }
   std::string GetLabel(std::int32_t Index) const;
+  // Appends a label; a 256th is refused with a warning (the record counts
+  // labels in one byte), and False returned.
+  bool AddLabel(const std::string& Text);
   // Rebuilds what is not built; whether any compartment gives no closed body.
   bool HasInvalidCompartment();
 
@@ -198,15 +214,19 @@ public:
   void SetGrainMomentTable(const TMavaGrainMomentTable* Source);
   std::vector<double> GetPermeabilities() const;
   void SetPermeabilities(const std::vector<double>& Values);
+  // Marks the model's results outdated, unless the tank is quiet.
+  void Invalidate();
+  bool HasNegativeCompartment() const;
 
 protected:
   friend class TTavrenBase;
   explicit TMavaTank(TTavrenOwner* AOwner);
 
 private:
-  void Invalidate();
   void ClearWeightGroup();
-  std::vector<std::unique_ptr<TMavaTankCompartment>> FCompartments;
+  // Owns the compartments (model objects, destroyed by Clear); it is their
+  // owner list, so that a compartment's Delete and MoveToIndex act on it.
+  TTavrenObjectList FCompartments;
   std::vector<std::unique_ptr<TMavaSoundingDevice>> FDevices;
   std::vector<std::unique_ptr<TMavaTankOverflow>> FOverflows;
   TMavaWeightGroup* FWeightGroup = nullptr;
@@ -238,13 +258,23 @@ public:
 
   // --- TTavrenBase
   TColor GetColor() override;
-  TTavrenObjectList* GetOwnerList() override { return nullptr; }
+  // The tank's compartment list; nil without a tank.
+  TTavrenObjectList* GetOwnerList() override { return Tank ? &Tank->CompartmentList() : nullptr; }
+  // Takes the compartment out of its tank, marks the results outdated and
+  // destroys it.
+  void Delete() override;
   void Assign(const TTavrenBase& Source) override;
   void Clear() override;
   void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
   void LoadBinary(TMavaFileBuffer& Source) override;
   void SaveBinary(TMavaFileBuffer& Destination) override;
   void Move(const T3DCoordinate& Offset) override;
+  // The mesh's distance in pixels; its faces are hit only when the body is
+  // closed, an open body by its edges.
+  void DistanceToCursor(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                        double& Distance) override;
+  double DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                               double& Depth) override;
 
   // --- TMavaTankBase
   T3DCoordinate GetCenterOfGravity() override;
@@ -258,6 +288,17 @@ public:
   void SetPermeability(double Value) override;
   void Mirror() override;
   void Rebuild() override;
+  // As the tank draws its compartments: open edges shown, no siblings.
+  void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) override;
+  // The body through the mesh's drawing, then its open edges (magenta) and
+  // marked edges; with WithSiblings the tank's other compartments in white
+  // behind it. Line width, depth range, depth test, depth mask and lighting
+  // are as they were when it returns.
+  virtual void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated, bool ShowOpenEdges,
+                      bool WithSiblings);
+  // The "Compartment" table: the picture (rendered in Viewport when given),
+  // type, position, sign, volume and centre of gravity.
+  void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) override;
   void ExportDXF(IMavaDXFMeshTarget& Layer) override;
   std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) override;
 
@@ -293,6 +334,18 @@ public:
   std::int32_t IndexOfLayer(const TMavaSubdivisionLayer* Layer) const { return Layers.IndexOf(Layer); }
   void DeleteLayer(std::int32_t Index);
   void AddLayer(TMavaSubdivisionLayer* Layer, bool Quiet);
+  // Turning it off without a chosen layer chooses the layers that take part
+  // in the hydrostatics and lets the user change the choice (SelectLayers);
+  // the choice stays and the value is stored off even when that is cancelled.
+  void SetUseAllLayers(bool Value);
+  // The model's layer dialog with the chosen layers checked; on OK the
+  // checked ones become the choice. False, nothing changed, when cancelled
+  // or when there is no dialog.
+  bool SelectLayers();
+  // The layers to cut from: every hull layer with faces, or with a choice
+  // the chosen ones with faces. No choice with UseAllLayers off is taken as
+  // UseAllLayers (and stored so, without notification).
+  void CollectLayers(TFasterList<TMavaSubdivisionLayer>& List);
 
   // Stores the body's results and marks it built (for the concrete kinds).
   void FinishGeometry();
@@ -302,6 +355,13 @@ protected:
 
 private:
   void StoreSide(std::uint8_t Value);
+  // The tank is invalidated, the model marked modified, the body dropped and
+  // the views redrawn when tanks are shown.
+  void LayersChanged();
+  void RedrawIfShown();
+  void DrawEdgeLines(IMavaOpenGLViewport& Viewport, TColor Colour, float Width);
+  void DrawOpenEdges(IMavaOpenGLViewport& Viewport, bool Wire);
+  void DrawMarkedEdges(IMavaOpenGLViewport& Viewport, bool Wire);
   void EnsureBuilt();
   bool FBuilt = false;
 };

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -477,16 +478,24 @@ TEST_F(Container, TruncatedAndOversizedFiles) {
     EXPECT_TRUE(back.Image.isNull());
   }
 
-  // A JPEG that does not decode: the preview is damaged, the model still opens.
+  // A JPEG that does not decode: the preview is damaged, the model still
+  // opens, and the message names the file on each road that reads it.
   WriteFile(Path("badjpeg"), Concat({Text("/?&#/"), Int32(6), Text("\xFF\xD8junk"), ZlibOf(payload)}));
-  rec->Messages.clear();
   TMavaFileBuffer loaded;
   TMavaFileBufferPreviewData back;
-  EXPECT_TRUE(loaded.LoadFromFileWithProgress(Name("badjpeg"), back, nullptr));
-  EXPECT_EQ(Contents(loaded), payload);
-  ASSERT_EQ(rec.Count(), 1u);
-  EXPECT_EQ(rec.Messages()[0].Text, PreviewDamaged);
-  EXPECT_TRUE(back.Image.isNull());
+  const std::function<bool()> Roads[] = {
+      [&] { return loaded.LoadFromFileWithProgress(Name("badjpeg"), back, nullptr); },
+      [&] { return loaded.LoadFromFile(Name("badjpeg"), back, false) && loaded.Decompress(); },
+      [&] { return loaded.LoadPreview(Name("badjpeg"), back); }};
+  for (std::size_t road = 0; road < std::size(Roads); ++road) {
+    SCOPED_TRACE(road);
+    rec->Messages.clear();
+    EXPECT_TRUE(Roads[road]());
+    if (road < 2) EXPECT_EQ(Contents(loaded), payload);
+    ASSERT_EQ(rec.Count(), 1u);
+    EXPECT_EQ(rec.Messages()[0].Text, PreviewDamaged + ("\n" + Name("badjpeg")));
+    EXPECT_TRUE(back.Image.isNull());
+  }
 
   // Inflated or unpacked output beyond the ceiling is refused.
   const std::uint64_t ceiling = TMavaFileBuffer::MaxDecompressedSize;

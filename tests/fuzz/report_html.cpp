@@ -121,6 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     page.DpiX = page.DpiY = 96;
     page.PhysicalWidth = page.PageWidth = 400;
     page.PhysicalHeight = page.PageHeight = 600;
+    // Half the inputs also get numbered headings and a table of contents
+    // before the body (its entries and the chapter in the header).
+    laid->ShowTOC = laid->NumberHeadings = Size % 2 == 1;
     FUZZ_CHECK(laid->Render(page), "layout refused");
     for (std::int32_t i = 0; i < laid->PageCount(); ++i) FUZZ_CHECK(laid->GetPage(i) != nullptr, "page lost");
   }

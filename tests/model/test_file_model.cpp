@@ -308,7 +308,9 @@ TEST(ModelFile, RefusalsLeaveAnEmptyModelWithTheFileName) {
       {"old header, version 23", [](TMavaFileBuffer& B) { B.AddString("Tavren"); B.SetVersion(23); },
        "/ships/hull.ovm is not a valid Orlavo file, it can not be opened!", 23},
       {"later version", [](TMavaFileBuffer& B) { B.AddString("Orlavo"); B.SetVersion(385); B.AddString(""); },
-       "This file was created with a later version!\r\nIt can not be opened with this version of Orlavo.", 384},
+       "This file was created with a later version!\r\nIt can not be opened with this version of Orlavo.\n"
+       "/ships/hull.ovm",
+       384},
   };
   for (const TCase& C : Cases) {
     TMavaFileBuffer B;

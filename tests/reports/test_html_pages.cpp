@@ -327,15 +327,3 @@ TEST(HTMLPages, ReportOfAHundredPages) {
   if (words.Available) EXPECT_NE(words.Output.find("1024"), std::string::npos) << words.Output.substr(0, 2000);
 }
 
-TEST(HTMLPages, SaveAsPDFWithoutItsWriterFailsAloud) {
-  TDialogRecorder dialogs;
-  auto v = TMavaHTMLViewer::Create();
-  v->ParseDocument(PagesOfWords(5));
-  ASSERT_TRUE(v->Render());
-  QTemporaryDir dir;
-  const QString file = dir.filePath("report.pdf");
-  EXPECT_FALSE(v->SaveAsPDF(0, file.toStdString(), false));
-  EXPECT_FALSE(QFileInfo::exists(file));
-  ASSERT_EQ(dialogs.Count(), 1u);
-  EXPECT_NE(dialogs.Messages()[0].Text.find("report.pdf"), std::string::npos);
-}

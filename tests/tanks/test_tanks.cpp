@@ -14,6 +14,7 @@
 #include "model/MavaUnitTables.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
+#include "support/RecordingDialogs.h"
 #include "tank_fixtures.h"
 #include "tanks/MavaTanklist.h"
 
@@ -465,4 +466,46 @@ TEST(TankParts, TablesAndPairsRecords) {
   grainBack.LoadBinary(g);
   EXPECT_EQ(grainBack.FullRow.Key, 0.0);
   EXPECT_EQ(grainBack.Mode, 1);
+}
+
+TEST(Tank, LabelsStopAtTheRecordsLimit) {
+  TDialogRecorder dialogs;
+  auto M = TTavren::Create();
+  auto tank = NewTank(*M);
+  for (int i = 0; i < 255; ++i) ASSERT_TRUE(tank->AddLabel("L" + std::to_string(i)));
+  EXPECT_EQ(dialogs.Count(), 0u);
+  EXPECT_FALSE(tank->AddLabel("one too many"));
+  ASSERT_EQ(dialogs.Count(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].Kind, mtWarning);
+  ASSERT_EQ(tank->Labels.size(), 255u);
+  // All 255 come back, and what follows the labels is read where it was written.
+  tank->Density = 1.025;
+  auto copy = NewTank(*M);
+  ASSERT_TRUE(ReadTank(*copy, TankBytes(*tank, CurrentVersion), CurrentVersion));
+  EXPECT_EQ(copy->Labels, tank->Labels);
+  EXPECT_EQ(copy->Density, 1.025);
+}
+
+TEST(TankCompartment, TheTanksListIsItsOwnerList) {
+  auto M = TTavren::Create();
+  auto tank = NewTank(*M);
+  TTestBoxCompartment* a = AddBox(*tank, {0, 0, 0}, {1, 1, 1});
+  TTestBoxCompartment* b = AddBox(*tank, {0, 0, 0}, {2, 1, 1});
+  TTestBoxCompartment* c = AddBox(*tank, {0, 0, 0}, {3, 1, 1});
+  EXPECT_EQ(a->GetOwnerList(), &tank->CompartmentList());
+  EXPECT_EQ(c->GetIndex(), 2);
+  c->MoveToIndex(0);
+  EXPECT_EQ(tank->GetCompartment(0), c);
+  EXPECT_EQ(tank->GetCompartment(2), b);
+  // Deleting one takes it out of its tank (the sanitiser sees no second free
+  // when the tank goes).
+  M->SetFileChanged(false);
+  a->Delete();
+  ASSERT_EQ(tank->CompartmentCount(), 2);
+  EXPECT_NEAR(tank->GetVolume(), 5.0 * 0.98, 1e-9);
+  std::unique_ptr<TMavaTankCompartment> loose = tank->ExtractCompartment(b);
+  ASSERT_EQ(loose.get(), b);
+  EXPECT_EQ(loose->GetOwnerList(), nullptr);
+  EXPECT_EQ(loose->GetIndex(), -1);
+  EXPECT_EQ(tank->CompartmentCount(), 1);
 }

@@ -15,6 +15,7 @@
 #include "foundation/FasterList.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaUnitTables.h"
+#include "platform/gui/QtDialogFit.h"
 
 TMavaEditUnitsDialog::TMavaEditUnitsDialog(QWidget* Parent) : QDialog(Parent) {
   setObjectName("EditUnitsDialog");
@@ -27,7 +28,7 @@ TMavaEditUnitsDialog::TMavaEditUnitsDialog(QWidget* Parent) : QDialog(Parent) {
   for (int Code = 0; Code <= 2; ++Code) FSystem->addItem(QString::fromStdString(UnitSystemName(Code)));
   Top->addWidget(FSystem, 1);
   Layout->addLayout(Top);
-  auto* Scroll = new QScrollArea(this);
+  auto* Scroll = new TMavaWholeScrollArea(this);
   Scroll->setWidgetResizable(true);
   FBody = new QWidget;
   new QVBoxLayout(FBody);
@@ -40,7 +41,6 @@ TMavaEditUnitsDialog::TMavaEditUnitsDialog(QWidget* Parent) : QDialog(Parent) {
   connect(FSystem, &QComboBox::currentIndexChanged, this, [this](int Code) {
     if (!FUpdating && Code > 0) ChooseUnitSystem(Code);
   });
-  resize(460, 560);
 }
 
 TMavaEditUnitsDialog::~TMavaEditUnitsDialog() = default;
@@ -103,7 +103,8 @@ void TMavaEditUnitsDialog::FitToContents() {
   Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Scroll->setMinimumWidth(FBody->sizeHint().width() + Scroll->verticalScrollBar()->sizeHint().width() +
                           2 * Scroll->frameWidth());
-  resize(sizeHint().width() > width() ? sizeHint().width() : width(), height());
+  // As tall as the rows, within the screen: on a small one the list scrolls.
+  FitDialogToContents(*this);
 }
 
 void TMavaEditUnitsDialog::Refresh() {

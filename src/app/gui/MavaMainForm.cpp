@@ -106,6 +106,12 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
     Dialog.CollectFaces(Faces);
     return true;
   };
+  FModel->Edit->OnSelectCompartmentLayers = [this](std::vector<TMavaSubdivisionLayer*>& Layers) {
+    TMavaSelectLayersDialog Dialog(this);
+    if (!Dialog.Execute(*FModel, 2, Layers)) return false;
+    Layers = Dialog.CheckedLayers();
+    return true;
+  };
   OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateDefaultWindows(); };
 
   FProgress = new TMavaProgressBar(this);
@@ -158,6 +164,7 @@ TMainForm::~TMainForm() {
   FModel->Edit->Window = nullptr;
   FModel->ControlPointForm = nullptr;
   FModel->Edit->OnSelectLayerFaces = nullptr;
+  FModel->Edit->OnSelectCompartmentLayers = nullptr;
   // The viewports of the central area unregister from the model while it still exists.
   FWindows.reset();
   delete FCentral;
@@ -472,7 +479,9 @@ void TMainForm::RequestUpdateMenu() {
 }
 
 void TMainForm::UpdateCaption() {
-  if (FOpening) return;
+  // While a file is read the title keeps the model on screen: a refused
+  // file's name never shows over the model that stays.
+  if (FModel->OpeningFile) return;
   QString Caption = "Orlavo - " + QFileInfo(QString::fromStdString(FModel->GetFilename())).fileName();
   if (FModel->GetFileChanged()) Caption += " *";
   if (FModel->ReadOnly) Caption += " [" + Tr("read only") + "]";
@@ -496,13 +505,7 @@ void TMainForm::AttachModelEvents() {
   M.OnUpdateUndoData = [this](TTavren*) { RequestUpdateMenu(); };
   M.OnUpdateRecentFileList = [this](TTavren*) { RebuildRecentFileMenu(); };
   M.OnUpdateGeometryInfo = [this](TTavren*) { UpdateGeometryInfo(); };
-  // While a file is read the title keeps the model on screen: a refused
-  // file's name never shows over the model that stays.
-  M.OnBeforeOpenFile = [this](TTavren*) { FOpening = true; };
-  M.OnAfterOpenFile = [this](TTavren*) {
-    FOpening = false;
-    TavrenAfterOpenFile();
-  };
+  M.OnAfterOpenFile = [this](TTavren*) { TavrenAfterOpenFile(); };
   M.OnAfterUpdateLanguage = [this](TTavren*) { Retranslate(); };
   M.OnDialogExecute = [this](TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag) {
     return TavrenDialogExecute(Sender, Kind, Tag);

@@ -156,7 +156,6 @@ private:
   bool FUpdatePending = false;
   bool FAbortRequested = false;
   bool FCalculating = false;
-  bool FOpening = false;
   qint64 FLastClaimCheck = -1;
   bool FInstalledViewer = false;
 };

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui/MavaShellWidgets.h"
+#include "platform/gui/QtDialogFit.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void TMavaPreferencesDialog::Fill(const TMavaPreferencesDialogData& D) {
   {
     auto* W = new QWidget;
     W->setProperty("orlavoSourceTitle", QString("Colours"));
-    auto* Scroll = new QScrollArea;
+    auto* Scroll = new TMavaWholeScrollArea;
     Scroll->setWidgetResizable(true);
     auto* Inner = new QWidget;
     auto* Grid = new QGridLayout(Inner);
@@ -175,6 +176,10 @@ void TMavaPreferencesDialog::Fill(const TMavaPreferencesDialogData& D) {
   Int("Hull transparency in loading conditions", &TData::LoadCaseHullTransparency, 0, 255);
   Int("Tank transparency in loading conditions", &TData::LoadCaseTankTransparency, 0, 255);
   Int("Skeleton transparency", &TData::SkeletonAlpha, 0, 255);
+  // Every tab title whole, and the dialog as large as its largest page.
+  FTabs->setUsesScrollButtons(false);
+  FTabs->setElideMode(Qt::ElideNone);
+  FitDialogToContents(*this);
 }
 
 void TMavaPreferencesDialog::Read(TMavaPreferencesDialogData& Data) const {

@@ -15,6 +15,7 @@
 #include "model/MavaProjectUnits.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "platform/gui/QtDialogFit.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ void TMavaProjectSettingsDialog::FitToContents() {
   // dialog opens large enough for its widest page.
   FTabs->setUsesScrollButtons(false);
   FTabs->setElideMode(Qt::ElideNone);
-  resize(sizeHint().expandedTo(size()));
+  FitDialogToContents(*this);
 }
 
 bool TMavaProjectSettingsDialog::Read(TMavaProjectSettingsValues& Values) {

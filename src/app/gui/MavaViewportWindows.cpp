@@ -8,7 +8,9 @@
 #include "foundation/MavaFileBuffer.h"
 #include "platform/Translate.h"
 #include "viewports/gui/MavaMDIFrame.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenHullPanelModel.h"
+#include "model/TavrenUnit.h"
 #include "model/gui/MavaHullViewportLink.h"
 #include "viewports/gui/MavaHullPanel.h"
 #include "viewports/MavaWindowLayout.h"
@@ -36,9 +38,9 @@ TMavaViewportWindows::TMavaViewportWindows(TTavren& Model, TMavaMDIFrame& Frame)
     : FModel(Model), FFrame(Frame), FPanelModel(std::make_unique<TTavrenHullPanelModel>(Model)) {
   FFrame.OnDeleteChild = [this](TMavaMDIFrame&, TMavaMDIChild& Child) { Forget(&Child); };
   // The print button of a viewport window (and the Print command) prints its view.
-  FPanelModel->OnPrintViewport = [](IMavaHullPanelViewport& Viewport, const std::string& Title) {
+  FPanelModel->OnPrintViewport = [this](IMavaHullPanelViewport& Viewport, const std::string& Title) {
     if (auto* A = dynamic_cast<THullPanelViewportAdapter*>(&Viewport))
-      PrintViewportWithDialog(A->Viewport(), Title, &A->Viewport());
+      PrintViewportWithDialog(A->Viewport(), Title, FModel.ProjectUnits->MetresPerModelLength(), &A->Viewport());
   };
 }
 

@@ -18,6 +18,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "platform/gui/QtDialogFit.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {
@@ -29,7 +30,8 @@ TMavaHydrostaticsForm::TMavaHydrostaticsForm(QWidget* Parent) : QDialog(Parent) 
   setWindowTitle(TrForm("Hydrostatics"));
   // No border icons: the window closes through Accept and Cancel.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  resize(831, 680);
+  // Its design size, on a smaller screen no larger than the screen.
+  ResizeWithinScreen(*this, QSize(831, 680));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

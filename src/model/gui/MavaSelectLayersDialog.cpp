@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Translate.h"
+#include "platform/gui/QtDialogFit.h"
 
 namespace {
 QString Tr(const std::string& Text) { return QString::fromStdString(Translate(Text)); }
@@ -17,7 +18,7 @@ TMavaSelectLayersDialog::TMavaSelectLayersDialog(QWidget* Parent) : QDialog(Pare
   setWindowTitle(Tr("Select layers"));
   auto* Layout = new QVBoxLayout(this);
   Layout->addWidget(new QLabel(Tr("Layers whose faces are used:"), this));
-  auto* Scroll = new QScrollArea(this);
+  auto* Scroll = new TMavaWholeScrollArea(this);
   Scroll->setWidgetResizable(true);
   FList = new QWidget(Scroll);
   FList->setLayout(new QVBoxLayout(FList));
@@ -31,8 +32,9 @@ TMavaSelectLayersDialog::TMavaSelectLayersDialog(QWidget* Parent) : QDialog(Pare
   Layout->addWidget(FButtons);
 }
 
-void TMavaSelectLayersDialog::Prepare(TTavren& Model, std::int32_t Mode) {
-  FPicker.Fill(Model, Mode);
+void TMavaSelectLayersDialog::Prepare(TTavren& Model, std::int32_t Mode,
+                                      const std::vector<TMavaSubdivisionLayer*>& Chosen) {
+  FPicker.Fill(Model, Mode, Chosen);
   for (QCheckBox* Box : FBoxes) delete Box;
   FBoxes.clear();
   QPushButton* Ok = FButtons->button(QDialogButtonBox::Ok);
@@ -47,10 +49,11 @@ void TMavaSelectLayersDialog::Prepare(TTavren& Model, std::int32_t Mode) {
     FBoxes.push_back(Box);
   }
   Ok->setEnabled(FPicker.AnyChecked());
-  adjustSize();
+  FitDialogToContents(*this);
 }
 
-bool TMavaSelectLayersDialog::Execute(TTavren& Model, std::int32_t Mode) {
-  Prepare(Model, Mode);
+bool TMavaSelectLayersDialog::Execute(TTavren& Model, std::int32_t Mode,
+                                      const std::vector<TMavaSubdivisionLayer*>& Chosen) {
+  Prepare(Model, Mode, Chosen);
   return exec() == QDialog::Accepted;
 }

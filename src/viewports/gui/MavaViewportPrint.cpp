@@ -28,8 +28,11 @@ TMavaPrintPage PageOf(QPrinter& Printer) {
 
 // The model's metres per pixel of a W x H picture of the view; 0 for the
 // perspective view, which has no one scale. The picture is rendered with
-// the viewport's camera at that size (its pan changes no scale).
-double ModelMetresPerPicturePixel(const TMavaOpenGLViewport& Viewport, std::int32_t W, std::int32_t H) {
+// the viewport's camera at that size (its pan changes no scale). The model
+// keeps lengths in its unit system's base unit, the foot in an imperial
+// project: MetresPerModelUnit turns them into metres.
+double ModelMetresPerPicturePixel(const TMavaOpenGLViewport& Viewport, std::int32_t W, std::int32_t H,
+                                  double MetresPerModelUnit) {
   TMavaOpenGLCamera Camera = Viewport.Camera();
   if (Camera.View == VPerspective || W <= 0 || H <= 0) return 0.0;
   Camera.SetupProjection(W, H);
@@ -38,12 +41,13 @@ double ModelMetresPerPicturePixel(const TMavaOpenGLViewport& Viewport, std::int3
   const T3DCoordinate A = Camera.Centre;
   const T3DCoordinate B{A.X + (Across ? 0.0 : 1.0), A.Y + (Across ? 1.0 : 0.0), A.Z};
   const double Pixels = std::hypot(Camera.Project(B).X - Camera.Project(A).X, Camera.Project(B).Y - Camera.Project(A).Y);
-  return Pixels > 0.0 ? 1.0 / Pixels : 0.0;
+  return Pixels > 0.0 ? MetresPerModelUnit / Pixels : 0.0;
 }
 
 }  // namespace
 
-bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std::string& Title) {
+bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std::string& Title,
+                     double MetresPerModelUnit) {
   const TBusyCursor Busy;
   const TMavaPrintPage Page = PageOf(Printer);
   std::int32_t W = 0, H = 0;
@@ -52,7 +56,7 @@ bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std
   TMavaBitmap Picture;
   Picture.Image = Viewport.RenderToBitmap(W, H, clWhite).convertToFormat(QImage::Format_BGR888);
   if (Picture.Image.isNull()) return false;
-  const double ModelPerPixel = ModelMetresPerPicturePixel(Viewport, Picture.Image.width(), Picture.Image.height());
+  const double ModelPerPixel = ModelMetresPerPicturePixel(Viewport, Picture.Image.width(), Picture.Image.height(), MetresPerModelUnit);
   TRect Content;
   TMavaBitmapTools::ContentBounds(Content, Picture, BorderMargin, clWhite, BorderTolerance);
   const TMavaPrintPlacement Place = TMavaViewportPrintLayout::Place(Page, Picture.Width(), Picture.Height());
@@ -83,7 +87,8 @@ bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std
   return Painter.end();
 }
 
-void PrintViewportWithDialog(TMavaOpenGLViewport& Viewport, const std::string& Title, QWidget* Parent) {
+void PrintViewportWithDialog(TMavaOpenGLViewport& Viewport, const std::string& Title, double MetresPerModelUnit,
+                             QWidget* Parent) {
   QPrinter Printer(QPrinter::HighResolution);
   if (!Printer.isValid()) {
     MessageDlg(Translate("There is no printer assigned!"), mtError, mbOK);
@@ -92,5 +97,5 @@ void PrintViewportWithDialog(TMavaOpenGLViewport& Viewport, const std::string& T
   Printer.setPageOrientation(Viewport.width() > Viewport.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPrintDialog Dialog(&Printer, Parent);
   if (Dialog.exec() != QDialog::Accepted) return;
-  if (!PrintViewportOn(Printer, Viewport, Title)) MessageDlg(Translate("The view could not be printed."), mtError, mbOK);
+  if (!PrintViewportOn(Printer, Viewport, Title, MetresPerModelUnit)) MessageDlg(Translate("The view could not be printed."), mtError, mbOK);
 }

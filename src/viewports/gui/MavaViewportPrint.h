@@ -12,10 +12,15 @@ class QWidget;
 class TMavaOpenGLViewport;
 
 // Prints on a printer that is set up already (tests print to PDF this way).
-// False when nothing was printed: no picture could be rendered, or the
-// printer could not be started or finished.
-bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std::string& Title);
+// MetresPerModelUnit is the length of one model unit in metres (0.304801
+// in an imperial project, whose model lengths are feet): the printed scale
+// compares metres on paper with metres of the ship. False when nothing was
+// printed: no picture could be rendered, or the printer could not be
+// started or finished.
+bool PrintViewportOn(QPrinter& Printer, TMavaOpenGLViewport& Viewport, const std::string& Title,
+                     double MetresPerModelUnit);
 
 // Asks for the printer in the print dialog (landscape proposed for a wide
 // view) and prints; a failure is told.
-void PrintViewportWithDialog(TMavaOpenGLViewport& Viewport, const std::string& Title, QWidget* Parent);
+void PrintViewportWithDialog(TMavaOpenGLViewport& Viewport, const std::string& Title, double MetresPerModelUnit,
+                             QWidget* Parent);

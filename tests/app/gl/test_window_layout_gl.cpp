@@ -22,10 +22,14 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
 #include "model/MavaEdit.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUnit.h"
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/MavaWindowLayout.h"
 #include "viewports/gui/MavaMDIFrame.h"
@@ -487,58 +491,95 @@ TEST_F(WindowLayout, PrintingAViewportGivesOnePageWithTheHull) {
   V->ZoomExtents(true);
   Settle(F);
   ASSERT_GT(V->width(), V->height());
-  const QString Pdf = Dir.filePath("view.pdf");
-  QPrinter Printer(QPrinter::HighResolution);
-  Printer.setOutputFormat(QPrinter::PdfFormat);
-  Printer.setOutputFileName(Pdf);
-  Printer.setPageSize(QPageSize(QPageSize::A4));
-  Printer.setPageOrientation(QPageLayout::Portrait);
-  Printer.setResolution(300);
-  ASSERT_TRUE(PrintViewportOn(Printer, *V, "Orlavo - Profile (left view)"));
+  // Prints the view and checks the page; gives the printed scale's N. A
+  // metric project keeps metres, an imperial one feet: the printed scale
+  // compares metres of the ship with metres on paper either way.
+  struct TSystem {
+    const char* Name;
+    std::uint8_t UnitSystem;
+    double MetresPerModelUnit;
+  };
+  auto PrintAndCheck = [&](const TSystem& System) -> double {
+    SCOPED_TRACE(System.Name);
+    F.Model().ProjectSettings->UnitSystem = System.UnitSystem;
+    const QString Pdf = Dir.filePath(QString("view_%1.pdf").arg(System.Name));
+    QPrinter Printer(QPrinter::HighResolution);
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(Pdf);
+    Printer.setPageSize(QPageSize(QPageSize::A4));
+    Printer.setPageOrientation(QPageLayout::Portrait);
+    Printer.setResolution(300);
+    EXPECT_TRUE(
+        PrintViewportOn(Printer, *V, "Orlavo - Profile (left view)", F.Model().ProjectUnits->MetresPerModelLength()));
 
-  const QString Info = RunTool("pdfinfo", {Pdf});
-  EXPECT_TRUE(Info.contains(QRegularExpression("Pages:\\s+1\\n"))) << Info.toStdString();
-  EXPECT_TRUE(Info.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)"))) << Info.toStdString();
-  // The page as poppler draws it, 40 pixels per inch.
-  RunTool("pdftoppm", {"-r", "40", "-png", "-singlefile", Pdf, Dir.filePath("page")});
-  QImage Page(Dir.filePath("page.png"));
-  ASSERT_FALSE(Page.isNull());
-  // The printable area in page pixels: the title line (12 pt) at its top,
-  // the scale line (12 pt) under it, the picture from 30 pt below its top.
-  const QRectF Area = Printer.pageLayout().paintRect(QPageLayout::Inch);
-  const int TitleTop = int(Area.top() * 40), TitleBottom = int((Area.top() + 12.0 / 72) * 40) + 1;
-  const int PictureTop = int((Area.top() + 30.0 / 72) * 40);
-  // Pixels clearly off white below the title line: the hull's, and where they lie.
-  int Count = 0, Left = Page.width(), Right = -1, Top = Page.height(), Bottom = -1;
-  for (int y = PictureTop; y < Page.height(); ++y)
-    for (int x = 0; x < Page.width(); ++x)
-      if (qGray(Page.pixel(x, y)) < 235) {
-        ++Count;
-        Left = std::min(Left, x), Right = std::max(Right, x);
-        Top = std::min(Top, y), Bottom = std::max(Bottom, y);
-      }
-  EXPECT_GT(Count, Page.width() * Page.height() / 100) << "no hull on the page";
-  // The profile of a long hull, turned a quarter: taller than wide on the page.
-  EXPECT_GT(Bottom - Top, 2 * (Right - Left)) << Left << " " << Top << " " << Right << " " << Bottom;
-  // And the title above it.
-  int Title = 0;
-  for (int y = TitleTop; y < TitleBottom; ++y)
-    for (int x = 0; x < Page.width(); ++x) Title += qGray(Page.pixel(x, y)) < 128;
-  EXPECT_GT(Title, 0) << "no title";
+    const QString Info = RunTool("pdfinfo", {Pdf});
+    EXPECT_TRUE(Info.contains(QRegularExpression("Pages:\\s+1\\n"))) << Info.toStdString();
+    EXPECT_TRUE(Info.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)"))) << Info.toStdString();
+    // The page as poppler draws it, 40 pixels per inch.
+    RunTool("pdftoppm", {"-r", "40", "-png", "-singlefile", Pdf, Dir.filePath("page_" + QString(System.Name))});
+    QImage Page(Dir.filePath("page_" + QString(System.Name) + ".png"));
+    if (Page.isNull()) {
+      ADD_FAILURE() << "no page";
+      return 0.0;
+    }
+    // The printable area in page pixels: the title line (12 pt) at its top,
+    // the scale line (12 pt) under it, the picture from 30 pt below its top.
+    const QRectF Area = Printer.pageLayout().paintRect(QPageLayout::Inch);
+    const int TitleTop = int(Area.top() * 40), TitleBottom = int((Area.top() + 12.0 / 72) * 40) + 1;
+    const int PictureTop = int((Area.top() + 30.0 / 72) * 40);
+    // Pixels clearly off white below the title line: the hull's, and where they lie.
+    int Count = 0, Left = Page.width(), Right = -1, Top = Page.height(), Bottom = -1;
+    for (int y = PictureTop; y < Page.height(); ++y)
+      for (int x = 0; x < Page.width(); ++x)
+        if (qGray(Page.pixel(x, y)) < 235) {
+          ++Count;
+          Left = std::min(Left, x), Right = std::max(Right, x);
+          Top = std::min(Top, y), Bottom = std::max(Bottom, y);
+        }
+    EXPECT_GT(Count, Page.width() * Page.height() / 100) << "no hull on the page";
+    // The profile of a long hull, turned a quarter: taller than wide on the page.
+    EXPECT_GT(Bottom - Top, 2 * (Right - Left)) << Left << " " << Top << " " << Right << " " << Bottom;
+    // And the title above it.
+    int Title = 0;
+    for (int y = TitleTop; y < TitleBottom; ++y)
+      for (int x = 0; x < Page.width(); ++x) Title += qGray(Page.pixel(x, y)) < 128;
+    EXPECT_GT(Title, 0) << "no title";
 
-  // Centred in the area under the heading: as much white above the picture
-  // as below it (the drawing fills the cropped picture to its margin).
-  const int AreaBottom = int(Area.bottom() * 40);
-  EXPECT_NEAR(Top - PictureTop, AreaBottom - Bottom, 4) << Top << " " << Bottom;
-  // The scale under the title, as poppler reads the text: the hull's length
-  // at that scale is its length on the page (turned: from top to bottom).
-  const QString Text = RunTool("pdftotext", {Pdf, "-"});
-  const QRegularExpressionMatch Scale = QRegularExpression("Scale 1:(\\d+)").match(Text);
-  ASSERT_TRUE(Scale.hasMatch()) << Text.toStdString();
-  T3DCoordinate Min, Max;
-  F.Model().SurfaceExtents(true, Min, Max);
-  const double OnPaper = (Max.X - Min.X) / Scale.captured(1).toDouble() / 0.0254 * 40;
-  EXPECT_NEAR(Bottom - Top, OnPaper, 0.08 * OnPaper);
+    // Centred in the area under the heading: as much white above the picture
+    // as below it (the drawing fills the cropped picture to its margin).
+    const int AreaBottom = int(Area.bottom() * 40);
+    EXPECT_NEAR(Top - PictureTop, AreaBottom - Bottom, 4) << Top << " " << Bottom;
+    // The scale under the title, as poppler reads the text: the hull's length
+    // at that scale is its length on the page (turned: from top to bottom).
+    const QString Text = RunTool("pdftotext", {Pdf, "-"});
+    const QRegularExpressionMatch Scale = QRegularExpression("Scale 1:(\\d+)").match(Text);
+    if (!Scale.hasMatch()) {
+      ADD_FAILURE() << Text.toStdString();
+      return 0.0;
+    }
+    T3DCoordinate Min, Max;
+    F.Model().SurfaceExtents(true, Min, Max);
+    const double OnPaper = (Max.X - Min.X) * System.MetresPerModelUnit / Scale.captured(1).toDouble() / 0.0254 * 40;
+    EXPECT_NEAR(Bottom - Top, OnPaper, 0.08 * OnPaper);
+    return Scale.captured(1).toDouble();
+  };
+  const double Metric = PrintAndCheck({"metric", 0, 1.0});
+  ASSERT_GT(Metric, 0.0);
+  // The same hull made large enough, in feet, to print at about 1:200 (a
+  // scale that took feet for metres would read 1:656).
+  const double Grow = 200.0 / (Metric * 0.3048);
+  TMavaSubdivisionSurface& Hull = *F.Model().Surface;
+  for (int i = 0; i < Hull.NumberOfControlPoints(); ++i) {
+    TMavaSubdivisionControlPoint* P = Hull.GetControlPoint(i);
+    const T3DCoordinate C = P->GetCoordinate();
+    P->SetCoordinate({C.X * Grow, C.Y * Grow, C.Z * Grow});
+  }
+  Hull.SetBuild(false);
+  F.Model().Redraw();
+  V->ZoomExtents(true);
+  Settle(F);
+  const double Imperial = PrintAndCheck({"imperial", 1, 0.3048});
+  EXPECT_NEAR(Imperial, 200.0, 2.0);
   EXPECT_TRUE(F.close());
 }
 

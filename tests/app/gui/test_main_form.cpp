@@ -21,7 +21,15 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <set>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,18 +41,26 @@
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "app/gui/MavaMainForm.h"
 #include "app/gui/MavaProgressBar.h"
+#include "app/gui/MavaPreferencesDlg.h"
 #include "app/gui/MavaProjectSettingsDlg.h"
 #include "app/gui/MavaShellWidgets.h"
+#include "foundation/MavaFileBuffer.h"
+#include "hydrostatics/gui/MavaHydrostaticsForm.h"
 #include "model/MavaEdit.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUndo.h"
+#include "model/gui/MavaSelectLayersDialog.h"
 #include "support/OpenGLTestApplication.h"
 #include "support/HullFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "viewports/gui/MavaClippingPlanesDialog.h"
+#include "viewports/gui/MavaSaveImageDialog.h"
 
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -605,6 +621,162 @@ TEST(ShellDialogs, UnitsDialogShowsEveryRowWhole) {
   }
 }
 
+// What a shown dialog keeps out of sight: a scroll bar (contents larger
+// than their area), a widget reaching beyond its parent, a caption, button,
+// box or field squeezed below its size hint, a tab title cut or elided, a
+// tab page smaller than its contents.
+std::vector<std::string> WhatTheShownDialogHides(QDialog& D) {
+  std::vector<std::string> Faults;
+  auto Describe = [](const QWidget* W) {
+    QString Text;
+    if (auto* L = qobject_cast<const QLabel*>(W)) Text = L->text();
+    if (auto* B = qobject_cast<const QAbstractButton*>(W)) Text = B->text();
+    return std::string(W->metaObject()->className()) + " \"" + Text.toStdString() + "\"";
+  };
+  for (QWidget* W : D.findChildren<QWidget*>()) {
+    if (!W->isVisibleTo(&D)) continue;
+    if (qobject_cast<QScrollBar*>(W)) {
+      // Only a screen too small for the dialog may make a list scroll (up
+      // and down); a combo box's own scroll bars are its.
+      const QScreen* Screen = D.screen();
+      const bool FillsTheScreen = Screen && D.frameGeometry().height() >= Screen->availableGeometry().height() - 64;
+      auto* Bar = static_cast<QScrollBar*>(W);
+      if (qobject_cast<QAbstractScrollArea*>(W->parentWidget() ? W->parentWidget()->parentWidget() : nullptr) &&
+          (Bar->orientation() == Qt::Horizontal || !FillsTheScreen))
+        Faults.push_back("a scroll bar in " + Describe(W->parentWidget()->parentWidget()));
+      continue;
+    }
+    // The contents of a scroll area may be larger than its viewport: its
+    // scroll bars tell.
+    QWidget* P = W->parentWidget();
+    auto* Area = P ? qobject_cast<QAbstractScrollArea*>(P->parentWidget()) : nullptr;
+    if (P && !(Area && Area->viewport() == P) && !P->rect().contains(W->geometry()))
+      Faults.push_back(Describe(W) + " reaching beyond " + Describe(P));
+    const bool Wrapped = qobject_cast<QLabel*>(W) && qobject_cast<QLabel*>(W)->wordWrap();
+    if (!Wrapped && (qobject_cast<QLabel*>(W) || qobject_cast<QAbstractButton*>(W) || qobject_cast<QComboBox*>(W) ||
+                     qobject_cast<QAbstractSpinBox*>(W))) {
+      if (W->width() < W->sizeHint().width() || W->height() < W->minimumSizeHint().height())
+        Faults.push_back(Describe(W) + " squeezed to " + std::to_string(W->width()) + "x" +
+                         std::to_string(W->height()) + " of " + std::to_string(W->sizeHint().width()) + "x" +
+                         std::to_string(W->sizeHint().height()));
+    } else if (qobject_cast<QLineEdit*>(W) && !qobject_cast<QAbstractSpinBox*>(P) && !qobject_cast<QComboBox*>(P) &&
+               W->width() < W->minimumSizeHint().width()) {
+      Faults.push_back(Describe(W) + " squeezed");
+    }
+    if (auto* Bar = qobject_cast<QTabBar*>(W))
+      for (int i = 0; i < Bar->count(); ++i) {
+        const QRect Tab = Bar->tabRect(i);
+        if (!Bar->rect().contains(Tab) || Tab.width() < Bar->fontMetrics().horizontalAdvance(Bar->tabText(i)))
+          Faults.push_back("the tab \"" + Bar->tabText(i).toStdString() + "\" cut");
+      }
+    if (auto* Tabs = qobject_cast<QTabWidget*>(W))
+      for (int i = 0; i < Tabs->count(); ++i) {
+        const QSize Need = Tabs->widget(i)->sizeHint(), Have = Tabs->currentWidget()->size();
+        if (Have.width() < Need.width() || Have.height() < Need.height())
+          Faults.push_back("the page \"" + Tabs->tabText(i).toStdString() + "\" needs " +
+                           std::to_string(Need.width()) + "x" + std::to_string(Need.height()) + ", has " +
+                           std::to_string(Have.width()) + "x" + std::to_string(Have.height()));
+      }
+  }
+  return Faults;
+}
+
+// Every dialog the main window and its viewport windows open, filled as a
+// user would meet it, opens at a size that shows all it holds.
+TEST(ShellDialogs, EveryDialogOpensShowingAllItsContents) {
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  AddQuadGrid(*M->Surface, 3, 2, 1.0);
+  M->Surface->GetLayer(0)->SetName("Hull");
+  M->Surface->AddNewLayer()->SetName("Deck and superstructure");
+  M->Surface->AddNewLayer()->SetName("Keel");
+  struct TCase {
+    const char* Name;
+    std::function<std::unique_ptr<QDialog>()> Make;
+  };
+  const TCase Cases[] = {
+      {"project settings",
+       [&] {
+         auto D = std::make_unique<TMavaProjectSettingsDialog>(*M->ProjectUnits);
+         D->Fill(ReadProjectSettings(*M->ProjectSettings));
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+      {"units",
+       [&] {
+         auto D = std::make_unique<TMavaEditUnitsDialog>();
+         D->Prepare(*M->ProjectUnits);
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+      {"preferences",
+       [&] {
+         // What the preferences give their dialog, taken on its way.
+         struct TTakeData final : IMavaPreferencesShell {
+           TMavaPreferencesDialogData Data;
+           bool RunPreferencesDialog(TMavaPreferencesDialogData& D) override {
+             Data = D;
+             return false;
+           }
+         } Take;
+         M->Preferences->Shell = &Take;
+         M->Preferences->Edit(false);
+         M->Preferences->Shell = nullptr;
+         TMavaPreferencesDialogData Data = Take.Data;
+         Data.Languages = {"", "de", "nl"};
+         auto D = std::make_unique<TMavaPreferencesDialog>();
+         D->Fill(Data);
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+      {"select layers",
+       [&] {
+         auto D = std::make_unique<TMavaSelectLayersDialog>();
+         D->Prepare(*M, 0);
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+      {"clipping planes",
+       [&] {
+         auto D = std::make_unique<TMavaViewportClippingPlanesDialog>();
+         std::array<T3DPlane, 6> Planes{};
+         D->Load({-1.5, -4.25, 0}, {120.75, 4.25, 12.5}, 3, nullptr, Planes);
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+      {"hydrostatics",
+       [&] {
+         auto D = std::make_unique<TMavaHydrostaticsForm>();
+         TMavaHydrostaticsInputData Input;
+         Input.Assign(M->ProjectSettings->HydrostaticsInput);
+         D->Setup(*M, Input, false, std::string());
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+      {"save image",
+       [&] {
+         auto D = std::make_unique<TSaveImageDialog>();
+         D->SetImageWidth(1920);
+         D->SetImageHeight(1080);
+         D->SetFileName("/home/designer/ships/hull.png");
+         return std::unique_ptr<QDialog>(std::move(D));
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::unique_ptr<QDialog> D = C.Make();
+    D->show();
+    QCoreApplication::processEvents();
+    // Each page of a tabbed dialog in turn.
+    std::set<std::string> Faults;
+    const QList<QTabWidget*> Tabbed = D->findChildren<QTabWidget*>();
+    for (int Page = 0; Page < (Tabbed.empty() ? 1 : Tabbed.front()->count()); ++Page) {
+      if (!Tabbed.empty()) Tabbed.front()->setCurrentIndex(Page);
+      QCoreApplication::processEvents();
+      for (const std::string& Fault : WhatTheShownDialogHides(*D)) Faults.insert(Fault);
+    }
+    for (const std::string& Fault : Faults) ADD_FAILURE() << Fault;
+    // And no larger than the screen it opens on.
+    const QRect Screen = D->screen()->availableGeometry();
+    EXPECT_LE(D->frameGeometry().width(), Screen.width());
+    EXPECT_LE(D->frameGeometry().height(), Screen.height());
+  }
+}
+
 }  // namespace
 
 #include <QAction>
@@ -647,6 +819,47 @@ TEST(FormLayouts, AWindowGetsBackItsBoundsAndTheStateOfItsParts) {
 }
 
 }  // namespace
+
+// An open that ends in a throw (here from the message box of a damaged
+// file) is a refused open: the model that was open comes back, and the
+// title follows the model afterwards instead of staying as it was for the
+// rest of the session.
+TEST(MainForm, AnOpenEndedByAThrowLeavesTheTitleFollowingTheModel) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string Good = SaveSmallModel(Dir);
+  // Plain, uncompressed contents cut short: the model's reading meets the
+  // end and says so, while the file is being opened.
+  const std::string Bad = Dir.filePath("damaged.ovm").toStdString();
+  {
+    auto M = TTavren::Create();
+    AddQuadGrid(*M->Surface, 3, 2, 1.0);
+    TMavaFileBuffer Whole;
+    M->SaveBinary(Whole);
+    QFile Out(QString::fromStdString(Bad));
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(reinterpret_cast<const char*>(Whole.GetBytes()), Whole.Size() / 2);
+  }
+  TDialogRecorder Dialogs;
+  TMainFormOptions O = Headless();
+  O.CommandLine.ModelFile = Good;
+  TMainForm F(O);
+  ASSERT_TRUE(F.FormShow());
+  const int Points = F.Model().Surface->NumberOfControlPoints();
+  ASSERT_GT(Points, 0);
+  Dialogs->OnMessage = [](const TRecordedMessage&) { throw std::runtime_error("the message box failed"); };
+  EXPECT_THROW(F.OpenModel(Bad), std::runtime_error);
+  Dialogs->OnMessage = nullptr;
+  EXPECT_FALSE(F.Model().OpeningFile);
+  EXPECT_EQ(F.Model().GetFilename(), Good);
+  EXPECT_EQ(F.Model().Surface->NumberOfControlPoints(), Points);
+  const QString Name = QFileInfo(QString::fromStdString(Good)).fileName();
+  F.Model().SetFileChanged(false);
+  F.Model().SetFileChanged(true);
+  EXPECT_EQ(F.windowTitle().toStdString(), ("Orlavo - " + Name + " *").toStdString());
+  F.Model().SetFileChanged(false);
+  EXPECT_EQ(F.windowTitle().toStdString(), ("Orlavo - " + Name).toStdString());
+}
 
 // A damaged file: every message names it, the title keeps naming the model
 // that stays on screen, and a start with it on the command line says so and

@@ -80,3 +80,26 @@ TEST(SelectLayersDialog, ClicksChooseTheLayersWhoseFacesAreCollected) {
   QTimer::singleShot(0, [&] { ClickLayerDialogWidget(Dialog.Buttons()->button(QDialogButtonBox::Cancel)); });
   EXPECT_FALSE(Dialog.Execute(*M, 0));
 }
+
+TEST(SelectLayersDialog, ACompartmentsChoiceListsEveryLayerWithTheChosenChecked) {
+  EnsureLayerDialogApplication();
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  TMavaSubdivisionLayer* Hull = S.GetLayer(0);
+  AddQuadGrid(S, 2, 1, 1.0, 0, 0, nullptr, Hull);
+  TMavaSubdivisionLayer* Empty = S.AddNewLayer();
+  TMavaSubdivisionLayer* Deck = S.AddNewLayer();
+  AddQuadGrid(S, 1, 1, 1.0, 0, 5, nullptr, Deck);
+
+  TMavaSelectLayersDialog Dialog;
+  QTimer::singleShot(0, [&] {
+    // The empty layer is listed too; check it beside the deck.
+    ClickLayerDialogWidget(Dialog.LayerBox(1));
+    ClickLayerDialogWidget(Dialog.Buttons()->button(QDialogButtonBox::Ok));
+  });
+  ASSERT_TRUE(Dialog.Execute(*M, 2, {Deck}));
+  ASSERT_EQ(Dialog.Picker().Count(), 3);
+  EXPECT_FALSE(Dialog.Picker().Checked(0));
+  EXPECT_EQ(Dialog.CheckedLayers(), (std::vector<TMavaSubdivisionLayer*>{Empty, Deck}));
+}

@@ -1,0 +1,149 @@
+// A report of 100 pages (a table on every page, 20 pictures) saved as HTML,
+// then in the same run (a) laid out by the page engine and converted to PDF
+// page by page, and (b) the same HTML converted by LibreOffice
+// ("soffice --headless --convert-to pdf", Debian libreoffice-writer-nogui).
+// Goal: (a) at most a tenth of (b). Without LibreOffice (b) says so and is
+// skipped.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "pdf/MavaPDFHelpers.h"
+#include "reports/MavaHTMLStyle.h"
+#include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportGraphic.h"
+#include "reports/MavaReportWriter.h"
+
+namespace {
+
+void EnsurePdfBenchApplication() {
+  static QGuiApplication* app = []() -> QGuiApplication* {
+    if (QCoreApplication::instance()) return nullptr;
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);  // lives as long as the process
+  }();
+  (void)app;
+}
+
+QImage PdfBenchPicture(int Index) {
+  QImage image(600, 400, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgb((x + Index * 13) % 256, (y * 2 + Index * 7) % 256, (x + y) % 256));
+  return image;
+}
+
+// Per page a heading and a table of 50 rows by 6 numbers; a picture on
+// every fifth page.
+struct TPdfBenchReport {
+  std::vector<std::string> Lines;
+  TReportPictures Pictures;
+  TPdfBenchReport() {
+    TReportLines lines;
+    for (int page = 1; page <= 100; ++page) {
+      lines.Add(HTMLHeader("Loading condition " + std::to_string(page), 2));
+      TReportRows head, body, foot;
+      AddReportLine(AddTableRow({"Item", "Weight", "LCG", "TCG", "VCG", "FSM"}, {}, {}), head);
+      for (int r = 0; r < 50; ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < 6; ++c) {
+          char buffer[32];
+          std::snprintf(buffer, sizeof buffer, "%.3f", page * 0.5 + r * 1.25 + c * 0.125);
+          cells.push_back(buffer);
+        }
+        AddReportLine(AddTableRow(cells, {}, {}), body);
+      }
+      AddTable(lines, "100%", head, body, foot, "Weights", "");
+      if (page % 5 == 0)
+        HTMLImage(std::make_unique<TPNGGraphic>(PdfBenchPicture(page / 5)), "Picture", &lines, Pictures, 300, 200,
+                  false, "");
+      lines.Add("<p style=\"page-break-after: always\"></p>");
+    }
+    TMavaHTMLStyleSheet sheet("Default");
+    HTMLDocument(&sheet, lines);
+    Lines.assign(lines.begin(), lines.end());
+  }
+};
+
+// Laid out, saved as HTML, and the PDF of the page engine; the HTML file
+// stays for LibreOffice.
+struct TPdfBenchRun {
+  QTemporaryDir Dir;
+  std::string Html;
+  double OursSeconds = 0;
+  std::int32_t Pages = 0;
+  std::size_t PdfBytes = 0;
+};
+
+TPdfBenchRun& PdfBenchRun() {
+  static TPdfBenchRun run = [] {
+    TPdfBenchRun r;
+    EnsurePdfBenchApplication();
+    TPdfBenchReport report;
+    auto viewer = TMavaHTMLViewer::Create();
+    viewer->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+    viewer->LoadReport("Loading conditions", "", "", "", report.Lines, &report.Pictures);
+    viewer->Render();
+    r.Html = r.Dir.filePath("report.html").toStdString();
+    viewer->SaveAsHTML(r.Html);
+    return r;
+  }();
+  return run;
+}
+
+// (a): layout and conversion, from the parsed report to the PDF bytes.
+void BM_ReportPdfOurs(benchmark::State& State) {
+  TPdfBenchRun& run = PdfBenchRun();
+  for (auto _ : State) {
+    TPdfBenchReport report;
+    QElapsedTimer clock;
+    clock.start();
+    auto viewer = TMavaHTMLViewer::Create();
+    viewer->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+    viewer->LoadReport("Loading conditions", "", "", "", report.Lines, &report.Pictures);
+    viewer->Render();
+    std::string bytes;
+    TStringOutStream out(bytes);
+    viewer->ExportPDF(1, out);  // pictures at high quality
+    run.OursSeconds = clock.nsecsElapsed() * 1e-9;
+    run.Pages = viewer->PageCount();
+    run.PdfBytes = bytes.size();
+    State.SetIterationTime(run.OursSeconds);
+  }
+  State.counters["pages"] = run.Pages;
+  State.counters["pdf_kB"] = static_cast<double>(run.PdfBytes) / 1024.0;
+}
+BENCHMARK(BM_ReportPdfOurs)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// (b): LibreOffice on the saved HTML of the same report.
+void BM_ReportPdfLibreOffice(benchmark::State& State) {
+  TPdfBenchRun& run = PdfBenchRun();
+  const QString soffice = QStandardPaths::findExecutable("soffice");
+  if (soffice.isEmpty()) {
+    State.SkipWithError("LibreOffice (soffice, Debian libreoffice-writer-nogui) is not installed: (b) skipped");
+    return;
+  }
+  for (auto _ : State) {
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.start(soffice, {"--headless", "--convert-to", "pdf", "--outdir", run.Dir.path(), QString::fromStdString(run.Html)});
+    p.waitForFinished(600000);
+    const double seconds = clock.nsecsElapsed() * 1e-9;
+    State.SetIterationTime(seconds);
+    if (run.OursSeconds > 0) State.counters["ours_over_libreoffice"] = run.OursSeconds / seconds;
+  }
+}
+BENCHMARK(BM_ReportPdfLibreOffice)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

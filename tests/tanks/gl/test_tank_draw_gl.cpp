@@ -1,0 +1,207 @@
+// Compartments drawn into real OpenGL viewports (Mesa under Xvfb): a closed
+// body shaded in its tank's colour, an open one in a wire-frame view with its
+// open edges in magenta over the red body, the OpenGL state read back after
+// each drawing, and the property report's picture rendered offscreen.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cmath>
+#include <memory>
+#include <regex>
+
+#include "../tank_fixtures.h"
+#include "model/TavrenStandIns.h"
+#include "model/TavrenUnit.h"
+#include "model/gui/TavrenPictureViewport.h"
+#include "reports/MavaReportWriter.h"
+#include "support/OpenGLTestApplication.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
+
+namespace {
+
+const testing::Environment* const TankGLEnvironment =
+    testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<QApplication>);
+
+// A box 0..2 x 0..1 x 0..1 without its deck.
+class TGLOpenBox : public TMavaTankCompartment {
+public:
+  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
+  void BuildGeometry() override {
+    const std::vector<std::vector<T3DCoordinate>> faces = {
+        {{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}},
+        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}}};
+    for (const auto& f : faces) {
+      TMavaCoordinateArray corners(f.begin(), f.end());
+      Mesh->AddFace(corners, 4);
+    }
+  }
+  void Rebuild() override {
+    TMavaTankCompartment::Rebuild();
+    BuildGeometry();
+    FinishGeometry();
+  }
+  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
+
+protected:
+  friend class TTavrenBase;
+  using TMavaTankCompartment::TMavaTankCompartment;
+};
+
+// The fixed-function state a compartment's drawing may touch.
+struct TGLTankState {
+  GLfloat LineWidth = 0;
+  GLdouble DepthRange[2] = {0, 0};
+  GLboolean DepthTest = GL_FALSE, DepthMask = GL_FALSE, Lighting = GL_FALSE;
+
+  static TGLTankState Read() {
+    TGLTankState s;
+    glGetFloatv(GL_LINE_WIDTH, &s.LineWidth);
+    glGetDoublev(GL_DEPTH_RANGE, s.DepthRange);
+    s.DepthTest = glIsEnabled(GL_DEPTH_TEST);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &s.DepthMask);
+    s.Lighting = glIsEnabled(GL_LIGHTING);
+    return s;
+  }
+};
+
+void ExpectSameGLState(const TGLTankState& Before, const TGLTankState& After) {
+  EXPECT_FLOAT_EQ(After.LineWidth, Before.LineWidth);
+  EXPECT_DOUBLE_EQ(After.DepthRange[0], Before.DepthRange[0]);
+  EXPECT_DOUBLE_EQ(After.DepthRange[1], Before.DepthRange[1]);
+  EXPECT_EQ(After.DepthTest, Before.DepthTest);
+  EXPECT_EQ(After.DepthMask, Before.DepthMask);
+  EXPECT_EQ(After.Lighting, Before.Lighting);
+}
+
+// Shows the compartment in V and returns the frame; the state around the
+// drawing lands in Before and After.
+QImage DrawCompartmentFrame(TMavaOpenGLViewport& V, TMavaTankCompartment& C, TGLTankState& Before,
+                            TGLTankState& After) {
+  V.OnRedraw = [&](TMavaOpenGLViewport& Sender, std::int32_t) {
+    Before = TGLTankState::Read();
+    C.DrawGL(Sender, false, false, true, false);
+    After = TGLTankState::Read();
+  };
+  V.OnRequestExtents = [&](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) { C.Extents(Min, Max); };
+  V.SetWallpaperMode(WmSolid);
+  V.ZoomExtents(true);
+  V.show();
+  QCoreApplication::processEvents();
+  return V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether a pixel within Radius of the model point's place passes Test.
+template <class TTest>
+bool PixelNear(const QImage& I, TMavaOpenGLViewport& V, const T3DCoordinate& P, int Radius, TTest Test) {
+  const double ratio = I.width() / static_cast<double>(V.width());
+  const T3DCoordinate w = V.Project(P);
+  const int cx = static_cast<int>(std::lround(w.X * ratio)), cy = static_cast<int>(std::lround(w.Y * ratio));
+  for (int y = cy - Radius; y <= cy + Radius; ++y)
+    for (int x = cx - Radius; x <= cx + Radius; ++x)
+      if (I.valid(x, y) && Test(I.pixel(x, y))) return true;
+  return false;
+}
+
+// Thin lines are smoothed over two rows of pixels at half strength.
+bool IsMagenta(QRgb P) { return qRed(P) > 90 && qBlue(P) > 90 && 3 * qGreen(P) < std::min(qRed(P), qBlue(P)); }
+bool IsRed(QRgb P) { return qRed(P) > 90 && 3 * qGreen(P) < qRed(P) && 3 * qBlue(P) < qRed(P); }
+
+TEST(TankDrawGL, ClosedBodyShadedInItsTanksColour) {
+  auto M = TTavren::Create();
+  M->TankList->Display[2] = false;  // opaque
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Color = 0x00C000;
+  auto box = TTavrenBase::Create<TTestBoxCompartment>(M.get());
+  box->Corner2 = {2.0, 1.0, 1.0};
+  TMavaTankCompartment* c = tank->AddCompartment(std::move(box));
+  TMavaOpenGLViewport V;
+  V.resize(200, 200);
+  V.SetColor(TColor(0xFFFFFF));
+  V.SetViewportMode(VmSmooth);
+  V.SetView(VPerspective);
+  TGLTankState before, after;
+  const QImage I = DrawCompartmentFrame(V, *c, before, after);
+  if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) I.save("/tmp/tank_shaded.png");
+  EXPECT_TRUE(PixelNear(I, V, {1.0, 0.5, 1.0}, 2, [](QRgb P) {
+    return qGreen(P) > 60 && qGreen(P) > 2 * qRed(P) && qGreen(P) > 2 * qBlue(P);
+  }));
+  EXPECT_EQ(I.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+  ExpectSameGLState(before, after);
+}
+
+TEST(TankDrawGL, OpenBodyInWireFrameWithMagentaOpenEdges) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Color = 0x00C000;
+  TMavaTankCompartment* c = tank->AddCompartment(TTavrenBase::Create<TGLOpenBox>(M.get()));
+  TMavaOpenGLViewport V;
+  V.resize(240, 240);
+  V.SetColor(TColor(0x000000));
+  V.SetViewportMode(VmWireFrame);
+  V.SetView(VLeft);  // x across, z up: the open rim is the top line
+  TGLTankState before, after;
+  const QImage I = DrawCompartmentFrame(V, *c, before, after);
+  if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) I.save("/tmp/tank_open.png");
+  EXPECT_TRUE(PixelNear(I, V, {1.0, 0.5, 1.0}, 2, IsMagenta));
+  EXPECT_FALSE(PixelNear(I, V, {1.0, 0.5, 1.0}, 2, IsRed));
+  EXPECT_TRUE(PixelNear(I, V, {1.0, 0.5, 0.0}, 2, IsRed));
+  EXPECT_FALSE(PixelNear(I, V, {1.0, 0.5, 0.0}, 2, IsMagenta));
+  ExpectSameGLState(before, after);
+}
+
+TEST(TankDrawGL, PropertyReportPictureCroppedAndPlaced) {
+  InstallPictureService();
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Color = 0x00C000;
+  auto box = TTavrenBase::Create<TTestBoxCompartment>(M.get());
+  box->Corner2 = {4.0, 1.0, 1.0};
+  TMavaTankCompartment* c = tank->AddCompartment(std::move(box));
+  M->TankList->Display[2] = false;
+  std::unique_ptr<IMavaPictureViewport> V = PictureService()->CreatePictureViewport();
+  ASSERT_TRUE(V);
+  V->Setup(VPerspective, VmSmooth, 0xFFFFFF, -70.0, 30.0);
+  TReportPictures pictures;
+  TReportLines lines;
+  c->PropertyReport(pictures, V.get(), lines);
+  ASSERT_EQ(pictures.Count(), 1);
+  // A long box: wider than high, placed 158 wide.
+  const std::string text = lines.Text();
+  EXPECT_TRUE(std::regex_search(text, std::regex("<img[^>]*width=\"158\"")));
+  std::unique_ptr<TReportGraphic> graphic = LoadReportImage(pictures.Items(0), ".bmp");
+  ASSERT_TRUE(graphic);
+  const QImage picture = static_cast<TBitmapGraphic&>(*graphic).Bitmap.Image.convertToFormat(QImage::Format_RGB32);
+  if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) picture.save("/tmp/tank_report.png");
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_LE(picture.width(), 475);
+  EXPECT_LE(picture.height(), 365);
+  EXPECT_GT(picture.width(), picture.height());
+  // Cropped: something other than white reaches each border.
+  auto notWhite = [](QRgb P) { return (P & 0xFFFFFF) != 0xFFFFFFu; };
+  bool left = false, right = false, top = false, bottom = false;
+  for (int y = 0; y < picture.height(); ++y) {
+    left |= notWhite(picture.pixel(0, y));
+    right |= notWhite(picture.pixel(picture.width() - 1, y));
+  }
+  for (int x = 0; x < picture.width(); ++x) {
+    top |= notWhite(picture.pixel(x, 0));
+    bottom |= notWhite(picture.pixel(x, picture.height() - 1));
+  }
+  EXPECT_TRUE(left && right && top && bottom);
+  int green = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb P = picture.pixel(x, y);
+      green += qGreen(P) > qRed(P) + 30 && qGreen(P) > qBlue(P) + 30;
+    }
+  EXPECT_GT(green, picture.width() * picture.height() / 10);
+  // The display setting the picture switched on is back as it was.
+  EXPECT_FALSE(M->TankList->Display[2]);
+}
+
+}  // namespace
