@@ -37,6 +37,10 @@ public:
   virtual T3DCoordinate ModelBoxMax() const = 0;
   // Whether a mouse drag is going on in the viewport.
   virtual bool DragInProgress() const = 0;
+  // The colour the scene is cleared with: the bitmap's background while
+  // rendering into one, else the viewport's colour. Labels pick black or
+  // white against it.
+  virtual TColor BackgroundColor() const = 0;
   // The model point at a window position (y down) and window depth 0..1.
   virtual T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const = 0;
 };

@@ -324,6 +324,8 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   ClearResults();
   Status = 0;
   Result = TMavaBalanceData{};
+  // Every trial plane of the balance integrates the same layers.
+  THeldHull held(*this);
   TBalancer b(*this, W);
   b.Flooded = Flooded;
   b.OpeningPoints = Openings;
@@ -522,11 +524,19 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
     } else if (Side == HhPort) {
       Result.GZ = bp.Y - gp.Y;
       Result.KN = bp.Y - p.Y;
-    } else if (!BalanceErrorShown) {
-      // A fault of the caller: reported once per object, never a box per
-      // balance of a batch; the levers stay 0.
-      BalanceErrorShown = true;
-      MessageDlg(Translate("Error in balancing algorithm!"), mtError, mbOK);
+    } else {
+      // A fault of the caller: the levers stay 0 and the balance fails.
+      // The message never waits (a batch runs on) and is told once per
+      // run, or once per object without a run.
+      Status |= StBalanceError;
+      result = false;
+      const std::string text = Translate("Error in balancing algorithm!");
+      if (Progress) {
+        Progress->NotifyOnce(text, mtError);
+      } else if (!BalanceErrorShown) {
+        BalanceErrorShown = true;
+        NotifyMessage(text, mtError);
+      }
     }
     Result.CenterOfGravity = gp;
   }

@@ -110,7 +110,9 @@ void TMavaHydrostaticCalc::CalculateAtPlaneEx(const T3DPlane& Plane, const std::
     Data.TotalVolume += Data.MouldedVolume;
     T3DCoordinate c = Data.TotalVolume != 0.0 ? AddPoints(ScalePoint(1.0 / Data.TotalVolume, hull.Moment), hull.R)
                                               : T3DCoordinate{};
-    T3DCoordinate m = ScalePoint(Data.MouldedVolume, c);
+    // c is the centre of the moulded volume and the layers' plating
+    // together: what is taken off comes off that whole volume's moment.
+    T3DCoordinate m = ScalePoint(Data.TotalVolume, c);
     auto Take = [&](double v, const T3DCoordinate& at) {
       Data.MouldedVolume -= v;
       Data.TotalVolume -= v;
@@ -174,7 +176,7 @@ void TMavaHydrostaticCalc::CalculateAtPlaneEx(const T3DPlane& Plane, const std::
       }
     }
     Data.CenterOfBuoyancy =
-        std::fabs(Data.MouldedVolume) > 1e-6 ? ScalePoint(1.0 / Data.MouldedVolume, m) : T3DCoordinate{};
+        std::fabs(Data.TotalVolume) > 1e-6 ? ScalePoint(1.0 / Data.TotalVolume, m) : T3DCoordinate{};
     if (std::fabs(Data.MouldedVolume) > 1e-6 && WithWaterplane) {
       // The hull's own waterplane; the lid's boundary runs against the
       // hull's waterline edges.

@@ -1,5 +1,7 @@
 #include "hydrostatics/MavaCalculationProgress.h"
 
+#include <algorithm>
+
 #include "model/MavaEdit.h"
 #include "model/TavrenUnit.h"
 
@@ -15,4 +17,11 @@ void TMavaCalculationProgress::Step(std::int32_t Amount) { Model.StepProgress(Am
 bool TMavaCalculationProgress::Aborted() {
   if (!AbortFlag && Model.Edit && Model.Edit->CalculationStep()) AbortFlag = true;
   return AbortFlag;
+}
+
+bool TMavaCalculationProgress::NotifyOnce(const std::string& Text, TMsgDlgType Kind) {
+  if (std::find(Told.begin(), Told.end(), Text) != Told.end()) return false;
+  Told.push_back(Text);
+  NotifyMessage(Text, Kind);
+  return true;
 }

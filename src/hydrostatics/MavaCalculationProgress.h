@@ -14,8 +14,10 @@
 // (or none); they never start a second one.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/TavrenProgress.h"
+#include "platform/DialogService.h"
 
 class TTavren;
 
@@ -33,8 +35,13 @@ public:
   // it) or Abort called. Once true it stays true.
   bool Aborted();
   void Abort() { AbortFlag = true; }
+  // Tells the user Text (translated) without waiting (the dialog service's
+  // Notify), once per run: the calculations of a batch that all meet the
+  // same fault say it once. True when it was told now.
+  bool NotifyOnce(const std::string& Text, TMsgDlgType Kind);
 
 private:
   TTavren& Model;
   bool AbortFlag = false;
+  std::vector<std::string> Told;
 };

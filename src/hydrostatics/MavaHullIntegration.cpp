@@ -28,6 +28,8 @@
 // plus its own clipped faces.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_set>
 
 #include "drawing/MavaPaintScope.h"
 #include "foundation/MavaPlaneSections.h"
@@ -167,7 +169,15 @@ public:
 
   void Integrate(TPlaneSums& Sums) {
     const T3DCoordinate nv{N[0], N[1], N[2]};
-    for (const THydroLayer& layer : Layers) {
+    const bool layouts = KeepLayouts && !Wave;
+    if (layouts) {
+      PrepareLayouts();
+      IntegrateWithLayouts(Sums);
+      return;
+    }
+    TBucket below;  // the faces of cut control faces that a layout finds wholly below
+    for (std::size_t li = 0; li < Layers.size(); ++li) {
+      const THydroLayer& layer = Layers[li];
       for (int side = 0; side < (layer.Symmetric ? 2 : 1); ++side) {
         const bool mirrored = side == 1;
         T3DCoordinate lo = layer.Min, hi = layer.Max;
@@ -176,7 +186,8 @@ public:
         std::uint8_t code = 0;
         ClassifyBoxToPlane(lo, hi, T3DPlane{N[0], N[1], N[2], D}, code);
         if (code != 2 && code != 3) continue;
-        for (const TMavaHullFlatControl* c : layer.Controls) {
+        for (std::size_t ci = 0; ci < layer.Controls.size(); ++ci) {
+          const TMavaHullFlatControl* c = layer.Controls[ci];
           std::uint8_t faceCode = 2;
           T3DCoordinate flo = c->Min, fhi = c->Max;
           if (mirrored) Mirror(flo, fhi);
@@ -194,13 +205,61 @@ public:
               Sums.BoxBox(c->Min, c->Max);
             }
           } else if (faceCode == 3) {
-            for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f)
-              AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f], mirrored,
-                      layer.Thickness, D, O, Sums);
+            const TFaceLayout* l = layouts ? Layout(li, ci, side, *c, mirrored, layer.Thickness) : nullptr;
+            if (l) {
+              AddWithLayout(*l, mirrored, layer.Thickness, Sums, below);
+            } else {
+              for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f)
+                AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f],
+                        mirrored, layer.Thickness, D, O, Sums);
+            }
           }
         }
       }
     }
+    if (below.Any || below.Det != 0.0 || below.Area != 0.0) {
+      G = LayoutG;
+      FinishLevel(below, -D, Sums);
+    }
+  }
+
+  // --- the layout of one trim -----------------------------------------------
+  // A draft search tries many planes of one normal. A control face that two
+  // of them cut gets a layout: its refined faces sorted by their highest
+  // point along the normal, with the running sums of their terms (about
+  // G, as the many-draft pass keeps them). A later plane then takes the
+  // faces wholly below it from the running sums and clips only the few
+  // that reach from below the plane to above it. The layouts hold while
+  // the normal stays (one trim and heel); without a wave only.
+  bool KeepLayouts = false;
+  double LayoutG = 0.0;
+
+  // The plane through the layouts: the control faces wholly below from the
+  // running sums of the control faces ordered by their highest point, the
+  // cut ones face by face (through their own layout once they have one).
+  void IntegrateWithLayouts(TPlaneSums& Sums) {
+    const double level = -D;
+    const std::size_t n = ControlOrder.size();
+    const std::size_t k = static_cast<std::size_t>(
+        std::lower_bound(ControlHigh.begin(), ControlHigh.end(), level - Tol) - ControlHigh.begin());
+    TBucket below = ControlRunning[k];
+    const double top = level + Tol + ControlSpan;
+    for (std::size_t i = k; i < n && ControlHigh[i] <= top; ++i) {
+      const TControlEntry& e = ControlOrder[i];
+      if (e.Low > level + Tol) continue;
+      const THydroLayer& layer = Layers[e.Layer];
+      const TMavaHullFlatControl* c = layer.Controls[e.Control];
+      const bool mirrored = e.Side == 1;
+      if (const TFaceLayout* l = Layout(e.Layer, e.Control, e.Side, *c, mirrored, layer.Thickness)) {
+        AddWithLayout(*l, mirrored, layer.Thickness, Sums, below);
+      } else {
+        for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f)
+          AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f], mirrored,
+                  layer.Thickness, D, O, Sums);
+      }
+    }
+    G = LayoutG;
+    FinishLevel(below, level, Sums);
   }
 
   bool Leak(const T3DPlane& Plane) const {
@@ -751,6 +810,217 @@ private:
     }
   }
 
+  // The running sums of a face layout: the bucket's terms without its box.
+  struct TTerms {
+    double Det = 0.0, DetS[3] = {}, NN = 0.0, SNN[3] = {}, Area = 0.0, Shell = 0.0, ShellS[3] = {};
+    void Add(const TBucket& B) {
+      Det += B.Det;
+      NN += B.NN;
+      Area += B.Area;
+      Shell += B.Shell;
+      for (int i = 0; i < 3; ++i) {
+        DetS[i] += B.DetS[i];
+        SNN[i] += B.SNN[i];
+        ShellS[i] += B.ShellS[i];
+      }
+    }
+  };
+  // A control face's refined faces by ascending highest point along N: in
+  // the arrays below from First on, Count of them; the running sums from
+  // Run on (Count + 1 of them, the first empty).
+  struct TFaceLayout {
+    std::size_t First = 0, Count = 0, Run = 0;
+    double Span = 0.0;  // the largest highest minus lowest point
+    T3DCoordinate Lo, Hi;  // the control face's box (this side)
+    bool Flip = false;     // the sums are those of the other side: negate their y parts
+  };
+  struct TLayoutSlot {
+    std::uint8_t Cuts = 0;
+    bool Made = false;
+    TFaceLayout Layout;
+  };
+  // The face layouts of the current normal, one after another; kept with
+  // their capacity from one normal to the next.
+  std::vector<std::int32_t> LayoutFaces;
+  std::vector<double> LayoutLow, LayoutHigh;
+  std::vector<TTerms> LayoutRunning;
+  struct TLayoutEntry {
+    double Low, High;
+    std::int32_t Face;
+  };
+  std::vector<TLayoutEntry> LayoutScratch;
+  double LayoutN[3] = {0.0, 0.0, 0.0};
+  bool LayoutsMade = false;
+  std::vector<std::vector<TLayoutSlot>> Slots;  // per layer, two per control face (sides)
+  // The control faces of every layer and side by ascending highest point,
+  // their highest points and the running sums of their terms.
+  struct TControlEntry {
+    double Low;
+    std::uint32_t Layer, Control;
+    int Side;
+  };
+  std::vector<TControlEntry> ControlOrder;
+  std::vector<double> ControlHigh;
+  std::vector<TBucket> ControlRunning;
+  double ControlSpan = 0.0;
+
+  // Makes the layout of the control faces, and drops the faces' layouts,
+  // when the normal changed.
+  void PrepareLayouts() {
+    if (LayoutsMade && LayoutN[0] == N[0] && LayoutN[1] == N[1] && LayoutN[2] == N[2]) return;
+    LayoutsMade = true;
+    for (int i = 0; i < 3; ++i) LayoutN[i] = N[i];
+    Slots.resize(Layers.size());
+    for (std::size_t i = 0; i < Layers.size(); ++i) Slots[i].assign(2 * Layers[i].Controls.size(), TLayoutSlot{});
+    LayoutFaces.clear();
+    LayoutLow.clear();
+    LayoutHigh.clear();
+    LayoutRunning.clear();
+    LayoutG = Dot(N, Flat->Reference);
+    const T3DCoordinate gp{LayoutG * N[0], LayoutG * N[1], LayoutG * N[2]};
+    struct TRanked {
+      double High;
+      TControlEntry Entry;
+    };
+    std::vector<TRanked> ranked;
+    for (std::size_t li = 0; li < Layers.size(); ++li) {
+      const THydroLayer& layer = Layers[li];
+      for (int side = 0; side < (layer.Symmetric ? 2 : 1); ++side)
+        for (std::size_t ci = 0; ci < layer.Controls.size(); ++ci) {
+          const TMavaHullFlatControl* c = layer.Controls[ci];
+          T3DCoordinate lo = c->Min, hi = c->Max;
+          if (side == 1) Mirror(lo, hi);
+          double blo, bhi;
+          BoxRange(N, lo, hi, blo, bhi);
+          ranked.push_back({bhi, {blo, static_cast<std::uint32_t>(li), static_cast<std::uint32_t>(ci), side}});
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const TRanked& a, const TRanked& b) { return a.High < b.High; });
+    ControlOrder.clear();
+    ControlHigh.clear();
+    ControlRunning.assign(ranked.size() + 1, TBucket{});
+    ControlSpan = 0.0;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+      const TControlEntry& e = ranked[i].Entry;
+      ControlOrder.push_back(e);
+      ControlHigh.push_back(ranked[i].High);
+      ControlSpan = std::max(ControlSpan, ranked[i].High - e.Low);
+      const THydroLayer& layer = Layers[e.Layer];
+      const TMavaHullFlatControl* c = layer.Controls[e.Control];
+      TBucket one;
+      AddControlToBucket(*c, e.Side == 1, layer.Thickness, gp, one);
+      T3DCoordinate lo = c->Min, hi = c->Max;
+      if (e.Side == 1) Mirror(lo, hi);
+      one.Lo = lo;
+      one.Hi = hi;
+      one.Any = true;
+      ControlRunning[i + 1] = ControlRunning[i];
+      ControlRunning[i + 1].Add(one);
+    }
+  }
+
+  // The layout of a cut control face, made when the face is cut the second
+  // time at this normal; null before.
+  const TFaceLayout* Layout(std::size_t Layer, std::size_t Control, int Side, const TMavaHullFlatControl& C,
+                            bool Mirrored, double Thickness) {
+    TLayoutSlot& slot = Slots[Layer][2 * Control + static_cast<std::size_t>(Side)];
+    if (slot.Made) return &slot.Layout;
+    if (++slot.Cuts < 2) return nullptr;
+    // Upright (a normal without a y part) the mirrored half has the same
+    // heights, and its sums are the other half's with their y parts negated.
+    const TLayoutSlot& other = Slots[Layer][2 * Control + static_cast<std::size_t>(1 - Side)];
+    if (N[1] == 0.0 && other.Made) {
+      slot.Layout = other.Layout;
+      slot.Layout.Flip = !other.Layout.Flip;
+      slot.Layout.Lo = C.Min;
+      slot.Layout.Hi = C.Max;
+      if (Mirrored) Mirror(slot.Layout.Lo, slot.Layout.Hi);
+      slot.Made = true;
+      return &slot.Layout;
+    }
+    std::vector<TLayoutEntry>& entries = LayoutScratch;
+    entries.clear();
+    for (std::int32_t f = C.FirstFace; f < C.EndFace; ++f) {
+      const T3DCoordinate* p = Flat->Corners.data() + Flat->FaceStart[f];
+      const int n = Flat->FaceStart[f + 1] - Flat->FaceStart[f];
+      if (n < 3) continue;
+      double lo = 1e300, hi = -1e300;
+      for (int i = 0; i < n; ++i) {
+        const double h = N[0] * p[i].X + N[1] * (Mirrored ? -p[i].Y : p[i].Y) + N[2] * p[i].Z;
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+      }
+      entries.push_back({lo, hi, f});
+    }
+    // By height, equal heights by face: the same order in every run.
+    std::sort(entries.begin(), entries.end(), [](const TLayoutEntry& a, const TLayoutEntry& b) {
+      return a.High < b.High || (a.High == b.High && a.Face < b.Face);
+    });
+    TFaceLayout& l = slot.Layout;
+    l.First = LayoutFaces.size();
+    l.Count = entries.size();
+    l.Run = LayoutRunning.size();
+    l.Span = 0.0;
+    l.Lo = C.Min;
+    l.Hi = C.Max;
+    if (Mirrored) Mirror(l.Lo, l.Hi);
+    const T3DCoordinate gp{LayoutG * N[0], LayoutG * N[1], LayoutG * N[2]};
+    TTerms running;
+    LayoutRunning.push_back(running);
+    for (const TLayoutEntry& e : entries) {
+      LayoutFaces.push_back(e.Face);
+      LayoutLow.push_back(e.Low);
+      LayoutHigh.push_back(e.High);
+      l.Span = std::max(l.Span, e.High - e.Low);
+      const int n = Flat->FaceStart[e.Face + 1] - Flat->FaceStart[e.Face];
+      Load(Flat->Corners.data() + Flat->FaceStart[e.Face], n, Mirrored);
+      TBucket one;
+      AddFaceToBucket(n, Mirrored, Thickness, gp, one);
+      running.Add(one);
+      LayoutRunning.push_back(running);
+    }
+    slot.Made = true;
+    return &slot.Layout;
+  }
+
+  // A cut control face at the current plane through its layout: the faces
+  // wholly below into Below, the others that reach below the plane clipped.
+  void AddWithLayout(const TFaceLayout& L, bool Mirrored, double Thickness, TPlaneSums& S, TBucket& Below) {
+    const double level = -D;
+    const auto high = LayoutHigh.begin() + static_cast<std::ptrdiff_t>(L.First);
+    const std::size_t k =
+        static_cast<std::size_t>(std::lower_bound(high, high + static_cast<std::ptrdiff_t>(L.Count), level - Tol) - high);
+    if (k > 0) {
+      const TTerms& t = LayoutRunning[L.Run + k];
+      TBucket b;
+      b.Det = t.Det;
+      b.NN = t.NN;
+      b.Area = t.Area;
+      b.Shell = t.Shell;
+      for (int i = 0; i < 3; ++i) {
+        b.DetS[i] = t.DetS[i];
+        b.SNN[i] = t.SNN[i];
+        b.ShellS[i] = t.ShellS[i];
+      }
+      if (L.Flip) {
+        b.DetS[1] = -b.DetS[1];
+        b.SNN[1] = -b.SNN[1];
+        b.ShellS[1] = -b.ShellS[1];
+      }
+      b.Any = true;
+      b.Lo = L.Lo;
+      b.Hi = L.Hi;
+      Below.Add(b);
+    }
+    const double top = level + Tol + L.Span;
+    for (std::size_t i = L.First + k; i < L.First + L.Count && LayoutHigh[i] <= top; ++i) {
+      if (LayoutLow[i] > level + Tol) continue;
+      const std::int32_t f = LayoutFaces[i];
+      AddFace(Flat->Corners.data() + Flat->FaceStart[f], Flat->FaceStart[f + 1] - Flat->FaceStart[f], Mirrored,
+              Thickness, D, O, S);
+    }
+  }
+
   std::vector<T3DCoordinate> Pts, Mapped, Ring;
   std::vector<double> Dist, Height;
   std::vector<char> OnPlane;
@@ -811,7 +1081,11 @@ public:
                                   ? AddPoints(ScalePoint(1.0 / Data.TotalVolume, moment), r)
                                   : T3DCoordinate{};
       if (!Spaces.empty()) {
-        T3DCoordinate m = ScalePoint(Data.MouldedVolume, Data.CenterOfBuoyancy);
+        // The centre so far is that of the moulded volume and the layers'
+        // plating together, so the spaces come off that whole volume and
+        // its moment; taking them off the moulded share alone would move
+        // the centre by the plating's share whenever layers carry plating.
+        T3DCoordinate m = ScalePoint(Data.TotalVolume, Data.CenterOfBuoyancy);
         for (IMavaDeductedSpace* space : Spaces) {
           double v = 0.0;
           T3DCoordinate c;
@@ -823,7 +1097,7 @@ public:
         if (Data.MouldedVolume < 0.0) Data.MouldedVolume = 0.0;
         if (Data.TotalVolume < 0.0) Data.TotalVolume = 0.0;
         Data.CenterOfBuoyancy =
-            Data.MouldedVolume != 0.0 ? ScalePoint(1.0 / Data.MouldedVolume, m) : T3DCoordinate{};
+            Data.TotalVolume > 0.0 ? ScalePoint(1.0 / Data.TotalVolume, m) : T3DCoordinate{};
       }
       const T3DCoordinate origin = S.Origin();
       const T3DCoordinate p = Calc.ShipToFloating({Data.CenterOfBuoyancy.X, 0.0, origin.Z});
@@ -952,6 +1226,18 @@ private:
 
 }  // namespace
 
+// The layers gathered once for the plane integrations of a held hull, with
+// what tells whether the surface they came from is still the same.
+class TMavaPreparedHull {
+public:
+  TMavaPreparedHull(TMavaHydrostaticCalc& Calc, TTavren& Model) : Integrator(Calc, Model) {}
+  THullIntegrator Integrator;
+  bool Ready = false;
+  const TMavaSubdivisionSurface* Surface = nullptr;
+  const TMavaHullFlatFaces* Flat = nullptr;
+  std::uint64_t DrawGeneration = 0, TopologyGeneration = 0;
+};
+
 double TMavaHydrostaticCalc::WaveElevationIfValid(double X) const {
   return WaveSettings.IsValid() ? WaveElevation(X) : 0.0;
 }
@@ -986,11 +1272,13 @@ void TMavaHydrostaticCalc::Calculate() {
 }
 
 bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
-                                           std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress) {
+                                           std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress,
+                                           std::vector<std::size_t>* Order) {
   MavaPaintScope::NoteWork(TMavaBuildWork::Hydrostatics);
   std::size_t k = Drafts.size();
   Results.assign(k, TMavaHydrostaticsData{});
   Statuses.assign(k, 0);
+  if (Order) Order->clear();
   if (k == 0) return true;
   THullIntegrator integrator(*this, *Owner);
   if (!integrator.Prepare()) {
@@ -1006,8 +1294,14 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
   const bool wave = WaveSettings.IsValid();
   std::vector<T3DPlane> planes(k);
   for (std::size_t i = 0; i < k; ++i) planes[i] = WaterlinePlaneAt(Drafts[i]);
+  // Both ways poll once before the pass and once before each draft, so
+  // that a caller counting the polls knows how many drafts are finished.
+  if (Progress && Progress->Aborted()) return false;
   if (wave) {
-    // A wave moves each draft's water surface on its own: one walk per draft.
+    // A wave moves each draft's water surface on its own: one walk per
+    // draft, in the order given.
+    if (Order)
+      for (std::size_t i = 0; i < k; ++i) Order->push_back(i);
     for (std::size_t i = 0; i < k; ++i) {
       if (Progress && Progress->Aborted()) return false;
       TPlaneSums sums;
@@ -1017,7 +1311,6 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
     }
     return true;
   }
-  if (Progress && Progress->Aborted()) return false;
   // The planes share their normal; each is the level -D along it. A draft
   // that is not a number finds nothing below it and stays out of the order.
   std::vector<std::size_t> order;
@@ -1033,6 +1326,7 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
   if (order.empty()) return true;
   integrator.SetPlane(planes[order[0]], false);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return planes[a].D > planes[b].D; });
+  if (Order) *Order = order;
   k = order.size();
   std::vector<double> levels(k);
   for (std::size_t j = 0; j < k; ++j) levels[j] = -planes[order[j]].D;
@@ -1059,8 +1353,33 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
 
 bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out) {
   Out = THullPlaneIntegral{};
-  THullIntegrator integrator(*this, *Owner);
-  if (!integrator.Prepare()) return false;
+  std::unique_ptr<THullIntegrator> own;
+  THullIntegrator* held = nullptr;
+  if (HullHolds > 0) {
+    TMavaSubdivisionSurface* surface = Owner->Surface.get();
+    if (!surface) return false;
+    if (!surface->GetBuild()) surface->Rebuild();
+    if (!surface->GetBuild()) return false;
+    const TMavaHullFlatFaces* flat = &surface->HullFlatFaces();
+    TMavaPreparedHull* p = PreparedHull.get();
+    if (!p || p->Surface != surface || p->Flat != flat || p->DrawGeneration != surface->DrawGeneration() ||
+        p->TopologyGeneration != surface->TopologyGeneration()) {
+      PreparedHull = std::make_shared<TMavaPreparedHull>(*this, *Owner);
+      p = PreparedHull.get();
+      p->Ready = p->Integrator.Prepare();
+      p->Integrator.KeepLayouts = true;
+      p->Surface = surface;
+      p->Flat = flat;
+      p->DrawGeneration = surface->DrawGeneration();
+      p->TopologyGeneration = surface->TopologyGeneration();
+    }
+    if (!p->Ready) return false;
+    held = &p->Integrator;
+  } else {
+    own = std::make_unique<THullIntegrator>(*this, *Owner);
+    if (!own->Prepare()) return false;
+  }
+  THullIntegrator& integrator = held ? *held : *own;
   TPlaneSums sums;
   integrator.SetPlane(Plane, WaveSettings.IsValid());
   integrator.Integrate(sums);
@@ -1082,16 +1401,21 @@ bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneInt
 void TMavaHydrostaticCalc::HullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks) const {
   Points.clear();
   Leaks.clear();
+  // A point shared by faces of one layer is listed once (the first time
+  // it is met), so the leak test runs once per point and layer.
+  std::unordered_set<const void*> seen;
   for (std::int32_t i = 0; i < Owner->NumberOfLayers(); ++i) {
     TMavaSubdivisionLayer* layer = Owner->Layer(i);
     if (!layer || !layer->GetUseInHydrostatics()) continue;
     const bool sym = layer->GetSymmetric();
+    seen.clear();
+    seen.reserve(static_cast<std::size_t>(layer->NumberOfItems()) * 4);
     for (std::int32_t j = 0; j < layer->NumberOfItems(); ++j) {
       const TMavaSubdivisionControlFace* face = layer->GetItem(j);
       if (!face) continue;
       for (std::int32_t k = 0; k < face->NumberOfPoints(); ++k) {
         const auto* p = static_cast<const TMavaSubdivisionControlPoint*>(face->GetPoint(k));
-        if (!p) continue;
+        if (!p || !seen.insert(p).second) continue;
         T3DCoordinate q = p->Coordinate;
         const bool leak = p->IsLeak();
         Points.push_back(q);

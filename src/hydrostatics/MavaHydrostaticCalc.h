@@ -32,6 +32,7 @@
 
 class TTavren;
 class TMavaCalculationProgress;
+class TMavaPreparedHull;
 
 class TMavaHydrostaticCalc : public IMavaHydrostaticCalc, public IMavaFloatingSystem {
 public:
@@ -41,6 +42,7 @@ public:
     StLeakBelowWater = 2,    // an open boundary point of the hull is submerged
     StDraftNotFound = 4,     // the draft search found no draft for the displacement
     StTrimNotBalanced = 8,   // the trim was not balanced
+    StBalanceError = 16,     // the balancing was asked for levers on no valid side
   };
   // Bits of Options: which optional results a calculation produces. Bits 4
   // and 8 are tested together with bit 1 (either suffices); 16 and 32 alone.
@@ -147,10 +149,15 @@ public:
   // The results of Calculate at each of Drafts (at the current heel, trim
   // and wave; the object's own Draft and results stay as they are), in one
   // pass over the hull: Results[i] and Statuses[i] belong to Drafts[i]. The
-  // options are the object's. False when Progress was aborted (polled
-  // between drafts); the results then hold only the drafts finished.
+  // options are the object's. Progress is polled once before the pass and
+  // once before each draft it integrates; False when it was aborted, and
+  // the results then hold only the drafts finished. Order, when given,
+  // receives the indices of the drafts integrated in the order the pass
+  // finishes them (ascending waterplane, or the given order with a wave);
+  // a draft that is not a number is not integrated and not listed.
   bool CalculateDrafts(const std::vector<double>& Drafts, std::vector<TMavaHydrostaticsData>& Results,
-                       std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress = nullptr);
+                       std::vector<std::uint8_t>& Statuses, TMavaCalculationProgress* Progress = nullptr,
+                       std::vector<std::size_t>* Order = nullptr);
   // True when an open boundary point of the hull (a control point that is
   // a leak point, of a layer used in hydrostatics, mirrored for a symmetric
   // one) lies below Plane.
@@ -172,6 +179,23 @@ public:
   };
   // False without a surface.
   bool IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out);
+  // While one is alive, the plane integrations of this object share the
+  // layers (with their faces' boxes and their leak points) gathered once,
+  // instead of gathering them for every plane: the draft search and the
+  // balance hold one over their trial planes. A changed surface is gathered
+  // again. Holds nest.
+  class THeldHull {
+  public:
+    explicit THeldHull(TMavaHydrostaticCalc& ACalc) : Calc(ACalc) { ++Calc.HullHolds; }
+    ~THeldHull() {
+      if (--Calc.HullHolds == 0) Calc.PreparedHull.reset();
+    }
+    THeldHull(const THeldHull&) = delete;
+    THeldHull& operator=(const THeldHull&) = delete;
+
+  private:
+    TMavaHydrostaticCalc& Calc;
+  };
 
   // --- calculation at a chosen waterplane (MavaCalculateAtPlane.cpp)
   // Volumes, displacement and centre of buoyancy of the hull below Plane,
@@ -198,7 +222,8 @@ public:
   // Finds the floating position at the current heel carrying W with the
   // centre of buoyancy under G (in the trim only when BalanceTrim); true when
   // balanced. The outcome is in Data, Status (4 no draft, 8 trim not
-  // balanced, 1 nothing submerged, 2 leak) and Result. PreferredSide: 0
+  // balanced, 1 nothing submerged, 2 leak, 16 a side that is none of
+  // HhAuto, HhPort, HhStarboard) and Result. PreferredSide: 0
   // port, 1 starboard, 2 from the flooded hull. Progress, when given, is
   // polled: an aborted run ends with bit 4 or 8 set and false.
   bool Balance(double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim, TMavaHydrostaticsHeel& Side,
@@ -220,8 +245,9 @@ public:
   // The control points of the layers used in hydrostatics (mirrored for
   // symmetric ones) and, apart, the leak points among them.
   void HullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks) const;
-  // Shown once per object: balances in a batch report their failure in
-  // Status, the message only once.
+  // An invalid side fails the balance with StBalanceError; the message
+  // "Error in balancing algorithm!" does not wait for the user and is told
+  // once per run (Progress) or, without one, once per object.
   bool BalanceErrorShown = false;
 
   // --- fields in the order of the design
@@ -253,4 +279,6 @@ public:
 private:
   void RefreshTrig();
   bool Registered = false;
+  int HullHolds = 0;
+  std::shared_ptr<TMavaPreparedHull> PreparedHull;
 };

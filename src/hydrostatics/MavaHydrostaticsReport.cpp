@@ -20,6 +20,7 @@
 #include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaHydrostaticsReport.h"
+#include "hydrostatics/MavaWaveReport.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaPreferences.h"
@@ -28,10 +29,13 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "drawing/MavaBitmapTools.h"
 #include "drawing/MavaMetafile.h"
+#include "surface/MavaSubdivisionLayer.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
+#include "tanks/MavaDisplacementLosses.h"
 
 namespace {
 
@@ -317,6 +321,80 @@ struct TStepGate {
   TStepGate& operator=(const TStepGate&) = delete;
 };
 
+// Shows each surface layer as the hydrostatics count it (visible when used
+// in hydrostatics) and no more opaque than MaxAlpha, for the pictures of
+// the buoyant hull, and puts visibility and transparency back however the
+// pictures end.
+class TBuoyantLayersGuard {
+public:
+  TBuoyantLayersGuard(TTavren& M, std::uint8_t MaxAlpha) {
+    for (std::int32_t i = 0; i < M.NumberOfLayers(); ++i) {
+      TMavaSubdivisionLayer* L = M.Layer(i);
+      if (!L) continue;
+      Kept.push_back({L, L->GetVisible(), L->AlphaBlend});
+      L->SetVisible(L->GetUseInHydrostatics());
+      if (L->AlphaBlend > MaxAlpha) L->AlphaBlend = MaxAlpha;
+    }
+  }
+  ~TBuoyantLayersGuard() {
+    for (const TKept& K : Kept) {
+      if (K.Layer->GetVisible() != K.Visible) K.Layer->SetVisible(K.Visible);
+      K.Layer->AlphaBlend = K.Alpha;
+    }
+  }
+  TBuoyantLayersGuard(const TBuoyantLayersGuard&) = delete;
+  TBuoyantLayersGuard& operator=(const TBuoyantLayersGuard&) = delete;
+
+private:
+  struct TKept {
+    TMavaSubdivisionLayer* Layer;
+    bool Visible;
+    std::uint8_t Alpha;
+  };
+  std::vector<TKept> Kept;
+};
+
+// A rendered picture into the report: 24 bits, at most 1750 pixels wide,
+// the full width of the page.
+void AddHullPicture(QImage Image, TReportLines& Lines, TReportPictures& Pictures) {
+  TMavaBitmap Bitmap;
+  Bitmap.Image = std::move(Image);
+  TMavaBitmapTools::ConvertPixelFormat(Bitmap, pf24bit);
+  if (Bitmap.Width() > 1750) {
+    const int Height = static_cast<int>(std::nearbyint(Bitmap.Height() * 1750.0 / Bitmap.Width()));
+    TMavaBitmapTools::ResizeDefaultFilter(Bitmap, 1750, std::max(Height, 1), true, true, clWhite);
+  }
+  HTMLImageCentered(std::make_unique<TBitmapGraphic>(std::move(Bitmap.Image)), "image", &Lines, Pictures, -100, 0);
+}
+
+// The two pictures of the hull as the calculation counts it, from aft and
+// from forward. Nothing without a picture viewport (headless runs) or when
+// the first render gives nothing.
+void BuoyantHullPictures(TMavaEdit& E, TTavren& M, TReportLines& Lines, TReportPictures& Pictures,
+                         std::int32_t Level) {
+  const std::int32_t Alpha = std::clamp<std::int32_t>(M.Preferences->LoadCaseHullTransparency, 0, 255);
+  TBuoyantLayersGuard Layers(M, static_cast<std::uint8_t>(Alpha));
+  auto Draw = [&E](IMavaOpenGLModelViewport& V) { E.DrawBuoyantHull(V); };
+  auto Frame = [&E](T3DCoordinate& Min, T3DCoordinate& Max) { E.RequestHullAndTankExtents(Min, Max); };
+  IMavaPictureViewport* V = M.PreparePictureViewport(Draw, Frame, -70.0, 30.0, clWhite);
+  if (!V) return;
+  QImage First = V->Render(4000, 2000, clWhite);
+  if (First.isNull()) return;
+  Lines.Add(HTMLHeader(HTMLText(Translate("Buoyant hull")), Level));
+  Lines.Add(HTMLText(Translate("The following figures represent the geometry of the watertight hull as considered "
+                               "in the hydrostatic and stability calculations.")));
+  if (!M.TankList->CollectTankNames(false).empty())
+    Lines.Add(" " + HTMLText(Translate("Non-buoyant tanks from the table above are displayed inside the hull.")));
+  AddHullPicture(std::move(First), Lines, Pictures);
+  V = M.PreparePictureViewport(Draw, Frame, 110.0, 30.0, clWhite);
+  if (V) {
+    V->ZoomExtents(true);
+    QImage Second = V->Render(4000, 2000, clNone);
+    if (!Second.isNull()) AddHullPicture(std::move(Second), Lines, Pictures);
+  }
+  Lines.Add(HTMLPageBreak());
+}
+
 }  // namespace
 
 std::string FormatHydrostaticCoefficient(double Value) {
@@ -357,6 +435,8 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
     Lines.Add(HTMLLineBreaks(1));
   }
   Lines.Add(HTMLLineBreaks(1));
+  ReportDisplacementLosses(M, Lines);
+  if (Input.ShowHull) BuoyantHullPictures(*this, M, Lines, Pictures, Level);
 
   // The visible columns in list order, the BoK column after each Draft.
   std::vector<TReportColumn> Columns;
@@ -369,13 +449,14 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
   }
 
   bool Result = true;
-  if (!CheckModel(false, true)) Result = false;
+  if (!P.DisableSurfaceCheck() && !CheckModel(false, true)) Result = false;
   if (Result) {
     TMavaHydrostaticCalc Calc(&M, true);
     Calc.SetHeel(0.0);
     const TFloatArray Trims = RangeValues(Input.Trims, "Trims", Lines);
     Calc.WaveSettings.Assign(P.Wave);
     Calc.WaveSettings.Active = Input.UseWave;
+    ReportWaveSettings(Calc.WaveSettings, M, Lines);
     const TFloatArray Drafts = RangeValues(Input.Drafts, "Drafts", Lines);
     TMavaCalculationProgress Run(
         M, static_cast<std::int32_t>(std::min<std::size_t>(Trims.size() * Drafts.size(), INT32_MAX)),
@@ -435,14 +516,13 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
       std::vector<bool> Done(Group.size(), true);
       {
         TStepGate Gate(OnCalculationStep);
-        if (!Calc.CalculateDrafts(Group, Results, Statuses, &Run)) {
+        std::vector<std::size_t> Order;
+        if (!Calc.CalculateDrafts(Group, Results, Statuses, &Run, &Order)) {
           Aborted = true;
-          // The pass finishes the drafts from the lowest up.
+          // The pass polls once before it starts and once before each
+          // draft; the drafts finished are the first of its order.
           const std::size_t Finished = Gate.Polls >= 2 ? static_cast<std::size_t>(Gate.Polls - 2) : 0;
-          std::vector<std::size_t> Rank(Group.size());
-          for (std::size_t k = 0; k < Rank.size(); ++k) Rank[k] = k;
-          std::stable_sort(Rank.begin(), Rank.end(), [&](std::size_t a, std::size_t b) { return Group[a] < Group[b]; });
-          for (std::size_t k = 0; k < Rank.size(); ++k) Done[Rank[k]] = k < Finished;
+          for (std::size_t k = 0; k < Order.size(); ++k) Done[Order[k]] = k < Finished;
         }
       }
       std::size_t Written = 0;

@@ -21,6 +21,7 @@ class TTavren;
 class TMavaUndoObject;
 class TMavaFileBuffer;
 class IMavaOpenGLViewport;
+class IMavaOpenGLModelViewport;
 class IMavaHullViewport;
 class TMavaReferenceImage;
 class QImage;
@@ -248,6 +249,12 @@ public:
   // As RequestHullExtents, then by every tank the tank list collects
   // without its include-all option.
   void RequestHullAndTankExtents(T3DCoordinate& Min, T3DCoordinate& Max);
+  // The drawing of the pictures of the buoyant hull (MavaEditBuoyantHull.cpp),
+  // framed by RequestHullAndTankExtents: the frame-number ruler, the tanks
+  // the tank list collects without its include-all option (those that do
+  // not count as buoyant), and the hull with both sides and without its
+  // control net and curves. The surface's display settings come back.
+  void DrawBuoyantHull(IMavaOpenGLModelViewport& Viewport);
 
   // --- reports (reports/MavaEditReports.cpp)
   // Shows a report: its lines (HTML fragments of the report writer), its

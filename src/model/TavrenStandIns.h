@@ -298,6 +298,8 @@ public:
   // Widens the box by each tank that collecting the tanks (with or without
   // the include-all option) gives; there are none yet.
   void CollectedTanksExtents(bool /*IncludeAll*/, T3DCoordinate&, T3DCoordinate&) const {}
+  // Draws those tanks; there are none yet.
+  void DrawCollectedTanks(bool /*IncludeAll*/, IMavaOpenGLViewport&) {}
   void DrawCrossfloodingDevices(IMavaOpenGLViewport&) {}
   // The display names of the tanks that count in the displacement label.
   std::vector<std::string> CollectTankNames(bool /*IncludeAll*/) const { return {}; }

@@ -32,6 +32,11 @@ public:
     (void)Title, (void)Prompts, (void)Values;
     return false;
   }
+  // Shows Text (already translated) without waiting for the user: the
+  // caller goes on at once (a calculation in a batch run is never held up
+  // by a box), and the text is written to the program's log. Nobody to
+  // tell: nothing happens.
+  virtual void Notify(const std::string& Text, TMsgDlgType Kind) { (void)Text, (void)Kind; }
   // Busy (hourglass) cursor; calls nest.
   virtual void BeginBusy() {}
   virtual void EndBusy() {}
@@ -46,6 +51,7 @@ IDialogService& DialogService();
 TModalResult MessageDlg(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons = mbOK);
 int ChoiceDlg(const std::string& Text, TMsgDlgType Kind, const std::vector<std::string>& Buttons);
 bool InputQuery(const std::string& Title, const std::vector<std::string>& Prompts, std::vector<std::string>& Values);
+inline void NotifyMessage(const std::string& Text, TMsgDlgType Kind) { DialogService().Notify(Text, Kind); }
 inline void ShowMessage(const std::string& Text) { MessageDlg(Text, mtInformation, mbOK); }
 
 // Busy cursor for the lifetime of the object.

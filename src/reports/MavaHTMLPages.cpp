@@ -142,12 +142,18 @@ void TMavaHTMLViewer::OpenPageCanvas() {
   if (!FPagePainter) FPagePainter = std::make_unique<QPainter>();
   FPagePainter->begin(FPageCanvas.get());
   if (FPainter != FPagePainter.get()) UsePainter(FPagePainter.get());
-  // The page's background: the body style's colour, else white.
-  QColor paper(Qt::white);
-  if (StyleSheet)
-    if (TMavaHTMLStyleElement* s = StyleSheet->Find("body"); s && s->BackgroundColor != clNone)
-      paper = mavagraph::ToQColor(s->BackgroundColor);
-  FPagePainter->fillRect(QRect(0, 0, PageWidth, PageHeight), paper);
+  // The page's background: the body style's picture stretched over the
+  // page, else its colour, else white.
+  const TMavaHTMLStyleElement* body = StyleSheet ? StyleSheet->Find("body") : nullptr;
+  const TReportGraphic* picture = body ? body->BackgroundGraphic() : nullptr;
+  if (picture && picture->Width() > 0 && picture->Height() > 0) {
+    FPagePainter->fillRect(QRect(0, 0, PageWidth, PageHeight), Qt::white);
+    picture->Draw(*FPagePainter, QRect(0, 0, PageWidth, PageHeight));
+  } else {
+    QColor paper(Qt::white);
+    if (body && body->BackgroundColor != clNone) paper = mavagraph::ToQColor(body->BackgroundColor);
+    FPagePainter->fillRect(QRect(0, 0, PageWidth, PageHeight), paper);
+  }
 }
 
 void TMavaHTMLViewer::ClosePageCanvas() {
@@ -181,8 +187,16 @@ void TMavaHTMLViewer::NewPageOfReport(bool AllowSwap) {
   FooterRect(f);
   Top = h.Bottom;
   Bottom = f.Top;
-  if (Body && Body->BackgroundColor != 0xFFFFFF)
-    FPagePainter->fillRect(QRect(Left, Top, Right - Left, Bottom - Top), mavagraph::ToQColor(Body->BackgroundColor));
+  if (Body) {
+    // The layout box takes the body's colour (the style's when it sets one,
+    // else BGCOLOR); a background picture of the body style shows through.
+    const TMavaHTMLStyleElement* style = StyleSheet ? StyleSheet->Find("body") : nullptr;
+    const bool hasPicture = style && style->BackgroundGraphic() && style->BackgroundGraphic()->Width() > 0;
+    TColor colour = Body->BackgroundColor;
+    if (style && style->BackgroundColor != clNone) colour = style->BackgroundColor;
+    if (!hasPicture && colour != 0xFFFFFF)
+      FPagePainter->fillRect(QRect(Left, Top, Right - Left, Bottom - Top), mavagraph::ToQColor(colour));
+  }
   PopFontState();
   X = Left;
   Y = Top;

@@ -120,6 +120,57 @@ bool IsLevelFace(TMavaPolyMeshFace& Face) {
 
 // --- drawing ------------------------------------------------------------------------------------------------
 
+void TMavaTankOverflow::Draw(IMavaOpenGLViewport& Viewport, bool ShowLevel) {
+  if (Outline.empty()) return;
+  TTavren* M = Owner ? Owner->Model() : nullptr;
+  const TMavaPreferences* P = M ? M->Preferences.get() : nullptr;
+  const TColor spilling = P ? P->SpillingEdgeColor : kMagenta;
+  const TColor black = 0;
+  TLightingGuard lighting(Viewport);
+  const double level = ShowLevel ? GetLevel() : 0.0;
+  std::vector<T3DCoordinate> ring(Outline.size() + 1);
+  auto Ring = [&](double Z, TColor Colour) {
+    for (std::size_t i = 0; i < Outline.size(); ++i) ring[i] = {Outline[i].X, Outline[i].Y, Z};
+    ring.back() = ring.front();
+    SetLineColour(Viewport, Colour);
+    Viewport.DrawPrimitive(GpLineStrip, ring);
+  };
+  // A height the level stands at shows as spilling.
+  auto At = [&](double Z) { return ShowLevel && std::fabs(Z - level) < 0.001 ? spilling : black; };
+  Ring(UpperHeight, At(UpperHeight));
+  Ring(LowerHeight, At(LowerHeight));
+  if (ShowLevel) Ring(level, spilling);
+  std::vector<T3DCoordinate> verticals;
+  verticals.reserve(2 * Outline.size());
+  double x = 0.0, y = 0.0;
+  for (const T2DCoordinate& p : Outline) {
+    verticals.push_back({p.X, p.Y, LowerHeight});
+    verticals.push_back({p.X, p.Y, UpperHeight});
+    x += p.X;
+    y += p.Y;
+  }
+  SetLineColour(Viewport, black);
+  Viewport.DrawPrimitive(GpLines, verticals);
+  const double n = static_cast<double>(Outline.size());
+  const T3DCoordinate centre{x / n, y / n, UpperHeight};
+  const int size = std::clamp(P ? P->GetPointSize() : 2, 1, 255);
+  Viewport.DrawPoint(centre, static_cast<std::uint8_t>(size), spilling, false);
+  if (auto* V = dynamic_cast<IMavaOpenGLModelViewport*>(&Viewport)) {
+    SetLineColour(*V, GrayValue(V->BackgroundColor()) >= 128 ? black : kWhite);
+    V->DrawText(centre, GetName(), 0);
+  }
+}
+
+void TMavaTank::DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) {
+  for (const auto& o : FOverflows) o->Draw(Viewport, false);
+  // Farthest first, so that nearer transparent bodies blend over them.
+  const T3DCoordinate eye = Viewport.EyePosition();
+  std::vector<std::pair<double, TMavaTankCompartment*>> order;
+  for (TMavaTankCompartment* c : Compartments()) order.emplace_back(Distance3D(c->GetCenterOfGravity(), eye), c);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (auto& [distance, c] : order) c->DrawGL(Viewport, EdgesOnly, WithRelated);
+}
+
 bool TMavaTank::HasNegativeCompartment() const {
   for (TMavaTankCompartment* c : Compartments())
     if (c->Negative) return true;
@@ -183,6 +234,7 @@ void TMavaTankCompartment::DrawMarkedEdges(IMavaOpenGLViewport& Viewport, bool W
 void TMavaTankCompartment::DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated,
                                   bool ShowOpenEdges, bool WithSiblings) {
   (void)WithRelated;  // the tank draws what relates to it
+  const MavaTanks::TDrawingScope drawing;  // a body built here stays quiet
   EnsureBuilt();
   // The mesh's own drawing sets its line width too; whatever it leaves is
   // put back with the rest.

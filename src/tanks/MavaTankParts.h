@@ -10,6 +10,7 @@
 
 #include "foundation/MavaBaseUnit.h"
 
+class IMavaOpenGLViewport;
 class TMavaFileBuffer;
 class TMavaPolyMesh;
 class TMavaPolyLine;
@@ -46,6 +47,10 @@ public:
   void SetLevel(double Value) { FLevel = Value; }
   // (x, y, level); the origin out of range.
   T3DCoordinate GetPoint(int Index);
+  // The outline at the upper and the lower height (and with ShowLevel at the
+  // level), the verticals at its points and a labelled marker over its
+  // middle. Lighting is as it was when it returns.
+  virtual void Draw(IMavaOpenGLViewport& Viewport, bool ShowLevel);
   // Every outline point at the lower and the upper height.
   void Extents(T3DCoordinate& Min, T3DCoordinate& Max) const;
   void LoadBinary(TMavaFileBuffer& Source);

@@ -443,50 +443,7 @@ T3DCoordinate TMavaTank::GetMin() {
   return r;
 }
 
-double TMavaTank::GetVolume() {
-  double v = 0.0;
-  for (TMavaTankCompartment* c : Compartments()) v += c->Negative ? -c->GetVolume() : c->GetVolume();
-  return v;
-}
-
-T3DCoordinate TMavaTank::GetCenterOfGravity() {
-  double v = 0.0;
-  T3DCoordinate m;
-  for (TMavaTankCompartment* c : Compartments()) {
-    const double cv = c->Negative ? -c->GetVolume() : c->GetVolume();
-    const T3DCoordinate g = c->GetCenterOfGravity();
-    v += cv;
-    m = {m.X + cv * g.X, m.Y + cv * g.Y, m.Z + cv * g.Z};
-  }
-  if (std::fabs(v) < 1e-12) return {};
-  return {m.X / v, m.Y / v, m.Z / v};
-}
-
-double TMavaTank::GetPermeability() {
-  double moulded = 0.0, net = 0.0;
-  for (TMavaTankCompartment* c : Compartments()) {
-    const double s = c->Negative ? -1.0 : 1.0;
-    moulded += s * c->Volume;
-    net += s * c->GetVolume();
-  }
-  if (std::fabs(moulded) < 1e-12) return 1.0;
-  return net / moulded;
-}
-
-void TMavaTank::VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) {
-  Volume = 0.0;
-  Centre = {};
-  T3DCoordinate m;
-  for (TMavaTankCompartment* c : Compartments()) {
-    if (!c->Built()) c->Rebuild();
-    if (c->NotClosed || c->Mesh->NumberOfFaces() == 0) continue;
-    const TMavaMeshVolumeData d = c->Mesh->VolumeBelowPlane(Plane, nullptr);
-    const double v = (c->Negative ? -1.0 : 1.0) * d.Volume * c->GetPermeability();
-    Volume += v;
-    m = {m.X + v * d.VolumeCentre.X, m.Y + v * d.VolumeCentre.Y, m.Z + v * d.VolumeCentre.Z};
-  }
-  if (std::fabs(Volume) > 1e-12) Centre = {m.X / Volume, m.Y / Volume, m.Z / Volume};
-}
+// GetVolume, GetCenterOfGravity, GetPermeability and the contents routines: MavaTankContents.cpp.
 
 void TMavaTank::SetSide(std::uint8_t Value) {
   if (Value == GetSide()) return;
@@ -884,9 +841,17 @@ void TMavaTankCompartment::SetKind(std::uint8_t Value) {
   if (TTavren* M = Model()) M->SetFileChanged(true);
 }
 
+namespace {
+std::uint64_t NextBodyStamp() {
+  static std::uint64_t Stamp = 0;
+  return ++Stamp;
+}
+}  // namespace
+
 void TMavaTankCompartment::SetBuilt(bool Value) {
   if (Value == FBuilt) return;
   FBuilt = Value;
+  FBodyStamp = NextBodyStamp();
   if (Value) return;
   Volume = 0.0;
   CenterOfGravity = {};
@@ -904,22 +869,10 @@ void TMavaTankCompartment::Rebuild() {
   Mesh->Clear();
 }
 
-void TMavaTankCompartment::FinishGeometry() {
-  Mesh->Rebuild();
-  const bool closed = Mesh->NumberOfFaces() > 2 && Mesh->IsClosed();
-  NotClosed = !closed;
-  if (closed) {
-    Volume = Mesh->Volume;
-    CenterOfGravity = Mesh->CentreOfVolume;
-  } else {
-    Volume = 0.0;
-    CenterOfGravity = {};
-  }
-  if (Mesh->NumberOfPoints() > 0) {
-    Min = Mesh->GetMin();
-    Max = Mesh->GetMax();
-  }
+// FinishGeometry and the body routines: MavaCompartmentBody.cpp.
+void TMavaTankCompartment::MarkBuilt() {
   FBuilt = true;
+  FBodyStamp = NextBodyStamp();
 }
 
 void TMavaTankCompartment::Move(const T3DCoordinate& Offset) {

@@ -37,6 +37,33 @@ class TMavaDXF2000Entity;
 class TReportLines;
 class TReportPictures;
 class IMavaPictureViewport;
+class TMavaPolyLine;
+class IMavaFloatingSystem;
+
+// The result of the tank volume routines: four values these routines leave
+// at 0, then the signed volume (negative compartments subtract) and the
+// centre of the contents.
+struct TMavaTankVolumeData {
+  double Reserved[4] = {0.0, 0.0, 0.0, 0.0};
+  double Volume = 0.0;
+  T3DCoordinate Centre;
+};
+
+// The lowest and highest mesh points of a tank measured along a plane's
+// normal, the plane through the lowest one with that normal, and the depth
+// between them.
+struct TMavaTankExtremes {
+  T3DCoordinate Lowest, Highest;
+  T3DPlane Plane{0.0, 0.0, 1.0, 0.0};
+  double Depth = 0.0;
+};
+
+// Permeability modes of the tank contents routines: each compartment's own
+// permeability, the tank's uniform permeability, or (any other value) the
+// moulded volume.
+namespace MavaTanks {
+enum : std::uint8_t { PermeabilityOwn = 0, PermeabilityUniform = 1, PermeabilityNone = 2 };
+}
 
 // Where a tank or compartment sends its body in a DXF export: a DXF layer
 // that adds a mesh as a polyface-mesh entity (nil when it adds none). An
@@ -157,17 +184,50 @@ public:
   void SetPermeability(double Value) override;
   void SetVisible(bool Value) override;
   std::unique_ptr<TMavaTankBase> Copy() override;
+  // The overflows (without their level), then the compartments, farthest
+  // from the camera first.
+  void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) override;
   void CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) override;
   void Mirror() override;
   void ExportDXF(IMavaDXFMeshTarget& Layer) override;
   std::int32_t ExportTriangles(TMavaFileBuffer& Buffer, const TMavaTransformationMatrix& Matrix) override;
   std::string ClassName() const override { return "TMavaTank"; }
 
-  // The volume-weighted permeability of the compartments; 1.0 without volume.
+  // 1.0 without compartments; the first one's (unclamped) when all agree;
+  // else the gross-volume weighted mean of the non-zero ones, in 0..1.
   virtual double GetPermeability();
 
-  // --- the deducted-space interface of the hull integration
+  // --- the deducted-space interface of the hull integration (own permeabilities)
   void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) override;
+
+  // --- contents (see MavaTankContents.cpp)
+  // Contents below the plane; NotClosed compartments give nothing.
+  void VolumeAndCentreAtPlane(TMavaTankVolumeData& Data, const T3DPlane& Plane, std::uint8_t Mode);
+  // The same below every plane of the list (the wave, when active, on the second).
+  void HydrostaticsAtPlane(TMavaTankVolumeData& Data, const T3DPlanes& Planes, std::uint8_t Mode,
+                           const IMavaWaveSettings* Wave);
+  // One record per plane as VolumeAndCentreAtPlane gives it; planes of one
+  // normal share the meshes' sorted tables (sounding tables, level search).
+  std::vector<TMavaTankVolumeData> VolumesAtParallelPlanes(const T3DPlanes& Planes, std::uint8_t Mode);
+  void ExtremesAtPlane(const T3DPlane& Plane, TMavaTankExtremes& Extremes);
+  // The liquid plane with unit normal Normal that holds Volume: regula falsi,
+  // then bisection. False (record zeroed) when neither converges or the tank
+  // tables have no row for the volume.
+  bool FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
+                          TMavaTankVolumeData& Data);
+  // The transverse free-surface moment of the liquid in the plane times the
+  // density (t m); with a floating position the section is measured in its
+  // frame. Area receives the free-surface area.
+  double FreeSurfaceAt(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area, std::uint8_t Mode);
+  double LiquidSurfaceAtPlane(const T3DPlane& Plane, std::uint8_t Mode);
+  // The largest free-surface moment over the tank's height (at least 0);
+  // kept until a compartment changes.
+  double MaxFreeSurfaceMoment();
+  // Sections of the compartments: positive ones into Positive, negative ones
+  // into Negative (skipped without it). Whether any polyline was added.
+  bool IntersectPlane(const T3DPlane& Plane, std::vector<std::unique_ptr<TMavaPolyLine>>& Positive,
+                      std::vector<std::unique_ptr<TMavaPolyLine>>* Negative);
+  bool HasTankTables() const;
 
   // --- compartments, devices, overflows (nil / empty out of range)
   std::int32_t CompartmentCount() const { return FCompartments.Count(); }
@@ -231,6 +291,16 @@ private:
   std::vector<std::unique_ptr<TMavaTankOverflow>> FOverflows;
   TMavaWeightGroup* FWeightGroup = nullptr;
   bool FSelected = false;
+  // The largest raw transverse moment over the height, and the compartment
+  // bodies (stamps and signs) it was found for.
+  std::vector<std::uint64_t> FMaxMomentKey;
+  double FMaxMoment = 0.0;
+  // The liquid normal the level search last sorted the bodies' faces for.
+  T3DCoordinate FTableNormal;
+  bool FHasTableNormal = false;
+  double CompartmentFactor(TMavaTankCompartment& Compartment, std::uint8_t Mode) const;
+  std::vector<std::uint64_t> ContentsKey();
+  double RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area);
 };
 
 class TMavaTankCompartment : public TMavaTankBase {
@@ -255,6 +325,8 @@ public:
   TFasterList<TMavaPolyMeshPoint> MarkedPoints;
 
   bool Built() const noexcept { return FBuilt; }
+  // Changes whenever the body is dropped or built again.
+  std::uint64_t BodyStamp() const noexcept { return FBodyStamp; }
 
   // --- TTavrenBase
   TColor GetColor() override;
@@ -347,8 +419,31 @@ public:
   // UseAllLayers (and stored so, without notification).
   void CollectLayers(TFasterList<TMavaSubdivisionLayer>& List);
 
-  // Stores the body's results and marks it built (for the concrete kinds).
+  // --- building the body (MavaCompartmentBody.cpp), for the concrete kinds
+  // Closes what is open, sets NotClosed unless the mesh is a closed body of
+  // more than two faces, stores its volume, centre and box, marks it built.
   void FinishGeometry();
+  // A box of two corners (minimum, maximum) or a hexahedron of eight
+  // (bottom 1-4, top 5-8, counter-clockwise from above); coinciding corners
+  // are one point and faces left with two points are dropped; every edge a
+  // crease. Any other count leaves the mesh alone.
+  void BuildFromCorners(const TMavaCoordinateArray& Corners);
+  // Starboard bodies lying on the port side of the plane and port bodies on
+  // the starboard side are mirrored in it; a centre-line body on one side
+  // is completed by its mirror image.
+  void ApplySide(const T3DPlane& Plane);
+  // Fills the planar loops of open edges (a centre-line loop on the centre
+  // plane stays open for ApplySide).
+  void CloseOpenBoundaries();
+  // The project's centre plane y = Y0.
+  T3DPlane CentrePlane();
+  // The body between the boundaries (numbered from 1: ends 1 and 2, sides 3
+  // and 4, floor and deck 5 and 6), cut out of the hull faces whose boxes
+  // meet Min..Max, or from the corners when the compartment is not trimmed
+  // by the hull; then ApplySide. The caller ends with FinishGeometry.
+  // Nothing is built while the tank list is frozen (a buoyant tank only).
+  void BuildFromHull(const std::vector<TMavaPlaneReference>& Boundaries, const T3DCoordinate& BoxMin,
+                     const T3DCoordinate& BoxMax, const TMavaCoordinateArray& Corners);
 
 protected:
   explicit TMavaTankCompartment(TTavrenOwner* AOwner);
@@ -363,8 +458,29 @@ private:
   void DrawOpenEdges(IMavaOpenGLViewport& Viewport, bool Wire);
   void DrawMarkedEdges(IMavaOpenGLViewport& Viewport, bool Wire);
   void EnsureBuilt();
+  void MarkBuilt();
+  void CompleteByMirror(const T3DPlane& Plane);
+  void AdjustBoundaryPlanes(std::vector<T3DPlane>& Working, const TFasterList<TMavaSubdivisionLayer>& HullLayers);
+  void AddPlaneFaces(const std::vector<TMavaPlaneReference>& Boundaries, const std::vector<T3DPlane>& Working,
+                     const TFasterList<TMavaSubdivisionLayer>& HullLayers);
   bool FBuilt = false;
+  std::uint64_t FBodyStamp = 0;
 };
+
+namespace MavaTanks {
+// Marks the drawing of tanks: a body built on the way (its first use after
+// it was dropped) shows no busy cursor, and the message of a failed cut
+// waits until the next body is built outside drawing, so that nothing
+// modal happens inside a paint.
+class TDrawingScope {
+public:
+  TDrawingScope();
+  ~TDrawingScope();
+  TDrawingScope(const TDrawingScope&) = delete;
+  TDrawingScope& operator=(const TDrawingScope&) = delete;
+  static bool Active();
+};
+}  // namespace MavaTanks
 
 // Makes an empty compartment of one concrete kind with the model as owner.
 using TMavaCompartmentFactory = std::unique_ptr<TMavaTankCompartment> (*)(TTavrenOwner* Owner);

@@ -15,6 +15,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "support/RecordingDialogs.h"
 
 namespace {
 
@@ -342,6 +343,201 @@ TEST(Balance, DamageRecordsFloodThroughTheirOpenings) {
                         nullptr, &Damage, 0));
   EXPECT_NEAR(R.Draft, 4.0 * BalL / (BalL - 20.0), 1e-3);
   EXPECT_NEAR(R.Trim, 0.0, 1e-3);
+}
+
+// A deducted space that records every plane it is asked about. Jump: the
+// centre of its small volume lies far forward while the plane is trimmed
+// by the bow (or level) and far aft otherwise, so that the lever error
+// jumps across zero at trim 0 and never vanishes. Step: a volume K below
+// the level Z0 and none above, so that the displacement jumps across W
+// there.
+class TBalRecordingSpace final : public IMavaFloodingSpace {
+public:
+  enum TKind { Jump, Step } Kind;
+  double K = 0.0, Z0 = 0.0;
+  std::vector<T3DPlane> Planes;
+  explicit TBalRecordingSpace(TKind AKind) : Kind(AKind) {}
+  std::int64_t SpaceKey() const override { return 7; }
+  void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& V, T3DCoordinate& C) override {
+    VolumeAndCentreBelow(Plane, 0, V, C);
+  }
+  void VolumeAndCentreBelow(const T3DPlane& Plane, int, double& V, T3DCoordinate& C) override {
+    Planes.push_back(Plane);
+    if (Kind == Jump) {
+      V = 1.0;
+      C = {Plane.A < 0.0 ? -950.0 : 1050.0, 0.0, 1.0};
+    } else {
+      V = -Plane.D / Plane.C < Z0 ? K : 0.0;
+      C = {50.0, 0.0, 1.0};
+    }
+  }
+  void VolumeAndCentreBetween(const std::vector<T3DPlane>& P, int Mode, const TMavaWaveSettings*, double& V,
+                              T3DCoordinate& C) override {
+    VolumeAndCentreBelow(P.back(), Mode, V, C);
+  }
+  std::vector<const TMavaOpeningPoint*> FloodingConnections(const std::vector<const TMavaOpeningPoint*>*) override {
+    return {};
+  }
+  // The trims tried in turn: runs of planes of one normal are one draft search.
+  std::vector<T3DPlane> Searches() const {
+    std::vector<T3DPlane> out;
+    for (const T3DPlane& p : Planes)
+      if (out.empty() || out.back().A != p.A || out.back().B != p.B || out.back().C != p.C) out.push_back(p);
+    return out;
+  }
+};
+
+TEST(Balance, DamageRecordsWithPointsRaiseTheIterationLimitTo45) {
+  auto M = BalanceBarge();
+  // A damage case that never floods: its one opening stays above the water.
+  TFakeSpace Room(1, {40, -10, 0}, {60, 10, 10});
+  std::vector<TMavaDamageStabilityData> Damage(1);
+  Damage[0].Space = &Room;
+  Damage[0].Points = {{50, 0, 9.5}};
+  std::vector<std::vector<T3DPlane>> Runs;
+  for (const bool WithDamage : {false, true}) {
+    TBalRecordingSpace Jumper(TBalRecordingSpace::Jump);
+    std::vector<IMavaDeductedSpace*> Tanks{&Jumper};
+    TMavaHydrostaticCalc C(M.get(), false);
+    TMavaHydrostaticsHeel Side = HhAuto;
+    TMavaBalanceData R;
+    C.Balance(BalRho * BalL * BalB * 5.0, {50, 0, 6}, true, true, Side, R, &Tanks, nullptr, nullptr, nullptr,
+              WithDamage ? &Damage : nullptr, 0);
+    Runs.push_back(Jumper.Searches());
+  }
+  // Both runs iterate the same trims (to the last bits of rounding) until
+  // the intact one stops at its 30th draft search; the damaged one goes on
+  // to its 45th.
+  const std::vector<T3DPlane>&Intact = Runs[0], &Damaged = Runs[1];
+  ASSERT_GT(Intact.size(), 30u);
+  ASSERT_GT(Damaged.size(), 45u);
+  std::size_t Same = 0;
+  while (Same < Intact.size() && std::fabs(Intact[Same].A - Damaged[Same].A) <= 1e-9 * std::fabs(Intact[Same].A)) ++Same;
+  EXPECT_EQ(Same, 30u);
+  // After its limit each run does the same: the two pairs of trims that
+  // bracket the jump settle it at their mean.
+  EXPECT_EQ(Damaged.size() - Intact.size(), 15u);
+}
+
+TEST(Balance, DamageRecordsWithPointsLeaveOutTheBisectionFallback) {
+  // The displacement jumps across W at draft 5: the secant search never
+  // settles. Intact, the bisection from the first bracket closes on the
+  // jump; with a damage case the search fails.
+  auto M = BalanceBarge();
+  const double K = 200.0, W = BalRho * (BalL * BalB * 5.0 - K / 2);
+  for (const bool Damaged : {false, true}) {
+    SCOPED_TRACE(Damaged ? "damage record" : "deducted tank");
+    TBalRecordingSpace Step(TBalRecordingSpace::Step);
+    Step.K = K;
+    Step.Z0 = 5.0;
+    std::vector<IMavaDeductedSpace*> Tanks;
+    if (!Damaged) Tanks.push_back(&Step);
+    std::vector<TMavaDamageStabilityData> Damage(1);
+    Damage[0].Space = &Step;
+    Damage[0].AlwaysFlooded = true;
+    Damage[0].Points = {{50, 0, 9.5}};
+    TMavaHydrostaticCalc C(M.get(), false);
+    TMavaHydrostaticsHeel Side = HhAuto;
+    TMavaBalanceData R;
+    const bool Found = C.Balance(W, {50, 0, 6}, true, false, Side, R, &Tanks, nullptr, nullptr, nullptr,
+                                 Damaged ? &Damage : nullptr, 0);
+    EXPECT_EQ(Found, !Damaged);
+    EXPECT_EQ((C.GetStatus() & TMavaHydrostaticCalc::StDraftNotFound) != 0, Damaged);
+    if (!Damaged) EXPECT_NEAR(R.Draft, 5.0, 1e-4);
+    // The secant search ran its 31 steps (after the bracket's end) in both.
+    EXPECT_GE(Step.Planes.size(), 32u);
+  }
+}
+
+TEST(Balance, AnInvalidSideFailsAndIsToldOnceWithoutWaiting) {
+  auto M = BalanceBarge();
+  TDialogRecorder Dialogs;
+  const double W = BalRho * BalL * BalB * 5.0;
+  auto Run = [&](TMavaHydrostaticCalc& C, TMavaCalculationProgress* Progress) {
+    TMavaHydrostaticsHeel Side = static_cast<TMavaHydrostaticsHeel>(7);
+    TMavaBalanceData R;
+    EXPECT_FALSE(C.Balance(W, {50, 1, 6}, true, false, Side, R, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                           Progress));
+    EXPECT_TRUE(C.GetStatus() & TMavaHydrostaticCalc::StBalanceError);
+    EXPECT_EQ(R.GZ, 0.0);
+    EXPECT_EQ(R.KN, 0.0);
+    EXPECT_NEAR(R.Draft, 5.0, 1e-4);  // the floating position is still found
+  };
+  {
+    // A batch of balances on their own objects in one run: told once.
+    TMavaCalculationProgress Batch(*M, 3, "");
+    for (int i = 0; i < 3; ++i) {
+      TMavaHydrostaticCalc C(M.get(), false);
+      Run(C, &Batch);
+    }
+  }
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Text, "Error in balancing algorithm!");
+  EXPECT_EQ(Dialogs.Messages()[0].Kind, mtError);
+  EXPECT_FALSE(Dialogs.Messages()[0].Waits);
+  // Without a run: once per object.
+  TMavaHydrostaticCalc C(M.get(), false);
+  Run(C, nullptr);
+  Run(C, nullptr);
+  EXPECT_EQ(Dialogs.Count(), 2u);
+}
+
+TEST(Balance, AHeldHullGivesTheSameBitsAndFollowsAChangedSurface) {
+  auto M = BalanceBarge();
+  TMavaHydrostaticCalc C(M.get(), false);
+  TMavaHydrostaticCalc::THullPlaneIntegral Free, Held;
+  ASSERT_TRUE(C.IntegrateAtPlane(Level(5.0), Free));
+  TMavaHydrostaticCalc::THeldHull Hold(C);
+  for (double Z : {5.0, 3.0, 5.0}) {
+    ASSERT_TRUE(C.IntegrateAtPlane(Level(Z), Held));
+    EXPECT_NEAR(Held.Moulded, BalL * BalB * Z, 1e-6);
+  }
+  EXPECT_EQ(std::memcmp(&Held.Moulded, &Free.Moulded, sizeof Free.Moulded), 0);
+  EXPECT_EQ(std::memcmp(&Held.Moment, &Free.Moment, sizeof Free.Moment), 0);
+  // The barge made twice as long while the hull is held.
+  TMavaSubdivisionSurface& S = *M->Surface;
+  for (std::int32_t i = 0; i < S.NumberOfControlPoints(); ++i) {
+    TMavaSubdivisionControlPoint* P = S.GetControlPoint(i);
+    if (P->Coordinate.X > BalL / 2) P->SetCoordinate({2 * BalL, P->Coordinate.Y, P->Coordinate.Z});
+  }
+  ASSERT_TRUE(C.IntegrateAtPlane(Level(5.0), Held));
+  EXPECT_NEAR(Held.Moulded, 2 * BalL * BalB * 5.0, 1e-6);
+}
+
+TEST(Balance, AHeldHullKeepsTheIntegralsOfACurvedHullAtEveryPlane) {
+  // A held hull sorts its faces per normal and takes those below a plane
+  // from running sums: the same integrals as the plain walk, plane by
+  // plane, as the planes come and go (a normal seen again, tilted ones).
+  auto M = BalancePrism(24, 2.0);
+  M->Surface->SetSubdivisionLevel(3);
+  M->Surface->Rebuild();
+  const double s = std::sin(8 * BalDeg), c = std::cos(8 * BalDeg);
+  std::vector<T3DPlane> Planes;
+  for (double Z : {3.9, 0.4, 2.0, 2.2, 2.1, 2.15, 1.0})
+    Planes.push_back(Level(Z));
+  for (double Z : {1.5, 1.7, 1.6}) Planes.push_back({0.0, -s, c, -Z});
+  for (double Z : {2.0, 2.05}) Planes.push_back(Level(Z));
+  TMavaHydrostaticCalc C(M.get(), false);
+  std::vector<TMavaHydrostaticCalc::THullPlaneIntegral> Free(Planes.size());
+  for (std::size_t i = 0; i < Planes.size(); ++i) ASSERT_TRUE(C.IntegrateAtPlane(Planes[i], Free[i]));
+  TMavaHydrostaticCalc::THeldHull Hold(C);
+  for (std::size_t i = 0; i < Planes.size(); ++i) {
+    SCOPED_TRACE(i);
+    TMavaHydrostaticCalc::THullPlaneIntegral H;
+    ASSERT_TRUE(C.IntegrateAtPlane(Planes[i], H));
+    const TMavaHydrostaticCalc::THullPlaneIntegral& F = Free[i];
+    auto Near = [](double A, double B) { EXPECT_NEAR(A, B, 1e-9 * (1.0 + std::fabs(B))); };
+    Near(H.Moulded, F.Moulded);
+    Near(H.Wetted, F.Wetted);
+    Near(H.Moment.X, F.Moment.X);
+    Near(H.Moment.Y, F.Moment.Y);
+    Near(H.Moment.Z, F.Moment.Z);
+    for (int k = 0; k < 5; ++k) Near(H.Wp[k], F.Wp[k]);
+    Near(H.WlMin.X, F.WlMin.X);
+    Near(H.WlMax.Y, F.WlMax.Y);
+    EXPECT_EQ(H.Polygon, F.Polygon);
+    EXPECT_EQ(H.Waterline, F.Waterline);
+  }
 }
 
 TEST(Balance, PreferredSideSignsTheLeversOnTheCentreLine) {

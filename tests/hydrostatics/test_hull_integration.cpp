@@ -5,6 +5,7 @@
 // areas, and the many-draft pass against single calculations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -12,10 +13,12 @@
 #include <numbers>
 
 #include "hydrostatics/MavaCalculationProgress.h"
+#include "hydrostatics/MavaDeductedSpaces.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaEdit.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaWaveSettings.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -257,6 +260,146 @@ TEST(HullIntegration, BoxInAWaveKeepsItsVolumeAndCentre) {
   std::vector<std::uint8_t> St;
   ASSERT_TRUE(C.CalculateDrafts({5.0}, R, St));
   EXPECT_NEAR(R[0].MouldedVolume, C.Data.MouldedVolume, 1e-9);
+}
+
+TEST(HullIntegration, WaveOfTwiceTheLengthGivesTheClosedFormsThroughTheLid) {
+  // Half a wave length along the hull, crest amidships: the elevation
+  // a cos(pi (x - L/2) / L) never averages out, so the lid from the
+  // waterline to the centre plane carries the difference. V = B (L T + H L / pi);
+  // the moment of depth d = T + eta is B/2 (L T^2 + 2 T H L / pi + a^2 L / 2).
+  auto M = BargeModel(3, 8);
+  const double L = BargeL, B = BargeB, T = 5.0, H = 3.0, a = H / 2;
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.WaveSettings.Active = true;
+  C.WaveSettings.Profile = TMavaWaveSettings::Sinusoid;
+  C.WaveSettings.WaveLength = 2 * L;
+  C.WaveSettings.WaveHeight = H;
+  C.WaveSettings.CrestPosition = L / 2;
+  C.SetDraft(T);
+  C.Calculate();
+  ASSERT_EQ(C.GetStatus(), 0);
+  const double pi = std::numbers::pi;
+  const double V = B * (L * T + H * L / pi);
+  const double KB = (T * T + 2 * T * H / pi + a * a / 2) / (2 * (T + H / pi));
+  // Between the face corners (64 along the hull) the waterline follows the
+  // wave by chords, which miss about h^2 / 12 = 2e-4 of the wave's share
+  // (3e-5 of the whole); a lid from the wrong place would miss a good part
+  // of that share.
+  ExpectRel(C.Data.MouldedVolume, V, 5e-5, "volume");
+  EXPECT_LT(C.Data.MouldedVolume, V);  // chords under a crest lie below it
+  EXPECT_NEAR(C.Data.CenterOfBuoyancy.X, L / 2, 1e-6);
+  EXPECT_NEAR(C.Data.CenterOfBuoyancy.Y, 0.0, 1e-9);
+  EXPECT_NEAR(C.Data.CenterOfBuoyancy.Z, KB, 5e-5 * KB);
+  EXPECT_NEAR(C.Data.MidshipArea, B * (T + a), 1e-6);
+  std::vector<TMavaHydrostaticsData> R;
+  std::vector<std::uint8_t> St;
+  ASSERT_TRUE(C.CalculateDrafts({T}, R, St));
+  EXPECT_NEAR(R[0].MouldedVolume, C.Data.MouldedVolume, 1e-9 * V);
+  EXPECT_NEAR(R[0].CenterOfBuoyancy.Z, C.Data.CenterOfBuoyancy.Z, 1e-12 * L);
+}
+
+TEST(HullIntegration, ActualDimensionsBasisAgainstTheProjectBasis) {
+  // Perpendiculars 0..90 and a beam of 25 about a box of 100 x 20: the
+  // project basis divides by them, the actual basis by the submerged box.
+  auto M = BargeModel(2);
+  M->ProjectSettings->ForwardPerpendicular = 90.0;
+  M->ProjectSettings->SetBeam(25.0);
+  const double L = BargeL, B = BargeB, T = 4.0, Lpp = 90.0, Beam = 25.0;
+  struct Case {
+    std::uint8_t Basis;
+    double Cb, Cm, Cw, Cp;
+  } Cases[] = {{0, L * B / (Lpp * Beam), B / Beam, L * B / (Lpp * Beam), L / Lpp}, {1, 1.0, 1.0, 1.0, 1.0}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(int(K.Basis));
+    M->ProjectSettings->SetCoefficientsBasis(K.Basis);
+    ASSERT_EQ(M->ProjectSettings->CoefficientsBasis(), K.Basis);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(T);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    EXPECT_NEAR(C.Data.BlockCoefficient, K.Cb, 1e-9);
+    EXPECT_NEAR(C.Data.MidshipCoefficient, K.Cm, 1e-9);
+    EXPECT_NEAR(C.Data.WaterplaneCoefficient, K.Cw, 1e-9);
+    EXPECT_NEAR(C.Data.PrismaticCoefficient, K.Cp, 1e-9);
+    EXPECT_NEAR(C.Data.VerticalPrismaticCoefficient, 1.0, 1e-9);
+    // The many-draft pass takes the same basis.
+    std::vector<TMavaHydrostaticsData> R;
+    std::vector<std::uint8_t> St;
+    ASSERT_TRUE(C.CalculateDrafts({T}, R, St));
+    EXPECT_NEAR(R[0].BlockCoefficient, K.Cb, 1e-9);
+    EXPECT_NEAR(R[0].PrismaticCoefficient, K.Cp, 1e-9);
+  }
+}
+
+// A space x 40..60, y -5..5, z 0..4 inside the barge, full (permeability 1),
+// for upright waterplanes only.
+class TBoxDeductedSpace : public IMavaDeductedSpace {
+public:
+  static constexpr double X0 = 40, X1 = 60, Y0 = -5, Y1 = 5, Z0 = 0, Z1 = 4;
+  int Asked = 0;
+  void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) override {
+    ++Asked;
+    EXPECT_NEAR(Plane.A, 0.0, 1e-12);
+    EXPECT_NEAR(Plane.B, 0.0, 1e-12);
+    const double top = std::clamp(-Plane.D / Plane.C, Z0, Z1);
+    Volume = (X1 - X0) * (Y1 - Y0) * (top - Z0);
+    Centre = {(X0 + X1) / 2, (Y0 + Y1) / 2, (Z0 + top) / 2};
+  }
+};
+
+class TBoxSpaceCollector : public IMavaDeductedSpaceCollector {
+public:
+  TBoxDeductedSpace Space;
+  TBoxSpaceCollector() { InstallDeductedSpaceCollector(this); }
+  ~TBoxSpaceCollector() override { InstallDeductedSpaceCollector(nullptr); }
+  TBoxSpaceCollector(const TBoxSpaceCollector&) = delete;
+  TBoxSpaceCollector& operator=(const TBoxSpaceCollector&) = delete;
+  void CollectDeductedSpaces(TTavren& Model, std::vector<IMavaDeductedSpace*>& Spaces) override {
+    (void)Model;
+    Spaces.push_back(&Space);
+  }
+};
+
+TEST(HullIntegration, DeductedSpaceIsTakenOffVolumeAndCentreOnEveryPath) {
+  auto M = BargeModel(2);
+  TBoxSpaceCollector Collector;
+  const double L = BargeL, B = BargeB;
+  const std::vector<double> Drafts = {5.0, 3.0, 4.0};
+  // Without plating and with the layer's own plating of 0.02 (its centre
+  // on the surface: bottom at z = 0, sides at half the draft, both ends
+  // as far from amidships): the space is taken off the whole of it, above
+  // its top whole, below it up to the water.
+  for (double Plating : {0.0, 0.02}) {
+    SCOPED_TRACE(Plating);
+    M->ProjectSettings->ShellThicknessMode = Plating > 0.0 ? 1 : 0;
+    M->Surface->ActiveLayer->Thickness = Plating;
+    TMavaHydrostaticCalc C(M.get(), false);
+    std::vector<TMavaHydrostaticsData> R;
+    std::vector<std::uint8_t> St;
+    ASSERT_TRUE(C.CalculateDrafts(Drafts, R, St));
+    for (std::size_t i = 0; i < Drafts.size(); ++i) {
+      const double T = Drafts[i];
+      SCOPED_TRACE(T);
+      const double top = std::min(T, 4.0), v = 20.0 * 10.0 * top, hull = L * B * T;
+      const double shell = Plating * (L * B + 2 * T * (L + B)), shellMz = Plating * 2 * T * (L + B) * T / 2;
+      const double Vm = hull - v, Vt = hull + shell - v;
+      const T3DCoordinate G{((hull + shell) * L / 2 - v * 50.0) / Vt, 0.0, (hull * T / 2 + shellMz - v * top / 2) / Vt};
+      // At a given waterplane the collector's spaces are taken off too.
+      TMavaHydrostaticCalc AtPlane(M.get(), false);
+      AtPlane.CalculateAtPlane({0.0, 0.0, 1.0, -T}, nullptr, nullptr);
+      C.SetDraft(T);
+      C.Calculate();
+      for (const TMavaHydrostaticsData* D : {&C.Data, &R[i], &AtPlane.Data}) {
+        ExpectRel(D->MouldedVolume, Vm, 1e-9, "moulded volume");
+        ExpectRel(D->TotalVolume, Vt, 1e-9, "total volume");
+        ExpectRel(D->Displacement, 1.025 * Vt, 1e-9, "displacement");
+        EXPECT_NEAR(D->CenterOfBuoyancy.X, G.X, 1e-9);
+        EXPECT_NEAR(D->CenterOfBuoyancy.Y, G.Y, 1e-9);
+        EXPECT_NEAR(D->CenterOfBuoyancy.Z, G.Z, 1e-9);
+      }
+    }
+  }
+  EXPECT_GT(Collector.Space.Asked, 0);
 }
 
 TEST(HullIntegration, SectionalAreasKeepOneEmptyStationEachSide) {

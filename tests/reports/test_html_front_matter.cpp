@@ -253,6 +253,41 @@ TEST(HTMLFrontMatter, AHeaderPictureSpansThePageAtItsAspect) {
   EXPECT_EQ(page.pixel(v->PageWidth - 5, h.Bottom / 2), qRgb(0, 128, 0));
 }
 
+TEST(HTMLFrontMatter, TheBodyStylesPictureOrColourFillsEveryPage) {
+  // A picture of the body style is stretched over the whole page and shows
+  // through the layout box; without one, the style's colour fills the page
+  // and the layout box, before the body's own BGCOLOR.
+  struct Case {
+    const char* Style;
+    bool Picture;
+    QRgb Expected;
+  };
+  for (const Case& c : {Case{"background-image:url(paper.png);", true, qRgb(200, 220, 255)},
+                        Case{"background-color:#FFEECC;", false, qRgb(0xFF, 0xEE, 0xCC)}}) {
+    SCOPED_TRACE(c.Style);
+    auto v = TMavaHTMLViewer::Create();
+    v->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>();
+    if (c.Picture) {
+      QImage paper(40, 60, QImage::Format_RGB32);
+      paper.fill(QColor(200, 220, 255));
+      v->StyleSheet->Pictures.push_back(std::make_unique<TPNGGraphic>(paper));
+    }
+    v->StyleSheet->AddStyle("body", c.Style);
+    v->StyleSheet->Sort();
+    v->GetPageMetrics(ReferencePageDevice());
+    v->ParseDocument("<html><body bgcolor=\"#00FF00\"><p>Trim 0.3 m</p><br style=\"page-break-before:auto;\">"
+                     "<p>Heel 5 deg</p></body></html>");
+    ASSERT_TRUE(v->Render());
+    ASSERT_GE(v->PageCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+      const QImage page = FmPixels(*v, i);
+      // A corner outside the margins, and a point inside the layout box.
+      EXPECT_EQ(page.pixel(3, 3), c.Expected) << "page " << i;
+      EXPECT_EQ(page.pixel(v->PageWidth / 2, v->PageHeight * 3 / 4), c.Expected) << "page " << i;
+    }
+  }
+}
+
 TEST(HTMLFrontMatter, BarCellsDrawAgainstTheirColumnsRange) {
   // One column of bars from -2 to 10; the second column's bars are ranged on
   // their own.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +19,14 @@
 #include "model/MavaInputRanges.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
+#include "reports/MavaReportGraphic.h"
 #include "reports/MavaShownReport.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaDisplacementLosses.h"
 #include "ReportTestSupport.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempXdgHome.h"
@@ -240,6 +247,223 @@ TEST(HydrostaticsReport, CancelAfterTheFifthDraftKeepsTheTableAndDropsTheNotes) 
   bool Abort = false;
   M.Edit->OnCalculationStep(nullptr, Abort);
   EXPECT_EQ(Calls, 4);
+}
+
+// The value rows of the first trim's table, by their draft cell.
+std::map<std::string, THrRow> HrRowsByDraft(const TReportLines& Lines) {
+  std::map<std::string, THrRow> Rows;
+  for (const auto& T : HrTables(Lines)) {
+    if (T.empty() || T[0].empty() || T[0][0] != "Draft") continue;
+    for (std::size_t r = 2; r < T.size(); ++r)
+      if (!T[r].empty() && !T[r][0].empty()) Rows[T[r][0]] = T[r];
+    break;
+  }
+  return Rows;
+}
+
+TEST(HydrostaticsReport, CancelKeepsExactlyTheDraftsComputedWithOrWithoutAWave) {
+  // Given out of order, so that the order of the pass matters: without a
+  // wave the pass goes up from the lowest draft, with one in the order given.
+  const std::vector<double> Drafts{1.4, 0.2, 1.0, 0.6, 1.2, 0.4, 0.8};
+  for (const bool Wave : {false, true}) {
+    SCOPED_TRACE(Wave ? "wave" : "still water");
+    THrBarge Box;
+    TTavren& M = *Box.Model;
+    HrShowAll(M);
+    M.ProjectSettings->Wave.WaveLength = 30.0;
+    M.ProjectSettings->Wave.WaveHeight = 0.4;
+    M.ProjectSettings->Wave.CrestPosition = 10.0;
+    TMavaHydrostaticsInputData I = HrInput(Drafts, {0.0});
+    I.Drafts.Options &= static_cast<std::uint8_t>(~InputRangeOption::Sort);
+    I.UseWave = Wave;
+    TReportLines Full, Cut;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Full, Pictures, "", I, 1));
+    const auto All = HrRowsByDraft(Full);
+    ASSERT_EQ(All.size(), Drafts.size());
+    int Calls = 0;
+    M.Edit->OnCalculationStep = [&Calls](void*, bool& Abort) {
+      ++Calls;
+      Abort = true;
+    };
+    ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Cut, Pictures, "", I, 1));
+    EXPECT_EQ(Calls, 1);  // asked after the fifth draft, not the sixth
+    const auto Kept = HrRowsByDraft(Cut);
+    std::vector<double> Want = Wave ? std::vector<double>(Drafts.begin(), Drafts.begin() + 5)
+                                    : std::vector<double>{0.2, 0.4, 0.6, 0.8, 1.0};
+    ASSERT_EQ(Kept.size(), Want.size());
+    for (double T : Want) {
+      const std::string Key = M.ProjectUnits->FormatZ(T);
+      ASSERT_TRUE(Kept.count(Key)) << Key;
+      // A row shown is a row computed: the same cells as in the full table.
+      EXPECT_EQ(Kept.at(Key), All.at(Key)) << Key;
+    }
+  }
+}
+
+TEST(HydrostaticsReport, AWaveAddsItsSectionBeforeTheTables) {
+  for (const bool Wave : {false, true}) {
+    SCOPED_TRACE(Wave);
+    THrBarge Box;
+    TTavren& M = *Box.Model;
+    TMavaWaveSettings& S = M.ProjectSettings->Wave;
+    S.WaveLength = 30.0;
+    S.WaveHeight = 0.4;
+    S.CrestPosition = 12.5;
+    S.Profile = TMavaWaveSettings::Trochoidal;
+    TMavaHydrostaticsInputData I = HrInput({1.0}, {0.0});
+    I.UseWave = Wave;
+    TReportLines Lines;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+    const auto Tables = HrTables(Lines);
+    ASSERT_EQ(Tables.size(), Wave ? 3u : 2u);
+    if (!Wave) continue;
+    const TMavaProjectUnits& U = *M.ProjectUnits;
+    const std::vector<THrRow> Want{
+        {"Wave settings"},
+        {"Wave profile", "Trochoidal", ""},
+        {"Wave length", U.Dimensions()->FormatValue(30.0), "m"},
+        {"Wave top location", U.FormatX(12.5), "m"},
+        {"Wave height", U.Dimensions()->FormatValue(0.4), "m"},
+    };
+    EXPECT_EQ(Tables[0], Want);
+    EXPECT_LT(Lines.Text().find("Wave settings"), Lines.Text().find("<center>"));
+  }
+}
+
+TEST(HydrostaticsReport, DisplacementLossesListTheTanksEscapedAndNothingWithout) {
+  TReportLines Lines;
+  ReportDisplacementLosses(std::vector<std::string>{}, Lines);
+  EXPECT_EQ(Lines.Count(), 0);
+  ReportDisplacementLosses({"Void <1> & \"aft\"", "Ωμέγα 船"}, Lines);
+  const auto Tables = HrTables(Lines);
+  ASSERT_EQ(Tables.size(), 1u);
+  const std::vector<THrRow> Want{{"Displacement losses"}, {"Void &lt;1&gt; &amp; &quot;aft&quot;"}, {"Ωμέγα 船"}};
+  EXPECT_EQ(Tables[0], Want);
+  EXPECT_NE(Lines.Text().find("<br>"), std::string::npos);
+}
+
+// A picture service whose viewport notes how the layers stand when it
+// renders, and gives a white picture with a dark block or throws.
+struct THrLayerState {
+  bool Visible;
+  std::uint8_t Alpha;
+  bool operator==(const THrLayerState&) const = default;
+};
+std::vector<THrLayerState> HrLayerStates(TTavren& M) {
+  std::vector<THrLayerState> S;
+  for (std::int32_t i = 0; i < M.NumberOfLayers(); ++i) S.push_back({M.Layer(i)->GetVisible(), M.Layer(i)->AlphaBlend});
+  return S;
+}
+class THrPictures final : public IMavaPictureService {
+public:
+  class TViewport final : public IMavaPictureViewport {
+  public:
+    explicit TViewport(THrPictures& AOwner) : Owner(AOwner) {}
+    void Setup(TMavaView, TMavaViewportMode, TColor, double Angle, double) override { Owner.Angles.push_back(Angle); }
+    void SetHandlers(TRedraw, TExtents) override {}
+    void ZoomExtents(bool) override {}
+    void SetZoom(double) override {}
+    QImage Render(std::int32_t W, std::int32_t H, TColor) override {
+      Owner.WhileRendering.push_back(HrLayerStates(*Owner.Model));
+      if (Owner.Throw) throw std::runtime_error("render failed");
+      Owner.Sizes.push_back({W, H});
+      // Half the size asked for: still wider than a page, and quicker.
+      W /= 2;
+      H /= 2;
+      QImage I(W, H, QImage::Format_RGB32);
+      I.fill(Qt::white);
+      for (int y = H / 4; y < H / 2; ++y)
+        for (int x = W / 4; x < W / 2; ++x) I.setPixel(x, y, qRgb(20, 40, 200));
+      return I;
+    }
+    THrPictures& Owner;
+  };
+  std::unique_ptr<IMavaPictureViewport> CreatePictureViewport() override { return std::make_unique<TViewport>(*this); }
+  QImage GrabMainWindow() override { return {}; }
+  TTavren* Model = nullptr;
+  bool Throw = false;
+  std::vector<double> Angles;
+  std::vector<std::pair<int, int>> Sizes;
+  std::vector<std::vector<THrLayerState>> WhileRendering;
+};
+
+TEST(HydrostaticsReport, BuoyantHullPicturesShowTheHydrostaticLayersAndPutThemBack) {
+  THrBarge Box;
+  TTavren& M = *Box.Model;
+  // The hull (used, shown, opaque), a deck not used in hydrostatics and a
+  // hidden layer that is used.
+  TMavaSubdivisionLayer* Deck = M.Surface->AddNewLayer();
+  Deck->SetUseInHydrostatics(false);
+  Deck->AlphaBlend = 100;
+  TMavaSubdivisionLayer* Hidden = M.Surface->AddNewLayer();
+  Hidden->SetVisible(false);
+  Hidden->AlphaBlend = 200;
+  M.Preferences->LoadCaseHullTransparency = 160;
+  const std::vector<THrLayerState> Before = HrLayerStates(M);
+  TMavaHydrostaticsInputData I = HrInput({1.0}, {0.0});
+  I.ShowHull = true;
+
+  THrPictures Fake;
+  Fake.Model = &M;
+  IMavaPictureService* Kept = SetPictureService(&Fake);
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+  EXPECT_EQ(Fake.Angles, (std::vector<double>{-70.0, 110.0}));
+  EXPECT_EQ(Fake.Sizes, (std::vector<std::pair<int, int>>{{4000, 2000}, {4000, 2000}}));
+  ASSERT_EQ(Fake.WhileRendering.size(), 2u);
+  const std::vector<THrLayerState> Shown{{true, 160}, {false, 100}, {true, 160}};
+  EXPECT_EQ(Fake.WhileRendering[0], Shown);
+  EXPECT_EQ(HrLayerStates(M), Before);
+  ASSERT_EQ(Pictures.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const auto Picture = LoadReportImage(Pictures.Items(i), ".bmp");
+    ASSERT_TRUE(Picture);
+    EXPECT_EQ(Picture->Width(), 1750);  // scaled to the page, aspect kept
+    EXPECT_EQ(Picture->Height(), 875);
+  }
+  const std::string Text = Lines.Text();
+  EXPECT_NE(Text.find("Buoyant hull"), std::string::npos);
+  EXPECT_LT(Text.find("Buoyant hull"), Text.find("<center>"));
+
+  // A render that throws: the exception passes, the layers come back.
+  Fake.Throw = true;
+  Lines.Clear();
+  TReportPictures None;
+  EXPECT_THROW(M.Edit->DesignHydrostaticsReport(Lines, None, "", I, 1), std::runtime_error);
+  EXPECT_EQ(HrLayerStates(M), Before);
+  EXPECT_FALSE(M.Edit->CalculationRunning);
+
+  // No picture viewport (headless): no pictures and no header.
+  SetPictureService(nullptr);
+  M.PictureViewport.reset();
+  Lines.Clear();
+  ASSERT_TRUE(M.Edit->DesignHydrostaticsReport(Lines, None, "", I, 1));
+  EXPECT_EQ(None.Count(), 0);
+  EXPECT_EQ(Lines.Text().find("Buoyant hull"), std::string::npos);
+  SetPictureService(Kept);
+}
+
+TEST(HydrostaticsReport, DisabledSurfaceCheckSkipsTheModelCheck) {
+  for (const bool Disabled : {false, true}) {
+    SCOPED_TRACE(Disabled);
+    THrBarge Box;
+    TTavren& M = *Box.Model;
+    // A face turned against its neighbours: the check asks to correct it.
+    M.Surface->GetControlFace(0)->FlipNormal();
+    M.ProjectSettings->SetDisableSurfaceCheck(Disabled);
+    Box.Dialogs.Answer(mrNo);
+    const std::size_t Before = Box.Dialogs.Count();
+    TReportLines Lines;
+    TReportPictures Pictures;
+    const bool Done = M.Edit->DesignHydrostaticsReport(Lines, Pictures, "", HrInput({1.0}, {0.0}), 1);
+    EXPECT_EQ(Done, Disabled);  // the declined check refuses the calculation
+    // The question, then the report of the faults left.
+    EXPECT_EQ(Box.Dialogs.Count() - Before, Disabled ? 0u : 2u);
+    EXPECT_EQ(HrTables(Lines).size(), Disabled ? 2u : 1u);  // the trim's table and the nomenclature
+  }
 }
 
 TEST(HydrostaticsReport, CurvesOfFormComeOnlyWithAColumnThatHasACurve) {

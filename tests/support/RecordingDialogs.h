@@ -16,6 +16,7 @@ struct TRecordedMessage {
   TMsgDlgType Kind;
   TMsgDlgButtons Buttons;
   std::vector<std::string> Choices;  // captions of a choice box; empty for a message box
+  bool Waits = true;                 // false: a note that did not wait for the user (Notify)
 };
 
 class TRecordingDialogService final : public IDialogService {
@@ -41,6 +42,10 @@ public:
     Values = InputAnswers.front();
     InputAnswers.pop_front();
     return true;
+  }
+  void Notify(const std::string& Text, TMsgDlgType Kind) override {
+    Messages.push_back({Text, Kind, mbOK, {}, false});
+    if (OnMessage) OnMessage(Messages.back());
   }
   void BeginBusy() override { ++BusyDepth; ++BusyCalls; }
   void EndBusy() override { --BusyDepth; }

@@ -121,6 +121,7 @@ public:
   // alignment; the capability switches keep their state here.
   T3DCoordinate BoxMin{-1, -1, -1}, BoxMax{1, 1, 1};
   bool Dragging = false;
+  TColor Background = 0xFFFFFF;
   bool Capabilities[3] = {true, false, false};  // depth test, 2D texture, rectangle texture
   void DrawText(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
   void DrawTextW(const T3DCoordinate& P, const std::string& Text, std::uint8_t Alignment) override;
@@ -134,6 +135,7 @@ public:
   T3DCoordinate ModelBoxMin() const override { return BoxMin; }
   T3DCoordinate ModelBoxMax() const override { return BoxMax; }
   bool DragInProgress() const override { return Dragging; }
+  TColor BackgroundColor() const override { return Background; }
   T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const override {
     return Projection.Model(X, Y, Depth);
   }

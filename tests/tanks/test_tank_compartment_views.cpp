@@ -1,7 +1,8 @@
 // What a compartment shows of itself, without a display: the hull layers it
 // is cut from and the dialog that chooses them, its drawing into a recording
-// viewport (colours, widths and the state put back), picking, and its
-// property table read back by html5lib and tidy.
+// viewport (colours, widths and the state put back), the overflows the tank
+// draws with them, picking, and its property table read back by html5lib and
+// tidy.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -37,15 +38,17 @@ struct TViewsFixture {
   }
 };
 
-// A box 0..2 x 0..1 x 0..1 without its deck: twelve edges, four of them open.
+// A box 0..2 x 0..1 x 0..1 without its deck: twelve edges, four of them
+// open. One top corner stands 0.25 higher, so that the open rim is not
+// planar and finishing the body leaves it open.
 class TViewsOpenBox : public TMavaTankCompartment {
 public:
   std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
   void BuildGeometry() override {
     const std::vector<std::vector<T3DCoordinate>> faces = {
         {{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}}};
+        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1.25}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1.25}, {2, 0, 1}}};
     for (const auto& f : faces) {
       TMavaCoordinateArray corners(f.begin(), f.end());
       Mesh->AddFace(corners, 4);
@@ -244,6 +247,155 @@ TEST(TankCompartmentDrawing, MarkedEdgesOfFloorAndDeck) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].Colour, (std::vector<double>{0x56, 0x34, 0x12, 255}));
   EXPECT_EQ(lines[1].Points, 2u * 8);
+}
+
+// The rings (line strips) an overflow drew: colour and height of each.
+struct TOverflowRing {
+  std::vector<double> Colour;
+  double Z = 0.0;
+  std::size_t Points = 0;
+};
+
+std::vector<TOverflowRing> OverflowRingsDrawn(const TRecordingOpenGLViewport& V) {
+  std::vector<TOverflowRing> result;
+  std::vector<double> colour;
+  for (const TViewportCall& c : V.Calls) {
+    if (c.Op == "SetColor") colour = c.Values;
+    if (c.Op == "LineStrip") result.push_back({colour, c.Points.empty() ? 0.0 : c.Points.front().Z, c.Points.size()});
+  }
+  return result;
+}
+
+TEST(TankOverflowDrawing, RingsVerticalsMarkerAndLabel) {
+  TViewsFixture f;
+  const TColor spilling = MakeColor(10, 200, 30);
+  f.Model->Preferences->SpillingEdgeColor = spilling;
+  f.Model->Preferences->PointSize = 5;
+  TMavaTankOverflow* o = f.Tank->AddOverflow();
+  o->LowerHeight = 1.0;
+  o->UpperHeight = 3.0;
+  o->Outline = {{0, 0}, {2, 0}, {2, 1}};
+  const std::vector<double> black{0, 0, 0, 255}, green{10, 200, 30, 255};
+
+  // Show-level off, and on with the level at the top, below the bottom
+  // (read as the bottom) and between.
+  struct Case {
+    bool ShowLevel;
+    double Level;
+    std::vector<std::vector<double>> Colours;  // upper, lower[, level]
+    std::vector<double> Heights;
+  } Cases[] = {{false, 3.0, {black, black}, {3, 1}},
+               {true, 3.0, {green, black, green}, {3, 1, 3}},
+               {true, 3.0005, {green, black, green}, {3, 1, 3}},
+               {true, 0.5, {black, green, green}, {3, 1, 1}},
+               {true, 2.0, {black, black, green}, {3, 1, 2}},
+               {true, 2.9985, {black, black, green}, {3, 1, 2.9985}}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(testing::Message() << K.ShowLevel << " " << K.Level);
+    o->SetLevel(K.Level);
+    TRecordingOpenGLViewport v;
+    o->Draw(v, K.ShowLevel);
+    ASSERT_FALSE(v.Calls.empty());
+    EXPECT_EQ(v.Calls.front().Op, "SetLighting");
+    EXPECT_EQ(v.Calls.front().Values[0], 0.0);
+    EXPECT_TRUE(v.Lighting);
+    const std::vector<TOverflowRing> rings = OverflowRingsDrawn(v);
+    ASSERT_EQ(rings.size(), K.Colours.size());
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      EXPECT_EQ(rings[i].Colour, K.Colours[i]) << i;
+      EXPECT_DOUBLE_EQ(rings[i].Z, K.Heights[i]) << i;
+      EXPECT_EQ(rings[i].Points, 4u) << i;  // closed: back to the first point
+    }
+    const auto strip = v.CallsOf("LineStrip").front().Points;
+    EXPECT_EQ(strip.back().X, strip.front().X);
+    EXPECT_EQ(strip.back().Y, strip.front().Y);
+    // The verticals in black, from the lower to the upper height.
+    const auto verticals = v.CallsOf("Lines");
+    ASSERT_EQ(verticals.size(), 1u);
+    ASSERT_EQ(verticals[0].Points.size(), 6u);
+    EXPECT_DOUBLE_EQ(verticals[0].Points[2].X, 2.0);
+    EXPECT_DOUBLE_EQ(verticals[0].Points[2].Z, 1.0);
+    EXPECT_DOUBLE_EQ(verticals[0].Points[3].Z, 3.0);
+    // The marker over the middle at the top, in the spilling colour.
+    const auto points = v.CallsOf("DrawPoint");
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].Values[0], double(f.Model->Preferences->GetPointSize()));
+    EXPECT_EQ(points[0].Values[1], double(spilling));
+    EXPECT_DOUBLE_EQ(points[0].Points[0].X, 4.0 / 3);
+    EXPECT_DOUBLE_EQ(points[0].Points[0].Y, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(points[0].Points[0].Z, 3.0);
+    const auto texts = v.CallsOf("DrawText");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Text, "Overflow 1");
+  }
+
+  // The label's colour by the background's grey value: black from 128 on.
+  struct Back {
+    TColor Background;
+    std::vector<double> Label;
+  } Backs[] = {{0xFFFFFF, black},
+               {MakeColor(128, 128, 128), black},
+               {MakeColor(127, 127, 127), {255, 255, 255, 255}},
+               {MakeColor(0, 0, 255), {255, 255, 255, 255}},  // (19 * 255) / 255 = 19
+               {MakeColor(0, 255, 0), black}};
+  for (const Back& K : Backs) {
+    SCOPED_TRACE(K.Background);
+    TRecordingOpenGLViewport v;
+    v.Background = K.Background;
+    o->Draw(v, false);
+    std::vector<double> colour;
+    for (const TViewportCall& c : v.Calls) {
+      if (c.Op == "SetColor") colour = c.Values;
+      if (c.Op == "DrawText") EXPECT_EQ(colour, K.Label);
+    }
+  }
+
+  // No points: nothing drawn, no label.
+  o->Outline.clear();
+  TRecordingOpenGLViewport v;
+  o->Draw(v, true);
+  EXPECT_TRUE(v.CallsOf("DrawText").empty());
+  EXPECT_TRUE(v.CallsOf("DrawPoint").empty());
+  EXPECT_TRUE(v.Lighting);
+}
+
+TEST(TankOverflowDrawing, TankDrawsOverflowsWithoutLevelThenCompartmentsFarFirst) {
+  TViewsFixture f;
+  f.Model->Preferences->SpillingEdgeColor = MakeColor(10, 200, 30);
+  f.Tank->Color = 0x00C000;
+  f.AddViewsBox({10, 0, 0}, {12, 1, 1});
+  TTestBoxCompartment* far = f.AddViewsBox({0, 0, 0}, {2, 1, 1});
+  far->Permeability = 0.0;  // drawn white
+  TMavaTankOverflow* o = f.Tank->AddOverflow();
+  o->LowerHeight = 1.0;
+  o->UpperHeight = 3.0;
+  o->Outline = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  o->SetLevel(3.0);
+  // The first body colour set after the overflow's label, for an eye on
+  // either side.
+  for (double EyeX : {100.0, -100.0}) {
+    SCOPED_TRACE(EyeX);
+    TRecordingOpenGLViewport v;
+    v.Eye = {EyeX, 0, 0};
+    f.Tank->DrawGL(v, false, false);
+    const std::vector<TOverflowRing> rings = OverflowRingsDrawn(v);
+    ASSERT_EQ(rings.size(), 2u);  // no level ring
+    EXPECT_EQ(rings[0].Colour, (std::vector<double>{0, 0, 0, 255}));
+    // The body colours (red, green, blue) in the order they were set.
+    const std::vector<double> white{255, 255, 255}, green{0, 0xC0, 0};
+    std::vector<std::vector<double>> bodies;
+    bool afterLabel = false;
+    for (const TViewportCall& c : v.Calls) {
+      if (c.Op == "DrawText") afterLabel = true;
+      if (!afterLabel || c.Op != "SetColor") continue;
+      const std::vector<double> rgb(c.Values.begin(), c.Values.begin() + 3);
+      if ((rgb == white || rgb == green) && (bodies.empty() || bodies.back() != rgb)) bodies.push_back(rgb);
+    }
+    ASSERT_GE(bodies.size(), 2u);
+    // The eye at x = 100 is farther from the white box at x 0..2.
+    EXPECT_EQ(bodies.front(), EyeX > 0 ? white : green);
+    EXPECT_EQ(bodies[1], EyeX > 0 ? green : white);
+  }
 }
 
 TEST(TankCompartmentPicking, ClosedBodiesByFacesOpenOnesByEdges) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QtGlobal>
 
 #include "platform/Translate.h"
 
@@ -94,4 +95,22 @@ bool TQtDialogService::InputQuery(const std::string& Title, const std::vector<st
   Values.resize(edits.size());
   for (std::size_t i = 0; i < edits.size(); ++i) Values[i] = edits[i]->text().toStdString();
   return true;
+}
+
+void TQtDialogService::Notify(const std::string& Text, TMsgDlgType Kind) {
+  qWarning("%s", Text.c_str());
+  auto* box = new QMessageBox(QApplication::activeWindow());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->setWindowModality(Qt::NonModal);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(QString::fromStdString(Text));
+  switch (Kind) {
+    case mtWarning: box->setIcon(QMessageBox::Warning); box->setWindowTitle(QString::fromStdString(Translate("Warning"))); break;
+    case mtError: box->setIcon(QMessageBox::Critical); box->setWindowTitle(QString::fromStdString(Translate("Error"))); break;
+    case mtInformation: box->setIcon(QMessageBox::Information); box->setWindowTitle(QString::fromStdString(Translate("Information"))); break;
+    case mtConfirmation: box->setIcon(QMessageBox::Question); box->setWindowTitle(QString::fromStdString(Translate("Confirm"))); break;
+  }
+  box->setStandardButtons(QMessageBox::Ok);
+  box->show();
 }

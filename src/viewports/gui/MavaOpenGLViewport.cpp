@@ -432,7 +432,7 @@ void TMavaOpenGLViewport::Render() {
   FCamera.SetupProjection(FRenderWidth, FRenderHeight, transformation);
   FFrameReady = true;
 
-  const TColor clear = FOffscreen && FOffscreenBackground != ViewportColorNone ? FOffscreenBackground : FColor;
+  const TColor clear = BackgroundColor();
   glClearColor(GetRValue(clear) / 255.0f, GetGValue(clear) / 255.0f, GetBValue(clear) / 255.0f, 1.0f);
   glDisable(GL_LINE_STIPPLE);
   FLineStyle = FpSolid;

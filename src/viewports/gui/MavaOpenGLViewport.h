@@ -304,6 +304,9 @@ public:
   T3DCoordinate ModelBoxMin() const override { return FCamera.BoxMin(); }
   T3DCoordinate ModelBoxMax() const override { return FCamera.BoxMax(); }
   bool DragInProgress() const override;
+  TColor BackgroundColor() const override {
+    return FOffscreen && FOffscreenBackground != ViewportColorNone ? FOffscreenBackground : FColor;
+  }
 
   // --- mouse state (read by tests and the owner) ----------------------------------
   const TMavaViewportMouse& Mouse() const { return FMouse; }

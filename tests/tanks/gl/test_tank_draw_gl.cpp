@@ -1,7 +1,8 @@
 // Compartments drawn into real OpenGL viewports (Mesa under Xvfb): a closed
 // body shaded in its tank's colour, an open one in a wire-frame view with its
-// open edges in magenta over the red body, the OpenGL state read back after
-// each drawing, and the property report's picture rendered offscreen.
+// open edges in magenta over the red body, an overflow's rings in the
+// spilling colour or black, the OpenGL state read back after each drawing,
+// and the property report's picture rendered offscreen.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -10,10 +11,12 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 
 #include "../tank_fixtures.h"
+#include "model/MavaPreferences.h"
 #include "model/TavrenStandIns.h"
 #include "model/TavrenUnit.h"
 #include "model/gui/TavrenPictureViewport.h"
@@ -21,20 +24,26 @@
 #include "support/OpenGLTestApplication.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
+// fontconfig keeps its configuration until process exit, which the leak
+// checker reports once a label has been drawn. Weak, so that other test
+// files may carry the same hook.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 const testing::Environment* const TankGLEnvironment =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<QApplication>);
 
-// A box 0..2 x 0..1 x 0..1 without its deck.
+// A box 0..2 x 0..1 x 0..1 without its deck; one top corner stands 0.25
+// higher, so that the open rim is not planar and stays open.
 class TGLOpenBox : public TMavaTankCompartment {
 public:
   std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
   void BuildGeometry() override {
     const std::vector<std::vector<T3DCoordinate>> faces = {
         {{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}}};
+        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1.25}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1.25}, {2, 0, 1}}};
     for (const auto& f : faces) {
       TMavaCoordinateArray corners(f.begin(), f.end());
       Mesh->AddFace(corners, 4);
@@ -152,6 +161,50 @@ TEST(TankDrawGL, OpenBodyInWireFrameWithMagentaOpenEdges) {
   EXPECT_TRUE(PixelNear(I, V, {1.0, 0.5, 0.0}, 2, IsRed));
   EXPECT_FALSE(PixelNear(I, V, {1.0, 0.5, 0.0}, 2, IsMagenta));
   ExpectSameGLState(before, after);
+}
+
+TEST(TankDrawGL, OverflowRingsInTheSpillingColourOnlyWhereTheLevelStands) {
+  auto M = TTavren::Create();
+  M->Preferences->SpillingEdgeColor = MakeColor(0, 200, 0);
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  TMavaTankOverflow* o = tank->AddOverflow();
+  o->LowerHeight = 1.0;
+  o->UpperHeight = 3.0;
+  o->Outline = {{0, 0}, {4, 0}, {4, 2}, {0, 2}};
+  o->SetLevel(3.0);
+  auto IsSpilling = [](QRgb P) { return qGreen(P) > 90 && 3 * qRed(P) < qGreen(P) && 3 * qBlue(P) < qGreen(P); };
+  // A thin black line is smoothed to grey.
+  auto IsDark = [](QRgb P) {
+    return qGreen(P) < 170 && qRed(P) < 170 && qBlue(P) < 170 && std::abs(qGreen(P) - qRed(P)) < 30;
+  };
+  for (bool ShowLevel : {true, false}) {
+    SCOPED_TRACE(ShowLevel);
+    TMavaOpenGLViewport V;
+    V.resize(240, 240);
+    V.SetColor(TColor(0xFFFFFF));
+    V.SetViewportMode(VmWireFrame);
+    V.SetView(VTop);  // the upper ring in front of the lower one
+    TGLTankState before, after;
+    V.OnRedraw = [&](TMavaOpenGLViewport& Sender, std::int32_t) {
+      before = TGLTankState::Read();
+      o->Draw(Sender, ShowLevel);
+      after = TGLTankState::Read();
+    };
+    V.OnRequestExtents = [&](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) { o->Extents(Min, Max); };
+    V.SetWallpaperMode(WmSolid);
+    V.ZoomExtents(true);
+    V.show();
+    QCoreApplication::processEvents();
+    const QImage I = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES"))
+      I.save(ShowLevel ? "/tmp/overflow_level.png" : "/tmp/overflow.png");
+    // The middle of the long side at the top: green where the level stands
+    // at the upper height, black without the level.
+    EXPECT_EQ(PixelNear(I, V, {2.0, 0.0, 3.0}, 2, IsSpilling), ShowLevel);
+    EXPECT_EQ(PixelNear(I, V, {2.0, 0.0, 3.0}, 2, IsDark), !ShowLevel);
+    EXPECT_EQ(I.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    ExpectSameGLState(before, after);
+  }
 }
 
 TEST(TankDrawGL, PropertyReportPictureCroppedAndPlaced) {

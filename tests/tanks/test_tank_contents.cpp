@@ -1,0 +1,331 @@
+// Tank contents against closed forms: volumes and centres below a level,
+// the level that holds a volume (upright, heeled and trimmed, and as the
+// inverse of the volume), free-surface moments (rho l b^3 / 12 for a box,
+// the cube of the width for a V-shaped wedge), permeability rules, negative
+// compartments and the mode without permeability.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "geometry/MavaPolyline.h"
+#include "hydrostatics/MavaImportedTables.h"
+#include "model/MavaIntersection.h"
+#include "model/TavrenStandIns.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaTanklist.h"
+
+namespace {
+
+// A compartment built from a corner array, placed on its side of the centre plane.
+class TContentsCornerCompartment : public TMavaTankCompartment {
+public:
+  TMavaCoordinateArray Corners;
+  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
+  void BuildGeometry() override { BuildFromCorners(Corners); }
+  void Rebuild() override {
+    TMavaTankCompartment::Rebuild();
+    BuildGeometry();
+    ApplySide(CentrePlane());
+    FinishGeometry();
+  }
+  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
+
+protected:
+  friend class TTavrenBase;
+  using TMavaTankCompartment::TMavaTankCompartment;
+};
+
+TContentsCornerCompartment* ContentsAdd(TMavaTank& Tank, const TMavaCoordinateArray& Corners, double Permeability,
+                                        std::uint8_t Side = MavaTanks::SidePort) {
+  auto c = TTavrenBase::Create<TContentsCornerCompartment>(Tank.GetOwner());
+  c->Corners = Corners;
+  c->Permeability = Permeability;
+  c->Side = Side;
+  return static_cast<TContentsCornerCompartment*>(Tank.AddCompartment(std::move(c)));
+}
+
+// A V-shaped wedge along x (length L): apex line at z = 0, y = 0, the top at
+// z = H from y = -W to y = W. Below level z it holds L W z^2 / H; its
+// free surface there is 2 W z / H wide.
+TMavaCoordinateArray ContentsWedge(double L, double W, double H) {
+  return {{0, 0, 0}, {L, 0, 0}, {L, 0, 0}, {0, 0, 0}, {0, -W, H}, {L, -W, H}, {L, W, H}, {0, W, H}};
+}
+
+T3DPlane ContentsLevel(double Z) { return {0.0, 0.0, 1.0, -Z}; }
+
+double ContentsRadians(double Degrees) { return Degrees * std::numbers::pi / 180.0; }
+
+// Ship to floating frame: rotated about x by minus the heel.
+struct TContentsHeeled final : IMavaFloatingSystem {
+  double Heel = 0.0;
+  T3DCoordinate ShipToFloating(const T3DCoordinate& P) const override {
+    const double c = std::cos(-Heel), s = std::sin(-Heel);
+    return {P.X, c * P.Y - s * P.Z, s * P.Y + c * P.Z};
+  }
+};
+
+}  // namespace
+
+TEST(TankContents, BoxVolumeLevelAndFreeSurface) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  const double l = 4.0, b = 2.0, h = 3.0, rho = 1.025;
+  tank->Density = rho;
+  ContentsAdd(*tank, {{1, 0.5, 0.2}, {1 + l, 0.5 + b, 0.2 + h}}, 1.0);
+  EXPECT_NEAR(tank->GetVolume(), l * b * h, 1e-12);
+
+  TMavaTankVolumeData d;
+  tank->VolumeAndCentreAtPlane(d, ContentsLevel(1.2), MavaTanks::PermeabilityNone);
+  EXPECT_NEAR(d.Volume, l * b * 1.0, 1e-12);
+  EXPECT_NEAR(d.Centre.X, 3.0, 1e-12);
+  EXPECT_NEAR(d.Centre.Y, 1.5, 1e-12);
+  EXPECT_NEAR(d.Centre.Z, 0.7, 1e-12);
+
+  // Upright, heeled 10 degrees and trimmed 2 degrees: the plane through the
+  // middle of the box stands V / (l b) above its floor while it cuts neither
+  // floor nor top.
+  for (const auto& [heel, trim] : {std::pair{0.0, 0.0}, std::pair{10.0, 0.0}, std::pair{10.0, 2.0}}) {
+    const double phi = ContentsRadians(heel), theta = ContentsRadians(trim);
+    T3DCoordinate n{std::sin(theta), -std::sin(phi) * std::cos(theta), std::cos(phi) * std::cos(theta)};
+    NormalizeVector(n);
+    for (const double v : {0.05, 2.0, 13.0, 20.0}) {
+      T3DPlane p;
+      ASSERT_TRUE(tank->FindLevelForVolume(v, MavaTanks::PermeabilityNone, n, p, d)) << heel << " " << v;
+      EXPECT_EQ(d.Volume, v);
+      const double zMid = -(p.A * 3.0 + p.B * 1.5 + p.D) / p.C;
+      const bool clear = (heel == 0.0 && trim == 0.0) || (v > 2.0 && v < 20.0);
+      if (clear) {
+        EXPECT_NEAR(zMid - 0.2, v / (l * b), 1e-4 * std::max(1.0, v / (l * b))) << heel << " " << v;
+        EXPECT_NEAR(d.Centre.Y, 1.5 + b * b * std::tan(phi) / (12.0 * (zMid - 0.2)), 1e-4) << heel << " " << v;
+      }
+      // The inverse: the volume below the plane found is the one asked for.
+      TMavaTankVolumeData back;
+      tank->VolumeAndCentreAtPlane(back, p, MavaTanks::PermeabilityNone);
+      EXPECT_NEAR(back.Volume, v, v < 0.1 ? 1e-4 : 1e-5 * v) << heel << " " << v;
+    }
+  }
+
+  // Free surface rho l b^3 / 12 at any level inside, area l b; permeability
+  // multiplies it while the tank list applies it to free surfaces.
+  M->TankList->PermeabilityInFSM = false;
+  double area = 0.0;
+  EXPECT_NEAR(tank->FreeSurfaceAt(ContentsLevel(1.7), nullptr, area, MavaTanks::PermeabilityOwn),
+              rho * l * b * b * b / 12.0, 1e-9);
+  EXPECT_NEAR(area, l * b, 1e-9);
+  // Heeled, measured in the floating frame: the surface is b / cos(phi) wide.
+  const double phi = ContentsRadians(15.0);
+  TContentsHeeled heeled;
+  heeled.Heel = phi;
+  const T3DPlane inclined{0.0, -std::sin(phi), std::cos(phi), -(std::cos(phi) * 1.7 - std::sin(phi) * 1.5)};
+  const double wide = b / std::cos(phi);
+  EXPECT_NEAR(tank->FreeSurfaceAt(inclined, &heeled, area, MavaTanks::PermeabilityOwn), rho * l * wide * wide * wide / 12.0,
+              1e-9);
+  EXPECT_NEAR(area, l * wide, 1e-9);
+  // A plane through the top of the box leaves no free surface.
+  EXPECT_EQ(tank->LiquidSurfaceAtPlane(ContentsLevel(3.2), MavaTanks::PermeabilityOwn), 0.0);
+  M->TankList->PermeabilityInFSM = true;
+  tank->GetCompartment(0)->Permeability = 0.9;
+  EXPECT_NEAR(tank->LiquidSurfaceAtPlane(ContentsLevel(1.7), MavaTanks::PermeabilityOwn),
+              0.9 * rho * l * b * b * b / 12.0, 1e-9);
+  EXPECT_NEAR(tank->LiquidSurfaceAtPlane(ContentsLevel(1.7), MavaTanks::PermeabilityUniform),
+              0.95 * rho * l * b * b * b / 12.0, 1e-9);
+  EXPECT_NEAR(tank->MaxFreeSurfaceMoment(), 0.9 * rho * l * b * b * b / 12.0, 1e-9);
+}
+
+TEST(TankContents, WedgeLevelsCentresAndLargestFreeSurface) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  M->TankList->PermeabilityInFSM = false;
+  const double L = 6.0, W = 1.5, H = 2.0;
+  TContentsCornerCompartment* c = ContentsAdd(*tank, ContentsWedge(L, W, H), 1.0, MavaTanks::SideCentre);
+  ASSERT_FALSE(c->GetVolume() == 0.0);
+  EXPECT_FALSE(c->NotClosed);
+  EXPECT_NEAR(tank->GetVolume(), L * W * H, 1e-12);
+  EXPECT_NEAR(tank->GetCenterOfGravity().Z, 2.0 * H / 3.0, 1e-12);
+
+  for (const double z : {0.3, 1.0, 1.9}) {
+    TMavaTankVolumeData d;
+    tank->VolumeAndCentreAtPlane(d, ContentsLevel(z), MavaTanks::PermeabilityOwn);
+    EXPECT_NEAR(d.Volume, L * W * z * z / H, 1e-12);
+    EXPECT_NEAR(d.Centre.Z, 2.0 * z / 3.0, 1e-12);
+    const double width = 2.0 * W * z / H;
+    EXPECT_NEAR(tank->LiquidSurfaceAtPlane(ContentsLevel(z), MavaTanks::PermeabilityOwn),
+                L * width * width * width / 12.0, 1e-9);
+  }
+  // The volume grows with the square of the level: the search must still
+  // find z = sqrt(V H / (L W)).
+  for (const double v : {0.08, 1.0, 9.0, 17.5}) {
+    T3DPlane p;
+    TMavaTankVolumeData d;
+    ASSERT_TRUE(tank->FindLevelForVolume(v, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d)) << v;
+    const double z = std::sqrt(v * H / (L * W));
+    EXPECT_NEAR(-p.D, z, 1e-4 * z) << v;
+    EXPECT_NEAR(d.Centre.Z, 2.0 * z / 3.0, 1e-4) << v;
+  }
+  // Above the full volume: the plane through the highest point, the full
+  // volume and the tank's centre.
+  T3DPlane p;
+  TMavaTankVolumeData d;
+  ASSERT_TRUE(tank->FindLevelForVolume(100.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
+  EXPECT_NEAR(-p.D, H, 1e-12);
+  EXPECT_NEAR(d.Volume, L * W * H, 1e-12);
+  EXPECT_NEAR(d.Centre.Z, 2.0 * H / 3.0, 1e-12);
+
+  // The widest free surface is the highest test level, 5 mm below the top.
+  const double top = 2.0 * W * (H - 0.005) / H;
+  EXPECT_NEAR(tank->MaxFreeSurfaceMoment(), L * top * top * top / 12.0, 1e-9);
+  // Kept until the body changes: a longer wedge gives a larger one.
+  c->Corners = ContentsWedge(2.0 * L, W, H);
+  c->SetBuilt(false);
+  EXPECT_NEAR(tank->MaxFreeSurfaceMoment(), 2.0 * L * top * top * top / 12.0, 1e-9);
+}
+
+TEST(TankContents, PermeabilityRulesAndModes) {
+  auto M = TTavren::Create();
+  struct Case {
+    double P1, V1, P2, V2, Expected;
+  };
+  // Gross volumes 10 and 30: the volume-weighted mean; a compartment without
+  // permeability is left out; equal ones give theirs unclamped.
+  for (const Case& k : {Case{0.95, 10, 0.98, 30, 0.9725}, Case{0.0, 10, 0.98, 30, 0.98}, Case{1.03, 10, 1.03, 30, 1.03}}) {
+    auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+    ContentsAdd(*tank, {{0, 0, 0}, {1, 1, k.V1}}, k.P1);
+    ContentsAdd(*tank, {{2, 0, 0}, {3, 1, k.V2}}, k.P2);
+    EXPECT_NEAR(tank->GetPermeability(), k.Expected, 1e-12);
+  }
+
+  // Mode 2 is the gross volume: 97 % of it lies between the uniform 95 %
+  // and 100 % and must still be found, at 97 % of the height.
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*tank, {{0, 0, 0}, {2, 2, 5}}, 0.98);
+  const double gross = 20.0;
+  T3DPlane p;
+  TMavaTankVolumeData d;
+  ASSERT_TRUE(tank->FindLevelForVolume(0.97 * gross, MavaTanks::PermeabilityNone, {0, 0, 1}, p, d));
+  EXPECT_NEAR(-p.D, 0.97 * 5.0, 1e-4);
+  tank->VolumeAndCentreAtPlane(d, ContentsLevel(2.5), MavaTanks::PermeabilityNone);
+  EXPECT_NEAR(d.Volume, 10.0, 1e-12);
+  tank->VolumeAndCentreAtPlane(d, ContentsLevel(2.5), MavaTanks::PermeabilityOwn);
+  EXPECT_NEAR(d.Volume, 9.8, 1e-12);
+  tank->VolumeAndCentreAtPlane(d, ContentsLevel(2.5), MavaTanks::PermeabilityUniform);
+  EXPECT_NEAR(d.Volume, 9.5, 1e-12);
+  // Own permeability: level for 9.8 is halfway up.
+  ASSERT_TRUE(tank->FindLevelForVolume(9.8, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
+  EXPECT_NEAR(-p.D, 2.5, 1e-4);
+}
+
+TEST(TankContents, NegativeCompartments) {
+  auto M = TTavren::Create();
+  M->TankList->PermeabilityInFSM = false;
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*tank, {{0, 0, 0}, {4, 4, 2}}, 1.0);
+  TContentsCornerCompartment* hole = ContentsAdd(*tank, {{0, 0, 0}, {4, 1, 2}}, 1.0);
+  hole->Negative = true;
+  // What is left is 4 long and 3 wide (y 1..4): its surface about its own centre.
+  double area = 0.0;
+  EXPECT_NEAR(tank->FreeSurfaceAt(ContentsLevel(1.0), nullptr, area, MavaTanks::PermeabilityOwn), 4.0 * 27.0 / 12.0, 1e-9);
+  EXPECT_NEAR(area, 12.0, 1e-9);
+  TMavaTankVolumeData d;
+  tank->VolumeAndCentreAtPlane(d, ContentsLevel(1.0), MavaTanks::PermeabilityOwn);
+  EXPECT_NEAR(d.Volume, 12.0, 1e-12);
+  EXPECT_NEAR(d.Centre.Y, 2.5, 1e-12);
+  EXPECT_NEAR(tank->GetVolume(), 24.0, 1e-12);
+  EXPECT_NEAR(tank->GetCenterOfGravity().Y, 2.5, 1e-12);
+  // A negative compartment larger than the positive one leaves no surface.
+  hole->Corners = {{-1, -1, 0}, {5, 5, 2}};
+  hole->SetBuilt(false);
+  EXPECT_EQ(tank->FreeSurfaceAt(ContentsLevel(1.0), nullptr, area, MavaTanks::PermeabilityOwn), 0.0);
+  EXPECT_EQ(area, 0.0);
+  EXPECT_EQ(tank->MaxFreeSurfaceMoment(), 0.0);
+}
+
+TEST(TankContents, OpenBodiesContributeNothing) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  // Five corners are no body: nothing is built.
+  ContentsAdd(*tank, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}}, 1.0);
+  TMavaTankVolumeData d;
+  tank->VolumeAndCentreAtPlane(d, ContentsLevel(0.5), MavaTanks::PermeabilityOwn);
+  EXPECT_EQ(d.Volume, 0.0);
+  EXPECT_EQ(d.Centre.Z, 0.0);
+  EXPECT_TRUE(tank->HasInvalidCompartment());
+  EXPECT_EQ(tank->MaxFreeSurfaceMoment(), 0.0);
+  T3DPlane p;
+  EXPECT_TRUE(tank->FindLevelForVolume(1.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
+  EXPECT_EQ(d.Volume, 0.0);
+}
+
+TEST(TankContents, TankTablesAnswerInsteadOfTheBody) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*tank, {{0, 0, 0}, {1, 1, 1}}, 1.0);
+  // Tables of a box 10 long and 1 wide, levels 0 to 2.
+  tank->TankTables = std::make_unique<TMavaTankTables>();
+  tank->TankTables->SetColumnTypes({PtLevel, PtVolume, PtLCG, PtTCG, PtVCG, PtFSM});
+  TMavaTabulatedData* t = tank->TankTables->AddTable();
+  t->SetRowCount(3);
+  for (int r = 0; r < 3; ++r) {
+    const double h = r;
+    const double values[] = {h, 10.0 * h, 5.0, 0.0, h / 2.0, r == 1 ? 4.0 : 1.0};
+    for (int c = 0; c < 6; ++c) t->SetValue(c, r, values[c]);
+  }
+  EXPECT_NEAR(tank->GetVolume(), 20.0, 1e-3);
+  EXPECT_EQ(tank->MaxFreeSurfaceMoment(), 4.0);
+  // The level search returns the liquid plane at the tables' level, not the
+  // plane through the origin.
+  T3DPlane p;
+  TMavaTankVolumeData d;
+  ASSERT_TRUE(tank->FindLevelForVolume(15.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
+  EXPECT_EQ(d.Volume, 15.0);
+  EXPECT_NEAR(d.Centre.Z, 0.75, 1e-12);
+  EXPECT_NEAR(-p.D, 1.5, 1e-12);
+  // A volume the tables do not reach: no row, a zeroed record.
+  EXPECT_FALSE(tank->FindLevelForVolume(25.0, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d));
+  EXPECT_EQ(d.Volume, 0.0);
+}
+
+TEST(TankContents, PlaneListsTablesAndSections) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*tank, {{0, 0, 0}, {4, 2, 3}}, 0.9);
+  TContentsCornerCompartment* hole = ContentsAdd(*tank, {{0, 0, 0}, {1, 2, 3}}, 0.9);
+  hole->Negative = true;
+  // Between a level plane reversed (z >= 1) and a waterplane (z <= 2.5):
+  // 3 x 2 x 1.5 of net contents at z = 1.75.
+  TMavaTankVolumeData d;
+  tank->HydrostaticsAtPlane(d, {{0, 0, -1, 1}, {0, 0, 1, -2.5}}, MavaTanks::PermeabilityOwn, nullptr);
+  EXPECT_NEAR(d.Volume, 0.9 * 9.0, 1e-12);
+  EXPECT_NEAR(d.Centre.Z, 1.75, 1e-12);
+  EXPECT_NEAR(d.Centre.X, 2.5, 1e-12);
+  // A table of parallel planes gives each row as the single-plane routine does.
+  const T3DPlanes rows = {ContentsLevel(0.5), ContentsLevel(2.0), ContentsLevel(2.9), ContentsLevel(4.0)};
+  const std::vector<TMavaTankVolumeData> table = tank->VolumesAtParallelPlanes(rows, MavaTanks::PermeabilityUniform);
+  ASSERT_EQ(table.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    tank->VolumeAndCentreAtPlane(d, rows[i], MavaTanks::PermeabilityUniform);
+    EXPECT_NEAR(table[i].Volume, d.Volume, 1e-12) << i;
+    EXPECT_NEAR(table[i].Centre.Z, d.Centre.Z, 1e-12) << i;
+  }
+  // Sections: the negative compartment's outline goes to its own list, or
+  // nowhere without one.
+  std::vector<std::unique_ptr<TMavaPolyLine>> positive, negative;
+  EXPECT_TRUE(tank->IntersectPlane(ContentsLevel(1.0), positive, &negative));
+  EXPECT_EQ(positive.size(), 1u);
+  EXPECT_EQ(negative.size(), 1u);
+  positive.clear();
+  EXPECT_TRUE(tank->IntersectPlane(ContentsLevel(1.0), positive, nullptr));
+  EXPECT_EQ(positive.size(), 1u);
+  positive.clear();
+  EXPECT_FALSE(tank->IntersectPlane(ContentsLevel(5.0), positive, nullptr));
+  // Extremes along a heeled normal: lowest and highest corners and the depth between.
+  TMavaTankExtremes ex;
+  const double s = std::sin(ContentsRadians(20.0)), c = std::cos(ContentsRadians(20.0));
+  tank->ExtremesAtPlane({0, -s, c, 0}, ex);
+  EXPECT_NEAR(ex.Lowest.Y, 2.0, 1e-12);
+  EXPECT_NEAR(ex.Lowest.Z, 0.0, 1e-12);
+  EXPECT_NEAR(ex.Highest.Y, 0.0, 1e-12);
+  EXPECT_NEAR(ex.Highest.Z, 3.0, 1e-12);
+  EXPECT_NEAR(ex.Depth, 3.0 * c + 2.0 * s, 1e-12);
+  EXPECT_NEAR(ex.Plane.D, 2.0 * s, 1e-12);
+}
