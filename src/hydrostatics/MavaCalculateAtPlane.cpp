@@ -8,6 +8,7 @@
 
 #include "hydrostatics/MavaFloodingSpaces.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "hydrostatics/MavaSpaceSections.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
@@ -184,6 +185,19 @@ void TMavaHydrostaticCalc::CalculateAtPlaneEx(const T3DPlane& Plane, const std::
       for (int i = 0; i < 5; ++i) wp[i] = -hull.Wp[i];
       if (wp[0] < 0.0)
         for (double& v : wp) v = -v;
+      // The flooded spaces and the deducted tanks are open to the sea or
+      // no part of the ship: their waterplanes come off the hull's.
+      std::vector<IMavaDeductedSpace*> excluded(working.begin(), working.end());
+      for (IMavaDeductedSpace* tank : Tanks ? *Tanks : collected)
+        if (tank && std::find(excluded.begin(), excluded.end(), tank) == excluded.end()) excluded.push_back(tank);
+      if (!excluded.empty()) {
+        const TMavaSpaceSectionSums sp = SpaceSectionsBelow(excluded, Plane, nullptr, this, hull.WpRef);
+        wp[0] -= sp.Area;
+        wp[1] -= sp.Moment.X;
+        wp[2] -= sp.Moment.Y;
+        wp[3] -= sp.XX;
+        wp[4] -= sp.YY;
+      }
       Data.WaterPlaneArea = wp[0];
       if (wp[0] > 0.0) {
         const double xc = wp[1] / wp[0], yc = wp[2] / wp[0];

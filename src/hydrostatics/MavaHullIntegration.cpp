@@ -36,6 +36,7 @@
 #include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "hydrostatics/MavaSpaceSections.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
@@ -1118,9 +1119,11 @@ public:
         I.SectionSegments(station, true, &Plane, own);
         Midship = &own;
       }
-      const TSectionResult m = I.SectionBelow(*Midship, station, Plane.D - Calc.WaveElevationIfValid(midship));
+      const double dw = Plane.D - Calc.WaveElevationIfValid(midship);
+      const TSectionResult m = I.SectionBelow(*Midship, station, dw);
       Data.MidshipArea = m.Area;
       Data.MidshipCentroid = m.Centroid;
+      TakeOffSpaces(Spaces, station, dw, Data.MidshipArea, Data.MidshipCentroid);
       if (actual) {
         if (bs * Draft != 0.0) Data.MidshipCoefficient = Data.MidshipArea / (bs * Draft);
       } else if (std::fabs(beam * Draft) > 1e-6) {
@@ -1133,6 +1136,17 @@ public:
       for (int i = 0; i < 5; ++i) wp[i] = -Sums.Wp[i];
       if (wp[0] < 0.0)
         for (double& v : wp) v = -v;
+      // The spaces' waterplanes are no part of the ship's: their areas
+      // and moments come off before the centre and the inertias.
+      if (!Spaces.empty()) {
+        const TMavaSpaceSectionSums sp =
+            SpaceSectionsBelow(Spaces, Plane, nullptr, &Calc, {I.WpRef[0], I.WpRef[1], 0.0});
+        wp[0] -= sp.Area;
+        wp[1] -= sp.Moment.X;
+        wp[2] -= sp.Moment.Y;
+        wp[3] -= sp.XX;
+        wp[4] -= sp.YY;
+      }
       const double area = wp[0];
       Data.WaterPlaneArea = area;
       if (area > 0.0) {
@@ -1173,7 +1187,8 @@ public:
         if (lpp * Data.MidshipArea != 0.0) Data.PrismaticCoefficient = Data.TotalVolume / (lpp * Data.MidshipArea);
       }
     }
-    if ((Options & TMavaHydrostaticCalc::CoSectionalAreas) && Model.NumberOfStations() > 0) SectionalAreas(Plane, Data);
+    if ((Options & TMavaHydrostaticCalc::CoSectionalAreas) && Model.NumberOfStations() > 0)
+      SectionalAreas(Plane, Spaces, Data);
     if (Options & TMavaHydrostaticCalc::CoLateralArea) {
       const T3DPlane buttock{0.0, 1.0, 0.0, -0.001};
       std::vector<TSegment> seg;
@@ -1187,7 +1202,17 @@ public:
 private:
   double Weight(double Volume) const { return Model.ProjectUnits->WeightFromVolume(Volume, S.WaterDensity(), 1.0); }
 
-  void SectionalAreas(const T3DPlane& Plane, TMavaHydrostaticsData& Data) {
+  // The section of Station below the water (normal N, constant Dw) loses
+  // the spaces' sections there.
+  void TakeOffSpaces(const std::vector<IMavaDeductedSpace*>& Spaces, const T3DPlane& Station, double Dw, double& Area,
+                     T3DCoordinate& Centroid) const {
+    if (Spaces.empty()) return;
+    const T3DPlane water{I.N[0], I.N[1], I.N[2], Dw};
+    TakeOffSection(Area, Centroid, SpaceSectionsBelow(Spaces, Station, &water, nullptr, T3DCoordinate{}));
+  }
+
+  void SectionalAreas(const T3DPlane& Plane, const std::vector<IMavaDeductedSpace*>& Spaces,
+                      TMavaHydrostaticsData& Data) {
     const std::int32_t n = Model.NumberOfStations();
     Data.SectionalAreas.assign(static_cast<std::size_t>(n), T2DCoordinate{});
     std::int32_t lowest = n - 1, highest = 0;
@@ -1201,7 +1226,8 @@ private:
       if (len > 0.0) p = {p.A / len, p.B / len, p.C / len, p.D / len};
       I.SectionSegments(p, true, &Plane, seg);
       const double e = p.A != 0.0 ? Calc.WaveElevationIfValid(-p.D / p.A) : 0.0;
-      const TSectionResult a = I.SectionBelow(seg, p, Plane.D - e);
+      TSectionResult a = I.SectionBelow(seg, p, Plane.D - e);
+      TakeOffSpaces(Spaces, p, Plane.D - e, a.Area, a.Centroid);
       Data.SectionalAreas[static_cast<std::size_t>(i)] = {x, a.Area};
       if (a.Area != 0.0) {
         lowest = std::min(lowest, i);

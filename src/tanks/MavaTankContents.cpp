@@ -456,6 +456,26 @@ double TMavaTank::MaxFreeSurfaceMoment() {
   return std::max(FMaxMoment * SurfaceFactor(*this, MavaTanks::PermeabilityOwn), 0.0);
 }
 
+double TMavaTank::SectionPermeability() const { return const_cast<TMavaTank*>(this)->GetPermeability(); }
+
+bool TMavaTank::IntersectPlane(const T3DPlane& Plane, std::vector<TMavaSectionPolygon>& Ordinary,
+                               std::vector<TMavaSectionPolygon>& Subtracted) {
+  std::vector<std::unique_ptr<TMavaPolyLine>> positive, negative;
+  if (!IntersectPlane(Plane, positive, &negative)) return false;
+  auto take = [](const std::vector<std::unique_ptr<TMavaPolyLine>>& From, std::vector<TMavaSectionPolygon>& To) {
+    for (const auto& line : From) {
+      TMavaSectionPolygon poly;
+      const std::int32_t n = line->GetNumberOfPoints();
+      poly.reserve(static_cast<std::size_t>(std::max(n, 0)));
+      for (std::int32_t i = 0; i < n; ++i) poly.push_back(line->GetPoint(i));
+      To.push_back(std::move(poly));
+    }
+  };
+  take(positive, Ordinary);
+  take(negative, Subtracted);
+  return true;
+}
+
 bool TMavaTank::IntersectPlane(const T3DPlane& Plane, std::vector<std::unique_ptr<TMavaPolyLine>>& Positive,
                                std::vector<std::unique_ptr<TMavaPolyLine>>* Negative) {
   for (std::int32_t i = 0; i < CompartmentCount(); ++i) {

@@ -21,6 +21,7 @@
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
+#include "model/MavaIntersection.h"
 #include "model/MavaWeightGroup.h"
 #include "geometry/MavaPolyMesh.h"
 #include "surface/MavaSubdivisionLayer.h"
@@ -137,7 +138,10 @@ protected:
   void MarkModified();
 };
 
-class TMavaTank : public TMavaTankBase, public IMavaWeightGroupMember, public IMavaDeductedSpace {
+class TMavaTank : public TMavaTankBase,
+                  public IMavaWeightGroupMember,
+                  public IMavaDeductedSpace,
+                  public IMavaSectionSource {
 public:
   ~TMavaTank() override;
 
@@ -228,6 +232,12 @@ public:
   bool IntersectPlane(const T3DPlane& Plane, std::vector<std::unique_ptr<TMavaPolyLine>>& Positive,
                       std::vector<std::unique_ptr<TMavaPolyLine>>* Negative);
   bool HasTankTables() const;
+  // The compartments' sections as the hull's sections and waterplane lose
+  // them (IMavaSectionSource): the tank's permeability over all of them.
+  IMavaSectionSource* SectionSource() override { return this; }
+  double SectionPermeability() const override;
+  bool IntersectPlane(const T3DPlane& Plane, std::vector<TMavaSectionPolygon>& Ordinary,
+                      std::vector<TMavaSectionPolygon>& Subtracted) override;
 
   // --- compartments, devices, overflows (nil / empty out of range)
   std::int32_t CompartmentCount() const { return FCompartments.Count(); }

@@ -14,6 +14,7 @@
 
 #include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
+#include "hydrostatics/MavaFloodingSpaces.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaEdit.h"
 #include "model/MavaIntersection.h"
@@ -400,6 +401,162 @@ TEST(HullIntegration, DeductedSpaceIsTakenOffVolumeAndCentreOnEveryPath) {
     }
   }
   EXPECT_GT(Collector.Space.Asked, 0);
+}
+
+// A box space x 40..70, y 2..8, z 1..4 (off the centre line and across
+// amidships) that also gives its sections: a rectangle in a level plane or
+// in a station plane. Permeability P applies to its volume and sections.
+class TOffBoxSpace : public IMavaFloodingSpace, public IMavaSectionSource {
+public:
+  static constexpr double X0 = 40, X1 = 70, Y0 = 2, Y1 = 8, Z0 = 1, Z1 = 4;
+  double P = 1.0;
+  std::int64_t SpaceKey() const override { return 1; }
+  void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& V, T3DCoordinate& C) override {
+    VolumeAndCentreBelow(Plane, 0, V, C);
+  }
+  void VolumeAndCentreBelow(const T3DPlane& Plane, int, double& V, T3DCoordinate& C) override {
+    const double top = std::clamp(-Plane.D / Plane.C, Z0, Z1);
+    V = P * (X1 - X0) * (Y1 - Y0) * (top - Z0);
+    C = {(X0 + X1) / 2, (Y0 + Y1) / 2, (Z0 + top) / 2};
+  }
+  void VolumeAndCentreBetween(const std::vector<T3DPlane>& Planes, int Mode, const TMavaWaveSettings*, double& V,
+                              T3DCoordinate& C) override {
+    VolumeAndCentreBelow(Planes.back(), Mode, V, C);
+  }
+  std::vector<const TMavaOpeningPoint*> FloodingConnections(const std::vector<const TMavaOpeningPoint*>*) override {
+    return {};
+  }
+  IMavaSectionSource* SectionSource() override { return this; }
+  double SectionPermeability() const override { return P; }
+  bool IntersectPlane(const T3DPlane& Plane, std::vector<TMavaSectionPolygon>& Ordinary,
+                      std::vector<TMavaSectionPolygon>&) override {
+    if (Plane.A == 0.0 && Plane.B == 0.0) {
+      const double z = -Plane.D / Plane.C;
+      if (z < Z0 || z > Z1) return false;
+      Ordinary.push_back({{X0, Y0, z}, {X1, Y0, z}, {X1, Y1, z}, {X0, Y1, z}});
+      return true;
+    }
+    const double x = -Plane.D / Plane.A;
+    if (x < X0 || x > X1) return false;
+    Ordinary.push_back({{x, Y0, Z0}, {x, Y1, Z0}, {x, Y1, Z1}, {x, Y0, Z1}});
+    return true;
+  }
+};
+
+class TOffBoxCollector : public IMavaDeductedSpaceCollector {
+public:
+  TOffBoxSpace Space;
+  TOffBoxCollector() { InstallDeductedSpaceCollector(this); }
+  ~TOffBoxCollector() override { InstallDeductedSpaceCollector(nullptr); }
+  TOffBoxCollector(const TOffBoxCollector&) = delete;
+  TOffBoxCollector& operator=(const TOffBoxCollector&) = delete;
+  void CollectDeductedSpaces(TTavren&, std::vector<IMavaDeductedSpace*>& Spaces) override { Spaces.push_back(&Space); }
+};
+
+// What the box barge keeps with the off-centre box space taken off at
+// draft T: the waterplane about its new centre of flotation (parallel axes),
+// the midship section and the net volume.
+struct TOffBoxExpected {
+  double Awp, Xf, Yf, It, Il, Am, AmY, AmZ, V, Bz;
+};
+
+TOffBoxExpected OffBoxExpected(double T, double P) {
+  using S = TOffBoxSpace;
+  const double L = BargeL, B = BargeB, a = S::X1 - S::X0, b = S::Y1 - S::Y0;
+  const double xs = (S::X0 + S::X1) / 2, ys = (S::Y0 + S::Y1) / 2;
+  TOffBoxExpected e{};
+  // The space reaches the waterplane only while the water lies within it.
+  const double s = (T >= S::Z0 && T <= S::Z1) ? P * a * b : 0.0;
+  e.Awp = L * B - s;
+  e.Xf = (L * B * L / 2 - s * xs) / e.Awp;
+  e.Yf = -s * ys / e.Awp;
+  e.It = L * B * B * B / 12 + L * B * e.Yf * e.Yf - (s * b * b / 12 + s * (ys - e.Yf) * (ys - e.Yf));
+  e.Il = B * L * L * L / 12 + L * B * (L / 2 - e.Xf) * (L / 2 - e.Xf) - (s * a * a / 12 + s * (xs - e.Xf) * (xs - e.Xf));
+  const double top = std::clamp(T, S::Z0, S::Z1), h = top - S::Z0;
+  const double am = P * b * h;
+  e.Am = B * T - am;
+  e.AmY = -am * ys / e.Am;
+  e.AmZ = (B * T * T / 2 - am * (S::Z0 + top) / 2) / e.Am;
+  const double v = P * a * b * h;
+  e.V = L * B * T - v;
+  e.Bz = (L * B * T * T / 2 - v * (S::Z0 + top) / 2) / e.V;
+  return e;
+}
+
+TEST(HullIntegration, DeductedSpaceSectionsComeOffWaterplaneMidshipAndStations) {
+  auto M = BargeModel(2);
+  for (double x : {20.0, 50.0, 65.0, 85.0}) {
+    auto St = std::make_unique<TMavaIntersection>(M.get());
+    St->IntersectionType = FiStation;
+    St->SetPlane({1, 0, 0, -x});
+    M->Stations.push_back(std::move(St));
+  }
+  TOffBoxCollector Collector;
+  Collector.Space.P = 0.6;
+  const std::vector<double> Drafts = {3.0, 5.0, 0.5};
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.Options = TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoSectionalAreas;
+  std::vector<TMavaHydrostaticsData> R;
+  std::vector<std::uint8_t> St;
+  ASSERT_TRUE(C.CalculateDrafts(Drafts, R, St));
+  for (std::size_t i = 0; i < Drafts.size(); ++i) {
+    const double T = Drafts[i];
+    SCOPED_TRACE(T);
+    const TOffBoxExpected e = OffBoxExpected(T, 0.6);
+    C.SetDraft(T);
+    C.Calculate();
+    for (const TMavaHydrostaticsData* D : {&C.Data, &R[i]}) {
+      ExpectRel(D->MouldedVolume, e.V, 1e-9, "net volume");
+      ExpectRel(D->WaterPlaneArea, e.Awp, 1e-9, "waterplane area");
+      EXPECT_NEAR(D->CenterOfFlotation.X, e.Xf, 1e-9);
+      EXPECT_NEAR(D->CenterOfFlotation.Y, e.Yf, 1e-9);
+      ExpectRel(D->TransverseInertia, e.It, 1e-9, "transverse inertia");
+      ExpectRel(D->LongitudinalInertia, e.Il, 1e-9, "longitudinal inertia");
+      ExpectRel(D->BMt, e.It / e.V, 1e-9, "BMt");
+      ExpectRel(D->KMt, e.Bz + e.It / e.V, 1e-9, "KMt");
+      ExpectRel(D->MidshipArea, e.Am, 1e-9, "midship area");
+      EXPECT_NEAR(D->MidshipCentroid.Y, e.AmY, 1e-9);
+      EXPECT_NEAR(D->MidshipCentroid.Z, e.AmZ, 1e-9);
+    }
+    // Stations outside the space keep the full section.
+    ASSERT_EQ(C.Data.SectionalAreas.size(), 4u);
+    EXPECT_NEAR(C.Data.SectionalAreas[0].Y, BargeB * T, 1e-9);
+    EXPECT_NEAR(C.Data.SectionalAreas[1].Y, e.Am, 1e-9);
+    EXPECT_NEAR(C.Data.SectionalAreas[2].Y, e.Am, 1e-9);
+    EXPECT_NEAR(C.Data.SectionalAreas[3].Y, BargeB * T, 1e-9);
+  }
+}
+
+TEST(HullIntegration, FloodedAndDeductedSpacesLoseTheirWaterplaneAtAPlane) {
+  auto M = BargeModel(2);
+  const double T = 3.0;
+  const T3DPlane Plane{0.0, 0.0, 1.0, -T};
+  const TOffBoxExpected e = OffBoxExpected(T, 0.6);
+  TOffBoxSpace Space;
+  Space.P = 0.6;
+  std::vector<IMavaDeductedSpace*> NoTanks, Tanks{&Space};
+  std::vector<IMavaFloodingSpace*> NoFlooded, Flooded{&Space};
+  // Flooded, deducted, and both at once (the space counted once).
+  struct TCase {
+    const char* Name;
+    std::vector<IMavaDeductedSpace*>* Tanks;
+    std::vector<IMavaFloodingSpace*>* Flooded;
+    double Volume;
+  } Cases[] = {{"flooded", &NoTanks, &Flooded, e.V},
+               {"deducted", &Tanks, &NoFlooded, e.V},
+               {"both", &Tanks, &Flooded, e.V - (BargeL * BargeB * T - e.V)}};
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.CalculateAtPlaneEx(Plane, K.Tanks, K.Flooded, nullptr, nullptr, nullptr, true);
+    ExpectRel(C.Data.MouldedVolume, K.Volume, 1e-9, "volume");
+    ExpectRel(C.Data.WaterPlaneArea, e.Awp, 1e-9, "waterplane area");
+    EXPECT_NEAR(C.Data.CenterOfFlotation.X, e.Xf, 1e-9);
+    EXPECT_NEAR(C.Data.CenterOfFlotation.Y, e.Yf, 1e-9);
+    ExpectRel(C.Data.TransverseInertia, e.It, 1e-9, "transverse inertia");
+    ExpectRel(C.Data.BMt, e.It / K.Volume, 1e-9, "BMt");
+    ExpectRel(C.Data.BMl, e.Il / K.Volume, 1e-9, "BMl");
+  }
 }
 
 TEST(HullIntegration, SectionalAreasKeepOneEmptyStationEachSide) {

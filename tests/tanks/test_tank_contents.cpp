@@ -10,6 +10,7 @@
 
 #include "geometry/MavaPolyline.h"
 #include "hydrostatics/MavaImportedTables.h"
+#include "hydrostatics/MavaSpaceSections.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenStandIns.h"
 #include "model/TavrenUnit.h"
@@ -318,6 +319,17 @@ TEST(TankContents, PlaneListsTablesAndSections) {
   EXPECT_EQ(positive.size(), 1u);
   positive.clear();
   EXPECT_FALSE(tank->IntersectPlane(ContentsLevel(5.0), positive, nullptr));
+  // What the hull's sections lose to the tank: its permeability times the
+  // net section, the hole added back; a station cut only below the water.
+  const std::vector<IMavaDeductedSpace*> spaces{tank.get()};
+  ASSERT_EQ(tank->SectionSource(), static_cast<IMavaSectionSource*>(tank.get()));
+  const TMavaSpaceSectionSums level = SpaceSectionsBelow(spaces, ContentsLevel(1.0), nullptr, nullptr, {});
+  EXPECT_NEAR(level.Area, 0.9 * (8.0 - 2.0), 1e-9);
+  EXPECT_NEAR(level.Moment.X / level.Area, (8.0 * 2.0 - 2.0 * 0.5) / 6.0, 1e-9);
+  const T3DPlane water{0, 0, 1, -2.5};
+  const TMavaSpaceSectionSums station = SpaceSectionsBelow(spaces, {1, 0, 0, -2.0}, &water, nullptr, {});
+  EXPECT_NEAR(station.Area, 0.9 * 2.0 * 2.5, 1e-9);
+  EXPECT_NEAR(station.Moment.Z / station.Area, 1.25, 1e-9);
   // Extremes along a heeled normal: lowest and highest corners and the depth between.
   TMavaTankExtremes ex;
   const double s = std::sin(ContentsRadians(20.0)), c = std::cos(ContentsRadians(20.0));
