@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "BenchInTurn.h"
+#include "drawing/MavaMetafileRecords.h"
 #include "reports/MavaGraph.h"
 
 namespace {
@@ -50,6 +51,20 @@ void BuildGraph(TMavaGraph& G) {
   Area->AddPoint(0, -1);
   Hatch->AddPoint(80, 4);
   Hatch->AddPoint(40, 4);
+}
+
+// What a metafile holds, for the counters that show how much more the graph
+// records than the plain drawing: records, text records among them, bytes.
+void CountRecords(benchmark::State& State, const TMetafile& M, const std::string& Prefix) {
+  double Records = 0, Texts = 0, Bytes = 0;
+  for (const TEmfRecord& R : M.Records()) {
+    ++Records;
+    Texts += R.Type == EMR_EXTTEXTOUTW;
+    Bytes += R.Size();
+  }
+  State.counters[Prefix + "records"] = Records;
+  State.counters[Prefix + "texts"] = Texts;
+  State.counters[Prefix + "kB"] = Bytes / 1024;
 }
 
 // The pixel polygons of every series after a layout.
@@ -100,16 +115,23 @@ void BM_GraphToMetafile(benchmark::State& State) {
   TMavaGraph G;
   BuildGraph(G);
   const std::vector<QPolygon> Lines = Polylines(G);
+  auto Plain = [&](TMetafile& M) {
+    M.SetWidth(1300);
+    M.SetHeight(950);
+    TMetafileCanvas Canvas(M);
+    QPainter P(&Canvas);
+    PlainDrawing(P, Lines);
+  };
   InTurn(
       State, [&] { benchmark::DoNotOptimize(G.GetMetafile()); },
       [&] {
         TMetafile M;
-        M.SetWidth(1300);
-        M.SetHeight(950);
-        TMetafileCanvas Canvas(M);
-        QPainter P(&Canvas);
-        PlainDrawing(P, Lines);
+        Plain(M);
       });
+  CountRecords(State, *G.GetMetafile(), "");
+  TMetafile Reference;
+  Plain(Reference);
+  CountRecords(State, Reference, "reference ");
 }
 BENCHMARK(BM_GraphToMetafile)->Unit(benchmark::kMillisecond);
 

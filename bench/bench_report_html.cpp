@@ -2,6 +2,9 @@
 // table asks its cells for their narrowest and widest widths), against one
 // pass of a plain tag scanner over the same bytes, measured in the same run.
 // Goal: at most three times the scanner.
+// Hostile shapes (nested tags, inline tags, flat paragraphs) are parsed at
+// a quarter, a half and all of 1 MB: the time per kilobyte stays flat when
+// the parse is linear.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -122,5 +125,48 @@ void BM_ReportHTMLParseAndMeasure(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReportHTMLParseAndMeasure)->Unit(benchmark::kMillisecond);
+
+// Text of about Bytes bytes in one of three shapes, inside a document:
+// 0 DIVs nested as deep as the text goes, 1 paragraphs of nested inline
+// tags (bold, italic, underline, subscript), 2 flat paragraphs whose end
+// tags are left out.
+std::string HostileShape(int Shape, std::size_t Bytes) {
+  std::string body;
+  body.reserve(Bytes + 64);
+  if (Shape == 0) {
+    const std::size_t depth = Bytes / 11;
+    for (std::size_t i = 0; i < depth; ++i) body += "<div>";
+    body += "deep";
+    for (std::size_t i = 0; i < depth; ++i) body += "</div>";
+  } else if (Shape == 1) {
+    while (body.size() < Bytes) {
+      body += "<p>";
+      for (int i = 0; i < 40; ++i) body += "<b><i>bold italic <u>under<sub>2</sub></u></i></b> plain ";
+      body += "</p>\r\n";
+    }
+  } else {
+    while (body.size() < Bytes) body += "<p>para\r\n";
+  }
+  return "<html><head><title>t</title></head><body>" + body + "</body></html>";
+}
+
+void BM_ReportHTMLParseShape(benchmark::State& State) {
+  const int shape = static_cast<int>(State.range(0));
+  const std::string text = HostileShape(shape, static_cast<std::size_t>(State.range(1)) << 10);
+  for (auto _ : State) {
+    auto viewer = TMavaHTMLViewer::Create();
+    viewer->ParseDocument(text);
+    benchmark::DoNotOptimize(viewer->ChildCount());
+  }
+  State.SetLabel(shape == 0 ? "nested DIVs" : shape == 1 ? "inline tags" : "flat paragraphs");
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
+  State.counters["us per kB"] = benchmark::Counter(static_cast<double>(text.size()) / 1024,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReportHTMLParseShape)
+    ->ArgsProduct({{0, 1, 2}, {256, 512, 1024}})
+    ->ArgNames({"shape", "kB"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

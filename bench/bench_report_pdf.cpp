@@ -3,16 +3,20 @@
 // page by page, and (b) the same HTML converted by LibreOffice
 // ("soffice --headless --convert-to pdf", Debian libreoffice-writer-nogui).
 // Goal: (a) at most a tenth of (b). Without LibreOffice (b) says so and is
-// skipped.
+// skipped; run both with --benchmark_filter=ReportPdf, (a) first, for the
+// ratio.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cstdio>
 
 #include "pdf/MavaPDFHelpers.h"
@@ -125,7 +129,45 @@ void BM_ReportPdfOurs(benchmark::State& State) {
 }
 BENCHMARK(BM_ReportPdfOurs)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
-// (b): LibreOffice on the saved HTML of the same report.
+// One conversion by LibreOffice: started with an argument vector (no
+// shell), on a user profile of its own so the user's is never touched,
+// killed after the time-out. True when a PDF came out.
+bool PdfBenchSofficeConvert(const QString& Soffice, const QString& ProfileDir, const QString& OutDir,
+                            const QString& Html, QString& Error) {
+  const QString pdf = QDir(OutDir).filePath(QFileInfo(Html).completeBaseName() + ".pdf");
+  QFile::remove(pdf);
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(Soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(ProfileDir).toString(), "--headless", "--norestore",
+                    "--convert-to", "pdf", "--outdir", OutDir, Html});
+  if (!p.waitForStarted(30000)) {
+    Error = "soffice did not start: " + p.errorString();
+    return false;
+  }
+  constexpr int TimeoutMs = 300000;
+  if (!p.waitForFinished(TimeoutMs)) {
+    p.kill();
+    p.waitForFinished(10000);
+    Error = QString("soffice did not finish within %1 s").arg(TimeoutMs / 1000);
+    return false;
+  }
+  const QByteArray log = p.readAll().trimmed();
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    Error = QString("soffice ended with code %1: ").arg(p.exitCode()) + QString::fromLocal8Bit(log);
+    return false;
+  }
+  QFile file(pdf);
+  if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF-")) {
+    Error = "soffice wrote no PDF: " + QString::fromLocal8Bit(log);
+    return false;
+  }
+  return true;
+}
+
+// (b): LibreOffice on the saved HTML of the same report. The first start
+// builds the fresh profile (reported as first_start_s); the timed run is
+// the second one on that profile, which is the faster and so the stricter
+// yardstick for (a).
 void BM_ReportPdfLibreOffice(benchmark::State& State) {
   TPdfBenchRun& run = PdfBenchRun();
   const QString soffice = QStandardPaths::findExecutable("soffice");
@@ -133,14 +175,30 @@ void BM_ReportPdfLibreOffice(benchmark::State& State) {
     State.SkipWithError("LibreOffice (soffice, Debian libreoffice-writer-nogui) is not installed: (b) skipped");
     return;
   }
+  QTemporaryDir profile;
+  const QString outDir = run.Dir.filePath("libreoffice");
+  QDir().mkpath(outDir);
+  const QString html = QString::fromStdString(run.Html);
+  QString error;
+  QElapsedTimer first;
+  first.start();
+  if (!profile.isValid() || !PdfBenchSofficeConvert(soffice, profile.path(), outDir, html, error)) {
+    State.SkipWithError(("LibreOffice: " + error).toStdString().c_str());
+    return;
+  }
+  const double firstSeconds = first.nsecsElapsed() * 1e-9;
   for (auto _ : State) {
     QElapsedTimer clock;
     clock.start();
-    QProcess p;
-    p.start(soffice, {"--headless", "--convert-to", "pdf", "--outdir", run.Dir.path(), QString::fromStdString(run.Html)});
-    p.waitForFinished(600000);
+    if (!PdfBenchSofficeConvert(soffice, profile.path(), outDir, html, error)) {
+      State.SkipWithError(("LibreOffice: " + error).toStdString().c_str());
+      break;
+    }
     const double seconds = clock.nsecsElapsed() * 1e-9;
     State.SetIterationTime(seconds);
+    State.counters["first_start_s"] = firstSeconds;
+    State.counters["pdf_kB"] =
+        static_cast<double>(QFileInfo(QDir(outDir).filePath("report.pdf")).size()) / 1024.0;
     if (run.OursSeconds > 0) State.counters["ours_over_libreoffice"] = run.OursSeconds / seconds;
   }
 }

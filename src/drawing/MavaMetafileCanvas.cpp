@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QRegion>
 #include <QTextItem>
+#include <QTextLayout>
 
 #include "platform/ScreenMetrics.h"
 #include "platform/Translate.h"
@@ -263,6 +264,7 @@ private:
   Qt::BGMode FBackgroundMode = Qt::TransparentMode;
   bool FClipDirty = true;
   TEmfLogFont FMetricsFont;  // the font FMetrics measures
+  QFont FMetricsQFont;
   std::unique_ptr<QFontMetricsF> FMetrics;
 };
 
@@ -551,7 +553,8 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   // that their sum stays the text's width.
   if (!FMetrics || !SameFont(FMetricsFont, lf)) {
     FMetricsFont = lf;
-    FMetrics = std::make_unique<QFontMetricsF>(LogFontToQFont(lf, -lf.Height));
+    FMetricsQFont = LogFontToQFont(lf, -lf.Height);
+    FMetrics = std::make_unique<QFontMetricsF>(FMetricsQFont);
   }
   const QFontMetricsF& metrics = *FMetrics;
   TEmfText t;
@@ -559,11 +562,26 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   t.Text = text.toStdU16String();
   t.Rect = TEmfRectL{0, 0, 0, 0};
   t.Dx.resize(t.Text.size());
+  // The text is shaped once, as QFontMetricsF::horizontalAdvance(text, n)
+  // shapes the whole text for every prefix it measures; the prefixes'
+  // widths are then cursor positions of that one shaping (asking the font
+  // metrics for each prefix shaped the text once per character).
+  std::unique_ptr<QTextLayout> shaped;
+  QTextLine line;
+  if (text.size() <= 256) {
+    shaped = std::make_unique<QTextLayout>(text, FMetricsQFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    shaped->setTextOption(option);
+    shaped->beginLayout();
+    line = shaped->createLine();
+    shaped->endLayout();
+  }
   double previous = 0;
   std::int32_t previousRounded = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    double position = text.size() <= 256 ? metrics.horizontalAdvance(text, static_cast<int>(i + 1))
-                                          : previous + metrics.horizontalAdvance(text[i]);
+    double position = line.isValid() ? line.cursorToX(static_cast<int>(i + 1))
+                                     : previous + metrics.horizontalAdvance(text[i]);
     std::int32_t rounded = RoundHalfEven(position);
     t.Dx[static_cast<std::size_t>(i)] = rounded - previousRounded;
     previousRounded = rounded;

@@ -112,9 +112,50 @@ void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip
   }
   double K0 = std::max(0.0, std::ceil((Lo - Start) / Spacing));
   const double K1 = std::floor((std::min(Stop, Hi) - Start) / Spacing);
+  if (K1 < K0) return;
+  // Each edge can only meet the sweeps whose invariant lies between those
+  // of its ends, so it is listed for those sweeps alone (one sweep more on
+  // either side for round-off; the crossing test below stays exact). A
+  // sweep then tests the few edges near it instead of every edge.
+  const std::int64_t Sweeps = static_cast<std::int64_t>(K1 - K0) + 1;
+  auto Invariant = [&](const TMavaIntPoint& P) {
+    switch (Dir) {
+      case 0: return double(P.Y);
+      case 1: return double(P.X);
+      case 2: return double(P.X) + P.Y - (double(Y1) + 10);
+      default: return double(P.X) - P.Y + (double(Y0) - 10);
+    }
+  };
+  // The lists are kept to a few million entries; a polygon of very many
+  // long edges is swept against all its edges, as it would be without them.
+  std::vector<std::int32_t> First(static_cast<std::size_t>(Sweeps) + 1, 0), Edges;
+  std::vector<std::pair<std::int64_t, std::int64_t>> Spans(static_cast<std::size_t>(N));
+  std::int64_t Listed = 0;
+  for (int I = 0; I < N; ++I) {
+    const double A = Invariant(Points[I]), B = Invariant(Points[(I + 1) % N]);
+    const double From = std::floor((std::min(A, B) - Start) / Spacing) - 1 - K0;
+    const double To = std::ceil((std::max(A, B) - Start) / Spacing) + 1 - K0;
+    const auto F = static_cast<std::int64_t>(std::clamp(From, 0.0, double(Sweeps)));
+    const auto T = static_cast<std::int64_t>(std::clamp(To, -1.0, double(Sweeps - 1)));
+    Spans[static_cast<std::size_t>(I)] = {F, T};
+    if (T >= F) Listed += T - F + 1;
+  }
+  const bool AllEdges = Listed > 4'000'000;
+  if (!AllEdges) {
+    for (const auto& [F, T] : Spans)
+      for (std::int64_t K = F; K <= T; ++K) ++First[static_cast<std::size_t>(K) + 1];
+    for (std::size_t K = 0; K + 1 < First.size(); ++K) First[K + 1] += First[K];
+    Edges.resize(static_cast<std::size_t>(First.back()));
+    std::vector<std::int32_t> Fill(First.begin(), First.end() - 1);
+    for (int I = 0; I < N; ++I)
+      for (std::int64_t K = Spans[static_cast<std::size_t>(I)].first; K <= Spans[static_cast<std::size_t>(I)].second;
+           ++K)
+        Edges[static_cast<std::size_t>(Fill[static_cast<std::size_t>(K)]++)] = I;
+  }
   std::vector<TCut> Cuts;
   QVector<QLine> Lines;
   for (double K = K0; K <= K1; ++K) {
+    const auto Sweep = static_cast<std::size_t>(K - K0);
     const double S = Start + K * Spacing;
     double AX, AY, BX, BY;
     switch (Dir) {
@@ -124,7 +165,9 @@ void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip
       default: AX = S; AY = double(Y0) - 10; BX = AX + L / std::sqrt(2.0); BY = AY + L / std::sqrt(2.0); break;
     }
     Cuts.clear();
-    for (int I = 0; I < N; ++I) {
+    const std::int32_t EdgeFrom = AllEdges ? 0 : First[Sweep], EdgeTo = AllEdges ? N : First[Sweep + 1];
+    for (std::int32_t E = EdgeFrom; E < EdgeTo; ++E) {
+      const int I = AllEdges ? E : Edges[static_cast<std::size_t>(E)];
       TCut C;
       if (SegmentIntersection(AX, AY, BX, BY, Points[I], Points[(I + 1) % N], C)) Cuts.push_back(C);
     }

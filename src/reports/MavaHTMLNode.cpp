@@ -47,16 +47,22 @@ std::string HTMLLowerASCII(std::string_view Text) {
 }
 
 TMavaHTMLobject::~TMavaHTMLobject() {
-  // Children go first, deepest last-in first-out, without recursion on the
-  // stack: a hostile document may nest deeply before the parser stops it.
-  std::vector<std::unique_ptr<TMavaHTMLobject>> pending;
-  for (auto& c : Children) pending.push_back(std::move(c));
-  Children.clear();
-  while (!pending.empty()) {
-    std::unique_ptr<TMavaHTMLobject> node = std::move(pending.back());
-    pending.pop_back();
-    for (auto& c : node->Children) pending.push_back(std::move(c));
-    node->Children.clear();
+  // Children go first, last child first and deepest first, without
+  // recursion on the stack: a hostile document may nest deeply before the
+  // parser stops it. The walk keeps only the path from here down to the
+  // node being freed, so freeing a wide tree makes no list of all its nodes
+  // (growing such a list freed large blocks, each of which made the
+  // allocator sort all small freed blocks again).
+  if (Children.empty()) return;
+  std::vector<TMavaHTMLobject*> path{this};
+  while (!path.empty()) {
+    TMavaHTMLobject* node = path.back();
+    if (!node->Children.empty()) {
+      path.push_back(node->Children.back().get());
+      continue;
+    }
+    path.pop_back();
+    if (!path.empty()) path.back()->Children.pop_back();  // node has no children left
   }
 }
 

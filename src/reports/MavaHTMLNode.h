@@ -118,6 +118,9 @@ public:
   // as a text run (nil: none).
   virtual std::uint16_t FoldedMark() const { return 0; }
   virtual TMavaHTML_TEXT* AsTextRun() { return nullptr; }
+  // True for PRE alone: text runs ask it of every ancestor while they are
+  // read and measured, so it is a plain virtual call rather than a cast.
+  virtual bool IsPreformatted() const { return false; }
   const TMavaHTML_TEXT* AsTextRun() const { return const_cast<TMavaHTMLobject*>(this)->AsTextRun(); }
 
 protected:
@@ -285,6 +288,7 @@ public:
 class TMavaHTML_PRE : public TMavaHTMLobject {
 public:
   std::string ClassTagName() const override { return "PRE"; }
+  bool IsPreformatted() const override { return true; }
   void Draw() override;
 };
 

@@ -527,7 +527,10 @@ bool TMavaHTMLViewer::AppendToPageFile(const QByteArray& Data, TMavaPageMap& Map
 void TMavaHTMLViewer::StorePage(const TMetafile& Page, bool AllowSwap) {
   std::vector<std::uint8_t> bytes;
   Page.SaveToStream(bytes);
-  QByteArray data = qCompress(reinterpret_cast<const uchar*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  // The fastest level: the pages only live as long as the viewer (memory or
+  // the temporary page file), and the default level cost a fifth of the
+  // time from a parsed report to its PDF for little more space saved.
+  QByteArray data = qCompress(reinterpret_cast<const uchar*>(bytes.data()), static_cast<qsizetype>(bytes.size()), 1);
   if (FPageFile) {
     TMavaPageMap m;
     AppendToPageFile(data, m);

@@ -116,7 +116,7 @@ std::int32_t TMavaHTML_TEXT::TextWordCount() const {
 bool TMavaHTML_TEXT::IsInPre() const {
   const TMavaHTMLViewer* v = Viewer();
   for (const TMavaHTMLobject* p = Parent; p && p != v && p->Parent != p; p = p->Parent)
-    if (dynamic_cast<const TMavaHTML_PRE*>(p)) return true;
+    if (p->IsPreformatted()) return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include "ReportTestSupport.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaHTMLStyle.h"
+#include "reports/MavaHTMLViewer.h"
 #include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
 #include "support/OutsideTools.h"
@@ -807,4 +809,66 @@ TEST(GraphPictures, GraphGoesIntoAReportAndItsSavedHTML) {
   const TMetafile& M = static_cast<TMetafileGraphic&>(*Back).Metafile;
   EXPECT_EQ(M.Width(), G.Width);
   EXPECT_EQ(M.Records().size(), G.GetMetafile()->Records().size());
+}
+
+TEST(GraphPictures, GraphDrawnOnAPageAndSavedIntoImages) {
+  TMavaGraph G;
+  G.SetSize(GraphExportWidth(), GraphExportHeight());
+  GraphGZLike(G);
+  auto Graphic = std::make_unique<TMetafileGraphic>();
+  Graphic->Metafile.Assign(G.GetMetafile().get());
+  TReportLines Lines;
+  TReportPictures Pictures;
+  Lines.Add("<p>Before the graph</p>");
+  HTMLImageCentered(std::move(Graphic), "Righting levers", &Lines, Pictures, GraphWidth(), GraphHeight());
+  TMavaHTMLStyleSheet Sheet("Default");
+  HTMLDocument(&Sheet, Lines);
+  std::vector<std::string> Text = Lines.Lines();
+
+  auto V = TMavaHTMLViewer::Create();
+  V->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+  V->LoadReport("Graph", "", "", "", Text, &Pictures);
+  ASSERT_TRUE(V->Render());
+  ASSERT_EQ(V->PageCount(), 1);
+  // The page's pixels hold the graph: the light blue of its filled area and
+  // the green of its hatch.
+  auto Page = V->GetPage(0);
+  ASSERT_TRUE(Page);
+  QImage Shot(Page->Width() / 2, Page->Height() / 2, QImage::Format_RGB32);
+  Shot.fill(Qt::white);
+  {
+    QPainter P(&Shot);
+    Page->Draw(P, QRectF(0, 0, Shot.width(), Shot.height()));
+  }
+  int Fill = 0, Hatch = 0;
+  for (int Y = 0; Y < Shot.height(); ++Y)
+    for (int X = 0; X < Shot.width(); ++X) {
+      const QRgb Px = Shot.pixel(X, Y);
+      Fill += GraphColourIs(Px, MakeColor(160, 200, 255), 8);
+      Hatch += GraphColourIs(Px, MakeColor(0, 120, 0), 40);
+    }
+  EXPECT_GT(Fill, 2000);
+  EXPECT_GT(Hatch, 20);
+  if (::testing::Test::HasFailure()) Shot.save(QString::fromStdString(WriteTempFile("graph_page.png", "")));
+
+  // Saved as HTML: the picture goes into images/ beside the file, the page
+  // refers to it there, and html5lib reads the page strictly.
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  const QString File = Dir.filePath("graph.html");
+  ASSERT_TRUE(V->SaveAsHTML(File.toStdString()));
+  const QString Saved = QString::fromStdString(ReadFile(File.toStdString()));
+  const QRegularExpression Source("<img[^>]* src=\"(images/[^\"]+)\"", QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch Found = Source.match(Saved);
+  ASSERT_TRUE(Found.hasMatch()) << Saved.toStdString();
+  const QString Written = Dir.filePath(QUrl::fromPercentEncoding(Found.captured(1).toUtf8()));
+  ASSERT_TRUE(QFile::exists(Written)) << Written.toStdString();
+  // An enhanced metafile: its header record first, " EMF" at byte 40.
+  EXPECT_TRUE(Written.endsWith(".emf")) << Written.toStdString();
+  const std::string Bytes = ReadFile(Written.toStdString());
+  ASSERT_GT(Bytes.size(), 1000u);
+  EXPECT_EQ(Bytes[0], '\x01');
+  EXPECT_EQ(Bytes.substr(40, 4), " EMF");
+  const TToolResult Strict = Html5libStrict(File.toStdString());
+  if (Strict.Available) EXPECT_EQ(Strict.ExitCode, 0) << Strict.Output;
 }

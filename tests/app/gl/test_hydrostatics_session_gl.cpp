@@ -1,9 +1,8 @@
 // End to end on a real X server with real events: start, open the box
 // barge example, click the Hydrostatics command on the tool bar, set the
 // drafts, click Calculate, read the table's page in the report viewer,
-// save it as HTML (tidy reads it) and as PDF (qpdf checks it once the PDF
-// writer draws pages; until then the refusal is a message and the step says
-// so), close the viewer with Escape and accept the window.
+// save it as HTML (tidy reads it) and as PDF (qpdf checks it), close the
+// viewer with Escape and accept the window.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,7 +15,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
-#include <iostream>
 
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
@@ -108,7 +106,7 @@ TEST(HydrostaticsSession, BoxBargeTableReadInTheViewerAndSaved) {
   ASSERT_NE(Command, nullptr);
   ASSERT_TRUE(Command->isEnabled());
 
-  bool FormSeen = false, ViewerSeen = false, PdfChecked = false;
+  bool FormSeen = false, ViewerSeen = false;
   int PagePixels = 0, Pages = 0;
   bool Accepted = false;
   HsWhenModal<TMavaHydrostaticsForm>(&F, [&](TMavaHydrostaticsForm* Form) {
@@ -130,15 +128,8 @@ TEST(HydrostaticsSession, BoxBargeTableReadInTheViewerAndSaved) {
       Files.Accept(Html);
       HsClick(HsButton(Viewer, Viewer->Action("SaveDocument")));
       // Save as PDF.
-      const std::size_t Before = Dialogs.Count();
       Files.Accept(Pdf);
       HsClick(HsButton(Viewer, Viewer->Action("SaveToPDF")));
-      if (Dialogs.Count() > Before && Dialogs.Messages().back().Text.find("not available") != std::string::npos) {
-        std::cout << "PDF step left out: the PDF writer does not draw report pages yet\n";
-        Dialogs->Messages.pop_back();
-      } else {
-        PdfChecked = true;
-      }
       QKeyEvent Escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QApplication::sendEvent(Viewer->PaintBox(), &Escape);
     });
@@ -169,11 +160,22 @@ TEST(HydrostaticsSession, BoxBargeTableReadInTheViewerAndSaved) {
     const TToolRun Run = RunOutsideTool(Tidy, {"-q", "-e", QString::fromStdString(Html)});
     EXPECT_TRUE(Run.Started && Run.Finished && Run.ExitCode < 2) << Run.Report();
   }
-  if (PdfChecked) {
-    const QString Qpdf = FindOutsideTool("qpdf");
-    ASSERT_FALSE(Qpdf.isEmpty());
+  // The PDF is there, qpdf finds it sound, and its text holds the table.
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(Pdf)));
+  const QString Qpdf = FindOutsideTool("qpdf");
+  if (Qpdf.isEmpty()) {
+    if (OutsideToolsRequired()) ADD_FAILURE() << "qpdf is missing";
+  } else {
     const TToolRun Run = RunOutsideTool(Qpdf, {"--check", QString::fromStdString(Pdf)});
     EXPECT_TRUE(Run.Ok()) << Run.Report();
+  }
+  const QString PdfToText = FindOutsideTool("pdftotext");
+  if (PdfToText.isEmpty()) {
+    if (OutsideToolsRequired()) ADD_FAILURE() << "pdftotext is missing";
+  } else {
+    const TToolRun Run = RunOutsideTool(PdfToText, {QString::fromStdString(Pdf), "-"});
+    ASSERT_TRUE(Run.Ok()) << Run.Report();
+    EXPECT_TRUE(Run.Out.contains("Hydrostatics")) << Run.Out.left(2000).toStdString();
   }
   F.Model().SetFileChanged(false);
 }
