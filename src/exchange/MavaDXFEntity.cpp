@@ -339,6 +339,9 @@ bool TMavaDXF2000Entity::ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsu
           } else if (code >= 70 && code <= 74) {
             std::int32_t v = 0;
             if (!DXFParseInteger(value, v) || !last->SetLastVertexInteger(code, v)) ok = false;
+          } else if (code == 42) {
+            double v = 0.0;
+            if (!DXFParseReal(value, v) || !last->SetLastVertexReal(code, v)) ok = false;
           }
         }
         recordDone();

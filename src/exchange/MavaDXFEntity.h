@@ -132,6 +132,8 @@ protected:
   // Groups 70 to 74 of the vertex record read last (a face record's flag
   // and indexes); false for a value the polyline refuses.
   virtual bool SetLastVertexInteger(std::int32_t, std::int32_t) { return true; }
+  // Group 42 (the bulge) of the vertex record read last.
+  virtual bool SetLastVertexReal(std::int32_t, double) { return true; }
   // The vertex records and the SEQEND read carried the handles Base + 1
   // onwards, one after another.
   virtual void SetRecordHandles(std::int32_t) {}

@@ -135,6 +135,89 @@ void TMavaDXF20003DFace::Transform(const TMavaTransformationMatrix& M) {
   for (T3DCoordinate& c : Corners) c = TransformPoint(M, c);
 }
 
+namespace {
+
+// The sample count of a full circle of radius R: the turn whose chord stays
+// within 0.01 of the arc, between 8 and 1250 samples.
+std::int32_t CircleSamples(double R) {
+  if (!(R > 1e-10)) return 0;
+  const double ratio = (R - 0.01) / R;
+  if (!(ratio >= -1.0 && ratio <= 1.0)) return 8;
+  const double theta = std::acos(ratio) * 57.29577951308232;
+  if (!(theta > 0.0)) return 1250;
+  const double n = std::nearbyint(360.0 / theta);
+  return static_cast<std::int32_t>(std::clamp(n, 8.0, 1250.0));
+}
+
+// The outline of N vertices (Vertex(i) gives x and y) at z = Elevation,
+// Bulge(i) curving the segment from vertex i to the next into an arc of
+// included angle 4 atan(b), counter-clockwise for b > 0; a closed outline
+// includes its closing segment. Corner[i] is true at a vertex.
+template <class TVertexAt, class TBulgeAt>
+void BulgedOutline(std::size_t N, TVertexAt Vertex, TBulgeAt Bulge, bool ClosedFlag, double Elevation,
+                   std::vector<T3DCoordinate>& Points, std::vector<bool>& Corner) {
+  Points.clear();
+  Corner.clear();
+  const std::size_t n = N;
+  if (n == 0) return;
+  const bool closed = ClosedFlag && n > 1;
+  const std::size_t segments = closed ? n : n - 1;
+  auto add = [&](double X, double Y, bool IsCorner) {
+    Points.push_back({X, Y, Elevation});
+    Corner.push_back(IsCorner);
+  };
+  const T2DCoordinate first = Vertex(0);
+  add(first.X, first.Y, true);
+  for (std::size_t i = 0; i < segments; ++i) {
+    const T2DCoordinate a = Vertex(i);
+    const T2DCoordinate b = Vertex((i + 1) % n);
+    const double bulge = Bulge(i);
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    const double chord = std::hypot(dx, dy);
+    if (std::isfinite(bulge) && std::fabs(bulge) > 1e-12 && chord > 1e-12) {
+      // The arc's centre lies on the chord's left normal (for b > 0) at
+      // chord (1 - b^2) / (4 b) from the chord's middle.
+      const double sweep = 4.0 * std::atan(bulge);
+      const double radius = chord * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
+      const double d = chord * (1.0 - bulge * bulge) / (4.0 * bulge);
+      const double cx = (a.X + b.X) / 2.0 - dy / chord * d, cy = (a.Y + b.Y) / 2.0 + dx / chord * d;
+      const double start = std::atan2(a.Y - cy, a.X - cx);
+      const double full = static_cast<double>(CircleSamples(radius));
+      // A file with very many bulges gets coarser arcs rather than an
+      // outline out of all proportion to its size.
+      const double most = std::max(2.0, 2e6 / static_cast<double>(segments));
+      const auto steps = static_cast<std::int32_t>(
+          std::clamp(std::ceil(std::fabs(sweep) / (2.0 * M_PI) * full), 2.0, std::min(1250.0, most)));
+      for (std::int32_t k = 1; k < steps; ++k) {
+        const double angle = start + sweep * static_cast<double>(k) / static_cast<double>(steps);
+        add(cx + radius * std::cos(angle), cy + radius * std::sin(angle), false);
+      }
+    }
+    add(b.X, b.Y, true);
+  }
+}
+
+// One curve through an outline mapped by M: points inside an arc are
+// smooth, a vertex is a knuckle unless the detection finds the turn small.
+void AddOutlineCurve(const std::vector<T3DCoordinate>& Points, const std::vector<bool>& Corner,
+                     const TMavaTransformationMatrix& M, const TDXFKnuckleOptions& Options, TDXFCurveList& Curves) {
+  if (Points.empty()) return;
+  const double limit = Options.DetectKnuckles ? std::fabs(std::cos(Options.KnuckleAngle * M_PI / 180.0)) : 0.0;
+  const std::size_t n = Points.size();
+  auto spline = TMavaSpline::Create();
+  spline->SetCapacity(static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)));
+  for (std::size_t i = 0; i < n; ++i) {
+    bool knuckle = false;
+    if (i > 0 && i + 1 < n) {
+      knuckle = Corner[i] && (!Options.DetectKnuckles || IsKnuckle3D(Points[i - 1], Points[i], Points[i + 1], limit));
+    }
+    spline->AddWithKnuckle(TransformPoint(M, Points[i]), knuckle);
+  }
+  Curves.push_back(std::move(spline));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- POLYLINE
 
 std::string TMavaDXF2000Polyline::SubclassMarker() const {
@@ -156,9 +239,49 @@ T3DCoordinate TMavaDXF2000Polyline::VertexPoint(std::int32_t I) const {
   return p;
 }
 
-std::int32_t TMavaDXF2000Polyline::SampleCount() const { return Flags == FlagPolyFace ? 0 : VertexCount(); }
+bool TMavaDXF2000Polyline::IsBulged2D() const {
+  if (!Is2D()) return false;
+  const std::size_t n = std::min(Bulges.size(), Vertices.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (Bulges[i] != 0.0) return true;
+  return false;
+}
+
+void TMavaDXF2000Polyline::Outline(std::vector<T3DCoordinate>& Points, std::vector<bool>& Corner) const {
+  BulgedOutline(
+      Vertices.size(), [&](std::size_t I) { return T2DCoordinate{Vertices[I].X, Vertices[I].Y}; },
+      [&](std::size_t I) { return BulgeOf(I); }, (Flags & FlagClosed) != 0, Elevation, Points, Corner);
+}
+
+const std::vector<T3DCoordinate>& TMavaDXF2000Polyline::CachedOutline() const {
+  if (!FOutlineValid) {
+    std::vector<bool> corner;
+    Outline(FOutline, corner);
+    FOutlineValid = true;
+  }
+  return FOutline;
+}
+
+std::int32_t TMavaDXF2000Polyline::SampleCount() const {
+  if (Flags == FlagPolyFace) return 0;
+  if (!IsBulged2D()) return VertexCount();
+  // The vertices may have been set directly since the outline was cached.
+  FOutlineValid = false;
+  return static_cast<std::int32_t>(std::min<std::size_t>(CachedOutline().size(), INT32_MAX));
+}
 
 T3DCoordinate TMavaDXF2000Polyline::PointAt(double T) const {
+  if (IsBulged2D()) {
+    const std::vector<T3DCoordinate>& p = CachedOutline();
+    const auto m = static_cast<std::int32_t>(std::min<std::size_t>(p.size(), INT32_MAX));
+    if (m < 2) return {};
+    const double s = std::clamp(T, 0.0, 1.0) * static_cast<double>(m - 1);
+    const std::int32_t i = std::min(static_cast<std::int32_t>(s), m - 1);
+    const std::int32_t j = std::min(i + 1, m - 1);
+    const double u = s - static_cast<double>(i);
+    if (u < 1e-6) return p[static_cast<std::size_t>(i)];
+    return Lerp(p[static_cast<std::size_t>(i)], p[static_cast<std::size_t>(j)], u);
+  }
   const std::int32_t n = VertexCount();
   if (n < 2) return {};
   const double s = std::clamp(T, 0.0, 1.0) * static_cast<double>(n - 1);
@@ -191,6 +314,13 @@ void TMavaDXF2000Polyline::ConvertToCurves(const TMavaTransformationMatrix& M, T
     std::vector<std::pair<T3DCoordinate, T3DCoordinate>> edges;
     FaceEdges(edges);
     for (const auto& [a, b] : edges) AddSegmentCurve(Curves, m, a, b);
+    return;
+  }
+  if (IsBulged2D()) {
+    std::vector<T3DCoordinate> points;
+    std::vector<bool> corner;
+    Outline(points, corner);
+    AddOutlineCurve(points, corner, m, Options, Curves);
     return;
   }
   const std::int32_t n = VertexCount();
@@ -237,16 +367,21 @@ void TMavaDXF2000Polyline::ReadGroup(std::int32_t Code, std::int32_t PreviousCod
     default:
       break;
   }
+  FOutlineValid = false;
 }
 
 void TMavaDXF2000Polyline::AddVertex(const T3DCoordinate& P) {
   Vertices.push_back(P);
+  Bulges.resize(Vertices.size());
+  Bulges.back() = 0.0;
   FLastWasFace = false;
+  FOutlineValid = false;
 }
 
 bool TMavaDXF2000Polyline::SetLastVertexCoordinate(std::int32_t Axis, double Value) {
   if (FLastWasFace) return true;  // a face record's point is no vertex
   if (Vertices.empty()) return false;
+  FOutlineValid = false;
   T3DCoordinate& p = Vertices.back();
   (Axis == 0 ? p.X : Axis == 1 ? p.Y : p.Z) = Value;
   return true;
@@ -257,6 +392,7 @@ bool TMavaDXF2000Polyline::SetLastVertexInteger(std::int32_t Code, std::int32_t 
     // A face record (128 without 64) holds indexes, not a point.
     if ((Value & 128) != 0 && (Value & 64) == 0 && !FLastWasFace && !Vertices.empty()) {
       Vertices.pop_back();
+      Bulges.resize(Vertices.size());
       Faces.push_back({0, 0, 0, 0});
       FLastWasFace = true;
     }
@@ -267,6 +403,15 @@ bool TMavaDXF2000Polyline::SetLastVertexInteger(std::int32_t Code, std::int32_t 
     // A triangle writes no 74: its fourth index repeats the third.
     if (Code == 73) Faces.back()[3] = Value;
   }
+  return true;
+}
+
+bool TMavaDXF2000Polyline::SetLastVertexReal(std::int32_t Code, double Value) {
+  if (Code != 42 || FLastWasFace) return true;
+  if (Vertices.empty()) return false;
+  Bulges.resize(Vertices.size());
+  Bulges.back() = Value;
+  FOutlineValid = false;
   return true;
 }
 
@@ -283,12 +428,14 @@ void TMavaDXF2000Polyline::Init() {
   TMavaDXF2000Entity::Init();
   MeshM = MeshN = 0;
   Vertices.clear();
+  Bulges.clear();
   Faces.clear();
   Extrusion = {0, 0, 1};
   Elevation = 0.0;
   Flags = Flag3D;
   RecordHandleBase = -1;
   FLastWasFace = false;
+  FOutlineValid = false;
 }
 
 void TMavaDXF2000Polyline::Write(TDXFWriter& Out, TDXFVersion Version) {
@@ -331,6 +478,9 @@ void TMavaDXF2000Polyline::Write(TDXFWriter& Out, TDXFVersion Version) {
       Out.Group(100, vertexMarker);
     }
     WritePoint(Out, 10, Vertices[static_cast<std::size_t>(i)]);
+    // A 2D polyline's arcs go along as its bulges.
+    const double bulge = BulgeOf(static_cast<std::size_t>(i));
+    if (Is2D() && bulge != 0.0) Out.Real(42, bulge);
     Out.Integer(70, vertexFlags);
   }
   if (Flags == FlagPolyFace) {
@@ -362,6 +512,7 @@ void TMavaDXF2000Polyline::Transform(const TMavaTransformationMatrix& M) {
   for (T3DCoordinate& v : Vertices) v = TransformPoint(M, v);
   if (Is2D()) Elevation = TransformPoint(M, {0, 0, Elevation}).Z;
   Extrusion = TransformPoint(M, Extrusion);
+  FOutlineValid = false;
 }
 
 void TMavaDXF2000Polyline::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
@@ -524,18 +675,6 @@ void TMavaDXF2000Entity::WriteAsPolyline(TDXFWriter& Out, TDXFVersion Version) {
 
 namespace {
 
-// The sample count of a full circle of radius R: the turn whose chord stays
-// within 0.01 of the arc, between 8 and 1250 samples.
-std::int32_t CircleSamples(double R) {
-  if (!(R > 1e-10)) return 0;
-  const double ratio = (R - 0.01) / R;
-  if (!(ratio >= -1.0 && ratio <= 1.0)) return 8;
-  const double theta = std::acos(ratio) * 57.29577951308232;
-  if (!(theta > 0.0)) return 1250;
-  const double n = std::nearbyint(360.0 / theta);
-  return static_cast<std::int32_t>(std::clamp(n, 8.0, 1250.0));
-}
-
 TMavaTransformationMatrix ExtrusionMatrix(const T3DCoordinate& N) {
   if (N.X * N.X + N.Y * N.Y + N.Z * N.Z > 0.0) return ArbitraryAxisMatrix(N);
   TMavaTransformationMatrix m;
@@ -555,44 +694,9 @@ void TMavaDXF2000LWPolyline::AddVertex2D(const T2DCoordinate& P, double Bulge) {
 }
 
 void TMavaDXF2000LWPolyline::Outline(std::vector<T3DCoordinate>& Points, std::vector<bool>& Corner) const {
-  Points.clear();
-  Corner.clear();
-  const std::size_t n = Vertices.size();
-  if (n == 0) return;
-  const bool closed = (Flags & 1) != 0 && n > 1;
-  const std::size_t segments = closed ? n : n - 1;
-  auto add = [&](double X, double Y, bool IsCorner) {
-    Points.push_back({X, Y, Elevation});
-    Corner.push_back(IsCorner);
-  };
-  add(Vertices[0].X, Vertices[0].Y, true);
-  for (std::size_t i = 0; i < segments; ++i) {
-    const T2DCoordinate& a = Vertices[i];
-    const T2DCoordinate& b = Vertices[(i + 1) % n];
-    const double bulge = Bulges[i];
-    const double dx = b.X - a.X, dy = b.Y - a.Y;
-    const double chord = std::hypot(dx, dy);
-    if (std::isfinite(bulge) && std::fabs(bulge) > 1e-12 && chord > 1e-12) {
-      // The arc's centre lies on the chord's left normal (for b > 0) at
-      // chord (1 - b^2) / (4 b) from the chord's middle.
-      const double sweep = 4.0 * std::atan(bulge);
-      const double radius = chord * (1.0 + bulge * bulge) / (4.0 * std::fabs(bulge));
-      const double d = chord * (1.0 - bulge * bulge) / (4.0 * bulge);
-      const double cx = (a.X + b.X) / 2.0 - dy / chord * d, cy = (a.Y + b.Y) / 2.0 + dx / chord * d;
-      const double start = std::atan2(a.Y - cy, a.X - cx);
-      const double full = static_cast<double>(CircleSamples(radius));
-      // A file with very many bulges gets coarser arcs rather than an
-      // outline out of all proportion to its size.
-      const double most = std::max(2.0, 2e6 / static_cast<double>(segments));
-      const auto steps = static_cast<std::int32_t>(
-          std::clamp(std::ceil(std::fabs(sweep) / (2.0 * M_PI) * full), 2.0, std::min(1250.0, most)));
-      for (std::int32_t k = 1; k < steps; ++k) {
-        const double angle = start + sweep * static_cast<double>(k) / static_cast<double>(steps);
-        add(cx + radius * std::cos(angle), cy + radius * std::sin(angle), false);
-      }
-    }
-    add(b.X, b.Y, true);
-  }
+  BulgedOutline(
+      Vertices.size(), [&](std::size_t I) { return Vertices[I]; }, [&](std::size_t I) { return Bulges[I]; },
+      (Flags & 1) != 0, Elevation, Points, Corner);
 }
 
 const std::vector<T3DCoordinate>& TMavaDXF2000LWPolyline::CachedOutline() const {
@@ -627,22 +731,7 @@ void TMavaDXF2000LWPolyline::ConvertToCurves(const TMavaTransformationMatrix& M,
   std::vector<T3DCoordinate> points;
   std::vector<bool> corner;
   Outline(points, corner);
-  if (points.empty()) return;
-  const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
-  const double limit = Options.DetectKnuckles ? std::fabs(std::cos(Options.KnuckleAngle * M_PI / 180.0)) : 0.0;
-  const std::size_t n = points.size();
-  auto spline = TMavaSpline::Create();
-  spline->SetCapacity(static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)));
-  for (std::size_t i = 0; i < n; ++i) {
-    bool knuckle = false;
-    if (i > 0 && i + 1 < n) {
-      // Points inside an arc are smooth; a vertex is a knuckle unless the
-      // detection finds the turn small.
-      knuckle = corner[i] && (!Options.DetectKnuckles || IsKnuckle3D(points[i - 1], points[i], points[i + 1], limit));
-    }
-    spline->AddWithKnuckle(TransformPoint(m, points[i]), knuckle);
-  }
-  Curves.push_back(std::move(spline));
+  AddOutlineCurve(points, corner, MultiplyMatrix(Matrix(), M), Options, Curves);
 }
 
 void TMavaDXF2000LWPolyline::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,

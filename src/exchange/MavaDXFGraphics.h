@@ -67,6 +67,10 @@ public:
   std::int32_t MeshM = 0;  // group 71: the vertex count of a polyface mesh
   std::int32_t MeshN = 0;  // group 72: its face record count
   std::vector<T3DCoordinate> Vertices;
+  // Group 42 of the vertex records, one per vertex (missing ones are 0): a
+  // 2D polyline's bulge curves the segment to the next vertex as an
+  // LWPOLYLINE's does.
+  std::vector<double> Bulges;
   std::vector<TDXFFaceRecord> Faces;
   T3DCoordinate Extrusion{0, 0, 1};
   double Elevation = 0.0;
@@ -89,7 +93,19 @@ public:
   T3DCoordinate VertexPoint(std::int32_t I) const;
   std::int32_t VertexCount() const { return static_cast<std::int32_t>(Vertices.size()); }
   std::int32_t FaceCount() const { return static_cast<std::int32_t>(Faces.size()); }
-  void SetVertexCapacity(std::int32_t N) { Vertices.resize(static_cast<std::size_t>(N < 0 ? 0 : N)); }
+  void SetVertexCapacity(std::int32_t N) {
+    Vertices.resize(static_cast<std::size_t>(N < 0 ? 0 : N));
+    Bulges.resize(Vertices.size());
+    FOutlineValid = false;
+  }
+  // The bulge of vertex I, 0 where none was given.
+  double BulgeOf(std::size_t I) const { return I < Bulges.size() ? Bulges[I] : 0.0; }
+  // A 2D polyline with a bulge is sampled along its arcs (Outline).
+  bool IsBulged2D() const;
+  // The outline in the polyline's frame at z = Elevation: the vertices with
+  // the arcs of their bulges sampled in between (a closed one includes its
+  // closing segment); Corner[i] is true at a vertex.
+  void Outline(std::vector<T3DCoordinate>& Points, std::vector<bool>& Corner) const;
 
   std::string DXFName() const override { return "POLYLINE"; }
   std::string SubclassMarker() const override;
@@ -115,6 +131,7 @@ protected:
   void AddVertex(const T3DCoordinate& P) override;
   bool SetLastVertexCoordinate(std::int32_t Axis, double Value) override;
   bool SetLastVertexInteger(std::int32_t Code, std::int32_t Value) override;
+  bool SetLastVertexReal(std::int32_t Code, double Value) override;
   // Its vertices and, for a polyface, up to four edges per face.
   std::int64_t ExpansionCost() override { return 1 + static_cast<std::int64_t>(VertexCount()) + 4LL * FaceCount(); }
   void SetRecordHandles(std::int32_t Base) override { RecordHandleBase = Base; }
@@ -122,6 +139,9 @@ protected:
 private:
   // The record read last was a face record (its 10/20/30 are no point).
   bool FLastWasFace = false;
+  mutable std::vector<T3DCoordinate> FOutline;  // cache of Outline for PointAt
+  mutable bool FOutlineValid = false;
+  const std::vector<T3DCoordinate>& CachedOutline() const;
   // The faces' visible edges as point pairs, for drawing and curves.
   void FaceEdges(std::vector<std::pair<T3DCoordinate, T3DCoordinate>>& Edges) const;
 };

@@ -645,6 +645,93 @@ TEST(DxfEntities, TwoDimensionalPolylinesLieInTheirFrame) {
   }
 }
 
+TEST(DxfEntities, TwoDimensionalPolylineBulgesBecomeArcs) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // Bulged 2D polylines (closed in a tilted frame, open with a clockwise
+  // bulge) as R12 and R2000, and ezdxf's exact flattening of each: its
+  // lines and arcs in world coordinates.
+  const std::string script =
+      "import sys, os, ezdxf\n"
+      "def flat(e):\n"
+      "    if e.dxftype() == 'LINE':\n"
+      "        return [e.dxf.start, e.dxf.end]\n"
+      "    if e.dxftype() == 'POLYLINE':\n"
+      "        pieces = [flat(v) for v in e.virtual_entities()]\n"
+      "        ends = lambda q: min(q.distance(pieces[1][0]), q.distance(pieces[1][-1]))\n"
+      "        if ends(pieces[0][0]) < ends(pieces[0][-1]):\n"
+      "            pieces[0].reverse()  # the first segment, too, may be a clockwise arc\n"
+      "        out = []\n"
+      "        for piece in pieces:\n"
+      "            if out and out[-1].distance(piece[-1]) < out[-1].distance(piece[0]):\n"
+      "                piece.reverse()  # a clockwise bulge's arc runs backwards\n"
+      "            out += piece\n"
+      "        return out\n"
+      "    return list(e.flattening(1e-7))\n"
+      "for version in ('R12', 'R2000'):\n"
+      "    doc = ezdxf.new(version)\n"
+      "    msp = doc.modelspace()\n"
+      "    msp.add_polyline2d([(0, 0, 0, 0, 1), (2, 0, 0, 0, 0), (2, 1, 0, 0, -0.25)], format='xyseb',\n"
+      "        close=True, dxfattribs={'elevation': (0, 0, 0.7), 'extrusion': (0.3, -0.4, 0.8)})\n"
+      "    msp.add_polyline2d([(1, 1, 0, 0, -0.6), (3, 2, 0, 0, 0), (4, 0, 0, 0, 2), (6, 0, 0, 0, 0)],\n"
+      "        format='xyseb', dxfattribs={'elevation': (0, 0, -2), 'extrusion': (0, 0, -1)})\n"
+      "    doc.saveas(os.path.join(sys.argv[1], version + '.dxf'))\n"
+      "    for e in msp:\n"
+      "        pts = flat(e)\n"
+      "        print(len(pts), ' '.join('%.12g %.12g %.12g' % (q.x, q.y, q.z) for q in pts))\n";
+  std::string out;
+  if (!RunEzdxf(script, {dir.path()}, out)) return;
+  std::istringstream in(out);
+  const double size = 10.0;  // the drawings span about ten units
+  const std::vector<std::vector<double>> bulges{{1.0, 0.0, -0.25}, {-0.6, 0.0, 2.0, 0.0}};
+  for (const char* version : {"R12", "R2000"}) {
+    auto doc = TMavaDXF2000Object::Create();
+    ASSERT_TRUE(doc->LoadFromFile(dir.filePath(QString(version) + ".dxf").toStdString())) << version;
+    // Written by us (with and without handles) and read back: the same arcs.
+    std::vector<std::unique_ptr<TMavaDXF2000Object>> drawings;
+    for (TDXFVersion written : {VAcad12, VAcad14}) {
+      auto again = TMavaDXF2000Object::Create();
+      std::int32_t line = 0;
+      ASSERT_TRUE(again->LoadFromBytes(doc->WriteToBytes(written), line)) << version << " " << line;
+      drawings.push_back(std::move(again));
+    }
+    drawings.push_back(std::move(doc));
+    for (std::int32_t e = 0; e < 2; ++e) {
+      std::size_t n = 0;
+      in >> n;
+      std::vector<T3DCoordinate> theirs(n);
+      for (T3DCoordinate& p : theirs) in >> p.X >> p.Y >> p.Z;
+      ASSERT_TRUE(in) << version << " " << e;
+      for (const auto& drawing : drawings) {
+        ASSERT_EQ(drawing->Entities->Count(), 2) << version;
+        auto* polyline = dynamic_cast<TMavaDXF2000Polyline*>(drawing->Entities->Items(e));
+        ASSERT_NE(polyline, nullptr);
+        ASSERT_TRUE(polyline->Is2D());
+        EXPECT_EQ(polyline->Bulges, bulges[static_cast<std::size_t>(e)]) << version << " " << e;
+        TMavaTransformationMatrix identity;
+        IdentityMatrix(identity);
+        polyline->Build(identity);
+        const auto& ours = polyline->Points;
+        // The arcs are sampled, not cut short to their chords.
+        ASSERT_GT(ours.size(), 2 * polyline->Vertices.size()) << version << " " << e;
+        double worst = 0.0;
+        for (const T3DCoordinate& p : ours) worst = std::max(worst, DistanceToPolyline(p, theirs));
+        EXPECT_LT(worst, 1e-6 * size) << version << " " << e;
+        // Both start and end at the same places (a closed outline ends where it began).
+        EXPECT_LT(DistanceToPolyline(theirs.front(), {ours.front(), ours.front()}), 1e-6 * size) << e;
+        EXPECT_LT(DistanceToPolyline(theirs.back(), {ours.back(), ours.back()}), 1e-6 * size) << e;
+        // The curve taken from it follows the arcs as well, with its corners only at the vertices.
+        TDXFCurveList curves;
+        polyline->ConvertToCurves(identity, curves, TDXFKnuckleOptions{});
+        ASSERT_EQ(curves.size(), 1u);
+        ASSERT_EQ(curves[0]->GetNumberOfPoints(), static_cast<std::int32_t>(ours.size()));
+        for (std::int32_t k = 0; k < curves[0]->GetNumberOfPoints(); k += 5)
+          EXPECT_LT(DistanceToPolyline(curves[0]->GetPoint(k), theirs), 1e-6 * size) << version << " " << e;
+      }
+    }
+  }
+}
+
 TEST(DxfEntities, SplineKnotsGroupsAndR12Stand_in) {
   const std::string file =
       "  0\nSECTION\n  2\nENTITIES\n  0\nSPLINE\n  8\nS\n 70\n8\n 71\n3\n 72\n999999\n 73\n5\n"

@@ -20,6 +20,8 @@
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
+#include "model/MavaIntersection.h"
+#include "surface/MavaSubdivisionFaces.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -180,6 +182,113 @@ TEST(DxfExports, CurvesOfTheExamplesIn3D) {
   std::string out;
   if (!RunEzdxf(script, files, out)) return;
   EXPECT_EQ(out, "0\n0\n0\n");
+}
+
+// The entities a curve becomes: it is cut at its knuckles, each piece a
+// line or a spline of its own.
+int ExportedPiecesOf(const TMavaSpline& Curve) {
+  const std::int32_t n = Curve.GetNumberOfPoints();
+  int pieces = 0;
+  for (std::int32_t i = 1; i < n; ++i)
+    if (i == n - 1 || Curve.FGetKnuckle(i)) ++pieces;
+  return pieces;
+}
+
+TEST(DxfExports, CurvesExportCountsPerLayerMatchTheModel) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList files;
+  std::vector<std::map<std::string, int>> expected;
+  for (const TExampleModel& example : ExportExamples) {
+    auto M = TTavren::Create();
+    example.Build(*M);
+    const auto index = static_cast<int>(&example - ExportExamples);
+    // One side only for the Wigley hull; the others show both as built.
+    if (index == 1) M->Display->SetModelView(TMavaModelView::MvPort);
+    TMavaSubdivisionSurface& S = *M->Surface;
+    if (!S.GetBuild()) S.Rebuild();
+    T3DCoordinate lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+    S.Extents(lo, hi);
+    auto at = [](double A, double B, double F) { return A + F * (B - A); };
+    for (double f : {0.3, 0.6}) M->Edit->AddIntersection(FiStation, M->ConvertX(at(lo.X, hi.X, f)), 0);
+    M->Edit->AddIntersection(FiButtock, M->ConvertY(at(0.0, hi.Y, 0.4)), 0);
+    for (double f : {0.3, 0.6}) M->Edit->AddIntersection(FiWaterline, M->ConvertZ(at(lo.Z, hi.Z, f)), 0);
+    M->Edit->AddIntersection(FiDiagonal, M->ConvertZ(at(lo.Z, hi.Z, 0.5)), 45);
+    ASSERT_GT(M->NumberOfStations(), 0) << example.Name;
+    ASSERT_GT(M->NumberOfWaterlines(), 0) << example.Name;
+    // A control curve along the first control edge, and a flowline.
+    auto* edge = S.GetControlEdge(0);
+    auto* curve = new TMavaSubdivisionControlCurve(&S);
+    curve->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(edge->StartPoint));
+    curve->AddControlPoint(static_cast<TMavaSubdivisionControlPoint*>(edge->EndPoint));
+    S.AddControlCurve(curve);
+    const double x = at(lo.X, hi.X, 0.5), y = at(lo.Y, hi.Y, 0.25);
+    M->Edit->AddFlowline({x, y, lo.Z - 10}, {x, y, hi.Z + 10});
+    M->Display->SetShowStations(true);
+    M->Display->SetShowButtocks(true);
+    M->Display->SetShowWaterlines(true);
+    M->Display->SetShowDiagonals(true);
+    M->Display->SetShowControlCurves(true);
+    M->Display->SetShowFlowlines(true);
+    // A diagonal hidden on the barge: its layer is left out.
+    if (index == 0) M->Display->SetShowDiagonals(false);
+
+    const int sides = M->Display->ModelView() == TMavaModelView::MvBoth ? 2 : 1;
+    std::map<std::string, int> counts;
+    auto intersections = [&](const char* Layer, bool Shown, std::int32_t Count,
+                             TMavaIntersection* (TTavren::*Item)(std::int32_t) const) {
+      if (!Shown) return;
+      for (std::int32_t i = 0; i < Count; ++i) {
+        TMavaIntersection* section = ((*M).*Item)(i);
+        if (!section->GetBuild()) section->CreateCurves();
+        for (std::int32_t k = 0; k < section->NumberOfItems(); ++k)
+          counts[DXFValidName(Layer)] += sides * ExportedPiecesOf(*section->Item(k));
+      }
+    };
+    intersections("Stations", true, M->NumberOfStations(), &TTavren::Station);
+    intersections("Buttocks", true, M->NumberOfButtocks(), &TTavren::Buttock);
+    intersections("Waterlines", true, M->NumberOfWaterlines(), &TTavren::Waterline);
+    intersections("Diagonals", index != 0, M->NumberOfDiagonals(), &TTavren::Diagonal);
+    for (std::int32_t i = 0; i < S.NumberOfControlCurves(); ++i) {
+      TMavaSubdivisionControlCurve* c = S.GetControlCurve(i);
+      if (!c->Build) c->Rebuild();
+      if (c->Curve) counts[DXFValidName("Control curves")] += sides * ExportedPiecesOf(*c->Curve);
+    }
+    for (std::int32_t i = 0; i < M->NumberOfFlowlines(); ++i) {
+      auto* f = static_cast<TMavaFlowline*>(M->Flowline(i));
+      if (!f->GetBuild()) f->Rebuild();
+      if (f->Curve) counts[DXFValidName("Flowlines")] += sides * ExportedPiecesOf(*f->Curve);
+    }
+    EXPECT_GT(counts[DXFValidName("Control curves")], 0) << example.Name;
+    std::erase_if(counts, [](const auto& Item) { return Item.second == 0; });
+
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    // R14, R13 and R12 in turn.
+    const std::string name = dir.filePath(QString("%1-counts.dxf").arg(example.Name)).toStdString();
+    fileDialogs.Accept(name, 1 + index % 3);
+    M->Edit->ExportDXF3DCurves();
+    EXPECT_EQ(dialogs.Count(), 0u) << example.Name;
+    files << QString::fromStdString(name);
+    expected.push_back(std::move(counts));
+  }
+  // ezdxf counts the entities of each layer but the crease edges'.
+  const std::string script =
+      "import sys, ezdxf, collections\n"
+      "for name in sys.argv[1:]:\n"
+      "    counts = collections.Counter(e.dxf.layer for e in ezdxf.readfile(name).modelspace())\n"
+      "    print(' '.join('%s=%d' % (k, n) for k, n in sorted(counts.items()) if k != 'edges'))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  std::istringstream lines(out);
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    std::string line;
+    std::getline(lines, line);
+    std::string want;
+    for (const auto& [layer, n] : expected[static_cast<std::size_t>(i)]) want += (want.empty() ? "" : " ") + layer + "=" + std::to_string(n);
+    EXPECT_EQ(line, want) << files[i].toStdString();
+  }
 }
 
 TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {

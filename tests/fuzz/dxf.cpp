@@ -146,5 +146,12 @@ std::vector<std::string> FuzzSeeds() {
       "  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\nA\n  2\nX\n"
       "  0\nPOLYLINE\n  5\n10\n  8\nP\n 66\n1\n  0\nVERTEX\n  5\n11\n  8\nP\n 10\n1\n"
       "  0\nLINE\n  5\n11\n  8\nL\n 11\n1\n  0\nENDSEC\n  0\nEOF\n");
+  // A closed 2D POLYLINE in a tilted frame whose vertices carry bulges,
+  // one of them on the closing segment.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\nB\n 66\n1\n 10\n0\n 20\n0\n 30\n0.7\n 70\n1\n"
+      "210\n0.3\n220\n-0.4\n230\n0.8\n  0\nVERTEX\n  8\nB\n 10\n0\n 20\n0\n 42\n1\n 70\n0\n"
+      "  0\nVERTEX\n  8\nB\n 10\n2\n 20\n0\n 70\n0\n  0\nVERTEX\n  8\nB\n 10\n2\n 20\n1\n 42\n-0.25\n"
+      " 70\n0\n  0\nSEQEND\n  8\nB\n  0\nENDSEC\n  0\nEOF\n");
   return seeds;
 }
