@@ -551,12 +551,17 @@ bool HasImage(const TRibbonImageList* List, std::int32_t Index) {
 
 void TGUITools::DrawBitmap(QImage& Canvas, const QImage& Glyph, T2DIntCoord Pt, std::int32_t Size, bool Enabled,
                            bool Sharpen) {
+  DrawBitmap(Canvas, Glyph, Pt, kEverywhere, Size, Enabled, Sharpen);
+}
+
+void TGUITools::DrawBitmap(QImage& Canvas, const QImage& Glyph, T2DIntCoord Pt, const T2DIntRect& Clip,
+                           std::int32_t Size, bool Enabled, bool Sharpen) {
   if (Glyph.isNull() || Size <= 0 || Canvas.isNull()) return;
   const std::int32_t filter = Sharpen ? ChooseSharpenFilter(Glyph.width(), Glyph.height(), Size, Size) : 0;
   TRibbonBitmap copy(Glyph);
   if (Glyph.width() != Size || Glyph.height() != Size) ScaleBitmap(copy, Size, Size, filter);
   if (!Enabled) GrayOutBitmap(copy);
-  BlendPicture(Canvas, copy.Image, Pt, kEverywhere);
+  BlendPicture(Canvas, copy.Image, Pt, Clip);
 }
 
 

@@ -113,6 +113,9 @@ class TGUITools {
   // greyed when disabled), blended by its alpha.
   static void DrawBitmap(QImage& Canvas, const QImage& Glyph, T2DIntCoord Point, std::int32_t Size, bool Enabled,
                          bool Sharpen);
+  // The same, only inside Clip (inclusive).
+  static void DrawBitmap(QImage& Canvas, const QImage& Glyph, T2DIntCoord Point, const T2DIntRect& Clip,
+                         std::int32_t Size, bool Enabled, bool Sharpen);
   // Image Index of List drawn Size x Size at Point, only inside Clip
   // (inclusive), greyed when disabled. DrawImage sharpens a list image
   // shrunk to Size when asked (the filter ChooseSharpenFilter picks);

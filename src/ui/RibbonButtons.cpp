@@ -132,6 +132,7 @@ void TRibbonBaseButton::UncheckGroup() {
 void TRibbonBaseButton::SetAction(QAction* Value) {
   if (!Value) {
     FActionLink.reset();
+    FShortcutText.clear();
     return;
   }
   if (!FActionLink) FActionLink = std::make_unique<TRibbonButtonActionLink>();
@@ -154,6 +155,7 @@ void TRibbonBaseButton::ActionChange() {
     VisualsChanged();
   }
   SetHint(a->statusTip());
+  FShortcutText = a->shortcut().toString(QKeySequence::NativeText);
   SetHelpContext(a->property("HelpContext").toInt());
   if (TakesImageIndexFromAction()) {
     const QString image = a->property("ImageName").toString();
@@ -170,6 +172,14 @@ void TRibbonBaseButton::ActionChange() {
     if (FButtonKind == TRibbonButtonKind::BkToggle && p->isCheckable() && p->isChecked() == FChecked) return;
     p->trigger();
   };
+}
+
+bool TRibbonBaseButton::GetHintData(THintRectData& Data) const {
+  if (FHint.isEmpty()) return false;
+  QString title = FCaption;
+  if (!FShortcutText.isEmpty()) title += QStringLiteral(" (") + FShortcutText + QStringLiteral(")");
+  Data = THintRectData{title.toStdU16String(), FHint.toStdU16String(), FImageIndex, GetEffectiveHelpContext()};
+  return true;
 }
 
 void TRibbonBaseButton::DoClick() {
@@ -388,6 +398,19 @@ void TRibbonSmallButton::SetShowCaption(bool Value) {
   FShowCaption = Value;
   MetricsChanged();
 }
+void TRibbonSmallButton::SetHideFrameWhenIdle(bool Value) {
+  FHideFrameWhenIdle = Value;
+  VisualsChanged();
+}
+void TRibbonSmallButton::SetCustomGlyph(const QImage* Glyph) {
+  if (!Glyph || Glyph->isNull())
+    FCustomGlyph.reset();
+  else if (FCustomGlyph)
+    *FCustomGlyph = TRibbonBitmap(*Glyph).Image;
+  else
+    FCustomGlyph = std::make_unique<QImage>(TRibbonBitmap(*Glyph).Image);
+  MetricsChanged();
+}
 
 std::int32_t TRibbonSmallButton::LeftBorder() const {
   const TRibbonMetrics m = Metrics();
@@ -473,8 +496,12 @@ T2DIntCoord TRibbonSmallButton::GetDropdownPoint() const {
 }
 
 void TRibbonSmallButton::DrawImage(QImage& Bitmap, std::int32_t X, std::int32_t Y, std::int32_t Size) const {
-  // Clipped to the button part, greyed when disabled.
-  TGUITools::DrawImage(Bitmap, FImages, FImageIndex, {X, Y}, FButtonRect, Size, FEnabled, false);
+  // Clipped to the button part, greyed when disabled; the button's own
+  // glyph goes before the list's image.
+  if (FCustomGlyph)
+    TGUITools::DrawBitmap(Bitmap, *FCustomGlyph, {X, Y}, FButtonRect, Size, FEnabled, false);
+  else
+    TGUITools::DrawImage(Bitmap, FImages, FImageIndex, {X, Y}, FButtonRect, Size, FEnabled, false);
 }
 
 std::u16string TRibbonSmallButton::DrawnCaption() const {
@@ -509,7 +536,7 @@ void TRibbonSmallButton::Draw(QImage& Bitmap, const T2DIntRect& ClipRect) {
                                c.GradientFromColor, c.GradientToColor, c.GradientType, joinL, joinR, false, false,
                                radius, ClipRect);
   const std::int32_t L = LeftBorder();
-  if (FImageIndex != -1)
+  if (FCustomGlyph || FImageIndex != -1)
     DrawImage(Bitmap, FButtonRect.Left + L + m.SmallItemGap,
               FButtonRect.Top + (FButtonRect.Height() - GetImageSize()) / 2, GetImageSize());
   const std::u16string caption = DrawnCaption();

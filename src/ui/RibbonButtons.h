@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "ui/RibbonBaseItem.h"
+#include "ui/RibbonHint.h"
 
 class QAction;
 class TRibbonStyleOverride;
@@ -78,10 +79,16 @@ class TRibbonBaseButton : public TRibbonBaseItem {
   void SetCustomStyle(TRibbonStyleOverride* Value);
 
   // Binds the button to a command's action (null unbinds): caption, hint,
-  // image index, enabled, checked and visible follow the action's changes,
-  // a click triggers it.
+  // shortcut text, image index, enabled, checked and visible follow the
+  // action's changes, a click triggers it.
   void SetAction(QAction* Value);
   QAction* Action() const { return FActionLink ? FActionLink->Action.data() : nullptr; }
+  // The bound command's shortcut as the user reads it; empty without one.
+  const QString& ShortcutText() const { return FShortcutText; }
+  // The hint the ribbon shows over the button: the caption as title, with
+  // the shortcut in parentheses, the hint as body, the image and the
+  // effective help context. False (nothing to show) when the hint is empty.
+  bool GetHintData(THintRectData& Data) const;
   // The name of a command's image (the registry's), resolved to an index by
   // whoever builds the ribbon.
   std::function<std::int32_t(const QString& ImageName)> ImageIndexOf;
@@ -139,6 +146,7 @@ class TRibbonBaseButton : public TRibbonBaseItem {
   std::int32_t FGroupIndex = 0;
   bool FAllowAllUp = false;
   QString FHint;
+  QString FShortcutText;
   std::int32_t FHelpContext = 0;
   IRibbonDropdownMenu* FDropdownMenu = nullptr;
   friend class TRibbonStyleOverride;
@@ -157,6 +165,13 @@ class TRibbonSmallButton : public TRibbonBaseButton {
   void SetGroupBehaviour(TRibbonItemGroupBehaviour Value);
   bool ShowCaption() const { return FShowCaption; }
   void SetShowCaption(bool Value);
+  // Kept and repainted; the face is drawn all the same.
+  bool HideFrameWhenIdle() const { return FHideFrameWhenIdle; }
+  void SetHideFrameWhenIdle(bool Value);
+  // A glyph of the button's own, drawn instead of the image list's; the
+  // button keeps a copy. Null (or a null image) drops it.
+  const QImage* CustomGlyph() const { return FCustomGlyph.get(); }
+  void SetCustomGlyph(const QImage* Glyph);
 
   // Button and drop-down parts at the origin; empty without dispatch,
   // appearance or measurer.
@@ -179,7 +194,9 @@ class TRibbonSmallButton : public TRibbonBaseButton {
 
   TRibbonItemTableBehaviour FTableBehaviour = TRibbonItemTableBehaviour::TbBeginsRow;
   TRibbonItemGroupBehaviour FGroupBehaviour = TRibbonItemGroupBehaviour::GbSingleItem;
+  bool FHideFrameWhenIdle = false;
   bool FShowCaption = true;
+  std::unique_ptr<QImage> FCustomGlyph;
 };
 
 class TRibbonLargeButton : public TRibbonSmallButton {

@@ -1,10 +1,13 @@
 // Ribbon buttons: the press/release state machine, toggles in radio groups,
 // drop-down parts, measuring worked by hand, the caption break, spacers, and
 // the binding to a command's QAction.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
@@ -21,8 +24,9 @@ struct TButtonsDispatch final : TRibbonBaseToolbarDispatch {
   TFixedTextMeasurer Measurer{50};
   void NotifyAppearanceChanged() override {}
   void NotifyItemsChanged() override {}
-  void NotifyMetricsChanged() override {}
-  void NotifyVisualsChanged() override {}
+  void NotifyMetricsChanged() override { ++MetricsNotices; }
+  void NotifyVisualsChanged() override { ++VisualsNotices; }
+  int MetricsNotices = 0, VisualsNotices = 0;
   const ITextMeasurer* GetTextMeasurer() override { return &Measurer; }
   std::int32_t GetPixelsPerInch() override { return Ppi; }
   T2DIntCoord ClientToScreen(const T2DIntCoord& P) override { return {P.X + 1000, P.Y + 2000}; }
@@ -409,4 +413,140 @@ TEST(ribbon_Buttons, AClickWhoseCommandDeletesTheButtonOrThePaneTouchesNothingAf
       if (panePtr) EXPECT_EQ(panePtr->Items().Count(), 0);  // the deleted button left its pane
     }
   }
+}
+
+// The hint over a bound button: the caption as title with the command's
+// shortcut in parentheses, the status tip as body, the image and the help
+// topic; a later shortcut change reaches the title, and no hint text means
+// no hint.
+TEST(ribbon_Buttons, BoundButtonsHintCarriesTheCommandsShortcut) {
+  EnsureButtonsGuiApp();
+  TButtonsFixture f;
+  auto* b = f.Add<TRibbonSmallButton>("Own");
+  b->ImageIndexOf = [](const QString&) { return 0; };
+  QAction action("&Save model");
+  action.setStatusTip("Saves the model; keeps <b>names</b> as written");
+  action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  action.setProperty("ImageName", "save");
+  action.setProperty("HelpContext", 245);
+  b->SetAction(&action);
+  THintRectData d;
+  ASSERT_TRUE(b->GetHintData(d));
+  EXPECT_EQ(d.Title, u"Save model (Ctrl+S)");
+  EXPECT_EQ(d.Body, u"Saves the model; keeps <b>names</b> as written");
+  EXPECT_EQ(d.ImageIndex, 0);
+  EXPECT_EQ(d.HelpContext, 245);
+
+  action.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2));
+  ASSERT_TRUE(b->GetHintData(d));
+  EXPECT_EQ(d.Title, u"Save model (Ctrl+Shift+F2)");
+  action.setShortcut(QKeySequence());
+  ASSERT_TRUE(b->GetHintData(d));
+  EXPECT_EQ(d.Title, u"Save model");
+  // Without a topic of its own the button answers its pane's.
+  action.setProperty("HelpContext", 0);
+  f.Pane.SetHelpContext(17);
+  emit action.changed();
+  ASSERT_TRUE(b->GetHintData(d));
+  EXPECT_EQ(d.HelpContext, 17);
+
+  action.setStatusTip("");
+  EXPECT_FALSE(b->GetHintData(d));
+  // Unbound, the shortcut no longer shows.
+  action.setStatusTip("Saves");
+  action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  b->SetAction(nullptr);
+  b->SetHint("Own hint");
+  ASSERT_TRUE(b->GetHintData(d));
+  EXPECT_EQ(d.Title, u"Save model");
+}
+
+namespace {
+QImage ButtonsFilledGlyph(QColor Colour) {
+  QImage g(16, 16, QImage::Format_ARGB32);
+  g.fill(Colour);
+  return g;
+}
+// Whether the pixel is near the colour (resampling may blur by a step).
+bool ButtonsNear(const QImage& Pic, T2DIntCoord P, QColor Colour) {
+  const QColor c = Pic.pixelColor(P.X, P.Y);
+  return std::abs(c.red() - Colour.red()) < 8 && std::abs(c.green() - Colour.green()) < 8 &&
+         std::abs(c.blue() - Colour.blue()) < 8;
+}
+}  // namespace
+
+// The button's own glyph is drawn where the list's image would be, at the
+// image size, from a copy taken when set; dropping it brings the list's
+// image back. A large button draws it too.
+TEST(ribbon_Buttons, CustomGlyphIsDrawnInsteadOfTheListImage) {
+  TButtonsFixture f;
+  f.Images.Add(ButtonsFilledGlyph(Qt::red));
+  auto* b = f.Add<TRibbonSmallButton>("Open");
+  b->SetImageIndex(1);
+  auto* large = f.Add<TRibbonLargeButton>("Go");
+  large->SetImageIndex(1);
+  f.Place();
+  QImage glyph = ButtonsFilledGlyph(Qt::green);
+  const int before = f.Dispatch.MetricsNotices;
+  b->SetCustomGlyph(&glyph);
+  large->SetCustomGlyph(&glyph);
+  EXPECT_EQ(f.Dispatch.MetricsNotices, before + 2);
+  glyph.fill(Qt::blue);  // the buttons keep their own copies
+  ASSERT_NE(b->CustomGlyph(), nullptr);
+  // Small: image at left + 2 + 2, (22 - 21) / 2 down, 21 px; large: centred,
+  // 2 + 1 down, 32 px.
+  const T2DIntRect& r = b->ButtonRect();
+  const T2DIntCoord small{r.Left + 4 + 10, r.Top + 10}, smallEdge{r.Left + 4 + 20, r.Top + 20};
+  const T2DIntRect& q = large->ButtonRect();
+  const T2DIntCoord big{q.Left + (q.Width() - 32) / 2 + 16, q.Top + 3 + 16};
+  auto draw = [&] {
+    QImage pic(200, 100, QImage::Format_BGR888);
+    pic.fill(Qt::white);
+    b->Draw(pic, {0, 0, 199, 99});
+    large->Draw(pic, {0, 0, 199, 99});
+    return pic;
+  };
+  QImage pic = draw();
+  EXPECT_TRUE(ButtonsNear(pic, small, Qt::green));
+  EXPECT_TRUE(ButtonsNear(pic, smallEdge, Qt::green));  // scaled up to 21
+  EXPECT_TRUE(ButtonsNear(pic, big, Qt::green));
+  // Without an image index the glyph is drawn all the same (the caption,
+  // which would then start at the image's place, hidden).
+  b->SetImageIndex(-1);
+  b->SetShowCaption(false);
+  b->SetItemRect(b->ItemRect());
+  EXPECT_TRUE(ButtonsNear(draw(), small, Qt::green));
+  b->SetShowCaption(true);
+  b->SetImageIndex(1);
+  b->SetItemRect(b->ItemRect());
+  b->SetCustomGlyph(nullptr);
+  large->SetCustomGlyph(nullptr);
+  EXPECT_EQ(b->CustomGlyph(), nullptr);
+  pic = draw();
+  EXPECT_TRUE(ButtonsNear(pic, small, Qt::red));
+  EXPECT_TRUE(ButtonsNear(pic, big, Qt::red));
+}
+
+// HideFrameWhenIdle is kept and repaints, and changes nothing of the
+// button's size or its idle face.
+TEST(ribbon_Buttons, HideFrameWhenIdleRepaintsAndKeepsTheFace) {
+  TButtonsFixture f;
+  auto* b = f.Add<TRibbonSmallButton>("Open");
+  f.Place();
+  EXPECT_FALSE(b->HideFrameWhenIdle());
+  const std::int32_t width = b->GetWidth();
+  auto draw = [&] {
+    QImage pic(100, 40, QImage::Format_BGR888);
+    pic.fill(Qt::white);
+    b->Draw(pic, {0, 0, 99, 39});
+    return pic;
+  };
+  const QImage shown = draw();
+  const int visuals = f.Dispatch.VisualsNotices, metrics = f.Dispatch.MetricsNotices;
+  b->SetHideFrameWhenIdle(true);
+  EXPECT_TRUE(b->HideFrameWhenIdle());
+  EXPECT_EQ(f.Dispatch.VisualsNotices, visuals + 1);
+  EXPECT_EQ(f.Dispatch.MetricsNotices, metrics);
+  EXPECT_EQ(b->GetWidth(), width);
+  EXPECT_EQ(draw(), shown);
 }
