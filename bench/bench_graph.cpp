@@ -9,23 +9,12 @@
 #include <QPainter>
 #include <cmath>
 
+#include "BenchGuiApplication.h"
 #include "BenchInTurn.h"
 #include "drawing/MavaMetafileRecords.h"
 #include "reports/MavaGraph.h"
 
 namespace {
-
-void GraphBenchApplication() {
-  static QGuiApplication* app = []() -> QGuiApplication* {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);  // lives as long as the process
-  }();
-  (void)app;
-}
 
 void BuildGraph(TMavaGraph& G) {
   G.Options.SetTitle("Ten curves of 500 points");
@@ -96,7 +85,7 @@ void PlainDrawing(QPainter& P, const std::vector<QPolygon>& Lines) {
 }
 
 void BM_GraphToBitmap(benchmark::State& State) {
-  GraphBenchApplication();
+  EnsureBenchGuiApplication();
   TMavaGraph G;
   BuildGraph(G);
   const std::vector<QPolygon> Lines = Polylines(G);
@@ -111,7 +100,7 @@ void BM_GraphToBitmap(benchmark::State& State) {
 BENCHMARK(BM_GraphToBitmap)->Unit(benchmark::kMillisecond);
 
 void BM_GraphToMetafile(benchmark::State& State) {
-  GraphBenchApplication();
+  EnsureBenchGuiApplication();
   TMavaGraph G;
   BuildGraph(G);
   const std::vector<QPolygon> Lines = Polylines(G);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
+#include "BenchHulls.h"
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionElements.h"
@@ -26,24 +27,7 @@ constexpr double TankHullL = 60, TankHullB = 10, TankHullH = 6;
 // The net on y = B/2 (1 - xi^2)(1 - zeta^2): open at the deck, its other
 // boundary on the centre plane, one symmetric layer.
 std::unique_ptr<TTavren> TankHullModel(int Level) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  constexpr int NX = 16, NZ = 8;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = TankHullL * i / NX, z = TankHullH * k / NZ, xi = 2 * x / TankHullL - 1, zeta = 1 - z / TankHullH;
-      P.push_back(S.AddControlPoint({x, TankHullB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  return M;
+  return BenchHulls::WigleyNetModel(TankHullL, TankHullB, TankHullH, 16, 8, Level, false);
 }
 
 // A centre-line box compartment from x0 to x1 below a deck at z = 5, its

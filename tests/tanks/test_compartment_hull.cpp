@@ -8,6 +8,7 @@
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
+#include "support/WigleyNet.h"
 #include "surface/MavaPolyMeshFromSurface.h"
 #include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionFaces.h"
@@ -154,24 +155,7 @@ constexpr double CurvedL = 60, CurvedB = 10, CurvedH = 6;
 // xi = 2x/L - 1, zeta = 1 - z/H: open at the deck, its other boundary on
 // the centre plane, one symmetric layer.
 std::unique_ptr<TTavren> HullCurvedModel(int Level) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  constexpr int NX = 16, NZ = 8;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = CurvedL * i / NX, z = CurvedH * k / NZ, xi = 2 * x / CurvedL - 1, zeta = 1 - z / CurvedH;
-      P.push_back(S.AddControlPoint({x, CurvedB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  return M;
+  return WigleyNetSupport::WigleyNetModel(CurvedL, CurvedB, CurvedH, 16, 8, Level, false);
 }
 
 }  // namespace
