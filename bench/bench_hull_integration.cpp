@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
-#include "BenchHulls.h"
+#include "../tests/support/WigleyNet.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
@@ -29,7 +29,7 @@ constexpr double HL = 100.0, HB = 10.0, HD = 6.0;
 // Half of the Wigley hull y = B/2 (1 - (2x/L - 1)^2)(1 - (1 - z/D)^2) as NX x NZ
 // control quads, open at the deck (which stays dry), refined to Level.
 std::unique_ptr<TTavren> WigleyIntegrationModel(int NX, int NZ, int Level) {
-  return BenchHulls::WigleyNetModel(HL, HB, HD, NX, NZ, Level, true);
+  return WigleyNetSupport::WigleyNetModel(HL, HB, HD, NX, NZ, Level, true);
 }
 
 // The refined faces' fan triangles, each half stored.

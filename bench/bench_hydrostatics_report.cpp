@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
-#include "BenchHulls.h"
+#include "../tests/support/WigleyNet.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
@@ -25,7 +25,7 @@ constexpr double RepL = 100.0, RepB = 10.0, RepD = 6.0;
 // Half of the Wigley hull y = B/2 (1 - (2x/L - 1)^2)(1 - (1 - z/D)^2) as
 // 50 x 40 control quads, closed at the ends and open at the (dry) deck,
 // refined to level 4: no leak ends a table early.
-std::unique_ptr<TTavren> ReportHull() { return BenchHulls::WigleyNetModel(RepL, RepB, RepD, 50, 40, 4, true); }
+std::unique_ptr<TTavren> ReportHull() { return WigleyNetSupport::WigleyNetModel(RepL, RepB, RepD, 50, 40, 4, true); }
 
 void BM_HydrostaticsReport_100x3_Level4(benchmark::State& State) {
   auto M = ReportHull();

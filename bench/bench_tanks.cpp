@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
-#include "BenchHulls.h"
+#include "../tests/support/WigleyNet.h"
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionElements.h"
@@ -27,7 +27,7 @@ constexpr double TankHullL = 60, TankHullB = 10, TankHullH = 6;
 // The net on y = B/2 (1 - xi^2)(1 - zeta^2): open at the deck, its other
 // boundary on the centre plane, one symmetric layer.
 std::unique_ptr<TTavren> TankHullModel(int Level) {
-  return BenchHulls::WigleyNetModel(TankHullL, TankHullB, TankHullH, 16, 8, Level, false);
+  return WigleyNetSupport::WigleyNetModel(TankHullL, TankHullB, TankHullH, 16, 8, Level, false);
 }
 
 // A centre-line box compartment from x0 to x1 below a deck at z = 5, its

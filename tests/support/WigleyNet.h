@@ -1,7 +1,7 @@
 // The half Wigley net y = B/2 (1 - xi^2)(1 - zeta^2), xi = 2x/L - 1,
 // zeta = 1 - z/H, as NX x NZ control quads: open at the deck, its other
 // boundary on the centre plane, one symmetric layer. Shared by the tests
-// that need a curved hull with a closed form.
+// that need a curved hull with a closed form and by the benchmarks.
 #pragma once
 
 #include <cstddef>
