@@ -260,6 +260,9 @@ void TMainForm::CreateCommands() {
   Add("edit.uncreasebyangle", "Remove creases by a&ngle...", "&Edit",
       "Remove the crease of the edges between faces that meet at a given angle or more", "",
       [&M] { M.Edit->CreaseEdgesByAngle(true); }).State = HasFaces;
+  Add("import.markers", "&Markers...", "&Import",
+      "Add the curves of a marker file, a DXF drawing or an IGES file as markers", "",
+      [&M] { M.Edit->ImportMarkers(); });
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
       [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
     return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};
