@@ -18,21 +18,27 @@ bool IsAnnotation(std::int32_t Form) { return Form >= 20 && Form <= 40; }
 // Entity use 5: a curve in a surface's parameter space.
 bool InParameterSpace(const TMavaIGESEntity& E) { return (E.StatusNumber / 100) % 100 == 5; }
 
+// Whether the entity becomes a marker (when its points allow).
+bool Imported(const TMavaIGESEntity& E) {
+  if (!E.ParametersRead || InParameterSpace(E)) return false;
+  if (E.EntityType() == 126) return true;
+  return E.EntityType() == 106 && !IsAnnotation(E.FormNumber);
+}
+
 }  // namespace
 
 void IgesMarkerCurves(TMavaIGESList& List, double Scale, TMarkerCurves& Curves) {
-  // The size of everything the file draws, from the curves' boxes.
+  // The size of what becomes markers, from the curves' boxes.
   T3DCoordinate mn{1e300, 1e300, 1e300}, mx{-1e300, -1e300, -1e300};
   for (std::int32_t i = 0; i < List.Count(); ++i) {
     TMavaIGESEntity* e = List.Item(i);
-    if (e->EntityType() == 126 || e->EntityType() == 106) e->Extents(mn, mx);
+    if (Imported(*e)) e->Extents(mn, mx);
   }
   if (mn.X > mx.X) mn = mx = {};
   const double tolerance = ChordTolerance(mn, mx);
   for (std::int32_t i = 0; i < List.Count(); ++i) {
     TMavaIGESEntity* e = List.Item(i);
-    if (!e->ParametersRead || InParameterSpace(*e)) continue;
-    if (e->EntityType() != 126 && e->EntityType() != 106) continue;
+    if (!Imported(*e)) continue;
     TMavaTransformationMatrix m;
     List.TransformationOf(*e, m);
     auto place = [&m, Scale](const T3DCoordinate& P) {
@@ -54,7 +60,6 @@ void IgesMarkerCurves(TMavaIGESList& List, double Scale, TMarkerCurves& Curves) 
       SampleByChord([&](double T) { return place(c->PointAt(T)); }, t0, t1, at, corner,
                     std::min(c->Degree + 1, 16), tolerance * Scale, most, *curve);
     } else if (auto* d = dynamic_cast<TMavaIgesEntity_106*>(e)) {
-      if (IsAnnotation(d->FormNumber)) continue;
       const bool path = IsPath(d->FormNumber);
       curve->SetCapacity(d->NumberOfPoints());
       for (std::int32_t k = 0; k < d->NumberOfPoints(); ++k) {
