@@ -689,6 +689,7 @@ void TMavaIGESList::Clear() {
   Units = IuMetre;
   Problems.clear();
   FProblemIndex.clear();
+  FChains.clear();
 }
 
 void TMavaIGESList::AddProblem(const std::string& Kind, const std::string& Text) {
@@ -740,22 +741,43 @@ std::unique_ptr<TMavaIGESEntity> TMavaIGESList::CreateEntity(std::int32_t Type, 
 
 bool TMavaIGESList::TransformationOf(const TMavaIGESEntity& Entity, TMavaTransformationMatrix& Matrix) {
   IdentityMatrix(Matrix);
-  std::unordered_set<std::int32_t> met;
-  std::int32_t at = Entity.SequenceNumber;
-  std::int32_t next = Entity.TransformationMatrix.SequenceNumber;
-  while (next != 0) {
-    const auto* t = dynamic_cast<const TMavaIgesEntity_124*>(FindEntity(next));
-    if (!t || !met.insert(next).second || next == Entity.SequenceNumber) {
-      AddProblem("transform", FillIn(Translate("Entity %s names %s as its transformation, which is no transformation "
-                                               "matrix or leads back to itself; it was taken untransformed."),
-                                     {Number(at), Number(next)}));
-      IdentityMatrix(Matrix);
-      return false;
+  const std::int32_t first = Entity.TransformationMatrix.SequenceNumber;
+  if (first == 0) return true;
+  // The chain from First on, up to a matrix whose chain is known already,
+  // the end, a pointer to no transformation, or a return into the chain.
+  // Every chain walked is kept, so a file of long chains that many
+  // entities name is still read in one pass.
+  std::vector<std::int32_t> path;
+  std::unordered_set<std::int32_t> onPath;
+  TTransformationChain base{true, {}};
+  IdentityMatrix(base.Matrix);
+  std::int32_t at = first;
+  while (true) {
+    if (at == 0) break;
+    if (const auto known = FChains.find(at); known != FChains.end()) {
+      base = known->second;
+      break;
     }
-    Matrix = MultiplyMatrix(t->Matrix, Matrix);
-    at = next;
-    next = t->TransformationMatrix.SequenceNumber;
+    const auto* t = dynamic_cast<const TMavaIgesEntity_124*>(FindEntity(at));
+    if (!t || !onPath.insert(at).second) {
+      base.Valid = false;
+      break;
+    }
+    path.push_back(at);
+    at = t->TransformationMatrix.SequenceNumber;
   }
+  TTransformationChain chain = base;
+  for (auto p = path.rbegin(); p != path.rend(); ++p) {
+    if (chain.Valid) chain.Matrix = MultiplyMatrix(chain.Matrix, static_cast<const TMavaIgesEntity_124*>(FindEntity(*p))->Matrix);
+    FChains[*p] = chain;
+  }
+  if (!chain.Valid || (path.empty() && !base.Valid)) {
+    AddProblem("transform", FillIn(Translate("Entity %s names %s as its transformation, which is no transformation "
+                                             "matrix or leads back to itself; it was taken untransformed."),
+                                   {Number(Entity.SequenceNumber), Number(first)}));
+    return false;
+  }
+  Matrix = chain.Matrix;
   return true;
 }
 

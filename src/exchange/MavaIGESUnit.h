@@ -65,7 +65,7 @@ std::int32_t IgesUnitFlag(TMavaIgesUnits Unit);
 // The highest degree a curve or surface may have. Any degree the counts of
 // an entity allow up to this works; above it a degree is taken as damage
 // (CAD systems stop at 25), and the entity is skipped.
-inline constexpr std::int32_t MaxIgesDegree = 64;
+inline constexpr std::int32_t MaxIgesDegree = 32;
 
 // A directory pointer: the sequence number of the entry it names; Entity
 // is never resolved.
@@ -412,7 +412,13 @@ private:
   bool ReadGlobal();
   void ReadDirectory();
 
+  struct TTransformationChain {
+    bool Valid = true;
+    TMavaTransformationMatrix Matrix;
+  };
   std::vector<std::unique_ptr<TMavaIGESEntity>> FEntities;
   std::unordered_map<std::int32_t, std::size_t> FBySequence;
+  // The product of the chain from each transformation entity met so far.
+  std::unordered_map<std::int32_t, TTransformationChain> FChains;
   std::unordered_map<std::string, std::size_t> FProblemIndex;
 };

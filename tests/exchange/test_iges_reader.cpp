@@ -13,7 +13,10 @@
 
 #include "exchange/MavaIGESUnit.h"
 #include "support/IgesFixtures.h"
+#include "exchange/MavaMarkerImport.h"
+#include "geometry/MavaSpline.h"
 #include "support/RecordingDialogs.h"
+#include "support/ThreadTime.h"
 
 namespace {
 
@@ -388,6 +391,46 @@ TEST(IgesReader, HostileCountsPointersAndCycles) {
   EXPECT_EQ(m.M[0][3], 0.0);
   ASSERT_EQ(T.Problems.size(), 1u);
   EXPECT_EQ(T.Problems[0].Count, 3);
+}
+
+// Reading stays near linear in the file's size whatever the file holds:
+// entries that all claim the whole parameter section, chains of
+// transformations, curves to sample and bad records, four times over.
+TEST(IgesReader, HostileFilesReadInLinearTime) {
+  auto file = [](int N) {
+    // N shifts, each naming the one before, then N curves that name the
+    // last shift; every other curve claims the whole parameter section.
+    std::vector<TIgesFixtureEntity> entities;
+    for (int i = 0; i < N; ++i) {
+      TIgesFixtureEntity t = Entity(124, "124,1.,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.;");
+      t.Transformation = i > 0 ? 2 * i - 1 : 0;
+      entities.push_back(t);
+    }
+    for (int i = 0; i < N; ++i) {
+      TIgesFixtureEntity e = Entity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, BezierControl, 0, 1));
+      e.Transformation = 2 * N - 1;
+      if (i % 2) e.ParameterPointer = 1, e.ParameterLines = 99999999;
+      entities.push_back(e);
+    }
+    std::string text = IgesFile(IgesGlobal(2), entities);
+    for (int i = 0; i < N; ++i) text += std::string(72, 'x') + "Q" + std::string(7, '0') + "\n";
+    return text;
+  };
+  auto cost = [&](int N) {
+    const std::string text = file(N);
+    const double start = ThreadProcessorSeconds();
+    TMavaIGESList L;
+    EXPECT_TRUE(L.LoadFromBytes(text));
+    TMarkerCurves curves;
+    IgesMarkerCurves(L, 1.0, curves);
+    EXPECT_EQ(static_cast<int>(curves.size()), (N + 1) / 2);
+    // Each curve moved by the N shifts.
+    if (!curves.empty()) EXPECT_DOUBLE_EQ(curves[0]->GetPoint(0).X, double(N));
+    return ThreadProcessorSeconds() - start;
+  };
+  cost(200);  // warm
+  const double small = cost(600), large = cost(2400);
+  EXPECT_LT(large, 8 * small + 0.05) << small << " s for 600 entries, " << large << " s for 2400";
 }
 
 // A transformation chain applies the entity's own matrix first.
