@@ -54,16 +54,17 @@ std::string Rewrite(TMavaIGESList& L) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   TMavaIGESList first;
   first.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(Data), Size));
+  // Evaluated at its ends and middle: the sanitisers watch the arrays.
+  volatile double sink = 0;
   for (std::int32_t i = 0; i < first.Count(); ++i)
     if (auto* c = dynamic_cast<TMavaIgesEntity_126*>(first.Item(i)))
-      for (double t : {0.0, 0.5, 1.0}) {
-        const T3DCoordinate p = c->PointAt(t);
-        FUZZ_CHECK(!std::isnan(p.X) || !std::isnan(p.Y) || !std::isnan(p.Z) || true, "evaluated");
-      }
+      for (double t : {0.0, 0.5, 1.0}) sink = sink + c->PointAt(t).X;
   TMarkerCurves curves;
   IgesMarkerCurves(first, IgesUnitFactor(first.Units), curves);
-  for (const auto& c : curves) FUZZ_CHECK(c->GetNumberOfPoints() <= 20000 + 64 * 16 * 4 + 4 * (std::int32_t)Size,
-                                          "more samples than the bounds allow");
+  // At most 20,000 halvings per curve beyond the first cut of at most 16
+  // steps per piece, and a piece per knot of the file.
+  for (const auto& c : curves)
+    FUZZ_CHECK(c->GetNumberOfPoints() <= 20001 + 17 * static_cast<std::int64_t>(Size), "more samples than allowed");
 
   const std::string written = Rewrite(first);
   TMavaIGESList second;
