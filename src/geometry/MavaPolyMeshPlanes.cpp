@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "foundation/MavaPlaneSections.h"
@@ -32,6 +33,8 @@ TMavaFaceTerms FaceTerms(const T3DCoordinate* Points, const std::int32_t* C, int
     const double area = TriangleArea(p0, p1, p2);
     t.Det += d;
     t.Area += area;
+    t.AbsDet += std::fabs(d);
+    t.AbsN += std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]);
     for (int i = 0; i < 3; ++i) {
       t.DetS[i] += d * s[i];
       t.N[i] += n[i];
@@ -75,7 +78,230 @@ void RadixSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Scratch) {
   }
 }
 
+// --- Cut table ---------------------------------------------------------------
+
+// A point that moves with the level: X(m + t) = A + t B.
+struct TMovingPoint {
+  double A[3], B[3];
+};
+
+void CrossProduct(const double* U, const double* V, double* W) {
+  W[0] = U[1] * V[2] - U[2] * V[1];
+  W[1] = U[2] * V[0] - U[0] * V[2];
+  W[2] = U[0] * V[1] - U[1] * V[0];
+}
+
+double Dot(const double* U, const double* V) { return U[0] * V[0] + U[1] * V[1] + U[2] * V[2]; }
+
+// Adds the tetrahedron of O and the fan triangle (Q0, Q1, Q2), all points
+// given relative to O, as polynomials in t.
+void AddMovingTetra(const TMovingPoint& Q0, const TMovingPoint& Q1, const TMovingPoint& Q2, TMavaCutTerms& T) {
+  double aa[3], ba[3], ab[3], bb[3];
+  CrossProduct(Q1.A, Q2.A, aa);
+  CrossProduct(Q1.B, Q2.A, ba);
+  CrossProduct(Q1.A, Q2.B, ab);
+  CrossProduct(Q1.B, Q2.B, bb);
+  const double mixed[3] = {ba[0] + ab[0], ba[1] + ab[1], ba[2] + ab[2]};
+  const double c[4] = {Dot(Q0.A, aa), Dot(Q0.B, aa) + Dot(Q0.A, mixed), Dot(Q0.A, bb) + Dot(Q0.B, mixed),
+                       Dot(Q0.B, bb)};
+  for (int k = 0; k < 4; ++k) T.Det[k] += c[k];
+  for (int i = 0; i < 3; ++i) {
+    const double sa = 0.25 * (Q0.A[i] + Q1.A[i] + Q2.A[i]), sb = 0.25 * (Q0.B[i] + Q1.B[i] + Q2.B[i]);
+    T.Centre[i][0] += c[0] * sa;
+    for (int k = 1; k < 4; ++k) T.Centre[i][k] += c[k] * sa + c[k - 1] * sb;
+    T.Centre[i][4] += c[3] * sb;
+  }
+}
+
+// p(t) about one centre rewritten about a centre Delta further up: the
+// coefficients of p(t + Delta).
+template <int N>
+void ShiftPolynomial(double* P, double Delta) {
+  for (int i = 0; i < N; ++i)
+    for (int j = N - 1; j >= i; --j) P[j] += Delta * P[j + 1];
+}
+
+TMavaCutTerms Shifted(const TMavaCutTerms& T, double Delta) {
+  TMavaCutTerms r = T;
+  ShiftPolynomial<3>(r.Det, Delta);
+  for (auto& c : r.Centre) ShiftPolynomial<4>(c, Delta);
+  return r;
+}
+
+struct TCutPiece {
+  double Lo, Hi, Middle;
+  TMavaCutTerms Terms;  // about Middle
+};
+
+struct TCutEvent {
+  double At;
+  std::int32_t Piece;
+  bool Start;
+};
+
+double SegmentLow(const TMavaCutTable& T, std::int32_t S) { return T.First + S * T.Step; }
+
+// A level within the tolerance of a corner keeps the corner unclipped; the
+// margin covers the rounding of height + D against the limits.
+double CornerReach(double Scale) { return PlaneTolerance + 1e-9 * (1.0 + Scale); }
+
+void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, const std::vector<std::int32_t>& Start,
+                   const std::vector<std::int32_t>& Corners) {
+  TMavaCutTable& cut = Table.Cut;
+  cut = TMavaCutTable{};
+  const std::size_t m = Table.Order.size();
+  const double norm = Table.A * Table.A + Table.B * Table.B + Table.C * Table.C;
+  if (m == 0 || norm == 0.0) {
+    cut.Valid = true;
+    return;
+  }
+  // O(u) = u nu: the origin projected on the plane of level u.
+  const double nu[3] = {Table.A / norm, Table.B / norm, Table.C / norm};
+  double lowest = Table.Low[0];
+  for (const double l : Table.Low) lowest = std::min(lowest, l);
+  const double highest = Table.High[m - 1];
+  const double reach = CornerReach(std::max(std::fabs(lowest), std::fabs(highest)));
+  cut.First = lowest - 2.0 * reach;
+  const double last = highest + 2.0 * reach;
+  // Segments of an eighth of the mean face height, so that a face spans
+  // some eight of them (each adds its piece there once).
+  double extents = 0.0;
+  std::size_t tall = 0;
+  for (std::size_t k = 0; k < m; ++k)
+    if (Table.High[k] - Table.Low[k] > 2.0 * reach) {
+      extents += Table.High[k] - Table.Low[k];
+      ++tall;
+    }
+  const double range = last - cut.First;
+  double step = tall > 0 ? extents / static_cast<double>(tall) / 8.0 : range;
+  step = std::clamp(step, range / 65536.0, range);
+  cut.Step = step;
+  cut.Segments = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(range / step)));
+  while (SegmentLow(cut, cut.Segments) < last) ++cut.Segments;
+  cut.Centres.resize(static_cast<std::size_t>(cut.Segments));
+  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Centres[s] = SegmentLow(cut, s) + 0.5 * step;
+  // A piece whose cut corners move faster than this loses digits when its
+  // polynomial is moved to a segment centre; its levels clip the face.
+  const double steepEnough = 0.25 * step;
+
+  std::vector<TCutPiece> pieces;
+  std::vector<double> sorted;
+  std::vector<bool> below;
+  std::vector<TMovingPoint> ring;
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::int32_t f = Table.Order[k];
+    const std::int32_t* c = Corners.data() + Start[f];
+    const int n = Start[f + 1] - Start[f];
+    sorted.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) sorted[i] = Table.Heights[c[i]];
+    std::sort(sorted.begin(), sorted.end());
+    below.resize(static_cast<std::size_t>(n));
+    double directFrom = sorted.front() - reach;
+    auto direct = [&](double Lo, double Hi) {
+      if (Hi > Lo) (Hi - Lo <= 8.0 * reach ? cut.Short : cut.Long).push_back({Lo, Hi, static_cast<std::int32_t>(k)});
+    };
+    for (int j = 0; j + 1 < n; ++j) {
+      const double lo = sorted[j] + reach, hi = sorted[j + 1] - reach;
+      if (!(hi > lo)) continue;  // corners within the tolerance of each other
+      const double split = 0.5 * (sorted[j] + sorted[j + 1]);
+      for (int i = 0; i < n; ++i) below[i] = Table.Heights[c[i]] < split;
+      // The ring as MavaClipFaceBelow makes it: a crossing, then the kept corner.
+      const double middle = 0.5 * (lo + hi);
+      const double o[3] = {middle * nu[0], middle * nu[1], middle * nu[2]};
+      ring.clear();
+      double steepest = std::numeric_limits<double>::infinity();
+      int prev = n - 1;
+      for (int i = 0; i < n; ++i) {
+        const T3DCoordinate& a = Points[c[prev]];
+        const T3DCoordinate& b = Points[c[i]];
+        if (below[prev] != below[i]) {
+          const double ha = Table.Heights[c[prev]], hb = Table.Heights[c[i]];
+          steepest = std::min(steepest, std::fabs(hb - ha));
+          const double rate = 1.0 / (hb - ha), s = (middle - ha) * rate;
+          const double d[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+          ring.push_back({{a.X + d[0] * s - o[0], a.Y + d[1] * s - o[1], a.Z + d[2] * s - o[2]},
+                          {d[0] * rate - nu[0], d[1] * rate - nu[1], d[2] * rate - nu[2]}});
+        }
+        if (below[i]) ring.push_back({{b.X - o[0], b.Y - o[1], b.Z - o[2]}, {-nu[0], -nu[1], -nu[2]}});
+        prev = i;
+      }
+      if (steepest < steepEnough) continue;  // left to the clip
+      TCutPiece piece{lo, hi, middle, {}};
+      for (std::size_t l = 2; l < ring.size(); ++l) AddMovingTetra(ring[0], ring[l - 1], ring[l], piece.Terms);
+      pieces.push_back(piece);
+      direct(directFrom, lo);
+      directFrom = hi;
+    }
+    direct(directFrom, sorted.back() + reach);
+  }
+
+  // Events per segment, in order of height.
+  auto segmentOf = [&](double U) { return cut.SegmentOf(U); };
+  cut.EventStart.assign(static_cast<std::size_t>(cut.Segments) + 1, 0);
+  for (const TCutPiece& p : pieces) {
+    ++cut.EventStart[segmentOf(p.Lo) + 1];
+    ++cut.EventStart[segmentOf(p.Hi) + 1];
+  }
+  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.EventStart[s + 1] += cut.EventStart[s];
+  std::vector<TCutEvent> events(static_cast<std::size_t>(cut.EventStart.back()));
+  {
+    std::vector<std::int32_t> fill(cut.EventStart.begin(), cut.EventStart.end() - 1);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      events[fill[segmentOf(pieces[i].Lo)]++] = {pieces[i].Lo, static_cast<std::int32_t>(i), true};
+      events[fill[segmentOf(pieces[i].Hi)]++] = {pieces[i].Hi, static_cast<std::int32_t>(i), false};
+    }
+  }
+  cut.Events.resize(events.size());
+  cut.Sums.assign(events.size() + static_cast<std::size_t>(cut.Segments), TMavaCutTerms{});
+  // Each segment's first sum: the pieces spanning its lower end.
+  for (const TCutPiece& p : pieces)
+    for (std::int32_t s = segmentOf(p.Lo) + 1, e = segmentOf(p.Hi); s <= e; ++s)
+      cut.Sums[cut.EventStart[s] + s].Add(Shifted(p.Terms, cut.Centres[s] - p.Middle), 1.0);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) {
+    const auto from = events.begin() + cut.EventStart[s], to = events.begin() + cut.EventStart[s + 1];
+    std::sort(from, to, [](const TCutEvent& P, const TCutEvent& Q) { return P.At < Q.At; });
+    std::size_t slot = static_cast<std::size_t>(cut.EventStart[s] + s);
+    for (auto e = from; e != to; ++e, ++slot) {
+      const TCutPiece& p = pieces[static_cast<std::size_t>(e->Piece)];
+      cut.Events[static_cast<std::size_t>(e - events.begin())] = e->At;
+      cut.Sums[slot + 1] = cut.Sums[slot];
+      cut.Sums[slot + 1].Add(Shifted(p.Terms, cut.Centres[s] - p.Middle), e->Start ? 1.0 : -1.0);
+    }
+  }
+  for (auto* list : {&cut.Short, &cut.Long}) {
+    std::sort(list->begin(), list->end(),
+              [](const TMavaCutTable::TDirect& P, const TMavaCutTable::TDirect& Q) { return P.Lo < Q.Lo; });
+    double longest = 0.0;
+    for (const TMavaCutTable::TDirect& d : *list) longest = std::max(longest, d.Hi - d.Lo);
+    (list == &cut.Short ? cut.ShortReach : cut.LongReach) = longest;
+  }
+  cut.Valid = true;
+}
+
 }  // namespace
+
+std::int32_t TMavaCutTable::SegmentOf(double U) const {
+  std::int32_t s = static_cast<std::int32_t>(std::clamp(std::floor((U - First) / Step), 0.0, double(Segments - 1)));
+  while (s > 0 && !(SegmentLow(*this, s) < U)) --s;
+  while (s + 1 < Segments && SegmentLow(*this, s + 1) < U) ++s;
+  return s;
+}
+
+void TMavaCutTable::SumsAt(double U, double& Det, double Centre[3]) const {
+  Det = 0.0;
+  Centre[0] = Centre[1] = Centre[2] = 0.0;
+  if (Segments == 0 || !(U > First) || U > SegmentLow(*this, Segments)) return;
+  const std::int32_t s = SegmentOf(U);
+  const auto from = Events.begin() + EventStart[s], to = Events.begin() + EventStart[s + 1];
+  const std::ptrdiff_t k = std::lower_bound(from, to, U) - from;
+  const TMavaCutTerms& p = Sums[static_cast<std::size_t>(EventStart[s] + s + k)];
+  const double t = U - Centres[s];
+  Det = ((p.Det[3] * t + p.Det[2]) * t + p.Det[1]) * t + p.Det[0];
+  for (int i = 0; i < 3; ++i) {
+    const double* c = p.Centre[i];
+    Centre[i] = (((c[4] * t + c[3]) * t + c[2]) * t + c[1]) * t + c[0];
+  }
+}
 
 TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   TVolumeCache& cache = VolumeCache();
@@ -83,6 +309,7 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   if (table.Valid && table.A == A && table.B == B && table.C == C) return table;
   // The arrays are reused (a new heel angle makes a new table of the same size).
   table.Valid = false;
+  table.Cut.Valid = false;
   table.A = A;
   table.B = B;
   table.C = C;
@@ -155,16 +382,31 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
 
 std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const T3DPlanes& Planes,
                                                                           const IMavaWaveSettings* Wave) {
-  std::vector<TMavaMeshVolumeData> result(Planes.size());
-  if (Planes.empty()) return result;
+  if (Planes.empty()) return {};
   if (!Build) Rebuild();
   if (WaveIsActive(Wave)) {
+    std::vector<TMavaMeshVolumeData> result(Planes.size());
     for (std::size_t i = 0; i < Planes.size(); ++i) result[i] = VolumeBelowPlane(Planes[i], Wave);
     return result;
   }
+  return ParallelPlaneRows(Planes, true);
+}
+
+std::vector<TMavaMeshVolumeData> TMavaPolyMesh::SoundingsBelowParallelPlanes(const T3DPlanes& Planes) {
+  if (Planes.empty()) return {};
+  if (!Build) Rebuild();
+  return ParallelPlaneRows(Planes, false);
+}
+
+std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlanes& Planes, bool Areas) {
+  std::vector<TMavaMeshVolumeData> result(Planes.size());
   // Planes grouped by normal, each group answered from one table.
   std::vector<std::size_t> order(Planes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto sameNormal = [&](std::size_t I, std::size_t J) {
+    const T3DPlane &p = Planes[I], &q = Planes[J];
+    return p.A == q.A && p.B == q.B && p.C == q.C;
+  };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t I, std::size_t J) {
     const T3DPlane &p = Planes[I], &q = Planes[J];
     if (p.A != q.A) return p.A < q.A;
@@ -174,18 +416,36 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
   std::vector<T3DCoordinate> ring;
   ring.reserve(8);
   TMavaPlaneTable* table = nullptr;
-  for (const std::size_t index : order) {
+  // Soundings sum the cut faces from the table of pieces when a group has
+  // enough levels to pay for it, or when it was made before.
+  constexpr std::size_t LevelsForPieces = 16;
+  std::size_t groupEnd = 0;
+  bool pieces = false;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const std::size_t index = order[at];
     const T3DPlane& plane = Planes[index];
     TMavaMeshVolumeData& r = result[index];
+    if (at >= groupEnd) {
+      groupEnd = at + 1;
+      while (groupEnd < order.size() && sameNormal(order[groupEnd], index)) ++groupEnd;
+      pieces = false;
+      if (!Areas) {
+        const TMavaPlaneTable& last = VolumeCache().Table;
+        pieces = groupEnd - at >= LevelsForPieces ||
+                 (last.Valid && last.Cut.Valid && last.A == plane.A && last.B == plane.B && last.C == plane.C);
+      }
+    }
     std::uint8_t code;
     ClassifyBoxToPlane(Min, Max, plane, code);
     if (code != 3) {
       if (code == 2) {
         r = VolumeBelowPlane(plane, nullptr);
-        const TMavaPlaneTable& t = PlaneTable(plane.A, plane.B, plane.C);
-        table = nullptr;  // PlaneTable may have been rebuilt: look it up again below
-        r.Area = t.TotalArea;
-        r.AreaCentre = t.AreaCentre;
+        if (Areas) {
+          const TMavaPlaneTable& t = PlaneTable(plane.A, plane.B, plane.C);
+          table = nullptr;  // PlaneTable may have been rebuilt: look it up again below
+          r.Area = t.TotalArea;
+          r.AreaCentre = t.AreaCentre;
+        }
       }
       continue;
     }
@@ -193,6 +453,7 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
       table = &PlaneTable(plane.A, plane.B, plane.C);
     const TMavaPlaneTable& t = *table;
     const TVolumeCache& cache = *FVolumeCache;
+    if (pieces && !t.Cut.Valid) BuildCutTable(*table, cache.Points, cache.Start, cache.Corners);
     const T3DCoordinate* pts = cache.Points.data();
     const double d = plane.D;
     const std::size_t m = t.Order.size();
@@ -228,6 +489,7 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
       MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return t.Heights[c[i]] + d; }, ring);
       for (std::size_t l = 2; l < ring.size(); ++l) {
         cut.Add(ring[0], ring[l - 1], ring[l]);
+        if (!Areas) continue;
         const double a = TriangleArea(ring[0], ring[l - 1], ring[l]);
         area += a;
         const double s = a / 3.0;
@@ -236,19 +498,37 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
         areaSum.Z += (ring[0].Z + ring[l - 1].Z + ring[l].Z) * s;
       }
     };
-    // A face of ordinary height that the plane cuts has its lowest corner
-    // below the plane and so its highest no more than Extent above it.
-    const double top = PlaneTolerance - d;
-    const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
-    for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
-      if (t.High[k] - t.Low[k] <= t.Extent) clip(k);
-    for (const std::int32_t k : t.Tall)
-      if (static_cast<std::size_t>(k) >= below) clip(static_cast<std::size_t>(k));
+    if (pieces) {
+      // The pieces' polynomials, and the faces whose levels they leave out.
+      const double u = -d;
+      double pieceCentre[3];
+      t.Cut.SumsAt(u, cut.Det, pieceCentre);
+      cut.Centre = {pieceCentre[0], pieceCentre[1], pieceCentre[2]};
+      for (const auto& [list, reach] : {std::pair{&t.Cut.Short, t.Cut.ShortReach}, std::pair{&t.Cut.Long, t.Cut.LongReach}}) {
+        auto e = std::lower_bound(list->begin(), list->end(), u - reach,
+                                  [](const TMavaCutTable::TDirect& D, double Lo) { return D.Lo < Lo; });
+        for (; e != list->end() && e->Lo < u; ++e)
+          if (u <= e->Hi && static_cast<std::size_t>(e->Position) >= below) clip(static_cast<std::size_t>(e->Position));
+      }
+    } else {
+      // A face of ordinary height that the plane cuts has its lowest corner
+      // below the plane and so its highest no more than Extent above it.
+      const double top = PlaneTolerance - d;
+      const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
+      for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
+        if (t.High[k] - t.Low[k] <= t.Extent) clip(k);
+      for (const std::int32_t k : t.Tall)
+        if (static_cast<std::size_t>(k) >= below) clip(static_cast<std::size_t>(k));
+    }
 
-    // A part small against the whole mesh: the prefix sums are dominated by
-    // terms of faces far from O and would leave its centre with their
-    // rounding, so its few faces are summed about O directly.
-    if (std::fabs(sum.Det + cut.Det) < 1e-2 * std::fabs(t.Prefix[m].Det)) {
+    // A part small against the terms its prefix sums were made of (faces
+    // far from O): their rounding would stay in its centre, so the faces
+    // below are summed about O directly. The bound is the sums' own size,
+    // not the whole mesh's, so that low levels of a large body keep the
+    // prefix; a thousand times the part is about what a part of 1 % of a
+    // body had under a bound by the whole.
+    const double reach = p.AbsDet + (std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2])) * p.AbsN;
+    if (reach > 1e3 * std::fabs(sum.Det + cut.Det)) {
       sum.Det = 0.0;
       sum.Centre = T3DCoordinate{};
       for (std::size_t k = 0; k < below; ++k) {
@@ -267,12 +547,14 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
     if (std::fabs(det) <= 1e-7) {
       const double keepArea = area;
       r = VolumeBelowPlane(plane, nullptr);
+      if (!Areas) continue;
       r.Area = keepArea;
       if (keepArea != 0.0) r.AreaCentre = ScalePoint(1.0 / keepArea, areaSum);
       continue;
     }
     r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
     r.Volume = det / 6.0;
+    if (!Areas) continue;
     r.Area = area;
     if (area != 0.0) r.AreaCentre = ScalePoint(1.0 / area, areaSum);
   }

@@ -208,7 +208,7 @@ std::vector<TMavaTankVolumeData> TMavaTank::VolumesAtParallelPlanes(const T3DPla
     TMavaTankCompartment& c = *GetCompartment(i);
     if (!UsableBody(c)) continue;
     const double f = SignOf(c) * CompartmentFactor(c, Mode);
-    const std::vector<TMavaMeshVolumeData> rows = c.Mesh->VolumesBelowParallelPlanes(Planes, nullptr);
+    const std::vector<TMavaMeshVolumeData> rows = c.Mesh->SoundingsBelowParallelPlanes(Planes);
     for (std::size_t k = 0; k < rows.size(); ++k) Accumulate(result[k], moments[k], f * rows[k].Volume, rows[k].VolumeCentre);
   }
   for (std::size_t k = 0; k < result.size(); ++k) FinishCentre(result[k], moments[k]);
