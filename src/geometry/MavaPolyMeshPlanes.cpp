@@ -59,6 +59,14 @@ std::uint64_t OrderedBits(double H) {
   return (b >> 63) ? ~b : b | (std::uint64_t{1} << 63);
 }
 
+// The height back from its bits (zeros come back as +0).
+double HeightOfBits(std::uint64_t B) {
+  B = (B >> 63) ? B & ~(std::uint64_t{1} << 63) : ~B;
+  double h;
+  std::memcpy(&h, &B, sizeof h);
+  return h;
+}
+
 // Stable least-significant-digit radix sort by Bits, 16 bits a pass.
 void RadixSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Scratch) {
   Scratch.resize(Keys.size());
@@ -113,31 +121,25 @@ void AddMovingTetra(const TMovingPoint& Q0, const TMovingPoint& Q1, const TMovin
   }
 }
 
-// p(t) about one centre rewritten about a centre Delta further up: the
-// coefficients of p(t + Delta).
-template <int N>
-void ShiftPolynomial(double* P, double Delta) {
-  for (int i = 0; i < N; ++i)
-    for (int j = N - 1; j >= i; --j) P[j] += Delta * P[j + 1];
+// Adds Sign p(t + Delta) to Into: p, kept about one centre, rewritten about
+// a centre Delta further up.
+void AddShifted(const TMavaCutTerms& P, double Delta, double Sign, TMavaCutTerms& Into) {
+  const double d1 = Delta, d2 = Delta * Delta, d3 = d2 * Delta, d4 = d3 * Delta;
+  const double* a = P.Det;
+  Into.Det[0] += Sign * (a[0] + d1 * a[1] + d2 * a[2] + d3 * a[3]);
+  Into.Det[1] += Sign * (a[1] + 2.0 * d1 * a[2] + 3.0 * d2 * a[3]);
+  Into.Det[2] += Sign * (a[2] + 3.0 * d1 * a[3]);
+  Into.Det[3] += Sign * a[3];
+  for (int i = 0; i < 3; ++i) {
+    const double* b = P.Centre[i];
+    double* q = Into.Centre[i];
+    q[0] += Sign * (b[0] + d1 * b[1] + d2 * b[2] + d3 * b[3] + d4 * b[4]);
+    q[1] += Sign * (b[1] + 2.0 * d1 * b[2] + 3.0 * d2 * b[3] + 4.0 * d3 * b[4]);
+    q[2] += Sign * (b[2] + 3.0 * d1 * b[3] + 6.0 * d2 * b[4]);
+    q[3] += Sign * (b[3] + 4.0 * d1 * b[4]);
+    q[4] += Sign * b[4];
+  }
 }
-
-TMavaCutTerms Shifted(const TMavaCutTerms& T, double Delta) {
-  TMavaCutTerms r = T;
-  ShiftPolynomial<3>(r.Det, Delta);
-  for (auto& c : r.Centre) ShiftPolynomial<4>(c, Delta);
-  return r;
-}
-
-struct TCutPiece {
-  double Lo, Hi, Middle;
-  TMavaCutTerms Terms;  // about Middle
-};
-
-struct TCutEvent {
-  double At;
-  std::int32_t Piece;
-  bool Start;
-};
 
 double SegmentLow(const TMavaCutTable& T, std::int32_t S) { return T.First + S * T.Step; }
 
@@ -147,11 +149,18 @@ double CornerReach(double Scale) { return PlaneTolerance + 1e-9 * (1.0 + Scale);
 
 void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, const std::vector<std::int32_t>& Start,
                    const std::vector<std::int32_t>& Corners) {
+  // The arrays are kept from the last normal (a new heel makes a table of
+  // about the same size), so they are cleared, not dropped.
   TMavaCutTable& cut = Table.Cut;
-  cut = TMavaCutTable{};
+  cut.Valid = false;
+  cut.Pieces.clear();
+  cut.Short.clear();
+  cut.Long.clear();
+  cut.ShortReach = cut.LongReach = 0.0;
   const std::size_t m = Table.Order.size();
   const double norm = Table.A * Table.A + Table.B * Table.B + Table.C * Table.C;
   if (m == 0 || norm == 0.0) {
+    cut.Segments = 0;
     cut.Valid = true;
     return;
   }
@@ -163,8 +172,8 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
   const double reach = CornerReach(std::max(std::fabs(lowest), std::fabs(highest)));
   cut.First = lowest - 2.0 * reach;
   const double last = highest + 2.0 * reach;
-  // Segments of an eighth of the mean face height, so that a face spans
-  // some eight of them (each adds its piece there once).
+  // Segments of a quarter of the mean face height, so that a face spans
+  // some four of them (each adds its piece there once).
   double extents = 0.0;
   std::size_t tall = 0;
   for (std::size_t k = 0; k < m; ++k)
@@ -173,29 +182,30 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
       ++tall;
     }
   const double range = last - cut.First;
-  double step = tall > 0 ? extents / static_cast<double>(tall) / 8.0 : range;
+  double step = tall > 0 ? extents / static_cast<double>(tall) / 4.0 : range;
   step = std::clamp(step, range / 65536.0, range);
   cut.Step = step;
   cut.Segments = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(range / step)));
   while (SegmentLow(cut, cut.Segments) < last) ++cut.Segments;
-  cut.Centres.resize(static_cast<std::size_t>(cut.Segments));
+  const std::size_t segments = static_cast<std::size_t>(cut.Segments);
+  cut.Centres.resize(segments);
   for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Centres[s] = SegmentLow(cut, s) + 0.5 * step;
   // A piece whose cut corners move faster than this loses digits when its
   // polynomial is moved to a segment centre; its levels clip the face.
   const double steepEnough = 0.25 * step;
 
-  std::vector<TCutPiece> pieces;
   std::vector<double> sorted;
-  std::vector<bool> below;
+  std::vector<std::uint8_t> below;
   std::vector<TMovingPoint> ring;
   for (std::size_t k = 0; k < m; ++k) {
     const std::int32_t f = Table.Order[k];
     const std::int32_t* c = Corners.data() + Start[f];
     const int n = Start[f + 1] - Start[f];
     sorted.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) sorted[i] = Table.Heights[c[i]];
-    std::sort(sorted.begin(), sorted.end());
     below.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) sorted[i] = Table.Heights[c[i]];
+    for (int i = 1; i < n; ++i)  // few corners: insertion
+      for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
     double directFrom = sorted.front() - reach;
     auto direct = [&](double Lo, double Hi) {
       if (Hi > Lo) (Hi - Lo <= 8.0 * reach ? cut.Short : cut.Long).push_back({Lo, Hi, static_cast<std::int32_t>(k)});
@@ -205,74 +215,87 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
       if (!(hi > lo)) continue;  // corners within the tolerance of each other
       const double split = 0.5 * (sorted[j] + sorted[j + 1]);
       for (int i = 0; i < n; ++i) below[i] = Table.Heights[c[i]] < split;
+      double steepest = std::numeric_limits<double>::infinity();
+      for (int i = 0, prev = n - 1; i < n; prev = i++)
+        if (below[prev] != below[i]) steepest = std::min(steepest, std::fabs(Table.Heights[c[i]] - Table.Heights[c[prev]]));
+      if (steepest < steepEnough) continue;  // left to the clip
       // The ring as MavaClipFaceBelow makes it: a crossing, then the kept corner.
       const double middle = 0.5 * (lo + hi);
       const double o[3] = {middle * nu[0], middle * nu[1], middle * nu[2]};
       ring.clear();
-      double steepest = std::numeric_limits<double>::infinity();
-      int prev = n - 1;
-      for (int i = 0; i < n; ++i) {
+      for (int i = 0, prev = n - 1; i < n; prev = i++) {
         const T3DCoordinate& a = Points[c[prev]];
         const T3DCoordinate& b = Points[c[i]];
         if (below[prev] != below[i]) {
           const double ha = Table.Heights[c[prev]], hb = Table.Heights[c[i]];
-          steepest = std::min(steepest, std::fabs(hb - ha));
           const double rate = 1.0 / (hb - ha), s = (middle - ha) * rate;
           const double d[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
           ring.push_back({{a.X + d[0] * s - o[0], a.Y + d[1] * s - o[1], a.Z + d[2] * s - o[2]},
                           {d[0] * rate - nu[0], d[1] * rate - nu[1], d[2] * rate - nu[2]}});
         }
         if (below[i]) ring.push_back({{b.X - o[0], b.Y - o[1], b.Z - o[2]}, {-nu[0], -nu[1], -nu[2]}});
-        prev = i;
       }
-      if (steepest < steepEnough) continue;  // left to the clip
-      TCutPiece piece{lo, hi, middle, {}};
+      TMavaCutTable::TPiece& piece = cut.Pieces.emplace_back();
+      piece.Lo = lo;
+      piece.Hi = hi;
+      piece.Middle = middle;
+      piece.Terms = TMavaCutTerms{};
       for (std::size_t l = 2; l < ring.size(); ++l) AddMovingTetra(ring[0], ring[l - 1], ring[l], piece.Terms);
-      pieces.push_back(piece);
       direct(directFrom, lo);
       directFrom = hi;
     }
     direct(directFrom, sorted.back() + reach);
   }
 
-  // Events per segment, in order of height.
-  auto segmentOf = [&](double U) { return cut.SegmentOf(U); };
-  cut.EventStart.assign(static_cast<std::size_t>(cut.Segments) + 1, 0);
-  for (const TCutPiece& p : pieces) {
-    ++cut.EventStart[segmentOf(p.Lo) + 1];
-    ++cut.EventStart[segmentOf(p.Hi) + 1];
+  // The events (a piece's start and end) in order of height, which is
+  // segment by segment.
+  const std::vector<TMavaCutTable::TPiece>& pieces = cut.Pieces;
+  std::vector<TSortKey> keys, scratch;
+  keys.resize(2 * pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    keys[2 * i] = {OrderedBits(pieces[i].Lo), static_cast<std::int32_t>(2 * i)};
+    keys[2 * i + 1] = {OrderedBits(pieces[i].Hi), static_cast<std::int32_t>(2 * i + 1)};
   }
-  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.EventStart[s + 1] += cut.EventStart[s];
-  std::vector<TCutEvent> events(static_cast<std::size_t>(cut.EventStart.back()));
+  RadixSort(keys, scratch);
+  cut.Events.resize(keys.size());
+  cut.EventStart.assign(segments + 1, 0);
   {
-    std::vector<std::int32_t> fill(cut.EventStart.begin(), cut.EventStart.end() - 1);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      events[fill[segmentOf(pieces[i].Lo)]++] = {pieces[i].Lo, static_cast<std::int32_t>(i), true};
-      events[fill[segmentOf(pieces[i].Hi)]++] = {pieces[i].Hi, static_cast<std::int32_t>(i), false};
+    std::int32_t s = 0;
+    for (std::size_t e = 0; e < keys.size(); ++e) {
+      const double at = HeightOfBits(keys[e].Bits);
+      cut.Events[e] = at;
+      while (s + 1 < cut.Segments && SegmentLow(cut, s + 1) < at) cut.EventStart[static_cast<std::size_t>(++s)] = static_cast<std::int32_t>(e);
     }
+    while (s < cut.Segments) cut.EventStart[static_cast<std::size_t>(++s)] = static_cast<std::int32_t>(keys.size());
   }
-  cut.Events.resize(events.size());
-  cut.Sums.assign(events.size() + static_cast<std::size_t>(cut.Segments), TMavaCutTerms{});
-  // Each segment's first sum: the pieces spanning its lower end.
-  for (const TCutPiece& p : pieces)
-    for (std::int32_t s = segmentOf(p.Lo) + 1, e = segmentOf(p.Hi); s <= e; ++s)
-      cut.Sums[cut.EventStart[s] + s].Add(Shifted(p.Terms, cut.Centres[s] - p.Middle), 1.0);
+  // Each segment's first sum is the pieces spanning its lower end; then the
+  // running sum after each event.
+  cut.Sums.resize(keys.size() + segments);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)] = TMavaCutTerms{};
+  for (const TMavaCutTable::TPiece& p : pieces)
+    for (std::int32_t s = cut.SegmentOf(p.Lo) + 1, e = cut.SegmentOf(p.Hi); s <= e; ++s)
+      AddShifted(p.Terms, cut.Centres[s] - p.Middle, 1.0, cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)]);
   for (std::int32_t s = 0; s < cut.Segments; ++s) {
-    const auto from = events.begin() + cut.EventStart[s], to = events.begin() + cut.EventStart[s + 1];
-    std::sort(from, to, [](const TCutEvent& P, const TCutEvent& Q) { return P.At < Q.At; });
     std::size_t slot = static_cast<std::size_t>(cut.EventStart[s] + s);
-    for (auto e = from; e != to; ++e, ++slot) {
-      const TCutPiece& p = pieces[static_cast<std::size_t>(e->Piece)];
-      cut.Events[static_cast<std::size_t>(e - events.begin())] = e->At;
+    for (std::int32_t e = cut.EventStart[s]; e < cut.EventStart[s + 1]; ++e, ++slot) {
+      const std::size_t i = static_cast<std::size_t>(keys[static_cast<std::size_t>(e)].Face);
       cut.Sums[slot + 1] = cut.Sums[slot];
-      cut.Sums[slot + 1].Add(Shifted(p.Terms, cut.Centres[s] - p.Middle), e->Start ? 1.0 : -1.0);
+      AddShifted(pieces[i / 2].Terms, cut.Centres[s] - pieces[i / 2].Middle, i % 2 == 0 ? 1.0 : -1.0, cut.Sums[slot + 1]);
     }
   }
+  // The faces to clip, by the lower end of their interval.
+  std::vector<TMavaCutTable::TDirect> sortedDirect;
   for (auto* list : {&cut.Short, &cut.Long}) {
-    std::sort(list->begin(), list->end(),
-              [](const TMavaCutTable::TDirect& P, const TMavaCutTable::TDirect& Q) { return P.Lo < Q.Lo; });
+    keys.resize(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) keys[i] = {OrderedBits((*list)[i].Lo), static_cast<std::int32_t>(i)};
+    RadixSort(keys, scratch);
+    sortedDirect.resize(list->size());
     double longest = 0.0;
-    for (const TMavaCutTable::TDirect& d : *list) longest = std::max(longest, d.Hi - d.Lo);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      sortedDirect[i] = (*list)[static_cast<std::size_t>(keys[i].Face)];
+      longest = std::max(longest, sortedDirect[i].Hi - sortedDirect[i].Lo);
+    }
+    list->swap(sortedDirect);
     (list == &cut.Short ? cut.ShortReach : cut.LongReach) = longest;
   }
   cut.Valid = true;

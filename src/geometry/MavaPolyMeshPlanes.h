@@ -143,6 +143,14 @@ struct TMavaCutTable {
   std::vector<TDirect> Short, Long;
   double ShortReach = 0.0, LongReach = 0.0;
 
+  // The pieces themselves (their terms about their middle), kept for the
+  // next normal's table to reuse the room.
+  struct TPiece {
+    double Lo, Hi, Middle;
+    TMavaCutTerms Terms;
+  };
+  std::vector<TPiece> Pieces;
+
   std::int32_t SegmentOf(double U) const;
   // The pieces' sums at level U, about O(U).
   void SumsAt(double U, double& Det, double Centre[3]) const;
