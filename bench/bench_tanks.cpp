@@ -1,8 +1,9 @@
 // Tank contents and compartment bodies on a hull of 16 x 8 control quads
 // refined to level 4 (65,536 faces for both sides): the level for a volume
 // against one volume below a plane, a sounding table of 1,000 rows against
-// one streaming pass over the tank's triangles, and the rebuild of all
-// compartments of a 30-tank model after a hull edit.
+// one streaming pass over the tank's triangles (at the normal whose pieces
+// were built last, and at a new heel every turn, which builds them), and
+// the rebuild of all compartments of a 30-tank model after a hull edit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -209,7 +210,9 @@ void BM_TankLevelForVolumeNewHeel_RatioInTurn(benchmark::State& State) {
 }
 BENCHMARK(BM_TankLevelForVolumeNewHeel_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// A sounding table of 1,000 rows against one streaming pass over the tank's triangles.
+// A sounding table of 1,000 rows against one streaming pass over the tank's
+// triangles. The first turn builds the pieces for the upright normal; the
+// median is of the turns after it.
 void BM_TankSoundingTable_RatioInTurn(benchmark::State& State) {
   TBenchTank& b = BenchTank();
   TMavaTank& tank = *b.Tank;
