@@ -141,6 +141,12 @@ void AddShifted(const TMavaCutTerms& P, double Delta, double Sign, TMavaCutTerms
   }
 }
 
+// A face's piece: the levels Lo < u <= Hi and its terms about Middle.
+struct TCutPiece {
+  double Lo, Hi, Middle;
+  TMavaCutTerms Terms;
+};
+
 double SegmentLow(const TMavaCutTable& T, std::int32_t S) { return T.First + S * T.Step; }
 
 // A level within the tolerance of a corner keeps the corner unclipped; the
@@ -150,10 +156,10 @@ double CornerReach(double Scale) { return PlaneTolerance + 1e-9 * (1.0 + Scale);
 void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, const std::vector<std::int32_t>& Start,
                    const std::vector<std::int32_t>& Corners) {
   // The arrays are kept from the last normal (a new heel makes a table of
-  // about the same size), so they are cleared, not dropped.
+  // about the same size), so they are cleared, not dropped. No segments
+  // means no pieces: the rows clip.
   TMavaCutTable& cut = Table.Cut;
   cut.Valid = false;
-  cut.Pieces.clear();
   cut.Short.clear();
   cut.Long.clear();
   cut.ShortReach = cut.LongReach = 0.0;
@@ -183,6 +189,11 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
     }
   const double range = last - cut.First;
   double step = tall > 0 ? extents / static_cast<double>(tall) / 4.0 : range;
+  if (!std::isfinite(range) || !std::isfinite(step)) {  // points at infinity or not numbers
+    cut.Segments = 0;
+    cut.Valid = true;
+    return;
+  }
   step = std::clamp(step, range / 65536.0, range);
   cut.Step = step;
   cut.Segments = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(range / step)));
@@ -194,6 +205,8 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
   // polynomial is moved to a segment centre; its levels clip the face.
   const double steepEnough = 0.25 * step;
 
+  std::vector<TCutPiece> pieces;
+  pieces.reserve(m + m / 4);
   std::vector<double> sorted;
   std::vector<std::uint8_t> below;
   std::vector<TMovingPoint> ring;
@@ -235,7 +248,7 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
         }
         if (below[i]) ring.push_back({{b.X - o[0], b.Y - o[1], b.Z - o[2]}, {-nu[0], -nu[1], -nu[2]}});
       }
-      TMavaCutTable::TPiece& piece = cut.Pieces.emplace_back();
+      TCutPiece& piece = pieces.emplace_back();
       piece.Lo = lo;
       piece.Hi = hi;
       piece.Middle = middle;
@@ -249,7 +262,6 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
 
   // The events (a piece's start and end) in order of height, which is
   // segment by segment.
-  const std::vector<TMavaCutTable::TPiece>& pieces = cut.Pieces;
   std::vector<TSortKey> keys, scratch;
   keys.resize(2 * pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -272,7 +284,7 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
   // running sum after each event.
   cut.Sums.resize(keys.size() + segments);
   for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)] = TMavaCutTerms{};
-  for (const TMavaCutTable::TPiece& p : pieces)
+  for (const TCutPiece& p : pieces)
     for (std::int32_t s = cut.SegmentOf(p.Lo) + 1, e = cut.SegmentOf(p.Hi); s <= e; ++s)
       AddShifted(p.Terms, cut.Centres[s] - p.Middle, 1.0, cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)]);
   for (std::int32_t s = 0; s < cut.Segments; ++s) {
@@ -477,6 +489,7 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
     const TMavaPlaneTable& t = *table;
     const TVolumeCache& cache = *FVolumeCache;
     if (pieces && !t.Cut.Valid) BuildCutTable(*table, cache.Points, cache.Start, cache.Corners);
+    const bool usePieces = pieces && t.Cut.Segments > 0;
     const T3DCoordinate* pts = cache.Points.data();
     const double d = plane.D;
     const std::size_t m = t.Order.size();
@@ -521,7 +534,7 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
         areaSum.Z += (ring[0].Z + ring[l - 1].Z + ring[l].Z) * s;
       }
     };
-    if (pieces) {
+    if (usePieces) {
       // The pieces' polynomials, and the faces whose levels they leave out.
       const double u = -d;
       double pieceCentre[3];

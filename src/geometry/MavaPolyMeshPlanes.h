@@ -126,6 +126,9 @@ struct TMavaCutTerms {
 // each of its events (a piece starting or ending) in order of height. A
 // piece counts for a < u <= b. Levels in a face's Direct interval
 // (Lo < u <= Hi: near a corner, or a piece left out) clip that face.
+//
+// Size: some 320 bytes a piece (two events) and 24 a clipped interval; a
+// quad face of a hull gives one piece or two.
 struct TMavaCutTable {
   bool Valid = false;
   double First = 0.0, Step = 0.0;
@@ -142,14 +145,6 @@ struct TMavaCutTable {
   // a level looks back no further than the longest of its kind.
   std::vector<TDirect> Short, Long;
   double ShortReach = 0.0, LongReach = 0.0;
-
-  // The pieces themselves (their terms about their middle), kept for the
-  // next normal's table to reuse the room.
-  struct TPiece {
-    double Lo, Hi, Middle;
-    TMavaCutTerms Terms;
-  };
-  std::vector<TPiece> Pieces;
 
   std::int32_t SegmentOf(double U) const;
   // The pieces' sums at level U, about O(U).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -308,5 +309,17 @@ TEST(PolyMeshPlanes, SoundingsOnATorusMatchSingleCalls) {
     const double a = unit(rng), b = unit(rng), c = unit(rng);
     const double reach = 4.2 * std::sqrt(a * a + b * b + c * c);
     ExpectTableEqualsSingleCalls(*torus, Drafts(a, b, c, -reach, reach, 101), true);
+  }
+}
+
+TEST(PolyMeshPlanes, SoundingsSurvivePointsAtInfinityAndNotNumbers) {
+  // A mesh read from outside may hold such points: the table must neither
+  // hang nor size its segments from them; the finite rows still count.
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    Mesh box = SubdividedBox(2, {0, 0, 0}, {1, 1, 1});
+    TMavaPolyMeshPoint* p = box->Points.Items(0);
+    p->SetCoordinate({p->Coordinate.X, p->Coordinate.Y, bad});
+    const std::vector<TMavaMeshVolumeData> rows = box->SoundingsBelowParallelPlanes(Drafts(0, 0, 1, 0.1, 0.9, 20));
+    EXPECT_EQ(rows.size(), 20u);
   }
 }
