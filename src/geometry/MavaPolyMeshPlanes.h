@@ -112,12 +112,6 @@ struct TMavaFaceTerms {
 struct TMavaCutTerms {
   double Det[4] = {};
   double Centre[3][5] = {};
-
-  void Add(const TMavaCutTerms& T, double Sign) {
-    for (int k = 0; k < 4; ++k) Det[k] += Sign * T.Det[k];
-    for (int i = 0; i < 3; ++i)
-      for (int k = 0; k < 5; ++k) Centre[i][k] += Sign * T.Centre[i][k];
-  }
 };
 
 // The faces' pieces summed along the normal of a plane table. Segment s

@@ -9,9 +9,11 @@
 // body contributes nothing.
 //
 // Speed: the level search and sounding tables evaluate many parallel planes
-// of one normal, so they go through the meshes' sorted plane tables (one
-// binary search and the faces a plane cuts), not a pass over every face per
-// plane. The largest free-surface moment scans the tank's height with up to
+// of one normal, so they go through the meshes' soundings: a table of many
+// rows sums the faces' polynomial pieces once for its normal, after which a
+// row costs a binary search and one polynomial; a few rows of a new normal
+// use the sorted plane table (a binary search and the faces a plane cuts).
+// Neither is a pass over every face per plane. The largest free-surface moment scans the tank's height with up to
 // some ninety sections; it is kept per tank until a compartment's body is
 // dropped or rebuilt (the bodies' stamps are the key).
 #include <algorithm>
