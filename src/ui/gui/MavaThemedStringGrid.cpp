@@ -415,6 +415,7 @@ void TThemedStringGrid::OpenDropDown(int ACol, int ARow) {
 
 void TThemedStringGrid::CloseDropDown() {
   if (!DropDownOpen()) return;
+  if (FDropDown->view() && FDropDown->view()->isVisible()) FDropDown->hidePopup();
   FDropDown->hide();
   HideEditor(true);
   setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -205,4 +207,22 @@ TEST_F(InputPanelWidget, TabReachesEveryInputAndTheyAreNamedByTheirLabels) {
   QAccessibleInterface* I = QAccessible::queryAccessibleInterface(Panel->EndInput());
   EXPECT_EQ(I->text(QAccessible::Name), QStringLiteral("End value"));
   EXPECT_EQ(I->text(QAccessible::Value), QStringLiteral("5000.0"));
+}
+
+TEST_F(InputPanelWidget, LongTitleWrapsAndStaysInItsBand) {
+  Panel->SetInputModeAllowSwitch(false);
+  Panel->SetRange(Range(false, 0, 1, 1));
+  Panel->SetTitle(QStringLiteral("Heel angles of the cross curves \u03c6 in degrees"));
+  EXPECT_EQ(Panel->ColumnTitle(), QStringLiteral("Draft"));  // kept from the first title
+  const QImage I = Panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb Back = I.pixel(I.width() / 2, 31);
+  auto Inked = [&](int Y) {
+    for (int x = 3; x < I.width() - 3; ++x)
+      if (I.pixel(x, Y) != Back) return true;
+    return false;
+  };
+  bool Second = false;
+  for (int y = QFontMetrics(Panel->font()).height() + 2; y < 30; ++y) Second |= Inked(y);
+  EXPECT_TRUE(Second);  // a second line of the wrapped title
+  EXPECT_FALSE(Inked(30));  // nothing below the band but the buttons further down
 }

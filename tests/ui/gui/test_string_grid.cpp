@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -430,4 +431,38 @@ TEST_F(StringGridWidget, ScreenReaderSeesATableFromTheOwnersTexts) {
   EXPECT_EQ(Cell->text(QAccessible::Name), QString::fromUtf8("\u03b1 0.1"));
   EXPECT_EQ(I->childCount(), 8);
   EXPECT_TRUE(Grid->focusPolicy() & Qt::TabFocus);
+}
+
+TEST_F(StringGridWidget, DropDownCellsOpenTheOwnersListAndReportThePick) {
+  Grid->OnGetCellSettings = [](int C, int R, TMavaCellSettings& S) {
+    if (C == 2 && R > 0) S.CellType = R == 1 ? CtDropDown : CtDropDownGrayed;
+  };
+  int Filled = 0;
+  std::string Picked;
+  Grid->OnBeforeShowComboBox = [&](int C, int R, QComboBox* Combo) {
+    ++Filled;
+    EXPECT_EQ(C, 2);
+    EXPECT_EQ(R, 1);
+    Combo->clear();
+    Combo->addItems({QStringLiteral("Sea water"), QStringLiteral("Fresh water")});
+    Combo->setCurrentIndex(0);
+  };
+  Grid->OnClickComboBox = [&](int C, int R, QComboBox* Combo) {
+    Picked = Combo->itemText(1).toStdString() + " at " + std::to_string(C) + "," + std::to_string(R);
+  };
+  // A grey arrow opens nothing.
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, GridCentreOf(Grid->DropDownButtonRect(2, 2)));
+  EXPECT_EQ(Filled, 0);
+  EXPECT_FALSE(Grid->DropDownOpen());
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, GridCentreOf(Grid->DropDownButtonRect(2, 1)));
+  EXPECT_EQ(Filled, 1);
+  ASSERT_TRUE(Grid->DropDownOpen());
+  Grid->DropDownList()->activated(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Picked, "Fresh water at 2,1");
+  EXPECT_FALSE(Grid->DropDownOpen());
+  EXPECT_EQ(Grid->window()->focusWidget(), Grid.get());
+  // Enter on the cell opens it as well.
+  QTest::keyClick(Grid.get(), Qt::Key_Return);
+  EXPECT_EQ(Filled, 2);
 }
