@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QDynamicPropertyChangeEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -263,6 +264,12 @@ void TThemedStringGrid::changeEvent(QEvent* Event) {
 }
 
 bool TThemedStringGrid::event(QEvent* Event) {
+  // The theme code marks grids it leaves alone through the property.
+  if (Event->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent*>(Event)->propertyName() == "ThemeMode") {
+    ThemeMode = static_cast<TComponentThemeMode>(property("ThemeMode").toInt());
+    InvalidateAll();
+  }
   // The grid moves between cells with Tab while it can (goTabs).
   if (Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);

@@ -35,6 +35,10 @@ class TThemedStringGrid : public QAbstractScrollArea, public TMavaStringGridCore
   std::function<void(int ACol, int ARow, QComboBox* Combo)> OnBeforeShowComboBox;
   std::function<void(int ACol, int ARow, QComboBox* Combo)> OnClickComboBox;
 
+  // The theme mode goes through the "ThemeMode" property, which the theme
+  // code also sets for grids it leaves to the desktop's colours.
+  void SetThemeMode(TComponentThemeMode Mode) { setProperty("ThemeMode", static_cast<int>(Mode)); }
+
   bool EditorOpen() const override;
   QLineEdit* Editor() const { return FEditor; }
   QComboBox* DropDownList() const { return FDropDown; }

@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -212,6 +214,20 @@ TEST_P(NumInputTest, KeysKeepTheNumberWellFormed) {
   EXPECT_EQ(A->text(), T("12.5"));
   QTest::keyClick(A, Qt::Key_Return);
   EXPECT_EQ(A->Value(), 12.5);
+}
+
+TEST_P(NumInputTest, PasteTakesANumberInTheInputsFormatAndNothingElse) {
+  QGuiApplication::clipboard()->setText(QStringLiteral(" 3,75 "));
+  A->selectAll();
+  QTest::keySequence(A, QKeySequence::Paste);
+  EXPECT_EQ(A->text(), T("3.75"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("inf"));
+  A->selectAll();
+  QTest::keySequence(A, QKeySequence::Paste);
+  EXPECT_EQ(A->text(), T("3.75"));
+  QTest::keyClick(A, Qt::Key_Return);
+  EXPECT_EQ(A->Value(), 3.75);
+  EXPECT_EQ(After, 1);
 }
 
 TEST_P(NumInputTest, EscapeRestoresTheTextAndSelectsIt) {

@@ -277,6 +277,30 @@ TEST(StringGridCore, ColumnWidthFactorsShareTheClientWidth) {
   EXPECT_EQ(G.ColWidth(2), Before);
 }
 
+TEST(StringGridCore, AutomaticWidthsAreMeasuredAgainOnlyForTheEditedColumn) {
+  TRecordingGrid G;
+  G.SetColCount(3);
+  G.SetRowCount(3);
+  G.SetClientSize(605, 100);
+  std::map<std::pair<int, int>, std::string> Texts{{{1, 1}, "ab"}, {{2, 1}, "a much longer text"}};
+  std::map<int, int> Asked;
+  G.OnGetCellText = [&](int C, int R, std::string& V) {
+    ++Asked[C];
+    V = Texts[{C, R}];
+  };
+  G.OnSetEditText = [&](int C, int R, const std::string& V) { Texts[{C, R}] = V; };
+  G.SetAutoColWidth(true);
+  EXPECT_GT(G.ColWidth(2), 2 * G.ColWidth(1));
+  Asked.clear();
+  G.MoveTo(1, 2);
+  G.KeyPress("x");
+  G.EditorText = "an even longer text than the other column has";
+  G.KeyDown(Qt::Key_Up, {});
+  EXPECT_GT(G.ColWidth(1), G.ColWidth(2));
+  EXPECT_EQ(Asked[2], 0);
+  EXPECT_EQ(Asked[0], 0);
+}
+
 // --- The widget ---------------------------------------------------------------
 
 namespace {
@@ -325,6 +349,14 @@ TEST_F(StringGridWidget, ReadOnlyCellsShowTheDisabledColours) {
   EXPECT_EQ(Background(I, 2, 3), Grid->QThemeColor(clThemeDisabledBackground));
   EXPECT_EQ(Background(I, 1, 3), Grid->QThemeColor(clWindow));
   EXPECT_NE(Grid->QThemeColor(clThemeDisabledBackground), Grid->QThemeColor(clWindow));
+}
+
+TEST_F(StringGridWidget, DesktopThemeModeTakesTheGridsOwnColour) {
+  Grid->Color = 0x00FFFF;  // yellow
+  EXPECT_NE(Grid->QThemeColor(clWindow), QColor(255, 255, 0));
+  Grid->SetThemeMode(TComponentThemeMode::ctWindowsTheme);
+  EXPECT_EQ(Grid->ThemeMode, TComponentThemeMode::ctWindowsTheme);
+  EXPECT_EQ(Background(Painted(), 2, 3), QColor(255, 255, 0));
 }
 
 TEST_F(StringGridWidget, IdenticalValuesAreMarkedOnlyWithATextHandler) {
