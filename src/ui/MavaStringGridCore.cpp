@@ -801,9 +801,9 @@ void TMavaStringGridCore::PaintAll(QPainter& P, const QRect& Clip) const {
   }
 }
 
-void TMavaStringGridCore::PaintButtonFace(QPainter& P, QRect B, const std::string& Caption, bool Enabled,
-                                          bool Themed) const {
-  (void)Themed;
+void TMavaStringGridCore::PaintButtonFace(QPainter& P, QRect B, const std::string& Caption, bool Enabled) const {
+  // A raised push button of our own (the desktop's themed button is not
+  // reachable from here).
   P.fillRect(B, QThemeColor(clBtnFace));
   const QColor Light = QThemeColor(cl3DLight), Dark = QColor(0x80, 0x80, 0x80);
   const TGridBox E = TGridBox::Of(B);
@@ -916,9 +916,7 @@ void TMavaStringGridCore::PaintCell(QPainter& P, int ACol, int ARow, QRect Rect,
                                            : TThemeTools::BlendColors(S.MarkerColor, 0xFFFFFF, 205);
         // Legs of N pixels along the top and the left edge, filled row by row.
         for (int i = 0; i < N; ++i) HLine(P, R.L, R.L + N - 1 - i, R.T + i, QThemeColor(S.MarkerColor));
-        for (int i = 0; i < N; ++i) {
-          P.fillRect(QRect(R.L + N - 1 - i, R.T + i, 1, 1), QThemeColor(Outline));
-        }
+        for (int i = 0; i < N; ++i) P.fillRect(QRect(R.L + N - 1 - i, R.T + i, 1, 1), QThemeColor(Outline));
         HLine(P, R.L, R.L + N - 1, R.T, QThemeColor(Outline));
         VLine(P, R.L, R.T, R.T + N - 1, QThemeColor(Outline));
       }
@@ -982,7 +980,7 @@ void TMavaStringGridCore::PaintCell(QPainter& P, int ACol, int ARow, QRect Rect,
                  Qt::TextSingleLine | Qt::AlignVCenter);
       }
       P.setFont(FFont);
-      PaintButtonFace(P, B, S.ButtonCaption, On, false);
+      PaintButtonFace(P, B, S.ButtonCaption, On);
       Image(On, B);
       break;
     }

@@ -265,7 +265,7 @@ class TMavaStringGridCore {
   int TextWidth(const std::string& Text, std::uint8_t Style) const;
   int AutoWidthOf(int ACol) const;
   void AdjustRow(int ARow);
-  void PaintButtonFace(QPainter& P, QRect B, const std::string& Caption, bool Enabled, bool Themed) const;
+  void PaintButtonFace(QPainter& P, QRect B, const std::string& Caption, bool Enabled) const;
 
   int FColCount = 5;
   int FRowCount = 5;

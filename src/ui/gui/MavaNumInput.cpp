@@ -33,6 +33,9 @@ std::string InvalidInputMessage(const QString& Text) {
 
 TMavaNumInput::TMavaNumInput(QWidget* Parent) : QLineEdit(Parent) {
   resize(85, sizeHint().height());
+  // Text that reaches the edit past the key filter (the context menu's
+  // paste, a drop) counts as typed: leaving the field converts it.
+  QObject::connect(this, &QLineEdit::textEdited, this, [this] { FModified = true; });
   UpdateText();
   ShowAlignment(false);
 }

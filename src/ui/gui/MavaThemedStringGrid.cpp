@@ -230,6 +230,13 @@ void TThemedStringGrid::LayoutChanged() {
   horizontalScrollBar()->setValue(LeftCol());
   FSyncingScroll = false;
   PlaceEditor();
+  // Screen readers hear of rows and columns that came or went.
+  if ((RowCount() != FAccessibleRows || ColCount() != FAccessibleCols) && QAccessible::isActive()) {
+    QAccessibleTableModelChangeEvent E(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&E);
+  }
+  FAccessibleRows = RowCount();
+  FAccessibleCols = ColCount();
 }
 
 void TThemedStringGrid::scrollContentsBy(int, int) {

@@ -73,6 +73,8 @@ class TThemedStringGrid : public QAbstractScrollArea, public TMavaStringGridCore
   QLineEdit* FEditor = nullptr;
   QComboBox* FDropDown = nullptr;
   int FDropDownCount = 10;
+  int FAccessibleRows = -1;
+  int FAccessibleCols = -1;
   bool FClosingEditor = false;
   bool FSyncingScroll = false;
   bool FReady = false;

@@ -228,6 +228,14 @@ TEST_P(NumInputTest, PasteTakesANumberInTheInputsFormatAndNothingElse) {
   QTest::keyClick(A, Qt::Key_Return);
   EXPECT_EQ(A->Value(), 3.75);
   EXPECT_EQ(After, 1);
+  // The context menu's paste passes no key filter: leaving converts it.
+  A->selectAll();
+  QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+  A->paste();
+  QTest::keyClick(A, Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(A->Value(), 7);
+  EXPECT_EQ(After, 2);
 }
 
 TEST_P(NumInputTest, EscapeRestoresTheTextAndSelectsIt) {
