@@ -555,16 +555,21 @@ bool TMavaStringGridCore::KeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
   switch (Key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // Enter on a list or a button works it; otherwise the key goes on
+      // (to the dialog's default button).
       if (!EditorOpen() && OnGetCellSettings) {
         const TMavaCellSettings S = CellSettings(FCol, FRow);
         if (S.CellType == CtDropDown) {
           OpenDropDown(FCol, FRow);
-        } else if (Clickable(S.CellType)) {
+          return true;
+        }
+        if (Clickable(S.CellType)) {
           if (OnButtonPressed) OnButtonPressed(FCol, FRow);
           RepaintRect(CellRect(FCol, FRow));
+          return true;
         }
       }
-      return true;
+      return false;
     case Qt::Key_Left:
     case Qt::Key_Right:
       if (EditorOpen()) return false;
@@ -668,7 +673,12 @@ void TMavaStringGridCore::MouseDown(TGridButton Button, Qt::KeyboardModifiers Mo
   // A press on another cell ends the edit and keeps what was typed.
   if (EditorOpen() && (C != FCol || R != FRow)) HideEditor(true);
   const int OldCol = FCol, OldRow = FRow;
-  if (C >= FFixedCols && R >= FFixedRows && C >= 0 && R >= 0) {
+  if (Button == TGridButton::Right && C >= 0 && R >= 0 && (C != FCol || R != FRow)) {
+    // The right button moves to the cell as far as it is a data cell.
+    if (C >= FFixedCols) FCol = C;
+    if (R >= FFixedRows) FRow = R;
+    ClampCurrent();
+  } else if (Button == TGridButton::Left && C >= FFixedCols && R >= FFixedRows && C >= 0 && R >= 0) {
     FCol = C;
     FRow = R;
     ClampCurrent();
