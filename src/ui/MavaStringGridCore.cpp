@@ -10,6 +10,7 @@
 #include <cmath>
 
 using namespace GridOption;
+using namespace CellFont;
 
 namespace {
 

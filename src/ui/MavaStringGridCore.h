@@ -47,7 +47,11 @@ enum TMavaCellType : std::uint8_t {
 
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 
-enum TMavaFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Bits of TMavaCellSettings::FontStyle (in a namespace of their own: the
+// report canvas and the PDF fonts have the same names at file scope).
+namespace CellFont {
+enum : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+}
 
 struct TMavaCellSettings {
   TMavaCellType CellType = CtRegular;
@@ -55,7 +59,7 @@ struct TMavaCellSettings {
   bool Checked = false;
   std::string ButtonCaption = "...";
   TGraphicsColor Color = clNone;
-  std::uint8_t FontStyle = 0;  // TMavaFontStyle bits
+  std::uint8_t FontStyle = 0;  // CellFont bits
   TGraphicsColor FontColor = clNone;
   std::uint8_t FontSize = 0;  // points
   bool WordWrap = false;
