@@ -337,9 +337,11 @@ void TMavaStringGridCore::AdjustRow(int ARow) {
   for (int c = 0; c < FColCount; ++c) {
     const TMavaCellSettings S = CellSettings(c, ARow);
     if (!S.WordWrap) continue;
+    const std::string Text = CellText(c, ARow);
+    if (Text.empty()) continue;
     const QRect Need = QFontMetrics(StyledFont(FFont, S.FontStyle))
                            .boundingRect(QRect(0, 0, std::max(ColWidth(c) - 4, 1), 100000),
-                                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, Q(CellText(c, ARow)));
+                                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, Q(Text));
     H = std::max(H, Need.height() + 4);
   }
   FRowHeights[static_cast<std::size_t>(ARow)] = H;

@@ -301,6 +301,24 @@ TEST(StringGridCore, AutomaticWidthsAreMeasuredAgainOnlyForTheEditedColumn) {
   EXPECT_EQ(Asked[0], 0);
 }
 
+TEST(StringGridCore, WrappedCellsMakeTheirRowHigher) {
+  TRecordingGrid G;
+  G.SetColCount(2);
+  G.SetRowCount(3);
+  G.FitCols = false;
+  G.SetColWidth(1, 60);
+  G.UpdateRowHeights();
+  const int Plain = G.DefaultRowHeight();
+  G.WordWrap = true;
+  G.OnGetCellText = [](int C, int R, std::string& V) {
+    if (C == 1 && R == 2) V = "Permeability of the engine room with its tanks";
+  };
+  G.OnGetCellSettings = [](int, int, TMavaCellSettings& S) { S.WordWrap = true; };
+  G.UpdateRowHeights();
+  EXPECT_EQ(G.RowHeight(1), Plain);
+  EXPECT_GT(G.RowHeight(2), 2 * Plain);
+}
+
 // --- The widget ---------------------------------------------------------------
 
 namespace {
