@@ -1,6 +1,7 @@
 #include "ui/gui/MavaInputPanel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
