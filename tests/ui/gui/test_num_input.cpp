@@ -16,11 +16,13 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
 
 #include "foundation/MavaBaseUnitText.h"
+#include "platform/gui/QtDialogService.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetTestApplication.h"
 #include "ui/gui/MavaNumInput.h"
@@ -168,6 +170,34 @@ TEST_P(NumInputTest, RefusalNamesBothLimitsAfterTheFocusCameBack) {
   EXPECT_EQ(A->text(), T("4.00"));
   EXPECT_TRUE(A->hasFocus());
   EXPECT_EQ(After, 0);
+}
+
+TEST_P(NumInputTest, RealMessageBoxShowsOnceAndLeavesTheFocusInTheField) {
+  // The desktop's message box takes the focus from the field while the
+  // field refuses to let it go: one box, and the focus back afterwards.
+  std::unique_ptr<IDialogService> Old = SetDialogService(std::make_unique<TQtDialogService>());
+  A->SetMax(10);
+  A->SetValidate(true);
+  A->SetOutOfRangeMessage(true);
+  int Boxes = 0;
+  QTimer Closer;
+  QObject::connect(&Closer, &QTimer::timeout, [&] {
+    if (QWidget* Box = QApplication::activeModalWidget(); Box && Box != Dialog.get()) {
+      ++Boxes;
+      Box->close();
+    }
+  });
+  Closer.start(5);
+  Type(A, "12");
+  QTest::keyClick(A, Qt::Key_Tab);
+  for (int i = 0; i < 50 && Boxes == 0; ++i) QTest::qWait(10);
+  // A refusal looping on the box's focus change would come back here.
+  for (int i = 0; i < 5; ++i) Settle();
+  Closer.stop();
+  SetDialogService(std::move(Old));
+  EXPECT_EQ(Boxes, 1);
+  EXPECT_EQ(Dialog->focusWidget(), A);
+  EXPECT_EQ(A->text(), T("0.00"));
 }
 
 TEST_P(NumInputTest, CancelIsNeverHeldUpByARefusal) {
