@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -407,9 +408,30 @@ void TMavaEdit::ImportSTL() {
   constexpr std::int64_t Step = 1000;
   M.InitProgress((std::int32_t)std::min<std::int64_t>(n / Step + 1, std::numeric_limits<std::int32_t>::max()), 0,
                  Translate("Import STL"));
+  // Most corners repeat a vertex of the file bit for bit: those are found
+  // by their bytes, and only a vertex not met before asks the octree.
+  struct TVertexHash {
+    std::size_t operator()(const T3DCoordinate& P) const {
+      std::uint64_t b[3];
+      std::memcpy(b, &P, sizeof b);
+      return (std::size_t)((b[0] * 0x9E3779B97F4A7C15ull) ^ (b[1] * 0xC2B2AE3D27D4EB4Full) ^ (b[2] * 0x165667B19E3779F9ull));
+    }
+  };
+  struct TVertexEqual {
+    bool operator()(const T3DCoordinate& A, const T3DCoordinate& B) const {
+      return std::memcmp(&A, &B, sizeof A) == 0;
+    }
+  };
+  std::unordered_map<T3DCoordinate, TMavaSubdivisionControlPoint*, TVertexHash, TVertexEqual> met;
+  met.reserve(Mesh.Vertices.size() / 4);
   std::vector<TMavaSubdivisionControlPoint*> corners(3);
   for (std::int64_t t = 0; t < n; ++t) {
-    for (int k = 0; k < 3; ++k) corners[(std::size_t)k] = S.AddControlPoint(Mesh.Vertices[(std::size_t)(3 * t + k)]);
+    for (int k = 0; k < 3; ++k) {
+      const T3DCoordinate& P = Mesh.Vertices[(std::size_t)(3 * t + k)];
+      auto [at, fresh] = met.emplace(P, nullptr);
+      if (fresh) at->second = S.AddControlPoint(P);
+      corners[(std::size_t)k] = at->second;
+    }
     if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2])
       S.AddControlFaceDefault(corners, true);
     if ((t + 1) % Step == 0) {
