@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "drawing/MavaViewportServices.h"
 #include "model/MavaFileClaims.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
@@ -267,6 +268,18 @@ TIntArray TVRMLIndexedFaceSet::FGetFace(std::int32_t I) const {
   if (I >= 0 && I < FaceCount()) return Faces[(std::size_t)I];
   MessageDlg(Translate("Face index out of bounds in TVRMLIndexedFaceSet.FGetFace"), mtError, mbOK);
   return {};
+}
+
+void TVRMLIndexedFaceSet::Draw(IMavaViewport& Viewport) {
+  if (!Coordinates) return;
+  const std::vector<T3DCoordinate>& points = Coordinates->Points->Points;
+  std::vector<TMavaIntPoint> line;
+  for (const TIntArray& face : Faces) {
+    line.clear();
+    for (std::int32_t i : face)
+      if (i >= 0 && (std::size_t)i < points.size()) line.push_back(Viewport.Project(points[(std::size_t)i]));
+    if (line.size() > 1) Viewport.Polyline(line);
+  }
 }
 
 void TVRMLIndexedFaceSet::SetCapacity(std::int32_t N) {

@@ -25,6 +25,7 @@
 
 class TVRMLList;
 class TVRMLIndexedFaceSet;
+class IMavaViewport;
 
 using TIntArray = std::vector<std::int32_t>;
 
@@ -37,6 +38,7 @@ public:
   TVRMLobject(const TVRMLobject&) = delete;
   TVRMLobject& operator=(const TVRMLobject&) = delete;
   virtual void Clear() {}
+  virtual void Draw(IMavaViewport& Viewport) { (void)Viewport; }
   TVRMLList* Owner;
 };
 
@@ -81,6 +83,10 @@ public:
   // A copy of face I; an empty face and an error message out of range.
   TIntArray FGetFace(std::int32_t I) const;
   void SetCapacity(std::int32_t N);
+  // Every face as an open polyline (no closing segment) through the
+  // viewport's projection of its points; indexes outside the points are
+  // left out. Nothing without coordinates. The import does not use it.
+  void Draw(IMavaViewport& Viewport) override;
   std::vector<TIntArray> Faces;              // each of three indexes or more
   TVRMLCoordinate3* Coordinates = nullptr;  // not owned
 };

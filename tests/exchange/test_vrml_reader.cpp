@@ -14,6 +14,7 @@
 #include "exchange/VRMLUnit.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
+#include "support/RecordingViewports.h"
 
 namespace {
 
@@ -275,4 +276,27 @@ Separator {
   EXPECT_EQ(VrmlFaces(*sets[2]), (std::vector<std::vector<std::int32_t>>{{0, 1, 2}}));
   EXPECT_EQ(sets[1]->Coordinates, sets[2]->Coordinates);
   EXPECT_EQ(Dialogs.Count(), 0u);
+}
+
+TEST(VrmlReader, FaceSetsDrawAsOpenPolylines) {
+  TDialogRecorder Dialogs;
+  TVRMLList L;
+  ASSERT_TRUE(L.LoadFromText(std::string(VrmlHeader) +
+                             "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0 ] }\n"
+                             "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 7, 2, 1 ] }\n"
+                             "Separator { IndexedFaceSet { coordIndex [ 0, 1, 2 ] } }\n"));
+  TRecordingViewport V;
+  // The top-level nodes: the points and the separator draw nothing.
+  for (const auto& N : L.Nodes) N->Draw(V);
+  const auto lines = V.CallsOf("Polyline");
+  ASSERT_EQ(lines.size(), 2u);
+  auto Pixels = [](const std::vector<TMavaIntPoint>& P) {
+    std::vector<std::pair<int, int>> v;
+    for (const TMavaIntPoint& p : P) v.emplace_back(p.X, p.Y);
+    return v;
+  };
+  const TMavaIntPoint a = V.Project({0, 0, 0}), b = V.Project({1, 0, 0}), c = V.Project({1, 1, 0});
+  EXPECT_EQ(Pixels(lines[0].Pixels), Pixels({a, b, c}));
+  // Index 7 is left out; no closing segment.
+  EXPECT_EQ(Pixels(lines[1].Pixels), Pixels({a, c, b}));
 }
