@@ -330,6 +330,8 @@ void TMavaEdit::ImportPart() {
     record.Rewind();
     L->LoadBinary(record);
     L->LayerID = id;
+    L->Density = M.ProjectUnits->HydrostaticDensity()->Convert(L->Density, Part.UnitSystem,
+                                                               M.ProjectSettings->UnitSystem);
     layers.push_back(L);
   }
   std::vector<TMavaSubdivisionControlPoint*> points;

@@ -441,6 +441,7 @@ TEST_F(Imports, PartFilesRoundTripAndConvertTheirUnits) {
 
   // Written by an imperial model, read into a metric one: feet to metres.
   M->ProjectSettings->UnitSystem = 1;
+  S.GetLayer(0)->Density = 40.0;
   Files.Accept(Path("feet.part"));
   M->Edit->ExportPartFile();
   auto Metric = TTavren::Create();
@@ -453,6 +454,10 @@ TEST_F(Imports, PartFilesRoundTripAndConvertTheirUnits) {
     EXPECT_NEAR(b.X, a.X * 0.304801, 1e-12);
     EXPECT_NEAR(b.Z, a.Z * 0.304801, 1e-12);
   }
+  const TMavaSubdivisionLayer* Moved = Metric->Surface->GetLayer(Metric->Surface->NumberOfLayers() - S.NumberOfLayers());
+  EXPECT_EQ(Moved->GetName(), S.GetLayer(0)->GetName());
+  // Densities are kept in t/m3 in both unit systems: the record's value stays.
+  EXPECT_DOUBLE_EQ(Moved->Density, 40.0);
 }
 
 TEST_F(Imports, ChinesProposeTheFewestPointsAndBuildAHull) {
