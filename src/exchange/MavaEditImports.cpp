@@ -257,15 +257,20 @@ void TMavaEdit::ImportCoordinates() {
 
   TImportGuard guard(*this);
   M.Preferences->SetImportDirectory(F.Folder);
-  CreateUndoObject(true, Translate("Import coordinates"));
   TMavaSubdivisionSurface& S = *M.Surface;
   // A point closer than 1e-6 to a control point, one there before or one
-  // read just now, adds nothing new.
+  // read just now, adds nothing new; a file that adds nothing takes no
+  // undo step.
   TPointGrid grid(1e-6);
   for (std::int32_t i = 0; i < S.NumberOfControlPoints(); ++i) grid.Add(S.GetControlPoint(i));
-  for (const T3DCoordinate& P : points)
-    if (!grid.Find(P)) grid.Add(S.AddControlPoint(P, false));
-  M.SetFileChanged(true);
+  bool added = false;
+  for (const T3DCoordinate& P : points) {
+    if (grid.Find(P)) continue;
+    if (!added) CreateUndoObject(true, Translate("Import coordinates"));
+    added = true;
+    grid.Add(S.AddControlPoint(P, false));
+  }
+  if (added) M.SetFileChanged(true);
   if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
   if (M.Display->ShowControlNet())
     M.Redraw();

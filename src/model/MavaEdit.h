@@ -247,7 +247,7 @@ public:
   void ImportChines();
   // Control points from a text file (x y z per line in the project's
   // convention and unit), added to the model; one undo step when a point
-  // was read.
+  // was added (a point within 1e-6 of a control point adds nothing).
   void ImportCoordinates();
   // Layers, points, edges, faces and curves of a part file, added to the
   // hull; one undo step when anything was added.

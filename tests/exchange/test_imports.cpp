@@ -361,11 +361,19 @@ TEST_F(Imports, CoordinatesRoundTripAndMergeWithTheModel) {
   Files.Accept(Path("points.txt"));
   M->Edit->ExportCoordinates(true);
   const std::int32_t n = M->Surface->NumberOfControlPoints();
-  // Into the same model: every point is there already.
+  // Into the same model: every point is there already, so nothing changes
+  // and no undo step is left; one point more is one undo step.
+  const auto before = ImpModelBytes(*M);
+  Files.Accept(Path("points.txt"));
+  M->Edit->ImportCoordinates();
+  EXPECT_EQ(ImpModelBytes(*M), before);
+  EXPECT_EQ(M->NumberOfUndoObjects(), 0);
+  ImpWriteFile(Path("one more.txt"), ImpReadFile(Path("points.txt")) + "1 2 3\r\n");
   ExpectOneUndoStep([&] {
-    Files.Accept(Path("points.txt"));
+    Files.Accept(Path("one more.txt"));
     M->Edit->ImportCoordinates();
-    EXPECT_EQ(M->Surface->NumberOfControlPoints(), n);
+    EXPECT_EQ(M->Surface->NumberOfControlPoints(), n + 1);
+    EXPECT_TRUE(M->GetFileChanged());
   });
   // Into an empty model: the same points, as loose points, and the control
   // net shown; a line of two numbers is skipped, one with a word after the
