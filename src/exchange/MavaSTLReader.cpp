@@ -58,10 +58,16 @@ void ReadBinary(const std::uint8_t* Data, std::size_t Size, TMavaSTLMesh& Mesh) 
 
 // "facet ... vertex x y z (three times) ... endfacet", keywords in any case
 // and spread over lines as they come; the first line (the solid's name,
-// which may hold any word) is read over.
+// which may hold any word) is read over. A file without a line break has
+// only its word "solid" read over.
 void ReadAscii(const std::uint8_t* Data, std::size_t Size, TMavaSTLMesh& Mesh) {
   std::size_t p = 0;
   while (p < Size && Data[p] != '\n') ++p;
+  if (p == Size) {
+    p = 0;
+    while (p < Size && Blank(Data[p])) ++p;
+    p += 5;  // "solid", which the caller found there
+  }
   auto NextWord = [&](const std::uint8_t*& W, std::size_t& N) {
     while (p < Size && Blank(Data[p])) ++p;
     const std::size_t start = p;

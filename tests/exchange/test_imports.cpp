@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "exchange/MavaPointListReader.h"
+#include "exchange/MavaSTLReader.h"
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
 #include "model/MavaDisplaySettings.h"
@@ -524,6 +525,18 @@ TEST_F(Imports, ChinesProposeTheFewestPointsAndBuildAHull) {
     EXPECT_TRUE(Said("Error on line 9 in file "));
     EXPECT_EQ(M->GetFilename(), Path("broken.ovm"));
   });
+}
+
+TEST(StlReader, AsciiOnOneLineOrWithCarriageReturnsOnlyReads) {
+  for (const char* text : {"solid x facet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet",
+                           "solid x\rfacet normal 0 0 1\router loop\rvertex 0 0 0\rvertex 1 0 0\rvertex 0 1 0\r"
+                           "endloop\rendfacet\rendsolid\r"}) {
+    TMavaSTLMesh Mesh;
+    std::string error;
+    ASSERT_TRUE(ReadSTLBytes(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), Mesh, error)) << error;
+    EXPECT_EQ(Mesh.NumberOfTriangles(), 1);
+    EXPECT_EQ(Mesh.Skipped, 0);
+  }
 }
 
 TEST(PointListReader, ReadsNumbersAsThePointListsDo) {
