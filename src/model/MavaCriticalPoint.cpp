@@ -74,9 +74,9 @@ void LoadName(TMavaFileBuffer& B, std::string& Name) {
 
 std::string ShownName(IMavaLinkedTank* Tank) { return Tank ? Tank->GetDisplayName() : std::string(); }
 
-// The smallest point record: a name count, the type, one index, the
+// The smallest point record (the oldest form): a name count, the type, the
 // symmetry flag and a location in single floats.
-constexpr std::int64_t MinPointRecord = 4 + 4 + 4 + 1 + 3 * 4;
+constexpr std::int64_t MinPointRecord = 4 + 4 + 1 + 3 * 4;
 
 }  // namespace
 
