@@ -398,7 +398,7 @@ void TMavaCriticalPoint::ReadRecord(TMavaFileBuffer& B) {
     }
   } else {
     B.LoadInteger(Type);
-    if (Type > 1) ++Type;
+    if (Type > 1 && Type < CriticalPointTypeCount) ++Type;
   }
   // A kind the program does not know reads as a marker.
   if (Type < 0 || Type >= CriticalPointTypeCount) Type = CtMarker;
@@ -531,9 +531,12 @@ void TMavaCriticalPointList::SaveBinary(TMavaFileBuffer& B) {
   for (int t = 0; t < CriticalPointTypeCount; ++t)
     if (Written(t)) n += FLists[t].Count();
   B.AddInteger(n);
-  for (int t = 0; t < CriticalPointTypeCount; ++t)
-    if (Written(t))
-      for (TTavrenBase* P : FLists[t]) P->SaveBinary(B);
+  // In the order of the kinds as the version stores them, so that the file
+  // reads back in the order it was written.
+  for (int w = 0; w < CriticalPointTypeCount; ++w)
+    for (int t = 0; t < CriticalPointTypeCount; ++t)
+      if (Written(t) && TMavaCriticalPoint::TypeForVersion(static_cast<TMavaCriticalPointType>(t), v) == w)
+        for (TTavrenBase* P : FLists[t]) P->SaveBinary(B);
 }
 
 void TMavaCriticalPointList::LoadBinary(TMavaFileBuffer& B) {
