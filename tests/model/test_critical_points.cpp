@@ -16,11 +16,14 @@
 #include "foundation/MavaVersionUnit.h"
 #include "hydrostatics/MavaCriticalPointOpenings.h"
 #include "model/MavaCriticalPoint.h"
+#include "model/MavaCriticalPointEditor.h"
+#include "model/MavaEdit.h"
 #include "model/MavaObjectUsers.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "platform/MavaClipboardService.h"
 #include "support/RecordingViewports.h"
+#include "tanks/MavaTanklist.h"
 
 namespace {
 
@@ -425,6 +428,71 @@ TEST(CriticalPoints, ClipboardRoundTripThroughTheDesktopClipboard) {
   Q->PasteFromClipboard();
   EXPECT_EQ(Q->DisplayName(), "Hatch [WB 2] <=> [Hold]");
   EXPECT_DOUBLE_EQ(Q->Location.Z, 9.0);
+}
+
+TEST(CriticalPoints, EditorRowsAndEdits) {
+  TCpMemoryClipboard Clipboard;
+  InstallClipboardService(&Clipboard);
+  TCpModel T;
+  TMavaCriticalPointEditor E(*T.M);
+  const int Pipe = E.AddPoint(CtPipe);
+  const int Deck = E.AddPoint(CtDeckLine);
+  EXPECT_EQ(Pipe, 0);
+  EXPECT_EQ(Deck, 0);  // kinds in order: the deck line comes first
+  EXPECT_EQ(E.RowCount(), 2);
+  E.SetName(0, "Deck edge");
+  EXPECT_TRUE(E.SetCoordinate(0, 2, "3.5"));
+  EXPECT_FALSE(E.SetCoordinate(0, 0, "abc"));
+  EXPECT_DOUBLE_EQ(E.PointAt(0)->Location.Z, 3.5);
+  E.SetSymmetric(0, true);
+  const std::vector<std::string> Cells = E.Cells(0);
+  ASSERT_EQ(Cells.size(), 7u);
+  EXPECT_EQ(Cells[0], "Deck edge");
+  EXPECT_EQ(Cells[1], "Deck line");
+  EXPECT_EQ(Cells[4], T.M->ProjectUnits->FormatZ(3.5));
+  EXPECT_EQ(Cells[5], "Yes");
+  EXPECT_EQ(E.SetKind(0, CtWatertight), 1);  // now after the pipe
+  E.Copy(1);
+  const int Pasted = E.Paste();
+  ASSERT_GE(Pasted, 0);
+  EXPECT_EQ(E.PointAt(Pasted)->Name, "Deck edge");
+  EXPECT_EQ(E.RowCount(), 3);
+  Clipboard.Data.clear();
+  EXPECT_EQ(E.Paste(), -1);
+  E.DeletePoint(0);
+  EXPECT_EQ(E.RowCount(), 2);
+  InstallClipboardService(nullptr);
+}
+
+TEST(CriticalPoints, TheEditingWindowIsOneUndoStep) {
+  for (bool Accept : {false, true}) {
+    SCOPED_TRACE(Accept);
+    auto M = TTavren::Create();
+    EXPECT_FALSE(M->Edit->EditCriticalPoints());  // no window to open
+    M->OnDialogExecute = [&](TTavren* Sender, TMavaDialogType Kind, std::int32_t) {
+      EXPECT_EQ(Kind, dtCriticalPoints);
+      TMavaCriticalPointEditor E(*Sender);
+      E.SetName(E.AddPoint(CtDownFlooding), "Vent");
+      return Accept;
+    };
+    const std::int32_t Steps = M->NumberOfUndoObjects();
+    EXPECT_EQ(M->Edit->EditCriticalPoints(), Accept);
+    EXPECT_EQ(M->CriticalPoints->Count(), Accept ? 1 : 0);
+    EXPECT_EQ(M->NumberOfUndoObjects(), Steps + (Accept ? 1 : 0));
+    if (Accept) EXPECT_EQ(M->CriticalPoints->Point(0)->Name, "Vent");
+  }
+}
+
+TEST(CriticalPoints, ATankNamesItselfAndIsForgottenWhenItGoes) {
+  auto M = TTavren::Create();
+  std::unique_ptr<TMavaTank> Tank = TTavrenBase::Create<TMavaTank>(M.get());
+  Tank->Name = "Hold";
+  TMavaCriticalPoint* P = M->CriticalPoints->Add(CtDownFlooding);
+  P->SetCompartment1(Tank.get());
+  EXPECT_EQ(P->DisplayName(), "<> [Hold]");
+  Tank.reset();
+  EXPECT_EQ(P->Compartment1(), nullptr);
+  EXPECT_EQ(P->DisplayName(), "<>");
 }
 
 }  // namespace
