@@ -20,6 +20,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
 #include "reports/MavaGraph.h"
+#include "reports/MavaReportWriter.h"
 
 double ShapeCoefficient(std::uint8_t Kind) {
   static constexpr double Table[10] = {0.4, 0.5, 1.0, 1.0, 1.5, 1.2, 1.0, 1.3, 1.4, 1.25};
@@ -82,6 +83,8 @@ TSplitParts Split(const std::vector<T3DCoordinate>& Polygon, const T3DPlane& Pla
 QColor ToQColor(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
 
 }  // namespace
+
+void AddName(const TMavaWindSilhouetteItem& Item, TReportLines& Lines) { Lines.Add(HTMLText(Item.Name)); }
 
 double HeightCoefficientAt(const TMavaModuWindsettings& Settings, double H) {
   return CoefficientIn(SortedHeights(Settings), H);

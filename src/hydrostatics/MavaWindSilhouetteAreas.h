@@ -21,6 +21,7 @@
 
 class QPainter;
 class TMetafile;
+class TReportLines;
 class TMavaWindSilhouette;
 class TMavaWindSilhouetteItem;
 struct TMavaModuWindsettings;
@@ -47,6 +48,9 @@ double WindForce(double Speed, double HeightCoefficient, double ShapeCoefficient
 // entries, the first below the first height, the last above the last, else
 // that of the first entry whose height exceeds H.
 double HeightCoefficientAt(const TMavaModuWindsettings& Settings, double H);
+
+// Appends the item's name, escaped for HTML, to the report lines.
+void AddName(const TMavaWindSilhouetteItem& Item, TReportLines& Lines);
 
 // Area and centroid (x, 0, z) of a polygon in the centre plane (closed from
 // its last point to its first); zero for fewer than two points.

@@ -462,6 +462,8 @@ TMavaCriticalPointList::~TMavaCriticalPointList() {
 }
 
 void TMavaCriticalPointList::Clear() {
+  // Every selected critical point is one of these: none may stay selected.
+  if (Owner) Owner->SelectedCriticalPoints.Clear();
   for (TTavrenObjectList& L : FLists) DestroyObjects(L);
   Drawing.Clear();
 }

@@ -25,6 +25,7 @@
 #include "model/MavaPreferences.h"
 #include "model/MavaWindSilhouette.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
 #include "support/OutsideTools.h"
 
 namespace {
@@ -97,6 +98,19 @@ TEST(WindSilhouette, OrientReversesAClockwiseOutlineOnce) {
   for (std::size_t k = 0; k < Once.size(); ++k) EXPECT_DOUBLE_EQ(I->Points()[k].X, Once[k].X);
   AreaAndCentroid(I->Points(), Area, C);
   EXPECT_DOUBLE_EQ(Area, 8.0);
+  // Its selection frame: the box widened by 0.5 % of its diagonal.
+  T3DCoordinate Frame[4];
+  ASSERT_TRUE(I->SelectionFrame(Frame));
+  const double e = 0.005 * std::hypot(4.0, 2.0);
+  EXPECT_DOUBLE_EQ(Frame[0].X, -e);
+  EXPECT_DOUBLE_EQ(Frame[2].Z, 3.0 + e);
+  I->SetPoints({{0, 0, 0}, {5, 0, 0.0005}});
+  EXPECT_FALSE(I->SelectionFrame(Frame));
+  I->Name = "Crane <A>";
+  TReportLines Lines;
+  AddName(*I, Lines);
+  ASSERT_EQ(Lines.Count(), 1);
+  EXPECT_EQ(Lines[0], "Crane &lt;A&gt;");
 }
 
 TEST(WindSilhouette, WhollyAboveTheWaterHasNoLowerAreaAndNoLever) {

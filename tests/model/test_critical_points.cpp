@@ -481,6 +481,17 @@ TEST(CriticalPoints, TheEditingWindowIsOneUndoStep) {
     EXPECT_EQ(M->NumberOfUndoObjects(), Steps + (Accept ? 1 : 0));
     if (Accept) EXPECT_EQ(M->CriticalPoints->Point(0)->Name, "Vent");
   }
+  // Undo reads the points anew: a selected point does not stay selected.
+  auto M = TTavren::Create();
+  M->OnDialogExecute = [](TTavren* Sender, TMavaDialogType, std::int32_t) {
+    Sender->CriticalPoints->Add(CtMarker)->SetSelected(true);
+    return true;
+  };
+  ASSERT_TRUE(M->Edit->EditCriticalPoints());
+  EXPECT_EQ(M->NumberOfSelectedCriticalPoints(), 1);
+  M->Edit->Undo();
+  EXPECT_EQ(M->CriticalPoints->Count(), 0);
+  EXPECT_EQ(M->NumberOfSelectedCriticalPoints(), 0);
 }
 
 TEST(CriticalPoints, ATankNamesItselfAndIsForgottenWhenItGoes) {
