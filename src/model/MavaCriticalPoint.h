@@ -125,6 +125,16 @@ private:
   void DrawAt(IMavaOpenGLViewport& Viewport, const T3DCoordinate& At, const std::string& Label, double Size);
 };
 
+// One point of a sorted point table; no operation fills it yet.
+struct TMavaCriticalPointData {
+  TMavaCriticalPoint* Point = nullptr;
+  double Distance = 0.0;
+};
+struct TMavaCriticalpointDataSorted {
+  std::int32_t Count = 0;
+  std::vector<TMavaCriticalPointData> Items;
+};
+
 class TMavaCriticalPointList : public TTavrenOwner {
 public:
   explicit TMavaCriticalPointList(TTavren* AOwner);
@@ -157,6 +167,11 @@ public:
   // The kinds of which at least one point exists.
   TMavaCriticalPointTypeSet PresentTypes() const;
   void RemoveLayerReferences(const void* Layer) { Drawing.RemoveLayerReferences(Layer); }
+  // The points sorted at a plane: empty in this list.
+  virtual void SortedPointData(const T3DPlane& Plane, TMavaCriticalpointDataSorted& Data) const {
+    (void)Plane;
+    Data = TMavaCriticalpointDataSorted{};
+  }
   // Points that refer to Tank forget it (a tank that goes away).
   void RemoveCompartment(const IMavaLinkedTank* Tank);
   void LoadBinary(TMavaFileBuffer& Source);

@@ -21,6 +21,7 @@
 #include "foundation/MavaVersionUnit.h"
 #include "geometry/MavaSpline.h"
 #include "hydrostatics/MavaWindSilhouetteAreas.h"
+#include "model/MavaCriticalPoint.h"
 #include "model/MavaObjectUsers.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaWindSilhouette.h"
@@ -379,6 +380,41 @@ TEST(WindSilhouette, GraphAndDrawingInAView) {
   }
   EXPECT_EQ(Image.pixelColor(50, 40), QColor(Qt::white));  // outline only
   EXPECT_EQ(Image.pixelColor(50, 20), QColor(0x80, 0x80, 0x80));
+}
+
+TEST(WindSilhouette, TheModelFileKeepsSilhouettesAndCriticalPoints) {
+  for (std::uint16_t Version : {22, 24, 30, 258, 384}) {
+    SCOPED_TRACE(Version);
+    auto M = TTavren::Create();
+    TMavaCriticalPoint* P = M->CriticalPoints->Add(CtWeatherTight);
+    P->Name = "Door";
+    P->Location = {12, 3, 4.5};
+    TMavaWindSilhouette* S = WsAdd(*M);
+    S->Name = "Lateral";
+    WsRect(*S, 1, 0, -2, 30, 8);
+    M->SetFileVersion(Version);
+    TMavaFileBuffer First;
+    M->SaveBinary(First);
+    First.Rewind();
+    auto Back = TTavren::Create();
+    ASSERT_TRUE(Back->LoadBinary(First));
+    ASSERT_EQ(Back->CriticalPoints->Count(), 1);
+    EXPECT_EQ(Back->CriticalPoints->Point(0)->Name, "Door");
+    EXPECT_DOUBLE_EQ(Back->CriticalPoints->Point(0)->Location.Z, 4.5);
+    ASSERT_EQ(Back->NumberOfWindSilhouettes(), Version >= 24 ? 1 : 0);
+    if (Version >= 24) {
+      auto* R = dynamic_cast<TMavaWindSilhouette*>(Back->WindSilhouette(0));
+      ASSERT_NE(R, nullptr);
+      EXPECT_EQ(R->Name, "Lateral");
+      TMavaWindAreaData D;
+      GetAreaAndCentre(*R, D, WsWater);
+      EXPECT_NEAR(D.UpperArea, 240.0, 1e-9);
+    }
+    TMavaFileBuffer Second;
+    Back->SaveBinary(Second);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(First.GetBytes()), First.Size()),
+              std::string(reinterpret_cast<const char*>(Second.GetBytes()), Second.Size()));
+  }
 }
 
 }  // namespace
