@@ -94,7 +94,7 @@ TMavaCriticalPointList* TMavaCriticalPoint::List() const {
 void TMavaCriticalPoint::SetPointType(TMavaCriticalPointType Value) {
   if (Value >= CriticalPointTypeCount) Value = CtMarker;
   if (Value == FPointType) return;
-  TTavrenObjectList* From = GetOwnerList();
+  TTavrenObjectList* From = FListed ? GetOwnerList() : nullptr;
   const int Index = From ? From->IndexOf(this) : -1;
   FPointType = Value;
   if (Index >= 0) {
@@ -485,8 +485,9 @@ TMavaCriticalPoint* TMavaCriticalPointList::Point(std::int32_t Index) const {
 
 TMavaCriticalPoint* TMavaCriticalPointList::Add(TMavaCriticalPointType Type) {
   TMavaCriticalPoint* P = TTavrenBase::Create<TMavaCriticalPoint>(Owner).release();
-  FLists[CtMarker].Add(P);
   P->SetPointType(Type);
+  FLists[P->FPointType].Add(P);
+  P->FListed = true;
   return P;
 }
 
@@ -547,9 +548,11 @@ void TMavaCriticalPointList::LoadBinary(TMavaFileBuffer& B) {
   B.LoadInteger(n);
   if (!B.CheckCount(n, MinPointRecord)) return;
   for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
-    TMavaCriticalPoint* P = TTavrenBase::Create<TMavaCriticalPoint>(Owner).release();
-    FLists[CtMarker].Add(P);
+    // Read first, then listed under its kind: no list is searched per point.
+    std::unique_ptr<TMavaCriticalPoint> P = TTavrenBase::Create<TMavaCriticalPoint>(Owner);
     P->LoadBinary(B);
+    FLists[P->FPointType].Add(P.get());
+    P.release()->FListed = true;
   }
 }
 

@@ -118,7 +118,11 @@ protected:
   explicit TMavaCriticalPoint(TTavrenOwner* AOwner);
 
 private:
+  friend class TMavaCriticalPointList;
   TMavaCriticalPointType FPointType = CtMarker;
+  // In its kind's list (set by the list), so that a change of kind need not
+  // search the lists of a point that is not listed (one being read).
+  bool FListed = false;
   IMavaLinkedTank* FCompartment1 = nullptr;
   IMavaLinkedTank* FCompartment2 = nullptr;
   void Invalidate(bool MarkModified);
