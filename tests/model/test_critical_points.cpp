@@ -14,6 +14,8 @@
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "foundation/MavaWaveInterface.h"
+#include "model/MavaPreferences.h"
 #include "hydrostatics/MavaCriticalPointOpenings.h"
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaCriticalPointEditor.h"
@@ -304,6 +306,37 @@ TEST(CriticalPoints, ChangesInvalidateWhatDependsOnThem) {
   const T3DPlane Heeled{0, 0.1, 1, -1};
   EXPECT_NEAR(P->ImmersionDistance(Heeled, nullptr), (-0.1) / 1.0, 1e-12);
   EXPECT_TRUE(P->IsImmersed(Heeled));
+  // A wave moves the point along the plane's normal by its offset.
+  struct TCrest final : IMavaWaveSettings {
+    bool IsValid() const override { return true; }
+    bool IsAttached() const override { return true; }
+    void WaveBounds(const T3DCoordinate&, T3DCoordinate&, T3DCoordinate&) const override {}
+    void TransformPoint(T3DCoordinate& R, const T3DCoordinate&, const T3DCoordinate& D) const override {
+      R = {-0.25 * D.X, -0.25 * D.Y, -0.25 * D.Z};
+    }
+    void WaveTransform(const T3DCoordinate&, T3DCoordinate&, T3DCoordinate&, T3DCoordinate&, T3DCoordinate&,
+                       T3DCoordinate&, T3DCoordinate&) const override {}
+  } Crest;
+  P->Symmetric = false;
+  EXPECT_NEAR(P->ImmersionDistance({0, 0, 1, -0.5}, &Crest), 0.25, 1e-12);
+}
+
+TEST(CriticalPoints, ColoursByKind) {
+  TCpModel T;
+  const TMavaPreferences& Pr = *T.M->Preferences;
+  const struct {
+    TMavaCriticalPointType Type;
+    TColor Colour;
+  } Cases[] = {{CtMarker, Pr.CpMarkerColor},         {CtDownFlooding, Pr.CpDowFlooding},
+               {CtWeatherTight, Pr.CpWeatherTight},  {CtDeckLine, Pr.CpDeckLine},
+               {CtMarginline, Pr.CpMarginLine},      {CtTankConnectionUnprotected, Pr.CpConnectionUP},
+               {CtTankConnectionProtected, 0xFF00FF}, {CtPipe, 0x00FF00},
+               {CtEscapeRoute, 9775567},              {CtWatertight, 0x008000},
+               {CtClassABulkhead, 255}};
+  for (const auto& C : Cases) EXPECT_EQ(T.Add(C.Type, "")->GetColor(), C.Colour) << int(C.Type);
+  TMavaCriticalPoint* P = T.Add(CtPipe, "");
+  P->SetSelected(true);
+  EXPECT_EQ(P->GetColor(), Pr.SelectColor);
 }
 
 TEST(CriticalPoints, DeletingTellsDamageStabilityAndTheTanksForgetTheirPoints) {
