@@ -155,6 +155,13 @@ public:
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 
+  // --- critical points (MavaCriticalPointEditor.cpp)
+  // Runs the critical-point window (the model's OnDialogExecute with
+  // dtCriticalPoints) as one undoable edit: accepted, the snapshot joins the
+  // undo list and the model is modified and redrawn; cancelled, the model is
+  // put back as it was. False without a dialog handler or when cancelled.
+  bool EditCriticalPoints();
+
   // --- project settings (MavaEditProject.cpp)
   // Runs the project-settings dialog (the model's OnDialogExecute with
   // dtProjectSettings and PageIndex) as one undoable edit: accepted, the

@@ -30,6 +30,7 @@
 #include "app/MavaFormStorage.h"
 #include "app/MavaLanguageSupport.h"
 #include "app/MavaProjectSettingsEdit.h"
+#include "app/gui/MavaCriticalPointsDlg.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "model/gui/MavaControlPointForm.h"
 #include "model/gui/MavaSelectLayersDialog.h"
@@ -328,6 +329,9 @@ void TMainForm::CreateCommands() {
       "Main particulars, conventions and report texts of the project", "", [&M] { EditProjectSettings(M, 0); });
   Add("project.units", "&Units...", "&Project", "Units of measure of the project", "",
       [this] { EditUnitsExecute(); });
+  Add("project.criticalpoints", "&Critical points...", "&Project",
+      "Openings, deck and margin lines, connections and other points whose immersion matters", "",
+      [&M] { M.Edit->EditCriticalPoints(); });
   Add("view.backgroundimages", "&Background images...", "&View", "Reference pictures behind the viewports", "",
       [&M] {
         if (M.OnDialogExecute) M.OnDialogExecute(&M, dtBackgroundImages, 0);
@@ -600,6 +604,10 @@ bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::
       // control-point window shows.
       if (FControlPointForm) FControlPointForm->RefreshContent();
       return true;
+    }
+    case dtCriticalPoints: {
+      TMavaCriticalPointsDialog Dialog(M, this);
+      return Dialog.exec() == QDialog::Accepted;
     }
     case dtBackgroundImages:
       MessageDlg(Translate("The background images dialog is not available in this version yet."), mtInformation);
