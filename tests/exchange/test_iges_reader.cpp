@@ -20,11 +20,11 @@
 
 namespace {
 
-using Points = std::vector<T3DCoordinate>;
+using IgesPoints = std::vector<T3DCoordinate>;
 
 // The parameter record of a 126 curve.
 std::string Iges126(int Degree, const std::vector<double>& Knots, const std::vector<double>& Weights,
-                    const Points& Control, double V0, double V1, bool Planar = false) {
+                    const IgesPoints& Control, double V0, double V1, bool Planar = false) {
   std::string s = "126," + std::to_string(Control.size() - 1) + "," + std::to_string(Degree) + "," +
                   (Planar ? "1" : "0") + ",0,0,0,";
   for (double k : Knots) s += IgesReal(k) + ",";
@@ -35,7 +35,7 @@ std::string Iges126(int Degree, const std::vector<double>& Knots, const std::vec
   return s + ";";
 }
 
-TIgesFixtureEntity Entity(int Type, std::string Parameters, int Form = 0) {
+TIgesFixtureEntity IgesEntity(int Type, std::string Parameters, int Form = 0) {
   TIgesFixtureEntity e;
   e.Type = Type;
   e.Parameters = std::move(Parameters);
@@ -43,24 +43,24 @@ TIgesFixtureEntity Entity(int Type, std::string Parameters, int Form = 0) {
   return e;
 }
 
-bool NearPoint(const T3DCoordinate& A, const T3DCoordinate& B, double Tolerance) {
+bool IgesNear(const T3DCoordinate& A, const T3DCoordinate& B, double Tolerance) {
   return std::fabs(A.X - B.X) <= Tolerance && std::fabs(A.Y - B.Y) <= Tolerance && std::fabs(A.Z - B.Z) <= Tolerance;
 }
 
-TMavaIgesEntity_126* Curve(TMavaIGESList& L, int Index) { return dynamic_cast<TMavaIgesEntity_126*>(L.Item(Index)); }
+TMavaIgesEntity_126* IgesCurveAt(TMavaIGESList& L, int Index) { return dynamic_cast<TMavaIgesEntity_126*>(L.Item(Index)); }
 
-const Points BezierControl = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 2}};
+const IgesPoints IgesBezierControl = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 2}};
 
-// The cubic Bezier curve through BezierControl at t, by its Bernstein form.
-T3DCoordinate Bezier(double t) {
+// The cubic Bezier curve through IgesBezierControl at t, by its Bernstein form.
+T3DCoordinate IgesBezier(double t) {
   const double a = (1 - t) * (1 - t) * (1 - t), b = 3 * t * (1 - t) * (1 - t), c = 3 * t * t * (1 - t), d = t * t * t;
-  const Points& P = BezierControl;
+  const IgesPoints& P = IgesBezierControl;
   return {a * P[0].X + b * P[1].X + c * P[2].X + d * P[3].X, a * P[0].Y + b * P[1].Y + c * P[2].Y + d * P[3].Y,
           a * P[0].Z + b * P[1].Z + c * P[2].Z + d * P[3].Z};
 }
 
-std::string BezierFile(const std::string& Global) {
-  return IgesFile(Global, {Entity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, BezierControl, 0, 1))});
+std::string IgesBezierFile(const std::string& Global) {
+  return IgesFile(Global, {IgesEntity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, IgesBezierControl, 0, 1))});
 }
 
 TEST(IgesReader, DelimitersOfTheGlobalSection) {
@@ -79,7 +79,7 @@ TEST(IgesReader, DelimitersOfTheGlobalSection) {
   };
   for (const Case& c : cases) {
     TMavaIGESList L;
-    EXPECT_EQ(L.LoadFromBytes(BezierFile(c.Global)), c.Loads) << c.Global;
+    EXPECT_EQ(L.LoadFromBytes(IgesBezierFile(c.Global)), c.Loads) << c.Global;
     EXPECT_EQ(L.ParameterDelimiter, c.Parameter);
     EXPECT_EQ(L.RecordDelimiter, c.Record);
     EXPECT_EQ(L.Count(), c.Entities) << c.Global;
@@ -91,7 +91,7 @@ TEST(IgesReader, DelimitersOfTheGlobalSection) {
   }
   // Delimiters of their own: "/" between parameters and "#" after a record.
   std::string own = IgesFile("1H//1H#/7HProduct/7Hown.igs/4HTest/4HTest/32/308/15/308/15/7HProduct/1./1/2HIN#",
-                             {Entity(124, "124/1./0./0./5./0./1./0./6./0./0./1./7.#")});
+                             {IgesEntity(124, "124/1./0./0./5./0./1./0./6./0./0./1./7.#")});
   TMavaIGESList L;
   ASSERT_TRUE(L.LoadFromBytes(own));
   EXPECT_EQ(L.ParameterDelimiter, '/');
@@ -110,7 +110,7 @@ TEST(IgesReader, UnitFlagsAndFactors) {
                             2.5400083333333334e-05, 1e-06, 0.01, 2.540008333333333e-08};
   for (int flag = 0; flag <= 12; ++flag) {
     TMavaIGESList L;
-    ASSERT_TRUE(L.LoadFromBytes(BezierFile(IgesGlobal(flag))));
+    ASSERT_TRUE(L.LoadFromBytes(IgesBezierFile(IgesGlobal(flag))));
     const bool known = flag >= 1 && flag <= 11;
     EXPECT_EQ(L.Units, known ? static_cast<TMavaIgesUnits>(flag - 1) : IuMetre) << flag;
     EXPECT_EQ(IgesUnitFactor(L.Units), known ? factors[flag - 1] : 1.0) << flag;
@@ -126,7 +126,7 @@ TEST(IgesReader, HollerithStringsHoldDelimitersAndBlanks) {
   const std::string global = "1H,,1H;,7HProduct,22Hhull, v2; final .igs  ,4HTest,4HTest,32,308,15,308,15,"
                              "7HProduct,1.,4,2HFT,1,1.,13H261219.06450,1E-7,10.,8HA, B; C ,1HB,11,0;";
   TMavaIGESList L;
-  ASSERT_TRUE(L.LoadFromBytes(IgesFile(global, {Entity(406, "406,2,12H a,b;c  d e ,3HX,Y;", 15)})));
+  ASSERT_TRUE(L.LoadFromBytes(IgesFile(global, {IgesEntity(406, "406,2,12H a,b;c  d e ,3HX,Y;", 15)})));
   EXPECT_EQ(L.Units, IuFoot);
   auto* p = dynamic_cast<TMavaIgesEntity_406*>(L.Item(0));
   ASSERT_NE(p, nullptr);
@@ -145,7 +145,7 @@ TEST(IgesReader, GlobalSectionOfAnOutsideWriter) {
       "16HOpen CASCADE 7.6,16HOpen CASCADE 7.6,32,308,15,308,15,4HPart,1.,2,2HMM,1,0.01,"
       "15H20261219.064500,1E-07,12000.,7Hdesigner,,11,0,15H20261219.064500,;";
   TMavaIGESList L;
-  ASSERT_TRUE(L.LoadFromBytes(IgesFile(global, {Entity(406, "406,1,70H" + std::string(60, ' ') + "0123456789;")},
+  ASSERT_TRUE(L.LoadFromBytes(IgesFile(global, {IgesEntity(406, "406,1,70H" + std::string(60, ' ') + "0123456789;")},
                                        "\n", true)));
   EXPECT_EQ(L.Units, IuMillimetre);
   ASSERT_EQ(L.Count(), 1);
@@ -157,15 +157,15 @@ TEST(IgesReader, GlobalSectionOfAnOutsideWriter) {
 
 TEST(IgesReader, Curve126AtItsEndsAndMiddle) {
   TMavaIGESList L;
-  ASSERT_TRUE(L.LoadFromBytes(BezierFile(IgesGlobal(2))));
-  TMavaIgesEntity_126* c = Curve(L, 0);
+  ASSERT_TRUE(L.LoadFromBytes(IgesBezierFile(IgesGlobal(2))));
+  TMavaIgesEntity_126* c = IgesCurveAt(L, 0);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->NumberOfControlPoints, 4);
   EXPECT_EQ(c->Degree, 3);
-  EXPECT_TRUE(NearPoint(c->PointAt(0), BezierControl.front(), 1e-15));
-  EXPECT_TRUE(NearPoint(c->PointAt(1), BezierControl.back(), 1e-15));
+  EXPECT_TRUE(IgesNear(c->PointAt(0), IgesBezierControl.front(), 1e-15));
+  EXPECT_TRUE(IgesNear(c->PointAt(1), IgesBezierControl.back(), 1e-15));
   for (double t : {0.1, 0.25, 0.5, 0.8})
-    EXPECT_TRUE(NearPoint(c->PointAt(t), Bezier(t), 1e-14)) << t;
+    EXPECT_TRUE(IgesNear(c->PointAt(t), IgesBezier(t), 1e-14)) << t;
   // The box of the control points.
   EXPECT_EQ(c->Max.X, 4.0);
   EXPECT_EQ(c->Max.Z, 2.0);
@@ -175,17 +175,17 @@ TEST(IgesReader, KnotsArePreparedOnto0To1) {
   // Knots of 5 to 10: the same curve.
   TMavaIGESList L;
   ASSERT_TRUE(L.LoadFromBytes(
-      IgesFile(IgesGlobal(2), {Entity(126, Iges126(3, {5, 5, 5, 5, 10, 10, 10, 10}, {1, 1, 1, 1}, BezierControl, 5, 10)),
-                               Entity(126, Iges126(3, std::vector<double>(8, 2.0), {1, 1, 1, 1}, BezierControl, 0, 0))})));
+      IgesFile(IgesGlobal(2), {IgesEntity(126, Iges126(3, {5, 5, 5, 5, 10, 10, 10, 10}, {1, 1, 1, 1}, IgesBezierControl, 5, 10)),
+                               IgesEntity(126, Iges126(3, std::vector<double>(8, 2.0), {1, 1, 1, 1}, IgesBezierControl, 0, 0))})));
   ASSERT_EQ(L.Count(), 2);
-  EXPECT_EQ(Curve(L, 0)->Knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
-  EXPECT_TRUE(NearPoint(Curve(L, 0)->PointAt(0.5), Bezier(0.5), 1e-14));
+  EXPECT_EQ(IgesCurveAt(L, 0)->Knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_TRUE(IgesNear(IgesCurveAt(L, 0)->PointAt(0.5), IgesBezier(0.5), 1e-14));
   double t0 = -1, t1 = -1;
-  Curve(L, 0)->ParameterRange(t0, t1);
+  IgesCurveAt(L, 0)->ParameterRange(t0, t1);
   EXPECT_EQ(t0, 0.0);
   EXPECT_EQ(t1, 1.0);
   // Knots that span nothing become uniform: i / (n + M).
-  const std::vector<double>& uniform = Curve(L, 1)->Knots;
+  const std::vector<double>& uniform = IgesCurveAt(L, 1)->Knots;
   ASSERT_EQ(uniform.size(), 8u);
   for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(uniform[static_cast<std::size_t>(i)], i / 7.0);
 }
@@ -194,25 +194,25 @@ TEST(IgesReader, KnotsArePreparedOnto0To1) {
 // 1, and each span takes the weights of its own control points only.
 TEST(IgesReader, RationalSpansUseTheirOwnWeights) {
   const double h = std::sqrt(0.5);
-  const Points control = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}};
+  const IgesPoints control = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}};
   const std::vector<double> knots = {0, 0, 0, 0.5, 0.5, 1, 1, 1};
   TMavaIGESList L;
-  ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), {Entity(126, Iges126(2, knots, {1, h, 1, h, 1}, control, 0, 1, true)),
-                                                       Entity(126, Iges126(2, knots, {1, h, 1, 3, 1}, control, 0, 1))})));
+  ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), {IgesEntity(126, Iges126(2, knots, {1, h, 1, h, 1}, control, 0, 1, true)),
+                                                       IgesEntity(126, Iges126(2, knots, {1, h, 1, 3, 1}, control, 0, 1))})));
   ASSERT_EQ(L.Count(), 2);
-  EXPECT_TRUE(Curve(L, 0)->Planar);
+  EXPECT_TRUE(IgesCurveAt(L, 0)->Planar);
   for (int k = 0; k <= 40; ++k) {
     const double t = k / 40.0;
-    const T3DCoordinate p = Curve(L, 0)->PointAt(t);
+    const T3DCoordinate p = IgesCurveAt(L, 0)->PointAt(t);
     EXPECT_NEAR(std::hypot(p.X, p.Y), 1.0, 1e-14) << t;
     // The second curve differs only in the weight of a control point of
     // the second span.
-    const T3DCoordinate q = Curve(L, 1)->PointAt(t);
-    if (t < 0.5) EXPECT_TRUE(NearPoint(p, q, 1e-15)) << t;
-    if (t > 0.5 && t < 1) EXPECT_FALSE(NearPoint(p, q, 1e-6)) << t;
+    const T3DCoordinate q = IgesCurveAt(L, 1)->PointAt(t);
+    if (t < 0.5) EXPECT_TRUE(IgesNear(p, q, 1e-15)) << t;
+    if (t > 0.5 && t < 1) EXPECT_FALSE(IgesNear(p, q, 1e-6)) << t;
   }
-  EXPECT_TRUE(NearPoint(Curve(L, 0)->PointAt(0.25), {h, h, 0}, 1e-15));
-  EXPECT_TRUE(NearPoint(Curve(L, 1)->PointAt(0.5), {0, 1, 0}, 1e-15));
+  EXPECT_TRUE(IgesNear(IgesCurveAt(L, 0)->PointAt(0.25), {h, h, 0}, 1e-15));
+  EXPECT_TRUE(IgesNear(IgesCurveAt(L, 1)->PointAt(0.5), {0, 1, 0}, 1e-15));
 }
 
 // A bad degree skips that curve, says so once whatever their number, and
@@ -220,14 +220,14 @@ TEST(IgesReader, RationalSpansUseTheirOwnWeights) {
 // limit of 7 evaluates (a degree-9 Bezier, against its Bernstein form).
 TEST(IgesReader, DegreesBadAndHigh) {
   std::vector<TIgesFixtureEntity> entities;
-  for (int i = 0; i < 3; ++i) entities.push_back(Entity(126, Iges126(1, {0, 0, 1}, {1}, {{1, 2, 3}}, 0, 1)));
-  Points nine;
+  for (int i = 0; i < 3; ++i) entities.push_back(IgesEntity(126, Iges126(1, {0, 0, 1}, {1}, {{1, 2, 3}}, 0, 1)));
+  IgesPoints nine;
   for (int i = 0; i <= 9; ++i) nine.push_back({double(i), std::sin(i * 0.7), 0.1 * i * i});
   std::vector<double> knots(10, 0.0);
   knots.resize(20, 1.0);
-  entities.push_back(Entity(126, Iges126(9, knots, std::vector<double>(10, 1.0), nine, 0, 1)));
-  entities.push_back(Entity(126, Iges126(80, std::vector<double>(162, 0.0), std::vector<double>(81, 1.0),
-                                         Points(81, T3DCoordinate{1, 1, 1}), 0, 1)));
+  entities.push_back(IgesEntity(126, Iges126(9, knots, std::vector<double>(10, 1.0), nine, 0, 1)));
+  entities.push_back(IgesEntity(126, Iges126(80, std::vector<double>(162, 0.0), std::vector<double>(81, 1.0),
+                                         IgesPoints(81, T3DCoordinate{1, 1, 1}), 0, 1)));
   TMavaIGESList L;
   ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), entities)));
   ASSERT_EQ(L.Count(), 1);
@@ -235,7 +235,7 @@ TEST(IgesReader, DegreesBadAndHigh) {
   EXPECT_EQ(L.Problems[0].Text, "Invalid degree.");
   EXPECT_EQ(L.Problems[0].Count, 4);
   EXPECT_EQ(L.ProblemText(), "Invalid degree. (4 times)");
-  TMavaIgesEntity_126* c = Curve(L, 0);
+  TMavaIgesEntity_126* c = IgesCurveAt(L, 0);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Degree, 9);
   for (double t : {0.0, 0.3, 0.5, 0.9, 1.0}) {
@@ -245,26 +245,26 @@ TEST(IgesReader, DegreesBadAndHigh) {
                        std::pow(1 - t, 9 - i);
       b = {b.X + f * nine[i].X, b.Y + f * nine[i].Y, b.Z + f * nine[i].Z};
     }
-    EXPECT_TRUE(NearPoint(c->PointAt(t), b, 1e-12)) << t;
+    EXPECT_TRUE(IgesNear(c->PointAt(t), b, 1e-12)) << t;
   }
 }
 
 TEST(IgesReader, CopiousDataOfEachKind) {
   TMavaIGESList L;
-  ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), {Entity(106, "106,1,2,5.,0.,0.,1.,1.;", 11),
-                                                       Entity(106, "106,2,2,1.,2.,3.,4.,5.,6.;", 12),
-                                                       Entity(106, "106,3,1,1.,2.,3.,0.,0.,1.;", 13),
-                                                       Entity(106, "106,4,1,1.,2.,3.;", 1)})));
+  ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), {IgesEntity(106, "106,1,2,5.,0.,0.,1.,1.;", 11),
+                                                       IgesEntity(106, "106,2,2,1.,2.,3.,4.,5.,6.;", 12),
+                                                       IgesEntity(106, "106,3,1,1.,2.,3.,0.,0.,1.;", 13),
+                                                       IgesEntity(106, "106,4,1,1.,2.,3.;", 1)})));
   ASSERT_EQ(L.Count(), 4);
   auto points = [&](int i) { return dynamic_cast<TMavaIgesEntity_106*>(L.Item(i))->Points; };
   ASSERT_EQ(points(0).size(), 2u);
-  EXPECT_TRUE(NearPoint(points(0)[0], {0, 0, 5}, 0));
-  EXPECT_TRUE(NearPoint(points(0)[1], {1, 1, 5}, 0));
+  EXPECT_TRUE(IgesNear(points(0)[0], {0, 0, 5}, 0));
+  EXPECT_TRUE(IgesNear(points(0)[1], {1, 1, 5}, 0));
   ASSERT_EQ(points(1).size(), 2u);
-  EXPECT_TRUE(NearPoint(points(1)[1], {4, 5, 6}, 0));
+  EXPECT_TRUE(IgesNear(points(1)[1], {4, 5, 6}, 0));
   // Triples with a vector each: the points are kept, the vectors not.
   ASSERT_EQ(points(2).size(), 1u);
-  EXPECT_TRUE(NearPoint(points(2)[0], {1, 2, 3}, 0));
+  EXPECT_TRUE(IgesNear(points(2)[0], {1, 2, 3}, 0));
   EXPECT_TRUE(points(3).empty());
   EXPECT_EQ(L.Item(0)->FormNumber, 11);
 }
@@ -281,7 +281,7 @@ TEST(IgesReader, NumberTokens) {
   }
   // A "D" exponent that is no integer names its entity once.
   TMavaIGESList L;
-  ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), {Entity(124, "124,1.5D3,0.,0.,1.5D0.5,0.,1.,0.,0.,0.,0.,1.,0.;")})));
+  ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), {IgesEntity(124, "124,1.5D3,0.,0.,1.5D0.5,0.,1.,0.,0.,0.,0.,1.,0.;")})));
   auto* t = dynamic_cast<TMavaIgesEntity_124*>(L.Item(0));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Matrix.M[0][0], 1500.0);
@@ -291,7 +291,7 @@ TEST(IgesReader, NumberTokens) {
 }
 
 TEST(IgesReader, BadRecordsAndUnsupportedEntities) {
-  std::string file = IgesFile(IgesGlobal(2), {Entity(110, "110,0.,0.,0.,1.,1.,1.;"), Entity(106, "106,1,2,0.,0.,0.,1.,1.;", 11)});
+  std::string file = IgesFile(IgesGlobal(2), {IgesEntity(110, "110,0.,0.,0.,1.,1.,1.;"), IgesEntity(106, "106,1,2,0.,0.,0.,1.,1.;", 11)});
   // Physical line 7 gets the letter Q in column 73.
   std::size_t at = 0;
   for (int line = 1; line < 7; ++line) at = file.find('\n', at) + 1;
@@ -305,8 +305,8 @@ TEST(IgesReader, BadRecordsAndUnsupportedEntities) {
   EXPECT_EQ(L.Count(), 0);
 
   TMavaIGESList M;
-  ASSERT_TRUE(M.LoadFromBytes(IgesFile(IgesGlobal(2), {Entity(110, "110,0.,0.,0.,1.,1.,1.;"),
-                                                       Entity(106, "106,1,2,0.,0.,0.,1.,1.;", 11)})));
+  ASSERT_TRUE(M.LoadFromBytes(IgesFile(IgesGlobal(2), {IgesEntity(110, "110,0.,0.,0.,1.,1.,1.;"),
+                                                       IgesEntity(106, "106,1,2,0.,0.,0.,1.,1.;", 11)})));
   ASSERT_EQ(M.Count(), 1);
   EXPECT_EQ(M.Item(0)->EntityType(), 106);
   EXPECT_EQ(M.Item(0)->SequenceNumber, 3);
@@ -318,9 +318,9 @@ TEST(IgesReader, BadRecordsAndUnsupportedEntities) {
 // records; a binary file is a run of bad records, reported once with their
 // count.
 TEST(IgesReader, LineEndsAndBinaryFiles) {
-  const std::string lf = BezierFile(IgesGlobal(2));
-  for (const std::string& variant : {IgesFile(IgesGlobal(2), {Entity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1},
-                                                                                   {1, 1, 1, 1}, BezierControl, 0, 1))},
+  const std::string lf = IgesBezierFile(IgesGlobal(2));
+  for (const std::string& variant : {IgesFile(IgesGlobal(2), {IgesEntity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                                                   {1, 1, 1, 1}, IgesBezierControl, 0, 1))},
                                               "\r\n"),
                                      [&] {
                                        std::string s = lf;
@@ -331,7 +331,7 @@ TEST(IgesReader, LineEndsAndBinaryFiles) {
     ASSERT_TRUE(L.LoadFromBytes(variant));
     EXPECT_TRUE(L.Problems.empty()) << L.ProblemText();
     ASSERT_EQ(L.Count(), 1);
-    EXPECT_TRUE(NearPoint(Curve(L, 0)->PointAt(0.5), Bezier(0.5), 1e-14));
+    EXPECT_TRUE(IgesNear(IgesCurveAt(L, 0)->PointAt(0.5), IgesBezier(0.5), 1e-14));
   }
   std::string binary;
   for (int i = 0; i < 20000; ++i) binary += static_cast<char>((i * 7919) % 256);
@@ -346,15 +346,15 @@ TEST(IgesReader, LineEndsAndBinaryFiles) {
 // transformation chains that return to themselves or name nothing.
 TEST(IgesReader, HostileCountsPointersAndCycles) {
   std::vector<TIgesFixtureEntity> entities = {
-      Entity(126, "126,2147483646,3,0,0,0,0,0.,0.,0.;"),
-      Entity(128, "128,65535,65535,3,3,0,0,0,0,0,1.,2.;"),
-      Entity(406, "406,99999999,1HA;"),
-      Entity(141, "141,0,0,0,1000000,1,1,5;"),
-      Entity(106, "106,2,1000000,1.,2.,3.;"),
+      IgesEntity(126, "126,2147483646,3,0,0,0,0,0.,0.,0.;"),
+      IgesEntity(128, "128,65535,65535,3,3,0,0,0,0,0,1.,2.;"),
+      IgesEntity(406, "406,99999999,1HA;"),
+      IgesEntity(141, "141,0,0,0,1000000,1,1,5;"),
+      IgesEntity(106, "106,2,1000000,1.,2.,3.;"),
   };
   // A thousand entries that claim every parameter line.
   for (int i = 0; i < 1000; ++i) {
-    TIgesFixtureEntity e = Entity(106, "106,1,1,0.,1.,1.;", 12);
+    TIgesFixtureEntity e = IgesEntity(106, "106,1,1,0.,1.,1.;", 12);
     if (i > 0) e.ParameterPointer = 1, e.ParameterLines = 9999999;
     entities.push_back(e);
   }
@@ -370,13 +370,13 @@ TEST(IgesReader, HostileCountsPointersAndCycles) {
   EXPECT_EQ(L.Problems[0].Count, 5) << L.ProblemText();
 
   // 124 at 1 names 3, 3 names 1; 5 names 7 (a 106); 9 names 99.
-  TIgesFixtureEntity a = Entity(124, "124,1.,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.;");
+  TIgesFixtureEntity a = IgesEntity(124, "124,1.,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.;");
   a.Transformation = 3;
   TIgesFixtureEntity b = a;
   b.Transformation = 1;
-  TIgesFixtureEntity c = Entity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, BezierControl, 0, 1));
+  TIgesFixtureEntity c = IgesEntity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, IgesBezierControl, 0, 1));
   c.Transformation = 7;
-  TIgesFixtureEntity d = Entity(106, "106,1,1,0.,1.,1.;", 12);
+  TIgesFixtureEntity d = IgesEntity(106, "106,1,1,0.,1.,1.;", 12);
   TIgesFixtureEntity e = c;
   e.Transformation = 99;
   TIgesFixtureEntity f = c;
@@ -402,12 +402,12 @@ TEST(IgesReader, HostileFilesReadInLinearTime) {
     // last shift; every other curve claims the whole parameter section.
     std::vector<TIgesFixtureEntity> entities;
     for (int i = 0; i < N; ++i) {
-      TIgesFixtureEntity t = Entity(124, "124,1.,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.;");
+      TIgesFixtureEntity t = IgesEntity(124, "124,1.,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.;");
       t.Transformation = i > 0 ? 2 * i - 1 : 0;
       entities.push_back(t);
     }
     for (int i = 0; i < N; ++i) {
-      TIgesFixtureEntity e = Entity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, BezierControl, 0, 1));
+      TIgesFixtureEntity e = IgesEntity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, IgesBezierControl, 0, 1));
       e.Transformation = 2 * N - 1;
       if (i % 2) e.ParameterPointer = 1, e.ParameterLines = 99999999;
       entities.push_back(e);
@@ -435,16 +435,16 @@ TEST(IgesReader, HostileFilesReadInLinearTime) {
 
 // A transformation chain applies the entity's own matrix first.
 TEST(IgesReader, TransformationChain) {
-  TIgesFixtureEntity turn = Entity(124, "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;");  // 90 degrees about z
+  TIgesFixtureEntity turn = IgesEntity(124, "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;");  // 90 degrees about z
   turn.Transformation = 3;
-  TIgesFixtureEntity shift = Entity(124, "124,1.,0.,0.,10.,0.,1.,0.,0.,0.,0.,1.,0.;");
-  TIgesFixtureEntity curve = Entity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, BezierControl, 0, 1));
+  TIgesFixtureEntity shift = IgesEntity(124, "124,1.,0.,0.,10.,0.,1.,0.,0.,0.,0.,1.,0.;");
+  TIgesFixtureEntity curve = IgesEntity(126, Iges126(3, {0, 0, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1}, IgesBezierControl, 0, 1));
   curve.Transformation = 1;
   TMavaIGESList L;
   ASSERT_TRUE(L.LoadFromBytes(IgesFile(IgesGlobal(2), {turn, shift, curve})));
   TMavaTransformationMatrix m;
   ASSERT_TRUE(L.TransformationOf(*L.Item(2), m));
-  EXPECT_TRUE(NearPoint(TransformPoint(m, {1, 2, 3}), {8, 1, 3}, 1e-15));
+  EXPECT_TRUE(IgesNear(TransformPoint(m, {1, 2, 3}), {8, 1, 3}, 1e-15));
   EXPECT_TRUE(L.Problems.empty());
 }
 
@@ -457,7 +457,7 @@ TEST(IgesReader, LoadFromFileReportsOnce) {
   ASSERT_EQ(dialogs.Count(), 1u);
   EXPECT_EQ(dialogs.Messages()[0].Text, "File " + dir.filePath("none.igs").toStdString() + " does not exist.");
   const std::string name = dir.filePath("bad.igs").toStdString();
-  std::string file = BezierFile(IgesGlobal(2));
+  std::string file = IgesBezierFile(IgesGlobal(2));
   for (std::size_t at = 72; at < file.size(); at += 81) file[at] = 'Q';
   std::ofstream(name, std::ios::binary) << file;
   L.LoadFromFile(name);
