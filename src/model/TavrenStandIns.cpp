@@ -638,59 +638,6 @@ void TMavaProbOilOutflow::LoadBinary(TMavaFileBuffer& B) {
   }
 }
 
-// --- skeleton --------------------------------------------------------------------
-
-void TMavaSkeleton::Clear() {
-  ZeroPosition = 0.0;
-  Reversed = false;
-  Steps.clear();
-  Settings.Init();
-}
-
-void TMavaSkeleton::SaveBinary(TMavaFileBuffer& B) const {
-  const std::uint16_t v = B.Version;
-  B.AddInteger(0);  // planes
-  if (v < Fv628) return;
-  if (v >= Fv706) B.AddFloat(ZeroPosition);
-  if (v >= Fv713) B.AddBoolean(Reversed);
-  B.AddInteger((std::int32_t)Steps.size());
-  for (const TSpacingStep& S : Steps) {
-    B.AddInteger(S.FrameNumber);
-    B.AddFloat(S.Spacing);
-    B.AddFloat(S.Position);
-  }
-  Settings.SaveBinary(B, v);
-}
-
-void TMavaSkeleton::LoadBinary(TMavaFileBuffer& B) {
-  Clear();
-  const std::uint16_t v = B.Version;
-  std::int32_t Planes = 0;
-  B.LoadInteger(Planes);
-  // Skeleton planes need the real module; reading on would misplace every later section.
-  if (Planes != 0) {
-    B.FailRead();
-    return;
-  }
-  if (v < Fv628) return;
-  if (v >= Fv706) B.LoadFloat(ZeroPosition);
-  if (v >= Fv713) B.LoadBoolean(Reversed);
-  std::int32_t n = 0;
-  B.LoadInteger(n);
-  const int FloatSize = B.SinglePrecision ? 4 : 8;
-  if (!B.CheckCount(n, 4 + 2 * FloatSize)) return;
-  Steps.resize((std::size_t)n);
-  double Previous = 1.0;
-  for (TSpacingStep& S : Steps) {
-    B.LoadInteger(S.FrameNumber);
-    B.LoadFloat(S.Spacing);
-    B.LoadFloat(S.Position);
-    if (!(std::fabs(S.Spacing) >= 1e-6)) S.Spacing = Previous;
-    Previous = S.Spacing;
-  }
-  Settings.LoadBinary(B, v);
-}
-
 // --- critical points ------------------------------------------------------------------
 
 TMavaCriticalPointList::TMavaCriticalPointList(TTavren* AOwner)
