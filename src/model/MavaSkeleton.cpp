@@ -168,11 +168,9 @@ T3DPlane TMavaSkeletonPlane::GetPlane() {
 
 void TMavaSkeletonPlane::SetPlane(const T3DPlane& Value) {
   Plane = Value;
-  auto turn = [this](double& Component) {
-    if (Component < 0.0) {
-      Plane.A = -Plane.A, Plane.B = -Plane.B, Plane.C = -Plane.C, Plane.D = -Plane.D;
-    }
-    (void)Component;
+  // The normal is turned to the positive axis when it points the other way.
+  auto turn = [this](double Component) {
+    if (Component < 0.0) Plane = {-Plane.A, -Plane.B, -Plane.C, -Plane.D};
   };
   if (std::fabs(Plane.A) > 0.9999) {
     PlaneType = MavaSkeletonKinds::TransverseBulkhead;
@@ -208,6 +206,10 @@ void TMavaSkeletonPlane::SetName(const std::string& Text) {
   for (IMavaSkeletonCompartment* C : Users)
     C->RenameSkeletonReferences(OldName, NewName, MavaSkeletonKinds::Bit(PlaneType));
   Name = NewName;
+  // A user that renamed through its boundary setters has left the plane by
+  // the old name and found no plane by the new one yet: a rename keeps the
+  // users the plane had.
+  for (IMavaSkeletonCompartment* C : Users) AddCompartment(C);
   MarkModified();
 }
 
