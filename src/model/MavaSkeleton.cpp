@@ -87,10 +87,7 @@ TMavaSkeletonPlane::TMavaSkeletonPlane(TTavrenOwner* AOwner)
 
 TMavaSkeletonPlane::~TMavaSkeletonPlane() = default;
 
-TMavaSkeleton* TMavaSkeletonPlane::Skeleton() const {
-  TTavren* M = Model();
-  return M ? M->Skeleton.get() : nullptr;
-}
+TMavaSkeleton* TMavaSkeletonPlane::Skeleton() const { return dynamic_cast<TMavaSkeleton*>(GetOwner()); }
 
 void TMavaSkeletonPlane::MarkModified() {
   if (TTavren* M = Model(); M && !M->GetFileChanged()) M->SetFileChanged(true);
@@ -589,7 +586,7 @@ TMavaSkeletonPlane* TMavaSkeleton::GetPlane(std::int32_t Index) const {
 }
 
 TMavaSkeletonPlane* TMavaSkeleton::NewPlane(const T3DPlane& Plane) {
-  std::unique_ptr<TMavaSkeletonPlane> P = TTavrenBase::Create<TMavaSkeletonPlane>(Owner);
+  std::unique_ptr<TMavaSkeletonPlane> P = TTavrenBase::Create<TMavaSkeletonPlane>(this);
   TMavaSkeletonPlane* Result = P.release();
   Planes.Add(Result);
   Result->SetPlane(Plane);
@@ -738,7 +735,7 @@ void TMavaSkeleton::LoadBinary(TMavaFileBuffer& Source) {
   if (!Source.CheckCount(n, 4 * FloatSize + 8)) return;
   Planes.SetCapacity(n);
   for (std::int32_t i = 0; i < n && !Source.ReadError; ++i) {
-    std::unique_ptr<TMavaSkeletonPlane> P = TTavrenBase::Create<TMavaSkeletonPlane>(Owner);
+    std::unique_ptr<TMavaSkeletonPlane> P = TTavrenBase::Create<TMavaSkeletonPlane>(this);
     TMavaSkeletonPlane* Plane = P.release();
     Planes.Add(Plane);
     Plane->LoadBinary(Source);

@@ -167,10 +167,14 @@ private:
   std::unique_ptr<TMavaIntersection> Intersection;
 };
 
-class TMavaSkeleton {
+// The skeleton owns its planes (it is their TTavrenOwner), so a plane always
+// finds its own skeleton, also one that is not the model's (a record being
+// read apart from the model).
+class TMavaSkeleton : public TTavrenOwner {
 public:
   explicit TMavaSkeleton(TTavren* AOwner);
-  virtual ~TMavaSkeleton();
+  ~TMavaSkeleton() override;
+  TTavren* Model() noexcept override { return Owner; }
   TMavaSkeleton(const TMavaSkeleton&) = delete;
   TMavaSkeleton& operator=(const TMavaSkeleton&) = delete;
   static constexpr bool ExactEmptyRecord = true;
