@@ -12,6 +12,9 @@
 #include "model/MavaSkeleton.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
+#include "support/RecordingViewports.h"
+#include "surface/MavaSubdivisionElements.h"
+#include "surface/MavaSubdivisionSurface.h"
 
 namespace {
 
@@ -367,4 +370,80 @@ TEST(Skeleton, CorruptRecordsFailTheRead) {
   const std::string Bad = SkeletonBytes(S, CurrentVersion);
   auto Other = TTavren::Create();
   EXPECT_FALSE(ReadSkeleton(*Other->Skeleton, Bad, CurrentVersion));
+}
+
+TEST(Skeleton, AddPlaneThroughThreeSelectedPoints) {
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  TMavaSkeleton& S = *M->Skeleton;
+  TMavaSubdivisionSurface& Hull = *M->Surface;
+  auto Select = [&](std::initializer_list<T3DCoordinate> Points) {
+    for (TMavaSubdivisionControlPoint* P : std::vector<TMavaSubdivisionControlPoint*>(
+             Hull.SelectedControlPoints.begin(), Hull.SelectedControlPoints.end()))
+      P->SetSelected(false);
+    for (const T3DCoordinate& P : Points) Hull.AddControlPoint(P, false)->SetSelected(true);
+  };
+  EXPECT_EQ(S.AddPlane(), nullptr);  // nothing selected: nothing asked
+  Select({{1, 0, 0}, {1, 1, 0}, {1, 0, 1}});
+  Dialogs->InputAnswers.push_back({" Aft peak "});
+  TMavaSkeletonPlane* P = S.AddPlane();
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->Name, "Aft peak");
+  EXPECT_EQ(P->PlaneType, MavaSkeletonKinds::TransverseBulkhead);
+  EXPECT_EQ(P->Points[1].Y, 1.0);
+  ASSERT_EQ(Dialogs->Inputs.size(), 1u);
+  EXPECT_EQ(Dialogs->Inputs[0].second, std::vector<std::string>{"Description:"});
+
+  // The same plane again, through other points of it.
+  Select({{1, 5, 5}, {1, 6, 5}, {1, 5, 6}});
+  EXPECT_EQ(S.AddPlane(), nullptr);
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Text, "A plane with this definition already exists\nAft peak");
+
+  Select({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}});
+  EXPECT_EQ(S.AddPlane(), nullptr);
+  EXPECT_EQ(Dialogs.Messages().back().Text, "This is not a valid plane");
+
+  // A refused name or a cancelled box leaves the skeleton as it was.
+  Select({{0, 0, 3}, {1, 0, 3}, {0, 1, 3}});
+  Dialogs->InputAnswers.push_back({"Aft Peak"});
+  EXPECT_EQ(S.AddPlane(), nullptr);
+  EXPECT_EQ(Dialogs.Messages().back().Text, "Invalid name!");
+  EXPECT_EQ(S.AddPlane(), nullptr);
+  EXPECT_EQ(S.PlaneCount(), 1);
+}
+
+TEST(FrameTable, RulersInViewsAndGraphsFollowTheTicks) {
+  auto M = TTavren::Create();
+  TMavaFrameTable& T = M->Skeleton->FrameTable;
+  FillSteppedTable(T);
+  // The 3D ruler: a base line, one line per tick, numbers on multiples of five.
+  TRecordingOpenGLViewport V;
+  V.BoxMin = {15.0, -5.0, 0.0};
+  V.BoxMax = {24.0, 5.0, 8.0};
+  V.Capabilities[GcTexture2D] = true;
+  T.DrawInViewport(V);
+  const std::vector<TMavaFrameTick> Ticks = T.RulerTicks(15.0, 24.0);
+  EXPECT_EQ(V.CallsOf("Lines").size(), Ticks.size() + 1);
+  std::vector<std::string> Big, Small;
+  for (const TViewportCall& C : V.CallsOf("DrawText")) Big.push_back(C.Text);
+  for (const TViewportCall& C : V.CallsOf("DrawTextW")) Small.push_back(C.Text);
+  EXPECT_EQ(Big, (std::vector<std::string>{"10", "15", "20"}));
+  EXPECT_EQ(Small.size(), Ticks.size() - 3);  // fewer than 20 frames: every frame numbered
+  EXPECT_TRUE(V.Capabilities[GcTexture2D]);
+  EXPECT_TRUE(V.Lighting);
+
+  // The 2D ruler in the stand-in of its font, numbers under the long ticks.
+  TRecordingViewport Canvas;
+  T.DrawOnCanvas(Canvas, 15.0, 24.0, true, 0, false);
+  EXPECT_EQ(Canvas.CallsOf("Polyline").size(), Ticks.size() + 1);
+  ASSERT_FALSE(Canvas.CallsOf("SetFontName").empty());
+  EXPECT_EQ(Canvas.CallsOf("SetFontName")[0].Text, "Liberation Sans");
+  EXPECT_EQ(Canvas.CallsOf("TextOut").size(), 3u);
+
+  // An empty table draws nothing.
+  T.Clear();
+  TRecordingOpenGLViewport Empty;
+  T.DrawInViewport(Empty);
+  EXPECT_TRUE(Empty.Calls.empty());
 }

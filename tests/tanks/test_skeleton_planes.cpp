@@ -10,6 +10,7 @@
 #include "geometry/MavaPolygon.h"
 #include "model/MavaSkeleton.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaGraph.h"
 #include "reports/MavaReportWriter.h"
 #include "support/RecordingViewports.h"
 #include "surface/MavaSubdivisionElements.h"
@@ -360,4 +361,29 @@ TEST(SkeletonReport, ListsUsedPlanesByKindAndLeavesOutTheRest) {
   ASSERT_NE(B, std::string::npos);
   EXPECT_LT(A, B);
   EXPECT_NE(Text.find(M->ProjectUnits->FormatX(3.0)), std::string::npos);
+}
+
+TEST(SkeletonReport, FrameRulerInAGraph) {
+  auto M = TTavren::Create();
+  TMavaFrameTable& T = M->Skeleton->FrameTable;
+  T.ZeroPosition = 10.0;
+  T.Items = {{0, 600.0, 0.0}, {20, 700.0, 0.0}};
+  T.Recalculate(true);
+  TMavaGraph Graph;
+  DrawFrameTableInGraph(T, 15.0, 24.0, Graph);
+  const std::vector<TMavaFrameTick> Ticks = T.RulerTicks(15.0, 24.0);
+  // The base line, a tick per frame and a label series per multiple of five.
+  ASSERT_EQ(Graph.SeriesCount(), static_cast<std::int32_t>(1 + Ticks.size() + 3));
+  const TMavaGraphSeries& Base = *Graph.Series(0);
+  ASSERT_EQ(Base.Count, 2);
+  EXPECT_DOUBLE_EQ(Base.GetPoint(0).X, M->ConvertX(15.0));
+  EXPECT_DOUBLE_EQ(Base.GetPoint(1).X, M->ConvertX(24.0));
+  std::vector<std::string> Labels;
+  for (std::int32_t i = 0; i < Graph.SeriesCount(); ++i)
+    if (Graph.Series(i)->Kind == SkLabels) Labels.push_back(Graph.Series(i)->GetPoint(0).Text);
+  EXPECT_EQ(Labels, (std::vector<std::string>{"10", "15", "20"}));
+  T.Clear();
+  TMavaGraph None;
+  DrawFrameTableInGraph(T, 15.0, 24.0, None);
+  EXPECT_EQ(None.SeriesCount(), 0);
 }
