@@ -307,7 +307,7 @@ void TMavaSkeletonPlane::EnsureCurves() {
 void TMavaSkeletonPlane::CollectPolygons(IMavaSkeletonCompartment& Compartment,
                                          std::vector<std::unique_ptr<TMavaPolygon>>& Into) {
   std::vector<TMavaSkeletonBoundary> Boundaries;
-  if (!Compartment.SkeletonBoundaries(Boundaries)) return;
+  if (!Compartment.SkeletonBoundaries(Boundaries, FDrawing)) return;
   const std::uint8_t Side = Compartment.SkeletonSide();
   const T3DPlane Own = GetPlane();
   const T3DPlane Centre = CentrePlaneOf(Model());
@@ -360,7 +360,8 @@ void TMavaSkeletonPlane::MergePolygons(std::vector<std::unique_ptr<TMavaPolygon>
 }
 
 void TMavaSkeletonPlane::BuildPolygons() {
-  TBusyCursor Busy;
+  std::unique_ptr<TBusyCursor> Busy;
+  if (!FDrawing) Busy = std::make_unique<TBusyCursor>();
   SetBuilt(false);
   EnsureCurves();
   if (Compartments.empty()) {
@@ -442,7 +443,11 @@ void TMavaSkeletonPlane::SetCurveFragments(TMavaSpline& Curve) {
 
 void TMavaSkeletonPlane::Draw(IMavaOpenGLViewport& Viewport) {
   EnsureCurves();
-  if (!FBuilt) BuildPolygons();
+  if (!FBuilt) {
+    FDrawing = true;
+    BuildPolygons();
+    FDrawing = false;
+  }
   const bool Selected = IsSelected();
   const TColor Colour = GetColor();
   const std::int32_t Alpha = GetAlpha();

@@ -59,9 +59,11 @@ public:
   virtual TTavrenBase* SkeletonTank() = 0;
   // 0 port, 1 starboard, 2 centre line.
   virtual std::uint8_t SkeletonSide() = 0;
-  // The boundary planes; false when the compartment has no built body
-  // (it then adds nothing to the plane).
-  virtual bool SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries) = 0;
+  // The boundary planes; false when the compartment has no body (it then
+  // adds nothing to the plane). A body dropped earlier is built first;
+  // Drawing tells that this happens inside a paint, where nothing modal
+  // may run.
+  virtual bool SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries, bool Drawing) = 0;
   // Drops the compartment's cached body.
   virtual void SkeletonInvalidate() = 0;
   // Replaces the old name by the new one in the boundary expressions that
@@ -162,6 +164,8 @@ private:
   void MarkModified();
 
   std::vector<IMavaSkeletonCompartment*> Compartments;
+  // Set while the plane draws: polygons built then show no busy cursor.
+  bool FDrawing = false;
   std::vector<std::unique_ptr<TMavaPolygon>> Polygons;
   bool FBuilt = false;
   std::unique_ptr<TMavaIntersection> Intersection;

@@ -840,14 +840,23 @@ void TMavaTankCompartment::BoundaryTextChanged(const std::string& OldText, const
   if (TMavaSkeletonPlane* New = M->Skeleton->FindPlaneByName(NewText, PlaneKinds)) New->AddCompartment(this);
 }
 
-bool TMavaTankCompartment::SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries) {
+bool TMavaTankCompartment::SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries, bool Drawing) {
   Boundaries.clear();
-  EnsureBuilt();
+  if (Drawing) {
+    const MavaTanks::TDrawingScope Scope;
+    EnsureBuilt();
+  } else {
+    EnsureBuilt();
+  }
   if (!Mesh || Mesh->NumberOfFaces() == 0) return false;
+  SkeletonBoundaryPlanes(Boundaries);
+  return true;
+}
+
+void TMavaTankCompartment::SkeletonBoundaryPlanes(std::vector<TMavaSkeletonBoundary>& Boundaries) {
   std::vector<T3DPlane> Planes;
   CollectBoundaryPlanes(Planes);
   for (const T3DPlane& P : Planes) Boundaries.push_back({P, false});
-  return true;
 }
 
 std::int32_t TMavaTankCompartment::SkeletonDepthOffset() {

@@ -410,9 +410,12 @@ public:
   TTavrenBase* SkeletonObject() override { return this; }
   TTavrenBase* SkeletonTank() override { return Tank; }
   std::uint8_t SkeletonSide() override { return GetSide(); }
-  // The planes of CollectBoundaryPlanes, none of them the hull; false
-  // without a body. The box answers with its boundary records.
-  bool SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries) override;
+  // Builds a dropped body (quietly while drawing); false without faces,
+  // else the planes of SkeletonBoundaryPlanes.
+  bool SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries, bool Drawing) override;
+  // The planes of CollectBoundaryPlanes, none of them the hull; the box
+  // answers with its boundary records.
+  virtual void SkeletonBoundaryPlanes(std::vector<TMavaSkeletonBoundary>& Boundaries);
   void SkeletonInvalidate() override { SetBuilt(false); }
   void RenameSkeletonReferences(const std::string& OldName, const std::string& NewName,
                                 std::uint32_t PlaneKinds) override {

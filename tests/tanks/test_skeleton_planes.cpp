@@ -65,11 +65,8 @@ public:
     FinishGeometry();
   }
   std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
-  bool SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries) override {
-    Boundaries.clear();
-    if (GetVolume() <= 0.0) return false;
+  void SkeletonBoundaryPlanes(std::vector<TMavaSkeletonBoundary>& Boundaries) override {
     for (const TMavaPlaneReference& R : Bounds) Boundaries.push_back({R.CutPlane, R.IsHull});
-    return true;
   }
   // As the box does: the expressions change and the body is built again.
   void SkeletonPlaneRenamed(const std::string& OldName, const std::string& NewName, std::uint32_t Kinds) override {
@@ -151,6 +148,22 @@ TEST(SkeletonPlanes, CentreLineSectionShowsOnBothSidesOfALongitudinalBulkhead) {
   EXPECT_EQ(AtMinus, 1);
   EXPECT_NEAR(Bulkhead->Area(), 240.0, 1e-6);
   EXPECT_NEAR(Bulkhead->Centroid().Y, 0.0, 1e-9);
+
+  // Drawn as translucent fills in the skeleton colour; selected, with its area.
+  TRecordingOpenGLViewport V;
+  Bulkhead->Draw(V);
+  const TColor Fill = M->Preferences->SkeletonColor;
+  bool Filled = false;
+  for (const TViewportCall& Call : V.CallsOf("SetColor"))
+    Filled = Filled || (Call.Values[0] == GetRValue(Fill) && Call.Values[1] == GetGValue(Fill) &&
+                        Call.Values[3] == M->Preferences->SkeletonAlpha);
+  EXPECT_TRUE(Filled);
+  EXPECT_TRUE(V.CallsOf("DrawCentreOfGravity").empty());
+  Bulkhead->SetSelected(true);
+  TRecordingOpenGLViewport Selected;
+  Bulkhead->Draw(Selected);
+  ASSERT_EQ(Selected.CallsOf("DrawCentreOfGravity").size(), 1u);
+  EXPECT_EQ(Selected.CallsOf("DrawCentreOfGravity")[0].Text, M->ProjectUnits->Areas()->FormatValue(240.0));
 
   // A plane nobody uses builds no polygons; a second user is united with the first.
   TMavaSkeletonPlane* Deck = M->Skeleton->NewPlane({0, 0, 1, -3});
