@@ -704,8 +704,13 @@ void TMavaSkeleton::RemoveCompartment(IMavaSkeletonCompartment* Compartment) {
   for (TTavrenBase* Item : Planes) static_cast<TMavaSkeletonPlane*>(Item)->RemoveCompartment(Compartment);
 }
 
-void TMavaSkeleton::RemoveTank(const std::vector<IMavaSkeletonCompartment*>& Compartments) {
-  for (IMavaSkeletonCompartment* C : Compartments) RemoveCompartment(C);
+void TMavaSkeleton::RemoveTank(const TTavrenBase* Tank) {
+  if (!Tank) return;
+  for (TTavrenBase* Item : Planes) {
+    auto* P = static_cast<TMavaSkeletonPlane*>(Item);
+    for (std::int32_t i = P->CompartmentCount() - 1; i >= 0; --i)
+      if (IMavaSkeletonCompartment* C = P->GetCompartment(i); C->SkeletonTank() == Tank) P->RemoveCompartment(C);
+  }
 }
 
 void TMavaSkeleton::InvalidatePlanes() {

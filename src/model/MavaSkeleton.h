@@ -209,8 +209,8 @@ public:
   std::vector<TMavaSkeletonPlane*> PlanesUsing(const TTavrenBase* Object) const;
   void CompartmentChanged(IMavaSkeletonCompartment* Compartment);
   void RemoveCompartment(IMavaSkeletonCompartment* Compartment);
-  // RemoveCompartment for the compartments of a tank.
-  void RemoveTank(const std::vector<IMavaSkeletonCompartment*>& Compartments);
+  // RemoveCompartment for every compartment of the tank.
+  void RemoveTank(const TTavrenBase* Tank);
   // Marks every plane for rebuilding (the model's Rebuild).
   void InvalidatePlanes();
   void Draw(IMavaOpenGLModelViewport& Viewport);

@@ -181,10 +181,13 @@ TEST(SkeletonPlanes, CentreLineSectionShowsOnBothSidesOfALongitudinalBulkhead) {
   EXPECT_EQ(M->Skeleton->PlanesUsing(Next), std::vector<TMavaSkeletonPlane*>{Deck});
   EXPECT_EQ(M->Skeleton->PlanesUsing(Tank.get()).size(), 2u);
 
-  // Deleting a compartment takes it out of every plane.
+  // Deleting a compartment takes it out of every plane, removing a tank all of its.
   Next->Delete();
   EXPECT_EQ(Deck->CompartmentCount(), 1);
   EXPECT_FALSE(Deck->Built());
+  M->Skeleton->RemoveTank(Tank.get());
+  EXPECT_EQ(Deck->CompartmentCount(), 0);
+  EXPECT_EQ(Bulkhead->CompartmentCount(), 0);
 }
 
 TEST(SkeletonPlanes, RenamingADeckRenamesItInEveryCompartmentThatUsesIt) {
