@@ -129,7 +129,9 @@ void TMavaSkeletonPlane::Clear() {
   FrameReference.clear();
   Plane = {0.0, 0.0, 0.0, 0.0};
   PlaneType = MavaSkeletonKinds::SlopedPlane;
-  Compartments.clear();
+  // Users are told, so that none keeps a reference to a plane that is no
+  // longer what it named.
+  ReleaseCompartments();
   Intersection->Clear();
   for (T3DCoordinate& P : Points) P = {};
   Flag711 = false;
@@ -637,6 +639,8 @@ TMavaSkeletonPlane* TMavaSkeleton::FindPlane(const T3DPlane& Plane) {
 
 TMavaSkeletonPlane* TMavaSkeleton::FindPlaneByName(const std::string& Name, std::uint32_t KindMask) const {
   const std::string Wanted = LowerAscii(Name);
+  // An empty text (an unset boundary) names no plane, not an unnamed one.
+  if (Wanted.empty()) return nullptr;
   for (TTavrenBase* Item : Planes) {
     auto* P = static_cast<TMavaSkeletonPlane*>(Item);
     if ((KindMask & MavaSkeletonKinds::Bit(P->PlaneType)) && LowerAscii(P->Name) == Wanted) return P;

@@ -196,7 +196,8 @@ public:
   // points give no plane, such a plane exists or the name is refused.
   TMavaSkeletonPlane* AddPlane();
   TMavaSkeletonPlane* FindPlane(const T3DPlane& Plane);
-  // Case-insensitive; only planes whose kind's bit is in the mask.
+  // Case-insensitive; only planes whose kind's bit is in the mask. An empty
+  // name finds nothing.
   TMavaSkeletonPlane* FindPlaneByName(const std::string& Name, std::uint32_t KindMask) const;
   // A frame designation (when transverse bulkheads are allowed) or a plane
   // name, as a boundary's plane.

@@ -260,6 +260,9 @@ TEST(SkeletonPlane, NamesAreRefusedAndFound) {
   EXPECT_EQ(Found.D, -3.0);
   EXPECT_FALSE(S.FindBoundaryPlane("Deck 2", MavaSkeletonKinds::All, Found));
   EXPECT_EQ(Found.C, 0.0);
+  // An unset boundary names no plane, not one without a name.
+  S.NewPlane({0, 1, 0, -1});
+  EXPECT_FALSE(S.FindBoundaryPlane("", MavaSkeletonKinds::All, Found));
 }
 
 TEST(SkeletonPlane, FrameDesignationsAsBoundariesAndReferences) {

@@ -403,3 +403,68 @@ TEST(SkeletonReport, FrameRulerInAGraph) {
   DrawFrameTableInGraph(T, 15.0, 24.0, None);
   EXPECT_EQ(None.SeriesCount(), 0);
 }
+
+TEST(SkeletonPlanes, MovingAPlaneRebuildsItsUsersAndThePlanesTheyShare) {
+  auto M = TTavren::Create();
+  auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
+  TSkeletonBox* C = SkeletonAddBox(*Tank, {0, 0, 0}, {4, 2, 2}, MavaTanks::SidePort);
+  TSkeletonBox* Alone = SkeletonAddBox(*Tank, {5, 0, 0}, {6, 2, 2}, MavaTanks::SidePort);
+  TMavaSkeletonPlane* Bulkhead = M->Skeleton->NewPlane({1, 0, 0, -4});
+  TMavaSkeletonPlane* Deck = M->Skeleton->NewPlane({0, 0, 1, -2});
+  TMavaSkeletonPlane* Other = M->Skeleton->NewPlane({0, 0, 1, -1});
+  Bulkhead->AddCompartment(C);
+  Deck->AddCompartment(C);
+  Other->AddCompartment(Alone);
+  for (TMavaSkeletonPlane* P : {Bulkhead, Deck, Other}) P->BuildPolygons();
+  (void)C->GetVolume();
+  (void)Alone->GetVolume();
+  M->SetFileChanged(false);
+  Bulkhead->SetDistance(4.0 + 1e-6);  // within the tolerance: nothing
+  EXPECT_FALSE(M->GetFileChanged());
+  EXPECT_TRUE(C->Built());
+  Bulkhead->SetDistance(3.5);
+  EXPECT_TRUE(M->GetFileChanged());
+  EXPECT_FALSE(C->Built());
+  EXPECT_FALSE(Bulkhead->Built());
+  EXPECT_FALSE(Deck->Built());
+  EXPECT_TRUE(Other->Built());
+  EXPECT_TRUE(Alone->Built());
+  // A side change of a user drops the polygons of its planes only.
+  for (TMavaSkeletonPlane* P : {Bulkhead, Deck}) P->BuildPolygons();
+  C->SetSide(MavaTanks::SideStarboard);
+  EXPECT_FALSE(Bulkhead->Built());
+  EXPECT_FALSE(Deck->Built());
+  EXPECT_TRUE(Other->Built());
+}
+
+TEST(SkeletonPlanes, SlopedPlaneShowsStarboardUsersInItsMirrorImage) {
+  auto M = SkeletonBargeModel();
+  auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
+  // Wing tanks outboard of y = 2 under a hopper plane rising outboard.
+  TSkeletonBox* Port = SkeletonAddBox(*Tank, {20, 2, 0}, {40, 10, 8}, MavaTanks::SidePort);
+  TSkeletonBox* Starboard = SkeletonAddBox(*Tank, {20, 2, 0}, {40, 10, 8}, MavaTanks::SideStarboard);
+  for (TSkeletonBox* C : {Port, Starboard}) C->Bounds[3].IsHull = C->Bounds[4].IsHull = true;
+  const T3DCoordinate A{0, 2, 3}, B{100, 2, 3}, C{0, 10, 5};
+  TMavaSkeletonPlane* Hopper = M->Skeleton->NewPlane(PlanePoints(A, B, C));
+  ASSERT_EQ(Hopper->PlaneType, MavaSkeletonKinds::SlopedPlane);
+  Hopper->Points[0] = A, Hopper->Points[1] = B, Hopper->Points[2] = C;
+  Hopper->AddCompartment(Port);
+  Hopper->BuildPolygons();
+  ASSERT_EQ(Hopper->PolygonCount(), 1);
+  const double Slope = std::sqrt(1.0 + 0.25 * 0.25);
+  EXPECT_NEAR(Hopper->Area(), 20.0 * 8.0 * Slope, 1e-3);
+  Hopper->AddCompartment(Starboard);
+  Hopper->BuildPolygons();
+  ASSERT_EQ(Hopper->PolygonCount(), 2);
+  EXPECT_NEAR(Hopper->Area(), 2 * 20.0 * 8.0 * Slope, 1e-3);
+  const T3DPlane Mirrored = PlanePoints({0, -2, 3}, {100, -2, 3}, {0, -10, 5});
+  int Images = 0;
+  for (int i = 0; i < 2; ++i) {
+    const TMavaPolygon& P = *Hopper->GetPolygon(i);
+    const bool Image = SkeletonLowY(P) < 0;
+    Images += Image;
+    for (int k = 0; k < P.GetNumberOfPoints(); ++k)
+      EXPECT_NEAR(DistanceToPlane(P.GetPoint(k), Image ? Mirrored : Hopper->Plane), 0.0, 1e-6);
+  }
+  EXPECT_EQ(Images, 1);
+}
