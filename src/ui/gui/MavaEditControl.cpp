@@ -6,11 +6,35 @@
 #include <QListWidget>
 #include <QPointer>
 
+// The list tells its edit when it is destroyed, before any of its parts
+// go, so the edit's event filter never looks at a list half taken apart.
+class TAutoCompleteList : public QListWidget {
+public:
+  TAutoCompleteList(TMavaEditControl* Edit, QWidget* Parent) : QListWidget(Parent), FEdit(Edit) {}
+  ~TAutoCompleteList() override {
+    if (FEdit && FEdit->FList == this) {
+      FEdit->FList = nullptr;
+      FEdit->FListViewport = nullptr;
+    }
+  }
+  void Release() { FEdit = nullptr; }
+
+private:
+  TMavaEditControl* FEdit;
+};
+
 TMavaEditControl::TMavaEditControl(QWidget* Parent) : QLineEdit(Parent) {
   connect(this, &QLineEdit::textChanged, this, [this] { TextEdited(); });
 }
 
-TMavaEditControl::~TMavaEditControl() { delete FList; }
+TMavaEditControl::~TMavaEditControl() {
+  if (auto* L = static_cast<TAutoCompleteList*>(FList)) {
+    L->Release();
+    L->removeEventFilter(this);
+    L->viewport()->removeEventFilter(this);
+    delete L;
+  }
+}
 
 bool TMavaEditControl::ListShowing() const { return FList && FList->isVisible(); }
 
@@ -28,11 +52,12 @@ void TMavaEditControl::ShowList(const std::vector<std::string>& Matches) {
   QWidget* Host = Form ? Form : parentWidget();
   if (!Host) return;
   if (!FList) {
-    FList = new QListWidget(Host);
+    FList = new TAutoCompleteList(this, Host);
     FList->setObjectName("AutoCompleteList");
     FList->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     FList->installEventFilter(this);
     FList->viewport()->installEventFilter(this);
+    FListViewport = FList->viewport();
     connect(FList, &QListWidget::itemClicked, this, [this](QListWidgetItem* Item) {
       const QString Text = Item->text();
       TakeEntry(&Text);
@@ -56,8 +81,12 @@ void TMavaEditControl::PostClose() {
 
 void TMavaEditControl::CloseList() {
   if (!FList) return;
-  QListWidget* L = FList;
+  auto* L = static_cast<TAutoCompleteList*>(FList);
   FList = nullptr;
+  FListViewport = nullptr;
+  L->Release();
+  L->removeEventFilter(this);
+  L->viewport()->removeEventFilter(this);
   L->hide();
   L->deleteLater();
 }
@@ -122,7 +151,9 @@ void TMavaEditControl::focusOutEvent(QFocusEvent* Event) {
 }
 
 bool TMavaEditControl::eventFilter(QObject* Watched, QEvent* Event) {
-  if (!FList || (Watched != FList && Watched != FList->viewport())) return QLineEdit::eventFilter(Watched, Event);
+  // The list's own widgets only, and not while it is being taken apart.
+  if (!FList || (Watched != FList && Watched != FListViewport))
+    return QLineEdit::eventFilter(Watched, Event);
   if (Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);
     switch (K->key()) {
@@ -157,7 +188,7 @@ bool TMavaEditControl::eventFilter(QObject* Watched, QEvent* Event) {
         return false;
     }
   }
-  if (Event->type() == QEvent::MouseButtonRelease && Watched == FList->viewport()) {
+  if (Event->type() == QEvent::MouseButtonRelease && Watched == FListViewport) {
     auto* M = static_cast<QMouseEvent*>(Event);
     if (!FList->itemAt(M->position().toPoint())) {
       TakeEntry(nullptr);

@@ -45,7 +45,10 @@ private:
   void BackToEdit(bool RestoreCaret);
   void AfterEdit();
   TMavaDictionary FDictionary;
+  friend class TAutoCompleteList;
+  // A child of the form; it tells the edit when it goes.
   QListWidget* FList = nullptr;
+  QObject* FListViewport = nullptr;
   int FSavedCaret = 0;
   bool FAutoComplete = false;
 };
