@@ -55,7 +55,9 @@ void TMavaTreeView::drawRow(QPainter* P, const QStyleOptionViewItem& Option, con
   QColor TextColor;
   if (FShowHeaders && L == 0) {
     const QRect Band(R.left(), R.top() - 1, R.width(), R.height());
-    P->fillRect(Band, Selected ? TreeColor(clHighlight) : TreeColor(clThemeBackground));
+    // A focused header is highlighted like a selected one, so that its
+    // highlight-coloured text never stands on the grey band.
+    P->fillRect(Band, Selected || Focused ? TreeColor(clHighlight) : TreeColor(clThemeBackground));
     P->fillRect(QRect(Band.left(), Band.top(), Band.width(), 1), TreeColor(clThemeBorder));
     P->fillRect(QRect(Band.left(), Band.bottom(), Band.width(), 1), TreeColor(clThemeBorder));
     TextColor = Selected || Focused ? TreeColor(clHighlightText) : TreeColor(clWindowText);

@@ -268,6 +268,7 @@ TEST(DialogControls, TreeHeaderBandsAndExpandBoxes) {
   auto* Plate = new QTreeWidgetItem(Hull, QStringList{"Plate 1"});
   new QTreeWidgetItem(Plate, QStringList{"Seam"});
   new QTreeWidgetItem(Hull, QStringList{"Plate 2"});
+  auto* Deck = new QTreeWidgetItem(&Tree, QStringList{"Deck"});
   Tree.expandItem(Hull);
   std::vector<QTreeWidgetItem*> Drawn;
   Tree.OnBeforeDrawText = [&](QTreeWidgetItem* Node, QFont& Font, QColor&) {
@@ -278,12 +279,12 @@ TEST(DialogControls, TreeHeaderBandsAndExpandBoxes) {
   Tree.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
   QImage I = ControlPicture(*Tree.viewport());
-  const QRect HullRow = Tree.visualItemRect(Hull);
+  const QRect DeckRow = Tree.visualItemRect(Deck);
   const int Right = Tree.viewport()->width() - 3;
   // A grey band with silver lines along its top and bottom, full width.
-  EXPECT_EQ(PixelAt(I, Right, HullRow.center().y()), 0xEEEEEEu);
-  EXPECT_EQ(PixelAt(I, Right, HullRow.top() - 1), 0xC0C0C0u);
-  EXPECT_EQ(PixelAt(I, Right, HullRow.bottom() - 1), 0xC0C0C0u);
+  EXPECT_EQ(PixelAt(I, Right, DeckRow.center().y()), 0xEEEEEEu);
+  EXPECT_EQ(PixelAt(I, Right, DeckRow.top() - 1), 0xC0C0C0u);
+  EXPECT_EQ(PixelAt(I, Right, DeckRow.bottom() - 1), 0xC0C0C0u);
   const QRect PlateRow = Tree.visualItemRect(Plate);
   EXPECT_EQ(PixelAt(I, Right, PlateRow.center().y()), Tree.palette().color(QPalette::Base).rgb() & 0xFFFFFF);
   EXPECT_NE(std::find(Drawn.begin(), Drawn.end(), Plate), Drawn.end());  // the node, not the tree
@@ -305,7 +306,8 @@ TEST(DialogControls, TreeHeaderBandsAndExpandBoxes) {
   // Without headers the first level looks like every other node.
   Tree.SetShowHeaders(false);
   I = ControlPicture(*Tree.viewport());
-  EXPECT_EQ(PixelAt(I, Right, HullRow.center().y()), Tree.palette().color(QPalette::Base).rgb() & 0xFFFFFF);
+  EXPECT_EQ(PixelAt(I, Right, DeckRow.center().y()), Tree.palette().color(QPalette::Base).rgb() & 0xFFFFFF);
+  EXPECT_EQ(PixelAt(I, Right, DeckRow.bottom() - 1), Tree.palette().color(QPalette::Base).rgb() & 0xFFFFFF);
 }
 
 // --- button -----------------------------------------------------------------------
