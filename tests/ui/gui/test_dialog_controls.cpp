@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -237,6 +238,26 @@ TEST(DialogControls, CheckListRefusesDragsFromOtherControls) {
   EXPECT_EQ(qAlpha(Picture.pixel(0, 0)), 0);
 }
 
+TEST(DialogControls, CheckListScrollsWhileADragIsNearItsEdges) {
+  TMavaCheckListBox List;
+  for (int i = 0; i < 40; ++i) List.AddEntry(QString("Section %1").arg(i));
+  List.resize(150, 100);
+  List.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&List));
+  List.verticalScrollBar()->setValue(10);
+  auto MoveAt = [&](int Y) {
+    std::unique_ptr<QMimeData> Data(List.EntryMimeData(0));
+    QDragEnterEvent Enter(QPoint(20, 50), Qt::MoveAction, Data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(List.viewport(), &Enter);
+    QDragMoveEvent Move(QPoint(20, Y), Qt::MoveAction, Data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(List.viewport(), &Move);
+    return List.verticalScrollBar()->value();
+  };
+  EXPECT_EQ(MoveAt(2), 9);
+  EXPECT_EQ(MoveAt(List.viewport()->height() - 3), 10);
+  EXPECT_EQ(MoveAt(50), 10);
+}
+
 TEST(DialogControls, CheckListMovesByKeyboard) {
   TCheckListFixture F;
   F.List.setFocus();
@@ -303,6 +324,9 @@ TEST(DialogControls, TreeHeaderBandsAndExpandBoxes) {
   Box = Tree.ExpandBoxRect(Plate);
   EXPECT_EQ(Box.width(), 13);
   EXPECT_EQ(PixelAt(I, Box.right(), Box.center().y()), 0xC0C0C0u);
+  QAccessibleInterface* A = QAccessible::queryAccessibleInterface(&Tree);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->role(), QAccessible::Tree);
   // Without headers the first level looks like every other node.
   Tree.SetShowHeaders(false);
   I = ControlPicture(*Tree.viewport());
@@ -359,6 +383,26 @@ TEST(DialogControls, ButtonImageBoxWrappingAndAction) {
   QTest::mouseClick(B, Qt::LeftButton, {}, QPoint(40, 10));
   EXPECT_EQ(Clicked, 1);
   EXPECT_EQ(Triggered, 1);
+}
+
+TEST(DialogControls, AFlatButtonWithoutHoverShowsOnlyItsCaption) {
+  QWidget Form;
+  Form.resize(120, 60);
+  QPalette P = Form.palette();
+  P.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
+  P.setColor(QPalette::Button, QColor(0xE0, 0xE0, 0xE0));
+  Form.setPalette(P);
+  Form.setAutoFillBackground(true);
+  auto* B = new TMavaButton(&Form);
+  B->setText("Go");
+  B->setGeometry(10, 10, 80, 30);
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  EXPECT_EQ(PixelAt(ControlPicture(Form), 12, 12), 0xE0E0E0u);  // a face
+  B->SetFlat(true);
+  EXPECT_EQ(PixelAt(ControlPicture(Form), 12, 12), 0x204060u);  // the ground shows
+  B->SetChecked(true);
+  EXPECT_NE(PixelAt(ControlPicture(Form), 12, 12), 0x204060u);  // checked shows its face
 }
 
 TEST(DialogControls, ButtonCaptionWrapsToCentredLines) {
@@ -455,6 +499,23 @@ TEST(DialogControls, GroupBoxCaptionFivePixelsInAndThemedBand) {
   QAccessibleInterface* A = QAccessible::queryAccessibleInterface(&Box);
   ASSERT_NE(A, nullptr);
   EXPECT_EQ(A->text(QAccessible::Name), "Hull");
+}
+
+TEST(DialogControls, TheThemePassTakesThemAsThemedControls) {
+  TThemeReset Reset;
+  TRibbonAppearance Look;
+  Look.Reset(static_cast<TRibbonStyle>(4));
+  TThemeTools::SetTheme(4, &Look);
+  TThemeTools::SetGlobalMode(TComponentThemeMode::ctForceAllComponents);
+  QWidget Form;
+  auto* Label = new TThemedLabel("Draft", &Form);
+  auto* Box = new TThemedGroupBox("Hull", &Form);
+  auto* Splitter = new TThemedSplitter(Qt::Horizontal, &Form);
+  for (QWidget* W : std::initializer_list<QWidget*>{Label, Box, Splitter})
+    EXPECT_TRUE(TThemeTools::IsThemedControl(W));
+  TThemeTools::ApplyTheme(&Form, {Splitter});
+  EXPECT_EQ(Splitter->ThemeMode(), TComponentThemeMode::ctWindowsTheme);  // exempted
+  EXPECT_EQ(Label->ThemeMode(), TComponentThemeMode::ctThemedComponentsOnly);
 }
 
 TEST(DialogControls, SplitterGripperCentredAlongTheBar) {
