@@ -70,6 +70,24 @@ TEST(ProgressBar, PaintsTheSplitLabelAndTimes) {
   EXPECT_GT(CountText(Most, 150, 252, false), 10);
 }
 
+TEST(ProgressBar, CrispAtTwiceTheScale) {
+  TBarTestClock C;
+  TMavaProgressBar Bar(nullptr, &C);
+  Bar.resize(402, 24);
+  Bar.SetMax64(1000);
+  Bar.SetPosition64(0);
+  Bar.SetPosition64(250);
+  QImage I(804, 48, QImage::Format_RGB32);
+  I.setDevicePixelRatio(2);
+  Bar.render(&I);
+  // The split at 101 logical pixels falls between two device pixels, with no blend.
+  EXPECT_EQ(I.pixel(201, 6) & 0xFFFFFF, 0x0C2A4Cu);
+  EXPECT_EQ(I.pixel(202, 6) & 0xFFFFFF, 0xFFFFFFu);
+  // The outline is whole device pixels of black.
+  EXPECT_EQ(I.pixel(300, 2) & 0xFFFFFF, 0u);
+  EXPECT_EQ(I.pixel(300, 4) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(ProgressBar, StatusTextOnWhiteWhileIdleAndAPlainPanelWithout) {
   TBarTestClock C;
   TMavaProgressBar Bar(nullptr, &C);

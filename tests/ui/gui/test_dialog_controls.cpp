@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QListWidget>
@@ -115,6 +116,20 @@ TEST(DialogControls, AfterEditOnceOnEnterOnceOnTabAndFromTheList) {
   EXPECT_EQ(F.Edit->cursorPosition(), 9);
   EXPECT_EQ(F.AfterEdits, 3);
   EXPECT_EQ(F.Edit->List(), nullptr);
+}
+
+TEST(DialogControls, PasteEndsAnEntryAndEscapeUndoes) {
+  TAutoCompleteForm F;
+  F.Edit->SetAutoComplete(false);
+  QApplication::clipboard()->setText("Bronze");
+  QTest::keyClick(F.Edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(F.Edit->text(), "Bronze");
+  EXPECT_EQ(F.AfterEdits, 1);
+  QTest::keyClicks(F.Edit, "d");
+  QTest::keyClick(F.Edit, Qt::Key_Escape);
+  EXPECT_EQ(F.Edit->text(), "Bronze");
+  EXPECT_EQ(F.Edit->selectedText(), "Bronze");
+  EXPECT_EQ(F.AfterEdits, 1);
 }
 
 // --- colour panel and drop-down width -----------------------------------------
