@@ -1,5 +1,7 @@
 #include "app/MavaProgressState.h"
 
+#include "foundation/MavaBaseUnitText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -80,9 +82,9 @@ int TMavaProgressState::SplitX(int Left, int Right) const {
 
 std::string TMavaProgressState::LabelText() const {
   const float f = static_cast<float>(Fraction());
-  char Percent[32];
-  std::snprintf(Percent, sizeof Percent, "%.1f%%", static_cast<double>(100.0f * f));
-  return FMessage.empty() ? std::string(Percent) : FMessage + " " + Percent;
+  // The program's own separator, not the C library's locale.
+  const std::string Percent = FloatToStrFixed(static_cast<double>(100.0f * f), 7, 1) + "%";
+  return FMessage.empty() ? Percent : FMessage + " " + Percent;
 }
 
 namespace {
