@@ -67,8 +67,13 @@ TThemedGroupBox::TThemedGroupBox(const QString& Title, QWidget* Parent) : QGroup
 
 bool TThemedGroupBox::event(QEvent* Event) {
   const bool Done = QGroupBox::event(Event);
-  if (Event->type() == QEvent::FontChange) UpdateMargins();
+  if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange) UpdateMargins();
   return Done;
+}
+
+void TThemedGroupBox::SetTitle(const QString& Title) {
+  setTitle(Title);
+  UpdateMargins();
 }
 
 void TThemedGroupBox::UpdateMargins() {

@@ -35,6 +35,8 @@ public:
   void SetThemeMode(TComponentThemeMode Mode) { SetControlThemeMode(this, Mode); }
   // Where the caption is drawn, in widget coordinates.
   QRect CaptionRect() const;
+  // QGroupBox::setTitle puts back the style's margins; this keeps ours.
+  void SetTitle(const QString& Title);
 
 protected:
   void paintEvent(QPaintEvent* Event) override;

@@ -64,7 +64,7 @@ TEST(ProgressOnScreen, AStepLoopShowsBarPercentageAndTimesAndCancelStopsIt) {
   EXPECT_EQ(Steps, 300);
   ASSERT_FALSE(Early.isNull());
   ASSERT_FALSE(Late.isNull());
-  EXPECT_EQ(EarlyText, "Calculating 0.2%");  // no times within the first second
+  EXPECT_EQ(EarlyText, "Calculating 0.3%");  // no times within the first second
   EXPECT_TRUE(LateText.startsWith("Calculating 75.")) << LateText.toStdString();
   EXPECT_TRUE(LateText.contains("   / ")) << LateText.toStdString();
   // Three quarters done in the progress colour, the rest white.

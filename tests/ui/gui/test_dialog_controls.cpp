@@ -498,6 +498,9 @@ TEST(DialogControls, GroupBoxCaptionFivePixelsInAndThemedBand) {
   EXPECT_GE(FirstX, 5);
   EXPECT_LE(FirstX, 7);
   EXPECT_EQ(Box.CaptionRect().left(), 5);
+  // Children sit one pixel in, below the caption, also after a new title.
+  Box.SetTitle("Deck");
+  EXPECT_EQ(Box.contentsRect(), QRect(1, Box.fontMetrics().height() + 1, 198, 78 - Box.fontMetrics().height()));
   (void)Text;
   // The frame line runs at half the caption height, right of the caption.
   EXPECT_EQ(PixelAt(I, 150, Box.fontMetrics().height() / 2), ToQColor(cl3DLight).rgb() & 0xFFFFFF);
@@ -513,7 +516,7 @@ TEST(DialogControls, GroupBoxCaptionFivePixelsInAndThemedBand) {
   EXPECT_EQ(PixelAt(I, 0, 40), ToQColor(TThemeTools::ThemeColor(cl3DLight, M::ctForceAllComponents)).rgb() & 0xFFFFFF);
   QAccessibleInterface* A = QAccessible::queryAccessibleInterface(&Box);
   ASSERT_NE(A, nullptr);
-  EXPECT_EQ(A->text(QAccessible::Name), "Hull");
+  EXPECT_EQ(A->text(QAccessible::Name), "Deck");
 }
 
 TEST(DialogControls, TheThemePassTakesThemAsThemedControls) {
