@@ -270,6 +270,10 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->ImportSTL(); });
   Add("import.vrml", "&VRML...", "&Import", "Replace the model by the face sets of a VRML 1.0 file", "",
       [&M] { M.Edit->ImportVRML(); });
+  Add("import.surface", "S&urface...", "&Import", "Fit a new hull through curves read from a text file", "",
+      [&M] { M.Edit->ImportSurface(); });
+  Add("import.offsets", "O&ffsets...", "&Import", "Build a new hull from a table of offsets", "",
+      [&M] { M.Edit->ImportOffsets(); });
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
       [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
     return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};
