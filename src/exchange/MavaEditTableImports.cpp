@@ -145,7 +145,7 @@ void TMavaEdit::ImportSurface() {
   const std::int32_t C = AskCount(Translate("Number of columns"), curves);
   const std::int32_t R = AskCount(Translate("Number of rows"), 10);
 
-  const TMavaPointGrid Net = SolveNetThroughGrid(SampleCurves(List.Curves, R, C));
+  const TMavaFitGrid Net = SolveNetThroughGrid(SampleCurves(List.Curves, R, C));
   for (const T3DCoordinate& P : Net.Points)
     if (!std::isfinite(P.X) || !std::isfinite(P.Y) || !std::isfinite(P.Z) || std::fabs(P.X) > 1e12 ||
         std::fabs(P.Y) > 1e12 || std::fabs(P.Z) > 1e12) {

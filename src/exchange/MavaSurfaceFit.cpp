@@ -70,8 +70,8 @@ void SolveEndInterpolation(std::vector<T3DCoordinate>& Data) {
   Data = std::move(x);
 }
 
-TMavaPointGrid SolveNetThroughGrid(const TMavaPointGrid& Data, TMavaFitSolver Solver) {
-  TMavaPointGrid G = Data;
+TMavaFitGrid SolveNetThroughGrid(const TMavaFitGrid& Data, TMavaFitSolver Solver) {
+  TMavaFitGrid G = Data;
   const std::int32_t R = G.Rows, C = G.Columns;
   if (R < 2 || C < 2) return G;
   std::unique_ptr<TMavaMatrix> rowInverse, columnInverse;
@@ -100,9 +100,9 @@ TMavaPointGrid SolveNetThroughGrid(const TMavaPointGrid& Data, TMavaFitSolver So
   return G;
 }
 
-TMavaPointGrid SampleCurves(const std::vector<std::vector<T3DCoordinate>>& Curves, std::int32_t Rows,
+TMavaFitGrid SampleCurves(const std::vector<std::vector<T3DCoordinate>>& Curves, std::int32_t Rows,
                             std::int32_t Columns) {
-  TMavaPointGrid G;
+  TMavaFitGrid G;
   if (Curves.size() < 2 || Rows < 2 || Columns < 2) return G;
   std::vector<std::unique_ptr<TMavaSpline>> splines;
   for (const auto& C : Curves) {

@@ -16,7 +16,7 @@
 enum class TMavaFitSolver : std::uint8_t { Tridiagonal, DenseInverse };
 
 // Rows x Columns points, row by row.
-struct TMavaPointGrid {
+struct TMavaFitGrid {
   std::int32_t Rows = 0;
   std::int32_t Columns = 0;
   std::vector<T3DCoordinate> Points;
@@ -35,11 +35,11 @@ void SolveEndInterpolation(std::vector<T3DCoordinate>& Data);
 
 // The net whose limit surface passes through the data grid (both counts at
 // least 2): every row solved, then every column of the result.
-TMavaPointGrid SolveNetThroughGrid(const TMavaPointGrid& Data, TMavaFitSolver Solver = TMavaFitSolver::Tridiagonal);
+TMavaFitGrid SolveNetThroughGrid(const TMavaFitGrid& Data, TMavaFitSolver Solver = TMavaFitSolver::Tridiagonal);
 
 // The data grid of the curves (at least two, each of at least two points):
 // row r holds, for every curve in order, its point at parameter
 // r / (Rows - 1); a spline through them is sampled at the Columns
 // parameters k / (Columns - 1). Empty with fewer curves or counts below 2.
-TMavaPointGrid SampleCurves(const std::vector<std::vector<T3DCoordinate>>& Curves, std::int32_t Rows,
+TMavaFitGrid SampleCurves(const std::vector<std::vector<T3DCoordinate>>& Curves, std::int32_t Rows,
                             std::int32_t Columns);

@@ -80,8 +80,8 @@ std::vector<T3DCoordinate> TabMarkerPoints(TTavren& M, std::int32_t Index) {
 // The limit of a uniform cubic B-spline net whose ends are kept (the end
 // rows and columns interpolate): the (1, 4, 1) / 6 stencil along the rows,
 // then along the columns. Written here apart from the program's solver.
-TMavaPointGrid TabLimit(const TMavaPointGrid& Net) {
-  TMavaPointGrid A = Net, B = Net;
+TMavaFitGrid TabLimit(const TMavaFitGrid& Net) {
+  TMavaFitGrid A = Net, B = Net;
   auto Mix = [](const T3DCoordinate& P, const T3DCoordinate& Q, const T3DCoordinate& R) {
     return T3DCoordinate{(P.X + 4 * Q.X + R.X) / 6, (P.Y + 4 * Q.Y + R.Y) / 6, (P.Z + 4 * Q.Z + R.Z) / 6};
   };
@@ -132,8 +132,8 @@ struct TTableImportFixture : ::testing::Test {
 using TableImports = TTableImportFixture;
 
 // The model's control points as a grid in the order the fit made them.
-TMavaPointGrid TabNet(TTavren& M, std::int32_t Rows, std::int32_t Columns) {
-  TMavaPointGrid G;
+TMavaFitGrid TabNet(TTavren& M, std::int32_t Rows, std::int32_t Columns) {
+  TMavaFitGrid G;
   G.Rows = Rows;
   G.Columns = Columns;
   for (std::int32_t i = 0; i < M.Surface->NumberOfControlPoints(); ++i)
@@ -150,7 +150,7 @@ TEST(SurfaceFit, TheTridiagonalSolveMeetsEveryEquation) {
   std::uniform_real_distribution<double> value(-10, 10);
   for (std::int32_t n : {2, 3, 4, 9, 200}) {
     SCOPED_TRACE(n);
-    TMavaPointGrid data;
+    TMavaFitGrid data;
     data.Rows = 3;
     data.Columns = n;
     for (std::int32_t i = 0; i < 3 * n; ++i) data.Points.push_back({value(random), value(random), value(random)});
@@ -170,8 +170,8 @@ TEST(SurfaceFit, TheTridiagonalSolveMeetsEveryEquation) {
       EXPECT_NEAR(lhs.Y, d.Y, 1e-12);
       EXPECT_NEAR(lhs.Z, d.Z, 1e-12);
     }
-    const TMavaPointGrid thomas = SolveNetThroughGrid(data);
-    const TMavaPointGrid dense = SolveNetThroughGrid(data, TMavaFitSolver::DenseInverse);
+    const TMavaFitGrid thomas = SolveNetThroughGrid(data);
+    const TMavaFitGrid dense = SolveNetThroughGrid(data, TMavaFitSolver::DenseInverse);
     for (std::size_t i = 0; i < data.Points.size(); ++i) {
       EXPECT_NEAR(thomas.Points[i].X, dense.Points[i].X, 1e-10);
       EXPECT_NEAR(thomas.Points[i].Y, dense.Points[i].Y, 1e-10);
@@ -199,7 +199,7 @@ TEST_F(TableImports, ThreeCurvesWithTheDefaultsGiveTenRowsOfThree) {
     EXPECT_EQ(Dialogs->Inputs[0].second, std::vector<std::string>{"Number of columns:"});
     EXPECT_EQ(Dialogs->Inputs[1].second, std::vector<std::string>{"Number of rows:"});
     // The corners of the net are the corners of the data.
-    const TMavaPointGrid net = TabNet(*M, 10, 3);
+    const TMavaFitGrid net = TabNet(*M, 10, 3);
     auto Same = [](const T3DCoordinate& A, const T3DCoordinate& B) { return Distance3D(A, B) < 1e-9; };
     EXPECT_TRUE(Same(net.At(0, 0), curves[0].front()));
     EXPECT_TRUE(Same(net.At(0, 2), curves[2].front()));
@@ -233,14 +233,19 @@ TEST_F(TableImports, ThreeCurvesWithTheDefaultsGiveTenRowsOfThree) {
   EXPECT_EQ(Back->Surface->NumberOfControlPoints(), 3 * 500);
 }
 
-// Curves sampled from closed-form hulls and fitted back. Two errors part
-// the fit from the closed form: the curves are splines through the sampled
-// points (fourth order in the spacing, second order near their natural
-// ends), and the rows across them are splines again; the net is solved so
-// that its limit passes through the rows' samples. The program's hull is
-// then refined a finite number of times, and a section through it is a
-// polyline across the refined faces: on these hulls, with 13 points per
-// curve and 11 curves, both come to a few thousandths of the size.
+// Curves sampled from closed-form hulls and fitted back, 11 curves of 13
+// points each. What parts the fit from the closed form:
+// - the curves and the rows across them are splines through samples, with
+//   natural ends: near an end the error is about (spacing)^2 x curvature / 24,
+//   for the sphere's quarter circles of 13 points (0.13 rad apart) 7e-4 of
+//   the radius, inside far less (fourth order). The net's limit at its
+//   nodes is checked against 1.5e-3, about twice that;
+// - the hull is refined a finite number of times, and a section is a
+//   polyline across the refined faces, whose chords add about
+//   (edge)^2 x curvature / 8, 1.5e-4 here: the sections are checked
+//   against 2e-3.
+// (Measured: Wigley hull 1e-4 at the nodes and 6e-4 in the sections,
+// sphere 6e-4 and 9e-4.)
 TEST_F(TableImports, FittedSurfacesFollowClosedForms) {
   constexpr double L = 10, B = 1, T = 0.6;
   struct TForm {
@@ -260,13 +265,13 @@ TEST_F(TableImports, FittedSurfacesFollowClosedForms) {
          const double xi = 2 * P.X / L, zeta = P.Z / T - 1;
          return P.Y - B / 2 * (1 - xi * xi) * (1 - zeta * zeta);
        },
-       2e-3, 1e-2},
+       1.5e-3, 2e-3},
       {"sphere",
        [](double u, double v) {
          const double x = 1.6 * (u - 0.5), r = std::sqrt(1 - x * x), a = v * std::numbers::pi / 2;
          return T3DCoordinate{x, r * std::cos(a), -r * std::sin(a)};
        },
-       [](const T3DCoordinate& P) { return std::sqrt(P.X * P.X + P.Y * P.Y + P.Z * P.Z) - 1; }, 2e-3, 1e-2},
+       [](const T3DCoordinate& P) { return std::sqrt(P.X * P.X + P.Y * P.Y + P.Z * P.Z) - 1; }, 1.5e-3, 2e-3},
   };
   for (const TForm& F : forms) {
     SCOPED_TRACE(F.Name);
@@ -281,7 +286,7 @@ TEST_F(TableImports, FittedSurfacesFollowClosedForms) {
     H->Edit->ImportSurface();
     ASSERT_EQ(H->Surface->NumberOfControlPoints(), 11 * 13);
     // The net's limit at its nodes lies on the closed form.
-    const TMavaPointGrid limit = TabLimit(TabNet(*H, 13, 11));
+    const TMavaFitGrid limit = TabLimit(TabNet(*H, 13, 11));
     double worst = 0;
     for (const T3DCoordinate& P : limit.Points) worst = std::max(worst, std::fabs(F.Off(P)));
     EXPECT_LT(worst, F.NodeTolerance);
@@ -500,6 +505,26 @@ TEST_F(TableImports, ExampleModelsTablesReadBack) {
     EXPECT_EQ(H->NumberOfMarkers(), (std::int32_t)T.Stations.size() + T.PointsPerStation());
     EXPECT_EQ(H->NumberOfStations(), (std::int32_t)T.Stations.size() - 2);
     EXPECT_NEAR(H->ProjectSettings->LengthBetweenPerpendiculars(), T.Length, 1e-9);
+    // The box's flat sides survive the subdivision, so a second export of
+    // the imported box gives the same half-breadths at every station it
+    // still cuts (the last station lies on the imported hull's end). The
+    // curved hulls' tables are their control nets, inside which the
+    // subdivided surface lies: a second export of those gives smaller
+    // values, and is not compared.
+    if (std::string(example) == "box_barge.ovm") {
+      for (const TMavaOffsetsStation& St : T.Stations) H->Edit->AddIntersection(FiStation, St.X, 0);
+      for (double h : T.Heights) H->Edit->AddIntersection(FiWaterline, h, 0);
+      Files.Accept(Path("again.txt"));
+      H->Edit->ExportOffsets();
+      TMavaOffsetsTable second;
+      ASSERT_TRUE(ReadOffsetsTable(TabReadFile(Path("again.txt")), second, line)) << line;
+      EXPECT_EQ(second.Heights, T.Heights);
+      ASSERT_EQ(second.Stations.size() + 1, T.Stations.size());
+      for (std::size_t t = 0; t < second.Stations.size(); ++t) {
+        EXPECT_EQ(second.Stations[t].X, T.Stations[t].X);
+        EXPECT_EQ(second.Stations[t].HalfBreadths, T.Stations[t].HalfBreadths);
+      }
+    }
   }
 }
 
