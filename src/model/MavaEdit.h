@@ -155,6 +155,13 @@ public:
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 
+  // --- critical points (MavaCriticalPointEditor.cpp)
+  // Runs the critical-point window (the model's OnDialogExecute with
+  // dtCriticalPoints) as one undoable edit: accepted, the snapshot joins the
+  // undo list and the model is modified and redrawn; cancelled, the model is
+  // put back as it was. False without a dialog handler or when cancelled.
+  bool EditCriticalPoints();
+
   // --- project settings (MavaEditProject.cpp)
   // Runs the project-settings dialog (the model's OnDialogExecute with
   // dtProjectSettings and PageIndex) as one undoable edit: accepted, the
@@ -265,6 +272,16 @@ public:
   // damaged table says "invalid offsets file, line N" and changes nothing.
   void ImportOffsets();
   bool ImportRunning = false;
+  // --- marker import (exchange/MavaEditMarkerImport.cpp)
+  // Asks for a marker file (".mrk"), a DXF drawing or an IGES file in the
+  // import folder and adds its curves as markers in the project's lengths,
+  // as one undoable step. A file that gives no curve, or is damaged,
+  // changes nothing, and the user is told once why.
+  void ImportMarkers();
+  // The same for a named file, without the file dialog; the number of
+  // markers added (0: nothing changed). A DXF drawing without a known unit
+  // asks for one, and one with lines asks whether to join them.
+  std::int32_t ImportMarkersFrom(const std::string& FileName);
   // The layer dialog of the part export: appends the faces of the layers
   // the user checks; false when cancelled. Without it, nothing is picked.
   std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;

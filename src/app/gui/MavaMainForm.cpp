@@ -30,6 +30,7 @@
 #include "app/MavaFormStorage.h"
 #include "app/MavaLanguageSupport.h"
 #include "app/MavaProjectSettingsEdit.h"
+#include "app/gui/MavaCriticalPointsDlg.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "model/gui/MavaControlPointForm.h"
 #include "model/gui/MavaSelectLayersDialog.h"
@@ -270,6 +271,9 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->ImportSTL(); });
   Add("import.vrml", "&VRML...", "&Import", "Replace the model by the face sets of a VRML 1.0 file", "",
       [&M] { M.Edit->ImportVRML(); });
+  Add("import.markers", "&Markers...", "&Import",
+      "Add the curves of a marker file, a DXF drawing or an IGES file as markers", "",
+      [&M] { M.Edit->ImportMarkers(); });
   Add("import.surface", "S&urface...", "&Import", "Fit a new hull through curves read from a text file", "",
       [&M] { M.Edit->ImportSurface(); });
   Add("import.offsets", "O&ffsets...", "&Import", "Build a new hull from a table of offsets", "",
@@ -332,6 +336,9 @@ void TMainForm::CreateCommands() {
       "Main particulars, conventions and report texts of the project", "", [&M] { EditProjectSettings(M, 0); });
   Add("project.units", "&Units...", "&Project", "Units of measure of the project", "",
       [this] { EditUnitsExecute(); });
+  Add("project.criticalpoints", "&Critical points...", "&Project",
+      "Openings, deck and margin lines, connections and other points whose immersion matters", "",
+      [&M] { M.Edit->EditCriticalPoints(); });
   Add("view.backgroundimages", "&Background images...", "&View", "Reference pictures behind the viewports", "",
       [&M] {
         if (M.OnDialogExecute) M.OnDialogExecute(&M, dtBackgroundImages, 0);
@@ -604,6 +611,10 @@ bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::
       // control-point window shows.
       if (FControlPointForm) FControlPointForm->RefreshContent();
       return true;
+    }
+    case dtCriticalPoints: {
+      TMavaCriticalPointsDialog Dialog(M, this);
+      return Dialog.exec() == QDialog::Accepted;
     }
     case dtBackgroundImages:
       MessageDlg(Translate("The background images dialog is not available in this version yet."), mtInformation);
