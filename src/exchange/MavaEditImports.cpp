@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "exchange/MavaImportSteps.h"
 #include "exchange/MavaPointListReader.h"
 #include "exchange/MavaSTLReader.h"
 #include "exchange/VRMLUnit.h"
@@ -40,84 +41,9 @@
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
 
+using namespace MavaImportSteps;
+
 namespace {
-
-// Text files larger than this are refused (far beyond any point list).
-constexpr qint64 MaxTextFileSize = qint64(1) << 30;
-
-struct TImportFile {
-  bool Accepted = false;
-  std::string FileName;
-  std::string Folder;  // with its trailing "/"
-};
-
-TImportFile AskImportFile(TTavren& M, const std::string& Title, const std::string& Filter) {
-  TFileDialogRequest R;
-  R.Title = Title;
-  R.InitialFolder = M.Preferences->ImportDirectory();
-  R.Filter = Filter;
-  const TFileDialogResult Chosen = FileDialogService().OpenFile(R);
-  TImportFile F;
-  if (!Chosen.Accepted || Chosen.FileName.empty()) return F;
-  F.Accepted = true;
-  F.FileName = Chosen.FileName;
-  F.Folder = QFileInfo(QString::fromStdString(F.FileName)).absolutePath().toStdString() + "/";
-  return F;
-}
-
-std::string Trimmed(const std::string& S) {
-  const std::size_t b = S.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return S.substr(b, S.find_last_not_of(" \t") - b + 1);
-}
-
-void ReportUnableToOpen(const std::string& FileName) {
-  MessageDlg(FillIn(Translate("Unable to open file %s"), {FileName}), mtError, mbOK);
-}
-
-bool ReadTextFile(const std::string& FileName, QByteArray& Text) {
-  QFile file(QString::fromStdString(FileName));
-  if (!QFileInfo(file).isFile() || file.size() > MaxTextFileSize || !file.open(QIODevice::ReadOnly)) return false;
-  Text = file.readAll();
-  return file.error() == QFileDevice::NoError;
-}
-
-// While an import builds the model: the busy cursor, the command object's
-// ImportRunning flag (the window then closes nothing and starts nothing),
-// and the model not drawn half built.
-class TImportGuard {
-public:
-  explicit TImportGuard(TMavaEdit& AEdit) : Edit(AEdit), Drawing(AEdit.Owner.FileOperationRunning) {
-    Edit.ImportRunning = true;
-  }
-  ~TImportGuard() {
-    Edit.Owner.FileOperationRunning = Drawing;
-    Edit.ImportRunning = false;
-  }
-  TImportGuard(const TImportGuard&) = delete;
-  TImportGuard& operator=(const TImportGuard&) = delete;
-  // Called now and then while the model is built: the window repaints and
-  // shows progress, user input waits.
-  void Building() { Edit.Owner.FileOperationRunning = true; }
-  void ProcessMessages() {
-    if (Edit.Owner.OnProcessMessages) Edit.Owner.OnProcessMessages();
-  }
-
-private:
-  TMavaEdit& Edit;
-  TBusyCursor Busy;
-  bool Drawing;
-};
-
-// The end of an import that replaced the model.
-void FinishReplacingImport(TTavren& M, const std::string& FileName) {
-  M.SetFilename(FileName);
-  M.FileOperationRunning = false;
-  M.RebuildAndZoomExtents();
-  M.SetFileChanged(true);
-  if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
-  if (M.OnAfterOpenFile) M.OnAfterOpenFile(&M);
-}
 
 // Points within Tolerance of one another, found through a grid of cells
 // Tolerance wide: every lookup looks at the 27 cells around the point.

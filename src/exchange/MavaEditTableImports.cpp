@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/MavaImportSteps.h"
 #include "exchange/MavaOffsetsReader.h"
 #include "exchange/MavaPointListReader.h"
 #include "exchange/MavaSurfaceFit.h"
@@ -31,74 +32,14 @@
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
 
+using namespace MavaImportSteps;
+
 namespace {
 
-// Text files larger than this are refused (far beyond any table or list).
-constexpr qint64 MaxTableFileSize = qint64(1) << 30;
 // The largest row or column count of a fitted net: 250,000 control points.
 constexpr std::int32_t MaxFitCount = 500;
 // The centre plane as the offsets rules see it.
 constexpr double CentrePlane = 1e-4;
-
-struct TTableFile {
-  bool Accepted = false;
-  std::string FileName;
-  std::string Folder;  // with its trailing "/"
-};
-
-TTableFile AskTableFile(TTavren& M, const std::string& Title, const std::string& Filter) {
-  TFileDialogRequest R;
-  R.Title = Title;
-  R.InitialFolder = M.Preferences->ImportDirectory();
-  R.Filter = Filter;
-  const TFileDialogResult Chosen = FileDialogService().OpenFile(R);
-  TTableFile F;
-  if (!Chosen.Accepted || Chosen.FileName.empty()) return F;
-  F.Accepted = true;
-  F.FileName = Chosen.FileName;
-  F.Folder = QFileInfo(QString::fromStdString(F.FileName)).absolutePath().toStdString() + "/";
-  return F;
-}
-
-bool ReadTableFile(const std::string& FileName, QByteArray& Text) {
-  QFile file(QString::fromStdString(FileName));
-  if (!QFileInfo(file).isFile() || file.size() > MaxTableFileSize || !file.open(QIODevice::ReadOnly)) {
-    MessageDlg(FillIn(Translate("Unable to open file %s"), {FileName}), mtError, mbOK);
-    return false;
-  }
-  Text = file.readAll();
-  return file.error() == QFileDevice::NoError;
-}
-
-// While the model is rebuilt: the busy cursor, ImportRunning (the window
-// starts nothing and does not close) and the model not drawn half built.
-class TTableImportGuard {
-public:
-  explicit TTableImportGuard(TMavaEdit& AEdit) : Edit(AEdit), Drawing(AEdit.Owner.FileOperationRunning) {
-    Edit.ImportRunning = true;
-    Edit.Owner.FileOperationRunning = true;
-  }
-  ~TTableImportGuard() {
-    Edit.Owner.FileOperationRunning = Drawing;
-    Edit.ImportRunning = false;
-  }
-  TTableImportGuard(const TTableImportGuard&) = delete;
-  TTableImportGuard& operator=(const TTableImportGuard&) = delete;
-
-private:
-  TMavaEdit& Edit;
-  TBusyCursor Busy;
-  bool Drawing;
-};
-
-void FinishTableImport(TTavren& M, const std::string& FileName) {
-  M.SetFilename(FileName);
-  M.FileOperationRunning = false;
-  M.RebuildAndZoomExtents();
-  M.SetFileChanged(true);
-  if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
-  if (M.OnAfterOpenFile) M.OnAfterOpenFile(&M);
-}
 
 // The answer to one count question: the default when cancelled or not a
 // whole number, then kept between 3 and MaxFitCount.
@@ -106,11 +47,8 @@ std::int32_t AskCount(const std::string& Prompt, std::int32_t Default) {
   std::vector<std::string> answer{std::to_string(Default)};
   std::int32_t n = Default;
   if (InputQuery("", {Prompt + ":"}, answer) && !answer.empty()) {
-    std::string typed = answer[0];
-    const std::size_t b = typed.find_first_not_of(" \t");
-    typed = b == std::string::npos ? std::string() : typed.substr(b, typed.find_last_not_of(" \t") - b + 1);
     std::int32_t value = 0;
-    if (TextToInteger(typed, false, value)) n = value;
+    if (TextToInteger(Trimmed(answer[0]), false, value)) n = value;
   }
   return std::clamp(n, 3, MaxFitCount);
 }
@@ -128,10 +66,13 @@ bool OnCentrePlane(const T3DCoordinate& P) { return std::fabs(P.Y) < CentrePlane
 void TMavaEdit::ImportSurface() {
   TTavren& M = Owner;
   if (ImportRunning) return;
-  const TTableFile F = AskTableFile(M, Translate("Import surface"), Translate("Text files (*.txt)") + "|*.txt");
+  const TImportFile F = AskImportFile(M, Translate("Import surface"), Translate("Text files (*.txt)") + "|*.txt");
   if (!F.Accepted || !CheckSaveChanges()) return;
   QByteArray text;
-  if (!ReadTableFile(F.FileName, text)) return;
+  if (!ReadTextFile(F.FileName, text)) {
+    ReportUnableToOpen(F.FileName);
+    return;
+  }
   const TMavaPointList List = ReadPointList(std::string_view(text.constData(), (std::size_t)text.size()));
   if (!List.UnitValid) MessageDlg(Translate("Invalid unit identifier!"), mtError, mbOK);
   // The curves completed before a bad line are used.
@@ -153,7 +94,8 @@ void TMavaEdit::ImportSurface() {
       return;
     }
 
-  TTableImportGuard guard(*this);
+  TImportGuard guard(*this);
+  guard.Building();
   M.Preferences->SetImportDirectory(F.Folder);
   CreateUndoObject(true, Translate("Import surface"));
   M.Clear();
@@ -187,18 +129,21 @@ void TMavaEdit::ImportSurface() {
       if (corners.size() >= 3) S.AddControlFaceDefault(corners, true);
     }
   M.SetPrecision(FpMedium);
-  FinishTableImport(M, F.FileName);
+  FinishReplacingImport(M, F.FileName);
   CheckMainParticulars();
 }
 
 void TMavaEdit::ImportOffsets() {
   TTavren& M = Owner;
   if (ImportRunning) return;
-  const TTableFile F =
-      AskTableFile(M, Translate("Import offsets"), Translate("Table of offsets (*.txt)") + "|*.txt");
+  const TImportFile F =
+      AskImportFile(M, Translate("Import offsets"), Translate("Table of offsets (*.txt)") + "|*.txt");
   if (!F.Accepted || !CheckSaveChanges()) return;
   QByteArray text;
-  if (!ReadTableFile(F.FileName, text)) return;
+  if (!ReadTextFile(F.FileName, text)) {
+    ReportUnableToOpen(F.FileName);
+    return;
+  }
   TMavaOffsetsTable T;
   std::int32_t line = 0;
   if (!ReadOffsetsTable(std::string_view(text.constData(), (std::size_t)text.size()), T, line)) {
@@ -206,7 +151,8 @@ void TMavaEdit::ImportOffsets() {
     return;
   }
 
-  TTableImportGuard guard(*this);
+  TImportGuard guard(*this);
+  guard.Building();
   M.Preferences->SetImportDirectory(F.Folder);
   CreateUndoObject(true, Translate("Import offsets"));
   M.Clear();
@@ -308,20 +254,20 @@ void TMavaEdit::ImportOffsets() {
 
   // The rows and columns as markers for fairing, without the run along
   // the centre plane at their ends (one point of it stays).
-  auto Trimmed = [](std::vector<T3DCoordinate> Points) {
+  auto OffCentrePlane = [](std::vector<T3DCoordinate> Points) {
     std::size_t b = 0, e = Points.size();
     while (e - b >= 2 && OnCentrePlane(Points[b]) && OnCentrePlane(Points[b + 1])) ++b;
     while (e - b >= 2 && OnCentrePlane(Points[e - 1]) && OnCentrePlane(Points[e - 2])) --e;
     return std::vector<T3DCoordinate>(Points.begin() + (std::ptrdiff_t)b, Points.begin() + (std::ptrdiff_t)e);
   };
-  for (const auto& row : G) AddMarker(M, Trimmed(row));
+  for (const auto& row : G) AddMarker(M, OffCentrePlane(row));
   std::vector<T3DCoordinate> column;
   for (std::int32_t p = 0; p < n; ++p) {
     column.clear();
     for (const auto& row : G) column.push_back(row[(std::size_t)p]);
-    AddMarker(M, Trimmed(column));
+    AddMarker(M, OffCentrePlane(column));
   }
   M.Display->SetShowMarkers(true);
-  FinishTableImport(M, F.FileName);
+  FinishReplacingImport(M, F.FileName);
   CheckMainParticulars();
 }
