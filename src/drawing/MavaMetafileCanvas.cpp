@@ -252,6 +252,10 @@ private:
   double PenExtent() const { return HasPen() ? std::max(1.0, FPen.widthF() * Scale()) / 2 : 0; }
   double Scale() const { return std::sqrt(std::abs(FTransform.determinant())); }
   void RecordPolys(const std::vector<QPolygonF>& Polys, bool Fill, bool Stroke, Qt::FillRule Rule);
+  // The record of polygons or polylines already in device pixels (Counts
+  // points each, the bounds extended by the caller).
+  void RecordPoints(const std::vector<std::uint32_t>& Counts, const std::vector<TEmfPointL>& Points, bool Fill,
+                    bool Stroke, Qt::FillRule Rule);
   void Extend(const QPolygonF& Poly) { R.Extend(Poly.boundingRect().adjusted(-PenExtent(), -PenExtent(), PenExtent(), PenExtent())); }
 
   TMetafileRecorder& R;
@@ -394,6 +398,12 @@ void TMetafilePaintEngine::RecordPolys(const std::vector<QPolygonF>& Polys, bool
     for (const QPointF& p : poly) points.push_back(ToPoint(p));
     Extend(poly);
   }
+  RecordPoints(counts, points, Fill, Stroke, Rule);
+}
+
+void TMetafilePaintEngine::RecordPoints(const std::vector<std::uint32_t>& counts,
+                                        const std::vector<TEmfPointL>& points, bool Fill, bool Stroke,
+                                        Qt::FillRule Rule) {
   if (counts.empty()) return;
   bool small = FitsIn16Bits(points);
   if (Fill) {
@@ -445,10 +455,22 @@ void TMetafilePaintEngine::drawPolygon(const QPointF* Points, int Count, Polygon
 void TMetafilePaintEngine::drawLines(const QLineF* Lines, int Count) {
   if (!Active() || Count <= 0 || !HasPen()) return;
   SyncClip();
-  std::vector<QPolygonF> polys;
-  polys.reserve(Count);
-  for (int i = 0; i < Count; ++i) polys.push_back(QPolygonF{FTransform.map(Lines[i].p1()), FTransform.map(Lines[i].p2())});
-  RecordPolys(polys, false, true, Qt::OddEvenFill);
+  // One polyline of two points for each line, without a polygon object per
+  // line (grids and hatches have hundreds of lines).
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(Count), 2);
+  std::vector<TEmfPointL> points;
+  points.reserve(2 * static_cast<std::size_t>(Count));
+  const double extent = PenExtent();
+  for (int i = 0; i < Count; ++i) {
+    const QPointF a = FTransform.map(Lines[i].p1()), b = FTransform.map(Lines[i].p2());
+    points.push_back(ToPoint(a));
+    points.push_back(ToPoint(b));
+    // The bounding box as QPolygonF::boundingRect gives it.
+    const double minX = b.x() < a.x() ? b.x() : a.x(), maxX = b.x() > a.x() ? b.x() : a.x();
+    const double minY = b.y() < a.y() ? b.y() : a.y(), maxY = b.y() > a.y() ? b.y() : a.y();
+    R.Extend(QRectF(minX, minY, maxX - minX, maxY - minY).adjusted(-extent, -extent, extent, extent));
+  }
+  RecordPoints(counts, points, false, true, Qt::OddEvenFill);
 }
 
 void TMetafilePaintEngine::drawRects(const QRectF* Rects, int Count) {

@@ -107,6 +107,75 @@ bool Simplify(std::vector<TPoint>& Points, std::int32_t& Count, double Measure, 
   return removed;
 }
 
+// Simplify for screen points, with the same result: the least significant
+// inner vertex (the first of equal ones) is taken from a heap instead of a
+// scan of all vertices, and removed vertices are unlinked instead of erased,
+// so that thinning a long curve costs N log N rather than N per removed
+// vertex. Integer points give no NaN, so the order of significances is total,
+// as the heap needs.
+bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& Kept, double Measure,
+                    double Tolerance) {
+  const double q = Measure * Measure;
+  std::vector<std::int32_t> before(Count), after(Count);
+  std::vector<std::uint32_t> version(Count, 0);
+  struct TEntry {
+    double Significance;
+    std::int32_t Index;
+    std::uint32_t Version;
+    // The heap's top is the smallest significance, then the smallest index.
+    bool operator<(const TEntry& O) const {
+      return Significance != O.Significance ? Significance > O.Significance : Index > O.Index;
+    }
+  };
+  auto significance = [&](std::int32_t I) {
+    if (I <= 0 || I >= Count - 1) return 1e10 / q;
+    const TMavaIntPoint& prev = Points[before[I]];
+    const TMavaIntPoint& next = Points[after[I]];
+    const double b = Spacing(prev, next);
+    if (b < 1e-5) return 0.0 / q;
+    const double d = PointToLine(Points[I], prev, next);
+    return 1e8 * std::min(d * d * b, 1e10) / q;
+  };
+  std::vector<TEntry> heap;
+  heap.reserve(static_cast<std::size_t>(Count));
+  for (std::int32_t i = 0; i < Count; ++i) {
+    before[i] = i - 1;
+    after[i] = i + 1;
+  }
+  for (std::int32_t i = 1; i <= Count - 2; ++i) heap.push_back(TEntry{significance(i), i, 0});
+  std::make_heap(heap.begin(), heap.end());
+  Kept = Count;
+  bool removed = false;
+  while (!heap.empty()) {
+    const TEntry top = heap.front();
+    if (top.Version != version[top.Index]) {  // a value since replaced
+      std::pop_heap(heap.begin(), heap.end());
+      heap.pop_back();
+      continue;
+    }
+    if (!(top.Significance < Tolerance)) break;
+    std::pop_heap(heap.begin(), heap.end());
+    heap.pop_back();
+    const std::int32_t k = top.Index, a = before[k], b = after[k];
+    after[a] = b;
+    before[b] = a;
+    version[k] = UINT32_MAX;  // gone: no entry of it counts any more
+    --Kept;
+    removed = true;
+    for (std::int32_t i : {a, b}) {
+      if (i <= 0 || i >= Count - 1) continue;
+      heap.push_back(TEntry{significance(i), i, ++version[i]});
+      std::push_heap(heap.begin(), heap.end());
+    }
+  }
+  if (!removed) return false;
+  // The kept points in order, then whatever followed the first Count.
+  std::size_t out = 0;
+  for (std::int32_t i = 0; i < Count; i = after[i]) Points[out++] = Points[i];
+  Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(out), Points.begin() + Count);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::int32_t> PatternLengths(std::int32_t LineStyle, double Scale) {
@@ -187,7 +256,11 @@ void SimplifyScreenPolyline(TMavaPointArray& Points, std::int32_t& Count) {
     measure += dx * dx + dy * dy;
   }
   if (measure < 1e-6) return;
-  if (Simplify(Points, Count, measure, 1e-4)) Points.resize(Count);
+  std::int32_t kept = Count;
+  if (SimplifyScreen(Points, Count, kept, measure, 1e-4)) {
+    Count = kept;
+    Points.resize(Count);
+  }
 }
 
 void SimplifyPolyline3D(TMavaCoordinateArray& Points, std::int32_t& Count, double Tolerance) {

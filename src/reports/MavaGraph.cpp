@@ -330,7 +330,16 @@ T2DCoordinate TMavaGraphSeries::Evaluate(double T) {
 }
 
 void TMavaGraphSeries::Extents(T2DCoordinate& Min, T2DCoordinate& Max) const {
-  for (int I = 0; I < Count; ++I) UpdateExtents2D({Points[I].X, Points[I].Y}, Min, Max);
+  double MinX = Min.X, MinY = Min.Y, MaxX = Max.X, MaxY = Max.Y;
+  for (int I = 0; I < Count; ++I) {
+    const TMavaSeriesPoint& P = Points[static_cast<size_t>(I)];
+    if (P.X < MinX) MinX = P.X;
+    if (P.Y < MinY) MinY = P.Y;
+    if (P.X > MaxX) MaxX = P.X;
+    if (P.Y > MaxY) MaxY = P.Y;
+  }
+  Min = T2DCoordinate{MinX, MinY};
+  Max = T2DCoordinate{MaxX, MaxY};
 }
 
 double TMavaGraphSeries::Area() const {

@@ -136,7 +136,17 @@ public:
   bool TickRange(std::int64_t& First, std::int64_t& Last) const;
 
 private:
+  friend class TMavaGraph;
   void Recompute();
+  // The data range of the axis's series. The layout finds it once for its
+  // two rounds of Measure (the points do not change between) and forgets it
+  // when it ends; a Measure outside a layout finds it afresh.
+  void FindRange();
+  // Measure; without Labels the x labels' overlap is not resolved (the
+  // layout's first round, whose automatic steps the second round replaces).
+  void Measure(bool Labels);
+  bool FRangeKnown = false, FHasPoints = false;
+  T2DCoordinate FLo{}, FHi{};
 };
 
 class TMavaGraphSeries {

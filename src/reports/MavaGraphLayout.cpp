@@ -79,16 +79,25 @@ std::string TMavaGraphAxis::TickLabel(double V) const {
   return L.toString(V, 'f', Decimals).toStdString();
 }
 
-void TMavaGraphAxis::Measure() {
+void TMavaGraphAxis::FindRange() {
+  FLo = T2DCoordinate{1e10, 1e10};
+  FHi = T2DCoordinate{-1e10, -1e10};
+  FHasPoints = false;
+  for (const auto& S : Graph->SeriesList)
+    if ((IsX() ? S->XAxis : S->YAxis) == this && S->Count > 0) {
+      S->Extents(FLo, FHi);
+      FHasPoints = true;
+    }
+}
+
+void TMavaGraphAxis::Measure() { Measure(true); }
+
+void TMavaGraphAxis::Measure(bool Labels) {
   Scale = 1;
   TMavaGraph& G = *Graph;
-  T2DCoordinate Lo{1e10, 1e10}, Hi{-1e10, -1e10};
-  bool HasPoints = false;
-  for (const auto& S : G.SeriesList)
-    if ((IsX() ? S->XAxis : S->YAxis) == this && S->Count > 0) {
-      S->Extents(Lo, Hi);
-      HasPoints = true;
-    }
+  if (!FRangeKnown) FindRange();
+  const T2DCoordinate Lo = FLo, Hi = FHi;
+  const bool HasPoints = FHasPoints;
   double A = 0, B = 1;
   if (HasPoints) {
     const double DMin = IsX() ? Lo.X : Lo.Y, DMax = IsX() ? Hi.X : Hi.Y;
@@ -146,7 +155,7 @@ void TMavaGraphAxis::Measure() {
     if (ShowLabels) Room += LabelM.height();
     if (ShowCaption) Room += GraphRound(0.8 * CaptionM.height());
     PixelHeight = Room;
-    AvoidLabelOverlap();
+    if (Labels) AvoidLabelOverlap();
   } else {
     PixelHeight = P.Bottom - P.Top;
     if (ShowLabels)
@@ -340,6 +349,21 @@ void TMavaGraphAxis::Draw(QPainter& Canvas) const {
 // ---------------------------------------------------------------------------
 
 void TMavaGraph::Layout() {
+  // Each axis finds its data range once: Measure runs twice below.
+  struct TRanges {
+    TMavaGraph& G;
+    explicit TRanges(TMavaGraph& AGraph) : G(AGraph) {
+      for (auto* List : {&G.XAxes, &G.YAxes})
+        for (const auto& A : *List) {
+          A->FindRange();
+          A->FRangeKnown = true;
+        }
+    }
+    ~TRanges() {
+      for (auto* List : {&G.XAxes, &G.YAxes})
+        for (const auto& A : *List) A->FRangeKnown = false;
+    }
+  } Ranges(*this);
   ScaleFonts();
   PlotRect = TRect{5, 5, Width - 5, Height - 5};
   if (Options.ShowTitle && !Options.Title.empty()) {
@@ -358,7 +382,9 @@ void TMavaGraph::Layout() {
     PlotRect.Right = Legend.Rect.Left - W / 100;
   }
   for (const auto& X : XAxes) {
-    X->Measure();
+    // A fixed step keeps what the overlap search makes of it (it doubles
+    // the step), an automatic one is found again in the second round.
+    X->Measure(!X->AutoScale);
     if (X->Visible && X->IsUsed()) {
       if (X->Side == 0)
         PlotRect.Bottom -= X->PixelHeight;

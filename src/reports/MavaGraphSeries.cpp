@@ -80,7 +80,7 @@ bool SegmentIntersection(double AX, double AY, double BX, double BY, const TMava
 }
 
 void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip, const TMavaPointArray& Points,
-              std::int32_t X0, std::int32_t Y0, std::int32_t X1, std::int32_t Y1) {
+              const TScreenPolygonTest& Inside, std::int32_t X0, std::int32_t Y0, std::int32_t X1, std::int32_t Y1) {
   // Dir: 0 horizontal, 1 vertical, 2 forward diagonal (up and right),
   // 3 backward diagonal (down and right).
   const double L = 10.0 * (double(X1) - X0) + (double(Y1) - Y0);
@@ -175,12 +175,14 @@ void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip
     std::sort(Cuts.begin(), Cuts.end(),
               [Dir](const TCut& A, const TCut& B) { return Dir == 0 ? A.X > B.X : A.Y > B.Y; });
     for (size_t I = 0; I + 1 < Cuts.size(); ++I) {
-      const TMavaIntPoint Mid{GraphRound((Cuts[I].X + Cuts[I + 1].X) / 2), GraphRound((Cuts[I].Y + Cuts[I + 1].Y) / 2)};
-      if (!PointInScreenPolygon(Mid, Points, N)) continue;
+      // The piece is drawn when it reaches the clip rectangle and lies
+      // inside the polygon; the cheaper clip goes first.
       TMavaIntPoint P1{GraphRound(Cuts[I].X), GraphRound(Cuts[I].Y)};
       TMavaIntPoint P2{GraphRound(Cuts[I + 1].X), GraphRound(Cuts[I + 1].Y)};
-      if (ClipSegmentToRect(P1, P2, TMavaIntPoint{Clip.Left, Clip.Top}, TMavaIntPoint{Clip.Right, Clip.Bottom}))
-        Lines << QLine(P1.X, P1.Y, P2.X, P2.Y);
+      if (!ClipSegmentToRect(P1, P2, TMavaIntPoint{Clip.Left, Clip.Top}, TMavaIntPoint{Clip.Right, Clip.Bottom}))
+        continue;
+      const TMavaIntPoint Mid{GraphRound((Cuts[I].X + Cuts[I + 1].X) / 2), GraphRound((Cuts[I].Y + Cuts[I + 1].Y) / 2)};
+      if (Inside.Contains(Mid)) Lines << QLine(P1.X, P1.Y, P2.X, P2.Y);
     }
   }
   if (!Lines.isEmpty()) Canvas.drawLines(Lines);
@@ -199,7 +201,8 @@ void HatchPolygon(QPainter& Canvas, TBrushStyle Style, std::int32_t Spacing, con
     X1 = std::max(X1, P.X);
     Y1 = std::max(Y1, P.Y);
   }
-  auto Do = [&](int Dir) { OneHatch(Canvas, Dir, Spacing, Clip, Points, X0, Y0, X1, Y1); };
+  const TScreenPolygonTest Inside(Points, static_cast<int>(Points.size()));
+  auto Do = [&](int Dir) { OneHatch(Canvas, Dir, Spacing, Clip, Points, Inside, X0, Y0, X1, Y1); };
   switch (Style) {
     case bsHorizontal: Do(0); break;
     case bsVertical: Do(1); break;
@@ -305,8 +308,9 @@ void TMavaGraphSeries::DrawPolyline(QPainter& Canvas, const TMavaPointArray& Pix
   if (AllInside) {
     // One polyline: the dash pattern runs on along the curve.
     QPolygon Q(N + (Closed ? 1 : 0));
-    for (int I = 0; I < N; ++I) Q.setPoint(I, Pixels[I].X, Pixels[I].Y);
-    if (Closed) Q.setPoint(N, Pixels[0].X, Pixels[0].Y);
+    QPoint* D = Q.data();
+    for (int I = 0; I < N; ++I) D[I] = QPoint(Pixels[I].X, Pixels[I].Y);
+    if (Closed) D[N] = QPoint(Pixels[0].X, Pixels[0].Y);
     Canvas.drawPolyline(Q);
     return;
   }
@@ -489,7 +493,8 @@ void TMavaGraphSeries::DrawFilled(QPainter& Canvas, TMavaPointArray& Pixels) {
   const TColor C = GetColor();
   if (Pixels.size() < 2) return;
   QPolygon Q(static_cast<int>(Pixels.size()));
-  for (size_t I = 0; I < Pixels.size(); ++I) Q.setPoint(static_cast<int>(I), Pixels[I].X, Pixels[I].Y);
+  QPoint* D = Q.data();
+  for (size_t I = 0; I < Pixels.size(); ++I) D[I] = QPoint(Pixels[I].X, Pixels[I].Y);
   const TRect Clip = G.PlotRect;
   if (!G.DrawingToCanvas && Opacity < 255 && Canvas.device() == &G.Bitmap.Image) {
     // Translucent on the bitmap: the polygon alone in a bitmap of its box,
@@ -605,9 +610,9 @@ void TMavaGraphLegend::Draw(QPainter& Canvas) {
   std::int32_t Y = Rect.Top;
   for (size_t I = 0; I < Entries.size(); ++I) {
     TMavaGraphSeries& S = *Entries[I];
-    const QFontMetrics M(F);
-    QRect R = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, Names[I]);
-    std::int32_t Bottom = std::min(Y + std::max(R.height(), 1), Rect.Bottom - 1);
+    // The name's height at this font, as the last measuring round found it
+    // (the height of a wrapped text does not depend on where it starts).
+    std::int32_t Bottom = std::min(Y + Rects[I].height(), Rect.Bottom - 1);
     if (Bottom <= Y) break;
     const QRect Box(TextLeft, Y, TextWidth, Bottom - Y);
     Canvas.save();
