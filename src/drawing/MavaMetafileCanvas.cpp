@@ -592,6 +592,10 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   QTextLine line;
   if (text.size() <= 256) {
     shaped = std::make_unique<QTextLayout>(text, FMetricsQFont);
+    // Kept after the layout: the cursor positions are read from that same
+    // shaping (without the cache the layout drops its glyphs when it ends,
+    // and the first position asked shapes the text again).
+    shaped->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     shaped->setTextOption(option);

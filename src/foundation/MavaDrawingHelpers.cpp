@@ -128,21 +128,28 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
     }
   };
   auto significance = [&](std::int32_t I) {
-    if (I <= 0 || I >= Count - 1) return 1e10 / q;
     const TMavaIntPoint& prev = Points[before[I]];
     const TMavaIntPoint& next = Points[after[I]];
     const double b = Spacing(prev, next);
     if (b < 1e-5) return 0.0 / q;
-    const double d = PointToLine(Points[I], prev, next);
+    // PointToLine's distance, whose line length is b (the same sum).
+    const TMavaIntPoint& p = Points[I];
+    const double ex = double(next.X) - prev.X, ey = double(next.Y) - prev.Y;
+    const double px = double(p.X) - prev.X, py = double(p.Y) - prev.Y;
+    const double d = std::fabs(px * ey - py * ex) / b;
     return 1e8 * std::min(d * d * b, 1e10) / q;
   };
-  std::vector<TEntry> heap;
-  heap.reserve(static_cast<std::size_t>(Count));
   for (std::int32_t i = 0; i < Count; ++i) {
     before[i] = i - 1;
     after[i] = i + 1;
   }
-  for (std::int32_t i = 1; i <= Count - 2; ++i) heap.push_back(TEntry{significance(i), i, 0});
+  // Only vertices below the limit can go; one whose neighbour goes is
+  // weighed again (and enters the heap if it has fallen below the limit).
+  std::vector<TEntry> heap;
+  for (std::int32_t i = 1; i <= Count - 2; ++i) {
+    const double s = significance(i);
+    if (s < Tolerance) heap.push_back(TEntry{s, i, 0});
+  }
   std::make_heap(heap.begin(), heap.end());
   Kept = Count;
   bool removed = false;
@@ -164,7 +171,10 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
     removed = true;
     for (std::int32_t i : {a, b}) {
       if (i <= 0 || i >= Count - 1) continue;
-      heap.push_back(TEntry{significance(i), i, ++version[i]});
+      const double s = significance(i);
+      ++version[i];  // any entry it has is out of date
+      if (!(s < Tolerance)) continue;
+      heap.push_back(TEntry{s, i, version[i]});
       std::push_heap(heap.begin(), heap.end());
     }
   }

@@ -10,13 +10,6 @@
 #include "foundation/MavaInterpolation.h"
 #include "reports/MavaReportCanvas.h"
 
-std::int32_t GraphRound(double X) {
-  if (std::isnan(X)) return 0;
-  // Far beyond any picture, yet box widths and sums stay inside 32 bits.
-  constexpr double Limit = 268435456.0;
-  return static_cast<std::int32_t>(std::nearbyint(std::clamp(X, -Limit, Limit)));
-}
-
 void UpdateExtents2D(const T2DCoordinate& P, T2DCoordinate& Min, T2DCoordinate& Max) {
   if (P.X < Min.X) Min.X = P.X;
   if (P.Y < Min.Y) Min.Y = P.Y;

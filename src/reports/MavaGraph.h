@@ -17,6 +17,8 @@
 // blended toward white, opaque.
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +51,12 @@ constexpr std::int32_t MaxGraphSize = 8192;
 
 // x rounded to the nearest integer, halves to even, kept inside ±2^28 so
 // that far-off values still give integer pixels (clipping removes them).
-std::int32_t GraphRound(double X);
+inline std::int32_t GraphRound(double X) {
+  if (std::isnan(X)) return 0;
+  // Far beyond any picture, yet box widths and sums stay inside 32 bits.
+  constexpr double Limit = 268435456.0;
+  return static_cast<std::int32_t>(std::nearbyint(std::clamp(X, -Limit, Limit)));
+}
 // Widens the box Min..Max so that it holds P, coordinate by coordinate.
 void UpdateExtents2D(const T2DCoordinate& P, T2DCoordinate& Min, T2DCoordinate& Max);
 std::int32_t IntMax(std::int32_t A, std::int32_t B);

@@ -353,9 +353,31 @@ void TMavaGraph::Layout() {
   struct TRanges {
     TMavaGraph& G;
     explicit TRanges(TMavaGraph& AGraph) : G(AGraph) {
+      // Each series's box once, for its x axis and its y axis; the axis
+      // takes the box of its series' boxes, as FindRange takes that of
+      // their points.
+      std::vector<std::pair<T2DCoordinate, T2DCoordinate>> Boxes;
+      Boxes.reserve(G.SeriesList.size());
+      for (const auto& S : G.SeriesList) {
+        T2DCoordinate Lo{1e10, 1e10}, Hi{-1e10, -1e10};
+        if (S->Count > 0) S->Extents(Lo, Hi);
+        Boxes.emplace_back(Lo, Hi);
+      }
       for (auto* List : {&G.XAxes, &G.YAxes})
         for (const auto& A : *List) {
-          A->FindRange();
+          A->FLo = T2DCoordinate{1e10, 1e10};
+          A->FHi = T2DCoordinate{-1e10, -1e10};
+          A->FHasPoints = false;
+          for (size_t I = 0; I < G.SeriesList.size(); ++I) {
+            const TMavaGraphSeries& S = *G.SeriesList[I];
+            if ((A->IsX() ? S.XAxis : S.YAxis) != A.get() || S.Count <= 0) continue;
+            const auto& [Lo, Hi] = Boxes[I];
+            if (Lo.X < A->FLo.X) A->FLo.X = Lo.X;
+            if (Lo.Y < A->FLo.Y) A->FLo.Y = Lo.Y;
+            if (Hi.X > A->FHi.X) A->FHi.X = Hi.X;
+            if (Hi.Y > A->FHi.Y) A->FHi.Y = Hi.Y;
+            A->FHasPoints = true;
+          }
           A->FRangeKnown = true;
         }
     }
