@@ -116,8 +116,33 @@ bool Simplify(std::vector<TPoint>& Points, std::int32_t& Count, double Measure, 
 bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& Kept, double Measure,
                     double Tolerance) {
   const double q = Measure * Measure;
-  std::vector<std::int32_t> before(Count), after(Count);
-  std::vector<std::uint32_t> version(Count, 0);
+  // Only vertices below the limit can go. Most vertices of a curve are far
+  // above it, which a bound without square root and divisions shows: with
+  // c the cross value and b the neighbours' spacing, d * d * b is c * c / b,
+  // so c^4 >= (L * b)^2 means at least L. The bound keeps a margin of a
+  // millionth for the roundings; every other vertex is weighed exactly.
+  const double limit = Tolerance * q / 1e8 * (1 + 1e-6);
+  const bool bounded = std::isfinite(limit) && limit > 0 && limit <= 1e10;
+  auto below = [&](const TMavaIntPoint& prev, const TMavaIntPoint& p, const TMavaIntPoint& next, double& s) {
+    // Spacing(prev, next) and PointToLine(p, prev, next), whose line length
+    // is that spacing (the same sum).
+    const double ex = double(next.X) - prev.X, ey = double(next.Y) - prev.Y;
+    const double b2 = ex * ex + ey * ey;
+    const double px = double(p.X) - prev.X, py = double(p.Y) - prev.Y;
+    const double c = px * ey - py * ex;
+    if (bounded && b2 >= 1e-10) {
+      const double c2 = c * c, l2 = limit * limit;
+      if (std::isfinite(c2 * c2) && std::isfinite(l2 * b2) && c2 * c2 >= l2 * b2) return false;
+    }
+    const double b = std::sqrt(b2);
+    if (b < 1e-5) {
+      s = 0.0 / q;
+    } else {
+      const double d = std::fabs(c) / b;
+      s = 1e8 * std::min(d * d * b, 1e10) / q;
+    }
+    return s < Tolerance;
+  };
   struct TEntry {
     double Significance;
     std::int32_t Index;
@@ -127,55 +152,42 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
       return Significance != O.Significance ? Significance > O.Significance : Index > O.Index;
     }
   };
-  auto significance = [&](std::int32_t I) {
-    const TMavaIntPoint& prev = Points[before[I]];
-    const TMavaIntPoint& next = Points[after[I]];
-    const double b = Spacing(prev, next);
-    if (b < 1e-5) return 0.0 / q;
-    // PointToLine's distance, whose line length is b (the same sum).
-    const TMavaIntPoint& p = Points[I];
-    const double ex = double(next.X) - prev.X, ey = double(next.Y) - prev.Y;
-    const double px = double(p.X) - prev.X, py = double(p.Y) - prev.Y;
-    const double d = std::fabs(px * ey - py * ex) / b;
-    return 1e8 * std::min(d * d * b, 1e10) / q;
-  };
+  std::vector<TEntry> heap;
+  for (std::int32_t i = 1; i <= Count - 2; ++i) {
+    double s;
+    if (below(Points[i - 1], Points[i], Points[i + 1], s)) heap.push_back(TEntry{s, i, 0});
+  }
+  Kept = Count;
+  if (heap.empty()) return false;
+  std::make_heap(heap.begin(), heap.end());
+  std::vector<std::int32_t> before(Count), after(Count);
+  std::vector<std::uint32_t> version(Count, 0);
   for (std::int32_t i = 0; i < Count; ++i) {
     before[i] = i - 1;
     after[i] = i + 1;
   }
-  // Only vertices below the limit can go; one whose neighbour goes is
-  // weighed again (and enters the heap if it has fallen below the limit).
-  std::vector<TEntry> heap;
-  for (std::int32_t i = 1; i <= Count - 2; ++i) {
-    const double s = significance(i);
-    if (s < Tolerance) heap.push_back(TEntry{s, i, 0});
-  }
-  std::make_heap(heap.begin(), heap.end());
-  Kept = Count;
   bool removed = false;
   while (!heap.empty()) {
     const TEntry top = heap.front();
-    if (top.Version != version[top.Index]) {  // a value since replaced
-      std::pop_heap(heap.begin(), heap.end());
-      heap.pop_back();
-      continue;
-    }
-    if (!(top.Significance < Tolerance)) break;
     std::pop_heap(heap.begin(), heap.end());
     heap.pop_back();
+    if (top.Version != version[top.Index]) continue;  // a value since replaced
     const std::int32_t k = top.Index, a = before[k], b = after[k];
     after[a] = b;
     before[b] = a;
     version[k] = UINT32_MAX;  // gone: no entry of it counts any more
     --Kept;
     removed = true;
+    // A vertex whose neighbour went is weighed again; it enters the heap if
+    // it has fallen below the limit.
     for (std::int32_t i : {a, b}) {
       if (i <= 0 || i >= Count - 1) continue;
-      const double s = significance(i);
       ++version[i];  // any entry it has is out of date
-      if (!(s < Tolerance)) continue;
-      heap.push_back(TEntry{s, i, version[i]});
-      std::push_heap(heap.begin(), heap.end());
+      double s;
+      if (below(Points[before[i]], Points[i], Points[after[i]], s)) {
+        heap.push_back(TEntry{s, i, version[i]});
+        std::push_heap(heap.begin(), heap.end());
+      }
     }
   }
   if (!removed) return false;

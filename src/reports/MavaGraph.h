@@ -24,6 +24,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "drawing/MavaBitmapTools.h"
 #include "drawing/MavaMetafile.h"
@@ -55,7 +58,15 @@ inline std::int32_t GraphRound(double X) {
   if (std::isnan(X)) return 0;
   // Far beyond any picture, yet box widths and sums stay inside 32 bits.
   constexpr double Limit = 268435456.0;
-  return static_cast<std::int32_t>(std::nearbyint(std::clamp(X, -Limit, Limit)));
+  X = std::clamp(X, -Limit, Limit);
+#if defined(__SSE2__)
+  // The conversion rounds in the current mode, as nearbyint does (to the
+  // nearest, halves to even), in one instruction instead of a library call:
+  // every point of every curve passes here.
+  return _mm_cvtsd_si32(_mm_set_sd(X));
+#else
+  return static_cast<std::int32_t>(std::nearbyint(X));
+#endif
 }
 // Widens the box Min..Max so that it holds P, coordinate by coordinate.
 void UpdateExtents2D(const T2DCoordinate& P, T2DCoordinate& Min, T2DCoordinate& Max);
