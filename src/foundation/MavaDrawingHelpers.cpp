@@ -121,8 +121,9 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
   // c the cross value and b the neighbours' spacing, d * d * b is c * c / b,
   // so c^4 >= (L * b)^2 means at least L. The bound keeps a margin of a
   // millionth for the roundings; every other vertex is weighed exactly.
+  // (For 32-bit points c^4 stays below 1e79 and L^2 b^2 below 1e40.)
   const double limit = Tolerance * q / 1e8 * (1 + 1e-6);
-  const bool bounded = std::isfinite(limit) && limit > 0 && limit <= 1e10;
+  const double l2 = std::isfinite(limit) && limit > 0 && limit <= 1e10 ? limit * limit : -1;
   auto below = [&](const TMavaIntPoint& prev, const TMavaIntPoint& p, const TMavaIntPoint& next, double& s) {
     // Spacing(prev, next) and PointToLine(p, prev, next), whose line length
     // is that spacing (the same sum).
@@ -130,10 +131,8 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
     const double b2 = ex * ex + ey * ey;
     const double px = double(p.X) - prev.X, py = double(p.Y) - prev.Y;
     const double c = px * ey - py * ex;
-    if (bounded && b2 >= 1e-10) {
-      const double c2 = c * c, l2 = limit * limit;
-      if (std::isfinite(c2 * c2) && std::isfinite(l2 * b2) && c2 * c2 >= l2 * b2) return false;
-    }
+    const double c2 = c * c;
+    if (l2 > 0 && c2 * c2 >= l2 * b2 && b2 >= 1e-10) return false;
     const double b = std::sqrt(b2);
     if (b < 1e-5) {
       s = 0.0 / q;
@@ -160,32 +159,33 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
   Kept = Count;
   if (heap.empty()) return false;
   std::make_heap(heap.begin(), heap.end());
-  std::vector<std::int32_t> before(Count), after(Count);
-  std::vector<std::uint32_t> version(Count, 0);
-  for (std::int32_t i = 0; i < Count; ++i) {
-    before[i] = i - 1;
-    after[i] = i + 1;
-  }
+  // The neighbours of each kept vertex and the version of its heap entry.
+  struct TLink {
+    std::int32_t Before, After;
+    std::uint32_t Version;
+  };
+  std::vector<TLink> links(static_cast<std::size_t>(Count));
+  for (std::int32_t i = 0; i < Count; ++i) links[i] = TLink{i - 1, i + 1, 0};
   bool removed = false;
   while (!heap.empty()) {
     const TEntry top = heap.front();
     std::pop_heap(heap.begin(), heap.end());
     heap.pop_back();
-    if (top.Version != version[top.Index]) continue;  // a value since replaced
-    const std::int32_t k = top.Index, a = before[k], b = after[k];
-    after[a] = b;
-    before[b] = a;
-    version[k] = UINT32_MAX;  // gone: no entry of it counts any more
+    if (top.Version != links[top.Index].Version) continue;  // a value since replaced
+    const std::int32_t k = top.Index, a = links[k].Before, b = links[k].After;
+    links[a].After = b;
+    links[b].Before = a;
+    links[k].Version = UINT32_MAX;  // gone: no entry of it counts any more
     --Kept;
     removed = true;
     // A vertex whose neighbour went is weighed again; it enters the heap if
     // it has fallen below the limit.
     for (std::int32_t i : {a, b}) {
       if (i <= 0 || i >= Count - 1) continue;
-      ++version[i];  // any entry it has is out of date
+      const std::uint32_t v = ++links[i].Version;  // any entry it has is out of date
       double s;
-      if (below(Points[before[i]], Points[i], Points[after[i]], s)) {
-        heap.push_back(TEntry{s, i, version[i]});
+      if (below(Points[links[i].Before], Points[i], Points[links[i].After], s)) {
+        heap.push_back(TEntry{s, i, v});
         std::push_heap(heap.begin(), heap.end());
       }
     }
@@ -193,7 +193,7 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
   if (!removed) return false;
   // The kept points in order, then whatever followed the first Count.
   std::size_t out = 0;
-  for (std::int32_t i = 0; i < Count; i = after[i]) Points[out++] = Points[i];
+  for (std::int32_t i = 0; i < Count; i = links[i].After) Points[out++] = Points[i];
   Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(out), Points.begin() + Count);
   return true;
 }

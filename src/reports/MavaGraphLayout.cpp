@@ -3,6 +3,7 @@
 // grid, ticks, labels and captions.
 #include <QFontMetrics>
 #include <QLocale>
+#include <QTextLayout>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,32 @@ constexpr double MaxTicks = 250;
 void TextOut(QPainter& Canvas, std::int32_t X, std::int32_t Y, const QString& Text) {
   Canvas.drawText(X, Y + QFontMetrics(Canvas.font()).ascent(), Text);
 }
+
+// A tick label shaped once for both its width and its drawing: measuring it
+// with QFontMetrics and drawing it with QPainter::drawText shaped it twice.
+// The width is QFontMetrics::horizontalAdvance's (the shaped width rounded
+// half up), the drawing puts the same glyphs at the same baseline.
+class TShapedLabel {
+public:
+  TShapedLabel(const QString& Text, const QFont& Font, Qt::LayoutDirection Direction) : FLayout(Text, Font) {
+    QTextOption Option;
+    Option.setWrapMode(QTextOption::NoWrap);
+    Option.setTextDirection(Direction);
+    FLayout.setTextOption(Option);
+    FLayout.setCacheEnabled(true);
+    FLayout.beginLayout();
+    FLine = FLayout.createLine();
+    FLayout.endLayout();
+  }
+  std::int32_t Width() const { return FLine.isValid() ? qRound(FLine.horizontalAdvance()) : 0; }
+  void Draw(QPainter& Canvas, std::int32_t X, std::int32_t Baseline) const {
+    if (FLine.isValid()) FLine.draw(&Canvas, QPointF(X, Baseline - FLine.ascent()));
+  }
+
+private:
+  QTextLayout FLayout;
+  QTextLine FLine;
+};
 
 }  // namespace
 
@@ -281,12 +308,12 @@ void TMavaGraphAxis::Draw(QPainter& Canvas) const {
       // Labels of ticks beyond the plot would land in the neighbouring
       // bands or outside the picture: only ticks within the plot get one.
       if (ShowLabels && Within) {
-        const QString Text = ToQString(TickLabel(V));
-        const std::int32_t W = LabelM.horizontalAdvance(Text), H = LabelM.height();
+        const TShapedLabel Label(ToQString(TickLabel(V)), LabelQFont, Canvas.layoutDirection());
+        const std::int32_t W = Label.Width(), H = LabelM.height();
         if (IsX())
-          TextOut(Canvas, Pos - W / 2, Side == 0 ? U + LabelGap : U - LabelGap - H, Text);
+          Label.Draw(Canvas, Pos - W / 2, (Side == 0 ? U + LabelGap : U - LabelGap - H) + LabelM.ascent());
         else
-          TextOut(Canvas, Side == 1 ? U + LabelGap : U - LabelGap - W, Pos - H / 2, Text);
+          Label.Draw(Canvas, Side == 1 ? U + LabelGap : U - LabelGap - W, Pos - H / 2 + LabelM.ascent());
       }
     }
     if (!GridLines.isEmpty()) {
