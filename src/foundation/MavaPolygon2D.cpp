@@ -172,6 +172,8 @@ TScreenPolygonTest::TScreenPolygonTest(const TMavaPointArray& Polygon, int Count
     FMin.Y = std::min(FMin.Y, Polygon[I].Y);
     FMax.Y = std::max(FMax.Y, Polygon[I].Y);
   }
+  constexpr std::int32_t Small = 1 << 30;
+  FSmall = FMin.X > -Small && FMin.Y > -Small && FMax.X < Small && FMax.Y < Small;
   FTriangles.reserve(static_cast<std::size_t>(N - 2));
   for (int J = 2; J < N; ++J) {
     const TMavaIntPoint& A = Polygon[J - 1];
@@ -191,9 +193,16 @@ bool TScreenPolygonTest::Contains(const TMavaIntPoint& P) const {
   // The fan test of PointInScreenPolygon: the turn codes of each triangle
   // walked against its own fan order.
   int Same = 0, Opposite = 0;
+  // Inside the box of corners within +-2^30 differences stay below 2^31 and
+  // the cross value below 2^63: the turn is exact in 64 bits.
+  auto Turn = [this](const TMavaIntPoint& Q1, const TMavaIntPoint& Q2, const TMavaIntPoint& Q3) -> std::uint8_t {
+    if (!FSmall) return OrientationInt(Q1, Q2, Q3);
+    const std::int64_t Cross = (std::int64_t(Q2.X) - Q1.X) * (std::int64_t(Q3.Y) - Q1.Y) -
+                               (std::int64_t(Q2.Y) - Q1.Y) * (std::int64_t(Q3.X) - Q1.X);
+    return Cross > 0 ? 0 : Cross < 0 ? 1 : 2;
+  };
   auto Count = [&](const TTriangle& T) {
-    const std::uint8_t C0 = OrientationInt(T.Previous, FFirst, P), C1 = OrientationInt(FFirst, T.Current, P),
-                       C2 = OrientationInt(T.Current, T.Previous, P);
+    const std::uint8_t C0 = Turn(T.Previous, FFirst, P), C1 = Turn(FFirst, T.Current, P), C2 = Turn(T.Current, T.Previous, P);
     if (C0 == FCode && C1 == FCode && C2 == FCode)
       ++Opposite;
     else if (C0 != FCode && C1 != FCode && C2 != FCode)

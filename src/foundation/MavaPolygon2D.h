@@ -44,6 +44,7 @@ private:
   int FCount = 0;
   TMavaIntPoint FFirst{0, 0}, FMin{0, 0}, FMax{0, 0};
   std::uint8_t FCode = 0;
+  bool FSmall = false;                // all corners within +-2^30: turns in 64 bits
   std::vector<TTriangle> FTriangles;  // of non-zero area
   std::vector<TTriangle> FFlat;       // of zero area
 };

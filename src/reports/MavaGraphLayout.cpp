@@ -7,6 +7,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "foundation/MavaInterpolation.h"
 #include "reports/MavaGraph.h"
@@ -422,8 +423,12 @@ void TMavaGraph::Layout() {
     PlotRect.Top = PlotRect.Top + R.height();
   }
   std::int32_t A = 0;
+  std::optional<QFontMetrics> NameM;  // the name font is the graph's, the same for every series
   for (const auto& S : SeriesList)
-    if (S->ShowsInLegend()) A = std::max(A, QFontMetrics(S->NameFont()).horizontalAdvance(ToQString(S->Name)));
+    if (S->ShowsInLegend()) {
+      if (!NameM) NameM.emplace(S->NameFont());
+      A = std::max(A, NameM->horizontalAdvance(ToQString(S->Name)));
+    }
   if (A > 0) {
     const std::int32_t W = PlotRect.Right - PlotRect.Left;
     Legend.Rect = PlotRect;

@@ -351,9 +351,18 @@ void TMavaGraphSeries::Draw(QPainter& Canvas) {
   switch (Kind) {
     case SkPolyline:
     case SkFilled:
-      Pixels.reserve(static_cast<size_t>(Count));
-      for (int I = 0; I < Count; ++I) Pixels.push_back(ToPixel(Points[I].X, Points[I].Y));
+    {
+      // ToPixel for every point, its terms taken out of the loop.
+      const double XMin = XAxis->Min, XScale = XAxis->Scale, YMin = YAxis->Min, YScale = YAxis->Scale;
+      const std::int32_t Left = G.PlotRect.Left, Bottom = G.PlotRect.Bottom;
+      Pixels.resize(static_cast<size_t>(std::max(Count, 0)));
+      for (int I = 0; I < Count; ++I) {
+        const TMavaSeriesPoint& P = Points[static_cast<size_t>(I)];
+        Pixels[static_cast<size_t>(I)] =
+            TMavaIntPoint{GraphRound((P.X - XMin) * XScale) + Left, Bottom - GraphRound((P.Y - YMin) * YScale)};
+      }
       break;
+    }
     case SkSpline:
       if (Count >= 2) {
         Pixels.reserve(250);
