@@ -2,8 +2,10 @@
 // names, filled and hatched areas and the legend; the entity table of names
 // and captions.
 #include <QFontMetrics>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaDrawingHelpers.h"
@@ -590,14 +592,47 @@ void TMavaGraphLegend::Draw(QPainter& Canvas) {
     return F.ToQFont();
   };
   const int Flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+  // A name that stays on one line is laid out once, for its height and for
+  // its drawing, as QFontMetrics::boundingRect and QPainter::drawText lay
+  // it out with these flags (wrapped at the text width, the line at the
+  // top of the box, as high as the line rounded up); other names go through
+  // them. Lines[I] is the layout of name I at the last font measured.
+  std::vector<std::unique_ptr<QTextLayout>> Lines(Names.size());
+  auto OneLine = [&](size_t I, const QFont& Font) -> std::int32_t {
+    Lines[I].reset();
+    // QFontMetrics lays out left to right, drawText in the painter's
+    // direction, which for text without right-to-left letters (those start
+    // at U+0590) is the same when it follows the text.
+    if (Canvas.layoutDirection() == Qt::RightToLeft) return -1;
+    const QString& N = Names[I];
+    for (QChar C : N)
+      if (C == u'\n' || C == u'\r' || C == u'\t' || C.unicode() == 0x9C || C.unicode() >= 0x0590)
+        return -1;  // changed by the flags' own rules, or written right to left
+    auto L = std::make_unique<QTextLayout>(N, Font);
+    QTextOption Option;  // wrapping at words, aligned left
+    Option.setTextDirection(Qt::LeftToRight);
+    L->setTextOption(Option);
+    L->setCacheEnabled(true);
+    L->beginLayout();
+    QTextLine Line = L->createLine();
+    if (Line.isValid()) Line.setLineWidth(TextWidth);
+    const bool More = L->createLine().isValid();
+    L->endLayout();
+    if (!Line.isValid() || More || Line.naturalTextWidth() > TextWidth) return -1;
+    const auto Height = static_cast<std::int32_t>(std::ceil(Line.height()));
+    Lines[I] = std::move(L);
+    return Height;
+  };
   auto Measure = [&](std::int32_t Height, std::vector<QRect>& Out) {
-    const QFontMetrics M(FontOf(Height));
+    const QFont Font = FontOf(Height);
+    const QFontMetrics M(Font);
     Out.clear();
     std::int32_t Y = Rect.Top;
     bool Fits = true;
-    for (const QString& N : Names) {
-      const QRect R = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, N);
-      const std::int32_t Bottom = Y + std::max(R.height(), 1);
+    for (size_t I = 0; I < Names.size(); ++I) {
+      std::int32_t TextHeight = OneLine(I, Font);
+      if (TextHeight < 0) TextHeight = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, Names[I]).height();
+      const std::int32_t Bottom = Y + std::max(TextHeight, 1);
       if (Bottom > Rect.Bottom - 1) Fits = false;
       Out.push_back(QRect(TextLeft, Y, TextWidth, Bottom - Y));
       Y = Bottom + Gap;
@@ -628,7 +663,12 @@ void TMavaGraphLegend::Draw(QPainter& Canvas) {
     Canvas.setClipRect(Box, Qt::IntersectClip);
     Canvas.setFont(F);
     Canvas.setPen(Qt::black);
-    Canvas.drawText(Box, Flags, Names[I]);
+    // The laid-out line where drawText would put it, when the box holds it
+    // whole (drawText clips a text taller than its box on its own).
+    if (Lines[I] && Lines[I]->lineCount() == 1 && std::ceil(Lines[I]->lineAt(0).height()) <= Box.height())
+      Lines[I]->lineAt(0).draw(&Canvas, QPointF(Box.left(), Box.top()));
+    else
+      Canvas.drawText(Box, Flags, Names[I]);
     Canvas.restore();
     EntryRects.push_back(TRect{Box.left(), Box.top(), Box.left() + Box.width(), Box.top() + Box.height()});
     const std::int32_t Mid = (Y + Bottom) / 2;
