@@ -107,6 +107,29 @@ bool Simplify(std::vector<TPoint>& Points, std::int32_t& Count, double Measure, 
   return removed;
 }
 
+// The inner vertices of the first Count points that the far-off bound of
+// SimplifyScreen (below, with L^2 = L2) cannot rule out: a tight first pass
+// along the curve, each point converted once, kept apart from the exact
+// weighing so that its values stay in registers.
+std::vector<std::int32_t> NotFarOff(const TMavaPointArray& Points, std::int32_t Count, double L2) {
+  // Room for all of them up front: no call inside the loop, whose values
+  // would otherwise be kept in memory across it.
+  std::vector<std::int32_t> out(static_cast<std::size_t>(Count));
+  std::int32_t* next = out.data();
+  const TMavaIntPoint* p = Points.data();
+  double ax = p[0].X, ay = p[0].Y, bx = p[1].X, by = p[1].Y;
+  for (std::int32_t i = 1; i <= Count - 2; ++i) {
+    const double cx = p[i + 1].X, cy = p[i + 1].Y;
+    const double ex = cx - ax, ey = cy - ay, px = bx - ax, py = by - ay;
+    const double b2 = ex * ex + ey * ey, c = px * ey - py * ex, c2 = c * c;
+    ax = bx, ay = by, bx = cx, by = cy;
+    *next = i;
+    next += !(L2 > 0 && c2 * c2 >= L2 * b2 && b2 >= 1e-10);
+  }
+  out.resize(static_cast<std::size_t>(next - out.data()));
+  return out;
+}
+
 // Simplify for screen points, with the same result: the least significant
 // inner vertex (the first of equal ones) is taken from a heap instead of a
 // scan of all vertices, and removed vertices are unlinked instead of erased,
@@ -152,7 +175,7 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
     }
   };
   std::vector<TEntry> heap;
-  for (std::int32_t i = 1; i <= Count - 2; ++i) {
+  for (std::int32_t i : NotFarOff(Points, Count, l2)) {
     double s;
     if (below(Points[i - 1], Points[i], Points[i + 1], s)) heap.push_back(TEntry{s, i, 0});
   }
@@ -191,9 +214,12 @@ bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& K
     }
   }
   if (!removed) return false;
-  // The kept points in order, then whatever followed the first Count.
+  // The kept points in order, then whatever followed the first Count (a
+  // scan over the marks rather than a walk along the links, whose every
+  // step waits for the one before).
   std::size_t out = 0;
-  for (std::int32_t i = 0; i < Count; i = links[i].After) Points[out++] = Points[i];
+  for (std::int32_t i = 0; i < Count; ++i)
+    if (links[i].Version != UINT32_MAX) Points[out++] = Points[i];
   Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(out), Points.begin() + Count);
   return true;
 }
@@ -273,9 +299,12 @@ void SimplifyScreenPolyline(TMavaPointArray& Points, std::int32_t& Count) {
   Count = std::min<std::int32_t>(Count, static_cast<std::int32_t>(Points.size()));
   if (Count < 3) return;
   double measure = 0.0;
+  double x = Points[0].X, y = Points[0].Y;
   for (std::int32_t i = 1; i < Count; ++i) {
-    const double dx = double(Points[i].X) - Points[i - 1].X, dy = double(Points[i].Y) - Points[i - 1].Y;
+    const double nx = Points[i].X, ny = Points[i].Y;
+    const double dx = nx - x, dy = ny - y;
     measure += dx * dx + dy * dy;
+    x = nx, y = ny;
   }
   if (measure < 1e-6) return;
   std::int32_t kept = Count;
