@@ -25,6 +25,7 @@
 #include "platform/Translate.h"
 #include "drawing/MavaMetafile.h"
 #include "drawing/MavaMetafilePlayer.h"
+#include "drawing/MavaTextAdvances.h"
 
 namespace {
 
@@ -628,19 +629,15 @@ bool ShapedAlike(const QFont& A, const QFont& B) {
 }
 
 // The cursor positions without shaping, for the common text: printable
-// ASCII in one of the Liberation faces. There every character is one glyph,
-// and kerning only ever narrows a pair (tests/viewports checks this over
-// all pairs); so when the shaped width of the text equals the sum of its
-// characters' own advances, no pair is kerned and the positions are the
-// running sums of those advances, exactly what the layout gives. The shaped
+// ASCII in one of the Liberation faces (KernsOnlyCloser). When the shaped
+// width of such a text equals the sum of its characters' own advances, no
+// pair is kerned and the positions are the running sums of those advances,
+// exactly what the layout gives. The shaped
 // width is the item's own when the painter used the player's font, and
 // otherwise one measure of the whole text.
 bool TMetafilePaintEngine::UnkernedPositions(const QString& Text, const QTextItem& Item, double Scale,
                                              std::vector<double>& Positions) {
-  const QString family = FMetricsQFont.family();
-  if (family != "Liberation Sans" && family != "Liberation Serif" && family != "Liberation Mono") return false;
-  for (QChar c : Text)
-    if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+  if (!KernsOnlyCloser(FMetricsQFont, Text)) return false;
   if (!FRawFont) FRawFont = QRawFont::fromFont(FMetricsQFont);
   if (!FRawFont->isValid()) return false;
   const QList<quint32> glyphs = FRawFont->glyphIndexesForString(Text);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include "drawing/MavaTextAdvances.h"
 #include "foundation/MavaInterpolation.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaReportCanvas.h"
@@ -215,8 +216,38 @@ void TMavaGraphAxis::SetScale(double NewScale) {
 
 void TMavaGraphAxis::AvoidLabelOverlap() {
   if (!IsX() || !ShowLabels || !(std::fabs(Step) > 1e-6)) return;
-  const QFontMetrics M(LabelFont.ToQFont());
+  const QFont Font = LabelFont.ToQFont();
+  const QFontMetrics M(Font);
   const TRect& P = Graph->PlotRect;
+  // Usually the labels are far apart. For text whose shaped width is at
+  // most the sum of its characters' advances (KernsOnlyCloser), that sum
+  // rounded bounds the width QFontMetrics gives; wider labels reach further
+  // to both sides, so labels apart at these widths are apart at their own,
+  // and the step stands without shaping one label. Otherwise the search
+  // below measures them.
+  {
+    std::int64_t First, Last;
+    if (!TickRange(First, Last)) return;
+    const QFontMetricsF MF(Font);
+    bool Apart = true;
+    std::int64_t PrevRight = INT64_MIN;
+    for (std::int64_t I = First; I <= Last && Apart; ++I) {
+      const std::int32_t Px = ToPixel(double(I) * Step);
+      if (Px < P.Left || Px > P.Right) continue;
+      const QString Text = ToQString(TickLabel(double(I) * Step) + " ");
+      if (!KernsOnlyCloser(Font, Text)) {
+        Apart = false;
+        break;
+      }
+      double Sum = 0;
+      for (QChar C : Text) Sum += MF.horizontalAdvance(C);
+      const std::int32_t W = qRound(Sum);
+      const std::int64_t Left = Px - W / 2;
+      if (Left < PrevRight) Apart = false;
+      PrevRight = Left + W;
+    }
+    if (Apart) return;
+  }
   for (int Try = 0; Try < 5; ++Try) {
     std::int64_t First, Last;
     if (!TickRange(First, Last)) return;
