@@ -2,7 +2,11 @@
 // area and a legend, rendered to a bitmap and to a metafile, each timed in
 // turn with drawing the same polylines and polygons by plain QPainter calls
 // on the same kind of target. Goal: at most 50 ms a picture and at most five
-// times the plain drawing.
+// times the plain drawing. On the shared build machine under a load of 40 to
+// 50 (Release, gcc): about 35 to 40 ms to a bitmap (1.5 times) and about
+// 0.85 ms to a metafile (4.7 to 5.0 times; 3.9 times counted in
+// instructions). "ratio" is the median of the per-iteration ratios; the
+// record counters show how much more the graph's metafile holds.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
