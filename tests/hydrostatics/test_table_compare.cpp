@@ -182,6 +182,22 @@ TEST(TableCompare, CrossCurvesCompareTheirColumnsWithTheLastHeels) {
   TReportLines Off;
   ASSERT_TRUE(X.CompareLines(true, Off));
   EXPECT_EQ(PercentCells(JoinedLines(Off))[2], "1.00%");
+  T->SetValue(3, 0, T->GetValue(3, 0) * 1.01);
+
+  // Keyed by volume: the draft comes from the floating position found for
+  // the displacement at the table's trim.
+  TMavaTabulatedHydrostatics ByVolume(M.get());
+  TMavaCrosscurvesTables& V = ByVolume.CrosscurvesTables;
+  V.InputData.Heels = X.InputData.Heels;
+  V.SetColumnTypes({PtVolume, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi});
+  TMavaTabulatedData* VT = V.AddTable();
+  VT->Assign(*T);
+  for (int r = 0; r < 2; ++r) VT->SetValue(0, r, CmpL * CmpB * (4.0 + r));
+  TReportLines VolumeLines;
+  ASSERT_TRUE(V.CompareLines(true, VolumeLines));
+  const std::vector<std::string> VolumeCells = PercentCells(JoinedLines(VolumeLines));
+  ASSERT_EQ(VolumeCells.size(), 10u);
+  for (const std::string& C : VolumeCells) EXPECT_EQ(C, "0.00%");
 
   // Without a key column: the message, no report.
   TMavaCrosscurvesTables& None = Tables.CrosscurvesTables;
