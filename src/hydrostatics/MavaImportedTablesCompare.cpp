@@ -186,7 +186,6 @@ bool TMavaHydrostaticsTables::CompareLines(bool Percentages, TReportLines& Lines
     }
     AddReportLine(AddTableRow(Names, Spans, Aligns), Head);
     AddReportLine(AddTableRowWithClass(Units, Spans, Aligns, "OV_Table_Units"), Head);
-    Styles.pop_back();
     AddReportLine(AddTableRowGeneral(Sub, {}, {}, {}, {"right"}, "", Styles), Head);
     for (int r = 0; r < T.RowCount(); ++r) {
       if (Progress && Progress->Aborted()) break;
@@ -283,7 +282,6 @@ bool TMavaCrosscurvesTables::CompareLines(bool Percentages, TReportLines& Lines,
       for (const char* s : {"Org", "Orlavo", "Diff"}) Sub.push_back(HTMLBold(HTMLText(Translate(s))));
       Styles.insert(Styles.end(), {"", "", "display-bar:range;"});
     }
-    Styles.pop_back();
     AddReportLine(AddTableRow(Names, Spans, Aligns), Head);
     AddReportLine(AddTableRow(HeelRow, Spans, Aligns), Head);
     AddReportLine(AddTableRowGeneral(Sub, {}, {}, {}, {"right"}, "", Styles), Head);

@@ -172,6 +172,9 @@ void TMavaEdit::CalculateStabilityCurve(double Draft, double Trim, bool FixedTri
   const TMavaProjectSettings& P = *Owner.ProjectSettings;
   TMavaHydrostaticCalc Calc(&Owner, true);
   Calc.WaveSettings.Assign(P.Wave);
+  // The hull's layers, boxes and leak points are gathered once for the
+  // whole curve, not once per heel's balance.
+  TMavaHydrostaticCalc::THeldHull Hold(Calc);
   const TFloatArray Values = Heels.GetValues();
   // Sides 0 and 1 heel to the positive side; the levers are signed to the
   // side heeled to. Any other value is passed on and fails the balancing.
