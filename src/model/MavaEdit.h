@@ -32,6 +32,9 @@ class TReportLines;
 class TReportPictures;
 struct TMavaShownReport;
 struct TMavaHydrostaticsInputData;
+struct TMavaInputRange;
+struct TMavaCriteriaInput;
+class TMavaCalculationProgress;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -329,6 +332,18 @@ public:
   bool DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
                                 const TMavaHydrostaticsInputData& Input, std::int32_t HeaderLevel);
   bool LastReportAborted = false;
+
+  // --- stability curve at a draft and trim (hydrostatics/MavaStabilityCurve.cpp)
+  // Fills Output with the curve of the hull floating at Draft and Trim: the
+  // first heel of Heels fixes the displacement and the centre of gravity
+  // (Exact trim balancing: where B's normal to the waterplane meets the
+  // project origin's height; Simplified: B raised or lowered to it), every
+  // further heel is balanced to them (at Trim when FixedTrim, else in trim
+  // too). Side 2 heels to the negative side. A heel that does not balance
+  // adds no point. With Progress each heel steps it and a Cancel ends the
+  // curve there; without, the model's progress is stepped once per heel.
+  void CalculateStabilityCurve(double Draft, double Trim, bool FixedTrim, TMavaInputRange Heels, std::uint8_t Side,
+                               TMavaCriteriaInput& Output, TMavaCalculationProgress* Progress = nullptr);
   // True while a calculation runs: the window must not close and no second
   // calculation may start.
   bool CalculationRunning = false;
