@@ -1068,3 +1068,13 @@ void TMavaTankCompartment::LoadBinary(TMavaFileBuffer& Source) {
     NotClosed = false;
   }
 }
+
+std::unique_ptr<TMavaSoundingDevice> TMavaTank::ExtractSoundingDevice(TMavaSoundingDevice* Device) {
+  for (auto it = FDevices.begin(); it != FDevices.end(); ++it)
+    if (it->get() == Device) {
+      std::unique_ptr<TMavaSoundingDevice> result = std::move(*it);
+      FDevices.erase(it);
+      return result;
+    }
+  return nullptr;
+}
