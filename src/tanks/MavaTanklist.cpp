@@ -187,6 +187,7 @@ void TMavaTank::Assign(const TTavrenBase& Source) {
 std::unique_ptr<TMavaTankBase> TMavaTank::Copy() {
   auto result = TTavrenBase::Create<TMavaTank>(GetOwner());
   result->Assign(*this);
+  result->Name = Name + " " + Translate("(Copy)");
   return result;
 }
 

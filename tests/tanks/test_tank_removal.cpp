@@ -50,3 +50,15 @@ TEST(TankRemoval, DeleteLeavesNoReference) {
   EXPECT_EQ(held.size(), 1u);
   EXPECT_EQ(M->Skeleton->PlanesUsing(keep.get()).size(), 0u);
 }
+
+TEST(TankRemoval, CopyIsNamedAsACopy) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Name = "WB 1";
+  tank->Density = 1.025;
+  std::unique_ptr<TMavaTankBase> copy = tank->Copy();
+  auto* t = dynamic_cast<TMavaTank*>(copy.get());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Name, "WB 1 (Copy)");
+  EXPECT_EQ(t->Density, 1.025);
+}
