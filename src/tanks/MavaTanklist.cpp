@@ -187,6 +187,7 @@ void TMavaTank::Assign(const TTavrenBase& Source) {
 std::unique_ptr<TMavaTankBase> TMavaTank::Copy() {
   auto result = TTavrenBase::Create<TMavaTank>(GetOwner());
   result->Assign(*this);
+  result->Name = Name + " " + Translate("(Copy)");
   return result;
 }
 
@@ -1067,4 +1068,14 @@ void TMavaTankCompartment::LoadBinary(TMavaFileBuffer& Source) {
     FBuilt = false;
     NotClosed = false;
   }
+}
+
+std::unique_ptr<TMavaSoundingDevice> TMavaTank::ExtractSoundingDevice(TMavaSoundingDevice* Device) {
+  for (auto it = FDevices.begin(); it != FDevices.end(); ++it)
+    if (it->get() == Device) {
+      std::unique_ptr<TMavaSoundingDevice> result = std::move(*it);
+      FDevices.erase(it);
+      return result;
+    }
+  return nullptr;
 }

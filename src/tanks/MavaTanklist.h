@@ -259,6 +259,8 @@ public:
   TMavaSoundingDevice* AddSoundingDevice(std::uint8_t Kind);
   TMavaSoundingDevice* AddSoundingDeviceObject(std::unique_ptr<TMavaSoundingDevice> Device);
   void ClearSoundingDevices() { FDevices.clear(); }
+  // Hands the device back to the caller (nil when it is not this tank's).
+  std::unique_ptr<TMavaSoundingDevice> ExtractSoundingDevice(TMavaSoundingDevice* Device);
   // The active device of the kind, else the last of the kind, else nil.
   TMavaSoundingDevice* FindSoundingDevice(std::uint8_t Kind) const;
   void NormalizeActiveSoundingDevices();
@@ -291,6 +293,21 @@ public:
   // Marks the model's results outdated, unless the tank is quiet.
   void Invalidate();
   bool HasNegativeCompartment() const;
+
+  // --- reports (MavaTankReports.cpp)
+  // One sounding table for a heel (degrees) and a trim: rows at the points
+  // the kind-0 device gives at Step. Mode 2 lists heights (tank tables when
+  // the tank has them); modes 2 and 3 may add the free-surface area. A tank
+  // without a device measures with a temporary one that is never attached,
+  // so that the model stays unmodified. Nothing for an open compartment.
+  void SoundingTableReport(TReportLines& Lines, double Step, double Heel, double Trim, std::uint8_t Mode,
+                           bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle);
+  // Removes every reference to the tank (critical points, the loading-
+  // computer hand-over, the skeleton through the compartments, its weight
+  // group), deletes its compartments from the last and then the tank.
+  void Delete() override;
+  // The tank's properties, then each compartment's own table.
+  void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) override;
 
 protected:
   friend class TTavrenBase;
