@@ -20,6 +20,7 @@
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportViewerWindow.h"
+#include "ui/RibbonControl.h"
 
 class QAction;
 class QLabel;
@@ -30,6 +31,8 @@ class QVBoxLayout;
 class TMavaProgressBar;
 class TMavaMDIFrame;
 class TMavaViewportWindows;
+class TRibbon;
+class TRibbonDropdownQMenu;
 
 // What the OpenGL start-up check found.
 struct TOpenGLInfo {
@@ -60,6 +63,13 @@ public:
   QAction* Action(const std::string& Id) const;
   TMavaProgressBar* ProgressBar() const { return FProgress; }
   QMenu* RecentFilesMenu() const { return FRecentMenu; }
+  // The ribbon over the same commands, and the open button's drop-down of
+  // recent files.
+  TRibbon* Ribbon() const { return FRibbon; }
+  TRibbonDropdownQMenu* RecentFilesDropdown() const { return FRecentDropdown.get(); }
+  // Takes the stored colour scheme (SkinIndex 0..8; other values keep the
+  // current scheme).
+  void ApplyRibbonStyle();
   bool SafeMode() const { return FOptions.SafeMode; }
 
   // The one place that sets every action's enabled, checked and visible
@@ -124,6 +134,9 @@ private:
   void SetViewportArea(QWidget* Area);
   void CreateCommands();
   void CreateMenus();
+  void CreateRibbon();
+  void RebuildRecentFileDropdown();
+  void ShowMenuBar(bool Show);
   void AttachModelEvents();
   void DetachModelEvents();
   void TavrenAfterOpenFile();
@@ -141,7 +154,10 @@ private:
   std::map<std::string, QAction*> FActions;
   std::map<std::string, QMenu*> FMenus;
   QMenu* FRecentMenu = nullptr;
-  QToolBar* FToolBar = nullptr;
+  TRibbon* FRibbon = nullptr;
+  std::unique_ptr<TRibbonDropdownQMenu> FRecentDropdown;
+  bool FMenuBarShown = true;
+  TRibbonKeyTrigger FKeyTrigger;
   QWidget* FCentral = nullptr;
   QVBoxLayout* FCentralLayout = nullptr;
   QWidget* FViewportArea = nullptr;
