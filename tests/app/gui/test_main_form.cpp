@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -37,6 +38,10 @@
 
 #include "app/MavaExceptionLogger.h"
 #include "app/MavaLanguageSupport.h"
+#include "app/MavaMainRibbon.h"
+#include "ui/RibbonBuilder.h"
+#include "ui/gui/Ribbon.h"
+#include "ui/gui/RibbonPaneView.h"
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "app/gui/MavaMainForm.h"
@@ -98,6 +103,59 @@ TEST(MainForm, EveryCommandIsOneActionInItsMenu) {
       if (MenuAction->menu()) InMenus += MenuAction->menu()->actions().count(A);
     EXPECT_EQ(InMenus, 1);
   }
+}
+
+TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  // Every command is in a menu or the ribbon, none twice in the ribbon.
+  const std::vector<std::string> Problems = RibbonCoverageProblems(F.Commands(), MainRibbonDescription());
+  for (const std::string& P : Problems) ADD_FAILURE() << P;
+  ASSERT_NE(F.Ribbon(), nullptr);
+  TRibbonControl& R = F.Ribbon()->Control();
+  for (const std::string& Id : RibbonCommandIds(MainRibbonDescription()))
+    EXPECT_EQ(RibbonButtonsOf(R, F.Action(Id)).size(), 1u) << Id;
+  // No tool bar: the ribbon replaced it.
+  EXPECT_TRUE(F.findChildren<QToolBar*>().isEmpty());
+  // State reaches the buttons only through the actions UpdateMenu sets.
+  TRibbonBaseButton* Save = RibbonButtonsOf(R, F.Action("file.save")).front();
+  EXPECT_FALSE(Save->Enabled());
+  AddQuadGrid(*F.Model().Surface, 2, 2, 1.0);
+  F.Model().SetFileChanged(true);
+  F.UpdateMenu();
+  EXPECT_TRUE(Save->Enabled());
+  // The menu bar goes and comes back by its View command; its shortcut
+  // stays with the window.
+  F.Action("view.menubar")->trigger();
+  EXPECT_TRUE(F.menuBar()->isHidden());
+  EXPECT_FALSE(F.Action("view.menubar")->isChecked());
+  EXPECT_TRUE(F.actions().contains(F.Action("file.save")));
+  F.Action("view.menubar")->trigger();
+  EXPECT_FALSE(F.menuBar()->isHidden());
+  F.Model().SetFileChanged(false);
+}
+
+TEST(MainForm, TheRibbonTakesTheStoredSchemeAndTheRecentFilesWithTheirClaims) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string File = SaveSmallModel(Dir);
+  TMainForm F(Headless());
+  F.Model().Preferences->SetSkinIndex(7);
+  F.ApplyRibbonStyle();
+  EXPECT_EQ(F.Ribbon()->Control().Style(), TRibbonStyle::rsOffice2019Black);
+  F.Model().Preferences->SetSkinIndex(42);  // out of range: kept
+  F.ApplyRibbonStyle();
+  EXPECT_EQ(F.Ribbon()->Control().Style(), TRibbonStyle::rsOffice2019Black);
+  F.Model().Edit->AddToRecentFiles(File);
+  F.RebuildRecentFileMenu();
+  ASSERT_NE(F.RecentFilesDropdown(), nullptr);
+  const QList<QAction*> Entries = F.RecentFilesDropdown()->Menu()->actions();
+  ASSERT_EQ(Entries.size(), 1);
+  EXPECT_TRUE(Entries[0]->text().contains("hull"));
+  EXPECT_TRUE(Entries[0]->isEnabled());
+  bool During = true;
+  F.RunCalculation([&] { During = Entries[0]->isEnabled(); });
+  EXPECT_FALSE(During);
 }
 
 TEST(MainForm, PastingABackgroundImageTakesTheClipboardPictureAsOneStep) {
@@ -442,7 +500,8 @@ TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
     QFile Po(Dir.filePath("Orlavo.de.po"));
     ASSERT_TRUE(Po.open(QIODevice::WriteOnly));
     Po.write("msgid \"&File\"\nmsgstr \"&Datei\"\n\nmsgid \"&Save\"\nmsgstr \"&Speichern\"\n\n"
-             "msgid \"Units\"\nmsgstr \"Einheiten\"\n");
+             "msgid \"Units\"\nmsgstr \"Einheiten\"\n\nmsgid \"Home\"\nmsgstr \"Start\"\n\n"
+             "msgid \"File\"\nmsgstr \"Datei\"\n");
   }
   TMainForm F(Headless());
   TMavaEditUnitsDialog Open(&F);  // an open window re-translates too
@@ -452,10 +511,16 @@ TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
   EXPECT_EQ(F.Action("file.save")->text(), "&Speichern");
   EXPECT_EQ(F.menuBar()->actions()[0]->text(), "&Datei");
   EXPECT_EQ(Open.windowTitle(), "Einheiten");
+  // The ribbon: tab and pane captions, and the buttons through their actions.
+  TRibbonControl& R = F.Ribbon()->Control();
+  EXPECT_EQ(R.Tabs().Items(0)->Caption(), "Start");
+  EXPECT_EQ(R.Tabs().Items(0)->Panes().Items(0)->Caption(), "Datei");
+  EXPECT_EQ(RibbonButtonsOf(R, F.Action("file.save")).front()->Caption(), "Speichern");
   F.LoadLanguage("en", "", "Orlavo", false);
   F.Retranslate();
   EXPECT_EQ(F.Action("file.save")->text(), "&Save");
   EXPECT_EQ(Open.windowTitle(), "Units");
+  EXPECT_EQ(R.Tabs().Items(0)->Caption(), "Home");
 }
 
 TEST(MainForm, ExceptionsFromEventHandlersReachTheLogger) {
