@@ -15,6 +15,7 @@
 #include "app/gui/MavaMainForm.h"
 #include "app/gui/MavaViewportWindows.h"
 #include "model/gui/MavaControlPointForm.h"
+#include "viewports/gui/MavaOpenGLViewport.h"
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempXdgHome.h"
@@ -23,10 +24,6 @@
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
-
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
-}
 
 namespace {
 
@@ -137,10 +134,15 @@ TEST(RibbonGL, HoverPaintsTheHotColoursAndShowsAHintThatAMoveHides) {
   const T2DIntRect B = Open->ButtonRect();
   // The frame's middle on the left edge, in logical pixels.
   const QPoint Edge(qRound(B.Left / r), qRound((B.Top + B.Bottom) / 2.0 / r));
+  // The hot frame of a split button: the scheme's hot frame colour lifted
+  // by its brightness change.
   const TRibbonElementAppearance& E = S.R().Control().Appearance().Element;
-  EXPECT_NE(S.Pixel(Edge), ToQColor(E.HotTrackFrameColor));
+  TRibbonElementColors Hot;
+  E.GetHotTrackColors(Hot, false, E.HotTrackBrightnessChange);
+  EXPECT_NE(S.Pixel(Edge), ToQColor(Hot.FrameColor));
   S.Mouse(QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(S.Pixel(Edge), ToQColor(E.HotTrackFrameColor)) << "no hot frame under the mouse";
+  EXPECT_EQ(Open->ButtonState(), TRibbonButtonState::ButtonHot);
+  EXPECT_EQ(S.Pixel(Edge), ToQColor(Hot.FrameColor)) << "no hot frame under the mouse";
 
   // The hint: title with the shortcut, the hint as body.
   QHelpEvent Ask(QEvent::ToolTip, At, S.R().mapToGlobal(At));
