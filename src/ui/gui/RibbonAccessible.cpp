@@ -182,7 +182,10 @@ class TRibbonPaneAccessible final : public TRibbonPartAccessible {
     if (T == QAccessible::Description) return Pane()->Hint();
     return {};
   }
-  QRect rect() const override { return Ribbon() ? ScreenRect(Ribbon(), Ribbon()->PaneRect(Pane())) : QRect(); }
+  QRect rect() const override {
+    if (TRibbonControl* c = ControlOfPane(Pane())) c->ValidateMetrics();
+    return Ribbon() ? ScreenRect(Ribbon(), Ribbon()->PaneRect(Pane())) : QRect();
+  }
   QAccessible::Role role() const override { return QAccessible::Grouping; }
   QAccessible::State state() const override {
     QAccessible::State s;
@@ -215,7 +218,10 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
     if (T == QAccessible::Accelerator) return b->ShortcutText();
     return {};
   }
-  QRect rect() const override { return Ribbon() ? ScreenRect(Ribbon(), Ribbon()->ItemRect(Item())) : QRect(); }
+  QRect rect() const override {
+    if (TRibbonControl* c = Control()) c->ValidateMetrics();
+    return Ribbon() ? ScreenRect(Ribbon(), Ribbon()->ItemRect(Item())) : QRect();
+  }
   QAccessible::Role role() const override {
     const TRibbonBaseButton* b = Button();
     if (Checkable()) return QAccessible::CheckBox;
@@ -231,6 +237,8 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
       s.invalid = true;
       return s;
     }
+    // Places are those of the present layout, not of the last paint.
+    c->ValidateMetrics();
     s.disabled = !i->Enabled();
     s.focusable = i->Enabled();
     s.checkable = Checkable();
