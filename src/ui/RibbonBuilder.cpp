@@ -95,6 +95,13 @@ void BuildRibbon(const TRibbonDescription& D, TRibbonControl& Ribbon, QObject* O
           }
         }
         item->InitState();
+        // A narrow window shrinks large buttons to small ones and small ones
+        // to their images (the tab's fitting, pane by pane).
+        if (i.Kind == TRibbonItemKind::Large)
+          item->SetAllowedStates(StateBit(TRibbonItemState::isCollapsed) | StateBit(TRibbonItemState::isNormal) |
+                                 StateBit(TRibbonItemState::isLarge));
+        else if (i.Kind == TRibbonItemKind::Small)
+          item->SetAllowedStates(StateBit(TRibbonItemState::isCollapsed) | StateBit(TRibbonItemState::isNormal));
         item->SetParentComponent(pane);
         pane->Items().AddItem(item);
       }

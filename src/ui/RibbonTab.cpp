@@ -152,12 +152,16 @@ void TRibbonTab::SetRect(const T2DIntRect& Rect) {
 
 void TRibbonTab::Draw(QImage& Bitmap, const T2DIntRect& ClipRect) const {
   bool any = false;
+  const TRibbonMetrics m = TRibbonMetrics::Make(96, FDispatch ? FDispatch->GetPixelsPerInch() : 96);
   for (std::int32_t i = 0; i < FPanes->Count(); ++i) {
     const TRibbonPane* p = FPanes->Items(i);
     if (!p->GetVisible()) continue;
     any = true;
-    T2DIntRect clip;
-    if (p->Rect().Intersection(ClipRect, clip)) p->Draw(Bitmap, clip);
+    // The divider styles draw their line in the spacing right of the pane:
+    // clipped to the pane's own rectangle it would never show.
+    T2DIntRect reach = p->Rect(), clip;
+    reach.Right += m.PaneSpacing;
+    if (reach.Intersection(ClipRect, clip)) p->Draw(Bitmap, clip);
   }
   if (!any || !HasHelpButton()) return;
   const T2DIntRect& hb = FHelpButtonRect;
