@@ -152,6 +152,11 @@ TEST(RibbonGL, HoverPaintsTheHotColoursAndShowsAHintThatAMoveHides) {
   EXPECT_EQ(Hint->HideTimeout(), 4000);
   EXPECT_EQ(QString::fromStdU16String(Hint->Data().Title), "Open... (" + QKeySequence("Ctrl+O").toString(QKeySequence::NativeText) + ")");
   EXPECT_EQ(QString::fromStdU16String(Hint->Data().Body), "Open a model file");
+  // Texts are plain: markup in a hint (a name from a file) shows as written.
+  S.F->Action("file.open")->setStatusTip("<b>Open</b> &amp; <img src=x>");
+  QApplication::sendEvent(&S.R(), &Ask);
+  EXPECT_EQ(QString::fromStdU16String(Hint->Data().Body), "<b>Open</b> &amp; <img src=x>");
+  EXPECT_TRUE(Hint->findChildren<QWidget*>().isEmpty());  // painted, no label to read markup
   // 5 pixels keep it, 6 hide it (in the ribbon's device pixels).
   S.Mouse(QEvent::MouseMove, At + QPoint(qFloor(5 / r), 0), Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(Hint->isVisible());

@@ -135,6 +135,33 @@ TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
   F.Model().SetFileChanged(false);
 }
 
+TEST(MainForm, OneUpdateMenuPassRedrawsTheRibbonOnce) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  // No viewport windows: there is no OpenGL offscreen.
+  F.OnCreateDefaultViewport = [](TMainForm&) {};
+  F.resize(1200, 700);
+  F.show();
+  TRibbonControl& R = F.Ribbon()->Control();
+  ASSERT_TRUE(WaitFor([&] { return R.BufferCount() > 0; }));
+  QCoreApplication::processEvents();
+  const int Buffers = R.BufferCount(), Layouts = R.LayoutCount();
+  int Drawn = -1, Laid = -1;
+  bool AllOff = true;
+  // The calculation's UpdateMenu disables every command at once: dozens of
+  // actions change, the ribbon draws once.
+  F.RunCalculation([&] {
+    for (const auto& C : F.Commands().Commands()) AllOff = AllOff && !F.Action(C->Id)->isEnabled();
+    QCoreApplication::processEvents();
+    Drawn = R.BufferCount() - Buffers;
+    Laid = R.LayoutCount() - Layouts;
+  });
+  EXPECT_TRUE(AllOff);
+  EXPECT_EQ(Drawn, 1);
+  EXPECT_LE(Laid, 1);
+  F.close();
+}
+
 TEST(MainForm, TheRibbonTakesTheStoredSchemeAndTheRecentFilesWithTheirClaims) {
   TTempXdgHome Home;
   QTemporaryDir Dir;

@@ -32,6 +32,8 @@ QAccessibleInterface* AccessChildNamed(QAccessibleInterface* Parent, const QStri
 TEST(RibbonAccess, TabsPanesAndItemsWithNamesRolesStatesAndPress) {
   TTempXdgHome Home;
   TMainForm F(AccessHeadless());
+  // No viewport windows: there is no OpenGL offscreen.
+  F.OnCreateDefaultViewport = [](TMainForm&) {};
   F.resize(1200, 700);
   F.show();
   TRibbon& R = *F.Ribbon();
