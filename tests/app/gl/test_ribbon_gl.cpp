@@ -71,7 +71,13 @@ struct TRibbonSession {
     Mouse(QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
   }
+  // A pixel of the ribbon's picture: at a logical point, or at a point in
+  // the device pixels the ribbon paints in.
   QColor Pixel(QPoint At) {
+    const qreal r = R().devicePixelRatioF();
+    return DevicePixel(QPoint(qFloor(At.x() * r), qFloor(At.y() * r)));
+  }
+  QColor DevicePixel(QPoint At) {
     R().repaint();
     return R().grab().toImage().pixelColor(At);
   }
@@ -132,17 +138,17 @@ TEST(RibbonGL, HoverPaintsTheHotColoursAndShowsAHintThatAMoveHides) {
   const QPoint At = S.Show(Open);
   const qreal r = S.R().devicePixelRatioF();
   const T2DIntRect B = Open->ButtonRect();
-  // The frame's middle on the left edge, in logical pixels.
-  const QPoint Edge(qRound(B.Left / r), qRound((B.Top + B.Bottom) / 2.0 / r));
+  // The frame's middle on the left edge, in device pixels.
+  const QPoint Edge(B.Left, (B.Top + B.Bottom) / 2);
   // The hot frame of a split button: the scheme's hot frame colour lifted
   // by its brightness change.
   const TRibbonElementAppearance& E = S.R().Control().Appearance().Element;
   TRibbonElementColors Hot;
   E.GetHotTrackColors(Hot, false, E.HotTrackBrightnessChange);
-  EXPECT_NE(S.Pixel(Edge), ToQColor(Hot.FrameColor));
+  EXPECT_NE(S.DevicePixel(Edge), ToQColor(Hot.FrameColor));
   S.Mouse(QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(Open->ButtonState(), TRibbonButtonState::ButtonHot);
-  EXPECT_EQ(S.Pixel(Edge), ToQColor(Hot.FrameColor)) << "no hot frame under the mouse";
+  EXPECT_EQ(S.DevicePixel(Edge), ToQColor(Hot.FrameColor)) << "no hot frame under the mouse";
 
   // The hint: title with the shortcut, the hint as body.
   QHelpEvent Ask(QEvent::ToolTip, At, S.R().mapToGlobal(At));
@@ -186,8 +192,8 @@ TEST(RibbonGL, F10ArrowsAndEnterRunACommandAndEscapeGivesTheFocusBack) {
   S.Key(Qt::Key_Down);
   ASSERT_EQ(S.R().Control().FocusedItem(), S.Button("window.new3d"));
   // The focus frame is drawn in the scheme's colour around the item.
-  const QRect Item = S.R().ItemRect(S.R().Control().FocusedItem());
-  EXPECT_EQ(S.Pixel(QPoint(Item.left(), Item.center().y())),
+  const T2DIntRect Item = S.R().Control().FocusedItem()->ItemRect();
+  EXPECT_EQ(S.DevicePixel(QPoint(Item.Left, (Item.Top + Item.Bottom) / 2)),
             ToQColor(S.R().Control().Appearance().Element.ActiveFrameColor));
   const int Before = S.F->Windows().Count();
   S.Key(Qt::Key_Return);
