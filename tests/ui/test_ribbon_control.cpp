@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QObject>
 
+#include "platform/HelpService.h"
 #include "platform/TextMeasurer.h"
 #include "ui/RibbonBuilder.h"
 #include "ui/RibbonControl.h"
@@ -401,4 +402,39 @@ TEST(ribbon_Builder, BuildsTabsPanesAndItemsAndRefusesUnknownNames) {
   badContext.Tabs.push_back({"X", "X", "Nowhere", 0, {}});
   TRibbonControl third(&window, &measurer);
   EXPECT_THROW(BuildRibbon(badContext, third, &window, s), std::invalid_argument);
+}
+
+TEST(ribbon_Control, TheHelpSquareTakesItsRoomUntilThePanesNeedItAndOpensTheTopic) {
+  THelpService::SetHelpFolder("/opt/help");
+  std::string opened;
+  THelpService::SetOpener([&](const std::string& P) { opened = P; });
+  TCtlFixture f;
+  TRibbonTab* tab = f.AddTab("Home");
+  f.AddPane(tab, 0, {f.Item(20, 40, 60)});
+  f.Ribbon.SetTabIndex(0);
+  f.Ribbon.ValidateMetrics();
+  // 16 + 4 = 20 wide, at the contents' right, 2 below the tab strip.
+  const T2DIntRect c = f.Ribbon.TabContentsRect();
+  EXPECT_EQ(tab->HelpButtonRect(), T2DIntRect(c.Right - 20, 24, c.Right, 44));
+  EXPECT_EQ(tab->PanesRect().Right, c.Right - 20);
+  // Both help contexts 0: the start page.
+  f.Ribbon.MouseDown(TRibbonMouseButton::mbLeft, ssRibbonLeft, c.Right - 10, 30);
+  f.Ribbon.MouseUp(TRibbonMouseButton::mbLeft, 0, c.Right - 10, 30);
+  EXPECT_EQ(opened, "/opt/help/index.html");
+  f.Ribbon.SetHelpContext(7);
+  f.Ribbon.MouseDown(TRibbonMouseButton::mbLeft, ssRibbonLeft, c.Right - 10, 30);
+  f.Ribbon.MouseUp(TRibbonMouseButton::mbLeft, 0, c.Right - 10, 30);
+  EXPECT_EQ(opened, "/opt/help/7.html");
+  // Narrower than the pane at its smallest: the square goes, the pane overflows.
+  f.Ribbon.SetWidth(20);
+  f.Ribbon.ValidateMetrics();
+  EXPECT_FALSE(tab->HasHelpButton());
+  EXPECT_GT(tab->UsedWidth(), f.Ribbon.TabContentsRect().Width());
+  // Without help installed there is no square at all.
+  THelpService::SetHelpFolder("");
+  f.Ribbon.SetWidth(800);
+  f.Ribbon.ValidateMetrics();
+  EXPECT_FALSE(tab->HasHelpButton());
+  EXPECT_EQ(tab->PanesRect(), f.Ribbon.TabContentsRect());
+  THelpService::SetOpener(nullptr);
 }

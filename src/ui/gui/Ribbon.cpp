@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -56,7 +57,15 @@ void TRibbonHintWindow::ShowHint(const THintRectData& Data, const QPoint& Global
   hint.Paint(FPicture);
   FPicture.setDevicePixelRatio(Ratio);
   resize(qCeil(r.Width() / Ratio), qCeil(r.Height() / Ratio));
-  move(GlobalPos);
+  // Kept on the screen: near its right or bottom edge the hint goes left of
+  // or above the pointer.
+  QPoint at = GlobalPos;
+  if (const QScreen* on = QGuiApplication::screenAt(GlobalPos)) {
+    const QRect a = on->availableGeometry();
+    if (at.x() + width() > a.right()) at.setX(std::max(a.left(), a.right() - width()));
+    if (at.y() + height() > a.bottom()) at.setY(std::max(a.top(), GlobalPos.y() - 24 - height()));
+  }
+  move(at);
   show();
   raise();
   update();
