@@ -29,6 +29,22 @@ TRibbonMouseButton RibbonMouseButtonOf(Qt::MouseButton B) {
 }
 }  // namespace
 
+TTextFont TRibbonTextMeasurer::Scaled(const TTextFont& Font) const {
+  if (Font.Height > 0 || FRatio == 1.0) return Font;
+  TTextFont f = Font;
+  f.Height = qRound(QFontInfo(TQtTextMeasurer::ToQFont(Font)).pixelSize() * FRatio);
+  return f;
+}
+
+TTextExtent TRibbonTextMeasurer::Extent(const std::u16string& Text, const TTextFont& Font) const {
+  return FInner.Extent(Text, Scaled(Font));
+}
+
+void TRibbonTextMeasurer::Draw(QImage& Picture, std::int32_t X, std::int32_t Y, const std::u16string& Text,
+                               const TTextFont& Font, std::int32_t Color) const {
+  FInner.Draw(Picture, X, Y, Text, Scaled(Font), Color);
+}
+
 TRibbonHintWindow::TRibbonHintWindow(QWidget* Parent) : QWidget(Parent, Qt::ToolTip | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -144,6 +160,7 @@ void TRibbon::RenderGlyphs() {
 void TRibbon::SyncScreen() {
   const std::int32_t ppi = EffectivePixelsPerInchOf(this);
   const bool changed = ppi != FControl->Metrics().PixelsPerInch;
+  FMeasurer.SetRatio(devicePixelRatioF());
   FControl->SetPixelsPerInch(ppi);
   if (changed || !FGlyphs) RenderGlyphs();
   FControl->SetWidth(qRound(width() * devicePixelRatioF()));

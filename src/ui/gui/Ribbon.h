@@ -18,6 +18,22 @@
 
 class TRibbonGlyphs;
 
+// The desktop's fonts in the ribbon's device pixels: a font of the
+// desktop's size (height 0) is taken at that size times the device pixel
+// ratio, so text on a 2x screen is as large as the rest of the ribbon.
+class TRibbonTextMeasurer final : public ITextMeasurer {
+ public:
+  void SetRatio(qreal Ratio) { FRatio = Ratio; }
+  TTextExtent Extent(const std::u16string& Text, const TTextFont& Font) const override;
+  void Draw(QImage& Picture, std::int32_t X, std::int32_t Y, const std::u16string& Text, const TTextFont& Font,
+            std::int32_t Color) const override;
+
+ private:
+  TTextFont Scaled(const TTextFont& Font) const;
+  TQtTextMeasurer FInner;
+  qreal FRatio = 1.0;
+};
+
 // The hint window: a tool-tip window that paints a TRibbonHint.
 class TRibbonHintWindow final : public QWidget {
  public:
@@ -89,7 +105,7 @@ class TRibbon final : public QWidget {
   QRect Logical(const T2DIntRect& R) const;
   void FocusChanged();
 
-  TQtTextMeasurer FMeasurer;
+  TRibbonTextMeasurer FMeasurer;
   TRibbonControl* FControl;  // a child QObject
   TRibbonHintWindow* FHint;
   QStringList FGlyphNames;
