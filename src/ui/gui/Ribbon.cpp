@@ -258,6 +258,8 @@ void TRibbon::mouseMoveEvent(QMouseEvent* E) {
 }
 
 void TRibbon::mousePressEvent(QMouseEvent* E) {
+  // The mouse takes over from the keyboard walk.
+  if (KeyboardActive()) LeaveKeyboard(true);
   FHint->hide();
   FControl->HintClosed();
   const QPoint p = DevicePoint(E->position());

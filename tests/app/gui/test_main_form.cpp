@@ -132,6 +132,26 @@ TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
   EXPECT_TRUE(F.actions().contains(F.Action("file.save")));
   F.Action("view.menubar")->trigger();
   EXPECT_FALSE(F.menuBar()->isHidden());
+
+  // A narrow window: the Home tab's panes shrink (the control net's first,
+  // the file pane's last) and then overflow at the right; what is cut off
+  // is still in a menu.
+  R.SetWidth(120);
+  R.ValidateMetrics();
+  TRibbonTab* HomeTab = R.Tabs().Items(0);
+  int Cut = 0;
+  for (std::int32_t p = 0; p < HomeTab->Panes().Count(); ++p)
+    for (std::int32_t i = 0; i < HomeTab->Panes().Items(p)->Items().Count(); ++i) {
+      auto* B = dynamic_cast<TRibbonBaseButton*>(HomeTab->Panes().Items(p)->Items().Items(i));
+      if (!B || B->ItemRect().Right <= R.TabContentsRect().Right) continue;
+      ++Cut;
+      int InMenus = 0;
+      for (QAction* M : F.menuBar()->actions())
+        if (M->menu()) InMenus += M->menu()->actions().count(B->Action());
+      EXPECT_EQ(InMenus, 1) << B->Action()->objectName().toStdString();
+    }
+  EXPECT_GT(Cut, 0);
+  EXPECT_NE(RibbonButtonsOf(R, F.Action("file.open")).front()->CurrentState(), TRibbonItemState::isLarge);
   F.Model().SetFileChanged(false);
 }
 
