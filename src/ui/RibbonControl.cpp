@@ -264,8 +264,9 @@ void TRibbonControl::DrawTab(std::int32_t Index) {
     FillBox(flare, L, B - r, R + 1, B + 1, 255);
     FillEllipse(flare, L - r, B - 2 * r + 1, L + r + 1, B + 2, 0);
     FillEllipse(flare, R - r + 1, B - 2 * r + 1, R + r + 2, B + 2, 0);
-    for (std::int32_t y = 0; y < mask.height(); ++y)
-      for (std::int32_t x = 0; x < mask.width(); ++x) {
+    // Only the tab's box (with its flares) holds anything.
+    for (std::int32_t y = std::max(T, 0); y <= std::min(B + 1, mask.height() - 1); ++y)
+      for (std::int32_t x = std::max(L - r, 0); x <= std::min(R + r + 1, mask.width() - 1); ++x) {
         if (!clip.Contains(x, y)) mask.scanLine(y)[x] = 0;
         else if (flare.constScanLine(y)[x]) mask.scanLine(y)[x] = 255;
       }
