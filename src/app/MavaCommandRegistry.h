@@ -8,6 +8,8 @@
 // Execute never lets an exception out: the command's own work runs inside a
 // handler that hands the exception to OnException (the exception logger),
 // because an exception that leaves a Qt slot is undefined behaviour.
+#include <QDateTime>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,3 +104,8 @@ TMavaSelectionCommandStates SelectionCommandStates(const TMavaSelectionCommandIn
 // "another user". Untranslated parts pass through Translate.
 std::string RecentFileCaption(int Index, const std::string& FileName, bool ClaimActive,
                               const std::string& Claimant);
+
+// The date line of a recent file: "Today" or "Yesterday" (translated) and
+// the time for those two days, the long date otherwise, in the user's
+// locale. Now is the present moment (a parameter, so tests fix it).
+std::string RecentFileDateText(const QDateTime& Stamp, const QDateTime& Now);

@@ -60,6 +60,11 @@
 #include "ui/gui/Ribbon.h"
 #include "ui/gui/RibbonPaneView.h"
 #include "ui/gui/RibbonGlyphs.h"
+#include "ui/gui/RibbonFileMenuItem.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
+#include "foundation/MavaFileTools.h"
+#include <QDir>
 
 TOpenGLInfo ReadOpenGLInfo() {
   TOpenGLInfo Info;
@@ -434,8 +439,12 @@ void TMainForm::CreateRibbon() {
   FRecentDropdown = std::make_unique<TRibbonDropdownQMenu>(FRibbon);
   FRecentDropdown->Menu()->setObjectName("RecentFilesDropdown");
   FRecentDropdown->PrepareDropdownMenu(FRibbon->Control().Appearance());
-  // States are asked again when the drop-down opens, as for the menus.
-  connect(FRecentDropdown->Menu(), &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
+  // States are asked again when the drop-down opens, as for the menus, and
+  // the files' claims are read again.
+  connect(FRecentDropdown->Menu(), &QMenu::aboutToShow, this, [this] {
+    UpdateMenu();
+    RefreshRecentFileClaims();
+  });
   TRibbonBuildServices S;
   S.ActionOf = [this](const std::string& Id) { return Action(Id); };
   S.DropdownOf = [this](const std::string& Id) -> IRibbonDropdownMenu* {
@@ -466,27 +475,59 @@ void TMainForm::RebuildRecentFileDropdown() {
   QMenu* Menu = FRecentDropdown->Menu();
   Menu->clear();
   const std::vector<std::string>& Files = FModel->Edit->RecentFiles;
-  for (int i = 0; i < (int)Files.size(); ++i) {
-    const std::string Name = HasExtension(Files[i], ".ovm") ? Files[i] : Files[i] + ".ovm";
-    std::string Claimant;
-    bool Active = false;
+  const std::string Me = CurrentUserName();
+  // The preview is 16:9 and 76 pixels high at 96 pixels per inch, in the
+  // device pixels the menu is painted in.
+  const int PreviewHeight = qRound(76 * FRibbon->devicePixelRatioF());
+  int Shown = 0;
+  for (const std::string& Recent : Files) {
+    if (Shown == 10) break;
+    const std::string Name = HasExtension(Recent, ".ovm") ? Recent : Recent + ".ovm";
     const QFileInfo Info(QString::fromStdString(Name));
-    const bool Exists = Info.exists();
-    if (Exists) FModel->Edit->CheckClaim(Name, Claimant, Active, false);
-    QAction* A = Menu->addAction(QString::fromStdString(RecentFileCaption(i, Files[i], Exists && Active, Claimant)));
-    A->setProperty("orlavoExists", Exists);
-    A->setEnabled(Exists && !FCalculating);
-    TRibbonMenuEntry Entry;
-    Entry.FileName = Info.fileName().toStdU16String();
-    Entry.Folder = Info.absolutePath().toStdU16String();
-    if (Exists) Entry.DateText = QLocale().toString(Info.lastModified(), QLocale::ShortFormat).toStdU16String();
-    Entry.Locked = Exists && Active;
-    Entry.LockedBy = QString::fromStdString(Claimant.empty() ? Translate("another user") : Claimant).toStdU16String();
-    FRecentDropdown->SetFileEntry(A, Entry);
-    connect(A, &QAction::triggered, this, [this, Name] {
+    // Only files that are there: the File menu keeps the whole list.
+    if (!Info.exists()) continue;
+    ++Shown;
+    QString Caption = Info.fileName();
+    Caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    auto* Item = new TRibbonFileMenuItem(Caption, Menu);
+    Item->FileName = Info.absoluteFilePath();
+    Item->Folder = QDir::toNativeSeparators(Info.absolutePath());
+    Item->DateText = QString::fromStdString(RecentFileDateText(Info.lastModified(), QDateTime::currentDateTime()));
+    TMavaFileBuffer Buffer;
+    TMavaFileBufferPreviewData Preview;
+    if (Buffer.LoadPreview(Name, Preview)) {
+      if (Preview.HasHeader) Item->VersionText = QString::fromStdString(VersionToString(Preview.FileVersion, true));
+      if (!Preview.UserName.empty() && Preview.UserName != Me) Item->EditedBy = QString::fromStdString(Preview.UserName);
+      if (!Preview.Image.isNull())
+        Item->Preview = Preview.Image.scaled(PreviewHeight * 16 / 9, PreviewHeight, Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation);
+    }
+    Menu->addAction(Item);
+    connect(Item, &QAction::triggered, this, [this, Name] {
       if (FModel->Edit->CheckSaveChanges()) OpenModel(Name);
       RequestUpdateMenu();
     });
+  }
+  RefreshRecentFileClaims();
+}
+
+void TMainForm::RefreshRecentFileClaims() {
+  if (!FRecentDropdown) return;
+  for (QAction* A : FRecentDropdown->Menu()->actions()) {
+    auto* Item = dynamic_cast<TRibbonFileMenuItem*>(A);
+    if (!Item) continue;
+    Item->Locked = false;
+    Item->LockedBy.clear();
+    const bool Exists = QFileInfo::exists(Item->FileName);
+    Item->setEnabled(Exists && !FCalculating);
+    if (Exists) {
+      std::string Claimant;
+      bool Active = false;
+      FModel->Edit->CheckClaim(Item->FileName.toStdString(), Claimant, Active, false);
+      Item->Locked = Active;
+      if (Active) Item->LockedBy = QString::fromStdString(Claimant.empty() ? Translate("another user") : Claimant);
+    }
+    Item->Publish(*FRecentDropdown);
   }
 }
 
@@ -551,7 +592,9 @@ void TMainForm::UpdateMenu() {
   }
   if (FRecentMenu) FRecentMenu->setEnabled(!FModel->Edit->RecentFiles.empty() && !FCalculating);
   if (FRecentDropdown)
-    for (QAction* A : FRecentDropdown->Menu()->actions()) A->setEnabled(!FCalculating && A->property("orlavoExists").toBool());
+    for (QAction* A : FRecentDropdown->Menu()->actions())
+      if (auto* Item = dynamic_cast<TRibbonFileMenuItem*>(A))
+        Item->setEnabled(!FCalculating && QFileInfo::exists(Item->FileName));
   UpdateCaption();
 }
 

@@ -136,6 +136,8 @@ private:
   void CreateMenus();
   void CreateRibbon();
   void RebuildRecentFileDropdown();
+  // Before each opening: lock marks from the claims, files gone disabled.
+  void RefreshRecentFileClaims();
   void ShowMenuBar(bool Show);
   void AttachModelEvents();
   void DetachModelEvents();

@@ -42,6 +42,7 @@
 #include "ui/RibbonBuilder.h"
 #include "ui/gui/Ribbon.h"
 #include "ui/gui/RibbonPaneView.h"
+#include "ui/gui/RibbonFileMenuItem.h"
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "app/gui/MavaMainForm.h"
@@ -198,11 +199,43 @@ TEST(MainForm, TheRibbonTakesTheStoredSchemeAndTheRecentFilesWithTheirClaims) {
   ASSERT_NE(F.RecentFilesDropdown(), nullptr);
   const QList<QAction*> Entries = F.RecentFilesDropdown()->Menu()->actions();
   ASSERT_EQ(Entries.size(), 1);
-  EXPECT_TRUE(Entries[0]->text().contains("hull"));
-  EXPECT_TRUE(Entries[0]->isEnabled());
+  auto* Entry = dynamic_cast<TRibbonFileMenuItem*>(Entries[0]);
+  ASSERT_NE(Entry, nullptr);
+  EXPECT_EQ(Entry->text(), "hull.ovm");
+  EXPECT_EQ(Entry->FileName, QFileInfo(QString::fromStdString(File)).absoluteFilePath());
+  EXPECT_EQ(Entry->Folder, QDir::toNativeSeparators(Dir.path()));
+  EXPECT_TRUE(Entry->DateText.startsWith("Today"));
+  EXPECT_FALSE(Entry->Locked);
+  EXPECT_TRUE(Entry->isEnabled());
   bool During = true;
-  F.RunCalculation([&] { During = Entries[0]->isEnabled(); });
+  F.RunCalculation([&] { During = Entry->isEnabled(); });
   EXPECT_FALSE(During);
+  // Another instance claims the file: the next opening shows the lock.
+  auto Other = TTavren::Create();
+  {
+    TDialogRecorder Quiet;
+    ASSERT_TRUE(Other->Edit->LoadFile(File, true, true));
+  }
+  std::string Claimant;
+  bool Active = false;
+  ASSERT_TRUE(F.Model().Edit->CheckClaim(File, Claimant, Active, false));
+  emit F.RecentFilesDropdown()->Menu()->aboutToShow();
+  EXPECT_TRUE(Entry->Locked);
+  EXPECT_EQ(Entry->LockedBy.toStdString(), Claimant);
+  Other.reset();
+  // A file that went away is disabled at the next opening.
+  QFile::remove(QString::fromStdString(File));
+  emit F.RecentFilesDropdown()->Menu()->aboutToShow();
+  EXPECT_FALSE(Entry->isEnabled());
+  EXPECT_FALSE(Entry->Locked);
+}
+
+TEST(MainForm, RecentFileDatesSayTodayAndYesterday) {
+  const QDateTime Now(QDate(2026, 3, 10), QTime(15, 0));
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 10), QTime(9, 5)), Now).rfind("Today ", 0), 0u);
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 9), QTime(23, 59)), Now).rfind("Yesterday ", 0), 0u);
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 1), QTime(9, 5)), Now),
+            QLocale().toString(QDate(2026, 3, 1), QLocale::LongFormat).toStdString());
 }
 
 TEST(MainForm, PastingABackgroundImageTakesTheClipboardPictureAsOneStep) {
