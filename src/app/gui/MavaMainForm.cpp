@@ -56,6 +56,7 @@
 #include "viewports/gui/MavaReferenceImageDraw.h"
 #include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
+#include "ui/ColorTools.h"
 #include "ui/RibbonBuilder.h"
 #include "ui/gui/Ribbon.h"
 #include "ui/gui/RibbonPaneView.h"
@@ -460,8 +461,10 @@ void TMainForm::CreateRibbon() {
 void TMainForm::ApplyRibbonStyle() {
   if (!FRibbon) return;
   TRibbonStyle Style;
-  if (RibbonStyleFromIndex(FModel->Preferences->GetSkinIndex(), Style) && Style != FRibbon->Control().Style())
+  if (RibbonStyleFromIndex(FModel->Preferences->GetSkinIndex(), Style) && Style != FRibbon->Control().Style()) {
     FRibbon->SetStyle(Style);
+    RebuildRecentFileDropdown();  // the stand-in previews take the new colours
+  }
 }
 
 void TMainForm::ShowMenuBar(bool Show) {
@@ -501,6 +504,12 @@ void TMainForm::RebuildRecentFileDropdown() {
       if (!Preview.Image.isNull())
         Item->Preview = Preview.Image.scaled(PreviewHeight * 16 / 9, PreviewHeight, Qt::KeepAspectRatio,
                                              Qt::SmoothTransformation);
+    }
+    // An entry is as high as its picture: a file saved without a preview
+    // gets a plain one in the gutter's colour, so its detail lines have room.
+    if (Item->Preview.isNull()) {
+      Item->Preview = QImage(PreviewHeight * 16 / 9, PreviewHeight, QImage::Format_ARGB32);
+      Item->Preview.fill(ToQColor(FRibbon->Control().Appearance().Headercolor()));
     }
     Menu->addAction(Item);
     connect(Item, &QAction::triggered, this, [this, Name] {
