@@ -1,10 +1,11 @@
 #pragma once
 // TMainForm: the main window. It owns the model (TTavren), presents every
-// command of its command registry as one QAction in the menus and the tool
-// bar, hosts the viewport windows in its central area, drives the status
-// bar (progress bar, status text, Cancel) and answers the model's events and
-// dialog requests. Start-up duties that need the window run in FormShow, at
-// its first show; FormClose runs when it closes.
+// command of its command registry as one QAction in the menus and the
+// ribbon (app/MavaMainRibbon says where), hosts the viewport windows in its
+// central area, drives the status bar (progress bar, status text, Cancel)
+// and answers the model's events and dialog requests. Start-up duties that
+// need the window run in FormShow, at its first show; FormClose runs when it
+// closes.
 //
 // Logic lives in plain classes (app/MavaCommandRegistry, MavaProgressState,
 // MavaFormStorage, MavaLanguageSupport, MavaProjectSettingsEdit); this class
