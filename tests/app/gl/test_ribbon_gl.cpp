@@ -2,7 +2,8 @@
 // a button runs its command, a disabled command's button ignores it, a
 // toggle shows its command's state, hovering paints the hot colours and
 // shows a hint that a move of more than 5 pixels hides, and the keyboard
-// road F10, arrows, Enter runs a command and Escape gives the focus back.
+// road F10, arrows, Enter runs a command, Alt+Down drops a menu down and
+// Escape gives the focus back.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +11,9 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
@@ -21,6 +25,8 @@
 #include "support/TempXdgHome.h"
 #include "ui/RibbonBuilder.h"
 #include "ui/gui/Ribbon.h"
+#include "ui/gui/RibbonPaneView.h"
+#include "model/MavaEdit.h"
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
@@ -202,6 +208,26 @@ TEST(RibbonGL, F10ArrowsAndEnterRunACommandAndEscapeGivesTheFocusBack) {
   S.Key(Qt::Key_Escape);
   EXPECT_FALSE(S.R().KeyboardActive());
   EXPECT_EQ(QApplication::focusWidget(), Viewport);
+
+  // Alt+Down on the open button drops its recent files down.
+  QTemporaryDir Dir;
+  const QString Recent = Dir.filePath("wigley_hull.ovm");
+  ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/wigley_hull.ovm", Recent));
+  S.F->Model().Edit->AddToRecentFiles(Recent.toStdString());
+  S.F->RebuildRecentFileMenu();
+  S.R().Control().SetTabIndex(0);
+  S.Key(Qt::Key_F10);
+  S.Key(Qt::Key_Down);
+  ASSERT_EQ(S.R().Control().FocusedItem(), S.Button("file.open"));
+  QWidget* Dropped = nullptr;
+  QTimer::singleShot(300, [&] {
+    Dropped = QApplication::activePopupWidget();
+    if (Dropped) Dropped->close();
+  });
+  S.Key(Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(Dropped, S.F->RecentFilesDropdown()->Menu()) << "Alt+Down opened no drop-down";
+  EXPECT_TRUE(S.R().KeyboardActive());
+  S.Key(Qt::Key_Escape);
 
   // With the menu bar hidden, Alt alone hands the keyboard over as well.
   S.F->Action("view.menubar")->trigger();
