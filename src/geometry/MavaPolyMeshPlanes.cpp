@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "foundation/MavaPlaneSections.h"
@@ -32,6 +33,8 @@ TMavaFaceTerms FaceTerms(const T3DCoordinate* Points, const std::int32_t* C, int
     const double area = TriangleArea(p0, p1, p2);
     t.Det += d;
     t.Area += area;
+    t.AbsDet += std::fabs(d);
+    t.AbsN += std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]);
     for (int i = 0; i < 3; ++i) {
       t.DetS[i] += d * s[i];
       t.N[i] += n[i];
@@ -56,6 +59,14 @@ std::uint64_t OrderedBits(double H) {
   return (b >> 63) ? ~b : b | (std::uint64_t{1} << 63);
 }
 
+// The height back from its bits (zeros come back as +0).
+double HeightOfBits(std::uint64_t B) {
+  B = (B >> 63) ? B & ~(std::uint64_t{1} << 63) : ~B;
+  double h;
+  std::memcpy(&h, &B, sizeof h);
+  return h;
+}
+
 // Stable least-significant-digit radix sort by Bits, 16 bits a pass.
 void RadixSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Scratch) {
   Scratch.resize(Keys.size());
@@ -75,7 +86,257 @@ void RadixSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Scratch) {
   }
 }
 
+// --- Cut table ---------------------------------------------------------------
+
+// A point that moves with the level: X(m + t) = A + t B.
+struct TMovingPoint {
+  double A[3], B[3];
+};
+
+void CrossProduct(const double* U, const double* V, double* W) {
+  W[0] = U[1] * V[2] - U[2] * V[1];
+  W[1] = U[2] * V[0] - U[0] * V[2];
+  W[2] = U[0] * V[1] - U[1] * V[0];
+}
+
+double Dot(const double* U, const double* V) { return U[0] * V[0] + U[1] * V[1] + U[2] * V[2]; }
+
+// Adds the tetrahedron of O and the fan triangle (Q0, Q1, Q2), all points
+// given relative to O, as polynomials in t.
+void AddMovingTetra(const TMovingPoint& Q0, const TMovingPoint& Q1, const TMovingPoint& Q2, TMavaCutTerms& T) {
+  double aa[3], ba[3], ab[3], bb[3];
+  CrossProduct(Q1.A, Q2.A, aa);
+  CrossProduct(Q1.B, Q2.A, ba);
+  CrossProduct(Q1.A, Q2.B, ab);
+  CrossProduct(Q1.B, Q2.B, bb);
+  const double mixed[3] = {ba[0] + ab[0], ba[1] + ab[1], ba[2] + ab[2]};
+  const double c[4] = {Dot(Q0.A, aa), Dot(Q0.B, aa) + Dot(Q0.A, mixed), Dot(Q0.A, bb) + Dot(Q0.B, mixed),
+                       Dot(Q0.B, bb)};
+  for (int k = 0; k < 4; ++k) T.Det[k] += c[k];
+  for (int i = 0; i < 3; ++i) {
+    const double sa = 0.25 * (Q0.A[i] + Q1.A[i] + Q2.A[i]), sb = 0.25 * (Q0.B[i] + Q1.B[i] + Q2.B[i]);
+    T.Centre[i][0] += c[0] * sa;
+    for (int k = 1; k < 4; ++k) T.Centre[i][k] += c[k] * sa + c[k - 1] * sb;
+    T.Centre[i][4] += c[3] * sb;
+  }
+}
+
+// Adds Sign p(t + Delta) to Into: p, kept about one centre, rewritten about
+// a centre Delta further up.
+void AddShifted(const TMavaCutTerms& P, double Delta, double Sign, TMavaCutTerms& Into) {
+  const double d1 = Delta, d2 = Delta * Delta, d3 = d2 * Delta, d4 = d3 * Delta;
+  const double* a = P.Det;
+  Into.Det[0] += Sign * (a[0] + d1 * a[1] + d2 * a[2] + d3 * a[3]);
+  Into.Det[1] += Sign * (a[1] + 2.0 * d1 * a[2] + 3.0 * d2 * a[3]);
+  Into.Det[2] += Sign * (a[2] + 3.0 * d1 * a[3]);
+  Into.Det[3] += Sign * a[3];
+  for (int i = 0; i < 3; ++i) {
+    const double* b = P.Centre[i];
+    double* q = Into.Centre[i];
+    q[0] += Sign * (b[0] + d1 * b[1] + d2 * b[2] + d3 * b[3] + d4 * b[4]);
+    q[1] += Sign * (b[1] + 2.0 * d1 * b[2] + 3.0 * d2 * b[3] + 4.0 * d3 * b[4]);
+    q[2] += Sign * (b[2] + 3.0 * d1 * b[3] + 6.0 * d2 * b[4]);
+    q[3] += Sign * (b[3] + 4.0 * d1 * b[4]);
+    q[4] += Sign * b[4];
+  }
+}
+
+// A face's piece: the levels Lo < u <= Hi and its terms about Middle.
+struct TCutPiece {
+  double Lo, Hi, Middle;
+  TMavaCutTerms Terms;
+};
+
+double SegmentLow(const TMavaCutTable& T, std::int32_t S) { return T.First + S * T.Step; }
+
+// A level within the tolerance of a corner keeps the corner unclipped; the
+// margin covers the rounding of height + D against the limits.
+double CornerReach(double Scale) { return PlaneTolerance + 1e-9 * (1.0 + Scale); }
+
+void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, const std::vector<std::int32_t>& Start,
+                   const std::vector<std::int32_t>& Corners) {
+  // The arrays are kept from the last normal (a new heel makes a table of
+  // about the same size), so they are cleared, not dropped. No segments
+  // means no pieces: the rows clip.
+  TMavaCutTable& cut = Table.Cut;
+  cut.Valid = false;
+  cut.Short.clear();
+  cut.Long.clear();
+  cut.ShortReach = cut.LongReach = 0.0;
+  const std::size_t m = Table.Order.size();
+  const double norm = Table.A * Table.A + Table.B * Table.B + Table.C * Table.C;
+  if (m == 0 || norm == 0.0) {
+    cut.Segments = 0;
+    cut.Valid = true;
+    return;
+  }
+  // O(u) = u nu: the origin projected on the plane of level u.
+  const double nu[3] = {Table.A / norm, Table.B / norm, Table.C / norm};
+  double lowest = Table.Low[0];
+  for (const double l : Table.Low) lowest = std::min(lowest, l);
+  const double highest = Table.High[m - 1];
+  const double reach = CornerReach(std::max(std::fabs(lowest), std::fabs(highest)));
+  cut.First = lowest - 2.0 * reach;
+  const double last = highest + 2.0 * reach;
+  // Segments of a quarter of the mean face height, so that a face spans
+  // some four of them (each adds its piece there once).
+  double extents = 0.0;
+  std::size_t tall = 0;
+  for (std::size_t k = 0; k < m; ++k)
+    if (Table.High[k] - Table.Low[k] > 2.0 * reach) {
+      extents += Table.High[k] - Table.Low[k];
+      ++tall;
+    }
+  const double range = last - cut.First;
+  double step = tall > 0 ? extents / static_cast<double>(tall) / 4.0 : range;
+  if (!std::isfinite(range) || !std::isfinite(step)) {  // points at infinity or not numbers
+    cut.Segments = 0;
+    cut.Valid = true;
+    return;
+  }
+  step = std::clamp(step, range / 65536.0, range);
+  cut.Step = step;
+  cut.Segments = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(range / step)));
+  while (SegmentLow(cut, cut.Segments) < last) ++cut.Segments;
+  const std::size_t segments = static_cast<std::size_t>(cut.Segments);
+  cut.Centres.resize(segments);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Centres[s] = SegmentLow(cut, s) + 0.5 * step;
+  // A piece whose cut corners move faster than this loses digits when its
+  // polynomial is moved to a segment centre; its levels clip the face.
+  const double steepEnough = 0.25 * step;
+
+  std::vector<TCutPiece> pieces;
+  pieces.reserve(m + m / 4);
+  std::vector<double> sorted;
+  std::vector<std::uint8_t> below;
+  std::vector<TMovingPoint> ring;
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::int32_t f = Table.Order[k];
+    const std::int32_t* c = Corners.data() + Start[f];
+    const int n = Start[f + 1] - Start[f];
+    sorted.resize(static_cast<std::size_t>(n));
+    below.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) sorted[i] = Table.Heights[c[i]];
+    for (int i = 1; i < n; ++i)  // few corners: insertion
+      for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
+    double directFrom = sorted.front() - reach;
+    auto direct = [&](double Lo, double Hi) {
+      if (Hi > Lo) (Hi - Lo <= 8.0 * reach ? cut.Short : cut.Long).push_back({Lo, Hi, static_cast<std::int32_t>(k)});
+    };
+    for (int j = 0; j + 1 < n; ++j) {
+      const double lo = sorted[j] + reach, hi = sorted[j + 1] - reach;
+      if (!(hi > lo)) continue;  // corners within the tolerance of each other
+      const double split = 0.5 * (sorted[j] + sorted[j + 1]);
+      for (int i = 0; i < n; ++i) below[i] = Table.Heights[c[i]] < split;
+      double steepest = std::numeric_limits<double>::infinity();
+      for (int i = 0, prev = n - 1; i < n; prev = i++)
+        if (below[prev] != below[i]) steepest = std::min(steepest, std::fabs(Table.Heights[c[i]] - Table.Heights[c[prev]]));
+      if (steepest < steepEnough) continue;  // left to the clip
+      // The ring as MavaClipFaceBelow makes it: a crossing, then the kept corner.
+      const double middle = 0.5 * (lo + hi);
+      const double o[3] = {middle * nu[0], middle * nu[1], middle * nu[2]};
+      ring.clear();
+      for (int i = 0, prev = n - 1; i < n; prev = i++) {
+        const T3DCoordinate& a = Points[c[prev]];
+        const T3DCoordinate& b = Points[c[i]];
+        if (below[prev] != below[i]) {
+          const double ha = Table.Heights[c[prev]], hb = Table.Heights[c[i]];
+          const double rate = 1.0 / (hb - ha), s = (middle - ha) * rate;
+          const double d[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+          ring.push_back({{a.X + d[0] * s - o[0], a.Y + d[1] * s - o[1], a.Z + d[2] * s - o[2]},
+                          {d[0] * rate - nu[0], d[1] * rate - nu[1], d[2] * rate - nu[2]}});
+        }
+        if (below[i]) ring.push_back({{b.X - o[0], b.Y - o[1], b.Z - o[2]}, {-nu[0], -nu[1], -nu[2]}});
+      }
+      TCutPiece& piece = pieces.emplace_back();
+      piece.Lo = lo;
+      piece.Hi = hi;
+      piece.Middle = middle;
+      piece.Terms = TMavaCutTerms{};
+      for (std::size_t l = 2; l < ring.size(); ++l) AddMovingTetra(ring[0], ring[l - 1], ring[l], piece.Terms);
+      direct(directFrom, lo);
+      directFrom = hi;
+    }
+    direct(directFrom, sorted.back() + reach);
+  }
+
+  // The events (a piece's start and end) in order of height, which is
+  // segment by segment.
+  std::vector<TSortKey> keys, scratch;
+  keys.resize(2 * pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    keys[2 * i] = {OrderedBits(pieces[i].Lo), static_cast<std::int32_t>(2 * i)};
+    keys[2 * i + 1] = {OrderedBits(pieces[i].Hi), static_cast<std::int32_t>(2 * i + 1)};
+  }
+  RadixSort(keys, scratch);
+  cut.Events.resize(keys.size());
+  cut.EventStart.assign(segments + 1, 0);
+  {
+    std::int32_t s = 0;
+    for (std::size_t e = 0; e < keys.size(); ++e) {
+      const double at = HeightOfBits(keys[e].Bits);
+      cut.Events[e] = at;
+      while (s + 1 < cut.Segments && SegmentLow(cut, s + 1) < at) cut.EventStart[static_cast<std::size_t>(++s)] = static_cast<std::int32_t>(e);
+    }
+    while (s < cut.Segments) cut.EventStart[static_cast<std::size_t>(++s)] = static_cast<std::int32_t>(keys.size());
+  }
+  // Each segment's first sum is the pieces spanning its lower end; then the
+  // running sum after each event.
+  cut.Sums.resize(keys.size() + segments);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)] = TMavaCutTerms{};
+  for (const TCutPiece& p : pieces)
+    for (std::int32_t s = cut.SegmentOf(p.Lo) + 1, e = cut.SegmentOf(p.Hi); s <= e; ++s)
+      AddShifted(p.Terms, cut.Centres[s] - p.Middle, 1.0, cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)]);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) {
+    std::size_t slot = static_cast<std::size_t>(cut.EventStart[s] + s);
+    for (std::int32_t e = cut.EventStart[s]; e < cut.EventStart[s + 1]; ++e, ++slot) {
+      const std::size_t i = static_cast<std::size_t>(keys[static_cast<std::size_t>(e)].Face);
+      cut.Sums[slot + 1] = cut.Sums[slot];
+      AddShifted(pieces[i / 2].Terms, cut.Centres[s] - pieces[i / 2].Middle, i % 2 == 0 ? 1.0 : -1.0, cut.Sums[slot + 1]);
+    }
+  }
+  // The faces to clip, by the lower end of their interval.
+  std::vector<TMavaCutTable::TDirect> sortedDirect;
+  for (auto* list : {&cut.Short, &cut.Long}) {
+    keys.resize(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) keys[i] = {OrderedBits((*list)[i].Lo), static_cast<std::int32_t>(i)};
+    RadixSort(keys, scratch);
+    sortedDirect.resize(list->size());
+    double longest = 0.0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      sortedDirect[i] = (*list)[static_cast<std::size_t>(keys[i].Face)];
+      longest = std::max(longest, sortedDirect[i].Hi - sortedDirect[i].Lo);
+    }
+    list->swap(sortedDirect);
+    (list == &cut.Short ? cut.ShortReach : cut.LongReach) = longest;
+  }
+  cut.Valid = true;
+}
+
 }  // namespace
+
+std::int32_t TMavaCutTable::SegmentOf(double U) const {
+  std::int32_t s = static_cast<std::int32_t>(std::clamp(std::floor((U - First) / Step), 0.0, double(Segments - 1)));
+  while (s > 0 && !(SegmentLow(*this, s) < U)) --s;
+  while (s + 1 < Segments && SegmentLow(*this, s + 1) < U) ++s;
+  return s;
+}
+
+void TMavaCutTable::SumsAt(double U, double& Det, double Centre[3]) const {
+  Det = 0.0;
+  Centre[0] = Centre[1] = Centre[2] = 0.0;
+  if (Segments == 0 || !(U > First) || U > SegmentLow(*this, Segments)) return;
+  const std::int32_t s = SegmentOf(U);
+  const auto from = Events.begin() + EventStart[s], to = Events.begin() + EventStart[s + 1];
+  const std::ptrdiff_t k = std::lower_bound(from, to, U) - from;
+  const TMavaCutTerms& p = Sums[static_cast<std::size_t>(EventStart[s] + s + k)];
+  const double t = U - Centres[s];
+  Det = ((p.Det[3] * t + p.Det[2]) * t + p.Det[1]) * t + p.Det[0];
+  for (int i = 0; i < 3; ++i) {
+    const double* c = p.Centre[i];
+    Centre[i] = (((c[4] * t + c[3]) * t + c[2]) * t + c[1]) * t + c[0];
+  }
+}
 
 TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   TVolumeCache& cache = VolumeCache();
@@ -83,6 +344,7 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   if (table.Valid && table.A == A && table.B == B && table.C == C) return table;
   // The arrays are reused (a new heel angle makes a new table of the same size).
   table.Valid = false;
+  table.Cut.Valid = false;
   table.A = A;
   table.B = B;
   table.C = C;
@@ -155,16 +417,31 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
 
 std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const T3DPlanes& Planes,
                                                                           const IMavaWaveSettings* Wave) {
-  std::vector<TMavaMeshVolumeData> result(Planes.size());
-  if (Planes.empty()) return result;
+  if (Planes.empty()) return {};
   if (!Build) Rebuild();
   if (WaveIsActive(Wave)) {
+    std::vector<TMavaMeshVolumeData> result(Planes.size());
     for (std::size_t i = 0; i < Planes.size(); ++i) result[i] = VolumeBelowPlane(Planes[i], Wave);
     return result;
   }
+  return ParallelPlaneRows(Planes, true);
+}
+
+std::vector<TMavaMeshVolumeData> TMavaPolyMesh::SoundingsBelowParallelPlanes(const T3DPlanes& Planes) {
+  if (Planes.empty()) return {};
+  if (!Build) Rebuild();
+  return ParallelPlaneRows(Planes, false);
+}
+
+std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlanes& Planes, bool Areas) {
+  std::vector<TMavaMeshVolumeData> result(Planes.size());
   // Planes grouped by normal, each group answered from one table.
   std::vector<std::size_t> order(Planes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto sameNormal = [&](std::size_t I, std::size_t J) {
+    const T3DPlane &p = Planes[I], &q = Planes[J];
+    return p.A == q.A && p.B == q.B && p.C == q.C;
+  };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t I, std::size_t J) {
     const T3DPlane &p = Planes[I], &q = Planes[J];
     if (p.A != q.A) return p.A < q.A;
@@ -174,18 +451,36 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
   std::vector<T3DCoordinate> ring;
   ring.reserve(8);
   TMavaPlaneTable* table = nullptr;
-  for (const std::size_t index : order) {
+  // Soundings sum the cut faces from the table of pieces when a group has
+  // enough levels to pay for it, or when it was made before.
+  constexpr std::size_t LevelsForPieces = 16;
+  std::size_t groupEnd = 0;
+  bool pieces = false;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const std::size_t index = order[at];
     const T3DPlane& plane = Planes[index];
     TMavaMeshVolumeData& r = result[index];
+    if (at >= groupEnd) {
+      groupEnd = at + 1;
+      while (groupEnd < order.size() && sameNormal(order[groupEnd], index)) ++groupEnd;
+      pieces = false;
+      if (!Areas) {
+        const TMavaPlaneTable& last = VolumeCache().Table;
+        pieces = groupEnd - at >= LevelsForPieces ||
+                 (last.Valid && last.Cut.Valid && last.A == plane.A && last.B == plane.B && last.C == plane.C);
+      }
+    }
     std::uint8_t code;
     ClassifyBoxToPlane(Min, Max, plane, code);
     if (code != 3) {
       if (code == 2) {
         r = VolumeBelowPlane(plane, nullptr);
-        const TMavaPlaneTable& t = PlaneTable(plane.A, plane.B, plane.C);
-        table = nullptr;  // PlaneTable may have been rebuilt: look it up again below
-        r.Area = t.TotalArea;
-        r.AreaCentre = t.AreaCentre;
+        if (Areas) {
+          const TMavaPlaneTable& t = PlaneTable(plane.A, plane.B, plane.C);
+          table = nullptr;  // PlaneTable may have been rebuilt: look it up again below
+          r.Area = t.TotalArea;
+          r.AreaCentre = t.AreaCentre;
+        }
       }
       continue;
     }
@@ -193,6 +488,8 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
       table = &PlaneTable(plane.A, plane.B, plane.C);
     const TMavaPlaneTable& t = *table;
     const TVolumeCache& cache = *FVolumeCache;
+    if (pieces && !t.Cut.Valid) BuildCutTable(*table, cache.Points, cache.Start, cache.Corners);
+    const bool usePieces = pieces && t.Cut.Segments > 0;
     const T3DCoordinate* pts = cache.Points.data();
     const double d = plane.D;
     const std::size_t m = t.Order.size();
@@ -228,6 +525,7 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
       MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return t.Heights[c[i]] + d; }, ring);
       for (std::size_t l = 2; l < ring.size(); ++l) {
         cut.Add(ring[0], ring[l - 1], ring[l]);
+        if (!Areas) continue;
         const double a = TriangleArea(ring[0], ring[l - 1], ring[l]);
         area += a;
         const double s = a / 3.0;
@@ -236,19 +534,37 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
         areaSum.Z += (ring[0].Z + ring[l - 1].Z + ring[l].Z) * s;
       }
     };
-    // A face of ordinary height that the plane cuts has its lowest corner
-    // below the plane and so its highest no more than Extent above it.
-    const double top = PlaneTolerance - d;
-    const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
-    for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
-      if (t.High[k] - t.Low[k] <= t.Extent) clip(k);
-    for (const std::int32_t k : t.Tall)
-      if (static_cast<std::size_t>(k) >= below) clip(static_cast<std::size_t>(k));
+    if (usePieces) {
+      // The pieces' polynomials, and the faces whose levels they leave out.
+      const double u = -d;
+      double pieceCentre[3];
+      t.Cut.SumsAt(u, cut.Det, pieceCentre);
+      cut.Centre = {pieceCentre[0], pieceCentre[1], pieceCentre[2]};
+      for (const auto& [list, reach] : {std::pair{&t.Cut.Short, t.Cut.ShortReach}, std::pair{&t.Cut.Long, t.Cut.LongReach}}) {
+        auto e = std::lower_bound(list->begin(), list->end(), u - reach,
+                                  [](const TMavaCutTable::TDirect& D, double Lo) { return D.Lo < Lo; });
+        for (; e != list->end() && e->Lo < u; ++e)
+          if (u <= e->Hi && static_cast<std::size_t>(e->Position) >= below) clip(static_cast<std::size_t>(e->Position));
+      }
+    } else {
+      // A face of ordinary height that the plane cuts has its lowest corner
+      // below the plane and so its highest no more than Extent above it.
+      const double top = PlaneTolerance - d;
+      const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
+      for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
+        if (t.High[k] - t.Low[k] <= t.Extent) clip(k);
+      for (const std::int32_t k : t.Tall)
+        if (static_cast<std::size_t>(k) >= below) clip(static_cast<std::size_t>(k));
+    }
 
-    // A part small against the whole mesh: the prefix sums are dominated by
-    // terms of faces far from O and would leave its centre with their
-    // rounding, so its few faces are summed about O directly.
-    if (std::fabs(sum.Det + cut.Det) < 1e-2 * std::fabs(t.Prefix[m].Det)) {
+    // A part small against the terms its prefix sums were made of (faces
+    // far from O): their rounding would stay in its centre, so the faces
+    // below are summed about O directly. The bound is the sums' own size,
+    // not the whole mesh's, so that low levels of a large body keep the
+    // prefix; a thousand times the part is about what a part of 1 % of a
+    // body had under a bound by the whole.
+    const double reach = p.AbsDet + (std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2])) * p.AbsN;
+    if (reach > 1e3 * std::fabs(sum.Det + cut.Det)) {
       sum.Det = 0.0;
       sum.Centre = T3DCoordinate{};
       for (std::size_t k = 0; k < below; ++k) {
@@ -267,12 +583,14 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
     if (std::fabs(det) <= 1e-7) {
       const double keepArea = area;
       r = VolumeBelowPlane(plane, nullptr);
+      if (!Areas) continue;
       r.Area = keepArea;
       if (keepArea != 0.0) r.AreaCentre = ScalePoint(1.0 / keepArea, areaSum);
       continue;
     }
     r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
     r.Volume = det / 6.0;
+    if (!Areas) continue;
     r.Area = area;
     if (area != 0.0) r.AreaCentre = ScalePoint(1.0 / area, areaSum);
   }

@@ -223,6 +223,39 @@ TEST(CompartmentHull, CurvedHullSideAgainstTheMeshAndTheForm) {
   EXPECT_NEAR(g.Z, momentZ / form, 0.01 * deck);
 }
 
+TEST(CompartmentHull, SoundingTableOfTheCurvedHullEqualsSingleLevels) {
+  // A centre-line compartment against the curved hull (warped faces cut by
+  // its boundaries, plane faces of many corners): every row of a sounding
+  // table, upright, heeled and trimmed, as one VolumeAndCentreAtPlane.
+  auto M = HullCurvedModel(3);
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  THullTestCompartment* c = HullAdd(*tank, MavaTanks::SideCentre, 12, 47, {0, 0, 1, -4.5});
+  c->Permeability = 0.98;
+  c->BoxMax = {47, CurvedB / 2, 4.5};
+  c->SetBuilt(false);
+  ASSERT_GT(tank->GetVolume(), 0.0);
+  ASSERT_FALSE(c->NotClosed);
+  const double full = tank->GetVolume();
+  const double size = Distance3D(tank->GetMin(), tank->GetMax()) + VectorLength(tank->GetMax());
+  for (const T3DCoordinate& n : {T3DCoordinate{0, 0, 1}, T3DCoordinate{0, -std::sin(0.2), std::cos(0.2)},
+                                 T3DCoordinate{std::sin(0.03), std::sin(0.05), 1}}) {
+    TMavaTankExtremes ex;
+    tank->ExtremesAtPlane({n.X, n.Y, n.Z, 0.0}, ex);
+    T3DPlanes rows;
+    for (int i = 0; i < 80; ++i) rows.push_back({n.X, n.Y, n.Z, ex.Plane.D - ex.Depth * (i + 0.5) / 80});
+    const std::vector<TMavaTankVolumeData> table = tank->VolumesAtParallelPlanes(rows, MavaTanks::PermeabilityOwn);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "normal " << n.X << " " << n.Y << " " << n.Z << ", row " << i);
+      TMavaTankVolumeData d;
+      tank->VolumeAndCentreAtPlane(d, rows[i], MavaTanks::PermeabilityOwn);
+      EXPECT_NEAR(table[i].Volume, d.Volume, 1e-12 * full);
+      EXPECT_NEAR(table[i].Centre.X, d.Centre.X, 1e-12 * size);
+      EXPECT_NEAR(table[i].Centre.Y, d.Centre.Y, 1e-12 * size);
+      EXPECT_NEAR(table[i].Centre.Z, d.Centre.Z, 1e-12 * size);
+    }
+  }
+}
+
 TEST(CompartmentHull, BusyCursorOnlyOutsideDrawing) {
   TDialogRecorder dialogs;
   auto M = HullBargeModel(1);

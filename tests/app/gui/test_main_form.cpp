@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <array>
 #include <functional>
@@ -672,6 +673,21 @@ TEST(ShellDialogs, OkWithoutTypingKeepsEveryValueExact) {
   M->SetFileChanged(false);
   EXPECT_FALSE(ApplyProjectSettings(*M->ProjectSettings, Read));
   EXPECT_FALSE(M->GetFileChanged());
+}
+
+// The number fields are numeric inputs: typed keys pass the filter, and a
+// field nobody typed into gives back its exact value.
+TEST(ShellDialogs, NumberFieldsTakeOnlyNumbersFromTheKeyboard) {
+  TMavaNumberField F(nullptr, 1.23456, nullptr, 2);
+  EXPECT_EQ(F.text(), QStringLiteral("1.23"));
+  double V = 0;
+  ASSERT_TRUE(F.Value(V));
+  EXPECT_EQ(V, 1.23456);
+  F.selectAll();
+  QTest::keyClicks(&F, QStringLiteral("2x,5"));
+  EXPECT_EQ(F.text(), QStringLiteral("2.5"));
+  ASSERT_TRUE(F.Value(V));
+  EXPECT_EQ(V, 2.5);
 }
 
 TEST(ShellDialogs, UnitsDialogSwitchesSystemsAndReportsOnlyChanges) {

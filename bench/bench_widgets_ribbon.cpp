@@ -16,15 +16,16 @@
 #include "ui/gui/Ribbon.h"
 
 namespace {
-QApplication& BenchWidgetsApp() {
-  static QApplication* app = [] {
+void BenchWidgetsApp() {
+  static QApplication* app = []() -> QApplication* {
+    if (QCoreApplication::instance()) return nullptr;
     static int argc = 1;
     static char name[] = "bench_gui";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     return new QApplication(argc, argv);  // lives as long as the process
   }();
-  return *app;
+  (void)app;
 }
 
 struct TBenchActions {
