@@ -155,6 +155,13 @@ public:
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 
+  // --- critical points (MavaCriticalPointEditor.cpp)
+  // Runs the critical-point window (the model's OnDialogExecute with
+  // dtCriticalPoints) as one undoable edit: accepted, the snapshot joins the
+  // undo list and the model is modified and redrawn; cancelled, the model is
+  // put back as it was. False without a dialog handler or when cancelled.
+  bool EditCriticalPoints();
+
   // --- project settings (MavaEditProject.cpp)
   // Runs the project-settings dialog (the model's OnDialogExecute with
   // dtProjectSettings and PageIndex) as one undoable edit: accepted, the
@@ -187,7 +194,9 @@ public:
   // least that angle. One undoable step; nothing when cancelled.
   void CreaseEdgesByAngle(bool Remove);
   // The same with the angle given (degrees); the number of edges changed.
-  std::int32_t CreaseEdgesByAngle(bool Remove, double Angle);
+  // Without Undoable no step of its own is taken (a command that creases
+  // as part of its own step).
+  std::int32_t CreaseEdgesByAngle(bool Remove, double Angle, bool Undoable = true);
   // A new station (1), buttock (2), waterline (3) or diagonal (4, Angle
   // clamped to 1..179 degrees) at Position in the project's reference.
   // Nil when one of its kind lies in the same plane or the plane meets no
@@ -232,6 +241,29 @@ public:
   // The visible layers of the hull as polyface meshes (crease edges
   // shown), mirrored for symmetric layers shown on both sides, and tanks.
   void ExportDXFSurface();
+  // --- imports (exchange/MavaEditImports.cpp). Each asks for its file in
+  // the import folder and reads and checks the whole file before the model
+  // changes: a file refused (missing, damaged, empty) is reported once and
+  // leaves the model and the undo list as they were. The imports that
+  // replace the model (chines, STL, VRML) first ask to save a modified
+  // model (Cancel ends the import), then take one accepted undo step,
+  // clear the model, name it after the file with ".ovm" and fire
+  // OnAfterOpenFile. While a long import runs, ImportRunning is set: the
+  // window processes no input and must not close.
+  // Chine curves from a point-list text file; a hull is built through them.
+  void ImportChines();
+  // Control points from a text file (x y z per line in the project's
+  // convention and unit), added to the model; one undo step when a point
+  // was added (a point within 1e-6 of a control point adds nothing).
+  void ImportCoordinates();
+  // Layers, points, edges, faces and curves of a part file, added to the
+  // hull; one undo step when anything was added.
+  void ImportPart();
+  // The triangles of a binary or ASCII STL file as control faces.
+  void ImportSTL();
+  // The indexed face sets of a VRML 1.0 file as control faces.
+  void ImportVRML();
+  bool ImportRunning = false;
   // The layer dialog of the part export: appends the faces of the layers
   // the user checks; false when cancelled. Without it, nothing is picked.
   std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;

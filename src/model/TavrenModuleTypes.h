@@ -11,6 +11,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenStandIns.h"
+#include "model/MavaCriticalPoint.h"  // critical points: the real class
 
 // The hydrostatic calculation sits above the model (hydrostatics/); the
 // model holds and calls it through its interface.
@@ -27,7 +28,6 @@ using TMavaSkeleton = StandIn::TMavaSkeleton;                       // STAND-IN:
 using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
 using TMavaTonnageCalculation = StandIn::TMavaTonnageCalculation;   // STAND-IN (exact record)
 using TMavaIncliningTest = StandIn::TMavaIncliningTest;             // STAND-IN: inclining test
-using TMavaCriticalPointList = StandIn::TMavaCriticalPointList;     // STAND-IN (exact empty record)
 using TMava2DDraftMarkArrangement = StandIn::TMava2DArrangement;    // STAND-IN: draught-mark drawing
 using TMavaWeightEstimate = StandIn::TMavaWeightEstimate;           // STAND-IN: weight estimate
 using TMavaScript = StandIn::TMavaScript;                           // STAND-IN: script host

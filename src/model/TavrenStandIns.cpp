@@ -691,19 +691,4 @@ void TMavaSkeleton::LoadBinary(TMavaFileBuffer& B) {
   Settings.LoadBinary(B, v);
 }
 
-// --- critical points ------------------------------------------------------------------
-
-TMavaCriticalPointList::TMavaCriticalPointList(TTavren* AOwner)
-    : TModule(AOwner), Drawing(AOwner, TMava2DArrangement::akCriticalPoints) {}
-
-void TMavaCriticalPointList::Clear() { Drawing.Clear(); }
-
-void TMavaCriticalPointList::SaveBinary(TMavaFileBuffer& B) const { B.AddInteger(0); }
-
-void TMavaCriticalPointList::LoadBinary(TMavaFileBuffer& B) {
-  std::int32_t n = 0;
-  B.LoadInteger(n);
-  if (n != 0) B.FailRead();
-}
-
 }  // namespace StandIn

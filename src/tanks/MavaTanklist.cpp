@@ -89,6 +89,8 @@ TMavaTank::TMavaTank(TTavrenOwner* AOwner) : TMavaTankBase(AOwner) {}
 TMavaTank::~TMavaTank() {
   // Clear leaves the weight group's items too, so no group keeps a dangling tank.
   TMavaTank::Clear();
+  // Nor does a critical point keep it as its compartment.
+  if (TTavren* M = Model(); M && !M->IsDestroying() && M->CriticalPoints) M->CriticalPoints->RemoveCompartment(this);
 }
 
 void TMavaTank::ClearWeightGroup() {

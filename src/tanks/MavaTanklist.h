@@ -22,6 +22,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
 #include "model/MavaIntersection.h"
+#include "model/MavaLinkedTank.h"
 #include "model/MavaWeightGroup.h"
 #include "geometry/MavaPolyMesh.h"
 #include "surface/MavaSubdivisionLayer.h"
@@ -139,6 +140,7 @@ protected:
 };
 
 class TMavaTank : public TMavaTankBase,
+                  public IMavaLinkedTank,
                   public IMavaWeightGroupMember,
                   public IMavaDeductedSpace,
                   public IMavaSectionSource {
@@ -278,7 +280,7 @@ public:
   double GetDensity();
   double GetWeightFull();
   // The name as the project's tank naming mode shows it.
-  std::string GetDisplayName();
+  std::string GetDisplayName() override;
   void SetUsed(bool Value);
   // A copy of a table with rows, or nil to drop the tank's table.
   void SetGrainMomentTable(const TMavaGrainMomentTable* Source);

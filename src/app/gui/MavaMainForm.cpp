@@ -31,6 +31,7 @@
 #include "app/MavaLanguageSupport.h"
 #include "app/MavaMainRibbon.h"
 #include "app/MavaProjectSettingsEdit.h"
+#include "app/gui/MavaCriticalPointsDlg.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "model/gui/MavaControlPointForm.h"
 #include "model/gui/MavaSelectLayersDialog.h"
@@ -275,6 +276,16 @@ void TMainForm::CreateCommands() {
   Add("edit.uncreasebyangle", "Remove creases by a&ngle...", "&Edit",
       "Remove the crease of the edges between faces that meet at a given angle or more", "",
       [&M] { M.Edit->CreaseEdgesByAngle(true); }).State = HasFaces;
+  Add("import.chines", "&Chines...", "&Import", "Build a hull through chine curves read from a text file", "",
+      [&M] { M.Edit->ImportChines(); });
+  Add("import.coordinates", "C&oordinates...", "&Import", "Add control points read from a text file", "",
+      [&M] { M.Edit->ImportCoordinates(); });
+  Add("import.part", "&Part...", "&Import", "Add the faces of a part file to the hull", "",
+      [&M] { M.Edit->ImportPart(); });
+  Add("import.stl", "ST&L...", "&Import", "Replace the model by the triangles of an STL file", "",
+      [&M] { M.Edit->ImportSTL(); });
+  Add("import.vrml", "&VRML...", "&Import", "Replace the model by the face sets of a VRML 1.0 file", "",
+      [&M] { M.Edit->ImportVRML(); });
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
       [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
     return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};
@@ -342,6 +353,9 @@ void TMainForm::CreateCommands() {
       .ImageName = "settings";
   Add("project.units", "&Units...", "&Project", "Units of measure of the project", "",
       [this] { EditUnitsExecute(); });
+  Add("project.criticalpoints", "&Critical points...", "&Project",
+      "Openings, deck and margin lines, connections and other points whose immersion matters", "",
+      [&M] { M.Edit->EditCriticalPoints(); });
   Add("view.backgroundimages", "&Background images...", "&View", "Reference pictures behind the viewports", "",
       [&M] {
         if (M.OnDialogExecute) M.OnDialogExecute(&M, dtBackgroundImages, 0);
@@ -728,6 +742,10 @@ bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::
       if (FControlPointForm) FControlPointForm->RefreshContent();
       return true;
     }
+    case dtCriticalPoints: {
+      TMavaCriticalPointsDialog Dialog(M, this);
+      return Dialog.exec() == QDialog::Accepted;
+    }
     case dtBackgroundImages:
       MessageDlg(Translate("The background images dialog is not available in this version yet."), mtInformation);
       return false;
@@ -874,6 +892,8 @@ bool TMainForm::FormShow() {
 
 bool TMainForm::FormClose() {
   if (FCloseAccepted) return true;
+  // An import is still building the model on the stack: it ends by itself.
+  if (FModel->Edit->ImportRunning) return false;
   if (FCalculating) {
     // The calculation's loop is still on the stack: stop it; the user
     // closes again once it has ended.

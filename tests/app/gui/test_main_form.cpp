@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -420,6 +421,45 @@ TEST(MainForm, CrashRecoveryAfterAKilledProcessRestoresTheEdit) {
   TMainForm Second(Headless());
   ASSERT_TRUE(Second.FormShow());
   EXPECT_TRUE(Again.Messages().empty());
+}
+
+// A long import lets the window repaint while it builds the model; a close
+// asked for meanwhile is refused, and the import ends as it would have.
+TEST(MainForm, AnImportUnderWayKeepsTheWindowOpen) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  QTemporaryDir Dir;
+  TMainForm F(Headless());
+  std::string stl(80, ' ');
+  const std::uint32_t n = 2400;
+  stl.append(reinterpret_cast<const char*>(&n), 4);
+  for (std::uint32_t t = 0; t < n; ++t) {
+    const float x = float(t / 2), y = float(t % 2);
+    const float tri[12] = {0, 0, 0, x, y, 0, x + 1, y, 0, x, y + 1, 0.5f};
+    stl.append(reinterpret_cast<const char*>(tri), sizeof tri);
+    stl.append("\0\0", 2);
+  }
+  const std::string File = Dir.filePath("strip.stl").toStdString();
+  {
+    QFile Out(QString::fromStdString(File));
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(stl.data(), (qint64)stl.size());
+  }
+  bool Tried = false, Closed = true;
+  QTimer::singleShot(0, [&] {
+    Tried = true;
+    Closed = F.FormClose();
+  });
+  Files.Accept(File);
+  Dialogs.Answer(mrNo);  // the main particulars: not now
+  F.Action("import.stl")->trigger();
+  EXPECT_TRUE(Tried);
+  EXPECT_FALSE(Closed);
+  EXPECT_FALSE(F.Model().Edit->ImportRunning);
+  EXPECT_EQ(F.Model().Surface->NumberOfControlFaces(), (std::int32_t)n);
+  Dialogs.Answer(mrNo);  // the imported model: not saved
+  EXPECT_TRUE(F.FormClose());
 }
 
 TEST(MainForm, ClosingAModifiedModelAsksAndKeepsTheCrashFileOnlyWithShift) {
