@@ -61,8 +61,11 @@ TRibbonDescription MainRibbonDescription() {
                         Pane("BackgroundImages", "Background images", 2,
                              {Small("view.backgroundimages", true), Small("view.loadbackgroundimage"),
                               Small("view.pastebackgroundimage")})}));
-  d.Tabs.push_back(Tab("Export", "Export",
-                       {Pane("Points", "Points", 2,
+  d.Tabs.push_back(Tab("Exchange", "Import and export",
+                       {Pane("Import", "Import", 3,
+                             {Small("import.coordinates", true), Small("import.part"), Small("import.chines"),
+                              Small("import.stl", true), Small("import.vrml")}),
+                        Pane("Points", "Points", 2,
                              {Small("export.markers", true), Small("export.controlpoints"),
                               Small("export.coordinates")}),
                         Pane("Sections", "Sections", 1,
@@ -74,7 +77,9 @@ TRibbonDescription MainRibbonDescription() {
   d.Tabs.push_back(Tab("Calculations", "Calculations",
                        {Pane("Hydrostatics", "Hydrostatics", 0, {Large("calculations.hydrostatics")})}));
   d.Tabs.push_back(Tab("Settings", "Settings",
-                       {Pane("Project", "Project", 0, {Large("project.settings"), Small("project.units", true)}),
+                       {Pane("Project", "Project", 0,
+                             {Large("project.settings"), Small("project.units", true),
+                              Small("project.criticalpoints")}),
                         Pane("Program", "Program", 1, {Small("tools.preferences", true), Small("help.about")})}));
   return d;
 }

@@ -7,7 +7,7 @@
 // Tabs and panes follow the menus a user already knows:
 //   Home:         File, Edit, Control net
 //   View:         Viewport windows, Show, Background images
-//   Export:       Points, Sections, Surface
+//   Import and export: Import, Points, Sections, Surface
 //   Calculations: Hydrostatics
 //   Settings:     Project, Program
 // File > Exit stays in the File menu only; every command is in a menu.

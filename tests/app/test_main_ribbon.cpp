@@ -38,7 +38,7 @@ TEST(MainRibbon, TheDescriptionHasNamedTabsAndPanesAndLargeButtonsForTheFrequent
       EXPECT_FALSE(p.Items.empty()) << p.Name;
     }
   }
-  EXPECT_EQ(tabs, (std::vector<std::string>{"Home", "View", "Export", "Calculations", "Settings"}));
+  EXPECT_EQ(tabs, (std::vector<std::string>{"Home", "View", "Import and export", "Calculations", "Settings"}));
   // Open carries the recent files in its drop-down.
   const TRibbonItemDescription& open = d.Tabs[0].Panes[0].Items[0];
   EXPECT_EQ(open.Command, "file.open");

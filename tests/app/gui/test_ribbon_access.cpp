@@ -55,7 +55,7 @@ TEST(RibbonAccess, TabsPanesAndItemsWithNamesRolesStatesAndPress) {
     EXPECT_EQ(Tabs->child(i)->parent()->object(), Tabs->object());
     Names << Tabs->child(i)->text(QAccessible::Name);
   }
-  EXPECT_EQ(Names, QStringList({"Home", "View", "Export", "Calculations", "Settings"}));
+  EXPECT_EQ(Names, QStringList({"Home", "View", "Import and export", "Calculations", "Settings"}));
   EXPECT_TRUE(Tabs->child(0)->state().selected);
   EXPECT_FALSE(Tabs->child(1)->state().selected);
   EXPECT_TRUE(Tabs->child(0)->rect().isValid());
