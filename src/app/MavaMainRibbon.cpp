@@ -64,7 +64,7 @@ TRibbonDescription MainRibbonDescription() {
   d.Tabs.push_back(Tab("Exchange", "Import and export",
                        {Pane("Import", "Import", 3,
                              {Small("import.coordinates", true), Small("import.part"), Small("import.chines"),
-                              Small("import.stl", true), Small("import.vrml")}),
+                              Small("import.stl", true), Small("import.vrml"), Small("import.markers")}),
                         Pane("Points", "Points", 2,
                              {Small("export.markers", true), Small("export.controlpoints"),
                               Small("export.coordinates")}),
