@@ -15,6 +15,7 @@
 #include "support/ToolMode.h"
 #include "support/WidgetTestApplication.h"
 #include "ui/RibbonBuilder.h"
+#include "ui/RibbonImageList.h"
 #include "ui/gui/Ribbon.h"
 
 namespace {
