@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -39,6 +40,11 @@
 
 #include "app/MavaExceptionLogger.h"
 #include "app/MavaLanguageSupport.h"
+#include "app/MavaMainRibbon.h"
+#include "ui/RibbonBuilder.h"
+#include "ui/gui/Ribbon.h"
+#include "ui/gui/RibbonPaneView.h"
+#include "ui/gui/RibbonFileMenuItem.h"
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "app/gui/MavaMainForm.h"
@@ -100,6 +106,138 @@ TEST(MainForm, EveryCommandIsOneActionInItsMenu) {
       if (MenuAction->menu()) InMenus += MenuAction->menu()->actions().count(A);
     EXPECT_EQ(InMenus, 1);
   }
+}
+
+TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  // Every command is in a menu or the ribbon, none twice in the ribbon.
+  const std::vector<std::string> Problems = RibbonCoverageProblems(F.Commands(), MainRibbonDescription());
+  for (const std::string& P : Problems) ADD_FAILURE() << P;
+  ASSERT_NE(F.Ribbon(), nullptr);
+  TRibbonControl& R = F.Ribbon()->Control();
+  for (const std::string& Id : RibbonCommandIds(MainRibbonDescription()))
+    EXPECT_EQ(RibbonButtonsOf(R, F.Action(Id)).size(), 1u) << Id;
+  // No tool bar: the ribbon replaced it.
+  EXPECT_TRUE(F.findChildren<QToolBar*>().isEmpty());
+  // State reaches the buttons only through the actions UpdateMenu sets.
+  TRibbonBaseButton* Save = RibbonButtonsOf(R, F.Action("file.save")).front();
+  EXPECT_FALSE(Save->Enabled());
+  AddQuadGrid(*F.Model().Surface, 2, 2, 1.0);
+  F.Model().SetFileChanged(true);
+  F.UpdateMenu();
+  EXPECT_TRUE(Save->Enabled());
+  // The menu bar goes and comes back by its View command; its shortcut
+  // stays with the window.
+  F.Action("view.menubar")->trigger();
+  EXPECT_TRUE(F.menuBar()->isHidden());
+  EXPECT_FALSE(F.Action("view.menubar")->isChecked());
+  EXPECT_TRUE(F.actions().contains(F.Action("file.save")));
+  F.Action("view.menubar")->trigger();
+  EXPECT_FALSE(F.menuBar()->isHidden());
+
+  // A narrow window: the Home tab's panes shrink (the control net's first,
+  // the file pane's last) and then overflow at the right; what is cut off
+  // is still in a menu.
+  R.SetWidth(120);
+  R.ValidateMetrics();
+  TRibbonTab* HomeTab = R.Tabs().Items(0);
+  int Cut = 0;
+  for (std::int32_t p = 0; p < HomeTab->Panes().Count(); ++p)
+    for (std::int32_t i = 0; i < HomeTab->Panes().Items(p)->Items().Count(); ++i) {
+      auto* B = dynamic_cast<TRibbonBaseButton*>(HomeTab->Panes().Items(p)->Items().Items(i));
+      if (!B || B->ItemRect().Right <= R.TabContentsRect().Right) continue;
+      ++Cut;
+      int InMenus = 0;
+      for (QAction* M : F.menuBar()->actions())
+        if (M->menu()) InMenus += M->menu()->actions().count(B->Action());
+      EXPECT_EQ(InMenus, 1) << B->Action()->objectName().toStdString();
+    }
+  EXPECT_GT(Cut, 0);
+  EXPECT_NE(RibbonButtonsOf(R, F.Action("file.open")).front()->CurrentState(), TRibbonItemState::isLarge);
+  F.Model().SetFileChanged(false);
+}
+
+TEST(MainForm, OneUpdateMenuPassRedrawsTheRibbonOnce) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  // No viewport windows: there is no OpenGL offscreen.
+  F.OnCreateDefaultViewport = [](TMainForm&) {};
+  F.resize(1200, 700);
+  F.show();
+  TRibbonControl& R = F.Ribbon()->Control();
+  ASSERT_TRUE(WaitFor([&] { return R.BufferCount() > 0; }));
+  QCoreApplication::processEvents();
+  const int Buffers = R.BufferCount(), Layouts = R.LayoutCount();
+  int Drawn = -1, Laid = -1;
+  bool AllOff = true;
+  // The calculation's UpdateMenu disables every command at once: dozens of
+  // actions change, the ribbon draws once.
+  F.RunCalculation([&] {
+    for (const auto& C : F.Commands().Commands()) AllOff = AllOff && !F.Action(C->Id)->isEnabled();
+    QCoreApplication::processEvents();
+    Drawn = R.BufferCount() - Buffers;
+    Laid = R.LayoutCount() - Layouts;
+  });
+  EXPECT_TRUE(AllOff);
+  EXPECT_EQ(Drawn, 1);
+  EXPECT_LE(Laid, 1);
+  F.close();
+}
+
+TEST(MainForm, TheRibbonTakesTheStoredSchemeAndTheRecentFilesWithTheirClaims) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string File = SaveSmallModel(Dir);
+  TMainForm F(Headless());
+  F.Model().Preferences->SetSkinIndex(7);
+  F.ApplyRibbonStyle();
+  EXPECT_EQ(F.Ribbon()->Control().Style(), TRibbonStyle::rsOffice2019Black);
+  F.Model().Preferences->SetSkinIndex(42);  // out of range: kept
+  F.ApplyRibbonStyle();
+  EXPECT_EQ(F.Ribbon()->Control().Style(), TRibbonStyle::rsOffice2019Black);
+  F.Model().Edit->AddToRecentFiles(File);
+  F.RebuildRecentFileMenu();
+  ASSERT_NE(F.RecentFilesDropdown(), nullptr);
+  const QList<QAction*> Entries = F.RecentFilesDropdown()->Menu()->actions();
+  ASSERT_EQ(Entries.size(), 1);
+  auto* Entry = dynamic_cast<TRibbonFileMenuItem*>(Entries[0]);
+  ASSERT_NE(Entry, nullptr);
+  EXPECT_EQ(Entry->text(), "hull.ovm");
+  EXPECT_EQ(Entry->FileName, QFileInfo(QString::fromStdString(File)).absoluteFilePath());
+  EXPECT_EQ(Entry->Folder, QDir::toNativeSeparators(Dir.path()));
+  EXPECT_TRUE(Entry->DateText.startsWith("Today"));
+  EXPECT_FALSE(Entry->Locked);
+  EXPECT_TRUE(Entry->isEnabled());
+  bool During = true;
+  F.RunCalculation([&] { During = Entry->isEnabled(); });
+  EXPECT_FALSE(During);
+  // Another instance claims the file: the next opening shows the lock.
+  auto Other = TTavren::Create();
+  {
+    TDialogRecorder Quiet;
+    ASSERT_TRUE(Other->Edit->LoadFile(File, true, true));
+  }
+  std::string Claimant;
+  bool Active = false;
+  ASSERT_TRUE(F.Model().Edit->CheckClaim(File, Claimant, Active, false));
+  emit F.RecentFilesDropdown()->Menu()->aboutToShow();
+  EXPECT_TRUE(Entry->Locked);
+  EXPECT_EQ(Entry->LockedBy.toStdString(), Claimant);
+  Other.reset();
+  // A file that went away is disabled at the next opening.
+  QFile::remove(QString::fromStdString(File));
+  emit F.RecentFilesDropdown()->Menu()->aboutToShow();
+  EXPECT_FALSE(Entry->isEnabled());
+  EXPECT_FALSE(Entry->Locked);
+}
+
+TEST(MainForm, RecentFileDatesSayTodayAndYesterday) {
+  const QDateTime Now(QDate(2026, 3, 10), QTime(15, 0));
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 10), QTime(9, 5)), Now).rfind("Today ", 0), 0u);
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 9), QTime(23, 59)), Now).rfind("Yesterday ", 0), 0u);
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 1), QTime(9, 5)), Now),
+            QLocale().toString(QDate(2026, 3, 1), QLocale::LongFormat).toStdString());
 }
 
 TEST(MainForm, PastingABackgroundImageTakesTheClipboardPictureAsOneStep) {
@@ -483,7 +621,8 @@ TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
     QFile Po(Dir.filePath("Orlavo.de.po"));
     ASSERT_TRUE(Po.open(QIODevice::WriteOnly));
     Po.write("msgid \"&File\"\nmsgstr \"&Datei\"\n\nmsgid \"&Save\"\nmsgstr \"&Speichern\"\n\n"
-             "msgid \"Units\"\nmsgstr \"Einheiten\"\n");
+             "msgid \"Units\"\nmsgstr \"Einheiten\"\n\nmsgid \"Home\"\nmsgstr \"Start\"\n\n"
+             "msgid \"File\"\nmsgstr \"Datei\"\n");
   }
   TMainForm F(Headless());
   TMavaEditUnitsDialog Open(&F);  // an open window re-translates too
@@ -493,10 +632,16 @@ TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
   EXPECT_EQ(F.Action("file.save")->text(), "&Speichern");
   EXPECT_EQ(F.menuBar()->actions()[0]->text(), "&Datei");
   EXPECT_EQ(Open.windowTitle(), "Einheiten");
+  // The ribbon: tab and pane captions, and the buttons through their actions.
+  TRibbonControl& R = F.Ribbon()->Control();
+  EXPECT_EQ(R.Tabs().Items(0)->Caption(), "Start");
+  EXPECT_EQ(R.Tabs().Items(0)->Panes().Items(0)->Caption(), "Datei");
+  EXPECT_EQ(RibbonButtonsOf(R, F.Action("file.save")).front()->Caption(), "Speichern");
   F.LoadLanguage("en", "", "Orlavo", false);
   F.Retranslate();
   EXPECT_EQ(F.Action("file.save")->text(), "&Save");
   EXPECT_EQ(Open.windowTitle(), "Units");
+  EXPECT_EQ(R.Tabs().Items(0)->Caption(), "Home");
 }
 
 TEST(MainForm, ExceptionsFromEventHandlersReachTheLogger) {
