@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hydrostatics/MavaDraughtMarkTables.h"
+#include "model/MavaDraftMarkSection.h"
 #include "model/MavaDraftMarkUnit.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
@@ -26,6 +27,7 @@
 #include "reports/MavaShownReport.h"
 #include "ReportTestSupport.h"
 #include "support/RecordingDialogs.h"
+#include "support/RecordingViewports.h"
 #include "support/TempXdgHome.h"
 
 namespace {
@@ -445,4 +447,98 @@ TEST(DraughtMarkTables, WithoutAnAftAndForwardMarkOnlyTheFirstBlock) {
   Tables = DrTables(One.Text());
   ASSERT_EQ(Tables.size(), 2u);
   EXPECT_EQ(DrFormula(Tables, "TFwd"), "= Draft AP + (Draft FP - Draft AP) * (28.000/30.000)");
+}
+
+// The painted scale on the box: a transverse mark across the bottom and
+// both sides between its levels, a longitudinal one on the side where it
+// passes its location; drawn at +y and -y when symmetric, in the centre
+// plane once when not.
+TEST(DraughtMarkSection, ScaleBetweenTheLevelsOnTheBox) {
+  TDrBarge Box;
+  TTavren& M = *Box.Model;
+  TMavaDraughtMark Mark;
+  Mark.X = 12.0;
+  Mark.MinLevel = 0.5;
+  Mark.MaxLevel = 2.5;
+  TMavaDraughtMarkSection Section(&M);
+  const TSplineSements Pieces = Section.CollectSegments(Mark);
+  ASSERT_FALSE(Pieces.empty());
+  double Lowest = 1e9, Highest = -1e9;
+  for (const TSplineSegment& S : Pieces)
+    for (const T3DCoordinate& P : TMavaDraughtMarkSection::SegmentPoints(S, true)) {
+      EXPECT_NEAR(P.X, 12.0, 1e-6);
+      Lowest = std::min(Lowest, P.Z), Highest = std::max(Highest, P.Z);
+    }
+  EXPECT_NEAR(Lowest, 0.5, 1e-4);
+  EXPECT_NEAR(Highest, 2.5, 1e-4);
+
+  const auto Strips = [&](TMavaDraughtMark& K) {
+    TRecordingOpenGLViewport V;
+    Section.Draw(K, V);
+    std::vector<std::vector<T3DCoordinate>> Out;
+    for (const TViewportCall& C : V.Calls)
+      if (C.Op == "LineStrip") Out.push_back(C.Points);
+    return Out;
+  };
+  auto Drawn = Strips(Mark);
+  ASSERT_EQ(Drawn.size(), 4 * Pieces.size());  // white and red, both sides
+  double MinY = 1e9, MaxY = -1e9;
+  for (const auto& Strip : Drawn)
+    for (const T3DCoordinate& P : Strip) MinY = std::min(MinY, P.Y), MaxY = std::max(MaxY, P.Y);
+  EXPECT_NEAR(MaxY, DrB / 2, 1e-6);
+  EXPECT_NEAR(MinY, -DrB / 2, 1e-6);
+  Mark.Symmetric = false;
+  Drawn = Strips(Mark);
+  ASSERT_EQ(Drawn.size(), 2 * Pieces.size());
+  for (const auto& Strip : Drawn)
+    for (const T3DCoordinate& P : Strip) EXPECT_EQ(P.Y, 0.0);
+
+  // Equal levels: no scale. Not used: nothing drawn, but the box still grows.
+  Mark.MaxLevel = Mark.MinLevel;
+  EXPECT_TRUE(Section.CollectSegments(Mark).empty());
+  Mark.MaxLevel = 2.5;
+  Mark.Use = false;
+  EXPECT_TRUE(Section.CollectSegments(Mark).empty());
+  EXPECT_TRUE(Strips(Mark).empty());
+  T3DCoordinate Min{1e9, 1e9, 1e9}, Max{-1e9, -1e9, -1e9};
+  Section.Extents(Mark, Min, Max);
+  EXPECT_NEAR(Min.X, 12.0, 1e-6);
+  EXPECT_NEAR(Max.Z, DrD, 1e-6);
+
+  // Along the side (y = B/2 - 0.001 cuts the bottom near the bilge and not
+  // the ends): only pieces that pass x = X.
+  TMavaDraughtMark Side;
+  Side.MarkType = TMavaDraughtMark::LongitudinalMark;
+  Side.Offset = 1.0;
+  Side.X = 12.0;
+  Side.MinLevel = -0.5;
+  Side.MaxLevel = 0.5;
+  TMavaDraughtMarkSection Along(&M);
+  const TSplineSements SidePieces = Along.CollectSegments(Side);
+  ASSERT_FALSE(SidePieces.empty());
+  for (const TSplineSegment& S : SidePieces) {
+    const auto Points = TMavaDraughtMarkSection::SegmentPoints(S, true);
+    double Lo = 1e9, Hi = -1e9;
+    for (const T3DCoordinate& P : Points) Lo = std::min(Lo, P.X), Hi = std::max(Hi, P.X);
+    EXPECT_LT(Lo, 12.0);
+    EXPECT_GT(Hi, 12.0);
+  }
+}
+
+// Readings on the box trimmed by the stern, also at a mark standing above
+// the water (a negative reading) and at a plane that holds the vertical.
+TEST(DraughtMarkSection, ReadingsOnATrimmedBox) {
+  const double TAP = 2.2, TFP = 1.6, L = DrL;
+  const T3DPlane Water{-(TFP - TAP) / L, 0.0, 1.0, -TAP};
+  struct TCase {
+    double X, KeelHeight, Plate;
+  };
+  for (const TCase C : {TCase{0.0, 0.0, 0.0}, TCase{15.0, 0.0, 0.012}, TCase{29.0, 0.4, 0.02}, TCase{25.0, 2.5, 0.0}}) {
+    TMavaDraughtMark K;
+    K.X = C.X, K.KeelHeight = C.KeelHeight, K.KeelPlateThickness = C.Plate;
+    const double Want = TAP + (TFP - TAP) * C.X / L - (C.KeelHeight - C.Plate);
+    EXPECT_NEAR(K.ReadingAtPlane(Water), Want, 1e-12) << C.X;
+  }
+  TMavaDraughtMark K;
+  EXPECT_EQ(K.ReadingAtPlane(T3DPlane{1.0, 0.0, 0.0, -5.0}), 0.0);
 }
