@@ -18,6 +18,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaUnitTables.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
 #include "reports/MavaGraph.h"
@@ -84,7 +85,9 @@ void LayerTable(TTavren& M, TReportLines& Lines) {
   T3DCoordinate Moment{};
   for (TLayerRow& R : Rows) {
     double Density = R.Layer->Density;
-    if (U.ProjectUnitSystem() == 1) Density = U.TankDensity()->Convert(Density, 3, 0);
+    // An imperial project keeps the layers' densities in pounds per cubic
+    // foot (unit 3); the weight wants the specific gravity (unit 0).
+    if (U.ProjectUnitSystem() == 1) Density = DensityUnitTable().FromBase(0, DensityUnitTable().ToBase(3, Density));
     const double Weight = U.WeightFromVolume(R.Props.Area * R.Layer->Thickness, Density, 1.0);
     const T3DCoordinate C{R.Props.X, R.Props.Y, R.Props.Z};
     std::vector<std::string> Row = {HTMLText(R.Layer->GetName()), U.Areas()->FormatValue(R.Props.Area),

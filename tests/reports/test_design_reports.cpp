@@ -201,12 +201,39 @@ TEST(DesignReport, BoxBargeValuesEqualTheClosedForms) {
   }
   EXPECT_NE(Lines.Text().find("Sectional area curve"), std::string::npos);
   EXPECT_EQ(Pictures.Count(), 1);
+  // One layer with faces: its area is the whole box, both sides; no total.
+  const std::vector<TDrRow>* Layers = nullptr;
+  for (const auto& Table : Tables)
+    if (!Table.empty() && !Table[0].empty() && Table[0][0] == "Location" && Table[0].size() == 7) Layers = &Table;
+  ASSERT_NE(Layers, nullptr);
+  ASSERT_EQ(Layers->size(), 3u);
+  EXPECT_EQ((*Layers)[2][0], "Hull");
+  EXPECT_NEAR(DrNumber((*Layers)[2][1]), L * B + 2 * L * DrD + 2 * B * DrD, DrShownTolerance((*Layers)[2][1]));
+  EXPECT_EQ(Lines.Text().find(">Total<"), std::string::npos);
   DrCheckDocument(M, Lines, Pictures, "Design hydrostatics report", "design.html");
 }
 
 TEST(DesignReport, CommandShowsTheReportAndDeadweightScaleWritesNothing) {
   TDrBarge Box;
   TTavren& M = *Box.Model;
+  // Coefficients on the submerged body: its length and beam follow.
+  M.ProjectSettings->SetCoefficientsBasis(1);
+  TReportLines Submerged;
+  TReportPictures None;
+  ASSERT_TRUE(M.Edit->DesignWaterlineReport(Submerged, None, "Design", 1, false));
+  bool SawLength = false, SawBeam = false;
+  const auto SubmergedTables = DrTables(Submerged.Text());
+  for (const TDrRow& Row : SubmergedTables[0]) {
+    if (Row[0] == "Total length of submerged body") {
+      SawLength = true;
+      EXPECT_NEAR(DrNumber(Row[1]), DrL, 0.001);
+    }
+    if (Row[0] == "Total beam of submerged body") {
+      SawBeam = true;
+      EXPECT_NEAR(DrNumber(Row[1]), DrB, 0.001);
+    }
+  }
+  EXPECT_TRUE(SawLength && SawBeam);
   M.Edit->DesignHydrostatics();
   ASSERT_TRUE(M.Edit->LastReport);
   EXPECT_NE(M.Edit->LastReport->Document.Text().find("Volume properties"), std::string::npos);
