@@ -1,13 +1,19 @@
 #include "model/MavaDraftMarkSection.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
+#include "drawing/MavaOpenGLModelServices.h"
 #include "drawing/MavaViewportServices.h"
 #include "foundation/MavaFileTools.h"
 #include "geometry/MavaCurve.h"
 #include "geometry/MavaSpline.h"
 #include "model/MavaDraftMarkUnit.h"
 #include "model/MavaIntersection.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
 
 namespace {
 
@@ -115,4 +121,37 @@ void TMavaDraughtMarkSection::Draw(const TMavaDraughtMark& Mark, IMavaOpenGLView
 void TMavaDraughtMarkSection::Extents(const TMavaDraughtMark& Mark, T3DCoordinate& Min, T3DCoordinate& Max) {
   if (!IsBuilt()) BuildCurves(Mark);
   FIntersection->Extents(Min, Max);
+}
+
+namespace {
+
+struct TKeptSection {
+  std::unique_ptr<TMavaDraughtMarkSection> Section;
+  double X = 0.0, Offset = 0.0;
+  std::uint8_t MarkType = 0;
+  std::uint64_t Generation = 0;
+};
+
+}  // namespace
+
+void InstallDraughtMarkDrawing(TTavren& Model) {
+  TTavren* M = &Model;
+  auto Kept = std::make_shared<std::map<const TMavaDraughtMark*, TKeptSection>>();
+  Model.OnDrawDraughtMark = [M, Kept](TMavaDraughtMark& Mark, IMavaOpenGLModelViewport& Viewport) {
+    // Forget the sections of marks that are gone (an address may be reused).
+    for (auto It = Kept->begin(); It != Kept->end();) {
+      bool Listed = false;
+      for (std::int32_t i = 0; i < M->ProjectSettings->NumberOfDraughtMarks() && !Listed; ++i)
+        Listed = M->ProjectSettings->DraughtMark(i) == It->first;
+      It = Listed ? std::next(It) : Kept->erase(It);
+    }
+    const std::uint64_t Generation = M->Surface ? M->Surface->DrawGeneration() : 0;
+    TKeptSection& K = (*Kept)[&Mark];
+    if (!K.Section) K.Section = std::make_unique<TMavaDraughtMarkSection>(M);
+    if (K.X != Mark.X || K.Offset != Mark.Offset || K.MarkType != Mark.MarkType || K.Generation != Generation) {
+      K.Section->Invalidate(false);
+      K.X = Mark.X, K.Offset = Mark.Offset, K.MarkType = Mark.MarkType, K.Generation = Generation;
+    }
+    K.Section->Draw(Mark, Viewport);
+  };
 }

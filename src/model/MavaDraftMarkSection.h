@@ -48,3 +48,8 @@ public:
 private:
   std::unique_ptr<TMavaIntersection> FIntersection;
 };
+
+// Points the model's draught-mark drawing hook at the marks' scales. Each
+// mark's section is kept between frames and built again when the mark's
+// plane or the hull changed.
+void InstallDraughtMarkDrawing(TTavren& Model);

@@ -569,3 +569,31 @@ TEST(DraughtMarkSection, ReadingsOnATrimmedBox) {
   TMavaDraughtMark K;
   EXPECT_EQ(K.ReadingAtPlane(T3DPlane{1.0, 0.0, 0.0, -5.0}), 0.0);
 }
+
+// The model's drawing hook keeps each mark's section and follows a moved mark.
+TEST(DraughtMarkSection, ModelHookFollowsAMovedMark) {
+  TDrBarge Box;
+  TTavren& M = *Box.Model;
+  InstallDraughtMarkDrawing(M);
+  TMavaDraughtMark* Mark = M.ProjectSettings->AddDraughtMark();
+  Mark->X = 10.0;
+  Mark->MinLevel = 0.2;
+  Mark->MaxLevel = 2.0;
+  const auto DrawnX = [&] {
+    TRecordingOpenGLViewport V;
+    M.OnDrawDraughtMark(*Mark, V);
+    std::vector<double> Xs;
+    for (const TViewportCall& C : V.Calls)
+      if (C.Op == "LineStrip" && !C.Points.empty()) Xs.push_back(C.Points.front().X);
+    return Xs;
+  };
+  auto Xs = DrawnX();
+  ASSERT_FALSE(Xs.empty());
+  for (double X : Xs) EXPECT_NEAR(X, 10.0, 1e-6);
+  Mark->X = 20.0;
+  Xs = DrawnX();
+  ASSERT_FALSE(Xs.empty());
+  for (double X : Xs) EXPECT_NEAR(X, 20.0, 1e-6);
+  Mark->Visible = false;
+  EXPECT_TRUE(DrawnX().empty());
+}
