@@ -264,6 +264,16 @@ public:
   // The indexed face sets of a VRML 1.0 file as control faces.
   void ImportVRML();
   bool ImportRunning = false;
+  // --- marker import (exchange/MavaEditMarkerImport.cpp)
+  // Asks for a marker file (".mrk"), a DXF drawing or an IGES file in the
+  // import folder and adds its curves as markers in the project's lengths,
+  // as one undoable step. A file that gives no curve, or is damaged,
+  // changes nothing, and the user is told once why.
+  void ImportMarkers();
+  // The same for a named file, without the file dialog; the number of
+  // markers added (0: nothing changed). A DXF drawing without a known unit
+  // asks for one, and one with lines asks whether to join them.
+  std::int32_t ImportMarkersFrom(const std::string& FileName);
   // The layer dialog of the part export: appends the faces of the layers
   // the user checks; false when cancelled. Without it, nothing is picked.
   std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;

@@ -273,6 +273,9 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->ImportSTL(); });
   Add("import.vrml", "&VRML...", "&Import", "Replace the model by the face sets of a VRML 1.0 file", "",
       [&M] { M.Edit->ImportVRML(); });
+  Add("import.markers", "&Markers...", "&Import",
+      "Add the curves of a marker file, a DXF drawing or an IGES file as markers", "",
+      [&M] { M.Edit->ImportMarkers(); });
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
       [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
     return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};
