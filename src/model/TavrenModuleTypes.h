@@ -10,6 +10,7 @@
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaSkeleton.h"  // skeleton planes and frame table: the real classes
 #include "model/TavrenStandIns.h"
 #include "model/MavaCriticalPoint.h"  // critical points: the real class
 
@@ -24,7 +25,6 @@ using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN:
 using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN: deterministic damage
 using TMavaProbOilOutflow = StandIn::TMavaProbOilOutflow;           // STAND-IN: oil outflow
 using TMavaBallastWaterExchange = StandIn::TMavaBallastWaterExchange;  // STAND-IN
-using TMavaSkeleton = StandIn::TMavaSkeleton;                       // STAND-IN: skeleton planes
 using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
 using TMavaTonnageCalculation = StandIn::TMavaTonnageCalculation;   // STAND-IN (exact record)
 using TMavaIncliningTest = StandIn::TMavaIncliningTest;             // STAND-IN: inclining test

@@ -237,7 +237,7 @@ std::vector<TTavrenFileSection> MakeSections() {
           LoadObjects<TMavaCFDMesh>(m, m.CFDMeshes, b, TMavaCFDMesh::MinRecordSize);
         },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.CFDMeshes, b); }},
-      S{20, "skeleton", Fv347, Forever, true, true, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
+      S{20, "skeleton", Fv347, Forever, false, true, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->SaveBinary(b); }},
       S{21, "tanks", Fv299, Forever, true, true, nullptr, [](TTavren& m) { m.TankList->Clear(); },

@@ -169,35 +169,6 @@ public:
   std::int32_t Conditions = 0;
 };
 
-// Skeleton planes with the frame table and the skeleton settings (the real
-// record). Exact record for a skeleton without planes (the frame table and
-// the settings are kept whole); a file with planes fails the read.
-class TMavaSkeleton : public TModule {
-public:
-  using TModule::TModule;
-  static constexpr bool ExactEmptyRecord = true;
-  struct TSpacingStep {
-    std::int32_t FrameNumber = 0;
-    double Spacing = 0.0;
-    double Position = 0.0;
-  };
-  void Clear() override;
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-  // Marks every skeleton plane as not built.
-  void InvalidatePlanes() { ++Invalidations; }
-  // Drawing hooks: no planes and no frame ruler are drawn yet.
-  void Draw(IMavaOpenGLViewport&) {}
-  void Extents(T3DCoordinate&, T3DCoordinate&) {}
-  void DrawFrameTable(IMavaOpenGLViewport&) {}
-  std::int32_t Invalidations = 0;
-  // Frame table.
-  double ZeroPosition = 0.0;
-  bool Reversed = false;
-  std::vector<TSpacingStep> Steps;
-  TMavaSkeletonSettings Settings;
-};
-
 class TMavaStabilityBook : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;

@@ -711,7 +711,10 @@ void TMavaTank::SaveBinary(TMavaFileBuffer& Destination) {
 TMavaTankCompartment::TMavaTankCompartment(TTavrenOwner* AOwner)
     : TMavaTankBase(AOwner), Mesh(TMavaPolyMesh::Create()) {}
 
-TMavaTankCompartment::~TMavaTankCompartment() = default;
+TMavaTankCompartment::~TMavaTankCompartment() {
+  // No skeleton plane may keep a compartment that is gone, however it went.
+  if (TTavren* M = Model(); M && M->Skeleton) M->Skeleton->RemoveCompartment(this);
+}
 
 std::string TMavaTankCompartment::ClassKeyword() const {
   std::string k = ClassName();
@@ -723,6 +726,7 @@ std::string TMavaTankCompartment::ClassKeyword() const {
 void TMavaTankCompartment::Delete() {
   // The tank's volume and the model's results no longer hold.
   if (TTavren* M = Model()) M->InvalidateResults();
+  if (TTavren* M = Model(); M && M->Skeleton) M->Skeleton->RemoveCompartment(this);
   TTavrenBase::Delete();
 }
 
@@ -827,6 +831,49 @@ void TMavaTankCompartment::SetPermeability(double Value) {
 void TMavaTankCompartment::StoreSide(std::uint8_t Value) {
   if (FBuilt) SetBuilt(false);
   Side = Value;
+  if (TTavren* M = Model(); M && M->Skeleton) M->Skeleton->CompartmentChanged(this);
+}
+
+void TMavaTankCompartment::BoundaryTextChanged(const std::string& OldText, const std::string& NewText,
+                                               std::uint32_t PlaneKinds) {
+  TTavren* M = Model();
+  if (!M || !M->Skeleton) return;
+  if (TMavaSkeletonPlane* Old = M->Skeleton->FindPlaneByName(OldText, PlaneKinds)) Old->RemoveCompartment(this);
+  if (TMavaSkeletonPlane* New = M->Skeleton->FindPlaneByName(NewText, PlaneKinds)) New->AddCompartment(this);
+}
+
+bool TMavaTankCompartment::SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries, bool Drawing) {
+  Boundaries.clear();
+  if (Drawing) {
+    const MavaTanks::TDrawingScope Scope;
+    EnsureBuilt();
+  } else {
+    EnsureBuilt();
+  }
+  if (!Mesh || Mesh->NumberOfFaces() == 0) return false;
+  SkeletonBoundaryPlanes(Boundaries);
+  return true;
+}
+
+void TMavaTankCompartment::SkeletonBoundaryPlanes(std::vector<TMavaSkeletonBoundary>& Boundaries) {
+  std::vector<T3DPlane> Planes;
+  CollectBoundaryPlanes(Planes);
+  for (const T3DPlane& P : Planes) Boundaries.push_back({P, false});
+}
+
+std::int32_t TMavaTankCompartment::SkeletonDepthOffset() {
+  return !Negative && Tank && Tank->HasNegativeCompartment() ? -2 : -1;
+}
+
+TMavaCompartmentControlPoint* TMavaTankCompartment::GetControlPoint(std::int32_t Index) const {
+  if (Index < 0 || Index >= ControlPointCount()) return nullptr;
+  return ControlPoints[static_cast<std::size_t>(Index)].get();
+}
+
+void TMavaTankCompartment::CreateControlPoints() {
+  if (!ControlPoints.empty()) return;
+  for (std::int32_t k = 0; k < MavaControlPoints::Count; ++k)
+    ControlPoints.push_back(std::make_unique<TMavaCompartmentControlPoint>(this, static_cast<std::uint8_t>(k)));
 }
 
 void TMavaTankCompartment::SetSide(std::uint8_t Value) {

@@ -23,10 +23,12 @@
 #include "hydrostatics/MavaDeductedSpaces.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaLinkedTank.h"
+#include "model/MavaSkeleton.h"
 #include "model/MavaWeightGroup.h"
 #include "geometry/MavaPolyMesh.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "model/TavrenBase.h"
+#include "tanks/MavaCompartmentControlPoint.h"
 #include "tanks/MavaTankHelpers.h"
 #include "tanks/MavaTankParts.h"
 
@@ -315,7 +317,7 @@ private:
   double RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area);
 };
 
-class TMavaTankCompartment : public TMavaTankBase {
+class TMavaTankCompartment : public TMavaTankBase, public IMavaSkeletonCompartment {
 public:
   ~TMavaTankCompartment() override;
 
@@ -335,6 +337,7 @@ public:
   bool UseAllLayers = true;
   TFasterList<TMavaSubdivisionLayer> Layers;
   TFasterList<TMavaPolyMeshPoint> MarkedPoints;
+  std::vector<std::unique_ptr<TMavaCompartmentControlPoint>> ControlPoints;
 
   bool Built() const noexcept { return FBuilt; }
   // Changes whenever the body is dropped or built again.
@@ -394,19 +397,43 @@ public:
   virtual void SetBuilt(bool Value);
   virtual void SetKind(std::uint8_t Value);
   virtual void AddCharacteristicLevels(TFloatArray& Levels);
-  virtual void BoundaryTextChanged(const std::string& OldText, const std::string& NewText, std::uint32_t PlaneKinds) {
-    (void)OldText;
-    (void)NewText;
-    (void)PlaneKinds;
-  }
+  // Leaves the skeleton plane named OldText (of a kind in the mask) and
+  // joins the one named NewText.
+  virtual void BoundaryTextChanged(const std::string& OldText, const std::string& NewText, std::uint32_t PlaneKinds);
   virtual void EvaluateBoundaries() {}
   virtual void BuildGeometry() = 0;
-  virtual void AttachSkeletonPlane(void* Plane) { (void)Plane; }
+  virtual void AttachSkeletonPlane(TMavaSkeletonPlane* Plane) { (void)Plane; }
   virtual void SkeletonPlaneRenamed(const std::string& OldName, const std::string& NewName, std::uint32_t PlaneKinds) {
     (void)OldName;
     (void)NewName;
     (void)PlaneKinds;
   }
+  // --- the skeleton's view of the compartment (see model/MavaSkeleton.h)
+  TTavrenBase* SkeletonObject() override { return this; }
+  TTavrenBase* SkeletonTank() override { return Tank; }
+  std::uint8_t SkeletonSide() override { return GetSide(); }
+  // Builds a dropped body (quietly while drawing); false without faces,
+  // else the planes of SkeletonBoundaryPlanes.
+  bool SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries, bool Drawing) override;
+  // The planes of CollectBoundaryPlanes, none of them the hull; the box
+  // answers with its boundary records.
+  virtual void SkeletonBoundaryPlanes(std::vector<TMavaSkeletonBoundary>& Boundaries);
+  void SkeletonInvalidate() override { SetBuilt(false); }
+  void RenameSkeletonReferences(const std::string& OldName, const std::string& NewName,
+                                std::uint32_t PlaneKinds) override {
+    SkeletonPlaneRenamed(OldName, NewName, PlaneKinds);
+  }
+  // The box drops its references to the plane.
+  void ReleaseSkeletonPlane(TMavaSkeletonPlane& Plane) override { (void)Plane; }
+  // -2 for a positive compartment of a tank with a negative one, else -1.
+  std::int32_t SkeletonDepthOffset() override;
+
+  // --- drag handles (made by the box compartment)
+  std::int32_t ControlPointCount() const { return static_cast<std::int32_t>(ControlPoints.size()); }
+  TMavaCompartmentControlPoint* GetControlPoint(std::int32_t Index) const;
+  // The eighteen handles, kinds 0 to 17 (once).
+  void CreateControlPoints();
+
   // Extruded compartments answer True (older files cannot hold them).
   virtual bool IsExtruded() const { return false; }
   // The record's class keyword: the class name without "T", upper case.

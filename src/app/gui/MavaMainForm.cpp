@@ -118,6 +118,8 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateDefaultWindows(); };
 
   FProgress = new TMavaProgressBar(this);
+  // A new bar stands half full; the window's bar starts idle, showing its status text.
+  FProgress->SetPosition64(0);
   FCancel = new QPushButton(Tr("Cancel"), this);
   FCancel->setObjectName("CancelCalculation");
   FCancel->setProperty("orlavoSourceText", QString("Cancel"));
