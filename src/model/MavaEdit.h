@@ -263,6 +263,14 @@ public:
   void ImportSTL();
   // The indexed face sets of a VRML 1.0 file as control faces.
   void ImportVRML();
+  // (exchange/MavaEditTableImports.cpp) A new hull whose control net is
+  // fitted through the curves of a point-list text file, for the row and
+  // column counts the user gives (3 to 500); the curves become markers.
+  void ImportSurface();
+  // A new hull from a table of offsets: the net through the table's points,
+  // its stations and waterlines, and its rows and columns as markers. A
+  // damaged table says "invalid offsets file, line N" and changes nothing.
+  void ImportOffsets();
   bool ImportRunning = false;
   // --- marker import (exchange/MavaEditMarkerImport.cpp)
   // Asks for a marker file (".mrk"), a DXF drawing or an IGES file in the

@@ -278,6 +278,10 @@ void TMainForm::CreateCommands() {
   Add("import.markers", "&Markers...", "&Import",
       "Add the curves of a marker file, a DXF drawing or an IGES file as markers", "",
       [&M] { M.Edit->ImportMarkers(); });
+  Add("import.surface", "S&urface...", "&Import", "Fit a new hull through curves read from a text file", "",
+      [&M] { M.Edit->ImportSurface(); });
+  Add("import.offsets", "O&ffsets...", "&Import", "Build a new hull from a table of offsets", "",
+      [&M] { M.Edit->ImportOffsets(); });
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
       [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
     return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};
