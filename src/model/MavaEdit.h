@@ -344,6 +344,29 @@ public:
   // curve there; without, the model's progress is stepped once per heel.
   void CalculateStabilityCurve(double Draft, double Trim, bool FixedTrim, TMavaInputRange Heels, std::uint8_t Side,
                                TMavaCriteriaInput& Output, TMavaCalculationProgress* Progress = nullptr);
+  // The design hydrostatics report (MavaDesignReport.cpp): the hull upright
+  // at the design draft with zero trim, its properties, layers and sectional
+  // areas. False only when the model check refused it (nothing appended).
+  bool DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
+                             std::int32_t HeaderLevel, bool IncludeProjectSettings);
+  // Checks the main particulars, runs DesignWaterlineReport and shows it.
+  void DesignHydrostatics();
+  // The booklet's deadweight scale chapter: nothing to write.
+  void DeadweightScaleReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
+                             std::int32_t HeaderLevel);
+  void GrainHeelingMoments();
+  // The Bonjean curves (MavaBonjeanReport.cpp): asks for the height series
+  // and shows the report. BonjeanReport tabulates, per station, the area
+  // below each height and its centre's height; false when nothing was
+  // tabulated (then nothing is appended).
+  void BonjeanCurves();
+  bool BonjeanReport(TReportLines& Lines, const std::string& Title, double Start, double End, double Step,
+                     std::int32_t HeaderLevel);
+  // The draught-mark report (MavaDraughtMarkTables.cpp): the used marks, the
+  // arrangement picture and the conversion formulas between the drafts at
+  // the perpendiculars and the drafts read at the marks.
+  void DraughtMarkTables(TReportLines& Lines, TReportPictures& Pictures, bool Arrangement, const std::string& Title,
+                         std::int32_t HeaderLevel);
   // True while a calculation runs: the window must not close and no second
   // calculation may start.
   bool CalculationRunning = false;

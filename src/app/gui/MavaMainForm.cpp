@@ -55,6 +55,7 @@
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaReferenceImageDraw.h"
+#include "model/MavaDraftMarkSection.h"
 #include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "ui/ColorTools.h"
@@ -97,6 +98,7 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   // Reference pictures are drawn by the viewports' OpenGL code, which the
   // model reaches through these hooks.
   InstallReferenceImageHooks(*FModel);
+  InstallDraughtMarkDrawing(*FModel);
 
   FCentral = new QWidget(this);
   FCentralLayout = new QVBoxLayout(FCentral);
