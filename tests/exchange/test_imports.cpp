@@ -39,27 +39,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> ImpModelBytes(TTavren& M) {
-  // Saving marks the model unmodified; the flag is part of what is compared.
-  const bool changed = M.GetFileChanged();
-  TMavaFileBuffer B;
-  M.SaveBinary(B);
-  if (changed) M.SetFileChanged(true);
-  return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
-}
-
-void ImpWriteFile(const std::string& Name, const std::string& Bytes) {
-  std::ofstream out(Name, std::ios::binary);
-  out << Bytes;
-}
-
-std::string ImpReadFile(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A binary STL of the triangles, written here without the program's writer.
 std::string ImpBinaryStl(const std::string& Header, const std::vector<std::array<float, 9>>& Triangles,
                          std::uint32_t Count) {
@@ -135,14 +114,14 @@ struct TImportFixture : ::testing::Test {
   }
   // The import runs, and Undo brings back exactly the model before it.
   void ExpectOneUndoStep(const std::function<void()>& Import) {
-    const auto before = ImpModelBytes(*M);
+    const auto before = ModelFileBytes(*M);
     const std::string name = M->GetFilename();
     const bool changed = M->GetFileChanged();
     const int steps = M->NumberOfUndoObjects();
     Import();
     EXPECT_EQ(M->NumberOfUndoObjects(), steps + 1);
     M->Edit->Undo();
-    EXPECT_EQ(ImpModelBytes(*M), before);
+    EXPECT_EQ(ModelFileBytes(*M), before);
     EXPECT_EQ(M->GetFilename(), name);
     EXPECT_EQ(M->GetFileChanged(), changed);
   }
@@ -166,7 +145,7 @@ TEST_F(Imports, StlRoundTripsInBothForms) {
     EXPECT_EQ(Back->GetFilename(), Path(ascii ? "ascii.ovm" : "binary.ovm"));
     EXPECT_TRUE(Back->GetFileChanged());
     if (!ascii) {
-      EXPECT_EQ((std::size_t)Back->Surface->NumberOfControlPoints(), ImpDistinctBinaryVertices(ImpReadFile(file)));
+      EXPECT_EQ((std::size_t)Back->Surface->NumberOfControlPoints(), ImpDistinctBinaryVertices(ReadWholeFile(file)));
     } else {
       // Four decimals: the same points as the binary form gives.
       auto Binary = TTavren::Create();
@@ -195,7 +174,7 @@ TEST_F(Imports, StlFilesOfAdmeshImportWithItsFacetCount) {
   ORLAVO_REQUIRE_TOOL(admesh, "admesh", "admesh");
   // A binary file whose header starts with "solid" is binary all the same.
   const std::string made = Path("made.stl");
-  ImpWriteFile(made, ImpBinaryStl("solid octahedron, but binary", ImpOctahedron(), 8));
+  WriteWholeFile(made, ImpBinaryStl("solid octahedron, but binary", ImpOctahedron(), 8));
   const std::string ascii = Path("admesh-ascii.stl"), binary = Path("admesh-binary.stl");
   const TToolRun run = RunOutsideTool(admesh, {QStringLiteral("-c"), QString::fromStdString("--write-ascii-stl=" + ascii),
                                                QString::fromStdString("--write-binary-stl=" + binary),
@@ -215,7 +194,7 @@ TEST_F(Imports, StlFilesOfAdmeshImportWithItsFacetCount) {
 
 TEST_F(Imports, MalformedFacetsAreLeftOutAndCountedOnce) {
   const std::string file = Path("bad.stl");
-  ImpWriteFile(file,
+  WriteWholeFile(file,
                "solid facet named like a keyword\r\n"
                " facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n   vertex 0 1 0\n"
                "  endloop\n endfacet\n"
@@ -307,8 +286,8 @@ TEST_F(Imports, RefusedFilesChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = Path(c.Name);
-    if (c.Bytes != "-") ImpWriteFile(file, c.Bytes);
-    const auto before = ImpModelBytes(*M);
+    if (c.Bytes != "-") WriteWholeFile(file, c.Bytes);
+    const auto before = ModelFileBytes(*M);
     const int steps = M->NumberOfUndoObjects();
     const std::size_t told = Dialogs.Count();
     Files.Accept(file);
@@ -319,7 +298,7 @@ TEST_F(Imports, RefusedFilesChangeNothing) {
       case Chines: M->Edit->ImportChines(); break;
       case Coordinates: M->Edit->ImportCoordinates(); break;
     }
-    EXPECT_EQ(ImpModelBytes(*M), before);
+    EXPECT_EQ(ModelFileBytes(*M), before);
     EXPECT_EQ(M->NumberOfUndoObjects(), steps);
     EXPECT_EQ(M->GetFilename(), Path("box barge.ovm"));
     EXPECT_FALSE(M->GetFileChanged());
@@ -333,12 +312,12 @@ TEST_F(Imports, RefusedFilesChangeNothing) {
 }
 
 TEST_F(Imports, CancelAtTheSaveQuestionChangesNothing) {
-  ImpWriteFile(Path("o.stl"), ImpBinaryStl("o", ImpOctahedron(), 8));
-  ImpWriteFile(Path("o.wrl"), "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+  WriteWholeFile(Path("o.stl"), ImpBinaryStl("o", ImpOctahedron(), 8));
+  WriteWholeFile(Path("o.wrl"), "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
                               "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n");
-  ImpWriteFile(Path("o.txt"), "0\n0 0 0\n1 0 0\n\n0 1 1\n1 1 1\n");
+  WriteWholeFile(Path("o.txt"), "0\n0 0 0\n1 0 0\n\n0 1 1\n1 1 1\n");
   M->SetFileChanged(true);
-  const auto before = ImpModelBytes(*M);
+  const auto before = ModelFileBytes(*M);
   for (const char* name : {"o.stl", "o.wrl", "o.txt"}) {
     Files.Accept(Path(name));
     Dialogs.Answer(mrCancel);
@@ -346,7 +325,7 @@ TEST_F(Imports, CancelAtTheSaveQuestionChangesNothing) {
     if (n == "o.stl") M->Edit->ImportSTL();
     if (n == "o.wrl") M->Edit->ImportVRML();
     if (n == "o.txt") M->Edit->ImportChines();
-    EXPECT_EQ(ImpModelBytes(*M), before) << name;
+    EXPECT_EQ(ModelFileBytes(*M), before) << name;
     EXPECT_EQ(M->NumberOfUndoObjects(), 0) << name;
     EXPECT_TRUE(M->GetFileChanged());
     EXPECT_EQ(Dialogs.Messages().back().Buttons, mbYesNoCancel);
@@ -364,12 +343,12 @@ TEST_F(Imports, CoordinatesRoundTripAndMergeWithTheModel) {
   const std::int32_t n = M->Surface->NumberOfControlPoints();
   // Into the same model: every point is there already, so nothing changes
   // and no undo step is left; one point more is one undo step.
-  const auto before = ImpModelBytes(*M);
+  const auto before = ModelFileBytes(*M);
   Files.Accept(Path("points.txt"));
   M->Edit->ImportCoordinates();
-  EXPECT_EQ(ImpModelBytes(*M), before);
+  EXPECT_EQ(ModelFileBytes(*M), before);
   EXPECT_EQ(M->NumberOfUndoObjects(), 0);
-  ImpWriteFile(Path("one more.txt"), ImpReadFile(Path("points.txt")) + "1 2 3\r\n");
+  WriteWholeFile(Path("one more.txt"), ReadWholeFile(Path("points.txt")) + "1 2 3\r\n");
   ExpectOneUndoStep([&] {
     Files.Accept(Path("one more.txt"));
     M->Edit->ImportCoordinates();
@@ -379,8 +358,8 @@ TEST_F(Imports, CoordinatesRoundTripAndMergeWithTheModel) {
   // Into an empty model: the same points, as loose points, and the control
   // net shown; a line of two numbers is skipped, one with a word after the
   // three numbers is read.
-  std::string text = ImpReadFile(Path("points.txt")) + "7 8\r\n7 8 9 metres\r\n";
-  ImpWriteFile(Path("more.txt"), text);
+  std::string text = ReadWholeFile(Path("points.txt")) + "7 8\r\n7 8 9 metres\r\n";
+  WriteWholeFile(Path("more.txt"), text);
   auto Back = TTavren::Create();
   Back->Display->SetShowControlNet(false);
   Files.Accept(Path("more.txt"));
@@ -479,7 +458,7 @@ TEST_F(Imports, ChinesProposeTheFewestPointsAndBuildAHull) {
   // Blocks of 12, 9 and 15 points; a lone point is no chine; no "EOF".
   const std::string text = "0\r\n" + Chine(12, 0.0, 0.0) + "\r\n5 5 5\r\n\r\n" + Chine(9, 1.0, 0.5) + "\r\n" +
                            Chine(15, 1.5, 1.5);
-  ImpWriteFile(Path("chines.txt"), text);
+  WriteWholeFile(Path("chines.txt"), text);
   const TMavaPointList List = ReadPointList(text);
   ASSERT_EQ(List.Curves.size(), 3u);
   EXPECT_EQ(List.ErrorLine, 0);
@@ -506,7 +485,7 @@ TEST_F(Imports, ChinesProposeTheFewestPointsAndBuildAHull) {
   }
 
   // In feet: the coordinates scale to metres and the units turn imperial.
-  ImpWriteFile(Path("feet.txt"), "1\n0 0 0\n10 0 0\n\n0 1 1\n10 1 1\nEOF\n3 3 3\n3 4 4\n");
+  WriteWholeFile(Path("feet.txt"), "1\n0 0 0\n10 0 0\n\n0 1 1\n10 1 1\nEOF\n3 3 3\n3 4 4\n");
   auto Feet = TTavren::Create();
   Files.Accept(Path("feet.txt"));
   Feet->Edit->ImportChines();
@@ -518,7 +497,7 @@ TEST_F(Imports, ChinesProposeTheFewestPointsAndBuildAHull) {
 
   // A bad number keeps the chines before it; the import replaces the box
   // as one undo step.
-  ImpWriteFile(Path("broken.txt"), "0\n0 0 0\n10 0 0\n\n0 1 1\n10 1 1\n\n0 2 2\n1,5 two 2\n");
+  WriteWholeFile(Path("broken.txt"), "0\n0 0 0\n10 0 0\n\n0 1 1\n10 1 1\n\n0 2 2\n1,5 two 2\n");
   ExpectOneUndoStep([&] {
     Files.Accept(Path("broken.txt"));
     M->Edit->ImportChines();
@@ -558,7 +537,7 @@ TEST(PointListReader, ReadsNumbersAsThePointListsDo) {
 
 TEST_F(Imports, VrmlOfAdmeshImportsAsOneUndoStep) {
   ORLAVO_REQUIRE_TOOL(admesh, "admesh", "admesh");
-  ImpWriteFile(Path("o.stl"), ImpBinaryStl("o", ImpOctahedron(), 8));
+  WriteWholeFile(Path("o.stl"), ImpBinaryStl("o", ImpOctahedron(), 8));
   const TToolRun run = RunOutsideTool(
       admesh, {QString::fromStdString("--write-vrml=" + Path("o.wrl")), QString::fromStdString(Path("o.stl"))});
   ASSERT_TRUE(run.Ok()) << run.Report();

@@ -36,26 +36,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> TabModelBytes(TTavren& M) {
-  const bool changed = M.GetFileChanged();
-  TMavaFileBuffer B;
-  M.SaveBinary(B);
-  if (changed) M.SetFileChanged(true);
-  return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
-}
-
-void TabWriteFile(const std::string& Name, const std::string& Bytes) {
-  std::ofstream out(Name, std::ios::binary);
-  out << Bytes;
-}
-
-std::string TabReadFile(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 using TTabCurves = std::vector<std::vector<T3DCoordinate>>;
 
 // A point-list text in metres, written here.
@@ -117,13 +97,13 @@ struct TTableImportFixture : ::testing::Test {
   // The import replaces the model with one undo step that brings it back
   // exactly, under its name and modified flag.
   void ExpectOneUndoStep(const std::function<void()>& Import) {
-    const auto before = TabModelBytes(*M);
+    const auto before = ModelFileBytes(*M);
     const int steps = M->NumberOfUndoObjects();
     Import();
     EXPECT_EQ(M->NumberOfUndoObjects(), steps + 1);
     EXPECT_EQ(Opened, 1);
     M->Edit->Undo();
-    EXPECT_EQ(TabModelBytes(*M), before);
+    EXPECT_EQ(ModelFileBytes(*M), before);
     EXPECT_EQ(M->GetFilename(), Path("box barge.ovm"));
     EXPECT_FALSE(M->GetFileChanged());
   }
@@ -188,7 +168,7 @@ TEST_F(TableImports, ThreeCurvesWithTheDefaultsGiveTenRowsOfThree) {
   const TTabCurves curves{{{0, 0, 0}, {0, 1, 0.5}, {0, 1.2, 1.5}},
                           {{2, 0, 0}, {2, 1.5, 0.4}, {2, 1.6, 1.6}},
                           {{4, 0, 0.2}, {4, 0.8, 0.8}, {4, 1.0, 1.7}}};
-  TabWriteFile(Path("three.txt"), TabPointList(curves));
+  WriteWholeFile(Path("three.txt"), TabPointList(curves));
   ExpectOneUndoStep([&] {
     Files.Accept(Path("three.txt"));
     M->Edit->ImportSurface();  // both questions cancelled: the defaults
@@ -279,7 +259,7 @@ TEST_F(TableImports, FittedSurfacesFollowClosedForms) {
     for (int c = 0; c < 11; ++c)
       for (int j = 0; j < 13; ++j) curves[(std::size_t)c].push_back(F.Point(c / 10.0, j / 12.0));
     const std::string file = Path(std::string(F.Name) + ".txt");
-    TabWriteFile(file, TabPointList(curves));
+    WriteWholeFile(file, TabPointList(curves));
     auto H = TTavren::Create();
     Dialogs->InputAnswers = {{"11"}, {"13"}};
     Files.Accept(file);
@@ -324,12 +304,12 @@ TEST_F(TableImports, RefusedCurveFilesChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = Path(c.Name);
-    if (c.Bytes != "-") TabWriteFile(file, c.Bytes);
-    const auto before = TabModelBytes(*M);
+    if (c.Bytes != "-") WriteWholeFile(file, c.Bytes);
+    const auto before = ModelFileBytes(*M);
     const std::size_t told = Dialogs.Count();
     Files.Accept(file);
     M->Edit->ImportSurface();
-    EXPECT_EQ(TabModelBytes(*M), before);
+    EXPECT_EQ(ModelFileBytes(*M), before);
     EXPECT_EQ(M->NumberOfUndoObjects(), 0);
     EXPECT_EQ(M->GetFilename(), Path("box barge.ovm"));
     EXPECT_EQ(Opened, 0);
@@ -358,7 +338,7 @@ TEST_F(TableImports, TheBoxTableReadsIntoItsGrid) {
     SetDecimalSeparator(old);
     TMavaOffsetsTable T;
     std::int32_t line = -1;
-    ASSERT_TRUE(ReadOffsetsTable(TabReadFile(Path("box offsets.txt")), T, line)) << line;
+    ASSERT_TRUE(ReadOffsetsTable(ReadWholeFile(Path("box offsets.txt")), T, line)) << line;
     EXPECT_NEAR(T.Length, L, 1e-9);
     EXPECT_NEAR(T.Beam, 2 * HalfB, 1e-9);
     ASSERT_EQ(T.Heights, (std::vector<double>{0.5, 1.0, 1.5}));
@@ -414,7 +394,7 @@ TEST_F(TableImports, TheBoxTableReadsIntoItsGrid) {
 // of 2 (off), and a station on the centre plane: the quadrilateral with
 // three corners there becomes a triangle once the one in the plane goes.
 TEST_F(TableImports, FlatOfBottomAndCentrePlaneFaces) {
-  TabWriteFile(Path("typed.txt"),
+  WriteWholeFile(Path("typed.txt"),
                "2 // waterlines\n3\n0\n2 // not 1: no keel contour\n0\n0\n1\n12\n2\n0,5\n"
                "0,5 1\n"
                "0 0 0\n  0 0\n"  // station on the centre plane: x, 2 half-breadths, flat height and half-breadth
@@ -465,7 +445,7 @@ TEST_F(TableImports, ExampleModelsTablesReadBack) {
       ASSERT_NE(E->Edit->AddIntersection(FiWaterline, E->ConvertZ(lo.Z + (hi.Z - lo.Z) * (i + 0.5) / 5), 0), nullptr);
     Files.Accept(Path("example offsets.txt"));
     E->Edit->ExportOffsets();
-    const std::string text = TabReadFile(Path("example offsets.txt"));
+    const std::string text = ReadWholeFile(Path("example offsets.txt"));
     TMavaOffsetsTable T;
     std::int32_t line = -1;
     ASSERT_TRUE(ReadOffsetsTable(text, T, line)) << line;
@@ -517,7 +497,7 @@ TEST_F(TableImports, ExampleModelsTablesReadBack) {
       Files.Accept(Path("again.txt"));
       H->Edit->ExportOffsets();
       TMavaOffsetsTable second;
-      ASSERT_TRUE(ReadOffsetsTable(TabReadFile(Path("again.txt")), second, line)) << line;
+      ASSERT_TRUE(ReadOffsetsTable(ReadWholeFile(Path("again.txt")), second, line)) << line;
       EXPECT_EQ(second.Heights, T.Heights);
       ASSERT_EQ(second.Stations.size() + 1, T.Stations.size());
       for (std::size_t t = 0; t < second.Stations.size(); ++t) {
@@ -550,12 +530,12 @@ TEST_F(TableImports, DamagedTablesChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = Path(c.Name);
-    TabWriteFile(file, c.Bytes);
-    const auto before = TabModelBytes(*M);
+    WriteWholeFile(file, c.Bytes);
+    const auto before = ModelFileBytes(*M);
     const std::size_t told = Dialogs.Count();
     Files.Accept(file);
     M->Edit->ImportOffsets();
-    EXPECT_EQ(TabModelBytes(*M), before);
+    EXPECT_EQ(ModelFileBytes(*M), before);
     EXPECT_EQ(M->NumberOfUndoObjects(), 0);
     EXPECT_EQ(M->GetFilename(), Path("box barge.ovm"));
     EXPECT_EQ(Opened, 0);

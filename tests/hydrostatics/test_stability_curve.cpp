@@ -14,6 +14,7 @@
 #include "model/MavaInputRanges.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
+#include "support/ModelFixtures.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -21,32 +22,8 @@ namespace {
 constexpr double CurveL = 100.0, CurveB = 20.0, CurveH = 10.0;
 constexpr double CurveDeg = std::numbers::pi / 180.0;
 
-// Half of an open-decked box barge (x 0..L, y 0..B/2, z 0..H), symmetric and
-// creased, so its faces stay flat; the deck edges are open (leaks).
-std::unique_ptr<TTavren> CurveBarge() {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  const double b = CurveB / 2.0;
-  auto Quad = [&](T3DCoordinate O, T3DCoordinate U, T3DCoordinate V) {
-    auto At = [&](double s, double t) {
-      return S.AddControlPoint({O.X + U.X * s + V.X * t, O.Y + U.Y * s + V.Y * t, O.Z + U.Z * s + V.Z * t}, true);
-    };
-    S.AddControlFaceFromPoints({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, true, nullptr);
-  };
-  Quad({0, 0, 0}, {0, b, 0}, {CurveL, 0, 0});
-  Quad({0, b, 0}, {0, 0, CurveH}, {CurveL, 0, 0});
-  Quad({0, 0, 0}, {0, 0, CurveH}, {0, b, 0});
-  Quad({CurveL, 0, 0}, {0, b, 0}, {0, 0, CurveH});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(1);
-  S.Rebuild();
-  TMavaProjectSettings& P = *M->ProjectSettings;
-  P.AftPerpendicular = 0.0;
-  P.ForwardPerpendicular = CurveL;
-  P.SetBeam(CurveB);
-  return M;
-}
+// Half of the open-decked box barge of the test fixtures.
+std::unique_ptr<TTavren> CurveBarge() { return OpenBoxBarge(CurveL, CurveB, CurveH); }
 
 // A box at mean draft T and trim t (FP less AP), heeled by Phi with its trim
 // held: every section is wall-sided at its own draft, so B moves by

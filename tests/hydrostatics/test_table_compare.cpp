@@ -17,6 +17,7 @@
 #include "model/TavrenUnit.h"
 #include "reports/MavaShownReport.h"
 #include "support/OutsideTools.h"
+#include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaTanklist.h"
@@ -27,30 +28,10 @@ namespace {
 constexpr double CmpL = 100.0, CmpB = 20.0, CmpH = 10.0, CmpRho = 1.025;
 constexpr double CmpDeg = std::numbers::pi / 180.0;
 
-// Half of an open-decked, creased box barge (x 0..L, y 0..B/2, z 0..H).
+// Half of the open-decked box barge of the test fixtures.
 std::unique_ptr<TTavren> CompareBarge() {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  const double b = CmpB / 2.0;
-  auto Quad = [&](T3DCoordinate O, T3DCoordinate U, T3DCoordinate V) {
-    auto At = [&](double s, double t) {
-      return S.AddControlPoint({O.X + U.X * s + V.X * t, O.Y + U.Y * s + V.Y * t, O.Z + U.Z * s + V.Z * t}, true);
-    };
-    S.AddControlFaceFromPoints({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, true, nullptr);
-  };
-  Quad({0, 0, 0}, {0, b, 0}, {CmpL, 0, 0});
-  Quad({0, b, 0}, {0, 0, CmpH}, {CmpL, 0, 0});
-  Quad({0, 0, 0}, {0, 0, CmpH}, {0, b, 0});
-  Quad({CmpL, 0, 0}, {0, b, 0}, {0, 0, CmpH});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(1);
-  S.Rebuild();
-  TMavaProjectSettings& P = *M->ProjectSettings;
-  P.AftPerpendicular = 0.0;
-  P.ForwardPerpendicular = CmpL;
-  P.SetBeam(CmpB);
-  P.SetDisableSurfaceCheck(true);
+  auto M = OpenBoxBarge(CmpL, CmpB, CmpH);
+  M->ProjectSettings->SetDisableSurfaceCheck(true);
   return M;
 }
 

@@ -27,6 +27,7 @@
 #include "reports/MavaShownReport.h"
 #include "ReportTestSupport.h"
 #include "support/RecordingDialogs.h"
+#include "support/ReportTables.h"
 #include "support/RecordingViewports.h"
 #include "support/TempXdgHome.h"
 
@@ -55,42 +56,8 @@ struct TDrBarge {
   }
 };
 
-using TDrRow = std::vector<std::string>;
-// The rows of every table in the text, tags stripped from the cells.
-std::vector<std::vector<TDrRow>> DrTables(const std::string& Text) {
-  std::vector<std::vector<TDrRow>> Tables;
-  std::size_t At = 0;
-  while ((At = Text.find("<table", At)) != std::string::npos) {
-    const std::size_t End = Text.find("</table>", At);
-    std::vector<TDrRow> Rows;
-    std::size_t R = At;
-    while ((R = Text.find("<tr", R)) != std::string::npos && R < End) {
-      const std::size_t REnd = Text.find("</tr>", R);
-      TDrRow Row;
-      std::size_t C = R;
-      while ((C = Text.find("<td", C)) != std::string::npos && C < REnd) {
-        const std::size_t Open = Text.find('>', C) + 1, Close = Text.find("</td>", Open);
-        std::string Cell;
-        bool InTag = false;
-        for (char Ch : Text.substr(Open, Close - Open)) {
-          if (Ch == '<')
-            InTag = true;
-          else if (Ch == '>')
-            InTag = false;
-          else if (!InTag)
-            Cell += Ch;
-        }
-        Row.push_back(Cell == "&nbsp;" ? std::string() : Cell);
-        C = Close;
-      }
-      Rows.push_back(Row);
-      R = REnd;
-    }
-    Tables.push_back(Rows);
-    At = End;
-  }
-  return Tables;
-}
+using TDrRow = TReportTableRow;
+std::vector<std::vector<TDrRow>> DrTables(const std::string& Text) { return ReportTableCells(Text); }
 
 double DrNumber(std::string Cell) {
   for (char& C : Cell)
