@@ -1,6 +1,6 @@
 // The VRML 1.0 reader: headers, point and index lists, Separators scoping
 // the coordinates, whole-word field names, messy layout, damaged files, and
-// files written by admesh and by hand after the VRML 1.0 specification's
+// files written by admesh and by hand after the VRML 1.0 standard's
 // examples.
 #include <gtest/gtest.h>
 
@@ -236,7 +236,7 @@ TEST(VrmlReader, ReadsWhatAdmeshWrites) {
   EXPECT_EQ(Dialogs.Count(), 0u);
 }
 
-// After the specification's own examples: a DEF'd, nested scene with
+// After the VRML 1.0 standard's own examples: a DEF'd, nested scene with
 // materials, transforms, normals and a face set per part.
 TEST(VrmlReader, ReadsTheSpecificationsKindOfScene) {
   TDialogRecorder Dialogs;

@@ -402,7 +402,7 @@ void TMainForm::CreateCommands() {
   // The captions name the views as the windows' titles do.
   Add("window.new3d", "New pe&rspective view", "&Window", "A new viewport window with a perspective view", "",
       [this] { FWindows->CreateViewportWindow(VPerspective); })
-      .ImageName = "perspective";
+      .ImageName = "view3d";
   Add("window.newprofile", "New &profile (right view)", "&Window",
       "A new viewport window with a profile, bow to the right", "",
       [this] { FWindows->CreateViewportWindow(VRight); });
