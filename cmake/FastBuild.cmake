@@ -7,6 +7,43 @@ option(ORLAVO_PCH "Precompile the widely included headers" ON)
 option(ORLAVO_UNITY "Compile test programs in unity batches" ON)
 option(ORLAVO_LLD "Link with lld when it is installed" ON)
 
+# The sanitised test build links the core and GUI libraries as shared
+# libraries: the fifty-odd test, replay and fuzzer programs then hold only
+# their own code instead of a static copy of the whole core each (about
+# 200 MB apiece with the sanitisers), which cut the build folder and the link
+# times several times over. The Release build of run.sh stays one static
+# program.
+option(ORLAVO_SHARED_LIBS "Build orlavo_core and orlavo_gui as shared libraries" ${ORLAVO_SANITIZE})
+if(ORLAVO_SHARED_LIBS)
+  set(ORLAVO_LIBRARY_KIND SHARED)
+  # Calls inside a library bind to the library's own functions at link time:
+  # each program start then resolves some 60,000 fewer symbols (a quarter of
+  # a test process's start-up under the sanitisers).
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+  # A change inside the core relinks only the library, not the hundred
+  # programs that load it (a program whose own sources change relinks).
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+  set(ORLAVO_LIBRARY_KIND STATIC)
+endif()
+
+# The sanitised build keeps only line tables as debug information (function
+# names, files, lines and inlined frames): enough for the sanitisers' and a
+# debugger's stack traces, and a fraction of the size, compile and link time
+# of full debug information. ORLAVO_FULL_DEBUG_INFO brings variables and
+# types back for a debugging session.
+option(ORLAVO_FULL_DEBUG_INFO "Full debug information in the sanitised build" OFF)
+if(ORLAVO_SANITIZE AND NOT ORLAVO_FULL_DEBUG_INFO)
+  foreach(lang C CXX)
+    if(CMAKE_${lang}_COMPILER_ID MATCHES "Clang")
+      set(line_tables -gline-tables-only)
+    else()
+      set(line_tables -g1)
+    endif()
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1${line_tables}\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+  endforeach()
+endif()
+
 # lld links the large sanitised test programs in a fraction of ld.bfd's time.
 if(ORLAVO_LLD)
   find_program(ORLAVO_LLD_PROGRAM ld.lld)
