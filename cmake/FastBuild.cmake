@@ -1,7 +1,9 @@
 # How the build is kept short on a small machine (docs/architecture.md,
 # "Building fast"): lld as the linker, precompiled headers shared between
-# targets, unity batches for the test programs, and, in the sanitised clang
-# build, one compile of the core for both the tests and the libFuzzer fuzzers.
+# targets, unity batches for the test programs, and, in the sanitised
+# build, shared core and GUI libraries with line tables as the only debug
+# information and (with clang) one compile of the core for both the tests
+# and the libFuzzer fuzzers.
 
 option(ORLAVO_PCH "Precompile the widely included headers" ON)
 option(ORLAVO_UNITY "Compile test programs in unity batches" ON)
