@@ -123,3 +123,11 @@ void TMavaEdit::DraughtMarkTables(TReportLines& Lines, TReportPictures& Pictures
   Lines.Add("</center>");
   Lines.Add(HTMLLineBreaks(1));
 }
+
+void TMavaEdit::ShowDraughtMarkTables() {
+  TReportLines Lines;
+  TReportPictures Pictures;
+  const std::string Title = Translate("Draught marks");
+  DraughtMarkTables(Lines, Pictures, false, Title, 1);
+  ShowReport(Lines, Title, Pictures);
+}
