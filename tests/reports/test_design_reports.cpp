@@ -489,6 +489,47 @@ TEST(DraughtMarkTables, WithoutAnAftAndForwardMarkOnlyTheFirstBlock) {
   EXPECT_EQ(DrFormula(Tables, "TFwd"), "= Draft AP + (Draft FP - Draft AP) * (28.000/30.000)");
 }
 
+// The drawings do not exist yet: the report asks the stand-in, which has
+// no picture, and writes its tables and formulas without one.
+TEST(DraughtMarkTables, WithoutAnArrangementPictureTheTablesStand) {
+  struct TNoPicture : IMavaArrangementRenderer {
+    int Calls = 0;
+    std::unique_ptr<TReportGraphic> RenderArrangement(TMava2DDraftMarkArrangement&, bool) override {
+      ++Calls;
+      return nullptr;
+    }
+  };
+  TDrBarge Box;
+  TTavren& M = *Box.Model;
+  for (const auto& [Name, X] : {std::pair{"Aft", 2.0}, std::pair{"Fwd", 28.0}}) {
+    TMavaDraughtMark* K = M.ProjectSettings->AddDraughtMark();
+    K->Name = Name;
+    K->X = X;
+  }
+  TNoPicture Fake;
+  for (IMavaArrangementRenderer* R : {static_cast<IMavaArrangementRenderer*>(&Fake),
+                                      static_cast<IMavaArrangementRenderer*>(nullptr)}) {
+    IMavaArrangementRenderer* Previous = SetArrangementRenderer(R);
+    TReportLines Lines;
+    TReportPictures Pictures;
+    M.Edit->DraughtMarkTables(Lines, Pictures, true, "Draught marks", 1);
+    SetArrangementRenderer(Previous);
+    EXPECT_EQ(Pictures.Count(), 0);
+    EXPECT_EQ(Lines.Text().find("<img"), std::string::npos);
+    const auto Tables = DrTables(Lines.Text());
+    ASSERT_EQ(Tables.size(), 3u);
+    EXPECT_EQ(Tables[0].size(), 2u + 2u);
+    EXPECT_FALSE(DrFormula(Tables, "Draft FP").empty());
+    DrCheckDocument(M, Lines, Pictures, "Draught marks", "marks_plain.html");
+  }
+  EXPECT_EQ(Fake.Calls, 1);
+  // The main window's command shows the same report.
+  M.Edit->ShowDraughtMarkTables();
+  ASSERT_TRUE(M.Edit->LastReport);
+  EXPECT_EQ(M.Edit->LastReport->Title, "Draught marks");
+  EXPECT_NE(M.Edit->LastReport->Document.Text().find("Conversion from draft at marks"), std::string::npos);
+}
+
 // The painted scale on the box: a transverse mark across the bottom and
 // both sides between its levels, a longitudinal one on the side where it
 // passes its location; drawn at +y and -y when symmetric, in the centre
