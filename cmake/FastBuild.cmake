@@ -56,10 +56,12 @@ endif()
 
 # ccache reuses a compile that includes a precompiled header only when told
 # that the header's defines and time stamps do not matter; clang is also
-# told to leave the time stamps out of the precompiled header itself.
+# told to leave the time stamps out of the precompiled header itself. The
+# launcher gives each precompiled header a checksum free of the checkout's
+# folder, which ccache hashes in its place: a fresh clone elsewhere (CI)
+# then reuses the compiles of a developer's build.
 if(CCACHE_PROGRAM AND ORLAVO_PCH)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/ccache-launch.sh ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_compile_options(-Xclang -fno-pch-timestamp)
