@@ -95,21 +95,24 @@ function(orlavo_fuzz_instrument target)
 endfunction()
 
 # The headers nearly every unit includes. Only stable headers belong here:
-# a change to one of them rebuilds everything anyway.
+# a change to one of them rebuilds everything anyway. The project's own are
+# named through the include path, never by absolute path, so that the
+# generated header reads the same in every checkout (the compiler cache
+# compares it).
 set(ORLAVO_PCH_STD
   <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <limits> <map>
   <memory> <span> <stdexcept> <string> <string_view> <unordered_map> <utility> <vector>)
 set(ORLAVO_PCH_CORE ${ORLAVO_PCH_STD}
   <QByteArray> <QImage> <QString>
-  "${PROJECT_SOURCE_DIR}/src/foundation/MavaBaseUnit.h"
-  "${PROJECT_SOURCE_DIR}/src/platform/Translate.h")
+  <foundation/MavaBaseUnit.h>
+  <platform/Translate.h>)
 set(ORLAVO_PCH_GUI ${ORLAVO_PCH_CORE}
   <QApplication> <QPainter> <QWidget>)
 set(ORLAVO_PCH_TEST
   <gtest/gtest.h> <random> <QTemporaryDir> <QFile>
-  "${PROJECT_SOURCE_DIR}/src/foundation/MavaFileBuffer.h"
-  "${PROJECT_SOURCE_DIR}/src/surface/MavaSubdivisionSurface.h"
-  "${PROJECT_SOURCE_DIR}/tests/support/RecordingDialogs.h")
+  <foundation/MavaFileBuffer.h>
+  <surface/MavaSubdivisionSurface.h>
+  <support/RecordingDialogs.h>)
 
 # Gives target the precompiled headers of kind (core, gui, test_core,
 # test_gui, fuzz, bench), built once by the first target of that kind and reused by the
@@ -134,7 +137,7 @@ function(orlavo_pch target kind)
     target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_GUI} ${ORLAVO_PCH_TEST})
   elseif(kind STREQUAL "fuzz")
     target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE}
-                              "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzTarget.h")
+                              <fuzz/FuzzTarget.h>)
   elseif(kind STREQUAL "bench")
     target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE} <benchmark/benchmark.h>)
   endif()

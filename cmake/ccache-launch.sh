@@ -17,6 +17,19 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 export CCACHE_PCH_EXTSUM=1
 ccache=$1
 shift
+# ccache takes the paths of the options it knows relative to CCACHE_BASEDIR,
+# but not those passed on with -Xclang (the header CMake includes beside the
+# precompiled one): they are given relative to the build folder here.
+args=()
+prev=
+for arg in "$@"; do
+  if [ "$prev" = -Xclang ] && [ "${arg#"$PWD"/}" != "$arg" ]; then
+    arg=${arg#"$PWD"/}
+  fi
+  args+=("$arg")
+  prev=$arg
+done
+set -- "${args[@]}"
 "$ccache" "$@" || exit
 
 out=
