@@ -99,7 +99,6 @@ class TRibbonComboListView final : public IRibbonPopupView {
   std::int32_t RowAt(std::int32_t Y) const;
   std::int32_t HoverIndex = -1;
   bool Enabled = true;
-  std::int32_t ClientWidth = 0, ClientHeight = 0;
 
   void Paint(QImage& Picture) override;
   void MouseDown(bool LeftButton, std::int32_t X, std::int32_t Y) override;

@@ -125,7 +125,6 @@ class TRibbonGalleryDropdownView final : public IRibbonPopupView {
   explicit TRibbonGalleryDropdownView(TRibbonCustomGallery& Gallery) : FGallery(Gallery) {}
   TGalleryCategories Categories;
   std::int32_t HeaderHeight = 0, CellWidth = 1, CellHeight = 1, ImageWidth = 0, ImageHeight = 0;
-  std::int32_t ClientWidth = 0, ClientHeight = 0;
   // The entry the keyboard is on (null: none yet).
   TRibbonGalleryItem* Current = nullptr;
   bool Enabled = true;

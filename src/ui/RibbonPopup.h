@@ -50,6 +50,8 @@ class IRibbonPopupView {
   virtual bool Key(TRibbonPopupKey Key) = 0;
   bool ScrollVisible = false;
   std::int32_t ScrollMax = 0, ScrollPos = 0, SmallStep = 1, LargeStep = 1;
+  // The painted area (the scroll bar lies right of it).
+  std::int32_t ClientWidth = 0, ClientHeight = 0;
 };
 
 class IRibbonPopup {
