@@ -60,8 +60,8 @@ TEST(RibbonAccess, TabsPanesAndItemsWithNamesRolesStatesAndPress) {
   EXPECT_FALSE(Tabs->child(1)->state().selected);
   EXPECT_TRUE(Tabs->child(0)->rect().isValid());
 
-  // Home's panes: File, Edit, Control net.
-  ASSERT_EQ(Ribbon->childCount(), 1 + 3);
+  // Home's panes: File, Edit, Control net, Surface.
+  ASSERT_EQ(Ribbon->childCount(), 1 + 4);
   QAccessibleInterface* File = Ribbon->child(1);
   EXPECT_EQ(File->role(), QAccessible::Grouping);
   EXPECT_EQ(File->text(QAccessible::Name), "File");
