@@ -143,8 +143,13 @@ void TRibbonPopupWindow::paintEvent(QPaintEvent*) {
 }
 
 void TRibbonPopupWindow::mousePressEvent(QMouseEvent* E) {
+  // A press outside comes here while the pop-up holds the mouse: it closes.
+  if (!rect().contains(E->position().toPoint())) {
+    QWidget::mousePressEvent(E);
+    if (isVisible()) hide();
+    return;
+  }
   if (FSizeable && windowHandle()) {
-    const qreal r = devicePixelRatioF();
     const QRect g = geometry();
     const int fx = std::max(qRound(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 0.5), 4),
               fy = fx;
@@ -159,7 +164,6 @@ void TRibbonPopupWindow::mousePressEvent(QMouseEvent* E) {
       if (edges & peBottom) q |= Qt::BottomEdge;
       if (windowHandle()->startSystemResize(q)) return;
     }
-    (void)r;
   }
   const QPoint d = DevicePoint(E->position());
   // The view may close this window and run a command that rebuilds the ribbon.
