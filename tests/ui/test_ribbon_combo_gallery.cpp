@@ -36,6 +36,23 @@ struct TProbePopup final : IRibbonPopup {
   void SetSizeable(bool V) override { Sizeable = V; }
 };
 
+struct TProbeEdit final : IRibbonInlineEdit {
+  bool Shown = false;
+  QString Typed;
+  T2DIntRect Rect;
+  void Start(const T2DIntRect& R, const QString& T, const TTextFont&, TGraphicsColor, TGraphicsColor) override {
+    Shown = true;
+    Rect = R;
+    Typed = T;
+  }
+  void Stop() override {
+    Shown = false;
+    if (OnExit) OnExit();  // hiding moves the focus away
+  }
+  bool IsVisible() const override { return Shown; }
+  QString Text() const override { return Typed; }
+};
+
 struct TProbeFactory final : IRibbonPopupFactory {
   std::int32_t FormHeight = 500;
   T2DIntRect Screen{0, 0, 1919, 1079};
@@ -45,7 +62,12 @@ struct TProbeFactory final : IRibbonPopupFactory {
     Made.push_back(p.get());
     return p;
   }
-  std::unique_ptr<IRibbonInlineEdit> CreateInlineEdit() override { return nullptr; }
+  TProbeEdit* Edit = nullptr;
+  std::unique_ptr<IRibbonInlineEdit> CreateInlineEdit() override {
+    auto e = std::make_unique<TProbeEdit>();
+    Edit = e.get();
+    return e;
+  }
   std::int32_t FormClientHeight() override { return FormHeight; }
   T2DIntRect ScreenRect(const T2DIntCoord&) override { return Screen; }
   T2DIntRect AvailableRect(const T2DIntCoord&) override { return Screen; }
@@ -225,6 +247,41 @@ TEST(RibbonComboBox, ImageZoneCallsOnlyItsHandler) {
   EXPECT_TRUE(f.Dispatch.Factory.Made.empty());
   f.PressBox(f.Combo->BoxRect().Height() + 3);
   EXPECT_EQ(f.Dispatch.Factory.Made.size(), 1u);
+}
+
+TEST(RibbonComboBox, EditableBoxesEditTheEntryInPlace) {
+  TComboFixture f;
+  f.Fill(3);
+  f.Combo->SetEditable(true);
+  f.PressBox();
+  EXPECT_EQ(f.Dispatch.Factory.Edit, nullptr) << "nothing selected: the list opens";
+  f.Combo->CloseUp();
+  f.Combo->SetItemIndex(1);
+  f.PressBox();
+  TProbeEdit* e = f.Dispatch.Factory.Edit;
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(f.Combo->IsEditing());
+  EXPECT_TRUE(f.Combo->IsPopupActive());
+  EXPECT_EQ(e->Typed, "Entry 1");
+  EXPECT_LT(e->Rect.Right, f.Combo->BoxRect().Right - f.Combo->DropButtonWidth() + 4 + 1);
+  // Escape ends the edit and keeps the typed text.
+  e->Typed = "Renamed";
+  e->OnEndKey(false);
+  EXPECT_FALSE(f.Combo->IsEditing());
+  EXPECT_EQ(f.Combo->Items().Items(1)->Caption(), "Renamed");
+  // With a handler the handler takes the text.
+  QString given;
+  f.Combo->OnChangeText = [&](TRibbonCustomComboBox*, TRibbonComboBoxItem*, const QString& S) { given = S; };
+  f.PressBox();
+  e->Typed = "Other";
+  f.Combo->ClosePopups(nullptr);  // another item used
+  EXPECT_EQ(given, "Other");
+  EXPECT_EQ(f.Combo->Items().Items(1)->Caption(), "Renamed");
+  // The drop button still opens the list.
+  const T2DIntCoord p = f.Combo->PressPoint(false);
+  f.Combo->MouseDown(TRibbonMouseButton::mbLeft, ssRibbonLeft, p.X, p.Y);
+  EXPECT_FALSE(f.Combo->IsEditing());
+  EXPECT_TRUE(f.Combo->IsDroppedDown());
 }
 
 // --- gallery ---

@@ -151,8 +151,8 @@ void TRibbonPopupWindow::mousePressEvent(QMouseEvent* E) {
   }
   if (FSizeable && windowHandle()) {
     const QRect g = geometry();
-    const int fx = std::max(qRound(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 0.5), 4),
-              fy = fx;
+    // The sizing frame of a window border: 4 pixels.
+    const int fx = 4, fy = 4;
     const std::uint8_t edges =
         RibbonPopupSizingEdges({g.left(), g.top(), g.right(), g.bottom()},
                                T2DIntCoord::FromPoint(E->globalPosition().toPoint()), fx, fy);
