@@ -114,24 +114,24 @@ TRibbonComboListGeometry RibbonComboListGeometry(std::int32_t Count, std::int32_
   return g;
 }
 
-TTextFont TRibbonComboListView::Font() const {
+TTextFont TRibbonComboDropDown::Font() const {
   const TRibbonAppearance* a = FCombo.Appearance();
   return a ? RibbonTextFont(a->Element.CaptionFont, FCombo.GetPixelsPerInch()) : TTextFont{};
 }
 
-std::int32_t TRibbonComboListView::RowHeight() const {
+std::int32_t TRibbonComboDropDown::RowHeight() const {
   const ITextMeasurer* tm = FCombo.Dispatch() ? FCombo.Dispatch()->GetTextMeasurer() : nullptr;
   std::int32_t h = tm ? tm->Extent(u"Wy", Font()).Height : 16;
   if (FCombo.HasImages()) h = std::max(h, FCombo.GetIconSize() + 1);
   return std::max(h, 1);
 }
 
-std::int32_t TRibbonComboListView::RowAt(std::int32_t Y) const {
+std::int32_t TRibbonComboDropDown::RowAt(std::int32_t Y) const {
   const std::int32_t y = Y - 1 + (ScrollVisible ? ScrollPos : 0);
   return y < 0 ? -1 : y / RowHeight();
 }
 
-void TRibbonComboListView::ShowRow(std::int32_t Row) {
+void TRibbonComboDropDown::ShowRow(std::int32_t Row) {
   if (!ScrollVisible || Row < 0) return;
   const std::int32_t h = RowHeight(), visible = std::max((ClientHeight - 2) / h, 1);
   if (Row * h < ScrollPos) ScrollPos = Row * h;
@@ -139,7 +139,7 @@ void TRibbonComboListView::ShowRow(std::int32_t Row) {
   ScrollPos = std::clamp(ScrollPos, 0, ScrollMax);
 }
 
-void TRibbonComboListView::Paint(QImage& Picture) {
+void TRibbonComboDropDown::Paint(QImage& Picture) {
   const TRibbonAppearance* a = FCombo.Appearance();
   const ITextMeasurer* tm = FCombo.Dispatch() ? FCombo.Dispatch()->GetTextMeasurer() : nullptr;
   if (!a || !tm || Picture.isNull()) return;
@@ -186,7 +186,7 @@ void TRibbonComboListView::Paint(QImage& Picture) {
   if (ScrollVisible) RibbonFrameRect(Picture, inner, c.EditItemFrameColor, all);
 }
 
-void TRibbonComboListView::MouseMove(std::int32_t, std::int32_t Y) {
+void TRibbonComboDropDown::MouseMove(std::int32_t, std::int32_t Y) {
   FMouseY = Y;
   std::int32_t row = RowAt(Y);
   if (row >= FCombo.Items().Count()) row = -1;
@@ -195,7 +195,7 @@ void TRibbonComboListView::MouseMove(std::int32_t, std::int32_t Y) {
   if (FCombo.Popup()) FCombo.Popup()->Invalidate();
 }
 
-void TRibbonComboListView::MouseDown(bool LeftButton, std::int32_t X, std::int32_t Y) {
+void TRibbonComboDropDown::MouseDown(bool LeftButton, std::int32_t X, std::int32_t Y) {
   if (!LeftButton || !FCombo.IsDroppedDown()) return;
   const std::int32_t row = RowAt(Y);
   TRibbonComboBoxItem* item = FCombo.Items().Items(row);
@@ -207,7 +207,7 @@ void TRibbonComboListView::MouseDown(bool LeftButton, std::int32_t X, std::int32
   FCombo.PickRow(row);
 }
 
-void TRibbonComboListView::MouseWheel(std::int32_t Delta, std::int32_t X, std::int32_t Y) {
+void TRibbonComboDropDown::MouseWheel(std::int32_t Delta, std::int32_t X, std::int32_t Y) {
   if (!ScrollVisible) return;
   ScrollPos = std::clamp(ScrollPos + (Delta <= 0 ? RowHeight() : -RowHeight()), 0, ScrollMax);
   const std::int32_t before = HoverIndex;
@@ -216,7 +216,7 @@ void TRibbonComboListView::MouseWheel(std::int32_t Delta, std::int32_t X, std::i
   if (HoverIndex == before && FCombo.Popup()) FCombo.Popup()->Invalidate();
 }
 
-bool TRibbonComboListView::Key(TRibbonPopupKey Key) {
+bool TRibbonComboDropDown::Key(TRibbonPopupKey Key) {
   const std::int32_t n = FCombo.Items().Count();
   const std::int32_t rows = std::max((ClientHeight - 2) / RowHeight(), 1);
   std::int32_t at = HoverIndex >= 0 ? HoverIndex : FCombo.ItemIndex();
@@ -488,7 +488,7 @@ void TRibbonCustomComboBox::DropDown() {
   const ITextMeasurer* tm = FDispatch->GetTextMeasurer();
   if (!factory || !tm) return;
   if (!FPopup) {
-    FView = std::make_unique<TRibbonComboListView>(*this);
+    FView = std::make_unique<TRibbonComboDropDown>(*this);
     FPopup = factory->CreatePopup(*FView);
     FPopup->SetSizeable(false);
     FPopup->OnClosePopup = [this] { VisualsChanged(); };

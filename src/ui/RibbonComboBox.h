@@ -3,7 +3,7 @@
 // (and up to two small images before it); a press on the box opens the
 // list below it, a press in an editable box edits the entry in place, a
 // press on the entry's image calls OnImageClick (the layer box switches a
-// layer's visibility there). The list (TRibbonComboListView) decides rows,
+// layer's visibility there). The list (TRibbonComboDropDown) decides rows,
 // scrolling, hover, keys and painting headless; the widgets half only
 // shows it in a pop-up.
 #include <cstdint>
@@ -91,9 +91,9 @@ TRibbonComboListGeometry RibbonComboListGeometry(std::int32_t Count, std::int32_
                                                  std::int32_t ScrollBarWidth);
 
 // The list of an open combo box: rows, hover, scroll position and keys.
-class TRibbonComboListView final : public IRibbonPopupView {
+class TRibbonComboDropDown final : public IRibbonPopupView {
  public:
-  explicit TRibbonComboListView(TRibbonCustomComboBox& Combo) : FCombo(Combo) {}
+  explicit TRibbonComboDropDown(TRibbonCustomComboBox& Combo) : FCombo(Combo) {}
   std::int32_t RowHeight() const;
   // The row under a client y, -1 above the first; may lie past the last.
   std::int32_t RowAt(std::int32_t Y) const;
@@ -170,7 +170,7 @@ class TRibbonCustomComboBox : public TRibbonBaseButton {
   void DropDown();
   void CloseUp();
   void SetEditMode(bool Value);
-  TRibbonComboListView* ListView() const { return FView.get(); }
+  TRibbonComboDropDown* DropDownForm() const { return FView.get(); }
   IRibbonPopup* Popup() const { return FPopup.get(); }
   // The geometry the last opening used.
   const TRibbonComboListGeometry& LastGeometry() const { return FGeometry; }
@@ -196,7 +196,7 @@ class TRibbonCustomComboBox : public TRibbonBaseButton {
 
  private:
   friend class TRibbonComboItems;
-  friend class TRibbonComboListView;
+  friend class TRibbonComboDropDown;
   void PickRow(std::int32_t Row);
   std::unique_ptr<TRibbonComboItems> FItems;
   std::int32_t FItemIndex = -1;
@@ -208,7 +208,7 @@ class TRibbonCustomComboBox : public TRibbonBaseButton {
   TRibbonItemTableBehaviour FTableBehaviour = TRibbonItemTableBehaviour::TbBeginsRow;
   TRibbonItemGroupBehaviour FGroupBehaviour = TRibbonItemGroupBehaviour::GbSingleItem;
   T2DIntRect FCaptionRect{0, 0, -1, -1}, FBoxRect{0, 0, -1, -1};
-  std::unique_ptr<TRibbonComboListView> FView;
+  std::unique_ptr<TRibbonComboDropDown> FView;
   std::unique_ptr<IRibbonPopup> FPopup;
   std::unique_ptr<IRibbonInlineEdit> FEdit;
   TRibbonComboListGeometry FGeometry;

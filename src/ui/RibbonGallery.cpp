@@ -215,15 +215,15 @@ TRibbonGalleryDropdownGeometry RibbonGalleryDropdownGeometry(const std::vector<s
   return g;
 }
 
-std::int32_t TRibbonGalleryDropdownView::ColumnCount() const { return std::max(ClientWidth / CellWidth, 1); }
+std::int32_t TRibbonGalleryDropdown::ColumnCount() const { return std::max(ClientWidth / CellWidth, 1); }
 
-T2DIntRect TRibbonGalleryDropdownView::CellRect(std::int32_t Col, std::int32_t Row, std::int32_t Y0) const {
+T2DIntRect TRibbonGalleryDropdown::CellRect(std::int32_t Col, std::int32_t Row, std::int32_t Y0) const {
   const std::int32_t s = FGallery.Metrics().SmallItemGap;
   const std::int32_t left = Col * CellWidth + (Col + 1) * s, top = Y0 + Row * CellHeight + (Row + 1) * s;
   return {left, top, left + CellWidth, top + CellHeight};
 }
 
-std::vector<T2DIntRect> TRibbonGalleryDropdownView::HeaderRects() const {
+std::vector<T2DIntRect> TRibbonGalleryDropdown::HeaderRects() const {
   std::vector<T2DIntRect> r;
   if (HeaderHeight <= 0) return r;
   const std::int32_t o = ScrollVisible ? ScrollPos : 0, c = ColumnCount();
@@ -237,7 +237,7 @@ std::vector<T2DIntRect> TRibbonGalleryDropdownView::HeaderRects() const {
   return r;
 }
 
-std::vector<TRibbonGalleryDropdownView::TCell> TRibbonGalleryDropdownView::Cells() const {
+std::vector<TRibbonGalleryDropdown::TCell> TRibbonGalleryDropdown::Cells() const {
   std::vector<TCell> cells;
   const std::int32_t o = ScrollVisible ? ScrollPos : 0, c = ColumnCount();
   std::int32_t row = 0;
@@ -253,7 +253,7 @@ std::vector<TRibbonGalleryDropdownView::TCell> TRibbonGalleryDropdownView::Cells
   return cells;
 }
 
-void TRibbonGalleryDropdownView::Paint(QImage& Picture) {
+void TRibbonGalleryDropdown::Paint(QImage& Picture) {
   const TRibbonAppearance* a = FGallery.Appearance();
   const ITextMeasurer* tm = FGallery.Dispatch() ? FGallery.Dispatch()->GetTextMeasurer() : nullptr;
   if (!a || !tm || Picture.isNull()) return;
@@ -291,7 +291,7 @@ void TRibbonGalleryDropdownView::Paint(QImage& Picture) {
   RibbonFrameRect(Picture, all, a->Pane.BorderDarkColor, all);
 }
 
-void TRibbonGalleryDropdownView::MouseDown(bool LeftButton, std::int32_t X, std::int32_t Y) {
+void TRibbonGalleryDropdown::MouseDown(bool LeftButton, std::int32_t X, std::int32_t Y) {
   if (!LeftButton || !FGallery.IsPopupActive()) return;
   for (const TCell& cell : Cells()) {
     TRibbonGalleryItem* e = cell.Item;
@@ -312,21 +312,21 @@ void TRibbonGalleryDropdownView::MouseDown(bool LeftButton, std::int32_t X, std:
   }
 }
 
-void TRibbonGalleryDropdownView::MouseWheel(std::int32_t Delta, std::int32_t, std::int32_t) {
+void TRibbonGalleryDropdown::MouseWheel(std::int32_t Delta, std::int32_t, std::int32_t) {
   if (!ScrollVisible) return;
   const std::int32_t step = CellHeight + 2;
   ScrollPos = std::clamp(ScrollPos + (Delta <= 0 ? step : -step), 0, ScrollMax);
   if (FGallery.Popup()) FGallery.Popup()->Invalidate();
 }
 
-void TRibbonGalleryDropdownView::ShowCell(const T2DIntRect& R) {
+void TRibbonGalleryDropdown::ShowCell(const T2DIntRect& R) {
   if (!ScrollVisible) return;
   if (R.Top < 0) ScrollPos += R.Top;
   if (R.Bottom >= ClientHeight) ScrollPos += R.Bottom - ClientHeight + 1;
   ScrollPos = std::clamp(ScrollPos, 0, ScrollMax);
 }
 
-bool TRibbonGalleryDropdownView::Key(TRibbonPopupKey Key) {
+bool TRibbonGalleryDropdown::Key(TRibbonPopupKey Key) {
   if (Key == TRibbonPopupKey::Escape) {
     FGallery.CloseUp();
     return true;
@@ -640,8 +640,8 @@ T2DIntCoord TRibbonCustomGallery::PressPoint(bool) const {
   return {(FButtonRect.Left + FButtonRect.Right) / 2, (FButtonRect.Top + FButtonRect.Bottom) / 2};
 }
 
-std::vector<TRibbonGalleryDropdownView::TCell> TRibbonCustomGallery::StripCells() const {
-  std::vector<TRibbonGalleryDropdownView::TCell> cells;
+std::vector<TRibbonGalleryDropdown::TCell> TRibbonCustomGallery::StripCells() const {
+  std::vector<TRibbonGalleryDropdown::TCell> cells;
   if (FCurrentState == TRibbonItemState::isCollapsed) return cells;
   TGalleryCategories groups;
   FItems->GetCategories(groups, false);
@@ -788,7 +788,7 @@ void TRibbonCustomGallery::DropDown() {
   IRibbonPopupFactory* factory = FDispatch->GetPopupFactory();
   if (!factory) return;
   if (!FPopup) {
-    FView = std::make_unique<TRibbonGalleryDropdownView>(*this);
+    FView = std::make_unique<TRibbonGalleryDropdown>(*this);
     FPopup = factory->CreatePopup(*FView);
     FPopup->SetSizeable(true);
     FPopup->OnClosePopup = [this] { VisualsChanged(); };

@@ -120,9 +120,9 @@ TRibbonGalleryDropdownGeometry RibbonGalleryDropdownGeometry(const std::vector<s
 
 // The grid of an open gallery: cells under category bands, scrolling, the
 // keyboard's current entry.
-class TRibbonGalleryDropdownView final : public IRibbonPopupView {
+class TRibbonGalleryDropdown final : public IRibbonPopupView {
  public:
-  explicit TRibbonGalleryDropdownView(TRibbonCustomGallery& Gallery) : FGallery(Gallery) {}
+  explicit TRibbonGalleryDropdown(TRibbonCustomGallery& Gallery) : FGallery(Gallery) {}
   TGalleryCategories Categories;
   std::int32_t HeaderHeight = 0, CellWidth = 1, CellHeight = 1, ImageWidth = 0, ImageHeight = 0;
   // The entry the keyboard is on (null: none yet).
@@ -203,12 +203,12 @@ class TRibbonCustomGallery : public TRibbonBaseButton {
   // Whether the gallery has usable pictures (a list with both sides above 0).
   bool HasPictures() const;
   // The strip's entries and where they are drawn.
-  std::vector<TRibbonGalleryDropdownView::TCell> StripCells() const;
+  std::vector<TRibbonGalleryDropdown::TCell> StripCells() const;
 
   void DropDown();
   void CloseUp();
   bool IsPopupActive() const override { return FPopup && FPopup->IsOpen(); }
-  TRibbonGalleryDropdownView* DropdownView() const { return FView.get(); }
+  TRibbonGalleryDropdown* DropDownForm() const { return FView.get(); }
   IRibbonPopup* Popup() const { return FPopup.get(); }
   const TRibbonGalleryDropdownGeometry& LastGeometry() const { return FGeometry; }
   TTextFont SmallFont(std::int32_t Percent) const;
@@ -232,7 +232,7 @@ class TRibbonCustomGallery : public TRibbonBaseButton {
 
  private:
   friend class TRibbonGalleryItems;
-  friend class TRibbonGalleryDropdownView;
+  friend class TRibbonGalleryDropdown;
   void CalcRects(T2DIntRect& Button, T2DIntRect& Drop) const;
   void DrawCell(QImage& Bitmap, const TRibbonGalleryItem& Entry, const T2DIntRect& Cell, std::int32_t C,
                 std::int32_t H, const T2DIntRect& Clip, bool Selected, std::int32_t IconSize, bool Strip);
@@ -243,7 +243,7 @@ class TRibbonCustomGallery : public TRibbonBaseButton {
   std::int32_t FMinCols = 1, FMaxCols = 3, FColumns = 1, FDropDownColumns = 3, FIconSize = 20;
   bool FShowCaptions = true;
   TRibbonItemGroupBehaviour FGroupBehaviour = TRibbonItemGroupBehaviour::GbSingleItem;
-  std::unique_ptr<TRibbonGalleryDropdownView> FView;
+  std::unique_ptr<TRibbonGalleryDropdown> FView;
   std::unique_ptr<IRibbonPopup> FPopup;
   TRibbonGalleryDropdownGeometry FGeometry;
 };

@@ -171,7 +171,7 @@ TEST(RibbonComboBox, ListPicksByMouseAndKeys) {
   std::vector<int> changes;
   f.Combo->OnChange = [&](TRibbonCustomComboBox* C) { changes.push_back(C->ItemIndex()); };
   f.PressBox();
-  TRibbonComboListView& v = *f.Combo->ListView();
+  TRibbonComboDropDown& v = *f.Combo->DropDownForm();
   const std::int32_t h = v.RowHeight();
   v.MouseDown(true, 20, 1 + 2 * h + h / 2);
   EXPECT_EQ(f.Combo->ItemIndex(), 2);
@@ -461,7 +461,7 @@ TEST(RibbonGallery, DropDownOpensOverTheGalleryAndPicks) {
   EXPECT_EQ(p.Opened[0], (T2DIntCoord{f.Gallery->ButtonRect().Left + 100, f.Gallery->ButtonRect().Top + 50}));
   EXPECT_EQ(f.Gallery->LastGeometry().Columns, 3);
   EXPECT_EQ(f.Gallery->LastGeometry().Rows, 4);
-  TRibbonGalleryDropdownView& v = *f.Gallery->DropdownView();
+  TRibbonGalleryDropdown& v = *f.Gallery->DropDownForm();
   const auto cells = v.Cells();
   ASSERT_EQ(cells.size(), 10u);
   EXPECT_EQ(cells[4].Rect.Top, cells[3].Rect.Top);  // row 1 holds entries 3..5

@@ -15,7 +15,7 @@
 #include "ui/ColorTools.h"
 #include "ui/gui/Ribbon.h"
 
-TRibbonPopupWindow::TRibbonPopupWindow(IRibbonPopupView& View, TRibbon* Ribbon)
+TRibbonCustomPopup::TRibbonCustomPopup(IRibbonPopupView& View, TRibbon* Ribbon)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), FView(View), FRibbon(Ribbon) {
   // A click outside only closes the list; it does not also press what lies
   // under it (the combo box itself would open the list again).
@@ -31,22 +31,22 @@ TRibbonPopupWindow::TRibbonPopupWindow(IRibbonPopupView& View, TRibbon* Ribbon)
   });
 }
 
-TRibbonPopupWindow::~TRibbonPopupWindow() {
+TRibbonCustomPopup::~TRibbonCustomPopup() {
   FOpen = false;
   OnClosePopup = nullptr;
 }
 
-QPoint TRibbonPopupWindow::DevicePoint(const QPointF& P) const {
+QPoint TRibbonCustomPopup::DevicePoint(const QPointF& P) const {
   const qreal r = devicePixelRatioF();
   return {qFloor(P.x() * r), qFloor(P.y() * r)};
 }
 
-QRect TRibbonPopupWindow::ViewRect() const {
+QRect TRibbonCustomPopup::ViewRect() const {
   const qreal r = devicePixelRatioF();
   return QRect(0, 0, qCeil(std::max(FView.ClientWidth, 1) / r), height());
 }
 
-void TRibbonPopupWindow::SyncScrollBar() {
+void TRibbonCustomPopup::SyncScrollBar() {
   FSyncing = true;
   FScroll->setRange(0, FView.ScrollMax);
   FScroll->setSingleStep(std::max(FView.SmallStep, 1));
@@ -58,7 +58,7 @@ void TRibbonPopupWindow::SyncScrollBar() {
   FSyncing = false;
 }
 
-void TRibbonPopupWindow::PopupBelow(const T2DIntCoord& Pos, std::int32_t Width, std::int32_t Height) {
+void TRibbonCustomPopup::PopupBelow(const T2DIntCoord& Pos, std::int32_t Width, std::int32_t Height) {
   const qreal r = FRibbon ? FRibbon->devicePixelRatioF() : devicePixelRatioF();
   if (FRibbon && FRibbon->window() && FRibbon->window()->windowHandle()) {
     create();
@@ -75,14 +75,14 @@ void TRibbonPopupWindow::PopupBelow(const T2DIntCoord& Pos, std::int32_t Width, 
   update();
 }
 
-void TRibbonPopupWindow::ClosePopup() {
+void TRibbonCustomPopup::ClosePopup() {
   if (!FOpen) return;
   FOpen = false;
   hide();
   if (OnClosePopup) OnClosePopup();
 }
 
-void TRibbonPopupWindow::Closed() {
+void TRibbonCustomPopup::Closed() {
   if (!FOpen) return;
   FOpen = false;
   // After the activation change (or the click outside) has run its course.
@@ -94,12 +94,12 @@ void TRibbonPopupWindow::Closed() {
       Qt::QueuedConnection);
 }
 
-void TRibbonPopupWindow::hideEvent(QHideEvent* E) {
+void TRibbonCustomPopup::hideEvent(QHideEvent* E) {
   QWidget::hideEvent(E);
   Closed();
 }
 
-void TRibbonPopupWindow::changeEvent(QEvent* E) {
+void TRibbonCustomPopup::changeEvent(QEvent* E) {
   QWidget::changeEvent(E);
   if (E->type() != QEvent::ActivationChange) return;
   if (isActiveWindow()) {
@@ -114,12 +114,12 @@ void TRibbonPopupWindow::changeEvent(QEvent* E) {
   }
 }
 
-void TRibbonPopupWindow::Invalidate() {
+void TRibbonCustomPopup::Invalidate() {
   SyncScrollBar();
   update();
 }
 
-void TRibbonPopupWindow::resizeEvent(QResizeEvent* E) {
+void TRibbonCustomPopup::resizeEvent(QResizeEvent* E) {
   QWidget::resizeEvent(E);
   if (FSizeable && FOpen) {
     // Resized by its edges: the view paints what the window now holds.
@@ -131,7 +131,7 @@ void TRibbonPopupWindow::resizeEvent(QResizeEvent* E) {
   SyncScrollBar();
 }
 
-void TRibbonPopupWindow::paintEvent(QPaintEvent*) {
+void TRibbonCustomPopup::paintEvent(QPaintEvent*) {
   const qreal r = devicePixelRatioF();
   QImage picture(std::max(FView.ClientWidth, 1), std::max(qCeil(height() * r), 1), QImage::Format_BGR888);
   picture.fill(Qt::white);
@@ -142,7 +142,7 @@ void TRibbonPopupWindow::paintEvent(QPaintEvent*) {
   p.drawImage(QPointF(0, 0), picture);
 }
 
-void TRibbonPopupWindow::mousePressEvent(QMouseEvent* E) {
+void TRibbonCustomPopup::mousePressEvent(QMouseEvent* E) {
   // A press outside comes here while the pop-up holds the mouse: it closes.
   if (!rect().contains(E->position().toPoint())) {
     QWidget::mousePressEvent(E);
@@ -167,23 +167,23 @@ void TRibbonPopupWindow::mousePressEvent(QMouseEvent* E) {
   }
   const QPoint d = DevicePoint(E->position());
   // The view may close this window and run a command that rebuilds the ribbon.
-  const QPointer<TRibbonPopupWindow> alive = this;
+  const QPointer<TRibbonCustomPopup> alive = this;
   FView.MouseDown(E->button() == Qt::LeftButton, d.x(), d.y());
   if (alive) update();
 }
 
-void TRibbonPopupWindow::mouseMoveEvent(QMouseEvent* E) {
+void TRibbonCustomPopup::mouseMoveEvent(QMouseEvent* E) {
   const QPoint d = DevicePoint(E->position());
   FView.MouseMove(d.x(), d.y());
 }
 
-void TRibbonPopupWindow::wheelEvent(QWheelEvent* E) {
+void TRibbonCustomPopup::wheelEvent(QWheelEvent* E) {
   const QPoint d = DevicePoint(E->position());
   FView.MouseWheel(E->angleDelta().y(), d.x(), d.y());
   Invalidate();
 }
 
-void TRibbonPopupWindow::keyPressEvent(QKeyEvent* E) {
+void TRibbonCustomPopup::keyPressEvent(QKeyEvent* E) {
   TRibbonPopupKey k;
   switch (E->key()) {
     case Qt::Key_Up: k = TRibbonPopupKey::Up; break;
@@ -200,7 +200,7 @@ void TRibbonPopupWindow::keyPressEvent(QKeyEvent* E) {
     case Qt::Key_Escape: k = TRibbonPopupKey::Escape; break;
     default: QWidget::keyPressEvent(E); return;
   }
-  const QPointer<TRibbonPopupWindow> alive = this;
+  const QPointer<TRibbonCustomPopup> alive = this;
   FView.Key(k);
   if (alive) Invalidate();
 }
@@ -257,7 +257,7 @@ void TRibbonInlineEdit::keyPressEvent(QKeyEvent* E) {
 // --- factory ---
 
 std::unique_ptr<IRibbonPopup> TRibbonPopupFactory::CreatePopup(IRibbonPopupView& View) {
-  return std::make_unique<TRibbonPopupWindow>(View, FRibbon);
+  return std::make_unique<TRibbonCustomPopup>(View, FRibbon);
 }
 
 namespace {

@@ -15,10 +15,10 @@
 class QScrollBar;
 class TRibbon;
 
-class TRibbonPopupWindow final : public QWidget, public IRibbonPopup {
+class TRibbonCustomPopup final : public QWidget, public IRibbonPopup {
  public:
-  TRibbonPopupWindow(IRibbonPopupView& View, TRibbon* Ribbon);
-  ~TRibbonPopupWindow() override;
+  TRibbonCustomPopup(IRibbonPopupView& View, TRibbon* Ribbon);
+  ~TRibbonCustomPopup() override;
   void PopupBelow(const T2DIntCoord& Pos, std::int32_t Width, std::int32_t Height) override;
   bool IsOpen() const override { return FOpen; }
   void ClosePopup() override;

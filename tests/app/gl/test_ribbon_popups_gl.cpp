@@ -88,7 +88,7 @@ void SystemClick(QWidget* W, QPoint At) {
   QCoreApplication::processEvents();
 }
 
-TRibbonPopupWindow* WindowOf(IRibbonPopup* P) { return dynamic_cast<TRibbonPopupWindow*>(P); }
+TRibbonCustomPopup* WindowOf(IRibbonPopup* P) { return dynamic_cast<TRibbonCustomPopup*>(P); }
 
 bool Near(const QColor& A, const QColor& B) {
   return std::abs(A.red() - B.red()) <= 2 && std::abs(A.green() - B.green()) <= 2 && std::abs(A.blue() - B.blue()) <= 2;
@@ -122,7 +122,7 @@ TEST(RibbonPopupsGL, TheComboListOpensPicksByClickAndKeysAndClosesOnAClickOutsid
   const QPoint Drop = S.At(Box, Box->PressPoint(false));
   SystemClick(&S.R(), Drop);
   ASSERT_TRUE(WaitFor([&] { return Box->IsDroppedDown(); })) << "the click did not open the list";
-  TRibbonPopupWindow* List = WindowOf(Box->Popup());
+  TRibbonCustomPopup* List = WindowOf(Box->Popup());
   ASSERT_NE(List, nullptr);
   ASSERT_TRUE(WaitFor([&] { return List->isVisible(); }));
   // The list lies below the box, its right edge on the box's.
@@ -137,7 +137,7 @@ TEST(RibbonPopupsGL, TheComboListOpensPicksByClickAndKeysAndClosesOnAClickOutsid
   };
 
   // A click on the row of "Very high".
-  const std::int32_t H = Box->ListView()->RowHeight();
+  const std::int32_t H = Box->DropDownForm()->RowHeight();
   SystemClick(List, QPoint(30, 1 + 3 * H + H / 2));
   EXPECT_TRUE(WaitFor([&] { return !List->isVisible(); }));
   EXPECT_EQ(Box->ItemIndex(), 3);
@@ -184,10 +184,10 @@ TEST(RibbonPopupsGL, PickingASchemeRecoloursTheRibbonTheFramesAndALaterDialog) {
   const QPoint Drop = S.At(G, S.Middle(G->DropdownRect()));
   SystemClick(&S.R(), Drop);
   ASSERT_TRUE(WaitFor([&] { return G->IsPopupActive(); })) << "the drop part did not open the grid";
-  TRibbonPopupWindow* Grid = WindowOf(G->Popup());
+  TRibbonCustomPopup* Grid = WindowOf(G->Popup());
   ASSERT_TRUE(WaitFor([&] { return Grid->isVisible(); }));
   // The cell of the dark scheme (4).
-  const auto Cells = G->DropdownView()->Cells();
+  const auto Cells = G->DropDownForm()->Cells();
   ASSERT_EQ(Cells.size(), 9u);
   const T2DIntCoord Cell = S.Middle(Cells[4].Rect);
   const qreal r = Grid->devicePixelRatioF();
