@@ -194,7 +194,12 @@ void TMainForm::UpdateRibbonControls() {
     }
     if (!Same) FillLayerBox();
   }
-  if (FSchemeGallery && FRibbon) FSchemeGallery->SetItemIndex(static_cast<std::int32_t>(FRibbon->Control().Style()));
+  if (FSchemeGallery && FRibbon) {
+    FSchemeGallery->SetItemIndex(static_cast<std::int32_t>(FRibbon->Control().Style()));
+    FSchemeGallery->SetEnabled(!FCalculating);
+  }
+  // Like the commands, the galleries rest while a calculation holds the model.
+  if (FReferenceGallery) FReferenceGallery->SetEnabled(!FCalculating && FReferenceGallery->Items().Count() > 0);
 }
 
 void TMainForm::PickColorScheme(int Index) {

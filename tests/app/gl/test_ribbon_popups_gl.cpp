@@ -165,9 +165,25 @@ TEST(RibbonPopupsGL, TheComboListOpensPicksByClickAndKeysAndClosesOnAClickOutsid
   EXPECT_FALSE(Box->IsDroppedDown());
   EXPECT_EQ(S.F->Model().GetPrecision(), FpMedium);
 
+  // From the keyboard: F10, Tab to the box, Enter opens it, the keys pick.
+  S.F->Ribbon()->Control().SetTabIndex(0);
+  QTest::keyClick(S.F->windowHandle(), Qt::Key_F10);
+  ASSERT_TRUE(S.R().KeyboardActive());
+  for (int i = 0; i < 40 && S.R().Control().FocusedItem() != Box; ++i)
+    QTest::keyClick(S.F->windowHandle(), Qt::Key_Tab);
+  ASSERT_EQ(S.R().Control().FocusedItem(), Box) << "Tab does not reach the box";
+  QTest::keyClick(S.F->windowHandle(), Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return List->isVisible(); })) << "Enter did not open the list";
+  QTest::keyClick(List->windowHandle(), Qt::Key_End);
+  QTest::keyClick(List->windowHandle(), Qt::Key_Return);
+  EXPECT_TRUE(WaitFor([&] { return !List->isVisible(); }));
+  EXPECT_EQ(S.F->Model().GetPrecision(), FpVeryHigh);
+  QTest::keyClick(S.F->windowHandle(), Qt::Key_Escape);
+
   // While a calculation holds the model the box is disabled and opens nothing.
   S.F->RunCalculation([&] {
     EXPECT_FALSE(Box->Enabled());
+    EXPECT_FALSE(S.F->ColorSchemeGallery()->Enabled());
     SystemClick(&S.R(), Drop);
     EXPECT_FALSE(Box->IsDroppedDown());
   });
