@@ -66,7 +66,7 @@ TRibbonDescription MainRibbonDescription() {
                         Pane("ControlNet", "Control net", 2,
                              {Large("edit.checkmodel"), Small("edit.creasebyangle", true),
                               Small("edit.uncreasebyangle")}),
-                        Pane("Surface", "Surface", 3,
+                        Pane("SurfaceBoxes", "Surface", 3,
                              {Combo("surface.precision", 80), Combo("layer.active", 110)})}));
   d.Tabs.push_back(Tab("View", "View",
                        {Pane("Windows", "Viewport windows", 0,
