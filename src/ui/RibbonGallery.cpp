@@ -319,6 +319,27 @@ void TRibbonGalleryDropdown::MouseWheel(std::int32_t Delta, std::int32_t, std::i
   if (FGallery.Popup()) FGallery.Popup()->Invalidate();
 }
 
+std::int32_t TRibbonGalleryDropdown::ContentHeight() const {
+  const std::int32_t o = ScrollVisible ? ScrollPos : 0;
+  std::int32_t bottom = 0;
+  for (const TCell& c : Cells()) bottom = std::max(bottom, c.Rect.Bottom + o);
+  return bottom + FGallery.Metrics().SmallItemGap;
+}
+
+void TRibbonGalleryDropdown::Resize(std::int32_t Width, std::int32_t Height, std::int32_t ScrollBarWidth) {
+  ClientHeight = std::max(Height, 1);
+  ClientWidth = std::max(Width, 1);
+  ScrollVisible = false;
+  ScrollPos = 0;
+  std::int32_t total = ContentHeight();
+  if (total > ClientHeight) {
+    ClientWidth = std::max(Width - ScrollBarWidth - 2, 1);
+    total = ContentHeight();
+  }
+  ScrollVisible = total > ClientHeight;
+  ScrollMax = ScrollVisible ? total - ClientHeight : 0;
+}
+
 void TRibbonGalleryDropdown::ShowCell(const T2DIntRect& R) {
   if (!ScrollVisible) return;
   if (R.Top < 0) ScrollPos += R.Top;

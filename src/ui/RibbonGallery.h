@@ -146,6 +146,11 @@ class TRibbonGalleryDropdown final : public IRibbonPopupView {
   void MouseMove(std::int32_t, std::int32_t) override {}
   void MouseWheel(std::int32_t Delta, std::int32_t X, std::int32_t Y) override;
   bool Key(TRibbonPopupKey Key) override;
+  // The grid reflows into the new width; the scroll bar shows when the
+  // cells are taller than the window.
+  void Resize(std::int32_t Width, std::int32_t Height, std::int32_t ScrollBarWidth) override;
+  // The height of all bands and cells, unscrolled.
+  std::int32_t ContentHeight() const;
 
  private:
   void ShowCell(const T2DIntRect& Rect);

@@ -48,6 +48,12 @@ class IRibbonPopupView {
   virtual void MouseWheel(std::int32_t Delta, std::int32_t X, std::int32_t Y) = 0;
   // True when the key was taken.
   virtual bool Key(TRibbonPopupKey Key) = 0;
+  // The window was resized by its edges to Width x Height (scroll bar
+  // included): the view takes what now shows.
+  virtual void Resize(std::int32_t Width, std::int32_t Height, std::int32_t ScrollBarWidth) {
+    ClientWidth = Width - (ScrollVisible ? ScrollBarWidth : 0);
+    ClientHeight = Height;
+  }
   bool ScrollVisible = false;
   std::int32_t ScrollMax = 0, ScrollPos = 0, SmallStep = 1, LargeStep = 1;
   // The painted area (the scroll bar lies right of it).

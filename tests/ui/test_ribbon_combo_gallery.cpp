@@ -469,6 +469,17 @@ TEST(RibbonGallery, DropDownOpensOverTheGalleryAndPicks) {
   EXPECT_EQ(f.Gallery->ItemIndex(), 4);
   EXPECT_FALSE(p.IsOpen());
   EXPECT_EQ(p.Closings, 1);
+  // Resized by its edges to half the height: the grid scrolls the rest;
+  // wider, it reflows into more columns and needs no scroll bar.
+  f.Gallery->DropDown();
+  const std::int32_t full = v.ContentHeight();
+  v.Resize(v.ClientWidth, full / 2, 15);
+  EXPECT_TRUE(v.ScrollVisible);
+  EXPECT_EQ(v.ScrollMax, v.ContentHeight() - full / 2);
+  v.Resize(5 * (v.CellWidth + 2) + 2, full, 15);
+  EXPECT_FALSE(v.ScrollVisible);
+  EXPECT_EQ(v.ColumnCount(), 5);
+  f.Gallery->CloseUp();
   // Keys: from the selection one row down and one left, Enter picks.
   f.Gallery->DropDown();
   v.Key(TRibbonPopupKey::Down);

@@ -122,11 +122,10 @@ void TRibbonCustomPopup::Invalidate() {
 void TRibbonCustomPopup::resizeEvent(QResizeEvent* E) {
   QWidget::resizeEvent(E);
   if (FSizeable && FOpen) {
-    // Resized by its edges: the view paints what the window now holds.
+    // Resized by its edges: the view takes what the window now holds.
     const qreal r = devicePixelRatioF();
-    const int bar = FView.ScrollVisible ? FScroll->sizeHint().width() + 2 : 0;
-    FView.ClientWidth = std::max(qRound((width() - bar) * r), 1);
-    FView.ClientHeight = std::max(qRound(height() * r), 1);
+    FView.Resize(qRound(width() * r), qRound(height() * r),
+                 qRound(style()->pixelMetric(QStyle::PM_ScrollBarExtent) * r));
   }
   SyncScrollBar();
 }
