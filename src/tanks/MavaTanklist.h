@@ -171,6 +171,11 @@ public:
 
   // --- TTavrenBase
   TColor GetColor() override;
+  // The model's tank list owns the tank and keeps its selection (in the
+  // order tanks are picked).
+  TTavrenObjectList* GetSelectionList() override;
+  bool SelectionListSorted() override { return false; }
+  TTavrenObjectList* GetOwnerList() override;
   void Assign(const TTavrenBase& Source) override;
   void Clear() override;
   void Extents(T3DCoordinate& Min, T3DCoordinate& Max) override;
