@@ -50,6 +50,8 @@ public:
   // the order of their groups.
   virtual void RegroupLegacyTanks() = 0;
   virtual std::int32_t NumberOfSelectedTanks() const = 0;
+  // Deletes every tank of the group (a step of deleting the group).
+  virtual void DeleteTanksOfGroup(const class TMavaWeightGroup* Group) = 0;
   // A hull layer about to be deleted: the arrangement and every
   // compartment forget it.
   virtual void RemoveLayerReferences(const TMavaSubdivisionLayer* Layer) = 0;

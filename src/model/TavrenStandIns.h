@@ -87,6 +87,13 @@ public:
   void InvalidateAll() { ++Invalidations; }
   std::int32_t NumberOfLoadicatorQuantities() const { return 0; }
   void RemoveLayerReferences(const void*) {}
+  // The steps of deleting a weight group that the loading conditions own:
+  // their items, moveable objects, light-ship filters and the general-cargo
+  // arrangement refer to groups. There are none yet.
+  void RemoveItemsOfWeightGroup(const TTavrenBase*) {}
+  void ForgetWeightGroupOfMoveableObjects(const TTavrenBase*) {}
+  void DropWeightGroupFromLightshipFilters(const TTavrenBase*) {}
+  void ForgetGeneralCargoWeightGroup(const TTavrenBase*) {}
   std::int32_t Invalidations = 0;
 };
 
@@ -172,6 +179,8 @@ public:
 class TMavaStabilityBook : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;
+  // The booklet forgets a deleted weight group (it holds none yet).
+  void NotifyRemoved(const TTavrenBase*) {}
 };
 
 

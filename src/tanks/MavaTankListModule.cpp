@@ -299,6 +299,14 @@ void TMavaTankList::DeleteTanksOfGroup(const TMavaWeightGroup* Group) {
     if (TMavaTank* t = Tank(i); t && t->GetWeightGroup() == Group) t->Delete();
 }
 
+std::vector<TMavaTank*> TMavaTankList::CollectTanksOfGroup(const TMavaWeightGroup* Group,
+                                                           bool IncludeNonBuoyant) const {
+  std::vector<TMavaTank*> Result;
+  for (TMavaTank* t : CollectUsedTanks(IncludeNonBuoyant))
+    if (t->GetWeightGroup() == Group) Result.push_back(t);
+  return Result;
+}
+
 void TMavaTankList::SortTanks(std::vector<TMavaTank*>& Tanks, bool ByGroup, bool ByName) {
   auto Key = [ByName](TMavaTank* t) { return UpperCase(ByName ? t->GetDisplayName() : t->GetNameText()); };
   auto Sort = [&](std::vector<TMavaTank*>& List) {

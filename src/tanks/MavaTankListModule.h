@@ -102,7 +102,10 @@ public:
 
   // --- maintenance
   // Deletes every tank of the group, from the last to the first.
-  void DeleteTanksOfGroup(const TMavaWeightGroup* Group);
+  void DeleteTanksOfGroup(const TMavaWeightGroup* Group) override;
+  // The used tanks of the group in list order, without the non-buoyant ones
+  // unless IncludeNonBuoyant.
+  std::vector<TMavaTank*> CollectTanksOfGroup(const TMavaWeightGroup* Group, bool IncludeNonBuoyant) const;
   // By group: the model's groups in order, each group's tanks in their
   // present order (sorted by name with ByName); tanks whose group is not
   // one of the model's follow in their present order. Otherwise the whole

@@ -351,6 +351,11 @@ void TMavaTank::WeightGroupDestroyed(TMavaWeightGroup* Group) {
   if (FWeightGroup == Group) FWeightGroup = nullptr;
 }
 
+void TMavaTank::DeleteWithGroup(TMavaWeightGroup* Group) {
+  WeightGroupDestroyed(Group);
+  Delete();
+}
+
 double TMavaTank::GetDensity() {
   if (NonBuoyant)
     if (TTavren* M = Model(); M && M->ProjectSettings) return M->ProjectSettings->WaterDensity();

@@ -285,6 +285,10 @@ public:
   // Leaves the old group's items and joins the new one's (nil: none).
   void SetWeightGroup(TMavaWeightGroup* Group);
   void WeightGroupDestroyed(TMavaWeightGroup* Group) override;
+  TMavaWeightGroupMemberKind WeightGroupMemberKind() const override { return TMavaWeightGroupMemberKind::Tank; }
+  bool CountsInLegend() override { return Used && !NonBuoyant; }
+  // A tank of a deleted group is deleted with it.
+  void DeleteWithGroup(TMavaWeightGroup* Group) override;
 
   double GetDensity();
   double GetWeightFull();
