@@ -284,7 +284,12 @@ double TMavaTankList::GeometryTolerance() const {
   double Result = 0.001;
   if (!Owner || !Owner->Surface) return Result;
   T3DCoordinate Min{1e30, 1e30, 1e30}, Max{-1e30, -1e30, -1e30};
-  Owner->Surface->Extents(Min, Max);
+  // The whole hull, both sides, whatever the views show.
+  TMavaSubdivisionSurface& S = *Owner->Surface;
+  const bool BothSides = S.ShowBothSides;
+  S.ShowBothSides = true;
+  S.Extents(Min, Max);
+  S.ShowBothSides = BothSides;
   if (Max.X < Min.X || Max.Y < Min.Y || Max.Z < Min.Z) return Result;
   const double Volume = (Max.X - Min.X) * (Max.Y - Min.Y) * (Max.Z - Min.Z);
   if (Volume > 0.001) Result = 0.0005 * std::cbrt(Volume);

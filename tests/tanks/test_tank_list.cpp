@@ -2,6 +2,9 @@
 // their version gates; old files' groups, regrouping and connections.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +14,10 @@
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
+#include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaCrossflooding.h"
 #include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTankParts.h"
@@ -372,4 +378,74 @@ TEST(TankListSort, ByGroupKeepsOrderAndUngroupedTanks) {
   EXPECT_EQ(L.Tank(4), b);
   EXPECT_EQ(b->ListIndex, 4);
   EXPECT_EQ(L.FindTank("LOOSE"), b);
+}
+
+TEST(TankListChecks, BrokenTanksAreNamedAndTheAnswerIsFalse) {
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  TMavaTank* Good = TlAddTank(*M, "Good");
+  Good->AddCompartment(TTavrenBase::Create<TTestBoxCompartment>(M.get()));
+  for (const char* Name : {"Open 1", "Off", "Open 2"}) {
+    TMavaTank* t = TlAddTank(*M, Name);
+    t->AddCompartment(TTavrenBase::Create<TTestOpenBoxCompartment>(M.get()));
+    t->Used = std::string(Name) != "Off";
+    t->NonBuoyant = std::string(Name) == "Open 2";
+  }
+  TMavaTankList& L = *TankListOf(M.get());
+  EXPECT_FALSE(L.CheckTanks(nullptr));
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Text, "The following tanks contain errors:\nOpen 1\nOpen 2");
+  EXPECT_EQ(Dialogs.Messages()[0].Kind, mtWarning);
+  const std::vector<TMavaTank*> Fine = {Good};
+  EXPECT_TRUE(L.CheckTanks(&Fine));
+  EXPECT_FALSE(L.CheckNonBuoyantTanks());
+  EXPECT_EQ(Dialogs.Messages().back().Text, "The following tanks contain errors:\nOpen 2");
+  EXPECT_EQ(L.CollectUsedTanks(false).size(), 2u);
+  EXPECT_EQ(L.CollectUsedTanks(true).size(), 3u);
+  EXPECT_EQ(L.CollectNonBuoyantTanks(false).size(), 1u);
+}
+
+TEST(TankListChecks, GeometryToleranceFromTheHullBox) {
+  auto Barge = OpenBoxBarge(100.0, 20.0, 10.0);
+  EXPECT_NEAR(TankListOf(Barge.get())->GeometryTolerance(), 0.0005 * std::cbrt(20000.0), 1e-9);
+  EXPECT_FALSE(Barge->Surface->ShowBothSides) << "the views' setting stays";
+  auto Empty = TTavren::Create();
+  EXPECT_DOUBLE_EQ(TankListOf(Empty.get())->GeometryTolerance(), 0.001);
+}
+
+TEST(TankListMaintenance, RemovingTheLastLayerCutsFromAllLayers) {
+  auto M = OpenBoxBarge(10.0, 4.0, 2.0);
+  TMavaSubdivisionLayer* Layer = M->Surface->Layers[0].get();
+  TMavaTank* t = TlAddTank(*M, "T");
+  TMavaTankCompartment* c = t->AddCompartment(TTavrenBase::Create<TTestBoxCompartment>(M.get()));
+  c->UseAllLayers = false;
+  c->Layers.Add(Layer);
+  c->Rebuild();
+  ASSERT_TRUE(c->Built());
+  M->SetFileChanged(false);
+  TMavaTankList& L = *TankListOf(M.get());
+  L.RemoveLayerReferences(Layer);
+  EXPECT_EQ(c->LayerCount(), 0);
+  EXPECT_TRUE(c->UseAllLayers);
+  EXPECT_FALSE(c->Built());
+  EXPECT_TRUE(M->GetFileChanged());
+  c->Rebuild();
+  M->SetFileChanged(false);
+  L.RemoveLayerReferences(Layer);
+  EXPECT_TRUE(c->Built()) << "a compartment that no longer lists the layer stays";
+  EXPECT_FALSE(M->GetFileChanged());
+
+  // Extents: visible, used tanks while not frozen.
+  T3DCoordinate Min{1e30, 1e30, 1e30}, Max{-1e30, -1e30, -1e30};
+  L.TanksExtents(Min, Max);
+  EXPECT_DOUBLE_EQ(Max.X, 1.0);
+  t->Visible = false;
+  T3DCoordinate Min2{1e30, 1e30, 1e30}, Max2{-1e30, -1e30, -1e30};
+  L.TanksExtents(Min2, Max2);
+  EXPECT_EQ(Max2.X, -1e30);
+  t->Visible = true;
+  L.BeginUpdate();
+  L.TanksExtents(Min2, Max2);
+  EXPECT_EQ(Max2.X, -1e30);
+  L.EndUpdate();
 }
