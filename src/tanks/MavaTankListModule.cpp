@@ -8,6 +8,8 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCriticalPoint.h"
+#include "model/MavaEdit.h"
+#include "model/MavaProjectUnits.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
@@ -19,6 +21,7 @@
 #include "tanks/MavaDisplacementLosses.h"
 #include "tanks/MavaTankParts.h"
 #include "tanks/MavaTanklist.h"
+#include "tanks/MavaWaterlineDistance.h"
 
 namespace {
 
@@ -346,6 +349,37 @@ void TMavaTankList::SortTanks(std::vector<TMavaTank*>& Tanks, bool ByGroup, bool
 
 void TMavaTankList::ReportDisplacementLosses(TReportLines& Lines) {
   ::ReportDisplacementLosses(CollectTankNames(false), Lines);
+}
+
+void TMavaTankList::DistanceBelowWaterlineTable(const TMavaPolyMesh& Waterline, TReportLines& Lines) {
+  const TMavaWaterlineFaces Faces(Waterline);
+  const TMavaProjectDimensions* Length = Owner && Owner->ProjectUnits ? Owner->ProjectUnits->Dimensions() : nullptr;
+  TReportRows Head, Body, Foot;
+  AddReportLine(AddTableRow({HTMLText(Translate("Tank")), HTMLText(Translate("Distance below wl"))}, {1, 1},
+                            {"left", "right"}),
+                Head);
+  AddReportLine(AddTableRowWithClass({"", Length ? HTMLText(Length->GetUnitName()) : std::string()}, {1, 1},
+                                     {"left", "right"}, "OV_Table_Units"),
+                Head);
+  const std::int32_t Groups = Owner ? Owner->NumberOfWeightGroups() : 0;
+  for (std::int32_t g = 0; g < Groups; ++g)
+    for (TMavaTank* t : CollectTanksOfGroup(Owner->WeightGroup(g), true)) {
+      const double Distance = TankDistanceBelowWaterline(*t, Faces);
+      const std::string Cell = Distance >= -1e-6 ? HTMLText(Translate("Above wl"))
+                               : Length          ? Length->FormatValue(-Distance)
+                                                 : FloatToStrFixed(-Distance, 15, 3);
+      AddReportLine(AddTableRow({HTMLText(t->GetDisplayName()), Cell}, {1, 1}, {"left", "right"}), Body);
+    }
+  Lines.Add("<center>");
+  AddTable(Lines, "60%", Head, Body, Foot, "", "");
+  Lines.Add("</center>");
+}
+
+void TMavaTankList::DistanceBelowWaterlineReport(const TMavaPolyMesh& Waterline) {
+  TReportLines Lines;
+  TReportPictures Pictures;
+  DistanceBelowWaterlineTable(Waterline, Lines);
+  if (Owner && Owner->Edit) Owner->Edit->ShowReport(Lines, "", Pictures);
 }
 
 void TMavaTankList::SoundingTablesReport(const std::vector<TMavaTank*>& Tanks, TReportLines& Lines,

@@ -117,6 +117,12 @@ public:
   // The table "Displacement losses" of the used non-buoyant tanks (nothing
   // without any).
   void ReportDisplacementLosses(TReportLines& Lines);
+  // "<center>", a table of each group's used tanks (in the model's group
+  // order) with the depth below the waterline mesh or "Above wl", then
+  // "</center>".
+  void DistanceBelowWaterlineTable(const TMavaPolyMesh& Waterline, TReportLines& Lines);
+  // The table in a report of its own (no title, no pictures).
+  virtual void DistanceBelowWaterlineReport(const TMavaPolyMesh& Waterline);
   // Writes nothing: the booklet's tank-tables chapter calls it and goes on
   // with its own lines.
   void SoundingTablesReport(const std::vector<TMavaTank*>& Tanks, TReportLines& Lines, const std::string& Title);
