@@ -16,6 +16,8 @@
 #include "model/TavrenUnit.h"
 #include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
+#include "support/RecordingViewports.h"
+#include "reports/MavaReportWriter.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaCrossflooding.h"
@@ -448,4 +450,56 @@ TEST(TankListMaintenance, RemovingTheLastLayerCutsFromAllLayers) {
   L.TanksExtents(Min2, Max2);
   EXPECT_EQ(Max2.X, -1e30);
   L.EndUpdate();
+}
+
+// The tanks are drawn only when shown and not frozen, far to near, each
+// named at its centre (" ERROR!!" after a tank with a broken compartment).
+TEST(TankListDraw, NamesErrorsAndWhenNothingIsDrawn) {
+  auto M = TTavren::Create();
+  TMavaTank* Near = TlAddTank(*M, "Near");
+  auto Box = TTavrenBase::Create<TTestBoxCompartment>(M.get());
+  Box->Corner1 = {0, 0, 10};
+  Box->Corner2 = {1, 1, 11};
+  Near->AddCompartment(std::move(Box));
+  TMavaTank* Broken = TlAddTank(*M, "Broken");
+  Broken->AddCompartment(TTavrenBase::Create<TTestOpenBoxCompartment>(M.get()));
+  TlAddTank(*M, "Hidden")->Visible = false;
+  TMavaTankList& L = *TankListOf(M.get());
+  auto Texts = [&] {
+    TRecordingOpenGLViewport V;
+    V.Eye = {0, 0, 100};
+    L.Draw(V);
+    std::vector<std::string> Result;
+    for (const auto& Call : V.Calls)
+      if (Call.Op == "DrawText") Result.push_back(Call.Text);
+    return Result;
+  };
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Broken ERROR!!", "Near"}));
+  L.BeginUpdate();
+  EXPECT_TRUE(Texts().empty());
+  L.EndUpdate();
+  L.Display[0] = false;
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST(TankListReports, DisplacementLossesOnlyWithUsedNonBuoyantTanks) {
+  auto M = TTavren::Create();
+  TlAddTank(*M, "WB 1");
+  TMavaTankList& L = *TankListOf(M.get());
+  TReportLines Lines;
+  L.ReportDisplacementLosses(Lines);
+  EXPECT_EQ(Lines.Count(), 0);
+  TlAddTank(*M, "Void <A>")->NonBuoyant = true;
+  TMavaTank* Off = TlAddTank(*M, "Off");
+  Off->NonBuoyant = true;
+  Off->Used = false;
+  L.ReportDisplacementLosses(Lines);
+  const std::string Html = Lines.Text();
+  EXPECT_NE(Html.find("Displacement losses"), std::string::npos);
+  EXPECT_NE(Html.find("Void &lt;A&gt;"), std::string::npos);
+  EXPECT_EQ(Html.find("Off"), std::string::npos);
+  EXPECT_EQ(Html.find("WB 1"), std::string::npos);
+  TReportLines Tables;
+  L.SoundingTablesReport(L.CollectUsedTanks(true), Tables, "Tank tables");
+  EXPECT_EQ(Tables.Count(), 0) << "the booklet's tank tables write nothing here";
 }
