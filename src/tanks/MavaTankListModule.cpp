@@ -9,6 +9,7 @@
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaEdit.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
@@ -224,16 +225,15 @@ void TMavaTankList::Draw(IMavaOpenGLViewport& Viewport) {
   // yet; the tanks follow from the farthest to the nearest, so that
   // transparent bodies blend over those behind them.
   auto* Labels = Display[3] ? dynamic_cast<IMavaOpenGLModelViewport*>(&Viewport) : nullptr;
+  const TMavaPreferences* P = Owner ? Owner->Preferences.get() : nullptr;
   for (TMavaTank* t : DrawingOrder(Viewport.EyePosition())) {
     t->DrawGL(Viewport, false, false);
     if (!Labels) continue;
+    // The name at the centre of gravity, marked when a body is not closed.
     std::string Text = t->GetDisplayName();
     if (t->HasInvalidCompartment()) Text += Translate(" ERROR!!");
-    const TColor Background = Labels->BackgroundColor();
-    const int Brightness = (Background & 0xFF) + ((Background >> 8) & 0xFF) + ((Background >> 16) & 0xFF);
-    const std::uint8_t Shade = Brightness > 3 * 128 ? 0 : 255;
-    Labels->SetColor(Shade, Shade, Shade, 255);
-    Labels->DrawText(t->GetCenterOfGravity(), Text, 4);
+    const TColor Colour = !P ? TColor(0) : t->IsSelected() ? P->SelectColor : P->HydrostaticsFontColor;
+    Labels->DrawCentreOfGravity(t->GetCenterOfGravity(), Text, Colour, P ? P->GetPointSize() : 2, 1, false, -1);
   }
 }
 

@@ -345,6 +345,11 @@ void TMavaTank::SetWeightGroup(TMavaWeightGroup* Group) {
   FWeightGroup = Group;
   if (Group) Group->AddItem(this);
   MarkModified();
+  // The tank shows in its group's colour.
+  if (TTavren* M = Model(); M && M->TankList && M->TankList->ShowTanks() && IsVisible() && TankListOf(M) &&
+                            TankListOf(M)->IndexOf(this) >= 0)
+    M->Redraw();
+  Invalidate();
 }
 
 void TMavaTank::WeightGroupDestroyed(TMavaWeightGroup* Group) {

@@ -471,7 +471,7 @@ TEST(TankListDraw, NamesErrorsAndWhenNothingIsDrawn) {
     L.Draw(V);
     std::vector<std::string> Result;
     for (const auto& Call : V.Calls)
-      if (Call.Op == "DrawText") Result.push_back(Call.Text);
+      if (Call.Op == "DrawCentreOfGravity") Result.push_back(Call.Text);
     return Result;
   };
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Broken ERROR!!", "Near"}));
