@@ -63,7 +63,7 @@ void TMavaTankList::Clear() {
   FSelected.Clear();
   // The devices and pairs keep tanks by reference: they go first.
   FPairs.clear();
-  FDevices.clear();
+  DestroyObjects(FDevices);
   DestroyObjects(FTanks);
   FExternal.clear();
   TMavaTankListBase::Clear();
@@ -118,12 +118,13 @@ TMavaTankExternal* TMavaTankList::AddExternalTank() {
 }
 
 TMavaCrossfloodingDevice* TMavaTankList::GetCrossfloodingDevice(std::int32_t Index) const {
-  return Index >= 0 && Index < CrossfloodingDeviceCount() ? FDevices[static_cast<std::size_t>(Index)].get() : nullptr;
+  return static_cast<TMavaCrossfloodingDevice*>(FDevices.Items(Index));
 }
 
 TMavaCrossfloodingDevice* TMavaTankList::AddCrossfloodingDevice() {
-  FDevices.push_back(std::make_unique<TMavaCrossfloodingDevice>());
-  return FDevices.back().get();
+  TMavaCrossfloodingDevice* d = TTavrenBase::Create<TMavaCrossfloodingDevice>(Owner).release();
+  FDevices.Add(d);
+  return d;
 }
 
 TMavaAntiHeelingTankPair* TMavaTankList::GetAntiHeelingPair(std::int32_t Index) const {
@@ -136,7 +137,7 @@ TMavaAntiHeelingTankPair* TMavaTankList::AddAntiHeelingPair() {
 }
 
 void TMavaTankList::ForgetTank(const TMavaTank* Tank) {
-  for (auto& d : FDevices) d->ForgetTank(Tank);
+  for (TTavrenBase* d : FDevices) static_cast<TMavaCrossfloodingDevice*>(d)->ForgetTank(Tank);
   for (auto& p : FPairs) {
     if (p->Tank1 == Tank) p->Tank1 = nullptr;
     if (p->Tank2 == Tank) p->Tank2 = nullptr;
@@ -221,9 +222,11 @@ std::vector<TMavaTank*> TMavaTankList::DrawingOrder(const T3DCoordinate& Eye) co
 
 void TMavaTankList::Draw(IMavaOpenGLViewport& Viewport) {
   if (!ShowTanks() || Frozen) return;
-  // Cross-flooding devices have no picture of their own in the viewports
-  // yet; the tanks follow from the farthest to the nearest, so that
-  // transparent bodies blend over those behind them.
+  // The devices that link a shown tank (or miss one) first; the tanks
+  // follow from the farthest to the nearest, so that transparent bodies
+  // blend over those behind them.
+  for (TTavrenBase* d : FDevices)
+    if (static_cast<TMavaCrossfloodingDevice*>(d)->IsVisible()) d->Draw(Viewport);
   auto* Labels = Display[3] ? dynamic_cast<IMavaOpenGLModelViewport*>(&Viewport) : nullptr;
   const TMavaPreferences* P = Owner ? Owner->Preferences.get() : nullptr;
   for (TMavaTank* t : DrawingOrder(Viewport.EyePosition())) {
@@ -457,7 +460,7 @@ void TMavaTankList::SaveBinary(TMavaFileBuffer& B) {
   auto IndexOfDeviceTank = [this](const TMavaTank* t) { return IndexOf(t); };
   if (v >= Fv618) {
     B.AddInteger(CrossfloodingDeviceCount());
-    for (auto& d : FDevices) d->SaveBinary(B, IndexOfDeviceTank);
+    for (TTavrenBase* d : FDevices) static_cast<TMavaCrossfloodingDevice*>(d)->SaveBinary(B, IndexOfDeviceTank);
   }
   if (v >= Fv706) {
     B.AddInteger(AntiHeelingPairCount());

@@ -59,7 +59,8 @@ public:
   std::int32_t ExternalTankCount() const { return static_cast<std::int32_t>(FExternal.size()); }
   TMavaTankExternal* GetExternalTank(std::int32_t Index) const;
   TMavaTankExternal* AddExternalTank();
-  std::int32_t CrossfloodingDeviceCount() const { return static_cast<std::int32_t>(FDevices.size()); }
+  std::int32_t CrossfloodingDeviceCount() const { return FDevices.Count(); }
+  TTavrenObjectList& CrossfloodingDeviceObjects() noexcept { return FDevices; }
   TMavaCrossfloodingDevice* GetCrossfloodingDevice(std::int32_t Index) const;
   TMavaCrossfloodingDevice* AddCrossfloodingDevice();
   std::int32_t AntiHeelingPairCount() const { return static_cast<std::int32_t>(FPairs.size()); }
@@ -137,7 +138,7 @@ private:
   TTavrenObjectList FTanks;
   TTavrenObjectList FSelected;
   std::vector<std::unique_ptr<TMavaTankExternal>> FExternal;
-  std::vector<std::unique_ptr<TMavaCrossfloodingDevice>> FDevices;
+  TTavrenObjectList FDevices;  // owned
   std::vector<std::unique_ptr<TMavaAntiHeelingTankPair>> FPairs;
 };
 

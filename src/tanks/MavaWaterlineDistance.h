@@ -31,20 +31,30 @@ public:
 private:
   struct TFace {
     T3DCoordinate First, Normal;
+    double Box[4] = {0, 0, 0, 0};  // of the corners in the grid's plane coordinates
+    // Into FUV (two per corner) for faces in their grid's plane, else into
+    // FPoints.
     std::int32_t PointStart = 0, PointCount = 0;
+    // Orientation of the corners in the grid's plane coordinates (+1 or -1),
+    // and whether the face's normal is its grid's (then the fan test runs
+    // in those coordinates, where the projection is the point itself).
+    double Turn = 1.0;
+    bool InPlane = true;
   };
   struct TGrid {
-    T3DCoordinate Normal, U, V, Centre;
+    T3DCoordinate Normal, U, V, Centre, Low{1e300, 1e300, 1e300}, High{-1e300, -1e300, -1e300};
     double Radius = 0.0;     // of the faces' points about Centre
+    double Pad = 0.0;        // what a query widens by (rounding)
     double Deviation = 0.0;  // largest difference of a face normal from Normal
     double MinU = 0.0, MinV = 0.0, MaxU = 0.0, MaxV = 0.0, CellU = 1.0, CellV = 1.0;
     std::int32_t CountU = 1, CountV = 1;
     std::vector<std::int32_t> CellStart;  // CountU * CountV + 1 offsets into Faces
     std::vector<std::int32_t> Faces;
   };
-  bool Holds(const TFace& Face, const T3DCoordinate& P, double& Distance) const;
+  bool Holds(const TFace& Face, const T3DCoordinate& P, double U, double V, double& Distance) const;
   std::vector<TFace> FFaces;
   std::vector<T3DCoordinate> FPoints;
+  std::vector<double> FUV;
   std::vector<TGrid> FGrids;
 };
 

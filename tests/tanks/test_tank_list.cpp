@@ -503,3 +503,50 @@ TEST(TankListReports, DisplacementLossesOnlyWithUsedNonBuoyantTanks) {
   L.SoundingTablesReport(L.CollectUsedTanks(true), Tables, "Tank tables");
   EXPECT_EQ(Tables.Count(), 0) << "the booklet's tank tables write nothing here";
 }
+
+// Cross-flooding devices are the list's model objects: drawn while a tank
+// they link is shown, stored by tank index, deleted out of the list.
+TEST(TankListDevices, DrawnStoredAndDeletedAsModelObjects) {
+  auto M = TTavren::Create();
+  TMavaTank* A = TlAddTank(*M, "WB 1 PS");
+  TMavaTank* C = TlAddTank(*M, "WB 1 SB");
+  TMavaTankList& L = *TankListOf(M.get());
+  TMavaCrossfloodingDevice* D = L.AddCrossfloodingDevice();
+  D->Tank1 = A;
+  D->Tank2 = C;
+  D->Point1 = {10, -4, 1};
+  D->Point2 = {10, 4, 1};
+  D->Diameter = 0.3;
+  auto Tubes = [&] {
+    TRecordingOpenGLViewport V;
+    L.Draw(V);
+    std::vector<TViewportCall> Result;
+    for (const auto& Call : V.Calls)
+      if (Call.Op == "TriangleStrip" && !Call.Points.empty() && Call.Points[0].X > 9.8 && Call.Points[0].X < 10.2)
+        Result.push_back(Call);
+    return Result;
+  };
+  const std::vector<TViewportCall> Drawn = Tubes();
+  ASSERT_EQ(Drawn.size(), 1u);
+  for (const T3DCoordinate& P : Drawn[0].Points)
+    EXPECT_NEAR(std::hypot(P.X - 10, P.Z - 1), 0.15, 1e-5) << "on the tube of the duct's radius";
+  A->Visible = false;
+  EXPECT_EQ(Tubes().size(), 1u) << "the other tank is shown";
+  C->Visible = false;
+  EXPECT_TRUE(Tubes().empty());
+  C->Visible = true;
+
+  TMavaFileBuffer B;
+  TlPrepare(B, fv1710);
+  M->TankList->Reindex();
+  D->SaveBinary(B);
+  B.Rewind();
+  TMavaCrossfloodingDevice* E = L.AddCrossfloodingDevice();
+  E->LoadBinary(B);
+  EXPECT_EQ(E->Tank1, A);
+  EXPECT_EQ(E->Tank2, C);
+  EXPECT_EQ(E->GetIndex(), 1);
+  D->Delete();
+  ASSERT_EQ(L.CrossfloodingDeviceCount(), 1);
+  EXPECT_EQ(L.GetCrossfloodingDevice(0), E);
+}
