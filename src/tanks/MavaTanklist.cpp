@@ -15,6 +15,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "tanks/MavaTankListModule.h"
 
 namespace {
 
@@ -91,6 +92,23 @@ TMavaTank::~TMavaTank() {
   TMavaTank::Clear();
   // Nor does a critical point keep it as its compartment.
   if (TTavren* M = Model(); M && !M->IsDestroying() && M->CriticalPoints) M->CriticalPoints->RemoveCompartment(this);
+  // A tank destroyed without its Delete leaves the tank list too.
+  if (TTavren* M = Model(); M && !M->IsDestroying())
+    if (TMavaTankList* L = TankListOf(M)) {
+      L->ForgetTank(this);
+      const std::int32_t i = L->TankObjects().IndexOf(this);
+      if (i >= 0) L->TankObjects().Delete(i);
+    }
+}
+
+TTavrenObjectList* TMavaTank::GetSelectionList() {
+  TMavaTankList* L = TankListOf(Model());
+  return L ? &L->SelectedTanks() : nullptr;
+}
+
+TTavrenObjectList* TMavaTank::GetOwnerList() {
+  TMavaTankList* L = TankListOf(Model());
+  return L ? &L->TankObjects() : nullptr;
 }
 
 void TMavaTank::ClearWeightGroup() {
@@ -327,10 +345,20 @@ void TMavaTank::SetWeightGroup(TMavaWeightGroup* Group) {
   FWeightGroup = Group;
   if (Group) Group->AddItem(this);
   MarkModified();
+  // The tank shows in its group's colour.
+  if (TTavren* M = Model(); M && M->TankList && M->TankList->ShowTanks() && IsVisible() && TankListOf(M) &&
+                            TankListOf(M)->IndexOf(this) >= 0)
+    M->Redraw();
+  Invalidate();
 }
 
 void TMavaTank::WeightGroupDestroyed(TMavaWeightGroup* Group) {
   if (FWeightGroup == Group) FWeightGroup = nullptr;
+}
+
+void TMavaTank::DeleteWithGroup(TMavaWeightGroup* Group) {
+  WeightGroupDestroyed(Group);
+  Delete();
 }
 
 double TMavaTank::GetDensity() {

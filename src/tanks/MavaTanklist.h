@@ -171,6 +171,11 @@ public:
 
   // --- TTavrenBase
   TColor GetColor() override;
+  // The model's tank list owns the tank and keeps its selection (in the
+  // order tanks are picked).
+  TTavrenObjectList* GetSelectionList() override;
+  bool SelectionListSorted() override { return false; }
+  TTavrenObjectList* GetOwnerList() override;
   void Assign(const TTavrenBase& Source) override;
   void Clear() override;
   void Extents(T3DCoordinate& Min, T3DCoordinate& Max) override;
@@ -280,6 +285,10 @@ public:
   // Leaves the old group's items and joins the new one's (nil: none).
   void SetWeightGroup(TMavaWeightGroup* Group);
   void WeightGroupDestroyed(TMavaWeightGroup* Group) override;
+  TMavaWeightGroupMemberKind WeightGroupMemberKind() const override { return TMavaWeightGroupMemberKind::Tank; }
+  bool CountsInLegend() override { return Used && !NonBuoyant; }
+  // A tank of a deleted group is deleted with it.
+  void DeleteWithGroup(TMavaWeightGroup* Group) override;
 
   double GetDensity();
   double GetWeightFull();
