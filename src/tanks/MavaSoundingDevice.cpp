@@ -4,7 +4,10 @@
 // Automatic paths come from the tank's compartment meshes.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "drawing/MavaOpenGLModelServices.h"
+#include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaPlaneSections.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaSpline.h"
@@ -41,7 +44,103 @@ T3DCoordinate AddScaled(const T3DCoordinate& P, const T3DCoordinate& N, double F
   return {P.X + F * N.X, P.Y + F * N.Y, P.Z + F * N.Z};
 }
 
+constexpr TColor kSensorColour = 0xFF00FF;       // magenta
+constexpr TColor kLabelledSensorColour = 0xFFFF00;  // aqua
+constexpr TColor kManualLabelledColour = 0x0000FF;  // red
+
+void SetDeviceColour(IMavaOpenGLViewport& V, TColor C) {
+  V.SetColor(GetRValue(C), GetGValue(C), GetBValue(C), 255);
+}
+
+// The path is drawn unlit and two pixels wide; both come back as they were.
+class TDeviceLineScope {
+public:
+  explicit TDeviceLineScope(IMavaOpenGLViewport& V) : FV(V), FLighting(V.GetLighting()) {
+    FV.SetLighting(false);
+    FV.SetLineWidth(2.0f);
+  }
+  ~TDeviceLineScope() {
+    FV.SetLineWidth(1.0f);
+    FV.SetLighting(FLighting);
+  }
+  TDeviceLineScope(const TDeviceLineScope&) = delete;
+  TDeviceLineScope& operator=(const TDeviceLineScope&) = delete;
+
+private:
+  IMavaOpenGLViewport& FV;
+  bool FLighting;
+};
+
 }  // namespace
+
+std::string TMavaSoundingDevice::NameWithLabels() const {
+  std::string text = Name;
+  if (!Owner || Owner->Labels.empty()) return text;
+  if (!text.empty()) text += " ";
+  for (std::size_t i = 0; i < Owner->Labels.size(); ++i) {
+    if (i > 0) text += " / ";
+    text += Owner->Labels[i];
+  }
+  return text;
+}
+
+void TMavaSoundingDevice::Draw(IMavaOpenGLViewport& Viewport, bool Editing) {
+  // An automatic path comes from the bodies already built; nothing is built here.
+  if (!Manual && Points.empty()) GeneratePath();
+  if (Points.empty()) return;
+  TTavren* M = Owner ? Owner->Model() : nullptr;
+  const TMavaPreferences* P = M ? M->Preferences.get() : nullptr;
+  auto* MV = dynamic_cast<IMavaOpenGLModelViewport*>(&Viewport);
+  if ((Kind == 1 || Kind == 2) && Points.size() < 2) {
+    TColor colour = Kind == 1 ? kSensorColour : kLabelledSensorColour;
+    if (Highlighted && P) colour = P->SelectColor;
+    SetDeviceColour(Viewport, colour);
+    if (!MV) return;
+    MV->DrawSphere(Points.front(), 0.125, 10);
+    if (const std::string text = NameWithLabels(); !text.empty()) MV->DrawText(Points.front(), text, 1);
+    return;
+  }
+  auto curve = SoundingCurve(*this);
+  TColor colour = kManualLabelledColour;
+  if (!Manual)
+    colour = P ? P->AutoSoundingDevices : colour;
+  else if (Kind != 2)
+    colour = P ? P->ManualSoundingDevices : colour;
+  if (Highlighted && P) colour = P->SelectColor;
+  TDeviceLineScope scope(Viewport);
+  if (MV) MV->SetLineStyle(FpSolid);
+  TFloatArray parameters;
+  std::int32_t count = 0;
+  curve->GetParameterArray(parameters, count);
+  std::vector<T3DCoordinate> line;
+  line.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (std::int32_t i = 0; i < count; ++i) line.push_back(curve->Value(parameters[static_cast<std::size_t>(i)]));
+  SetDeviceColour(Viewport, colour);
+  Viewport.DrawPrimitive(GpLineStrip, line);
+  if (Editing) {
+    const int size = std::clamp(P ? P->GetPointSize() : 2, 1, 255);
+    const TColor text = MV && GrayValue(MV->BackgroundColor()) < 128 ? 0xFFFFFF : 0;
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+      const bool knuckle = i < Knuckles.size() ? static_cast<bool>(Knuckles[i]) : true;
+      Viewport.DrawPoint(Points[i], static_cast<std::uint8_t>(size),
+                         P ? (knuckle ? P->CornerPointColor : P->RegularPointColor) : 0, false);
+      if (MV) {
+        SetDeviceColour(Viewport, text);
+        MV->DrawText(Points[i], std::to_string(i + 1), 0);
+      }
+    }
+    if (MV && !Name.empty()) {
+      SetDeviceColour(Viewport, 0);
+      MV->DrawText(curve->Value(curve->ParameterAtLengthFraction(0.4, 1e-4)), Name, 1);
+    }
+  }
+  if (Kind == 2 && MV) {
+    if (const std::string text = NameWithLabels(); !text.empty()) {
+      SetDeviceColour(Viewport, colour);
+      MV->DrawText(Points.front(), text, 1);
+    }
+  }
+}
 
 std::int32_t TMavaSoundingDevice::CurveFragments() const {
   return std::clamp(20 * static_cast<std::int32_t>(Points.size()), 2, 1000);

@@ -4,10 +4,14 @@
 // that printing a table leaves the model unmodified. All rows of one table
 // share one liquid-plane normal and come from one VolumesAtParallelPlanes
 // pass over the compartments' sorted tables.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <numbers>
 
 #include "foundation/MavaBaseUnitText.h"
+#include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaPreferences.h"
@@ -30,12 +34,17 @@ std::string TankReportValue(const TMavaProjectUnitParameter* Parameter, double V
   return Parameter ? Parameter->FormatValue(Value) : FloatToStrFixed(Value, 15, 3);
 }
 
+void TankReportHandOver(TReportLines& From, TReportLines& To) {
+  for (int i = 0; i < From.Count(); ++i) To.Add(std::move(From[i]));
+}
+
 }  // namespace
 
-void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Heel, double Trim, std::uint8_t Mode,
-                                    bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle) {
+bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double Heel, double Trim, std::uint8_t Mode,
+                                    bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle,
+                                    TMavaCalculationProgress* Progress) {
   TTavren* M = Model();
-  if (!M || HasInvalidCompartment()) return;
+  if (!M || HasInvalidCompartment()) return true;
   const TMavaProjectUnits& U = *M->ProjectUnits;
 
   // The device to measure with; a temporary one stays outside the tank's list.
@@ -65,12 +74,28 @@ void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Hee
   const bool withTables = Mode == 2 && HasTankTables();
   const std::vector<T3DCoordinate> points = device->SoundingPoints(normal, Step, Mode == 2, true);
 
+  // The table is made apart and handed over whole, so that a Cancel leaves
+  // nothing of it behind.
+  TReportLines Lines;
+  std::optional<TMavaCalculationProgress> ownRun;
+  if (!Progress && !points.empty()) {
+    ownRun.emplace(*M, static_cast<std::int32_t>(std::min<std::size_t>(points.size(), INT32_MAX)),
+                   Translate("Sounding table") + " " + GetNameText());
+    Progress = &*ownRun;
+  }
+  // Asking for Cancel lets the window run its messages: every few rows.
+  constexpr std::size_t kRowsPerPoll = 25;
+  if (Progress && Progress->Aborted()) return false;
+
   if (!WithoutTitle) {
     Lines.Add(HTMLHeader(HTMLText(GetNameText()), HeaderLevel));
     if (!ShortName.empty()) Lines.Add(HTMLText(Translate("Short name") + " : " + ShortName) + HTMLLineBreaks(1));
     if (!TankNumber.empty()) Lines.Add(HTMLText(Translate("Tank number") + " : " + TankNumber) + HTMLLineBreaks(1));
   }
-  if (points.empty()) return;
+  if (points.empty()) {
+    TankReportHandOver(Lines, Output);
+    return true;
+  }
 
   std::string first, second;
   if (Mode == 2) {
@@ -129,11 +154,16 @@ void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Hee
   for (const T3DCoordinate& p : points) planes.push_back(PlaneFromPointAndNormal(p, normal));
   std::vector<TMavaTankVolumeData> volumes;
   if (!withTables) volumes = VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn);
+  if (Progress && Progress->Aborted()) return false;
   const double fullVolume = GetVolume();
   const T3DCoordinate lo = GetMin(), hi = GetMax();
   const std::string emptyCell;
 
   for (std::size_t i = 0; i < points.size(); ++i) {
+    if (Progress) {
+      if (ownRun) Progress->Step();
+      if ((i + 1) % kRowsPerPoll == 0 && Progress->Aborted()) return false;
+    }
     const T3DCoordinate& p = points[i];
     const T3DPlane& liquid = planes[i];
     std::string c1, c2, filling, area, fsmText;
@@ -195,6 +225,8 @@ void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Hee
   }
   AddTable(Lines, "100%", head, body, foot, "", "");
   Lines.Add(HTMLLineBreaks(1));
+  TankReportHandOver(Lines, Output);
+  return true;
 }
 
 void TMavaTank::PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) {
