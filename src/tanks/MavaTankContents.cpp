@@ -95,6 +95,51 @@ TSurfaceMoments MomentsOf(std::vector<std::unique_ptr<TMavaPolyLine>>& Outlines,
   return r;
 }
 
+// The moments of a section whose outlines are summed edge by edge, with the
+// terms of TavrenUnit::PolygonAreaProperties: outlines of one orientation
+// (the cut of closed outward meshes) give its values.
+struct TOutlineSums {
+  double S = 0.0, Sx = 0.0, Sy = 0.0, Jx = 0.0, Jy = 0.0;
+  void Add(double x0, double y0, double x1, double y1) {
+    const double c = y0 * x1 - y1 * x0;
+    S += c;
+    Sy += (y0 + y1) * c;
+    Sx += (x0 + x1) * c;
+    Jx += (y1 - y0) * (x0 * x0 + x1 * x1) * (x0 + x1);
+    Jy += (y1 - y0) * ((3 * x0 + x1) * y0 * y0 + 2 * y0 * y1 * (x0 + x1) + (3 * x1 + x0) * y1 * y1);
+  }
+  TSurfaceMoments Moments() const {
+    TSurfaceMoments r;
+    if (S == 0.0) return r;
+    r.Area = std::fabs(S / 2.0);
+    r.CY = Sy / (3.0 * S);
+    r.CX = Sx / (3.0 * S);
+    r.IXX = std::fabs(std::fabs(Jx / 12.0) - r.CX * r.CX * r.Area);
+    r.IYY = std::fabs(std::fabs(Jy / 12.0) - r.CY * r.CY * r.Area);
+    return r;
+  }
+};
+
+// The section P less the section Q (negative compartments), about the
+// combined centroid; nothing when Q leaves no area.
+TSurfaceMoments SectionLess(TSurfaceMoments P, const TSurfaceMoments& Q) {
+  if (!(Q.Area > 0.0)) return P;
+  const double a = P.Area - Q.Area;
+  if (!(a > 1e-6)) return {};
+  // Both lists' moments about the origin, subtracted, then about the
+  // combined centroid.
+  const double ixx = (P.IXX + P.Area * P.CX * P.CX) - (Q.IXX + Q.Area * Q.CX * Q.CX);
+  const double iyy = (P.IYY + P.Area * P.CY * P.CY) - (Q.IYY + Q.Area * Q.CY * Q.CY);
+  const double cx = (P.Area * P.CX - Q.Area * Q.CX) / a;
+  const double cy = (P.Area * P.CY - Q.Area * Q.CY) / a;
+  P.IXX = ixx - a * cx * cx;
+  P.IYY = iyy - a * cy * cy;
+  P.Area = a;
+  P.CX = cx;
+  P.CY = cy;
+  return P;
+}
+
 // What FreeSurfaceAt multiplies the transverse moment by: the permeability
 // (when the tank list applies it to free surfaces), the density, and in an
 // imperial project the tonne-per-cubic-metre to long-ton-per-cubic-foot factor.
@@ -376,29 +421,105 @@ double TMavaTank::RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSyste
     c.Mesh->Intersect(Plane, c.Negative ? negative : positive);
   }
   TSurfaceMoments p = MomentsOf(positive, Position);
-  if (!negative.empty()) {
-    const TSurfaceMoments q = MomentsOf(negative, Position);
-    if (q.Area > 0.0) {
-      const double a = p.Area - q.Area;
-      if (a > 1e-6) {
-        // Both lists' moments about the origin, subtracted, then about the
-        // combined centroid.
-        const double ixx = (p.IXX + p.Area * p.CX * p.CX) - (q.IXX + q.Area * q.CX * q.CX);
-        const double iyy = (p.IYY + p.Area * p.CY * p.CY) - (q.IYY + q.Area * q.CY * q.CY);
-        const double cx = (p.Area * p.CX - q.Area * q.CX) / a;
-        const double cy = (p.Area * p.CY - q.Area * q.CY) / a;
-        p.IXX = ixx - a * cx * cx;
-        p.IYY = iyy - a * cy * cy;
-        p.Area = a;
-        p.CX = cx;
-        p.CY = cy;
-      } else {
-        p = {};
+  if (!negative.empty()) p = SectionLess(p, MomentsOf(negative, Position));
+  Area = p.Area;
+  return std::max(p.IYY, 0.0);
+}
+
+std::vector<double> TMavaTank::FreeSurfacesAtParallelPlanes(const T3DPlanes& Planes,
+                                                            const IMavaFloatingSystem* Position,
+                                                            std::vector<double>& Areas, std::uint8_t Mode) {
+  const std::size_t m = Planes.size();
+  std::vector<double> result(m, 0.0);
+  Areas.assign(m, 0.0);
+  if (m == 0) return result;
+  const T3DCoordinate n{Planes[0].A, Planes[0].B, Planes[0].C};
+  // The levels along the normal, in rising order.
+  std::vector<std::size_t> order(m);
+  for (std::size_t k = 0; k < m; ++k) order[k] = k;
+  std::vector<double> level(m);
+  for (std::size_t k = 0; k < m; ++k) level[k] = -Planes[k].D;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return level[a] < level[b]; });
+  std::vector<double> sorted(m);
+  for (std::size_t k = 0; k < m; ++k) sorted[k] = level[order[k]];
+  // Outline sums per plane, for positive and for negative compartments.
+  std::vector<TOutlineSums> positive(m), negative(m);
+  std::vector<char> skip(m);
+  std::vector<double> height;
+  std::vector<T3DCoordinate> corner;
+  for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
+    TMavaTankCompartment& c = *GetCompartment(i);
+    if (!UsableBody(c)) continue;
+    // A liquid plane through the top of the compartment leaves no surface in it.
+    for (std::size_t k = 0; k < m; ++k) skip[k] = std::fabs(PlaneValue(Planes[k], c.Max)) < 1e-6;
+    std::vector<TOutlineSums>& sums = c.Negative ? negative : positive;
+    for (const TMavaPolyMeshFace* face : c.Mesh->Faces) {
+      const int count = face->Points.Count();
+      if (count < 3) continue;
+      height.resize(static_cast<std::size_t>(count));
+      corner.resize(static_cast<std::size_t>(count));
+      double low = 0.0, high = 0.0;
+      for (int j = 0; j < count; ++j) {
+        const T3DCoordinate& q = face->Points.Items(j)->Coordinate;
+        corner[static_cast<std::size_t>(j)] = q;
+        const double h = n.X * q.X + n.Y * q.Y + n.Z * q.Z;
+        height[static_cast<std::size_t>(j)] = h;
+        low = j == 0 ? h : std::min(low, h);
+        high = j == 0 ? h : std::max(high, h);
+      }
+      // The levels t with low <= t < high: a corner at a level counts as
+      // below it, as the section of a single plane takes a face lying in it.
+      std::size_t k = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), low) - sorted.begin());
+      if (k >= m || !(sorted[k] < high)) continue;
+      // The section runs along n x (the face's normal) on an outward face.
+      T3DCoordinate normal{0.0, 0.0, 0.0};
+      for (int j = 0; j < count; ++j) {
+        const T3DCoordinate& a = corner[static_cast<std::size_t>(j)];
+        const T3DCoordinate& b = corner[static_cast<std::size_t>((j + 1) % count)];
+        normal.X += (a.Y - b.Y) * (a.Z + b.Z);
+        normal.Y += (a.Z - b.Z) * (a.X + b.X);
+        normal.Z += (a.X - b.X) * (a.Y + b.Y);
+      }
+      const T3DCoordinate along{n.Y * normal.Z - n.Z * normal.Y, n.Z * normal.X - n.X * normal.Z,
+                                n.X * normal.Y - n.Y * normal.X};
+      for (; k < m && sorted[k] < high; ++k) {
+        const std::size_t row = order[k];
+        if (skip[row]) continue;
+        const double t = sorted[k];
+        // A face that is not convex may cross a level more than twice; its
+        // first two crossings stand for it.
+        T3DCoordinate cut[2];
+        int found = 0;
+        for (int j = 0; j < count && found < 2; ++j) {
+          const std::size_t a = static_cast<std::size_t>(j), b = static_cast<std::size_t>((j + 1) % count);
+          const bool aBelow = height[a] <= t, bBelow = height[b] <= t;
+          if (aBelow == bBelow) continue;
+          const double s = (t - height[a]) / (height[b] - height[a]);
+          const T3DCoordinate& p = corner[a];
+          const T3DCoordinate& q = corner[b];
+          cut[found++] = {p.X + s * (q.X - p.X), p.Y + s * (q.Y - p.Y), p.Z + s * (q.Z - p.Z)};
+        }
+        if (found < 2) continue;
+        const T3DCoordinate d{cut[1].X - cut[0].X, cut[1].Y - cut[0].Y, cut[1].Z - cut[0].Z};
+        if (d.X * along.X + d.Y * along.Y + d.Z * along.Z < 0.0) std::swap(cut[0], cut[1]);
+        T3DCoordinate p0 = cut[0], p1 = cut[1];
+        if (Position) {
+          p0 = Position->ShipToFloating(p0);
+          p1 = Position->ShipToFloating(p1);
+        }
+        sums[row].Add(p0.X, p0.Y, p1.X, p1.Y);
       }
     }
   }
-  Area = p.Area;
-  return std::max(p.IYY, 0.0);
+  const double factor = SurfaceFactor(*this, Mode);
+  for (std::size_t k = 0; k < m; ++k) {
+    TSurfaceMoments p = positive[k].Moments();
+    const TSurfaceMoments q = negative[k].Moments();
+    p = SectionLess(p, q);
+    Areas[k] = p.Area;
+    result[k] = std::max(std::max(p.IYY, 0.0) * factor, 0.0);
+  }
+  return result;
 }
 
 double TMavaTank::FreeSurfaceAt(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area,

@@ -2,8 +2,9 @@
 // its levels from the kind-0 sounding device; a tank without one measures
 // with a temporary automatic device that never joins the tank's list, so
 // that printing a table leaves the model unmodified. All rows of one table
-// share one liquid-plane normal and come from one VolumesAtParallelPlanes
-// pass over the compartments' sorted tables.
+// share one liquid-plane normal: the volumes come from one
+// VolumesAtParallelPlanes pass over the compartments' sorted tables, the
+// free surfaces from one FreeSurfacesAtParallelPlanes pass over their faces.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -153,7 +154,11 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
   planes.reserve(points.size());
   for (const T3DCoordinate& p : points) planes.push_back(PlaneFromPointAndNormal(p, normal));
   std::vector<TMavaTankVolumeData> volumes;
-  if (!withTables) volumes = VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn);
+  std::vector<double> surfaces, areas;
+  if (!withTables) {
+    volumes = VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn);
+    surfaces = FreeSurfacesAtParallelPlanes(planes, &calc, areas, MavaTanks::PermeabilityOwn);
+  }
   if (Progress && Progress->Aborted()) return false;
   const double fullVolume = GetVolume();
   const T3DCoordinate lo = GetMin(), hi = GetMax();
@@ -201,7 +206,8 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
         c1 = HTMLBold(U.Dimensions()->FormatValue(below));
         c2 = HTMLBold(U.Dimensions()->FormatValue(above));
       }
-      fsm = FreeSurfaceAt(liquid, &calc, freeArea, MavaTanks::PermeabilityOwn);
+      fsm = surfaces[i];
+      freeArea = areas[i];
       haveArea = true;
       if (std::fabs(fullVolume) > 0.001) {
         filling = FloatToStrFixed(100.0 * volume / fullVolume, 15, 1);

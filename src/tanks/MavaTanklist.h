@@ -240,6 +240,11 @@ public:
   // frame. Area receives the free-surface area.
   double FreeSurfaceAt(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area, std::uint8_t Mode);
   double LiquidSurfaceAtPlane(const T3DPlane& Plane, std::uint8_t Mode);
+  // FreeSurfaceAt for planes of one normal, in one pass over the faces: each
+  // face adds the segment it cuts from every plane between its lowest and
+  // highest corner. Areas receives the free-surface areas.
+  std::vector<double> FreeSurfacesAtParallelPlanes(const T3DPlanes& Planes, const IMavaFloatingSystem* Position,
+                                                   std::vector<double>& Areas, std::uint8_t Mode);
   // The largest free-surface moment over the tank's height (at least 0);
   // kept until a compartment changes.
   double MaxFreeSurfaceMoment();
