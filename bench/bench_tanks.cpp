@@ -291,6 +291,24 @@ void BM_TankSoundingTableOnePass_RatioInTurn(benchmark::State& State) {
 }
 BENCHMARK(BM_TankSoundingTableOnePass_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The volumes and centres of a 4,000-row table alone (the parallel-plane
+// tables of the mesh), at the normal built last, against one streaming pass.
+void BM_TankSoundingTable4000_RatioInTurn(benchmark::State& State) {
+  TBenchTank& b = BenchTank();
+  TMavaTank& tank = *b.Tank;
+  T3DPlanes planes;
+  const double lo = tank.GetMin().Z, hi = tank.GetMax().Z;
+  for (int i = 0; i < 4000; ++i) planes.push_back({0, 0, 1, -(lo + (hi - lo) * (i + 0.5) / 4000.0)});
+  InTurn(
+      State,
+      [&] { benchmark::DoNotOptimize(tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn).data()); },
+      [&] {
+        double sum[3];
+        benchmark::DoNotOptimize(StreamingVolume(b.Triangles, 3.0, sum));
+      });
+}
+BENCHMARK(BM_TankSoundingTable4000_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 // The whole sounding-table report of 4,000 rows (volumes, centres, free
 // surfaces, soundings and the HTML rows) through a manual pipe from the
 // tank's lowest to its highest point, against one streaming pass over the

@@ -40,6 +40,23 @@ void SortParameters(std::vector<double>& Parameters) {
                    Parameters.end());
 }
 
+// The path's length below and above the liquid plane: up to and from its
+// last crossing, or all of it on the side of its middle.
+void SoundingOnCurve(TMavaSpline& Curve, const T3DPlane& Liquid, double& Below, double& Above) {
+  Below = 0.0;
+  Above = 0.0;
+  TMavaIntersectionData hits;
+  if (Curve.IntersectPlane(Liquid, hits) && hits.NumberOfIntersections > 0) {
+    const double t = hits.Parameters[hits.NumberOfIntersections - 1];
+    Below = Curve.Length(0.0, t);
+    Above = Curve.Length(t, 1.0);
+  } else if (ClassifyPointToPlane(Curve.Value(0.5), Liquid, 1e-4) == 1) {
+    Above = Curve.Length(0.0, 1.0);
+  } else {
+    Below = Curve.Length(0.0, 1.0);
+  }
+}
+
 T3DCoordinate AddScaled(const T3DCoordinate& P, const T3DCoordinate& N, double F) {
   return {P.X + F * N.X, P.Y + F * N.Y, P.Z + F * N.Z};
 }
@@ -266,16 +283,21 @@ void TMavaSoundingDevice::SoundingAtLevel(const T3DPlane& Liquid, double& Below,
     return;
   }
   auto curve = SoundingCurve(*this);
-  TMavaIntersectionData hits;
-  if (curve->IntersectPlane(Liquid, hits) && hits.NumberOfIntersections > 0) {
-    const double t = hits.Parameters[hits.NumberOfIntersections - 1];
-    Below = curve->Length(0.0, t);
-    Above = curve->Length(t, 1.0);
-  } else if (ClassifyPointToPlane(curve->Value(0.5), Liquid, 1e-4) == 1) {
-    Above = curve->Length(0.0, 1.0);
-  } else {
-    Below = curve->Length(0.0, 1.0);
+  SoundingOnCurve(*curve, Liquid, Below, Above);
+}
+
+void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vector<double>& Below,
+                                            std::vector<double>& Above) {
+  Below.assign(Liquids.size(), 0.0);
+  Above.assign(Liquids.size(), 0.0);
+  if (!Manual && Points.empty()) GeneratePath();
+  if (Points.size() < 2) {
+    for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingAtLevel(Liquids[i], Below[i], Above[i]);
+    return;
   }
+  // One curve for every level.
+  auto curve = SoundingCurve(*this);
+  for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingOnCurve(*curve, Liquids[i], Below[i], Above[i]);
 }
 
 std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordinate& N, double H, bool UseTankTables,

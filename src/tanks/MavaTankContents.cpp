@@ -446,7 +446,7 @@ std::vector<double> TMavaTank::FreeSurfacesAtParallelPlanes(const T3DPlanes& Pla
   std::vector<TOutlineSums> positive(m), negative(m);
   std::vector<char> skip(m);
   std::vector<double> height;
-  std::vector<T3DCoordinate> corner;
+  std::vector<T3DCoordinate> corner, measured;
   for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
     TMavaTankCompartment& c = *GetCompartment(i);
     if (!UsableBody(c)) continue;
@@ -458,6 +458,7 @@ std::vector<double> TMavaTank::FreeSurfacesAtParallelPlanes(const T3DPlanes& Pla
       if (count < 3) continue;
       height.resize(static_cast<std::size_t>(count));
       corner.resize(static_cast<std::size_t>(count));
+      measured.resize(static_cast<std::size_t>(count));
       double low = 0.0, high = 0.0;
       for (int j = 0; j < count; ++j) {
         const T3DCoordinate& q = face->Points.Items(j)->Coordinate;
@@ -482,13 +483,19 @@ std::vector<double> TMavaTank::FreeSurfacesAtParallelPlanes(const T3DPlanes& Pla
       }
       const T3DCoordinate along{n.Y * normal.Z - n.Z * normal.Y, n.Z * normal.X - n.X * normal.Z,
                                 n.X * normal.Y - n.Y * normal.X};
+      // The frame is a rotation, so the corners are turned once and the
+      // crossings interpolated between turned corners.
+      for (int j = 0; j < count; ++j) {
+        const T3DCoordinate& q = corner[static_cast<std::size_t>(j)];
+        measured[static_cast<std::size_t>(j)] = Position ? Position->ShipToFloating(q) : q;
+      }
       for (; k < m && sorted[k] < high; ++k) {
         const std::size_t row = order[k];
         if (skip[row]) continue;
         const double t = sorted[k];
         // A face that is not convex may cross a level more than twice; its
         // first two crossings stand for it.
-        T3DCoordinate cut[2];
+        T3DCoordinate cut[2], turned[2];
         int found = 0;
         for (int j = 0; j < count && found < 2; ++j) {
           const std::size_t a = static_cast<std::size_t>(j), b = static_cast<std::size_t>((j + 1) % count);
@@ -497,16 +504,16 @@ std::vector<double> TMavaTank::FreeSurfacesAtParallelPlanes(const T3DPlanes& Pla
           const double s = (t - height[a]) / (height[b] - height[a]);
           const T3DCoordinate& p = corner[a];
           const T3DCoordinate& q = corner[b];
-          cut[found++] = {p.X + s * (q.X - p.X), p.Y + s * (q.Y - p.Y), p.Z + s * (q.Z - p.Z)};
+          cut[found] = {p.X + s * (q.X - p.X), p.Y + s * (q.Y - p.Y), p.Z + s * (q.Z - p.Z)};
+          const T3DCoordinate& u = measured[a];
+          const T3DCoordinate& v = measured[b];
+          turned[found++] = {u.X + s * (v.X - u.X), u.Y + s * (v.Y - u.Y), 0.0};
         }
         if (found < 2) continue;
         const T3DCoordinate d{cut[1].X - cut[0].X, cut[1].Y - cut[0].Y, cut[1].Z - cut[0].Z};
-        if (d.X * along.X + d.Y * along.Y + d.Z * along.Z < 0.0) std::swap(cut[0], cut[1]);
-        T3DCoordinate p0 = cut[0], p1 = cut[1];
-        if (Position) {
-          p0 = Position->ShipToFloating(p0);
-          p1 = Position->ShipToFloating(p1);
-        }
+        const bool forward = d.X * along.X + d.Y * along.Y + d.Z * along.Z >= 0.0;
+        const T3DCoordinate& p0 = turned[forward ? 0 : 1];
+        const T3DCoordinate& p1 = turned[forward ? 1 : 0];
         sums[row].Add(p0.X, p0.Y, p1.X, p1.Y);
       }
     }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
 #include <numbers>
+#include <optional>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "hydrostatics/MavaCalculationProgress.h"
@@ -154,10 +154,11 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
   planes.reserve(points.size());
   for (const T3DCoordinate& p : points) planes.push_back(PlaneFromPointAndNormal(p, normal));
   std::vector<TMavaTankVolumeData> volumes;
-  std::vector<double> surfaces, areas;
+  std::vector<double> surfaces, areas, below, above;
   if (!withTables) {
     volumes = VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn);
     surfaces = FreeSurfacesAtParallelPlanes(planes, &calc, areas, MavaTanks::PermeabilityOwn);
+    if (Mode != 2 && device->Points.size() >= 2) device->SoundingsAtLevels(planes, below, above);
   }
   if (Progress && Progress->Aborted()) return false;
   const double fullVolume = GetVolume();
@@ -191,20 +192,14 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
         c1 = HTMLBold(U.FormatZ(p.Z));
         if (HeightAboveBottom) c2 = U.Dimensions()->FormatValue(p.Z - lo.Z);
       } else {
-        double below = 0.0, above = 0.0;
-        if (device->Points.size() >= 2) {
-          device->SoundingAtLevel(liquid, below, above);
-          // A level beyond either end of the pipe does not cross it.
-          if (below <= 0.0 || above <= 0.0) {
-            below = -liquid.D - lo.Z;
-            above = hi.Z + liquid.D;
-          }
-        } else {
-          below = -liquid.D - lo.Z;
-          above = hi.Z + liquid.D;
+        double sounding = -liquid.D - lo.Z, ullage = hi.Z + liquid.D;
+        // A level beyond either end of the pipe does not cross it.
+        if (i < below.size() && below[i] > 0.0 && above[i] > 0.0) {
+          sounding = below[i];
+          ullage = above[i];
         }
-        c1 = HTMLBold(U.Dimensions()->FormatValue(below));
-        c2 = HTMLBold(U.Dimensions()->FormatValue(above));
+        c1 = HTMLBold(U.Dimensions()->FormatValue(sounding));
+        c2 = HTMLBold(U.Dimensions()->FormatValue(ullage));
       }
       fsm = surfaces[i];
       freeArea = areas[i];
