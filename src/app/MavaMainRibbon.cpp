@@ -76,7 +76,9 @@ TRibbonDescription MainRibbonDescription() {
                              {Small("export.obj", true), Small("export.stl"), Small("export.part"),
                               Small("export.dxf3dcurves", true), Small("export.dxfsurface")})}));
   d.Tabs.push_back(Tab("Calculations", "Calculations",
-                       {Pane("Hydrostatics", "Hydrostatics", 0, {Large("calculations.hydrostatics")})}));
+                       {Pane("Hydrostatics", "Hydrostatics", 0,
+                             {Large("calculations.hydrostatics"), Small("calculations.designhydrostatics", true),
+                              Small("calculations.bonjean"), Small("calculations.draughtmarks")})}));
   d.Tabs.push_back(Tab("Settings", "Settings",
                        {Pane("Project", "Project", 0,
                              {Large("project.settings"), Small("project.units", true),

@@ -394,6 +394,16 @@ void TMainForm::CreateCommands() {
           "Hydrostatics table over drafts and trims, with curves of form", "", [this] { HydrostaticsDialogExecute(); });
   Hydrostatics.ImageName = "hydrostatics";
   Hydrostatics.State = HasFaces;
+  Add("calculations.designhydrostatics", "&Design hydrostatics...", "&Calculations",
+      "The hull upright at the design draft: its properties, layers and sectional areas", "",
+      [&M] { M.Edit->DesignHydrostatics(); })
+      .State = HasFaces;
+  Add("calculations.bonjean", "&Bonjean curves...", "&Calculations",
+      "Area below a series of heights and its centre, at every station", "", [&M] { M.Edit->BonjeanCurves(); })
+      .State = HasFaces;
+  Add("calculations.draughtmarks", "D&raught marks...", "&Calculations",
+      "The draught marks and the formulas between the drafts at the perpendiculars and at the marks", "",
+      [&M] { M.Edit->ShowDraughtMarkTables(); });
   Add("tools.preferences", "&Preferences...", "&Tools", "Settings of the program", "", [this] {
     FModel->Preferences->Edit(FOptions.SafeMode);
     RebuildRecentFileMenu();
