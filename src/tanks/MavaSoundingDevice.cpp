@@ -57,6 +57,8 @@ void SoundingOnCurve(TMavaSpline& Curve, const T3DPlane& Liquid, double& Below, 
   }
 }
 
+double PlaneValue(const T3DPlane& P, const T3DCoordinate& X) { return P.A * X.X + P.B * X.Y + P.C * X.Z + P.D; }
+
 T3DCoordinate AddScaled(const T3DCoordinate& P, const T3DCoordinate& N, double F) {
   return {P.X + F * N.X, P.Y + F * N.Y, P.Z + F * N.Z};
 }
@@ -295,9 +297,28 @@ void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vecto
     for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingAtLevel(Liquids[i], Below[i], Above[i]);
     return;
   }
-  // One curve for every level.
+  // One curve for every level. A straight pipe (two points) is its chord,
+  // which the curve's length measures exactly: where a level crosses it,
+  // the lengths are the chord's parts. (Longer paths keep the curve's
+  // length, which cuts the corners of its chords.)
   auto curve = SoundingCurve(*this);
-  for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingOnCurve(*curve, Liquids[i], Below[i], Above[i]);
+  const bool polyline = Points.size() == 2;
+  std::vector<double> run(Points.size(), 0.0);
+  for (std::size_t j = 1; j < Points.size(); ++j) run[j] = run[j - 1] + Distance3D(Points[j - 1], Points[j]);
+  for (std::size_t i = 0; i < Liquids.size(); ++i) {
+    const T3DPlane& L = Liquids[i];
+    bool crossed = false;
+    if (polyline)
+      for (std::size_t j = Points.size() - 1; j > 0 && !crossed; --j) {
+        const double a = PlaneValue(L, Points[j - 1]), b = PlaneValue(L, Points[j]);
+        if ((a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0) || (a == 0.0 && b == 0.0)) continue;
+        const double f = a / (a - b);
+        Below[i] = run[j - 1] + f * (run[j] - run[j - 1]);
+        Above[i] = run.back() - Below[i];
+        crossed = true;
+      }
+    if (!crossed) SoundingOnCurve(*curve, L, Below[i], Above[i]);
+  }
 }
 
 std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordinate& N, double H, bool UseTankTables,
@@ -309,6 +330,23 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   H = std::max(H, 0.001);
   std::vector<T3DCoordinate> result;
   result.reserve(25);
+  if (Kind == 0 && Points.size() == 2 && !UseTankTables) {
+    // A straight pipe: its parameter is the fraction of its length.
+    const T3DCoordinate& a = Points[0];
+    const T3DCoordinate& b = Points[1];
+    const double L = Distance3D(a, b);
+    std::vector<double> params;
+    if (L > 0.0)
+      for (std::int64_t i = 0;; ++i) {
+        const double t = static_cast<double>(i) * H / L;
+        if (t >= 1.0) break;
+        params.push_back(t);
+      }
+    if (IncludeEnd) params.push_back(1.0);
+    SortParameters(params);
+    for (double t : params) result.push_back({a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Z + t * (b.Z - a.Z)});
+    return result;
+  }
   if (Kind == 0 && Points.size() >= 2 && !UseTankTables) {
     auto curve = SoundingCurve(*this);
     const double L = curve->Length(0.0, 1.0);

@@ -1,9 +1,11 @@
 // What a sounding device and a tank draw, recorded without a display: the
 // path's colour by kind, mode and highlight, the numbered points and the
 // name while editing, sensors as spheres with the tank's labels, and the
-// tank's pipes and name by the tank list's display switches.
+// tank's pipes and name by the tank list's display switches; and the
+// soundings of many levels at once against one level at a time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,44 @@ TEST(SoundingDeviceDraw, TankDrawsPipesAndNameByTheDisplaySwitches) {
         EXPECT_NEAR(symbols[0].Points[0].X, 1.0, 1e-9);
       }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A table's soundings come from one curve for every level: they equal one
+// SoundingAtLevel per level, for a straight pipe (its chord), a bent path
+// of knuckles and a smooth one, upright and heeled, with levels beyond
+// both ends.
+TEST(SoundingDeviceLevels, ManyLevelsEqualSingleOnes) {
+  TDeviceDrawFixture f;
+  for (int path : {0, 1, 2}) {
+    SCOPED_TRACE(path);
+    TMavaSoundingDevice d(f.Tank.get());
+    if (path == 0) {
+      d.Points = {{1, 0, 0}, {1.3, 0.4, 4}};
+      d.Knuckles = {true, true};
+    } else {
+      d.Points = {{1, 0, 0}, {1, 0.5, 1.5}, {1.4, 0.5, 3}, {1.4, 0.2, 4}};
+      d.Knuckles = {true, path == 1, path == 1, true};
+    }
+    for (double heel : {0.0, 12.0}) {
+      const double h = heel * 3.14159265358979323846 / 180.0;
+      T3DPlanes levels;
+      for (int i = -3; i <= 45; ++i) levels.push_back({0.0, -std::sin(h), std::cos(h), -0.1 * i});
+      std::vector<double> below, above;
+      d.SoundingsAtLevels(levels, below, above);
+      ASSERT_EQ(below.size(), levels.size());
+      for (std::size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "heel " << heel << " level " << i);
+        double b = 0.0, a = 0.0;
+        d.SoundingAtLevel(levels[i], b, a);
+        EXPECT_NEAR(below[i], b, 1e-9);
+        EXPECT_NEAR(above[i], a, 1e-9);
+      }
+    }
+  }
 }
 
 }  // namespace

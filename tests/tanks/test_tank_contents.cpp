@@ -400,8 +400,9 @@ TEST(TankContents, PlaneListsTablesAndSections) {
   EXPECT_NEAR(ex.Plane.D, 2.0 * s, 1e-12);
 }
 
-// The free surfaces of a whole table, made in one pass over the faces,
-// against one FreeSurfaceAt per row: the box with a negative box inside,
+// The free surfaces of a whole table, made in one pass over the faces
+// (faces spanning many levels as polynomials of the level), against one
+// FreeSurfaceAt per row: the box with a negative box inside,
 // the wedge, upright, heeled and trimmed, measured in the ship frame and in
 // a heeled floating frame, with rows beyond both ends and at the bottom.
 TEST(TankContents, FreeSurfaceTablesEqualSingleLevels) {
@@ -415,7 +416,9 @@ TEST(TankContents, FreeSurfaceTablesEqualSingleLevels) {
     for (const auto& [heel, trim] : {std::pair{0.0, 0.0}, std::pair{10.0, 0.0}, std::pair{7.0, 2.0}}) {
       TContentsHeeled heeled;
       heeled.Heel = ContentsRadians(heel);
-      T3DPlanes rows = ContentsSoundingRows(*tank, heel, trim, 60);
+      // Enough rows for several blocks of levels, and a face of the box
+      // (one quad a side) spanning nearly all of them.
+      T3DPlanes rows = ContentsSoundingRows(*tank, heel, trim, 150);
       if (heel == 0.0 && trim == 0.0) rows.push_back(ContentsLevel(tank->GetMin().Z));
       for (const IMavaFloatingSystem* position : {static_cast<const IMavaFloatingSystem*>(nullptr),
                                                   static_cast<const IMavaFloatingSystem*>(&heeled)}) {
@@ -434,7 +437,7 @@ TEST(TankContents, FreeSurfaceTablesEqualSingleLevels) {
           EXPECT_NEAR(areas[i], area, 1e-9 * std::max(1.0, area));
           wet += area > 0.0;
         }
-        EXPECT_GT(wet, 50);
+        EXPECT_GT(wet, 130);
       }
     }
   // The box's bottom row (its deck and the levels beyond are empty) holds
