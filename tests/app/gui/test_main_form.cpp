@@ -107,7 +107,8 @@ TEST(MainForm, EveryCommandIsOneActionInItsMenu) {
     int InMenus = 0;
     for (QAction* MenuAction : F.menuBar()->actions())
       if (MenuAction->menu()) InMenus += MenuAction->menu()->actions().count(A);
-    EXPECT_EQ(InMenus, 1);
+    // The ribbon's combo boxes are commands of no menu (their state is a command's).
+    EXPECT_EQ(InMenus, C->Menu.empty() ? 0 : 1);
   }
 }
 
@@ -150,6 +151,9 @@ TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
     for (std::int32_t i = 0; i < HomeTab->Panes().Items(p)->Items().Count(); ++i) {
       auto* B = dynamic_cast<TRibbonBaseButton*>(HomeTab->Panes().Items(p)->Items().Items(i));
       if (!B || B->ItemRect().Right <= R.TabContentsRect().Right) continue;
+      // The precision and layer boxes are the ribbon's alone.
+      if (const TMavaCommand* C = F.Commands().Find(B->Action()->objectName().toStdString()); C && C->Menu.empty())
+        continue;
       ++Cut;
       int InMenus = 0;
       for (QAction* M : F.menuBar()->actions())

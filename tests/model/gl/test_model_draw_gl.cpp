@@ -48,6 +48,17 @@ void Attach(TMavaOpenGLViewport& V, TTavren& M) {
   };
 }
 
+// A 240-pixel body plan in wire frame on black, framing the model.
+void ShowFrontWireFrame(TMavaOpenGLViewport& V, TTavren& M) {
+  V.resize(240, 240);
+  Attach(V, M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x000000);
+  V.SetViewportMode(VmWireFrame);
+  V.SetView(VFront);
+  V.ZoomExtents(true);
+}
+
 QImage Frame(TMavaOpenGLViewport& V) {
   V.show();
   QCoreApplication::processEvents();
@@ -74,13 +85,7 @@ TEST(ModelDrawGL, ButtockGridLinesInAFrontView) {
   M->Display->SetShowButtocks(false);     // the grid only, not the curve
   M->Display->SetModelView(TMavaModelView::MvBoth);  // frames y = -1.5..1.5
   TMavaOpenGLViewport V;
-  V.resize(240, 240);
-  Attach(V, *M);
-  V.SetWallpaperMode(WmSolid);
-  V.SetColor(0x000000);
-  V.SetViewportMode(VmWireFrame);
-  V.SetView(VFront);
-  V.ZoomExtents(true);
+  ShowFrontWireFrame(V, *M);
   const QImage I = Frame(V);
   if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) I.save("/tmp/md_front.png");
   // Green pixels form two vertical lines, where the viewport puts y = 1 and
@@ -123,13 +128,7 @@ TEST(ModelDrawGL, DraughtMarkScaleInABodyPlan) {
   M->Display->SetShowControlNet(false);
   M->Preferences->EdgeColor = M->Preferences->CreaseColor = M->Preferences->CreaseEdgeColor = 0x808080;
   TMavaOpenGLViewport V;
-  V.resize(240, 240);
-  Attach(V, *M);
-  V.SetWallpaperMode(WmSolid);
-  V.SetColor(0x000000);
-  V.SetViewportMode(VmWireFrame);
-  V.SetView(VFront);
-  V.ZoomExtents(true);
+  ShowFrontWireFrame(V, *M);
   const auto RedNear = [&V](const QImage& I, const T3DCoordinate& P) {
     const double Ratio = I.width() / 240.0;
     const T3DCoordinate W = V.Project(P);
