@@ -175,7 +175,7 @@ void TMavaTank::DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithR
       std::string text = GetDisplayName();
       for (TMavaTankCompartment* c : Compartments())
         if (c->NotClosed) {
-          text += " ERROR!!";
+          text += Translate(" ERROR!!");
           break;
         }
       const TColor colour = P ? (IsSelected() ? P->SelectColor : P->HydrostaticsFontColor) : 0;
