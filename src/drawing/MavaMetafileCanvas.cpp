@@ -617,6 +617,14 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   R.Add(EncodeText(t));
 }
 
+// The style strategy without the antialiasing preference: a preference
+// for antialiasing changes how glyphs are drawn, not their advances (the
+// font engine follows the font configuration unless antialiasing is
+// forbidden), and the report canvas asks for it where the player does not.
+int AdvanceStrategy(const QFont& F) {
+  return F.styleStrategy() & ~(QFont::PreferDefault | QFont::PreferAntialias);
+}
+
 // Whether the painter shaped an item of font A as a layout in font B would:
 // the same face, pixel size and every setting that changes advances.
 bool ShapedAlike(const QFont& A, const QFont& B) {
@@ -625,7 +633,7 @@ bool ShapedAlike(const QFont& A, const QFont& B) {
          A.kerning() == B.kerning() && A.letterSpacingType() == B.letterSpacingType() &&
          A.letterSpacing() == B.letterSpacing() && A.wordSpacing() == B.wordSpacing() &&
          A.capitalization() == B.capitalization() && A.hintingPreference() == B.hintingPreference() &&
-         A.styleStrategy() == B.styleStrategy();
+         AdvanceStrategy(A) == AdvanceStrategy(B);
 }
 
 // The cursor positions without shaping, for the common text: printable

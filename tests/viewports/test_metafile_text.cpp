@@ -72,10 +72,14 @@ TEST(MetafileText, AdvancesFollowTheShapedTextInThePlayersFont) {
     int Pixels;
     double Points;
     bool Bold, Italic, Kerning;
+    // The report canvas asks for antialiasing, the player does not.
+    QFont::StyleStrategy Strategy = QFont::PreferDefault;
   };
   const TFontCase Fonts[] = {{"Liberation Sans", 13, 0, false, false, true}, {"Liberation Serif", 16, 0, true, false, true},
                              {"Liberation Mono", 11, 0, false, true, true},  {"Liberation Sans", 0, 10, false, false, true},
-                             {"Liberation Sans", 17, 0, false, false, false}, {"DejaVu Sans", 12, 0, false, false, true}};
+                             {"Liberation Sans", 17, 0, false, false, false}, {"DejaVu Sans", 12, 0, false, false, true},
+                             {"Liberation Sans", 13, 0, false, false, true, QFont::PreferAntialias},
+                             {"Liberation Serif", 16, 0, true, false, true, QFont::PreferAntialias}};
   const QTransform Transforms[] = {QTransform(), QTransform::fromScale(1.5, 1.5), QTransform().rotate(-90)};
   int Checked = 0;
   for (const TFontCase& C : Fonts)
@@ -94,6 +98,7 @@ TEST(MetafileText, AdvancesFollowTheShapedTextInThePlayersFont) {
         F.setBold(C.Bold);
         F.setItalic(C.Italic);
         F.setKerning(C.Kerning);
+        F.setStyleStrategy(C.Strategy);
         P.setFont(F);
         P.setTransform(T);
         for (int I = 0; I < Texts.size(); ++I) P.drawText(QPointF(20, 20 + 15 * I), Texts[I]);
@@ -115,7 +120,7 @@ TEST(MetafileText, AdvancesFollowTheShapedTextInThePlayersFont) {
       EXPECT_EQ(Text, Texts.size());
       Checked += Text;
     }
-  EXPECT_EQ(Checked, 6 * 3 * 12);
+  EXPECT_EQ(Checked, 8 * 3 * 12);
 }
 
 }  // namespace
