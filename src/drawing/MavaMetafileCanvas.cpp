@@ -850,13 +850,16 @@ void TMetafileCanvas::Finish() {
   }
   h.Handles = 7;  // the header's slot, two pens, two brushes, two fonts
   FRecorder->Records.front() = EncodeHeader(h);
-  // Size and record count are brought up to date by serialising once.
-  std::vector<std::uint8_t> bytes = SerializeEmf(FRecorder->Records);
   auto picture = std::make_shared<TEmfPicture>();
   picture->Records = std::move(FRecorder->Records);
   FRecorder->Records.clear();
-  auto parsed = ParseEmf(bytes);
-  if (parsed) picture->Records = std::move(*parsed);
+  // Size and record count are brought up to date, in place: the records are
+  // the ones a reader of the written bytes gets (every record a whole
+  // number of 32-bit words, the end-of-file record last). A record that is
+  // not leaves the header as it was, as a reader would refuse the bytes.
+  if (std::all_of(picture->Records.begin(), picture->Records.end(),
+                  [](const TEmfRecord& R) { return R.Data.size() % 4 == 0; }))
+    UpdateEmfHeader(picture->Records);
   DecodeHeader(picture->Records.front(), picture->Header);
   FMetafile.SetHandle(std::move(picture));
 }
