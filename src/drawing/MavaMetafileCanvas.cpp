@@ -6,6 +6,7 @@
 // world-transform record around the bitmap, the text through its font's
 // escapement.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -238,6 +239,8 @@ public:
   void drawEllipse(const QRectF& Rect) override;
   void drawPoints(const QPointF* Points, int Count) override;
   void drawTextItem(const QPointF& P, const QTextItem& Item) override;
+  // TMetafileCanvas::DrawPlainText.
+  bool DrawPlainText(QPainter& Painter, const QPointF& P, const QString& Text);
   void drawPixmap(const QRectF& Rect, const QPixmap& Pixmap, const QRectF& Source) override {
     drawImage(Rect, Pixmap.toImage(), Source, Qt::AutoColor);
   }
@@ -274,10 +277,34 @@ private:
   std::vector<double> TextPositions(const QString& Text, const QTextItem& Item, double Scale);
   bool UnkernedPositions(const QString& Text, const QTextItem& Item, double Scale, std::vector<double>& Positions);
 
+  // The logical font, reference point and angle of a text at P in Font.
+  struct TTextPlace {
+    TEmfLogFont Font;
+    QPointF Reference;
+    double Angle = 0;
+  };
+  TTextPlace PlaceText(const QPointF& P, const QFont& Font, bool Underline, bool StrikeOut) const;
+  // Makes FMetrics measure the player's font for Font.
+  void UseMetrics(const TEmfLogFont& Font);
+  void RecordText(const TTextPlace& Place, const QString& Text, const std::vector<double>& Positions);
+  // The positions of plain text from the advances and kerned pairs known for
+  // the metrics font, without shaping; false when they are not known.
+  bool PlainPositions(const QString& Text, std::vector<double>& Positions);
+
   TEmfLogFont FMetricsFont;  // the font FMetrics measures
   QFont FMetricsQFont;
   std::unique_ptr<QFontMetricsF> FMetrics;
   std::optional<QRawFont> FRawFont;  // of FMetricsQFont, made when first needed
+  // Per metrics font, for printable ASCII (KernsOnlyCloser): each
+  // character's own advance (negative: no glyph) and, found when first met,
+  // whether a pair of characters is kerned. A picture uses a few fonts.
+  struct TPlainFont {
+    TEmfLogFont Font;
+    std::array<double, 95> Advance{};
+    std::vector<std::int8_t> Kerned;  // 95 x 95; -1 not known yet
+  };
+  std::vector<TPlainFont> FPlainFonts;
+  TPlainFont* PlainFont();
 };
 
 void TMetafilePaintEngine::SyncClip() {
@@ -546,31 +573,28 @@ void TMetafilePaintEngine::drawPoints(const QPointF* Points, int Count) {
   }
 }
 
-void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item) {
-  if (!Active()) return;
-  QString text = Item.text();
-  if (text.isEmpty()) return;
-  SyncClip();
-  QFont font = Item.font();
+TMetafilePaintEngine::TTextPlace TMetafilePaintEngine::PlaceText(const QPointF& P, const QFont& Font, bool Underline,
+                                                                  bool StrikeOut) const {
   QPaintDevice* device = paintDevice();
   double dpi = device ? device->logicalDpiY() : 96;
-  double em = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
+  double em = Font.pixelSize() > 0 ? Font.pixelSize() : Font.pointSizeF() * dpi / 72.0;
   double scale = Scale();
-  QPointF reference = FTransform.map(P);
-  QPointF axis = FTransform.map(P + QPointF(1, 0)) - reference;
-  double angle = std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;  // clockwise on the screen
+  TTextPlace place;
+  place.Reference = FTransform.map(P);
+  QPointF axis = FTransform.map(P + QPointF(1, 0)) - place.Reference;
+  place.Angle = std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;  // clockwise on the screen
 
-  TEmfLogFont lf;
+  TEmfLogFont& lf = place.Font;
   lf.Height = -std::max(1, RoundHalfEven(em * scale));
-  lf.Escapement = RoundHalfEven(-angle * 10.0);
+  lf.Escapement = RoundHalfEven(-place.Angle * 10.0);
   lf.Orientation = lf.Escapement;
-  lf.Weight = font.weight();
-  lf.Italic = font.italic() ? 1 : 0;
-  lf.Underline = (font.underline() || (Item.renderFlags() & QTextItem::Underline)) ? 1 : 0;
-  lf.StrikeOut = (font.strikeOut() || (Item.renderFlags() & QTextItem::StrikeOut)) ? 1 : 0;
+  lf.Weight = Font.weight();
+  lf.Italic = Font.italic() ? 1 : 0;
+  lf.Underline = Underline ? 1 : 0;
+  lf.StrikeOut = StrikeOut ? 1 : 0;
   // The Liberation fonts stand in for the Windows fonts they match in
   // metrics; files name the Windows font, so that other programs find it.
-  QString family = font.family();
+  QString family = Font.family();
   if (family == "Liberation Sans")
     family = "Arial";
   else if (family == "Liberation Serif")
@@ -578,30 +602,48 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   else if (family == "Liberation Mono")
     family = "Courier New";
   lf.FaceName = family.left(31).toStdU16String();
+  return place;
+}
 
+void TMetafilePaintEngine::UseMetrics(const TEmfLogFont& Font) {
+  if (FMetrics && SameFont(FMetricsFont, Font)) return;
+  FMetricsFont = Font;
+  FMetricsQFont = LogFontToQFont(Font, -Font.Height);
+  FMetrics = std::make_unique<QFontMetricsF>(FMetricsQFont);
+  FRawFont.reset();
+}
+
+void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item) {
+  if (!Active()) return;
+  QString text = Item.text();
+  if (text.isEmpty()) return;
+  SyncClip();
+  const QFont font = Item.font();
+  const TTextPlace place = PlaceText(P, font, font.underline() || (Item.renderFlags() & QTextItem::Underline),
+                                     font.strikeOut() || (Item.renderFlags() & QTextItem::StrikeOut));
   // Advances as the player will measure them, accumulated and rounded so
   // that their sum stays the text's width.
-  if (!FMetrics || !SameFont(FMetricsFont, lf)) {
-    FMetricsFont = lf;
-    FMetricsQFont = LogFontToQFont(lf, -lf.Height);
-    FMetrics = std::make_unique<QFontMetricsF>(FMetricsQFont);
-    FRawFont.reset();
-  }
+  UseMetrics(place.Font);
+  RecordText(place, text, TextPositions(text, Item, Scale()));
+}
+
+void TMetafilePaintEngine::RecordText(const TTextPlace& Place, const QString& Text, const std::vector<double>& Positions) {
   const QFontMetricsF& metrics = *FMetrics;
+  const TEmfLogFont& lf = Place.Font;
+  const QPointF reference = Place.Reference;
   TEmfText t;
   t.Reference = ToPoint(reference);
-  t.Text = text.toStdU16String();
+  t.Text = Text.toStdU16String();
   t.Rect = TEmfRectL{0, 0, 0, 0};
   t.Dx.resize(t.Text.size());
-  const std::vector<double> positions = TextPositions(text, Item, scale);
   std::int32_t previousRounded = 0;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    std::int32_t rounded = RoundHalfEven(positions[i]);
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    std::int32_t rounded = RoundHalfEven(Positions[i]);
     t.Dx[i] = rounded - previousRounded;
     previousRounded = rounded;
   }
-  double width = positions.back();
-  double rad = angle * M_PI / 180.0;
+  double width = Positions.back();
+  double rad = Place.Angle * M_PI / 180.0;
   QPointF along(std::cos(rad), std::sin(rad)), up(std::sin(rad), -std::cos(rad));
   QPolygonF box{reference + up * metrics.ascent(), reference + up * metrics.ascent() + along * width,
                 reference - up * metrics.descent() + along * width, reference - up * metrics.descent()};
@@ -615,6 +657,76 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   R.SetTextAlign(TA_BASELINE | TA_LEFT);
   R.SetBkMode(TRANSPARENT);
   R.Add(EncodeText(t));
+}
+
+TMetafilePaintEngine::TPlainFont* TMetafilePaintEngine::PlainFont() {
+  for (TPlainFont& f : FPlainFonts)
+    if (SameFont(f.Font, FMetricsFont)) return &f;
+  if (!FRawFont) FRawFont = QRawFont::fromFont(FMetricsQFont);
+  if (!FRawFont->isValid()) return nullptr;
+  TPlainFont f;
+  f.Font = FMetricsFont;
+  f.Kerned.assign(95 * 95, -1);
+  QString all(95, QChar(' '));
+  for (int c = 0; c < 95; ++c) all[c] = QChar(0x20 + c);
+  const QList<quint32> glyphs = FRawFont->glyphIndexesForString(all);
+  if (glyphs.size() != 95) return nullptr;
+  const QList<QPointF> advances = FRawFont->advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+  if (advances.size() != 95) return nullptr;
+  for (int c = 0; c < 95; ++c) f.Advance[static_cast<std::size_t>(c)] = glyphs[c] == 0 ? -1.0 : advances[c].x();
+  FPlainFonts.push_back(std::move(f));
+  return &FPlainFonts.back();
+}
+
+// Printable ASCII in a Liberation face: the faces kern pairs only, never
+// wider, and each character is one glyph (KernsOnlyCloser), so a text none
+// of whose neighbouring pairs is kerned is shaped as the running sums of its
+// characters' own advances, which is what the layout gives (a test checks
+// texts against the shaped width). A pair is measured once per font; a text
+// with a kerned pair is left to the layout.
+bool TMetafilePaintEngine::PlainPositions(const QString& Text, std::vector<double>& Positions) {
+  if (Text.isEmpty() || !KernsOnlyCloser(FMetricsQFont, Text)) return false;
+  TPlainFont* f = PlainFont();
+  if (!f) return false;
+  Positions.resize(static_cast<std::size_t>(Text.size()));
+  double x = 0;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const int c = Text[i].unicode() - 0x20;
+    const double advance = f->Advance[static_cast<std::size_t>(c)];
+    if (advance < 0) return false;
+    if (i > 0) {
+      const int b = Text[i - 1].unicode() - 0x20;
+      std::int8_t& kerned = f->Kerned[static_cast<std::size_t>(b * 95 + c)];
+      if (kerned < 0) {
+        QString pair(2, Text[i]);
+        pair[0] = Text[i - 1];
+        kerned = FMetrics->horizontalAdvance(pair) != f->Advance[static_cast<std::size_t>(b)] + advance ? 1 : 0;
+      }
+      if (kerned) return false;
+    }
+    Positions[static_cast<std::size_t>(i)] = x += advance;
+  }
+  return true;
+}
+
+bool TMetafilePaintEngine::DrawPlainText(QPainter& Painter, const QPointF& P, const QString& Text) {
+  if (!Active() || Text.isEmpty()) return false;
+  const QFont font = Painter.font();
+  // What the painter's text drawing would do otherwise than one text item
+  // in the font as it stands: decorations drawn by the painter, letters
+  // changed or spaced, right-to-left ordering, no pen.
+  if (font.pixelSize() <= 0 || font.underline() || font.strikeOut() || font.overline() ||
+      font.capitalization() != QFont::MixedCase || font.letterSpacing() != 0 || font.wordSpacing() != 0 ||
+      Painter.layoutDirection() == Qt::RightToLeft || Painter.pen().style() == Qt::NoPen)
+    return false;
+  syncState();  // the pen, transform and clip set since the last drawing
+  const TTextPlace place = PlaceText(P, font, false, false);
+  UseMetrics(place.Font);
+  std::vector<double> positions;
+  if (!PlainPositions(Text, positions)) return false;
+  SyncClip();
+  RecordText(place, Text, positions);
+  return true;
 }
 
 // The style strategy without the antialiasing preference: a preference
@@ -865,6 +977,12 @@ void TMetafileCanvas::Finish() {
 }
 
 QRect TMetafileCanvas::ClipRect() const { return QRect(0, 0, FMetafile.Width(), FMetafile.Height()); }
+
+bool TMetafileCanvas::DrawPlainText(QPainter& Painter, const QPointF& P, const QString& Text) {
+  if (FFinished || Painter.device() != this || !Painter.isActive() || Painter.paintEngine() != FEngine.get())
+    return false;
+  return static_cast<TMetafilePaintEngine*>(FEngine.get())->DrawPlainText(Painter, P, Text);
+}
 
 void TMetafileCanvas::AddComment(std::span<const std::uint8_t> Data) {
   if (!FFinished) FRecorder->Add(EncodeComment(Data));

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <cmath>
 
+#include "drawing/MavaMetafile.h"
+
 namespace {
 
 // The installed families in lower case. The font database needs a GUI
@@ -103,7 +105,14 @@ void TMavaReportCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view
   const TQtFont& f = QtFont();
   Painter.setFont(f.Font);
   Painter.setPen(QColor(GetRValue(Font.Color), GetGValue(Font.Color), GetBValue(Font.Color)));
-  Painter.drawText(X, Y + f.Ascent, QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+  const QString text = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+  const QPointF at(X, Y + f.Ascent);
+  // A page records plain text without the painter shaping it first: the
+  // recording measures it the way the page's player will, and shaping every
+  // cell of a long table cost more than recording it.
+  if (auto* page = dynamic_cast<TMetafileCanvas*>(Painter.device()); page && page->DrawPlainText(Painter, at, text))
+    return;
+  Painter.drawText(at, text);
 }
 
 void TMavaReportCanvas::TextRect(const QRect& Clip, std::int32_t X, std::int32_t Y, std::string_view Text) {
