@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QFontMetricsF>
@@ -287,24 +288,11 @@ private:
   // Makes FMetrics measure the player's font for Font.
   void UseMetrics(const TEmfLogFont& Font);
   void RecordText(const TTextPlace& Place, const QString& Text, const std::vector<double>& Positions);
-  // The positions of plain text from the advances and kerned pairs known for
-  // the metrics font, without shaping; false when they are not known.
-  bool PlainPositions(const QString& Text, std::vector<double>& Positions);
 
   TEmfLogFont FMetricsFont;  // the font FMetrics measures
   QFont FMetricsQFont;
   std::unique_ptr<QFontMetricsF> FMetrics;
   std::optional<QRawFont> FRawFont;  // of FMetricsQFont, made when first needed
-  // Per metrics font, for printable ASCII (KernsOnlyCloser): each
-  // character's own advance (negative: no glyph) and, found when first met,
-  // whether a pair of characters is kerned. A picture uses a few fonts.
-  struct TPlainFont {
-    TEmfLogFont Font;
-    std::array<double, 95> Advance{};
-    std::vector<std::int8_t> Kerned;  // 95 x 95; -1 not known yet
-  };
-  std::vector<TPlainFont> FPlainFonts;
-  TPlainFont* PlainFont();
 };
 
 void TMetafilePaintEngine::SyncClip() {
@@ -659,35 +647,56 @@ void TMetafilePaintEngine::RecordText(const TTextPlace& Place, const QString& Te
   R.Add(EncodeText(t));
 }
 
-TMetafilePaintEngine::TPlainFont* TMetafilePaintEngine::PlainFont() {
-  for (TPlainFont& f : FPlainFonts)
-    if (SameFont(f.Font, FMetricsFont)) return &f;
-  if (!FRawFont) FRawFont = QRawFont::fromFont(FMetricsQFont);
-  if (!FRawFont->isValid()) return nullptr;
-  TPlainFont f;
-  f.Font = FMetricsFont;
-  f.Kerned.assign(95 * 95, -1);
-  QString all(95, QChar(' '));
-  for (int c = 0; c < 95; ++c) all[c] = QChar(0x20 + c);
-  const QList<quint32> glyphs = FRawFont->glyphIndexesForString(all);
-  if (glyphs.size() != 95) return nullptr;
-  const QList<QPointF> advances = FRawFont->advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
-  if (advances.size() != 95) return nullptr;
-  for (int c = 0; c < 95; ++c) f.Advance[static_cast<std::size_t>(c)] = glyphs[c] == 0 ? -1.0 : advances[c].x();
-  FPlainFonts.push_back(std::move(f));
-  return &FPlainFonts.back();
-}
+// What plain text needs of a player's font, for printable ASCII
+// (KernsOnlyCloser): each character's own advance (negative: no glyph) and,
+// found when first met, whether a pair of characters is kerned. Kept for
+// the process, since every page of a report is a picture of its own in the
+// same few fonts.
+struct TPlainFont {
+  TEmfLogFont Font;
+  QFont Player;
+  std::unique_ptr<QFontMetricsF> Metrics;
+  std::array<double, 95> Advance{};
+  std::vector<std::int8_t> Kerned;  // 95 x 95; -1 not known yet
+};
 
 // Printable ASCII in a Liberation face: the faces kern pairs only, never
 // wider, and each character is one glyph (KernsOnlyCloser), so a text none
 // of whose neighbouring pairs is kerned is shaped as the running sums of its
 // characters' own advances, which is what the layout gives (a test checks
-// texts against the shaped width). A pair is measured once per font; a text
-// with a kerned pair is left to the layout.
-bool TMetafilePaintEngine::PlainPositions(const QString& Text, std::vector<double>& Positions) {
-  if (Text.isEmpty() || !KernsOnlyCloser(FMetricsQFont, Text)) return false;
-  TPlainFont* f = PlainFont();
-  if (!f) return false;
+// texts against the layout). A pair is measured once per font; a text with
+// a kerned pair is left to the layout. False when the positions are not
+// known so.
+bool PlainTextPositions(const TEmfLogFont& Font, const QFont& Player, const QString& Text,
+                        std::vector<double>& Positions) {
+  if (Text.isEmpty() || !KernsOnlyCloser(Player, Text)) return false;
+  // Made once and never destroyed: Qt's fonts must not outlive the
+  // application, and static destructors run after it.
+  static auto* lock = new std::mutex;
+  static auto* fonts = new std::vector<std::unique_ptr<TPlainFont>>;
+  std::lock_guard<std::mutex> guard(*lock);
+  TPlainFont* f = nullptr;
+  for (const auto& p : *fonts)
+    if (SameFont(p->Font, Font)) f = p.get();
+  if (!f) {
+    const QRawFont raw = QRawFont::fromFont(Player);
+    if (!raw.isValid()) return false;
+    QString all(95, QChar(' '));
+    for (int c = 0; c < 95; ++c) all[c] = QChar(0x20 + c);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(all);
+    if (glyphs.size() != 95) return false;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+    if (advances.size() != 95) return false;
+    auto made = std::make_unique<TPlainFont>();
+    made->Font = Font;
+    made->Player = Player;
+    made->Metrics = std::make_unique<QFontMetricsF>(Player);
+    made->Kerned.assign(95 * 95, -1);
+    for (int c = 0; c < 95; ++c) made->Advance[static_cast<std::size_t>(c)] = glyphs[c] == 0 ? -1.0 : advances[c].x();
+    if (fonts->size() >= 64) fonts->clear();  // a picture of many fonts: start again
+    fonts->push_back(std::move(made));
+    f = fonts->back().get();
+  }
   Positions.resize(static_cast<std::size_t>(Text.size()));
   double x = 0;
   for (qsizetype i = 0; i < Text.size(); ++i) {
@@ -700,7 +709,7 @@ bool TMetafilePaintEngine::PlainPositions(const QString& Text, std::vector<doubl
       if (kerned < 0) {
         QString pair(2, Text[i]);
         pair[0] = Text[i - 1];
-        kerned = FMetrics->horizontalAdvance(pair) != f->Advance[static_cast<std::size_t>(b)] + advance ? 1 : 0;
+        kerned = f->Metrics->horizontalAdvance(pair) != f->Advance[static_cast<std::size_t>(b)] + advance ? 1 : 0;
       }
       if (kerned) return false;
     }
@@ -723,7 +732,7 @@ bool TMetafilePaintEngine::DrawPlainText(QPainter& Painter, const QPointF& P, co
   const TTextPlace place = PlaceText(P, font, false, false);
   UseMetrics(place.Font);
   std::vector<double> positions;
-  if (!PlainPositions(Text, positions)) return false;
+  if (!PlainTextPositions(FMetricsFont, FMetricsQFont, Text, positions)) return false;
   SyncClip();
   RecordText(place, Text, positions);
   return true;
