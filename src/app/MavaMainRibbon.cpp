@@ -21,6 +21,20 @@ TRibbonItemDescription Toggle(const char* Command) {
   i.Toggle = true;
   return i;
 }
+TRibbonItemDescription Combo(const char* Command, std::int32_t Width) {
+  TRibbonItemDescription i = Small(Command);
+  i.Kind = TRibbonItemKind::Combo;
+  i.Width = Width;
+  return i;
+}
+TRibbonItemDescription Gallery(const char* Event, const char* Caption, const char* Hint) {
+  TRibbonItemDescription i;
+  i.Event = Event;
+  i.Caption = Caption;
+  i.Hint = Hint;
+  i.Kind = TRibbonItemKind::Gallery;
+  return i;
+}
 TRibbonPaneDescription Pane(const char* Name, const char* Caption, TPriorityValue Priority,
                             std::vector<TRibbonItemDescription> Items) {
   TRibbonPaneDescription p;
@@ -51,7 +65,9 @@ TRibbonDescription MainRibbonDescription() {
                               Small("edit.copyfaces", true), Small("edit.deleteemptylayers")}),
                         Pane("ControlNet", "Control net", 2,
                              {Large("edit.checkmodel"), Small("edit.creasebyangle", true),
-                              Small("edit.uncreasebyangle")})}));
+                              Small("edit.uncreasebyangle")}),
+                        Pane("SurfaceBoxes", "Surface", 3,
+                             {Combo("surface.precision", 80), Combo("layer.active", 110)})}));
   d.Tabs.push_back(Tab("View", "View",
                        {Pane("Windows", "Viewport windows", 0,
                              {Large("window.new3d"), Small("window.newprofile", true), Small("window.newbodyplan"),
@@ -60,7 +76,9 @@ TRibbonDescription MainRibbonDescription() {
                              {Large("view.zoomextents"), Toggle("view.controlpoint"), Toggle("view.menubar")}),
                         Pane("BackgroundImages", "Background images", 2,
                              {Small("view.backgroundimages", true), Small("view.loadbackgroundimage"),
-                              Small("view.pastebackgroundimage")})}));
+                              Small("view.pastebackgroundimage"),
+                              Gallery("view.referenceimages", "Reference images",
+                                      "The model's reference images; the eye shows or hides one in the viewports")})}));
   d.Tabs.push_back(Tab("Exchange", "Import and export",
                        {Pane("Import", "Import", 3,
                              {Small("import.coordinates", true), Small("import.part"), Small("import.chines"),
@@ -76,12 +94,17 @@ TRibbonDescription MainRibbonDescription() {
                              {Small("export.obj", true), Small("export.stl"), Small("export.part"),
                               Small("export.dxf3dcurves", true), Small("export.dxfsurface")})}));
   d.Tabs.push_back(Tab("Calculations", "Calculations",
-                       {Pane("Hydrostatics", "Hydrostatics", 0, {Large("calculations.hydrostatics")})}));
+                       {Pane("Hydrostatics", "Hydrostatics", 0,
+                             {Large("calculations.hydrostatics"), Small("calculations.designhydrostatics", true),
+                              Small("calculations.bonjean"), Small("calculations.draughtmarks")})}));
   d.Tabs.push_back(Tab("Settings", "Settings",
                        {Pane("Project", "Project", 0,
                              {Large("project.settings"), Small("project.units", true),
                               Small("project.criticalpoints")}),
-                        Pane("Program", "Program", 1, {Small("tools.preferences", true), Small("help.about")})}));
+                        Pane("Program", "Program", 1, {Small("tools.preferences", true), Small("help.about")}),
+                        Pane("Style", "Colour scheme", 2,
+                             {Gallery("tools.colorscheme", "Colour scheme", "The colours of the ribbon and the windows"),
+                              Toggle("tools.applytheme")})}));
   return d;
 }
 

@@ -5,11 +5,12 @@
 // hints, shortcuts, images and states come from their QActions.
 //
 // Tabs and panes follow the menus a user already knows:
-//   Home:         File, Edit, Control net
-//   View:         Viewport windows, Show, Background images
+//   Home:         File, Edit, Control net, Surface (precision and layer boxes)
+//   View:         Viewport windows, Show, Background images (with the
+//                 reference-image gallery)
 //   Import and export: Import, Points, Sections, Surface
 //   Calculations: Hydrostatics
-//   Settings:     Project, Program
+//   Settings:     Project, Program, Colour scheme (gallery and theme toggle)
 // File > Exit stays in the File menu only; every command is in a menu.
 #include <string>
 #include <vector>

@@ -109,9 +109,8 @@ void TMavaEdit::BonjeanCurves() {
   TTavren& M = Owner;
   const TMavaProjectUnits& U = *M.ProjectUnits;
   T3DCoordinate Min{1e30, 1e30, 1e30}, Max{-1e30, -1e30, -1e30};
-  // The default end lies a metre above the hull (the whole surface's box:
-  // the hydrostatic layers alone have no box of their own here).
-  M.SurfaceExtents(true, Min, Max);
+  // The default end lies a metre above the layers that float the hull.
+  M.HydrostaticLayersExtents(Min, Max);
   std::vector<std::string> Values = {U.Dimensions()->FormatValue(0.0), U.FormatZ(Max.Z + 1.0),
                                      U.Dimensions()->FormatValue(0.1)};
   if (!InputQuery(Translate("Bonjean curves"),

@@ -25,6 +25,12 @@
 
 namespace {
 
+// The drawings do not exist yet: the arrangement has no picture.
+class TNoArrangementPicture : public IMavaArrangementRenderer {
+public:
+  std::unique_ptr<TReportGraphic> RenderArrangement(TMava2DDraftMarkArrangement&, bool) override { return nullptr; }
+};
+
 IMavaArrangementRenderer* GArrangementRenderer = nullptr;
 
 }  // namespace
@@ -35,7 +41,10 @@ IMavaArrangementRenderer* SetArrangementRenderer(IMavaArrangementRenderer* Rende
   return Previous;
 }
 
-IMavaArrangementRenderer* ArrangementRenderer() { return GArrangementRenderer; }
+IMavaArrangementRenderer& ArrangementRenderer() {
+  static TNoArrangementPicture StandIn;
+  return GArrangementRenderer ? *GArrangementRenderer : StandIn;
+}
 
 void TMavaEdit::DraughtMarkTables(TReportLines& Lines, TReportPictures& Pictures, bool Arrangement,
                                   const std::string& Title, std::int32_t HeaderLevel) {
@@ -82,9 +91,10 @@ void TMavaEdit::DraughtMarkTables(TReportLines& Lines, TReportPictures& Pictures
     AddTable(Lines, "70%", Head, Body, Foot, "", "");
     Lines.Add(HTMLLineBreaks(2));
   }
-  if (IMavaArrangementRenderer* R = ArrangementRenderer())
-    if (std::unique_ptr<TReportGraphic> Picture = R->RenderArrangement(A, Arrangement))
-      HTMLImageCentered(std::move(Picture), "tank arrangement", &Lines, Pictures, -95, 0);
+  // No picture (the stand-in, or a drawing with nothing to show): the
+  // tables go on without it.
+  if (std::unique_ptr<TReportGraphic> Picture = ArrangementRenderer().RenderArrangement(A, Arrangement))
+    HTMLImageCentered(std::move(Picture), "tank arrangement", &Lines, Pictures, -95, 0);
   Lines.Add("</center>");
   Lines.Add(HTMLLineBreaks(2));
 
@@ -122,4 +132,12 @@ void TMavaEdit::DraughtMarkTables(TReportLines& Lines, TReportPictures& Pictures
   }
   Lines.Add("</center>");
   Lines.Add(HTMLLineBreaks(1));
+}
+
+void TMavaEdit::ShowDraughtMarkTables() {
+  TReportLines Lines;
+  TReportPictures Pictures;
+  const std::string Title = Translate("Draught marks");
+  DraughtMarkTables(Lines, Pictures, false, Title, 1);
+  ShowReport(Lines, Title, Pictures);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The picture of the draught-mark arrangement for the draught-mark report
 // (TMavaEdit::DraughtMarkTables, MavaDraughtMarkTables.cpp). The drawings
-// module renders it; until it installs its renderer the report leaves the
-// picture out.
+// render it through this interface; until they install their renderer a
+// stand-in answers with no picture, and the report is written without it.
 #include <memory>
 
 #include "model/TavrenModuleTypes.h"
@@ -18,6 +18,8 @@ public:
                                                             bool ShowArrangement) = 0;
 };
 
-// The installed renderer (not owned; nil: none) and the previous one back.
+// The renderer the report calls: the installed one, else the stand-in
+// that renders nothing. Installing nil puts the stand-in back; the previous
+// renderer installed (nil: the stand-in) comes back.
 IMavaArrangementRenderer* SetArrangementRenderer(IMavaArrangementRenderer* Renderer);
-IMavaArrangementRenderer* ArrangementRenderer();
+IMavaArrangementRenderer& ArrangementRenderer();

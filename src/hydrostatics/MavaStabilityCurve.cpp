@@ -175,6 +175,9 @@ void TMavaEdit::CalculateStabilityCurve(double Draft, double Trim, bool FixedTri
   // The hull's layers, boxes and leak points are gathered once for the
   // whole curve, not once per heel's balance.
   TMavaHydrostaticCalc::THeldHull Hold(Calc);
+  // One heel's floating plane lies close to the last one's: each balance
+  // starts its draft search there.
+  Calc.FollowDraftSearches(true);
   const TFloatArray Values = Heels.GetValues();
   // Sides 0 and 1 heel to the positive side; the levers are signed to the
   // side heeled to. Any other value is passed on and fails the balancing.
@@ -218,6 +221,10 @@ void TMavaEdit::CalculateStabilityCurve(double Draft, double Trim, bool FixedTri
       Output.InputValues2[4] = D.KMl;
       Output.InputPlane = Calc.WaterlinePlane();
       Output.CenterOfGravity = {G.X, 0.0, G.Z};
+      // The displacement grows with the immersion by the waterplane's area
+      // in the weight of the water the volume displaces.
+      const double Slope = D.MouldedVolume > 0.0 ? D.WaterPlaneArea * D.Displacement / D.MouldedVolume : 0.0;
+      Calc.NoteFloatingPlane(D.WaterlinePlane, Slope);
     } else {
       Calc.SetTrim(FixedTrim ? Trim : 0.0);
       TMavaHydrostaticsHeel S = HeelSide;

@@ -118,6 +118,26 @@ void TMavaDraughtMarkSection::Draw(const TMavaDraughtMark& Mark, IMavaOpenGLView
   }
 }
 
+void TMavaDraughtMarkSection::Draw(const TMavaDraughtMark& Mark, IMavaViewport& Viewport) {
+  if (!Mark.Use || !Mark.Visible) return;
+  const std::int32_t Thin = ScaleToDPI(1), Thick = ScaleToDPI(3);
+  std::vector<TMavaIntPoint> Pixels;
+  for (const TSplineSegment& Segment : CollectSegments(Mark)) {
+    std::vector<T3DCoordinate> Points = SegmentPoints(Segment, Mark.Symmetric);
+    const auto Pass = [&] {
+      Pixels.clear();
+      for (const T3DCoordinate& P : Points) Pixels.push_back(Viewport.Project(P));
+      Viewport.DrawPolyline2D(Pixels, Thin, 255, 255, 255, 255);
+      Viewport.DrawPolyline2D(Pixels, Thick, 255, 0, 0, 255);
+    };
+    Pass();
+    if (Mark.Symmetric) {
+      for (T3DCoordinate& P : Points) P.Y = -P.Y;
+      Pass();
+    }
+  }
+}
+
 void TMavaDraughtMarkSection::Extents(const TMavaDraughtMark& Mark, T3DCoordinate& Min, T3DCoordinate& Max) {
   if (!IsBuilt()) BuildCurves(Mark);
   FIntersection->Extents(Min, Max);
@@ -132,26 +152,45 @@ struct TKeptSection {
   std::uint64_t Generation = 0;
 };
 
-}  // namespace
-
-void InstallDraughtMarkDrawing(TTavren& Model) {
-  TTavren* M = &Model;
-  auto Kept = std::make_shared<std::map<const TMavaDraughtMark*, TKeptSection>>();
-  Model.OnDrawDraughtMark = [M, Kept](TMavaDraughtMark& Mark, IMavaOpenGLModelViewport& Viewport) {
+// The sections of the model's marks, one per mark, kept between frames.
+class TKeptSections {
+public:
+  explicit TKeptSections(TTavren* Model) : FModel(Model) {}
+  // Mark's section, built again when its plane or the hull changed.
+  TMavaDraughtMarkSection& Of(const TMavaDraughtMark& Mark) {
     // Forget the sections of marks that are gone (an address may be reused).
-    for (auto It = Kept->begin(); It != Kept->end();) {
+    const TMavaProjectSettings& P = *FModel->ProjectSettings;
+    for (auto It = FKept.begin(); It != FKept.end();) {
       bool Listed = false;
-      for (std::int32_t i = 0; i < M->ProjectSettings->NumberOfDraughtMarks() && !Listed; ++i)
-        Listed = M->ProjectSettings->DraughtMark(i) == It->first;
-      It = Listed ? std::next(It) : Kept->erase(It);
+      for (std::int32_t i = 0; i < P.NumberOfDraughtMarks() && !Listed; ++i) Listed = P.DraughtMark(i) == It->first;
+      It = Listed ? std::next(It) : FKept.erase(It);
     }
-    const std::uint64_t Generation = M->Surface ? M->Surface->DrawGeneration() : 0;
-    TKeptSection& K = (*Kept)[&Mark];
-    if (!K.Section) K.Section = std::make_unique<TMavaDraughtMarkSection>(M);
+    const std::uint64_t Generation = FModel->Surface ? FModel->Surface->DrawGeneration() : 0;
+    TKeptSection& K = FKept[&Mark];
+    if (!K.Section) K.Section = std::make_unique<TMavaDraughtMarkSection>(FModel);
     if (K.X != Mark.X || K.Offset != Mark.Offset || K.MarkType != Mark.MarkType || K.Generation != Generation) {
       K.Section->Invalidate(false);
       K.X = Mark.X, K.Offset = Mark.Offset, K.MarkType = Mark.MarkType, K.Generation = Generation;
     }
-    K.Section->Draw(Mark, Viewport);
+    return *K.Section;
+  }
+
+private:
+  TTavren* FModel;
+  std::map<const TMavaDraughtMark*, TKeptSection> FKept;
+};
+
+}  // namespace
+
+void InstallDraughtMarkDrawing(TTavren& Model) {
+  auto Kept = std::make_shared<TKeptSections>(&Model);
+  Model.OnDrawDraughtMark = [Kept](TMavaDraughtMark& Mark, IMavaOpenGLModelViewport& Viewport) {
+    Kept->Of(Mark).Draw(Mark, Viewport);
+  };
+  Model.OnDrawDraughtMark2D = [Kept](TMavaDraughtMark& Mark, IMavaViewport& Viewport) {
+    Kept->Of(Mark).Draw(Mark, Viewport);
+  };
+  Model.OnDraughtMarkExtents = [Kept](TMavaDraughtMark& Mark, T3DCoordinate& Min, T3DCoordinate& Max) {
+    Kept->Of(Mark).Extents(Mark, Min, Max);
   };
 }

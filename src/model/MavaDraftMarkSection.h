@@ -13,6 +13,7 @@ class TMavaSpline;
 class TMavaIntersection;
 class TMavaDraughtMark;
 class IMavaOpenGLViewport;
+class IMavaViewport;
 
 // A piece of an intersection curve between two parameters.
 struct TSplineSegment {
@@ -38,6 +39,8 @@ public:
   // Each piece white under red, at +y and (symmetric marks) at -y; a mark
   // on one side only lies in the centre plane. Only for a used, visible mark.
   void Draw(const TMavaDraughtMark& Mark, IMavaOpenGLViewport& Viewport);
+  // The same in a 2D view: each piece projected, white under red.
+  void Draw(const TMavaDraughtMark& Mark, IMavaViewport& Viewport);
   // Widens the box by the section's curves, whatever Use and Visible say.
   void Extents(const TMavaDraughtMark& Mark, T3DCoordinate& Min, T3DCoordinate& Max);
   TMavaIntersection& Intersection() { return *FIntersection; }
@@ -49,7 +52,7 @@ private:
   std::unique_ptr<TMavaIntersection> FIntersection;
 };
 
-// Points the model's draught-mark drawing hook at the marks' scales. Each
-// mark's section is kept between frames and built again when the mark's
-// plane or the hull changed.
+// Points the model's draught-mark hooks (3D and 2D drawing, extents) at the
+// marks' scales. Each mark's section is kept between frames and built again
+// when the mark's plane or the hull changed.
 void InstallDraughtMarkDrawing(TTavren& Model);

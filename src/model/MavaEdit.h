@@ -367,6 +367,10 @@ public:
   // the perpendiculars and the drafts read at the marks.
   void DraughtMarkTables(TReportLines& Lines, TReportPictures& Pictures, bool Arrangement, const std::string& Title,
                          std::int32_t HeaderLevel);
+  // The main window's draught-mark command: the report under the title
+  // "Draught marks", shown in the report viewer (the arrangement option off,
+  // as the booklet has it).
+  void ShowDraughtMarkTables();
   // True while a calculation runs: the window must not close and no second
   // calculation may start.
   bool CalculationRunning = false;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "platform/Translate.h"
+#include "ui/RibbonComboBox.h"
+#include "ui/RibbonGallery.h"
 
 namespace {
 const char* const SourceCaption = "orlavoSourceText";
@@ -66,6 +68,23 @@ void BuildRibbon(const TRibbonDescription& D, TRibbonControl& Ribbon, QObject* O
         TRibbonBaseItem* item = nullptr;
         if (i.Kind == TRibbonItemKind::Spacer) {
           item = new TRibbonSpacer(Owner);
+        } else if (i.Kind == TRibbonItemKind::Combo) {
+          auto* combo = new TRibbonComboBox(Owner);
+          item = combo;
+          if (i.Width > 0) combo->SetWidth(i.Width);
+          if (i.Command.empty()) throw std::invalid_argument("Ribbon combo box in pane " + p.Name + " names no command");
+          QAction* action = S.ActionOf ? S.ActionOf(i.Command) : nullptr;
+          if (!action) throw std::invalid_argument("Ribbon item names the unknown command " + i.Command);
+          combo->setObjectName(QString::fromStdString(i.Command));
+          combo->SetAction(action);
+        } else if (i.Kind == TRibbonItemKind::Gallery) {
+          auto* gallery = new TRibbonGallery(Owner);
+          item = gallery;
+          if (i.Event.empty()) throw std::invalid_argument("Ribbon gallery in pane " + p.Name + " names no event");
+          gallery->setObjectName(QString::fromStdString(i.Event));
+          KeepSource(gallery, i.Caption, i.Hint);
+          gallery->SetCaption(Tx(i.Caption));
+          gallery->SetHint(Tx(i.Hint));
         } else {
           TRibbonSmallButton* button = i.Kind == TRibbonItemKind::Large ? new TRibbonLargeButton(Owner)
                                                                          : new TRibbonSmallButton(Owner);
@@ -93,6 +112,12 @@ void BuildRibbon(const TRibbonDescription& D, TRibbonControl& Ribbon, QObject* O
           } else {
             throw std::invalid_argument("Ribbon item in pane " + p.Name + " has neither command nor event");
           }
+        }
+        if (i.Kind == TRibbonItemKind::Combo) {
+          // Its own states: normal, and collapsed in a narrow window.
+          item->SetParentComponent(pane);
+          pane->Items().AddItem(item);
+          continue;
         }
         item->InitState();
         // A narrow window shrinks large buttons to small ones and small ones

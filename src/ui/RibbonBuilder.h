@@ -15,7 +15,10 @@
 
 class QAction;
 
-enum class TRibbonItemKind : std::uint8_t { Large, Small, Spacer };
+// A combo box binds to its command's action for caption, hint and state
+// (its entries are the window's); a gallery is an event item the window
+// fills.
+enum class TRibbonItemKind : std::uint8_t { Large, Small, Spacer, Combo, Gallery };
 
 struct TRibbonItemDescription {
   std::string Command;  // a registry command id, or
@@ -27,6 +30,8 @@ struct TRibbonItemDescription {
   bool Toggle = false;    // shows the command's checked state
   bool Dropdown = false;  // carries a drop-down menu the window gives
   bool BeginsColumn = false;
+  // A combo box's width at 96 pixels per inch (0: its own).
+  std::int32_t Width = 0;
 };
 
 struct TRibbonPaneDescription {

@@ -580,7 +580,7 @@ void TRibbonControl::PressItem(TRibbonBaseItem* Item, bool Dropdown) {
   ValidateMetrics();
   const T2DIntRect r = Dropdown ? button->DropdownRect() : button->ButtonRect();
   if (r.Width() <= 2) return;
-  const T2DIntCoord p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  const T2DIntCoord p = button->PressPoint(Dropdown);
   // The press takes the item's own road, so toggles, groups and drop-downs
   // behave as under the mouse; the command it runs may delete the ribbon.
   const QPointer<TRibbonPane> alive = pane;

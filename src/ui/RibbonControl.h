@@ -85,6 +85,9 @@ class TRibbonControl final : public TRibbonComponent, public TRibbonBaseToolbarD
   const ITextMeasurer* GetTextMeasurer() override { return FMeasurer; }
   std::int32_t GetPixelsPerInch() override { return FMetrics.PixelsPerInch; }
   T2DIntCoord ClientToScreen(const T2DIntCoord& Point) override;
+  IRibbonPopupFactory* GetPopupFactory() override { return FPopupFactory; }
+  // What opens the items' pop-ups (the widget's; not owned).
+  void SetPopupFactory(IRibbonPopupFactory* Value) { FPopupFactory = Value; }
 
   // Layout and buffer, each only when invalid and not updating; Paint does
   // both and gives the buffer.
@@ -159,6 +162,7 @@ class TRibbonControl final : public TRibbonComponent, public TRibbonBaseToolbarD
   std::int32_t NextShownTab(std::int32_t From, std::int32_t Step) const;
 
   const ITextMeasurer* FMeasurer;
+  IRibbonPopupFactory* FPopupFactory = nullptr;
   TRibbonAppearance FAppearance;
   std::unique_ptr<TRibbonTabs> FTabs;
   std::unique_ptr<TRibbonContexts> FContexts;

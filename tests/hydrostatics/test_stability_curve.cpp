@@ -264,4 +264,62 @@ TEST(StabilityCurve, FirstHeelGravityCentreAndLeaks) {
   EXPECT_EQ(Out.GetShip(), M.get());
 }
 
+// A barge at draft 3 lifts its bilge out of the water beyond 14 degrees, so
+// the displacement is no longer linear in the immersion there. Each heel of
+// the curve starts its draft search where the last heel's ended; the same
+// balance of a fresh calculation at each heel searches the whole hull. Both
+// meet the balancing's tolerance (1e-5 of the displacement), and the curve
+// gets there with fewer planes (the polls of the run count them).
+TEST(StabilityCurve, FollowingDraftSearchesMatchWholeRangeBalancesOnAHeeledBarge) {
+  auto M = CurveBarge();
+  const double T = 3.0;
+  int Polls = 0;
+  M->Edit->OnCalculationStep = [&](void*, bool&) { ++Polls; };
+  TMavaInputRange Heels;
+  Heels.InitRange(0.0, 30.0, 2.0);
+  const TCurveCase Cases[] = {{1.0, true, 1}, {0.5, false, 2}};
+  for (const TCurveCase& K : Cases) {
+    SCOPED_TRACE(testing::Message() << K.Trim << " " << K.FixedTrim << " " << int(K.Side));
+    TMavaCriteriaInput Out;
+    Polls = 0;
+    {
+      TMavaCalculationProgress Progress(*M, 16, "");
+      M->Edit->CalculateStabilityCurve(T, K.Trim, K.FixedTrim, Heels, K.Side, Out, &Progress);
+    }
+    const int FollowingPolls = Polls;
+    ASSERT_EQ(CriteriaDataCount(Out.CriteriaData), 16);
+    const double W = Out.InputValues1[4];
+    int WholeRangePolls = 0;
+    for (int i = 1; i < 16; ++i) {
+      const TMavaCriteriaRecord& R = Out.CriteriaData[i];
+      TMavaHydrostaticCalc Cold(M.get(), false);
+      Cold.WaveSettings.Assign(M->ProjectSettings->Wave);
+      Cold.SetHeel(K.Side == 2 ? -R.Heel : R.Heel);
+      Cold.SetTrim(K.FixedTrim ? K.Trim : 0.0);
+      TMavaHydrostaticsHeel Side = K.Side == 2 ? HhStarboard : HhPort;
+      TMavaBalanceData State;
+      Polls = 0;
+      {
+        TMavaCalculationProgress Progress(*M, 1, "");
+        ASSERT_TRUE(Cold.Balance(W, Out.CenterOfGravity, true, !K.FixedTrim, Side, State, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, 0, &Progress))
+            << R.Heel;
+      }
+      WholeRangePolls += Polls;
+      EXPECT_NEAR(R.Displacement, W, 1e-5 * W) << R.Heel;
+      EXPECT_NEAR(State.Displacement, W, 1e-5 * W) << R.Heel;
+      // An immersion 1e-5 of the draft off moves the lever by about that.
+      EXPECT_NEAR(R.KNSinHeel, State.KN, 1e-4) << R.Heel;
+      double h0 = 0, d0 = 0, t0 = 0, h1 = 0, d1 = 0, t1 = 0;
+      FloatingPositionOfPlane(*M, R.WaterlinePlane, h0, d0, t0);
+      FloatingPositionOfPlane(*M, State.WaterlinePlane, h1, d1, t1);
+      EXPECT_NEAR(h0, h1, 1e-9) << R.Heel;
+      EXPECT_NEAR(d0, d1, 1e-4) << R.Heel;
+      EXPECT_NEAR(t0, t1, K.FixedTrim ? 1e-9 : 1e-3) << R.Heel;
+    }
+    EXPECT_LT(FollowingPolls, WholeRangePolls);
+  }
+  M->Edit->OnCalculationStep = nullptr;
+}
+
 }  // namespace

@@ -25,8 +25,12 @@
 #include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
 #include "reports/MavaShownReport.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
 #include "ReportTestSupport.h"
 #include "support/RecordingDialogs.h"
+#include "support/HullFixtures.h"
+#include "support/ModelFixtures.h"
 #include "support/ReportTables.h"
 #include "support/RecordingViewports.h"
 #include "support/TempXdgHome.h"
@@ -268,6 +272,48 @@ TEST(BonjeanReport, BoxStationsListEveryHeightWithTheAreaBelowIt) {
   DrCheckDocument(M, Lines, Pictures, "Bonjean curves", "bonjean.html");
 }
 
+// A station whose section spans 0.35 .. 2.8 (the box raised off the base)
+// with the series 0, 0.5 .. 3.0: the heights are the section's bottom, the
+// series values inside it and its top, three to a row; each area is the
+// box's B (h - bottom). The command's end draft defaults to a metre above
+// the layers that float the hull, not above a deckhouse that does not.
+TEST(BonjeanReport, RaisedSectionListsItsEndsAndTheSeriesInside) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  const double Bottom = 0.35, Top = 2.8;
+  std::unique_ptr<TTavren> Model = OpenBoxBarge(DrL, DrB, Top - Bottom, Bottom);
+  TTavren& M = *Model;
+  ASSERT_NE(M.Edit->AddIntersection(1, 12.0, 0.0), nullptr);
+  TReportLines Lines;
+  ASSERT_TRUE(M.Edit->BonjeanReport(Lines, "Bonjean curves", 0.0, 3.0, 0.5, 1));
+  const auto Rows = DrTables(Lines.Text())[0];
+  ASSERT_EQ(Rows.size(), 2u + 1u + 3u + 1u);  // head, caption, 3 rows, separator
+  const std::vector<double> Heights = {Bottom, 0.5, 1.0, 1.5, 2.0, 2.5, Top};
+  for (std::size_t k = 0; k < Heights.size(); ++k) {
+    const TDrRow& Row = Rows[3 + k / 3];
+    ASSERT_EQ(Row.size(), 9u);
+    const std::size_t g = k % 3;
+    SCOPED_TRACE(Heights[k]);
+    EXPECT_NEAR(DrNumber(Row[3 * g]), Heights[k], 1e-9);
+    EXPECT_NEAR(DrNumber(Row[3 * g + 1]), DrB * (Heights[k] - Bottom), DrShownTolerance(Row[3 * g + 1]));
+  }
+  for (std::size_t c = 3; c < 9; ++c) EXPECT_TRUE(Rows[5][c].empty());
+  ASSERT_EQ(Rows[6].size(), 1u);
+  EXPECT_TRUE(Rows[6][0].empty());
+
+  TMavaSubdivisionLayer* House = M.Surface->AddNewLayer();
+  House->SetUseInHydrostatics(false);
+  AddFaceAt(*M.Surface, {{10, 0, Top}, {14, 0, Top}, {14, 0, 6.0}, {10, 0, 6.0}}, House);
+  M.Surface->Rebuild();
+  M.Edit->BonjeanCurves();  // cancelled
+  ASSERT_EQ(Dialogs->InputDefaults.size(), 1u);
+  ASSERT_EQ(Dialogs->InputDefaults[0].size(), 3u);
+  EXPECT_NEAR(DrNumber(Dialogs->InputDefaults[0][0]), 0.0, 1e-9);
+  EXPECT_NEAR(DrNumber(Dialogs->InputDefaults[0][1]), Top + 1.0, 1e-9);
+  EXPECT_NEAR(DrNumber(Dialogs->InputDefaults[0][2]), 0.1, 1e-9);
+  EXPECT_FALSE(M.Edit->LastReport);
+}
+
 namespace {
 
 // Evaluates a formula as the report prints it (tags stripped), the names in
@@ -441,6 +487,47 @@ TEST(DraughtMarkTables, WithoutAnAftAndForwardMarkOnlyTheFirstBlock) {
   Tables = DrTables(One.Text());
   ASSERT_EQ(Tables.size(), 2u);
   EXPECT_EQ(DrFormula(Tables, "TFwd"), "= Draft AP + (Draft FP - Draft AP) * (28.000/30.000)");
+}
+
+// The drawings do not exist yet: the report asks the stand-in, which has
+// no picture, and writes its tables and formulas without one.
+TEST(DraughtMarkTables, WithoutAnArrangementPictureTheTablesStand) {
+  struct TNoPicture : IMavaArrangementRenderer {
+    int Calls = 0;
+    std::unique_ptr<TReportGraphic> RenderArrangement(TMava2DDraftMarkArrangement&, bool) override {
+      ++Calls;
+      return nullptr;
+    }
+  };
+  TDrBarge Box;
+  TTavren& M = *Box.Model;
+  for (const auto& [Name, X] : {std::pair{"Aft", 2.0}, std::pair{"Fwd", 28.0}}) {
+    TMavaDraughtMark* K = M.ProjectSettings->AddDraughtMark();
+    K->Name = Name;
+    K->X = X;
+  }
+  TNoPicture Fake;
+  for (IMavaArrangementRenderer* R : {static_cast<IMavaArrangementRenderer*>(&Fake),
+                                      static_cast<IMavaArrangementRenderer*>(nullptr)}) {
+    IMavaArrangementRenderer* Previous = SetArrangementRenderer(R);
+    TReportLines Lines;
+    TReportPictures Pictures;
+    M.Edit->DraughtMarkTables(Lines, Pictures, true, "Draught marks", 1);
+    SetArrangementRenderer(Previous);
+    EXPECT_EQ(Pictures.Count(), 0);
+    EXPECT_EQ(Lines.Text().find("<img"), std::string::npos);
+    const auto Tables = DrTables(Lines.Text());
+    ASSERT_EQ(Tables.size(), 3u);
+    EXPECT_EQ(Tables[0].size(), 2u + 2u);
+    EXPECT_FALSE(DrFormula(Tables, "Draft FP").empty());
+    DrCheckDocument(M, Lines, Pictures, "Draught marks", "marks_plain.html");
+  }
+  EXPECT_EQ(Fake.Calls, 1);
+  // The main window's command shows the same report.
+  M.Edit->ShowDraughtMarkTables();
+  ASSERT_TRUE(M.Edit->LastReport);
+  EXPECT_EQ(M.Edit->LastReport->Title, "Draught marks");
+  EXPECT_NE(M.Edit->LastReport->Document.Text().find("Conversion from draft at marks"), std::string::npos);
 }
 
 // The painted scale on the box: a transverse mark across the bottom and

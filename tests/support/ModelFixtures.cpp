@@ -50,7 +50,7 @@ TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane
   return Result;
 }
 
-std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H) {
+std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom) {
   auto M = TTavren::Create();
   TMavaSubdivisionSurface& S = *M->Surface;
   const double b = B / 2.0;
@@ -60,10 +60,11 @@ std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H) {
     };
     S.AddControlFaceFromPoints({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, true, nullptr);
   };
-  Quad({0, 0, 0}, {0, b, 0}, {L, 0, 0});
-  Quad({0, b, 0}, {0, 0, H}, {L, 0, 0});
-  Quad({0, 0, 0}, {0, 0, H}, {0, b, 0});
-  Quad({L, 0, 0}, {0, b, 0}, {0, 0, H});
+  const double z = Bottom;
+  Quad({0, 0, z}, {0, b, 0}, {L, 0, 0});
+  Quad({0, b, z}, {0, 0, H}, {L, 0, 0});
+  Quad({0, 0, z}, {0, 0, H}, {0, b, 0});
+  Quad({L, 0, z}, {0, b, 0}, {0, 0, H});
   for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
   S.ActiveLayer->SetSymmetric(true);
   S.SetSubdivisionLevel(1);

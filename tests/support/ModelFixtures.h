@@ -18,11 +18,11 @@ void AddHalfBox(TTavren& M, int Level, bool CreaseAll = false);
 // diagonal) in Plane to the model's list of that kind.
 TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane);
 
-// Half of an open-decked box barge (x 0..L, y 0..B/2, z 0..H) of four
-// creased quads in a symmetric layer, refined once, so its faces stay flat
-// and its hydrostatics are closed forms; the deck edges are open boundaries
-// (leaks). The perpendiculars are at 0 and L and the beam is B.
-std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H);
+// Half of an open-decked box barge (x 0..L, y 0..B/2, z Bottom..Bottom + H)
+// of four creased quads in a symmetric layer, refined once, so its faces
+// stay flat and its hydrostatics are closed forms; the deck edges are open
+// boundaries (leaks). The perpendiculars are at 0 and L and the beam is B.
+std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom = 0.0);
 
 // The model as its file holds it; the modified flag is kept as it was
 // (saving clears it), since tests compare it too.

@@ -179,6 +179,11 @@ TEST(SoundingDevice, RecordAtItsVersionGates) {
   SoundingDeviceRead(read, SoundingDeviceBytes(source, Fv1616), Fv1616);
   EXPECT_EQ(read.Kind, 2);
   EXPECT_EQ(read.Points.front().Z, 0.0);
+  // An older file holding kind 2 (only a damaged one can) reads it as the
+  // kind 1 its writer would have stored, so one active device per kind stays
+  // so after a save and a new read.
+  SoundingDeviceRead(read, SoundingDeviceBytes(source, Fv1616), Fv1615);
+  EXPECT_EQ(read.Kind, 1);
 
   // A damaged point count reads as no points, without a huge allocation.
   std::string bytes = SoundingDeviceBytes(source, Fv1616);

@@ -59,6 +59,7 @@
 #include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "ui/ColorTools.h"
+#include "ui/ThemeTools.h"
 #include "ui/RibbonBuilder.h"
 #include "ui/gui/Ribbon.h"
 #include "ui/gui/RibbonPaneView.h"
@@ -394,6 +395,16 @@ void TMainForm::CreateCommands() {
           "Hydrostatics table over drafts and trims, with curves of form", "", [this] { HydrostaticsDialogExecute(); });
   Hydrostatics.ImageName = "hydrostatics";
   Hydrostatics.State = HasFaces;
+  Add("calculations.designhydrostatics", "&Design hydrostatics...", "&Calculations",
+      "The hull upright at the design draft: its properties, layers and sectional areas", "",
+      [&M] { M.Edit->DesignHydrostatics(); })
+      .State = HasFaces;
+  Add("calculations.bonjean", "&Bonjean curves...", "&Calculations",
+      "Area below a series of heights and its centre, at every station", "", [&M] { M.Edit->BonjeanCurves(); })
+      .State = HasFaces;
+  Add("calculations.draughtmarks", "D&raught marks...", "&Calculations",
+      "The draught marks and the formulas between the drafts at the perpendiculars and at the marks", "",
+      [&M] { M.Edit->ShowDraughtMarkTables(); });
   Add("tools.preferences", "&Preferences...", "&Tools", "Settings of the program", "", [this] {
     FModel->Preferences->Edit(FOptions.SafeMode);
     RebuildRecentFileMenu();
@@ -415,10 +426,12 @@ void TMainForm::CreateCommands() {
   Add("window.cascade", "&Cascade", "&Window", "Arrange the viewport windows one over another", "",
       [this] { FFrame->Cascade(true); });
   Add("help.about", "&About Orlavo", "&Help", "Version of the program", "", [this] { AboutExecute(); });
+  AddRibbonControlCommands();
 }
 
 void TMainForm::CreateMenus() {
   for (const std::string& MenuName : FCommands.Menus()) {
+    if (MenuName.empty()) continue;  // the ribbon's combo boxes: no menu entry
     QMenu* Menu = menuBar()->addMenu(Tr(MenuName));
     Menu->setProperty("orlavoSourceTitle", QString::fromStdString(MenuName));
     // What a command can act on changes without an event the window hears
@@ -446,7 +459,9 @@ void TMainForm::CreateMenus() {
     // The window carries every action as well, so that the shortcuts work
     // while the menu bar is hidden.
     addAction(A);
-    QMenu* Menu = FMenus[C->Menu];
+    const auto Found = FMenus.find(C->Menu);
+    if (Found == FMenus.end()) continue;
+    QMenu* Menu = Found->second;
     if (C->Id == "file.exit") {
       Menu->addSeparator();
       FRecentMenu = Menu->addMenu(Tr("Recent &files"));
@@ -479,6 +494,7 @@ void TMainForm::CreateRibbon() {
   S.ImageIndexOf = FRibbon->ImageIndexResolver();
   BuildRibbon(MainRibbonDescription(), FRibbon->Control(), FRibbon, S);
   FRibbon->Control().SetTabIndex(0);
+  SetupRibbonControls();
   ApplyRibbonStyle();
   RebuildRecentFileDropdown();
 }
@@ -489,7 +505,9 @@ void TMainForm::ApplyRibbonStyle() {
   if (RibbonStyleFromIndex(FModel->Preferences->GetSkinIndex(), Style) && Style != FRibbon->Control().Style()) {
     FRibbon->SetStyle(Style);
     RebuildRecentFileDropdown();  // the stand-in previews take the new colours
+    if (FShown) ReapplyColorScheme();
   }
+  UpdateRibbonControls();
 }
 
 void TMainForm::ShowMenuBar(bool Show) {
@@ -575,6 +593,7 @@ void TMainForm::Retranslate() {
   for (const auto& [Name, Menu] : FMenus) Menu->setTitle(Tr(Name));
   if (FRecentMenu) FRecentMenu->setTitle(Tr("Recent &files"));
   if (FRibbon) RetranslateRibbon(FRibbon->Control());
+  RetranslateRibbonControls();
   RebuildRecentFileMenu();
   for (QWidget* W : QApplication::topLevelWidgets()) RetranslateWidgets(W);
   UpdateCaption();
@@ -625,6 +644,7 @@ void TMainForm::UpdateMenu() {
     A->setVisible(S.Visible);
   }
   if (FRecentMenu) FRecentMenu->setEnabled(!FModel->Edit->RecentFiles.empty() && !FCalculating);
+  UpdateRibbonControls();
   if (FRecentDropdown)
     for (QAction* A : FRecentDropdown->Menu()->actions())
       if (auto* Item = dynamic_cast<TRibbonFileMenuItem*>(A))
@@ -667,6 +687,7 @@ void TMainForm::AttachModelEvents() {
   M.OnUpdateUndoData = [this](TTavren*) { RequestUpdateMenu(); };
   M.OnUpdateRecentFileList = [this](TTavren*) { RebuildRecentFileMenu(); };
   M.OnUpdateGeometryInfo = [this](TTavren*) { UpdateGeometryInfo(); };
+  M.OnUpdateBackgroundImages = [this](TTavren*) { FillReferenceImages(); };
   M.OnAfterOpenFile = [this](TTavren*) { TavrenAfterOpenFile(); };
   M.OnAfterUpdateLanguage = [this](TTavren*) { Retranslate(); };
   M.OnDialogExecute = [this](TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag) {
@@ -681,6 +702,7 @@ void TMainForm::DetachModelEvents() {
   M.OnUpdateUndoData = nullptr;
   M.OnUpdateRecentFileList = nullptr;
   M.OnUpdateGeometryInfo = nullptr;
+  M.OnUpdateBackgroundImages = nullptr;
   M.OnBeforeOpenFile = nullptr;
   M.OnAfterOpenFile = nullptr;
   M.OnAfterUpdateLanguage = nullptr;
@@ -703,6 +725,7 @@ void TMainForm::TavrenAfterOpenFile() {
   FWindows->UpdateCaptions();
   UpdateGeometryInfo();
   RebuildRecentFileMenu();
+  FillReferenceImages();
   UpdateMenu();
 }
 
@@ -848,6 +871,9 @@ bool TMainForm::FormShow() {
   }
   RebuildRecentFileMenu();
   ApplyRibbonStyle();
+  // This window's scheme is the one every window with a ribbon takes: it is
+  // captured here, at the first show, whatever an earlier window captured.
+  ReapplyColorScheme();
   // The menu bar's state comes back with the window's layout of the run.
   if (QAction* MenuBar = Action("view.menubar"); MenuBar && RestoreFormLayout(this, {MenuBar}))
     ShowMenuBar(MenuBar->isChecked());

@@ -22,6 +22,7 @@
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportViewerWindow.h"
 #include "ui/RibbonControl.h"
+#include "ui/RibbonImageList.h"
 
 class QAction;
 class QLabel;
@@ -33,7 +34,9 @@ class TMavaProgressBar;
 class TMavaMDIFrame;
 class TMavaViewportWindows;
 class TRibbon;
+class TRibbonComboBox;
 class TRibbonDropdownQMenu;
+class TRibbonGallery;
 
 // What the OpenGL start-up check found.
 struct TOpenGLInfo {
@@ -69,8 +72,17 @@ public:
   TRibbon* Ribbon() const { return FRibbon; }
   TRibbonDropdownQMenu* RecentFilesDropdown() const { return FRecentDropdown.get(); }
   // Takes the stored colour scheme (SkinIndex 0..8; other values keep the
-  // current scheme).
+  // current scheme); once shown, the windows take it as well (the captured
+  // scheme is taken anew).
   void ApplyRibbonStyle();
+  // The ribbon's galleries and combo boxes (app/gui/MavaMainFormRibbon.cpp):
+  // reference images, colour schemes, the surface's precision, the active layer.
+  TRibbonGallery* ReferenceImageGallery() const { return FReferenceGallery; }
+  TRibbonGallery* ColorSchemeGallery() const { return FSchemeGallery; }
+  TRibbonComboBox* PrecisionBox() const { return FPrecisionBox; }
+  TRibbonComboBox* LayerBox() const { return FLayerBox; }
+  // Fills the reference-image gallery from the model again.
+  void FillReferenceImages();
   bool SafeMode() const { return FOptions.SafeMode; }
 
   // The one place that sets every action's enabled, checked and visible
@@ -136,6 +148,16 @@ private:
   void CreateCommands();
   void CreateMenus();
   void CreateRibbon();
+  void AddRibbonControlCommands();
+  void SetupRibbonControls();
+  // Selections and entries of the combo boxes from the model (not while a list is open).
+  void UpdateRibbonControls();
+  void FillLayerBox();
+  void RetranslateRibbonControls();
+  void PickColorScheme(int Index);
+  void ToggleTheme();
+  // The colour scheme given to this window's controls and frames anew.
+  void ReapplyColorScheme();
   void RebuildRecentFileDropdown();
   // Before each opening: lock marks from the claims, files gone disabled.
   void RefreshRecentFileClaims();
@@ -159,6 +181,11 @@ private:
   QMenu* FRecentMenu = nullptr;
   TRibbon* FRibbon = nullptr;
   std::unique_ptr<TRibbonDropdownQMenu> FRecentDropdown;
+  TRibbonGallery* FReferenceGallery = nullptr;
+  TRibbonGallery* FSchemeGallery = nullptr;
+  TRibbonComboBox* FPrecisionBox = nullptr;
+  TRibbonComboBox* FLayerBox = nullptr;
+  TRibbonImageList FReferencePictures, FSchemePictures, FLayerIcons;
   bool FMenuBarShown = true;
   TRibbonKeyTrigger FKeyTrigger;
   QWidget* FCentral = nullptr;

@@ -15,6 +15,7 @@
 
 #include "ui/RibbonImageList.h"
 #include "ui/gui/RibbonGlyphs.h"
+#include "ui/gui/RibbonPopups.h"
 #include "ui/gui/RibbonScreen.h"
 
 namespace {
@@ -112,6 +113,8 @@ TRibbon::TRibbon(QWidget* Parent) : QWidget(Parent) {
   };
   FControl->OnCancelHint = [this] { FHint->hide(); };
   FControl->OnFocusChanged = [this] { FocusChanged(); };
+  FPopups = std::make_unique<TRibbonPopupFactory>(this);
+  FControl->SetPopupFactory(FPopups.get());
   SyncScreen();
   setFixedHeight(qCeil(FControl->Height() / devicePixelRatioF()));
 }
@@ -124,6 +127,7 @@ TRibbon::~TRibbon() {
   FControl->OnHeightChanged = nullptr;
   FControl->OnTabChanged = nullptr;
   FControl->OnTabChanging = nullptr;
+  FControl->SetPopupFactory(nullptr);
   // The control goes before the glyphs its tabs draw.
   FControl->SetImages(nullptr);
   delete FControl;

@@ -17,6 +17,7 @@
 #include "ui/RibbonControl.h"
 
 class TRibbonGlyphs;
+class TRibbonPopupFactory;
 
 // The desktop's fonts in the ribbon's device pixels: a font of the
 // desktop's size (height 0) is taken at that size times the device pixel
@@ -110,6 +111,7 @@ class TRibbon final : public QWidget {
   TRibbonHintWindow* FHint;
   QStringList FGlyphNames;
   std::unique_ptr<TRibbonGlyphs> FGlyphs;
+  std::unique_ptr<TRibbonPopupFactory> FPopups;
   QImage FHelpPicture;
   QPointer<QWidget> FPreviousFocus;
   QMetaObject::Connection FScreenConnection;

@@ -5,13 +5,21 @@
 // their captions without "&", described by their hints, with disabled,
 // checked, focused and invisible states and a press action. The tree is
 // made of the ribbon's own objects (control, tabs, panes and items are
-// QObjects), so Qt's cache drops an interface when its part goes.
+// QObjects), so Qt's cache drops an interface when its part goes. A combo
+// box is a combo box whose value is its shown text; a gallery is a list of
+// its visible entries named by their captions, category items as headings.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QtMath>
+
+#include <algorithm>
+#include <map>
 
 #include "platform/Translate.h"
 #include "ui/RibbonButtons.h"
+#include "ui/RibbonComboBox.h"
+#include "ui/RibbonGallery.h"
 #include "ui/gui/Ribbon.h"
 
 namespace {
@@ -195,6 +203,116 @@ class TRibbonPaneAccessible final : public TRibbonPartAccessible {
   }
 };
 
+// One entry of a gallery: no QObject of its own, so it is registered with
+// Qt's cache by gallery and place and dropped when the gallery goes.
+std::vector<TRibbonGalleryItem*> ShownEntries(const TRibbonCustomGallery* G) {
+  std::vector<TRibbonGalleryItem*> r;
+  if (!G) return r;
+  for (std::int32_t i = 0; i < G->Items().Count(); ++i)
+    if (G->Items().Items(i)->Visible()) r.push_back(G->Items().Items(i));
+  return r;
+}
+
+class TRibbonGalleryEntryAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  TRibbonGalleryEntryAccessible(TRibbonCustomGallery* G, int Place) : FGallery(G), FPlace(Place) {}
+  TRibbonGalleryItem* Entry() const {
+    const auto e = ShownEntries(FGallery.data());
+    return FPlace >= 0 && FPlace < (int)e.size() ? e[static_cast<std::size_t>(FPlace)] : nullptr;
+  }
+  bool isValid() const override { return Entry() != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FGallery.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QString text(QAccessible::Text T) const override {
+    const TRibbonGalleryItem* e = Entry();
+    if (!e) return {};
+    if (T == QAccessible::Name) return RibbonOneLine(e->Caption());
+    if (T == QAccessible::Description) return e->Hint;
+    return {};
+  }
+  QRect rect() const override {
+    TRibbonCustomGallery* g = FGallery.data();
+    const TRibbonGalleryItem* e = Entry();
+    auto* pane = g ? PaneOfItem(g) : nullptr;
+    TRibbon* r = RibbonWidgetOf(ControlOfPane(pane));
+    if (!g || !e || !r) return {};
+    const qreal k = r->devicePixelRatioF();
+    for (const auto& c : g->StripCells())
+      if (c.Item == e)
+        return ScreenRect(r, QRect(QPoint(qFloor(c.Rect.Left / k), qFloor(c.Rect.Top / k)),
+                                   QPoint(qFloor(c.Rect.Right / k), qFloor(c.Rect.Bottom / k))));
+    return {};
+  }
+  QAccessible::Role role() const override {
+    const TRibbonGalleryItem* e = Entry();
+    return e && e->ItemType() == TRibbonGalleryItemType::riCategory ? QAccessible::Heading : QAccessible::ListItem;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    const TRibbonGalleryItem* e = Entry();
+    if (!e) {
+      s.invalid = true;
+      return s;
+    }
+    const bool regular = e->ItemType() == TRibbonGalleryItemType::riRegular;
+    s.selectable = regular;
+    s.selected = regular && FGallery->GetSelectedItem() == e;
+    s.disabled = !e->Enabled() || !FGallery->Enabled();
+    s.invisible = rect().isEmpty();
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType T) override {
+    return T == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override {
+    const TRibbonGalleryItem* e = Entry();
+    return e && e->Enabled() && e->ItemType() == TRibbonGalleryItemType::riRegular ? QStringList{pressAction()}
+                                                                                    : QStringList{};
+  }
+  void doAction(const QString& Name) override {
+    TRibbonGalleryItem* e = Entry();
+    if (Name != pressAction() || !e || !e->Enabled() || e->ItemType() != TRibbonGalleryItemType::riRegular) return;
+    const auto click = e->OnClick;
+    const QPointer<TRibbonCustomGallery> g = FGallery;
+    g->SetSelectedItem(e);
+    if (g && click && g->Items().IndexOf(e) >= 0) click(e);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<TRibbonCustomGallery> FGallery;
+  int FPlace;
+};
+
+QAccessibleInterface* GalleryEntryInterface(TRibbonCustomGallery* G, int Place) {
+  static std::map<std::pair<const void*, int>, QAccessible::Id> cache;
+  const auto key = std::make_pair(static_cast<const void*>(G), Place);
+  if (const auto it = cache.find(key); it != cache.end())
+    if (QAccessibleInterface* i = QAccessible::accessibleInterface(it->second)) return i;
+  auto* i = new TRibbonGalleryEntryAccessible(G, Place);
+  const QAccessible::Id id = QAccessible::registerAccessibleInterface(i);
+  const bool first = std::none_of(cache.begin(), cache.end(), [&](const auto& e) { return e.first.first == G; });
+  cache[key] = id;
+  if (first)
+    QObject::connect(G, &QObject::destroyed, [g = static_cast<const void*>(G)] {
+      for (auto it = cache.begin(); it != cache.end();) {
+        if (it->first.first == g) {
+          QAccessible::deleteAccessibleInterface(it->second);
+          it = cache.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    });
+  return i;
+}
+
 class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccessibleActionInterface {
  public:
   explicit TRibbonItemAccessible(TRibbonBaseItem* I) : TRibbonPartAccessible(I) {}
@@ -203,9 +321,18 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
   TRibbonControl* Control() const { return ControlOfPane(PaneOfItem(Item())); }
   TRibbon* Ribbon() const override { return RibbonWidgetOf(Control()); }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(PaneOfItem(Item())); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  TRibbonCustomGallery* Gallery() const { return dynamic_cast<TRibbonCustomGallery*>(Item()); }
+  TRibbonCustomComboBox* Combo() const { return dynamic_cast<TRibbonCustomComboBox*>(Item()); }
+  QAccessibleInterface* child(int Index) const override {
+    TRibbonCustomGallery* g = Gallery();
+    return g && Index >= 0 && Index < childCount() ? GalleryEntryInterface(g, Index) : nullptr;
+  }
+  int childCount() const override { return static_cast<int>(ShownEntries(Gallery()).size()); }
+  int indexOfChild(const QAccessibleInterface* Child) const override {
+    for (int i = 0; i < childCount(); ++i)
+      if (child(i) == Child) return i;
+    return -1;
+  }
   bool Checkable() const {
     const TRibbonBaseButton* b = Button();
     return b && (b->ButtonKind() == TRibbonButtonKind::BkToggle || (b->Action() && b->Action()->isCheckable()));
@@ -213,8 +340,9 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
   QString text(QAccessible::Text T) const override {
     const TRibbonBaseButton* b = Button();
     if (!b) return {};
-    if (T == QAccessible::Name) return Plain(b->Caption());
+    if (T == QAccessible::Name) return RibbonOneLine(Plain(b->Caption()));
     if (T == QAccessible::Description) return b->Hint();
+    if (T == QAccessible::Value && Combo()) return Combo()->GetDisplayText();
     if (T == QAccessible::Accelerator) return b->ShortcutText();
     return {};
   }
@@ -224,6 +352,8 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
   }
   QAccessible::Role role() const override {
     const TRibbonBaseButton* b = Button();
+    if (Combo()) return QAccessible::ComboBox;
+    if (Gallery()) return QAccessible::List;
     if (Checkable()) return QAccessible::CheckBox;
     if (b && b->ButtonKind() == TRibbonButtonKind::BkDropdown) return QAccessible::ButtonMenu;
     if (b && b->ButtonKind() == TRibbonButtonKind::BkButtonDropdown) return QAccessible::ButtonDropDown;
@@ -250,6 +380,11 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
                   i->ItemRect().Right > c->TabContentsRect().Right;
     s.hasPopup = Button() && Button()->ButtonKind() != TRibbonButtonKind::BkButton &&
                  Button()->ButtonKind() != TRibbonButtonKind::BkToggle;
+    if (const TRibbonCustomComboBox* cb = Combo()) {
+      s.hasPopup = s.expandable = true;
+      s.expanded = cb->IsDroppedDown();
+      s.collapsed = !s.expanded;
+    }
     return s;
   }
   void* interface_cast(QAccessible::InterfaceType T) override {

@@ -56,6 +56,9 @@
 #include "hydrostatics/gui/MavaHydrostaticsForm.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
+#include "model/MavaIntersection.h"
+#include "reports/MavaReportViewerWindow.h"
+#include "reports/MavaShownReport.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUndo.h"
@@ -104,7 +107,8 @@ TEST(MainForm, EveryCommandIsOneActionInItsMenu) {
     int InMenus = 0;
     for (QAction* MenuAction : F.menuBar()->actions())
       if (MenuAction->menu()) InMenus += MenuAction->menu()->actions().count(A);
-    EXPECT_EQ(InMenus, 1);
+    // The ribbon's combo boxes are commands of no menu (their state is a command's).
+    EXPECT_EQ(InMenus, C->Menu.empty() ? 0 : 1);
   }
 }
 
@@ -147,6 +151,9 @@ TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
     for (std::int32_t i = 0; i < HomeTab->Panes().Items(p)->Items().Count(); ++i) {
       auto* B = dynamic_cast<TRibbonBaseButton*>(HomeTab->Panes().Items(p)->Items().Items(i));
       if (!B || B->ItemRect().Right <= R.TabContentsRect().Right) continue;
+      // The precision and layer boxes are the ribbon's alone.
+      if (const TMavaCommand* C = F.Commands().Find(B->Action()->objectName().toStdString()); C && C->Menu.empty())
+        continue;
       ++Cut;
       int InMenus = 0;
       for (QAction* M : F.menuBar()->actions())
@@ -156,6 +163,45 @@ TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
   EXPECT_GT(Cut, 0);
   EXPECT_NE(RibbonButtonsOf(R, F.Action("file.open")).front()->CurrentState(), TRibbonItemState::isLarge);
   F.Model().SetFileChanged(false);
+}
+
+// The design hydrostatics, Bonjean and draught-mark commands run their
+// reports (the viewer window left out) and Bonjean asks through the dialog
+// service; the first two need a hull.
+TEST(MainForm, TheHydrostaticReportCommandsShowTheirReports) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TMavaReportViewerFactory Previous =
+      SetReportViewerFactory([]() -> std::unique_ptr<IMavaReportViewerWindow> { return nullptr; });
+  {
+    TMainForm F(Headless());
+    TTavren& M = F.Model();
+    F.UpdateMenu();
+    EXPECT_FALSE(F.Action("calculations.designhydrostatics")->isEnabled());
+    EXPECT_FALSE(F.Action("calculations.bonjean")->isEnabled());
+    EXPECT_TRUE(F.Action("calculations.draughtmarks")->isEnabled());
+    QTemporaryDir Dir;
+    const QString Copy = Dir.filePath("box_barge.ovm");
+    ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/box_barge.ovm", Copy));
+    ASSERT_TRUE(M.Edit->LoadFile(Copy.toStdString(), false, false));
+    ASSERT_NE(M.Edit->AddIntersection(1, 15.0, 0.0), nullptr);
+    F.UpdateMenu();
+    const auto Run = [&](const char* Id) {
+      M.Edit->LastReport.reset();
+      F.Action(Id)->trigger();
+      return M.Edit->LastReport ? M.Edit->LastReport->Title : std::string("(none)");
+    };
+    Dialogs->InputAnswers.push_back({"0", "3", "0.5"});
+    EXPECT_EQ(Run("calculations.bonjean"), "Bonjean curves");
+    ASSERT_EQ(Dialogs->Inputs.size(), 1u);
+    EXPECT_EQ(Dialogs->Inputs[0].first, "Bonjean curves");
+    EXPECT_EQ(Dialogs->Inputs[0].second, (std::vector<std::string>{"Start draft", "End draft", "Draft step"}));
+    EXPECT_EQ(Run("calculations.bonjean"), "(none)");  // cancelled
+    EXPECT_EQ(Run("calculations.designhydrostatics"), "Design hydrostatics report");
+    EXPECT_EQ(Run("calculations.draughtmarks"), "Draught marks");
+    M.SetFileChanged(false);
+  }
+  SetReportViewerFactory(std::move(Previous));
 }
 
 TEST(MainForm, OneUpdateMenuPassRedrawsTheRibbonOnce) {

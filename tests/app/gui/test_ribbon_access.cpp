@@ -14,6 +14,9 @@
 #include "support/OpenGLTestApplication.h"
 #include "support/TempXdgHome.h"
 #include "ui/RibbonBuilder.h"
+#include "model/MavaEdit.h"
+#include "ui/RibbonComboBox.h"
+#include "ui/RibbonGallery.h"
 #include "ui/gui/Ribbon.h"
 
 namespace {
@@ -60,8 +63,8 @@ TEST(RibbonAccess, TabsPanesAndItemsWithNamesRolesStatesAndPress) {
   EXPECT_FALSE(Tabs->child(1)->state().selected);
   EXPECT_TRUE(Tabs->child(0)->rect().isValid());
 
-  // Home's panes: File, Edit, Control net.
-  ASSERT_EQ(Ribbon->childCount(), 1 + 3);
+  // Home's panes: File, Edit, Control net, Surface.
+  ASSERT_EQ(Ribbon->childCount(), 1 + 4);
   QAccessibleInterface* File = Ribbon->child(1);
   EXPECT_EQ(File->role(), QAccessible::Grouping);
   EXPECT_EQ(File->text(QAccessible::Name), "File");
@@ -113,4 +116,66 @@ TEST(RibbonAccess, TabsPanesAndItemsWithNamesRolesStatesAndPress) {
   F.UpdateMenu();
   EXPECT_FALSE(Points->state().checked);
   F.close();
+}
+
+TEST(RibbonAccess, ComboBoxesAndGalleriesWithTheirTextsEntriesAndHeadings) {
+  TTempXdgHome Home;
+  TMainForm F(AccessHeadless());
+  F.OnCreateDefaultViewport = [](TMainForm&) {};
+  F.resize(1400, 700);
+  F.show();
+  TRibbon& R = *F.Ribbon();
+  F.UpdateMenu();
+  // The precision box: a combo box whose value is the shown text.
+  R.Control().SetActiveTab(RibbonTabOf(R.Control(), F.PrecisionBox()));
+  QAccessibleInterface* Box = QAccessible::queryAccessibleInterface(F.PrecisionBox());
+  ASSERT_NE(Box, nullptr);
+  EXPECT_EQ(Box->role(), QAccessible::ComboBox);
+  EXPECT_EQ(Box->text(QAccessible::Name), "Precision");
+  EXPECT_EQ(Box->text(QAccessible::Value), F.PrecisionBox()->GetDisplayText());
+  EXPECT_FALSE(Box->text(QAccessible::Value).isEmpty());
+  EXPECT_TRUE(Box->state().hasPopup);
+  EXPECT_FALSE(Box->state().disabled);
+  QAccessibleInterface* Surface = Box->parent();
+  ASSERT_NE(Surface, nullptr);
+  EXPECT_EQ(Surface->text(QAccessible::Name), "Surface");
+  EXPECT_GE(Surface->indexOfChild(Box), 0);
+  QAccessibleInterface* Layers = QAccessible::queryAccessibleInterface(F.LayerBox());
+  ASSERT_NE(Layers, nullptr);
+  EXPECT_EQ(Layers->role(), QAccessible::ComboBox);
+  EXPECT_EQ(Layers->text(QAccessible::Value), F.LayerBox()->GetDisplayText());
+
+  // The scheme gallery: a list of its schemes, the current one selected; a
+  // press on an entry picks that scheme.
+  R.Control().SetActiveTab(RibbonTabOf(R.Control(), F.ColorSchemeGallery()));
+  QAccessibleInterface* Schemes = QAccessible::queryAccessibleInterface(F.ColorSchemeGallery());
+  ASSERT_NE(Schemes, nullptr);
+  EXPECT_EQ(Schemes->role(), QAccessible::List);
+  EXPECT_EQ(Schemes->text(QAccessible::Name), "Colour scheme");
+  ASSERT_EQ(Schemes->childCount(), 9);
+  QAccessibleInterface* Dark = AccessChildNamed(Schemes, "Dark");
+  ASSERT_NE(Dark, nullptr);
+  EXPECT_EQ(Dark->role(), QAccessible::ListItem);
+  EXPECT_EQ(Dark->parent(), Schemes);
+  EXPECT_EQ(Schemes->indexOfChild(Dark), 4);
+  EXPECT_FALSE(Dark->state().selected);
+  ASSERT_NE(Dark->actionInterface(), nullptr);
+  Dark->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(R.Control().Style(), TRibbonStyle::rsMetroDark);
+  EXPECT_TRUE(Dark->state().selected);
+
+  // The reference images: category items as headings, images by their names.
+  QImage Picture(40, 20, QImage::Format_RGB32);
+  Picture.fill(Qt::gray);
+  F.Model().Edit->PasteBackgroundImage(Picture, 3)->Name = "lines <plan>";
+  F.FillReferenceImages();
+  QAccessibleInterface* Images = QAccessible::queryAccessibleInterface(F.ReferenceImageGallery());
+  ASSERT_NE(Images, nullptr);
+  EXPECT_EQ(Images->role(), QAccessible::List);
+  ASSERT_EQ(Images->childCount(), 2);
+  EXPECT_EQ(Images->child(0)->role(), QAccessible::Heading);
+  EXPECT_EQ(Images->child(0)->text(QAccessible::Name), "Profile view");
+  EXPECT_EQ(Images->child(1)->role(), QAccessible::ListItem);
+  EXPECT_EQ(Images->child(1)->text(QAccessible::Name), "lines <plan>");
+  F.Model().SetFileChanged(false);
 }
