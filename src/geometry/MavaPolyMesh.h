@@ -479,6 +479,7 @@ private:
     std::vector<std::int32_t> Corners;
     std::vector<double> Values;  // scratch: plane values of the points
     TMavaPlaneTable Table;       // for tables of parallel planes, made on first use
+    TMavaPlaneBuckets Buckets;   // the one-pass road of a table at a new normal
   };
   std::unique_ptr<TVolumeCache> FVolumeCache;
   TVolumeCache& VolumeCache();
