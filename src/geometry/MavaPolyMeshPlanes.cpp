@@ -1,8 +1,10 @@
 // Volume, centre and wetted area of a built polygon mesh below many parallel
 // planes in one go: hydrostatic tables of drafts and tank sounding tables.
-// The faces are sorted once along the plane normal with prefix sums of their
-// plane-independent terms (see MavaPolyMeshPlanes.h); a plane then costs a
-// binary search, the clipping of the faces it cuts and a few products.
+// The first call at a normal buckets the faces by the given planes in one
+// pass; a normal met again gets the faces sorted along it with prefix sums
+// of their plane-independent terms (see MavaPolyMeshPlanes.h), so that a
+// plane then costs a binary search, the clipping of the faces it cuts and a
+// few products.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
