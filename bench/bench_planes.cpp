@@ -492,6 +492,32 @@ void BM_PlanesDraftTable_NewNormalRatioInTurn(benchmark::State& State) {
 }
 BENCHMARK(BM_PlanesDraftTable_NewNormalRatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The reference checked against the plainest loop over the same soup: one
+// streaming pass per draft (OneDraftReference), 100 of them. "ratio" is the
+// reference's time over the plain loops' (below 1: the bound is no slower
+// than the plain loop); the largest volume difference between them is
+// reported.
+void BM_PlanesDraftTable_ReferenceVsPlainLoops_RatioInTurn(benchmark::State& State) {
+  const std::vector<TTriangle>& soup = Soup();
+  const std::vector<double> drafts = DraftLevels(100);
+  std::vector<TRefRow> rows;
+  std::vector<double> plain(drafts.size());
+  InTurn(
+      State, [&] { rows = ReferenceTable(soup, drafts); },
+      [&] {
+        for (std::size_t j = 0; j < drafts.size(); ++j) {
+          double det, sum[3];
+          OneDraftReference(soup, drafts[j], det, sum);
+          plain[j] = det / 6;
+        }
+        benchmark::DoNotOptimize(plain.data());
+      });
+  double worst = 0;
+  for (std::size_t j = 0; j < drafts.size(); ++j) worst = std::max(worst, std::fabs(rows[j].Volume - plain[j]));
+  State.counters["volume difference"] = worst;
+}
+BENCHMARK(BM_PlanesDraftTable_ReferenceVsPlainLoops_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_PlanesOneDraft_RatioInTurn(benchmark::State& State) {
   TMavaPolyMesh& mesh = SoupMesh();
   const std::vector<TTriangle>& soup = Soup();
