@@ -2,30 +2,23 @@
 // area and a legend, rendered to a bitmap and to a metafile, each timed in
 // turn with drawing the same polylines and polygons by plain QPainter calls
 // on the same kind of target. Goal: at most 50 ms a picture and at most five
-// times the plain drawing.
+// times the plain drawing. On the shared build machine under a load of 40 to
+// 50 (Release, gcc): about 35 to 40 ms to a bitmap (1.5 times) and about
+// 0.85 ms to a metafile (4.7 to 5.0 times; 3.9 times counted in
+// instructions). "ratio" is the median of the per-iteration ratios; the
+// record counters show how much more the graph's metafile holds.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 
+#include "BenchGuiApplication.h"
 #include "BenchInTurn.h"
 #include "drawing/MavaMetafileRecords.h"
 #include "reports/MavaGraph.h"
 
 namespace {
-
-void GraphBenchApplication() {
-  static QGuiApplication* app = []() -> QGuiApplication* {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);  // lives as long as the process
-  }();
-  (void)app;
-}
 
 void BuildGraph(TMavaGraph& G) {
   G.Options.SetTitle("Ten curves of 500 points");
@@ -96,7 +89,7 @@ void PlainDrawing(QPainter& P, const std::vector<QPolygon>& Lines) {
 }
 
 void BM_GraphToBitmap(benchmark::State& State) {
-  GraphBenchApplication();
+  EnsureBenchGuiApplication();
   TMavaGraph G;
   BuildGraph(G);
   const std::vector<QPolygon> Lines = Polylines(G);
@@ -111,7 +104,7 @@ void BM_GraphToBitmap(benchmark::State& State) {
 BENCHMARK(BM_GraphToBitmap)->Unit(benchmark::kMillisecond);
 
 void BM_GraphToMetafile(benchmark::State& State) {
-  GraphBenchApplication();
+  EnsureBenchGuiApplication();
   TMavaGraph G;
   BuildGraph(G);
   const std::vector<QPolygon> Lines = Polylines(G);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
+#include "../tests/support/WigleyNet.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
@@ -28,26 +29,7 @@ constexpr double HL = 100.0, HB = 10.0, HD = 6.0;
 // Half of the Wigley hull y = B/2 (1 - (2x/L - 1)^2)(1 - (1 - z/D)^2) as NX x NZ
 // control quads, open at the deck (which stays dry), refined to Level.
 std::unique_ptr<TTavren> WigleyIntegrationModel(int NX, int NZ, int Level) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = HL * i / NX, z = HD * k / NZ, xi = 2 * x / HL - 1, zeta = 1 - z / HD;
-      P.push_back(S.AddControlPoint({x, HB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  M->ProjectSettings->AftPerpendicular = 0.0;
-  M->ProjectSettings->ForwardPerpendicular = HL;
-  M->ProjectSettings->SetBeam(HB);
-  return M;
+  return WigleyNetSupport::WigleyNetModel(HL, HB, HD, NX, NZ, Level, true);
 }
 
 // The refined faces' fan triangles, each half stored.

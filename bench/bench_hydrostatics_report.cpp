@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
+#include "../tests/support/WigleyNet.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
@@ -24,29 +25,7 @@ constexpr double RepL = 100.0, RepB = 10.0, RepD = 6.0;
 // Half of the Wigley hull y = B/2 (1 - (2x/L - 1)^2)(1 - (1 - z/D)^2) as
 // 50 x 40 control quads, closed at the ends and open at the (dry) deck,
 // refined to level 4: no leak ends a table early.
-std::unique_ptr<TTavren> ReportHull() {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  const int NX = 50, NZ = 40;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = RepL * i / NX, z = RepD * k / NZ, xi = 2 * x / RepL - 1, zeta = 1 - z / RepD;
-      P.push_back(S.AddControlPoint({x, RepB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(4);
-  S.Rebuild();
-  M->ProjectSettings->AftPerpendicular = 0.0;
-  M->ProjectSettings->ForwardPerpendicular = RepL;
-  M->ProjectSettings->SetBeam(RepB);
-  return M;
-}
+std::unique_ptr<TTavren> ReportHull() { return WigleyNetSupport::WigleyNetModel(RepL, RepB, RepD, 50, 40, 4, true); }
 
 void BM_HydrostaticsReport_100x3_Level4(benchmark::State& State) {
   auto M = ReportHull();

@@ -10,23 +10,12 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "BenchGuiApplication.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {
-
-void EnsureHTMLApplication() {
-  static QGuiApplication* app = []() -> QGuiApplication* {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);  // lives as long as the process
-  }();
-  (void)app;
-}
 
 // A report as the calculations write them: per page a heading, a paragraph
 // with inline markup and a table of 40 rows by 8 numbers, up to 1 MB.
@@ -108,7 +97,7 @@ void BM_ReportHTMLParse(benchmark::State& State) {
 BENCHMARK(BM_ReportHTMLParse)->Unit(benchmark::kMillisecond);
 
 void BM_ReportHTMLParseAndMeasure(benchmark::State& State) {
-  EnsureHTMLApplication();
+  EnsureBenchGuiApplication();
   const std::string& text = ReportOf1MB();
   for (auto _ : State) {
     // A viewer of its own each time: its cache of word widths starts empty,

@@ -7,23 +7,12 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "BenchGuiApplication.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {
-
-void EnsurePagesApplication() {
-  static QGuiApplication* app = []() -> QGuiApplication* {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);  // lives as long as the process
-  }();
-  (void)app;
-}
 
 // Per page a heading, a page break after it and a table of 60 rows by 6
 // numbers.
@@ -55,7 +44,7 @@ std::string ReportOfPages(int Pages) {
 }
 
 void BM_ReportPages(benchmark::State& State) {
-  EnsurePagesApplication();
+  EnsureBenchGuiApplication();
   const std::string text = ReportOfPages(static_cast<int>(State.range(0)));
   std::int32_t pages = 0;
   for (auto _ : State) {

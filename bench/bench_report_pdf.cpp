@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "BenchGuiApplication.h"
 #include "pdf/MavaPDFHelpers.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
@@ -26,18 +27,6 @@
 #include "reports/MavaReportWriter.h"
 
 namespace {
-
-void EnsurePdfBenchApplication() {
-  static QGuiApplication* app = []() -> QGuiApplication* {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);  // lives as long as the process
-  }();
-  (void)app;
-}
 
 QImage PdfBenchPicture(int Index) {
   QImage image(600, 400, QImage::Format_RGB32);
@@ -92,7 +81,7 @@ struct TPdfBenchRun {
 TPdfBenchRun& PdfBenchRun() {
   static TPdfBenchRun run = [] {
     TPdfBenchRun r;
-    EnsurePdfBenchApplication();
+    EnsureBenchGuiApplication();
     TPdfBenchReport report;
     auto viewer = TMavaHTMLViewer::Create();
     viewer->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchGuiApplication.h"
 #include "drawing/MavaMetafile.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
@@ -20,22 +21,10 @@
 
 namespace {
 
-void EnsureViewerBenchApplication() {
-  static QGuiApplication* app = []() -> QGuiApplication* {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);  // lives as long as the process
-  }();
-  (void)app;
-}
-
 // 100 pages, each a heading and a table of 60 rows by 6 numbers.
 TMavaHTMLViewer& HundredPageReport() {
   static std::unique_ptr<TMavaHTMLViewer> viewer = [] {
-    EnsureViewerBenchApplication();
+    EnsureBenchGuiApplication();
     TReportLines lines;
     for (int page = 1; page <= 100; ++page) {
       lines.Add(HTMLHeader("Loading condition " + std::to_string(page), 2));

@@ -1,8 +1,9 @@
 // Tank contents and compartment bodies on a hull of 16 x 8 control quads
 // refined to level 4 (65,536 faces for both sides): the level for a volume
 // against one volume below a plane, a sounding table of 1,000 rows against
-// one streaming pass over the tank's triangles, and the rebuild of all
-// compartments of a 30-tank model after a hull edit.
+// one streaming pass over the tank's triangles (at the normal whose pieces
+// were built last, and at a new heel every turn, which builds them), and
+// the rebuild of all compartments of a 30-tank model after a hull edit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "BenchInTurn.h"
+#include "../tests/support/WigleyNet.h"
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionElements.h"
@@ -26,24 +28,7 @@ constexpr double TankHullL = 60, TankHullB = 10, TankHullH = 6;
 // The net on y = B/2 (1 - xi^2)(1 - zeta^2): open at the deck, its other
 // boundary on the centre plane, one symmetric layer.
 std::unique_ptr<TTavren> TankHullModel(int Level) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  constexpr int NX = 16, NZ = 8;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = TankHullL * i / NX, z = TankHullH * k / NZ, xi = 2 * x / TankHullL - 1, zeta = 1 - z / TankHullH;
-      P.push_back(S.AddControlPoint({x, TankHullB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  return M;
+  return WigleyNetSupport::WigleyNetModel(TankHullL, TankHullB, TankHullH, 16, 8, Level, false);
 }
 
 // A centre-line box compartment from x0 to x1 below a deck at z = 5, its
@@ -225,7 +210,9 @@ void BM_TankLevelForVolumeNewHeel_RatioInTurn(benchmark::State& State) {
 }
 BENCHMARK(BM_TankLevelForVolumeNewHeel_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// A sounding table of 1,000 rows against one streaming pass over the tank's triangles.
+// A sounding table of 1,000 rows against one streaming pass over the tank's
+// triangles. The first turn builds the pieces for the upright normal; the
+// median is of the turns after it.
 void BM_TankSoundingTable_RatioInTurn(benchmark::State& State) {
   TBenchTank& b = BenchTank();
   TMavaTank& tank = *b.Tank;
@@ -247,8 +234,33 @@ void BM_TankSoundingTable_RatioInTurn(benchmark::State& State) {
         benchmark::DoNotOptimize(StreamingVolume(b.Triangles, 3.0, sum));
       });
   State.counters["triangles"] = static_cast<double>(b.Triangles.size());
+  State.counters["faces"] = static_cast<double>(tank.GetCompartment(0)->Mesh->NumberOfFaces());
 }
 BENCHMARK(BM_TankSoundingTable_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same table at a new heel every turn: the faces are sorted along the
+// new normal and their pieces summed before the rows are read.
+void BM_TankSoundingTableNewHeel_RatioInTurn(benchmark::State& State) {
+  TBenchTank& b = BenchTank();
+  TMavaTank& tank = *b.Tank;
+  int turn = 0;
+  InTurn(
+      State,
+      [&] {
+        const double heel = (1.0 + (++turn % 20)) * 0.0174533;
+        const T3DCoordinate n{0, -std::sin(heel), std::cos(heel)};
+        TMavaTankExtremes ex;
+        tank.ExtremesAtPlane({n.X, n.Y, n.Z, 0.0}, ex);
+        T3DPlanes planes;
+        for (int i = 0; i < 1000; ++i) planes.push_back({n.X, n.Y, n.Z, ex.Plane.D - ex.Depth * (i + 0.5) / 1000.0});
+        benchmark::DoNotOptimize(tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn).data());
+      },
+      [&] {
+        double sum[3];
+        benchmark::DoNotOptimize(StreamingVolume(b.Triangles, 3.0, sum));
+      });
+}
+BENCHMARK(BM_TankSoundingTableNewHeel_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same table against the whole table made in one pass over the triangles.
 void BM_TankSoundingTableOnePass_RatioInTurn(benchmark::State& State) {

@@ -1,5 +1,7 @@
 #include "app/MavaCommandRegistry.h"
 
+#include <QLocale>
+
 #include <stdexcept>
 
 #include "model/MavaFileClaims.h"
@@ -88,4 +90,13 @@ std::string RecentFileCaption(int Index, const std::string& FileName, bool Claim
     Caption += " " + FillIn(Translate("(in use by %s)"), {Who});
   }
   return Caption;
+}
+
+std::string RecentFileDateText(const QDateTime& Stamp, const QDateTime& Now) {
+  const QLocale Locale;
+  const qint64 Days = Stamp.date().daysTo(Now.date());
+  const QString Time = Locale.toString(Stamp.time(), QLocale::ShortFormat);
+  if (Days == 0) return Translate("Today") + " " + Time.toStdString();
+  if (Days == 1) return Translate("Yesterday") + " " + Time.toStdString();
+  return Locale.toString(Stamp.date(), QLocale::LongFormat).toStdString();
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Every command of the main window, described once: id, caption, hint,
 // shortcut, the menu it belongs to, what it does and when it is enabled,
-// checked or visible. Menus, the tool bar and (later) the ribbon only place
-// the one QAction the window makes for each command; the window's UpdateMenu
-// asks every command for its state in one pass. Nothing here knows a widget.
+// checked or visible. The menus and the ribbon only place the one QAction
+// the window makes for each command; the window's UpdateMenu asks every
+// command for its state in one pass. Nothing here knows a widget.
 //
 // Execute never lets an exception out: the command's own work runs inside a
 // handler that hands the exception to OnException (the exception logger),
 // because an exception that leaves a Qt slot is undefined behaviour.
+#include <QDateTime>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +29,6 @@ struct TMavaCommand {
   std::string Shortcut;  // portable key sequence text, e.g. "Ctrl+S"
   std::string Menu;      // untranslated menu caption, e.g. "&File"
   bool Checkable = false;
-  bool InToolBar = false;
   // A separator goes before the command in its menu.
   bool SeparatorBefore = false;
   // The ribbon glyph of the command (a name in the program's image lists)
@@ -102,3 +103,8 @@ TMavaSelectionCommandStates SelectionCommandStates(const TMavaSelectionCommandIn
 // "another user". Untranslated parts pass through Translate.
 std::string RecentFileCaption(int Index, const std::string& FileName, bool ClaimActive,
                               const std::string& Claimant);
+
+// The date line of a recent file: "Today" or "Yesterday" (translated) and
+// the time for those two days, the long date otherwise, in the user's
+// locale. Now is the present moment (a parameter, so tests fix it).
+std::string RecentFileDateText(const QDateTime& Stamp, const QDateTime& Now);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRawFont>
 #include <QRegion>
 #include <QTextItem>
 #include <QTextLayout>
@@ -23,6 +25,7 @@
 #include "platform/Translate.h"
 #include "drawing/MavaMetafile.h"
 #include "drawing/MavaMetafilePlayer.h"
+#include "drawing/MavaTextAdvances.h"
 
 namespace {
 
@@ -252,6 +255,10 @@ private:
   double PenExtent() const { return HasPen() ? std::max(1.0, FPen.widthF() * Scale()) / 2 : 0; }
   double Scale() const { return std::sqrt(std::abs(FTransform.determinant())); }
   void RecordPolys(const std::vector<QPolygonF>& Polys, bool Fill, bool Stroke, Qt::FillRule Rule);
+  // The record of polygons or polylines already in device pixels (Counts
+  // points each, the bounds extended by the caller).
+  void RecordPoints(const std::vector<std::uint32_t>& Counts, const std::vector<TEmfPointL>& Points, bool Fill,
+                    bool Stroke, Qt::FillRule Rule);
   void Extend(const QPolygonF& Poly) { R.Extend(Poly.boundingRect().adjusted(-PenExtent(), -PenExtent(), PenExtent(), PenExtent())); }
 
   TMetafileRecorder& R;
@@ -263,9 +270,14 @@ private:
   QBrush FBackground;
   Qt::BGMode FBackgroundMode = Qt::TransparentMode;
   bool FClipDirty = true;
+  // The cursor positions after each character of Text in the player's font.
+  std::vector<double> TextPositions(const QString& Text, const QTextItem& Item, double Scale);
+  bool UnkernedPositions(const QString& Text, const QTextItem& Item, double Scale, std::vector<double>& Positions);
+
   TEmfLogFont FMetricsFont;  // the font FMetrics measures
   QFont FMetricsQFont;
   std::unique_ptr<QFontMetricsF> FMetrics;
+  std::optional<QRawFont> FRawFont;  // of FMetricsQFont, made when first needed
 };
 
 void TMetafilePaintEngine::SyncClip() {
@@ -394,6 +406,12 @@ void TMetafilePaintEngine::RecordPolys(const std::vector<QPolygonF>& Polys, bool
     for (const QPointF& p : poly) points.push_back(ToPoint(p));
     Extend(poly);
   }
+  RecordPoints(counts, points, Fill, Stroke, Rule);
+}
+
+void TMetafilePaintEngine::RecordPoints(const std::vector<std::uint32_t>& counts,
+                                        const std::vector<TEmfPointL>& points, bool Fill, bool Stroke,
+                                        Qt::FillRule Rule) {
   if (counts.empty()) return;
   bool small = FitsIn16Bits(points);
   if (Fill) {
@@ -445,10 +463,22 @@ void TMetafilePaintEngine::drawPolygon(const QPointF* Points, int Count, Polygon
 void TMetafilePaintEngine::drawLines(const QLineF* Lines, int Count) {
   if (!Active() || Count <= 0 || !HasPen()) return;
   SyncClip();
-  std::vector<QPolygonF> polys;
-  polys.reserve(Count);
-  for (int i = 0; i < Count; ++i) polys.push_back(QPolygonF{FTransform.map(Lines[i].p1()), FTransform.map(Lines[i].p2())});
-  RecordPolys(polys, false, true, Qt::OddEvenFill);
+  // One polyline of two points for each line, without a polygon object per
+  // line (grids and hatches have hundreds of lines).
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(Count), 2);
+  std::vector<TEmfPointL> points;
+  points.reserve(2 * static_cast<std::size_t>(Count));
+  const double extent = PenExtent();
+  for (int i = 0; i < Count; ++i) {
+    const QPointF a = FTransform.map(Lines[i].p1()), b = FTransform.map(Lines[i].p2());
+    points.push_back(ToPoint(a));
+    points.push_back(ToPoint(b));
+    // The bounding box as QPolygonF::boundingRect gives it.
+    const double minX = b.x() < a.x() ? b.x() : a.x(), maxX = b.x() > a.x() ? b.x() : a.x();
+    const double minY = b.y() < a.y() ? b.y() : a.y(), maxY = b.y() > a.y() ? b.y() : a.y();
+    R.Extend(QRectF(minX, minY, maxX - minX, maxY - minY).adjusted(-extent, -extent, extent, extent));
+  }
+  RecordPoints(counts, points, false, true, Qt::OddEvenFill);
 }
 
 void TMetafilePaintEngine::drawRects(const QRectF* Rects, int Count) {
@@ -555,6 +585,7 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
     FMetricsFont = lf;
     FMetricsQFont = LogFontToQFont(lf, -lf.Height);
     FMetrics = std::make_unique<QFontMetricsF>(FMetricsQFont);
+    FRawFont.reset();
   }
   const QFontMetricsF& metrics = *FMetrics;
   TEmfText t;
@@ -562,32 +593,14 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   t.Text = text.toStdU16String();
   t.Rect = TEmfRectL{0, 0, 0, 0};
   t.Dx.resize(t.Text.size());
-  // The text is shaped once, as QFontMetricsF::horizontalAdvance(text, n)
-  // shapes the whole text for every prefix it measures; the prefixes'
-  // widths are then cursor positions of that one shaping (asking the font
-  // metrics for each prefix shaped the text once per character).
-  std::unique_ptr<QTextLayout> shaped;
-  QTextLine line;
-  if (text.size() <= 256) {
-    shaped = std::make_unique<QTextLayout>(text, FMetricsQFont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    shaped->setTextOption(option);
-    shaped->beginLayout();
-    line = shaped->createLine();
-    shaped->endLayout();
-  }
-  double previous = 0;
+  const std::vector<double> positions = TextPositions(text, Item, scale);
   std::int32_t previousRounded = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    double position = line.isValid() ? line.cursorToX(static_cast<int>(i + 1))
-                                     : previous + metrics.horizontalAdvance(text[i]);
-    std::int32_t rounded = RoundHalfEven(position);
-    t.Dx[static_cast<std::size_t>(i)] = rounded - previousRounded;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    std::int32_t rounded = RoundHalfEven(positions[i]);
+    t.Dx[i] = rounded - previousRounded;
     previousRounded = rounded;
-    previous = position;
   }
-  double width = previous;
+  double width = positions.back();
   double rad = angle * M_PI / 180.0;
   QPointF along(std::cos(rad), std::sin(rad)), up(std::sin(rad), -std::cos(rad));
   QPolygonF box{reference + up * metrics.ascent(), reference + up * metrics.ascent() + along * width,
@@ -602,6 +615,72 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   R.SetTextAlign(TA_BASELINE | TA_LEFT);
   R.SetBkMode(TRANSPARENT);
   R.Add(EncodeText(t));
+}
+
+// Whether the painter shaped an item of font A as a layout in font B would:
+// the same face, pixel size and every setting that changes advances.
+bool ShapedAlike(const QFont& A, const QFont& B) {
+  return A.pixelSize() > 0 && A.pixelSize() == B.pixelSize() && A.family() == B.family() &&
+         A.weight() == B.weight() && A.style() == B.style() && A.stretch() == B.stretch() &&
+         A.kerning() == B.kerning() && A.letterSpacingType() == B.letterSpacingType() &&
+         A.letterSpacing() == B.letterSpacing() && A.wordSpacing() == B.wordSpacing() &&
+         A.capitalization() == B.capitalization() && A.hintingPreference() == B.hintingPreference() &&
+         A.styleStrategy() == B.styleStrategy();
+}
+
+// The cursor positions without shaping, for the common text: printable
+// ASCII in one of the Liberation faces (KernsOnlyCloser). When the shaped
+// width of such a text equals the sum of its characters' own advances, no
+// pair is kerned and the positions are the running sums of those advances,
+// exactly what the layout gives. The shaped
+// width is the item's own when the painter used the player's font, and
+// otherwise one measure of the whole text.
+bool TMetafilePaintEngine::UnkernedPositions(const QString& Text, const QTextItem& Item, double Scale,
+                                             std::vector<double>& Positions) {
+  if (!KernsOnlyCloser(FMetricsQFont, Text)) return false;
+  if (!FRawFont) FRawFont = QRawFont::fromFont(FMetricsQFont);
+  if (!FRawFont->isValid()) return false;
+  const QList<quint32> glyphs = FRawFont->glyphIndexesForString(Text);
+  if (glyphs.size() != Text.size() || glyphs.contains(0)) return false;
+  const QList<QPointF> advances = FRawFont->advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+  if (advances.size() != glyphs.size()) return false;
+  Positions.resize(static_cast<std::size_t>(Text.size()));
+  double x = 0;
+  for (qsizetype i = 0; i < advances.size(); ++i) Positions[static_cast<std::size_t>(i)] = x += advances[i].x();
+  const double shaped = Scale == 1 && ShapedAlike(Item.font(), FMetricsQFont) ? Item.width()
+                                                                             : FMetrics->horizontalAdvance(Text);
+  return shaped == x;
+}
+
+std::vector<double> TMetafilePaintEngine::TextPositions(const QString& Text, const QTextItem& Item, double Scale) {
+  std::vector<double> positions;
+  if (UnkernedPositions(Text, Item, Scale, positions)) return positions;
+  positions.assign(static_cast<std::size_t>(Text.size()), 0.0);
+  // The text is shaped once, as QFontMetricsF::horizontalAdvance(text, n)
+  // shapes the whole text for every prefix it measures; the prefixes'
+  // widths are then cursor positions of that one shaping (asking the font
+  // metrics for each prefix shaped the text once per character).
+  std::unique_ptr<QTextLayout> shaped;
+  QTextLine line;
+  if (Text.size() <= 256) {
+    shaped = std::make_unique<QTextLayout>(Text, FMetricsQFont);
+    // Kept after the layout: the cursor positions are read from that same
+    // shaping (without the cache the layout drops its glyphs when it ends,
+    // and the first position asked shapes the text again).
+    shaped->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    shaped->setTextOption(option);
+    shaped->beginLayout();
+    line = shaped->createLine();
+    shaped->endLayout();
+  }
+  double previous = 0;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    previous = line.isValid() ? line.cursorToX(static_cast<int>(i + 1)) : previous + FMetrics->horizontalAdvance(Text[i]);
+    positions[static_cast<std::size_t>(i)] = previous;
+  }
+  return positions;
 }
 
 // A 24-bit bottom-up BITMAPINFO and its rows for an opaque picture, or a

@@ -91,6 +91,10 @@ private:
 
 class TWriter {
 public:
+  // Room for the small records (objects, states, boxes, short texts) from
+  // the start: a picture has hundreds of them, and growing each byte by
+  // byte allocated five or six times per record.
+  TWriter() { Data.reserve(64); }
   std::vector<std::uint8_t> Data;
   void U8(std::uint8_t v) { Data.push_back(v); }
   void U16(std::uint16_t v) {

@@ -58,6 +58,7 @@ void TMavaTextOptimizer::Optimize(const TRect& Bounds) {
   FMarkerHeight = BH / 275;
   if (FMarkerWidth < 2) FMarkerWidth = 3;
   if (FMarkerHeight < 2) FMarkerHeight = 3;
+  if (FLabels.empty()) return;  // no grid of cells to fill
   const int Rows = std::max(1, BH / 2 + 1), Cols = std::max(1, BW / 2 + 1);
   std::vector<std::uint8_t> Taken(static_cast<size_t>(Rows) * Cols, 0);
 

@@ -10,6 +10,7 @@
 
 #include "drawing/MavaOpenGLModelServices.h"
 #include "drawing/MavaViewportServices.h"
+#include "exchange/MavaCurveSampling.h"
 #include "exchange/MavaDXFGraphics.h"
 #include "foundation/MavaFileTools.h"
 #include "platform/DialogService.h"
@@ -178,6 +179,12 @@ void TMavaDXF2000Object::ExtractCurves(TDXFCurveList& Curves) {
   TDXFKnuckleOptions options;
   options.DetectKnuckles = false;
   options.KnuckleAngle = 45.0;
+  // Curved entities are sampled to a fraction of the whole drawing's size.
+  T3DCoordinate mn, mx;
+  TMavaTransformationMatrix identity;
+  IdentityMatrix(identity);
+  Extents(mn, mx, identity);
+  options.ChordTolerance = ChordTolerance(mn, mx);
   ConvertToCurves(Curves, options);
 }
 

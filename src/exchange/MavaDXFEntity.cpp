@@ -7,6 +7,24 @@
 #include "exchange/MavaDXFTables.h"
 #include "geometry/MavaSpline.h"
 
+namespace {
+
+// Whether a group 0 value names the record Upper as the reader takes object
+// names: blanks around it and the case of its letters do not count.
+bool IsRecordName(std::string_view Value, std::string_view Upper) {
+  while (!Value.empty() && (Value.front() == ' ' || Value.front() == '\t')) Value.remove_prefix(1);
+  while (!Value.empty() && (Value.back() == ' ' || Value.back() == '\t')) Value.remove_suffix(1);
+  if (Value.size() != Upper.size()) return false;
+  for (std::size_t i = 0; i < Value.size(); ++i) {
+    char c = Value[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != Upper[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TMavaDXF2000Entity::~TMavaDXF2000Entity() {
   if (Owner) {
     if (TMavaDXF2000Layer* layer = Owner->AsLayer()) layer->ForgetEntity(this);
@@ -281,10 +299,13 @@ bool TMavaDXF2000Entity::ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsu
     }
     if (read && !name.empty()) {
       if (last) last->FinishRead();
-      if (name == "VERTEX" && last && last->TakesVertices()) {
-        // The vertex records of the polyline read last, up to its SEQEND.
-        // Records (vertices, faces, SEQEND) whose handles follow one
-        // another keep them; record is the one being read.
+      if ((name == "VERTEX" || name == "SEQEND") && last && last->TakesVertices()) {
+        // The vertex records of the polyline read last, up to its SEQEND
+        // (which may come at once: a polyline without vertices still has
+        // it, and its handle). Records (vertices, faces, SEQEND) whose
+        // handles follow one another keep them; record is the one being
+        // read. Their names compare as the name above did, so that every
+        // record this loop leaves to the outer one is no VERTEX or SEQEND.
         bool seqend = false;
         std::int32_t record = -1;
         std::int64_t recordBase = -1;
@@ -316,7 +337,7 @@ bool TMavaDXF2000Entity::ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsu
             }
             continue;
           }
-          if (code == 0 && value == "VERTEX") {
+          if (code == 0 && IsRecordName(value, "VERTEX")) {
             if (!last->Layer()) {
               ok = false;
               break;
@@ -324,7 +345,7 @@ bool TMavaDXF2000Entity::ReadEntities(const TDXFLines& Lines, TDXFNameList* Unsu
             recordDone();
             ++record;
             last->AddVertex({});
-          } else if (code == 0 && value == "SEQEND") {
+          } else if (code == 0 && IsRecordName(value, "SEQEND")) {
             recordDone();
             ++record;
             seqend = true;

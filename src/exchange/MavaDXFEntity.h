@@ -35,6 +35,10 @@ class TMavaDXF2000Layer;
 struct TDXFKnuckleOptions {
   bool DetectKnuckles = false;
   double KnuckleAngle = 45.0;
+  // How far the chords between the samples of a spline, circle or arc may
+  // stray from the curve (MavaCurveSampling.h); 0: a ten-thousandth of the
+  // entity's own size.
+  double ChordTolerance = 0.0;
 };
 
 // Splines made from a drawing; the list owns them.

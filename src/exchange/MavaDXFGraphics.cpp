@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "drawing/MavaViewportServices.h"
+#include "exchange/MavaCurveSampling.h"
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFTables.h"
 #include "geometry/MavaNurbs.h"
@@ -813,14 +814,14 @@ T3DCoordinate TMavaDXF2000Circle::PointAt(double T) const {
 TMavaTransformationMatrix TMavaDXF2000Circle::Matrix() const { return ExtrusionMatrix(Extrusion); }
 
 void TMavaDXF2000Circle::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
-                                         const TDXFKnuckleOptions&) {
+                                         const TDXFKnuckleOptions& Options) {
+  if (!(Radius > 0.0) || !std::isfinite(Radius)) return;
   const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
   auto spline = TMavaSpline::Create();
-  spline->SetCapacity(12);
-  // Two extra points near the ends shape the spline's end tangents.
-  for (const double t : {0.0, 1.0 / 36.0, 1.0 / 9.0, 2.0 / 9.0, 3.0 / 9.0, 4.0 / 9.0, 5.0 / 9.0, 6.0 / 9.0, 7.0 / 9.0,
-                         8.0 / 9.0, 35.0 / 36.0, 1.0})
-    spline->Add(TransformPoint(m, PointAt(t)));
+  const double tolerance =
+      Options.ChordTolerance > 0.0 ? Options.ChordTolerance : ChordTolerance({-Radius, -Radius, 0}, {Radius, Radius, 0});
+  SampleByChord([&](double T) { return TransformPoint(m, PointAt(T)); }, 0.0, 1.0, {}, {}, 8, tolerance, 1250,
+                *spline);
   Curves.push_back(std::move(spline));
 }
 
@@ -873,20 +874,14 @@ T3DCoordinate TMavaDXF2000Arc::PointAt(double T) const {
 }
 
 void TMavaDXF2000Arc::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
-                                      const TDXFKnuckleOptions&) {
+                                      const TDXFKnuckleOptions& Options) {
+  if (!(Radius > 0.0) || !std::isfinite(Radius)) return;
   const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
-  double rounded = std::nearbyint((EndAngle / 360.0 - EffectiveStart() / 360.0) * 8.0);
-  if (!std::isfinite(rounded)) rounded = 0.0;
-  rounded = std::min(rounded, 1000.0);
-  const std::int32_t n = rounded < 1.0 ? 3 : static_cast<std::int32_t>(rounded) + 2;
   auto spline = TMavaSpline::Create();
-  spline->SetCapacity(n + 2);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(n - 1);
-    if (i == 1) spline->Add(TransformPoint(m, PointAt(t / 4.0)));
-    spline->Add(TransformPoint(m, PointAt(t)));
-    if (i == n - 2) spline->Add(TransformPoint(m, PointAt(0.75 + t / 4.0)));
-  }
+  const double tolerance =
+      Options.ChordTolerance > 0.0 ? Options.ChordTolerance : ChordTolerance({-Radius, -Radius, 0}, {Radius, Radius, 0});
+  SampleByChord([&](double T) { return TransformPoint(m, PointAt(T)); }, 0.0, 1.0, {}, {}, 4, tolerance, 1250,
+                *spline);
   Curves.push_back(std::move(spline));
 }
 
@@ -965,7 +960,7 @@ T3DCoordinate TMavaDXF2000Spline::PointAt(double T) const {
 }
 
 void TMavaDXF2000Spline::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
-                                         const TDXFKnuckleOptions&) {
+                                         const TDXFKnuckleOptions& Options) {
   const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
   auto spline = TMavaSpline::Create();
   if (!FitPoints.empty()) {
@@ -975,26 +970,34 @@ void TMavaDXF2000Spline::ConvertToCurves(const TMavaTransformationMatrix& M, TDX
     return;
   }
   if (!Valid()) return;
-  // The points between two distinct knots, more where a knot repeats; the
-  // point at a knot of full multiplicity is a knuckle.
+  // Sampled by the chord rule between its distinct knots; a knot of the
+  // degree's multiplicity or more may be a corner and becomes a knuckle.
   const std::size_t first = static_cast<std::size_t>(Degree);
   const std::size_t last = static_cast<std::size_t>(ControlPointCount());
-  spline->Add(TransformPoint(m, Evaluate(Knots[first])));
-  double a = Knots[first];
-  std::int32_t k = 1;
-  for (std::size_t j = first + 1; j <= last; ++j) {
-    if (Knots[j] - Knots[j - 1] > 1e-10) {
-      const double b = Knots[j];
-      for (std::int32_t l = 1; l <= k; ++l) {
-        const T3DCoordinate p = TransformPoint(m, Evaluate(a + (b - a) * l / k));
-        spline->AddWithKnuckle(p, k >= Degree && l == Degree && j < last);
-      }
-      k = 1;
-      a = b;
-    } else {
-      ++k;
+  std::vector<double> breaks;
+  std::vector<bool> corner;
+  for (std::size_t j = first + 1; j < last;) {
+    std::size_t e = j;
+    while (e + 1 < last && Knots[e + 1] - Knots[j] <= 1e-10) ++e;
+    if (Knots[j] - Knots[first] > 1e-10 && Knots[last] - Knots[j] > 1e-10) {
+      breaks.push_back(Knots[j]);
+      corner.push_back(static_cast<std::int64_t>(e - j + 1) >= Degree);
     }
+    j = e + 1;
   }
+  double tolerance = Options.ChordTolerance;
+  if (!(tolerance > 0.0)) {
+    T3DCoordinate mn = ControlPoints.front(), mx = mn;
+    for (const T3DCoordinate& p : ControlPoints) {
+      mn = {std::min(mn.X, p.X), std::min(mn.Y, p.Y), std::min(mn.Z, p.Z)};
+      mx = {std::max(mx.X, p.X), std::max(mx.Y, p.Y), std::max(mx.Z, p.Z)};
+    }
+    tolerance = ChordTolerance(mn, mx);
+  }
+  const std::int32_t most =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(32LL * ControlPointCount(), 64, 20000));
+  SampleByChord([&](double U) { return TransformPoint(m, Evaluate(U)); }, Knots[first], Knots[last], breaks, corner,
+                Degree + 1, tolerance, most, *spline);
   Curves.push_back(std::move(spline));
 }
 

@@ -1,5 +1,7 @@
 #include "exchange/MavaDXFSections.h"
 
+#include <charconv>
+
 #include "drawing/MavaViewportServices.h"
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFTables.h"
@@ -66,6 +68,7 @@ void TMavaDXF2000HeaderSection::Init() {
   LimMin = {};
   LimMax = {1.0, 1.0};
   HandSeedRead = -1;
+  InsUnitsRead = -1;
 }
 
 void TMavaDXF2000HeaderSection::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
@@ -82,6 +85,13 @@ void TMavaDXF2000HeaderSection::ReadGroup(std::int32_t Code, std::int32_t Previo
   } else if (PreviousCode == 9 && PreviousValue == "$HANDSEED" && Code == 5) {
     std::int32_t h = 0;
     if (DXFParseHandle(Value, h)) HandSeedRead = h;
+  } else if (PreviousCode == 9 && PreviousValue == "$INSUNITS" && Code == 70) {
+    std::string_view v = Value;
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    std::int32_t units = -1;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), units);
+    if (ec == std::errc() && end == v.data() + v.size() && units >= 0) InsUnitsRead = units;
   }
 }
 

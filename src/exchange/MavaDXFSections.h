@@ -42,6 +42,9 @@ public:
   // The "$HANDSEED" of the file read last (-1: none); the drawing keeps its
   // handle counter above it.
   std::int32_t HandSeedRead = -1;
+  // "$INSUNITS" of the file read last (-1: none): the drawing's length
+  // unit in the insertion-units numbering (0 unitless, 1 inch, 4 mm, 6 m ...).
+  std::int32_t InsUnitsRead = -1;
 
   std::string DXFName() const override { return "HEADER"; }
   void ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,

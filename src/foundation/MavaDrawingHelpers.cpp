@@ -107,6 +107,123 @@ bool Simplify(std::vector<TPoint>& Points, std::int32_t& Count, double Measure, 
   return removed;
 }
 
+// The inner vertices of the first Count points that the far-off bound of
+// SimplifyScreen (below, with L^2 = L2) cannot rule out: a tight first pass
+// along the curve, each point converted once, kept apart from the exact
+// weighing so that its values stay in registers.
+std::vector<std::int32_t> NotFarOff(const TMavaPointArray& Points, std::int32_t Count, double L2) {
+  // Room for all of them up front: no call inside the loop, whose values
+  // would otherwise be kept in memory across it.
+  std::vector<std::int32_t> out(static_cast<std::size_t>(Count));
+  std::int32_t* next = out.data();
+  const TMavaIntPoint* p = Points.data();
+  double ax = p[0].X, ay = p[0].Y, bx = p[1].X, by = p[1].Y;
+  for (std::int32_t i = 1; i <= Count - 2; ++i) {
+    const double cx = p[i + 1].X, cy = p[i + 1].Y;
+    const double ex = cx - ax, ey = cy - ay, px = bx - ax, py = by - ay;
+    const double b2 = ex * ex + ey * ey, c = px * ey - py * ex, c2 = c * c;
+    ax = bx, ay = by, bx = cx, by = cy;
+    *next = i;
+    next += !(L2 > 0 && c2 * c2 >= L2 * b2 && b2 >= 1e-10);
+  }
+  out.resize(static_cast<std::size_t>(next - out.data()));
+  return out;
+}
+
+// Simplify for screen points, with the same result: the least significant
+// inner vertex (the first of equal ones) is taken from a heap instead of a
+// scan of all vertices, and removed vertices are unlinked instead of erased,
+// so that thinning a long curve costs N log N rather than N per removed
+// vertex. Integer points give no NaN, so the order of significances is total,
+// as the heap needs.
+bool SimplifyScreen(TMavaPointArray& Points, std::int32_t Count, std::int32_t& Kept, double Measure,
+                    double Tolerance) {
+  const double q = Measure * Measure;
+  // Only vertices below the limit can go. Most vertices of a curve are far
+  // above it, which a bound without square root and divisions shows: with
+  // c the cross value and b the neighbours' spacing, d * d * b is c * c / b,
+  // so c^4 >= (L * b)^2 means at least L. The bound keeps a margin of a
+  // millionth for the roundings; every other vertex is weighed exactly.
+  // (For 32-bit points c^4 stays below 1e79 and L^2 b^2 below 1e40.)
+  const double limit = Tolerance * q / 1e8 * (1 + 1e-6);
+  const double l2 = std::isfinite(limit) && limit > 0 && limit <= 1e10 ? limit * limit : -1;
+  auto below = [&](const TMavaIntPoint& prev, const TMavaIntPoint& p, const TMavaIntPoint& next, double& s) {
+    // Spacing(prev, next) and PointToLine(p, prev, next), whose line length
+    // is that spacing (the same sum).
+    const double ex = double(next.X) - prev.X, ey = double(next.Y) - prev.Y;
+    const double b2 = ex * ex + ey * ey;
+    const double px = double(p.X) - prev.X, py = double(p.Y) - prev.Y;
+    const double c = px * ey - py * ex;
+    const double c2 = c * c;
+    if (l2 > 0 && c2 * c2 >= l2 * b2 && b2 >= 1e-10) return false;
+    const double b = std::sqrt(b2);
+    if (b < 1e-5) {
+      s = 0.0 / q;
+    } else {
+      const double d = std::fabs(c) / b;
+      s = 1e8 * std::min(d * d * b, 1e10) / q;
+    }
+    return s < Tolerance;
+  };
+  struct TEntry {
+    double Significance;
+    std::int32_t Index;
+    std::uint32_t Version;
+    // The heap's top is the smallest significance, then the smallest index.
+    bool operator<(const TEntry& O) const {
+      return Significance != O.Significance ? Significance > O.Significance : Index > O.Index;
+    }
+  };
+  std::vector<TEntry> heap;
+  for (std::int32_t i : NotFarOff(Points, Count, l2)) {
+    double s;
+    if (below(Points[i - 1], Points[i], Points[i + 1], s)) heap.push_back(TEntry{s, i, 0});
+  }
+  Kept = Count;
+  if (heap.empty()) return false;
+  std::make_heap(heap.begin(), heap.end());
+  // The neighbours of each kept vertex and the version of its heap entry.
+  struct TLink {
+    std::int32_t Before, After;
+    std::uint32_t Version;
+  };
+  std::vector<TLink> links(static_cast<std::size_t>(Count));
+  for (std::int32_t i = 0; i < Count; ++i) links[i] = TLink{i - 1, i + 1, 0};
+  bool removed = false;
+  while (!heap.empty()) {
+    const TEntry top = heap.front();
+    std::pop_heap(heap.begin(), heap.end());
+    heap.pop_back();
+    if (top.Version != links[top.Index].Version) continue;  // a value since replaced
+    const std::int32_t k = top.Index, a = links[k].Before, b = links[k].After;
+    links[a].After = b;
+    links[b].Before = a;
+    links[k].Version = UINT32_MAX;  // gone: no entry of it counts any more
+    --Kept;
+    removed = true;
+    // A vertex whose neighbour went is weighed again; it enters the heap if
+    // it has fallen below the limit.
+    for (std::int32_t i : {a, b}) {
+      if (i <= 0 || i >= Count - 1) continue;
+      const std::uint32_t v = ++links[i].Version;  // any entry it has is out of date
+      double s;
+      if (below(Points[links[i].Before], Points[i], Points[links[i].After], s)) {
+        heap.push_back(TEntry{s, i, v});
+        std::push_heap(heap.begin(), heap.end());
+      }
+    }
+  }
+  if (!removed) return false;
+  // The kept points in order, then whatever followed the first Count (a
+  // scan over the marks rather than a walk along the links, whose every
+  // step waits for the one before).
+  std::size_t out = 0;
+  for (std::int32_t i = 0; i < Count; ++i)
+    if (links[i].Version != UINT32_MAX) Points[out++] = Points[i];
+  Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(out), Points.begin() + Count);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::int32_t> PatternLengths(std::int32_t LineStyle, double Scale) {
@@ -182,12 +299,19 @@ void SimplifyScreenPolyline(TMavaPointArray& Points, std::int32_t& Count) {
   Count = std::min<std::int32_t>(Count, static_cast<std::int32_t>(Points.size()));
   if (Count < 3) return;
   double measure = 0.0;
+  double x = Points[0].X, y = Points[0].Y;
   for (std::int32_t i = 1; i < Count; ++i) {
-    const double dx = double(Points[i].X) - Points[i - 1].X, dy = double(Points[i].Y) - Points[i - 1].Y;
+    const double nx = Points[i].X, ny = Points[i].Y;
+    const double dx = nx - x, dy = ny - y;
     measure += dx * dx + dy * dy;
+    x = nx, y = ny;
   }
   if (measure < 1e-6) return;
-  if (Simplify(Points, Count, measure, 1e-4)) Points.resize(Count);
+  std::int32_t kept = Count;
+  if (SimplifyScreen(Points, Count, kept, measure, 1e-4)) {
+    Count = kept;
+    Points.resize(Count);
+  }
 }
 
 void SimplifyPolyline3D(TMavaCoordinateArray& Points, std::int32_t& Count, double Tolerance) {

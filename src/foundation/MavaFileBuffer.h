@@ -350,8 +350,9 @@ public:
   // clipboard under the program's MIME type for Format. False without a GUI
   // application.
   bool CopyToClipboard(const std::string& Format) const;
-  // Replaces the contents by the buffer image on the clipboard; false when
-  // there is none or it holds no contents.
+  // Replaces the contents by the buffer image on the clipboard; false (and
+  // empty) when there is none, it holds no contents or its stated length is
+  // not the block's own. Both go through the clipboard service.
   bool LoadFromClipboard(const std::string& Format);
 
 private:

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QClipboard>
+
+#include "platform/MavaClipboardService.h"
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -659,33 +661,26 @@ bool TMavaFileBuffer::SaveToFileCompressed(const std::string& FileName, const TM
 }
 
 bool TMavaFileBuffer::CopyToClipboard(const std::string& Format) const {
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-  QByteArray block;
-  block.reserve(static_cast<qsizetype>(FSize + 4));
+  std::vector<std::uint8_t> block;
+  block.reserve(FSize + 4);
   const std::uint32_t length = static_cast<std::uint32_t>(FSize + 4);
-  const char lengthBytes[4] = {static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16),
-                               static_cast<char>(length >> 24)};
-  block.append(lengthBytes, 4);
-  block.append(reinterpret_cast<const char*>(FMemory), static_cast<qsizetype>(FSize));
-  auto* data = new QMimeData;
-  data->setData(QString::fromStdString(ClipboardMimeType(Format)), block);
-  QGuiApplication::clipboard()->setMimeData(data);
-  return true;
+  for (int i = 0; i < 4; ++i) block.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  block.insert(block.end(), FMemory, FMemory + FSize);
+  return ClipboardService().SetData(ClipboardMimeType(Format), block);
 }
 
 bool TMavaFileBuffer::LoadFromClipboard(const std::string& Format) {
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  const QString mime = QString::fromStdString(ClipboardMimeType(Format));
-  if (!data || !data->hasFormat(mime)) return false;
-  const QByteArray block = data->data(mime);
-  if (block.isEmpty()) return false;
+  std::vector<std::uint8_t> block;
+  if (!ClipboardService().GetData(ClipboardMimeType(Format), block) || block.empty()) return false;
   Reset();
-  // The stored length is not used; a block too short to hold it holds nothing.
-  if (block.size() > 4) {
-    SetSize(block.size() - 4);
-    std::memcpy(FMemory, block.constData() + 4, static_cast<std::size_t>(block.size() - 4));
-  }
+  // Another program may have put anything there: a block holds its length
+  // first, and one whose stated length is not its own holds nothing.
+  if (block.size() <= 4) return false;
+  const std::uint32_t stated = static_cast<std::uint32_t>(block[0]) | static_cast<std::uint32_t>(block[1]) << 8 |
+                               static_cast<std::uint32_t>(block[2]) << 16 | static_cast<std::uint32_t>(block[3]) << 24;
+  if (stated != block.size()) return false;
+  SetSize(static_cast<std::int64_t>(block.size() - 4));
+  std::memcpy(FMemory, block.data() + 4, block.size() - 4);
   FPosition = 0;
   ReadError = false;
   return FSize > 0;

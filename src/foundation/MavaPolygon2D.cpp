@@ -152,6 +152,68 @@ bool PointInScreenPolygon(const TMavaIntPoint& P, const TMavaPointArray& Polygon
   return FanContains(P, N, Corner, OrientationInt, InBox, Code, TFanRule::AllOrNone);
 }
 
+TScreenPolygonTest::TScreenPolygonTest(const TMavaPointArray& Polygon, int Count) {
+  const int N = UsableCount(Count, Polygon.size());
+  FCount = N;
+  if (N < 3) return;
+  Int128 Sum = 0;
+  TMavaIntPoint Previous = Polygon[N - 1];
+  for (int I = 0; I < N; ++I) {
+    const TMavaIntPoint& Current = Polygon[I];
+    Sum += (Int128(Current.X) + Previous.X) * (Int128(Current.Y) - Previous.Y);
+    Previous = Current;
+  }
+  FCode = Sum >= 0 ? 0 : 1;
+  FFirst = Polygon[0];
+  FMin = FMax = FFirst;
+  for (int I = 1; I < N; ++I) {
+    FMin.X = std::min(FMin.X, Polygon[I].X);
+    FMax.X = std::max(FMax.X, Polygon[I].X);
+    FMin.Y = std::min(FMin.Y, Polygon[I].Y);
+    FMax.Y = std::max(FMax.Y, Polygon[I].Y);
+  }
+  constexpr std::int32_t Small = 1 << 30;
+  FSmall = FMin.X > -Small && FMin.Y > -Small && FMax.X < Small && FMax.Y < Small;
+  FTriangles.reserve(static_cast<std::size_t>(N - 2));
+  for (int J = 2; J < N; ++J) {
+    const TMavaIntPoint& A = Polygon[J - 1];
+    const TMavaIntPoint& B = Polygon[J];
+    TTriangle T{std::min({FFirst.X, A.X, B.X}), std::max({FFirst.X, A.X, B.X}), std::min({FFirst.Y, A.Y, B.Y}),
+                std::max({FFirst.Y, A.Y, B.Y}), A, B};
+    // A point outside the closed triangle is strictly outside one of its
+    // edges and strictly inside another unless the triangle is flat, so only
+    // flat triangles can count for points outside their box.
+    (OrientationInt(A, FFirst, B) == 2 ? FFlat : FTriangles).push_back(T);
+  }
+}
+
+bool TScreenPolygonTest::Contains(const TMavaIntPoint& P) const {
+  if (FCount < 3) return false;
+  if (!(FMin.X <= P.X && P.X < FMax.X && FMin.Y < P.Y && P.Y < FMax.Y)) return false;
+  // The fan test of PointInScreenPolygon: the turn codes of each triangle
+  // walked against its own fan order.
+  int Same = 0, Opposite = 0;
+  // Inside the box of corners within +-2^30 differences stay below 2^31 and
+  // the cross value below 2^63: the turn is exact in 64 bits.
+  auto Turn = [this](const TMavaIntPoint& Q1, const TMavaIntPoint& Q2, const TMavaIntPoint& Q3) -> std::uint8_t {
+    if (!FSmall) return OrientationInt(Q1, Q2, Q3);
+    const std::int64_t Cross = (std::int64_t(Q2.X) - Q1.X) * (std::int64_t(Q3.Y) - Q1.Y) -
+                               (std::int64_t(Q2.Y) - Q1.Y) * (std::int64_t(Q3.X) - Q1.X);
+    return Cross > 0 ? 0 : Cross < 0 ? 1 : 2;
+  };
+  auto Count = [&](const TTriangle& T) {
+    const std::uint8_t C0 = Turn(T.Previous, FFirst, P), C1 = Turn(FFirst, T.Current, P), C2 = Turn(T.Current, T.Previous, P);
+    if (C0 == FCode && C1 == FCode && C2 == FCode)
+      ++Opposite;
+    else if (C0 != FCode && C1 != FCode && C2 != FCode)
+      ++Same;
+  };
+  for (const TTriangle& T : FTriangles)
+    if (T.MinX <= P.X && P.X <= T.MaxX && T.MinY <= P.Y && P.Y <= T.MaxY) Count(T);
+  for (const TTriangle& T : FFlat) Count(T);
+  return Same > Opposite;
+}
+
 bool SegmentsIntersect2D(const T2DCoordinate& P1, const T2DCoordinate& P2, const T2DCoordinate& P3,
                          const T2DCoordinate& P4, T2DCoordinate& X, double& T) {
   X = {};

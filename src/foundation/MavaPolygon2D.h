@@ -8,6 +8,7 @@
 // corner back to the first. A Count larger than the array is taken as its
 // length.
 #include <cstdint>
+#include <vector>
 
 #include "foundation/MavaBaseUnit.h"
 
@@ -24,6 +25,29 @@ bool PointInPolygon3D(const T3DCoordinate& P, const TMavaCoordinateArray& Polygo
 // A point on an edge counts as inside.
 bool PointInPolygon2D(const T2DCoordinate& P, const TMava2DCoordinateArray& Polygon, int Count);
 bool PointInScreenPolygon(const TMavaIntPoint& P, const TMavaPointArray& Polygon, int Count);
+
+// PointInScreenPolygon for many points of one polygon, with the same answer
+// for every point. The polygon's box, orientation and fan triangles are
+// worked out once; a triangle's turn tests run only for points in its box
+// (a triangle of zero area, which can count for points far outside it, is
+// tested for every point). The polygon is copied.
+class TScreenPolygonTest {
+public:
+  TScreenPolygonTest(const TMavaPointArray& Polygon, int Count);
+  bool Contains(const TMavaIntPoint& P) const;
+
+private:
+  struct TTriangle {
+    std::int32_t MinX, MaxX, MinY, MaxY;
+    TMavaIntPoint Previous, Current;
+  };
+  int FCount = 0;
+  TMavaIntPoint FFirst{0, 0}, FMin{0, 0}, FMax{0, 0};
+  std::uint8_t FCode = 0;
+  bool FSmall = false;                // all corners within +-2^30: turns in 64 bits
+  std::vector<TTriangle> FTriangles;  // of non-zero area
+  std::vector<TTriangle> FFlat;       // of zero area
+};
 
 // Whether P1-P2 and P3-P4 cross at a point that is not at or near an end of
 // either segment (both parameters strictly between 1e-6 and 0.999999).

@@ -406,6 +406,12 @@ public:
   // the normal with prefix sums, only the faces a plane cuts clipped. With an
   // active wave each plane is a single call (areas zero).
   std::vector<TMavaMeshVolumeData> VolumesBelowParallelPlanes(const T3DPlanes& Planes, const IMavaWaveSettings* Wave);
+  // Volume and VolumeCentre as VolumesBelowParallelPlanes gives them, no
+  // areas (tank soundings). Sixteen or more planes of one normal (or any
+  // after such a call) are answered from polynomial pieces of the faces
+  // kept with the plane table: a plane then costs a binary search, not the
+  // clipping of the faces it cuts.
+  std::vector<TMavaMeshVolumeData> SoundingsBelowParallelPlanes(const T3DPlanes& Planes);
   // The part below the plane opaque, the part above with the given alpha,
   // and the cut filled.
   virtual void DrawGLWithPlane(IMavaOpenGLViewport& Viewport, std::uint8_t AlphaAbove, const T3DPlane& Plane);
@@ -484,6 +490,10 @@ private:
   std::unique_ptr<TVolumeCache> FVolumeCache;
   TVolumeCache& VolumeCache();
   TMavaPlaneTable& PlaneTable(double A, double B, double C);
+  std::vector<TMavaMeshVolumeData> ParallelPlaneRows(const T3DPlanes& Planes, bool Areas);
+  // The one-pass road of ParallelPlaneRows for the group Order[From..To) (see there).
+  bool OnePassRows(const T3DPlanes& Planes, const std::vector<std::size_t>& Order, std::size_t From, std::size_t To,
+                   std::vector<TMavaMeshVolumeData>& Result);
   bool FIndexValid = false;
 
   TMavaPolyMeshFace* AddFaceFromCoordinates(const TMavaCoordinateArray& Coordinates, int Count,

@@ -1,13 +1,14 @@
 // Volume, centre and wetted area of a built polygon mesh below many parallel
 // planes in one go: hydrostatic tables of drafts and tank sounding tables.
-// The first call at a normal buckets the faces by the given planes in one
-// pass; a normal met again gets the faces sorted along it with prefix sums
-// of their plane-independent terms (see MavaPolyMeshPlanes.h), so that a
-// plane then costs a binary search, the clipping of the faces it cuts and a
-// few products.
+// A table with areas at a normal met for the first time buckets the faces by
+// the given planes in one pass; otherwise the faces are sorted along the
+// normal with prefix sums of their plane-independent terms (see
+// MavaPolyMeshPlanes.h), so that a plane costs a binary search, the clipping
+// of the faces it cuts and a few products.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "foundation/MavaPlaneSections.h"
@@ -34,6 +35,8 @@ void AddFaceTerms(TMavaFaceTerms& T, const T3DCoordinate* Points, const std::int
     const double area = TriangleArea(p0, p1, p2);
     T.Det += d;
     T.Area += area;
+    T.AbsDet += std::fabs(d);
+    T.AbsN += std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]);
     for (int i = 0; i < 3; ++i) {
       T.DetS[i] += d * s[i];
       T.N[i] += n[i];
@@ -49,17 +52,20 @@ TMavaFaceTerms FaceTerms(const T3DCoordinate* Points, const std::int32_t* C, int
   return t;
 }
 
-// What makes one plane's row: the faces wholly below it and the clipped
-// parts of the faces it cuts, both about O (the origin projected on the
-// plane), and the wetted area with its first moments.
+// What makes one plane's row on the one-pass road: the faces wholly below
+// it and the clipped parts of the faces it cuts, both about O (the origin
+// projected on the plane), and the wetted area with its first moments.
 struct TPlaneSums {
   TMavaTetraSum Below, Cut;
   double Area = 0.0;
   T3DCoordinate AreaSum;
+  bool Small = false;  // summed about O directly
 };
 
-// The faces wholly below from their plane-independent terms P about R.
-void AddTermsBelow(const TMavaFaceTerms& P, const T3DCoordinate& R, TPlaneSums& S) {
+// The faces wholly below from their plane-independent terms P about R;
+// returns the size of the terms they were made of (see the small parts in
+// ParallelPlaneRows).
+double AddTermsBelow(const TMavaFaceTerms& P, const T3DCoordinate& R, TPlaneSums& S) {
   const T3DCoordinate& o = S.Below.O;
   const double w[3] = {o.X - R.X, o.Y - R.Y, o.Z - R.Z};
   S.Below.Det = P.Det - (w[0] * P.N[0] + w[1] * P.N[1] + w[2] * P.N[2]);
@@ -71,9 +77,10 @@ void AddTermsBelow(const TMavaFaceTerms& P, const T3DCoordinate& R, TPlaneSums& 
   S.AreaSum.X += P.AreaS[0] / 3.0 + P.Area * R.X;
   S.AreaSum.Y += P.AreaS[1] / 3.0 + P.Area * R.Y;
   S.AreaSum.Z += P.AreaS[2] / 3.0 + P.Area * R.Z;
+  return P.AbsDet + (std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2])) * P.AbsN;
 }
 
-// The part of face C[0..N) where Height(i) + D is within the tolerance, fanned.
+// Adds the part of face C[0..N) where Height(i) + D is within the tolerance.
 template <class THeight>
 void ClipInto(const T3DCoordinate* Points, const std::int32_t* C, int N, double D, THeight&& Height,
               std::vector<T3DCoordinate>& Ring, TPlaneSums& S) {
@@ -89,13 +96,6 @@ void ClipInto(const T3DCoordinate* Points, const std::int32_t* C, int N, double 
   }
 }
 
-// A part small against the whole mesh: the sums from terms about R are
-// dominated by faces far from O and would leave its centre with their
-// rounding, so its few faces are summed about O directly.
-bool IsSmallPart(const TPlaneSums& S, double WholeDet) {
-  return std::fabs(S.Below.Det + S.Cut.Det) < 1e-2 * std::fabs(WholeDet);
-}
-
 // A face's sort key: its highest corner as bits that order like the doubles
 // (zeros of either sign alike), and the face.
 struct TSortKey {
@@ -108,6 +108,14 @@ std::uint64_t OrderedBits(double H) {
   std::uint64_t b;
   std::memcpy(&b, &H, sizeof b);
   return (b >> 63) ? ~b : b | (std::uint64_t{1} << 63);
+}
+
+// The height back from its bits (zeros come back as +0).
+double HeightOfBits(std::uint64_t B) {
+  B = (B >> 63) ? B & ~(std::uint64_t{1} << 63) : ~B;
+  double h;
+  std::memcpy(&h, &B, sizeof h);
+  return h;
 }
 
 // Stable least-significant-digit radix sort by Bits, 16 bits a pass.
@@ -129,7 +137,257 @@ void RadixSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Scratch) {
   }
 }
 
+// --- Cut table ---------------------------------------------------------------
+
+// A point that moves with the level: X(m + t) = A + t B.
+struct TMovingPoint {
+  double A[3], B[3];
+};
+
+void CrossProduct(const double* U, const double* V, double* W) {
+  W[0] = U[1] * V[2] - U[2] * V[1];
+  W[1] = U[2] * V[0] - U[0] * V[2];
+  W[2] = U[0] * V[1] - U[1] * V[0];
+}
+
+double Dot(const double* U, const double* V) { return U[0] * V[0] + U[1] * V[1] + U[2] * V[2]; }
+
+// Adds the tetrahedron of O and the fan triangle (Q0, Q1, Q2), all points
+// given relative to O, as polynomials in t.
+void AddMovingTetra(const TMovingPoint& Q0, const TMovingPoint& Q1, const TMovingPoint& Q2, TMavaCutTerms& T) {
+  double aa[3], ba[3], ab[3], bb[3];
+  CrossProduct(Q1.A, Q2.A, aa);
+  CrossProduct(Q1.B, Q2.A, ba);
+  CrossProduct(Q1.A, Q2.B, ab);
+  CrossProduct(Q1.B, Q2.B, bb);
+  const double mixed[3] = {ba[0] + ab[0], ba[1] + ab[1], ba[2] + ab[2]};
+  const double c[4] = {Dot(Q0.A, aa), Dot(Q0.B, aa) + Dot(Q0.A, mixed), Dot(Q0.A, bb) + Dot(Q0.B, mixed),
+                       Dot(Q0.B, bb)};
+  for (int k = 0; k < 4; ++k) T.Det[k] += c[k];
+  for (int i = 0; i < 3; ++i) {
+    const double sa = 0.25 * (Q0.A[i] + Q1.A[i] + Q2.A[i]), sb = 0.25 * (Q0.B[i] + Q1.B[i] + Q2.B[i]);
+    T.Centre[i][0] += c[0] * sa;
+    for (int k = 1; k < 4; ++k) T.Centre[i][k] += c[k] * sa + c[k - 1] * sb;
+    T.Centre[i][4] += c[3] * sb;
+  }
+}
+
+// Adds Sign p(t + Delta) to Into: p, kept about one centre, rewritten about
+// a centre Delta further up.
+void AddShifted(const TMavaCutTerms& P, double Delta, double Sign, TMavaCutTerms& Into) {
+  const double d1 = Delta, d2 = Delta * Delta, d3 = d2 * Delta, d4 = d3 * Delta;
+  const double* a = P.Det;
+  Into.Det[0] += Sign * (a[0] + d1 * a[1] + d2 * a[2] + d3 * a[3]);
+  Into.Det[1] += Sign * (a[1] + 2.0 * d1 * a[2] + 3.0 * d2 * a[3]);
+  Into.Det[2] += Sign * (a[2] + 3.0 * d1 * a[3]);
+  Into.Det[3] += Sign * a[3];
+  for (int i = 0; i < 3; ++i) {
+    const double* b = P.Centre[i];
+    double* q = Into.Centre[i];
+    q[0] += Sign * (b[0] + d1 * b[1] + d2 * b[2] + d3 * b[3] + d4 * b[4]);
+    q[1] += Sign * (b[1] + 2.0 * d1 * b[2] + 3.0 * d2 * b[3] + 4.0 * d3 * b[4]);
+    q[2] += Sign * (b[2] + 3.0 * d1 * b[3] + 6.0 * d2 * b[4]);
+    q[3] += Sign * (b[3] + 4.0 * d1 * b[4]);
+    q[4] += Sign * b[4];
+  }
+}
+
+// A face's piece: the levels Lo < u <= Hi and its terms about Middle.
+struct TCutPiece {
+  double Lo, Hi, Middle;
+  TMavaCutTerms Terms;
+};
+
+double SegmentLow(const TMavaCutTable& T, std::int32_t S) { return T.First + S * T.Step; }
+
+// A level within the tolerance of a corner keeps the corner unclipped; the
+// margin covers the rounding of height + D against the limits.
+double CornerReach(double Scale) { return PlaneTolerance + 1e-9 * (1.0 + Scale); }
+
+void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, const std::vector<std::int32_t>& Start,
+                   const std::vector<std::int32_t>& Corners) {
+  // The arrays are kept from the last normal (a new heel makes a table of
+  // about the same size), so they are cleared, not dropped. No segments
+  // means no pieces: the rows clip.
+  TMavaCutTable& cut = Table.Cut;
+  cut.Valid = false;
+  cut.Short.clear();
+  cut.Long.clear();
+  cut.ShortReach = cut.LongReach = 0.0;
+  const std::size_t m = Table.Order.size();
+  const double norm = Table.A * Table.A + Table.B * Table.B + Table.C * Table.C;
+  if (m == 0 || norm == 0.0) {
+    cut.Segments = 0;
+    cut.Valid = true;
+    return;
+  }
+  // O(u) = u nu: the origin projected on the plane of level u.
+  const double nu[3] = {Table.A / norm, Table.B / norm, Table.C / norm};
+  double lowest = Table.Low[0];
+  for (const double l : Table.Low) lowest = std::min(lowest, l);
+  const double highest = Table.High[m - 1];
+  const double reach = CornerReach(std::max(std::fabs(lowest), std::fabs(highest)));
+  cut.First = lowest - 2.0 * reach;
+  const double last = highest + 2.0 * reach;
+  // Segments of a quarter of the mean face height, so that a face spans
+  // some four of them (each adds its piece there once).
+  double extents = 0.0;
+  std::size_t tall = 0;
+  for (std::size_t k = 0; k < m; ++k)
+    if (Table.High[k] - Table.Low[k] > 2.0 * reach) {
+      extents += Table.High[k] - Table.Low[k];
+      ++tall;
+    }
+  const double range = last - cut.First;
+  double step = tall > 0 ? extents / static_cast<double>(tall) / 4.0 : range;
+  if (!std::isfinite(range) || !std::isfinite(step)) {  // points at infinity or not numbers
+    cut.Segments = 0;
+    cut.Valid = true;
+    return;
+  }
+  step = std::clamp(step, range / 65536.0, range);
+  cut.Step = step;
+  cut.Segments = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::ceil(range / step)));
+  while (SegmentLow(cut, cut.Segments) < last) ++cut.Segments;
+  const std::size_t segments = static_cast<std::size_t>(cut.Segments);
+  cut.Centres.resize(segments);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Centres[s] = SegmentLow(cut, s) + 0.5 * step;
+  // A piece whose cut corners move faster than this loses digits when its
+  // polynomial is moved to a segment centre; its levels clip the face.
+  const double steepEnough = 0.25 * step;
+
+  std::vector<TCutPiece> pieces;
+  pieces.reserve(m + m / 4);
+  std::vector<double> sorted;
+  std::vector<std::uint8_t> below;
+  std::vector<TMovingPoint> ring;
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::int32_t f = Table.Order[k];
+    const std::int32_t* c = Corners.data() + Start[f];
+    const int n = Start[f + 1] - Start[f];
+    sorted.resize(static_cast<std::size_t>(n));
+    below.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) sorted[i] = Table.Heights[c[i]];
+    for (int i = 1; i < n; ++i)  // few corners: insertion
+      for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
+    double directFrom = sorted.front() - reach;
+    auto direct = [&](double Lo, double Hi) {
+      if (Hi > Lo) (Hi - Lo <= 8.0 * reach ? cut.Short : cut.Long).push_back({Lo, Hi, static_cast<std::int32_t>(k)});
+    };
+    for (int j = 0; j + 1 < n; ++j) {
+      const double lo = sorted[j] + reach, hi = sorted[j + 1] - reach;
+      if (!(hi > lo)) continue;  // corners within the tolerance of each other
+      const double split = 0.5 * (sorted[j] + sorted[j + 1]);
+      for (int i = 0; i < n; ++i) below[i] = Table.Heights[c[i]] < split;
+      double steepest = std::numeric_limits<double>::infinity();
+      for (int i = 0, prev = n - 1; i < n; prev = i++)
+        if (below[prev] != below[i]) steepest = std::min(steepest, std::fabs(Table.Heights[c[i]] - Table.Heights[c[prev]]));
+      if (steepest < steepEnough) continue;  // left to the clip
+      // The ring as MavaClipFaceBelow makes it: a crossing, then the kept corner.
+      const double middle = 0.5 * (lo + hi);
+      const double o[3] = {middle * nu[0], middle * nu[1], middle * nu[2]};
+      ring.clear();
+      for (int i = 0, prev = n - 1; i < n; prev = i++) {
+        const T3DCoordinate& a = Points[c[prev]];
+        const T3DCoordinate& b = Points[c[i]];
+        if (below[prev] != below[i]) {
+          const double ha = Table.Heights[c[prev]], hb = Table.Heights[c[i]];
+          const double rate = 1.0 / (hb - ha), s = (middle - ha) * rate;
+          const double d[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+          ring.push_back({{a.X + d[0] * s - o[0], a.Y + d[1] * s - o[1], a.Z + d[2] * s - o[2]},
+                          {d[0] * rate - nu[0], d[1] * rate - nu[1], d[2] * rate - nu[2]}});
+        }
+        if (below[i]) ring.push_back({{b.X - o[0], b.Y - o[1], b.Z - o[2]}, {-nu[0], -nu[1], -nu[2]}});
+      }
+      TCutPiece& piece = pieces.emplace_back();
+      piece.Lo = lo;
+      piece.Hi = hi;
+      piece.Middle = middle;
+      piece.Terms = TMavaCutTerms{};
+      for (std::size_t l = 2; l < ring.size(); ++l) AddMovingTetra(ring[0], ring[l - 1], ring[l], piece.Terms);
+      direct(directFrom, lo);
+      directFrom = hi;
+    }
+    direct(directFrom, sorted.back() + reach);
+  }
+
+  // The events (a piece's start and end) in order of height, which is
+  // segment by segment.
+  std::vector<TSortKey> keys, scratch;
+  keys.resize(2 * pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    keys[2 * i] = {OrderedBits(pieces[i].Lo), static_cast<std::int32_t>(2 * i)};
+    keys[2 * i + 1] = {OrderedBits(pieces[i].Hi), static_cast<std::int32_t>(2 * i + 1)};
+  }
+  RadixSort(keys, scratch);
+  cut.Events.resize(keys.size());
+  cut.EventStart.assign(segments + 1, 0);
+  {
+    std::int32_t s = 0;
+    for (std::size_t e = 0; e < keys.size(); ++e) {
+      const double at = HeightOfBits(keys[e].Bits);
+      cut.Events[e] = at;
+      while (s + 1 < cut.Segments && SegmentLow(cut, s + 1) < at) cut.EventStart[static_cast<std::size_t>(++s)] = static_cast<std::int32_t>(e);
+    }
+    while (s < cut.Segments) cut.EventStart[static_cast<std::size_t>(++s)] = static_cast<std::int32_t>(keys.size());
+  }
+  // Each segment's first sum is the pieces spanning its lower end; then the
+  // running sum after each event.
+  cut.Sums.resize(keys.size() + segments);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)] = TMavaCutTerms{};
+  for (const TCutPiece& p : pieces)
+    for (std::int32_t s = cut.SegmentOf(p.Lo) + 1, e = cut.SegmentOf(p.Hi); s <= e; ++s)
+      AddShifted(p.Terms, cut.Centres[s] - p.Middle, 1.0, cut.Sums[static_cast<std::size_t>(cut.EventStart[s] + s)]);
+  for (std::int32_t s = 0; s < cut.Segments; ++s) {
+    std::size_t slot = static_cast<std::size_t>(cut.EventStart[s] + s);
+    for (std::int32_t e = cut.EventStart[s]; e < cut.EventStart[s + 1]; ++e, ++slot) {
+      const std::size_t i = static_cast<std::size_t>(keys[static_cast<std::size_t>(e)].Face);
+      cut.Sums[slot + 1] = cut.Sums[slot];
+      AddShifted(pieces[i / 2].Terms, cut.Centres[s] - pieces[i / 2].Middle, i % 2 == 0 ? 1.0 : -1.0, cut.Sums[slot + 1]);
+    }
+  }
+  // The faces to clip, by the lower end of their interval.
+  std::vector<TMavaCutTable::TDirect> sortedDirect;
+  for (auto* list : {&cut.Short, &cut.Long}) {
+    keys.resize(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) keys[i] = {OrderedBits((*list)[i].Lo), static_cast<std::int32_t>(i)};
+    RadixSort(keys, scratch);
+    sortedDirect.resize(list->size());
+    double longest = 0.0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      sortedDirect[i] = (*list)[static_cast<std::size_t>(keys[i].Face)];
+      longest = std::max(longest, sortedDirect[i].Hi - sortedDirect[i].Lo);
+    }
+    list->swap(sortedDirect);
+    (list == &cut.Short ? cut.ShortReach : cut.LongReach) = longest;
+  }
+  cut.Valid = true;
+}
+
 }  // namespace
+
+std::int32_t TMavaCutTable::SegmentOf(double U) const {
+  std::int32_t s = static_cast<std::int32_t>(std::clamp(std::floor((U - First) / Step), 0.0, double(Segments - 1)));
+  while (s > 0 && !(SegmentLow(*this, s) < U)) --s;
+  while (s + 1 < Segments && SegmentLow(*this, s + 1) < U) ++s;
+  return s;
+}
+
+void TMavaCutTable::SumsAt(double U, double& Det, double Centre[3]) const {
+  Det = 0.0;
+  Centre[0] = Centre[1] = Centre[2] = 0.0;
+  if (Segments == 0 || !(U > First) || U > SegmentLow(*this, Segments)) return;
+  const std::int32_t s = SegmentOf(U);
+  const auto from = Events.begin() + EventStart[s], to = Events.begin() + EventStart[s + 1];
+  const std::ptrdiff_t k = std::lower_bound(from, to, U) - from;
+  const TMavaCutTerms& p = Sums[static_cast<std::size_t>(EventStart[s] + s + k)];
+  const double t = U - Centres[s];
+  Det = ((p.Det[3] * t + p.Det[2]) * t + p.Det[1]) * t + p.Det[0];
+  for (int i = 0; i < 3; ++i) {
+    const double* c = p.Centre[i];
+    Centre[i] = (((c[4] * t + c[3]) * t + c[2]) * t + c[1]) * t + c[0];
+  }
+}
 
 TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   TVolumeCache& cache = VolumeCache();
@@ -137,6 +395,7 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
   if (table.Valid && table.A == A && table.B == B && table.C == C) return table;
   // The arrays are reused (a new heel angle makes a new table of the same size).
   table.Valid = false;
+  table.Cut.Valid = false;
   table.A = A;
   table.B = B;
   table.C = C;
@@ -209,18 +468,30 @@ TMavaPlaneTable& TMavaPolyMesh::PlaneTable(double A, double B, double C) {
 
 std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const T3DPlanes& Planes,
                                                                           const IMavaWaveSettings* Wave) {
-  std::vector<TMavaMeshVolumeData> result(Planes.size());
-  if (Planes.empty()) return result;
+  if (Planes.empty()) return {};
   if (!Build) Rebuild();
   if (WaveIsActive(Wave)) {
+    std::vector<TMavaMeshVolumeData> result(Planes.size());
     for (std::size_t i = 0; i < Planes.size(); ++i) result[i] = VolumeBelowPlane(Planes[i], Wave);
     return result;
   }
-  // Planes grouped by normal, each group answered in one go.
+  return ParallelPlaneRows(Planes, true);
+}
+
+std::vector<TMavaMeshVolumeData> TMavaPolyMesh::SoundingsBelowParallelPlanes(const T3DPlanes& Planes) {
+  if (Planes.empty()) return {};
+  if (!Build) Rebuild();
+  return ParallelPlaneRows(Planes, false);
+}
+
+std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlanes& Planes, bool Areas) {
+  std::vector<TMavaMeshVolumeData> result(Planes.size());
+  // Planes grouped by normal, each group answered from one table.
   std::vector<std::size_t> order(Planes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  auto sameNormal = [&](std::size_t I, std::size_t J) {
-    return Planes[I].A == Planes[J].A && Planes[I].B == Planes[J].B && Planes[I].C == Planes[J].C;
+  const auto sameNormal = [&](std::size_t I, std::size_t J) {
+    const T3DPlane &p = Planes[I], &q = Planes[J];
+    return p.A == q.A && p.B == q.B && p.C == q.C;
   };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t I, std::size_t J) {
     const T3DPlane &p = Planes[I], &q = Planes[J];
@@ -230,12 +501,269 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
   });
   std::vector<T3DCoordinate> ring;
   ring.reserve(8);
+  TMavaPlaneTable* table = nullptr;
+  // Soundings sum the cut faces from the table of pieces when a group has
+  // enough levels to pay for it, or when it was made before.
+  constexpr std::size_t LevelsForPieces = 16;
+  std::size_t groupEnd = 0;
+  bool pieces = false;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const std::size_t index = order[at];
+    const T3DPlane& plane = Planes[index];
+    TMavaMeshVolumeData& r = result[index];
+    if (at >= groupEnd) {
+      groupEnd = at + 1;
+      while (groupEnd < order.size() && sameNormal(order[groupEnd], index)) ++groupEnd;
+      if (Areas && OnePassRows(Planes, order, at, groupEnd, result)) {
+        at = groupEnd - 1;
+        continue;
+      }
+      pieces = false;
+      if (!Areas) {
+        const TMavaPlaneTable& last = VolumeCache().Table;
+        pieces = groupEnd - at >= LevelsForPieces ||
+                 (last.Valid && last.Cut.Valid && last.A == plane.A && last.B == plane.B && last.C == plane.C);
+      }
+    }
+    std::uint8_t code;
+    ClassifyBoxToPlane(Min, Max, plane, code);
+    if (code != 3) {
+      if (code == 2) {
+        r = VolumeBelowPlane(plane, nullptr);
+        if (Areas) {
+          const TMavaPlaneTable& t = PlaneTable(plane.A, plane.B, plane.C);
+          table = nullptr;  // PlaneTable may have been rebuilt: look it up again below
+          r.Area = t.TotalArea;
+          r.AreaCentre = t.AreaCentre;
+        }
+      }
+      continue;
+    }
+    if (!table || table->A != plane.A || table->B != plane.B || table->C != plane.C)
+      table = &PlaneTable(plane.A, plane.B, plane.C);
+    const TMavaPlaneTable& t = *table;
+    const TVolumeCache& cache = *FVolumeCache;
+    if (pieces && !t.Cut.Valid) BuildCutTable(*table, cache.Points, cache.Start, cache.Corners);
+    const bool usePieces = pieces && t.Cut.Segments > 0;
+    const T3DCoordinate* pts = cache.Points.data();
+    const double d = plane.D;
+    const std::size_t m = t.Order.size();
+    // Faces wholly below: their highest corner's value is within the
+    // tolerance. The value rises with the height, so they form a prefix.
+    const std::size_t below = static_cast<std::size_t>(
+        std::partition_point(t.High.begin(), t.High.end(), [d](double h) { return h + d <= PlaneTolerance; }) -
+        t.High.begin());
 
-  // The row of a plane from its sums; Small: the faces wholly below, summed
-  // about O directly, for a part small against the whole mesh.
-  auto finish = [&](std::size_t Index, TPlaneSums& S) {
-    const T3DPlane& plane = Planes[Index];
-    TMavaMeshVolumeData& r = result[Index];
+    const T3DCoordinate o = ProjectPointOnPlane(T3DCoordinate{}, plane);
+    const T3DCoordinate& ref = t.Reference;
+    const double w[3] = {o.X - ref.X, o.Y - ref.Y, o.Z - ref.Z};
+    const TMavaFaceTerms& p = t.Prefix[below];
+    TMavaTetraSum sum;
+    sum.O = o;
+    sum.Det = p.Det - (w[0] * p.N[0] + w[1] * p.N[1] + w[2] * p.N[2]);
+    double centre[3];
+    for (int i = 0; i < 3; ++i)
+      centre[i] = 0.25 * (p.DetS[i] - (p.SN[i][0] * w[0] + p.SN[i][1] * w[1] + p.SN[i][2] * w[2]) - 3.0 * w[i] * sum.Det);
+    sum.Centre = {centre[0], centre[1], centre[2]};
+    double area = p.Area;
+    T3DCoordinate areaSum = {p.AreaS[0] / 3.0 + p.Area * ref.X, p.AreaS[1] / 3.0 + p.Area * ref.Y,
+                             p.AreaS[2] / 3.0 + p.Area * ref.Z};
+
+    // The clipped faces' own sums, kept apart for the direct road below.
+    TMavaTetraSum cut;
+    cut.O = o;
+    auto clip = [&](std::size_t k) {
+      if (!(t.Low[k] + d <= PlaneTolerance)) return;  // wholly above
+      const std::int32_t f = t.Order[k];
+      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+      const int n = cache.Start[f + 1] - cache.Start[f];
+      MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return t.Heights[c[i]] + d; }, ring);
+      for (std::size_t l = 2; l < ring.size(); ++l) {
+        cut.Add(ring[0], ring[l - 1], ring[l]);
+        if (!Areas) continue;
+        const double a = TriangleArea(ring[0], ring[l - 1], ring[l]);
+        area += a;
+        const double s = a / 3.0;
+        areaSum.X += (ring[0].X + ring[l - 1].X + ring[l].X) * s;
+        areaSum.Y += (ring[0].Y + ring[l - 1].Y + ring[l].Y) * s;
+        areaSum.Z += (ring[0].Z + ring[l - 1].Z + ring[l].Z) * s;
+      }
+    };
+    if (usePieces) {
+      // The pieces' polynomials, and the faces whose levels they leave out.
+      const double u = -d;
+      double pieceCentre[3];
+      t.Cut.SumsAt(u, cut.Det, pieceCentre);
+      cut.Centre = {pieceCentre[0], pieceCentre[1], pieceCentre[2]};
+      for (const auto& [list, reach] : {std::pair{&t.Cut.Short, t.Cut.ShortReach}, std::pair{&t.Cut.Long, t.Cut.LongReach}}) {
+        auto e = std::lower_bound(list->begin(), list->end(), u - reach,
+                                  [](const TMavaCutTable::TDirect& D, double Lo) { return D.Lo < Lo; });
+        for (; e != list->end() && e->Lo < u; ++e)
+          if (u <= e->Hi && static_cast<std::size_t>(e->Position) >= below) clip(static_cast<std::size_t>(e->Position));
+      }
+    } else {
+      // A face of ordinary height that the plane cuts has its lowest corner
+      // below the plane and so its highest no more than Extent above it.
+      const double top = PlaneTolerance - d;
+      const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
+      for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
+        if (t.High[k] - t.Low[k] <= t.Extent) clip(k);
+      for (const std::int32_t k : t.Tall)
+        if (static_cast<std::size_t>(k) >= below) clip(static_cast<std::size_t>(k));
+    }
+
+    // A part small against the terms its prefix sums were made of (faces
+    // far from O): their rounding would stay in its centre, so the faces
+    // below are summed about O directly. The bound is the sums' own size,
+    // not the whole mesh's, so that low levels of a large body keep the
+    // prefix; a thousand times the part is about what a part of 1 % of a
+    // body had under a bound by the whole.
+    const double reach = p.AbsDet + (std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2])) * p.AbsN;
+    if (reach > 1e3 * std::fabs(sum.Det + cut.Det)) {
+      sum.Det = 0.0;
+      sum.Centre = T3DCoordinate{};
+      for (std::size_t k = 0; k < below; ++k) {
+        const std::int32_t f = t.Order[k];
+        const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+        const int n = cache.Start[f + 1] - cache.Start[f];
+        const T3DCoordinate& p0 = pts[c[0]];
+        for (int j = 2; j < n; ++j) sum.Add(p0, pts[c[j - 1]], pts[c[j]]);
+      }
+    }
+    sum.Det += cut.Det;
+    AddCoordinate(sum.Centre, cut.Centre);
+    double det = sum.Det;
+    // Near-empty parts: the single-plane routine's own sums decide whether
+    // the volume counts at all, so they are taken from it.
+    if (std::fabs(det) <= 1e-7) {
+      const double keepArea = area;
+      r = VolumeBelowPlane(plane, nullptr);
+      if (!Areas) continue;
+      r.Area = keepArea;
+      if (keepArea != 0.0) r.AreaCentre = ScalePoint(1.0 / keepArea, areaSum);
+      continue;
+    }
+    r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
+    r.Volume = det / 6.0;
+    if (!Areas) continue;
+    r.Area = area;
+    if (area != 0.0) r.AreaCentre = ScalePoint(1.0 / area, areaSum);
+  }
+  return result;
+}
+
+// The first table with areas at a normal: one pass over the faces for the
+// planes Planes[Order[From..To)], nothing sorted. The planes in rising order
+// of -D: a face lies wholly below every plane from the first one its highest
+// corner is below, so its terms go to that plane's bucket, and the sums of
+// the buckets up to a plane are the faces wholly below it; it is clipped by
+// the planes it crosses. False (nothing done) when the sorted table fits the
+// normal or the normal was met by the last pass: then the sorted table is
+// built or used.
+bool TMavaPolyMesh::OnePassRows(const T3DPlanes& Planes, const std::vector<std::size_t>& Order, std::size_t From,
+                                std::size_t To, std::vector<TMavaMeshVolumeData>& Result) {
+  const T3DPlane& normal = Planes[Order[From]];
+  TVolumeCache& cache = VolumeCache();
+  const TMavaPlaneTable& old = cache.Table;
+  TMavaPlaneBuckets& buckets = cache.Buckets;
+  if (old.Valid && old.A == normal.A && old.B == normal.B && old.C == normal.C) return false;
+  if (buckets.Valid && buckets.A == normal.A && buckets.B == normal.B && buckets.C == normal.C) return false;
+  buckets.Valid = true;
+  buckets.A = normal.A;
+  buckets.B = normal.B;
+  buckets.C = normal.C;
+  // Planes that cut the box, and those that leave it wholly below; the rest
+  // have nothing below them.
+  std::vector<std::size_t> cutting, whole;
+  for (std::size_t k = From; k < To; ++k) {
+    std::uint8_t code;
+    ClassifyBoxToPlane(Min, Max, Planes[Order[k]], code);
+    if (code == 3) cutting.push_back(Order[k]);
+    if (code == 2) whole.push_back(Order[k]);
+  }
+  std::stable_sort(cutting.begin(), cutting.end(), [&](std::size_t I, std::size_t J) { return Planes[I].D > Planes[J].D; });
+  const std::size_t m = cutting.size();
+  std::vector<double> levels(m);
+  std::vector<TPlaneSums> sums(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    levels[k] = Planes[cutting[k]].D;
+    sums[k].Below.O = sums[k].Cut.O = ProjectPointOnPlane(T3DCoordinate{}, Planes[cutting[k]]);
+  }
+  const TMavaCoordinateArray& points = cache.Points;
+  const T3DCoordinate* pts = points.data();
+  std::vector<double>& heights = buckets.Heights;
+  heights.resize(points.size());
+  // As the sorted table forms them: height + D is the single-plane routine's value.
+  for (std::size_t i = 0; i < points.size(); ++i)
+    heights[i] = normal.A * points[i].X + normal.B * points[i].Y + normal.C * points[i].Z;
+  // The first plane (from From on, before To) above height H: H + D within the tolerance.
+  auto firstAbove = [&](double H, std::size_t Lo, std::size_t Hi) {
+    while (Lo < Hi) {
+      const std::size_t mid = Lo + (Hi - Lo) / 2;
+      if (H + levels[mid] <= PlaneTolerance)
+        Hi = mid;
+      else
+        Lo = mid + 1;
+    }
+    return Lo;
+  };
+  const T3DCoordinate reference = MidPoint(Min, Max);
+  std::vector<TMavaFaceTerms> bucket(m + 1);
+  std::vector<T3DCoordinate> ring;
+  ring.reserve(8);
+  const std::size_t faceCount = cache.Start.size() - 1;
+  buckets.Bucket.assign(faceCount, -1);
+  std::size_t guess = 0;
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+    const int n = cache.Start[f + 1] - cache.Start[f];
+    if (n < 3) continue;  // adds nothing below any plane
+    double lo = heights[c[0]], hi = lo;
+    for (int i = 1; i < n; ++i) {
+      lo = std::min(lo, heights[c[i]]);
+      hi = std::max(hi, heights[c[i]]);
+    }
+    // Neighbouring faces mostly share a bucket: the last one is tried first.
+    std::size_t b = guess;
+    if (!((b == m || hi + levels[b] <= PlaneTolerance) && (b == 0 || !(hi + levels[b - 1] <= PlaneTolerance))))
+      b = firstAbove(hi, 0, m);
+    guess = b;
+    AddFaceTerms(bucket[b], pts, c, n, reference);
+    buckets.Bucket[f] = static_cast<std::int32_t>(b);
+    if (b == 0 || !(lo + levels[b - 1] <= PlaneTolerance)) continue;  // crosses no plane
+    for (std::size_t k = firstAbove(lo, 0, b - 1); k < b; ++k)
+      ClipInto(pts, c, n, levels[k], [&](std::int32_t i) { return heights[i]; }, ring, sums[k]);
+  }
+  // A part small against the terms its sums were made of is summed about O
+  // directly, as on the sorted road.
+  TMavaFaceTerms running;
+  std::size_t lastSmall = 0;
+  bool anySmall = false;
+  for (std::size_t k = 0; k < m; ++k) {
+    running.Add(bucket[k]);
+    TPlaneSums& S = sums[k];
+    const double reach = AddTermsBelow(running, reference, S);
+    if (reach > 1e3 * std::fabs(S.Below.Det + S.Cut.Det)) {
+      S.Small = true;
+      S.Below.Det = 0.0;
+      S.Below.Centre = T3DCoordinate{};
+      anySmall = true;
+      lastSmall = k;
+    }
+  }
+  if (anySmall)
+    for (std::size_t f = 0; f < faceCount; ++f) {
+      const std::int32_t b = buckets.Bucket[f];
+      if (b < 0 || static_cast<std::size_t>(b) > lastSmall) continue;
+      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+      const int n = cache.Start[f + 1] - cache.Start[f];
+      for (std::size_t k = static_cast<std::size_t>(b); k <= lastSmall; ++k)
+        if (sums[k].Small)
+          for (int j = 2; j < n; ++j) sums[k].Below.Add(pts[c[0]], pts[c[j - 1]], pts[c[j]]);
+    }
+  for (std::size_t k = 0; k < m; ++k) {
+    TPlaneSums& S = sums[k];
+    TMavaMeshVolumeData& r = Result[cutting[k]];
     TMavaTetraSum sum = S.Below;
     sum.Det += S.Cut.Det;
     AddCoordinate(sum.Centre, S.Cut.Centre);
@@ -243,178 +771,24 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::VolumesBelowParallelPlanes(const
     // Near-empty parts: the single-plane routine's own sums decide whether
     // the volume counts at all, so they are taken from it.
     if (std::fabs(det) <= 1e-7) {
-      r = VolumeBelowPlane(plane, nullptr);
-      r.Area = S.Area;
-      if (S.Area != 0.0) r.AreaCentre = ScalePoint(1.0 / S.Area, S.AreaSum);
-      return;
+      r = VolumeBelowPlane(Planes[cutting[k]], nullptr);
+    } else {
+      r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
+      r.Volume = det / 6.0;
     }
-    r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
-    r.Volume = det / 6.0;
     r.Area = S.Area;
     if (S.Area != 0.0) r.AreaCentre = ScalePoint(1.0 / S.Area, S.AreaSum);
-  };
-  auto wholeBelow = [&](std::size_t Index, double TotalArea, const T3DCoordinate& AreaCentre) {
-    TMavaMeshVolumeData& r = result[Index];
-    r = VolumeBelowPlane(Planes[Index], nullptr);
-    r.Area = TotalArea;
-    r.AreaCentre = AreaCentre;
-  };
-
-  for (std::size_t g = 0; g < order.size();) {
-    std::size_t e = g + 1;
-    while (e < order.size() && sameNormal(order[e], order[g])) ++e;
-    // Planes that cut the box, and those that leave it wholly below; the
-    // rest have nothing below them.
-    std::vector<std::size_t> cutting, whole;
-    for (std::size_t k = g; k < e; ++k) {
-      std::uint8_t code;
-      ClassifyBoxToPlane(Min, Max, Planes[order[k]], code);
-      if (code == 3) cutting.push_back(order[k]);
-      if (code == 2) whole.push_back(order[k]);
-    }
-    const T3DPlane& normal = Planes[order[g]];
-    g = e;
-    if (cutting.empty() && whole.empty()) continue;
-    TVolumeCache& cache = VolumeCache();
-    const T3DCoordinate* pts = cache.Points.data();
-    const TMavaPlaneTable& old = cache.Table;
-    TMavaPlaneBuckets& buckets = cache.Buckets;
-    const bool tableFits = old.Valid && old.A == normal.A && old.B == normal.B && old.C == normal.C;
-    const bool seenBefore = buckets.Valid && buckets.A == normal.A && buckets.B == normal.B && buckets.C == normal.C;
-    if (tableFits || seenBefore) {
-      const TMavaPlaneTable& t = PlaneTable(normal.A, normal.B, normal.C);
-      for (const std::size_t index : whole) wholeBelow(index, t.TotalArea, t.AreaCentre);
-      const std::size_t m = t.Order.size();
-      for (const std::size_t index : cutting) {
-        const T3DPlane& plane = Planes[index];
-        const double d = plane.D;
-        // Faces wholly below: their highest corner's value is within the
-        // tolerance. The value rises with the height, so they form a prefix.
-        const std::size_t below = static_cast<std::size_t>(
-            std::partition_point(t.High.begin(), t.High.end(), [d](double h) { return h + d <= PlaneTolerance; }) -
-            t.High.begin());
-        TPlaneSums S;
-        S.Below.O = S.Cut.O = ProjectPointOnPlane(T3DCoordinate{}, plane);
-        AddTermsBelow(t.Prefix[below], t.Reference, S);
-        auto clip = [&](std::size_t k) {
-          if (!(t.Low[k] + d <= PlaneTolerance)) return;  // wholly above
-          const std::int32_t f = t.Order[k];
-          ClipInto(pts, cache.Corners.data() + cache.Start[f], cache.Start[f + 1] - cache.Start[f], d,
-                   [&](std::int32_t i) { return t.Heights[i]; }, ring, S);
-        };
-        // A face of ordinary height that the plane cuts has its lowest corner
-        // below the plane and so its highest no more than Extent above it.
-        const double top = PlaneTolerance - d;
-        const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
-        for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
-          if (t.High[k] - t.Low[k] <= t.Extent) clip(k);
-        for (const std::int32_t k : t.Tall)
-          if (static_cast<std::size_t>(k) >= below) clip(static_cast<std::size_t>(k));
-        if (IsSmallPart(S, t.Prefix[m].Det)) {
-          S.Below.Det = 0.0;
-          S.Below.Centre = T3DCoordinate{};
-          for (std::size_t k = 0; k < below; ++k) {
-            const std::int32_t f = t.Order[k];
-            const std::int32_t* c = cache.Corners.data() + cache.Start[f];
-            const int n = cache.Start[f + 1] - cache.Start[f];
-            for (int j = 2; j < n; ++j) S.Below.Add(pts[c[0]], pts[c[j - 1]], pts[c[j]]);
-          }
-        }
-        finish(index, S);
-      }
-      continue;
-    }
-
-    // The first table at this normal: one pass over the faces for all its
-    // planes, nothing sorted. The planes in rising order of -D: a face
-    // lies wholly below every plane from the first one its highest corner
-    // is below, so its terms go to that plane's bucket, and the sums of the
-    // buckets up to a plane are the faces wholly below it.
-    buckets.Valid = true;
-    buckets.A = normal.A;
-    buckets.B = normal.B;
-    buckets.C = normal.C;
-    std::stable_sort(cutting.begin(), cutting.end(), [&](std::size_t I, std::size_t J) { return Planes[I].D > Planes[J].D; });
-    const std::size_t m = cutting.size();
-    std::vector<double> levels(m);
-    std::vector<TPlaneSums> sums(m);
-    for (std::size_t k = 0; k < m; ++k) {
-      levels[k] = Planes[cutting[k]].D;
-      sums[k].Below.O = sums[k].Cut.O = ProjectPointOnPlane(T3DCoordinate{}, Planes[cutting[k]]);
-    }
-    const TMavaCoordinateArray& points = cache.Points;
-    std::vector<double>& heights = buckets.Heights;
-    heights.resize(points.size());
-    // As the sorted table forms them: height + D is the single-plane routine's value.
-    for (std::size_t i = 0; i < points.size(); ++i)
-      heights[i] = normal.A * points[i].X + normal.B * points[i].Y + normal.C * points[i].Z;
-    // The first plane (from From on, before To) above height H: H + D within the tolerance.
-    auto firstAbove = [&](double H, std::size_t From, std::size_t To) {
-      while (From < To) {
-        const std::size_t mid = From + (To - From) / 2;
-        if (H + levels[mid] <= PlaneTolerance)
-          To = mid;
-        else
-          From = mid + 1;
-      }
-      return From;
-    };
-    const T3DCoordinate reference = MidPoint(Min, Max);
-    std::vector<TMavaFaceTerms> bucket(m + 1);
-    const std::size_t faceCount = cache.Start.size() - 1;
-    buckets.Bucket.assign(faceCount, -1);
-    std::size_t guess = 0;
-    for (std::size_t f = 0; f < faceCount; ++f) {
-      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
-      const int n = cache.Start[f + 1] - cache.Start[f];
-      if (n < 3) continue;  // adds nothing below any plane
-      double lo = heights[c[0]], hi = lo;
-      for (int i = 1; i < n; ++i) {
-        lo = std::min(lo, heights[c[i]]);
-        hi = std::max(hi, heights[c[i]]);
-      }
-      // Neighbouring faces mostly share a bucket: try the last one first.
-      std::size_t b;
-      if ((guess == m || hi + levels[guess] <= PlaneTolerance) && (guess == 0 || !(hi + levels[guess - 1] <= PlaneTolerance)))
-        b = guess;
-      else
-        b = firstAbove(hi, 0, m);
-      guess = b;
-      AddFaceTerms(bucket[b], pts, c, n, reference);
-      buckets.Bucket[f] = static_cast<std::int32_t>(b);
-      if (b == 0 || !(lo + levels[b - 1] <= PlaneTolerance)) continue;  // crosses no plane
-      for (std::size_t k = firstAbove(lo, 0, b - 1); k < b; ++k)
-        ClipInto(pts, c, n, levels[k], [&](std::int32_t i) { return heights[i]; }, ring, sums[k]);
-    }
-    TMavaFaceTerms running;
-    std::vector<std::size_t> small;
-    for (std::size_t k = 0; k < m; ++k) {
-      running.Add(bucket[k]);
-      AddTermsBelow(running, reference, sums[k]);
-    }
-    TMavaFaceTerms all = running;
-    all.Add(bucket[m]);
-    for (std::size_t k = 0; k < m; ++k)
-      if (IsSmallPart(sums[k], all.Det)) {
-        small.push_back(k);
-        sums[k].Below.Det = 0.0;
-        sums[k].Below.Centre = T3DCoordinate{};
-      }
-    if (!small.empty())
-      for (std::size_t f = 0; f < faceCount; ++f) {
-        const std::int32_t b = buckets.Bucket[f];
-        if (b < 0 || static_cast<std::size_t>(b) > small.back()) continue;
-        const std::int32_t* c = cache.Corners.data() + cache.Start[f];
-        const int n = cache.Start[f + 1] - cache.Start[f];
-        for (const std::size_t k : small)
-          if (k >= static_cast<std::size_t>(b))
-            for (int j = 2; j < n; ++j) sums[k].Below.Add(pts[c[0]], pts[c[j - 1]], pts[c[j]]);
-      }
-    for (std::size_t k = 0; k < m; ++k) finish(cutting[k], sums[k]);
-    T3DCoordinate areaCentre;
-    if (all.Area != 0.0)
-      areaCentre = AddPoints(ScalePoint(1.0 / (3.0 * all.Area), {all.AreaS[0], all.AreaS[1], all.AreaS[2]}), reference);
-    for (const std::size_t index : whole) wholeBelow(index, all.Area, areaCentre);
   }
-  return result;
+  TMavaFaceTerms all = running;
+  all.Add(bucket[m]);
+  T3DCoordinate areaCentre;
+  if (all.Area != 0.0)
+    areaCentre = AddPoints(ScalePoint(1.0 / (3.0 * all.Area), {all.AreaS[0], all.AreaS[1], all.AreaS[2]}), reference);
+  for (const std::size_t index : whole) {
+    TMavaMeshVolumeData& r = Result[index];
+    r = VolumeBelowPlane(Planes[index], nullptr);
+    r.Area = all.Area;
+    r.AreaCentre = areaCentre;
+  }
+  return true;
 }

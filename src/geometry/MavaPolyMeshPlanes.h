@@ -12,6 +12,21 @@
 // taken over the faces sorted by their highest point along the plane normal.
 // Only the faces the plane cuts are clipped, exactly as VolumeBelowPlane
 // clips them.
+//
+// Soundings (volume and centre only, many levels of one normal) need not
+// clip even those. Between two corner heights of a face the part of it
+// below the level u has a fixed shape whose cut corners move linearly with
+// u, and the apex O(u) (the origin projected on the plane) does too; so its
+// tetrahedron sums are polynomials in u: degree 3 for det_O, degree 4 for
+// the centre sums. These pieces are summed once per normal (TMavaCutTable);
+// a level then costs a binary search and one polynomial. Polynomials summed
+// about a far centre lose the digits of pieces whose cut corners move fast
+// (a nearly level edge), so the height range is split into short segments
+// with a centre each, and a piece whose crossing edges rise less than a
+// quarter of a segment is left out: levels inside it clip the face. So is
+// every level within the plane tolerance of a corner (the clip keeps such a
+// corner where it is), so that each level equals the clipped sum to
+// rounding.
 #include <cstdint>
 #include <vector>
 
@@ -73,10 +88,15 @@ struct TMavaFaceTerms {
   double SN[3][3] = {};    // sum of S_i * N_j
   double Area = 0.0;       // sum of triangle areas
   double AreaS[3] = {};    // sum of area * S
+  // Sums of |det_R| and |N|: how far the rounding of the sums above can
+  // reach, against the part below a plane.
+  double AbsDet = 0.0, AbsN = 0.0;
 
   void Add(const TMavaFaceTerms& T) {
     Det += T.Det;
     Area += T.Area;
+    AbsDet += T.AbsDet;
+    AbsN += T.AbsN;
     for (int i = 0; i < 3; ++i) {
       DetS[i] += T.DetS[i];
       N[i] += T.N[i];
@@ -84,6 +104,45 @@ struct TMavaFaceTerms {
       for (int j = 0; j < 3; ++j) SN[i][j] += T.SN[i][j];
     }
   }
+};
+
+// The clipped faces' sums below a level u about O(u) as polynomials in
+// t = u - c for a segment centre c: Det[k] t^k (det_O) and Centre[i][k] t^k
+// (the tetrahedra's det-weighted centre sums, as TMavaTetraSum keeps them).
+struct TMavaCutTerms {
+  double Det[4] = {};
+  double Centre[3][5] = {};
+};
+
+// The faces' pieces summed along the normal of a plane table. Segment s
+// covers the levels (First + s Step, First + (s + 1) Step]; its entries are
+// the sum of the pieces that span its lower end, then the running sum after
+// each of its events (a piece starting or ending) in order of height. A
+// piece counts for a < u <= b. Levels in a face's Direct interval
+// (Lo < u <= Hi: near a corner, or a piece left out) clip that face.
+//
+// Size: some 320 bytes a piece (two events) and 24 a clipped interval; a
+// quad face of a hull gives one piece or two.
+struct TMavaCutTable {
+  bool Valid = false;
+  double First = 0.0, Step = 0.0;
+  std::int32_t Segments = 0;
+  std::vector<double> Centres;            // per segment
+  std::vector<std::int32_t> EventStart;   // per segment, into Events; one more at the end
+  std::vector<double> Events;             // event heights, segment by segment
+  std::vector<TMavaCutTerms> Sums;        // segment s: Sums[EventStart[s] + s ...]
+  struct TDirect {
+    double Lo, Hi;
+    std::int32_t Position;  // in the plane table's order
+  };
+  // Sorted by Lo; the short ones (corners) apart from the long ones, so that
+  // a level looks back no further than the longest of its kind.
+  std::vector<TDirect> Short, Long;
+  double ShortReach = 0.0, LongReach = 0.0;
+
+  std::int32_t SegmentOf(double U) const;
+  // The pieces' sums at level U, about O(U).
+  void SumsAt(double U, double& Det, double Centre[3]) const;
 };
 
 // Cached with the build state of a mesh for one plane normal (A, B, C): the
@@ -106,6 +165,7 @@ struct TMavaPlaneTable {
   std::vector<std::int32_t> Tall;  // sorted positions
   double TotalArea = 0.0;
   T3DCoordinate AreaCentre;
+  TMavaCutTable Cut;  // made when soundings ask for it
 };
 
 // The first table at a plane normal is not sorted: every face adds its terms

@@ -115,7 +115,113 @@ public:
 
   double DisplacementAt(double T) {
     C.CalculateAtPlaneEx(PlaneAtImmersion(T), &Deducted, Flooded, OpeningPoints, UsedPoints, Damage, false);
+    PreviousT = LastT, PreviousD = LastD;
+    LastT = T, LastD = C.Data.Displacement;
+    ++Planes;
     return C.Data.Displacement;
+  }
+
+  // The last two planes of the search, for the slope of the displacement.
+  double PreviousT = 0.0, PreviousD = 0.0, LastT = 0.0, LastD = 0.0;
+  int Planes = 0;
+
+  // How deep Plane lies in the hull: its height above the lowest hull
+  // point along its own normal (the immersion of PlaneAtImmersion).
+  double ImmersionOf(const T3DPlane& Plane) const {
+    const double len = std::sqrt(Plane.A * Plane.A + Plane.B * Plane.B + Plane.C * Plane.C);
+    if (!(len > 0.0) || HullPoints.empty()) return std::nan("");
+    const T3DCoordinate n{Plane.A / len, Plane.B / len, Plane.C / len};
+    double low = 0.0;
+    bool first = true;
+    for (const T3DCoordinate& p : HullPoints) {
+      const double s = n.X * p.X + n.Y * p.Y + n.Z * p.Z;
+      if (first || s < low) low = s;
+      first = false;
+    }
+    return -Plane.D / len - low;
+  }
+
+  // The start of a following search: the immersions of the planes found at
+  // this trim, extrapolated over the heel (through at most the last three),
+  // else the latest plane's immersion; Slope that plane's. False without a
+  // plane found.
+  bool FollowingStart(double& Start, double& Slope) const {
+    const std::vector<TMavaHydrostaticCalc::TFoundPlane>& found = C.DraftSearchTrail().Found;
+    if (found.empty()) return false;
+    const double heel = C.GetHeel(), trim = C.GetTrim();
+    double h[3], t[3];
+    int n = 0;
+    for (std::size_t i = found.size(); i-- > 0 && n < 3;) {
+      if (std::fabs(found[i].Trim - trim) > 1e-9) break;
+      const double v = ImmersionOf(found[i].Plane);
+      if (!std::isfinite(v)) break;
+      bool distinct = true;
+      for (int j = 0; j < n; ++j) distinct = distinct && std::fabs(found[i].Heel - h[j]) > 1e-9;
+      if (!distinct) break;
+      h[n] = found[i].Heel, t[n] = v, ++n;
+    }
+    Slope = found.back().Slope;
+    if (n == 0) {
+      Start = ImmersionOf(found.back().Plane);
+      return std::isfinite(Start);
+    }
+    // Lagrange through the points (heel, immersion).
+    Start = 0.0;
+    for (int i = 0; i < n; ++i) {
+      double w = 1.0;
+      for (int j = 0; j < n; ++j)
+        if (j != i) w *= (heel - h[j]) / (h[i] - h[j]);
+      Start += w * t[i];
+    }
+    return std::isfinite(Start);
+  }
+
+  // A following search from Start: a step along the slope of the
+  // displacement (Slope, then that of the last two planes), kept inside the
+  // bracket once the draft is enclosed. False when no draft was found this
+  // way (the caller then searches the whole range); Error as FindDraft's.
+  bool FindDraftFrom(double Start, double Slope, double& Error) {
+    double lo = TLow, dlo = 0.0, hi = THigh, dhi = 0.0;
+    bool haveLo = false, haveHi = false;
+    double t = std::clamp(Start, TLow, THigh);
+    for (int n = 0; n < 12; ++n) {
+      const double d = DisplacementAt(t);
+      Error = std::fabs(DraftError(d));
+      if (Error <= 1e-5) return true;
+      if (Abort()) return false;
+      if (d >= W)
+        hi = t, dhi = d, haveHi = true;
+      else
+        lo = t, dlo = d, haveLo = true;
+      // Nothing below the top of the range carries W: the whole search
+      // tells so.
+      if (!haveHi && t >= THigh) return false;
+      double s = Slope;
+      if (n > 0 && std::fabs(LastT - PreviousT) > 1e-12) s = (LastD - PreviousD) / (LastT - PreviousT);
+      if (!(s > 0.0) && t - TLow > 1e-9 && d > 0.0) s = d / (t - TLow);  // a hull grows at least as fast as that
+      double next = s > 0.0 ? t + (W - d) / s : (haveLo ? (t + THigh) / 2.0 : (TLow + t) / 2.0);
+      if (haveLo && haveHi) {
+        if (!(next > lo && next < hi))
+          next = std::fabs(dhi - dlo) > 1e-12 ? lo + (W - dlo) * (hi - lo) / (dhi - dlo) : (lo + hi) / 2.0;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2.0;
+      } else {
+        next = std::clamp(next, haveLo ? lo : TLow, haveHi ? hi : THigh);
+      }
+      if (!std::isfinite(next) || next == t) return false;
+      t = next;
+    }
+    return false;
+  }
+
+  // Notes the plane found (the last one integrated) for the next search of
+  // a series, with the slope of the displacement there.
+  void NoteFound(double SlopeBefore) {
+    double slope = SlopeBefore;
+    if (Planes >= 2 && std::fabs(LastT - PreviousT) > 1e-12) {
+      const double s = (LastD - PreviousD) / (LastT - PreviousT);
+      if (s > 0.0) slope = s;
+    }
+    C.NoteFloatingPlane(C.Data.WaterlinePlane, slope);
   }
 
   double DraftError(double D) {
@@ -129,6 +235,26 @@ public:
     Error = 100.0;
     if (Abort()) return false;
     DraftSearchRange();
+    // A search that follows the one before it starts where that one ended.
+    const bool follow = C.FollowsDraftSearches() && Intact && !Flooded && !DamageGiven();
+    double start = 0.0, slope = 0.0;
+    const bool warm = follow && FollowingStart(start, slope);
+    Planes = 0;
+    if (warm) {
+      if (FindDraftFrom(start, slope, Error)) {
+        NoteFound(slope);
+        return true;
+      }
+      if (Aborted) return false;
+      Error = 100.0;
+    }
+    const bool ok = FindDraftInRange(Error);
+    if (ok && follow) NoteFound(slope);
+    return ok;
+  }
+
+  // The draft search over the whole range of the hull.
+  bool FindDraftInRange(double& Error) {
     double lo = TLow, dlo = 0.0, hi = THigh;
     OpeningHeights(PlaneAtImmersion(0.0));
     double dhi = DisplacementAt(hi);
@@ -292,6 +418,18 @@ public:
 
 }  // namespace
 
+void TMavaHydrostaticCalc::FollowDraftSearches(bool Follow) {
+  DraftTrail.Follow = Follow;
+  DraftTrail.Found.clear();
+}
+
+void TMavaHydrostaticCalc::NoteFloatingPlane(const T3DPlane& Plane, double Slope) {
+  // Three planes carry a quadratic over the heel; older ones are not asked.
+  std::vector<TFoundPlane>& found = DraftTrail.Found;
+  if (found.size() >= 3) found.erase(found.begin());
+  found.push_back({Heel, Trim, Plane, Slope > 0.0 && std::isfinite(Slope) ? Slope : 0.0});
+}
+
 TMavaHydrostaticsHeel TMavaHydrostaticCalc::DetermineHeelSide(const std::vector<IMavaDeductedSpace*>* Tanks,
                                                                 const std::vector<IMavaFloodingSpace*>* Flooded) {
   const TMavaHydrostaticsData saved = Data;
@@ -337,7 +475,7 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   b.Rng.seed(seed);
   const double tt = std::clamp(b.Lpp * 1e-5, 0.001, 0.025);
   if (W <= 1e-10) b.Bits |= StNothingSubmerged;
-  HullControlPoints(b.HullPoints, b.Leaks);
+  HeldHullControlPoints(b.HullPoints, b.Leaks);
   if (Tanks)
     b.Deducted = *Tanks;
   else

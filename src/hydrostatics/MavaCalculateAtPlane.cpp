@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydrostatics/MavaCriticalPointOpenings.h"
 #include "hydrostatics/MavaFloodingSpaces.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaSpaceSections.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-IMavaCriticalPointSource NoCriticalPoints;
+// The model's own points unless a test installs others.
+TMavaModelCriticalPoints ModelCriticalPoints;
 IMavaCriticalPointSource* InstalledPointSource = nullptr;
 
 bool SpaceBefore(const IMavaFloodingSpace* A, const IMavaFloodingSpace* B) { return A->SpaceKey() < B->SpaceKey(); }
@@ -25,7 +27,7 @@ bool PointBefore(const TMavaOpeningPoint* A, const TMavaOpeningPoint* B) { retur
 }  // namespace
 
 IMavaCriticalPointSource& CriticalPointSource() {
-  return InstalledPointSource ? *InstalledPointSource : NoCriticalPoints;
+  return InstalledPointSource ? *InstalledPointSource : ModelCriticalPoints;
 }
 
 void InstallCriticalPointSource(IMavaCriticalPointSource* Source) { InstalledPointSource = Source; }
@@ -41,17 +43,39 @@ IMavaFloodingSpace* TMavaOpeningPoint::OtherSpace(const IMavaFloodingSpace* Spac
   return nullptr;
 }
 
-bool TUsedCriticalPoints::Contains(const TMavaOpeningPoint* P) const {
+std::int32_t TUsedCriticalPoints::IndexOf(const TMavaOpeningPoint* P) const {
+  if (!P) return -1;
   auto it = std::lower_bound(Items.begin(), Items.end(), P, PointBefore);
   for (; it != Items.end() && (*it)->Key == P->Key; ++it)
-    if (*it == P) return true;
-  return false;
+    if (*it == P) return static_cast<std::int32_t>(it - Items.begin());
+  return -1;
+}
+
+const TMavaOpeningPoint* TUsedCriticalPoints::Point(std::int32_t Index) const {
+  return Index >= 0 && static_cast<std::size_t>(Index) < Items.size() ? Items[static_cast<std::size_t>(Index)] : nullptr;
+}
+
+const TMavaCriticalPoint* TUsedCriticalPoints::CriticalPoint(std::int32_t Index) const {
+  const TMavaOpeningPoint* P = Point(Index);
+  return P ? P->Point : nullptr;
 }
 
 bool TUsedCriticalPoints::Add(const TMavaOpeningPoint* P) {
   if (!P || Contains(P)) return false;
   Items.insert(std::upper_bound(Items.begin(), Items.end(), P, PointBefore), P);
   return true;
+}
+
+void TUsedCriticalPoints::Delete(std::int32_t Index) {
+  if (Index >= 0 && static_cast<std::size_t>(Index) < Items.size()) Items.erase(Items.begin() + Index);
+}
+
+void TUsedCriticalPoints::Merge(const TUsedCriticalPoints& Other) {
+  if (Items.empty()) {
+    Assign(Other);
+    return;
+  }
+  for (const TMavaOpeningPoint* P : Other.Items) Add(P);
 }
 
 bool ContainsSpace(const std::vector<IMavaFloodingSpace*>& Sorted, const IMavaFloodingSpace* Space) {

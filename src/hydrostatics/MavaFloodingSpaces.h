@@ -9,8 +9,9 @@
 //     model): position, kind, linked spaces;
 //   - TUsedCriticalPoints: a set of openings ordered by their stable key;
 //   - TMavaDamageStabilityData: a damage case's space and openings;
-//   - IMavaCriticalPointSource: the model's connections, installed by the
-//     module that owns critical points (none until then).
+//   - IMavaCriticalPointSource: the model's connections; by default the
+//     model's critical points (MavaCriticalPointOpenings.h), tests install
+//     their own.
 // The tank and critical-point modules implement these; the spaces and points
 // stay owned by the model and outlive every calculation that uses them.
 #include <cstdint>
@@ -18,22 +19,12 @@
 
 #include "foundation/MavaBaseUnit.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
+#include "model/MavaCriticalPointTypes.h"
 
 class TTavren;
+class TMavaCriticalPoint;
 class TMavaWaveSettings;
 struct TMavaOpeningPoint;
-
-// Kinds of critical points, in their stored order.
-enum TMavaCriticalPointType : std::uint8_t {
-  CtMarker = 0,
-  CtDownFlooding = 1,
-  CtWeatherTight = 2,
-  CtDeckLine = 3,
-  CtMarginline = 4,
-  CtTankConnectionUnprotected = 5,
-  CtTankConnectionProtected = 6,
-  CtPipe = 7,
-};
 
 class IMavaFloodingSpace : public IMavaDeductedSpace {
 public:
@@ -61,6 +52,8 @@ struct TMavaOpeningPoint {
   bool BothWays = false;   // a connection that floods from its second space to its first as well
   IMavaFloodingSpace* FirstSpace = nullptr;
   IMavaFloodingSpace* SecondSpace = nullptr;
+  // The model's point this record stands for (nil for records of a test).
+  const TMavaCriticalPoint* Point = nullptr;
 
   // The point, or its mirror image when symmetric, lies less than 1e-5
   // above Plane.
@@ -70,16 +63,29 @@ struct TMavaOpeningPoint {
   IMavaFloodingSpace* OtherSpace(const IMavaFloodingSpace* Space) const;
 };
 
-// A set of openings ordered by Key.
+// A set of openings ordered by Key (a model point's creation serial), each
+// once: the points a calculation used, or the openings it is given. The
+// order is the same on every run, never an address order.
 class TUsedCriticalPoints {
 public:
   void Clear() { Items.clear(); }
   bool Empty() const { return Items.empty(); }
   std::size_t Count() const { return Items.size(); }
   const TMavaOpeningPoint* operator[](std::size_t i) const { return Items[i]; }
-  bool Contains(const TMavaOpeningPoint* P) const;
+  // Nil out of range.
+  const TMavaOpeningPoint* Point(std::int32_t Index) const;
+  // The model's point of the entry (nil out of range or for a bare record).
+  const TMavaCriticalPoint* CriticalPoint(std::int32_t Index) const;
+  bool Contains(const TMavaOpeningPoint* P) const { return IndexOf(P) >= 0; }
+  // Binary search on the key; -1 when absent.
+  std::int32_t IndexOf(const TMavaOpeningPoint* P) const;
   // Adds P when not yet there; false when it was.
   bool Add(const TMavaOpeningPoint* P);
+  // Removes the entry; nothing out of range.
+  void Delete(std::int32_t Index);
+  void Assign(const TUsedCriticalPoints& Other) { Items = Other.Items; }
+  // Adds every point of Other not yet here.
+  void Merge(const TUsedCriticalPoints& Other);
   const std::vector<const TMavaOpeningPoint*>& Points() const { return Items; }
 
 private:
@@ -107,7 +113,8 @@ public:
   }
 };
 
-// The installed source, or the default that has no points.
+// The installed source, or the default: the model's own critical points
+// (hydrostatics/MavaCriticalPointOpenings.h).
 IMavaCriticalPointSource& CriticalPointSource();
 // Installs Source (not owned; null restores the default).
 void InstallCriticalPointSource(IMavaCriticalPointSource* Source);

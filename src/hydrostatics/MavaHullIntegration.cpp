@@ -234,6 +234,8 @@ public:
   // the normal stays (one trim and heel); without a wave only.
   bool KeepLayouts = false;
   double LayoutG = 0.0;
+  // The cut of a control face at one normal that makes its layout.
+  int LayoutCuts = 2;
 
   // The plane through the layouts: the control faces wholly below from the
   // running sums of the control faces ordered by their highest point, the
@@ -926,7 +928,7 @@ private:
                             bool Mirrored, double Thickness) {
     TLayoutSlot& slot = Slots[Layer][2 * Control + static_cast<std::size_t>(Side)];
     if (slot.Made) return &slot.Layout;
-    if (++slot.Cuts < 2) return nullptr;
+    if (++slot.Cuts < LayoutCuts) return nullptr;
     // Upright (a normal without a y part) the mirrored half has the same
     // heights, and its sums are the other half's with their y parts negated.
     const TLayoutSlot& other = Slots[Layer][2 * Control + static_cast<std::size_t>(1 - Side)];
@@ -1262,6 +1264,9 @@ public:
   const TMavaSubdivisionSurface* Surface = nullptr;
   const TMavaHullFlatFaces* Flat = nullptr;
   std::uint64_t DrawGeneration = 0, TopologyGeneration = 0;
+  // The control points and leak points of the layers, made when first asked.
+  bool ControlPointsMade = false;
+  std::vector<T3DCoordinate> ControlPoints, ControlLeaks;
 };
 
 double TMavaHydrostaticCalc::WaveElevationIfValid(double X) const {
@@ -1377,30 +1382,53 @@ bool TMavaHydrostaticCalc::CalculateDrafts(const std::vector<double>& Drafts, st
   return true;
 }
 
+TMavaPreparedHull* TMavaHydrostaticCalc::HeldHull() {
+  TMavaSubdivisionSurface* surface = Owner->Surface.get();
+  if (!surface) return nullptr;
+  if (!surface->GetBuild()) surface->Rebuild();
+  if (!surface->GetBuild()) return nullptr;
+  const TMavaHullFlatFaces* flat = &surface->HullFlatFaces();
+  TMavaPreparedHull* p = PreparedHull.get();
+  if (!p || p->Surface != surface || p->Flat != flat || p->DrawGeneration != surface->DrawGeneration() ||
+      p->TopologyGeneration != surface->TopologyGeneration()) {
+    PreparedHull = std::make_shared<TMavaPreparedHull>(*this, *Owner);
+    p = PreparedHull.get();
+    p->Ready = p->Integrator.Prepare();
+    p->Integrator.KeepLayouts = true;
+    p->Surface = surface;
+    p->Flat = flat;
+    p->DrawGeneration = surface->DrawGeneration();
+    p->TopologyGeneration = surface->TopologyGeneration();
+  }
+  return p;
+}
+
+void TMavaHydrostaticCalc::HeldHullControlPoints(std::vector<T3DCoordinate>& Points,
+                                                 std::vector<T3DCoordinate>& Leaks) {
+  TMavaPreparedHull* p = HullHolds > 0 ? HeldHull() : nullptr;
+  if (!p) {
+    HullControlPoints(Points, Leaks);
+    return;
+  }
+  if (!p->ControlPointsMade) {
+    HullControlPoints(p->ControlPoints, p->ControlLeaks);
+    p->ControlPointsMade = true;
+  }
+  Points = p->ControlPoints;
+  Leaks = p->ControlLeaks;
+}
+
 bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out) {
   Out = THullPlaneIntegral{};
   std::unique_ptr<THullIntegrator> own;
   THullIntegrator* held = nullptr;
   if (HullHolds > 0) {
-    TMavaSubdivisionSurface* surface = Owner->Surface.get();
-    if (!surface) return false;
-    if (!surface->GetBuild()) surface->Rebuild();
-    if (!surface->GetBuild()) return false;
-    const TMavaHullFlatFaces* flat = &surface->HullFlatFaces();
-    TMavaPreparedHull* p = PreparedHull.get();
-    if (!p || p->Surface != surface || p->Flat != flat || p->DrawGeneration != surface->DrawGeneration() ||
-        p->TopologyGeneration != surface->TopologyGeneration()) {
-      PreparedHull = std::make_shared<TMavaPreparedHull>(*this, *Owner);
-      p = PreparedHull.get();
-      p->Ready = p->Integrator.Prepare();
-      p->Integrator.KeepLayouts = true;
-      p->Surface = surface;
-      p->Flat = flat;
-      p->DrawGeneration = surface->DrawGeneration();
-      p->TopologyGeneration = surface->TopologyGeneration();
-    }
-    if (!p->Ready) return false;
+    TMavaPreparedHull* p = HeldHull();
+    if (!p || !p->Ready) return false;
     held = &p->Integrator;
+    // A following draft search tries one to three planes at a normal: a
+    // layout made at the second cut would mostly go unused.
+    held->LayoutCuts = DraftTrail.Follow ? 4 : 2;
   } else {
     own = std::make_unique<THullIntegrator>(*this, *Owner);
     if (!own->Prepare()) return false;

@@ -245,6 +245,33 @@ public:
   // The control points of the layers used in hydrostatics (mirrored for
   // symmetric ones) and, apart, the leak points among them.
   void HullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks) const;
+  // A series of balances whose floating positions follow one another (a
+  // curve over heels): while following, the draft search of an intact hull
+  // (no flooded spaces, openings or damage cases) starts at the immersion
+  // the searches before it found, extrapolated over the heel, and steps to
+  // the draft with the slope of the displacement found there, instead of
+  // closing in from the whole range of the hull. It reaches the same
+  // tolerance; a start that finds no draft falls back to the search over
+  // the whole range, so what can be found is found as before. Starting or
+  // ending a series forgets the planes found.
+  void FollowDraftSearches(bool Follow);
+  bool FollowsDraftSearches() const noexcept { return DraftTrail.Follow; }
+  // A floating plane at the current heel and trim carrying the displacement
+  // whose change per unit of immersion is Slope (0: not known), for the next
+  // search of the series to start from; the searches note their own.
+  void NoteFloatingPlane(const T3DPlane& Plane, double Slope);
+  // What a following search starts from: the planes found at the last few
+  // heels, latest last.
+  struct TFoundPlane {
+    double Heel = 0.0, Trim = 0.0;
+    T3DPlane Plane{};
+    double Slope = 0.0;
+  };
+  struct TDraftTrail {
+    bool Follow = false;
+    std::vector<TFoundPlane> Found;
+  };
+  const TDraftTrail& DraftSearchTrail() const noexcept { return DraftTrail; }
   // An invalid side fails the balance with StBalanceError; the message
   // "Error in balancing algorithm!" does not wait for the user and is told
   // once per run (Progress) or, without one, once per object.
@@ -278,7 +305,13 @@ public:
 
 private:
   void RefreshTrig();
+  // The hull gathered for the plane integrations while one is held (made
+  // again for a changed surface); null without a built surface.
+  TMavaPreparedHull* HeldHull();
+  // HullControlPoints, gathered once while the hull is held.
+  void HeldHullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks);
   bool Registered = false;
   int HullHolds = 0;
   std::shared_ptr<TMavaPreparedHull> PreparedHull;
+  TDraftTrail DraftTrail;
 };

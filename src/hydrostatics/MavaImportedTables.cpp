@@ -192,7 +192,14 @@ void TMavaTabulatedData::LoadBinary(TMavaFileBuffer& Buffer) {
   }
   // A table without columns stores nothing per row: it holds no rows.
   if (columns == 0) rows = 0;
-  if (!Buffer.CheckCount(rows, columns * FloatSize(Buffer))) return;
+  // Every table of a set has the set's columns (an import refuses others); a
+  // larger count would size every interpolated row by a number read from
+  // the file even when the table has no rows.
+  if (FOwner && columns > FOwner->ColumnCount()) {
+    Buffer.FailRead();
+    return;
+  }
+  if (!Buffer.CheckCount(rows, static_cast<std::int64_t>(columns) * FloatSize(Buffer))) return;
   Resize(columns, rows);
   for (TMavaTableRow& r : FRows)
     for (double& v : r) Buffer.LoadFloat(v);

@@ -23,6 +23,7 @@
 
 class TMavaFileBuffer;
 class TReportLines;
+class TMavaCalculationProgress;
 class TTavren;
 class TMavaTableSet;
 class TMavaTabulatedHydrostatics;
@@ -200,6 +201,13 @@ class TMavaHydrostaticsTables final : public TMavaTableSet {
 public:
   using TMavaTableSet::TMavaTableSet;
   std::string GetTitle() const override;
+  // Each imported row against the calculation at its draft and the table's
+  // trim (MavaImportedTablesCompare.cpp); shown as a report.
+  void CompareReport(bool Percentages) override;
+  // The same tables appended to Lines; false when nothing was compared
+  // (model check failed, no key column). Progress (optional) is stepped per
+  // row, and a Cancel keeps the rows done.
+  bool CompareLines(bool Percentages, TReportLines& Lines, TMavaCalculationProgress* Progress = nullptr);
 };
 
 class TMavaCrosscurvesTables final : public TMavaTableSet {
@@ -211,6 +219,10 @@ public:
   void Assign(const TMavaTableSet& Source) override;
   void Clear() override;
   TMavaInputRange GetHeels() const { return InputData.Heels; }
+  // The KN columns against the stability curve at each row's draft, the
+  // columns belonging to the last heels of the range.
+  void CompareReport(bool Percentages) override;
+  bool CompareLines(bool Percentages, TReportLines& Lines, TMavaCalculationProgress* Progress = nullptr);
   // The table-set record, then the heels (before version 222 the range in
   // its old layout, from it the whole input record).
   void LoadBinary(TMavaFileBuffer& Buffer) override;
@@ -235,6 +247,10 @@ public:
   bool LookupRow(double Volume, T3DCoordinate& Centre, double& FreeSurfaceMoment) const;
   // The centre of the full tank at trim 0; zero when not found.
   void Centroid(T3DCoordinate& Centre) const;
+  // Every used, buoyant tank of the model's list against the table whose
+  // description is nearest its name (one edit at most).
+  void CompareReport(bool Percentages) override;
+  bool CompareLines(bool Percentages, TReportLines& Lines);
 
 protected:
   std::unique_ptr<TMavaTabulatedData> NewTable() override;

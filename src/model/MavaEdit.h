@@ -32,6 +32,9 @@ class TReportLines;
 class TReportPictures;
 struct TMavaShownReport;
 struct TMavaHydrostaticsInputData;
+struct TMavaInputRange;
+struct TMavaCriteriaInput;
+class TMavaCalculationProgress;
 
 // What the main window offers the file commands: the viewport-window layout
 // stored behind the model's sections, and images of a viewport. Without a
@@ -155,6 +158,13 @@ public:
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 
+  // --- critical points (MavaCriticalPointEditor.cpp)
+  // Runs the critical-point window (the model's OnDialogExecute with
+  // dtCriticalPoints) as one undoable edit: accepted, the snapshot joins the
+  // undo list and the model is modified and redrawn; cancelled, the model is
+  // put back as it was. False without a dialog handler or when cancelled.
+  bool EditCriticalPoints();
+
   // --- project settings (MavaEditProject.cpp)
   // Runs the project-settings dialog (the model's OnDialogExecute with
   // dtProjectSettings and PageIndex) as one undoable edit: accepted, the
@@ -187,7 +197,9 @@ public:
   // least that angle. One undoable step; nothing when cancelled.
   void CreaseEdgesByAngle(bool Remove);
   // The same with the angle given (degrees); the number of edges changed.
-  std::int32_t CreaseEdgesByAngle(bool Remove, double Angle);
+  // Without Undoable no step of its own is taken (a command that creases
+  // as part of its own step).
+  std::int32_t CreaseEdgesByAngle(bool Remove, double Angle, bool Undoable = true);
   // A new station (1), buttock (2), waterline (3) or diagonal (4, Angle
   // clamped to 1..179 degrees) at Position in the project's reference.
   // Nil when one of its kind lies in the same plane or the plane meets no
@@ -232,6 +244,47 @@ public:
   // The visible layers of the hull as polyface meshes (crease edges
   // shown), mirrored for symmetric layers shown on both sides, and tanks.
   void ExportDXFSurface();
+  // --- imports (exchange/MavaEditImports.cpp). Each asks for its file in
+  // the import folder and reads and checks the whole file before the model
+  // changes: a file refused (missing, damaged, empty) is reported once and
+  // leaves the model and the undo list as they were. The imports that
+  // replace the model (chines, STL, VRML) first ask to save a modified
+  // model (Cancel ends the import), then take one accepted undo step,
+  // clear the model, name it after the file with ".ovm" and fire
+  // OnAfterOpenFile. While a long import runs, ImportRunning is set: the
+  // window processes no input and must not close.
+  // Chine curves from a point-list text file; a hull is built through them.
+  void ImportChines();
+  // Control points from a text file (x y z per line in the project's
+  // convention and unit), added to the model; one undo step when a point
+  // was added (a point within 1e-6 of a control point adds nothing).
+  void ImportCoordinates();
+  // Layers, points, edges, faces and curves of a part file, added to the
+  // hull; one undo step when anything was added.
+  void ImportPart();
+  // The triangles of a binary or ASCII STL file as control faces.
+  void ImportSTL();
+  // The indexed face sets of a VRML 1.0 file as control faces.
+  void ImportVRML();
+  // (exchange/MavaEditTableImports.cpp) A new hull whose control net is
+  // fitted through the curves of a point-list text file, for the row and
+  // column counts the user gives (3 to 500); the curves become markers.
+  void ImportSurface();
+  // A new hull from a table of offsets: the net through the table's points,
+  // its stations and waterlines, and its rows and columns as markers. A
+  // damaged table says "invalid offsets file, line N" and changes nothing.
+  void ImportOffsets();
+  bool ImportRunning = false;
+  // --- marker import (exchange/MavaEditMarkerImport.cpp)
+  // Asks for a marker file (".mrk"), a DXF drawing or an IGES file in the
+  // import folder and adds its curves as markers in the project's lengths,
+  // as one undoable step. A file that gives no curve, or is damaged,
+  // changes nothing, and the user is told once why.
+  void ImportMarkers();
+  // The same for a named file, without the file dialog; the number of
+  // markers added (0: nothing changed). A DXF drawing without a known unit
+  // asks for one, and one with lines asks whether to join them.
+  std::int32_t ImportMarkersFrom(const std::string& FileName);
   // The layer dialog of the part export: appends the faces of the layers
   // the user checks; false when cancelled. Without it, nothing is picked.
   std::function<bool(std::vector<TMavaSubdivisionControlFace*>& Faces)> OnSelectLayerFaces;
@@ -279,6 +332,45 @@ public:
   bool DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
                                 const TMavaHydrostaticsInputData& Input, std::int32_t HeaderLevel);
   bool LastReportAborted = false;
+
+  // --- stability curve at a draft and trim (hydrostatics/MavaStabilityCurve.cpp)
+  // Fills Output with the curve of the hull floating at Draft and Trim: the
+  // first heel of Heels fixes the displacement and the centre of gravity
+  // (Exact trim balancing: where B's normal to the waterplane meets the
+  // project origin's height; Simplified: B raised or lowered to it), every
+  // further heel is balanced to them (at Trim when FixedTrim, else in trim
+  // too). Side 2 heels to the negative side. A heel that does not balance
+  // adds no point. With Progress each heel steps it and a Cancel ends the
+  // curve there; without, the model's progress is stepped once per heel.
+  void CalculateStabilityCurve(double Draft, double Trim, bool FixedTrim, TMavaInputRange Heels, std::uint8_t Side,
+                               TMavaCriteriaInput& Output, TMavaCalculationProgress* Progress = nullptr);
+  // The design hydrostatics report (MavaDesignReport.cpp): the hull upright
+  // at the design draft with zero trim, its properties, layers and sectional
+  // areas. False only when the model check refused it (nothing appended).
+  bool DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
+                             std::int32_t HeaderLevel, bool IncludeProjectSettings);
+  // Checks the main particulars, runs DesignWaterlineReport and shows it.
+  void DesignHydrostatics();
+  // The booklet's deadweight scale chapter: nothing to write.
+  void DeadweightScaleReport(TReportLines& Lines, TReportPictures& Pictures, const std::string& Title,
+                             std::int32_t HeaderLevel);
+  void GrainHeelingMoments();
+  // The Bonjean curves (MavaBonjeanReport.cpp): asks for the height series
+  // and shows the report. BonjeanReport tabulates, per station, the area
+  // below each height and its centre's height; false when nothing was
+  // tabulated (then nothing is appended).
+  void BonjeanCurves();
+  bool BonjeanReport(TReportLines& Lines, const std::string& Title, double Start, double End, double Step,
+                     std::int32_t HeaderLevel);
+  // The draught-mark report (MavaDraughtMarkTables.cpp): the used marks, the
+  // arrangement picture and the conversion formulas between the drafts at
+  // the perpendiculars and the drafts read at the marks.
+  void DraughtMarkTables(TReportLines& Lines, TReportPictures& Pictures, bool Arrangement, const std::string& Title,
+                         std::int32_t HeaderLevel);
+  // The main window's draught-mark command: the report under the title
+  // "Draught marks", shown in the report viewer (the arrangement option off,
+  // as the booklet has it).
+  void ShowDraughtMarkTables();
   // True while a calculation runs: the window must not close and no second
   // calculation may start.
   bool CalculationRunning = false;

@@ -27,6 +27,7 @@
 #include "model/MavaFileClaims.h"
 #include "model/MavaIntersection.h"
 #include "model/MavaMarker.h"
+#include "model/MavaMarkerFile.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
@@ -190,11 +191,11 @@ void TMavaEdit::ExportMarkers() {
   M.Preferences->SetExportDirectory(T.Folder);
   TMavaFileBuffer B;
   const std::uint16_t version = M.GetFileVersion();
-  B.SinglePrecision = version < SinglePrecisionBelowVersion;
-  B.SetVersion(version);
-  B.AddInteger(M.NumberOfMarkers());
-  for (std::int32_t i = 0; i < M.NumberOfMarkers(); ++i) static_cast<TMavaMarker*>(M.Marker(i))->Spline->SaveBinary(B);
-  if (!B.SaveToFileCompressed(T.FileName, {}, version < ZlibFromVersion ? 1 : 3, nullptr))
+  std::vector<TMavaSpline*> curves;
+  for (std::int32_t i = 0; i < M.NumberOfMarkers(); ++i)
+    curves.push_back(static_cast<TMavaMarker*>(M.Marker(i))->Spline.get());
+  SaveMarkerFile(B, version, curves);
+  if (!B.SaveToFileCompressed(T.FileName, {}, MarkerFileCompression(version), nullptr))
     ReportUnableToCreate(T.FileName);
 }
 

@@ -311,7 +311,7 @@ bool TMavaEdit::CheckModel(bool Correct, bool Report) {
   return !R.Declined;
 }
 
-std::int32_t TMavaEdit::CreaseEdgesByAngle(bool Remove, double Angle) {
+std::int32_t TMavaEdit::CreaseEdgesByAngle(bool Remove, double Angle, bool Undoable) {
   TTavren& M = Owner;
   TMavaSubdivisionSurface& S = *M.Surface;
   const double limit = std::cos(std::clamp(Angle, 0.0, 180.0) * std::numbers::pi / 180.0);
@@ -328,7 +328,7 @@ std::int32_t TMavaEdit::CreaseEdgesByAngle(bool Remove, double Angle) {
     if (DotProduct(a, b) / (la * lb) <= limit + 1e-12) change.push_back(E);
   }
   if (change.empty()) return 0;
-  CreateUndoObject(true, Translate(Remove ? "Remove creases" : "Crease edges"));
+  if (Undoable) CreateUndoObject(true, Translate(Remove ? "Remove creases" : "Crease edges"));
   for (TControlEdge* E : change) E->SetCrease(!Remove);
   S.SetBuild(false);
   FinishEdit();

@@ -3,7 +3,7 @@
 // preferences (their defaults for new projects) and the coordinate
 // conversion. Both are stored as one byte; with a fixed underlying type any
 // byte a file holds is a valid value, and code that switches on them treats
-// unknown values as the Part of each user says.
+// unknown values as each user defines.
 #include <cstdint>
 
 // Origin of shown longitudinal coordinates.

@@ -589,6 +589,12 @@ bool TTavren::DrawingPrepared() const {
 
 // --- extents ------------------------------------------------------------------------------------
 
+void TTavren::DrawDraughtMarks(IMavaViewport& V) {
+  if (FileOperationRunning || !OnDrawDraughtMark2D) return;
+  for (int i = 0; i < ProjectSettings->NumberOfDraughtMarks(); ++i)
+    OnDrawDraughtMark2D(*ProjectSettings->DraughtMark(i), V);
+}
+
 void TTavren::Extents(T3DCoordinate& Min, T3DCoordinate& Max, TMavaView View) {
   const TMavaDisplay& D = *Display;
   // 1. The hull, or its loose points.
@@ -622,6 +628,9 @@ void TTavren::Extents(T3DCoordinate& Min, T3DCoordinate& Max, TMavaView View) {
   Family(D.ShowButtocks(), Buttocks);
   Family(D.ShowWaterlines(), Waterlines);
   Family(D.ShowDiagonals(), Diagonals);
+  if (OnDraughtMarkExtents)
+    for (int i = 0; i < ProjectSettings->NumberOfDraughtMarks(); ++i)
+      OnDraughtMarkExtents(*ProjectSettings->DraughtMark(i), Min, Max);
   if (TankList->ShowTanks()) TankList->TanksExtents(Min, Max);
   if (TankList->ShowSkeleton()) Skeleton->Extents(Min, Max);
   if (D.ShowWeightEstimate()) WeightEstimate->Extents(Min, Max);

@@ -10,7 +10,9 @@
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaSkeleton.h"  // skeleton planes and frame table: the real classes
 #include "model/TavrenStandIns.h"
+#include "model/MavaCriticalPoint.h"  // critical points: the real class
 
 // The hydrostatic calculation sits above the model (hydrostatics/); the
 // model holds and calls it through its interface.
@@ -23,11 +25,9 @@ using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN:
 using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN: deterministic damage
 using TMavaProbOilOutflow = StandIn::TMavaProbOilOutflow;           // STAND-IN: oil outflow
 using TMavaBallastWaterExchange = StandIn::TMavaBallastWaterExchange;  // STAND-IN
-using TMavaSkeleton = StandIn::TMavaSkeleton;                       // STAND-IN: skeleton planes
 using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
 using TMavaTonnageCalculation = StandIn::TMavaTonnageCalculation;   // STAND-IN (exact record)
 using TMavaIncliningTest = StandIn::TMavaIncliningTest;             // STAND-IN: inclining test
-using TMavaCriticalPointList = StandIn::TMavaCriticalPointList;     // STAND-IN (exact empty record)
 using TMava2DDraftMarkArrangement = StandIn::TMava2DArrangement;    // STAND-IN: draught-mark drawing
 using TMavaWeightEstimate = StandIn::TMavaWeightEstimate;           // STAND-IN: weight estimate
 using TMavaScript = StandIn::TMavaScript;                           // STAND-IN: script host

@@ -11,6 +11,7 @@
 #include "model/TavrenFileAccess.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "model/MavaWeightGroup.h"
+#include "model/MavaWindSilhouette.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ constexpr std::uint16_t Forever = 0xFFFF;
 void Nothing(TTavren&) {}
 
 // --- lists of objects: a 32-bit count, then each object's record ----------
-
-// A count of objects whose class is not built yet: only 0 can be read.
-void LoadEmptyList(TMavaFileBuffer& B) {
-  std::int32_t n = 0;
-  B.LoadInteger(n);
-  if (n != 0) B.FailRead();
-}
 
 // Smallest intersection record: kind, plane in single floats, build flag, curve count.
 constexpr int MinIntersectionSize = 4 + 4 * 4 + 1 + 4;
@@ -243,7 +237,7 @@ std::vector<TTavrenFileSection> MakeSections() {
           LoadObjects<TMavaCFDMesh>(m, m.CFDMeshes, b, TMavaCFDMesh::MinRecordSize);
         },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.CFDMeshes, b); }},
-      S{20, "skeleton", Fv347, Forever, true, true, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
+      S{20, "skeleton", Fv347, Forever, false, true, nullptr, [](TTavren& m) { m.Skeleton->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Skeleton->SaveBinary(b); }},
       S{21, "tanks", Fv299, Forever, true, true, nullptr, [](TTavren& m) { m.TankList->Clear(); },
@@ -253,7 +247,10 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m, TMavaFileBuffer& b) { m.CriticalPoints->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.CriticalPoints->SaveBinary(b); }},
       S{23, "wind silhouettes", Fv310, Forever, true, true, nullptr,
-        [](TTavren& m) { DestroyObjects(m.WindSilhouettes); }, [](TTavren&, TMavaFileBuffer& b) { LoadEmptyList(b); },
+        [](TTavren& m) { DestroyObjects(m.WindSilhouettes); },
+        [](TTavren& m, TMavaFileBuffer& b) {
+          LoadObjects<TMavaWindSilhouette>(m, m.WindSilhouettes, b, TMavaWindSilhouette::MinRecordSize);
+        },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.WindSilhouettes, b); }},
       S{24, "loading conditions", Fv299, Forever, true, false, nullptr, [](TTavren& m) { m.Loadcases->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Loadcases->LoadBinary(b); },

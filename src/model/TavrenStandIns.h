@@ -38,6 +38,7 @@
 #include "foundation/FasterList.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
+#include "model/MavaLinkedTank.h"
 #include "model/MavaProjectTypes.h"
 #include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectUnits.h"
@@ -114,9 +115,15 @@ public:
 class TMavaProbDamageStability : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;
-  void Clear() override { Modified = false; }
+  void Clear() override {
+    Modified = false;
+    WindSilhouette = nullptr;
+  }
   void RemoveLayerReferences(const void*) {}
   bool Modified = false;
+  // The wind silhouette the probabilistic cases use (not owned, not stored
+  // by the stand-in); a silhouette that is deleted clears it.
+  const TTavrenBase* WindSilhouette = nullptr;
 };
 
 class TMavaDamageStability : public TPlaceholderModule {
@@ -160,35 +167,6 @@ public:
   std::uint8_t ReportKind = 1;
   // Number of conditions (each without base and stages).
   std::int32_t Conditions = 0;
-};
-
-// Skeleton planes with the frame table and the skeleton settings (the real
-// record). Exact record for a skeleton without planes (the frame table and
-// the settings are kept whole); a file with planes fails the read.
-class TMavaSkeleton : public TModule {
-public:
-  using TModule::TModule;
-  static constexpr bool ExactEmptyRecord = true;
-  struct TSpacingStep {
-    std::int32_t FrameNumber = 0;
-    double Spacing = 0.0;
-    double Position = 0.0;
-  };
-  void Clear() override;
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-  // Marks every skeleton plane as not built.
-  void InvalidatePlanes() { ++Invalidations; }
-  // Drawing hooks: no planes and no frame ruler are drawn yet.
-  void Draw(IMavaOpenGLViewport&) {}
-  void Extents(T3DCoordinate&, T3DCoordinate&) {}
-  void DrawFrameTable(IMavaOpenGLViewport&) {}
-  std::int32_t Invalidations = 0;
-  // Frame table.
-  double ZeroPosition = 0.0;
-  bool Reversed = false;
-  std::vector<TSpacingStep> Steps;
-  TMavaSkeletonSettings Settings;
 };
 
 class TMavaStabilityBook : public TPlaceholderModule {
@@ -303,6 +281,19 @@ public:
   void DrawCrossfloodingDevices(IMavaOpenGLViewport&) {}
   // The display names of the tanks that count in the displacement label.
   std::vector<std::string> CollectTankNames(bool /*IncludeAll*/) const { return {}; }
+  // Tanks by their index in the list, as other records (critical points)
+  // store them. The stand-in reads no tanks; the tanks listed here (not
+  // owned) are what indexes resolve to.
+  std::int32_t TankCount() const { return static_cast<std::int32_t>(LinkedTanks.size()); }
+  IMavaLinkedTank* GetTank(std::int32_t Index) const {
+    return Index >= 0 && Index < TankCount() ? LinkedTanks[static_cast<std::size_t>(Index)] : nullptr;
+  }
+  std::int32_t IndexOfTank(const IMavaLinkedTank* Tank) const {
+    for (std::size_t i = 0; i < LinkedTanks.size(); ++i)
+      if (Tank && LinkedTanks[i] == Tank) return static_cast<std::int32_t>(i);
+    return -1;
+  }
+  std::vector<IMavaLinkedTank*> LinkedTanks;
   bool Frozen = false;
   bool CompartmentsBuilt = false;
   // ShowTanks, ShowSoundingPipes, ShowTransparent, ShowTankNames,
@@ -346,24 +337,6 @@ public:
   std::vector<TParameter> FirstParameters, SecondParameters;
   // Tank indexes; without a tank list every entry is empty (-1).
   std::vector<std::int32_t> Spaces;
-};
-
-// Critical points, one list per kind, and the critical points' drawing.
-// Exact record for an empty list (count 0); a file with points fails the
-// read.
-class TMavaCriticalPointList : public TModule {
-public:
-  explicit TMavaCriticalPointList(TTavren* AOwner);
-  static constexpr bool ExactEmptyRecord = true;
-  void Clear() override;
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-  std::int32_t Count() const { return 0; }
-  void RemoveLayerReferences(const void* Layer) { Drawing.RemoveLayerReferences(Layer); }
-  // Drawing hooks: no critical points yet.
-  void Draw(IMavaOpenGLViewport&, std::int32_t) {}
-  void Extents(T3DCoordinate&, T3DCoordinate&, std::int32_t) {}
-  TMava2DArrangement Drawing;
 };
 
 }  // namespace StandIn

@@ -45,6 +45,7 @@ class TMavaSpline;
 class TMavaSubdivisionControlFace;
 class TMavasubdivisionPoint;
 class IMavaOpenGLModelViewport;
+class IMavaViewport;
 class IMavaLoadicatorRecordPart;
 
 enum TMavaPrecisionType : std::uint8_t { FpLow, FpMedium, FpHigh, FpVeryHigh };
@@ -375,7 +376,12 @@ public:
   void ReferenceGridLines(TMavaView View, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
                           std::vector<T3DCoordinate>& Lines, std::vector<TReferenceLabel>* Labels,
                           bool BuildCurves = true);
+  // The draught marks' scales in a 2D view (the drawings show the hull
+  // with its marks there).
+  void DrawDraughtMarks(IMavaViewport& Viewport);
   // The box of what is shown in View; (-1,-1,-1)..(1,1,1) when nothing is.
+  // The draught marks' sections are in it whether the marks are used and
+  // visible or not, so a mark switched off keeps the frame still.
   void Extents(T3DCoordinate& Min, T3DCoordinate& Max, TMavaView View);
   // Progress of reading or writing a model file. From its start (position
   // 0) until its end (position at or past the size) the model does not draw.
@@ -387,10 +393,13 @@ public:
   // model on screen meanwhile, and follows the model again afterwards.
   bool OpeningFile = false;
   // Hooks of subsystems that draw into the model's viewports (called when
-  // assigned): reference images and their box, draught marks.
+  // assigned): reference images and their box, draught marks in 3D and 2D
+  // views and their box.
   std::function<void(TMavaReferenceImage& Image, IMavaOpenGLModelViewport& Viewport)> OnDrawReferenceImage;
   std::function<void(TMavaReferenceImage& Image, T3DCoordinate& Min, T3DCoordinate& Max)> OnReferenceImageExtents;
   std::function<void(TMavaDraughtMark& Mark, IMavaOpenGLModelViewport& Viewport)> OnDrawDraughtMark;
+  std::function<void(TMavaDraughtMark& Mark, IMavaViewport& Viewport)> OnDrawDraughtMark2D;
+  std::function<void(TMavaDraughtMark& Mark, T3DCoordinate& Min, T3DCoordinate& Max)> OnDraughtMarkExtents;
 
   // --- pictures and viewport helpers (TavrenPictures.cpp)
   // The hull's box; with BothSides the mirrored half is covered too.

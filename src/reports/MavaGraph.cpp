@@ -10,13 +10,6 @@
 #include "foundation/MavaInterpolation.h"
 #include "reports/MavaReportCanvas.h"
 
-std::int32_t GraphRound(double X) {
-  if (std::isnan(X)) return 0;
-  // Far beyond any picture, yet box widths and sums stay inside 32 bits.
-  constexpr double Limit = 268435456.0;
-  return static_cast<std::int32_t>(std::nearbyint(std::clamp(X, -Limit, Limit)));
-}
-
 void UpdateExtents2D(const T2DCoordinate& P, T2DCoordinate& Min, T2DCoordinate& Max) {
   if (P.X < Min.X) Min.X = P.X;
   if (P.Y < Min.Y) Min.Y = P.Y;
@@ -330,7 +323,16 @@ T2DCoordinate TMavaGraphSeries::Evaluate(double T) {
 }
 
 void TMavaGraphSeries::Extents(T2DCoordinate& Min, T2DCoordinate& Max) const {
-  for (int I = 0; I < Count; ++I) UpdateExtents2D({Points[I].X, Points[I].Y}, Min, Max);
+  double MinX = Min.X, MinY = Min.Y, MaxX = Max.X, MaxY = Max.Y;
+  for (int I = 0; I < Count; ++I) {
+    const TMavaSeriesPoint& P = Points[static_cast<size_t>(I)];
+    if (P.X < MinX) MinX = P.X;
+    if (P.Y < MinY) MinY = P.Y;
+    if (P.X > MaxX) MaxX = P.X;
+    if (P.Y > MaxY) MaxY = P.Y;
+  }
+  Min = T2DCoordinate{MinX, MinY};
+  Max = T2DCoordinate{MaxX, MaxY};
 }
 
 double TMavaGraphSeries::Area() const {

@@ -17,11 +17,16 @@
 // blended toward white, opaque.
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "drawing/MavaBitmapTools.h"
 #include "drawing/MavaMetafile.h"
@@ -49,7 +54,20 @@ constexpr std::int32_t MaxGraphSize = 8192;
 
 // x rounded to the nearest integer, halves to even, kept inside ±2^28 so
 // that far-off values still give integer pixels (clipping removes them).
-std::int32_t GraphRound(double X);
+inline std::int32_t GraphRound(double X) {
+  if (std::isnan(X)) return 0;
+  // Far beyond any picture, yet box widths and sums stay inside 32 bits.
+  constexpr double Limit = 268435456.0;
+  X = std::clamp(X, -Limit, Limit);
+#if defined(__SSE2__)
+  // The conversion rounds in the current mode, as nearbyint does (to the
+  // nearest, halves to even), in one instruction instead of a library call:
+  // every point of every curve passes here.
+  return _mm_cvtsd_si32(_mm_set_sd(X));
+#else
+  return static_cast<std::int32_t>(std::nearbyint(X));
+#endif
+}
 // Widens the box Min..Max so that it holds P, coordinate by coordinate.
 void UpdateExtents2D(const T2DCoordinate& P, T2DCoordinate& Min, T2DCoordinate& Max);
 std::int32_t IntMax(std::int32_t A, std::int32_t B);
@@ -136,7 +154,17 @@ public:
   bool TickRange(std::int64_t& First, std::int64_t& Last) const;
 
 private:
+  friend class TMavaGraph;
   void Recompute();
+  // The data range of the axis's series. The layout finds it once for its
+  // two rounds of Measure (the points do not change between) and forgets it
+  // when it ends; a Measure outside a layout finds it afresh.
+  void FindRange();
+  // Measure; without Labels the x labels' overlap is not resolved (the
+  // layout's first round, whose automatic steps the second round replaces).
+  void Measure(bool Labels);
+  bool FRangeKnown = false, FHasPoints = false;
+  T2DCoordinate FLo{}, FHi{};
 };
 
 class TMavaGraphSeries {

@@ -3,10 +3,13 @@
 // grid, ticks, labels and captions.
 #include <QFontMetrics>
 #include <QLocale>
+#include <QTextLayout>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "drawing/MavaTextAdvances.h"
 #include "foundation/MavaInterpolation.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaReportCanvas.h"
@@ -37,6 +40,32 @@ constexpr double MaxTicks = 250;
 void TextOut(QPainter& Canvas, std::int32_t X, std::int32_t Y, const QString& Text) {
   Canvas.drawText(X, Y + QFontMetrics(Canvas.font()).ascent(), Text);
 }
+
+// A tick label shaped once for both its width and its drawing: measuring it
+// with QFontMetrics and drawing it with QPainter::drawText shaped it twice.
+// The width is QFontMetrics::horizontalAdvance's (the shaped width rounded
+// half up), the drawing puts the same glyphs at the same baseline.
+class TShapedLabel {
+public:
+  TShapedLabel(const QString& Text, const QFont& Font, Qt::LayoutDirection Direction) : FLayout(Text, Font) {
+    QTextOption Option;
+    Option.setWrapMode(QTextOption::NoWrap);
+    Option.setTextDirection(Direction);
+    FLayout.setTextOption(Option);
+    FLayout.setCacheEnabled(true);
+    FLayout.beginLayout();
+    FLine = FLayout.createLine();
+    FLayout.endLayout();
+  }
+  std::int32_t Width() const { return FLine.isValid() ? qRound(FLine.horizontalAdvance()) : 0; }
+  void Draw(QPainter& Canvas, std::int32_t X, std::int32_t Baseline) const {
+    if (FLine.isValid()) FLine.draw(&Canvas, QPointF(X, Baseline - FLine.ascent()));
+  }
+
+private:
+  QTextLayout FLayout;
+  QTextLine FLine;
+};
 
 }  // namespace
 
@@ -79,16 +108,25 @@ std::string TMavaGraphAxis::TickLabel(double V) const {
   return L.toString(V, 'f', Decimals).toStdString();
 }
 
-void TMavaGraphAxis::Measure() {
+void TMavaGraphAxis::FindRange() {
+  FLo = T2DCoordinate{1e10, 1e10};
+  FHi = T2DCoordinate{-1e10, -1e10};
+  FHasPoints = false;
+  for (const auto& S : Graph->SeriesList)
+    if ((IsX() ? S->XAxis : S->YAxis) == this && S->Count > 0) {
+      S->Extents(FLo, FHi);
+      FHasPoints = true;
+    }
+}
+
+void TMavaGraphAxis::Measure() { Measure(true); }
+
+void TMavaGraphAxis::Measure(bool Labels) {
   Scale = 1;
   TMavaGraph& G = *Graph;
-  T2DCoordinate Lo{1e10, 1e10}, Hi{-1e10, -1e10};
-  bool HasPoints = false;
-  for (const auto& S : G.SeriesList)
-    if ((IsX() ? S->XAxis : S->YAxis) == this && S->Count > 0) {
-      S->Extents(Lo, Hi);
-      HasPoints = true;
-    }
+  if (!FRangeKnown) FindRange();
+  const T2DCoordinate Lo = FLo, Hi = FHi;
+  const bool HasPoints = FHasPoints;
   double A = 0, B = 1;
   if (HasPoints) {
     const double DMin = IsX() ? Lo.X : Lo.Y, DMax = IsX() ? Hi.X : Hi.Y;
@@ -146,7 +184,7 @@ void TMavaGraphAxis::Measure() {
     if (ShowLabels) Room += LabelM.height();
     if (ShowCaption) Room += GraphRound(0.8 * CaptionM.height());
     PixelHeight = Room;
-    AvoidLabelOverlap();
+    if (Labels) AvoidLabelOverlap();
   } else {
     PixelHeight = P.Bottom - P.Top;
     if (ShowLabels)
@@ -178,8 +216,38 @@ void TMavaGraphAxis::SetScale(double NewScale) {
 
 void TMavaGraphAxis::AvoidLabelOverlap() {
   if (!IsX() || !ShowLabels || !(std::fabs(Step) > 1e-6)) return;
-  const QFontMetrics M(LabelFont.ToQFont());
+  const QFont Font = LabelFont.ToQFont();
+  const QFontMetrics M(Font);
   const TRect& P = Graph->PlotRect;
+  // Usually the labels are far apart. For text whose shaped width is at
+  // most the sum of its characters' advances (KernsOnlyCloser), that sum
+  // rounded bounds the width QFontMetrics gives; wider labels reach further
+  // to both sides, so labels apart at these widths are apart at their own,
+  // and the step stands without shaping one label. Otherwise the search
+  // below measures them.
+  {
+    std::int64_t First, Last;
+    if (!TickRange(First, Last)) return;
+    const QFontMetricsF MF(Font);
+    bool Apart = true;
+    std::int64_t PrevRight = INT64_MIN;
+    for (std::int64_t I = First; I <= Last && Apart; ++I) {
+      const std::int32_t Px = ToPixel(double(I) * Step);
+      if (Px < P.Left || Px > P.Right) continue;
+      const QString Text = ToQString(TickLabel(double(I) * Step) + " ");
+      if (!KernsOnlyCloser(Font, Text)) {
+        Apart = false;
+        break;
+      }
+      double Sum = 0;
+      for (QChar C : Text) Sum += MF.horizontalAdvance(C);
+      const std::int32_t W = qRound(Sum);
+      const std::int64_t Left = Px - W / 2;
+      if (Left < PrevRight) Apart = false;
+      PrevRight = Left + W;
+    }
+    if (Apart) return;
+  }
   for (int Try = 0; Try < 5; ++Try) {
     std::int64_t First, Last;
     if (!TickRange(First, Last)) return;
@@ -272,12 +340,12 @@ void TMavaGraphAxis::Draw(QPainter& Canvas) const {
       // Labels of ticks beyond the plot would land in the neighbouring
       // bands or outside the picture: only ticks within the plot get one.
       if (ShowLabels && Within) {
-        const QString Text = ToQString(TickLabel(V));
-        const std::int32_t W = LabelM.horizontalAdvance(Text), H = LabelM.height();
+        const TShapedLabel Label(ToQString(TickLabel(V)), LabelQFont, Canvas.layoutDirection());
+        const std::int32_t W = Label.Width(), H = LabelM.height();
         if (IsX())
-          TextOut(Canvas, Pos - W / 2, Side == 0 ? U + LabelGap : U - LabelGap - H, Text);
+          Label.Draw(Canvas, Pos - W / 2, (Side == 0 ? U + LabelGap : U - LabelGap - H) + LabelM.ascent());
         else
-          TextOut(Canvas, Side == 1 ? U + LabelGap : U - LabelGap - W, Pos - H / 2, Text);
+          Label.Draw(Canvas, Side == 1 ? U + LabelGap : U - LabelGap - W, Pos - H / 2 + LabelM.ascent());
       }
     }
     if (!GridLines.isEmpty()) {
@@ -340,6 +408,43 @@ void TMavaGraphAxis::Draw(QPainter& Canvas) const {
 // ---------------------------------------------------------------------------
 
 void TMavaGraph::Layout() {
+  // Each axis finds its data range once: Measure runs twice below.
+  struct TRanges {
+    TMavaGraph& G;
+    explicit TRanges(TMavaGraph& AGraph) : G(AGraph) {
+      // Each series's box once, for its x axis and its y axis; the axis
+      // takes the box of its series' boxes, as FindRange takes that of
+      // their points.
+      std::vector<std::pair<T2DCoordinate, T2DCoordinate>> Boxes;
+      Boxes.reserve(G.SeriesList.size());
+      for (const auto& S : G.SeriesList) {
+        T2DCoordinate Lo{1e10, 1e10}, Hi{-1e10, -1e10};
+        if (S->Count > 0) S->Extents(Lo, Hi);
+        Boxes.emplace_back(Lo, Hi);
+      }
+      for (auto* List : {&G.XAxes, &G.YAxes})
+        for (const auto& A : *List) {
+          A->FLo = T2DCoordinate{1e10, 1e10};
+          A->FHi = T2DCoordinate{-1e10, -1e10};
+          A->FHasPoints = false;
+          for (size_t I = 0; I < G.SeriesList.size(); ++I) {
+            const TMavaGraphSeries& S = *G.SeriesList[I];
+            if ((A->IsX() ? S.XAxis : S.YAxis) != A.get() || S.Count <= 0) continue;
+            const auto& [Lo, Hi] = Boxes[I];
+            if (Lo.X < A->FLo.X) A->FLo.X = Lo.X;
+            if (Lo.Y < A->FLo.Y) A->FLo.Y = Lo.Y;
+            if (Hi.X > A->FHi.X) A->FHi.X = Hi.X;
+            if (Hi.Y > A->FHi.Y) A->FHi.Y = Hi.Y;
+            A->FHasPoints = true;
+          }
+          A->FRangeKnown = true;
+        }
+    }
+    ~TRanges() {
+      for (auto* List : {&G.XAxes, &G.YAxes})
+        for (const auto& A : *List) A->FRangeKnown = false;
+    }
+  } Ranges(*this);
   ScaleFonts();
   PlotRect = TRect{5, 5, Width - 5, Height - 5};
   if (Options.ShowTitle && !Options.Title.empty()) {
@@ -349,8 +454,12 @@ void TMavaGraph::Layout() {
     PlotRect.Top = PlotRect.Top + R.height();
   }
   std::int32_t A = 0;
+  std::optional<QFontMetrics> NameM;  // the name font is the graph's, the same for every series
   for (const auto& S : SeriesList)
-    if (S->ShowsInLegend()) A = std::max(A, QFontMetrics(S->NameFont()).horizontalAdvance(ToQString(S->Name)));
+    if (S->ShowsInLegend()) {
+      if (!NameM) NameM.emplace(S->NameFont());
+      A = std::max(A, NameM->horizontalAdvance(ToQString(S->Name)));
+    }
   if (A > 0) {
     const std::int32_t W = PlotRect.Right - PlotRect.Left;
     Legend.Rect = PlotRect;
@@ -358,7 +467,9 @@ void TMavaGraph::Layout() {
     PlotRect.Right = Legend.Rect.Left - W / 100;
   }
   for (const auto& X : XAxes) {
-    X->Measure();
+    // A fixed step keeps what the overlap search makes of it (it doubles
+    // the step), an automatic one is found again in the second round.
+    X->Measure(!X->AutoScale);
     if (X->Visible && X->IsUsed()) {
       if (X->Side == 0)
         PlotRect.Bottom -= X->PixelHeight;

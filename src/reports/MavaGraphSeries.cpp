@@ -2,8 +2,10 @@
 // names, filled and hatched areas and the legend; the entity table of names
 // and captions.
 #include <QFontMetrics>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaDrawingHelpers.h"
@@ -80,7 +82,7 @@ bool SegmentIntersection(double AX, double AY, double BX, double BY, const TMava
 }
 
 void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip, const TMavaPointArray& Points,
-              std::int32_t X0, std::int32_t Y0, std::int32_t X1, std::int32_t Y1) {
+              const TScreenPolygonTest& Inside, std::int32_t X0, std::int32_t Y0, std::int32_t X1, std::int32_t Y1) {
   // Dir: 0 horizontal, 1 vertical, 2 forward diagonal (up and right),
   // 3 backward diagonal (down and right).
   const double L = 10.0 * (double(X1) - X0) + (double(Y1) - Y0);
@@ -175,12 +177,14 @@ void OneHatch(QPainter& Canvas, int Dir, std::int32_t Spacing, const TRect& Clip
     std::sort(Cuts.begin(), Cuts.end(),
               [Dir](const TCut& A, const TCut& B) { return Dir == 0 ? A.X > B.X : A.Y > B.Y; });
     for (size_t I = 0; I + 1 < Cuts.size(); ++I) {
-      const TMavaIntPoint Mid{GraphRound((Cuts[I].X + Cuts[I + 1].X) / 2), GraphRound((Cuts[I].Y + Cuts[I + 1].Y) / 2)};
-      if (!PointInScreenPolygon(Mid, Points, N)) continue;
+      // The piece is drawn when it reaches the clip rectangle and lies
+      // inside the polygon; the cheaper clip goes first.
       TMavaIntPoint P1{GraphRound(Cuts[I].X), GraphRound(Cuts[I].Y)};
       TMavaIntPoint P2{GraphRound(Cuts[I + 1].X), GraphRound(Cuts[I + 1].Y)};
-      if (ClipSegmentToRect(P1, P2, TMavaIntPoint{Clip.Left, Clip.Top}, TMavaIntPoint{Clip.Right, Clip.Bottom}))
-        Lines << QLine(P1.X, P1.Y, P2.X, P2.Y);
+      if (!ClipSegmentToRect(P1, P2, TMavaIntPoint{Clip.Left, Clip.Top}, TMavaIntPoint{Clip.Right, Clip.Bottom}))
+        continue;
+      const TMavaIntPoint Mid{GraphRound((Cuts[I].X + Cuts[I + 1].X) / 2), GraphRound((Cuts[I].Y + Cuts[I + 1].Y) / 2)};
+      if (Inside.Contains(Mid)) Lines << QLine(P1.X, P1.Y, P2.X, P2.Y);
     }
   }
   if (!Lines.isEmpty()) Canvas.drawLines(Lines);
@@ -199,7 +203,8 @@ void HatchPolygon(QPainter& Canvas, TBrushStyle Style, std::int32_t Spacing, con
     X1 = std::max(X1, P.X);
     Y1 = std::max(Y1, P.Y);
   }
-  auto Do = [&](int Dir) { OneHatch(Canvas, Dir, Spacing, Clip, Points, X0, Y0, X1, Y1); };
+  const TScreenPolygonTest Inside(Points, static_cast<int>(Points.size()));
+  auto Do = [&](int Dir) { OneHatch(Canvas, Dir, Spacing, Clip, Points, Inside, X0, Y0, X1, Y1); };
   switch (Style) {
     case bsHorizontal: Do(0); break;
     case bsVertical: Do(1); break;
@@ -305,8 +310,9 @@ void TMavaGraphSeries::DrawPolyline(QPainter& Canvas, const TMavaPointArray& Pix
   if (AllInside) {
     // One polyline: the dash pattern runs on along the curve.
     QPolygon Q(N + (Closed ? 1 : 0));
-    for (int I = 0; I < N; ++I) Q.setPoint(I, Pixels[I].X, Pixels[I].Y);
-    if (Closed) Q.setPoint(N, Pixels[0].X, Pixels[0].Y);
+    QPoint* D = Q.data();
+    for (int I = 0; I < N; ++I) D[I] = QPoint(Pixels[I].X, Pixels[I].Y);
+    if (Closed) D[N] = QPoint(Pixels[0].X, Pixels[0].Y);
     Canvas.drawPolyline(Q);
     return;
   }
@@ -347,9 +353,18 @@ void TMavaGraphSeries::Draw(QPainter& Canvas) {
   switch (Kind) {
     case SkPolyline:
     case SkFilled:
-      Pixels.reserve(static_cast<size_t>(Count));
-      for (int I = 0; I < Count; ++I) Pixels.push_back(ToPixel(Points[I].X, Points[I].Y));
+    {
+      // ToPixel for every point, its terms taken out of the loop.
+      const double XMin = XAxis->Min, XScale = XAxis->Scale, YMin = YAxis->Min, YScale = YAxis->Scale;
+      const std::int32_t Left = G.PlotRect.Left, Bottom = G.PlotRect.Bottom;
+      Pixels.resize(static_cast<size_t>(std::max(Count, 0)));
+      for (int I = 0; I < Count; ++I) {
+        const TMavaSeriesPoint& P = Points[static_cast<size_t>(I)];
+        Pixels[static_cast<size_t>(I)] =
+            TMavaIntPoint{GraphRound((P.X - XMin) * XScale) + Left, Bottom - GraphRound((P.Y - YMin) * YScale)};
+      }
       break;
+    }
     case SkSpline:
       if (Count >= 2) {
         Pixels.reserve(250);
@@ -489,7 +504,8 @@ void TMavaGraphSeries::DrawFilled(QPainter& Canvas, TMavaPointArray& Pixels) {
   const TColor C = GetColor();
   if (Pixels.size() < 2) return;
   QPolygon Q(static_cast<int>(Pixels.size()));
-  for (size_t I = 0; I < Pixels.size(); ++I) Q.setPoint(static_cast<int>(I), Pixels[I].X, Pixels[I].Y);
+  QPoint* D = Q.data();
+  for (size_t I = 0; I < Pixels.size(); ++I) D[I] = QPoint(Pixels[I].X, Pixels[I].Y);
   const TRect Clip = G.PlotRect;
   if (!G.DrawingToCanvas && Opacity < 255 && Canvas.device() == &G.Bitmap.Image) {
     // Translucent on the bitmap: the polygon alone in a bitmap of its box,
@@ -576,14 +592,47 @@ void TMavaGraphLegend::Draw(QPainter& Canvas) {
     return F.ToQFont();
   };
   const int Flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+  // A name that stays on one line is laid out once, for its height and for
+  // its drawing, as QFontMetrics::boundingRect and QPainter::drawText lay
+  // it out with these flags (wrapped at the text width, the line at the
+  // top of the box, as high as the line rounded up); other names go through
+  // them. Lines[I] is the layout of name I at the last font measured.
+  std::vector<std::unique_ptr<QTextLayout>> Lines(Names.size());
+  auto OneLine = [&](size_t I, const QFont& Font) -> std::int32_t {
+    Lines[I].reset();
+    // QFontMetrics lays out left to right, drawText in the painter's
+    // direction, which for text without right-to-left letters (those start
+    // at U+0590) is the same when it follows the text.
+    if (Canvas.layoutDirection() == Qt::RightToLeft) return -1;
+    const QString& N = Names[I];
+    for (QChar C : N)
+      if (C == u'\n' || C == u'\r' || C == u'\t' || C.unicode() == 0x9C || C.unicode() >= 0x0590)
+        return -1;  // changed by the flags' own rules, or written right to left
+    auto L = std::make_unique<QTextLayout>(N, Font);
+    QTextOption Option;  // wrapping at words, aligned left
+    Option.setTextDirection(Qt::LeftToRight);
+    L->setTextOption(Option);
+    L->setCacheEnabled(true);
+    L->beginLayout();
+    QTextLine Line = L->createLine();
+    if (Line.isValid()) Line.setLineWidth(TextWidth);
+    const bool More = L->createLine().isValid();
+    L->endLayout();
+    if (!Line.isValid() || More || Line.naturalTextWidth() > TextWidth) return -1;
+    const auto Height = static_cast<std::int32_t>(std::ceil(Line.height()));
+    Lines[I] = std::move(L);
+    return Height;
+  };
   auto Measure = [&](std::int32_t Height, std::vector<QRect>& Out) {
-    const QFontMetrics M(FontOf(Height));
+    const QFont Font = FontOf(Height);
+    const QFontMetrics M(Font);
     Out.clear();
     std::int32_t Y = Rect.Top;
     bool Fits = true;
-    for (const QString& N : Names) {
-      const QRect R = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, N);
-      const std::int32_t Bottom = Y + std::max(R.height(), 1);
+    for (size_t I = 0; I < Names.size(); ++I) {
+      std::int32_t TextHeight = OneLine(I, Font);
+      if (TextHeight < 0) TextHeight = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, Names[I]).height();
+      const std::int32_t Bottom = Y + std::max(TextHeight, 1);
       if (Bottom > Rect.Bottom - 1) Fits = false;
       Out.push_back(QRect(TextLeft, Y, TextWidth, Bottom - Y));
       Y = Bottom + Gap;
@@ -605,16 +654,21 @@ void TMavaGraphLegend::Draw(QPainter& Canvas) {
   std::int32_t Y = Rect.Top;
   for (size_t I = 0; I < Entries.size(); ++I) {
     TMavaGraphSeries& S = *Entries[I];
-    const QFontMetrics M(F);
-    QRect R = M.boundingRect(QRect(TextLeft, Y, TextWidth, 1), Flags, Names[I]);
-    std::int32_t Bottom = std::min(Y + std::max(R.height(), 1), Rect.Bottom - 1);
+    // The name's height at this font, as the last measuring round found it
+    // (the height of a wrapped text does not depend on where it starts).
+    std::int32_t Bottom = std::min(Y + Rects[I].height(), Rect.Bottom - 1);
     if (Bottom <= Y) break;
     const QRect Box(TextLeft, Y, TextWidth, Bottom - Y);
     Canvas.save();
     Canvas.setClipRect(Box, Qt::IntersectClip);
     Canvas.setFont(F);
     Canvas.setPen(Qt::black);
-    Canvas.drawText(Box, Flags, Names[I]);
+    // The laid-out line where drawText would put it, when the box holds it
+    // whole (drawText clips a text taller than its box on its own).
+    if (Lines[I] && Lines[I]->lineCount() == 1 && std::ceil(Lines[I]->lineAt(0).height()) <= Box.height())
+      Lines[I]->lineAt(0).draw(&Canvas, QPointF(Box.left(), Box.top()));
+    else
+      Canvas.drawText(Box, Flags, Names[I]);
     Canvas.restore();
     EntryRects.push_back(TRect{Box.left(), Box.top(), Box.left() + Box.width(), Box.top() + Box.height()});
     const std::int32_t Mid = (Y + Bottom) / 2;

@@ -9,9 +9,11 @@
 // body contributes nothing.
 //
 // Speed: the level search and sounding tables evaluate many parallel planes
-// of one normal, so they go through the meshes' sorted plane tables (one
-// binary search and the faces a plane cuts), not a pass over every face per
-// plane. The largest free-surface moment scans the tank's height with up to
+// of one normal, so they go through the meshes' soundings: a table of many
+// rows sums the faces' polynomial pieces once for its normal, after which a
+// row costs a binary search and one polynomial; a few rows of a new normal
+// use the sorted plane table (a binary search and the faces a plane cuts).
+// Neither is a pass over every face per plane. The largest free-surface moment scans the tank's height with up to
 // some ninety sections; it is kept per tank until a compartment's body is
 // dropped or rebuilt (the bodies' stamps are the key).
 #include <algorithm>
@@ -208,7 +210,7 @@ std::vector<TMavaTankVolumeData> TMavaTank::VolumesAtParallelPlanes(const T3DPla
     TMavaTankCompartment& c = *GetCompartment(i);
     if (!UsableBody(c)) continue;
     const double f = SignOf(c) * CompartmentFactor(c, Mode);
-    const std::vector<TMavaMeshVolumeData> rows = c.Mesh->VolumesBelowParallelPlanes(Planes, nullptr);
+    const std::vector<TMavaMeshVolumeData> rows = c.Mesh->SoundingsBelowParallelPlanes(Planes);
     for (std::size_t k = 0; k < rows.size(); ++k) Accumulate(result[k], moments[k], f * rows[k].Volume, rows[k].VolumeCentre);
   }
   for (std::size_t k = 0; k < result.size(); ++k) FinishCentre(result[k], moments[k]);

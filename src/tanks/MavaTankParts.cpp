@@ -384,7 +384,10 @@ void TMavaSoundingDevice::LoadBinary(TMavaFileBuffer& Source) {
       Source.LoadBoolean(Active);
       std::int32_t kind = 0;
       Source.LoadInteger(kind);
-      Kind = static_cast<std::uint8_t>(std::clamp(kind, 0, 2));
+      // Files before kind 2 existed store such a device as kind 1 (see the
+      // writer), so an older file cannot hold one: reading it as kind 1 keeps
+      // one active device per kind the same after a save and a new read.
+      Kind = static_cast<std::uint8_t>(std::clamp(kind, 0, Source.Version < Fv1616 ? 1 : 2));
       if (Source.Version >= Fv601) {
         bool hasSensor = false;
         Source.LoadBoolean(hasSensor);

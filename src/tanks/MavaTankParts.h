@@ -193,4 +193,24 @@ public:
   void Mirror();
   void Scale(const T3DCoordinate& Factors);
   void Move(const T3DCoordinate& Vector);
+
+  // --- measuring (MavaSoundingDevice.cpp)
+  // 20 chords per path point, 2 .. 1000.
+  std::int32_t CurveFragments() const;
+  double PipeLength() const;
+  // An automatic device's path from the tank's lowest point (kind 0: up to
+  // its top); a manual one keeps its path.
+  void GeneratePath();
+  // At most one active device per kind; marks the model modified.
+  void SetActive(bool Value);
+  void SetManual(bool Value);
+  // Removes the device from its tank and destroys it; another one becomes
+  // active when this one was.
+  void Delete();
+  // The planes of normal N through the tank's lowest and highest mesh points.
+  void ExtremePlanes(const T3DCoordinate& N, T3DPlane& Low, T3DPlane& High, T3DCoordinate& Lowest) const;
+  // The length of the path below and above the liquid plane.
+  void SoundingAtLevel(const T3DPlane& Liquid, double& Below, double& Above);
+  // The points at which a sounding table is tabulated (interval at least 0.001).
+  std::vector<T3DCoordinate> SoundingPoints(const T3DCoordinate& N, double H, bool UseTankTables, bool IncludeEnd);
 };

@@ -89,6 +89,8 @@ TMavaTank::TMavaTank(TTavrenOwner* AOwner) : TMavaTankBase(AOwner) {}
 TMavaTank::~TMavaTank() {
   // Clear leaves the weight group's items too, so no group keeps a dangling tank.
   TMavaTank::Clear();
+  // Nor does a critical point keep it as its compartment.
+  if (TTavren* M = Model(); M && !M->IsDestroying() && M->CriticalPoints) M->CriticalPoints->RemoveCompartment(this);
 }
 
 void TMavaTank::ClearWeightGroup() {
@@ -185,6 +187,7 @@ void TMavaTank::Assign(const TTavrenBase& Source) {
 std::unique_ptr<TMavaTankBase> TMavaTank::Copy() {
   auto result = TTavrenBase::Create<TMavaTank>(GetOwner());
   result->Assign(*this);
+  result->Name = Name + " " + Translate("(Copy)");
   return result;
 }
 
@@ -709,7 +712,10 @@ void TMavaTank::SaveBinary(TMavaFileBuffer& Destination) {
 TMavaTankCompartment::TMavaTankCompartment(TTavrenOwner* AOwner)
     : TMavaTankBase(AOwner), Mesh(TMavaPolyMesh::Create()) {}
 
-TMavaTankCompartment::~TMavaTankCompartment() = default;
+TMavaTankCompartment::~TMavaTankCompartment() {
+  // No skeleton plane may keep a compartment that is gone, however it went.
+  if (TTavren* M = Model(); M && M->Skeleton) M->Skeleton->RemoveCompartment(this);
+}
 
 std::string TMavaTankCompartment::ClassKeyword() const {
   std::string k = ClassName();
@@ -721,6 +727,7 @@ std::string TMavaTankCompartment::ClassKeyword() const {
 void TMavaTankCompartment::Delete() {
   // The tank's volume and the model's results no longer hold.
   if (TTavren* M = Model()) M->InvalidateResults();
+  if (TTavren* M = Model(); M && M->Skeleton) M->Skeleton->RemoveCompartment(this);
   TTavrenBase::Delete();
 }
 
@@ -825,6 +832,49 @@ void TMavaTankCompartment::SetPermeability(double Value) {
 void TMavaTankCompartment::StoreSide(std::uint8_t Value) {
   if (FBuilt) SetBuilt(false);
   Side = Value;
+  if (TTavren* M = Model(); M && M->Skeleton) M->Skeleton->CompartmentChanged(this);
+}
+
+void TMavaTankCompartment::BoundaryTextChanged(const std::string& OldText, const std::string& NewText,
+                                               std::uint32_t PlaneKinds) {
+  TTavren* M = Model();
+  if (!M || !M->Skeleton) return;
+  if (TMavaSkeletonPlane* Old = M->Skeleton->FindPlaneByName(OldText, PlaneKinds)) Old->RemoveCompartment(this);
+  if (TMavaSkeletonPlane* New = M->Skeleton->FindPlaneByName(NewText, PlaneKinds)) New->AddCompartment(this);
+}
+
+bool TMavaTankCompartment::SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries, bool Drawing) {
+  Boundaries.clear();
+  if (Drawing) {
+    const MavaTanks::TDrawingScope Scope;
+    EnsureBuilt();
+  } else {
+    EnsureBuilt();
+  }
+  if (!Mesh || Mesh->NumberOfFaces() == 0) return false;
+  SkeletonBoundaryPlanes(Boundaries);
+  return true;
+}
+
+void TMavaTankCompartment::SkeletonBoundaryPlanes(std::vector<TMavaSkeletonBoundary>& Boundaries) {
+  std::vector<T3DPlane> Planes;
+  CollectBoundaryPlanes(Planes);
+  for (const T3DPlane& P : Planes) Boundaries.push_back({P, false});
+}
+
+std::int32_t TMavaTankCompartment::SkeletonDepthOffset() {
+  return !Negative && Tank && Tank->HasNegativeCompartment() ? -2 : -1;
+}
+
+TMavaCompartmentControlPoint* TMavaTankCompartment::GetControlPoint(std::int32_t Index) const {
+  if (Index < 0 || Index >= ControlPointCount()) return nullptr;
+  return ControlPoints[static_cast<std::size_t>(Index)].get();
+}
+
+void TMavaTankCompartment::CreateControlPoints() {
+  if (!ControlPoints.empty()) return;
+  for (std::int32_t k = 0; k < MavaControlPoints::Count; ++k)
+    ControlPoints.push_back(std::make_unique<TMavaCompartmentControlPoint>(this, static_cast<std::uint8_t>(k)));
 }
 
 void TMavaTankCompartment::SetSide(std::uint8_t Value) {
@@ -1018,4 +1068,14 @@ void TMavaTankCompartment::LoadBinary(TMavaFileBuffer& Source) {
     FBuilt = false;
     NotClosed = false;
   }
+}
+
+std::unique_ptr<TMavaSoundingDevice> TMavaTank::ExtractSoundingDevice(TMavaSoundingDevice* Device) {
+  for (auto it = FDevices.begin(); it != FDevices.end(); ++it)
+    if (it->get() == Device) {
+      std::unique_ptr<TMavaSoundingDevice> result = std::move(*it);
+      FDevices.erase(it);
+      return result;
+    }
+  return nullptr;
 }

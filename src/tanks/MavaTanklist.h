@@ -22,10 +22,13 @@
 #include "foundation/MavaBaseUnit.h"
 #include "hydrostatics/MavaDeductedSpaces.h"
 #include "model/MavaIntersection.h"
+#include "model/MavaLinkedTank.h"
+#include "model/MavaSkeleton.h"
 #include "model/MavaWeightGroup.h"
 #include "geometry/MavaPolyMesh.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "model/TavrenBase.h"
+#include "tanks/MavaCompartmentControlPoint.h"
 #include "tanks/MavaTankHelpers.h"
 #include "tanks/MavaTankParts.h"
 
@@ -139,6 +142,7 @@ protected:
 };
 
 class TMavaTank : public TMavaTankBase,
+                  public IMavaLinkedTank,
                   public IMavaWeightGroupMember,
                   public IMavaDeductedSpace,
                   public IMavaSectionSource {
@@ -255,6 +259,8 @@ public:
   TMavaSoundingDevice* AddSoundingDevice(std::uint8_t Kind);
   TMavaSoundingDevice* AddSoundingDeviceObject(std::unique_ptr<TMavaSoundingDevice> Device);
   void ClearSoundingDevices() { FDevices.clear(); }
+  // Hands the device back to the caller (nil when it is not this tank's).
+  std::unique_ptr<TMavaSoundingDevice> ExtractSoundingDevice(TMavaSoundingDevice* Device);
   // The active device of the kind, else the last of the kind, else nil.
   TMavaSoundingDevice* FindSoundingDevice(std::uint8_t Kind) const;
   void NormalizeActiveSoundingDevices();
@@ -278,7 +284,7 @@ public:
   double GetDensity();
   double GetWeightFull();
   // The name as the project's tank naming mode shows it.
-  std::string GetDisplayName();
+  std::string GetDisplayName() override;
   void SetUsed(bool Value);
   // A copy of a table with rows, or nil to drop the tank's table.
   void SetGrainMomentTable(const TMavaGrainMomentTable* Source);
@@ -287,6 +293,21 @@ public:
   // Marks the model's results outdated, unless the tank is quiet.
   void Invalidate();
   bool HasNegativeCompartment() const;
+
+  // --- reports (MavaTankReports.cpp)
+  // One sounding table for a heel (degrees) and a trim: rows at the points
+  // the kind-0 device gives at Step. Mode 2 lists heights (tank tables when
+  // the tank has them); modes 2 and 3 may add the free-surface area. A tank
+  // without a device measures with a temporary one that is never attached,
+  // so that the model stays unmodified. Nothing for an open compartment.
+  void SoundingTableReport(TReportLines& Lines, double Step, double Heel, double Trim, std::uint8_t Mode,
+                           bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle);
+  // Removes every reference to the tank (critical points, the loading-
+  // computer hand-over, the skeleton through the compartments, its weight
+  // group), deletes its compartments from the last and then the tank.
+  void Delete() override;
+  // The tank's properties, then each compartment's own table.
+  void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) override;
 
 protected:
   friend class TTavrenBase;
@@ -313,7 +334,7 @@ private:
   double RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area);
 };
 
-class TMavaTankCompartment : public TMavaTankBase {
+class TMavaTankCompartment : public TMavaTankBase, public IMavaSkeletonCompartment {
 public:
   ~TMavaTankCompartment() override;
 
@@ -333,6 +354,7 @@ public:
   bool UseAllLayers = true;
   TFasterList<TMavaSubdivisionLayer> Layers;
   TFasterList<TMavaPolyMeshPoint> MarkedPoints;
+  std::vector<std::unique_ptr<TMavaCompartmentControlPoint>> ControlPoints;
 
   bool Built() const noexcept { return FBuilt; }
   // Changes whenever the body is dropped or built again.
@@ -392,19 +414,43 @@ public:
   virtual void SetBuilt(bool Value);
   virtual void SetKind(std::uint8_t Value);
   virtual void AddCharacteristicLevels(TFloatArray& Levels);
-  virtual void BoundaryTextChanged(const std::string& OldText, const std::string& NewText, std::uint32_t PlaneKinds) {
-    (void)OldText;
-    (void)NewText;
-    (void)PlaneKinds;
-  }
+  // Leaves the skeleton plane named OldText (of a kind in the mask) and
+  // joins the one named NewText.
+  virtual void BoundaryTextChanged(const std::string& OldText, const std::string& NewText, std::uint32_t PlaneKinds);
   virtual void EvaluateBoundaries() {}
   virtual void BuildGeometry() = 0;
-  virtual void AttachSkeletonPlane(void* Plane) { (void)Plane; }
+  virtual void AttachSkeletonPlane(TMavaSkeletonPlane* Plane) { (void)Plane; }
   virtual void SkeletonPlaneRenamed(const std::string& OldName, const std::string& NewName, std::uint32_t PlaneKinds) {
     (void)OldName;
     (void)NewName;
     (void)PlaneKinds;
   }
+  // --- the skeleton's view of the compartment (see model/MavaSkeleton.h)
+  TTavrenBase* SkeletonObject() override { return this; }
+  TTavrenBase* SkeletonTank() override { return Tank; }
+  std::uint8_t SkeletonSide() override { return GetSide(); }
+  // Builds a dropped body (quietly while drawing); false without faces,
+  // else the planes of SkeletonBoundaryPlanes.
+  bool SkeletonBoundaries(std::vector<TMavaSkeletonBoundary>& Boundaries, bool Drawing) override;
+  // The planes of CollectBoundaryPlanes, none of them the hull; the box
+  // answers with its boundary records.
+  virtual void SkeletonBoundaryPlanes(std::vector<TMavaSkeletonBoundary>& Boundaries);
+  void SkeletonInvalidate() override { SetBuilt(false); }
+  void RenameSkeletonReferences(const std::string& OldName, const std::string& NewName,
+                                std::uint32_t PlaneKinds) override {
+    SkeletonPlaneRenamed(OldName, NewName, PlaneKinds);
+  }
+  // The box drops its references to the plane.
+  void ReleaseSkeletonPlane(TMavaSkeletonPlane& Plane) override { (void)Plane; }
+  // -2 for a positive compartment of a tank with a negative one, else -1.
+  std::int32_t SkeletonDepthOffset() override;
+
+  // --- drag handles (made by the box compartment)
+  std::int32_t ControlPointCount() const { return static_cast<std::int32_t>(ControlPoints.size()); }
+  TMavaCompartmentControlPoint* GetControlPoint(std::int32_t Index) const;
+  // The eighteen handles, kinds 0 to 17 (once).
+  void CreateControlPoints();
+
   // Extruded compartments answer True (older files cannot hold them).
   virtual bool IsExtruded() const { return false; }
   // The record's class keyword: the class name without "T", upper case.

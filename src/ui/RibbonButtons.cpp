@@ -186,6 +186,11 @@ void TRibbonBaseButton::DoClick() {
   if (OnClick) OnClick();
 }
 
+T2DIntCoord TRibbonBaseButton::PressPoint(bool Dropdown) const {
+  const T2DIntRect& r = Dropdown ? FDropdownRect : FButtonRect;
+  return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
 std::int32_t TRibbonBaseButton::GetImageSize() const { return Metrics().SmallItemImageSize; }
 
 TTextFont TRibbonBaseButton::CaptionTextFont() const {

@@ -114,6 +114,9 @@ class TRibbonBaseButton : public TRibbonBaseItem {
   void GetColors(TRibbonElementColors& Colors, bool IsChecked) const;
   virtual std::int32_t GetImageSize() const;
   virtual QString GetDefaultCaption() const { return QStringLiteral("Button"); }
+  // Where a press from the keyboard or a screen reader lands: the middle of
+  // the button part (or the drop-down part).
+  virtual T2DIntCoord PressPoint(bool Dropdown) const;
 
  protected:
   virtual void UpdateRects() = 0;

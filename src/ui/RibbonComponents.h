@@ -23,6 +23,7 @@
 #include "ui/RibbonGeometry.h"
 
 class TRibbonCollection;
+class IRibbonPopupFactory;
 
 // A programming error inside the ribbon (an index out of range and the like).
 class InternalException : public std::logic_error {
@@ -53,6 +54,9 @@ class TRibbonBaseToolbarDispatch : public TRibbonBaseAppearanceDispatch {
   virtual std::int32_t GetPixelsPerInch() { return 96; }
   // A point in ribbon client coordinates as a screen point.
   virtual T2DIntCoord ClientToScreen(const T2DIntCoord& Point) = 0;
+  // What makes the pop-ups of combo boxes and galleries (the widgets half);
+  // null where nothing can open, as in headless layouts.
+  virtual IRibbonPopupFactory* GetPopupFactory() { return nullptr; }
 };
 
 // The text font of a ribbon font at a resolution (points to pixels).

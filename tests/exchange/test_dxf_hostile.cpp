@@ -1,6 +1,7 @@
 // DXF files that other writers or hostile hands give us: inserts that
 // multiply, a polyline that never ends, handles that a read polyline would
-// give twice, and line types without an element count.
+// give twice, a polyline without vertices, and line types without an element
+// count.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -213,6 +214,61 @@ TEST(DxfHostileFiles, ReadPolylinesWriteNoHandleTwice) {
     auto third = TMavaDXF2000Object::Create();
     ASSERT_TRUE(third->LoadFromBytes(second, line)) << c.What;
     EXPECT_TRUE(third->WriteToBytes(VAcad14) == second) << c.What;
+  }
+}
+
+TEST(DxfHostileFiles, APolylineWithoutVerticesKeepsItsSeqend) {
+  // POLYLINE 10 without vertices and a LINE 11, the handle its SEQEND would
+  // take. The SEQEND that follows the polyline at once is its own (this
+  // program writes one after every polyline), so its handle is kept, and
+  // every writing from the second on gives the same bytes. Record names
+  // are read as other object names are: in any case, blanks around them.
+  struct TEmptyPolylineCase {
+    const char* What;
+    const char* Records;  // what follows the POLYLINE
+    std::int32_t Vertices;
+    const char* Seqend;  // the SEQEND's handle in the first writing ("": a fresh one)
+  };
+  const TEmptyPolylineCase cases[] = {
+      {"no SEQEND at all", "", 0, ""},
+      {"a SEQEND of its own handle", "  0\nSEQEND\n  5\n20\n  8\nP\n", 0, "20"},
+      {"a SEQEND with the LINE's handle", "  0\nSEQEND\n  5\n11\n  8\nP\n", 0, ""},
+      {"records in lower case", "  0\nvertex\n  8\nP\n 10\n1\n  0\n Vertex \n  8\nP\n 10\n2\n  0\nseqend\n", 2,
+       ""},
+  };
+  for (const auto& c : cases) {
+    const std::string file = std::string("  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  5\n10\n  8\nP\n 66\n1\n") +
+                             c.Records + "  0\nLINE\n  5\n11\n  8\nL\n 11\n1\n  0\nENDSEC\n  0\nEOF\n";
+    auto doc = TMavaDXF2000Object::Create();
+    doc->CollectUnsupported = true;
+    std::int32_t line = 0;
+    ASSERT_TRUE(doc->LoadFromBytes(file, line)) << c.What << " " << line;
+    EXPECT_TRUE(doc->UnsupportedNames.empty()) << c.What << ": " << *doc->UnsupportedNames.begin();
+    ASSERT_EQ(doc->Entities->Count(), 2) << c.What;
+    auto* polyline = dynamic_cast<TMavaDXF2000Polyline*>(doc->Entities->Items(0));
+    ASSERT_NE(polyline, nullptr);
+    EXPECT_EQ(polyline->VertexCount(), c.Vertices) << c.What;
+    std::string written = doc->WriteToBytes(VAcad14);
+    std::vector<std::string> seqends;
+    for (int round = 0; round < 3; ++round) {
+      std::string object;
+      for (const auto& [code, value] : DxfSection(written, "ENTITIES")) {
+        if (code == 0) object = value;
+        if (code == 5 && object == "SEQEND") seqends.push_back(value);
+      }
+      const std::multiset<std::string> handles = HostileFileHandles(written);
+      for (const std::string& h : handles) EXPECT_EQ(handles.count(h), 1u) << c.What << ": handle " << h;
+      auto again = TMavaDXF2000Object::Create();
+      ASSERT_TRUE(again->LoadFromBytes(written, line)) << c.What << " round " << round;
+      const std::string next = again->WriteToBytes(VAcad14);
+      // The first round may add the layer "0" that the built-in blocks name.
+      if (round > 0) EXPECT_TRUE(next == written) << c.What << " round " << round;
+      written = next;
+    }
+    ASSERT_EQ(seqends.size(), 3u) << c.What;
+    if (*c.Seqend) EXPECT_EQ(seqends[0], c.Seqend) << c.What;
+    EXPECT_NE(seqends[0], "11") << c.What;
+    EXPECT_EQ(seqends[1], seqends[2]) << c.What;
   }
 }
 

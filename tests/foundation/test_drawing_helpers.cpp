@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <random>
 
 #include "foundation/MavaDrawingHelpers.h"
 
@@ -115,6 +117,66 @@ TEST(DrawingHelpers, SimplifyScreenPolyline) {
   ASSERT_EQ(n, 3);
   EXPECT_EQ(run[1].X, 30);
   EXPECT_EQ(run[1].Y, 0);
+}
+
+namespace {
+
+// The thinning rule taken literally: scan for the least significant inner
+// vertex (the first of equal ones), remove it while it is below 1e-4.
+TMavaPointArray ThinnedByScanning(TMavaPointArray P) {
+  const int N = static_cast<int>(P.size());
+  double Measure = 0;
+  for (int I = 1; I < N; ++I) {
+    const double DX = double(P[I].X) - P[I - 1].X, DY = double(P[I].Y) - P[I - 1].Y;
+    Measure += DX * DX + DY * DY;
+  }
+  if (N < 3 || Measure < 1e-6) return P;
+  auto Significance = [&](size_t I) {
+    if (I < 1 || I + 1 >= P.size()) return 1e10 / (Measure * Measure);
+    const TMavaIntPoint &A = P[I - 1], &B = P[I + 1], &Q = P[I];
+    const double EX = double(B.X) - A.X, EY = double(B.Y) - A.Y, Length = std::sqrt(EX * EX + EY * EY);
+    if (Length < 1e-5) return 0.0;
+    const double PX = double(Q.X) - A.X, PY = double(Q.Y) - A.Y;
+    const double D = Length <= 1e-6 ? std::sqrt(PX * PX + PY * PY) : std::fabs(PX * EY - PY * EX) / Length;
+    return 1e8 * std::min(D * D * Length, 1e10) / (Measure * Measure);
+  };
+  for (;;) {
+    size_t Best = 0;
+    for (size_t I = 1; I + 1 < P.size(); ++I)
+      if (Best == 0 || Significance(I) < Significance(Best)) Best = I;
+    if (Best == 0 || !(Significance(Best) < 1e-4)) return P;
+    P.erase(P.begin() + static_cast<std::ptrdiff_t>(Best));
+  }
+}
+
+}  // namespace
+
+TEST(DrawingHelpers, SimplifyScreenPolylineFollowsTheRuleOnRandomCurves) {
+  // Curves sampled densely along waves, with runs of equal and collinear
+  // points, so that many vertices fall below the limit and ties occur.
+  std::mt19937 Rng(5);
+  int Removed = 0;
+  for (int Curve = 0; Curve < 60; ++Curve) {
+    const int N = 3 + Curve * 7;
+    const double Amplitude = std::uniform_real_distribution<double>(0, 40)(Rng);
+    const double Frequency = std::uniform_real_distribution<double>(0.01, 0.5)(Rng);
+    TMavaPointArray P;
+    for (int I = 0; I < N; ++I) {
+      const int X = Curve % 3 == 0 ? I / 3 : 2 * I;
+      P.push_back({X, static_cast<int>(std::lround(Amplitude * std::sin(Frequency * I)))});
+    }
+    const TMavaPointArray Expected = ThinnedByScanning(P);
+    std::int32_t Count = N;
+    SimplifyScreenPolyline(P, Count);
+    ASSERT_EQ(Count, static_cast<std::int32_t>(Expected.size())) << "curve " << Curve;
+    ASSERT_EQ(P.size(), Expected.size()) << "curve " << Curve;
+    for (size_t I = 0; I < P.size(); ++I) {
+      ASSERT_EQ(P[I].X, Expected[I].X) << "curve " << Curve << " point " << I;
+      ASSERT_EQ(P[I].Y, Expected[I].Y) << "curve " << Curve << " point " << I;
+    }
+    Removed += N - Count;
+  }
+  EXPECT_GT(Removed, 1000);
 }
 
 TEST(DrawingHelpers, SimplifyPolyline3DKeepsTheArrayLength) {

@@ -64,6 +64,48 @@ TEST(PointInPolygon, ScreenPolygonAgreesWithTheRealTestInside) {
   EXPECT_TRUE(PointInScreenPolygon({0, 0}, TMavaPointArray(Huge.rbegin(), Huge.rend()), 4));
 }
 
+TEST(PointInPolygon, PreparedScreenTestGivesTheSameAnswerEverywhere) {
+  // Random integer polygons, crossing themselves, with repeated corners and
+  // straight runs (flat fan triangles, which count for points far outside
+  // them), each point of a box around them tested both ways.
+  std::mt19937 Rng(11);
+  std::uniform_int_distribution<int> Coord(0, 24), Kind(0, 5);
+  int Inside = 0, Checked = 0;
+  for (int Poly = 0; Poly < 120; ++Poly) {
+    const int N = 3 + Poly % 13;
+    TMavaPointArray P;
+    while (static_cast<int>(P.size()) < N) {
+      const int K = Kind(Rng);
+      if (K == 0 && !P.empty()) {
+        P.push_back(P.back());  // a repeated corner
+      } else if (K == 1 && P.size() >= 2) {
+        const TMavaIntPoint &A = P[P.size() - 2], &B = P.back();
+        P.push_back({2 * B.X - A.X, 2 * B.Y - A.Y});  // on the line of the last edge
+      } else if (K == 2 && !P.empty()) {
+        P.push_back({P.front().X, Coord(Rng)});  // in line with the fan's first corner
+      } else {
+        P.push_back({Coord(Rng), Coord(Rng)});
+      }
+    }
+    if (Poly % 17 == 0) P = TMavaPointArray(static_cast<size_t>(N), P.front());  // one point, N times
+    const TScreenPolygonTest Test(P, N);
+    for (int Y = -30; Y <= 55; ++Y)
+      for (int X = -30; X <= 55; ++X) {
+        const bool Expected = PointInScreenPolygon({X, Y}, P, N);
+        ASSERT_EQ(Test.Contains({X, Y}), Expected) << "polygon " << Poly << " point " << X << ", " << Y;
+        Inside += Expected;
+        ++Checked;
+      }
+  }
+  EXPECT_GT(Inside, 10000);
+  // Fewer than three corners hold nothing; a count beyond the array is cut to it.
+  const TMavaPointArray Square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  EXPECT_FALSE(TScreenPolygonTest(Square, 2).Contains({5, 5}));
+  EXPECT_TRUE(TScreenPolygonTest(Square, 99).Contains({5, 5}));
+  const TMavaPointArray Huge = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
+  EXPECT_TRUE(TScreenPolygonTest(Huge, 4).Contains({0, 0}));
+}
+
 TEST(PointInPolygon, AgreesWithCrossingCountOnRandomStarPolygons) {
   // Star-shaped polygons are simple; a textbook even-odd ray crossing is the reference.
   std::mt19937 Rng(7);

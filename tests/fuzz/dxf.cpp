@@ -153,5 +153,14 @@ std::vector<std::string> FuzzSeeds() {
       "210\n0.3\n220\n-0.4\n230\n0.8\n  0\nVERTEX\n  8\nB\n 10\n0\n 20\n0\n 42\n1\n 70\n0\n"
       "  0\nVERTEX\n  8\nB\n 10\n2\n 20\n0\n 70\n0\n  0\nVERTEX\n  8\nB\n 10\n2\n 20\n1\n 42\n-0.25\n"
       " 70\n0\n  0\nSEQEND\n  8\nB\n  0\nENDSEC\n  0\nEOF\n");
+  // Cut down from a file the fuzzer found: a polyline without vertices
+  // whose SEQEND would take the handle of the LINE after it; and vertex
+  // records named in lower case and with blanks.
+  seeds.push_back(
+      "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  5\n10\n  8\nP\n 66\n1\n"
+      "  0\nLINE\n  5\n11\n  8\nL\n  0\nENDSEC\n  0\nEOF\n");
+  seeds.push_back(
+      "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  5\n10\n  8\nP\n 66\n1\n  0\nvertex\n  8\nP\n 10\n1\n"
+      "  0\n Vertex \n  8\nP\n 10\n2\n  0\nseqend\n  5\n13\n  0\nENDSEC\n  0\nEOF\n");
   return seeds;
 }

@@ -8,6 +8,9 @@
 # input that did it is left in build-test/fuzz/artifacts/.
 # Usage: tests/fuzz/run_fuzzers.sh [seconds per target, default 20]
 # FUZZ_JOBS sets how many run at once (default: the number of processors).
+# FUZZ_SEED sets the fuzzers' random seed (default 1, so that two runs on
+# machines of like speed try the same inputs and a finding can be repeated;
+# FUZZ_SEED=0 lets each fuzzer pick its own, for longer hunts by hand).
 # On two cores the twenty-four targets take twelve rounds of 20 s (four
 # minutes); lower the default when many more targets are added.
 set -euo pipefail
@@ -35,7 +38,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 targets=$(cd tests/fuzz && ls *.cpp | grep -v '^ReplayMain' | sed 's/\.cpp$//')
 mkdir -p $out/artifacts $out/logs
 export QT_QPA_PLATFORM=offscreen
-export SECONDS_PER_TARGET=$seconds FUZZ_BIN=$bin FUZZ_OUT=$out
+export SECONDS_PER_TARGET=$seconds FUZZ_BIN=$bin FUZZ_OUT=$out FUZZ_SEED=${FUZZ_SEED:-1}
 status=0
 printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c '
   t={}
@@ -46,7 +49,7 @@ printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c '
   # legitimate picture does not pass for a hang.
   extra=""
   [ "$t" = picture_file ] && extra="-max_len=1024"
-  if $FUZZ_BIN/fuzz_$t $extra -max_total_time=$SECONDS_PER_TARGET -timeout=10 -print_final_stats=1 \
+  if $FUZZ_BIN/fuzz_$t $extra -seed=$FUZZ_SEED -max_total_time=$SECONDS_PER_TARGET -timeout=10 -print_final_stats=1 \
        -artifact_prefix=$FUZZ_OUT/artifacts/$t- $FUZZ_OUT/corpus/$t tests/fuzz/corpus/$t \
        > $FUZZ_OUT/logs/$t.log 2>&1; then
     echo "fuzz $t: $(grep -o "number_of_executed_units: [0-9]*" $FUZZ_OUT/logs/$t.log | cut -d" " -f2) runs, no finding"

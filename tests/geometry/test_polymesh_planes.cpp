@@ -1,11 +1,15 @@
 // Volume tables of a polygon mesh below many parallel planes: every row must
 // equal the single-plane routine, on a Wigley hull, a subdivided box, an open
 // hull, at drafts exactly on vertices and faces and through tall faces; the
-// wetted areas of the box against closed forms.
+// wetted areas of the box against closed forms. Soundings (the faces' pieces
+// as polynomials of the level) must equal it the same way, on the same
+// meshes and on dense tables where levels fall within the tolerance of
+// corners and inside the pieces left to the clip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -70,13 +74,15 @@ Mesh SubdividedBox(int N, const T3DCoordinate& Lo, const T3DCoordinate& Hi) {
 
 // Every row of the table against a single call: volume to 1e-12 relative to
 // the larger of the row's and the whole mesh's volume (a row of volume zero
-// must come out zero), the centre to 1e-12 of the mesh's size.
-// The first call at a normal takes the one-pass road, the second builds the
-// sorted table: both are checked.
-void ExpectTableEqualsSingleCalls(TMavaPolyMesh& M, const T3DPlanes& Planes) {
-  for (int road = 0; road < 2; ++road) {
-    SCOPED_TRACE(road == 0 ? "one pass" : "sorted table");
-    const std::vector<TMavaMeshVolumeData> table = M.VolumesBelowParallelPlanes(Planes, nullptr);
+// must come out zero), the centre to 1e-12 of the mesh's size. With
+// Soundings the rows come from SoundingsBelowParallelPlanes (no areas).
+// Tables with areas are asked twice: the first call at a normal takes the
+// one-pass road, the second builds the sorted table; both are checked.
+void ExpectTableEqualsSingleCalls(TMavaPolyMesh& M, const T3DPlanes& Planes, bool Soundings = false) {
+  for (int road = 0; road < (Soundings ? 1 : 2); ++road) {
+    SCOPED_TRACE(road == 0 ? "first call" : "sorted table");
+    const std::vector<TMavaMeshVolumeData> table =
+        Soundings ? M.SoundingsBelowParallelPlanes(Planes) : M.VolumesBelowParallelPlanes(Planes, nullptr);
     ASSERT_EQ(table.size(), Planes.size());
     const double whole = std::fabs(M.VolumeAndArea().Volume);
     const double size = Distance3D(M.GetMin(), M.GetMax()) + VectorLength(M.GetMax());
@@ -169,3 +175,108 @@ TEST(PolyMeshPlanes, BoxRowsMatchSingleCallsAndClosedForms) {
     }
 }
 
+TEST(PolyMeshPlanes, SoundingsEqualSingleCalls) {
+  // The same meshes and levels as above, every group of one normal large
+  // enough to be answered from the pieces.
+  Mesh hull = WigleyHull(40, 20);
+  T3DPlanes planes = Drafts(0, 0, 1, -0.5, HullDepth + 0.5, 57);
+  for (int k = 0; k <= 20; ++k) planes.push_back({0, 0, 1, -HullDepth * k / 20});
+  // Within the tolerance of a waterline of vertices, either side.
+  planes.push_back({0, 0, 1, -(HullDepth / 2 + 4e-6)});
+  planes.push_back({0, 0, 1, -(HullDepth / 2 - 4e-6)});
+  std::swap(planes[3], planes[40]);
+  ExpectTableEqualsSingleCalls(*hull, planes, true);
+  T3DPlanes tilted = Drafts(0, std::sin(0.3), std::cos(0.3), 0.2, 2.8, 30);
+  const T3DPlanes trimmed = Drafts(0.05, 0, 1, 0.0, 3.5, 30);
+  tilted.insert(tilted.end(), trimmed.begin(), trimmed.end());
+  ExpectTableEqualsSingleCalls(*hull, tilted, true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(1, 0, 0, 0, HullLength, 41), true);
+  // Dense tables, heeled slightly and trimmed (faces with nearly level
+  // edges, pieces too thin for the polynomials), and upright through the
+  // bottom where the part below is small against its sums.
+  ExpectTableEqualsSingleCalls(*hull, Drafts(0, std::sin(0.02), std::cos(0.02), -0.1, 3.2, 700), true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(0.01, std::sin(0.1), 1, 0.0, 3.0, 500), true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(0, 0, 1, 0.0, 0.2, 300), true);
+
+  Mesh box = SubdividedBox(4, {0, 0, 0}, {2, 3, 4});
+  T3DPlanes levels = Drafts(0, 0, 1, -1, 5, 25);
+  levels.push_back({0, 0, 1, 4e-6});
+  levels.push_back({0, 0, 1, -(4 + 4e-6)});
+  levels.push_back({0, 0, 1, -1e-9});
+  ExpectTableEqualsSingleCalls(*box, levels, true);
+  ExpectTableEqualsSingleCalls(*box, Drafts(0.3, -0.2, 1, -1, 5, 40), true);
+  const std::vector<TMavaMeshVolumeData> rows = box->SoundingsBelowParallelPlanes(Drafts(0, 0, 1, 0.5, 3.5, 16));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const double t = 0.5 + 3.0 * i / 15;
+    EXPECT_NEAR(rows[i].Volume, 6 * t, 1e-12);
+    EXPECT_NEAR(rows[i].VolumeCentre.Z, t / 2, 1e-12);
+    EXPECT_EQ(rows[i].Area, 0.0);
+  }
+
+  Mesh tall = TMavaPolyMesh::Create();
+  tall->CreateBox({-1, -2, -3}, {1, 2, 3});
+  tall->Rebuild();
+  ExpectTableEqualsSingleCalls(*tall, Drafts(0, 0, 1, -3, 3, 17), true);
+  ExpectTableEqualsSingleCalls(*tall, Drafts(1, 1, 1, -6, 6, 17), true);
+  Mesh open = WigleyHull(30, 15, true);
+  ExpectTableEqualsSingleCalls(*open, Drafts(0, 0.1, 1, 0.1, 2.9, 29), true);
+
+  // Once the pieces exist for a normal, single levels of it are taken from
+  // them too; a changed mesh drops them.
+  ExpectTableEqualsSingleCalls(*box, Drafts(0, 0, 1, 0.25, 3.75, 3), true);
+  for (TMavaPolyMeshPoint* p : box->Points) p->SetCoordinate({p->Coordinate.X, p->Coordinate.Y, 2 * p->Coordinate.Z});
+  ExpectTableEqualsSingleCalls(*box, Drafts(0, 0, 1, 0.5, 7.5, 20), true);
+  EXPECT_NEAR(box->SoundingsBelowParallelPlanes({{0, 0, 1, -2}})[0].Volume, 12.0, 1e-12);
+}
+
+TEST(PolyMeshPlanes, SoundingsOfABoxWithNearlyLevelEdges) {
+  // A subdivided box tilted by 1e-4 about x and y: its edges across the
+  // normal rise a few 1e-5 over their length, so the cut corners on them
+  // run fast and the pieces between their ends are thin.
+  Mesh box = SubdividedBox(4, {10, -2, 1}, {13, 2, 5});
+  const double a = 1e-4, b = 0.7e-4;
+  for (TMavaPolyMeshPoint* p : box->Points) {
+    const T3DCoordinate q = p->Coordinate;
+    const double y = std::cos(a) * q.Y - std::sin(a) * q.Z, z = std::sin(a) * q.Y + std::cos(a) * q.Z;
+    p->SetCoordinate({std::cos(b) * q.X + std::sin(b) * z, y, -std::sin(b) * q.X + std::cos(b) * z});
+  }
+  T3DPlanes planes = Drafts(0, 0, 1, 0.9, 5.1, 997);
+  // Levels between the ends of nearly level edges at the grid's heights.
+  for (int k = 0; k <= 4; ++k)
+    for (const double e : {2.2e-5, 3.7e-5, 6.1e-5, 1.3e-4, 2.9e-4}) planes.push_back({0, 0, 1, -(1 + k - 2e-4 + e)});
+  ExpectTableEqualsSingleCalls(*box, planes, true);
+}
+
+TEST(PolyMeshPlanes, SoundingsOnATorusMatchSingleCalls) {
+  Mesh torus = TMavaPolyMesh::Create();
+  const int U = 36, V = 18;
+  auto at = [&](int i, int j) {
+    const double u = 2.0 * M_PI * (i % U) / U, v = 2.0 * M_PI * (j % V) / V;
+    return T3DCoordinate{(3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v)};
+  };
+  for (int i = 0; i < U; ++i)
+    for (int j = 0; j < V; ++j) {
+      TMavaCoordinateArray q = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+      torus->AddFace(q, 4);
+    }
+  torus->Rebuild();
+  std::mt19937 rng(36);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int k = 0; k < 6; ++k) {
+    const double a = unit(rng), b = unit(rng), c = unit(rng);
+    const double reach = 4.2 * std::sqrt(a * a + b * b + c * c);
+    ExpectTableEqualsSingleCalls(*torus, Drafts(a, b, c, -reach, reach, 101), true);
+  }
+}
+
+TEST(PolyMeshPlanes, SoundingsSurvivePointsAtInfinityAndNotNumbers) {
+  // A mesh read from outside may hold such points: the table must neither
+  // hang nor size its segments from them; the finite rows still count.
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    Mesh box = SubdividedBox(2, {0, 0, 0}, {1, 1, 1});
+    TMavaPolyMeshPoint* p = box->Points.Items(0);
+    p->SetCoordinate({p->Coordinate.X, p->Coordinate.Y, bad});
+    const std::vector<TMavaMeshVolumeData> rows = box->SoundingsBelowParallelPlanes(Drafts(0, 0, 1, 0.1, 0.9, 20));
+    EXPECT_EQ(rows.size(), 20u);
+  }
+}

@@ -15,6 +15,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
 
 namespace {
@@ -22,32 +23,8 @@ namespace {
 constexpr double BalL = 100.0, BalB = 20.0, BalH = 10.0, BalRho = 1.025;
 constexpr double BalDeg = std::numbers::pi / 180.0;
 
-// Half of an open-decked box barge (x 0..L, y 0..B/2, z 0..H), symmetric,
-// creased, outward normals; its deck edges are open boundaries (leaks).
-std::unique_ptr<TTavren> BalanceBarge() {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  const double b = BalB / 2.0;
-  auto Quad = [&](T3DCoordinate O, T3DCoordinate U, T3DCoordinate V) {
-    auto At = [&](double s, double t) {
-      return S.AddControlPoint({O.X + U.X * s + V.X * t, O.Y + U.Y * s + V.Y * t, O.Z + U.Z * s + V.Z * t}, true);
-    };
-    S.AddControlFaceFromPoints({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, true, nullptr);
-  };
-  Quad({0, 0, 0}, {0, b, 0}, {BalL, 0, 0});
-  Quad({0, b, 0}, {0, 0, BalH}, {BalL, 0, 0});
-  Quad({0, 0, 0}, {0, 0, BalH}, {0, b, 0});
-  Quad({BalL, 0, 0}, {0, b, 0}, {0, 0, BalH});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(1);
-  S.Rebuild();
-  TMavaProjectSettings& P = *M->ProjectSettings;
-  P.AftPerpendicular = 0.0;
-  P.ForwardPerpendicular = BalL;
-  P.SetBeam(BalB);
-  return M;
-}
+// Half of the open-decked box barge of the test fixtures.
+std::unique_ptr<TTavren> BalanceBarge() { return OpenBoxBarge(BalL, BalB, BalH); }
 
 // Half of a closed prism of length 20 whose section is a regular polygon of
 // 2 N sides about the axis y = 0, z = R, corners on the circle of radius R.

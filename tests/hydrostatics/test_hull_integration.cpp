@@ -21,6 +21,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaWaveSettings.h"
 #include "model/TavrenUnit.h"
+#include "support/WigleyNet.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -587,30 +588,7 @@ TEST(HullIntegration, SectionalAreasKeepOneEmptyStationEachSide) {
 
 // A curved half hull: y = B/2 (1 - (2x/L - 1)^2)(1 - (1 - z/H)^2), open at
 // the deck, its other boundary on the centre plane, in a symmetric layer.
-std::unique_ptr<TTavren> CurvedHullModel(int Level) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  constexpr int NX = 16, NZ = 8;
-  const double L = 60, B = 10, H = 6;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = L * i / NX, z = H * k / NZ, xi = 2 * x / L - 1, zeta = 1 - z / H;
-      P.push_back(S.AddControlPoint({x, B / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  M->ProjectSettings->AftPerpendicular = 0.0;
-  M->ProjectSettings->ForwardPerpendicular = L;
-  M->ProjectSettings->SetBeam(B);
-  return M;
-}
+std::unique_ptr<TTavren> CurvedHullModel(int Level) { return WigleyNetSupport::WigleyNetModel(60, 10, 6, 16, 8, Level, true); }
 
 TEST(HullIntegration, ManyDraftsEqualSingleCalculationsAndRepeatBitForBit) {
   auto M = CurvedHullModel(2);

@@ -259,7 +259,9 @@ TEST(ImportedTables, RecordsAtEveryVersionAndHostileCounts) {
     std::int32_t Columns, Rows;
   };
   for (const THostile& h : {THostile{"huge rows", 4, 1 << 30}, THostile{"huge both", 1 << 30, 1 << 30},
-                            THostile{"negative rows", 2, -1}, THostile{"negative columns", -3, 2}}) {
+                            THostile{"negative rows", 2, -1}, THostile{"negative columns", -3, 2},
+                            THostile{"more columns than the set has, no rows", 1 << 30, 0},
+                            THostile{"more columns than the set has", 2, 1}}) {
     SCOPED_TRACE(h.What);
     TMavaFileBuffer hostile;
     PrepareRecordBuffer(hostile, 384);

@@ -103,10 +103,10 @@ void Fill(TTavren& M) {
   TMavaLaunchingDragForce* Force = M.Launching->AddDragForce();
   Force->X = 12.0;
   Force->Value = 3.5;
-  M.Skeleton->ZeroPosition = -2.5;
-  M.Skeleton->Reversed = true;
-  M.Skeleton->Steps.push_back({-5, 600.0, -3000.0});
-  M.Skeleton->Steps.push_back({20, 550.0, 12000.0});
+  M.Skeleton->FrameTable.ZeroPosition = -2.5;
+  M.Skeleton->FrameTable.Reversed = true;
+  M.Skeleton->FrameTable.Items.push_back({-5, 600.0, -3000.0});
+  M.Skeleton->FrameTable.Items.push_back({20, 550.0, 12000.0});
   M.Skeleton->Settings.SkeletonFlag3 = false;
   auto& Drawing = *M.DraftMarkArrangement;
   Drawing.GrayScale = true;
@@ -236,8 +236,8 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_FALSE(Back->TankList->Display[8]);
   EXPECT_FALSE(Back->TankList->PermeabilityInFSM);
   EXPECT_FALSE(Back->TankList->Arrangement.StoredFlag);
-  ASSERT_EQ(Back->Skeleton->Steps.size(), 2u);
-  EXPECT_EQ(Back->Skeleton->Steps[1].Spacing, 550.0);
+  ASSERT_EQ(Back->Skeleton->FrameTable.Items.size(), 2u);
+  EXPECT_EQ(Back->Skeleton->FrameTable.Items[1].Spacing, 550.0);
   EXPECT_FALSE(Back->Skeleton->Settings.SkeletonFlag3);
   EXPECT_TRUE(Back->Skeleton->Settings.SkeletonFlag2);
   EXPECT_TRUE(Back->FileInformation.Present);

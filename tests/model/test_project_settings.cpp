@@ -483,6 +483,25 @@ TEST(ProjectSettings, MidshipKeelValues) {
   EXPECT_DOUBLE_EQ(s.DraughtMark(1)->X, 50);
   EXPECT_DOUBLE_EQ(s.MidshipKeelHeight(), 0.7);  // the midship mark
   EXPECT_DOUBLE_EQ(s.MidshipKeelPlateThickness(), 0.03);
+  // A mark that does not take part is no midship mark: aft and forward
+  // give the mean.
+  s.DraughtMark(1)->Use = false;
+  EXPECT_DOUBLE_EQ(s.MidshipKeelPlateThickness(), (0.012 + 0.02) / 2);
+  s.DraughtMark(1)->Use = true;
+
+  // The value comes from the marks the model file keeps, so it reads back
+  // with them, also from the 12-byte marks of files before 56 (which hold
+  // the plate thickness and not the keel height).
+  TTestOwner owner;
+  TMavaProjectSettings f(&owner);
+  f.ForwardPerpendicular = 100;
+  for (int i = 0; i < 3; ++i) f.AddDraughtMark()->Assign(*s.DraughtMark(i));
+  for (int v : {384, 55}) {
+    SCOPED_TRACE(v);
+    TMavaProjectSettings r(&owner);
+    Load(r, Save(f, v), v);
+    EXPECT_NEAR(r.MidshipKeelPlateThickness(), 0.03, 1e-7);
+  }
 }
 
 TEST(ProjectSettings, ScaleAndMove) {

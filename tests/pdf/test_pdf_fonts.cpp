@@ -99,7 +99,7 @@ TEST(PdfStandardFonts, TellingRowsAndCourier) {
                {"Times", 'a', 444},        {"Times-Oblique", 'A', 611}, {"Times-Oblique", 'a', 500}};
   for (const TCase& c : cases) EXPECT_EQ(StandardFontWidths(c.Base)[c.Code - 32], c.Width) << c.Base << " " << c.Code;
   EXPECT_EQ(StandardFontWidths("Courier-Bold"), nullptr);
-  EXPECT_FALSE(IsStandardFontName("Times-Roman"));  // the Part's names are the keys
+  EXPECT_FALSE(IsStandardFontName("Times-Roman"));  // the program's own names are the keys
   EXPECT_TRUE(IsStandardFontName("Courier-BoldOblique"));
 }
 

@@ -29,6 +29,7 @@
 #include "tanks/MavaDisplacementLosses.h"
 #include "ReportTestSupport.h"
 #include "support/RecordingDialogs.h"
+#include "support/ReportTables.h"
 #include "support/TempXdgHome.h"
 
 namespace {
@@ -47,44 +48,8 @@ struct THrBarge {
   }
 };
 
-// The cells of every row of the tables in Lines, tags stripped; a table's
-// rows follow each other, a new table starts a new block.
-using THrRow = std::vector<std::string>;
-std::vector<std::vector<THrRow>> HrTables(const TReportLines& Lines) {
-  const std::string Text = Lines.Text();
-  std::vector<std::vector<THrRow>> Tables;
-  std::size_t At = 0;
-  while ((At = Text.find("<table", At)) != std::string::npos) {
-    const std::size_t End = Text.find("</table>", At);
-    std::vector<THrRow> Rows;
-    std::size_t R = At;
-    while ((R = Text.find("<tr", R)) != std::string::npos && R < End) {
-      const std::size_t REnd = Text.find("</tr>", R);
-      THrRow Row;
-      std::size_t C = R;
-      while ((C = Text.find("<td", C)) != std::string::npos && C < REnd) {
-        const std::size_t Open = Text.find('>', C) + 1, Close = Text.find("</td>", Open);
-        std::string Cell, Raw = Text.substr(Open, Close - Open);
-        bool InTag = false;
-        for (char Ch : Raw) {
-          if (Ch == '<')
-            InTag = true;
-          else if (Ch == '>')
-            InTag = false;
-          else if (!InTag)
-            Cell += Ch;
-        }
-        Row.push_back(Cell == "&nbsp;" ? std::string() : Cell);
-        C = Close;
-      }
-      Rows.push_back(Row);
-      R = REnd;
-    }
-    Tables.push_back(Rows);
-    At = End;
-  }
-  return Tables;
-}
+using THrRow = TReportTableRow;
+std::vector<std::vector<THrRow>> HrTables(const TReportLines& Lines) { return ReportTableCells(Lines.Text()); }
 
 void HrShowAll(TTavren& M) {
   for (TMavaHydrostaticQuantity& Q : M.Preferences->HydrostaticsColumns) Q.Shown = true;

@@ -101,6 +101,9 @@ inline void AddSettingsRecords(TTavren& M) {
   M.LoadicatorData->TankParameters[1].TankOption = 1;
   M.Skeleton->Settings.SkeletonFlag2 = false;
   M.Skeleton->Settings.SkeletonFlag5 = true;
+  M.Skeleton->FrameTable.Items = {{0, 600.0, 0.0}, {20, 700.0, 12000.0}};
+  M.Skeleton->NewPlane({0, 0, 1, -4})->Name = "Main deck";
+  M.Skeleton->NewPlane({1, 0, 0, -12})->FrameReference = "#20";
   TMavaDraftSurvey& Survey = *M.DraftSurvey;
   Survey.HasSurvey = true;
   Survey.SurveyText1 = "Arrival";

@@ -1,8 +1,12 @@
 #include "support/ModelFixtures.h"
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
+#include "foundation/MavaFileBuffer.h"
+#include "model/MavaProjectSettings.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 void AddHalfBox(TTavren& M, int Level, bool CreaseAll) {
@@ -44,4 +48,50 @@ TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane
     default: M.Diagonals.push_back(std::move(I)); break;
   }
   return Result;
+}
+
+std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const double b = B / 2.0;
+  auto Quad = [&](T3DCoordinate O, T3DCoordinate U, T3DCoordinate V) {
+    auto At = [&](double s, double t) {
+      return S.AddControlPoint({O.X + U.X * s + V.X * t, O.Y + U.Y * s + V.Y * t, O.Z + U.Z * s + V.Z * t}, true);
+    };
+    S.AddControlFaceFromPoints({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, true, nullptr);
+  };
+  const double z = Bottom;
+  Quad({0, 0, z}, {0, b, 0}, {L, 0, 0});
+  Quad({0, b, z}, {0, 0, H}, {L, 0, 0});
+  Quad({0, 0, z}, {0, 0, H}, {0, b, 0});
+  Quad({L, 0, z}, {0, b, 0}, {0, 0, H});
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(1);
+  S.Rebuild();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = L;
+  P.SetBeam(B);
+  return M;
+}
+
+std::vector<std::uint8_t> ModelFileBytes(TTavren& M) {
+  const bool changed = M.GetFileChanged();
+  TMavaFileBuffer B;
+  M.SaveBinary(B);
+  if (changed) M.SetFileChanged(true);
+  return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
+}
+
+void WriteWholeFile(const std::string& Name, const std::string& Bytes) {
+  std::ofstream out(Name, std::ios::binary);
+  out << Bytes;
+}
+
+std::string ReadWholeFile(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }

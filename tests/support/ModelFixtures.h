@@ -1,6 +1,9 @@
 #pragma once
 // Small models for tests of the model's drawing and intersections.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "model/MavaIntersection.h"
 #include "model/TavrenUnit.h"
@@ -14,3 +17,18 @@ void AddHalfBox(TTavren& M, int Level, bool CreaseAll = false);
 // Appends an intersection of the kind (station, buttock, waterline or
 // diagonal) in Plane to the model's list of that kind.
 TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane);
+
+// Half of an open-decked box barge (x 0..L, y 0..B/2, z Bottom..Bottom + H)
+// of four creased quads in a symmetric layer, refined once, so its faces
+// stay flat and its hydrostatics are closed forms; the deck edges are open
+// boundaries (leaks). The perpendiculars are at 0 and L and the beam is B.
+std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom = 0.0);
+
+// The model as its file holds it; the modified flag is kept as it was
+// (saving clears it), since tests compare it too.
+std::vector<std::uint8_t> ModelFileBytes(TTavren& M);
+
+// Writes Bytes as the whole file Name; reads a whole file (empty when it
+// cannot be read).
+void WriteWholeFile(const std::string& Name, const std::string& Bytes);
+std::string ReadWholeFile(const std::string& Name);

@@ -24,9 +24,10 @@ public:
   std::vector<TRecordedMessage> Messages;
   std::deque<TModalResult> Answers;  // consumed front first
   std::deque<int> ChoiceAnswers;     // button indexes for choice boxes (default -1: closed)
-  // Input boxes: each asked one records its title and prompts and takes the
-  // next answer (no answer left: cancelled).
+  // Input boxes: each asked one records its title, prompts and the values it
+  // offered, and takes the next answer (no answer left: cancelled).
   std::vector<std::pair<std::string, std::vector<std::string>>> Inputs;
+  std::vector<std::vector<std::string>> InputDefaults;
   std::deque<std::vector<std::string>> InputAnswers;
   int BusyDepth = 0;
   int BusyCalls = 0;
@@ -38,6 +39,7 @@ public:
   bool InputQuery(const std::string& Title, const std::vector<std::string>& Prompts,
                   std::vector<std::string>& Values) override {
     Inputs.emplace_back(Title, Prompts);
+    InputDefaults.push_back(Values);
     if (InputAnswers.empty()) return false;
     Values = InputAnswers.front();
     InputAnswers.pop_front();

@@ -4,6 +4,7 @@
 // its own after the compartment's record, registered under the keywords the
 // real kinds use.
 #include <memory>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaPolyline.h"
@@ -84,4 +85,32 @@ struct TTestCompartmentClasses {
     UnregisterCompartmentClass("MAVATANKBOXCOMPARTMENT");
     UnregisterCompartmentClass("MAVATANKEXTRUSIONCOMPARTMENT");
   }
+};
+
+// A box 0..2 x 0..1 x 0..1 without its deck: twelve edges, four of them
+// open. One top corner stands 0.25 higher, so that the open rim is not
+// planar and finishing the body leaves it open.
+class TTestOpenBoxCompartment : public TMavaTankCompartment {
+public:
+  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
+  void BuildGeometry() override {
+    const std::vector<std::vector<T3DCoordinate>> faces = {
+        {{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}},
+        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1.25}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1.25}, {2, 0, 1}}};
+    for (const auto& f : faces) {
+      TMavaCoordinateArray corners(f.begin(), f.end());
+      Mesh->AddFace(corners, 4);
+    }
+  }
+  void Rebuild() override {
+    TMavaTankCompartment::Rebuild();
+    BuildGeometry();
+    FinishGeometry();
+  }
+  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
+
+protected:
+  friend class TTavrenBase;
+  using TMavaTankCompartment::TMavaTankCompartment;
 };

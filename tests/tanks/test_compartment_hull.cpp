@@ -8,6 +8,7 @@
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
+#include "support/WigleyNet.h"
 #include "surface/MavaPolyMeshFromSurface.h"
 #include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionFaces.h"
@@ -154,24 +155,7 @@ constexpr double CurvedL = 60, CurvedB = 10, CurvedH = 6;
 // xi = 2x/L - 1, zeta = 1 - z/H: open at the deck, its other boundary on
 // the centre plane, one symmetric layer.
 std::unique_ptr<TTavren> HullCurvedModel(int Level) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  constexpr int NX = 16, NZ = 8;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = CurvedL * i / NX, z = CurvedH * k / NZ, xi = 2 * x / CurvedL - 1, zeta = 1 - z / CurvedH;
-      P.push_back(S.AddControlPoint({x, CurvedB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  return M;
+  return WigleyNetSupport::WigleyNetModel(CurvedL, CurvedB, CurvedH, 16, 8, Level, false);
 }
 
 }  // namespace
@@ -237,6 +221,39 @@ TEST(CompartmentHull, CurvedHullSideAgainstTheMeshAndTheForm) {
   EXPECT_NEAR(v, form, 0.02 * form);
   EXPECT_LT(v, form);
   EXPECT_NEAR(g.Z, momentZ / form, 0.01 * deck);
+}
+
+TEST(CompartmentHull, SoundingTableOfTheCurvedHullEqualsSingleLevels) {
+  // A centre-line compartment against the curved hull (warped faces cut by
+  // its boundaries, plane faces of many corners): every row of a sounding
+  // table, upright, heeled and trimmed, as one VolumeAndCentreAtPlane.
+  auto M = HullCurvedModel(3);
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  THullTestCompartment* c = HullAdd(*tank, MavaTanks::SideCentre, 12, 47, {0, 0, 1, -4.5});
+  c->Permeability = 0.98;
+  c->BoxMax = {47, CurvedB / 2, 4.5};
+  c->SetBuilt(false);
+  ASSERT_GT(tank->GetVolume(), 0.0);
+  ASSERT_FALSE(c->NotClosed);
+  const double full = tank->GetVolume();
+  const double size = Distance3D(tank->GetMin(), tank->GetMax()) + VectorLength(tank->GetMax());
+  for (const T3DCoordinate& n : {T3DCoordinate{0, 0, 1}, T3DCoordinate{0, -std::sin(0.2), std::cos(0.2)},
+                                 T3DCoordinate{std::sin(0.03), std::sin(0.05), 1}}) {
+    TMavaTankExtremes ex;
+    tank->ExtremesAtPlane({n.X, n.Y, n.Z, 0.0}, ex);
+    T3DPlanes rows;
+    for (int i = 0; i < 80; ++i) rows.push_back({n.X, n.Y, n.Z, ex.Plane.D - ex.Depth * (i + 0.5) / 80});
+    const std::vector<TMavaTankVolumeData> table = tank->VolumesAtParallelPlanes(rows, MavaTanks::PermeabilityOwn);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "normal " << n.X << " " << n.Y << " " << n.Z << ", row " << i);
+      TMavaTankVolumeData d;
+      tank->VolumeAndCentreAtPlane(d, rows[i], MavaTanks::PermeabilityOwn);
+      EXPECT_NEAR(table[i].Volume, d.Volume, 1e-12 * full);
+      EXPECT_NEAR(table[i].Centre.X, d.Centre.X, 1e-12 * size);
+      EXPECT_NEAR(table[i].Centre.Y, d.Centre.Y, 1e-12 * size);
+      EXPECT_NEAR(table[i].Centre.Z, d.Centre.Z, 1e-12 * size);
+    }
+  }
 }
 
 TEST(CompartmentHull, BusyCursorOnlyOutsideDrawing) {

@@ -38,33 +38,6 @@ struct TViewsFixture {
   }
 };
 
-// A box 0..2 x 0..1 x 0..1 without its deck: twelve edges, four of them
-// open. One top corner stands 0.25 higher, so that the open rim is not
-// planar and finishing the body leaves it open.
-class TViewsOpenBox : public TMavaTankCompartment {
-public:
-  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
-  void BuildGeometry() override {
-    const std::vector<std::vector<T3DCoordinate>> faces = {
-        {{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1.25}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1.25}, {2, 0, 1}}};
-    for (const auto& f : faces) {
-      TMavaCoordinateArray corners(f.begin(), f.end());
-      Mesh->AddFace(corners, 4);
-    }
-  }
-  void Rebuild() override {
-    TMavaTankCompartment::Rebuild();
-    BuildGeometry();
-    FinishGeometry();
-  }
-  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
-
-protected:
-  friend class TTavrenBase;
-  using TMavaTankCompartment::TMavaTankCompartment;
-};
 
 std::vector<TMavaSubdivisionLayer*> ViewsCollectedLayers(TMavaTankCompartment& C) {
   TFasterList<TMavaSubdivisionLayer> list;
@@ -193,7 +166,7 @@ TEST(TankCompartmentDrawing, ColoursWidthsAndTheStateLeftBehind) {
   // An open body in a wire-frame view: red edges, then magenta open edges
   // with the depth test off, a near depth range and wider lines; all of it
   // put back afterwards.
-  TMavaTankCompartment* o = f.Tank->AddCompartment(TTavrenBase::Create<TViewsOpenBox>(f.Model.get()));
+  TMavaTankCompartment* o = f.Tank->AddCompartment(TTavrenBase::Create<TTestOpenBoxCompartment>(f.Model.get()));
   o->Rebuild();
   ASSERT_TRUE(o->NotClosed);
   TRecordingOpenGLViewport v;
@@ -410,7 +383,7 @@ TEST(TankCompartmentPicking, ClosedBodiesByFacesOpenOnesByEdges) {
   EXPECT_LE(distance, 1.0);
   EXPECT_NEAR(point.Z, 1.0, 1e-9);
   // An open body under the same cursor is 5 pixels from its nearest edge.
-  TMavaTankCompartment* o = f.Tank->AddCompartment(TTavrenBase::Create<TViewsOpenBox>(f.Model.get()));
+  TMavaTankCompartment* o = f.Tank->AddCompartment(TTavrenBase::Create<TTestOpenBoxCompartment>(f.Model.get()));
   o->DistanceToCursor(std::lround(centre.X), std::lround(centre.Y), v, point, distance);
   EXPECT_NEAR(distance, 5.0, 0.51);
 }

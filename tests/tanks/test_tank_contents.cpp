@@ -2,7 +2,8 @@
 // the level that holds a volume (upright, heeled and trimmed, and as the
 // inverse of the volume), free-surface moments (rho l b^3 / 12 for a box,
 // the cube of the width for a V-shaped wedge), permeability rules, negative
-// compartments and the mode without permeability.
+// compartments and the mode without permeability; sounding tables row by
+// row against the single level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,7 +67,64 @@ struct TContentsHeeled final : IMavaFloatingSystem {
   }
 };
 
+// Every row of a sounding table against one VolumeAndCentreAtPlane: the
+// volume to 1e-12 of the full volume, the centre to 1e-12 of the tank's size.
+void ContentsExpectTableEqualsLevels(TMavaTank& Tank, const T3DPlanes& Rows, std::uint8_t Mode) {
+  const std::vector<TMavaTankVolumeData> table = Tank.VolumesAtParallelPlanes(Rows, Mode);
+  ASSERT_EQ(table.size(), Rows.size());
+  const double full = std::fabs(Tank.GetVolume());
+  const double size = Distance3D(Tank.GetMin(), Tank.GetMax()) + VectorLength(Tank.GetMax());
+  for (std::size_t i = 0; i < Rows.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i << ": " << Rows[i].A << " " << Rows[i].B << " " << Rows[i].C << " "
+                                    << Rows[i].D << " mode " << int(Mode));
+    TMavaTankVolumeData d;
+    Tank.VolumeAndCentreAtPlane(d, Rows[i], Mode);
+    EXPECT_NEAR(table[i].Volume, d.Volume, 1e-12 * full);
+    EXPECT_NEAR(table[i].Centre.X, d.Centre.X, 1e-12 * size);
+    EXPECT_NEAR(table[i].Centre.Y, d.Centre.Y, 1e-12 * size);
+    EXPECT_NEAR(table[i].Centre.Z, d.Centre.Z, 1e-12 * size);
+  }
+}
+
+// Count levels of the normal (heel and trim in degrees) from a little below
+// the lowest corner to a little above the highest.
+T3DPlanes ContentsSoundingRows(TMavaTank& Tank, double Heel, double Trim, int Count) {
+  const double phi = Heel * std::numbers::pi / 180.0, theta = Trim * std::numbers::pi / 180.0;
+  T3DCoordinate n{std::sin(theta), -std::sin(phi) * std::cos(theta), std::cos(phi) * std::cos(theta)};
+  NormalizeVector(n);
+  TMavaTankExtremes ex;
+  Tank.ExtremesAtPlane({n.X, n.Y, n.Z, 0.0}, ex);
+  T3DPlanes rows;
+  for (int i = 0; i < Count; ++i) {
+    const double level = -0.01 * ex.Depth + 1.02 * ex.Depth * i / (Count - 1);
+    rows.push_back({n.X, n.Y, n.Z, ex.Plane.D - level});
+  }
+  return rows;
+}
+
 }  // namespace
+
+TEST(TankContents, SoundingTablesEqualSingleLevels) {
+  auto M = TTavren::Create();
+  // A box with a negative box inside it and permeabilities of their own,
+  // and a V-shaped wedge on the centre line: tables of 60 rows upright,
+  // heeled and trimmed, in every permeability mode.
+  auto boxes = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*boxes, {{1, 0.5, 0.2}, {5, 2.5, 3.2}}, 0.97);
+  ContentsAdd(*boxes, {{2, 1, 1}, {3, 2, 2}}, 0.9)->Negative = true;
+  auto wedge = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*wedge, ContentsWedge(6.0, 1.5, 2.0), 0.95, MavaTanks::SideCentre);
+  for (TMavaTank* tank : {boxes.get(), wedge.get()})
+    for (const auto& [heel, trim] : {std::pair{0.0, 0.0}, std::pair{10.0, 0.0}, std::pair{7.0, 2.0}})
+      for (const std::uint8_t mode :
+           {MavaTanks::PermeabilityOwn, MavaTanks::PermeabilityUniform, MavaTanks::PermeabilityNone})
+        ContentsExpectTableEqualsLevels(*tank, ContentsSoundingRows(*tank, heel, trim, 60), mode);
+  // Against the closed form of the box less the hole, in the middle of the hole.
+  const std::vector<TMavaTankVolumeData> rows =
+      boxes->VolumesAtParallelPlanes(ContentsSoundingRows(*boxes, 0.0, 0.0, 61), MavaTanks::PermeabilityNone);
+  const double z = 0.2 - 0.03 + 3.06 * 30 / 60;
+  EXPECT_NEAR(rows[30].Volume, 8.0 * (z - 0.2) - 1.0 * (z - 1.0), 1e-12);
+}
 
 TEST(TankContents, BoxVolumeLevelAndFreeSurface) {
   auto M = TTavren::Create();

@@ -29,7 +29,9 @@
 #include "app/MavaExceptionLogger.h"
 #include "app/MavaFormStorage.h"
 #include "app/MavaLanguageSupport.h"
+#include "app/MavaMainRibbon.h"
 #include "app/MavaProjectSettingsEdit.h"
+#include "app/gui/MavaCriticalPointsDlg.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "model/gui/MavaControlPointForm.h"
 #include "model/gui/MavaSelectLayersDialog.h"
@@ -53,8 +55,20 @@
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaReferenceImageDraw.h"
+#include "model/MavaDraftMarkSection.h"
 #include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
+#include "ui/ColorTools.h"
+#include "ui/ThemeTools.h"
+#include "ui/RibbonBuilder.h"
+#include "ui/gui/Ribbon.h"
+#include "ui/gui/RibbonPaneView.h"
+#include "ui/gui/RibbonGlyphs.h"
+#include "ui/gui/RibbonFileMenuItem.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
+#include "foundation/MavaFileTools.h"
+#include <QDir>
 
 TOpenGLInfo ReadOpenGLInfo() {
   TOpenGLInfo Info;
@@ -85,6 +99,7 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   // Reference pictures are drawn by the viewports' OpenGL code, which the
   // model reaches through these hooks.
   InstallReferenceImageHooks(*FModel);
+  InstallDraughtMarkDrawing(*FModel);
 
   FCentral = new QWidget(this);
   FCentralLayout = new QVBoxLayout(FCentral);
@@ -115,6 +130,8 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateDefaultWindows(); };
 
   FProgress = new TMavaProgressBar(this);
+  // A new bar stands half full; the window's bar starts idle, showing its status text.
+  FProgress->SetPosition64(0);
   FCancel = new QPushButton(Tr("Cancel"), this);
   FCancel->setObjectName("CancelCalculation");
   FCancel->setProperty("orlavoSourceText", QString("Cancel"));
@@ -126,6 +143,7 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
 
   CreateCommands();
   CreateMenus();
+  CreateRibbon();
   AttachModelEvents();
   // Reports show in the viewer window, which keeps its layout for the run;
   // a tool or test that installed a window of its own keeps it.
@@ -195,22 +213,24 @@ void TMainForm::CreateCommands() {
     C.Shortcut = Shortcut;
     return C;
   };
-  Add("file.new", "&New", "&File", "Start a new, empty model", "Ctrl+N", [this] { NewModelExecute(); }).InToolBar =
-      true;
+  Add("file.new", "&New", "&File", "Start a new, empty model", "Ctrl+N", [this] { NewModelExecute(); }).ImageName =
+      "new";
   Add("file.open", "&Open...", "&File", "Open a model file", "Ctrl+O", [&M] { M.Edit->OpenFileDialog(); })
-      .InToolBar = true;
+      .ImageName = "open";
   TMavaCommand& Save = Add("file.save", "&Save", "&File", "Save the model", "Ctrl+S", [&M] { M.Edit->SaveFile(); });
-  Save.InToolBar = true;
+  Save.ImageName = "save";
   Save.State = [Files] { return TMavaCommandState{Files().Save, false, true}; };
   Add("file.saveas", "Save &as...", "&File", "Save the model under a new name", "Ctrl+Shift+S", [&M] {
     M.Edit->SaveFileAs();
   }).State = [Files] { return TMavaCommandState{Files().SaveAs, false, true}; };
-  Add("file.print", "&Print...", "&File", "Print the view of the active viewport window", "Ctrl+P", [this] {
-    FWindows->PrintActive();
-  }).State = [this] { return TMavaCommandState{FWindows->Count() > 0, false, true}; };
+  TMavaCommand& Print =
+      Add("file.print", "&Print...", "&File", "Print the view of the active viewport window", "Ctrl+P",
+          [this] { FWindows->PrintActive(); });
+  Print.ImageName = "print";
+  Print.State = [this] { return TMavaCommandState{FWindows->Count() > 0, false, true}; };
   Add("file.exit", "E&xit", "&File", "Close the program", "Ctrl+Q", [this] { close(); }).SeparatorBefore = true;
   TMavaCommand& Undo = Add("edit.undo", "&Undo", "&Edit", "Undo the last change", "Ctrl+Z", [&M] { M.Edit->Undo(); });
-  Undo.InToolBar = true;
+  Undo.ImageName = "undo";
   Undo.State = [&M] {
     // Undo restores the snapshot before the current one; only at the newest
     // state is the present state taken first, so one snapshot is enough there.
@@ -220,7 +240,7 @@ void TMainForm::CreateCommands() {
   };
   TMavaCommand& Redo =
       Add("edit.redo", "&Redo", "&Edit", "Redo the change undone last", "Ctrl+Y", [&M] { M.Edit->Redo(); });
-  Redo.InToolBar = true;
+  Redo.ImageName = "redo";
   Redo.State = [&M] { return TMavaCommandState{M.UndoPosition < M.NumberOfUndoObjects(), false, true}; };
   auto Selection = [&M] {
     TMavaSelectionCommandInput In;
@@ -253,6 +273,7 @@ void TMainForm::CreateCommands() {
           MessageDlg(Translate("The control net has no faults."), mtInformation);
       });
   Check.SeparatorBefore = true;
+  Check.ImageName = "checkmodel";
   Check.State = HasFaces;
   Add("edit.creasebyangle", "Crease edges by &angle...", "&Edit",
       "Crease the edges between faces that meet at a given angle or more", "",
@@ -260,6 +281,23 @@ void TMainForm::CreateCommands() {
   Add("edit.uncreasebyangle", "Remove creases by a&ngle...", "&Edit",
       "Remove the crease of the edges between faces that meet at a given angle or more", "",
       [&M] { M.Edit->CreaseEdgesByAngle(true); }).State = HasFaces;
+  Add("import.chines", "&Chines...", "&Import", "Build a hull through chine curves read from a text file", "",
+      [&M] { M.Edit->ImportChines(); });
+  Add("import.coordinates", "C&oordinates...", "&Import", "Add control points read from a text file", "",
+      [&M] { M.Edit->ImportCoordinates(); });
+  Add("import.part", "&Part...", "&Import", "Add the faces of a part file to the hull", "",
+      [&M] { M.Edit->ImportPart(); });
+  Add("import.stl", "ST&L...", "&Import", "Replace the model by the triangles of an STL file", "",
+      [&M] { M.Edit->ImportSTL(); });
+  Add("import.vrml", "&VRML...", "&Import", "Replace the model by the face sets of a VRML 1.0 file", "",
+      [&M] { M.Edit->ImportVRML(); });
+  Add("import.markers", "&Markers...", "&Import",
+      "Add the curves of a marker file, a DXF drawing or an IGES file as markers", "",
+      [&M] { M.Edit->ImportMarkers(); });
+  Add("import.surface", "S&urface...", "&Import", "Fit a new hull through curves read from a text file", "",
+      [&M] { M.Edit->ImportSurface(); });
+  Add("import.offsets", "O&ffsets...", "&Import", "Build a new hull from a table of offsets", "",
+      [&M] { M.Edit->ImportOffsets(); });
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
       [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
     return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};
@@ -309,15 +347,27 @@ void TMainForm::CreateCommands() {
   PointWindow.State = [this] {
     return TMavaCommandState{true, FControlPointForm && FControlPointForm->isVisible(), true};
   };
-  Add("view.zoomextents", "&Zoom to fit", "&View", "Fit the model into the active viewport window", "Ctrl+E",
-      [this] {
-        if (TMavaOpenGLViewport* V = FWindows->Viewport(0)) V->ZoomExtents(true);
-      })
-      .State = [this] { return TMavaCommandState{FWindows->Count() > 0, false, true}; };
+  TMavaCommand& Zoom =
+      Add("view.zoomextents", "&Zoom to fit", "&View", "Fit the model into the active viewport window", "Ctrl+E",
+          [this] {
+            if (TMavaOpenGLViewport* V = FWindows->Viewport(0)) V->ZoomExtents(true);
+          });
+  Zoom.ImageName = "zoomextents";
+  Zoom.State = [this] { return TMavaCommandState{FWindows->Count() > 0, false, true}; };
+  // The ribbon holds every command but Exit, so the menu bar may go; its
+  // shortcuts stay, since the window itself carries every action.
+  TMavaCommand& MenuBar = Add("view.menubar", "&Menu bar", "&View",
+                              "Show or hide the menu bar above the ribbon", "", [this] { ShowMenuBar(!FMenuBarShown); });
+  MenuBar.Checkable = true;
+  MenuBar.State = [this] { return TMavaCommandState{true, FMenuBarShown, true}; };
   Add("project.settings", "&Project settings...", "&Project",
-      "Main particulars, conventions and report texts of the project", "", [&M] { EditProjectSettings(M, 0); });
+      "Main particulars, conventions and report texts of the project", "", [&M] { EditProjectSettings(M, 0); })
+      .ImageName = "settings";
   Add("project.units", "&Units...", "&Project", "Units of measure of the project", "",
       [this] { EditUnitsExecute(); });
+  Add("project.criticalpoints", "&Critical points...", "&Project",
+      "Openings, deck and margin lines, connections and other points whose immersion matters", "",
+      [&M] { M.Edit->EditCriticalPoints(); });
   Add("view.backgroundimages", "&Background images...", "&View", "Reference pictures behind the viewports", "",
       [&M] {
         if (M.OnDialogExecute) M.OnDialogExecute(&M, dtBackgroundImages, 0);
@@ -343,16 +393,27 @@ void TMainForm::CreateCommands() {
   TMavaCommand& Hydrostatics =
       Add("calculations.hydrostatics", "&Hydrostatics...", "&Calculations",
           "Hydrostatics table over drafts and trims, with curves of form", "", [this] { HydrostaticsDialogExecute(); });
-  Hydrostatics.InToolBar = true;
-  Hydrostatics.ImageName = "Hydrostatics";
+  Hydrostatics.ImageName = "hydrostatics";
   Hydrostatics.State = HasFaces;
+  Add("calculations.designhydrostatics", "&Design hydrostatics...", "&Calculations",
+      "The hull upright at the design draft: its properties, layers and sectional areas", "",
+      [&M] { M.Edit->DesignHydrostatics(); })
+      .State = HasFaces;
+  Add("calculations.bonjean", "&Bonjean curves...", "&Calculations",
+      "Area below a series of heights and its centre, at every station", "", [&M] { M.Edit->BonjeanCurves(); })
+      .State = HasFaces;
+  Add("calculations.draughtmarks", "D&raught marks...", "&Calculations",
+      "The draught marks and the formulas between the drafts at the perpendiculars and at the marks", "",
+      [&M] { M.Edit->ShowDraughtMarkTables(); });
   Add("tools.preferences", "&Preferences...", "&Tools", "Settings of the program", "", [this] {
     FModel->Preferences->Edit(FOptions.SafeMode);
     RebuildRecentFileMenu();
+    ApplyRibbonStyle();
   });
   // The captions name the views as the windows' titles do.
   Add("window.new3d", "New pe&rspective view", "&Window", "A new viewport window with a perspective view", "",
-      [this] { FWindows->CreateViewportWindow(VPerspective); });
+      [this] { FWindows->CreateViewportWindow(VPerspective); })
+      .ImageName = "view3d";
   Add("window.newprofile", "New &profile (right view)", "&Window",
       "A new viewport window with a profile, bow to the right", "",
       [this] { FWindows->CreateViewportWindow(VRight); });
@@ -365,12 +426,12 @@ void TMainForm::CreateCommands() {
   Add("window.cascade", "&Cascade", "&Window", "Arrange the viewport windows one over another", "",
       [this] { FFrame->Cascade(true); });
   Add("help.about", "&About Orlavo", "&Help", "Version of the program", "", [this] { AboutExecute(); });
+  AddRibbonControlCommands();
 }
 
 void TMainForm::CreateMenus() {
-  FToolBar = addToolBar(Tr("Commands"));
-  FToolBar->setObjectName("CommandToolBar");
   for (const std::string& MenuName : FCommands.Menus()) {
+    if (MenuName.empty()) continue;  // the ribbon's combo boxes: no menu entry
     QMenu* Menu = menuBar()->addMenu(Tr(MenuName));
     Menu->setProperty("orlavoSourceTitle", QString::fromStdString(MenuName));
     // What a command can act on changes without an event the window hears
@@ -395,7 +456,12 @@ void TMainForm::CreateMenus() {
       RequestUpdateMenu();
     });
     FActions[Id] = A;
-    QMenu* Menu = FMenus[C->Menu];
+    // The window carries every action as well, so that the shortcuts work
+    // while the menu bar is hidden.
+    addAction(A);
+    const auto Found = FMenus.find(C->Menu);
+    if (Found == FMenus.end()) continue;
+    QMenu* Menu = Found->second;
     if (C->Id == "file.exit") {
       Menu->addSeparator();
       FRecentMenu = Menu->addMenu(Tr("Recent &files"));
@@ -403,9 +469,118 @@ void TMainForm::CreateMenus() {
     }
     if (C->SeparatorBefore) Menu->addSeparator();
     Menu->addAction(A);
-    if (C->InToolBar) FToolBar->addAction(A);
   }
   RebuildRecentFileMenu();
+}
+
+void TMainForm::CreateRibbon() {
+  FRibbon = new TRibbon(FCentral);
+  FCentralLayout->insertWidget(0, FRibbon);
+  FRibbon->SetGlyphNames(TRibbonGlyphs::Available());
+  FRecentDropdown = std::make_unique<TRibbonDropdownQMenu>(FRibbon);
+  FRecentDropdown->Menu()->setObjectName("RecentFilesDropdown");
+  FRecentDropdown->PrepareDropdownMenu(FRibbon->Control().Appearance());
+  // States are asked again when the drop-down opens, as for the menus, and
+  // the files' claims are read again.
+  connect(FRecentDropdown->Menu(), &QMenu::aboutToShow, this, [this] {
+    UpdateMenu();
+    RefreshRecentFileClaims();
+  });
+  TRibbonBuildServices S;
+  S.ActionOf = [this](const std::string& Id) { return Action(Id); };
+  S.DropdownOf = [this](const std::string& Id) -> IRibbonDropdownMenu* {
+    return Id == "file.open" ? FRecentDropdown.get() : nullptr;
+  };
+  S.ImageIndexOf = FRibbon->ImageIndexResolver();
+  BuildRibbon(MainRibbonDescription(), FRibbon->Control(), FRibbon, S);
+  FRibbon->Control().SetTabIndex(0);
+  SetupRibbonControls();
+  ApplyRibbonStyle();
+  RebuildRecentFileDropdown();
+}
+
+void TMainForm::ApplyRibbonStyle() {
+  if (!FRibbon) return;
+  TRibbonStyle Style;
+  if (RibbonStyleFromIndex(FModel->Preferences->GetSkinIndex(), Style) && Style != FRibbon->Control().Style()) {
+    FRibbon->SetStyle(Style);
+    RebuildRecentFileDropdown();  // the stand-in previews take the new colours
+    if (FShown) ReapplyColorScheme();
+  }
+  UpdateRibbonControls();
+}
+
+void TMainForm::ShowMenuBar(bool Show) {
+  FMenuBarShown = Show;
+  menuBar()->setVisible(Show);
+  if (QAction* A = Action("view.menubar")) A->setChecked(Show);
+}
+
+void TMainForm::RebuildRecentFileDropdown() {
+  if (!FRecentDropdown) return;
+  QMenu* Menu = FRecentDropdown->Menu();
+  Menu->clear();
+  const std::vector<std::string>& Files = FModel->Edit->RecentFiles;
+  const std::string Me = CurrentUserName();
+  // The preview is 16:9 and 76 pixels high at 96 pixels per inch, in the
+  // device pixels the menu is painted in.
+  const int PreviewHeight = qRound(76 * FRibbon->devicePixelRatioF());
+  int Shown = 0;
+  for (const std::string& Recent : Files) {
+    if (Shown == 10) break;
+    const std::string Name = HasExtension(Recent, ".ovm") ? Recent : Recent + ".ovm";
+    const QFileInfo Info(QString::fromStdString(Name));
+    // Only files that are there: the File menu keeps the whole list.
+    if (!Info.exists()) continue;
+    ++Shown;
+    QString Caption = Info.fileName();
+    Caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    auto* Item = new TRibbonFileMenuItem(Caption, Menu);
+    Item->FileName = Info.absoluteFilePath();
+    Item->Folder = QDir::toNativeSeparators(Info.absolutePath());
+    Item->DateText = QString::fromStdString(RecentFileDateText(Info.lastModified(), QDateTime::currentDateTime()));
+    TMavaFileBuffer Buffer;
+    TMavaFileBufferPreviewData Preview;
+    if (Buffer.LoadPreview(Name, Preview)) {
+      if (Preview.HasHeader) Item->VersionText = QString::fromStdString(VersionToString(Preview.FileVersion, true));
+      if (!Preview.UserName.empty() && Preview.UserName != Me) Item->EditedBy = QString::fromStdString(Preview.UserName);
+      if (!Preview.Image.isNull())
+        Item->Preview = Preview.Image.scaled(PreviewHeight * 16 / 9, PreviewHeight, Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation);
+    }
+    // An entry is as high as its picture: a file saved without a preview
+    // gets a plain one in the gutter's colour, so its detail lines have room.
+    if (Item->Preview.isNull()) {
+      Item->Preview = QImage(PreviewHeight * 16 / 9, PreviewHeight, QImage::Format_ARGB32);
+      Item->Preview.fill(ToQColor(FRibbon->Control().Appearance().Headercolor()));
+    }
+    Menu->addAction(Item);
+    connect(Item, &QAction::triggered, this, [this, Name] {
+      if (FModel->Edit->CheckSaveChanges()) OpenModel(Name);
+      RequestUpdateMenu();
+    });
+  }
+  RefreshRecentFileClaims();
+}
+
+void TMainForm::RefreshRecentFileClaims() {
+  if (!FRecentDropdown) return;
+  for (QAction* A : FRecentDropdown->Menu()->actions()) {
+    auto* Item = dynamic_cast<TRibbonFileMenuItem*>(A);
+    if (!Item) continue;
+    Item->Locked = false;
+    Item->LockedBy.clear();
+    const bool Exists = QFileInfo::exists(Item->FileName);
+    Item->setEnabled(Exists && !FCalculating);
+    if (Exists) {
+      std::string Claimant;
+      bool Active = false;
+      FModel->Edit->CheckClaim(Item->FileName.toStdString(), Claimant, Active, false);
+      Item->Locked = Active;
+      if (Active) Item->LockedBy = QString::fromStdString(Claimant.empty() ? Translate("another user") : Claimant);
+    }
+    Item->Publish(*FRecentDropdown);
+  }
 }
 
 void TMainForm::Retranslate() {
@@ -417,7 +592,8 @@ void TMainForm::Retranslate() {
   }
   for (const auto& [Name, Menu] : FMenus) Menu->setTitle(Tr(Name));
   if (FRecentMenu) FRecentMenu->setTitle(Tr("Recent &files"));
-  FToolBar->setWindowTitle(Tr("Commands"));
+  if (FRibbon) RetranslateRibbon(FRibbon->Control());
+  RetranslateRibbonControls();
   RebuildRecentFileMenu();
   for (QWidget* W : QApplication::topLevelWidgets()) RetranslateWidgets(W);
   UpdateCaption();
@@ -448,6 +624,7 @@ void TMainForm::RebuildRecentFileMenu() {
   // Opening a recent file is a command like any other: not while a
   // calculation holds the model.
   FRecentMenu->setEnabled(!Files.empty() && !FCalculating);
+  RebuildRecentFileDropdown();
 }
 
 void TMainForm::UpdateMenu() {
@@ -467,6 +644,11 @@ void TMainForm::UpdateMenu() {
     A->setVisible(S.Visible);
   }
   if (FRecentMenu) FRecentMenu->setEnabled(!FModel->Edit->RecentFiles.empty() && !FCalculating);
+  UpdateRibbonControls();
+  if (FRecentDropdown)
+    for (QAction* A : FRecentDropdown->Menu()->actions())
+      if (auto* Item = dynamic_cast<TRibbonFileMenuItem*>(A))
+        Item->setEnabled(!FCalculating && QFileInfo::exists(Item->FileName));
   UpdateCaption();
 }
 
@@ -505,6 +687,7 @@ void TMainForm::AttachModelEvents() {
   M.OnUpdateUndoData = [this](TTavren*) { RequestUpdateMenu(); };
   M.OnUpdateRecentFileList = [this](TTavren*) { RebuildRecentFileMenu(); };
   M.OnUpdateGeometryInfo = [this](TTavren*) { UpdateGeometryInfo(); };
+  M.OnUpdateBackgroundImages = [this](TTavren*) { FillReferenceImages(); };
   M.OnAfterOpenFile = [this](TTavren*) { TavrenAfterOpenFile(); };
   M.OnAfterUpdateLanguage = [this](TTavren*) { Retranslate(); };
   M.OnDialogExecute = [this](TTavren* Sender, TMavaDialogType Kind, std::int32_t Tag) {
@@ -519,6 +702,7 @@ void TMainForm::DetachModelEvents() {
   M.OnUpdateUndoData = nullptr;
   M.OnUpdateRecentFileList = nullptr;
   M.OnUpdateGeometryInfo = nullptr;
+  M.OnUpdateBackgroundImages = nullptr;
   M.OnBeforeOpenFile = nullptr;
   M.OnAfterOpenFile = nullptr;
   M.OnAfterUpdateLanguage = nullptr;
@@ -541,6 +725,7 @@ void TMainForm::TavrenAfterOpenFile() {
   FWindows->UpdateCaptions();
   UpdateGeometryInfo();
   RebuildRecentFileMenu();
+  FillReferenceImages();
   UpdateMenu();
 }
 
@@ -590,6 +775,10 @@ bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::
       // control-point window shows.
       if (FControlPointForm) FControlPointForm->RefreshContent();
       return true;
+    }
+    case dtCriticalPoints: {
+      TMavaCriticalPointsDialog Dialog(M, this);
+      return Dialog.exec() == QDialog::Accepted;
     }
     case dtBackgroundImages:
       MessageDlg(Translate("The background images dialog is not available in this version yet."), mtInformation);
@@ -681,6 +870,13 @@ bool TMainForm::FormShow() {
     }
   }
   RebuildRecentFileMenu();
+  ApplyRibbonStyle();
+  // This window's scheme is the one every window with a ribbon takes: it is
+  // captured here, at the first show, whatever an earlier window captured.
+  ReapplyColorScheme();
+  // The menu bar's state comes back with the window's layout of the run.
+  if (QAction* MenuBar = Action("view.menubar"); MenuBar && RestoreFormLayout(this, {MenuBar}))
+    ShowMenuBar(MenuBar->isChecked());
   if (FOptions.CheckOpenGL && !FOptions.SafeMode) {
     const TOpenGLInfo GL = ReadOpenGLInfo();
     if (!GL.Valid || GL.Major < 3) {
@@ -733,6 +929,8 @@ bool TMainForm::FormShow() {
 
 bool TMainForm::FormClose() {
   if (FCloseAccepted) return true;
+  // An import is still building the model on the stack: it ends by itself.
+  if (FModel->Edit->ImportRunning) return false;
   if (FCalculating) {
     // The calculation's loop is still on the stack: stop it; the user
     // closes again once it has ended.
@@ -744,6 +942,7 @@ bool TMainForm::FormClose() {
   // "quit?" with Yes and No would throw the edits away on Yes.
   if (!M.Edit->CheckSaveChanges()) return false;
   FCloseAccepted = true;
+  if (QAction* MenuBar = Action("view.menubar")) StoreFormLayout(this, {MenuBar});
   if (!FOptions.SafeMode) M.Preferences->Save();
   const bool Shift = ShiftHeld ? ShiftHeld() : (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
   if (!Shift) M.Preferences->DeleteCrashRecoveryFile();
@@ -773,6 +972,29 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // F10, or Alt pressed and released alone while the menu bar is hidden,
+  // hands the keyboard to the ribbon from anywhere in this window.
+  if (FRibbon && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) &&
+      Watched->isWidgetType() && static_cast<QWidget*>(Watched)->window() == this) {
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    const TRibbonKeyTrigger::TKey K = Key->key() == Qt::Key_F10   ? TRibbonKeyTrigger::TKey::F10
+                                      : Key->key() == Qt::Key_Alt ? TRibbonKeyTrigger::TKey::Alt
+                                                                  : TRibbonKeyTrigger::TKey::Other;
+    if (!Key->isAutoRepeat()) {
+      if (Event->type() == QEvent::KeyPress) {
+        const bool Modifiers = (Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier;
+        if (FKeyTrigger.Press(K, Modifiers) && !FCalculating) {
+          FRibbon->EnterKeyboard();
+          return true;
+        }
+      } else if (FKeyTrigger.Release(K, !FMenuBarShown) && !FCalculating) {
+        FRibbon->EnterKeyboard();
+        return true;
+      }
+    }
+  } else if (Event->type() == QEvent::MouseButtonPress) {
+    FKeyTrigger.Cancel();
+  }
   // Qt offers a key to the focus widget as a shortcut override before it
   // looks the key up among the actions' shortcuts: a key that is one of our
   // shortcuts refreshes the states first, so that it finds its action

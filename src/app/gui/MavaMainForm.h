@@ -1,10 +1,11 @@
 #pragma once
 // TMainForm: the main window. It owns the model (TTavren), presents every
-// command of its command registry as one QAction in the menus and the tool
-// bar, hosts the viewport windows in its central area, drives the status
-// bar (progress bar, status text, Cancel) and answers the model's events and
-// dialog requests. Start-up duties that need the window run in FormShow, at
-// its first show; FormClose runs when it closes.
+// command of its command registry as one QAction in the menus and the
+// ribbon (app/MavaMainRibbon says where), hosts the viewport windows in its
+// central area, drives the status bar (progress bar, status text, Cancel)
+// and answers the model's events and dialog requests. Start-up duties that
+// need the window run in FormShow, at its first show; FormClose runs when it
+// closes.
 //
 // Logic lives in plain classes (app/MavaCommandRegistry, MavaProgressState,
 // MavaFormStorage, MavaLanguageSupport, MavaProjectSettingsEdit); this class
@@ -20,6 +21,8 @@
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportViewerWindow.h"
+#include "ui/RibbonControl.h"
+#include "ui/RibbonImageList.h"
 
 class QAction;
 class QLabel;
@@ -30,6 +33,10 @@ class QVBoxLayout;
 class TMavaProgressBar;
 class TMavaMDIFrame;
 class TMavaViewportWindows;
+class TRibbon;
+class TRibbonComboBox;
+class TRibbonDropdownQMenu;
+class TRibbonGallery;
 
 // What the OpenGL start-up check found.
 struct TOpenGLInfo {
@@ -60,6 +67,22 @@ public:
   QAction* Action(const std::string& Id) const;
   TMavaProgressBar* ProgressBar() const { return FProgress; }
   QMenu* RecentFilesMenu() const { return FRecentMenu; }
+  // The ribbon over the same commands, and the open button's drop-down of
+  // recent files.
+  TRibbon* Ribbon() const { return FRibbon; }
+  TRibbonDropdownQMenu* RecentFilesDropdown() const { return FRecentDropdown.get(); }
+  // Takes the stored colour scheme (SkinIndex 0..8; other values keep the
+  // current scheme); once shown, the windows take it as well (the captured
+  // scheme is taken anew).
+  void ApplyRibbonStyle();
+  // The ribbon's galleries and combo boxes (app/gui/MavaMainFormRibbon.cpp):
+  // reference images, colour schemes, the surface's precision, the active layer.
+  TRibbonGallery* ReferenceImageGallery() const { return FReferenceGallery; }
+  TRibbonGallery* ColorSchemeGallery() const { return FSchemeGallery; }
+  TRibbonComboBox* PrecisionBox() const { return FPrecisionBox; }
+  TRibbonComboBox* LayerBox() const { return FLayerBox; }
+  // Fills the reference-image gallery from the model again.
+  void FillReferenceImages();
   bool SafeMode() const { return FOptions.SafeMode; }
 
   // The one place that sets every action's enabled, checked and visible
@@ -124,6 +147,21 @@ private:
   void SetViewportArea(QWidget* Area);
   void CreateCommands();
   void CreateMenus();
+  void CreateRibbon();
+  void AddRibbonControlCommands();
+  void SetupRibbonControls();
+  // Selections and entries of the combo boxes from the model (not while a list is open).
+  void UpdateRibbonControls();
+  void FillLayerBox();
+  void RetranslateRibbonControls();
+  void PickColorScheme(int Index);
+  void ToggleTheme();
+  // The colour scheme given to this window's controls and frames anew.
+  void ReapplyColorScheme();
+  void RebuildRecentFileDropdown();
+  // Before each opening: lock marks from the claims, files gone disabled.
+  void RefreshRecentFileClaims();
+  void ShowMenuBar(bool Show);
   void AttachModelEvents();
   void DetachModelEvents();
   void TavrenAfterOpenFile();
@@ -141,7 +179,15 @@ private:
   std::map<std::string, QAction*> FActions;
   std::map<std::string, QMenu*> FMenus;
   QMenu* FRecentMenu = nullptr;
-  QToolBar* FToolBar = nullptr;
+  TRibbon* FRibbon = nullptr;
+  std::unique_ptr<TRibbonDropdownQMenu> FRecentDropdown;
+  TRibbonGallery* FReferenceGallery = nullptr;
+  TRibbonGallery* FSchemeGallery = nullptr;
+  TRibbonComboBox* FPrecisionBox = nullptr;
+  TRibbonComboBox* FLayerBox = nullptr;
+  TRibbonImageList FReferencePictures, FSchemePictures, FLayerIcons;
+  bool FMenuBarShown = true;
+  TRibbonKeyTrigger FKeyTrigger;
   QWidget* FCentral = nullptr;
   QVBoxLayout* FCentralLayout = nullptr;
   QWidget* FViewportArea = nullptr;

@@ -1,9 +1,12 @@
 #pragma once
 // TMavaProgressBar: the status-bar progress control that the model drives
-// (IMavaProgressBar). It paints the bar and its caption, or the status text
-// while no progress runs; TMavaProgressState decides what shows and when to
-// repaint, so that thousands of steps a second cost almost nothing.
-#include <QElapsedTimer>
+// (IMavaProgressBar). It paints the bar with its percentage, message and
+// elapsed and remaining time, or the status text while no progress runs;
+// TMavaProgressState decides what shows and when to repaint, so that
+// thousands of steps a second cost almost nothing. The calculations hold the
+// event loop, so a repaint the state asks for "now" is done synchronously.
+// Screen readers see a progress indicator whose value is the position and
+// whose text is what the bar shows.
 #include <QWidget>
 
 #include "app/MavaProgressState.h"
@@ -11,7 +14,8 @@
 
 class TMavaProgressBar : public QWidget, public IMavaProgressBar {
 public:
-  explicit TMavaProgressBar(QWidget* Parent = nullptr);
+  // Clock (not owned) for tests; nullptr reads the steady clock.
+  explicit TMavaProgressBar(QWidget* Parent = nullptr, const IMavaMonotonicClock* Clock = nullptr);
 
   // The model's interface.
   void SetMax(std::int32_t Value) override { SetMax64(Value); }
@@ -22,8 +26,11 @@ public:
   // 64-bit forms.
   void SetMax64(std::int64_t Value);
   void SetPosition64(std::int64_t Value);
+  void SetProgressColor(std::uint32_t Rgb);
 
   const TMavaProgressState& State() const { return FState; }
+  // The text a screen reader reads: label and times, or the status text.
+  QString ShownText() const;
   int Repaints() const { return FRepaints; }
   QSize sizeHint() const override;
 
@@ -31,8 +38,7 @@ protected:
   void paintEvent(QPaintEvent* Event) override;
 
 private:
-  void Show(bool Now);
+  void Apply(TProgressRepaint What);
   TMavaProgressState FState;
-  QElapsedTimer FClock;
   int FRepaints = 0;
 };

@@ -68,15 +68,16 @@ void RetranslateWidgets(QWidget* Root) {
 
 TMavaNumberField::TMavaNumberField(const TMavaProjectUnitParameter* Parameter, double Stored, QWidget* Parent,
                                    int PlainDecimals)
-    : QLineEdit(Parent), FParameter(Parameter), FPlainDecimals(PlainDecimals), FStored(Stored) {
+    : TMavaNumInput(Parent), FParameter(Parameter), FPlainDecimals(PlainDecimals), FStored(Stored) {
+  SetAlignment(Qt::AlignRight);
   Show(Stored);
 }
 
 void TMavaNumberField::Show(double Stored) {
   FStored = Stored;
-  const std::string Text = FParameter ? FParameter->FormatValue(Stored) : FloatToTrimmedText(Stored, FPlainDecimals);
-  FShownText = QString::fromStdString(Text);
-  setText(FShownText);
+  SetDecimals(FParameter ? FParameter->Decimals : FPlainDecimals);
+  SetValue(FParameter ? FParameter->ToDisplay(Stored) : Stored);
+  FShownText = text();
 }
 
 bool TMavaNumberField::Value(double& Stored) const {
@@ -86,18 +87,9 @@ bool TMavaNumberField::Value(double& Stored) const {
     Stored = FStored;
     return true;
   }
-  const std::string T = text().trimmed().toStdString();
-  if (FParameter) {
-    double V = 0;
-    if (!FParameter->TextToStored(T, V)) return false;
-    Stored = V;
-    return true;
-  }
-  std::string Dot = T;
-  for (char& c : Dot)
-    if (c == ',') c = '.';
-  bool Ok = false;
-  const double V = QString::fromStdString(Dot).toDouble(&Ok);
-  if (Ok) Stored = V;
-  return Ok;
+  double V = 0;
+  bool Relative = false;
+  if (!NumInputTextToValue(text().toStdU16String(), false, V, Relative)) return false;
+  Stored = FParameter ? FParameter->FromDisplay(V) : V;
+  return true;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "ui/gui/MavaNumInput.h"
+
 class QLabel;
 class QCheckBox;
 class QGroupBox;
@@ -28,8 +30,9 @@ void SetTrWindowTitle(QWidget* Window, const char* Text);
 void RetranslateWidgets(QWidget* Root);
 
 // A number typed in the unit of Parameter (or as stored when null), shown
-// with its decimals; "." and "," are both accepted.
-class TMavaNumberField : public QLineEdit {
+// with its decimals: a numeric input, so "." and "," are both accepted and
+// nothing but a number can be typed.
+class TMavaNumberField : public TMavaNumInput {
 public:
   TMavaNumberField(const TMavaProjectUnitParameter* Parameter, double Stored, QWidget* Parent = nullptr,
                    int PlainDecimals = 3);

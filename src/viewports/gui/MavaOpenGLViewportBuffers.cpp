@@ -47,9 +47,14 @@ TGLMeshDevice* Upload(TMavaGLBufferedMesh& Mesh) {
     Mesh.Device = device;
   }
   TGLMeshDevice& d = *device;
+  // A new vertex count can leave kept indices pointing past the end (or
+  // bring named vertices back), so it reopens the index check even when the
+  // indices themselves stayed.
+  bool resized = false;
   if (!d.Vertices.isCreated() || d.VertexCount != Mesh.Vertices.size()) {
     Allocate(d.Vertices, Mesh.Vertices);
     d.VertexCount = Mesh.Vertices.size();
+    resized = true;
   } else if (Mesh.DirtyFrom() < Mesh.DirtyTo()) {
     const std::size_t from = Mesh.DirtyFrom(), to = std::min(Mesh.DirtyTo(), Mesh.Vertices.size());
     d.Vertices.bind();
@@ -60,6 +65,8 @@ TGLMeshDevice* Upload(TMavaGLBufferedMesh& Mesh) {
   if (!d.Indices.isCreated() || Mesh.IndicesDirty() || d.IndexCount != Mesh.Indices.size()) {
     Allocate(d.Indices, Mesh.Indices);
     d.IndexCount = Mesh.Indices.size();
+    d.IndicesValid = Mesh.IndicesInRange();
+  } else if (resized) {
     d.IndicesValid = Mesh.IndicesInRange();
   }
   if (Mesh.ColoursDirty() || d.ColourCount != Mesh.Colours.size()) {

@@ -18,6 +18,8 @@
 
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
+#include "ui/RibbonBuilder.h"
+#include "ui/gui/Ribbon.h"
 #include "hydrostatics/gui/MavaHydrostaticsForm.h"
 #include "hydrostatics/gui/MavaPlainRangePanel.h"
 #include "model/MavaProjectSettings.h"
@@ -65,6 +67,25 @@ QWidget* HsButton(QWidget* Window, QAction* Action) {
   for (QToolBar* bar : Window->findChildren<QToolBar*>())
     if (QWidget* w = bar->widgetForAction(Action)) return w;
   return nullptr;
+}
+
+// A click in the middle of the main window's ribbon button of Action, on
+// its tab, as the window system delivers it.
+void HsClickRibbon(TMainForm& F, QAction* Action) {
+  TRibbon* R = F.Ribbon();
+  ASSERT_NE(R, nullptr);
+  const std::vector<TRibbonBaseButton*> Buttons = RibbonButtonsOf(R->Control(), Action);
+  ASSERT_EQ(Buttons.size(), 1u);
+  R->Control().SetActiveTab(RibbonTabOf(R->Control(), Buttons.front()));
+  R->Control().ValidateMetrics();
+  const QPointF at = QRectF(R->ItemRect(Buttons.front())).center();
+  const QPointF global = R->mapToGlobal(at);
+  QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(R, &move);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(R, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(R, &release);
 }
 
 // Calls Step once a shown modal window of type T is active (polled from the
@@ -138,7 +159,7 @@ TEST(HydrostaticsSession, BoxBargeTableReadInTheViewerAndSaved) {
     HsClick(HsButton(Form, Form->Action("CloseWindow")));
     Accepted = true;
   });
-  HsClick(HsButton(&F, Command));
+  HsClickRibbon(F, Command);
   EXPECT_TRUE(FormSeen);
   EXPECT_TRUE(ViewerSeen);
   EXPECT_TRUE(Accepted);

@@ -21,10 +21,13 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -37,6 +40,11 @@
 
 #include "app/MavaExceptionLogger.h"
 #include "app/MavaLanguageSupport.h"
+#include "app/MavaMainRibbon.h"
+#include "ui/RibbonBuilder.h"
+#include "ui/gui/Ribbon.h"
+#include "ui/gui/RibbonPaneView.h"
+#include "ui/gui/RibbonFileMenuItem.h"
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "app/gui/MavaMainForm.h"
@@ -48,6 +56,9 @@
 #include "hydrostatics/gui/MavaHydrostaticsForm.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
+#include "model/MavaIntersection.h"
+#include "reports/MavaReportViewerWindow.h"
+#include "reports/MavaShownReport.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUndo.h"
@@ -96,8 +107,183 @@ TEST(MainForm, EveryCommandIsOneActionInItsMenu) {
     int InMenus = 0;
     for (QAction* MenuAction : F.menuBar()->actions())
       if (MenuAction->menu()) InMenus += MenuAction->menu()->actions().count(A);
-    EXPECT_EQ(InMenus, 1);
+    // The ribbon's combo boxes are commands of no menu (their state is a command's).
+    EXPECT_EQ(InMenus, C->Menu.empty() ? 0 : 1);
   }
+}
+
+TEST(MainForm, TheRibbonShowsTheRegistryEveryCommandOnceAndTheMenuBarCanGo) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  // Every command is in a menu or the ribbon, none twice in the ribbon.
+  const std::vector<std::string> Problems = RibbonCoverageProblems(F.Commands(), MainRibbonDescription());
+  for (const std::string& P : Problems) ADD_FAILURE() << P;
+  ASSERT_NE(F.Ribbon(), nullptr);
+  TRibbonControl& R = F.Ribbon()->Control();
+  for (const std::string& Id : RibbonCommandIds(MainRibbonDescription()))
+    EXPECT_EQ(RibbonButtonsOf(R, F.Action(Id)).size(), 1u) << Id;
+  // No tool bar: the ribbon replaced it.
+  EXPECT_TRUE(F.findChildren<QToolBar*>().isEmpty());
+  // State reaches the buttons only through the actions UpdateMenu sets.
+  TRibbonBaseButton* Save = RibbonButtonsOf(R, F.Action("file.save")).front();
+  EXPECT_FALSE(Save->Enabled());
+  AddQuadGrid(*F.Model().Surface, 2, 2, 1.0);
+  F.Model().SetFileChanged(true);
+  F.UpdateMenu();
+  EXPECT_TRUE(Save->Enabled());
+  // The menu bar goes and comes back by its View command; its shortcut
+  // stays with the window.
+  F.Action("view.menubar")->trigger();
+  EXPECT_TRUE(F.menuBar()->isHidden());
+  EXPECT_FALSE(F.Action("view.menubar")->isChecked());
+  EXPECT_TRUE(F.actions().contains(F.Action("file.save")));
+  F.Action("view.menubar")->trigger();
+  EXPECT_FALSE(F.menuBar()->isHidden());
+
+  // A narrow window: the Home tab's panes shrink (the control net's first,
+  // the file pane's last) and then overflow at the right; what is cut off
+  // is still in a menu.
+  R.SetWidth(120);
+  R.ValidateMetrics();
+  TRibbonTab* HomeTab = R.Tabs().Items(0);
+  int Cut = 0;
+  for (std::int32_t p = 0; p < HomeTab->Panes().Count(); ++p)
+    for (std::int32_t i = 0; i < HomeTab->Panes().Items(p)->Items().Count(); ++i) {
+      auto* B = dynamic_cast<TRibbonBaseButton*>(HomeTab->Panes().Items(p)->Items().Items(i));
+      if (!B || B->ItemRect().Right <= R.TabContentsRect().Right) continue;
+      // The precision and layer boxes are the ribbon's alone.
+      if (const TMavaCommand* C = F.Commands().Find(B->Action()->objectName().toStdString()); C && C->Menu.empty())
+        continue;
+      ++Cut;
+      int InMenus = 0;
+      for (QAction* M : F.menuBar()->actions())
+        if (M->menu()) InMenus += M->menu()->actions().count(B->Action());
+      EXPECT_EQ(InMenus, 1) << B->Action()->objectName().toStdString();
+    }
+  EXPECT_GT(Cut, 0);
+  EXPECT_NE(RibbonButtonsOf(R, F.Action("file.open")).front()->CurrentState(), TRibbonItemState::isLarge);
+  F.Model().SetFileChanged(false);
+}
+
+// The design hydrostatics, Bonjean and draught-mark commands run their
+// reports (the viewer window left out) and Bonjean asks through the dialog
+// service; the first two need a hull.
+TEST(MainForm, TheHydrostaticReportCommandsShowTheirReports) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TMavaReportViewerFactory Previous =
+      SetReportViewerFactory([]() -> std::unique_ptr<IMavaReportViewerWindow> { return nullptr; });
+  {
+    TMainForm F(Headless());
+    TTavren& M = F.Model();
+    F.UpdateMenu();
+    EXPECT_FALSE(F.Action("calculations.designhydrostatics")->isEnabled());
+    EXPECT_FALSE(F.Action("calculations.bonjean")->isEnabled());
+    EXPECT_TRUE(F.Action("calculations.draughtmarks")->isEnabled());
+    QTemporaryDir Dir;
+    const QString Copy = Dir.filePath("box_barge.ovm");
+    ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/box_barge.ovm", Copy));
+    ASSERT_TRUE(M.Edit->LoadFile(Copy.toStdString(), false, false));
+    ASSERT_NE(M.Edit->AddIntersection(1, 15.0, 0.0), nullptr);
+    F.UpdateMenu();
+    const auto Run = [&](const char* Id) {
+      M.Edit->LastReport.reset();
+      F.Action(Id)->trigger();
+      return M.Edit->LastReport ? M.Edit->LastReport->Title : std::string("(none)");
+    };
+    Dialogs->InputAnswers.push_back({"0", "3", "0.5"});
+    EXPECT_EQ(Run("calculations.bonjean"), "Bonjean curves");
+    ASSERT_EQ(Dialogs->Inputs.size(), 1u);
+    EXPECT_EQ(Dialogs->Inputs[0].first, "Bonjean curves");
+    EXPECT_EQ(Dialogs->Inputs[0].second, (std::vector<std::string>{"Start draft", "End draft", "Draft step"}));
+    EXPECT_EQ(Run("calculations.bonjean"), "(none)");  // cancelled
+    EXPECT_EQ(Run("calculations.designhydrostatics"), "Design hydrostatics report");
+    EXPECT_EQ(Run("calculations.draughtmarks"), "Draught marks");
+    M.SetFileChanged(false);
+  }
+  SetReportViewerFactory(std::move(Previous));
+}
+
+TEST(MainForm, OneUpdateMenuPassRedrawsTheRibbonOnce) {
+  TTempXdgHome Home;
+  TMainForm F(Headless());
+  // No viewport windows: there is no OpenGL offscreen.
+  F.OnCreateDefaultViewport = [](TMainForm&) {};
+  F.resize(1200, 700);
+  F.show();
+  TRibbonControl& R = F.Ribbon()->Control();
+  ASSERT_TRUE(WaitFor([&] { return R.BufferCount() > 0; }));
+  QCoreApplication::processEvents();
+  const int Buffers = R.BufferCount(), Layouts = R.LayoutCount();
+  int Drawn = -1, Laid = -1;
+  bool AllOff = true;
+  // The calculation's UpdateMenu disables every command at once: dozens of
+  // actions change, the ribbon draws once.
+  F.RunCalculation([&] {
+    for (const auto& C : F.Commands().Commands()) AllOff = AllOff && !F.Action(C->Id)->isEnabled();
+    QCoreApplication::processEvents();
+    Drawn = R.BufferCount() - Buffers;
+    Laid = R.LayoutCount() - Layouts;
+  });
+  EXPECT_TRUE(AllOff);
+  EXPECT_EQ(Drawn, 1);
+  EXPECT_LE(Laid, 1);
+  F.close();
+}
+
+TEST(MainForm, TheRibbonTakesTheStoredSchemeAndTheRecentFilesWithTheirClaims) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  const std::string File = SaveSmallModel(Dir);
+  TMainForm F(Headless());
+  F.Model().Preferences->SetSkinIndex(7);
+  F.ApplyRibbonStyle();
+  EXPECT_EQ(F.Ribbon()->Control().Style(), TRibbonStyle::rsOffice2019Black);
+  F.Model().Preferences->SetSkinIndex(42);  // out of range: kept
+  F.ApplyRibbonStyle();
+  EXPECT_EQ(F.Ribbon()->Control().Style(), TRibbonStyle::rsOffice2019Black);
+  F.Model().Edit->AddToRecentFiles(File);
+  F.RebuildRecentFileMenu();
+  ASSERT_NE(F.RecentFilesDropdown(), nullptr);
+  const QList<QAction*> Entries = F.RecentFilesDropdown()->Menu()->actions();
+  ASSERT_EQ(Entries.size(), 1);
+  auto* Entry = dynamic_cast<TRibbonFileMenuItem*>(Entries[0]);
+  ASSERT_NE(Entry, nullptr);
+  EXPECT_EQ(Entry->text(), "hull.ovm");
+  EXPECT_EQ(Entry->FileName, QFileInfo(QString::fromStdString(File)).absoluteFilePath());
+  EXPECT_EQ(Entry->Folder, QDir::toNativeSeparators(Dir.path()));
+  EXPECT_TRUE(Entry->DateText.startsWith("Today"));
+  EXPECT_FALSE(Entry->Locked);
+  EXPECT_TRUE(Entry->isEnabled());
+  bool During = true;
+  F.RunCalculation([&] { During = Entry->isEnabled(); });
+  EXPECT_FALSE(During);
+  // Another instance claims the file: the next opening shows the lock.
+  auto Other = TTavren::Create();
+  {
+    TDialogRecorder Quiet;
+    ASSERT_TRUE(Other->Edit->LoadFile(File, true, true));
+  }
+  std::string Claimant;
+  bool Active = false;
+  ASSERT_TRUE(F.Model().Edit->CheckClaim(File, Claimant, Active, false));
+  emit F.RecentFilesDropdown()->Menu()->aboutToShow();
+  EXPECT_TRUE(Entry->Locked);
+  EXPECT_EQ(Entry->LockedBy.toStdString(), Claimant);
+  Other.reset();
+  // A file that went away is disabled at the next opening.
+  QFile::remove(QString::fromStdString(File));
+  emit F.RecentFilesDropdown()->Menu()->aboutToShow();
+  EXPECT_FALSE(Entry->isEnabled());
+  EXPECT_FALSE(Entry->Locked);
+}
+
+TEST(MainForm, RecentFileDatesSayTodayAndYesterday) {
+  const QDateTime Now(QDate(2026, 3, 10), QTime(15, 0));
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 10), QTime(9, 5)), Now).rfind("Today ", 0), 0u);
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 9), QTime(23, 59)), Now).rfind("Yesterday ", 0), 0u);
+  EXPECT_EQ(RecentFileDateText(QDateTime(QDate(2026, 3, 1), QTime(9, 5)), Now),
+            QLocale().toString(QDate(2026, 3, 1), QLocale::LongFormat).toStdString());
 }
 
 TEST(MainForm, PastingABackgroundImageTakesTheClipboardPictureAsOneStep) {
@@ -283,6 +469,45 @@ TEST(MainForm, CrashRecoveryAfterAKilledProcessRestoresTheEdit) {
   EXPECT_TRUE(Again.Messages().empty());
 }
 
+// A long import lets the window repaint while it builds the model; a close
+// asked for meanwhile is refused, and the import ends as it would have.
+TEST(MainForm, AnImportUnderWayKeepsTheWindowOpen) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  QTemporaryDir Dir;
+  TMainForm F(Headless());
+  std::string stl(80, ' ');
+  const std::uint32_t n = 2400;
+  stl.append(reinterpret_cast<const char*>(&n), 4);
+  for (std::uint32_t t = 0; t < n; ++t) {
+    const float x = float(t / 2), y = float(t % 2);
+    const float tri[12] = {0, 0, 0, x, y, 0, x + 1, y, 0, x, y + 1, 0.5f};
+    stl.append(reinterpret_cast<const char*>(tri), sizeof tri);
+    stl.append("\0\0", 2);
+  }
+  const std::string File = Dir.filePath("strip.stl").toStdString();
+  {
+    QFile Out(QString::fromStdString(File));
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(stl.data(), (qint64)stl.size());
+  }
+  bool Tried = false, Closed = true;
+  QTimer::singleShot(0, [&] {
+    Tried = true;
+    Closed = F.FormClose();
+  });
+  Files.Accept(File);
+  Dialogs.Answer(mrNo);  // the main particulars: not now
+  F.Action("import.stl")->trigger();
+  EXPECT_TRUE(Tried);
+  EXPECT_FALSE(Closed);
+  EXPECT_FALSE(F.Model().Edit->ImportRunning);
+  EXPECT_EQ(F.Model().Surface->NumberOfControlFaces(), (std::int32_t)n);
+  Dialogs.Answer(mrNo);  // the imported model: not saved
+  EXPECT_TRUE(F.FormClose());
+}
+
 TEST(MainForm, ClosingAModifiedModelAsksAndKeepsTheCrashFileOnlyWithShift) {
   for (const bool Shift : {false, true}) {
     SCOPED_TRACE(Shift ? "Shift held" : "no Shift");
@@ -442,7 +667,8 @@ TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
     QFile Po(Dir.filePath("Orlavo.de.po"));
     ASSERT_TRUE(Po.open(QIODevice::WriteOnly));
     Po.write("msgid \"&File\"\nmsgstr \"&Datei\"\n\nmsgid \"&Save\"\nmsgstr \"&Speichern\"\n\n"
-             "msgid \"Units\"\nmsgstr \"Einheiten\"\n");
+             "msgid \"Units\"\nmsgstr \"Einheiten\"\n\nmsgid \"Home\"\nmsgstr \"Start\"\n\n"
+             "msgid \"File\"\nmsgstr \"Datei\"\n");
   }
   TMainForm F(Headless());
   TMavaEditUnitsDialog Open(&F);  // an open window re-translates too
@@ -452,10 +678,16 @@ TEST(MainForm, ChangingTheLanguageRelabelsTheWindow) {
   EXPECT_EQ(F.Action("file.save")->text(), "&Speichern");
   EXPECT_EQ(F.menuBar()->actions()[0]->text(), "&Datei");
   EXPECT_EQ(Open.windowTitle(), "Einheiten");
+  // The ribbon: tab and pane captions, and the buttons through their actions.
+  TRibbonControl& R = F.Ribbon()->Control();
+  EXPECT_EQ(R.Tabs().Items(0)->Caption(), "Start");
+  EXPECT_EQ(R.Tabs().Items(0)->Panes().Items(0)->Caption(), "Datei");
+  EXPECT_EQ(RibbonButtonsOf(R, F.Action("file.save")).front()->Caption(), "Speichern");
   F.LoadLanguage("en", "", "Orlavo", false);
   F.Retranslate();
   EXPECT_EQ(F.Action("file.save")->text(), "&Save");
   EXPECT_EQ(Open.windowTitle(), "Units");
+  EXPECT_EQ(R.Tabs().Items(0)->Caption(), "Home");
 }
 
 TEST(MainForm, ExceptionsFromEventHandlersReachTheLogger) {
@@ -527,6 +759,21 @@ TEST(ShellDialogs, OkWithoutTypingKeepsEveryValueExact) {
   M->SetFileChanged(false);
   EXPECT_FALSE(ApplyProjectSettings(*M->ProjectSettings, Read));
   EXPECT_FALSE(M->GetFileChanged());
+}
+
+// The number fields are numeric inputs: typed keys pass the filter, and a
+// field nobody typed into gives back its exact value.
+TEST(ShellDialogs, NumberFieldsTakeOnlyNumbersFromTheKeyboard) {
+  TMavaNumberField F(nullptr, 1.23456, nullptr, 2);
+  EXPECT_EQ(F.text(), QStringLiteral("1.23"));
+  double V = 0;
+  ASSERT_TRUE(F.Value(V));
+  EXPECT_EQ(V, 1.23456);
+  F.selectAll();
+  QTest::keyClicks(&F, QStringLiteral("2x,5"));
+  EXPECT_EQ(F.text(), QStringLiteral("2.5"));
+  ASSERT_TRUE(F.Value(V));
+  EXPECT_EQ(V, 2.5);
 }
 
 TEST(ShellDialogs, UnitsDialogSwitchesSystemsAndReportsOnlyChanges) {

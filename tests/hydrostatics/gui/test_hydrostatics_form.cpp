@@ -19,27 +19,12 @@
 #include "model/TavrenUnit.h"
 #include "reports/MavaShownReport.h"
 #include "support/RecordingDialogs.h"
+#include "support/WidgetTestApplication.h"
 
 namespace {
 
-// The application ends with the tests, so that the fonts it loaded are
-// released before the leak checker looks.
-class THydrostaticsFormApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    FApp = std::make_unique<QApplication>(FArgc, FArgv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  int FArgc = 1;
-  char FName[32] = "test_hydrostatics_gui";
-  char* FArgv[2] = {FName, nullptr};
-  std::unique_ptr<QApplication> FApp;
-};
-const testing::Environment* const HydrostaticsFormApp = testing::AddGlobalTestEnvironment(new THydrostaticsFormApp);
+const testing::Environment* const HydrostaticsFormApp =
+    testing::AddGlobalTestEnvironment(new TWidgetTestApplication("test_hydrostatics_gui"));
 
 struct THfFixture {
   std::unique_ptr<TTavren> Model = TTavren::Create();

@@ -12,10 +12,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "support/HullFixtures.h"
 #include "support/ModelFixtures.h"
 #include "support/OpenGLTestApplication.h"
+#include "drawing/MavaOpenGLBuffers.h"
 #include "drawing/MavaPaintScope.h"
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
@@ -254,4 +256,45 @@ TEST(ModelBuffersGL, SetViewWithScrollBarsRendersOneFrame) {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(V.ScenesRendered(), scenes + 1) << int(view);
   }
+}
+
+// Kept indices are checked again when only the number of vertices changes:
+// a triangle whose corner fell off the end is not drawn (no read past the
+// buffer), and it is drawn again once the vertex is back.
+TEST(ModelBuffersGL, KeptIndicesAreCheckedAgainWhenTheVertexCountChanges) {
+  TMavaGLBufferedMesh Mesh;
+  Mesh.Vertices.resize(3);
+  Mesh.Vertices[0].SetPosition(-0.5, -0.5, 0.0);
+  Mesh.Vertices[1].SetPosition(0.5, -0.5, 0.0);
+  Mesh.Vertices[2].SetPosition(0.0, 0.5, 0.0);
+  Mesh.Indices = {0, 1, 2};
+  Mesh.Changed();
+  const TMavaGLIndexRange Whole{0, 3};
+  bool DrawMesh = true;
+  TMavaOpenGLViewport V;
+  V.resize(64, 64);
+  V.OnRedraw = [&](TMavaOpenGLViewport& Sender, std::int32_t) {
+    if (DrawMesh) Sender.DrawBufferedTriangles(Mesh, std::span(&Whole, 1), false, false);
+  };
+  V.show();
+  QCoreApplication::processEvents();
+  auto callsInAFrame = [&V] {
+    const TDrawCallCounter counter;
+    V.grabFramebuffer();
+    return TDrawCallCounter::Calls;
+  };
+  const int withTriangle = callsInAFrame();
+  DrawMesh = false;
+  const int withoutMesh = callsInAFrame();
+  DrawMesh = true;
+  ASSERT_EQ(withTriangle, withoutMesh + 1);
+  // The last vertex goes, the indices are left as they were.
+  Mesh.Vertices.pop_back();
+  Mesh.VerticesChanged(0, Mesh.Vertices.size());
+  ASSERT_FALSE(Mesh.IndicesDirty());
+  EXPECT_EQ(callsInAFrame(), withoutMesh);
+  Mesh.Vertices.emplace_back();
+  Mesh.Vertices.back().SetPosition(0.0, 0.5, 0.0);
+  Mesh.VerticesChanged(0, Mesh.Vertices.size());
+  EXPECT_EQ(callsInAFrame(), withTriangle);
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 #include <memory>
@@ -15,7 +16,12 @@
 
 #include "support/ModelFixtures.h"
 #include "support/OpenGLTestApplication.h"
+#include "model/MavaDraftMarkSection.h"
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaDraftMarkUnit.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaIntersection.h"
+#include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "model/gui/TavrenPictureViewport.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -40,6 +46,17 @@ void Attach(TMavaOpenGLViewport& V, TTavren& M) {
   V.OnRequestExtents = [&M](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
     M.Extents(Min, Max, VPerspective);
   };
+}
+
+// A 240-pixel body plan in wire frame on black, framing the model.
+void ShowFrontWireFrame(TMavaOpenGLViewport& V, TTavren& M) {
+  V.resize(240, 240);
+  Attach(V, M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x000000);
+  V.SetViewportMode(VmWireFrame);
+  V.SetView(VFront);
+  V.ZoomExtents(true);
 }
 
 QImage Frame(TMavaOpenGLViewport& V) {
@@ -68,13 +85,7 @@ TEST(ModelDrawGL, ButtockGridLinesInAFrontView) {
   M->Display->SetShowButtocks(false);     // the grid only, not the curve
   M->Display->SetModelView(TMavaModelView::MvBoth);  // frames y = -1.5..1.5
   TMavaOpenGLViewport V;
-  V.resize(240, 240);
-  Attach(V, *M);
-  V.SetWallpaperMode(WmSolid);
-  V.SetColor(0x000000);
-  V.SetViewportMode(VmWireFrame);
-  V.SetView(VFront);
-  V.ZoomExtents(true);
+  ShowFrontWireFrame(V, *M);
   const QImage I = Frame(V);
   if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) I.save("/tmp/md_front.png");
   // Green pixels form two vertical lines, where the viewport puts y = 1 and
@@ -97,6 +108,50 @@ TEST(ModelDrawGL, ButtockGridLinesInAFrontView) {
     const double Y1 = V.Project({4, 1, 1}).X * Ratio, Y2 = V.Project({4, -1, 1}).X * Ratio;
     EXPECT_TRUE(std::abs(c - Y1) <= 2 || std::abs(c - Y2) <= 2) << c;
   }
+}
+
+// A draught mark across the half box (x = 4, between z = 0.5 and 1.5) in
+// an orthographic body plan: red on the side at +y and at -y between its
+// levels, gone when the mark is not used.
+TEST(ModelDrawGL, DraughtMarkScaleInABodyPlan) {
+  auto M = TTavren::Create();
+  AddHalfBox(*M, 1);
+  InstallDraughtMarkDrawing(*M);
+  TMavaDraughtMark* Mark = M->ProjectSettings->AddDraughtMark();
+  Mark->X = 4.0;
+  Mark->MinLevel = 0.5;
+  Mark->MaxLevel = 1.5;
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  // Nothing else red: no reference lines or hydrostatic marks, grey edges.
+  M->Display->SetShowGrid(false);
+  M->Display->SetShowHydrostaticData(false);
+  M->Display->SetShowControlNet(false);
+  M->Preferences->EdgeColor = M->Preferences->CreaseColor = M->Preferences->CreaseEdgeColor = 0x808080;
+  TMavaOpenGLViewport V;
+  ShowFrontWireFrame(V, *M);
+  const auto RedNear = [&V](const QImage& I, const T3DCoordinate& P) {
+    const double Ratio = I.width() / 240.0;
+    const T3DCoordinate W = V.Project(P);
+    const int X = (int)std::lround(W.X * Ratio), Y = (int)std::lround(W.Y * Ratio);
+    int Red = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QRgb C = I.pixel(std::clamp(X + dx, 0, I.width() - 1), std::clamp(Y + dy, 0, I.height() - 1));
+        Red += qRed(C) > 200 && qGreen(C) < 60 && qBlue(C) < 60;
+      }
+    return Red > 0;
+  };
+  QImage I = Frame(V);
+  if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) I.save("/tmp/md_marks.png");
+  for (double Y : {1.5, -1.5}) {
+    EXPECT_TRUE(RedNear(I, {4, Y, 1.0})) << Y;
+    EXPECT_FALSE(RedNear(I, {4, Y, 0.2})) << Y;
+    EXPECT_FALSE(RedNear(I, {4, Y, 1.8})) << Y;
+  }
+  Mark->Use = false;
+  V.update();
+  I = Frame(V);
+  for (double Y : {1.5, -1.5}) EXPECT_FALSE(RedNear(I, {4, Y, 1.0})) << Y;
 }
 
 TEST(ModelDrawGL, DraggedPointStaysUnderTheCursorAlongItsAxis) {

@@ -17,28 +17,12 @@
 
 #include "reports/MavaGraph.h"
 #include "support/OutsideTools.h"
+#include "support/WidgetTestApplication.h"
 
 namespace {
 
-// A widget application (the viewer window's tests share the program); it
-// ends with the tests, so that the fonts it loaded are
-// released before the leak checker looks.
-class TGraphSvgApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    FApp = std::make_unique<QApplication>(FArgc, FArgv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  int FArgc = 1;
-  char FName[24] = "test_reports_gui";
-  char* FArgv[2] = {FName, nullptr};
-  std::unique_ptr<QApplication> FApp;
-};
-const testing::Environment* const GraphSvgApp = testing::AddGlobalTestEnvironment(new TGraphSvgApp);
+const testing::Environment* const GraphSvgApp =
+    testing::AddGlobalTestEnvironment(new TWidgetTestApplication("test_reports_gui"));
 
 bool GraphSvgNear(QRgb P, QRgb Q) {
   return std::abs(qRed(P) - qRed(Q)) <= 96 && std::abs(qGreen(P) - qGreen(Q)) <= 96 &&

@@ -22,25 +22,12 @@
 #include "reports/MavaReportViewerLogic.h"
 #include "reports/gui/MavaReportViewer.h"
 #include "support/RecordingDialogs.h"
+#include "support/WidgetTestApplication.h"
 
 namespace {
 
-class TReportViewerApp : public testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    FApp = std::make_unique<QApplication>(FArgc, FArgv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  int FArgc = 1;
-  char FName[24] = "test_reports_gui";
-  char* FArgv[2] = {FName, nullptr};
-  std::unique_ptr<QApplication> FApp;
-};
-const testing::Environment* const ReportViewerApp = testing::AddGlobalTestEnvironment(new TReportViewerApp);
+const testing::Environment* const ReportViewerApp =
+    testing::AddGlobalTestEnvironment(new TWidgetTestApplication("test_reports_gui"));
 
 // A report of Pages pages on the page engine's reference page (A4, 300 dpi),
 // each with a heading line and a forced break before the next.

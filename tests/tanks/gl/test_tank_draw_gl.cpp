@@ -34,32 +34,6 @@ namespace {
 const testing::Environment* const TankGLEnvironment =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<QApplication>);
 
-// A box 0..2 x 0..1 x 0..1 without its deck; one top corner stands 0.25
-// higher, so that the open rim is not planar and stays open.
-class TGLOpenBox : public TMavaTankCompartment {
-public:
-  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
-  void BuildGeometry() override {
-    const std::vector<std::vector<T3DCoordinate>> faces = {
-        {{0, 0, 0}, {0, 1, 0}, {2, 1, 0}, {2, 0, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 1, 1}, {2, 1, 1.25}, {2, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1.25}, {2, 0, 1}}};
-    for (const auto& f : faces) {
-      TMavaCoordinateArray corners(f.begin(), f.end());
-      Mesh->AddFace(corners, 4);
-    }
-  }
-  void Rebuild() override {
-    TMavaTankCompartment::Rebuild();
-    BuildGeometry();
-    FinishGeometry();
-  }
-  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
-
-protected:
-  friend class TTavrenBase;
-  using TMavaTankCompartment::TMavaTankCompartment;
-};
 
 // The fixed-function state a compartment's drawing may touch.
 struct TGLTankState {
@@ -147,7 +121,7 @@ TEST(TankDrawGL, OpenBodyInWireFrameWithMagentaOpenEdges) {
   auto M = TTavren::Create();
   auto tank = TTavrenBase::Create<TMavaTank>(M.get());
   tank->Color = 0x00C000;
-  TMavaTankCompartment* c = tank->AddCompartment(TTavrenBase::Create<TGLOpenBox>(M.get()));
+  TMavaTankCompartment* c = tank->AddCompartment(TTavrenBase::Create<TTestOpenBoxCompartment>(M.get()));
   TMavaOpenGLViewport V;
   V.resize(240, 240);
   V.SetColor(TColor(0x000000));

@@ -1,0 +1,62 @@
+#pragma once
+// A cross-flooding device: a duct between two tanks with its fittings, each
+// kind of fitting adding a friction coefficient k. The device keeps its
+// tanks by reference (not owned); in the file they are tank-list indices,
+// turned into tanks and back by the functions the owner hands in.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/MavaBaseUnit.h"
+
+class TMavaFileBuffer;
+class TMavaTank;
+class TReportLines;
+
+struct TMavaCrossFloodingElement {
+  std::int32_t Count = 0;
+  std::uint8_t Kind = 0;  // 0 .. 11
+  double Value = 0.0;
+};
+
+class TMavaCrossfloodingDevice {
+public:
+  static constexpr std::int32_t ElementKinds = 12;
+
+  TMavaCrossfloodingDevice() { Clear(); }
+
+  std::string Name;
+  T3DCoordinate Point1, Point2;
+  TMavaTank* Tank1 = nullptr;
+  TMavaTank* Tank2 = nullptr;
+  std::array<TMavaCrossFloodingElement, ElementKinds> Elements;
+  double Diameter = 0.1;
+  double EdgeRadius = 0.01;
+  double StoredValues[3] = {0.1, 0.0, 0.006};  // stored and copied only
+
+  void Clear();
+  void Assign(const TMavaCrossfloodingDevice& Source);
+  // Drops either end that is the tank (a tank that goes away).
+  void ForgetTank(const TMavaTank* Tank);
+  // False only when both tanks are set and neither is visible.
+  bool IsVisible() const;
+  // k of one element: |Count| k_e, kind 11 its Value once; 0 for a duct
+  // diameter of at most 1e-5.
+  double ElementK(const TMavaCrossFloodingElement& Element) const;
+  // |sum of ElementK| over the elements.
+  double FrictionCoefficient() const;
+  void Scale(const T3DCoordinate& Factors);
+  void Move(const T3DCoordinate& Vector);
+  // Tank indices go through IndexOf / TankAt (-1 and nil: none).
+  void LoadBinary(TMavaFileBuffer& Source, const std::function<TMavaTank*(std::int32_t)>& TankAt);
+  void SaveBinary(TMavaFileBuffer& Destination, const std::function<std::int32_t(const TMavaTank*)>& IndexOf) const;
+  // A header with the name and the table of both ends and k (no picture).
+  void Report(TReportLines& Lines, std::int32_t Level) const;
+};
+
+// Linear interpolation in X -> Y, clamped at both ends; throws
+// std::invalid_argument "Invalid data" for fewer than two points or lists
+// of different lengths.
+double CrossFloodingInterpolate(double X, const std::vector<double>& Xs, const std::vector<double>& Ys);

@@ -1,0 +1,266 @@
+// Measuring with a sounding device: the path is held as points with knuckle
+// flags and turned into an interpolating spline whenever a length, a
+// crossing or a parameter is needed (a path of knuckles is the polyline).
+// Automatic paths come from the tank's compartment meshes.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/MavaPlaneSections.h"
+#include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaSpline.h"
+#include "hydrostatics/MavaImportedTables.h"
+#include "model/MavaPreferences.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaTankParts.h"
+#include "tanks/MavaTanklist.h"
+
+namespace {
+
+std::unique_ptr<TMavaSpline> SoundingCurve(const TMavaSoundingDevice& Device) {
+  auto curve = TMavaSpline::Create();
+  curve->SetCapacity(static_cast<std::int32_t>(Device.Points.size()));
+  for (std::size_t i = 0; i < Device.Points.size(); ++i)
+    curve->AddWithKnuckle(Device.Points[i], i < Device.Knuckles.size() ? static_cast<bool>(Device.Knuckles[i]) : true);
+  curve->SetFragments(Device.CurveFragments());
+  return curve;
+}
+
+void MarkDeviceModelModified(TMavaTank* Tank) {
+  if (TTavren* M = Tank ? Tank->Model() : nullptr; M && !M->GetFileChanged()) M->SetFileChanged(true);
+}
+
+// Sorted, without parameters closer than 1e-6.
+void SortParameters(std::vector<double>& Parameters) {
+  std::sort(Parameters.begin(), Parameters.end());
+  Parameters.erase(std::unique(Parameters.begin(), Parameters.end(),
+                               [](double A, double B) { return std::fabs(A - B) < 1e-6; }),
+                   Parameters.end());
+}
+
+T3DCoordinate AddScaled(const T3DCoordinate& P, const T3DCoordinate& N, double F) {
+  return {P.X + F * N.X, P.Y + F * N.Y, P.Z + F * N.Z};
+}
+
+}  // namespace
+
+std::int32_t TMavaSoundingDevice::CurveFragments() const {
+  return std::clamp(20 * static_cast<std::int32_t>(Points.size()), 2, 1000);
+}
+
+double TMavaSoundingDevice::PipeLength() const {
+  if (Points.size() < 2) return 0.0;
+  return SoundingCurve(*this)->Length(0.0, 1.0);
+}
+
+void TMavaSoundingDevice::GeneratePath() {
+  if (Manual) return;
+  Points.clear();
+  Knuckles.clear();
+  if (!Owner) return;
+  double top = -1e10;
+  bool found = false;
+  T3DCoordinate lowest;
+  for (TMavaTankCompartment* c : Owner->Compartments()) {
+    if (!c->Built() || !c->Mesh || c->Mesh->NumberOfPoints() == 0) continue;
+    for (int i = 0; i < c->Mesh->NumberOfPoints(); ++i) {
+      const T3DCoordinate& p = c->Mesh->GetPoint(i)->Coordinate;
+      top = std::max(top, p.Z);
+      if (c->Negative) continue;
+      if (!found || p.Z < lowest.Z - 1e-4 ||
+          (std::fabs(p.Z - lowest.Z) <= 1e-4 && (std::fabs(p.Y) < std::fabs(lowest.Y) || p.X < lowest.X))) {
+        lowest = p;
+        found = true;
+      }
+    }
+  }
+  if (!found) return;
+  double spacing = 0.0;
+  if (TTavren* M = Owner->Model(); M && M->Preferences) spacing = M->Preferences->AutoSoundingDeviceBottomSpacing;
+  Points.push_back({lowest.X, lowest.Y, std::min(lowest.Z + spacing, top)});
+  Knuckles.push_back(true);
+  if (Kind == 0) {
+    Points.push_back({lowest.X, lowest.Y, top});
+    Knuckles.push_back(true);
+  }
+}
+
+void TMavaSoundingDevice::SetActive(bool Value) {
+  if (Active == Value) return;
+  Active = Value;
+  if (Owner) {
+    if (Value) {
+      for (std::int32_t i = 0; i < Owner->SoundingDeviceCount(); ++i)
+        if (TMavaSoundingDevice* d = Owner->GetSoundingDevice(i); d != this && d->Kind == Kind) d->Active = false;
+    } else if (Owner->SoundingDeviceCount() == 1) {
+      Owner->GetSoundingDevice(0)->Active = true;
+    } else {
+      for (std::int32_t i = 0; i < Owner->SoundingDeviceCount(); ++i)
+        if (TMavaSoundingDevice* d = Owner->GetSoundingDevice(i); d != this && d->Kind == Kind) d->Active = true;
+    }
+  }
+  MarkDeviceModelModified(Owner);
+}
+
+void TMavaSoundingDevice::SetManual(bool Value) {
+  if (Manual == Value) return;
+  Manual = Value;
+  if (!Manual) GeneratePath();
+  MarkDeviceModelModified(Owner);
+}
+
+void TMavaSoundingDevice::Delete() {
+  TMavaTank* tank = Owner;
+  const bool wasActive = Active;
+  std::unique_ptr<TMavaSoundingDevice> self = tank ? tank->ExtractSoundingDevice(this) : nullptr;
+  if (tank) {
+    if (wasActive && tank->SoundingDeviceCount() > 0) tank->GetSoundingDevice(0)->Active = true;
+    MarkDeviceModelModified(tank);
+  }
+  // self (when the tank held it) destroys the device here.
+}
+
+void TMavaSoundingDevice::ExtremePlanes(const T3DCoordinate& N, T3DPlane& Low, T3DPlane& High,
+                                        T3DCoordinate& Lowest) const {
+  const T3DPlane through{N.X, N.Y, N.Z, 0.0};
+  double low = 0.0, high = 0.0;
+  bool any = false;
+  Lowest = {};
+  if (Owner)
+    for (TMavaTankCompartment* c : Owner->Compartments()) {
+      if (!c->Mesh) continue;
+      if (!c->Built() && c->Mesh->NumberOfPoints() > 0) c->Rebuild();
+      for (int i = 0; i < c->Mesh->NumberOfPoints(); ++i) {
+        const T3DCoordinate& p = c->Mesh->GetPoint(i)->Coordinate;
+        const double d = DistanceToPlane(p, through);
+        if (!any || d < low) {
+          low = d;
+          Lowest = p;
+        }
+        if (!any || d > high) high = d;
+        any = true;
+      }
+    }
+  Low = {N.X, N.Y, N.Z, -low};
+  High = {N.X, N.Y, N.Z, -high};
+}
+
+void TMavaSoundingDevice::SoundingAtLevel(const T3DPlane& Liquid, double& Below, double& Above) {
+  Below = 0.0;
+  Above = 0.0;
+  if (!Manual && Points.empty()) GeneratePath();
+  if (Points.size() < 2) {
+    if (!Owner) return;
+    const T3DCoordinate lo = Owner->GetMin(), hi = Owner->GetMax();
+    std::uint8_t code = 0;
+    // The corners lowest and highest along the plane's normal.
+    const T3DCoordinate low{Liquid.A >= 0 ? lo.X : hi.X, Liquid.B >= 0 ? lo.Y : hi.Y, Liquid.C >= 0 ? lo.Z : hi.Z};
+    const T3DCoordinate high{Liquid.A >= 0 ? hi.X : lo.X, Liquid.B >= 0 ? hi.Y : lo.Y, Liquid.C >= 0 ? hi.Z : lo.Z};
+    const double extent = DistanceToPlane(high, Liquid) - DistanceToPlane(low, Liquid);
+    if (ClassifyBoxToPlane(lo, hi, Liquid, code)) {
+      Above = DistanceToPlane(high, Liquid);
+      Below = -DistanceToPlane(low, Liquid);
+    } else if (code == 1) {
+      Above = extent;
+    } else if (code == 2) {
+      Below = extent;
+    }
+    return;
+  }
+  auto curve = SoundingCurve(*this);
+  TMavaIntersectionData hits;
+  if (curve->IntersectPlane(Liquid, hits) && hits.NumberOfIntersections > 0) {
+    const double t = hits.Parameters[hits.NumberOfIntersections - 1];
+    Below = curve->Length(0.0, t);
+    Above = curve->Length(t, 1.0);
+  } else if (ClassifyPointToPlane(curve->Value(0.5), Liquid, 1e-4) == 1) {
+    Above = curve->Length(0.0, 1.0);
+  } else {
+    Below = curve->Length(0.0, 1.0);
+  }
+}
+
+std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordinate& N, double H, bool UseTankTables,
+                                                               bool IncludeEnd) {
+  if (!Manual && Points.empty()) GeneratePath();
+  T3DPlane lowPlane, highPlane;
+  T3DCoordinate lowest;
+  ExtremePlanes(N, lowPlane, highPlane, lowest);
+  H = std::max(H, 0.001);
+  std::vector<T3DCoordinate> result;
+  result.reserve(25);
+  if (Kind == 0 && Points.size() >= 2 && !UseTankTables) {
+    auto curve = SoundingCurve(*this);
+    const double L = curve->Length(0.0, 1.0);
+    std::vector<double> params;
+    if (L > 0.0)
+      for (std::int64_t i = 0;; ++i) {
+        const double s = static_cast<double>(i) * H;
+        if (s >= L) break;
+        const double t = curve->ParameterAtLengthFraction(s / L, 1e-4);
+        if (t >= 1.0) break;
+        params.push_back(t);
+      }
+    if (IncludeEnd) params.push_back(1.0);
+    SortParameters(params);
+    for (double t : params) result.push_back(curve->Value(t));
+    return result;
+  }
+  if (UseTankTables && Owner && Owner->HasTankTables() && Owner->TankTables) {
+    const double d = Owner->TankTables->MaxLevel();
+    const auto steps = static_cast<std::int64_t>(std::trunc(d / H)) + 1;
+    for (std::int64_t i = 0; i <= steps; ++i)
+      if (d - static_cast<double>(i) * H > 0.00049) result.push_back(AddScaled({}, N, static_cast<double>(i) * H));
+    if (IncludeEnd) {
+      const T3DCoordinate end = AddScaled({}, N, d);
+      if (result.empty() || end.Z > result.back().Z + 0.00049) result.push_back(end);
+    }
+    return result;
+  }
+  if (Points.empty()) return result;
+  if (Kind == 2 && Points.size() == 1) {
+    const T3DCoordinate S = Points.front();
+    const double above = DistanceToPlane(S, lowPlane);
+    const auto steps = static_cast<std::int64_t>(std::trunc(std::fabs(above) / H)) + 1;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+      const T3DCoordinate p = i == 0 ? AddScaled(S, N, 0.00049) : AddScaled(S, N, -static_cast<double>(i) * H);
+      if (DistanceToPlane(p, lowPlane) >= 0.0) result.push_back(p);
+    }
+    if (IncludeEnd) {
+      const T3DCoordinate end = AddScaled(S, N, -above);
+      if (result.empty() || end.Z < result.back().Z - 0.00049) result.push_back(end);
+    }
+    return result;
+  }
+  if (Kind == 2) {
+    auto curve = SoundingCurve(*this);
+    const double L = curve->Length(0.0, 1.0);
+    std::vector<double> params;
+    if (L > 0.0)
+      for (std::int64_t k = 0;; ++k) {
+        const double f = (L - static_cast<double>(k) * H) / L;
+        if (f <= 0.0) break;
+        params.push_back(curve->ParameterAtLengthFraction(f, 1e-4));
+      }
+    SortParameters(params);
+    std::reverse(params.begin(), params.end());
+    for (double t : params) result.push_back(curve->Value(t));
+    if (IncludeEnd && !result.empty()) {
+      const T3DCoordinate S = result.front();
+      const T3DCoordinate end = AddScaled(S, N, -DistanceToPlane(S, lowPlane));
+      if (end.Z < result.back().Z - 0.00049) result.push_back(end);
+    }
+    return result;
+  }
+  const T3DCoordinate S = Points.front();
+  const double below = DistanceToPlane(S, highPlane);  // negative under the top
+  const auto steps = static_cast<std::int64_t>(std::trunc(std::fabs(below) / H)) + 1;
+  for (std::int64_t i = 0; i <= steps; ++i) {
+    const T3DCoordinate p = i == 0 ? AddScaled(S, N, -0.00049) : AddScaled(S, N, static_cast<double>(i) * H);
+    if (DistanceToPlane(p, highPlane) <= 0.0) result.push_back(p);
+  }
+  if (IncludeEnd) {
+    const T3DCoordinate end = AddScaled(S, N, -below);
+    if (result.empty() || end.Z > result.back().Z + 0.00049) result.push_back(end);
+  }
+  return result;
+}

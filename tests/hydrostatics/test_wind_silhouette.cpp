@@ -1,0 +1,420 @@
+// Wind silhouettes: the record, Assign and Delete of the model object, and
+// the calculations: windage areas with the union of overlapping items
+// (against python3-shapely for random outlines), the lever, the offshore
+// wind forces by height band, the height coefficients, the graph and the
+// drawing in a view.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drawing/MavaMetafile.h"
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "geometry/MavaSpline.h"
+#include "hydrostatics/MavaWindSilhouetteAreas.h"
+#include "model/MavaCriticalPoint.h"
+#include "model/MavaObjectUsers.h"
+#include "model/MavaPreferences.h"
+#include "model/MavaWindSilhouette.h"
+#include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "support/OutsideTools.h"
+
+namespace {
+
+TMavaWindSilhouette* WsAdd(TTavren& M) {
+  TMavaWindSilhouette* S = TTavrenBase::Create<TMavaWindSilhouette>(&M).release();
+  M.WindSilhouettes.Add(S);
+  return S;
+}
+
+TMavaWindSilhouetteItem* WsRect(TMavaWindSilhouette& S, int Kind, double X0, double Z0, double X1, double Z1,
+                                bool Clockwise = false) {
+  TMavaWindSilhouetteItem* I = S.AddItem();
+  I->Kind = Kind;
+  std::vector<T3DCoordinate> P{{X0, 0, Z0}, {X1, 0, Z0}, {X1, 0, Z1}, {X0, 0, Z1}};
+  if (Clockwise) P = {P.rbegin(), P.rend()};
+  I->SetPoints(P);
+  return I;
+}
+
+const T3DPlane WsWater{0, 0, 1, 0};  // z = 0
+
+TEST(WindSilhouette, UnionCountsOverlapsOnceAndItemsInsideOrdinaryOnesNotAtAll) {
+  auto M = TTavren::Create();
+  TMavaWindAreaData D;
+  const struct {
+    const char* What;
+    std::vector<std::vector<double>> Items;  // kind, x0, z0, x1, z1
+    double Lower, Upper, LowerZ, UpperZ;
+  } Cases[] = {
+      {"two overlapping kind-1 items", {{1, 0, -1, 2, 2}, {1, 1, -1, 3, 2}}, 3.0, 6.0, -0.5, 1.0},
+      {"kind 1 inside kind 0", {{0, 0, -2, 4, 2}, {1, 1, 0.5, 2, 1.5}}, 8.0, 8.0, -1.0, 1.0},
+      {"kind 1 half over kind 0", {{0, 0, 0, 2, 2}, {1, 1, 0, 3, 2}}, 0.0, 6.0, 0.0, 1.0},
+      {"two ordinary items count both", {{0, 0, 0, 2, 2}, {0, 1, 0, 3, 2}}, 0.0, 8.0, 0.0, 1.0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TMavaWindSilhouette* S = WsAdd(*M);
+    for (const auto& I : C.Items) WsRect(*S, static_cast<int>(I[0]), I[1], I[2], I[3], I[4]);
+    GetAreaAndCentre(*S, D, WsWater);
+    EXPECT_NEAR(D.LowerArea, C.Lower, 1e-9);
+    EXPECT_NEAR(D.UpperArea, C.Upper, 1e-9);
+    EXPECT_NEAR(D.LowerCentroid.Z, C.LowerZ, 1e-9);
+    EXPECT_NEAR(D.UpperCentroid.Z, C.UpperZ, 1e-9);
+    EXPECT_NEAR(D.WindLever, C.Lower > 1e-6 ? C.UpperZ - C.LowerZ : 0.0, 1e-9);
+    // The silhouette keeps its own items; the united ones are the caller's.
+    EXPECT_EQ(S->ItemCount(), static_cast<int>(C.Items.size()));
+  }
+}
+
+TEST(WindSilhouette, OrientReversesAClockwiseOutlineOnce) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  TMavaWindSilhouetteItem* I = WsRect(*S, 0, 0, 1, 4, 3, true);
+  double Area = 0.0;
+  T3DCoordinate C;
+  AreaAndCentroid(I->Points(), Area, C);
+  EXPECT_DOUBLE_EQ(Area, 8.0);
+  EXPECT_DOUBLE_EQ(C.X, 2.0);
+  EXPECT_DOUBLE_EQ(I->Points()[1].Z, 3.0);  // clockwise: along the top first
+  I->Orient();
+  EXPECT_TRUE(I->Oriented);
+  EXPECT_DOUBLE_EQ(I->Points()[0].Z, 1.0);
+  EXPECT_DOUBLE_EQ(I->Points()[1].X, 4.0);
+  EXPECT_DOUBLE_EQ(I->Points()[1].Z, 1.0);
+  const std::vector<T3DCoordinate> Once = I->Points();
+  I->Oriented = false;
+  I->Orient();  // now counter-clockwise: unchanged
+  EXPECT_EQ(I->Points().size(), Once.size());
+  for (std::size_t k = 0; k < Once.size(); ++k) EXPECT_DOUBLE_EQ(I->Points()[k].X, Once[k].X);
+  AreaAndCentroid(I->Points(), Area, C);
+  EXPECT_DOUBLE_EQ(Area, 8.0);
+  // Its selection frame: the box widened by 0.5 % of its diagonal.
+  T3DCoordinate Frame[4];
+  ASSERT_TRUE(I->SelectionFrame(Frame));
+  const double e = 0.005 * std::hypot(4.0, 2.0);
+  EXPECT_DOUBLE_EQ(Frame[0].X, -e);
+  EXPECT_DOUBLE_EQ(Frame[2].Z, 3.0 + e);
+  I->SetPoints({{0, 0, 0}, {5, 0, 0.0005}});
+  EXPECT_FALSE(I->SelectionFrame(Frame));
+  I->Name = "Crane <A>";
+  TReportLines Lines;
+  AddName(*I, Lines);
+  ASSERT_EQ(Lines.Count(), 1);
+  EXPECT_EQ(Lines[0], "Crane &lt;A&gt;");
+}
+
+TEST(WindSilhouette, WhollyAboveTheWaterHasNoLowerAreaAndNoLever) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 0, 0, 1, 10, 5);
+  TMavaWindAreaData D;
+  GetAreaAndCentre(*S, D, WsWater);
+  EXPECT_EQ(D.LowerArea, 0.0);
+  EXPECT_EQ(D.WindLever, 0.0);
+  EXPECT_DOUBLE_EQ(D.UpperArea, 40.0);
+  EXPECT_DOUBLE_EQ(D.UpperCentroid.Z, 3.0);
+}
+
+TEST(WindSilhouette, HeightCoefficientsAndWindForce) {
+  TMavaModuWindsettings W;
+  EXPECT_EQ(HeightCoefficientAt(W, 3.0), 0.0);
+  W.SetHeightCoefficients({{30.5, 1.1}, {15.3, 1.0}});  // sorted before use
+  const struct {
+    double H, Coefficient;
+  } Cases[] = {{10, 1.0}, {15.2999, 1.0}, {15.3, 1.1}, {20, 1.1}, {30.5, 1.1}, {40, 1.1}, {-5, 1.0}};
+  for (const auto& C : Cases) EXPECT_DOUBLE_EQ(HeightCoefficientAt(W, C.H), C.Coefficient) << C.H;
+  // F = 1/2 Cs Ch rho V^2 A with rho = 1.222 kg/m3, in tonnes of 9.81 kN.
+  auto Worked = [](double V, double Ch, double Cs, double A) { return 0.5 * Cs * Ch * 1.222 * V * V * A / 9.81 / 1000.0; };
+  EXPECT_NEAR(WindForce(10, 1, 1, 100), Worked(10, 1, 1, 100), 1e-15);
+  EXPECT_NEAR(WindForce(10, 1, 1, 100), 0.6228, 1e-4);
+  EXPECT_NEAR(WindForce(25.7, 1.1, 1.5, 37.0), Worked(25.7, 1.1, 1.5, 37.0), 1e-14);
+  EXPECT_DOUBLE_EQ(KnotsToMetersPerSecond(100), 100 * 1.852 / 3.6);
+  EXPECT_EQ(ShapeCoefficient(4), 1.5);
+  EXPECT_EQ(ShapeCoefficient(10), 1e10);
+}
+
+TEST(WindSilhouette, OffshoreForcesByBandWithTheTopAboveTheLastHeight) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 0, 0, -2, 10, 40)->ShapeKind = 4;  // Cs 1.5
+  // Two overlapping items of kind 1 count once: together 10 x 10 from z 0.
+  WsRect(*S, 1, 20, 0, 26, 10)->ShapeKind = 2;
+  WsRect(*S, 1, 24, 0, 30, 10)->ShapeKind = 2;
+  S->HorizontalAreas.push_back({"Deck", 50.0, 5.0, 20.0, 2});
+  S->HorizontalAreas.push_back({"Below", 50.0, 5.0, -1.0, 2});  // under water: no force
+  TMavaModuWindsettings W;
+  W.WindSpeed = 70.0;
+  W.SetHeightCoefficients({{15.3, 1.0}, {30.5, 1.1}});
+  TMavaWindAreaData D;
+  double F = 0, H = 0, L = 0;
+  ModuWindForces(*S, D, WsWater, W, F, H, L);
+  const double V = 70.0 * 1.852 / 3.6;
+  auto f = [&](double Ch, double Cs, double A) { return 0.5 * Cs * Ch * 1.222 * V * V * A / 9.81 / 1000.0; };
+  const double F1 = f(1.0, 1.5, 153.0), F2 = f(1.1, 1.5, 152.0), F3 = f(1.1, 1.5, 95.0), F4 = f(1.0, 1.0, 100.0);
+  EXPECT_NEAR(F, F1 + F2 + F3 + F4, 1e-12);
+  EXPECT_NEAR(D.TotalForce, F, 1e-15);
+  EXPECT_NEAR(D.UpperArea, 400.0 + 100.0, 1e-9);
+  EXPECT_NEAR(D.LowerArea, 20.0, 1e-9);
+  EXPECT_NEAR(D.UpperCentroid.Z, (F1 * 7.65 + F2 * 22.9 + F3 * 35.25 + F4 * 5.0) / F, 1e-9);
+  EXPECT_NEAR(D.WindLever, D.UpperCentroid.Z - (-1.0), 1e-9);
+  EXPECT_NEAR(H, f(1.1, 1.0, 50.0), 1e-15);
+  EXPECT_NEAR(L, 20.0, 1e-12);
+}
+
+TEST(WindSilhouette, RecordAssignAndDelete) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  S->Name = "Full load";
+  S->SilhouetteKind = 1;
+  S->SilhouetteValue = 12.5;
+  S->SilhouetteFlag1 = false;
+  S->SilhouetteFlag2 = false;
+  S->HorizontalAreas.push_back({"Helideck \xc3\xa9", 120.0, 30.0, 25.0, 7});
+  TMavaWindSilhouetteItem* I = WsRect(*S, 3, 0, 0, 10, 20);
+  I->Name = "Crane";
+  I->ItemMode = 1;
+  I->ItemFlag = true;
+  I->Color = 0x123456;
+  I->ShapeKind = 5;
+  for (std::uint16_t Version : {26, 27, 32, 56, 248, 258, 384}) {
+    SCOPED_TRACE(Version);
+    TMavaFileBuffer B;
+    B.Version = Version;
+    B.SinglePrecision = Version < SinglePrecisionBelowVersion;
+    S->SaveBinary(B);
+    B.Rewind();
+    TMavaWindSilhouette* R = WsAdd(*M);
+    R->LoadBinary(B);
+    EXPECT_FALSE(B.ReadError);
+    EXPECT_EQ(B.Position(), B.Size());
+    EXPECT_EQ(R->Name, "Full load");
+    EXPECT_EQ(R->SilhouetteFlag1, Version < 27);  // True unless stored
+    EXPECT_EQ(R->SilhouetteFlag2, Version < 32);
+    EXPECT_EQ(R->HorizontalAreas.size(), Version >= 258 ? 1u : 0u);
+    ASSERT_EQ(R->ItemCount(), 1);
+    const TMavaWindSilhouetteItem& J = *R->GetItem(0);
+    EXPECT_EQ(J.Kind, Version >= 32 ? 3 : 0);
+    EXPECT_EQ(J.Color, Version >= 56 ? 0x123456u : M->Preferences->SilhouetteColor);
+    EXPECT_EQ(J.ShapeKind, Version >= 248 ? 5 : 2);
+    EXPECT_EQ(J.Points().size(), 4u);
+    R->Delete();
+  }
+  // Assign copies everything but the first flag.
+  TMavaWindSilhouette* Copy = WsAdd(*M);
+  Copy->Assign(*S);
+  EXPECT_TRUE(Copy->SilhouetteFlag1);
+  EXPECT_FALSE(Copy->SilhouetteFlag2);
+  EXPECT_EQ(Copy->SilhouetteValue, 12.5);
+  ASSERT_EQ(Copy->ItemCount(), 1);
+  EXPECT_EQ(Copy->GetItem(0)->Name, "Crane");
+  EXPECT_EQ(Copy->GetItem(0)->Silhouette, Copy);
+  EXPECT_EQ(Copy->HorizontalAreas[0].Name, "Helideck \xc3\xa9");
+  // An item count the bytes cannot hold is a read error.
+  TMavaFileBuffer Bad;
+  Bad.Version = 384;
+  Bad.ShowReadError = false;
+  Bad.AddWideString("x");
+  Bad.AddInteger(0);
+  Bad.AddFloat(0.0);
+  Bad.AddBoolean(true);
+  Bad.AddBoolean(true);
+  Bad.AddInteger(0);
+  Bad.AddInteger(100000000);
+  Bad.Rewind();
+  Copy->LoadBinary(Bad);
+  EXPECT_TRUE(Bad.ReadError);
+  EXPECT_EQ(Copy->ItemCount(), 0);
+}
+
+TEST(WindSilhouette, DeletingClearsTheReferencesOfItsUsers) {
+  struct TConditions final : IMavaLoadCaseUsers {
+    const TMavaWindSilhouette* Used = nullptr;
+    bool Calculated = true;
+    void ForgetWindSilhouette(TTavren&, const TMavaWindSilhouette* S) override {
+      if (S == Used) Used = nullptr, Calculated = false;
+    }
+  } Conditions;
+  struct TBooklet final : IMavaDrawingUsers {
+    int Told = 0;
+    void ObjectRemoved(TTavren&, const TTavrenBase*) override { ++Told; }
+  } Booklet;
+  InstallLoadCaseUsers(&Conditions);
+  InstallDrawingUsers(&Booklet);
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  TMavaWindSilhouette* Other = WsAdd(*M);
+  Conditions.Used = S;
+  M->ProbDamageStability->WindSilhouette = S;
+  Other->Delete();
+  EXPECT_EQ(Conditions.Used, S);
+  EXPECT_TRUE(Conditions.Calculated);
+  EXPECT_EQ(M->ProbDamageStability->WindSilhouette, S);
+  S->Delete();
+  InstallLoadCaseUsers(nullptr);
+  InstallDrawingUsers(nullptr);
+  EXPECT_EQ(Conditions.Used, nullptr);
+  EXPECT_FALSE(Conditions.Calculated);
+  EXPECT_EQ(M->ProbDamageStability->WindSilhouette, nullptr);  // cleared without asking
+  EXPECT_EQ(Booklet.Told, 2);
+  EXPECT_EQ(M->NumberOfWindSilhouettes(), 0);
+}
+
+// Random star-shaped outlines, some of kinds 1 and 2 overlapping each other
+// and ordinary ones, measured at a water plane against shapely.
+TEST(WindSilhouette, AreasAndCentresAgreeWithShapely) {
+  const QString python = FindOutsideTool("/usr/bin/python3");
+  ORLAVO_REQUIRE_INSTALLED(!python.isEmpty() && RunOutsideTool(python, {"-c", "import shapely"}).Ok(),
+                           "python3-shapely");
+  std::mt19937 Random(20261219);
+  std::uniform_real_distribution<double> U(0.0, 1.0);
+  auto M = TTavren::Create();
+  for (int Round = 0; Round < 6; ++Round) {
+    SCOPED_TRACE(Round);
+    TMavaWindSilhouette* S = WsAdd(*M);
+    std::ostringstream In;
+    In.precision(17);
+    const double Water = -1.0 + 3.0 * U(Random);
+    In << Water << "\n";
+    for (int k = 0; k < 7; ++k) {
+      TMavaWindSilhouetteItem* I = S->AddItem();
+      I->Kind = k < 4 ? 1 + k % 2 : 0;
+      const double Cx = 10.0 * U(Random), Cz = 4.0 * U(Random) - 1.0;
+      const int n = 5 + static_cast<int>(6 * U(Random));
+      std::vector<T3DCoordinate> P;
+      for (int j = 0; j < n; ++j) {
+        const double a = 2.0 * M_PI * (j + 0.8 * U(Random)) / n, r = 1.0 + 3.0 * U(Random);
+        P.push_back({Cx + r * std::cos(a), 0.0, Cz + r * std::sin(a)});
+      }
+      if (k == 1) P = {P.rbegin(), P.rend()};  // a clockwise one
+      I->SetPoints(P);
+      In << I->Kind;
+      for (const T3DCoordinate& Q : P) In << " " << Q.X << " " << Q.Z;
+      In << "\n";
+    }
+    const std::string Script =
+        "import sys\n"
+        "from shapely.geometry import Polygon, box\n"
+        "from shapely.ops import unary_union\n"
+        "lines = sys.stdin.read().split('\\n')\n"
+        "w = float(lines[0])\n"
+        "own, sub, clip = [], [], []\n"
+        "for l in lines[1:]:\n"
+        "    v = l.split()\n"
+        "    if not v: continue\n"
+        "    k = int(v[0]); c = list(map(float, v[1:]))\n"
+        "    p = Polygon(list(zip(c[0::2], c[1::2])))\n"
+        "    (sub if 1 <= k <= 4 else clip).append(p)\n"
+        "    if k == 0 or k > 4: own.append(p)\n"
+        "parts = own + [unary_union(sub).difference(unary_union(clip))]\n"
+        "for half in (box(-1e3, -1e3, 1e3, w), box(-1e3, w, 1e3, 1e3)):\n"
+        "    a = sx = sz = 0.0\n"
+        "    for p in parts:\n"
+        "        q = p.intersection(half)\n"
+        "        if q.area > 0:\n"
+        "            a += q.area; sx += q.area * q.centroid.x; sz += q.area * q.centroid.y\n"
+        "    print(repr(a), repr(sx / a if a else 0.0), repr(sz / a if a else 0.0))\n";
+    const TToolRun Run = RunOutsideTool(python, {"-c", QString::fromStdString(Script)}, QByteArray::fromStdString(In.str()));
+    ASSERT_TRUE(Run.Ok()) << Run.Report();
+    std::istringstream Out(Run.Out.toStdString());
+    double La, Lx, Lz, Ua, Ux, Uz;
+    Out >> La >> Lx >> Lz >> Ua >> Ux >> Uz;
+    TMavaWindAreaData D;
+    GetAreaAndCentre(*S, D, T3DPlane{0, 0, 1, -Water});
+    auto Near = [](double Ours, double Theirs, double Size) { EXPECT_NEAR(Ours, Theirs, 1e-9 * Size) << Theirs; };
+    Near(D.LowerArea, La, La);
+    Near(D.UpperArea, Ua, Ua);
+    Near(D.LowerCentroid.X, Lx, 10.0);
+    Near(D.LowerCentroid.Z, Lz, 10.0);
+    Near(D.UpperCentroid.X, Ux, 10.0);
+    Near(D.UpperCentroid.Z, Uz, 10.0);
+  }
+}
+
+TEST(WindSilhouette, GraphAndDrawingInAView) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication App(argc, argv);
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  S->Name = "Silhouette";
+  EXPECT_EQ(CreateGraph(*S, 800, 600, true, WsWater), nullptr);  // nothing to show
+  TMavaWindSilhouetteItem* Hull = WsRect(*S, 0, 0, -2, 40, 6);
+  Hull->Color = 0x00FF00;
+  const std::unique_ptr<TMetafile> Graph = CreateGraph(*S, 800, 600, true, WsWater);
+  ASSERT_NE(Graph, nullptr);
+  EXPECT_GT(Graph->Width(), 0);
+  // Wider than high: the full width, the height from 1.5 times the shape.
+  EXPECT_EQ(Graph->Width(), 800);
+  EXPECT_EQ(Graph->Height(), 240);
+
+  struct TView final : IMavaArrangementView {
+    T2DCoordinate ProjectPoint(const T3DCoordinate& P) const override { return {10.0 + 2.0 * P.X, 50.0 - 5.0 * P.Z}; }
+  } View;
+  M->Preferences->UnderWaterColor = 0xFF0000;  // blue
+  QImage Image(100, 100, QImage::Format_RGB32);
+  Image.fill(Qt::white);
+  {
+    QPainter Canvas(&Image);
+    DrawInView(*S, View, Canvas, false, WsWater);
+  }
+  EXPECT_EQ(Image.pixelColor(50, 55), QColor(0, 0, 255));   // below the water
+  EXPECT_EQ(Image.pixelColor(50, 40), QColor(0, 255, 0));   // above it
+  EXPECT_EQ(Image.pixelColor(50, 5), QColor(Qt::white));    // above the item
+  Image.fill(Qt::white);
+  {
+    QPainter Canvas(&Image);
+    DrawInView(*S, View, Canvas, true, WsWater);
+  }
+  EXPECT_EQ(Image.pixelColor(50, 40), QColor(Qt::white));  // outline only
+  EXPECT_EQ(Image.pixelColor(50, 20), QColor(0x80, 0x80, 0x80));
+}
+
+TEST(WindSilhouette, TheModelFileKeepsSilhouettesAndCriticalPoints) {
+  for (std::uint16_t Version : {22, 24, 30, 258, 384}) {
+    SCOPED_TRACE(Version);
+    auto M = TTavren::Create();
+    TMavaCriticalPoint* P = M->CriticalPoints->Add(CtWeatherTight);
+    P->Name = "Door";
+    P->Location = {12, 3, 4.5};
+    TMavaWindSilhouette* S = WsAdd(*M);
+    S->Name = "Lateral";
+    WsRect(*S, 1, 0, -2, 30, 8);
+    M->SetFileVersion(Version);
+    TMavaFileBuffer First;
+    M->SaveBinary(First);
+    First.Rewind();
+    auto Back = TTavren::Create();
+    ASSERT_TRUE(Back->LoadBinary(First));
+    ASSERT_EQ(Back->CriticalPoints->Count(), 1);
+    EXPECT_EQ(Back->CriticalPoints->Point(0)->Name, "Door");
+    EXPECT_DOUBLE_EQ(Back->CriticalPoints->Point(0)->Location.Z, 4.5);
+    ASSERT_EQ(Back->NumberOfWindSilhouettes(), Version >= 24 ? 1 : 0);
+    if (Version >= 24) {
+      auto* R = dynamic_cast<TMavaWindSilhouette*>(Back->WindSilhouette(0));
+      ASSERT_NE(R, nullptr);
+      EXPECT_EQ(R->Name, "Lateral");
+      TMavaWindAreaData D;
+      GetAreaAndCentre(*R, D, WsWater);
+      EXPECT_NEAR(D.UpperArea, 240.0, 1e-9);
+    }
+    TMavaFileBuffer Second;
+    Back->SaveBinary(Second);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(First.GetBytes()), First.Size()),
+              std::string(reinterpret_cast<const char*>(Second.GetBytes()), Second.Size()));
+  }
+}
+
+}  // namespace

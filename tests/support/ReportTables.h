@@ -1,0 +1,12 @@
+#pragma once
+// The tables of a written report as text cells, for tests that check a
+// report's numbers.
+#include <string>
+#include <vector>
+
+using TReportTableRow = std::vector<std::string>;
+
+// The cells of every row of the tables in Html, tags stripped and "&nbsp;"
+// read as an empty cell; a table's rows follow each other, each table is a
+// block of its own.
+std::vector<std::vector<TReportTableRow>> ReportTableCells(const std::string& Html);

@@ -1,0 +1,78 @@
+// Cross-flooding devices: k of the fittings against hand sums from the
+// fitting tables, the record at its version gate (kind 11 unknown before
+// 1032, fittings matched by position there), and forgetting a tank.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaCrossflooding.h"
+#include "tanks/MavaTanklist.h"
+
+TEST(Crossflooding, FrictionCoefficientOfFittings) {
+  TMavaCrossfloodingDevice d;
+  EXPECT_EQ(d.FrictionCoefficient(), 0.0);
+  // Two 45-degree bends (0.18 each) and 10 m of duct of 0.1 m: 0.36 + 2.0.
+  d.Elements[4] = {2, 4, 45.0};
+  d.Elements[1] = {1, 1, 10.0};
+  EXPECT_NEAR(d.FrictionCoefficient(), 2.36, 1e-12);
+  // A given k counts once, whatever the count; a negative count like its size.
+  d.Elements[11] = {3, 11, 1.7};
+  d.Elements[2] = {-2, 2, 0.0};
+  EXPECT_NEAR(d.FrictionCoefficient(), 2.36 + 1.7 + 2.0, 1e-12);
+  d.Diameter = 1e-6;
+  EXPECT_EQ(d.FrictionCoefficient(), 0.0);
+
+  // The inlet edge by r/D: in the table, above it and below it.
+  TMavaCrossfloodingDevice inlet;
+  inlet.Elements[0].Count = 1;
+  for (const auto& [r, k] : {std::pair{0.004, 0.46}, std::pair{0.01, 0.43}, std::pair{0.0005, 0.83},
+                             std::pair{0.0025, (0.68 + 0.53) / 2.0}}) {
+    inlet.EdgeRadius = r;
+    EXPECT_NEAR(inlet.FrictionCoefficient(), k, 1e-12) << r;
+  }
+  EXPECT_THROW(CrossFloodingInterpolate(1.0, {1.0}, {2.0}), std::invalid_argument);
+  EXPECT_THROW(CrossFloodingInterpolate(1.0, {1.0, 2.0}, {2.0}), std::invalid_argument);
+}
+
+TEST(Crossflooding, RecordAndForgottenTanks) {
+  auto M = TTavren::Create();
+  auto a = TTavrenBase::Create<TMavaTank>(M.get());
+  auto b = TTavrenBase::Create<TMavaTank>(M.get());
+  auto indexOf = [&](const TMavaTank* T) -> std::int32_t { return T == a.get() ? 0 : T == b.get() ? 1 : -1; };
+  auto tankAt = [&](std::int32_t I) -> TMavaTank* { return I == 0 ? a.get() : I == 1 ? b.get() : nullptr; };
+  TMavaCrossfloodingDevice d;
+  d.Name = "Duct 1";
+  d.Tank1 = a.get();
+  d.Tank2 = b.get();
+  d.Point1 = {10, -4, 1};
+  d.Point2 = {10, 4, 1};
+  d.Elements[4] = {2, 4, 45.0};
+  d.Elements[1] = {1, 1, 10.0};
+  d.Elements[11] = {1, 11, 1.7};
+  for (const std::uint16_t version : {Fv1031, Fv1032}) {
+    TMavaFileBuffer w;
+    w.Version = version;
+    d.SaveBinary(w, indexOf);
+    TMavaFileBuffer r;
+    r.Version = version;
+    r.ShowReadError = false;
+    r.AddData(w.GetBytes(), w.Size());
+    r.Rewind();
+    TMavaCrossfloodingDevice read;
+    read.LoadBinary(r, tankAt);
+    EXPECT_FALSE(r.ReadError);
+    EXPECT_EQ(read.Name, "Duct 1");
+    EXPECT_EQ(read.Tank1, a.get());
+    EXPECT_EQ(read.Tank2, b.get());
+    EXPECT_NEAR(read.Point2.Y, 4.0, 1e-6);
+    // Before 1032 the directly given k is lost.
+    EXPECT_NEAR(read.FrictionCoefficient(), version < Fv1032 ? 2.36 : 4.06, 1e-5) << version;
+  }
+  d.ForgetTank(a.get());
+  EXPECT_EQ(d.Tank1, nullptr);
+  EXPECT_EQ(d.Tank2, b.get());
+}
