@@ -6,6 +6,8 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/TavrenUnit.h"
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
 
 namespace {
 std::string TrimControls(const std::string& S) {
@@ -50,9 +52,126 @@ void TMavaWeightGroup::RemoveItem(const IMavaWeightGroupMember* Item) {
   FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
 }
 
+namespace {
+
+std::vector<TMavaWeightGroupDeleteStep>& Steps() {
+  using namespace MavaWeightGroupSteps;
+  static std::vector<TMavaWeightGroupDeleteStep> List = {
+      {LoadCaseItems, "loading-condition items", [](TTavren& M, TMavaWeightGroup& G) { M.Loadcases->RemoveItemsOfWeightGroup(&G); }},
+      {Tanks, "tanks", [](TTavren& M, TMavaWeightGroup& G) { M.TankList->DeleteTanksOfGroup(&G); }},
+      {MoveableObjects, "moveable objects",
+       [](TTavren& M, TMavaWeightGroup& G) { M.Loadcases->ForgetWeightGroupOfMoveableObjects(&G); }},
+      {LightshipFilters, "light-ship filters",
+       [](TTavren& M, TMavaWeightGroup& G) { M.Loadcases->DropWeightGroupFromLightshipFilters(&G); }},
+      {GeneralCargo, "general-cargo arrangement",
+       [](TTavren& M, TMavaWeightGroup& G) { M.Loadcases->ForgetGeneralCargoWeightGroup(&G); }},
+      {OilOutflow, "oil outflow", [](TTavren& M, TMavaWeightGroup& G) { M.ProbOilOutflow->RemoveWeightGroup(&G); }},
+      {Members, "members", [](TTavren&, TMavaWeightGroup& G) { G.DeleteMembers(); }},
+      {Booklet, "stability booklet", [](TTavren& M, TMavaWeightGroup& G) { M.StabilityBook->NotifyRemoved(&G); }},
+  };
+  return List;
+}
+
+}  // namespace
+
+const std::vector<TMavaWeightGroupDeleteStep>& WeightGroupDeleteSteps() { return Steps(); }
+
+void AddWeightGroupDeleteStep(TMavaWeightGroupDeleteStep Step) {
+  auto& List = Steps();
+  const auto At = std::upper_bound(List.begin(), List.end(), Step.Order,
+                                   [](std::int32_t Order, const TMavaWeightGroupDeleteStep& S) { return Order < S.Order; });
+  List.insert(At, std::move(Step));
+}
+
+void RemoveWeightGroupDeleteStep(const std::string& Name) {
+  std::erase_if(Steps(), [&](const TMavaWeightGroupDeleteStep& S) { return S.Name == Name; });
+}
+
+void TMavaWeightGroup::DeleteMembers() {
+  // From the last to the first; a member may take others with it.
+  while (!FItems.empty()) {
+    IMavaWeightGroupMember* Member = FItems.back();
+    const TMavaWeightGroupMemberKind Kind = Member->WeightGroupMemberKind();
+    if (Kind == TMavaWeightGroupMemberKind::Other)
+      MessageDlg(Translate("Unknown object type in TMavaWeightGroup.Delete"), mtError, mbOK);
+    // An object of no known kind still forgets the group: it must not keep
+    // a group that is about to be freed.
+    if (Kind == TMavaWeightGroupMemberKind::Other)
+      Member->WeightGroupDestroyed(this);
+    else
+      Member->DeleteWithGroup(this);
+    RemoveItem(Member);
+  }
+}
+
 void TMavaWeightGroup::Delete() {
-  if (TTavren* M = Model()) M->ProbOilOutflow->RemoveWeightGroup(this);
+  if (TTavren* M = Model())
+    for (const TMavaWeightGroupDeleteStep& Step : WeightGroupDeleteSteps())
+      if (Step.Run) Step.Run(*M, *this);
   TTavrenBase::Delete();
+}
+
+IMavaWeightGroupMember* TMavaWeightGroup::GetItem(std::int32_t Index) const {
+  return Index >= 0 && Index < Count() ? FItems[static_cast<std::size_t>(Index)] : nullptr;
+}
+
+std::int32_t TMavaWeightGroup::CountOf(TMavaWeightGroupMemberKind Kind) const {
+  std::int32_t n = 0;
+  for (IMavaWeightGroupMember* Member : FItems)
+    if (Member->WeightGroupMemberKind() == Kind) ++n;
+  return n;
+}
+
+bool TMavaWeightGroup::IncludeInLegend() const {
+  for (IMavaWeightGroupMember* Member : FItems)
+    if (Member->WeightGroupMemberKind() == TMavaWeightGroupMemberKind::Tank && Member->CountsInLegend()) return true;
+  return false;
+}
+
+void TMavaWeightGroup::SetPartOfLightShip(bool Value) {
+  if (Value == PartOfLightShip) return;
+  if (Value) {
+    if (TankCount() > 0) {
+      MessageDlg(Translate("This weight group contains tanks!"), mtError, mbOK);
+      return;
+    }
+    if (LoadCaseItemCount() > 0) {
+      MessageDlg(Translate("This group is already used in loading conditions!"), mtError, mbOK);
+      return;
+    }
+    PartOfLightShip = true;
+    IncludeInLoadcases = false;
+  } else {
+    PartOfLightShip = false;
+    if (TTavren* M = Model()) M->Loadcases->DropWeightGroupFromLightshipFilters(this);
+  }
+  MarkModified();
+}
+
+void TMavaWeightGroup::SetIncludeInLoadcases(bool Value) {
+  if (Value == IncludeInLoadcases) return;
+  if (Value) {
+    if (PartOfLightShip && WeightItemCount() > 0) {
+      MessageDlg(Translate("Not allowed!"), mtError, mbOK);
+      return;
+    }
+    IncludeInLoadcases = true;
+    PartOfLightShip = false;
+  } else {
+    if (LoadCaseItemCount() > 0) {
+      MessageDlg(Translate("This group is already used in loading conditions!"), mtError, mbOK);
+      return;
+    }
+    IncludeInLoadcases = false;
+  }
+  MarkModified();
+}
+
+std::string WeightGroupKindName(std::int32_t Kind) {
+  static const char* const Names[] = {"Lightship", "Crew and effects", "Stores", "Miscellaneous",
+                                      "Liquids",   "Fuel oil",         "Cargo",  "Deck cargo",
+                                      "Fresh water", "Drinking water", "Water ballast"};
+  return Kind >= 0 && Kind <= 10 ? Translate(Names[Kind]) : std::string();
 }
 
 void TMavaWeightGroup::SetDescription(const std::string& Value) {

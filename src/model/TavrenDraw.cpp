@@ -166,9 +166,9 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
     if (Tex) V.SetCapability(GcTexture2D, true);
   }
 
-  // 7. Tanks' cross-flooding devices, skeleton planes, weight estimate.
+  // 7. Tanks with their cross-flooding devices, skeleton planes, weight estimate.
   if (!Wire) V.SetLighting(true);
-  TankList->DrawCrossfloodingDevices(V);
+  TankList->Draw(V);
   if (TankList->ShowSkeleton()) Skeleton->Draw(V);
   if (D.ShowWeightEstimate()) WeightEstimate->Draw(V);
 

@@ -164,7 +164,7 @@ bool TTavren::LoadBinary(TMavaFileBuffer& B) {
         Corrupt = true;
       } else if (!Stopped) {
         EnsureDefaultWeightGroups();
-        if (v < Fv351) TankList->ReorderByWeightGroup();
+        if (v < Fv351) TankList->RegroupLegacyTanks();
         SetFileChanged(false);
         Surface->SetSubdivisionLevel((std::uint8_t)(Precision + 1));
         Surface->Rebuild();

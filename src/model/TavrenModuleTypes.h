@@ -18,7 +18,8 @@
 // model holds and calls it through its interface.
 #include "model/MavaHydrostaticCalcInterface.h"
 #include "model/MavaIntersection.h"  // intersections: the real class
-using TMavaTankList = StandIn::TMavaTankList;                       // STAND-IN: tanks
+// The tank list sits above the model; the model holds it by its base.
+#include "model/MavaTankListBase.h"
 using TMavaLoadCaseList = StandIn::TMavaLoadCaseList;               // STAND-IN: loading conditions
 using TMavaResistanceModule = StandIn::TMavaResistanceModule;       // STAND-IN: resistance
 using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN: probabilistic damage

@@ -87,6 +87,13 @@ public:
   void InvalidateAll() { ++Invalidations; }
   std::int32_t NumberOfLoadicatorQuantities() const { return 0; }
   void RemoveLayerReferences(const void*) {}
+  // The steps of deleting a weight group that the loading conditions own:
+  // their items, moveable objects, light-ship filters and the general-cargo
+  // arrangement refer to groups. There are none yet.
+  void RemoveItemsOfWeightGroup(const TTavrenBase*) {}
+  void ForgetWeightGroupOfMoveableObjects(const TTavrenBase*) {}
+  void DropWeightGroupFromLightshipFilters(const TTavrenBase*) {}
+  void ForgetGeneralCargoWeightGroup(const TTavrenBase*) {}
   std::int32_t Invalidations = 0;
 };
 
@@ -172,6 +179,8 @@ public:
 class TMavaStabilityBook : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;
+  // The booklet forgets a deleted weight group (it holds none yet).
+  void NotifyRemoved(const TTavrenBase*) {}
 };
 
 
@@ -241,65 +250,6 @@ public:
   double LightshipVCG = 0.0;
   double WaterDensity = 1.025;
   TDraftReading Drafts[3];  // aft, mid, forward
-  TMava2DArrangement Arrangement;
-};
-
-// The tank list. Exact record for a list without tanks, external tanks,
-// cross-flooding devices and anti-heeling pairs: the display flags, the tank
-// drawing and the permeability option are kept (and the weight groups that
-// files up to version 27 keep here are added to the model); a file with any
-// of those objects fails the read.
-class TMavaTankList : public TModule {
-public:
-  explicit TMavaTankList(TTavren* AOwner)
-      : TModule(AOwner), Arrangement(AOwner, TMava2DArrangement::akTanks) {}
-  static constexpr bool ExactEmptyRecord = true;
-  void Clear() override;
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-  void Reindex() {}
-  // Marks the compartments for rebuilding unless the list is frozen.
-  void RebuildAll(bool Value) {
-    if (!Frozen) CompartmentsBuilt = Value;
-  }
-  // While the hull is dragged the compartments are not rebuilt; every
-  // release of the mouse ends that, whether a drag began or not.
-  void BeginUpdate() { Frozen = true; }
-  void EndUpdate() { Frozen = false; }
-  void ReorderByWeightGroup() {}
-  std::int32_t NumberOfSelectedTanks() const { return 0; }
-  void RemoveLayerReferences(const void* Layer) { Arrangement.RemoveLayerReferences(Layer); }
-  bool ShowTanks() const { return Display[0]; }
-  bool ShowSkeleton() const { return Display[5]; }
-  // Drawing hooks: there are no tanks to draw or frame yet.
-  void TanksExtents(T3DCoordinate&, T3DCoordinate&) {}
-  // Widens the box by each tank that collecting the tanks (with or without
-  // the include-all option) gives; there are none yet.
-  void CollectedTanksExtents(bool /*IncludeAll*/, T3DCoordinate&, T3DCoordinate&) const {}
-  // Draws those tanks; there are none yet.
-  void DrawCollectedTanks(bool /*IncludeAll*/, IMavaOpenGLViewport&) {}
-  void DrawCrossfloodingDevices(IMavaOpenGLViewport&) {}
-  // The display names of the tanks that count in the displacement label.
-  std::vector<std::string> CollectTankNames(bool /*IncludeAll*/) const { return {}; }
-  // Tanks by their index in the list, as other records (critical points)
-  // store them. The stand-in reads no tanks; the tanks listed here (not
-  // owned) are what indexes resolve to.
-  std::int32_t TankCount() const { return static_cast<std::int32_t>(LinkedTanks.size()); }
-  IMavaLinkedTank* GetTank(std::int32_t Index) const {
-    return Index >= 0 && Index < TankCount() ? LinkedTanks[static_cast<std::size_t>(Index)] : nullptr;
-  }
-  std::int32_t IndexOfTank(const IMavaLinkedTank* Tank) const {
-    for (std::size_t i = 0; i < LinkedTanks.size(); ++i)
-      if (Tank && LinkedTanks[i] == Tank) return static_cast<std::int32_t>(i);
-    return -1;
-  }
-  std::vector<IMavaLinkedTank*> LinkedTanks;
-  bool Frozen = false;
-  bool CompartmentsBuilt = false;
-  // ShowTanks, ShowSoundingPipes, ShowTransparent, ShowTankNames,
-  // DisplayFlag5, ShowSkeleton, DisplayFlag7, DisplayFlag8, DisplayFlag9.
-  bool Display[9] = {true, true, true, true, true, true, true, true, true};
-  bool PermeabilityInFSM = true;
   TMava2DArrangement Arrangement;
 };
 

@@ -61,7 +61,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   Preferences = std::make_unique<TMavaPreferences>(this);
   ProjectSettings = std::make_unique<TMavaProjectSettings>(&SettingsOwner);
   ProjectUnits = std::make_unique<TMavaProjectUnits>(&UnitsOwner);
-  TankList = std::make_unique<TMavaTankList>(this);
+  TankList = CreateTankList(this);
   Loadcases = std::make_unique<TMavaLoadCaseList>(this);
   ResistanceComponent = std::make_unique<TMavaResistanceModule>(this);
   Skeleton = std::make_unique<TMavaSkeleton>(this);

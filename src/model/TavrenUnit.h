@@ -488,7 +488,7 @@ public:
   std::unique_ptr<TMavaProjectSettings> ProjectSettings;
   std::unique_ptr<TMavaDisplay> Display;
   std::unique_ptr<TMavaSubdivisionSurface> Surface;
-  std::unique_ptr<TMavaTankList> TankList;
+  std::unique_ptr<TMavaTankListBase> TankList;
   std::unique_ptr<TMava2DDraftMarkArrangement> DraftMarkArrangement;
   std::unique_ptr<TMavaLoadCaseList> Loadcases;
   std::unique_ptr<TMavaResistanceModule> ResistanceComponent;

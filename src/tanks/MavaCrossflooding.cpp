@@ -11,6 +11,10 @@
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
 #include "reports/MavaReportWriter.h"
+#include "drawing/MavaOpenGLVertex.h"
+#include "drawing/MavaViewportDrawing.h"
+#include "drawing/MavaViewportServices.h"
+#include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTanklist.h"
 
 namespace {
@@ -61,6 +65,52 @@ void TMavaCrossfloodingDevice::Assign(const TMavaCrossfloodingDevice& Source) {
   Diameter = Source.Diameter;
   EdgeRadius = Source.EdgeRadius;
   for (int i = 0; i < 3; ++i) StoredValues[i] = Source.StoredValues[i];
+}
+
+void TMavaCrossfloodingDevice::Assign(const TTavrenBase& Source) {
+  if (const auto* s = dynamic_cast<const TMavaCrossfloodingDevice*>(&Source); s && s != this) Assign(*s);
+}
+
+TTavrenObjectList* TMavaCrossfloodingDevice::GetOwnerList() {
+  TMavaTankList* L = TankListOf(Model());
+  return L ? &L->CrossfloodingDeviceObjects() : nullptr;
+}
+
+void TMavaCrossfloodingDevice::Delete() { TTavrenBase::Delete(); }
+
+void TMavaCrossfloodingDevice::Draw(IMavaOpenGLViewport& Viewport) {
+  const std::vector<T3DCoordinate> Ring = CylinderCircle(Point1, Point2, Diameter / 2, 255);
+  const T3DCoordinate Axis{Point2.X - Point1.X, Point2.Y - Point1.Y, Point2.Z - Point1.Z};
+  std::vector<TMavaOpenGLVertex> Side;
+  Side.reserve(2 * Ring.size());
+  auto Vertex = [](const T3DCoordinate& P, T3DCoordinate N) {
+    const double l = std::sqrt(N.X * N.X + N.Y * N.Y + N.Z * N.Z);
+    if (l > 0) N = {N.X / l, N.Y / l, N.Z / l};
+    TMavaOpenGLVertex v{};
+    v.SetPosition(P.X, P.Y, P.Z);
+    v.Normal[0] = static_cast<float>(N.X);
+    v.Normal[1] = static_cast<float>(N.Y);
+    v.Normal[2] = static_cast<float>(N.Z);
+    return v;
+  };
+  for (const T3DCoordinate& p : Ring) {
+    const T3DCoordinate Out{p.X - Point1.X, p.Y - Point1.Y, p.Z - Point1.Z};
+    Side.push_back(Vertex(p, Out));
+    Side.push_back(Vertex({p.X + Axis.X, p.Y + Axis.Y, p.Z + Axis.Z}, Out));
+  }
+  if (Side.empty()) return;
+  Viewport.SetColor(255, 0, 0, 255);
+  Viewport.DrawFill(GfTriangleStrip, Side);
+}
+
+void TMavaCrossfloodingDevice::LoadBinary(TMavaFileBuffer& Source) {
+  const TMavaTankList* L = TankListOf(Model());
+  LoadBinary(Source, [L](std::int32_t Index) { return L ? L->Tank(Index) : nullptr; });
+}
+
+void TMavaCrossfloodingDevice::SaveBinary(TMavaFileBuffer& Destination) {
+  const TMavaTankList* L = TankListOf(Model());
+  SaveBinary(Destination, [L](const TMavaTank* Tank) { return L ? L->IndexOf(Tank) : -1; });
 }
 
 void TMavaCrossfloodingDevice::ForgetTank(const TMavaTank* Tank) {

@@ -2,7 +2,12 @@
 // A cross-flooding device: a duct between two tanks with its fittings, each
 // kind of fitting adding a friction coefficient k. The device keeps its
 // tanks by reference (not owned); in the file they are tank-list indices,
-// turned into tanks and back by the functions the owner hands in.
+// turned into tanks and back by the functions the owner hands in (the
+// model's tank list when none is given).
+//
+// A model object: the model's tank list owns its devices and is their
+// owner list, so Delete takes a device out of it. A device made without an
+// owner (a record read on its own) stands apart.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "model/TavrenBase.h"
 
 class TMavaFileBuffer;
 class TMavaTank;
@@ -21,11 +27,13 @@ struct TMavaCrossFloodingElement {
   double Value = 0.0;
 };
 
-class TMavaCrossfloodingDevice {
+class TMavaCrossfloodingDevice : public TTavrenBase {
 public:
   static constexpr std::int32_t ElementKinds = 12;
 
-  TMavaCrossfloodingDevice() { Clear(); }
+  explicit TMavaCrossfloodingDevice(TTavrenOwner* AOwner = nullptr) : TTavrenBase(AOwner) {
+    TMavaCrossfloodingDevice::Clear();
+  }
 
   std::string Name;
   T3DCoordinate Point1, Point2;
@@ -36,8 +44,18 @@ public:
   double EdgeRadius = 0.01;
   double StoredValues[3] = {0.1, 0.0, 0.006};  // stored and copied only
 
-  void Clear();
+  void Clear() override;
   void Assign(const TMavaCrossfloodingDevice& Source);
+  // A source of another class is ignored.
+  void Assign(const TTavrenBase& Source) override;
+  // The model's tank list's devices.
+  TTavrenObjectList* GetOwnerList() override;
+  // A red tube of the duct's diameter from Point1 to Point2, open at both
+  // ends.
+  void Draw(IMavaOpenGLViewport& Viewport) override;
+  // Leaves the tank list and is destroyed (the damage cases that will refer
+  // to devices forget it first).
+  void Delete() override;
   // Drops either end that is the tank (a tank that goes away).
   void ForgetTank(const TMavaTank* Tank);
   // False only when both tanks are set and neither is visible.
@@ -47,11 +65,14 @@ public:
   double ElementK(const TMavaCrossFloodingElement& Element) const;
   // |sum of ElementK| over the elements.
   double FrictionCoefficient() const;
-  void Scale(const T3DCoordinate& Factors);
-  void Move(const T3DCoordinate& Vector);
+  void Scale(const T3DCoordinate& Factors) override;
+  void Move(const T3DCoordinate& Vector) override;
   // Tank indices go through IndexOf / TankAt (-1 and nil: none).
   void LoadBinary(TMavaFileBuffer& Source, const std::function<TMavaTank*(std::int32_t)>& TankAt);
   void SaveBinary(TMavaFileBuffer& Destination, const std::function<std::int32_t(const TMavaTank*)>& IndexOf) const;
+  // The same with the tanks of the owner model's tank list.
+  void LoadBinary(TMavaFileBuffer& Source) override;
+  void SaveBinary(TMavaFileBuffer& Destination) override;
   // A header with the name and the table of both ends and k (no picture).
   void Report(TReportLines& Lines, std::int32_t Level) const;
 };

@@ -5,6 +5,7 @@
 #include "model/MavaSkeleton.h"
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTanklist.h"
+#include "tanks/MavaTankListModule.h"
 
 void TMavaTank::Delete() {
   TTavren* M = Model();
@@ -12,6 +13,8 @@ void TMavaTank::Delete() {
     if (M->CriticalPoints) M->CriticalPoints->RemoveCompartment(this);
     if (M->LoadicatorData) M->LoadicatorData->RemoveTank(this);
     if (M->Skeleton) M->Skeleton->RemoveTank(this);
+    // Cross-flooding ends, anti-heeling pairs and the selection.
+    if (TMavaTankList* L = TankListOf(M)) L->ForgetTank(this);
   }
   // Each compartment's own Delete leaves the skeleton planes that list it.
   for (std::int32_t i = CompartmentCount() - 1; i >= 0; --i)

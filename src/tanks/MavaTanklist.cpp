@@ -15,6 +15,7 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "tanks/MavaTankListModule.h"
 
 namespace {
 
@@ -91,6 +92,23 @@ TMavaTank::~TMavaTank() {
   TMavaTank::Clear();
   // Nor does a critical point keep it as its compartment.
   if (TTavren* M = Model(); M && !M->IsDestroying() && M->CriticalPoints) M->CriticalPoints->RemoveCompartment(this);
+  // A tank destroyed without its Delete leaves the tank list too.
+  if (TTavren* M = Model(); M && !M->IsDestroying())
+    if (TMavaTankList* L = TankListOf(M)) {
+      L->ForgetTank(this);
+      const std::int32_t i = L->TankObjects().IndexOf(this);
+      if (i >= 0) L->TankObjects().Delete(i);
+    }
+}
+
+TTavrenObjectList* TMavaTank::GetSelectionList() {
+  TMavaTankList* L = TankListOf(Model());
+  return L ? &L->SelectedTanks() : nullptr;
+}
+
+TTavrenObjectList* TMavaTank::GetOwnerList() {
+  TMavaTankList* L = TankListOf(Model());
+  return L ? &L->TankObjects() : nullptr;
 }
 
 void TMavaTank::ClearWeightGroup() {
@@ -132,56 +150,39 @@ TColor TMavaTank::GetColor() {
 void TMavaTank::Assign(const TTavrenBase& Source) {
   auto* s = dynamic_cast<const TMavaTank*>(&Source);
   if (!s || s == this) return;
+  // Clear, then the name. The colour (a new one from Clear), the labels, the
+  // place in the list and the three tables are not taken over.
+  Clear();
   TMavaTankBase::Assign(Source);
-  Color = s->Color;
-  Visible = s->Visible;
+  SetWeightGroup(s->FWeightGroup);
   Used = s->Used;
   ShortName = s->ShortName;
   TankNumber = s->TankNumber;
+  Visible = s->Visible;
   Density = s->Density;
-  UniformPermeability = s->UniformPermeability;
-  NonBuoyant = s->NonBuoyant;
-  Flag412 = false;
-  Value436 = s->Value436;
   Values914[0] = s->Values914[0];
   Values914[1] = s->Values914[1];
-  Labels = s->Labels;
-  DestroyObjects(FCompartments);
+  for (const auto& d : s->FDevices) {
+    auto copy = std::make_unique<TMavaSoundingDevice>(this);
+    copy->Assign(*d);
+    // The copy measures with the device the source uses.
+    copy->Active = d->Active;
+    FDevices.push_back(std::move(copy));
+  }
+  NonBuoyant = s->NonBuoyant;
   for (TMavaTankCompartment* c : s->Compartments()) {
     std::unique_ptr<TMavaTankBase> copy = c->Copy();
     if (auto* cc = dynamic_cast<TMavaTankCompartment*>(copy.get())) {
       copy.release();
+      cc->Name = c->Name;
       AddCompartment(std::unique_ptr<TMavaTankCompartment>(cc));
     }
   }
-  FDevices.clear();
-  for (const auto& d : s->FDevices) {
-    auto copy = std::make_unique<TMavaSoundingDevice>(this);
-    copy->Assign(*d);
-    copy->Active = d->Active;
-    FDevices.push_back(std::move(copy));
-  }
-  FOverflows.clear();
   for (const auto& o : s->FOverflows) AddOverflow()->Assign(*o);
-  SetGrainMomentTable(s->GrainMomentTable.get());
-  if (s->HopperVolumeTable) {
-    HopperVolumeTable = std::make_unique<TMavaHopperVolumeTable>(this);
-    HopperVolumeTable->Assign(*s->HopperVolumeTable);
-  } else {
-    HopperVolumeTable.reset();
-  }
-  TankTables.reset();
-  if (s->TankTables) {
-    // The record is the one faithful copy of a table set.
-    TMavaFileBuffer b;
-    b.Version = CurrentVersion;
-    s->TankTables->SaveBinary(b);
-    b.Rewind();
-    TankTables = std::make_unique<TMavaTankTables>();
-    TankTables->Model = Model();
-    TankTables->LoadBinary(b);
-  }
-  SetWeightGroup(s->FWeightGroup);
+  Flag412 = false;
+  UniformPermeability = s->UniformPermeability;
+  Value436 = s->Value436;
+  Invalidate();
 }
 
 std::unique_ptr<TMavaTankBase> TMavaTank::Copy() {
@@ -327,10 +328,20 @@ void TMavaTank::SetWeightGroup(TMavaWeightGroup* Group) {
   FWeightGroup = Group;
   if (Group) Group->AddItem(this);
   MarkModified();
+  // The tank shows in its group's colour.
+  if (TTavren* M = Model(); M && M->TankList && M->TankList->ShowTanks() && IsVisible() && TankListOf(M) &&
+                            TankListOf(M)->IndexOf(this) >= 0)
+    M->Redraw();
+  Invalidate();
 }
 
 void TMavaTank::WeightGroupDestroyed(TMavaWeightGroup* Group) {
   if (FWeightGroup == Group) FWeightGroup = nullptr;
+}
+
+void TMavaTank::DeleteWithGroup(TMavaWeightGroup* Group) {
+  WeightGroupDestroyed(Group);
+  Delete();
 }
 
 double TMavaTank::GetDensity() {

@@ -12,16 +12,12 @@
 #include "model/MavaWindSilhouette.h"
 #include "model/TavrenUnit.h"
 #include "platform/MavaClipboardService.h"
+#include "tanks/MavaTankListModule.h"
+#include "tanks/MavaTanklist.h"
 
 namespace {
 
 const std::vector<std::uint16_t> kPointVersions = {22, 29, 30, 34, 35, 62, 142, 143, 222, 230, 239, 240, 258, 311, 384};
-
-// Three tanks that indexes 0..2 name.
-class TFuzzTank final : public IMavaLinkedTank {
-public:
-  std::string GetDisplayName() override { return "Tank"; }
-};
 
 class TFuzzClipboard final : public IMavaClipboardService {
 public:
@@ -41,10 +37,13 @@ public:
 const std::string kMime = "application/x-orlavo-CF_CRITICALPOINT";
 
 TTavren& PointsModel() {
-  static TFuzzTank Tanks[3];
+  // Three tanks that indexes 0..2 name.
   static std::unique_ptr<TTavren> Model = [] {
     auto M = TTavren::Create();
-    M->TankList->LinkedTanks = {&Tanks[0], &Tanks[1], &Tanks[2]};
+    for (int i = 0; i < 3; ++i) {
+      TMavaTank* t = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+      t->Name = "Tank " + std::to_string(i + 1);
+    }
     return M;
   }();
   return *Model;

@@ -20,6 +20,7 @@
 #include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTanklist.h"
 #include "tanks/tank_fixtures.h"
 
@@ -194,18 +195,17 @@ TEST(TableCompare, TankTablesMatchNamesWithinOneEdit) {
   TTestCompartmentClasses Classes;
   auto M = CompareBarge();
   TDialogRecorder Dialogs;
-  std::vector<std::unique_ptr<TMavaTank>> Tanks;
+  std::vector<TMavaTank*> Tanks;
   const char* Names[] = {"FO 1", "WB 2"};
   for (int i = 0; i < 2; ++i) {
-    auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
+    TMavaTank* Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
     Tank->Name = Names[i];
     auto C = TTavrenBase::Create<TTestBoxCompartment>(M.get());
     C->Corner1 = {10.0 + 20 * i, 1.0, 0.5};
     C->Corner2 = {14.0 + 20 * i, 3.0, 3.5};  // 4 x 2 x 3
     C->Permeability = 1.0;
     Tank->AddCompartment(std::move(C));
-    M->TankList->LinkedTanks.push_back(Tank.get());
-    Tanks.push_back(std::move(Tank));
+    Tanks.push_back(Tank);
   }
   TMavaTabulatedHydrostatics Tables(M.get());
   TMavaTankTables& K = Tables.TankTables;
@@ -237,7 +237,6 @@ TEST(TableCompare, TankTablesMatchNamesWithinOneEdit) {
   K.CompareReport(false);
   ASSERT_TRUE(M->Edit->LastReport);
   ExpectSoundHtml(M->Edit->LastReport->Document.Text());
-  M->TankList->LinkedTanks.clear();
 }
 
 }  // namespace

@@ -26,20 +26,21 @@
 #include "platform/MavaClipboardService.h"
 #include "support/RecordingViewports.h"
 #include "tanks/MavaTanklist.h"
+#include "tanks/MavaTankListModule.h"
 
 namespace {
 
-class TCpFakeTank final : public IMavaLinkedTank {
-public:
-  explicit TCpFakeTank(std::string AName) : Name(std::move(AName)) {}
-  std::string GetDisplayName() override { return Name; }
-  std::string Name;
-};
+TMavaTank& CpTank(TTavren& M, const char* Name) {
+  TMavaTank* t = TankListOf(&M)->AddTank(TTavrenBase::Create<TMavaTank>(&M));
+  t->Name = Name;
+  return *t;
+}
 
 struct TCpModel {
   std::unique_ptr<TTavren> M = TTavren::Create();
-  TCpFakeTank Hold{"Hold"}, Tank2{"WB 2"}, Tank3{"FO 3"};
-  TCpModel() { M->TankList->LinkedTanks = {&Hold, &Tank2, &Tank3}; }
+  TMavaTank& Hold = CpTank(*M, "Hold");
+  TMavaTank& Tank2 = CpTank(*M, "WB 2");
+  TMavaTank& Tank3 = CpTank(*M, "FO 3");
   TMavaCriticalPointList& List() { return *M->CriticalPoints; }
   TMavaCriticalPoint* Add(TMavaCriticalPointType Type, const std::string& Name, T3DCoordinate At = {}) {
     TMavaCriticalPoint* P = List().Add(Type);

@@ -8,6 +8,8 @@
 #include "support/RecordingDialogs.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "model/MavaWeightGroup.h"
+#include "tanks/MavaTankListModule.h"
+#include "tanks/tank_fixtures.h"
 
 namespace {
 
@@ -183,14 +185,17 @@ TEST(ModelDocument, PrecisionInvalidatesAllButProbabilisticDamage) {
 TEST(ModelDocument, RebuildMarksProbabilisticDamageModified) {
   auto M = TTavren::Create();
   M->ProbDamageStability->Modified = false;
-  M->TankList->CompartmentsBuilt = true;
-  M->TankList->Frozen = true;
+  TMavaTank* Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+  TMavaTankCompartment* Box = Tank->AddCompartment(TTavrenBase::Create<TTestBoxCompartment>(M.get()));
+  Box->Rebuild();
+  ASSERT_TRUE(Box->Built());
+  M->TankList->BeginUpdate();
   M->Rebuild();
   EXPECT_TRUE(M->ProbDamageStability->Modified);
-  EXPECT_TRUE(M->TankList->CompartmentsBuilt) << "a frozen tank list keeps its compartments";
-  M->TankList->Frozen = false;
+  EXPECT_TRUE(Box->Built()) << "a frozen tank list keeps its compartments";
+  M->TankList->EndUpdate();
   M->Rebuild();
-  EXPECT_FALSE(M->TankList->CompartmentsBuilt);
+  EXPECT_FALSE(Box->Built());
   EXPECT_FALSE(M->SurfaceIsBuilt());
 }
 

@@ -22,6 +22,7 @@
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
+#include "support/ShownMainForm.h"
 #include "support/TempXdgHome.h"
 #include "ui/RibbonBuilder.h"
 #include "ui/gui/Ribbon.h"
@@ -36,26 +37,8 @@ namespace {
 const testing::Environment* const RgApp =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
-struct TRibbonSession {
-  TTempXdgHome Home;
-  TDialogRecorder Dialogs;
-  std::unique_ptr<TMainForm> F;
-  TRibbonSession() {
-    TMainFormOptions O;
-    O.ReadPreferences = false;
-    F = std::make_unique<TMainForm>(O);
-    F->resize(1200, 700);
-    F->show();
-    EXPECT_TRUE(WaitFor([&] { return F->FormShown() && F->Windows().Count() > 0; }));
-    F->activateWindow();
-    QApplication::setActiveWindow(F.get());
-    EXPECT_TRUE(WaitFor([&] { return F->isActiveWindow(); }));
-    QCoreApplication::processEvents();
-  }
-  ~TRibbonSession() {
-    F->Model().SetFileChanged(false);
-    F->close();
-  }
+struct TRibbonSession : TShownMainForm {
+  TRibbonSession() : TShownMainForm(1200, 700) {}
   TRibbon& R() { return *F->Ribbon(); }
   TRibbonBaseButton* Button(const char* Id) {
     const auto b = RibbonButtonsOf(R().Control(), F->Action(Id));

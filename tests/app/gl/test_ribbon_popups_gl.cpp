@@ -23,6 +23,7 @@
 #include "model/MavaReferenceImage.h"
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
+#include "support/ShownMainForm.h"
 #include "support/TempXdgHome.h"
 #include "ui/RibbonBuilder.h"
 #include "ui/RibbonComboBox.h"
@@ -39,27 +40,9 @@ namespace {
 const testing::Environment* const PopupApp =
     testing::AddGlobalTestEnvironment(new TOpenGLTestEnvironment<TMavaApplication>);
 
-struct TPopupSession {
-  TTempXdgHome Home;
-  TDialogRecorder Dialogs;
-  std::unique_ptr<TMainForm> F;
-  TPopupSession() {
-    TMainFormOptions O;
-    O.ReadPreferences = false;
-    F = std::make_unique<TMainForm>(O);
-    F->resize(1400, 760);
-    F->show();
-    EXPECT_TRUE(WaitFor([&] { return F->FormShown() && F->Windows().Count() > 0; }));
-    F->activateWindow();
-    QApplication::setActiveWindow(F.get());
-    EXPECT_TRUE(WaitFor([&] { return F->isActiveWindow(); }));
-    QCoreApplication::processEvents();
-  }
-  ~TPopupSession() {
-    F->Model().SetFileChanged(false);
-    F->close();
-    ResetRibbonColorScheme();
-  }
+struct TPopupSession : TShownMainForm {
+  TPopupSession() : TShownMainForm(1400, 760) {}
+  ~TPopupSession() { ResetRibbonColorScheme(); }
   TRibbon& R() { return *F->Ribbon(); }
   // Shows the item's tab, laid out.
   void ShowTab(TRibbonBaseItem* Item) {

@@ -1,0 +1,8 @@
+#include "model/MavaTankListBase.h"
+
+void TMavaTankListBase::Clear() {
+  for (bool& f : Display) f = true;
+  Frozen = false;
+  PermeabilityInFSM = true;
+  Arrangement.Clear();
+}
