@@ -3,6 +3,7 @@
 // the first byte picks the file version, the rest is the record. Read,
 // written, read and written again; both writes agree.
 #include "../tanks/tank_fixtures.h"
+#include "tanks/MavaBoxCompartment.h"
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/TavrenUnit.h"
@@ -31,7 +32,7 @@ std::unique_ptr<TMavaTank> LoadTank(TTavren& Model, const std::uint8_t* Data, st
 
 TTavren& FuzzModel() {
   static std::unique_ptr<TTavren> Model = TTavren::Create();
-  static TTestCompartmentClasses Classes;
+  static TTestExtrusionClass Classes;
   return *Model;
 }
 
@@ -59,8 +60,10 @@ std::vector<std::string> FuzzSeeds() {
     auto t = TTavrenBase::Create<TMavaTank>(&model);
     t->Name = "Fore peak";
     t->Labels = {"FP"};
-    auto box = TTavrenBase::Create<TTestBoxCompartment>(&model);
-    box->Corner2 = {2.0, 1.0, 3.0};
+    auto box = TTavrenBase::Create<TMavaTankBoxCompartment>(&model);
+    for (int k : {4, 8, 12, 16}) box->Expression(k) = "1.0";
+    for (int k : {3, 5, 11, 13}) box->Expression(k) = "0";
+    box->TrimByHull = false;
     box->Rebuild();
     box->HasMarkedPoints = true;
     box->MarkedPoints.Add(box->Mesh->GetPoint(0));
