@@ -16,6 +16,7 @@
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaExtrusionCompartment.h"
 #include "tanks/MavaTankListModule.h"
 
 namespace {
@@ -23,7 +24,8 @@ namespace {
 // The program's own kinds; a class registered under one of their keywords
 // stands in for it until it is unregistered.
 std::map<std::string, TMavaCompartmentFactory> BuiltInCompartmentClasses() {
-  return {{"MAVATANKBOXCOMPARTMENT", &TMavaTankBoxCompartment::Make}};
+  return {{"MAVATANKBOXCOMPARTMENT", &TMavaTankBoxCompartment::Make},
+          {"MAVATANKEXTRUSIONCOMPARTMENT", &TMavaTankExtrusionCompartment::Make}};
 }
 
 std::map<std::string, TMavaCompartmentFactory>& CompartmentClasses() {

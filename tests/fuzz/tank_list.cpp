@@ -4,8 +4,8 @@
 // (older files keep their groups inside the tank list), then the section.
 // Files below version 56 are regrouped as the model does after reading.
 // Read, written, read and written again; both writes agree.
-#include "../tanks/tank_fixtures.h"
 #include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaExtrusionCompartment.h"
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCriticalPoint.h"
@@ -21,7 +21,6 @@ const std::vector<std::uint16_t> kTankListVersions = {Fv313, Fv314, Fv323, Fv333
 
 TTavren& FuzzModel() {
   static std::unique_ptr<TTavren> Model = TTavren::Create();
-  static TTestExtrusionClass Classes;
   return *Model;
 }
 
@@ -119,7 +118,7 @@ std::vector<std::string> FuzzSeeds() {
     a->AddCompartment(std::move(box));
     TMavaTank* b = list.AddTank(TTavrenBase::Create<TMavaTank>(&model));
     b->Name = "Void";
-    b->AddCompartment(TTavrenBase::Create<TTestExtrusionCompartment>(&model));
+    b->AddCompartment(TTavrenBase::Create<TMavaTankExtrusionCompartment>(&model));
     list.AddExternalTank()->Name = "Quay";
     TMavaCrossfloodingDevice* d = list.AddCrossfloodingDevice();
     d->Tank1 = a;

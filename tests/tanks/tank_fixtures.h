@@ -87,13 +87,6 @@ struct TTestCompartmentClasses {
   }
 };
 
-// Registers the extruded stand-in only, so that the tank reader makes the
-// program's own box compartments.
-struct TTestExtrusionClass {
-  TTestExtrusionClass() { RegisterCompartmentClass("MAVATANKEXTRUSIONCOMPARTMENT", &TTestExtrusionCompartment::Make); }
-  ~TTestExtrusionClass() { UnregisterCompartmentClass("MAVATANKEXTRUSIONCOMPARTMENT"); }
-};
-
 // A box 0..2 x 0..1 x 0..1 without its deck: twelve edges, four of them
 // open. One top corner stands 0.25 higher, so that the open rim is not
 // planar and finishing the body leaves it open.
