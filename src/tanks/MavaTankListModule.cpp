@@ -1,5 +1,7 @@
 #include "tanks/MavaTankListModule.h"
 
+#include "tanks/MavaBoxCompartment.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -266,8 +268,15 @@ std::vector<TMavaTank*> TMavaTankList::CollectHopperTanks() const {
 bool TMavaTankList::CheckTanks(const std::vector<TMavaTank*>* Tanks) {
   const std::vector<TMavaTank*> All = Tanks ? *Tanks : CollectUsedTanks(true);
   std::string Names;
-  for (TMavaTank* t : All)
-    if (t && t->HasInvalidCompartment()) Names += "\n" + t->GetDisplayName();
+  for (TMavaTank* t : All) {
+    if (!t || !t->HasInvalidCompartment()) continue;
+    Names += "\n" + t->GetDisplayName();
+    // Boundary values that did not evaluate are told here, once, rather
+    // than each time the planes are computed.
+    for (TMavaTankCompartment* c : t->Compartments())
+      if (auto* box = dynamic_cast<TMavaTankBoxCompartment*>(c))
+        for (const std::string& e : box->BoundaryErrors) Names += "\n    " + e;
+  }
   if (Names.empty()) return true;
   MessageDlg(Translate("The following tanks contain errors") + ":" + Names, mtWarning, mbOK);
   return false;

@@ -15,12 +15,21 @@
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
+#include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaExtrusionCompartment.h"
 #include "tanks/MavaTankListModule.h"
 
 namespace {
 
+// The program's own kinds; a class registered under one of their keywords
+// stands in for it until it is unregistered.
+std::map<std::string, TMavaCompartmentFactory> BuiltInCompartmentClasses() {
+  return {{"MAVATANKBOXCOMPARTMENT", &TMavaTankBoxCompartment::Make},
+          {"MAVATANKEXTRUSIONCOMPARTMENT", &TMavaTankExtrusionCompartment::Make}};
+}
+
 std::map<std::string, TMavaCompartmentFactory>& CompartmentClasses() {
-  static std::map<std::string, TMavaCompartmentFactory> Classes;
+  static std::map<std::string, TMavaCompartmentFactory> Classes = BuiltInCompartmentClasses();
   return Classes;
 }
 
@@ -42,7 +51,13 @@ void RegisterCompartmentClass(const std::string& Keyword, TMavaCompartmentFactor
   CompartmentClasses()[Keyword] = Factory;
 }
 
-void UnregisterCompartmentClass(const std::string& Keyword) { CompartmentClasses().erase(Keyword); }
+void UnregisterCompartmentClass(const std::string& Keyword) {
+  const auto builtIn = BuiltInCompartmentClasses();
+  if (const auto it = builtIn.find(Keyword); it != builtIn.end())
+    CompartmentClasses()[Keyword] = it->second;
+  else
+    CompartmentClasses().erase(Keyword);
+}
 
 // --- TMavaTankBase -------------------------------------------------------------
 

@@ -4,7 +4,8 @@
 // (older files keep their groups inside the tank list), then the section.
 // Files below version 56 are regrouped as the model does after reading.
 // Read, written, read and written again; both writes agree.
-#include "../tanks/tank_fixtures.h"
+#include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaExtrusionCompartment.h"
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCriticalPoint.h"
@@ -20,7 +21,6 @@ const std::vector<std::uint16_t> kTankListVersions = {Fv313, Fv314, Fv323, Fv333
 
 TTavren& FuzzModel() {
   static std::unique_ptr<TTavren> Model = TTavren::Create();
-  static TTestCompartmentClasses Classes;
   return *Model;
 }
 
@@ -109,12 +109,16 @@ std::vector<std::string> FuzzSeeds() {
     TMavaTank* a = list.AddTank(TTavrenBase::Create<TMavaTank>(&model));
     a->Name = "WB 1";
     a->SetWeightGroup(g);
-    auto box = TTavrenBase::Create<TTestBoxCompartment>(&model);
-    box->Corner2 = {2.0, 1.0, 3.0};
+    auto box = TTavrenBase::Create<TMavaTankBoxCompartment>(&model);
+    box->SetExpression(MavaBoxExpressions::Forward, "#12");
+    box->SetKind(MavaTanks::KindAdvancedBox);
+    box->SetExpression(17, "1.2");
+    box->ExternalTank = list.AddExternalTank();
+    box->ExternalOffset = {1.0, 0.0, 0.0};
     a->AddCompartment(std::move(box));
     TMavaTank* b = list.AddTank(TTavrenBase::Create<TMavaTank>(&model));
     b->Name = "Void";
-    b->AddCompartment(TTavrenBase::Create<TTestExtrusionCompartment>(&model));
+    b->AddCompartment(TTavrenBase::Create<TMavaTankExtrusionCompartment>(&model));
     list.AddExternalTank()->Name = "Quay";
     TMavaCrossfloodingDevice* d = list.AddCrossfloodingDevice();
     d->Tank1 = a;

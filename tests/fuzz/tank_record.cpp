@@ -2,9 +2,11 @@
 // sounding devices, overflows, grain-moment, hopper-volume and tank tables):
 // the first byte picks the file version, the rest is the record. Read,
 // written, read and written again; both writes agree.
-#include "../tanks/tank_fixtures.h"
+#include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaExtrusionCompartment.h"
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
+#include "geometry/MavaPolyline.h"
 #include "model/TavrenUnit.h"
 
 namespace {
@@ -31,7 +33,6 @@ std::unique_ptr<TMavaTank> LoadTank(TTavren& Model, const std::uint8_t* Data, st
 
 TTavren& FuzzModel() {
   static std::unique_ptr<TTavren> Model = TTavren::Create();
-  static TTestCompartmentClasses Classes;
   return *Model;
 }
 
@@ -59,14 +60,17 @@ std::vector<std::string> FuzzSeeds() {
     auto t = TTavrenBase::Create<TMavaTank>(&model);
     t->Name = "Fore peak";
     t->Labels = {"FP"};
-    auto box = TTavrenBase::Create<TTestBoxCompartment>(&model);
-    box->Corner2 = {2.0, 1.0, 3.0};
+    auto box = TTavrenBase::Create<TMavaTankBoxCompartment>(&model);
+    for (int k : {4, 8, 12, 16}) box->Expression(k) = "1.0";
+    for (int k : {3, 5, 11, 13}) box->Expression(k) = "0";
+    box->TrimByHull = false;
     box->Rebuild();
     box->HasMarkedPoints = true;
     box->MarkedPoints.Add(box->Mesh->GetPoint(0));
     t->AddCompartment(std::move(box));
-    auto e = TTavrenBase::Create<TTestExtrusionCompartment>(&model);
-    e->Contour.Curve->Add({0.0, 1.0, 0.0});
+    auto e = TTavrenBase::Create<TMavaTankExtrusionCompartment>(&model);
+    e->CrossSection.Curve->Add({0.5, 1.5, 0.0});
+    e->AftContour.Curve->Add({0.5, 1.5, 0.0});
     t->AddCompartment(std::move(e));
     t->AddSoundingDevice(0)->Points = {{0, 0, 0}, {0, 0, 3}};
     t->AddOverflow()->Outline = {{1, 1}, {2, 2}};

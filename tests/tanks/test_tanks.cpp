@@ -375,8 +375,11 @@ TEST(TankRecord, DamagedRecordsStayConsistent) {
     AddBox(*tank, {0, 0, 0}, {1, 1, 1});
     bytes = TankBytes(*tank, fv1710);
   }
-  // Without the box class the keyword is unknown: a read error, no exception,
-  // and a tank that answers its queries.
+  // A keyword no class answers to: a read error, no exception, and a tank
+  // that answers its queries.
+  const std::size_t at = bytes.find("MAVATANKBOXCOMPARTMENT");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 22, "MAVATANKFOOCOMPARTMENT");
   auto read = NewTank(*M);
   EXPECT_FALSE(ReadTank(*read, bytes, fv1710));
   EXPECT_EQ(read->CompartmentCount(), 0);

@@ -1,0 +1,135 @@
+// Extruded compartments: the default body, a section whose last point lies
+// off the centre plane, an aft contour with a knuckle splitting the end,
+// moving, copying and the record read back through the tank's keyword.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "geometry/MavaPolyMesh.h"
+#include "geometry/MavaPolyline.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaExtrusionCompartment.h"
+
+namespace {
+
+struct TExtrusionFixture {
+  std::unique_ptr<TTavren> Model = TTavren::Create();
+  std::unique_ptr<TMavaTank> Tank = TTavrenBase::Create<TMavaTank>(Model.get());
+  TMavaTankExtrusionCompartment* Add() {
+    return static_cast<TMavaTankExtrusionCompartment*>(
+        Tank->AddCompartment(TTavrenBase::Create<TMavaTankExtrusionCompartment>(Model.get())));
+  }
+};
+
+void SetCurve(TMavaTankExtrusionCurve& C, std::initializer_list<T3DCoordinate> Points) {
+  C.Curve->Clear();
+  for (const T3DCoordinate& p : Points) C.Curve->Add(p);
+}
+
+int CreaseCount(TMavaPolyMesh& M) {
+  int n = 0;
+  for (int i = 0; i < M.NumberOfEdges(); ++i) n += M.GetEdge(i)->Crease ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(ExtrusionCompartment, DefaultIsAUnitBoxOnEachSide) {
+  TExtrusionFixture f;
+  TMavaTankExtrusionCompartment* C = f.Add();
+  EXPECT_EQ(C->GetNameText(), "Extr. compartment");
+  EXPECT_EQ(C->ClassKeyword(), "MAVATANKEXTRUSIONCOMPARTMENT");
+  // Centre line: the body 1..2 x 0..1 x 0..1 completed by its mirror image.
+  EXPECT_NEAR(C->GetVolume(), 0.98 * 2.0, 1e-9);
+  EXPECT_FALSE(C->NotClosed);
+  const T3DCoordinate G = C->GetCenterOfGravity();
+  EXPECT_NEAR(G.X, 1.5, 1e-9);
+  EXPECT_NEAR(G.Y, 0.0, 1e-9);
+  EXPECT_NEAR(G.Z, 0.5, 1e-9);
+  C->Side = MavaTanks::SidePort;
+  C->Rebuild();
+  EXPECT_NEAR(C->GetVolume(), 0.98, 1e-9);
+  EXPECT_NEAR(C->GetCenterOfGravity().Y, 0.5, 1e-9);
+  // Bottom, side and top planes, then the two ends.
+  std::vector<T3DPlane> P;
+  C->CollectBoundaryPlanes(P);
+  ASSERT_EQ(P.size(), 5u);
+  EXPECT_NEAR(std::fabs(P[0].C), 1.0, 1e-9);
+  EXPECT_NEAR(std::fabs(P[1].B), 1.0, 1e-9);
+  EXPECT_NEAR(std::fabs(P[3].A), 1.0, 1e-9);
+}
+
+TEST(ExtrusionCompartment, OffCentreLastPointClosesThroughTheCentrePlane) {
+  TExtrusionFixture f;
+  TMavaTankExtrusionCompartment* C = f.Add();
+  // A section (0,0) (2,0) (2,2) that stops at the side: each end runs on to
+  // (0,2) on the centre plane and is the square 2 x 2; mirrored, the open
+  // top is one flat loop that the finishing step fills.
+  SetCurve(C->CrossSection, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}});
+  SetCurve(C->AftContour, {{0, 0, 0}, {0, 2, 0}});
+  SetCurve(C->ForwardContour, {{3, 0, 0}, {3, 2, 0}});
+  C->Rebuild();
+  EXPECT_FALSE(C->NotClosed);
+  EXPECT_NEAR(C->GetVolume(), 0.98 * 24.0, 1e-9);
+  EXPECT_NEAR(C->GetCenterOfGravity().Z, 1.0, 1e-9);
+}
+
+TEST(ExtrusionCompartment, KnuckledAftContourSplitsTheEnd) {
+  TExtrusionFixture f;
+  TMavaTankExtrusionCompartment* C = f.Add();
+  // The aft end stands at x = 1 up to half height and then leans to x = 0.5
+  // at the top: a prism of 1 x 1 x 1 plus a wedge of 0.5 x 0.5 / 2 x 1.
+  SetCurve(C->AftContour, {{1, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}});
+  C->Side = MavaTanks::SidePort;
+  C->Rebuild();
+  EXPECT_FALSE(C->NotClosed);
+  EXPECT_NEAR(C->GetVolume(), 0.98 * (1.0 + 0.125), 1e-9);
+  // The knuckle line on the end and on the two sides is a crease, as are
+  // the box edges (12) and the edge across the side at the knuckle height.
+  int atKnuckle = 0;
+  for (int i = 0; i < C->Mesh->NumberOfEdges(); ++i) {
+    TMavaPolyMeshEdge* e = C->Mesh->GetEdge(i);
+    if (e->Crease && std::fabs(e->StartPoint->Coordinate.Z - 0.5) < 1e-9 &&
+        std::fabs(e->EndPoint->Coordinate.Z - 0.5) < 1e-9 && e->StartPoint->Coordinate.X < 1.0 + 1e-9 &&
+        e->EndPoint->Coordinate.X < 1.0 + 1e-9)
+      ++atKnuckle;
+  }
+  EXPECT_GE(atKnuckle, 1);
+  EXPECT_GE(CreaseCount(*C->Mesh), 12);
+}
+
+TEST(ExtrusionCompartment, MoveCopyAndRecord) {
+  TExtrusionFixture f;
+  TMavaTankExtrusionCompartment* C = f.Add();
+  C->Move({1, 2, 3});
+  EXPECT_DOUBLE_EQ(C->CrossSection.Curve->GetPoint(1).X, 3.0);
+  EXPECT_DOUBLE_EQ(C->CrossSection.Curve->GetPoint(1).Y, 3.0);
+  EXPECT_DOUBLE_EQ(C->AftContour.Curve->GetPoint(0).X, 2.0);
+  EXPECT_DOUBLE_EQ(C->ForwardContour.Curve->GetPoint(1).Y, 4.0);
+  auto K = C->Copy();
+  EXPECT_EQ(K->Name, " (Copy)");
+  // Through the tank's record: the reader makes the real class, planes fixed.
+  C->AftContour.Plane = {0, 0, 1, 5};
+  TMavaTankExtrusionCompartment* D = f.Add();
+  D->Side = MavaTanks::SidePort;
+  TMavaFileBuffer b;
+  b.Version = CurrentVersion;
+  f.Tank->SaveBinary(b);
+  b.AddString("AFTER");
+  b.Rewind();
+  auto T = TTavrenBase::Create<TMavaTank>(f.Model.get());
+  T->LoadBinary(b);
+  std::string marker;
+  b.LoadString(marker);
+  ASSERT_FALSE(b.ReadError);
+  EXPECT_EQ(marker, "AFTER");
+  auto* R = dynamic_cast<TMavaTankExtrusionCompartment*>(T->GetCompartment(0));
+  ASSERT_NE(R, nullptr);
+  EXPECT_DOUBLE_EQ(R->AftContour.Plane.B, 1.0);
+  EXPECT_DOUBLE_EQ(R->CrossSection.Curve->GetPoint(2).X, 3.0);
+  auto* S = dynamic_cast<TMavaTankExtrusionCompartment*>(T->GetCompartment(1));
+  ASSERT_NE(S, nullptr);
+  EXPECT_NEAR(S->GetVolume(), 0.98, 1e-9);
+}
