@@ -2,7 +2,8 @@
 // refined to level 4 (65,536 faces for both sides): the level for a volume
 // against one volume below a plane, a sounding table of 1,000 rows against
 // one streaming pass over the tank's triangles (at the normal whose pieces
-// were built last, and at a new heel every turn, which builds them), and
+// were built last, and at a new heel every turn, which builds them), the
+// whole sounding-table report of 4,000 rows against one such pass, and
 // the rebuild of all compartments of a 30-tank model after a hull edit.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "../tests/support/WigleyNet.h"
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
 #include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -288,6 +290,72 @@ void BM_TankSoundingTableOnePass_RatioInTurn(benchmark::State& State) {
       [&] { benchmark::DoNotOptimize(StreamingTable(b.Triangles, levels).data()); });
 }
 BENCHMARK(BM_TankSoundingTableOnePass_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The volumes and centres of a 4,000-row table alone (the parallel-plane
+// tables of the mesh), at the normal built last, against one streaming pass.
+void BM_TankSoundingTable4000_RatioInTurn(benchmark::State& State) {
+  TBenchTank& b = BenchTank();
+  TMavaTank& tank = *b.Tank;
+  T3DPlanes planes;
+  const double lo = tank.GetMin().Z, hi = tank.GetMax().Z;
+  for (int i = 0; i < 4000; ++i) planes.push_back({0, 0, 1, -(lo + (hi - lo) * (i + 0.5) / 4000.0)});
+  InTurn(
+      State,
+      [&] { benchmark::DoNotOptimize(tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn).data()); },
+      [&] {
+        double sum[3];
+        benchmark::DoNotOptimize(StreamingVolume(b.Triangles, 3.0, sum));
+      });
+}
+BENCHMARK(BM_TankSoundingTable4000_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The whole sounding-table report of 4,000 rows (volumes, centres, free
+// surfaces, soundings and the HTML rows) through a manual pipe from the
+// tank's lowest to its highest point, against one streaming pass over the
+// tank's triangles. The first turn builds the pieces for the upright normal.
+void BM_TankSoundingTableReport4000_RatioInTurn(benchmark::State& State) {
+  TBenchTank& b = BenchTank();
+  TMavaTank& tank = *b.Tank;
+  const double lo = tank.GetMin().Z, hi = tank.GetMax().Z;
+  while (tank.SoundingDeviceCount() > 0) tank.GetSoundingDevice(0)->Delete();
+  TMavaSoundingDevice* pipe = tank.AddSoundingDevice(0);
+  pipe->Manual = true;
+  pipe->Points = {{30.0, 0.0, lo}, {30.0, 0.0, hi}};
+  pipe->Knuckles = {true, true};
+  const double step = (hi - lo) / 3999.0;
+  {
+    // The free surfaces of a table equal single sections on the hull's faces.
+    T3DPlanes planes;
+    for (int i = 0; i < 20; ++i) planes.push_back({0, 0, 1, -(lo + (hi - lo) * (i + 0.37) / 20.0)});
+    std::vector<double> areas;
+    const std::vector<double> table = tank.FreeSurfacesAtParallelPlanes(planes, nullptr, areas, MavaTanks::PermeabilityOwn);
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      double area = 0.0;
+      const double single = tank.FreeSurfaceAt(planes[i], nullptr, area, MavaTanks::PermeabilityOwn);
+      if (std::fabs(single - table[i]) > 1e-9 * std::max(1.0, single) || std::fabs(area - areas[i]) > 1e-9 * area) {
+        State.SkipWithError("free surfaces of the table and single sections differ");
+        return;
+      }
+    }
+  }
+  std::size_t lines = 0;
+  InTurn(
+      State,
+      [&] {
+        TReportLines report;
+        tank.SoundingTableReport(report, step, 0.0, 0.0, 0, false, 2, false);
+        lines = static_cast<std::size_t>(report.Count());
+        benchmark::DoNotOptimize(lines);
+      },
+      [&] {
+        double sum[3];
+        benchmark::DoNotOptimize(StreamingVolume(b.Triangles, 3.0, sum));
+      });
+  State.counters["rows"] = static_cast<double>(pipe->SoundingPoints({0, 0, 1}, step, false, true).size());
+  State.counters["triangles"] = static_cast<double>(b.Triangles.size());
+  pipe->Delete();
+}
+BENCHMARK(BM_TankSoundingTableReport4000_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Thirty tanks of one compartment each along the hull (level 3): a hull
 // edit drops every body, and the first use builds them again.

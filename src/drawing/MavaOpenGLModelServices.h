@@ -27,6 +27,9 @@ public:
   virtual void DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label, TColor LabelColour, double Size,
                                    std::int32_t FontBase, bool Force, std::int64_t Colour) = 0;
   virtual void SetLineStyle(TMavaPenStyle Style) = 0;
+  // A lit sphere in the current colour (Slices around and from pole to
+  // pole); the lighting flag is as it was afterwards.
+  virtual void DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices) = 0;
   // glIsEnabled / glEnable / glDisable of the capability.
   virtual bool GetCapability(TMavaGLCapability Capability) const = 0;
   virtual void SetCapability(TMavaGLCapability Capability, bool On) = 0;

@@ -4,7 +4,10 @@
 // Automatic paths come from the tank's compartment meshes.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "drawing/MavaOpenGLModelServices.h"
+#include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaPlaneSections.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaSpline.h"
@@ -37,11 +40,126 @@ void SortParameters(std::vector<double>& Parameters) {
                    Parameters.end());
 }
 
+// The path's length below and above the liquid plane: up to and from its
+// last crossing, or all of it on the side of its middle.
+void SoundingOnCurve(TMavaSpline& Curve, const T3DPlane& Liquid, double& Below, double& Above) {
+  Below = 0.0;
+  Above = 0.0;
+  TMavaIntersectionData hits;
+  if (Curve.IntersectPlane(Liquid, hits) && hits.NumberOfIntersections > 0) {
+    const double t = hits.Parameters[hits.NumberOfIntersections - 1];
+    Below = Curve.Length(0.0, t);
+    Above = Curve.Length(t, 1.0);
+  } else if (ClassifyPointToPlane(Curve.Value(0.5), Liquid, 1e-4) == 1) {
+    Above = Curve.Length(0.0, 1.0);
+  } else {
+    Below = Curve.Length(0.0, 1.0);
+  }
+}
+
+double PlaneValue(const T3DPlane& P, const T3DCoordinate& X) { return P.A * X.X + P.B * X.Y + P.C * X.Z + P.D; }
+
 T3DCoordinate AddScaled(const T3DCoordinate& P, const T3DCoordinate& N, double F) {
   return {P.X + F * N.X, P.Y + F * N.Y, P.Z + F * N.Z};
 }
 
+constexpr TColor kSensorColour = 0xFF00FF;       // magenta
+constexpr TColor kLabelledSensorColour = 0xFFFF00;  // aqua
+constexpr TColor kManualLabelledColour = 0x0000FF;  // red
+
+void SetDeviceColour(IMavaOpenGLViewport& V, TColor C) {
+  V.SetColor(GetRValue(C), GetGValue(C), GetBValue(C), 255);
+}
+
+// The path is drawn unlit and two pixels wide; both come back as they were.
+class TDeviceLineScope {
+public:
+  explicit TDeviceLineScope(IMavaOpenGLViewport& V) : FV(V), FLighting(V.GetLighting()) {
+    FV.SetLighting(false);
+    FV.SetLineWidth(2.0f);
+  }
+  ~TDeviceLineScope() {
+    FV.SetLineWidth(1.0f);
+    FV.SetLighting(FLighting);
+  }
+  TDeviceLineScope(const TDeviceLineScope&) = delete;
+  TDeviceLineScope& operator=(const TDeviceLineScope&) = delete;
+
+private:
+  IMavaOpenGLViewport& FV;
+  bool FLighting;
+};
+
 }  // namespace
+
+std::string TMavaSoundingDevice::NameWithLabels() const {
+  std::string text = Name;
+  if (!Owner || Owner->Labels.empty()) return text;
+  if (!text.empty()) text += " ";
+  for (std::size_t i = 0; i < Owner->Labels.size(); ++i) {
+    if (i > 0) text += " / ";
+    text += Owner->Labels[i];
+  }
+  return text;
+}
+
+void TMavaSoundingDevice::Draw(IMavaOpenGLViewport& Viewport, bool Editing) {
+  // An automatic path comes from the bodies already built; nothing is built here.
+  if (!Manual && Points.empty()) GeneratePath();
+  if (Points.empty()) return;
+  TTavren* M = Owner ? Owner->Model() : nullptr;
+  const TMavaPreferences* P = M ? M->Preferences.get() : nullptr;
+  auto* MV = dynamic_cast<IMavaOpenGLModelViewport*>(&Viewport);
+  if ((Kind == 1 || Kind == 2) && Points.size() < 2) {
+    TColor colour = Kind == 1 ? kSensorColour : kLabelledSensorColour;
+    if (Highlighted && P) colour = P->SelectColor;
+    SetDeviceColour(Viewport, colour);
+    if (!MV) return;
+    MV->DrawSphere(Points.front(), 0.125, 10);
+    if (const std::string text = NameWithLabels(); !text.empty()) MV->DrawText(Points.front(), text, 1);
+    return;
+  }
+  auto curve = SoundingCurve(*this);
+  TColor colour = kManualLabelledColour;
+  if (!Manual)
+    colour = P ? P->AutoSoundingDevices : colour;
+  else if (Kind != 2)
+    colour = P ? P->ManualSoundingDevices : colour;
+  if (Highlighted && P) colour = P->SelectColor;
+  TDeviceLineScope scope(Viewport);
+  if (MV) MV->SetLineStyle(FpSolid);
+  TFloatArray parameters;
+  std::int32_t count = 0;
+  curve->GetParameterArray(parameters, count);
+  std::vector<T3DCoordinate> line;
+  line.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (std::int32_t i = 0; i < count; ++i) line.push_back(curve->Value(parameters[static_cast<std::size_t>(i)]));
+  SetDeviceColour(Viewport, colour);
+  Viewport.DrawPrimitive(GpLineStrip, line);
+  if (Editing) {
+    const int size = std::clamp(P ? P->GetPointSize() : 2, 1, 255);
+    const TColor text = MV && GrayValue(MV->BackgroundColor()) < 128 ? 0xFFFFFF : 0;
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+      const bool knuckle = i < Knuckles.size() ? static_cast<bool>(Knuckles[i]) : true;
+      Viewport.DrawPoint(Points[i], static_cast<std::uint8_t>(size),
+                         P ? (knuckle ? P->CornerPointColor : P->RegularPointColor) : 0, false);
+      if (MV) {
+        SetDeviceColour(Viewport, text);
+        MV->DrawText(Points[i], std::to_string(i + 1), 0);
+      }
+    }
+    if (MV && !Name.empty()) {
+      SetDeviceColour(Viewport, 0);
+      MV->DrawText(curve->Value(curve->ParameterAtLengthFraction(0.4, 1e-4)), Name, 1);
+    }
+  }
+  if (Kind == 2 && MV) {
+    if (const std::string text = NameWithLabels(); !text.empty()) {
+      SetDeviceColour(Viewport, colour);
+      MV->DrawText(Points.front(), text, 1);
+    }
+  }
+}
 
 std::int32_t TMavaSoundingDevice::CurveFragments() const {
   return std::clamp(20 * static_cast<std::int32_t>(Points.size()), 2, 1000);
@@ -167,15 +285,39 @@ void TMavaSoundingDevice::SoundingAtLevel(const T3DPlane& Liquid, double& Below,
     return;
   }
   auto curve = SoundingCurve(*this);
-  TMavaIntersectionData hits;
-  if (curve->IntersectPlane(Liquid, hits) && hits.NumberOfIntersections > 0) {
-    const double t = hits.Parameters[hits.NumberOfIntersections - 1];
-    Below = curve->Length(0.0, t);
-    Above = curve->Length(t, 1.0);
-  } else if (ClassifyPointToPlane(curve->Value(0.5), Liquid, 1e-4) == 1) {
-    Above = curve->Length(0.0, 1.0);
-  } else {
-    Below = curve->Length(0.0, 1.0);
+  SoundingOnCurve(*curve, Liquid, Below, Above);
+}
+
+void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vector<double>& Below,
+                                            std::vector<double>& Above) {
+  Below.assign(Liquids.size(), 0.0);
+  Above.assign(Liquids.size(), 0.0);
+  if (!Manual && Points.empty()) GeneratePath();
+  if (Points.size() < 2) {
+    for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingAtLevel(Liquids[i], Below[i], Above[i]);
+    return;
+  }
+  // One curve for every level. A straight pipe (two points) is its chord,
+  // which the curve's length measures exactly: where a level crosses it,
+  // the lengths are the chord's parts. (Longer paths keep the curve's
+  // length, which cuts the corners of its chords.)
+  auto curve = SoundingCurve(*this);
+  const bool polyline = Points.size() == 2;
+  std::vector<double> run(Points.size(), 0.0);
+  for (std::size_t j = 1; j < Points.size(); ++j) run[j] = run[j - 1] + Distance3D(Points[j - 1], Points[j]);
+  for (std::size_t i = 0; i < Liquids.size(); ++i) {
+    const T3DPlane& L = Liquids[i];
+    bool crossed = false;
+    if (polyline)
+      for (std::size_t j = Points.size() - 1; j > 0 && !crossed; --j) {
+        const double a = PlaneValue(L, Points[j - 1]), b = PlaneValue(L, Points[j]);
+        if ((a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0) || (a == 0.0 && b == 0.0)) continue;
+        const double f = a / (a - b);
+        Below[i] = run[j - 1] + f * (run[j] - run[j - 1]);
+        Above[i] = run.back() - Below[i];
+        crossed = true;
+      }
+    if (!crossed) SoundingOnCurve(*curve, L, Below[i], Above[i]);
   }
 }
 
@@ -188,6 +330,23 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   H = std::max(H, 0.001);
   std::vector<T3DCoordinate> result;
   result.reserve(25);
+  if (Kind == 0 && Points.size() == 2 && !UseTankTables) {
+    // A straight pipe: its parameter is the fraction of its length.
+    const T3DCoordinate& a = Points[0];
+    const T3DCoordinate& b = Points[1];
+    const double L = Distance3D(a, b);
+    std::vector<double> params;
+    if (L > 0.0)
+      for (std::int64_t i = 0;; ++i) {
+        const double t = static_cast<double>(i) * H / L;
+        if (t >= 1.0) break;
+        params.push_back(t);
+      }
+    if (IncludeEnd) params.push_back(1.0);
+    SortParameters(params);
+    for (double t : params) result.push_back({a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Z + t * (b.Z - a.Z)});
+    return result;
+  }
   if (Kind == 0 && Points.size() >= 2 && !UseTankTables) {
     auto curve = SoundingCurve(*this);
     const double L = curve->Length(0.0, 1.0);

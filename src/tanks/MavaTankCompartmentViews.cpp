@@ -12,6 +12,7 @@
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaFileTools.h"
 #include "geometry/MavaPolyMesh.h"
+#include "model/MavaCriticalPoint.h"
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectUnits.h"
@@ -162,6 +163,24 @@ void TMavaTankOverflow::Draw(IMavaOpenGLViewport& Viewport, bool ShowLevel) {
 }
 
 void TMavaTank::DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) {
+  TTavren* M = Model();
+  const TMavaPreferences* P = M ? M->Preferences.get() : nullptr;
+  // The tank list's display: [1] sounding pipes, [3] tank names.
+  const bool showDevices = !M || !M->TankList || M->TankList->Display[1];
+  const bool showNames = M && M->TankList && M->TankList->Display[3];
+  if (showDevices)
+    for (const auto& d : FDevices) d->Draw(Viewport, EdgesOnly);
+  if (showNames)
+    if (auto* V = dynamic_cast<IMavaOpenGLModelViewport*>(&Viewport)) {
+      std::string text = GetDisplayName();
+      for (TMavaTankCompartment* c : Compartments())
+        if (c->NotClosed) {
+          text += Translate(" ERROR!!");
+          break;
+        }
+      const TColor colour = P ? (IsSelected() ? P->SelectColor : P->HydrostaticsFontColor) : 0;
+      V->DrawCentreOfGravity(GetCenterOfGravity(), text, colour, P ? P->GetPointSize() : 2, 1, false, -1);
+    }
   for (const auto& o : FOverflows) o->Draw(Viewport, false);
   // Farthest first, so that nearer transparent bodies blend over them.
   const T3DCoordinate eye = Viewport.EyePosition();
@@ -169,6 +188,16 @@ void TMavaTank::DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithR
   for (TMavaTankCompartment* c : Compartments()) order.emplace_back(Distance3D(c->GetCenterOfGravity(), eye), c);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (auto& [distance, c] : order) c->DrawGL(Viewport, EdgesOnly, WithRelated);
+  if (!WithRelated || !M || !M->CriticalPoints) return;
+  // The openings and connections that belong to this space.
+  for (TMavaCriticalPoint* p : M->CriticalPoints->CollectAll(false)) {
+    const TMavaCriticalPointType kind = p->PointType();
+    const bool connection = kind == CtTankConnectionUnprotected || kind == CtTankConnectionProtected ||
+                            kind == CtPipe || kind == CtEscapeRoute;
+    if (p->Compartment1() == this || (p->Protected && connection && p->Compartment2() == this) ||
+        (kind == CtWatertight && p->Compartment2() == this))
+      p->Draw(Viewport);
+  }
 }
 
 bool TMavaTank::HasNegativeCompartment() const {

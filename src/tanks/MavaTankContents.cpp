@@ -95,6 +95,137 @@ TSurfaceMoments MomentsOf(std::vector<std::unique_ptr<TMavaPolyLine>>& Outlines,
   return r;
 }
 
+// The moments of a section whose outlines are summed edge by edge, with the
+// terms of TavrenUnit::PolygonAreaProperties: outlines of one orientation
+// (the cut of closed outward meshes) give its values.
+struct TOutlineSums {
+  double S = 0.0, Sx = 0.0, Sy = 0.0, Jx = 0.0, Jy = 0.0;
+  void Add(double x0, double y0, double x1, double y1) {
+    const double c = y0 * x1 - y1 * x0;
+    S += c;
+    Sy += (y0 + y1) * c;
+    Sx += (x0 + x1) * c;
+    Jx += (y1 - y0) * (x0 * x0 + x1 * x1) * (x0 + x1);
+    Jy += (y1 - y0) * ((3 * x0 + x1) * y0 * y0 + 2 * y0 * y1 * (x0 + x1) + (3 * x1 + x0) * y1 * y1);
+  }
+  void Add(const TOutlineSums& O) {
+    S += O.S;
+    Sx += O.Sx;
+    Sy += O.Sy;
+    Jx += O.Jx;
+    Jy += O.Jy;
+  }
+  TSurfaceMoments Moments() const {
+    TSurfaceMoments r;
+    if (S == 0.0) return r;
+    r.Area = std::fabs(S / 2.0);
+    r.CY = Sy / (3.0 * S);
+    r.CX = Sx / (3.0 * S);
+    r.IXX = std::fabs(std::fabs(Jx / 12.0) - r.CX * r.CX * r.Area);
+    r.IYY = std::fabs(std::fabs(Jy / 12.0) - r.CY * r.CY * r.Area);
+    return r;
+  }
+};
+
+// The outline sums of a moving segment as polynomials of the level u about
+// a centre: S of degree 2, Sx and Sy of degree 3, Jx and Jy of degree 4.
+struct TLevelTerms {
+  double S[3] = {}, Sx[4] = {}, Sy[4] = {}, Jx[5] = {}, Jy[5] = {};
+  void Add(const TLevelTerms& T, double Sign) {
+    for (int i = 0; i < 3; ++i) S[i] += Sign * T.S[i];
+    for (int i = 0; i < 4; ++i) {
+      Sx[i] += Sign * T.Sx[i];
+      Sy[i] += Sign * T.Sy[i];
+    }
+    for (int i = 0; i < 5; ++i) {
+      Jx[i] += Sign * T.Jx[i];
+      Jy[i] += Sign * T.Jy[i];
+    }
+  }
+  void AddTo(TOutlineSums& Sums, double U) const {
+    Sums.S += (S[2] * U + S[1]) * U + S[0];
+    Sums.Sx += ((Sx[3] * U + Sx[2]) * U + Sx[1]) * U + Sx[0];
+    Sums.Sy += ((Sy[3] * U + Sy[2]) * U + Sy[1]) * U + Sy[0];
+    Sums.Jx += (((Jx[4] * U + Jx[3]) * U + Jx[2]) * U + Jx[1]) * U + Jx[0];
+    Sums.Jy += (((Jy[4] * U + Jy[3]) * U + Jy[2]) * U + Jy[1]) * U + Jy[0];
+  }
+};
+
+// Polynomials of u up to degree 4, for the products of moving coordinates.
+struct TLevelPolynomial {
+  double C[5] = {};
+  static TLevelPolynomial Linear(double A, double B) {
+    TLevelPolynomial p;
+    p.C[0] = A;
+    p.C[1] = B;
+    return p;
+  }
+  TLevelPolynomial operator+(const TLevelPolynomial& Q) const {
+    TLevelPolynomial r;
+    for (int i = 0; i < 5; ++i) r.C[i] = C[i] + Q.C[i];
+    return r;
+  }
+  TLevelPolynomial operator-(const TLevelPolynomial& Q) const {
+    TLevelPolynomial r;
+    for (int i = 0; i < 5; ++i) r.C[i] = C[i] - Q.C[i];
+    return r;
+  }
+  TLevelPolynomial operator*(double F) const {
+    TLevelPolynomial r;
+    for (int i = 0; i < 5; ++i) r.C[i] = C[i] * F;
+    return r;
+  }
+  // Degrees add up to 4 at most here.
+  TLevelPolynomial operator*(const TLevelPolynomial& Q) const {
+    TLevelPolynomial r;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; i + j < 5; ++j) r.C[i + j] += C[i] * Q.C[j];
+    return r;
+  }
+};
+
+// The terms TOutlineSums::Add gives the segment from (X0, Y0) to (X1, Y1),
+// whose ends move by (DX, DY) per unit of level.
+TLevelTerms SegmentTerms(double X0, double Y0, double DX0, double DY0, double X1, double Y1, double DX1, double DY1) {
+  using P = TLevelPolynomial;
+  const P x0 = P::Linear(X0, DX0), y0 = P::Linear(Y0, DY0), x1 = P::Linear(X1, DX1), y1 = P::Linear(Y1, DY1);
+  const P c = y0 * x1 - y1 * x0;
+  const P sy = (y0 + y1) * c, sx = (x0 + x1) * c;
+  const P jx = (y1 - y0) * (x0 * x0 + x1 * x1) * (x0 + x1);
+  const P jy = (y1 - y0) * ((x0 * 3.0 + x1) * y0 * y0 + y0 * y1 * (x0 + x1) * 2.0 + (x1 * 3.0 + x0) * y1 * y1);
+  TLevelTerms t;
+  for (int i = 0; i < 3; ++i) t.S[i] = c.C[i];
+  for (int i = 0; i < 4; ++i) {
+    t.Sx[i] = sx.C[i];
+    t.Sy[i] = sy.C[i];
+  }
+  for (int i = 0; i < 5; ++i) {
+    t.Jx[i] = jx.C[i];
+    t.Jy[i] = jy.C[i];
+  }
+  return t;
+}
+
+// The section P less the section Q (negative compartments), about the
+// combined centroid; nothing when Q leaves no area.
+TSurfaceMoments SectionLess(TSurfaceMoments P, const TSurfaceMoments& Q) {
+  if (!(Q.Area > 0.0)) return P;
+  const double a = P.Area - Q.Area;
+  if (!(a > 1e-6)) return {};
+  // Both lists' moments about the origin, subtracted, then about the
+  // combined centroid.
+  const double ixx = (P.IXX + P.Area * P.CX * P.CX) - (Q.IXX + Q.Area * Q.CX * Q.CX);
+  const double iyy = (P.IYY + P.Area * P.CY * P.CY) - (Q.IYY + Q.Area * Q.CY * Q.CY);
+  const double cx = (P.Area * P.CX - Q.Area * Q.CX) / a;
+  const double cy = (P.Area * P.CY - Q.Area * Q.CY) / a;
+  P.IXX = ixx - a * cx * cx;
+  P.IYY = iyy - a * cy * cy;
+  P.Area = a;
+  P.CX = cx;
+  P.CY = cy;
+  return P;
+}
+
 // What FreeSurfaceAt multiplies the transverse moment by: the permeability
 // (when the tank list applies it to free surfaces), the density, and in an
 // imperial project the tonne-per-cubic-metre to long-ton-per-cubic-foot factor.
@@ -376,29 +507,187 @@ double TMavaTank::RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSyste
     c.Mesh->Intersect(Plane, c.Negative ? negative : positive);
   }
   TSurfaceMoments p = MomentsOf(positive, Position);
-  if (!negative.empty()) {
-    const TSurfaceMoments q = MomentsOf(negative, Position);
-    if (q.Area > 0.0) {
-      const double a = p.Area - q.Area;
-      if (a > 1e-6) {
-        // Both lists' moments about the origin, subtracted, then about the
-        // combined centroid.
-        const double ixx = (p.IXX + p.Area * p.CX * p.CX) - (q.IXX + q.Area * q.CX * q.CX);
-        const double iyy = (p.IYY + p.Area * p.CY * p.CY) - (q.IYY + q.Area * q.CY * q.CY);
-        const double cx = (p.Area * p.CX - q.Area * q.CX) / a;
-        const double cy = (p.Area * p.CY - q.Area * q.CY) / a;
-        p.IXX = ixx - a * cx * cx;
-        p.IYY = iyy - a * cy * cy;
-        p.Area = a;
-        p.CX = cx;
-        p.CY = cy;
-      } else {
-        p = {};
-      }
-    }
-  }
+  if (!negative.empty()) p = SectionLess(p, MomentsOf(negative, Position));
   Area = p.Area;
   return std::max(p.IYY, 0.0);
+}
+
+std::vector<double> TMavaTank::FreeSurfacesAtParallelPlanes(const T3DPlanes& Planes,
+                                                            const IMavaFloatingSystem* Position,
+                                                            std::vector<double>& Areas, std::uint8_t Mode) {
+  const std::size_t m = Planes.size();
+  std::vector<double> result(m, 0.0);
+  Areas.assign(m, 0.0);
+  if (m == 0) return result;
+  const T3DCoordinate n{Planes[0].A, Planes[0].B, Planes[0].C};
+  // The levels along the normal, in rising order.
+  std::vector<std::size_t> order(m);
+  for (std::size_t k = 0; k < m; ++k) order[k] = k;
+  std::vector<double> level(m);
+  for (std::size_t k = 0; k < m; ++k) level[k] = -Planes[k].D;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return level[a] < level[b]; });
+  std::vector<double> sorted(m);
+  for (std::size_t k = 0; k < m; ++k) sorted[k] = level[order[k]];
+  // Outline sums per plane, for positive and for negative compartments;
+  // each compartment is summed apart first, since it leaves out the levels
+  // through its top.
+  std::vector<TOutlineSums> positive(m), negative(m), own(m);
+  std::vector<char> skip(m);
+  // Blocks of levels with a centre each: a face piece spanning many levels
+  // adds its terms as polynomials of the level about the block's centre at
+  // its first level and takes them off after its last.
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kFewLevels = 8;
+  std::vector<TLevelTerms> starts(m), ends(m);
+  std::vector<double> height;
+  std::vector<T3DCoordinate> corner, measured;
+  std::vector<double> corners;
+  for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
+    TMavaTankCompartment& c = *GetCompartment(i);
+    if (!UsableBody(c)) continue;
+    // A liquid plane through the top of the compartment leaves no surface in it.
+    for (std::size_t k = 0; k < m; ++k) skip[k] = std::fabs(PlaneValue(Planes[k], c.Max)) < 1e-6;
+    std::fill(own.begin(), own.end(), TOutlineSums{});
+    std::fill(starts.begin(), starts.end(), TLevelTerms{});
+    std::fill(ends.begin(), ends.end(), TLevelTerms{});
+    bool anyPiece = false;
+    for (const TMavaPolyMeshFace* face : c.Mesh->Faces) {
+      const int count = face->Points.Count();
+      if (count < 3) continue;
+      const std::size_t nc = static_cast<std::size_t>(count);
+      height.resize(nc);
+      corner.resize(nc);
+      measured.resize(nc);
+      double low = 0.0, high = 0.0;
+      for (std::size_t j = 0; j < nc; ++j) {
+        const T3DCoordinate& q = face->Points.Items(static_cast<int>(j))->Coordinate;
+        corner[j] = q;
+        const double h = n.X * q.X + n.Y * q.Y + n.Z * q.Z;
+        height[j] = h;
+        low = j == 0 ? h : std::min(low, h);
+        high = j == 0 ? h : std::max(high, h);
+      }
+      // The levels t with low <= t < high: a corner at a level counts as
+      // below it, as the section of a single plane takes a face lying in it.
+      const std::size_t first =
+          static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), low) - sorted.begin());
+      if (first >= m || !(sorted[first] < high)) continue;
+      // The section runs along n x (the face's normal) on an outward face.
+      T3DCoordinate normal{0.0, 0.0, 0.0};
+      for (std::size_t j = 0; j < nc; ++j) {
+        const T3DCoordinate& a = corner[j];
+        const T3DCoordinate& b = corner[(j + 1) % nc];
+        normal.X += (a.Y - b.Y) * (a.Z + b.Z);
+        normal.Y += (a.Z - b.Z) * (a.X + b.X);
+        normal.Z += (a.X - b.X) * (a.Y + b.Y);
+      }
+      const T3DCoordinate along{n.Y * normal.Z - n.Z * normal.Y, n.Z * normal.X - n.X * normal.Z,
+                                n.X * normal.Y - n.Y * normal.X};
+      // The frame is a rotation, so the corners are turned once and the
+      // crossings interpolated between turned corners.
+      for (std::size_t j = 0; j < nc; ++j) measured[j] = Position ? Position->ShipToFloating(corner[j]) : corner[j];
+      // The two crossing edges at level t (a face that is not convex may
+      // cross a level more than twice; its first two crossings stand for
+      // it), in the order the section runs; false without two.
+      const auto crossings = [&](double t, std::size_t Edge[2]) {
+        int found = 0;
+        T3DCoordinate cut[2];
+        for (std::size_t j = 0; j < nc && found < 2; ++j) {
+          const std::size_t a = j, b = (j + 1) % nc;
+          if ((height[a] <= t) == (height[b] <= t)) continue;
+          const double f = (t - height[a]) / (height[b] - height[a]);
+          const T3DCoordinate& p = corner[a];
+          const T3DCoordinate& q = corner[b];
+          cut[found] = {p.X + f * (q.X - p.X), p.Y + f * (q.Y - p.Y), p.Z + f * (q.Z - p.Z)};
+          Edge[found++] = a;
+        }
+        if (found < 2) return false;
+        const T3DCoordinate d{cut[1].X - cut[0].X, cut[1].Y - cut[0].Y, cut[1].Z - cut[0].Z};
+        if (d.X * along.X + d.Y * along.Y + d.Z * along.Z < 0.0) std::swap(Edge[0], Edge[1]);
+        return true;
+      };
+      // The turned crossing of edge a at level t, and how fast it moves.
+      const auto moving = [&](std::size_t a, double t, double& X, double& Y, double& DX, double& DY) {
+        const std::size_t b = (a + 1) % nc;
+        const double rise = height[b] - height[a];
+        const T3DCoordinate& u = measured[a];
+        const T3DCoordinate& v = measured[b];
+        DX = (v.X - u.X) / rise;
+        DY = (v.Y - u.Y) / rise;
+        const double f = (t - height[a]) / rise;
+        X = u.X + f * (v.X - u.X);
+        Y = u.Y + f * (v.Y - u.Y);
+      };
+      const auto direct = [&](std::size_t From, std::size_t To) {
+        for (std::size_t k = From; k < To; ++k) {
+          const double t = sorted[k];
+          std::size_t edge[2];
+          if (!crossings(t, edge)) continue;
+          double x0, y0, x1, y1, dx, dy;
+          moving(edge[0], t, x0, y0, dx, dy);
+          moving(edge[1], t, x1, y1, dx, dy);
+          own[k].Add(x0, y0, x1, y1);
+        }
+      };
+      // Between two corner heights the crossing edges stay the same.
+      corners.assign(height.begin(), height.end());
+      std::sort(corners.begin(), corners.end());
+      corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+      std::size_t k0 = first;
+      for (std::size_t j = 0; j + 1 < corners.size() && k0 < m; ++j) {
+        const std::size_t k1 =
+            static_cast<std::size_t>(std::lower_bound(sorted.begin() + static_cast<std::ptrdiff_t>(k0), sorted.end(),
+                                                      corners[j + 1]) -
+                                     sorted.begin());
+        if (k1 - k0 < kFewLevels) {
+          direct(k0, k1);
+          k0 = k1;
+          continue;
+        }
+        std::size_t edge[2];
+        if (!crossings(0.5 * (sorted[k0] + sorted[k1 - 1]), edge)) {
+          direct(k0, k1);
+          k0 = k1;
+          continue;
+        }
+        anyPiece = true;
+        for (std::size_t b = k0 / kBlock; b * kBlock < k1; ++b) {
+          const std::size_t from = std::max(k0, b * kBlock), to = std::min(k1, (b + 1) * kBlock);
+          const double centre = sorted[std::min(b * kBlock + kBlock / 2, m - 1)];
+          double x0, y0, dx0, dy0, x1, y1, dx1, dy1;
+          moving(edge[0], centre, x0, y0, dx0, dy0);
+          moving(edge[1], centre, x1, y1, dx1, dy1);
+          const TLevelTerms terms = SegmentTerms(x0, y0, dx0, dy0, x1, y1, dx1, dy1);
+          starts[from].Add(terms, 1.0);
+          if (to < std::min(m, (b + 1) * kBlock)) ends[to].Add(terms, 1.0);
+        }
+        k0 = k1;
+      }
+    }
+    if (anyPiece)
+      for (std::size_t b = 0; b * kBlock < m; ++b) {
+        const std::size_t to = std::min(m, (b + 1) * kBlock);
+        const double centre = sorted[std::min(b * kBlock + kBlock / 2, m - 1)];
+        TLevelTerms running;
+        for (std::size_t k = b * kBlock; k < to; ++k) {
+          running.Add(starts[k], 1.0);
+          running.Add(ends[k], -1.0);
+          running.AddTo(own[k], sorted[k] - centre);
+        }
+      }
+    std::vector<TOutlineSums>& sums = c.Negative ? negative : positive;
+    for (std::size_t k = 0; k < m; ++k)
+      if (!skip[order[k]]) sums[order[k]].Add(own[k]);
+  }
+  const double factor = SurfaceFactor(*this, Mode);
+  for (std::size_t k = 0; k < m; ++k) {
+    TSurfaceMoments p = positive[k].Moments();
+    const TSurfaceMoments q = negative[k].Moments();
+    p = SectionLess(p, q);
+    Areas[k] = p.Area;
+    result[k] = std::max(std::max(p.IYY, 0.0) * factor, 0.0);
+  }
+  return result;
 }
 
 double TMavaTank::FreeSurfaceAt(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area,

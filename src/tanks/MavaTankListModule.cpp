@@ -228,17 +228,9 @@ void TMavaTankList::Draw(IMavaOpenGLViewport& Viewport) {
   // blend over those behind them.
   for (TTavrenBase* d : FDevices)
     if (static_cast<TMavaCrossfloodingDevice*>(d)->IsVisible()) d->Draw(Viewport);
-  auto* Labels = Display[3] ? dynamic_cast<IMavaOpenGLModelViewport*>(&Viewport) : nullptr;
-  const TMavaPreferences* P = Owner ? Owner->Preferences.get() : nullptr;
-  for (TMavaTank* t : DrawingOrder(Viewport.EyePosition())) {
-    t->DrawGL(Viewport, false, false);
-    if (!Labels) continue;
-    // The name at the centre of gravity, marked when a body is not closed.
-    std::string Text = t->GetDisplayName();
-    if (t->HasInvalidCompartment()) Text += Translate(" ERROR!!");
-    const TColor Colour = !P ? TColor(0) : t->IsSelected() ? P->SelectColor : P->HydrostaticsFontColor;
-    Labels->DrawCentreOfGravity(t->GetCenterOfGravity(), Text, Colour, P ? P->GetPointSize() : 2, 1, false, -1);
-  }
+  // Each tank draws its own name and sounding pipes by the list's display
+  // flags, so nothing more is drawn here.
+  for (TMavaTank* t : DrawingOrder(Viewport.EyePosition())) t->DrawGL(Viewport, false, false);
 }
 
 // --- lists of tanks ---------------------------------------------------------------------

@@ -211,6 +211,15 @@ public:
   void ExtremePlanes(const T3DCoordinate& N, T3DPlane& Low, T3DPlane& High, T3DCoordinate& Lowest) const;
   // The length of the path below and above the liquid plane.
   void SoundingAtLevel(const T3DPlane& Liquid, double& Below, double& Above);
+  // SoundingAtLevel for many planes, the path's curve made once.
+  void SoundingsAtLevels(const T3DPlanes& Liquids, std::vector<double>& Below, std::vector<double>& Above);
   // The points at which a sounding table is tabulated (interval at least 0.001).
   std::vector<T3DCoordinate> SoundingPoints(const T3DCoordinate& N, double H, bool UseTankTables, bool IncludeEnd);
+  // A sensor of one point as a lit sphere with its name; any other path as
+  // a line of width 2 (in the selection colour when highlighted), with
+  // Editing its numbered points and its name at 0.4 of its length. Line
+  // width and lighting are as they were when it returns.
+  void Draw(IMavaOpenGLViewport& Viewport, bool Editing);
+  // Name and, when the tank has labels, the labels joined by " / ".
+  std::string NameWithLabels() const;
 };

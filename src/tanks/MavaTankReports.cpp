@@ -2,12 +2,17 @@
 // its levels from the kind-0 sounding device; a tank without one measures
 // with a temporary automatic device that never joins the tank's list, so
 // that printing a table leaves the model unmodified. All rows of one table
-// share one liquid-plane normal and come from one VolumesAtParallelPlanes
-// pass over the compartments' sorted tables.
+// share one liquid-plane normal: the volumes come from one
+// VolumesAtParallelPlanes pass over the compartments' sorted tables, the
+// free surfaces from one FreeSurfacesAtParallelPlanes pass over their faces.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "foundation/MavaBaseUnitText.h"
+#include "hydrostatics/MavaCalculationProgress.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaPreferences.h"
@@ -30,12 +35,17 @@ std::string TankReportValue(const TMavaProjectUnitParameter* Parameter, double V
   return Parameter ? Parameter->FormatValue(Value) : FloatToStrFixed(Value, 15, 3);
 }
 
+void TankReportHandOver(TReportLines& From, TReportLines& To) {
+  for (int i = 0; i < From.Count(); ++i) To.Add(std::move(From[i]));
+}
+
 }  // namespace
 
-void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Heel, double Trim, std::uint8_t Mode,
-                                    bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle) {
+bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double Heel, double Trim, std::uint8_t Mode,
+                                    bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle,
+                                    TMavaCalculationProgress* Progress) {
   TTavren* M = Model();
-  if (!M || HasInvalidCompartment()) return;
+  if (!M || HasInvalidCompartment()) return true;
   const TMavaProjectUnits& U = *M->ProjectUnits;
 
   // The device to measure with; a temporary one stays outside the tank's list.
@@ -65,12 +75,28 @@ void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Hee
   const bool withTables = Mode == 2 && HasTankTables();
   const std::vector<T3DCoordinate> points = device->SoundingPoints(normal, Step, Mode == 2, true);
 
+  // The table is made apart and handed over whole, so that a Cancel leaves
+  // nothing of it behind.
+  TReportLines Lines;
+  std::optional<TMavaCalculationProgress> ownRun;
+  if (!Progress && !points.empty()) {
+    ownRun.emplace(*M, static_cast<std::int32_t>(std::min<std::size_t>(points.size(), INT32_MAX)),
+                   Translate("Sounding table") + " " + GetNameText());
+    Progress = &*ownRun;
+  }
+  // Asking for Cancel lets the window run its messages: every few rows.
+  constexpr std::size_t kRowsPerPoll = 25;
+  if (Progress && Progress->Aborted()) return false;
+
   if (!WithoutTitle) {
     Lines.Add(HTMLHeader(HTMLText(GetNameText()), HeaderLevel));
     if (!ShortName.empty()) Lines.Add(HTMLText(Translate("Short name") + " : " + ShortName) + HTMLLineBreaks(1));
     if (!TankNumber.empty()) Lines.Add(HTMLText(Translate("Tank number") + " : " + TankNumber) + HTMLLineBreaks(1));
   }
-  if (points.empty()) return;
+  if (points.empty()) {
+    TankReportHandOver(Lines, Output);
+    return true;
+  }
 
   std::string first, second;
   if (Mode == 2) {
@@ -128,12 +154,22 @@ void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Hee
   planes.reserve(points.size());
   for (const T3DCoordinate& p : points) planes.push_back(PlaneFromPointAndNormal(p, normal));
   std::vector<TMavaTankVolumeData> volumes;
-  if (!withTables) volumes = VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn);
+  std::vector<double> surfaces, areas, below, above;
+  if (!withTables) {
+    volumes = VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn);
+    surfaces = FreeSurfacesAtParallelPlanes(planes, &calc, areas, MavaTanks::PermeabilityOwn);
+    if (Mode != 2 && device->Points.size() >= 2) device->SoundingsAtLevels(planes, below, above);
+  }
+  if (Progress && Progress->Aborted()) return false;
   const double fullVolume = GetVolume();
   const T3DCoordinate lo = GetMin(), hi = GetMax();
   const std::string emptyCell;
 
   for (std::size_t i = 0; i < points.size(); ++i) {
+    if (Progress) {
+      if (ownRun) Progress->Step();
+      if ((i + 1) % kRowsPerPoll == 0 && Progress->Aborted()) return false;
+    }
     const T3DCoordinate& p = points[i];
     const T3DPlane& liquid = planes[i];
     std::string c1, c2, filling, area, fsmText;
@@ -156,22 +192,17 @@ void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Hee
         c1 = HTMLBold(U.FormatZ(p.Z));
         if (HeightAboveBottom) c2 = U.Dimensions()->FormatValue(p.Z - lo.Z);
       } else {
-        double below = 0.0, above = 0.0;
-        if (device->Points.size() >= 2) {
-          device->SoundingAtLevel(liquid, below, above);
-          // A level beyond either end of the pipe does not cross it.
-          if (below <= 0.0 || above <= 0.0) {
-            below = -liquid.D - lo.Z;
-            above = hi.Z + liquid.D;
-          }
-        } else {
-          below = -liquid.D - lo.Z;
-          above = hi.Z + liquid.D;
+        double sounding = -liquid.D - lo.Z, ullage = hi.Z + liquid.D;
+        // A level beyond either end of the pipe does not cross it.
+        if (i < below.size() && below[i] > 0.0 && above[i] > 0.0) {
+          sounding = below[i];
+          ullage = above[i];
         }
-        c1 = HTMLBold(U.Dimensions()->FormatValue(below));
-        c2 = HTMLBold(U.Dimensions()->FormatValue(above));
+        c1 = HTMLBold(U.Dimensions()->FormatValue(sounding));
+        c2 = HTMLBold(U.Dimensions()->FormatValue(ullage));
       }
-      fsm = FreeSurfaceAt(liquid, &calc, freeArea, MavaTanks::PermeabilityOwn);
+      fsm = surfaces[i];
+      freeArea = areas[i];
       haveArea = true;
       if (std::fabs(fullVolume) > 0.001) {
         filling = FloatToStrFixed(100.0 * volume / fullVolume, 15, 1);
@@ -195,6 +226,8 @@ void TMavaTank::SoundingTableReport(TReportLines& Lines, double Step, double Hee
   }
   AddTable(Lines, "100%", head, body, foot, "", "");
   Lines.Add(HTMLLineBreaks(1));
+  TankReportHandOver(Lines, Output);
+  return true;
 }
 
 void TMavaTank::PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) {

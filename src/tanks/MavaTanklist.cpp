@@ -150,56 +150,39 @@ TColor TMavaTank::GetColor() {
 void TMavaTank::Assign(const TTavrenBase& Source) {
   auto* s = dynamic_cast<const TMavaTank*>(&Source);
   if (!s || s == this) return;
+  // Clear, then the name. The colour (a new one from Clear), the labels, the
+  // place in the list and the three tables are not taken over.
+  Clear();
   TMavaTankBase::Assign(Source);
-  Color = s->Color;
-  Visible = s->Visible;
+  SetWeightGroup(s->FWeightGroup);
   Used = s->Used;
   ShortName = s->ShortName;
   TankNumber = s->TankNumber;
+  Visible = s->Visible;
   Density = s->Density;
-  UniformPermeability = s->UniformPermeability;
-  NonBuoyant = s->NonBuoyant;
-  Flag412 = false;
-  Value436 = s->Value436;
   Values914[0] = s->Values914[0];
   Values914[1] = s->Values914[1];
-  Labels = s->Labels;
-  DestroyObjects(FCompartments);
+  for (const auto& d : s->FDevices) {
+    auto copy = std::make_unique<TMavaSoundingDevice>(this);
+    copy->Assign(*d);
+    // The copy measures with the device the source uses.
+    copy->Active = d->Active;
+    FDevices.push_back(std::move(copy));
+  }
+  NonBuoyant = s->NonBuoyant;
   for (TMavaTankCompartment* c : s->Compartments()) {
     std::unique_ptr<TMavaTankBase> copy = c->Copy();
     if (auto* cc = dynamic_cast<TMavaTankCompartment*>(copy.get())) {
       copy.release();
+      cc->Name = c->Name;
       AddCompartment(std::unique_ptr<TMavaTankCompartment>(cc));
     }
   }
-  FDevices.clear();
-  for (const auto& d : s->FDevices) {
-    auto copy = std::make_unique<TMavaSoundingDevice>(this);
-    copy->Assign(*d);
-    copy->Active = d->Active;
-    FDevices.push_back(std::move(copy));
-  }
-  FOverflows.clear();
   for (const auto& o : s->FOverflows) AddOverflow()->Assign(*o);
-  SetGrainMomentTable(s->GrainMomentTable.get());
-  if (s->HopperVolumeTable) {
-    HopperVolumeTable = std::make_unique<TMavaHopperVolumeTable>(this);
-    HopperVolumeTable->Assign(*s->HopperVolumeTable);
-  } else {
-    HopperVolumeTable.reset();
-  }
-  TankTables.reset();
-  if (s->TankTables) {
-    // The record is the one faithful copy of a table set.
-    TMavaFileBuffer b;
-    b.Version = CurrentVersion;
-    s->TankTables->SaveBinary(b);
-    b.Rewind();
-    TankTables = std::make_unique<TMavaTankTables>();
-    TankTables->Model = Model();
-    TankTables->LoadBinary(b);
-  }
-  SetWeightGroup(s->FWeightGroup);
+  Flag412 = false;
+  UniformPermeability = s->UniformPermeability;
+  Value436 = s->Value436;
+  Invalidate();
 }
 
 std::unique_ptr<TMavaTankBase> TMavaTank::Copy() {

@@ -43,6 +43,7 @@ class TReportPictures;
 class IMavaPictureViewport;
 class TMavaPolyLine;
 class IMavaFloatingSystem;
+class TMavaCalculationProgress;
 
 // The result of the tank volume routines: four values these routines leave
 // at 0, then the signed volume (negative compartments subtract) and the
@@ -197,6 +198,17 @@ public:
   void SetPermeability(double Value) override;
   void SetVisible(bool Value) override;
   std::unique_ptr<TMavaTankBase> Copy() override;
+  // Converts the negative box compartments into the others on a copy first;
+  // with Ask (and not Silent) the user confirms when the gross volume or
+  // centre moved by more than 0.001. False, nothing changed, when no
+  // compartment converted or the user declined.
+  bool Convert(bool Ask, bool Silent) override;
+  // The compartment the cursor hits: within the pick radius the one nearest
+  // the viewer, else the nearest on screen.
+  void DistanceToCursor(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                        double& Distance) override;
+  double DistanceToCursorDepth(std::int32_t X, std::int32_t Y, IMavaOpenGLViewport& Viewport, T3DCoordinate& Point,
+                               double& Depth) override;
   // The overflows (without their level), then the compartments, farthest
   // from the camera first.
   void DrawGL(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated) override;
@@ -233,6 +245,11 @@ public:
   // frame. Area receives the free-surface area.
   double FreeSurfaceAt(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area, std::uint8_t Mode);
   double LiquidSurfaceAtPlane(const T3DPlane& Plane, std::uint8_t Mode);
+  // FreeSurfaceAt for planes of one normal, in one pass over the faces: each
+  // face adds the segment it cuts from every plane between its lowest and
+  // highest corner. Areas receives the free-surface areas.
+  std::vector<double> FreeSurfacesAtParallelPlanes(const T3DPlanes& Planes, const IMavaFloatingSystem* Position,
+                                                   std::vector<double>& Areas, std::uint8_t Mode);
   // The largest free-surface moment over the tank's height (at least 0);
   // kept until a compartment changes.
   double MaxFreeSurfaceMoment();
@@ -309,8 +326,12 @@ public:
   // the tank has them); modes 2 and 3 may add the free-surface area. A tank
   // without a device measures with a temporary one that is never attached,
   // so that the model stays unmodified. Nothing for an open compartment.
-  void SoundingTableReport(TReportLines& Lines, double Step, double Heel, double Trim, std::uint8_t Mode,
-                           bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle);
+  // The rows step the status bar's progress (Progress when the caller runs
+  // one for several tables, else a run of its own) and ask for Cancel as
+  // they go; a cancelled table writes nothing at all and returns False.
+  bool SoundingTableReport(TReportLines& Lines, double Step, double Heel, double Trim, std::uint8_t Mode,
+                           bool HeightAboveBottom, std::int32_t HeaderLevel, bool WithoutTitle,
+                           TMavaCalculationProgress* Progress = nullptr);
   // Removes every reference to the tank (critical points, the loading-
   // computer hand-over, the skeleton through the compartments, its weight
   // group), deletes its compartments from the last and then the tank.

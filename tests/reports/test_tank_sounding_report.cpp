@@ -11,6 +11,8 @@
 
 #include "../tanks/tank_fixtures.h"
 #include "ReportTestSupport.h"
+#include "hydrostatics/MavaCalculationProgress.h"
+#include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
@@ -139,4 +141,76 @@ TEST(TankSoundingReport, HeeledBoxAndPropertyReport) {
   EXPECT_NE(p.find("Permeability"), std::string::npos);
   EXPECT_NE(p.find("24.0"), std::string::npos);
   SoundingReportHtmlChecks(props);
+}
+
+namespace {
+
+// The status bar as the model sees it: the largest position reached.
+class TSoundingProgressBar : public IMavaProgressBar {
+public:
+  std::int32_t Max = 0, Position = 0, Highest = 0;
+  std::vector<std::string> Messages;
+  void SetMax(std::int32_t Value) override { Max = Value; }
+  std::int32_t GetPosition() const override { return Position; }
+  void SetPosition(std::int32_t Value) override {
+    Position = Value;
+    Highest = std::max(Highest, Value);
+  }
+  void SetMessage(const std::string& Text) override { Messages.push_back(Text); }
+  void SetStatusText(const std::string&) override {}
+};
+
+}  // namespace
+
+TEST(TankSoundingReport, LongTableStepsTheProgressAndCancelLeavesNothing) {
+  auto M = TTavren::Create();
+  M->Preferences->AutoSoundingDeviceBottomSpacing = 0.0;
+  auto tank = SoundingReportBoxTank(*M);
+  TSoundingProgressBar bar;
+  M->ProgressBar = &bar;
+  // 3 m at 0.01: 301 rows.
+  int polls = 0;
+  M->Edit->OnCalculationStep = [&polls](void*, bool&) { ++polls; };
+  M->SetFileChanged(false);
+  TReportLines whole;
+  EXPECT_TRUE(tank->SoundingTableReport(whole, 0.01, 0.0, 0.0, 0, false, 2, false));
+  EXPECT_EQ(bar.Max, 301);
+  EXPECT_EQ(bar.Highest, 301);
+  EXPECT_EQ(bar.Position, 0);  // reset at the end
+  ASSERT_FALSE(bar.Messages.empty());
+  EXPECT_EQ(bar.Messages.front(), "Sounding table Fresh water");
+  // Asked before and after the volumes and every 25 rows, not every row.
+  EXPECT_EQ(polls, 2 + 301 / 25);
+
+  // Cancel pressed at the fourth question: nothing written, nothing changed.
+  for (int cancelAt : {1, 2, 4}) {
+    SCOPED_TRACE(cancelAt);
+    int asked = 0;
+    M->Edit->OnCalculationStep = [&](void*, bool& Abort) { Abort = ++asked == cancelAt; };
+    TReportLines lines;
+    lines.Add("<p>before</p>");
+    EXPECT_FALSE(tank->SoundingTableReport(lines, 0.01, 0.0, 0.0, 0, false, 2, false));
+    EXPECT_EQ(asked, cancelAt);
+    EXPECT_EQ(lines.Count(), 1);
+    EXPECT_EQ(tank->SoundingDeviceCount(), 0);
+    EXPECT_FALSE(M->GetFileChanged());
+    EXPECT_EQ(bar.Position, 0);
+  }
+
+  // A run the caller keeps for several tables: this table neither starts
+  // nor steps it, but stops when it was cancelled.
+  {
+    M->Edit->OnCalculationStep = nullptr;
+    TMavaCalculationProgress run(*M, 10, "Tables");
+    TReportLines lines;
+    EXPECT_TRUE(tank->SoundingTableReport(lines, 0.01, 0.0, 0.0, 0, false, 2, false, &run));
+    EXPECT_EQ(bar.Max, 10);
+    EXPECT_EQ(bar.Position, 0);
+    EXPECT_EQ(lines.Text(), whole.Text());
+    run.Abort();
+    TReportLines none;
+    EXPECT_FALSE(tank->SoundingTableReport(none, 0.01, 0.0, 0.0, 0, false, 2, false, &run));
+    EXPECT_EQ(none.Count(), 0);
+  }
+  M->ProgressBar = nullptr;
 }

@@ -196,6 +196,12 @@ void TRecordingOpenGLViewport::DrawCentreOfGravity(const T3DCoordinate& P, const
   c.Text = Label;
   Calls.push_back(c);
 }
+void TRecordingOpenGLViewport::DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices) {
+  TViewportCall c = Call("DrawSphere", {Radius, double(Slices)});
+  c.Points = {P};
+  Calls.push_back(c);
+}
+
 void TRecordingOpenGLViewport::SetLineStyle(TMavaPenStyle Style) {
   Calls.push_back(Call("SetLineStyle", {double(Style)}));
 }

@@ -128,6 +128,7 @@ public:
   void DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label, TColor LabelColour, double Size,
                            std::int32_t FontBase, bool Force, std::int64_t Colour) override;
   void SetLineStyle(TMavaPenStyle Style) override;
+  void DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices) override;
   bool GetCapability(TMavaGLCapability Capability) const override { return Capabilities[Capability]; }
   void SetCapability(TMavaGLCapability Capability, bool On) override;
   void SetFrontFaceCounterClockwise() override;

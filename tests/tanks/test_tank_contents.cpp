@@ -399,3 +399,55 @@ TEST(TankContents, PlaneListsTablesAndSections) {
   EXPECT_NEAR(ex.Depth, 3.0 * c + 2.0 * s, 1e-12);
   EXPECT_NEAR(ex.Plane.D, 2.0 * s, 1e-12);
 }
+
+// The free surfaces of a whole table, made in one pass over the faces
+// (faces spanning many levels as polynomials of the level), against one
+// FreeSurfaceAt per row: the box with a negative box inside,
+// the wedge, upright, heeled and trimmed, measured in the ship frame and in
+// a heeled floating frame, with rows beyond both ends and at the bottom.
+TEST(TankContents, FreeSurfaceTablesEqualSingleLevels) {
+  auto M = TTavren::Create();
+  auto boxes = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*boxes, {{1, 0.5, 0.2}, {5, 2.5, 3.2}}, 0.97);
+  ContentsAdd(*boxes, {{2, 1, 1}, {3, 2, 2}}, 0.9)->Negative = true;
+  auto wedge = TTavrenBase::Create<TMavaTank>(M.get());
+  ContentsAdd(*wedge, ContentsWedge(6.0, 1.5, 2.0), 0.95, MavaTanks::SideCentre);
+  for (TMavaTank* tank : {boxes.get(), wedge.get()})
+    for (const auto& [heel, trim] : {std::pair{0.0, 0.0}, std::pair{10.0, 0.0}, std::pair{7.0, 2.0}}) {
+      TContentsHeeled heeled;
+      heeled.Heel = ContentsRadians(heel);
+      // Enough rows for several blocks of levels, and a face of the box
+      // (one quad a side) spanning nearly all of them.
+      T3DPlanes rows = ContentsSoundingRows(*tank, heel, trim, 150);
+      if (heel == 0.0 && trim == 0.0) rows.push_back(ContentsLevel(tank->GetMin().Z));
+      for (const IMavaFloatingSystem* position : {static_cast<const IMavaFloatingSystem*>(nullptr),
+                                                  static_cast<const IMavaFloatingSystem*>(&heeled)}) {
+        std::vector<double> areas;
+        const std::vector<double> table =
+            tank->FreeSurfacesAtParallelPlanes(rows, position, areas, MavaTanks::PermeabilityOwn);
+        ASSERT_EQ(table.size(), rows.size());
+        ASSERT_EQ(areas.size(), rows.size());
+        int wet = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << "heel " << heel << " trim " << trim << " row " << i << " "
+                                          << (position ? "floating" : "ship"));
+          double area = 0.0;
+          const double single = tank->FreeSurfaceAt(rows[i], position, area, MavaTanks::PermeabilityOwn);
+          EXPECT_NEAR(table[i], single, 1e-9 * std::max(1.0, single));
+          EXPECT_NEAR(areas[i], area, 1e-9 * std::max(1.0, area));
+          wet += area > 0.0;
+        }
+        EXPECT_GT(wet, 130);
+      }
+    }
+  // The box's bottom row (its deck and the levels beyond are empty) holds
+  // the whole floor: rho l b^3 / 12 at a permeability of 0.97.
+  std::vector<double> areas;
+  const std::vector<double> bottom =
+      boxes->FreeSurfacesAtParallelPlanes({ContentsLevel(0.2), ContentsLevel(3.2), ContentsLevel(4.0)}, nullptr, areas,
+                                          MavaTanks::PermeabilityOwn);
+  EXPECT_NEAR(areas[0], 8.0, 1e-12);
+  EXPECT_EQ(areas[1], 0.0);
+  EXPECT_EQ(areas[2], 0.0);
+  EXPECT_EQ(bottom[2], 0.0);
+}

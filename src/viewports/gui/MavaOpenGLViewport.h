@@ -202,7 +202,7 @@ public:
   // black quadrants. Nothing when Force is false and the point is hidden.
   void DrawCentreOfGravity(const T3DCoordinate& P, const std::string& Label, TColor LabelColour, double Size,
                            std::int32_t FontBase, bool Force, std::int64_t Colour) override;
-  void DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices);
+  void DrawSphere(const T3DCoordinate& P, double Radius, std::int32_t Slices) override;
   void DrawCylinder(const T3DCoordinate& P1, const T3DCoordinate& P2, double Radius, std::int32_t Segments,
                     bool Capped);
   TMavaPenStyle LineStyle() const { return FLineStyle; }

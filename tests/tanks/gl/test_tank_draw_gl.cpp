@@ -2,7 +2,9 @@
 // body shaded in its tank's colour, an open one in a wire-frame view with its
 // open edges in magenta over the red body, an overflow's rings in the
 // spilling colour or black, the OpenGL state read back after each drawing,
-// and the property report's picture rendered offscreen.
+// the property report's picture rendered offscreen, and sounding devices:
+// a pipe as a line in its colour (the selection colour when highlighted)
+// and a sensor as a lit sphere.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -229,6 +231,79 @@ TEST(TankDrawGL, PropertyReportPictureCroppedAndPlaced) {
   EXPECT_GT(green, picture.width() * picture.height() / 10);
   // The display setting the picture switched on is back as it was.
   EXPECT_FALSE(M->TankList->Display[2]);
+}
+
+// Draws the device in V (a side view, x across and z up) and returns the frame.
+QImage DrawSoundingDeviceFrame(TMavaOpenGLViewport& V, TMavaSoundingDevice& D, bool Editing, TGLTankState& Before,
+                               TGLTankState& After) {
+  V.OnRedraw = [&](TMavaOpenGLViewport& Sender, std::int32_t) {
+    Before = TGLTankState::Read();
+    D.Draw(Sender, Editing);
+    After = TGLTankState::Read();
+  };
+  V.OnRequestExtents = [&](TMavaOpenGLViewport&, T3DCoordinate& Min, T3DCoordinate& Max) {
+    Min = {-1.0, -1.0, -0.5};
+    Max = {1.0, 1.0, 4.5};
+  };
+  V.SetWallpaperMode(WmSolid);
+  V.ZoomExtents(true);
+  V.show();
+  QCoreApplication::processEvents();
+  return V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(TankDrawGL, SoundingPipeInItsColourOrTheSelectionColour) {
+  auto M = TTavren::Create();
+  M->Preferences->ManualSoundingDevices = MakeColor(0, 200, 0);
+  M->Preferences->SelectColor = MakeColor(0, 0, 220);
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  TMavaSoundingDevice d(tank.get());
+  d.Manual = true;
+  d.Points = {{0, 0, 0}, {0, 0, 4}};
+  d.Knuckles = {true, true};
+  auto IsGreen = [](QRgb P) { return qGreen(P) > 90 && 3 * qRed(P) < qGreen(P) && 3 * qBlue(P) < qGreen(P); };
+  auto IsBlue = [](QRgb P) { return qBlue(P) > 90 && 3 * qRed(P) < qBlue(P) && 3 * qGreen(P) < qBlue(P); };
+  for (bool Highlighted : {false, true}) {
+    SCOPED_TRACE(Highlighted);
+    d.Highlighted = Highlighted;
+    TMavaOpenGLViewport V;
+    V.resize(200, 240);
+    V.SetColor(TColor(0xFFFFFF));
+    V.SetViewportMode(VmSmooth);
+    V.SetView(VLeft);
+    TGLTankState before, after;
+    const QImage I = DrawSoundingDeviceFrame(V, d, false, before, after);
+    if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) I.save(Highlighted ? "/tmp/pipe_selected.png" : "/tmp/pipe.png");
+    EXPECT_EQ(PixelNear(I, V, {0, 0, 2}, 2, IsGreen), !Highlighted);
+    EXPECT_EQ(PixelNear(I, V, {0, 0, 2}, 2, IsBlue), Highlighted);
+    // Nothing beside the pipe.
+    EXPECT_EQ(I.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_FALSE(PixelNear(I, V, {0.6, 0, 2}, 2, [](QRgb P) { return (P & 0xFFFFFF) != 0xFFFFFFu; }));
+    ExpectSameGLState(before, after);
+  }
+}
+
+TEST(TankDrawGL, SensorAsALitMagentaSphere) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  TMavaSoundingDevice d(tank.get());
+  d.Kind = 1;
+  d.Name.clear();  // no label beside the sphere
+  d.Points = {{0, 0, 2}};
+  d.Knuckles = {true};
+  TMavaOpenGLViewport V;
+  V.resize(200, 240);
+  V.SetColor(TColor(0xFFFFFF));
+  V.SetViewportMode(VmSmooth);
+  V.SetView(VLeft);
+  TGLTankState before, after;
+  const QImage I = DrawSoundingDeviceFrame(V, d, false, before, after);
+  if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) I.save("/tmp/sensor.png");
+  EXPECT_TRUE(PixelNear(I, V, {0, 0, 2}, 1, IsMagenta));
+  // Radius 0.125: the sphere ends well before 0.3 from its centre.
+  EXPECT_FALSE(PixelNear(I, V, {0, 0, 2.3}, 1, IsMagenta));
+  EXPECT_FALSE(PixelNear(I, V, {0, 0, 1.7}, 1, IsMagenta));
+  ExpectSameGLState(before, after);
 }
 
 }  // namespace
