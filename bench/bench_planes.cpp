@@ -192,14 +192,14 @@ void BM_PlanesDraftTable_Ours(benchmark::State& State) {
 }
 BENCHMARK(BM_PlanesDraftTable_Ours)->Unit(benchmark::kMillisecond);
 
-// The table after the normal changed (a new heel angle): sorting and prefix
-// sums are made again.
+// The table after the normal changed (a new heel angle every call, never
+// one met before): the one-pass road of a first table at a normal.
 void BM_PlanesDraftTable_OursNewNormal(benchmark::State& State) {
   TMavaPolyMesh& mesh = SoupMesh();
   T3DPlanes planes = DraftPlanes(100);
   int turn = 0;
   for (auto _ : State) {
-    const double b = 1e-9 * (++turn % 2 + 1);
+    const double b = 1e-9 * (1 + 1e-3 * ++turn);  // never a normal met before
     for (T3DPlane& p : planes) p.B = b;
     benchmark::DoNotOptimize(mesh.VolumesBelowParallelPlanes(planes, nullptr).data());
   }
@@ -474,8 +474,8 @@ void BM_PlanesDraftTable_RatioInTurn(benchmark::State& State) {
 BENCHMARK(BM_PlanesDraftTable_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The table at a new heel or trim every turn (the normal moves by a
-// billionth, which leaves the figures as they are), against the same
-// one-pass reference.
+// billionth, which leaves the figures as they are, and is never one met
+// before), against the same one-pass reference.
 void BM_PlanesDraftTable_NewNormalRatioInTurn(benchmark::State& State) {
   TMavaPolyMesh& mesh = SoupMesh();
   T3DPlanes planes = DraftPlanes(100);
@@ -484,13 +484,39 @@ void BM_PlanesDraftTable_NewNormalRatioInTurn(benchmark::State& State) {
   InTurn(
       State,
       [&] {
-        const double b = 1e-9 * (++turn % 2 + 1);
+        const double b = 1e-9 * (1 + 1e-3 * ++turn);  // never a normal met before
         for (T3DPlane& p : planes) p.B = b;
         benchmark::DoNotOptimize(mesh.VolumesBelowParallelPlanes(planes, nullptr).data());
       },
       [&] { benchmark::DoNotOptimize(ReferenceTable(Soup(), drafts).data()); });
 }
 BENCHMARK(BM_PlanesDraftTable_NewNormalRatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The reference checked against the plainest loop over the same soup: one
+// streaming pass per draft (OneDraftReference), 100 of them. "ratio" is the
+// reference's time over the plain loops' (below 1: the bound is no slower
+// than the plain loop); the largest volume difference between them is
+// reported.
+void BM_PlanesDraftTable_ReferenceVsPlainLoops_RatioInTurn(benchmark::State& State) {
+  const std::vector<TTriangle>& soup = Soup();
+  const std::vector<double> drafts = DraftLevels(100);
+  std::vector<TRefRow> rows;
+  std::vector<double> plain(drafts.size());
+  InTurn(
+      State, [&] { rows = ReferenceTable(soup, drafts); },
+      [&] {
+        for (std::size_t j = 0; j < drafts.size(); ++j) {
+          double det, sum[3];
+          OneDraftReference(soup, drafts[j], det, sum);
+          plain[j] = det / 6;
+        }
+        benchmark::DoNotOptimize(plain.data());
+      });
+  double worst = 0;
+  for (std::size_t j = 0; j < drafts.size(); ++j) worst = std::max(worst, std::fabs(rows[j].Volume - plain[j]));
+  State.counters["volume difference"] = worst;
+}
+BENCHMARK(BM_PlanesDraftTable_ReferenceVsPlainLoops_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlanesOneDraft_RatioInTurn(benchmark::State& State) {
   TMavaPolyMesh& mesh = SoupMesh();

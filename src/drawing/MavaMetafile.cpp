@@ -36,6 +36,17 @@ TMetafileHandle MakePicture(const std::vector<TEmfRecord>& Records) {
   return picture;
 }
 
+// The same for records that ParseEmf gave: they pass it again once the
+// header is up to date, so the header is brought up to date in place (a
+// report page is read this way every time it is shown or converted).
+TMetafileHandle MakePictureOfParsed(std::vector<TEmfRecord>&& Records) {
+  if (!UpdateEmfHeader(Records)) return nullptr;
+  auto picture = std::make_shared<TEmfPicture>();
+  picture->Records = std::move(Records);
+  if (!DecodeHeader(picture->Records.front(), picture->Header)) return nullptr;
+  return picture;
+}
+
 std::string DescriptionPart(const TMetafileHandle& H, int Index) {
   if (!H) return {};
   const std::u16string& d = H->Header.Description;
@@ -203,7 +214,7 @@ void TMetafile::ReadEMF(std::span<const std::uint8_t> Data) {
   // copied, and every record against the announced size.
   auto records = ParseEmf(Data);
   if (!records) InvalidMetafile();
-  TMetafileHandle picture = MakePicture(*records);
+  TMetafileHandle picture = MakePictureOfParsed(std::move(*records));
   if (!picture) InvalidMetafile();
   SetHandle(std::move(picture));
   FEnhanced = true;
@@ -240,7 +251,8 @@ void TMetafile::SaveToStream(std::vector<std::uint8_t>& Out) const {
 
 void TMetafile::WriteEMF(std::vector<std::uint8_t>& Out) const {
   std::vector<std::uint8_t> bytes = SerializeEmf(FHandle->Records);
-  Out.insert(Out.end(), bytes.begin(), bytes.end());
+  if (Out.empty()) Out = std::move(bytes);
+  else Out.insert(Out.end(), bytes.begin(), bytes.end());
 }
 
 void TMetafile::WriteWMF(std::vector<std::uint8_t>& Out) const {

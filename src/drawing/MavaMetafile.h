@@ -18,6 +18,9 @@
 
 #include <QPaintDevice>
 #include <QRectF>
+#include <QString>
+
+class QPainter;
 
 #include "drawing/MavaMetafileRecords.h"
 
@@ -183,6 +186,13 @@ public:
   void AddComment(std::span<const std::uint8_t> Data);
   // Sets the current position (a move-to record), in pixels.
   void MoveTo(std::int32_t X, std::int32_t Y);
+  // Records Text with its baseline starting at P (Painter's coordinates) as
+  // Painter.drawText(P, Text) does, without shaping it: for text whose
+  // advances are known without a layout (printable ASCII in a Liberation
+  // face at a pixel size, undecorated, no kerned pair in it; the pairs are
+  // measured once per font). False, with nothing recorded, for any other
+  // text, which the caller then draws. Painter paints on this canvas.
+  bool DrawPlainText(QPainter& Painter, const QPointF& P, const QString& Text);
 
   QPaintEngine* paintEngine() const override;
 

@@ -6,8 +6,10 @@
 // world-transform record around the bitmap, the text through its font's
 // escapement.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QFontMetricsF>
@@ -238,6 +240,8 @@ public:
   void drawEllipse(const QRectF& Rect) override;
   void drawPoints(const QPointF* Points, int Count) override;
   void drawTextItem(const QPointF& P, const QTextItem& Item) override;
+  // TMetafileCanvas::DrawPlainText.
+  bool DrawPlainText(QPainter& Painter, const QPointF& P, const QString& Text);
   void drawPixmap(const QRectF& Rect, const QPixmap& Pixmap, const QRectF& Source) override {
     drawImage(Rect, Pixmap.toImage(), Source, Qt::AutoColor);
   }
@@ -273,6 +277,17 @@ private:
   // The cursor positions after each character of Text in the player's font.
   std::vector<double> TextPositions(const QString& Text, const QTextItem& Item, double Scale);
   bool UnkernedPositions(const QString& Text, const QTextItem& Item, double Scale, std::vector<double>& Positions);
+
+  // The logical font, reference point and angle of a text at P in Font.
+  struct TTextPlace {
+    TEmfLogFont Font;
+    QPointF Reference;
+    double Angle = 0;
+  };
+  TTextPlace PlaceText(const QPointF& P, const QFont& Font, bool Underline, bool StrikeOut) const;
+  // Makes FMetrics measure the player's font for Font.
+  void UseMetrics(const TEmfLogFont& Font);
+  void RecordText(const TTextPlace& Place, const QString& Text, const std::vector<double>& Positions);
 
   TEmfLogFont FMetricsFont;  // the font FMetrics measures
   QFont FMetricsQFont;
@@ -546,31 +561,28 @@ void TMetafilePaintEngine::drawPoints(const QPointF* Points, int Count) {
   }
 }
 
-void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item) {
-  if (!Active()) return;
-  QString text = Item.text();
-  if (text.isEmpty()) return;
-  SyncClip();
-  QFont font = Item.font();
+TMetafilePaintEngine::TTextPlace TMetafilePaintEngine::PlaceText(const QPointF& P, const QFont& Font, bool Underline,
+                                                                  bool StrikeOut) const {
   QPaintDevice* device = paintDevice();
   double dpi = device ? device->logicalDpiY() : 96;
-  double em = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
+  double em = Font.pixelSize() > 0 ? Font.pixelSize() : Font.pointSizeF() * dpi / 72.0;
   double scale = Scale();
-  QPointF reference = FTransform.map(P);
-  QPointF axis = FTransform.map(P + QPointF(1, 0)) - reference;
-  double angle = std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;  // clockwise on the screen
+  TTextPlace place;
+  place.Reference = FTransform.map(P);
+  QPointF axis = FTransform.map(P + QPointF(1, 0)) - place.Reference;
+  place.Angle = std::atan2(axis.y(), axis.x()) * 180.0 / M_PI;  // clockwise on the screen
 
-  TEmfLogFont lf;
+  TEmfLogFont& lf = place.Font;
   lf.Height = -std::max(1, RoundHalfEven(em * scale));
-  lf.Escapement = RoundHalfEven(-angle * 10.0);
+  lf.Escapement = RoundHalfEven(-place.Angle * 10.0);
   lf.Orientation = lf.Escapement;
-  lf.Weight = font.weight();
-  lf.Italic = font.italic() ? 1 : 0;
-  lf.Underline = (font.underline() || (Item.renderFlags() & QTextItem::Underline)) ? 1 : 0;
-  lf.StrikeOut = (font.strikeOut() || (Item.renderFlags() & QTextItem::StrikeOut)) ? 1 : 0;
+  lf.Weight = Font.weight();
+  lf.Italic = Font.italic() ? 1 : 0;
+  lf.Underline = Underline ? 1 : 0;
+  lf.StrikeOut = StrikeOut ? 1 : 0;
   // The Liberation fonts stand in for the Windows fonts they match in
   // metrics; files name the Windows font, so that other programs find it.
-  QString family = font.family();
+  QString family = Font.family();
   if (family == "Liberation Sans")
     family = "Arial";
   else if (family == "Liberation Serif")
@@ -578,30 +590,48 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   else if (family == "Liberation Mono")
     family = "Courier New";
   lf.FaceName = family.left(31).toStdU16String();
+  return place;
+}
 
+void TMetafilePaintEngine::UseMetrics(const TEmfLogFont& Font) {
+  if (FMetrics && SameFont(FMetricsFont, Font)) return;
+  FMetricsFont = Font;
+  FMetricsQFont = LogFontToQFont(Font, -Font.Height);
+  FMetrics = std::make_unique<QFontMetricsF>(FMetricsQFont);
+  FRawFont.reset();
+}
+
+void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item) {
+  if (!Active()) return;
+  QString text = Item.text();
+  if (text.isEmpty()) return;
+  SyncClip();
+  const QFont font = Item.font();
+  const TTextPlace place = PlaceText(P, font, font.underline() || (Item.renderFlags() & QTextItem::Underline),
+                                     font.strikeOut() || (Item.renderFlags() & QTextItem::StrikeOut));
   // Advances as the player will measure them, accumulated and rounded so
   // that their sum stays the text's width.
-  if (!FMetrics || !SameFont(FMetricsFont, lf)) {
-    FMetricsFont = lf;
-    FMetricsQFont = LogFontToQFont(lf, -lf.Height);
-    FMetrics = std::make_unique<QFontMetricsF>(FMetricsQFont);
-    FRawFont.reset();
-  }
+  UseMetrics(place.Font);
+  RecordText(place, text, TextPositions(text, Item, Scale()));
+}
+
+void TMetafilePaintEngine::RecordText(const TTextPlace& Place, const QString& Text, const std::vector<double>& Positions) {
   const QFontMetricsF& metrics = *FMetrics;
+  const TEmfLogFont& lf = Place.Font;
+  const QPointF reference = Place.Reference;
   TEmfText t;
   t.Reference = ToPoint(reference);
-  t.Text = text.toStdU16String();
+  t.Text = Text.toStdU16String();
   t.Rect = TEmfRectL{0, 0, 0, 0};
   t.Dx.resize(t.Text.size());
-  const std::vector<double> positions = TextPositions(text, Item, scale);
   std::int32_t previousRounded = 0;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    std::int32_t rounded = RoundHalfEven(positions[i]);
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    std::int32_t rounded = RoundHalfEven(Positions[i]);
     t.Dx[i] = rounded - previousRounded;
     previousRounded = rounded;
   }
-  double width = positions.back();
-  double rad = angle * M_PI / 180.0;
+  double width = Positions.back();
+  double rad = Place.Angle * M_PI / 180.0;
   QPointF along(std::cos(rad), std::sin(rad)), up(std::sin(rad), -std::cos(rad));
   QPolygonF box{reference + up * metrics.ascent(), reference + up * metrics.ascent() + along * width,
                 reference - up * metrics.descent() + along * width, reference - up * metrics.descent()};
@@ -617,6 +647,105 @@ void TMetafilePaintEngine::drawTextItem(const QPointF& P, const QTextItem& Item)
   R.Add(EncodeText(t));
 }
 
+// What plain text needs of a player's font, for printable ASCII
+// (KernsOnlyCloser): each character's own advance (negative: no glyph) and,
+// found when first met, whether a pair of characters is kerned. Kept for
+// the process, since every page of a report is a picture of its own in the
+// same few fonts.
+struct TPlainFont {
+  TEmfLogFont Font;
+  QFont Player;
+  std::unique_ptr<QFontMetricsF> Metrics;
+  std::array<double, 95> Advance{};
+  std::vector<std::int8_t> Kerned;  // 95 x 95; -1 not known yet
+};
+
+// Printable ASCII in a Liberation face: the faces kern pairs only, never
+// wider, and each character is one glyph (KernsOnlyCloser), so a text none
+// of whose neighbouring pairs is kerned is shaped as the running sums of its
+// characters' own advances, which is what the layout gives (a test checks
+// texts against the layout). A pair is measured once per font; a text with
+// a kerned pair is left to the layout. False when the positions are not
+// known so.
+bool PlainTextPositions(const TEmfLogFont& Font, const QFont& Player, const QString& Text,
+                        std::vector<double>& Positions) {
+  if (Text.isEmpty() || !KernsOnlyCloser(Player, Text)) return false;
+  // Made once and never destroyed: Qt's fonts must not outlive the
+  // application, and static destructors run after it.
+  static auto* lock = new std::mutex;
+  static auto* fonts = new std::vector<std::unique_ptr<TPlainFont>>;
+  std::lock_guard<std::mutex> guard(*lock);
+  TPlainFont* f = nullptr;
+  for (const auto& p : *fonts)
+    if (SameFont(p->Font, Font)) f = p.get();
+  if (!f) {
+    const QRawFont raw = QRawFont::fromFont(Player);
+    if (!raw.isValid()) return false;
+    QString all(95, QChar(' '));
+    for (int c = 0; c < 95; ++c) all[c] = QChar(0x20 + c);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(all);
+    if (glyphs.size() != 95) return false;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+    if (advances.size() != 95) return false;
+    auto made = std::make_unique<TPlainFont>();
+    made->Font = Font;
+    made->Player = Player;
+    made->Metrics = std::make_unique<QFontMetricsF>(Player);
+    made->Kerned.assign(95 * 95, -1);
+    for (int c = 0; c < 95; ++c) made->Advance[static_cast<std::size_t>(c)] = glyphs[c] == 0 ? -1.0 : advances[c].x();
+    if (fonts->size() >= 64) fonts->clear();  // a picture of many fonts: start again
+    fonts->push_back(std::move(made));
+    f = fonts->back().get();
+  }
+  Positions.resize(static_cast<std::size_t>(Text.size()));
+  double x = 0;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const int c = Text[i].unicode() - 0x20;
+    const double advance = f->Advance[static_cast<std::size_t>(c)];
+    if (advance < 0) return false;
+    if (i > 0) {
+      const int b = Text[i - 1].unicode() - 0x20;
+      std::int8_t& kerned = f->Kerned[static_cast<std::size_t>(b * 95 + c)];
+      if (kerned < 0) {
+        QString pair(2, Text[i]);
+        pair[0] = Text[i - 1];
+        kerned = f->Metrics->horizontalAdvance(pair) != f->Advance[static_cast<std::size_t>(b)] + advance ? 1 : 0;
+      }
+      if (kerned) return false;
+    }
+    Positions[static_cast<std::size_t>(i)] = x += advance;
+  }
+  return true;
+}
+
+bool TMetafilePaintEngine::DrawPlainText(QPainter& Painter, const QPointF& P, const QString& Text) {
+  if (!Active() || Text.isEmpty()) return false;
+  const QFont font = Painter.font();
+  // What the painter's text drawing would do otherwise than one text item
+  // in the font as it stands: decorations drawn by the painter, letters
+  // changed or spaced, right-to-left ordering, no pen.
+  if (font.pixelSize() <= 0 || font.underline() || font.strikeOut() || font.overline() ||
+      font.capitalization() != QFont::MixedCase || font.letterSpacing() != 0 || font.wordSpacing() != 0 ||
+      Painter.layoutDirection() == Qt::RightToLeft || Painter.pen().style() == Qt::NoPen)
+    return false;
+  syncState();  // the pen, transform and clip set since the last drawing
+  const TTextPlace place = PlaceText(P, font, false, false);
+  UseMetrics(place.Font);
+  std::vector<double> positions;
+  if (!PlainTextPositions(FMetricsFont, FMetricsQFont, Text, positions)) return false;
+  SyncClip();
+  RecordText(place, Text, positions);
+  return true;
+}
+
+// The style strategy without the antialiasing preference: a preference
+// for antialiasing changes how glyphs are drawn, not their advances (the
+// font engine follows the font configuration unless antialiasing is
+// forbidden), and the report canvas asks for it where the player does not.
+int AdvanceStrategy(const QFont& F) {
+  return F.styleStrategy() & ~(QFont::PreferDefault | QFont::PreferAntialias);
+}
+
 // Whether the painter shaped an item of font A as a layout in font B would:
 // the same face, pixel size and every setting that changes advances.
 bool ShapedAlike(const QFont& A, const QFont& B) {
@@ -625,7 +754,7 @@ bool ShapedAlike(const QFont& A, const QFont& B) {
          A.kerning() == B.kerning() && A.letterSpacingType() == B.letterSpacingType() &&
          A.letterSpacing() == B.letterSpacing() && A.wordSpacing() == B.wordSpacing() &&
          A.capitalization() == B.capitalization() && A.hintingPreference() == B.hintingPreference() &&
-         A.styleStrategy() == B.styleStrategy();
+         AdvanceStrategy(A) == AdvanceStrategy(B);
 }
 
 // The cursor positions without shaping, for the common text: printable
@@ -842,18 +971,27 @@ void TMetafileCanvas::Finish() {
   }
   h.Handles = 7;  // the header's slot, two pens, two brushes, two fonts
   FRecorder->Records.front() = EncodeHeader(h);
-  // Size and record count are brought up to date by serialising once.
-  std::vector<std::uint8_t> bytes = SerializeEmf(FRecorder->Records);
   auto picture = std::make_shared<TEmfPicture>();
   picture->Records = std::move(FRecorder->Records);
   FRecorder->Records.clear();
-  auto parsed = ParseEmf(bytes);
-  if (parsed) picture->Records = std::move(*parsed);
+  // Size and record count are brought up to date, in place: the records are
+  // the ones a reader of the written bytes gets (every record a whole
+  // number of 32-bit words, the end-of-file record last). A record that is
+  // not leaves the header as it was, as a reader would refuse the bytes.
+  if (std::all_of(picture->Records.begin(), picture->Records.end(),
+                  [](const TEmfRecord& R) { return R.Data.size() % 4 == 0; }))
+    UpdateEmfHeader(picture->Records);
   DecodeHeader(picture->Records.front(), picture->Header);
   FMetafile.SetHandle(std::move(picture));
 }
 
 QRect TMetafileCanvas::ClipRect() const { return QRect(0, 0, FMetafile.Width(), FMetafile.Height()); }
+
+bool TMetafileCanvas::DrawPlainText(QPainter& Painter, const QPointF& P, const QString& Text) {
+  if (FFinished || Painter.device() != this || !Painter.isActive() || Painter.paintEngine() != FEngine.get())
+    return false;
+  return static_cast<TMetafilePaintEngine*>(FEngine.get())->DrawPlainText(Painter, P, Text);
+}
 
 void TMetafileCanvas::AddComment(std::span<const std::uint8_t> Data) {
   if (!FFinished) FRecorder->Add(EncodeComment(Data));

@@ -888,9 +888,12 @@ std::optional<std::vector<TEmfRecord>> ParseEmf(std::span<const std::uint8_t> By
   return records;
 }
 
-std::vector<std::uint8_t> SerializeEmf(std::span<const TEmfRecord> Records) {
-  std::vector<std::uint8_t> out;
-  if (Records.empty()) return out;
+namespace {
+
+// The header record with the size, record count and handle count of the
+// records; nullopt when the first record is no header.
+std::optional<TEmfRecord> UpToDateHeader(std::span<const TEmfRecord> Records) {
+  if (Records.empty()) return std::nullopt;
   std::uint64_t total = 0;
   std::uint32_t handles = 1;
   for (const TEmfRecord& r : Records) {
@@ -913,26 +916,42 @@ std::vector<std::uint8_t> SerializeEmf(std::span<const TEmfRecord> Records) {
     }
   }
   TEmfHeader h;
-  std::vector<TEmfRecord> head;
-  if (DecodeHeader(Records.front(), h)) {
-    h.Bytes = static_cast<std::uint32_t>(total - Records.front().Size());
-    h.Records = static_cast<std::uint32_t>(Records.size());
-    h.Handles = static_cast<std::uint16_t>(std::max<std::uint32_t>(h.Handles, handles));
-    TEmfRecord rewritten = EncodeHeader(h);
-    h.Bytes += rewritten.Size();
-    rewritten = EncodeHeader(h);
-    head.push_back(std::move(rewritten));
-  }
-  out.reserve(static_cast<std::size_t>(total) + 64);
+  if (!DecodeHeader(Records.front(), h)) return std::nullopt;
+  h.Bytes = static_cast<std::uint32_t>(total - Records.front().Size());
+  h.Records = static_cast<std::uint32_t>(Records.size());
+  h.Handles = static_cast<std::uint16_t>(std::max<std::uint32_t>(h.Handles, handles));
+  TEmfRecord rewritten = EncodeHeader(h);
+  h.Bytes += rewritten.Size();
+  return EncodeHeader(h);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> SerializeEmf(std::span<const TEmfRecord> Records) {
+  std::vector<std::uint8_t> out;
+  if (Records.empty()) return out;
+  const std::optional<TEmfRecord> head = UpToDateHeader(Records);
+  std::uint64_t total = head ? head->Size() : Records.front().Size();
+  for (std::size_t i = 1; i < Records.size(); ++i) total += Records[i].Size();
+  out.resize(static_cast<std::size_t>(total));
+  std::uint8_t* o = out.data();
   auto put = [&](const TEmfRecord& r) {
-    std::uint32_t size = r.Size();
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(r.Type >> (8 * i)));
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
-    out.insert(out.end(), r.Data.begin(), r.Data.end());
+    const std::uint32_t size = r.Size();
+    for (int i = 0; i < 4; ++i) *o++ = static_cast<std::uint8_t>(r.Type >> (8 * i));
+    for (int i = 0; i < 4; ++i) *o++ = static_cast<std::uint8_t>(size >> (8 * i));
+    if (!r.Data.empty()) std::memcpy(o, r.Data.data(), r.Data.size());
+    o += r.Data.size();
   };
-  put(head.empty() ? Records.front() : head.front());
+  put(head ? *head : Records.front());
   for (std::size_t i = 1; i < Records.size(); ++i) put(Records[i]);
   return out;
+}
+
+bool UpdateEmfHeader(std::vector<TEmfRecord>& Records) {
+  std::optional<TEmfRecord> head = UpToDateHeader(Records);
+  if (!head) return false;
+  Records.front() = std::move(*head);
+  return true;
 }
 
 std::int32_t DeviceFrameUnitsX(const TEmfHeader& H) {

@@ -371,6 +371,12 @@ std::optional<std::vector<TEmfRecord>> ParseEmf(std::span<const std::uint8_t> By
 // Joins records into EMF bytes; the header's size, record count and handle
 // count are brought up to date.
 std::vector<std::uint8_t> SerializeEmf(std::span<const TEmfRecord> Records);
+// Brings the header record's size, record count and handle count up to date
+// in place, as SerializeEmf writes them: records that ParseEmf gave, or that
+// would pass it, are then the records ParseEmf reads from SerializeEmf's
+// bytes, without the two copies. False (records unchanged) when the first
+// record is no header.
+bool UpdateEmfHeader(std::vector<TEmfRecord>& Records);
 
 // The reference device's width and height in 0.01 mm: from the micrometre
 // sizes when the header has them (integral millimetres would make a 96-dpi

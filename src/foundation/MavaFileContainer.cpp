@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -100,40 +101,37 @@ std::size_t UnpackLZH(const std::uint8_t* Data, std::size_t Size, std::uint64_t 
   return n;
 }
 
-// Inflates one zlib stream. Next supplies further input (false at the end of
-// the input); the output may not exceed Limit. False on any damage, on input
-// that ends before the stream does, or on output beyond Limit.
-template <typename TNext>
-bool Inflate(TNext Next, std::uint64_t Limit, std::size_t SizeHint, TRawBlock& Out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  struct TEnd {
-    z_stream& Z;
-    ~TEnd() { inflateEnd(&Z); }
-  } end{z};
-  Out.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(SizeHint, 4096), Limit + 1)));
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (z.avail_in == 0) {
-      const std::uint8_t* in = nullptr;
-      std::size_t n = 0;
-      if (!Next(in, n)) return false;  // the input ended inside the stream
-      z.next_in = const_cast<Bytef*>(in);
-      z.avail_in = static_cast<uInt>(n);
+// Inflates the zlib stream at the start of In[0..N) in one call (bytes after
+// the stream's end are left alone). libdeflate inflates and checks the
+// Adler-32 sum at about twice zlib's speed, which is most of the time a
+// model takes to open; it needs the whole output room at once, so the room
+// starts at SizeHint and doubles until the stream fits, up to Limit. The
+// work stays linear: each retry at least doubles the room it had. Room
+// never written is never touched, so a generous hint costs address space
+// only. False on
+// any damage, on input that ends before the stream does, or on output
+// beyond Limit.
+bool InflateWhole(const std::uint8_t* In, std::size_t N, std::uint64_t Limit, std::size_t SizeHint, TRawBlock& Out) {
+  struct TDecompressor {
+    libdeflate_decompressor* D = libdeflate_alloc_decompressor();
+    ~TDecompressor() {
+      if (D) libdeflate_free_decompressor(D);
     }
-    if (Out.Size == Out.Capacity) {
-      if (Out.Size > Limit) return false;
-      Out.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(Out.Capacity * 2, Limit + 1)));
+  } d;
+  if (!d.D) throw std::bad_alloc();
+  std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(SizeHint, 4096), Limit));
+  for (;;) {
+    std::free(Out.Release());
+    Out.Reserve(std::max<std::size_t>(room, 1));
+    std::size_t used = 0, out = 0;
+    const libdeflate_result rc = libdeflate_zlib_decompress_ex(d.D, In, N, Out.Data, room, &used, &out);
+    if (rc == LIBDEFLATE_SUCCESS) {
+      Out.Size = out;
+      return true;
     }
-    z.next_out = Out.Data + Out.Size;
-    const std::size_t room = std::min<std::size_t>(Out.Capacity - Out.Size, std::numeric_limits<uInt>::max());
-    z.avail_out = static_cast<uInt>(room);
-    rc = inflate(&z, Z_NO_FLUSH);
-    Out.Size += room - z.avail_out;
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return false;
-    if (Out.Size > Limit) return false;
+    if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= Limit) return false;
+    room = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t(room) * 2, Limit));
   }
-  return true;
 }
 
 // Deflates Size bytes as one zlib stream, handing the output to Write in
@@ -389,16 +387,11 @@ bool TMavaFileBuffer::Decompress() {
       // Contents larger than this machine can hold fail like damaged ones.
     }
   } else {
-    std::size_t given = 0;
-    ok = Inflate(
-        [&](const std::uint8_t*& in, std::size_t& n) {
-          if (given >= FSize) return false;
-          in = FMemory + given;
-          n = std::min<std::size_t>(FSize - given, 1u << 30);
-          given += n;
-          return true;
-        },
-        MaxDecompressedSize, FSize * 3, block);
+    try {
+      ok = InflateWhole(FMemory, FSize, MaxDecompressedSize, FSize * 16, block);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
   if (!ok) {
     // The bytes are still compressed: keep them marked so, and fail every read.
@@ -572,18 +565,19 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
         TakeMemory(block.Release(), capacity, outSize);
       } else {
         if (OnProgress) OnProgress(nullptr, 0, size);
-        std::vector<std::uint8_t> chunk(FileChunk);
+        // The compressed bytes are read whole (in chunks, for the progress)
+        // and inflated in one call.
+        std::vector<std::uint8_t> packed(static_cast<std::size_t>(size - file.pos()));
+        std::size_t have = 0;
+        while (have < packed.size()) {
+          const qint64 got = file.read(reinterpret_cast<char*>(packed.data() + have),
+                                       static_cast<qint64>(std::min(FileChunk * 16, packed.size() - have)));
+          if (got <= 0) break;
+          have += static_cast<std::size_t>(got);
+          if (OnProgress) OnProgress(nullptr, file.pos(), size);
+        }
         TRawBlock block;
-        ok = Inflate(
-            [&](const std::uint8_t*& in, std::size_t& n) {
-              const qint64 got = file.read(reinterpret_cast<char*>(chunk.data()), static_cast<qint64>(chunk.size()));
-              if (got <= 0) return false;
-              if (OnProgress) OnProgress(nullptr, file.pos(), size);
-              in = chunk.data();
-              n = static_cast<std::size_t>(got);
-              return true;
-            },
-            MaxDecompressedSize, static_cast<std::size_t>(size) * 3, block);
+        ok = InflateWhole(packed.data(), have, MaxDecompressedSize, static_cast<std::size_t>(size) * 16, block);
         if (ok) {
           const std::size_t capacity = block.Capacity, outSize = block.Size;
           TakeMemory(block.Release(), capacity, outSize);

@@ -485,11 +485,15 @@ private:
     std::vector<std::int32_t> Corners;
     std::vector<double> Values;  // scratch: plane values of the points
     TMavaPlaneTable Table;       // for tables of parallel planes, made on first use
+    TMavaPlaneBuckets Buckets;   // the one-pass road of a table at a new normal
   };
   std::unique_ptr<TVolumeCache> FVolumeCache;
   TVolumeCache& VolumeCache();
   TMavaPlaneTable& PlaneTable(double A, double B, double C);
   std::vector<TMavaMeshVolumeData> ParallelPlaneRows(const T3DPlanes& Planes, bool Areas);
+  // The one-pass road of ParallelPlaneRows for the group Order[From..To) (see there).
+  bool OnePassRows(const T3DPlanes& Planes, const std::vector<std::size_t>& Order, std::size_t From, std::size_t To,
+                   std::vector<TMavaMeshVolumeData>& Result);
   bool FIndexValid = false;
 
   TMavaPolyMeshFace* AddFaceFromCoordinates(const TMavaCoordinateArray& Coordinates, int Count,

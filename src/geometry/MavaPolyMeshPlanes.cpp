@@ -1,8 +1,10 @@
 // Volume, centre and wetted area of a built polygon mesh below many parallel
 // planes in one go: hydrostatic tables of drafts and tank sounding tables.
-// The faces are sorted once along the plane normal with prefix sums of their
-// plane-independent terms (see MavaPolyMeshPlanes.h); a plane then costs a
-// binary search, the clipping of the faces it cuts and a few products.
+// A table with areas at a normal met for the first time buckets the faces by
+// the given planes in one pass; otherwise the faces are sorted along the
+// normal with prefix sums of their plane-independent terms (see
+// MavaPolyMeshPlanes.h), so that a plane costs a binary search, the clipping
+// of the faces it cuts and a few products.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,9 +18,9 @@ namespace {
 
 constexpr double PlaneTolerance = 1e-5;
 
-// The terms of one face (fan triangles P0, P(k-1), P(k)) about R.
-TMavaFaceTerms FaceTerms(const T3DCoordinate* Points, const std::int32_t* C, int N, const T3DCoordinate& R) {
-  TMavaFaceTerms t;
+// Adds the terms of one face (fan triangles P0, P(k-1), P(k)) about R to T.
+void AddFaceTerms(TMavaFaceTerms& T, const T3DCoordinate* Points, const std::int32_t* C, int N,
+                  const T3DCoordinate& R) {
   const T3DCoordinate& p0 = Points[C[0]];
   const double ax = p0.X - R.X, ay = p0.Y - R.Y, az = p0.Z - R.Z;
   for (int k = 2; k < N; ++k) {
@@ -31,18 +33,67 @@ TMavaFaceTerms FaceTerms(const T3DCoordinate* Points, const std::int32_t* C, int
     const double ux = bx - ax, uy = by - ay, uz = bz - az, vx = cx - ax, vy = cy - ay, vz = cz - az;
     const double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
     const double area = TriangleArea(p0, p1, p2);
-    t.Det += d;
-    t.Area += area;
-    t.AbsDet += std::fabs(d);
-    t.AbsN += std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]);
+    T.Det += d;
+    T.Area += area;
+    T.AbsDet += std::fabs(d);
+    T.AbsN += std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]);
     for (int i = 0; i < 3; ++i) {
-      t.DetS[i] += d * s[i];
-      t.N[i] += n[i];
-      t.AreaS[i] += area * s[i];
-      for (int j = 0; j < 3; ++j) t.SN[i][j] += s[i] * n[j];
+      T.DetS[i] += d * s[i];
+      T.N[i] += n[i];
+      T.AreaS[i] += area * s[i];
+      for (int j = 0; j < 3; ++j) T.SN[i][j] += s[i] * n[j];
     }
   }
+}
+
+TMavaFaceTerms FaceTerms(const T3DCoordinate* Points, const std::int32_t* C, int N, const T3DCoordinate& R) {
+  TMavaFaceTerms t;
+  AddFaceTerms(t, Points, C, N, R);
   return t;
+}
+
+// What makes one plane's row on the one-pass road: the faces wholly below
+// it and the clipped parts of the faces it cuts, both about O (the origin
+// projected on the plane), and the wetted area with its first moments.
+struct TPlaneSums {
+  TMavaTetraSum Below, Cut;
+  double Area = 0.0;
+  T3DCoordinate AreaSum;
+  bool Small = false;  // summed about O directly
+};
+
+// The faces wholly below from their plane-independent terms P about R;
+// returns the size of the terms they were made of (see the small parts in
+// ParallelPlaneRows).
+double AddTermsBelow(const TMavaFaceTerms& P, const T3DCoordinate& R, TPlaneSums& S) {
+  const T3DCoordinate& o = S.Below.O;
+  const double w[3] = {o.X - R.X, o.Y - R.Y, o.Z - R.Z};
+  S.Below.Det = P.Det - (w[0] * P.N[0] + w[1] * P.N[1] + w[2] * P.N[2]);
+  double centre[3];
+  for (int i = 0; i < 3; ++i)
+    centre[i] = 0.25 * (P.DetS[i] - (P.SN[i][0] * w[0] + P.SN[i][1] * w[1] + P.SN[i][2] * w[2]) - 3.0 * w[i] * S.Below.Det);
+  S.Below.Centre = {centre[0], centre[1], centre[2]};
+  S.Area += P.Area;
+  S.AreaSum.X += P.AreaS[0] / 3.0 + P.Area * R.X;
+  S.AreaSum.Y += P.AreaS[1] / 3.0 + P.Area * R.Y;
+  S.AreaSum.Z += P.AreaS[2] / 3.0 + P.Area * R.Z;
+  return P.AbsDet + (std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2])) * P.AbsN;
+}
+
+// Adds the part of face C[0..N) where Height(i) + D is within the tolerance.
+template <class THeight>
+void ClipInto(const T3DCoordinate* Points, const std::int32_t* C, int N, double D, THeight&& Height,
+              std::vector<T3DCoordinate>& Ring, TPlaneSums& S) {
+  MavaClipFaceBelow(Points, C, N, PlaneTolerance, [&](int i) { return Height(C[i]) + D; }, Ring);
+  for (std::size_t l = 2; l < Ring.size(); ++l) {
+    S.Cut.Add(Ring[0], Ring[l - 1], Ring[l]);
+    const double a = TriangleArea(Ring[0], Ring[l - 1], Ring[l]);
+    S.Area += a;
+    const double s = a / 3.0;
+    S.AreaSum.X += (Ring[0].X + Ring[l - 1].X + Ring[l].X) * s;
+    S.AreaSum.Y += (Ring[0].Y + Ring[l - 1].Y + Ring[l].Y) * s;
+    S.AreaSum.Z += (Ring[0].Z + Ring[l - 1].Z + Ring[l].Z) * s;
+  }
 }
 
 // A face's sort key: its highest corner as bits that order like the doubles
@@ -463,6 +514,10 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
     if (at >= groupEnd) {
       groupEnd = at + 1;
       while (groupEnd < order.size() && sameNormal(order[groupEnd], index)) ++groupEnd;
+      if (Areas && OnePassRows(Planes, order, at, groupEnd, result)) {
+        at = groupEnd - 1;
+        continue;
+      }
       pieces = false;
       if (!Areas) {
         const TMavaPlaneTable& last = VolumeCache().Table;
@@ -595,4 +650,145 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
     if (area != 0.0) r.AreaCentre = ScalePoint(1.0 / area, areaSum);
   }
   return result;
+}
+
+// The first table with areas at a normal: one pass over the faces for the
+// planes Planes[Order[From..To)], nothing sorted. The planes in rising order
+// of -D: a face lies wholly below every plane from the first one its highest
+// corner is below, so its terms go to that plane's bucket, and the sums of
+// the buckets up to a plane are the faces wholly below it; it is clipped by
+// the planes it crosses. False (nothing done) when the sorted table fits the
+// normal or the normal was met by the last pass: then the sorted table is
+// built or used.
+bool TMavaPolyMesh::OnePassRows(const T3DPlanes& Planes, const std::vector<std::size_t>& Order, std::size_t From,
+                                std::size_t To, std::vector<TMavaMeshVolumeData>& Result) {
+  const T3DPlane& normal = Planes[Order[From]];
+  TVolumeCache& cache = VolumeCache();
+  const TMavaPlaneTable& old = cache.Table;
+  TMavaPlaneBuckets& buckets = cache.Buckets;
+  if (old.Valid && old.A == normal.A && old.B == normal.B && old.C == normal.C) return false;
+  if (buckets.Valid && buckets.A == normal.A && buckets.B == normal.B && buckets.C == normal.C) return false;
+  buckets.Valid = true;
+  buckets.A = normal.A;
+  buckets.B = normal.B;
+  buckets.C = normal.C;
+  // Planes that cut the box, and those that leave it wholly below; the rest
+  // have nothing below them.
+  std::vector<std::size_t> cutting, whole;
+  for (std::size_t k = From; k < To; ++k) {
+    std::uint8_t code;
+    ClassifyBoxToPlane(Min, Max, Planes[Order[k]], code);
+    if (code == 3) cutting.push_back(Order[k]);
+    if (code == 2) whole.push_back(Order[k]);
+  }
+  std::stable_sort(cutting.begin(), cutting.end(), [&](std::size_t I, std::size_t J) { return Planes[I].D > Planes[J].D; });
+  const std::size_t m = cutting.size();
+  std::vector<double> levels(m);
+  std::vector<TPlaneSums> sums(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    levels[k] = Planes[cutting[k]].D;
+    sums[k].Below.O = sums[k].Cut.O = ProjectPointOnPlane(T3DCoordinate{}, Planes[cutting[k]]);
+  }
+  const TMavaCoordinateArray& points = cache.Points;
+  const T3DCoordinate* pts = points.data();
+  std::vector<double>& heights = buckets.Heights;
+  heights.resize(points.size());
+  // As the sorted table forms them: height + D is the single-plane routine's value.
+  for (std::size_t i = 0; i < points.size(); ++i)
+    heights[i] = normal.A * points[i].X + normal.B * points[i].Y + normal.C * points[i].Z;
+  // The first plane (from From on, before To) above height H: H + D within the tolerance.
+  auto firstAbove = [&](double H, std::size_t Lo, std::size_t Hi) {
+    while (Lo < Hi) {
+      const std::size_t mid = Lo + (Hi - Lo) / 2;
+      if (H + levels[mid] <= PlaneTolerance)
+        Hi = mid;
+      else
+        Lo = mid + 1;
+    }
+    return Lo;
+  };
+  const T3DCoordinate reference = MidPoint(Min, Max);
+  std::vector<TMavaFaceTerms> bucket(m + 1);
+  std::vector<T3DCoordinate> ring;
+  ring.reserve(8);
+  const std::size_t faceCount = cache.Start.size() - 1;
+  buckets.Bucket.assign(faceCount, -1);
+  std::size_t guess = 0;
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+    const int n = cache.Start[f + 1] - cache.Start[f];
+    if (n < 3) continue;  // adds nothing below any plane
+    double lo = heights[c[0]], hi = lo;
+    for (int i = 1; i < n; ++i) {
+      lo = std::min(lo, heights[c[i]]);
+      hi = std::max(hi, heights[c[i]]);
+    }
+    // Neighbouring faces mostly share a bucket: the last one is tried first.
+    std::size_t b = guess;
+    if (!((b == m || hi + levels[b] <= PlaneTolerance) && (b == 0 || !(hi + levels[b - 1] <= PlaneTolerance))))
+      b = firstAbove(hi, 0, m);
+    guess = b;
+    AddFaceTerms(bucket[b], pts, c, n, reference);
+    buckets.Bucket[f] = static_cast<std::int32_t>(b);
+    if (b == 0 || !(lo + levels[b - 1] <= PlaneTolerance)) continue;  // crosses no plane
+    for (std::size_t k = firstAbove(lo, 0, b - 1); k < b; ++k)
+      ClipInto(pts, c, n, levels[k], [&](std::int32_t i) { return heights[i]; }, ring, sums[k]);
+  }
+  // A part small against the terms its sums were made of is summed about O
+  // directly, as on the sorted road.
+  TMavaFaceTerms running;
+  std::size_t lastSmall = 0;
+  bool anySmall = false;
+  for (std::size_t k = 0; k < m; ++k) {
+    running.Add(bucket[k]);
+    TPlaneSums& S = sums[k];
+    const double reach = AddTermsBelow(running, reference, S);
+    if (reach > 1e3 * std::fabs(S.Below.Det + S.Cut.Det)) {
+      S.Small = true;
+      S.Below.Det = 0.0;
+      S.Below.Centre = T3DCoordinate{};
+      anySmall = true;
+      lastSmall = k;
+    }
+  }
+  if (anySmall)
+    for (std::size_t f = 0; f < faceCount; ++f) {
+      const std::int32_t b = buckets.Bucket[f];
+      if (b < 0 || static_cast<std::size_t>(b) > lastSmall) continue;
+      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+      const int n = cache.Start[f + 1] - cache.Start[f];
+      for (std::size_t k = static_cast<std::size_t>(b); k <= lastSmall; ++k)
+        if (sums[k].Small)
+          for (int j = 2; j < n; ++j) sums[k].Below.Add(pts[c[0]], pts[c[j - 1]], pts[c[j]]);
+    }
+  for (std::size_t k = 0; k < m; ++k) {
+    TPlaneSums& S = sums[k];
+    TMavaMeshVolumeData& r = Result[cutting[k]];
+    TMavaTetraSum sum = S.Below;
+    sum.Det += S.Cut.Det;
+    AddCoordinate(sum.Centre, S.Cut.Centre);
+    const double det = sum.Det;
+    // Near-empty parts: the single-plane routine's own sums decide whether
+    // the volume counts at all, so they are taken from it.
+    if (std::fabs(det) <= 1e-7) {
+      r = VolumeBelowPlane(Planes[cutting[k]], nullptr);
+    } else {
+      r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
+      r.Volume = det / 6.0;
+    }
+    r.Area = S.Area;
+    if (S.Area != 0.0) r.AreaCentre = ScalePoint(1.0 / S.Area, S.AreaSum);
+  }
+  TMavaFaceTerms all = running;
+  all.Add(bucket[m]);
+  T3DCoordinate areaCentre;
+  if (all.Area != 0.0)
+    areaCentre = AddPoints(ScalePoint(1.0 / (3.0 * all.Area), {all.AreaS[0], all.AreaS[1], all.AreaS[2]}), reference);
+  for (const std::size_t index : whole) {
+    TMavaMeshVolumeData& r = Result[index];
+    r = VolumeBelowPlane(Planes[index], nullptr);
+    r.Area = all.Area;
+    r.AreaCentre = areaCentre;
+  }
+  return true;
 }

@@ -167,3 +167,16 @@ struct TMavaPlaneTable {
   T3DCoordinate AreaCentre;
   TMavaCutTable Cut;  // made when soundings ask for it
 };
+
+// The first table at a plane normal is not sorted: every face adds its terms
+// to the bucket of the first of the given planes that it lies wholly below
+// and is clipped by the planes it crosses, one pass for all of them. The
+// normal of that pass is kept, so that a second call at the same normal
+// (tank soundings, repeated tables) builds the sorted table, which then
+// answers any plane. The arrays are scratch, reused from call to call.
+struct TMavaPlaneBuckets {
+  bool Valid = false;
+  double A = 0.0, B = 0.0, C = 0.0;  // the normal of the last bucketed pass
+  std::vector<double> Heights;       // per point
+  std::vector<std::int32_t> Bucket;  // per face: the first plane it lies wholly below (or -1)
+};

@@ -1,5 +1,5 @@
 #pragma once
-// What deleting a critical point or a wind silhouette tells the modules that
+// What deleting a critical point, a wind silhouette or a tank tells the modules that
 // refer to them: the loading conditions, damage stability, and the drawings
 // with the stability booklet. Those modules sit above the model or are not
 // built yet, so each installs its own listener (not owned; null restores the
@@ -20,6 +20,12 @@ public:
     (void)Model;
     (void)Silhouette;
   }
+  // Every loading condition of Model drops its items of the tank (which is
+  // still whole when this is called) and is marked not calculated.
+  virtual void ForgetTank(TTavren& Model, const TTavrenBase* Tank) {
+    (void)Model;
+    (void)Tank;
+  }
 };
 
 class IMavaDamageUsers {
@@ -35,6 +41,11 @@ public:
   virtual void ForgetCriticalPoint(TTavren& Model, const TMavaCriticalPoint* Point) {
     (void)Model;
     (void)Point;
+  }
+  // The damage cases take the tank out of their flooded spaces.
+  virtual void ForgetTank(TTavren& Model, const TTavrenBase* Tank) {
+    (void)Model;
+    (void)Tank;
   }
 };
 

@@ -80,6 +80,37 @@ void TPdfCatalog::SetPages(const TMavaPDFDictionary& Pages) {
 
 // ---- image fingerprint ---------------------------------------------------
 
+namespace {
+
+constexpr std::uint32_t RotateLeft(std::uint32_t V, unsigned N) { return N % 32 == 0 ? V : (V << N) | (V >> (32 - N)); }
+
+}  // namespace
+
+std::uint32_t RotatingHash(const void* Block, std::size_t Length) {
+  // Byte by byte the hash is rotated left by 2 and XORed with the byte. Sixteen
+  // rotations by 2 turn it once round, so a byte at position k of a 16-byte
+  // block ends rotated by 30 - 2k whatever came before, and the blocks'
+  // bytes at each position can be XORed together first: one pass of
+  // 16-byte XORs instead of a chain of dependent steps per byte.
+  const auto* p = static_cast<const std::uint8_t*>(Block);
+  if (!p) return 0;
+  const std::size_t blocks = Length / 16;
+  std::uint64_t lanes[2] = {0, 0};
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::uint64_t v[2];
+    std::memcpy(v, p + 16 * b, 16);
+    lanes[0] ^= v[0];
+    lanes[1] ^= v[1];
+  }
+  std::uint8_t column[16];
+  std::memcpy(column, lanes, 16);
+  std::uint32_t rotating = 0;
+  if (blocks > 0)
+    for (unsigned k = 0; k < 16; ++k) rotating ^= RotateLeft(column[k], 30 - 2 * k);
+  for (std::size_t i = 16 * blocks; i < Length; ++i) rotating = RotateLeft(rotating, 2) ^ p[i];
+  return rotating;
+}
+
 TPdfImageHash::TPdfImageHash(std::uint8_t BitsPerPixel) {
   std::uint8_t bytes[16];
   std::memset(bytes, BitsPerPixel, sizeof bytes);
@@ -88,10 +119,7 @@ TPdfImageHash::TPdfImageHash(std::uint8_t BitsPerPixel) {
 
 void TPdfImageHash::Update(const void* Block, std::size_t Length) {
   Words[0] ^= BlockChecksum32(Block, Length);
-  std::uint32_t rotating = 0;
-  const auto* p = static_cast<const std::uint8_t*>(Block);
-  for (std::size_t i = 0; i < Length; ++i) rotating = ((rotating << 2) | (rotating >> 30)) ^ p[i];
-  Words[1] ^= rotating;
+  Words[1] ^= RotatingHash(Block, Length);
   Words[2] = CRC32(Words[2], Block, Length);
   Words[3] = Adler32(Words[3], Block, Length);
 }

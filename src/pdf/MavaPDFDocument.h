@@ -267,6 +267,10 @@ class TPdfOutlineRoot : public TPdfOutlineEntry {
   void WriteLinks() override;
 };
 
+// The fingerprint's rotating hash of a block: from 0, for each byte rotate
+// left by 2 bits, then XOR the byte.
+std::uint32_t RotatingHash(const void* Block, std::size_t Length);
+
 // The fingerprint by which equal pictures are stored once: four words that
 // start as the bits per pixel in every byte and take each block of the
 // picture (palette, then scan lines) through four checksums.

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include <QIODevice>
-#include <zlib.h>
+#include <libdeflate.h>
 
 // ---- Windows-1252 --------------------------------------------------------
 
@@ -206,29 +206,15 @@ std::uint32_t BlockChecksum32(const void* Data, std::size_t Length) {
   return s1 ^ (s2 << 16);
 }
 
-namespace {
-// zlib takes 32-bit lengths: long blocks go in pieces.
-template <typename F>
-std::uint32_t Continue(F Fn, std::uint32_t Running, const void* Data, std::size_t Length) {
-  if (!Data) return Running;
-  const auto* p = static_cast<const Bytef*>(Data);
-  uLong v = Running;
-  while (Length > 0) {
-    const auto n = static_cast<uInt>(std::min<std::size_t>(Length, 1u << 30));
-    v = Fn(v, p, n);
-    p += n;
-    Length -= n;
-  }
-  return static_cast<std::uint32_t>(v);
-}
-}  // namespace
-
+// libdeflate's Adler-32 and CRC-32 are zlib's sums over any length, at a
+// fraction of zlib's time (the picture fingerprint runs them over every
+// scan line).
 std::uint32_t Adler32(std::uint32_t Running, const void* Data, std::size_t Length) {
-  return Continue(::adler32, Running, Data, Length);
+  return Data ? libdeflate_adler32(Running, Data, Length) : Running;
 }
 
 std::uint32_t CRC32(std::uint32_t Running, const void* Data, std::size_t Length) {
-  return Continue(::crc32, Running, Data, Length);
+  return Data ? libdeflate_crc32(Running, Data, Length) : Running;
 }
 
 // ---- sorted 16-bit values and text lists ---------------------------------

@@ -70,7 +70,7 @@ int CodePageToCharSet(int CodePage);
 
 // Sums of little-endian 32-bit words (see the .cpp); 0 for no data.
 std::uint32_t BlockChecksum32(const void* Data, std::size_t Length);
-// zlib's Adler-32 and CRC-32, continued from Running over the block.
+// Adler-32 and CRC-32 as zlib sums them, continued from Running over the block.
 std::uint32_t Adler32(std::uint32_t Running, const void* Data, std::size_t Length);
 std::uint32_t CRC32(std::uint32_t Running, const void* Data, std::size_t Length);
 

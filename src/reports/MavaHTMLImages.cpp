@@ -142,10 +142,10 @@ void TMavaHTML_IMG::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImp
   if (InlineStyle)
     for (const THTMLParameter& p : InlineStyle->Attributes) ApplyAttribute(p.Name, p.Value);
   if (Picture) {
-    if (auto graphic = LoadReportImage(Picture.get(), SrcExtension())) {
-      ImageWidth = graphic->Width();
-      ImageHeight = graphic->Height();
-    }
+    // The size only: the pixels are decoded when the picture is drawn.
+    const QSize size = ReportImageSize(Picture.get(), SrcExtension());
+    ImageWidth = size.width();
+    ImageHeight = size.height();
   }
   TMavaHTMLobject::Parse(First, Last, EndIsImplicit);
 }
@@ -210,6 +210,9 @@ void TMavaHTML_IMG::Draw() {
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
   std::unique_ptr<TReportGraphic> graphic = Picture ? LoadReportImage(Picture.get(), SrcExtension()) : nullptr;
+  // A header that read but pixels that did not: no picture, as when the
+  // header did not read either.
+  if (!graphic) ImageWidth = ImageHeight = 0;
   TRect sizing{v->Left, v->Top, std::min(v->Right, v->PageBox.Right), v->Bottom};
   const std::int32_t savedWidth = Width;
   // A picture in a table cell takes at least 90 % of the cell.
@@ -287,7 +290,9 @@ void TMavaHTML_IMG::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSe
   const THTMLParameterList savedAttributes = Attributes;
   const std::string savedSrc = Src;
   std::string src;
+  bool loaded = false;
   if (auto graphic = Picture ? LoadReportImage(Picture.get(), SrcExtension()) : nullptr) {
+    loaded = true;
     // Only the file-name part of the source counts: whatever it holds, the
     // picture goes into the images folder and nowhere else.
     std::vector<std::string> scratch;
@@ -312,7 +317,7 @@ void TMavaHTML_IMG::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSe
   SetAttributeValue(Attributes, "SRC", Src, false);
   // Without a picture the drawn size is a placeholder, not the picture's
   // size: the attributes stay as they were.
-  if (Options.MaxImageWidth > 0 && std::int64_t(ImageWidth) * ImageHeight >= 1) {
+  if (loaded && Options.MaxImageWidth > 0 && std::int64_t(ImageWidth) * ImageHeight >= 1) {
     const std::int32_t m = Options.MaxImageWidth;
     std::int32_t w = 0, h = 0;
     ImageSize(ImageWidth, ImageHeight, TRect{0, 0, m, 3 * m}, w, h);

@@ -11,9 +11,13 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "foundation/MavaFileBuffer.h"
 #include "model/TavrenProgress.h"
 #include "platform/DialogService.h"
 #include "platform/FileDialogService.h"
@@ -524,13 +528,57 @@ bool TMavaHTMLViewer::AppendToPageFile(const QByteArray& Data, TMavaPageMap& Map
   return false;
 }
 
+namespace {
+
+// A stored page: its length (four bytes, most significant first) and the
+// zlib stream of its bytes, the form qCompress gives. The fastest level:
+// the pages only live as long as the viewer (memory or the temporary page
+// file). libdeflate makes and reads the same form in a fraction of zlib's
+// time, which counted: compressing pages with pictures took a fifth of the
+// time from a parsed report to its PDF, zlib's fastest level included.
+QByteArray PackPage(const std::vector<std::uint8_t>& Bytes) {
+  const auto size = Bytes.size();
+  if (size > 0x7FFFFFFFu) return {};
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(libdeflate_alloc_compressor(1),
+                                                                             libdeflate_free_compressor);
+  if (!c) return qCompress(Bytes.data(), static_cast<qsizetype>(size), 1);
+  QByteArray out(static_cast<qsizetype>(4 + libdeflate_zlib_compress_bound(c.get(), size)), Qt::Uninitialized);
+  auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+  o[0] = static_cast<std::uint8_t>(size >> 24);
+  o[1] = static_cast<std::uint8_t>(size >> 16);
+  o[2] = static_cast<std::uint8_t>(size >> 8);
+  o[3] = static_cast<std::uint8_t>(size);
+  const std::size_t n = libdeflate_zlib_compress(c.get(), Bytes.data(), size, o + 4, out.size() - 4);
+  if (n == 0) return qCompress(Bytes.data(), static_cast<qsizetype>(size), 1);
+  out.truncate(static_cast<qsizetype>(4 + n));
+  return out;
+}
+
+// The page's bytes again; empty when the stored form does not give exactly
+// the length it announces.
+QByteArray UnpackPage(const QByteArray& Packed) {
+  if (Packed.size() < 4) return {};
+  const auto* p = reinterpret_cast<const std::uint8_t*>(Packed.constData());
+  const std::uint32_t size = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+  if (size == 0 || size > 0x7FFFFFFFu || size > TMavaFileBuffer::MaxDecompressedSize) return {};
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(libdeflate_alloc_decompressor(),
+                                                                                 libdeflate_free_decompressor);
+  if (!d) return qUncompress(Packed);
+  QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+  std::size_t actual = 0;
+  if (libdeflate_zlib_decompress(d.get(), p + 4, static_cast<std::size_t>(Packed.size()) - 4, out.data(), size,
+                                 &actual) != LIBDEFLATE_SUCCESS ||
+      actual != size)
+    return {};
+  return out;
+}
+
+}  // namespace
+
 void TMavaHTMLViewer::StorePage(const TMetafile& Page, bool AllowSwap) {
   std::vector<std::uint8_t> bytes;
   Page.SaveToStream(bytes);
-  // The fastest level: the pages only live as long as the viewer (memory or
-  // the temporary page file), and the default level cost a fifth of the
-  // time from a parsed report to its PDF for little more space saved.
-  QByteArray data = qCompress(reinterpret_cast<const uchar*>(bytes.data()), static_cast<qsizetype>(bytes.size()), 1);
+  QByteArray data = PackPage(bytes);
   if (FPageFile) {
     TMavaPageMap m;
     AppendToPageFile(data, m);
@@ -594,7 +642,7 @@ std::unique_ptr<TMetafile> TMavaHTMLViewer::GetPage(std::int32_t Index) const {
   } else {
     packed = FPages[Index];
   }
-  const QByteArray bytes = qUncompress(packed);
+  const QByteArray bytes = UnpackPage(packed);
   if (bytes.isEmpty()) return nullptr;
   auto page = std::make_unique<TMetafile>();
   try {

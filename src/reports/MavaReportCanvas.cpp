@@ -6,6 +6,8 @@
 #include <QSet>
 #include <cmath>
 
+#include "drawing/MavaMetafile.h"
+
 namespace {
 
 // The installed families in lower case. The font database needs a GUI
@@ -75,21 +77,42 @@ QFont TMavaCanvasFont::ToQFont() const {
   return f;
 }
 
+const TMavaReportCanvas::TQtFont& TMavaReportCanvas::QtFont() const {
+  TMavaCanvasFont key = Font;
+  key.Color = clBlack;
+  if (!FQtFont.Valid || !(FQtFont.Key == key)) {
+    FQtFont.Key = key;
+    FQtFont.Font = Font.ToQFont();
+    const QFontMetrics m(FQtFont.Font);
+    FQtFont.Ascent = m.ascent();
+    FQtFont.Descent = m.descent();
+    FQtFont.Valid = true;
+  }
+  return FQtFont;
+}
+
 std::int32_t TMavaReportCanvas::TextWidth(std::string_view Text) const {
-  const QFontMetrics m(Font.ToQFont());
+  const QFontMetrics m(QtFont().Font);
   return m.horizontalAdvance(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
 }
 
 std::int32_t TMavaReportCanvas::TextHeight(std::string_view) const {
-  const QFontMetrics m(Font.ToQFont());
-  return m.ascent() + m.descent();
+  const TQtFont& f = QtFont();
+  return f.Ascent + f.Descent;
 }
 
 void TMavaReportCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view Text) {
-  const QFont f = Font.ToQFont();
-  Painter.setFont(f);
+  const TQtFont& f = QtFont();
+  Painter.setFont(f.Font);
   Painter.setPen(QColor(GetRValue(Font.Color), GetGValue(Font.Color), GetBValue(Font.Color)));
-  Painter.drawText(X, Y + QFontMetrics(f).ascent(), QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+  const QString text = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+  const QPointF at(X, Y + f.Ascent);
+  // A page records plain text without the painter shaping it first: the
+  // recording measures it the way the page's player will, and shaping every
+  // cell of a long table cost more than recording it.
+  if (auto* page = dynamic_cast<TMetafileCanvas*>(Painter.device()); page && page->DrawPlainText(Painter, at, text))
+    return;
+  Painter.drawText(at, text);
 }
 
 void TMavaReportCanvas::TextRect(const QRect& Clip, std::int32_t X, std::int32_t Y, std::string_view Text) {

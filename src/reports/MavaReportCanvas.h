@@ -56,4 +56,18 @@ public:
   void TextOut(std::int32_t X, std::int32_t Y, std::string_view Text);
   // The same, clipped to Clip.
   void TextRect(const QRect& Clip, std::int32_t X, std::int32_t Y, std::string_view Text);
+
+private:
+  // The Qt font of the last font used and its ascent and descent: a report
+  // draws thousands of texts in a handful of fonts, and making the Qt font
+  // and its metrics each time cost more than a short text's drawing.
+  struct TQtFont {
+    TMavaCanvasFont Key;  // without the colour, which the Qt font lacks
+    QFont Font;
+    std::int32_t Ascent = 0;
+    std::int32_t Descent = 0;
+    bool Valid = false;
+  };
+  mutable TQtFont FQtFont;
+  const TQtFont& QtFont() const;
 };

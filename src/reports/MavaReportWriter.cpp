@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileTools.h"
@@ -385,6 +386,25 @@ std::unique_ptr<TReportGraphic> LoadReportImage(const TReportPictureStream* Stre
   std::vector<std::uint8_t> plain;
   if (!Inflate(*Stream, plain) || !graphic->LoadFromBytes(plain.data(), plain.size())) return nullptr;
   return graphic;
+}
+
+QSize ReportImageSize(const TReportPictureStream* Stream, std::string_view Extension) {
+  if (!Stream || Stream->empty()) return {0, 0};
+  const std::string ext = Lower(Extension);
+  const std::uint8_t* d = Stream->data();
+  const std::size_t n = Stream->size();
+  // Only the two kinds whose reader takes the header's size as the picture's
+  // (no frames, no orientation turned): other kinds are read whole.
+  static constexpr std::uint8_t Png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const bool png = ext == ".png" && n >= 8 && std::memcmp(d, Png, 8) == 0;
+  const bool jpeg = (ext == ".jpg" || ext == ".jpeg") && n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+  if (png || jpeg) {
+    const QSize announced = AnnouncedPictureSize(d, n);
+    if (!announced.isValid() || !PictureFitsItsBytes(announced.width(), announced.height(), n)) return {0, 0};
+    return announced;
+  }
+  const std::unique_ptr<TReportGraphic> graphic = LoadReportImage(Stream, Extension);
+  return graphic ? QSize(graphic->Width(), graphic->Height()) : QSize(0, 0);
 }
 
 std::string HTMLImage(std::unique_ptr<TReportGraphic> Graphic, const std::string& Name, TReportLines* Lines,

@@ -133,6 +133,12 @@ std::unique_ptr<TReportPictureStream> GraphicToStream(const TReportGraphic* Grap
 // ".jpg"/".jpeg", ".png", ".emf"/".wmf", any case); nil for no or an empty
 // stream, another extension or data that holds no such picture.
 std::unique_ptr<TReportGraphic> LoadReportImage(const TReportPictureStream* Stream, std::string_view Extension);
+// The width and height LoadReportImage's graphic would have; (0, 0) where it
+// would give none. A PNG or JPEG picture is sized from its header without
+// decoding its pixels, so that a picture measured first and drawn later is
+// decoded once; a header that announces more pixels than its bytes can hold
+// gives (0, 0), as the full read does.
+QSize ReportImageSize(const TReportPictureStream* Stream, std::string_view Extension);
 // The file extension of a graphic's kind.
 std::string ReportImageExtension(const TReportGraphic& Graphic);
 // Width given to a picture that has neither width nor height: 650 pixels at

@@ -14,10 +14,10 @@
 // without searching them, and a repeated face is found through a hash of its
 // point indexes rather than through the faces of its points.
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -31,6 +31,112 @@ namespace {
 constexpr std::int64_t kMinLayerRecord = 15;  // name count, id, colour, three flags
 constexpr std::int64_t kMinEdgeRecord = 10;
 constexpr std::int64_t kMinCurveRecord = 5;
+
+// A 64-bit mix (the finaliser of splitmix64), so that neighbouring keys
+// spread over the table.
+std::uint64_t MixBits(std::uint64_t X) {
+  X ^= X >> 30;
+  X *= 0xbf58476d1ce4e5b9ull;
+  X ^= X >> 27;
+  X *= 0x94d049bb133111ebull;
+  return X ^ (X >> 31);
+}
+
+// Open-addressed tables in flat arrays: a model of many thousand faces is
+// read without a heap block per edge or face key. Both grow by doubling at
+// half full, so reading stays linear whatever the counts in the file say.
+class TEdgeIndex {
+public:
+  void Reserve(std::size_t N) {
+    if (2 * N > FKeys.size()) Rehash(2 * N);
+  }
+  TMavaSubdivisionControlEdge* Find(std::uint64_t Key) const {
+    if (FKeys.empty()) return nullptr;
+    for (std::size_t i = MixBits(Key) & FMask;; i = (i + 1) & FMask) {
+      if (!FValues[i]) return nullptr;
+      if (FKeys[i] == Key) return FValues[i];
+    }
+  }
+  // Key must not be present.
+  void Add(std::uint64_t Key, TMavaSubdivisionControlEdge* Value) {
+    if (2 * (FSize + 1) > FKeys.size()) Rehash(2 * (FSize + 1));
+    Place(Key, Value);
+    ++FSize;
+  }
+
+private:
+  std::vector<std::uint64_t> FKeys;
+  std::vector<TMavaSubdivisionControlEdge*> FValues;  // nil: an empty slot
+  std::size_t FMask = 0, FSize = 0;
+
+  void Place(std::uint64_t Key, TMavaSubdivisionControlEdge* Value) {
+    std::size_t i = MixBits(Key) & FMask;
+    while (FValues[i]) i = (i + 1) & FMask;
+    FKeys[i] = Key;
+    FValues[i] = Value;
+  }
+  void Rehash(std::size_t AtLeast) {
+    std::size_t n = 16;
+    while (n < AtLeast) n *= 2;
+    std::vector<std::uint64_t> keys(n);
+    std::vector<TMavaSubdivisionControlEdge*> values(n, nullptr);
+    keys.swap(FKeys);
+    values.swap(FValues);
+    FMask = n - 1;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (values[i]) Place(keys[i], values[i]);
+  }
+};
+
+// The faces read so far by their sorted point indexes, kept one after the
+// other in one array.
+class TFaceKeySet {
+public:
+  // Adds the key; false if it was there already.
+  bool Insert(const std::vector<std::int32_t>& Key) {
+    if (2 * (FStart.size() + 1) > FSlots.size()) Rehash(2 * (FStart.size() + 1));
+    const std::uint64_t h = HashOf(Key.data(), Key.size());
+    std::size_t i = h & FMask;
+    for (; FSlots[i] >= 0; i = (i + 1) & FMask) {
+      const std::size_t k = static_cast<std::size_t>(FSlots[i]);
+      if (FHashes[k] == h && Length(k) == Key.size() &&
+          std::equal(Key.begin(), Key.end(), FStore.begin() + static_cast<std::ptrdiff_t>(FStart[k])))
+        return false;
+    }
+    FSlots[i] = static_cast<std::int64_t>(FStart.size());
+    FStart.push_back(FStore.size());
+    FHashes.push_back(h);
+    FStore.insert(FStore.end(), Key.begin(), Key.end());
+    return true;
+  }
+
+private:
+  std::vector<std::int32_t> FStore;
+  std::vector<std::size_t> FStart;    // per key, into FStore
+  std::vector<std::uint64_t> FHashes;  // per key
+  std::vector<std::int64_t> FSlots;    // key numbers; -1: empty
+  std::size_t FMask = 0;
+
+  std::size_t Length(std::size_t K) const {
+    return (K + 1 < FStart.size() ? FStart[K + 1] : FStore.size()) - FStart[K];
+  }
+  static std::uint64_t HashOf(const std::int32_t* P, std::size_t N) {
+    std::uint64_t h = MixBits(N);
+    for (std::size_t i = 0; i < N; ++i) h = MixBits(h ^ static_cast<std::uint32_t>(P[i]));
+    return h;
+  }
+  void Rehash(std::size_t AtLeast) {
+    std::size_t n = 16;
+    while (n < AtLeast) n *= 2;
+    FSlots.assign(n, -1);
+    FMask = n - 1;
+    for (std::size_t k = 0; k < FStart.size(); ++k) {
+      std::size_t i = FHashes[k] & FMask;
+      while (FSlots[i] >= 0) i = (i + 1) & FMask;
+      FSlots[i] = static_cast<std::int64_t>(k);
+    }
+  }
+};
 
 std::int64_t MinPointRecord(const TMavaFileBuffer& B) {
   const std::int64_t coordinate = B.SinglePrecision ? 12 : 24;
@@ -187,7 +293,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
   // The points of this record join only each other, so the edges between them
   // are found by their indexes in a hash rather than in the points' lists
   // (one point may carry any number of edges in a damaged file).
-  std::unordered_map<std::uint64_t, TMavaSubdivisionControlEdge*> edgeByPoints;
+  TEdgeIndex edgeByPoints;
   auto edgeKey = [](std::int32_t A, std::int32_t B) {
     if (A == -1) A = 0;
     if (B == -1) B = 0;
@@ -195,8 +301,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
     return (std::uint64_t(std::uint32_t(A)) << 32) | std::uint32_t(B);
   };
   auto edgeBetween = [&](std::int32_t A, std::int32_t B) -> TMavaSubdivisionControlEdge* {
-    const auto it = edgeByPoints.find(edgeKey(A, B));
-    return it == edgeByPoints.end() ? nullptr : it->second;
+    return edgeByPoints.Find(edgeKey(A, B));
   };
   // A new edge from A to B (file indexes IA, IB); its points cannot list it yet.
   auto newEdge = [&](TMavaSubdivisionControlPoint* A, TMavaSubdivisionControlPoint* B, std::int32_t IA,
@@ -208,7 +313,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
     e->EndPoint = B;
     A->EdgeList.Append(e, nullptr);
     B->EdgeList.Append(e, nullptr);
-    edgeByPoints.emplace(edgeKey(IA, IB), e);
+    edgeByPoints.Add(edgeKey(IA, IB), e);
     return e;
   };
 
@@ -216,7 +321,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
   Source.LoadInteger(count);
   if (count > 0 && Source.CheckCount(count, kMinEdgeRecord)) {
     ControlEdges.SetCapacity(ControlEdges.Count() + count);
-    edgeByPoints.reserve(static_cast<std::size_t>(count));
+    edgeByPoints.Reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
       std::int32_t s = 0, t = 0;
       bool crease = false, selected = false;
@@ -290,7 +395,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
     ControlFaces.SetCapacity(ControlFaces.Count() + count);
     std::vector<TMavaSubdivisionControlPoint*> points;
     std::vector<std::int32_t> indexes, fileIndexes;  // the file's indexes of the points, sorted and in order
-    std::unordered_set<std::string> faceKeys;  // sorted point indexes of each face read
+    TFaceKeySet faceKeys;  // sorted point indexes of each face read
     for (std::int32_t i = 0; i < count; ++i) {
       std::int32_t n = 0;
       if (Source.Version < Fv299) {
@@ -324,9 +429,7 @@ void TMavaSubdivisionSurface::LoadBinary(TMavaFileBuffer& Source) {
       // first one stays.
       fileIndexes = indexes;
       std::sort(indexes.begin(), indexes.end());
-      if (!faceKeys.emplace(reinterpret_cast<const char*>(indexes.data()), indexes.size() * sizeof(std::int32_t))
-               .second)
-        continue;
+      if (!faceKeys.Insert(indexes)) continue;
 
       // The face is new, so none of its points or edges lists it yet.
       auto* face = new TMavaSubdivisionControlFace(this);

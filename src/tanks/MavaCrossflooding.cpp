@@ -10,6 +10,7 @@
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
+#include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
 #include "drawing/MavaOpenGLVertex.h"
 #include "drawing/MavaViewportDrawing.h"
@@ -228,7 +229,36 @@ void TMavaCrossfloodingDevice::SaveBinary(TMavaFileBuffer& Destination,
   }
 }
 
-void TMavaCrossfloodingDevice::Report(TReportLines& Lines, std::int32_t Level) const {
+namespace {
+
+class TNoTankArrangement final : public IMavaTankArrangementRenderer {
+public:
+  std::unique_ptr<TReportGraphic> RenderTankArrangement(double, const std::vector<const TMavaTank*>&) override {
+    return nullptr;
+  }
+};
+
+TNoTankArrangement NoTankArrangement;
+IMavaTankArrangementRenderer* InstalledTankArrangement = nullptr;
+
+}  // namespace
+
+IMavaTankArrangementRenderer* SetTankArrangementRenderer(IMavaTankArrangementRenderer* Renderer) {
+  IMavaTankArrangementRenderer* Previous = InstalledTankArrangement;
+  InstalledTankArrangement = Renderer;
+  return Previous;
+}
+
+IMavaTankArrangementRenderer& TankArrangementRenderer() {
+  return InstalledTankArrangement ? *InstalledTankArrangement : NoTankArrangement;
+}
+
+double TMavaCrossfloodingDevice::PlanHeight() const {
+  if (!Tank1 || !Tank2) return (Point1.Z + Point2.Z) / 2.0;
+  return (Tank1->GetMin().Z + Tank1->GetMax().Z) / 4.0 + (Tank2->GetMin().Z + Tank2->GetMax().Z) / 4.0;
+}
+
+void TMavaCrossfloodingDevice::Report(TReportLines& Lines, std::int32_t Level, TReportPictures* Pictures) const {
   TTavren* M = Tank1 ? Tank1->Model() : Tank2 ? Tank2->Model() : nullptr;
   const TMavaProjectUnits* U = M ? M->ProjectUnits.get() : nullptr;
   auto coordinate = [U](double V, int Axis) {
@@ -255,4 +285,11 @@ void TMavaCrossfloodingDevice::Report(TReportLines& Lines, std::int32_t Level) c
                 body);
   AddTable(Lines, "60%", head, body, foot, "", "");
   Lines.Add(HTMLLineBreaks(1));
+  if (!Pictures) return;
+  std::vector<const TMavaTank*> highlighted;
+  for (const TMavaTank* t : {Tank1, Tank2})
+    if (t) highlighted.push_back(t);
+  if (std::unique_ptr<TReportGraphic> picture = TankArrangementRenderer().RenderTankArrangement(PlanHeight(), highlighted))
+    HTMLImageCentered(std::move(picture), "tank arrangement", &Lines, *Pictures, -100, 0);
+  Lines.Add(HTMLPageBreak());
 }

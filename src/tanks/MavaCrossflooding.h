@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,25 @@
 
 class TMavaFileBuffer;
 class TMavaTank;
+class TReportGraphic;
 class TReportLines;
+class TReportPictures;
+
+// The tank arrangement a device's report shows: a profile view and a plan
+// view cut at PlanHeight, with the device's tanks highlighted. The drawings
+// render it through this interface; until they install their renderer a
+// stand-in answers with no picture, and the report goes on without one.
+class IMavaTankArrangementRenderer {
+public:
+  virtual ~IMavaTankArrangementRenderer() = default;
+  virtual std::unique_ptr<TReportGraphic> RenderTankArrangement(double PlanHeight,
+                                                                const std::vector<const TMavaTank*>& Highlighted) = 0;
+};
+
+// Installs the renderer the reports call (nil puts the stand-in back) and
+// gives back the one installed before (nil: the stand-in).
+IMavaTankArrangementRenderer* SetTankArrangementRenderer(IMavaTankArrangementRenderer* Renderer);
+IMavaTankArrangementRenderer& TankArrangementRenderer();
 
 struct TMavaCrossFloodingElement {
   std::int32_t Count = 0;
@@ -73,8 +92,14 @@ public:
   // The same with the tanks of the owner model's tank list.
   void LoadBinary(TMavaFileBuffer& Source) override;
   void SaveBinary(TMavaFileBuffer& Destination) override;
-  // A header with the name and the table of both ends and k (no picture).
-  void Report(TReportLines& Lines, std::int32_t Level) const;
+  // A header with the name and the table of both ends and k. With a
+  // picture list, the tank arrangement follows (profile, and a plan at
+  // PlanHeight), then a page break.
+  void Report(TReportLines& Lines, std::int32_t Level, TReportPictures* Pictures = nullptr) const;
+  // Where the plan view cuts: halfway up the two tanks' boxes (a quarter of
+  // each box's bottom plus top), or the ends' mean height when a tank is
+  // not set.
+  double PlanHeight() const;
 };
 
 // Linear interpolation in X -> Y, clamped at both ends; throws

@@ -2,6 +2,7 @@
 // that nothing is left pointing at a destroyed tank.
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaObjectUsers.h"
 #include "model/MavaSkeleton.h"
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTanklist.h"
@@ -15,6 +16,11 @@ void TMavaTank::Delete() {
     if (M->Skeleton) M->Skeleton->RemoveTank(this);
     // Cross-flooding ends, anti-heeling pairs and the selection.
     if (TMavaTankList* L = TankListOf(M)) L->ForgetTank(this);
+    // The loading conditions, damage cases and drawings built above the
+    // model are told while the tank is still whole.
+    LoadCaseUsers().ForgetTank(*M, this);
+    DamageUsers().ForgetTank(*M, this);
+    DrawingUsers().ObjectRemoved(*M, this);
   }
   // Each compartment's own Delete leaves the skeleton planes that list it.
   for (std::int32_t i = CompartmentCount() - 1; i >= 0; --i)

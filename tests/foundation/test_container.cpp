@@ -510,6 +510,19 @@ TEST_F(Container, TruncatedAndOversizedFiles) {
   TMavaFileBuffer::MaxDecompressedSize = ceiling;
   EXPECT_TRUE(loaded.LoadFromFileWithProgress(Name("lzhbomb"), back, nullptr));
   EXPECT_EQ(loaded.Size(), 2 << 20);
+  // Contents far more compressible than the first guess of room (a
+  // thousand to one) still inflate whole, on both roads; contents exactly
+  // at the ceiling pass, one byte above it does not.
+  for (const std::uint64_t limit : {ceiling, std::uint64_t(4 << 20), std::uint64_t((4 << 20) - 1)}) {
+    SCOPED_TRACE(limit);
+    TMavaFileBuffer::MaxDecompressedSize = limit;
+    const bool fits = limit >= (4 << 20);
+    EXPECT_EQ(loaded.LoadFromFileWithProgress(Name("bomb"), back, nullptr), fits);
+    if (fits) EXPECT_EQ(Contents(loaded), TBytes(4 << 20, 0));
+    EXPECT_EQ(loaded.LoadFromFile(Name("bomb"), back, false) && loaded.Decompress(), fits);
+    if (fits) EXPECT_EQ(loaded.Size(), 4 << 20);
+  }
+  TMavaFileBuffer::MaxDecompressedSize = ceiling;
 }
 
 // Random mutations of valid files of every form: each load ends with a

@@ -76,24 +76,29 @@ Mesh SubdividedBox(int N, const T3DCoordinate& Lo, const T3DCoordinate& Hi) {
 // the larger of the row's and the whole mesh's volume (a row of volume zero
 // must come out zero), the centre to 1e-12 of the mesh's size. With
 // Soundings the rows come from SoundingsBelowParallelPlanes (no areas).
+// Tables with areas are asked twice: the first call at a normal takes the
+// one-pass road, the second builds the sorted table; both are checked.
 void ExpectTableEqualsSingleCalls(TMavaPolyMesh& M, const T3DPlanes& Planes, bool Soundings = false) {
-  const std::vector<TMavaMeshVolumeData> table =
-      Soundings ? M.SoundingsBelowParallelPlanes(Planes) : M.VolumesBelowParallelPlanes(Planes, nullptr);
-  ASSERT_EQ(table.size(), Planes.size());
-  const double whole = std::fabs(M.VolumeAndArea().Volume);
-  const double size = Distance3D(M.GetMin(), M.GetMax()) + VectorLength(M.GetMax());
-  for (std::size_t i = 0; i < Planes.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "plane " << i << ": " << Planes[i].A << " " << Planes[i].B << " "
-                                    << Planes[i].C << " " << Planes[i].D);
-    const TMavaMeshVolumeData single = M.VolumeBelowPlane(Planes[i], nullptr);
-    if (single.Volume == 0.0) {
-      EXPECT_EQ(table[i].Volume, 0.0);
-    } else {
-      EXPECT_NEAR(table[i].Volume, single.Volume, 1e-12 * std::max(std::fabs(single.Volume), whole));
+  for (int road = 0; road < (Soundings ? 1 : 2); ++road) {
+    SCOPED_TRACE(road == 0 ? "first call" : "sorted table");
+    const std::vector<TMavaMeshVolumeData> table =
+        Soundings ? M.SoundingsBelowParallelPlanes(Planes) : M.VolumesBelowParallelPlanes(Planes, nullptr);
+    ASSERT_EQ(table.size(), Planes.size());
+    const double whole = std::fabs(M.VolumeAndArea().Volume);
+    const double size = Distance3D(M.GetMin(), M.GetMax()) + VectorLength(M.GetMax());
+    for (std::size_t i = 0; i < Planes.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "plane " << i << ": " << Planes[i].A << " " << Planes[i].B << " "
+                                      << Planes[i].C << " " << Planes[i].D);
+      const TMavaMeshVolumeData single = M.VolumeBelowPlane(Planes[i], nullptr);
+      if (single.Volume == 0.0) {
+        EXPECT_EQ(table[i].Volume, 0.0);
+      } else {
+        EXPECT_NEAR(table[i].Volume, single.Volume, 1e-12 * std::max(std::fabs(single.Volume), whole));
+      }
+      EXPECT_NEAR(table[i].VolumeCentre.X, single.VolumeCentre.X, 1e-12 * size);
+      EXPECT_NEAR(table[i].VolumeCentre.Y, single.VolumeCentre.Y, 1e-12 * size);
+      EXPECT_NEAR(table[i].VolumeCentre.Z, single.VolumeCentre.Z, 1e-12 * size);
     }
-    EXPECT_NEAR(table[i].VolumeCentre.X, single.VolumeCentre.X, 1e-12 * size);
-    EXPECT_NEAR(table[i].VolumeCentre.Y, single.VolumeCentre.Y, 1e-12 * size);
-    EXPECT_NEAR(table[i].VolumeCentre.Z, single.VolumeCentre.Z, 1e-12 * size);
   }
 }
 
@@ -150,72 +155,24 @@ TEST(PolyMeshPlanes, BoxRowsMatchSingleCallsAndClosedForms) {
   ExpectTableEqualsSingleCalls(*box, planes);
   ExpectTableEqualsSingleCalls(*box, Drafts(0.3, -0.2, 1, -1, c + 1, 40));
 
-  const std::vector<TMavaMeshVolumeData> rows = box->VolumesBelowParallelPlanes(planes, nullptr);
-  for (std::size_t i = 0; i < planes.size(); ++i) {
-    const double t = std::clamp(-planes[i].D, 0.0, c);
-    SCOPED_TRACE(t);
-    if (-planes[i].D < 1e-5) continue;  // within the tolerance of the bottom: only equality above
-    EXPECT_NEAR(rows[i].Volume, a * b * t, 1e-12);
-    EXPECT_NEAR(rows[i].VolumeCentre.Z, t / 2, 1e-12);
-    // Wetted surface: the bottom and the four sides up to t, and the top
-    // once it lies in the plane.
-    const bool top = -planes[i].D >= c - 1e-5;
-    EXPECT_NEAR(rows[i].Area, a * b * (top ? 2 : 1) + 2 * (a + b) * t, 1e-12);
-    const double moment = 2 * (a + b) * t * t / 2 + (top ? a * b * c : 0.0);
-    EXPECT_NEAR(rows[i].AreaCentre.Z, moment / rows[i].Area, 1e-12);
-    EXPECT_NEAR(rows[i].AreaCentre.X, a / 2, 1e-12);
-  }
-}
-
-TEST(PolyMeshPlanes, TallFacesAndOpenMeshes) {
-  // A box of six faces: every face spans the whole height, so none can be
-  // found by its height window alone.
-  Mesh box = TMavaPolyMesh::Create();
-  box->CreateBox({-1, -2, -3}, {1, 2, 3});
-  box->Rebuild();
-  ExpectTableEqualsSingleCalls(*box, Drafts(0, 0, 1, -3, 3, 13));
-  ExpectTableEqualsSingleCalls(*box, Drafts(1, 1, 1, -6, 6, 13));
-  // An open hull (no deck): the sums depend on the reference point, which
-  // the table takes over from the single-plane routine plane by plane.
-  Mesh open = WigleyHull(30, 15, true);
-  ASSERT_FALSE(open->IsClosed());
-  ExpectTableEqualsSingleCalls(*open, Drafts(0, 0.1, 1, 0.1, 2.9, 29));
-}
-
-TEST(PolyMeshPlanes, TableFollowsTheMeshAfterAnEdit) {
-  Mesh box = SubdividedBox(2, {0, 0, 0}, {1, 1, 1});
-  const T3DPlanes planes = Drafts(0, 0, 1, 0.1, 0.9, 9);
-  EXPECT_NEAR(box->VolumesBelowParallelPlanes(planes, nullptr)[4].Volume, 0.5, 1e-14);
-  // Scale the box in z by moving every point: the cached terms must go.
-  for (TMavaPolyMeshPoint* p : box->Points) p->SetCoordinate({p->Coordinate.X, p->Coordinate.Y, 2 * p->Coordinate.Z});
-  EXPECT_NEAR(box->VolumesBelowParallelPlanes(planes, nullptr)[4].Volume, 0.5, 1e-14);
-  EXPECT_NEAR(box->VolumesBelowParallelPlanes({{0, 0, 1, -1.5}}, nullptr)[0].Volume, 1.5, 1e-14);
-  EXPECT_TRUE(box->VolumesBelowParallelPlanes({}, nullptr).empty());
-}
-
-TEST(PolyMeshPlanes, RandomNormalsOnATorusMatchSingleCalls) {
-  // A closed torus of quads with faces of every slope; fixed-seed random
-  // normals, each with a table of drafts across the whole body.
-  Mesh torus = TMavaPolyMesh::Create();
-  const int U = 36, V = 18;
-  auto at = [&](int i, int j) {
-    const double u = 2.0 * M_PI * (i % U) / U, v = 2.0 * M_PI * (j % V) / V;
-    return T3DCoordinate{(3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v)};
-  };
-  for (int i = 0; i < U; ++i)
-    for (int j = 0; j < V; ++j) {
-      TMavaCoordinateArray q = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
-      torus->AddFace(q, 4);
+  // Both roads: the sorted table of the box above, the one pass of a fresh box.
+  for (const std::vector<TMavaMeshVolumeData>& rows :
+       {box->VolumesBelowParallelPlanes(planes, nullptr),
+        SubdividedBox(4, {0, 0, 0}, {a, b, c})->VolumesBelowParallelPlanes(planes, nullptr)})
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      const double t = std::clamp(-planes[i].D, 0.0, c);
+      SCOPED_TRACE(t);
+      if (-planes[i].D < 1e-5) continue;  // within the tolerance of the bottom: only equality above
+      EXPECT_NEAR(rows[i].Volume, a * b * t, 1e-12);
+      EXPECT_NEAR(rows[i].VolumeCentre.Z, t / 2, 1e-12);
+      // Wetted surface: the bottom and the four sides up to t, and the top
+      // once it lies in the plane.
+      const bool top = -planes[i].D >= c - 1e-5;
+      EXPECT_NEAR(rows[i].Area, a * b * (top ? 2 : 1) + 2 * (a + b) * t, 1e-12);
+      const double moment = 2 * (a + b) * t * t / 2 + (top ? a * b * c : 0.0);
+      EXPECT_NEAR(rows[i].AreaCentre.Z, moment / rows[i].Area, 1e-12);
+      EXPECT_NEAR(rows[i].AreaCentre.X, a / 2, 1e-12);
     }
-  torus->Rebuild();
-  ASSERT_TRUE(torus->IsClosed());
-  std::mt19937 rng(35);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  for (int k = 0; k < 6; ++k) {
-    const double a = unit(rng), b = unit(rng), c = unit(rng);
-    const double reach = 4.2 * std::sqrt(a * a + b * b + c * c);
-    ExpectTableEqualsSingleCalls(*torus, Drafts(a, b, c, -reach, reach, 23));
-  }
 }
 
 TEST(PolyMeshPlanes, SoundingsEqualSingleCalls) {

@@ -65,12 +65,13 @@ TEST(IntersectionArea, BoxHullSectionsAreRectangles) {
     double Area = 0, Moments[2] = {-1, -1};
     T3DCoordinate Centroid{};
     I->CalculateAreaProperties(Water, Area, Centroid, Moments);
-    EXPECT_NEAR(Area, C.Area, 1e-6 * C.Area);
-    EXPECT_NEAR(Centroid.X, C.Centroid.X, 1e-6);
-    EXPECT_NEAR(Centroid.Y, C.Centroid.Y, 1e-6);
-    EXPECT_NEAR(Centroid.Z, C.Centroid.Z, 1e-6);
-    EXPECT_NEAR(Moments[0], C.Ix, 1e-5 * (1 + C.Ix));
-    EXPECT_NEAR(Moments[1], C.Iy, 1e-5 * (1 + C.Iy));
+    // Straight sides: exact up to rounding.
+    EXPECT_NEAR(Area, C.Area, 1e-9 * C.Area);
+    EXPECT_NEAR(Centroid.X, C.Centroid.X, 1e-9 * BoxL);
+    EXPECT_NEAR(Centroid.Y, C.Centroid.Y, 1e-9 * BoxL);
+    EXPECT_NEAR(Centroid.Z, C.Centroid.Z, 1e-9 * BoxL);
+    EXPECT_NEAR(Moments[0], C.Ix, 1e-9 * (1 + C.Ix));
+    EXPECT_NEAR(Moments[1], C.Iy, 1e-9 * (1 + C.Iy));
   }
 }
 
@@ -89,15 +90,15 @@ TEST(IntersectionArea, RepeatedCallsOnOneIntersectionAgreeWithTheBox) {
       T3DCoordinate Centroid{};
       I->CalculateAreaProperties({0, 0, 1, -Z}, Area, Centroid, Moments);
       if (Kind == FiStation) {
-        EXPECT_NEAR(Area, 3.0 * Z, 1e-6) << "water at " << Z;
+        EXPECT_NEAR(Area, 3.0 * Z, 1e-9 * 3.0 * Z) << "water at " << Z;
         EXPECT_NEAR(Centroid.Y, 0.0, 1e-9);
-        EXPECT_NEAR(Centroid.Z, Z / 2, 1e-6);
+        EXPECT_NEAR(Centroid.Z, Z / 2, 1e-9 * Z);
       } else {
         // A waterline counts whole whatever the water plane.
-        EXPECT_NEAR(Area, 24.0, 1e-6) << "water at " << Z;
-        EXPECT_NEAR(Centroid.X, 4.0, 1e-6);
-        EXPECT_NEAR(Moments[0], 18.0, 1e-5);
-        EXPECT_NEAR(Moments[1], 128.0, 1e-4);
+        EXPECT_NEAR(Area, 24.0, 1e-9 * 24.0) << "water at " << Z;
+        EXPECT_NEAR(Centroid.X, 4.0, 1e-9 * 4.0);
+        EXPECT_NEAR(Moments[0], 18.0, 1e-9 * 18.0);
+        EXPECT_NEAR(Moments[1], 128.0, 1e-9 * 128.0);
       }
     }
   }
@@ -113,8 +114,8 @@ TEST(IntersectionArea, ShellPlatingAddsTheSubmergedGirthOnly) {
   I->CalculateAreaProperties(Water, Area, Centroid, Moments);
   // Girth below z = 1: two sides of 1 and the bottom of 3; the chord along
   // the water is not plating.
-  EXPECT_NEAR(Area, 3.0 + 5.0 * 0.01, 1e-6);
-  EXPECT_NEAR(Centroid.Z, 0.5, 1e-6);
+  EXPECT_NEAR(Area, 3.0 + 5.0 * 0.01, 1e-9 * 3.05);
+  EXPECT_NEAR(Centroid.Z, 0.5, 1e-9);
 }
 
 TEST(IntersectionArea, NoSubmergedPartGivesTheDefaultCentroid) {
@@ -336,9 +337,9 @@ TEST(IntersectionArea, TunnelHullStationSubtractsTheTunnel) {
     double Area = 0, Moments[2];
     T3DCoordinate Centroid{};
     I->CalculateAreaProperties({0, 0, 1, -C.Water}, Area, Centroid, Moments);
-    EXPECT_NEAR(Area, C.Area, 1e-6);
+    EXPECT_NEAR(Area, C.Area, 1e-9 * C.Area);
     EXPECT_NEAR(Centroid.Y, 0, 1e-9);
-    EXPECT_NEAR(Centroid.Z, C.CentroidZ, 1e-6);
+    EXPECT_NEAR(Centroid.Z, C.CentroidZ, 1e-9);
   }
 }
 
@@ -411,8 +412,8 @@ TEST(IntersectionArea, TankSectionsAreTakenOffBelowTheWater) {
   const double Hull = 3.0, Taken = 0.5 * 1.6;
   EXPECT_NEAR(Area, Hull - Taken, 1e-9);
   EXPECT_NEAR(Centroid.X, 3.5, 1e-9);
-  EXPECT_NEAR(Centroid.Y, (Hull * 0 - Taken * 0.2591666666666667) / (Hull - Taken), 1e-6);
-  EXPECT_NEAR(Centroid.Z, (Hull * 0.5 - Taken * 0.5666666666666667) / (Hull - Taken), 1e-6);
+  EXPECT_NEAR(Centroid.Y, (Hull * 0 - Taken * 0.2591666666666667) / (Hull - Taken), 1e-9);
+  EXPECT_NEAR(Centroid.Z, (Hull * 0.5 - Taken * 0.5666666666666667) / (Hull - Taken), 1e-9);
 
   // A compartment the tank subtracts gives its area back; a failed cut gives nothing.
   Tank.Subtracted = Tank.Ordinary;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <regex>
+#include <vector>
 
 #include "PdfTestSupport.h"
 #include "foundation/MavaFileTools.h"
@@ -335,6 +336,16 @@ TEST(PdfDocument, ImagesAndForms) {
   EXPECT_EQ(std::memcmp(h1.Words, h2.Words, 16), 0);
   EXPECT_NE(std::memcmp(h1.Words, h3.Words, 16), 0);
   EXPECT_EQ(TPdfImageHash(8).Words[0], 0x08080808u);
+
+  // The rotating hash taken 16 bytes at a time against its byte-by-byte
+  // definition, for lengths around the block size and a long scan line.
+  std::vector<std::uint8_t> bytes(4099);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + (i >> 5) * 11 + 1);
+  for (const std::size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 1800, 4099}) {
+    std::uint32_t definition = 0;
+    for (std::size_t i = 0; i < length; ++i) definition = ((definition << 2) | (definition >> 30)) ^ bytes[i];
+    EXPECT_EQ(RotatingHash(bytes.data(), length), definition) << length;
+  }
 }
 
 TEST(PdfDocument, FontsAndFamilies) {

@@ -389,6 +389,37 @@ TEST(HTMLImages, Sizing) {
   }
 }
 
+TEST(HTMLImages, SizedFromTheHeaderAndDecodedWhenDrawn) {
+  // The parse reads a PNG's or JPEG's size from its header; the picture is
+  // decoded when drawn. Pixels cut off behind a good header draw as a
+  // missing picture (the box of 20 x 20 at zoom 1), as a bad header does.
+  const auto good = HliPicture(40, 30, Qt::blue);
+  EXPECT_EQ(ReportImageSize(good.get(), ".png"), QSize(40, 30));
+  QImage photo(64, 48, QImage::Format_RGB32);
+  photo.fill(Qt::darkCyan);
+  TJPEGGraphic jpeg(photo);
+  EXPECT_EQ(ReportImageSize(GraphicToStream(&jpeg).get(), ".JPG"), QSize(64, 48));
+  EXPECT_EQ(ReportImageSize(good.get(), ".bmp"), QSize(0, 0));  // not a BMP: read whole, and refused
+
+  // Cut a few bytes into the pixel data: every chunk before it stays.
+  const std::string bytes(good->begin(), good->end());
+  const std::size_t pixels = bytes.find("IDAT");
+  ASSERT_NE(pixels, std::string::npos);
+  auto cut = std::make_unique<TReportPictureStream>(good->begin(), good->begin() + static_cast<long>(pixels) + 8);
+  EXPECT_EQ(ReportImageSize(cut.get(), ".png"), QSize(40, 30));
+  EXPECT_FALSE(LoadReportImage(cut.get(), ".png"));
+  TReportPictures pictures;
+  pictures.Add(std::move(cut));
+  THliCanvas canvas("<img src=\"a.png\">", TRect{10, 10, 610, 1010}, &pictures);
+  auto* image = HliFind<TMavaHTML_IMG>(*canvas.V);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->ImageWidth, 40);
+  for (auto& c : canvas.V->Children) c->Draw();
+  EXPECT_EQ(image->ImageWidth, 0);
+  EXPECT_EQ(canvas.Image.pixelColor(11, 20), QColor(255, 0, 0));
+  EXPECT_EQ(canvas.V->Y, 10 + 21);
+}
+
 TEST(HTMLImages, MissingPictureAndNewPages) {
   // Three images, two pictures: the third shows the missing-image box.
   TReportPictures pictures;

@@ -3,12 +3,19 @@
 // 1032, fittings matched by position there), and forgetting a tank.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaReportGraphic.h"
+#include "reports/MavaReportWriter.h"
+#include "tank_fixtures.h"
 #include "tanks/MavaCrossflooding.h"
 #include "tanks/MavaTanklist.h"
 
@@ -75,4 +82,88 @@ TEST(Crossflooding, RecordAndForgottenTanks) {
   d.ForgetTank(a.get());
   EXPECT_EQ(d.Tank1, nullptr);
   EXPECT_EQ(d.Tank2, b.get());
+}
+
+namespace {
+
+// A renderer that notes what it was asked for and draws a small picture.
+struct TNotedArrangement final : IMavaTankArrangementRenderer {
+  double PlanHeight = -1.0;
+  std::vector<const TMavaTank*> Highlighted;
+  int Calls = 0;
+  std::unique_ptr<TReportGraphic> RenderTankArrangement(double Height,
+                                                        const std::vector<const TMavaTank*>& Tanks) override {
+    ++Calls;
+    PlanHeight = Height;
+    Highlighted = Tanks;
+    QImage I(8, 4, QImage::Format_RGB32);
+    I.fill(Qt::white);
+    return std::make_unique<TBitmapGraphic>(I);
+  }
+};
+
+std::unique_ptr<TMavaTank> CrossfloodingBoxTank(TTavren& M, const T3DCoordinate& Low, const T3DCoordinate& High) {
+  auto t = TTavrenBase::Create<TMavaTank>(&M);
+  auto box = TTavrenBase::Create<TTestBoxCompartment>(&M);
+  box->Corner1 = Low;
+  box->Corner2 = High;
+  box->Rebuild();
+  t->AddCompartment(std::move(box));
+  return t;
+}
+
+}  // namespace
+
+// The report's arrangement: the plan cut halfway up the two tanks (a
+// quarter of each box's bottom plus top), or at the ends' mean height while
+// a tank is missing; the device's tanks highlighted; with the stand-in no
+// picture, and without a picture list neither picture nor page break.
+TEST(Crossflooding, ReportArrangementCutsThePlanBetweenTheTanks) {
+  auto M = TTavren::Create();
+  auto port = CrossfloodingBoxTank(*M, {10, 2, 1}, {14, 6, 5});        // z 1..5
+  auto starboard = CrossfloodingBoxTank(*M, {10, -6, 3}, {14, -2, 9});  // z 3..9
+  TMavaCrossfloodingDevice d;
+  d.Name = "Duct <1>";
+  d.Point1 = {12, 2, 1.5};
+  d.Point2 = {12, -2, 2.5};
+  d.Tank1 = port.get();
+  EXPECT_DOUBLE_EQ(d.PlanHeight(), 2.0);
+  d.Tank2 = starboard.get();
+  EXPECT_DOUBLE_EQ(d.PlanHeight(), (1.0 + 5.0) / 4.0 + (3.0 + 9.0) / 4.0);
+
+  TNotedArrangement noted;
+  IMavaTankArrangementRenderer* before = SetTankArrangementRenderer(&noted);
+  TReportLines lines;
+  TReportPictures pictures;
+  d.Report(lines, 2, &pictures);
+  EXPECT_EQ(noted.Calls, 1);
+  EXPECT_DOUBLE_EQ(noted.PlanHeight, 4.5);
+  EXPECT_EQ(noted.Highlighted, (std::vector<const TMavaTank*>{port.get(), starboard.get()}));
+  EXPECT_EQ(pictures.Count(), 1);
+  const std::string text = lines.Text();
+  EXPECT_NE(text.find("tank arrangement"), std::string::npos);
+  EXPECT_NE(text.find("Duct &lt;1&gt;"), std::string::npos);
+  EXPECT_NE(text.find(HTMLPageBreak()), std::string::npos);
+
+  d.Tank1 = nullptr;
+  lines.Clear();
+  d.Report(lines, 2, &pictures);
+  EXPECT_DOUBLE_EQ(noted.PlanHeight, 2.0);
+  EXPECT_EQ(noted.Highlighted, (std::vector<const TMavaTank*>{starboard.get()}));
+  EXPECT_NE(lines.Text().find("Not selected"), std::string::npos);
+
+  // Without a picture list the renderer is not asked.
+  lines.Clear();
+  d.Report(lines, 2);
+  EXPECT_EQ(noted.Calls, 2);
+  EXPECT_EQ(lines.Text().find(HTMLPageBreak()), std::string::npos);
+  SetTankArrangementRenderer(before);
+
+  // The stand-in draws nothing: the table and the page break, no picture.
+  TReportPictures none;
+  lines.Clear();
+  d.Report(lines, 2, &none);
+  EXPECT_EQ(none.Count(), 0);
+  EXPECT_EQ(lines.Text().find("<img"), std::string::npos);
+  EXPECT_NE(lines.Text().find(HTMLPageBreak()), std::string::npos);
 }

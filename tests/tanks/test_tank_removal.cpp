@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaObjectUsers.h"
 #include "model/MavaSkeleton.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
@@ -49,6 +52,34 @@ TEST(TankRemoval, DeleteLeavesNoReference) {
   EXPECT_EQ(std::count(held.begin(), held.end(), static_cast<TTavrenBase*>(keep.get())), 1);
   EXPECT_EQ(held.size(), 1u);
   EXPECT_EQ(M->Skeleton->PlanesUsing(keep.get()).size(), 0u);
+}
+
+namespace {
+
+// The modules above the model, told of a deleted tank: each notes the tank's
+// name, which reads back only while the tank is still whole.
+struct TToldOfTanks final : IMavaLoadCaseUsers, IMavaDamageUsers, IMavaDrawingUsers {
+  std::vector<std::string> Told;
+  void ForgetTank(TTavren&, const TTavrenBase* Tank) override { Note(Tank); }
+  void ObjectRemoved(TTavren&, const TTavrenBase* Object) override { Note(Object); }
+  void Note(const TTavrenBase* Object) { Told.push_back(static_cast<const TMavaTank*>(Object)->Name); }
+};
+
+}  // namespace
+
+TEST(TankRemoval, LoadingConditionsDamageAndDrawingsAreToldFirst) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Name = "WB 3 PS";
+  TToldOfTanks told;
+  InstallLoadCaseUsers(&told);
+  InstallDamageUsers(&told);
+  InstallDrawingUsers(&told);
+  tank.release()->Delete();
+  InstallLoadCaseUsers(nullptr);
+  InstallDamageUsers(nullptr);
+  InstallDrawingUsers(nullptr);
+  EXPECT_EQ(told.Told, (std::vector<std::string>{"WB 3 PS", "WB 3 PS", "WB 3 PS"}));
 }
 
 TEST(TankRemoval, CopyIsNamedAsACopy) {

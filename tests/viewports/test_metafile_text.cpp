@@ -72,10 +72,14 @@ TEST(MetafileText, AdvancesFollowTheShapedTextInThePlayersFont) {
     int Pixels;
     double Points;
     bool Bold, Italic, Kerning;
+    // The report canvas asks for antialiasing, the player does not.
+    QFont::StyleStrategy Strategy = QFont::PreferDefault;
   };
   const TFontCase Fonts[] = {{"Liberation Sans", 13, 0, false, false, true}, {"Liberation Serif", 16, 0, true, false, true},
                              {"Liberation Mono", 11, 0, false, true, true},  {"Liberation Sans", 0, 10, false, false, true},
-                             {"Liberation Sans", 17, 0, false, false, false}, {"DejaVu Sans", 12, 0, false, false, true}};
+                             {"Liberation Sans", 17, 0, false, false, false}, {"DejaVu Sans", 12, 0, false, false, true},
+                             {"Liberation Sans", 13, 0, false, false, true, QFont::PreferAntialias},
+                             {"Liberation Serif", 16, 0, true, false, true, QFont::PreferAntialias}};
   const QTransform Transforms[] = {QTransform(), QTransform::fromScale(1.5, 1.5), QTransform().rotate(-90)};
   int Checked = 0;
   for (const TFontCase& C : Fonts)
@@ -94,6 +98,7 @@ TEST(MetafileText, AdvancesFollowTheShapedTextInThePlayersFont) {
         F.setBold(C.Bold);
         F.setItalic(C.Italic);
         F.setKerning(C.Kerning);
+        F.setStyleStrategy(C.Strategy);
         P.setFont(F);
         P.setTransform(T);
         for (int I = 0; I < Texts.size(); ++I) P.drawText(QPointF(20, 20 + 15 * I), Texts[I]);
@@ -115,7 +120,110 @@ TEST(MetafileText, AdvancesFollowTheShapedTextInThePlayersFont) {
       EXPECT_EQ(Text, Texts.size());
       Checked += Text;
     }
-  EXPECT_EQ(Checked, 6 * 3 * 12);
+  EXPECT_EQ(Checked, 8 * 3 * 12);
+}
+
+TEST(MetafileText, PlainTextIsRecordedAsThePainterRecordsIt) {
+  // The same texts drawn by the painter and recorded as plain text give the
+  // same records, under a transform and a clip set just before; what plain
+  // recording refuses (kerned pairs, beyond ASCII, other faces, point sizes,
+  // decorations) the painter draws, and so the records stay the same too.
+  const QStringList Texts = {"0",  "10.125", "-1.25", "Curve 10", "Ten curves of 500 points", "AVATAR",
+                             "LT Ty Yo 11", "x", "Tr\u00E9m", "a  b", "Weight LCG TCG"};
+  struct TFontCase {
+    const char* Family;
+    int Pixels;
+    bool Bold, Italic, Underline;
+    QFont::StyleStrategy Strategy;
+    bool Plain;  // some texts of this font are recorded as plain text
+  };
+  const TFontCase Fonts[] = {{"Liberation Sans", 13, false, false, false, QFont::PreferAntialias, true},
+                             {"Liberation Serif", 16, true, false, false, QFont::PreferDefault, true},
+                             {"Liberation Mono", 11, false, true, false, QFont::PreferDefault, true},
+                             {"Liberation Sans", 0, false, false, false, QFont::PreferDefault, false},
+                             {"Liberation Sans", 12, false, false, true, QFont::PreferDefault, false},
+                             {"DejaVu Sans", 12, false, false, false, QFont::PreferDefault, false}};
+  const QTransform Transforms[] = {QTransform(), QTransform::fromScale(1.5, 1.5), QTransform().rotate(-90)};
+  for (const TFontCase& C : Fonts)
+    for (const QTransform& T : Transforms) {
+      QFont F(C.Family);
+      if (C.Pixels > 0) F.setPixelSize(C.Pixels);
+      else F.setPointSizeF(10);
+      F.setBold(C.Bold);
+      F.setItalic(C.Italic);
+      F.setUnderline(C.Underline);
+      F.setStyleStrategy(C.Strategy);
+      int PlainCount = 0;
+      auto Record = [&](bool Plain) {
+        TMetafile M;
+        M.SetWidth(400);
+        M.SetHeight(400);
+        {
+          TMetafileCanvas Canvas(M);
+          QPainter P(&Canvas);
+          P.setFont(F);
+          for (int I = 0; I < Texts.size(); ++I) {
+            P.setTransform(T);
+            P.setPen(QColor(10 * I, 0, 0));
+            P.setClipRect(QRect(5 + I, 5, 300, 300));
+            const QPointF At(20, 20 + 15 * I);
+            if (Plain && Canvas.DrawPlainText(P, At, Texts[I])) ++PlainCount;
+            else P.drawText(At, Texts[I]);
+          }
+        }
+        return std::vector<TEmfRecord>(M.Records().begin(), M.Records().end());
+      };
+      const std::vector<TEmfRecord> Painted = Record(false);
+      const std::vector<TEmfRecord> Plain = Record(true);
+      EXPECT_EQ(Plain, Painted) << C.Family << " " << C.Pixels;
+      if (C.Plain) EXPECT_GE(PlainCount, 6) << C.Family;
+      else EXPECT_EQ(PlainCount, 0) << C.Family;
+    }
+}
+
+TEST(MetafileText, PlainTextAdvancesFollowTheShapedText) {
+  // Random printable ASCII in the Liberation faces at several sizes: where
+  // no neighbouring pair is kerned the running sums of the characters' own
+  // advances must be the layout's cursor positions in the player's font.
+  std::uint32_t Seed = 12345;
+  auto Next = [&] { return Seed = Seed * 1103515245u + 12345u, (Seed >> 16) & 0x7FFF; };
+  int Plain = 0, Texts = 0;
+  for (const char* Family : {"Liberation Sans", "Liberation Serif", "Liberation Mono"})
+    for (const int Pixels : {9, 13, 21, 40})
+      for (const bool Bold : {false, true}) {
+        TMetafile M;
+        M.SetWidth(2000);
+        M.SetHeight(2000);
+        {
+          TMetafileCanvas Canvas(M);
+          QPainter P(&Canvas);
+          QFont F(Family);
+          F.setPixelSize(Pixels);
+          F.setBold(Bold);
+          P.setFont(F);
+          for (int I = 0; I < 60; ++I) {
+            QString S;
+            const int Length = 1 + Next() % 12;
+            // Digits, signs and letters mostly, as tables hold them.
+            for (int K = 0; K < Length; ++K) S += QChar(Next() % 3 == 0 ? 0x20 + Next() % 95 : "0123456789.-eE x"[Next() % 16]);
+            ++Texts;
+            if (Canvas.DrawPlainText(P, QPointF(10, 10 + I * 30), S)) ++Plain;
+          }
+        }
+        TEmfLogFont Font;
+        ASSERT_TRUE(M.EnumerateRecords([&](const TEmfRecord& R) {
+          TEmfCreateFont Created;
+          if (R.Type == EMR_EXTCREATEFONTINDIRECTW && DecodeCreateFont(R, Created)) Font = Created.Font;
+          TEmfText Record;
+          if (R.Type != EMR_EXTTEXTOUTW || !DecodeText(R, Record)) return true;
+          const QString S = QString::fromStdU16String(Record.Text);
+          EXPECT_EQ(Record.Dx, LaidOutAdvances(S, LogFontToQFont(Font, -Font.Height))) << Family << " " << Pixels
+                                                                                        << " \"" << S.toStdString()
+                                                                                        << "\"";
+          return true;
+        }));
+      }
+  EXPECT_GT(Plain, Texts / 3);  // most texts have no kerned pair
 }
 
 }  // namespace
