@@ -383,7 +383,7 @@ void TMavaTankList::CrossfloodingReport() {
   TReportLines Lines;
   TReportPictures Pictures;
   Lines.Add(HTMLHeader(HTMLText(Translate("Cross flooding devices")), 1));
-  for (TTavrenBase* d : FDevices) static_cast<TMavaCrossfloodingDevice*>(d)->Report(Lines, 2);
+  for (TTavrenBase* d : FDevices) static_cast<TMavaCrossfloodingDevice*>(d)->Report(Lines, 2, &Pictures);
   if (Owner && Owner->Edit) Owner->Edit->ShowReport(Lines, Translate("Cross flooding angle and equalisation time"), Pictures);
 }
 
