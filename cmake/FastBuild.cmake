@@ -1,11 +1,50 @@
 # How the build is kept short on a small machine (docs/architecture.md,
 # "Building fast"): lld as the linker, precompiled headers shared between
-# targets, unity batches for the test programs, and, in the sanitised clang
-# build, one compile of the core for both the tests and the libFuzzer fuzzers.
+# targets, unity batches for the test programs, and, in the sanitised
+# build, shared core and GUI libraries with line tables as the only debug
+# information and (with clang) one compile of the core for both the tests
+# and the libFuzzer fuzzers.
 
 option(ORLAVO_PCH "Precompile the widely included headers" ON)
 option(ORLAVO_UNITY "Compile test programs in unity batches" ON)
 option(ORLAVO_LLD "Link with lld when it is installed" ON)
+
+# The sanitised test build links the core and GUI libraries as shared
+# libraries: the fifty-odd test, replay and fuzzer programs then hold only
+# their own code instead of a static copy of the whole core each (about
+# 200 MB apiece with the sanitisers), which cut the build folder and the link
+# times several times over. The Release build of run.sh stays one static
+# program.
+option(ORLAVO_SHARED_LIBS "Build orlavo_core and orlavo_gui as shared libraries" ${ORLAVO_SANITIZE})
+if(ORLAVO_SHARED_LIBS)
+  set(ORLAVO_LIBRARY_KIND SHARED)
+  # Calls inside a library bind to the library's own functions at link time:
+  # each program start then resolves some 60,000 fewer symbols (a quarter of
+  # a test process's start-up under the sanitisers).
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+  # A change inside the core relinks only the library, not the hundred
+  # programs that load it (a program whose own sources change relinks).
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+  set(ORLAVO_LIBRARY_KIND STATIC)
+endif()
+
+# The sanitised build keeps only line tables as debug information (function
+# names, files, lines and inlined frames): enough for the sanitisers' and a
+# debugger's stack traces, and a fraction of the size, compile and link time
+# of full debug information. ORLAVO_FULL_DEBUG_INFO brings variables and
+# types back for a debugging session.
+option(ORLAVO_FULL_DEBUG_INFO "Full debug information in the sanitised build" OFF)
+if(ORLAVO_SANITIZE AND NOT ORLAVO_FULL_DEBUG_INFO)
+  foreach(lang C CXX)
+    if(CMAKE_${lang}_COMPILER_ID MATCHES "Clang")
+      set(line_tables -gline-tables-only)
+    else()
+      set(line_tables -g1)
+    endif()
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1${line_tables}\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+  endforeach()
+endif()
 
 # lld links the large sanitised test programs in a fraction of ld.bfd's time.
 if(ORLAVO_LLD)
@@ -17,10 +56,12 @@ endif()
 
 # ccache reuses a compile that includes a precompiled header only when told
 # that the header's defines and time stamps do not matter; clang is also
-# told to leave the time stamps out of the precompiled header itself.
+# told to leave the time stamps out of the precompiled header itself. The
+# launcher gives each precompiled header a checksum free of the checkout's
+# folder, which ccache hashes in its place: a fresh clone elsewhere (CI)
+# then reuses the compiles of a developer's build.
 if(CCACHE_PROGRAM AND ORLAVO_PCH)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/ccache-launch.sh ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_compile_options(-Xclang -fno-pch-timestamp)
@@ -54,21 +95,24 @@ function(orlavo_fuzz_instrument target)
 endfunction()
 
 # The headers nearly every unit includes. Only stable headers belong here:
-# a change to one of them rebuilds everything anyway.
+# a change to one of them rebuilds everything anyway. The project's own are
+# named through the include path, never by absolute path, so that the
+# generated header reads the same in every checkout (the compiler cache
+# compares it).
 set(ORLAVO_PCH_STD
   <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <limits> <map>
   <memory> <span> <stdexcept> <string> <string_view> <unordered_map> <utility> <vector>)
 set(ORLAVO_PCH_CORE ${ORLAVO_PCH_STD}
   <QByteArray> <QImage> <QString>
-  "${PROJECT_SOURCE_DIR}/src/foundation/MavaBaseUnit.h"
-  "${PROJECT_SOURCE_DIR}/src/platform/Translate.h")
+  <foundation/MavaBaseUnit.h>
+  <platform/Translate.h>)
 set(ORLAVO_PCH_GUI ${ORLAVO_PCH_CORE}
   <QApplication> <QPainter> <QWidget>)
 set(ORLAVO_PCH_TEST
   <gtest/gtest.h> <random> <QTemporaryDir> <QFile>
-  "${PROJECT_SOURCE_DIR}/src/foundation/MavaFileBuffer.h"
-  "${PROJECT_SOURCE_DIR}/src/surface/MavaSubdivisionSurface.h"
-  "${PROJECT_SOURCE_DIR}/tests/support/RecordingDialogs.h")
+  <foundation/MavaFileBuffer.h>
+  <surface/MavaSubdivisionSurface.h>
+  <support/RecordingDialogs.h>)
 
 # Gives target the precompiled headers of kind (core, gui, test_core,
 # test_gui, fuzz, bench), built once by the first target of that kind and reused by the
@@ -93,7 +137,7 @@ function(orlavo_pch target kind)
     target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_GUI} ${ORLAVO_PCH_TEST})
   elseif(kind STREQUAL "fuzz")
     target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE}
-                              "${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzTarget.h")
+                              <fuzz/FuzzTarget.h>)
   elseif(kind STREQUAL "bench")
     target_precompile_headers(${target} PRIVATE ${ORLAVO_PCH_CORE} <benchmark/benchmark.h>)
   endif()
