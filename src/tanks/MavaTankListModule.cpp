@@ -13,6 +13,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaSkeleton.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
@@ -386,11 +387,39 @@ void TMavaTankList::DistanceBelowWaterlineReport(const TMavaPolyMesh& Waterline)
   if (Owner && Owner->Edit) Owner->Edit->ShowReport(Lines, "", Pictures);
 }
 
+void TMavaTankList::CrossfloodingReport() {
+  if (CrossfloodingDeviceCount() == 0) return;
+  TReportLines Lines;
+  TReportPictures Pictures;
+  Lines.Add(HTMLHeader(HTMLText(Translate("Cross flooding devices")), 1));
+  for (TTavrenBase* d : FDevices) static_cast<TMavaCrossfloodingDevice*>(d)->Report(Lines, 2, &Pictures);
+  if (Owner && Owner->Edit) Owner->Edit->ShowReport(Lines, Translate("Cross flooding angle and equalisation time"), Pictures);
+}
+
 void TMavaTankList::SoundingTablesReport(const std::vector<TMavaTank*>& Tanks, TReportLines& Lines,
                                          const std::string& Title) {
   (void)Tanks;
   (void)Lines;
   (void)Title;
+}
+
+// --- display flags ----------------------------------------------------------------------
+
+void TMavaTankList::SetDisplayFlag(int Flag, bool Value, bool Shown) {
+  if (Display[Flag] == Value) return;
+  Display[Flag] = Value;
+  if (Flag == 0 && !Value) ClearSelection();
+  if (!Owner) return;
+  if (Shown) Owner->Redraw();
+  Owner->SetFileChanged(true);
+}
+
+void TMavaTankList::SetShowTanks(bool Value) { SetDisplayFlag(0, Value, TankCount() > 0); }
+void TMavaTankList::SetShowSoundingPipes(bool Value) { SetDisplayFlag(1, Value, TankCount() > 0); }
+void TMavaTankList::SetShowTransparent(bool Value) { SetDisplayFlag(2, Value, TankCount() > 0); }
+void TMavaTankList::SetShowTankNames(bool Value) { SetDisplayFlag(3, Value, TankCount() > 0); }
+void TMavaTankList::SetShowSkeleton(bool Value) {
+  SetDisplayFlag(5, Value, Owner && Owner->Skeleton && Owner->Skeleton->PlaneCount() > 0);
 }
 
 // --- the section of the model file ------------------------------------------------------

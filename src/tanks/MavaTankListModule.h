@@ -124,15 +124,31 @@ public:
   void DistanceBelowWaterlineTable(const TMavaPolyMesh& Waterline, TReportLines& Lines);
   // The table in a report of its own (no title, no pictures).
   virtual void DistanceBelowWaterlineReport(const TMavaPolyMesh& Waterline);
+  // "Cross flooding devices" and each device's section below it, shown as
+  // "Cross flooding angle and equalisation time"; nothing without devices.
+  virtual void CrossfloodingReport();
   // Writes nothing: the booklet's tank-tables chapter calls it and goes on
   // with its own lines.
   void SoundingTablesReport(const std::vector<TMavaTank*>& Tanks, TReportLines& Lines, const std::string& Title);
+
+  // --- the display flags the main window toggles
+  // Each does nothing when the value is unchanged; otherwise it stores it,
+  // redraws the viewports when there is anything the flag shows (a tank, or
+  // for the skeleton a skeleton plane), and marks the model modified.
+  // Hiding the tanks also clears the selection, so that no hidden tank
+  // stays selected.
+  void SetShowTanks(bool Value);
+  void SetShowSoundingPipes(bool Value);
+  void SetShowTransparent(bool Value);
+  void SetShowTankNames(bool Value);
+  void SetShowSkeleton(bool Value);
 
   // --- the section of the model file
   void LoadBinary(TMavaFileBuffer& Source) override;
   void SaveBinary(TMavaFileBuffer& Destination) override;
 
 private:
+  void SetDisplayFlag(int Flag, bool Value, bool Shown);
   void SaveLegacyTankConnections(TMavaFileBuffer& Destination);
   void LoadLegacyTankConnections(TMavaFileBuffer& Source);
   TTavrenObjectList FTanks;

@@ -22,19 +22,38 @@ std::uint64_t NormalKey(const T3DCoordinate& N) {
   return (q(N.X) << 42) | (q(N.Y) << 21) | q(N.Z);
 }
 
+// The cell of a plane coordinate X cells from the grid's low end: floor and
+// clamp to 0..Cells-1 without a call of floor (truncation is floor for
+// what is not negative; anything below 0, and a NaN, is cell 0).
+int CellOf(double X, int Cells) {
+  if (!(X >= 0)) return 0;
+  if (X >= Cells) return Cells - 1;
+  return static_cast<int>(X);
+}
+
+// A face as its grid files it: its index and its box in the grid's plane
+// coordinates, side by side, so that filing walks one small array instead
+// of the faces' records.
+struct TMember {
+  std::int32_t Face;
+  double Box[4];
+};
+
 }  // namespace
 
 TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
   std::unordered_map<std::uint64_t, std::int32_t> GridOf;
-  std::vector<std::vector<std::int32_t>> Members;
+  std::vector<std::vector<TMember>> Members;
   const std::size_t FaceCount = static_cast<std::size_t>(Waterline.Faces.Count());
   // Room for every face and corner at once; what degenerate faces leave
   // unused is cut off at the end.
   std::size_t CornerCount = 0;
   for (TMavaPolyMeshFace* f : Waterline.Faces) CornerCount += static_cast<std::size_t>(f->NumberOfPoints());
-  FFaces.resize(FaceCount);
+  // Faces are appended (not made and then overwritten); the corners' plane
+  // coordinates are written into room made once.
+  FFaces.reserve(FaceCount);
   FUV.resize(2 * CornerCount);
-  std::size_t UsedFaces = 0, UsedUV = 0;
+  std::size_t UsedUV = 0;
   std::vector<T3DCoordinate> Corners;
   std::int32_t Last = -1;
   for (TMavaPolyMeshFace* f : Waterline.Faces) {
@@ -53,8 +72,7 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     }
     const double ll = Dot(N, N);
     if (!(ll > 0) || !std::isfinite(ll)) continue;  // no plane (degenerate or not a number)
-    TFace& Face = FFaces[UsedFaces];
-    Face = TFace();
+    TFace& Face = FFaces.emplace_back();
     Face.First = Corners[0];
     Face.PointCount = n;
     // A planar waterline keeps one grid: the last one is tried first, by
@@ -86,6 +104,8 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
         const double lu = Length(G.U);
         G.U = {G.U.X / lu, G.U.Y / lu, G.U.Z / lu};
         G.V = Cross(M, G.U);
+        G.MinU = G.MinV = 1e300;
+        G.MaxU = G.MaxV = -1e300;
         FGrids.push_back(G);
         Members.emplace_back();
         if (Members.size() == 1) Members.back().reserve(FaceCount);
@@ -121,43 +141,52 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     if (InPlane) UsedUV += 2 * static_cast<std::size_t>(n);
     Area += pu * Dot(Corners[0], GV) - Dot(Corners[0], GU) * pv;
     Face.Turn = Area < 0 ? -1.0 : 1.0;
-    Face.Box[0] = u0, Face.Box[1] = v0, Face.Box[2] = u1, Face.Box[3] = v1;
-    Members[static_cast<std::size_t>(g)].push_back(static_cast<std::int32_t>(UsedFaces));
-    ++UsedFaces;
+    // The grid's extent grows with each face (min and max do not depend on
+    // the order), so no later pass over the faces is needed for it.
+    G.MinU = std::min(G.MinU, u0), G.MinV = std::min(G.MinV, v0);
+    G.MaxU = std::max(G.MaxU, u1), G.MaxV = std::max(G.MaxV, v1);
+    Members[static_cast<std::size_t>(g)].push_back({static_cast<std::int32_t>(FFaces.size() - 1), {u0, v0, u1, v1}});
   }
-  FFaces.resize(UsedFaces);
   FUV.resize(UsedUV);
   for (std::size_t g = 0; g < FGrids.size(); ++g) {
     TGrid& G = FGrids[g];
-    const std::vector<std::int32_t>& List = Members[g];
-    G.MinU = G.MinV = 1e300;
-    G.MaxU = G.MaxV = -1e300;
-    for (std::int32_t k : List) {
-      const double* B = FFaces[static_cast<std::size_t>(k)].Box;
-      G.MinU = std::min(G.MinU, B[0]), G.MinV = std::min(G.MinV, B[1]);
-      G.MaxU = std::max(G.MaxU, B[2]), G.MaxV = std::max(G.MaxV, B[3]);
-    }
+    const std::vector<TMember>& List = Members[g];
     // The sphere about the faces that see points aside (none for a plane).
     if (G.Deviation > 0) {
       G.Centre = {(G.Low.X + G.High.X) / 2, (G.Low.Y + G.High.Y) / 2, (G.Low.Z + G.High.Z) / 2};
       G.Radius = Length(Sub(G.High, G.Low)) / 2;
     }
     const double Extent = std::max(G.MaxU - G.MinU, G.MaxV - G.MinV);
-    // About one face per cell, square cells over the faces' extent.
+    // Cells as large as the faces are on average along each direction: a
+    // regular waterline then has about one face per cell and each point
+    // tests about one face (cells smaller than the faces would make most
+    // faces straddle two cells and most points test two). Faces spread so
+    // thinly that this would make many more cells than faces take square
+    // cells of about one face each instead.
     const double W = G.MaxU - G.MinU, H = G.MaxV - G.MinV;
     const double Faces = static_cast<double>(std::max<std::size_t>(List.size(), 1));
-    const double Cell = W > 0 && H > 0 ? std::sqrt(W * H / Faces) : std::max(W, H) / Faces;
-    auto Count = [&](double Extent) {
-      if (!(Cell > 0) || !(Extent > 0)) return 1;
-      return static_cast<int>(std::clamp(std::ceil(Extent / Cell), 1.0, 4096.0));
+    double SumU = 0.0, SumV = 0.0;
+    for (const TMember& m : List) SumU += m.Box[2] - m.Box[0], SumV += m.Box[3] - m.Box[1];
+    auto Along = [](double Extent, double Mean) {
+      if (!(Mean > 0) || !(Extent > 0)) return 1;
+      return static_cast<int>(std::clamp(std::floor(Extent / Mean + 1e-6), 1.0, 4096.0));
     };
-    G.CountU = Count(W);
-    G.CountV = Count(H);
+    G.CountU = Along(W, SumU / Faces);
+    G.CountV = Along(H, SumV / Faces);
+    if (static_cast<double>(G.CountU) * G.CountV > 2 * Faces + 16) {
+      const double Cell = W > 0 && H > 0 ? std::sqrt(W * H / Faces) : std::max(W, H) / Faces;
+      auto Count = [&](double Extent) {
+        if (!(Cell > 0) || !(Extent > 0)) return 1;
+        return static_cast<int>(std::clamp(std::ceil(Extent / Cell), 1.0, 4096.0));
+      };
+      G.CountU = Count(W);
+      G.CountV = Count(H);
+    }
     G.CellU = W > 0 ? W / G.CountU : 1.0;
     G.CellV = H > 0 ? H / G.CountV : 1.0;
     auto CellRange = [&](double Lo, double Hi, double Min, double Size, int Cells, int& From, int& To) {
-      From = std::clamp(static_cast<int>(std::floor((Lo - Min) / Size)), 0, Cells - 1);
-      To = std::clamp(static_cast<int>(std::floor((Hi - Min) / Size)), 0, Cells - 1);
+      From = CellOf((Lo - Min) / Size, Cells);
+      To = CellOf((Hi - Min) / Size, Cells);
     };
     // Two passes: counts, then the faces in cell order. A face's box is
     // shrunk by a trace, so that faces meeting on a cell line stay in their
@@ -169,7 +198,7 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     std::vector<std::int32_t> Fill;
     std::vector<std::int32_t> Ranges(4 * List.size());
     for (std::size_t k = 0; k < List.size(); ++k) {
-      const double* B = FFaces[static_cast<std::size_t>(List[k])].Box;
+      const double* B = List[k].Box;
       std::int32_t* R = &Ranges[4 * k];
       CellRange(B[0] + Trace, B[2] - Trace, G.MinU, G.CellU, G.CountU, R[0], R[1]);
       CellRange(B[1] + Trace, B[3] - Trace, G.MinV, G.CellV, G.CountV, R[2], R[3]);
@@ -181,7 +210,7 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
         Fill.assign(G.CellStart.begin(), G.CellStart.end() - 1);
       }
       for (std::size_t kk = 0; kk < List.size(); ++kk) {
-        const std::int32_t k = List[kk];
+        const std::int32_t k = List[kk].Face;
         const std::int32_t* R = &Ranges[4 * kk];
         const int u0 = R[0], u1 = R[1], v0 = R[2], v1 = R[3];
         for (int v = v0; v <= v1; ++v)
@@ -199,7 +228,6 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
 
 bool TMavaWaterlineFaces::Holds(const TFace& F, const T3DCoordinate& P, double U, double V, double& Distance) const {
   const T3DCoordinate& N = F.Normal;
-  const double d = Dot(Sub(P, F.First), N);
   if (F.InPlane) {
     // The projection's plane coordinates are the point's own.
     const double* UV = FUV.data() + 2 * static_cast<std::size_t>(F.PointStart);
@@ -213,12 +241,14 @@ bool TMavaWaterlineFaces::Holds(const TFace& F, const T3DCoordinate& P, double U
       const double e = 1e-12 * ((bu - au) * (bu - au) + (bv - av) * (bv - av) + (cu - au) * (cu - au) +
                                 (cv - av) * (cv - av));
       if ((c1 >= -e && c2 >= -e && c3 >= -e) || (c1 <= e && c2 <= e && c3 <= e)) {
-        Distance = d;
+        // The distance only of a face that holds the point.
+        Distance = Dot(Sub(P, F.First), N);
         return true;
       }
     }
     return false;
   }
+  const double d = Dot(Sub(P, F.First), N);
   const T3DCoordinate Q{P.X - d * N.X, P.Y - d * N.Y, P.Z - d * N.Z};
   const T3DCoordinate* Pts = FPoints.data() + F.PointStart;
   const T3DCoordinate& A = Pts[0];
@@ -247,8 +277,8 @@ double TMavaWaterlineFaces::MinimumDistance(const T3DCoordinate& P, double Curre
     if (G.Deviation > 0) Reach += (Length(Sub(P, G.Centre)) + G.Radius) * G.Deviation;
     if (u + Reach < G.MinU || u - Reach > G.MaxU || v + Reach < G.MinV || v - Reach > G.MaxV) continue;
     auto Range = [](double Lo, double Hi, double Min, double Size, int Cells, int& From, int& To) {
-      From = std::clamp(static_cast<int>(std::floor((Lo - Min) / Size)), 0, Cells - 1);
-      To = std::clamp(static_cast<int>(std::floor((Hi - Min) / Size)), 0, Cells - 1);
+      From = CellOf((Lo - Min) / Size, Cells);
+      To = CellOf((Hi - Min) / Size, Cells);
     };
     int u0, u1, v0, v1;
     Range(u - Reach, u + Reach, G.MinU, G.CellU, G.CountU, u0, u1);

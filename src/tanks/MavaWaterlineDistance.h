@@ -31,7 +31,6 @@ public:
 private:
   struct TFace {
     T3DCoordinate First, Normal;
-    double Box[4] = {0, 0, 0, 0};  // of the corners in the grid's plane coordinates
     // Into FUV (two per corner) for faces in their grid's plane, else into
     // FPoints.
     std::int32_t PointStart = 0, PointCount = 0;

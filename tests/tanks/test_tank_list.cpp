@@ -2,9 +2,13 @@
 // their version gates; old files' groups, regrouping and connections.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +16,16 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCriticalPoint.h"
+#include "model/MavaEdit.h"
+#include "model/MavaSkeleton.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
 #include "support/ModelFixtures.h"
+#include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingViewports.h"
 #include "reports/MavaReportWriter.h"
+#include "reports/MavaShownReport.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaCrossflooding.h"
@@ -549,4 +557,120 @@ TEST(TankListDevices, DrawnStoredAndDeletedAsModelObjects) {
   D->Delete();
   ASSERT_EQ(L.CrossfloodingDeviceCount(), 1);
   EXPECT_EQ(L.GetCrossfloodingDevice(0), E);
+}
+
+namespace {
+
+struct TTlCountingViewport : IMavaModelViewport {
+  int Invalidated = 0;
+  void Invalidate() override { ++Invalidated; }
+  void ZoomExtents(bool) override {}
+};
+
+bool TlTidyAccepts(const std::string& Line) {
+  static const std::regex Accepted(
+      "line [0-9]+ column [0-9]+ - Warning: ("
+      "<(table|td|tr)> attribute \"(width|align)\" not allowed for HTML5"
+      "|inserting missing 'title' element"
+      "|<table> lacks \"summary\" attribute"
+      ")");
+  return std::regex_search(Line, Accepted);
+}
+
+}  // namespace
+
+// The report of the devices: one heading, each device's section below it,
+// the shown document read back by html5lib's strict parser and by tidy.
+TEST(TankListReports, CrossfloodingReportShowsEveryDevice) {
+  auto M = TTavren::Create();
+  TMavaTankList& L = *TankListOf(M.get());
+  L.CrossfloodingReport();
+  EXPECT_FALSE(M->Edit->LastReport) << "no devices, no report";
+  TMavaTank* A = TlAddTank(*M, "WB <1> PS");
+  TMavaTank* C = TlAddTank(*M, "WB 1 & SB");
+  for (const char* Name : {"Duct \"aft\"", "Duct fore"}) {
+    TMavaCrossfloodingDevice* D = L.AddCrossfloodingDevice();
+    D->Name = Name;
+    D->Tank1 = A;
+    D->Tank2 = C;
+    D->Diameter = 0.3;
+  }
+  L.CrossfloodingReport();
+  ASSERT_TRUE(M->Edit->LastReport);
+  EXPECT_EQ(M->Edit->LastReport->Title, "Cross flooding angle and equalisation time");
+  const std::string Html = M->Edit->LastReport->Document.Text();
+  const std::size_t Heading = Html.find("Cross flooding devices</h1>");
+  const std::size_t Aft = Html.find("Duct &quot;aft&quot;</h2>"), Fore = Html.find("Duct fore</h2>");
+  ASSERT_NE(Heading, std::string::npos) << Html;
+  ASSERT_NE(Aft, std::string::npos) << Html;
+  EXPECT_LT(Heading, Aft);
+  EXPECT_LT(Aft, Fore) << "devices in the list's order";
+  EXPECT_NE(Html.find("WB &lt;1&gt; PS"), std::string::npos);
+
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  const QString Path = Dir.filePath("crossflooding.html");
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Html.data(), static_cast<qint64>(Html.size()));
+  }
+  const QString Python = FindOutsideTool("/usr/bin/python3");
+  ORLAVO_REQUIRE_INSTALLED(!Python.isEmpty() && RunOutsideTool(Python, {"-c", "import html5lib"}).Ok(),
+                           "python3-html5lib");
+  const TToolRun Strict = RunOutsideTool(
+      Python, {"-c",
+               "import sys, html5lib\n"
+               "html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n",
+               Path});
+  EXPECT_TRUE(Strict.Ok()) << Strict.Report();
+  ORLAVO_REQUIRE_TOOL(Tidy, "tidy", "tidy");
+  const TToolRun Checked = RunOutsideTool(Tidy, {"-q", "-e", Path});
+  EXPECT_LT(Checked.ExitCode, 2) << Checked.Report();
+  std::istringstream Report((Checked.Err + Checked.Out).toStdString());
+  for (std::string Line; std::getline(Report, Line);)
+    if (!Line.empty()) EXPECT_TRUE(TlTidyAccepts(Line)) << Line;
+}
+
+// The five flags the main window toggles: unchanged values change nothing;
+// a change marks the model modified and redraws only when there is
+// something the flag shows; hiding the tanks drops the selection.
+TEST(TankListDisplay, SettersRedrawMarkModifiedAndDropTheSelection) {
+  using TSetter = void (TMavaTankList::*)(bool);
+  struct TCase {
+    const char* Name;
+    TSetter Set;
+    int Flag;
+  };
+  const TCase Cases[] = {{"ShowTanks", &TMavaTankList::SetShowTanks, 0},
+                         {"ShowSoundingPipes", &TMavaTankList::SetShowSoundingPipes, 1},
+                         {"ShowTransparent", &TMavaTankList::SetShowTransparent, 2},
+                         {"ShowTankNames", &TMavaTankList::SetShowTankNames, 3},
+                         {"ShowSkeleton", &TMavaTankList::SetShowSkeleton, 5}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTlCountingViewport View;
+    auto M = TTavren::Create();
+    M->AddViewport(&View);
+    TMavaTankList& L = *TankListOf(M.get());
+    (L.*Case.Set)(true);
+    EXPECT_FALSE(M->GetFileChanged()) << "unchanged";
+    (L.*Case.Set)(false);
+    EXPECT_FALSE(L.Display[Case.Flag]);
+    EXPECT_TRUE(M->GetFileChanged());
+    EXPECT_EQ(View.Invalidated, 0) << "nothing to show, nothing redrawn";
+    (L.*Case.Set)(true);
+    TMavaTank* T = TlAddTank(*M, "WB 1");
+    T->SetSelected(true);
+    if (Case.Flag == 5) M->Skeleton->NewPlane({0, 0, 1, -3});
+    M->SetFileChanged(false);
+    View.Invalidated = 0;
+    (L.*Case.Set)(false);
+    EXPECT_TRUE(M->GetFileChanged());
+    EXPECT_GT(View.Invalidated, 0);
+    for (int f = 0; f < 9; ++f)
+      if (f != Case.Flag) EXPECT_TRUE(L.Display[f]) << "flag " << f << " untouched";
+    EXPECT_EQ(L.NumberOfSelectedTanks(), Case.Flag == 0 ? 0 : 1);
+    M->RemoveViewport(&View);
+  }
 }
