@@ -30,7 +30,6 @@ for arg in "$@"; do
   prev=$arg
 done
 set -- "${args[@]}"
-"$ccache" "$@" || exit
 
 out=
 depfile=
@@ -44,8 +43,14 @@ for arg in "$@"; do
 done
 case $out in
   *.pch | *.gch) ;;
-  *) exit 0 ;;
+  *) exec "$ccache" "$@" ;;
 esac
+# The precompiled header itself is always compiled here, never taken from
+# the cache: one made in another folder names that folder's files, and the
+# compiler refuses it there ("malformed or corrupted AST file") as soon as a
+# unit misses the cache and needs it. There are only a few, each a few
+# seconds; the units that use them are what the cache shares.
+"$@" || exit
 # The depfile ("target: file file \" over several lines) lists what the
 # compile read. Without it the header gets no checksum, and ccache hashes
 # the header itself (correct, only never shared between folders).
