@@ -648,7 +648,14 @@ void TMavaTankBoxCompartment::LoadBinary(TMavaFileBuffer& Source) {
   TMavaTankCompartment::LoadBinary(Source);
   for (int i = 0; i < Count; ++i) Source.LoadString(Expression(i));
   EvaluateBoundaries();
-  for (int i = 0; i < Count; ++i) FormatNumberText(Expression(i), '\0');
+  // A number is rewritten in the locale's form. A comma number ("1,0" to
+  // "1.0") reaches its final form ("1.000") only at a second rewrite, which
+  // the next reading of a file saved from it would make: both are made
+  // here, so that a saved box reads back as it was written.
+  for (int i = 0; i < Count; ++i) {
+    FormatNumberText(Expression(i), '\0');
+    FormatNumberText(Expression(i), '\0');
+  }
   if (Source.Version >= Fv333) {
     std::int32_t index = -1;
     Source.LoadInteger(index);

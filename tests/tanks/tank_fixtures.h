@@ -8,6 +8,10 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaPolyline.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionElements.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaTanklist.h"
 
 class TTestBoxCompartment : public TMavaTankCompartment {
@@ -114,3 +118,25 @@ protected:
   friend class TTavrenBase;
   using TMavaTankCompartment::TMavaTankCompartment;
 };
+
+// Half of an open-decked barge 100 x 20 x 10 (x 0..100, y 0..10, z 0..10),
+// one symmetric layer of creased faces.
+inline std::unique_ptr<TTavren> HalfOpenBargeModel() {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  auto Patch = [&](T3DCoordinate O, T3DCoordinate U, T3DCoordinate V) {
+    auto At = [&](double s, double t) {
+      return S.AddControlPoint({O.X + U.X * s + V.X * t, O.Y + U.Y * s + V.Y * t, O.Z + U.Z * s + V.Z * t}, true);
+    };
+    S.AddControlFaceFromPoints({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, true, nullptr);
+  };
+  Patch({0, 0, 0}, {0, 10, 0}, {100, 0, 0});
+  Patch({0, 10, 0}, {0, 0, 10}, {100, 0, 0});
+  Patch({0, 0, 0}, {0, 0, 10}, {0, 10, 0});
+  Patch({100, 0, 0}, {0, 10, 0}, {0, 0, 10});
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(1);
+  S.Rebuild();
+  return M;
+}

@@ -16,33 +16,12 @@
 #include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "tank_fixtures.h"
 #include "tanks/MavaCompartmentControlPoint.h"
 #include "tanks/MavaSkeletonReport.h"
 #include "tanks/MavaTanklist.h"
 
 namespace {
-
-// Half of an open-decked barge 100 x 20 x 10 (x 0..100, y 0..10, z 0..10),
-// one symmetric layer of creased faces.
-std::unique_ptr<TTavren> SkeletonBargeModel() {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  auto Patch = [&](T3DCoordinate O, T3DCoordinate U, T3DCoordinate V) {
-    auto At = [&](double s, double t) {
-      return S.AddControlPoint({O.X + U.X * s + V.X * t, O.Y + U.Y * s + V.Y * t, O.Z + U.Z * s + V.Z * t}, true);
-    };
-    S.AddControlFaceFromPoints({At(0, 0), At(1, 0), At(1, 1), At(0, 1)}, true, nullptr);
-  };
-  Patch({0, 0, 0}, {0, 10, 0}, {100, 0, 0});
-  Patch({0, 10, 0}, {0, 0, 10}, {100, 0, 0});
-  Patch({0, 0, 0}, {0, 0, 10}, {0, 10, 0});
-  Patch({100, 0, 0}, {0, 10, 0}, {0, 0, 10});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(1);
-  S.Rebuild();
-  return M;
-}
 
 // A box compartment between two corners with its six boundary records
 // (0 aft, 1 forward, 2 the low-y side, 3 the high-y side, 4 floor, 5 top)
@@ -121,7 +100,7 @@ double SkeletonLowY(const TMavaPolygon& P) {
 }  // namespace
 
 TEST(SkeletonPlanes, CentreLineSectionShowsOnBothSidesOfALongitudinalBulkhead) {
-  auto M = SkeletonBargeModel();
+  auto M = HalfOpenBargeModel();
   auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
   // From the centre plane out to the shell, x 20..40, under a deck at 6.
   TSkeletonBox* C = SkeletonAddBox(*Tank, {20, 0, 0}, {40, 10, 6}, MavaTanks::SideCentre);
@@ -438,7 +417,7 @@ TEST(SkeletonPlanes, MovingAPlaneRebuildsItsUsersAndThePlanesTheyShare) {
 }
 
 TEST(SkeletonPlanes, SlopedPlaneShowsStarboardUsersInItsMirrorImage) {
-  auto M = SkeletonBargeModel();
+  auto M = HalfOpenBargeModel();
   auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
   // Wing tanks outboard of y = 2 under a hopper plane rising outboard.
   TSkeletonBox* Port = SkeletonAddBox(*Tank, {20, 2, 0}, {40, 10, 8}, MavaTanks::SidePort);
