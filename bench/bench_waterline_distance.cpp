@@ -58,6 +58,16 @@ std::unique_ptr<TMavaPolyMesh> BoxSurface(int K, const T3DCoordinate& Low, const
 
 }  // namespace
 
+// Ours: the waterline's faces filed once, then every tank point and face
+// centre asked for its depth.
+void DeepestBelowWaterline(TMavaPolyMesh& Waterline, TMavaPolyMesh& Tank) {
+  const TMavaWaterlineFaces Faces(Waterline);
+  double Deepest = 0.0;
+  for (TMavaPolyMeshPoint* p : Tank.Points) Deepest = Faces.MinimumDistance(p->Coordinate, Deepest);
+  for (TMavaPolyMeshFace* f : Tank.Faces) Deepest = Faces.MinimumDistance(f->GetCentre(), Deepest);
+  benchmark::DoNotOptimize(Deepest);
+}
+
 void BM_TankDistanceBelowWaterline_RatioInTurn(benchmark::State& State) {
   const auto Waterline = HeeledWaterline(100, 60.0, 0.15);
   const auto Tank = BoxSurface(29, {10.0, -8.0, 0.5}, {30.0, 8.0, 9.0});
@@ -65,13 +75,7 @@ void BM_TankDistanceBelowWaterline_RatioInTurn(benchmark::State& State) {
   State.counters["tank points"] = static_cast<double>(Tank->Points.Count());
   InTurn(
       State,
-      [&] {
-        const TMavaWaterlineFaces Faces(*Waterline);
-        double Deepest = 0.0;
-        for (TMavaPolyMeshPoint* p : Tank->Points) Deepest = Faces.MinimumDistance(p->Coordinate, Deepest);
-        for (TMavaPolyMeshFace* f : Tank->Faces) Deepest = Faces.MinimumDistance(f->GetCentre(), Deepest);
-        benchmark::DoNotOptimize(Deepest);
-      },
+      [&] { DeepestBelowWaterline(*Waterline, *Tank); },
       [&] {
         double Sum = 0.0;
         for (TMavaPolyMeshFace* f : Waterline->Faces)
@@ -118,13 +122,7 @@ void BM_TankDistanceBelowWaterline_WorkPass_RatioInTurn(benchmark::State& State)
   const TMavaPolyMeshFace* Under = Waterline->Faces.Items(Waterline->Faces.Count() / 2 + 58);
   InTurn(
       State,
-      [&] {
-        const TMavaWaterlineFaces Faces(*Waterline);
-        double Deepest = 0.0;
-        for (TMavaPolyMeshPoint* p : Tank->Points) Deepest = Faces.MinimumDistance(p->Coordinate, Deepest);
-        for (TMavaPolyMeshFace* f : Tank->Faces) Deepest = Faces.MinimumDistance(f->GetCentre(), Deepest);
-        benchmark::DoNotOptimize(Deepest);
-      },
+      [&] { DeepestBelowWaterline(*Waterline, *Tank); },
       [&] {
         double Sum = 0.0;
         for (TMavaPolyMeshFace* f : Waterline->Faces) {

@@ -3,10 +3,13 @@
 // extruded compartment with one contour curve, each with a small record of
 // its own after the compartment's record, registered under the keywords the
 // real kinds use.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
 #include "geometry/MavaPolyline.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionElements.h"
@@ -139,4 +142,28 @@ inline std::unique_ptr<TTavren> HalfOpenBargeModel() {
   S.SetSubdivisionLevel(1);
   S.Rebuild();
   return M;
+}
+
+// A record written at Version (single precision before 500) as bytes.
+template <typename T>
+std::string RecordBytesAt(T& Record, std::uint16_t Version) {
+  TMavaFileBuffer b;
+  b.Version = Version;
+  b.SinglePrecision = Version < Fv500;
+  Record.SaveBinary(b);
+  return std::string(reinterpret_cast<const char*>(b.GetBytes()), static_cast<std::size_t>(b.Size()));
+}
+
+// Reads Bytes written at Version into Record, quietly; true when the read
+// met no error.
+template <typename T>
+bool ReadRecordBytesAt(T& Record, const std::string& Bytes, std::uint16_t Version) {
+  TMavaFileBuffer b;
+  b.Version = Version;
+  b.SinglePrecision = Version < Fv500;
+  b.ShowReadError = false;
+  b.AddData(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  b.Rewind();
+  Record.LoadBinary(b);
+  return !b.ReadError;
 }

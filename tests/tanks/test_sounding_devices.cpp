@@ -34,22 +34,11 @@ TMavaSoundingDevice* SoundingPipe(TMavaTank& Tank, T3DCoordinate From, T3DCoordi
 }
 
 std::string SoundingDeviceBytes(const TMavaSoundingDevice& Device, std::uint16_t Version) {
-  TMavaFileBuffer b;
-  b.Version = Version;
-  b.SinglePrecision = Version < Fv500;
-  Device.SaveBinary(b);
-  return std::string(reinterpret_cast<const char*>(b.GetBytes()), static_cast<std::size_t>(b.Size()));
+  return RecordBytesAt(Device, Version);
 }
 
 void SoundingDeviceRead(TMavaSoundingDevice& Device, const std::string& Bytes, std::uint16_t Version) {
-  TMavaFileBuffer b;
-  b.Version = Version;
-  b.SinglePrecision = Version < Fv500;
-  b.ShowReadError = false;
-  b.AddData(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-  b.Rewind();
-  Device.LoadBinary(b);
-  EXPECT_FALSE(b.ReadError);
+  EXPECT_TRUE(ReadRecordBytesAt(Device, Bytes, Version));
 }
 
 }  // namespace

@@ -29,24 +29,11 @@ TTestBoxCompartment* AddBox(TMavaTank& Tank, T3DCoordinate A, T3DCoordinate B) {
   return static_cast<TTestBoxCompartment*>(Tank.AddCompartment(std::move(c)));
 }
 
-std::string TankBytes(TMavaTank& Tank, std::uint16_t Version) {
-  TMavaFileBuffer b;
-  b.Version = Version;
-  b.SinglePrecision = Version < Fv500;
-  Tank.SaveBinary(b);
-  return std::string(reinterpret_cast<const char*>(b.GetBytes()), static_cast<std::size_t>(b.Size()));
-}
+std::string TankBytes(TMavaTank& Tank, std::uint16_t Version) { return RecordBytesAt(Tank, Version); }
 
 // Reads Bytes into Tank; true when the read met no error.
 bool ReadTank(TMavaTank& Tank, const std::string& Bytes, std::uint16_t Version) {
-  TMavaFileBuffer b;
-  b.Version = Version;
-  b.SinglePrecision = Version < Fv500;
-  b.ShowReadError = false;
-  b.AddData(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-  b.Rewind();
-  Tank.LoadBinary(b);
-  return !b.ReadError;
+  return ReadRecordBytesAt(Tank, Bytes, Version);
 }
 
 }  // namespace
