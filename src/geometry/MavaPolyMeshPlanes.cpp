@@ -1010,7 +1010,8 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
     heights[i] = normal.A * p.X + normal.B * p.Y + normal.C * p.Z;
     pu[i] = e1[0] * p.X + e1[1] * p.Y + e1[2] * p.Z;
     pv[i] = e2[0] * p.X + e2[1] * p.Y + e2[2] * p.Z;
-    if (std::fabs(heights[i]) > scale && std::isfinite(heights[i])) scale = std::fabs(heights[i]);
+    const double size = std::fabs(heights[i]);
+    scale = std::max(scale, size <= std::numeric_limits<double>::max() ? size : 0.0);  // finite ones
   }
   const double reach = CornerReach(scale);
   const double* H = heights.data();
@@ -1079,6 +1080,9 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
   std::vector<TFrameFaceTerms> bucket(m + 1);
   const std::size_t faceCount = cache.Start.size() - 1;
   buckets.Bucket.assign(faceCount, -1);
+  // Per face the levels that cut it (first and one past the last), for
+  // the levels that clip their faces after all.
+  std::vector<std::array<std::int32_t, 2>> cutRows(faceCount, std::array<std::int32_t, 2>{0, 0});
   std::vector<T3DCoordinate> ring;
   ring.reserve(8);
   TFaceFrame frame;
@@ -1103,6 +1107,7 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
     if (kb == 0) continue;
     std::size_t k = firstAbove(lo);
     if (k >= kb) continue;  // cut by no level
+    cutRows[f] = {static_cast<std::int32_t>(k), static_cast<std::int32_t>(kb)};
     // The levels k .. kb - 1 cut the face.
     const auto clip = [&](std::size_t Row) {
       const double d = levels[Row];
@@ -1126,8 +1131,19 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
       frame.MoveX[i] = (pu[b] - pu[a]) * rate;
       frame.MoveY[i] = (pv[b] - pv[a]) * rate;
     }
-    for (int i = 1; i < n; ++i)  // few corners: insertion
-      for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
+    const auto order = [&](int A, int B) {
+      const double a = sorted[A], b = sorted[B];
+      sorted[A] = std::min(a, b);
+      sorted[B] = std::max(a, b);
+    };
+    if (n == 4) {  // the common quad without branches
+      order(0, 1), order(2, 3), order(0, 2), order(1, 3), order(1, 2);
+    } else if (n == 3) {
+      order(0, 1), order(1, 2), order(0, 1);
+    } else {
+      for (int i = 1; i < n; ++i)  // few corners: insertion
+        for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
+    }
     for (int j = 0; j + 1 < n && k < kb; ++j) {
       const double pieceLo = sorted[j] + reach, pieceHi = sorted[j + 1] - reach;
       if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
@@ -1256,14 +1272,8 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
     for (std::size_t f = 0; f < faceCount; ++f) {
       const std::int32_t* c = cache.Corners.data() + cache.Start[f];
       const int n = cache.Start[f + 1] - cache.Start[f];
-      if (n < 3) continue;
-      double lo = H[c[0]], hi = lo;
-      for (int i = 1; i < n; ++i) {
-        lo = std::min(lo, H[c[i]]);
-        hi = std::max(hi, H[c[i]]);
-      }
-      for (std::size_t k = firstAbove(lo), kb = firstAbove(hi); k < kb; ++k)
-        if (recut[k]) {
+      for (std::int32_t k = cutRows[f][0]; k < cutRows[f][1]; ++k)
+        if (recut[static_cast<std::size_t>(k)]) {
           const double d = levels[k];
           MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return H[c[i]] + d; }, ring);
           for (std::size_t l = 2; l < ring.size(); ++l) sums[k].Cut.Add(ring[0], ring[l - 1], ring[l]);
