@@ -72,6 +72,9 @@ double TMavaSWLCurve::MaxLoad() const {
 
 double TMavaSWLCurve::LoadAtRadius(double R) const {
   if (Points.empty() || R >= Points.back().Radius + 0.001) return 0.0;
+  // Within the last 0.001 beyond the curve the last load holds; the walk
+  // below would give the load of the point before the last one there.
+  if (R > Points.back().Radius) return std::max(Points.back().Load, 0.0);
   double result = R <= Points.front().Radius ? Points.front().Load : 0.0;
   for (std::size_t i = 1; i < Points.size(); ++i) {
     const TMavaSWLPoint& a = Points[i - 1];

@@ -54,8 +54,8 @@ public:
   // The largest load, at least 0.
   double MaxLoad() const;
   // The load allowed at radius R: the first load up to the first radius,
-  // linear between points, 0 from the last radius + 0.001 on (and without
-  // points); never negative.
+  // linear between points, the last load up to the last radius + 0.001
+  // and 0 from there on (and without points); never negative.
   double LoadAtRadius(double R) const;
   // The largest radius at which load W is allowed, plus the owner's radius
   // offset; 0 without points, when W exceeds MaxLoad, or when negative. On a
