@@ -602,8 +602,8 @@ void TMavaLoadCrane::LoadBinary(TMavaFileBuffer& Source) {
       if (v >= CraneFlyJibsVersion) {
         std::int32_t n = 0;
         Source.LoadInteger(n);
-        // Name, six floats and two coordinates at least.
-        if (n > 0 && Source.CheckCount(n, 4 + 12 * FloatSize(Source))) {
+        // Name, five floats and two coordinates at least.
+        if (n > 0 && Source.CheckCount(n, 4 + 11 * FloatSize(Source))) {
           for (std::int32_t i = 0; i < n && !Source.ReadError; ++i) AddFlyJib()->LoadBinary(Source);
         }
       }

@@ -510,4 +510,20 @@ TEST(CraneAttachPoint, NamesItsCraneByIndex) {
   EXPECT_EQ(q.Crane, nullptr);
 }
 
+TEST(CraneFileQuirks, AFlyJibEndingTheDataIsRead) {
+  // The smallest fly-jib record is what the count is checked against: one
+  // that ends the data exactly is still read.
+  TCraneFixtureOwner source;
+  source.NewCrane()->AddFlyJib();
+  TMavaFileBuffer b;
+  CraneFixtureBuffer(b, 372);
+  source.Cranes.SaveBinary(b);
+  b.Rewind();
+  TCraneFixtureOwner read;
+  read.Cranes.LoadBinary(b, &read);
+  EXPECT_FALSE(b.ReadError);
+  ASSERT_EQ(read.Cranes.Count(), 1);
+  EXPECT_EQ(read.Cranes.Crane(0)->FlyJibCount(), 1);
+}
+
 }  // namespace
