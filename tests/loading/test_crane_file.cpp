@@ -13,9 +13,9 @@ namespace {
 
 using TCraneGetter = std::function<std::vector<double>(const TMavaLoadCrane&)>;
 using TFrameGetter = std::function<std::vector<double>(const TMavaLoadAFrame&)>;
-constexpr int kNever = 100000;
+constexpr int kCraneNever = 100000;
 
-std::vector<double> Xyz(const T3DCoordinate& P) { return {P.X, P.Y, P.Z}; }
+std::vector<double> CraneXyz(const T3DCoordinate& P) { return {P.X, P.Y, P.Z}; }
 
 // Every field set away from its default, to values a single-precision file
 // holds exactly; Shift tells the two cranes apart.
@@ -116,9 +116,9 @@ struct TCraneField {
 // When each crane field is in the file (the base record's, then the crane
 // record's); fields read in a special way are checked by hand below.
 std::vector<TCraneField> CraneFieldGates(bool Knuckle) {
-  const int jib = Knuckle ? 277 : kNever;
-  const int jibRange = Knuckle ? 277 : kNever;
-  const int jibWeight = Knuckle ? 279 : kNever;
+  const int jib = Knuckle ? 277 : kCraneNever;
+  const int jibRange = Knuckle ? 277 : kCraneNever;
+  const int jibWeight = Knuckle ? 279 : kCraneNever;
   return {
       {"Name", 0, [](auto& c) { return std::vector<double>(c.Name.begin(), c.Name.end()); }},
       {"Color", 0, [](auto& c) { return std::vector<double>{double(c.Color)}; }},
@@ -142,7 +142,7 @@ std::vector<TCraneField> CraneFieldGates(bool Knuckle) {
                                     c.BoomLength, c.BoomDepth, c.BoomPlateWidth, c.BoomTipWidth};
        }},
       {"PivotOffset, BoomWeight", 52, [](auto& c) { return std::vector<double>{c.PivotOffset, c.BoomWeight}; }},
-      {"BoomCentreOfGravity", 79, [](auto& c) { return Xyz(c.BoomCentreOfGravity); }},
+      {"BoomCentreOfGravity", 79, [](auto& c) { return CraneXyz(c.BoomCentreOfGravity); }},
       {"TransitionHeight, luff range", 79,
        [](auto& c) { return std::vector<double>{c.TransitionHeight, c.LuffAngleMin, c.LuffAngleMax}; }},
       {"SheaveRadius", 86, [](auto& c) { return std::vector<double>{c.SheaveRadius}; }},
@@ -340,7 +340,7 @@ TEST(CraneFileQuirks, BeforeVersion39NothingIsStored) {
 }
 
 // The offset of Value's bytes in Bytes, or npos.
-std::size_t FindDouble(const std::string& Bytes, double Value, std::size_t From = 0) {
+std::size_t FindCraneDouble(const std::string& Bytes, double Value, std::size_t From = 0) {
   return Bytes.find(std::string(reinterpret_cast<const char*>(&Value), 8), From);
 }
 
@@ -353,12 +353,12 @@ TEST(CraneFileQuirks, Version277StoresTheJibRangeFromTheStraightBoom) {
   const std::string at278 = CraneFixtureSave(source, 278);
   const std::string at277 = CraneFixtureSave(source, 277);
   ASSERT_EQ(at277.size(), at278.size());
-  const std::size_t at = FindDouble(at278, 20.125);
+  const std::size_t at = FindCraneDouble(at278, 20.125);
   ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(FindDouble(at278, 170.25), at + 8);
+  ASSERT_EQ(FindCraneDouble(at278, 170.25), at + 8);
   // (a, b) with minimum 180 - b and maximum 180 - a; nothing else differs.
-  EXPECT_EQ(FindDouble(at277, 180 - 170.25), at);
-  EXPECT_EQ(FindDouble(at277, 180 - 20.125), at + 8);
+  EXPECT_EQ(FindCraneDouble(at277, 180 - 170.25), at);
+  EXPECT_EQ(FindCraneDouble(at277, 180 - 20.125), at + 8);
   EXPECT_EQ(at277.substr(0, at), at278.substr(0, at));
   EXPECT_EQ(at277.substr(at + 16), at278.substr(at + 16));
 }
