@@ -330,8 +330,9 @@ TEST_P(CraneListVersions, EveryFieldAtItsGate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, CraneListVersions,
-                         ::testing::Values(39, 52, 79, 86, 91, 136, 206, 223, 226, 238, 251, 277, 278, 279, 301, 302,
-                                           343, 357, 359, 363, 364, 372, 379, int(CurrentVersion)));
+                         ::testing::Values(39, 51, 52, 78, 79, 86, 90, 91, 136, 146, 206, 210, 211, 222, 223, 226, 238,
+                                           251, 276, 277, 278, 279, 301, 302, 342, 343, 356, 357, 358, 359, 363, 364,
+                                           371, 372, 378, 379, int(CurrentVersion)));
 
 TEST(CraneFileQuirks, BeforeVersion39NothingIsStored) {
   TCraneFixtureOwner source;
