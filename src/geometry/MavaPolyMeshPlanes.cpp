@@ -1016,10 +1016,10 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
   const double reach = CornerReach(scale);
   const double* H = heights.data();
 
-  // The first level (in rising order) that a height H lies below within the
-  // tolerance: a grid over the levels gives a short range to search, the
-  // whole range when the grid misleads (heights not numbers, rounding at a
-  // cell's edge).
+  // The first level (in rising order) that a height lies below within the
+  // tolerance: a grid over the levels gives a start a step or two from it,
+  // and a binary search takes over when the grid misleads (heights not
+  // numbers, levels crowded into one cell).
   const std::size_t gridCells = 2 * m;
   const double gridLow = u[0], gridWidth = (u[m - 1] - u[0]) / static_cast<double>(gridCells);
   const bool gridUsable = gridWidth > 0 && std::isfinite(gridWidth);
