@@ -14,6 +14,7 @@
 #include "support/RecordingDialogs.h"
 #include "tank_fixtures.h"
 #include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaBoxConversion.h"
 #include "tanks/MavaTanklist.h"
 
 namespace {
@@ -218,4 +219,28 @@ TEST(BoxConversion, TankConvertsEveryNegativeBoxAtOnce) {
   EXPECT_FALSE(f.Tank->HasNegativeCompartment());
   EXPECT_NEAR(f.Tank->GetVolume(), 720.0 - 8.0 - 20.0, 1e-6);
   EXPECT_NEAR(Distance3D(before, f.Tank->GetCenterOfGravity()), 0.0, 1e-6);
+}
+
+TEST(BoxConversion, StopHalfWayChangesNothing) {
+  // The cut goes through the first box, but the second one has no body, so
+  // what the negative box would take away cannot be known: the tank stays.
+  TConversionFixture f;
+  f.AddConversionBox({"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, false);
+  f.AddConversionBox({"40", "50", "2", "8", "1", "deck 9", MavaTanks::SidePort}, false);
+  TMavaTankBoxCompartment* negative = f.AddConversionBox({"15", "20", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+  EXPECT_NEAR(f.Tank->GetVolume(), 700.0, 1e-6);
+  f.Model->SetFileChanged(false);
+  const std::string record = ConversionTankBytes(*f.Tank);
+  // On a copy the cut itself reports that it stopped.
+  std::unique_ptr<TMavaTank> copy = MavaBoxConversion::WorkingCopy(*f.Tank);
+  EXPECT_EQ(copy->GetCompartment(2)->CutFromPositives(), TMavaCutResult::Incomplete);
+  MavaBoxConversion::Discard(std::move(copy));
+  f.Model->SetFileChanged(false);
+  TDialogRecorder dialogs;
+  EXPECT_FALSE(negative->Convert(true, true));
+  EXPECT_FALSE(f.Tank->Convert(true, true));
+  EXPECT_EQ(dialogs.Count(), 0u);
+  EXPECT_EQ(ConversionTankBytes(*f.Tank), record);
+  EXPECT_EQ(f.Tank->CompartmentCount(), 3);
+  EXPECT_FALSE(f.Model->GetFileChanged());
 }
