@@ -58,6 +58,21 @@ std::unique_ptr<TMavaTank> MavaBoxConversion::WorkingCopy(TMavaTank& Tank) {
   return copy;
 }
 
+bool MavaBoxConversion::SettlePieces(TMavaTank& Copy, bool DropEmpty) {
+  for (TMavaTankCompartment* c : Copy.Compartments()) {
+    auto* box = dynamic_cast<TMavaTankBoxCompartment*>(c);
+    if (!box || box->Negative) continue;
+    if (!box->Built()) box->Rebuild();
+    if (!box->NotClosed) continue;
+    // A piece split off beyond the hull: no body, and nothing wrong with it.
+    const bool empty = box->Mesh->NumberOfFaces() == 0 && box->BoundaryErrors.empty() &&
+                       !PlaneIsValid(box->WorstFacePlane);
+    if (!DropEmpty || !empty) return false;
+    Copy.ExtractCompartment(box).reset();
+  }
+  return true;
+}
+
 void MavaBoxConversion::TakeCompartments(TMavaTank& Tank, TMavaTank& Copy) {
   for (std::int32_t i = Tank.CompartmentCount() - 1; i >= 0; --i)
     if (TMavaTankCompartment* c = Tank.GetCompartment(i)) c->Delete();
@@ -153,9 +168,40 @@ private:
   void Rejoin(const std::vector<TMavaTankBoxCompartment*>& Done, const std::vector<TMavaTankBoxCompartment*>& Pending);
 };
 
+// A box that holds the compartment's body without building it: its corners
+// (which bound the hexahedron the body is cut from), placed on the side the
+// body is and mirrored too for a both-sided one. False when a corner does
+// not evaluate.
+bool CornerBox(TMavaTankBoxCompartment& C, T3DCoordinate& Lo, T3DCoordinate& Hi) {
+  const TMavaCoordinateArray corners = C.GetCornerPoints();
+  if (!C.BoundaryErrors.empty() || corners.size() != 8) return false;
+  const bool mirrored = C.LiesOnOtherSide(), both = C.Side == MavaTanks::SideCentre;
+  Lo = Hi = {corners[0].X, mirrored ? -corners[0].Y : corners[0].Y, corners[0].Z};
+  const auto add = [&](const T3DCoordinate& P) {
+    Lo = {std::min(Lo.X, P.X), std::min(Lo.Y, P.Y), std::min(Lo.Z, P.Z)};
+    Hi = {std::max(Hi.X, P.X), std::max(Hi.Y, P.Y), std::max(Hi.Z, P.Z)};
+  };
+  for (const T3DCoordinate& p : corners) {
+    add({p.X, mirrored ? -p.Y : p.Y, p.Z});
+    if (both) add({p.X, -p.Y, p.Z});
+  }
+  return true;
+}
+
 TSideOf TBoxCut::Classify(TMavaTankBoxCompartment& C, T3DPlane Plane) {
-  if (!C.Built()) C.Rebuild();
-  const T3DCoordinate lo = C.GetMin(), hi = C.GetMax();
+  // Building a piece cuts the hull, the dear part of the work. A piece not
+  // built yet is judged by its corners' box, which holds its body: wholly
+  // inside or outside by that box is so for the body too; a piece that only
+  // seems to straddle and is split leaves an empty piece, which holds no
+  // space and goes before the check of the contents. The mirror rule below
+  // needs the body itself.
+  T3DCoordinate lo, hi;
+  const bool mirrorRule = C.Side != MavaTanks::SideCentre && FCutter.Side == MavaTanks::SideCentre;
+  if (C.Built() || mirrorRule || !CornerBox(C, lo, hi)) {
+    if (!C.Built()) C.Rebuild();
+    lo = C.GetMin();
+    hi = C.GetMax();
+  }
   // A one-sided box on the negative side against a both-sided cutter
   // defined on the positive side: the plane is taken in its mirror image.
   if (C.Side != MavaTanks::SideCentre && FCutter.Side == MavaTanks::SideCentre && hi.Y < 1e-4 && FCornerMin.Y > -1e-4)
@@ -363,12 +409,11 @@ TMavaCutResult TBoxCut::Run() {
   const std::vector<TMavaTankBoxCompartment*> boxes = PositiveBoxes();
   for (std::size_t n = boxes.size(); n-- > 0;) {
     TMavaTankBoxCompartment* L = boxes[n];
-    if (!L->Built()) L->Rebuild();
-    // Without a body its place is unknown, and so is what it would lose.
-    if (L->NotClosed || L->Mesh->NumberOfFaces() == 0) return TMavaCutResult::Incomplete;
+    TMavaCoordinateArray c = L->GetCornerPoints();
+    // Without its corners its place is unknown, and so is what it would lose.
+    if (!L->BoundaryErrors.empty() || c.size() != 8) return TMavaCutResult::Incomplete;
     bool mirror = L->LiesOnOtherSide();
     if (!FMirrored && mirror && FCutter.Side == MavaTanks::SideCentre) mirror = false;
-    TMavaCoordinateArray c = L->GetCornerPoints();
     bool contained = true;
     for (T3DCoordinate& p : c) {
       if (mirror) p.Y = -p.Y;
@@ -402,7 +447,8 @@ bool TMavaTankBoxCompartment::Convert(bool Verify, bool Force) {
   bool apply = false;
   if (auto* cutter = dynamic_cast<TMavaTankBoxCompartment*>(copy->GetCompartment(GetIndex()))) {
     if (!cutter->Built()) cutter->Rebuild();
-    if (cutter->CutFromPositives() == TMavaCutResult::Done) {
+    if (cutter->CutFromPositives() == TMavaCutResult::Done &&
+        MavaBoxConversion::SettlePieces(*copy, !tank.HasInvalidCompartment())) {
       const MavaBoxConversion::TGrossContents before = MavaBoxConversion::GrossContents(tank);
       const MavaBoxConversion::TGrossContents after = MavaBoxConversion::GrossContents(*copy);
       apply = MavaBoxConversion::SameContents(before, after) ||

@@ -35,6 +35,11 @@ bool SameContents(const TGrossContents& Before, const TGrossContents& After);
 // question, Yes or No; True for Yes.
 bool UserAcceptsChange();
 
+// Builds the positive boxes of the converted copy; false when one has no
+// closed body, unless (with DropEmpty) it is a piece without any body and
+// without a fault, which holds no space and is taken out.
+bool SettlePieces(TMavaTank& Copy, bool DropEmpty);
+
 // A quiet copy of the tank with copies of all its compartments.
 std::unique_ptr<TMavaTank> WorkingCopy(TMavaTank& Tank);
 

@@ -42,7 +42,7 @@ bool TMavaTank::Convert(bool Ask, bool Silent) {
     ++i;
   }
 
-  bool proceed = any && !broken;
+  bool proceed = any && !broken && MavaBoxConversion::SettlePieces(*converted, !HasInvalidCompartment());
   if (proceed && Ask && !Silent &&
       !MavaBoxConversion::SameContents(MavaBoxConversion::GrossContents(*this),
                                        MavaBoxConversion::GrossContents(*converted)))
