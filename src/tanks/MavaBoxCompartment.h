@@ -125,6 +125,18 @@ private:
   std::vector<TMavaPlaneReference> FBoxPlanes;
   // Whether the planes handed to the body builder are meant for it.
   bool FHaveBuildPlanes = false;
+  // The extents of the hull layers used, kept for one state of the hull:
+  // the surface, its geometry generation and each layer's face count and
+  // symmetry. Drawing and every evaluation of the planes ask for them, and
+  // a scan of every control face each time would dominate.
+  struct THullExtentsCache {
+    const void* Surface = nullptr;
+    std::uint64_t Generation = 0;
+    std::vector<std::uint64_t> Layers;
+    T3DCoordinate Lo, Hi;
+    bool Valid = false;
+  };
+  THullExtentsCache FHullExtents;
   void ReportBoundaryError(const std::string& Text);
   void HullExtents(T3DCoordinate& Lo, T3DCoordinate& Hi);
   bool ResolvePlane(const std::string& Text, std::uint32_t Mask, bool Frames, T3DPlane& Plane);

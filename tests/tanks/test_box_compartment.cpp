@@ -162,6 +162,32 @@ TEST(BoxCompartment, BodiesCutFromTheBargeMatchClosedForms) {
   }
 }
 
+// The hull's extents are kept between evaluations: they must follow every
+// change of the hull and of the layers the box is cut from.
+TEST(BoxCompartment, ShellPlanesFollowHullEditsAndTheLayerChoice) {
+  TBoxFixture f;
+  TMavaTankBoxCompartment* B = f.Add();
+  TMavaSubdivisionSurface& S = *f.Model->Surface;
+  ExpectPlane(B->BoundaryPlanes()[3].CutPlane, 0, 1, 0, -10.01);
+  ExpectPlane(B->BoundaryPlanes()[3].CutPlane, 0, 1, 0, -10.01);
+  for (TMavaSubdivisionControlPoint* P : S.ControlPoints)
+    if (std::fabs(P->Coordinate.Y - 10.0) < 1e-9) P->SetCoordinate({P->Coordinate.X, 12.0, P->Coordinate.Z});
+  ExpectPlane(B->BoundaryPlanes()[3].CutPlane, 0, 1, 0, -12.01);
+  EXPECT_NEAR(B->GetVolume(), 0.98 * 1 * 24 * 1, 1e-6);  // both sides
+  // A deeper patch in a layer of its own counts while all layers are used.
+  TMavaSubdivisionLayer* Hull = S.ActiveLayer;
+  TMavaSubdivisionLayer* Extra = S.AddNewLayer();
+  TMavaSubdivisionControlPoint* Q[4] = {S.AddControlPoint({0, 0, -3}, true), S.AddControlPoint({5, 0, -3}, true),
+                                        S.AddControlPoint({5, 1, -3}, true), S.AddControlPoint({0, 1, -3}, true)};
+  S.AddControlFaceFromPoints({Q[0], Q[1], Q[2], Q[3]}, true, Extra);
+  ExpectPlane(B->BoundaryPlanes()[4].CutPlane, 0, 0, -1, -3.01);
+  B->AddLayer(Hull, true);
+  B->SetUseAllLayers(false);
+  ExpectPlane(B->BoundaryPlanes()[4].CutPlane, 0, 0, -1, -0.01);
+  B->SetUseAllLayers(true);
+  ExpectPlane(B->BoundaryPlanes()[4].CutPlane, 0, 0, -1, -3.01);
+}
+
 TEST(BoxCompartment, SimpleModePropagatesAndAdvancedKeepsCorners) {
   TBoxFixture f;
   TMavaTankBoxCompartment* B = f.Add();
