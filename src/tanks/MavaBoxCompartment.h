@@ -104,6 +104,15 @@ public:
   // coordinate it stands for.
   void ReleaseSkeletonPlane(TMavaSkeletonPlane& Plane) override;
 
+  // --- drawing (MavaBoxCompartmentDraw.cpp)
+  // With Outline (a box being edited; the tank's own drawing leaves it
+  // clear) the box's twelve edges and its handles come first, unlit and a
+  // little nearer than the faces, mirrored when the box lies on the other
+  // side: in the selection colour 1.1 wide on screen, in the edge colour
+  // 2.5 wide into a bitmap, red when the box is in error. Then the body as
+  // every compartment draws it. The viewport's state is as it was after.
+  void DrawTank(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated, bool Outline);
+
   // --- geometry
   // Fills Corners and returns the six boundary records (aft, forward,
   // inside, outside, bottom, top), every cut plane's normal pointing out.
