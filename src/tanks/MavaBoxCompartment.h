@@ -72,6 +72,25 @@ public:
   // Leaves the plane of the old text and joins the new one's, stores the
   // text (in simple mode in the whole side), and drops the body.
   void SetExpression(int Index, const std::string& Text);
+  // The same, one per field.
+  void SetAftBoundary(const std::string& T) { SetExpression(0, T); }
+  void SetForwardBoundary(const std::string& T) { SetExpression(1, T); }
+  void SetAftBottomInsideY(const std::string& T) { SetExpression(2, T); }
+  void SetAftBottomInsideZ(const std::string& T) { SetExpression(3, T); }
+  void SetAftBottomOutsideY(const std::string& T) { SetExpression(4, T); }
+  void SetAftBottomOutsideZ(const std::string& T) { SetExpression(5, T); }
+  void SetAftTopInsideY(const std::string& T) { SetExpression(6, T); }
+  void SetAftTopInsideZ(const std::string& T) { SetExpression(7, T); }
+  void SetAftTopOutsideY(const std::string& T) { SetExpression(8, T); }
+  void SetAftTopOutsideZ(const std::string& T) { SetExpression(9, T); }
+  void SetForwardBottomInsideY(const std::string& T) { SetExpression(10, T); }
+  void SetForwardBottomInsideZ(const std::string& T) { SetExpression(11, T); }
+  void SetForwardBottomOutsideY(const std::string& T) { SetExpression(12, T); }
+  void SetForwardBottomOutsideZ(const std::string& T) { SetExpression(13, T); }
+  void SetForwardTopInsideY(const std::string& T) { SetExpression(14, T); }
+  void SetForwardTopInsideZ(const std::string& T) { SetExpression(15, T); }
+  void SetForwardTopOutsideY(const std::string& T) { SetExpression(16, T); }
+  void SetForwardTopOutsideZ(const std::string& T) { SetExpression(17, T); }
   void SetExternalTank(TMavaTankExternal* Tank);
 
   // --- TTavrenBase

@@ -204,6 +204,53 @@ TEST(BoxCompartment, SimpleModePropagatesAndAdvancedKeepsCorners) {
   for (int i : {7, 9, 15, 17}) EXPECT_EQ(B->Expression(i), "5");
 }
 
+// Each field's setter reaches that field alone in advanced mode, and the
+// box is built anew after it.
+TEST(BoxCompartment, OneSetterPerField) {
+  using B = TMavaTankBoxCompartment;
+  const struct {
+    void (B::*Set)(const std::string&);
+    std::string B::*Field;
+  } setters[] = {{&B::SetAftBoundary, &B::AftBoundary},
+                 {&B::SetForwardBoundary, &B::ForwardBoundary},
+                 {&B::SetAftBottomInsideY, &B::AftBottomInsideY},
+                 {&B::SetAftBottomInsideZ, &B::AftBottomInsideZ},
+                 {&B::SetAftBottomOutsideY, &B::AftBottomOutsideY},
+                 {&B::SetAftBottomOutsideZ, &B::AftBottomOutsideZ},
+                 {&B::SetAftTopInsideY, &B::AftTopInsideY},
+                 {&B::SetAftTopInsideZ, &B::AftTopInsideZ},
+                 {&B::SetAftTopOutsideY, &B::AftTopOutsideY},
+                 {&B::SetAftTopOutsideZ, &B::AftTopOutsideZ},
+                 {&B::SetForwardBottomInsideY, &B::ForwardBottomInsideY},
+                 {&B::SetForwardBottomInsideZ, &B::ForwardBottomInsideZ},
+                 {&B::SetForwardBottomOutsideY, &B::ForwardBottomOutsideY},
+                 {&B::SetForwardBottomOutsideZ, &B::ForwardBottomOutsideZ},
+                 {&B::SetForwardTopInsideY, &B::ForwardTopInsideY},
+                 {&B::SetForwardTopInsideZ, &B::ForwardTopInsideZ},
+                 {&B::SetForwardTopOutsideY, &B::ForwardTopOutsideY},
+                 {&B::SetForwardTopOutsideZ, &B::ForwardTopOutsideZ}};
+  TBoxFixture f;
+  TMavaTankBoxCompartment* C = f.Add();
+  C->SetKind(MavaTanks::KindAdvancedBox);
+  for (const auto& s : setters) {
+    C->GetVolume();
+    ASSERT_TRUE(C->Built());
+    std::vector<std::string> before;
+    for (const auto& t : setters) before.push_back(C->*t.Field);
+    (C->*s.Set)("7.25");
+    EXPECT_FALSE(C->Built());
+    for (std::size_t i = 0; i < std::size(setters); ++i)
+      EXPECT_EQ(C->*setters[i].Field, &setters[i] == &s ? "7.25" : before[i]) << i;
+    (C->*s.Set)(before[static_cast<std::size_t>(&s - setters)]);
+  }
+  // In simple mode a corner's setter sets its whole side.
+  C->SetKind(MavaTanks::KindSimpleBox);
+  C->SetForwardTopOutsideY("6");
+  for (const std::string* e : {&C->AftBottomOutsideY, &C->AftTopOutsideY, &C->ForwardBottomOutsideY,
+                               &C->ForwardTopOutsideY})
+    EXPECT_EQ(*e, "6");
+}
+
 TEST(BoxCompartment, AdvancedBoxOutOfPlaneHasNoBody) {
   TBoxFixture f;
   TMavaTankBoxCompartment* B = f.Add();
