@@ -399,6 +399,30 @@ TEST(BoxCompartment, RecordRoundTripsAndKeepsTheStreamInStep) {
   EXPECT_NEAR(Back->GetVolume(), 0.98 * 320, 1e-6);
 }
 
+// An advanced box whose stored mesh is open although its flag says closed
+// (a body the finishing step could not close, edited afterwards): the
+// worst-face plane is written exactly when the reader will look for it, so
+// what follows the record reads intact.
+TEST(BoxCompartment, OpenMeshOfAnAdvancedBoxKeepsTheStreamInStep) {
+  TBoxFixture f;
+  TMavaTankBoxCompartment* C = f.Add();
+  SetBoxSides(*C, "10", "20", "1", "5", "0.5", "1");
+  C->Side = MavaTanks::SidePort;
+  C->SetKind(MavaTanks::KindAdvancedBox);
+  ASSERT_GT(C->GetVolume(), 0.0);
+  ASSERT_FALSE(C->NotClosed);
+  C->Mesh->GetFace(0)->Delete();
+  C->Mesh->SetBuild(false);
+  ASSERT_FALSE(C->Mesh->IsClosed());
+  for (std::uint16_t v : {std::uint16_t(Fv415), std::uint16_t(CurrentVersion)}) {
+    SCOPED_TRACE(v);
+    auto R = TTavrenBase::Create<TMavaTankBoxCompartment>(f.Model.get());
+    EXPECT_EQ(ReadBox(*R, BoxBytes(*C, v), v), "AFTER");
+    EXPECT_TRUE(R->NotClosed);
+    EXPECT_EQ(R->Kind, MavaTanks::KindAdvancedBox);
+  }
+}
+
 TEST(BoxCompartment, SeparatorsFramesAndPlanesByVersion) {
   TBoxFixture f;
   f.Model->Skeleton->FrameTable.Items.push_back({0, 500.0, 0.0});
