@@ -97,6 +97,28 @@ void BM_SectionalAreaCurve(benchmark::State& State) {
 }
 BENCHMARK(BM_SectionalAreaCurve)->Unit(benchmark::kMillisecond);
 
+// The same 100 stations' cut alone (one walk, chained into curves), to tell
+// the cut's share of the curve from the measuring's.
+void BM_SectionalAreaCurve_CutOnly(benchmark::State& State) {
+  TTavren& M = Model();
+  int Curves = 0;
+  for (auto _ : State) {
+    std::vector<std::unique_ptr<TMavaIntersection>> Stations;
+    for (int i = 0; i < 100; ++i) {
+      auto I = std::make_unique<TMavaIntersection>(&M);
+      I->IntersectionType = FiStation;
+      I->SetPlane({1, 0, 0, -HullLength * (i + 0.5) / 100});
+      Stations.push_back(std::move(I));
+    }
+    CreateIntersectionCurves(M, Stations);
+    Curves = 0;
+    for (auto& I : Stations) Curves += I->NumberOfItems();
+    benchmark::DoNotOptimize(Curves);
+  }
+  State.counters["curves"] = Curves;
+}
+BENCHMARK(BM_SectionalAreaCurve_CutOnly)->Unit(benchmark::kMillisecond);
+
 // The refined faces of the model's hull as flat arrays (the surface keeps
 // such arrays for its cuts too, so building them is not timed).
 struct TFlatFaces {
