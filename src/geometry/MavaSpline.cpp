@@ -192,7 +192,7 @@ void TMavaSpline::Rebuild() {
     // The sweep's factors depend on the coordinate only through the start
     // condition: with the same condition for all three they are formed once.
     // The slope of an interval is formed once too, and read again as the
-    // next point's left slope (the same division, so the same bits).
+    // next point's left slope.
     const bool SharedFactors = EndConditions[0].Prescribed == EndConditions[1].Prescribed &&
                                EndConditions[0].Prescribed == EndConditions[2].Prescribed;
     T3DCoordinate LeftSlope{};
@@ -202,18 +202,20 @@ void TMavaSpline::Rebuild() {
       const double dl = t[i] - t[i - 1], dr = t[i + 1] - t[i], span = t[i + 1] - t[i - 1];
       if (std::fabs(span) < 1e-5 || std::fabs(dl) < 1e-5 || std::fabs(dr) < 1e-5) continue;
       const double sig = dl / span;
-      const T3DCoordinate Left = LeftOf == i ? LeftSlope
-                                             : T3DCoordinate{(p[i].X - p[i - 1].X) / dl, (p[i].Y - p[i - 1].Y) / dl,
-                                                             (p[i].Z - p[i - 1].Z) / dl};
-      const T3DCoordinate Right{(p[i + 1].X - p[i].X) / dr, (p[i + 1].Y - p[i].Y) / dr, (p[i + 1].Z - p[i].Z) / dr};
+      const double il = 1.0 / dl, ir = 1.0 / dr;
+      const T3DCoordinate Left =
+          LeftOf == i ? LeftSlope
+                      : T3DCoordinate{(p[i].X - p[i - 1].X) * il, (p[i].Y - p[i - 1].Y) * il, (p[i].Z - p[i - 1].Z) * il};
+      const T3DCoordinate Right{(p[i + 1].X - p[i].X) * ir, (p[i + 1].Y - p[i].Y) * ir, (p[i + 1].Z - p[i].Z) * ir};
       LeftSlope = Right;
       LeftOf = i + 1;
       if (SharedFactors) {
-        const double pp = sig * y2[i - 1].X + 2.0, f = (sig - 1.0) / pp;
+        // Three divisions a point instead of eleven: the sweep divides by
+        // the same pp and span for every coordinate.
+        const double pp = sig * y2[i - 1].X + 2.0, ipp = 1.0 / pp, six = 6.0 / span, f = (sig - 1.0) * ipp;
         y2[i] = {f, f, f};
-        u[i] = {(6.0 * (Right.X - Left.X) / span - sig * u[i - 1].X) / pp,
-                (6.0 * (Right.Y - Left.Y) / span - sig * u[i - 1].Y) / pp,
-                (6.0 * (Right.Z - Left.Z) / span - sig * u[i - 1].Z) / pp};
+        u[i] = {((Right.X - Left.X) * six - sig * u[i - 1].X) * ipp, ((Right.Y - Left.Y) * six - sig * u[i - 1].Y) * ipp,
+                ((Right.Z - Left.Z) * six - sig * u[i - 1].Z) * ipp};
         continue;
       }
       for (int c = 0; c < 3; ++c) {
