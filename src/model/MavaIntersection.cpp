@@ -75,6 +75,16 @@ double SignedDistance(const T3DCoordinate& P, const T3DPlane& W) { return W.A * 
 // its end point: constant, and flagged.
 class TCurvePieces {
 public:
+  // Project2D, inlined for the many coefficients and points.
+  static T2DCoordinate Project(const T3DCoordinate& P, TMavaPlaneType PT) {
+    switch (PT) {
+      case PtXY: return {P.X, P.Y};
+      case PtXZ: return {P.X, P.Z};
+      case PtYZ: return {P.Y, P.Z};
+      default: return {};
+    }
+  }
+
   struct TPiece {
     double U[4], V[4], D[4];
     bool Jump;
@@ -93,7 +103,7 @@ public:
         C[1] = C[2] = C[3] = T3DCoordinate{};
       }
       for (int k = 0; k < 4; ++k) {
-        const T2DCoordinate Q = Project2D(C[k], PT);
+        const T2DCoordinate Q = Project(C[k], PT);
         P.U[k] = Q.X;
         P.V[k] = Q.Y;
         P.D[k] = Water.A * C[k].X + Water.B * C[k].Y + Water.C * C[k].Z + (k == 0 ? Water.D : 0.0);
@@ -625,7 +635,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
       // that box, so the box only spares the polygon test.
       const std::int32_t NPoints = C.GetNumberOfPoints();
       R.Outline.reserve((std::size_t)NPoints);
-      for (std::int32_t i = 0; i < NPoints; ++i) R.Outline.push_back(Project2D(C.GetPoint(i), PT));
+      for (std::int32_t i = 0; i < NPoints; ++i) R.Outline.push_back(TCurvePieces::Project(C.GetPoint(i), PT));
       if (!R.Outline.empty()) {
         R.BoxMin = R.BoxMax = R.Outline.front();
         for (const T2DCoordinate& Q : R.Outline) {

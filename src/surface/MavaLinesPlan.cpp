@@ -473,6 +473,7 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
   // that find nothing.
   auto margin = [scale](double Lo, double Hi) { return 1e-3 + 1e-9 * (std::fabs(Lo) + std::fabs(Hi) + scale); };
 
+  const bool AlongX = A == 1.0 && B == 0.0 && C == 0.0;
   std::vector<std::size_t> chosen;  // candidate planes of one control face, by level
   std::vector<double> heights;
   std::vector<TWalkPoint> points;
@@ -512,7 +513,14 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
         // nothing, and one inside it but clear of the corners walks a face
         // wholly above or below, which adds nothing either.
         double flo, fhi;
-        BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
+        if (AlongX) {
+          // A station's normal: the range is the box's x range (the other
+          // terms of BoxHeights are zeros).
+          flo = Hull.FaceMin[f].X;
+          fhi = Hull.FaceMax[f].X;
+        } else {
+          BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
+        }
         bool formed = false;
         for (const std::size_t k : chosen) {
           if (levels[k] < flo - m) continue;
