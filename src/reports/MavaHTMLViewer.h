@@ -344,6 +344,9 @@ private:
   // at hand while the font stays.
   std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>> FWidths;
   std::unordered_map<std::string, std::int32_t> FHeights;
+  TMavaCanvasFont FHeightFont;
+  std::int32_t FHeight = 0;
+  bool FHeightKnown = false;
   std::size_t FCachedWidths = 0;
   TMavaCanvasFont FWidthFont;
   std::unordered_map<std::string, std::int32_t>* FFontWidths = nullptr;
