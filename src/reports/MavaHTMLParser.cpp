@@ -183,13 +183,20 @@ struct TDepthScope {
 
 }  // namespace
 
-std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length) {
+namespace {
+
+// Appends the tag text of the tag at Offset to Out (see ReadHTMLTag) and
+// returns where it stands there.
+std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace,
+                                                  std::int32_t& Length, std::string& Out) {
   HasSpace = false;
   bool inQuotes = false, inValue = false;
   const std::size_t from = std::min(Text.size(), static_cast<std::size_t>(Offset) + 1);
   const std::size_t close = std::min(Text.find('>', from), Text.size());
   // Written in place: the text is as long as the bytes up to ">".
-  std::string r(close - from, ' ');
+  const std::size_t base = Out.size();
+  Out.resize(base + (close - from));
+  char* r = Out.data() + base;
   std::size_t i = from;
   for (; i < close; ++i) {
     char c = Text[i];
@@ -209,22 +216,36 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
   }
   Length = static_cast<std::int32_t>(i - static_cast<std::size_t>(Offset) + 1);
   // Trimmed of blanks only: other control bytes belong to the name.
-  std::size_t a = 0, b = r.size();
+  std::size_t a = 0, b = close - from;
   while (a < b && r[a] == ' ') ++a;
   while (b > a && r[b - 1] == ' ') --b;
-  r.erase(b);
-  r.erase(0, a);
-  if (!r.empty() && r[0] == '!') {
+  if (a < b && r[a] == '!') {
     HasSpace = false;
-    return "!";
+    Out.resize(base + 1);
+    Out[base] = '!';
+    return {base, 1};
   }
+  if (a > 0) std::copy(r + a, r + b, r);
+  Out.resize(base + (b - a));
+  return {base, b - a};
+}
+
+}  // namespace
+
+std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length) {
+  std::string r;
+  AppendHTMLTag(Text, Offset, HasSpace, Length, r);
   return r;
 }
 
-std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
+std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Texts) {
   std::vector<THTMLTagEntry> tags;
   const std::size_t n = Text.size();
   tags.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '<')));
+  // Every tag text is at most as long as the tag's bytes, so all of them fit
+  // in the document's size and the buffer never moves under the views.
+  Texts.clear();
+  Texts.reserve(n);
   // The next ">" and the next "<" after each position are found by walking
   // forward once: a "<" starts a tag when a ">" comes before the next "<".
   std::size_t i = 0;
@@ -245,18 +266,19 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
     if (j < n && Text[j] == '>') {
       THTMLTagEntry t;
       t.Offset = static_cast<std::int32_t>(i);
-      t.Text = ReadHTMLTag(Text, t.Offset, t.HasSpace, t.Length);
+      const auto [at, length] = AppendHTMLTag(Text, t.Offset, t.HasSpace, t.Length, Texts);
+      t.Text = std::string_view(Texts).substr(at, length);
       // The name ends at the first blank; a double quote, which opens a
       // value, never belongs to it either.
       const std::size_t space = t.Text.find_first_of(t.HasSpace ? " \"" : "\"");
-      t.Name = space == std::string::npos ? t.Text : t.Text.substr(0, space);
+      t.Name = space == std::string_view::npos ? t.Text : t.Text.substr(0, space);
       if (!t.Text.empty() && t.Text[0] != '/' && t.Text[0] != '!') {
         // A start tag closed by its own slash ("<br/>", "<div />") is
         // self-closed; slashes never end a start tag's name.
         t.SelfClosed = t.Text.back() == '/';
-        while (!t.Name.empty() && (t.Name.back() == '/' || t.Name.back() == ' ')) t.Name.pop_back();
+        while (!t.Name.empty() && (t.Name.back() == '/' || t.Name.back() == ' ')) t.Name.remove_suffix(1);
       }
-      tags.push_back(std::move(t));
+      tags.push_back(t);
       i = j + 1;
     } else {
       // No tag starts at i; the next "<" (at j) is examined in turn.
@@ -266,13 +288,12 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
   // Balanced pairs of each name: an end tag closes the latest unclosed start
   // tag of its name, which is what a search counting nested start and end
   // tags of that name finds.
-  // The keys view the names in the index, which stays where it is.
   std::unordered_map<std::string_view, std::vector<std::int32_t>> open;
   for (std::size_t k = 0; k < tags.size(); ++k) {
     const THTMLTagEntry& t = tags[k];
     if (t.Name.empty() || t.Name[0] == '!') continue;
     if (t.Name[0] == '/') {
-      auto it = open.find(std::string_view(t.Name).substr(1));
+      auto it = open.find(t.Name.substr(1));
       if (it != open.end() && !it->second.empty()) {
         tags[static_cast<std::size_t>(it->second.back())].Match = static_cast<std::int32_t>(k);
         it->second.pop_back();
@@ -284,10 +305,10 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
   return tags;
 }
 
-std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, const std::string& Tag) {
+std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, std::string_view Tag) {
   using N = TMavaHTMLobject;
   if (!Tag.empty() && Tag[0] == '!') return N::MakeNode<TMavaHTML_COMMENT>(Parent);
-  static const std::unordered_map<std::string, std::function<std::unique_ptr<N>(N*)>> kFactory = {
+  static const std::unordered_map<std::string_view, std::function<std::unique_ptr<N>(N*)>> kFactory = {
       {"A", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_A>(p); }},
       {"B", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p); }},
       {"STRONG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p, "STRONG"); }},
@@ -471,7 +492,7 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   Source = std::string(Text);
   TBusyCursor busy;
   DocumentText = &Source;
-  Tags = ScanHTMLTags(Source);
+  Tags = ScanHTMLTags(Source, TagTexts);
   const std::size_t n = Tags.size();
   std::vector<unsigned> closes(n, 0);
   for (std::size_t i = 0; i < n; ++i) closes[i] = ClosedKinds(Tags[i].Name);
@@ -489,6 +510,8 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   Parsed = true;
   Tags.clear();
   Tags.shrink_to_fit();
+  TagTexts.clear();
+  TagTexts.shrink_to_fit();
   OptionalNext.clear();
   DocumentText = nullptr;
   Pictures = nullptr;

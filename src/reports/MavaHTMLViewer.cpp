@@ -37,6 +37,7 @@ void TMavaHTMLViewer::Clear() {
   Body = nullptr;
   Source.clear();
   Tags.clear();
+  TagTexts.clear();
   OptionalNext.clear();
   DocumentText = nullptr;
   ParseDepth = 0;
