@@ -208,15 +208,33 @@ constexpr std::int64_t Magenta = 0xFF00FF;
 
 // --- Crane ----------------------------------------------------------------------
 
+namespace {
+
+// The crane frame's turn into ship coordinates at one luff and slew, its
+// sines and cosines taken once for all the points of a placing.
+struct TCraneAttitude {
+  T3DCoordinate Origin;  // the position at pivot level
+  double PivotOffset, CosLuff, SinLuff, CosSlew, SinSlew;
+
+  T3DCoordinate Apply(const T3DCoordinate& P) const {
+    double x = P.X - Origin.X - PivotOffset, y = P.Y - Origin.Y, z = P.Z - Origin.Z;
+    const double xl = x * CosLuff - z * SinLuff;
+    z = x * SinLuff + z * CosLuff;
+    x = xl + PivotOffset;
+    return {Origin.X + x * CosSlew - y * SinSlew, Origin.Y + x * SinSlew + y * CosSlew, Origin.Z + z};
+  }
+};
+
+TCraneAttitude AttitudeOf(const T3DCoordinate& Position, double PivotLevel, double PivotOffset, double Luff,
+                          double Slew) {
+  return {{Position.X, Position.Y, PivotLevel}, PivotOffset, std::cos(Luff * DegToRad), std::sin(Luff * DegToRad),
+          std::cos(Slew * DegToRad), std::sin(Slew * DegToRad)};
+}
+
+}  // namespace
+
 T3DCoordinate TMavaLoadCrane::LocalToShip(const T3DCoordinate& P) const {
-  const T3DCoordinate o = CurrentPosition();
-  T3DCoordinate v{P.X - o.X - PivotOffset, P.Y - o.Y, P.Z - PivotLevel};
-  const double cf = std::cos(FLuffAngle * DegToRad), sf = std::sin(FLuffAngle * DegToRad);
-  v = {v.X * cf - v.Z * sf, v.Y, v.X * sf + v.Z * cf};
-  v.X += PivotOffset;
-  const double ct = std::cos(FSlewAngle * DegToRad), st = std::sin(FSlewAngle * DegToRad);
-  v = {v.X * ct - v.Y * st, v.X * st + v.Y * ct, v.Z};
-  return {v.X + o.X, v.Y + o.Y, v.Z + PivotLevel};
+  return AttitudeOf(CurrentPosition(), PivotLevel, PivotOffset, FLuffAngle, FSlewAngle).Apply(P);
 }
 
 T3DCoordinate TMavaLoadCrane::RopePoint() {
@@ -320,8 +338,8 @@ void TMavaLoadCrane::PlaceMesh() {
     FRestCoordinates.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) FRestCoordinates[static_cast<std::size_t>(i)] = MovingPoints.Items(i)->Coordinate;
   }
-  for (int i = 0; i < n; ++i)
-    MovingPoints.Items(i)->Coordinate = LocalToShip(FRestCoordinates[static_cast<std::size_t>(i)]);
+  const TCraneAttitude a = AttitudeOf(CurrentPosition(), PivotLevel, PivotOffset, FLuffAngle, FSlewAngle);
+  for (int i = 0; i < n; ++i) MovingPoints.Items(i)->Coordinate = a.Apply(FRestCoordinates[static_cast<std::size_t>(i)]);
   FPlaced = true;
   Mesh->SetBuild(false);
 }
