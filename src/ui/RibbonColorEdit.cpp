@@ -487,9 +487,11 @@ void TRibbonCustomColorEdit::SetRect(const T2DIntRect& Rect) {
   } else if (FAlign == TRibbonAlignment::riClient) {
     if (Rect.Right > FButtonRect.Right) FButtonRect.Right = Rect.Right;
   }
+  // The drop part keeps its width (right - width would grow it by a pixel
+  // at every widening).
   const std::int32_t w = FDropdownRect.Width();
   FDropdownRect.Right = FButtonRect.Right;
-  FDropdownRect.Left = FDropdownRect.Right - w;
+  FDropdownRect.Left = FDropdownRect.Right - w + 1;
 }
 
 T2DIntCoord TRibbonCustomColorEdit::PressPoint(bool) const {
