@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QPointer>
 
@@ -32,8 +33,19 @@ void Pixel(QImage& P, std::int32_t X, std::int32_t Y, TGraphicsColor C, const T2
 }
 
 void FillBox(QImage& P, const T2DIntRect& R, TGraphicsColor C, const T2DIntRect& Clip) {
-  for (std::int32_t y = R.Top; y <= R.Bottom; ++y)
-    for (std::int32_t x = R.Left; x <= R.Right; ++x) Pixel(P, x, y, C, Clip);
+  T2DIntRect r;
+  if (!R.Intersection(Clip, r) || !r.Intersection({0, 0, P.width() - 1, P.height() - 1}, r)) return;
+  if (P.format() != QImage::Format_BGR888) {
+    for (std::int32_t y = r.Top; y <= r.Bottom; ++y)
+      for (std::int32_t x = r.Left; x <= r.Right; ++x) Pixel(P, x, y, C, Clip);
+    return;
+  }
+  const TGraphicsColor c = ColorToRGB(C);
+  const uchar b[3] = {static_cast<uchar>(GetBValue(c)), static_cast<uchar>(GetGValue(c)), static_cast<uchar>(GetRValue(c))};
+  for (std::int32_t y = r.Top; y <= r.Bottom; ++y) {
+    uchar* row = P.scanLine(y) + 3 * r.Left;
+    for (std::int32_t x = r.Left; x <= r.Right; ++x, row += 3) std::memcpy(row, b, 3);
+  }
 }
 
 // The empty cell and the box without colour: white with a checkerboard.
@@ -289,15 +301,14 @@ bool TRibbonColorPicker::Key(TRibbonPopupKey Key) {
   }
   std::int32_t at = FKeyCell;
   if (at < 0) {
-    // From the cell of the colour shown, else the first.
-    at = 0;
-    for (std::int32_t i = 0; i < 72; ++i)
+    // From the cell of the colour shown; without one, the first cell.
+    for (std::int32_t i = 0; i < 72 && at < 0; ++i)
       if ((i < 48 ? FBasic[static_cast<std::size_t>(i)].Color : FCustom[static_cast<std::size_t>(i - 48)].Color) ==
-          FCurrentColor) {
+          FCurrentColor)
         at = i;
-        break;
-      }
-    if (FKeyCell < 0 && (Key == TRibbonPopupKey::Home || Key == TRibbonPopupKey::End)) at = 0;
+  }
+  if (at < 0) {
+    at = 0;
   } else {
     switch (Key) {
       case TRibbonPopupKey::Left: at = std::max(at - 1, 0); break;
@@ -342,19 +353,28 @@ void TRibbonColorPicker::Paint(QImage& P) {
   const TTextFont f = RibbonTextFont(a->Element.CaptionFont, FPpi);
   const TGraphicsColor text = a->Element.IdleCaptionColor;
   const std::int32_t th = tm->Extent(u"Wy", f).Height;
+  // Each text clipped to its own extent: drawing works through the clip.
+  auto write = [&](std::int32_t X, std::int32_t Y, const std::u16string& S) {
+    const TTextExtent e = tm->Extent(S, f);
+    T2DIntRect clip;
+    if (T2DIntRect{X, Y, X + e.Width, Y + e.Height}.Intersection(all, clip))
+      TGUITools::DrawText(P, X, Y, S, text, clip, f, *tm);
+  };
   auto label = [&](const char* Text, const T2DIntRect& Below) {
-    TGUITools::DrawText(P, Below.Left, Below.Top - th * 12 / 10, QString::fromStdString(Translate(Text)).toStdU16String(),
-                        text, all, f, *tm);
+    write(Below.Left, Below.Top - th * 12 / 10, QString::fromStdString(Translate(Text)).toStdU16String());
   };
   label("Basic colors:", FBasic[0].Rect);
   for (const auto& c : FBasic) DrawCell(P, c, c.Color == FCurrentColor);
   label("Custom colors:", FCustom[0].Rect);
   for (const auto& c : FCustom) DrawCell(P, c, c.Color == FCurrentColor);
 
-  for (std::int32_t y = 0; y < FSpectrum.height(); ++y)
-    for (std::int32_t x = 0; x < FSpectrum.width(); ++x)
-      if (FSpectrumRect.Left + x < P.width() && FSpectrumRect.Top + y < P.height())
-        P.setPixel(FSpectrumRect.Left + x, FSpectrumRect.Top + y, FSpectrum.pixel(x, y));
+  if (P.format() == QImage::Format_BGR888) {
+    // Row by row: both pictures hold blue, green, red.
+    const std::int32_t w = std::min(FSpectrum.width(), P.width() - FSpectrumRect.Left);
+    for (std::int32_t y = 0; y < FSpectrum.height() && FSpectrumRect.Top + y < P.height() && w > 0; ++y)
+      std::memcpy(P.scanLine(FSpectrumRect.Top + y) + 3 * FSpectrumRect.Left, FSpectrum.constScanLine(y),
+                  static_cast<std::size_t>(3 * w));
+  }
   RibbonFrameRect(P, FSpectrumRect, a->Element.EditItemFrameColor, all);
   const THSLColor hsl = GetHSL();
   const std::int32_t step = std::max(FLumBarRect.Height() / 100, 1);
@@ -367,14 +387,13 @@ void TRibbonColorPicker::Paint(QImage& P) {
   RibbonFrameRect(P, FLumBarRect, a->Element.EditItemFrameColor, all);
 
   DrawCell(P, FPreview, false);
-  TGUITools::DrawText(P, FPreview.Rect.Left, FPreview.Rect.Bottom + 1 + th / 10,
-                      QString::fromStdString(Translate("Color")).toStdU16String(), text, all, f, *tm);
+  write(FPreview.Rect.Left, FPreview.Rect.Bottom + 1 + th / 10, QString::fromStdString(Translate("Color")).toStdU16String());
   for (int i = 0; i < 6; ++i) {
     const auto which = static_cast<TRibbonColorInput>(i);
     const T2DIntRect r = InputRect(which);
     const std::u16string s = InputLabel(which).toStdU16String();
     const std::int32_t w = tm->Extent(s, f).Width;
-    TGUITools::DrawText(P, r.Left - 4 - w, r.Top + (r.Height() - th) / 2, s, text, all, f, *tm);
+    write(r.Left - 4 - w, r.Top + (r.Height() - th) / 2, s);
   }
   // The luminance marker right of the bar.
   const std::int32_t R = FLumBarRect.Right;
