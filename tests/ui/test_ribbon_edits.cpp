@@ -499,6 +499,17 @@ TEST(RibbonColorPicker, TheLuminanceBarKeepsTheHuePickedInTheField) {
   EXPECT_NEAR(p->GetHSL().S, picked.S, 1e-12);
   EXPECT_NEAR(p->GetHSL().L, 0.5, 0.01);
   EXPECT_EQ(p->InputText(TRibbonColorInput::Hue), QString("76"));
+  // The marker right of the bar points at the luminance: its tip row is
+  // bottom - round((height - 2) x L) - 1, its wide end 6 pixels further right.
+  QImage shot(p->PickerWidth(), p->PickerHeight(), QImage::Format_BGR888);
+  shot.fill(Qt::white);
+  p->Paint(shot);
+  const std::int32_t tip = bar.Bottom - static_cast<std::int32_t>(std::nearbyint((bar.Height() - 2) * p->GetHSL().L)) - 1;
+  const QRgb mark = ToQColor(f.Look.Element.IdleCaptionColor).rgb();
+  EXPECT_EQ(shot.pixel(bar.Right + 1, tip), mark);
+  EXPECT_EQ(shot.pixel(bar.Right + 7, tip - 6), mark);
+  EXPECT_EQ(shot.pixel(bar.Right + 7, tip + 6), mark);
+  EXPECT_NE(shot.pixel(bar.Right + 1, tip - 2), mark);
   // Without the button held, moving does nothing.
   const TGraphicsColor before = p->CurrentColor();
   p->MouseMove(field.Left + 150, field.Top + 150);

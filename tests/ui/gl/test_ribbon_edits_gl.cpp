@@ -481,6 +481,19 @@ TEST(RibbonEditsGL, ThePickerTakesCellsInputsAndItsButtons) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(S.Line->Color(), RGBHex(0xFFFF00));
   EXPECT_EQ(changes, 3);
+  // From the ribbon's keyboard walk: Enter opens the picker, Escape closes
+  // it taking nothing.
+  S.R->EnterKeyboard();
+  for (int i = 0; i < 12 && S.R->Control().FocusedItem() != S.Line; ++i) QTest::keyClick(S.R, Qt::Key_Tab);
+  ASSERT_EQ(S.R->Control().FocusedItem(), S.Line);
+  QTest::keyClick(S.R, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return S.Line->IsPopupActive() && window()->isVisible(); }));
+  QTest::keyClick(window(), Qt::Key_Right);
+  QTest::keyClick(window(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !S.Line->IsPopupActive(); }));
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(S.Line->Color(), RGBHex(0xFFFF00));
+  EXPECT_EQ(changes, 3);
 }
 
 TEST(RibbonEditsGL, ScreenReadersReadNamesRolesAndValues) {
