@@ -113,6 +113,7 @@ void TRibbonCustomEdit::OpenEditor(const QString* Typed) {
     };
   }
   FEditor->SetPasswordMode(FPasswordChar);
+  FEditor->SetAccessibleName(RibbonOneLine(FCaption).remove(u'&'));
   const TRibbonElementAppearance& a = FAppearance->Element;
   FEditor->Start(EditorRect(), Typed ? *Typed : GetText(), CaptionTextFont(), a.EditItemBackgroundColor,
                  a.EditItemTextColor);

@@ -92,6 +92,8 @@ class IRibbonInlineEdit {
   virtual void SetPasswordMode(bool) {}
   // The caret after the text, nothing selected (typing goes on).
   virtual void SetCursorAtEnd() {}
+  // What a screen reader calls the editor (the item's caption).
+  virtual void SetAccessibleName(const QString&) {}
   // The focus left it, or Tab, Enter or Escape were pressed (Tab true for
   // Tab): the item ends the edit.
   std::function<void()> OnExit;

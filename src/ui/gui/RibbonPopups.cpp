@@ -384,6 +384,9 @@ class TInlineEditHandle final : public IRibbonInlineEdit {
   void SetPasswordMode(bool Value) override {
     if (FEdit) FEdit->SetPasswordMode(Value);
   }
+  void SetAccessibleName(const QString& Name) override {
+    if (FEdit) FEdit->setAccessibleName(Name);
+  }
   void SetCursorAtEnd() override {
     if (FEdit) {
       FEdit->deselect();

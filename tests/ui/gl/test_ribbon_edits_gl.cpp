@@ -154,6 +154,7 @@ TEST(RibbonEditsGL, TypedNumbersClampAreRefusedAndKeepTheTextOnEnterAndEscape) {
   ASSERT_TRUE(S.Count->IsEditing());
   ASSERT_NE(TEditsRibbon::Focused(), nullptr);
   EXPECT_EQ(TEditsRibbon::Focused()->text(), "0");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(TEditsRibbon::Focused())->text(QAccessible::Name), "Count");
   TEditsRibbon::TypeOver("25");
   TEditsRibbon::Press(Qt::Key_Return);
   EXPECT_FALSE(S.Count->IsEditing());
