@@ -244,7 +244,9 @@ TMavaCulledCopy CopySubdivisionMeshBelow(TMavaPolyMesh& Mesh, bool BothSides,
         const int a = ids[k], b = ids[k + 1 < start[f + 1] ? k + 1 : start[f]];
         other[static_cast<std::size_t>(fill[std::min(a, b)]++)] = {std::max(a, b), kept[f]};
       }
-    result.WholeOpen = result.PartOpen = false;
+    // A part without faces counts as open: no cut caps it.
+    result.WholeOpen = false;
+    result.PartOpen = result.Dropped == static_cast<int>(faceCount);
     for (std::size_t i = 0; i < idCount && !(result.WholeOpen && result.PartOpen); ++i) {
       const auto b = other.begin() + first[i], e = other.begin() + first[i + 1];
       std::sort(b, e);

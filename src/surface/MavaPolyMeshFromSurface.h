@@ -30,7 +30,8 @@ void CopySurfaceMesh(TMavaPolyMesh& Mesh, bool BothSides, const TFasterList<TMav
 struct TMavaCulledCopy {
   int Dropped = 0;  // refined faces left out
   // Whether the whole copy and the kept part each have an edge with fewer
-  // than two faces; known only when faces were dropped.
+  // than two faces (an empty part counts as open: no cut caps it); known
+  // only when faces were dropped.
   bool WholeOpen = true;
   bool PartOpen = true;
 };
