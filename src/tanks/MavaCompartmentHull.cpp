@@ -1,5 +1,6 @@
 // A compartment body cut out of the hull: the refined hull faces near the
-// compartment are copied (with their mirror image), cut by each boundary
+// compartment that no cut would drop whole are copied (with their mirror
+// image), cut by each boundary
 // plane keeping the side where the plane's value is not positive, and, where
 // the cut leaves the body open, closed by plane faces made from the hull's
 // section in each boundary plane, clipped by the other boundaries.
