@@ -1,9 +1,9 @@
 // A compartment body cut out of the hull: the refined hull faces near the
 // compartment that no cut would drop whole are copied (with their mirror
-// image), cut by each boundary
-// plane keeping the side where the plane's value is not positive, and, where
-// the cut leaves the body open, closed by plane faces made from the hull's
-// section in each boundary plane, clipped by the other boundaries.
+// image), cut by each boundary plane keeping the side where the plane's
+// value is not positive, and, where the cut leaves the body open, closed by
+// plane faces made from the hull's section in each boundary plane, clipped
+// by the other boundaries.
 //
 // Boundaries are numbered from 1 in the box compartment's order: 1 and 2 the
 // transverse ends, 3 and 4 the longitudinal sides, 5 and 6 floor and deck.
