@@ -112,7 +112,8 @@ set(ORLAVO_PCH_TEST
   <gtest/gtest.h> <random> <QTemporaryDir> <QFile>
   <foundation/MavaFileBuffer.h>
   <surface/MavaSubdivisionSurface.h>
-  <support/RecordingDialogs.h>)
+  <support/RecordingDialogs.h>
+  <support/TestFolders.h>)
 
 # Gives target the precompiled headers of kind (core, gui, test_core,
 # test_gui, fuzz, bench), built once by the first target of that kind and reused by the
@@ -147,19 +148,58 @@ endfunction()
 # headers and template instances, which a batch parses and emits once. Files
 # named in tests/unity-alone.txt compile on their own (helpers whose names
 # clash with another file's).
+#
+# The batches are our own files (build folder, unity/<program>_<n>.cpp), not
+# CMake's UNITY_BUILD: CMake's include each file by its absolute path, so a
+# checkout in another folder missed the compiler cache for every batch. Ours
+# include them through the include path ("tanks/test_x.cpp", relative to
+# tests/), the same text in every checkout. A batch takes the files in the
+# program's source order, six at a time, as CMake's did.
+set(ORLAVO_UNITY_BATCH_SIZE 6)
 function(orlavo_unity target)
   if(NOT ORLAVO_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   set(list_file ${PROJECT_SOURCE_DIR}/tests/unity-alone.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   file(STRINGS ${list_file} alone REGEX "^[^#]")
   get_target_property(sources ${target} SOURCES)
+  set(batch)
+  set(batches)
   foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${source})
     if(rel IN_LIST alone)
-      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    # The file stays in the program's sources (editors, depfiles) but is
+    # compiled only inside its batch.
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    list(APPEND batch "#include \"${rel}\"")
+    list(LENGTH batch count)
+    if(count EQUAL ORLAVO_UNITY_BATCH_SIZE)
+      list(JOIN batch "\n" text)
+      list(APPEND batches "${text}")
+      set(batch)
     endif()
   endforeach()
+  if(batch)
+    list(JOIN batch "\n" text)
+    list(APPEND batches "${text}")
+  endif()
+  set(index 0)
+  set(units)
+  foreach(text IN LISTS batches)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+    # Rewritten only when its text changes: an unchanged batch keeps its
+    # time stamp and is not compiled again.
+    file(CONFIGURE OUTPUT ${unit} CONTENT "// Unity batch of ${target} (cmake/FastBuild.cmake).\n${text}\n" @ONLY)
+    list(APPEND units ${unit})
+    math(EXPR index "${index} + 1")
+  endforeach()
+  target_sources(${target} PRIVATE ${units})
+  # Batches from an earlier configure with more files are left behind
+  # unused; nothing lists them.
 endfunction()

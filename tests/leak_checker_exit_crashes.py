@@ -8,11 +8,14 @@ line, and exits 0; exits 1, naming them on stderr, when any other failure is
 present (a test that failed, a sanitiser report, a time-out), so that no
 intermittent fault is retried into a pass.
 """
+import re
 import sys
 import xml.etree.ElementTree as ET
 
 CRASH = "LeakSanitizer has encountered a fatal error."
-PASSED = "[  PASSED  ] 1 test."
+# gtest's closing line when every case of the suite passed ("1 test." or
+# "12 tests.").
+PASSED = re.compile(r"^\[  PASSED  \] \d+ tests?\.$", re.M)
 # Anything that says the test itself went wrong.
 FAULTS = ("[  FAILED  ]", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
           "runtime error:", "[  SKIPPED ]")
@@ -22,7 +25,7 @@ def known_exit_crash(output: str) -> bool:
     if CRASH not in output or any(f in output for f in FAULTS):
         return False
     # The test's own verdict comes before the crash.
-    return PASSED in output[: output.index(CRASH)]
+    return PASSED.search(output[: output.index(CRASH)]) is not None
 
 
 def main() -> int:

@@ -19,6 +19,7 @@
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "support/TestFolders.h"
 
 namespace {
 

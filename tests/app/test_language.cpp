@@ -6,6 +6,7 @@
 #include "app/MavaLanguageSupport.h"
 #include "platform/Translate.h"
 #include "support/OutsideTools.h"
+#include "support/TestFolders.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "foundation/MavaLZH.h"
 #include "support/OutsideTools.h"
+#include "support/TestFolders.h"
 
 namespace {
 

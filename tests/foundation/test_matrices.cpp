@@ -9,6 +9,7 @@
 
 #include "foundation/MavaMatrices.h"
 #include "support/RecordingDialogs.h"
+#include "support/TestFolders.h"
 
 namespace {
 

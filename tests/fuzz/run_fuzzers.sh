@@ -11,9 +11,9 @@
 # FUZZ_SEED sets the fuzzers' random seed (default 1, so that two runs on
 # machines of like speed try the same inputs and a finding can be repeated;
 # FUZZ_SEED=0 lets each fuzzer pick its own, for longer hunts by hand).
-# On two cores the forty-two targets take twenty-one rounds of 20 s (seven
-# minutes, the largest share of a warm CI run there); lower the default when
-# many more targets are added.
+# On two cores the forty-four targets take twenty-two rounds of 20 s (eight
+# minutes, the largest share of a warm CI run there: docs/architecture.md,
+# "Building fast"); lower the default when many more targets are added.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-20}

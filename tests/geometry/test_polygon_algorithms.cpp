@@ -13,6 +13,7 @@
 #include "foundation/MavaPolygon2D.h"
 #include "geometry/MavaPolygonAlgorithms.h"
 #include "support/PolygonTable.h"
+#include "support/TestFolders.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "geometry/MavaSpline.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingViewports.h"
+#include "support/TestFolders.h"
 
 namespace {
 T3DCoordinate P(double X, double Y, double Z) { return {X, Y, Z}; }

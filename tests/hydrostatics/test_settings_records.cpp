@@ -25,6 +25,7 @@
 #include "platform/Translate.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
+#include "support/TestFolders.h"
 
 namespace {
 

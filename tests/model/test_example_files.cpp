@@ -9,6 +9,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
 #include "model/TavrenUnit.h"
+#include "support/TestFolders.h"
 
 namespace {
 

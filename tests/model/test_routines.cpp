@@ -15,6 +15,7 @@
 #include "model/TavrenRoutines.h"
 
 #include <QImage>
+#include "support/TestFolders.h"
 
 using namespace TavrenUnit;
 

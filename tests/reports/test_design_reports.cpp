@@ -34,6 +34,7 @@
 #include "support/ReportTables.h"
 #include "support/RecordingViewports.h"
 #include "support/TempXdgHome.h"
+#include "support/TestFolders.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/ReportTables.h"
 #include "support/TempXdgHome.h"
+#include "support/TestFolders.h"
 
 namespace {
 

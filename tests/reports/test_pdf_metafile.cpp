@@ -21,6 +21,7 @@
 #include "reports/MavaPDFExport.h"
 #include "reports/MavaPDFImage.h"
 #include "reports/MavaPDFMetafile.h"
+#include "support/TestFolders.h"
 
 namespace {
 

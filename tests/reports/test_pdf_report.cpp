@@ -29,6 +29,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
+#include "support/TestFolders.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaReportWriter.h"
+#include "support/TestFolders.h"
 
 using namespace reporttest;
 

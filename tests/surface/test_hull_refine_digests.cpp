@@ -19,6 +19,7 @@
 #include "HullRefineNets.h"
 #include "support/SubdivisionNetChecker.h"
 #include "support/ToolMode.h"
+#include "support/TestFolders.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "drawing/MavaBitmapTools.h"
+#include "support/TestFolders.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "fuzz/metafile.cpp"
 #include "test_metafile_support.h"
+#include "support/TestFolders.h"
 
 namespace {
 

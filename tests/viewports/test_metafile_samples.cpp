@@ -7,6 +7,7 @@
 #include "support/ToolMode.h"
 #include "test_metafile_support.h"
 #include "drawing/MavaMetafile.h"
+#include "support/TestFolders.h"
 
 namespace {
 

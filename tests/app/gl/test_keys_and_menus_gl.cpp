@@ -29,6 +29,7 @@
 #include "viewports/MavaButtonBar.h"
 #include "viewports/gui/MavaMDIFrame.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
+#include "support/TestFolders.h"
 
 // Qt's own entry for a key press that may be a shortcut (the one its test
 // library uses): the focus object gets a shortcut override first, then the

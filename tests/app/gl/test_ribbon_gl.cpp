@@ -28,6 +28,7 @@
 #include "ui/gui/Ribbon.h"
 #include "ui/gui/RibbonPaneView.h"
 #include "model/MavaEdit.h"
+#include "support/TestFolders.h"
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);

@@ -28,6 +28,7 @@
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
+#include "support/TestFolders.h"
 
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";

@@ -72,6 +72,7 @@
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaClippingPlanesDialog.h"
 #include "viewports/gui/MavaSaveImageDialog.h"
+#include "support/TestFolders.h"
 
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 

@@ -27,6 +27,7 @@
 #include "viewports/gui/MavaGLDrawCalls.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
+#include "support/TestFolders.h"
 
 
 namespace {

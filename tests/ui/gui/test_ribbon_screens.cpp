@@ -17,6 +17,7 @@
 #include "ui/RibbonBuilder.h"
 #include "ui/RibbonImageList.h"
 #include "ui/gui/Ribbon.h"
+#include "support/TestFolders.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ struct TScreenRibbon {
   QImage Picture() { return R->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
-QString ReferencePath(const QString& Name) { return QStringLiteral(ORLAVO_TEST_DATA "/ribbon/") + Name; }
+QString ReferencePath(const QString& Name) { return QString(ORLAVO_TEST_DATA) + "/ribbon/" + Name; }
 
 void ExpectSamePicture(const QImage& Actual, const QString& Name) {
   const QImage Ref = QImage(ReferencePath(Name)).convertToFormat(QImage::Format_RGB32);

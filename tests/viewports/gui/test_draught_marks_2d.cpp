@@ -22,6 +22,7 @@
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaViewport.h"
+#include "support/TestFolders.h"
 
 
 namespace {
