@@ -110,3 +110,12 @@ QImage TTavrenProjectSettingsOwner::CreatePreviewImage() { return M.CreatePrevie
 std::unique_ptr<IMavaEnvelope> TTavrenProjectSettingsOwner::CreateEnvelope() {
   return std::make_unique<TMavaEnvelope>();
 }
+
+// --- loading-computer data ---------------------------------------------------
+
+std::unique_ptr<IMavaLoadicatorRecordPart> TTavrenLoadicatorOwner::CreateTabulatedHydrostatics() {
+  return CreateImportedTables(&M);
+}
+std::int32_t TTavrenLoadicatorOwner::TankNumber(const TTavrenBase* Tank) const {
+  return M.Loadcases ? M.Loadcases->TankNumber(Tank) : -1;
+}
