@@ -6,7 +6,8 @@
 //
 // A condition checks itself against sets of kinds 3, 4 and 5 (4: the set
 // also gives the allowable grain heeling moment; 5: recognised by the
-// loading conditions) and asks for kind 2.
+// loading conditions) and asks for kind 2; the kind is the section's
+// (IMavaCriterionSection::Kind).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +25,6 @@ struct TMavaCriteriaInput;
 class IMavaCriteriaSet {
 public:
   virtual ~IMavaCriteriaSet() = default;
-  virtual std::uint8_t Kind() const = 0;
   // Before an evaluation: the set and its critical points belong to Model.
   virtual void SetModel(TTavren* Model) = 0;
   // Evaluates every criterion, completing Input in place; with Lines also

@@ -36,16 +36,18 @@ void LoadEmptyList(TMavaFileBuffer& B) {
   if (n != 0) B.FailRead();
 }
 
-// The kind a file of this version can hold for a kind in memory.
+// The kind a file of this version can hold for a kind in memory: kinds a
+// version does not know become the kind they were then, and files before
+// 32 count every kind from 2 on one lower, with one tank kind.
 std::int32_t StoredKind(std::uint8_t Kind, std::uint16_t v) {
   std::int32_t k = Kind;
-  if (v <= Fv322) k = Kind == ikGrainTrimmed ? 1 : (Kind > 1 ? Kind - 1 : Kind);
-  if (Kind == ikOpenToTheSea && v <= Fv382) k = 1;
-  if (Kind == ikSolidSpoil && v <= Fv403) k = 2;
-  if (Kind == ikSlidingCargo && v <= Fv438) k = 2;
-  if (Kind == ikCraneLoad && v <= Fv520) k = 0;
-  if (Kind == ikCrane && v < Fv334) k = 0;
-  if (Kind == ikGeneralCargo && v <= Fv346) k = 0;
+  if (Kind == ikOpenToTheSea && v <= Fv382) k = ikTankLiquid;
+  if (Kind == ikSolidSpoil && v <= Fv403) k = ikTankSolid;
+  if (Kind == ikSlidingCargo && v <= Fv438) k = ikTankSolid;
+  if (Kind == ikCraneLoad && v <= Fv520) k = ikPointLoad;
+  if (Kind == ikCrane && v < Fv334) k = ikPointLoad;
+  if (Kind == ikGeneralCargo && v <= Fv346) k = ikPointLoad;
+  if (v <= Fv322) k = k == ikGrainTrimmed ? 1 : (k > 1 ? k - 1 : k);
   return k;
 }
 
@@ -371,8 +373,9 @@ void TMavaLoadCase::LoadFromStream(TMavaFileBuffer& B) {
   if (v >= Fv310) {
     std::int32_t Index = -1;
     B.LoadInteger(Index);
-    FWindSilhouette = M->WindSilhouette(Index);
-    if (!FWindSilhouette) FWindSilhouette = M->WindSilhouette(0);
+    // An index that names no silhouette takes the model's first, if any.
+    const std::int32_t n = M->NumberOfWindSilhouettes();
+    FWindSilhouette = Index >= 0 && Index < n ? M->WindSilhouette(Index) : (n > 0 ? M->WindSilhouette(0) : nullptr);
   }
   if (v >= Fv311) B.LoadBoolean(StoredFlag1);
   if (v >= Fv324) {
