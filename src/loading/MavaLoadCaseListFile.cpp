@@ -93,9 +93,12 @@ public:
     for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
       TMavaLoadCase* C = L.AddLoadCase();
       C->LoadFromStream(B);
+      // Items without a group get "Miscellaneous"; not a tank item with a
+      // tank, whose group is always its tank's: it would leave the group at
+      // once, and every save and open would add one more empty group.
       for (std::int32_t k = 0; k < C->ItemCount(); ++k) {
         TMavaLoadCaseItem* I = C->Item(k);
-        if (I->Kind() != ikLightship && !I->GetWeightGroup()) I->JoinWeightGroup(L.MiscellaneousGroup());
+        if (I->Kind() != ikLightship && !I->Tank() && !I->GetWeightGroup()) I->JoinWeightGroup(L.MiscellaneousGroup());
       }
     }
     if (B.ReadError || v < Fv1302) return;

@@ -177,6 +177,23 @@ TEST(LoadCaseFile, EveryFieldComesBackAtEveryVersionThatChangedTheSection) {
   }
 }
 
+// A tank item's group is its tank's; one whose tank has none stays without a
+// group, so that saving and opening again never piles up empty groups.
+TEST(LoadCaseFile, ReadingAddsMiscellaneousOnlyWhereItStays) {
+  auto M = TTavren::Create();
+  TMavaTank* Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+  TMavaLoadCase* C = LoadCaseListOf(M.get())->AddLoadCase();
+  C->AddItem()->SetLinkedObject(Tank);
+  C->AddItem()->Name = "Spares";  // a point load without a group
+  auto Once = LcfSavedAndRead(*M, 384);
+  const std::int32_t Groups = Once->NumberOfWeightGroups();
+  EXPECT_EQ(Groups, M->NumberOfWeightGroups() + 1);
+  EXPECT_EQ(Once->WeightGroup(Groups - 1)->Description(), "Miscellaneous");
+  EXPECT_EQ(Once->WeightGroup(Groups - 1)->Count(), 1);
+  auto Twice = LcfSavedAndRead(*Once, 384);
+  EXPECT_EQ(Twice->NumberOfWeightGroups(), Groups);
+}
+
 // Writes the section alone at Version; the conditions' positions are its
 // last Count integers.
 std::vector<std::int32_t> LcfWrittenPositions(TMavaLoadCaseList& L, std::uint16_t Version) {
