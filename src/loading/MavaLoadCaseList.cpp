@@ -375,6 +375,10 @@ std::int32_t TMavaLoadCaseList::TankNumber(const TTavrenBase* Tank) const {
   return L && Tank ? L->TankObjects().IndexOf(Tank) : -1;
 }
 
+void TMavaLoadCaseList::RemoveCriterionSectionReferences(IMavaCriterionSection* Section) {
+  for (const auto& C : FLoadCases) C->RemoveCriterionSection(Section);
+}
+
 void TMavaLoadCaseList::ForgetTank(const TTavrenBase* Tank) {
   GeneralCargoArrangement.RemoveTank(Tank);
   for (const auto& O : FMoveableObjects) O->RemoveTank(Tank);

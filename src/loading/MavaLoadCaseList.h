@@ -141,6 +141,7 @@ public:
   void DropWeightGroupFromLightshipFilters(const TTavrenBase* Group) override;
   void ForgetGeneralCargoWeightGroup(const TTavrenBase* Group) override;
   std::int32_t TankNumber(const TTavrenBase* Tank) const override;
+  void RemoveCriterionSectionReferences(IMavaCriterionSection* Section) override;
   // The drawings, moveable objects, and every condition drop the tank.
   void ForgetTank(const TTavrenBase* Tank) override;
   // Every condition that uses the silhouette drops it.

@@ -11,6 +11,7 @@ class TTavren;
 class TTavrenBase;
 class TMavaFileBuffer;
 class TMavaSubdivisionLayer;
+class IMavaCriterionSection;
 
 class TMavaLoadCaseListBase {
 public:
@@ -43,6 +44,9 @@ public:
   // A tank or a wind silhouette that is deleted: every reference to it goes.
   virtual void ForgetTank(const TTavrenBase* Tank) = 0;
   virtual void ForgetWindSilhouette(const TTavrenBase* Silhouette) = 0;
+  // A criteria set of the project that is about to be deleted: every
+  // condition checked against it drops it.
+  virtual void RemoveCriterionSectionReferences(IMavaCriterionSection* Section) = 0;
   // The number the loading-computer data stores for a tank of the tank
   // list: its place in the list; -1 for anything else.
   virtual std::int32_t TankNumber(const TTavrenBase* Tank) const = 0;

@@ -197,6 +197,8 @@ public:
   double DensityToProject(double Density) const override;
   int CriticalPointCount() const override;
   int WindSilhouetteCount() const override;
+  int LoadCaseCount() const override;
+  void RemoveCriterionSectionReferences(IMavaCriterionSection* Section) override;
   QImage CreatePreviewImage() override;
   std::unique_ptr<IMavaEnvelope> CreateEnvelope() override;
 

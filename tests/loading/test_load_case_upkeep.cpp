@@ -264,6 +264,15 @@ TEST(LoadCaseUpkeep, CriteriaSetsAreReachedThroughTheirInterface) {
   EXPECT_FALSE(C->Calculated());
   EXPECT_TRUE(C->CriterionSections.empty());
 
+  // A set the project deletes leaves every condition checked against it.
+  auto Second = std::make_unique<TScriptedCriteriaSet>();
+  IMavaCriterionSection* Doomed = T.M->ProjectSettings->AddCriterionSection(std::move(Second));
+  C->AddCriterionSection(Doomed);
+  C->SetCalculated(true);
+  T.M->ProjectSettings->RemoveCriterionSection(Doomed);
+  EXPECT_TRUE(C->CriterionSections.empty());
+  EXPECT_FALSE(C->Calculated());
+
   TMavaSubdivisionLayer* Layer = T.M->Surface->AddNewLayer();
   T.M->RemoveLayerReferences(Layer);
   EXPECT_EQ(Set->Calls, std::vector<std::string>{"RemoveLayer"});
