@@ -260,6 +260,23 @@ TMavaWeightGroup* TMavaLoadCaseItem::GetWeightGroup() {
   return FWeightGroup;
 }
 
+bool TMavaLoadCaseItem::HasInvalidTank() const {
+  const std::uint8_t K = FKind;
+  bool Result = TankInvalid && (IsTankKind(K) || K == ikWeightlist || K == ikCrane);
+  if (!Result && FTank && (K == ikTankLiquid || K == ikTankSolid || K == ikGrainTrimmed || K == ikOpenToTheSea ||
+                           K == ikSolidSpoil))
+    Result = FTank->HasInvalidCompartment();
+  return Result;
+}
+
+bool TMavaLoadCaseItem::FreeSurfaceSuppressed() const {
+  if ((FKind != ikTankLiquid && FKind != ikSlidingCargo) || !FTank || TankInvalid) return true;
+  const double Full = std::max(GetFullWeight(), 1e-6);
+  const double Filling = Weight / Full;
+  return Filling > Owner->Owner->Options.TankFSCThreshold(FTank) &&
+         (FreeSurfaceMode == 0 || FreeSurfaceMode == 1 || FreeSurfaceMode == 5);
+}
+
 bool TMavaLoadCaseItem::IsFixed() const { return TemplateItem || PlacementItem || Owner->Locked; }
 
 void TMavaLoadCaseItem::JoinWeightGroup(TMavaWeightGroup* Group) {
@@ -550,6 +567,11 @@ void TMavaLoadCase::RemoveItemsOfWeightGroup(const TTavrenBase* Group) {
   for (std::int32_t k = ItemCount() - 1; k >= 0; --k)
     if (TMavaLoadCaseItem* I = Item(k); I && static_cast<const TTavrenBase*>(I->GetWeightGroup()) == Group)
       RemoveItem(I, true);
+}
+
+void TMavaLoadCase::ScaleItems(const T3DCoordinate& Factors) {
+  for (const auto& I : FItems) I->Scale(Factors);
+  SetCalculated(false);
 }
 
 void TMavaLoadCase::ForgetTank(const TTavrenBase* Tank) {

@@ -198,6 +198,14 @@ public:
   bool IsPlaced() const { return FKind == ikPointLoad && Position && Preset; }
   bool IsFixed() const;
   bool ResultsValid() const { return FResultsValid && HasTankResults(FKind); }
+  // The tank-invalid flag (kinds 1, 2, 3, 5, 7, 8, 10, 11), or for kinds 1,
+  // 2, 7, 8 and 10 a tank with a compartment that gives no closed body.
+  bool HasInvalidTank() const;
+  // Whether the item's free surface is left out: for tank liquids and
+  // sliding cargo with a usable tank, a filling (weight over the full
+  // weight, at least 1e-6) above the tank's threshold in modes 0, 1 and 5;
+  // every other item gives true.
+  bool FreeSurfaceSuppressed() const;
 
   // --- setters: each marks a calculated condition not calculated
   void SetKind(std::uint8_t Value);
@@ -305,6 +313,8 @@ public:
   bool RemoveItem(TMavaLoadCaseItem* Item, bool Silent);
   // Every item of the group, silently (a step of deleting the group).
   void RemoveItemsOfWeightGroup(const TTavrenBase* Group);
+  // Every item's Scale, then not calculated (the model's scaling).
+  void ScaleItems(const T3DCoordinate& Factors);
   // Every item of the tank, silently (the tank is deleted).
   void ForgetTank(const TTavrenBase* Tank);
 

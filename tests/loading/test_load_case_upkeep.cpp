@@ -178,6 +178,40 @@ TEST(LoadCaseUpkeep, TankItemsAreBoundByTheFullTankAndKeepTheirTankAcrossTankKin
   EXPECT_EQ(I->Name, Tank->GetDisplayName());
 }
 
+// 98 t is the full box tank: the filling is the weight over 98.
+TEST(LoadCaseUpkeep, AFreeSurfaceCountsBelowTheThresholdInTheModesThatAskForIt) {
+  struct Case {
+    std::uint8_t Kind, Mode;
+    double Weight, GroupThreshold;
+    bool Suppressed;
+  };
+  const Case Cases[] = {
+      {ikTankLiquid, 0, 98.0 * 0.99, 0.0, true},    // above 97.99 %
+      {ikTankLiquid, 0, 98.0 * 0.97, 0.0, false},
+      {ikTankLiquid, 3, 98.0 * 0.99, 0.0, false},   // a mode that always counts it
+      {ikSlidingCargo, 5, 98.0 * 0.99, 0.0, true},
+      {ikTankLiquid, 1, 98.0 * 0.96, 95.0, true},   // the group's own 95 %
+      {ikTankSolid, 0, 10.0, 0.0, true},            // no free surface at all
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.Kind) + " weight " + std::to_string(c.Weight));
+    TLcuModel T;
+    TMavaTank* Tank = T.BoxTank();
+    auto* Group = TTavrenBase::Create<TMavaWeightGroup>(T.M.get()).release();
+    T.M->WeightGroups.Add(Group);
+    Group->FSCThreshold = c.GroupThreshold;
+    Tank->SetWeightGroup(Group);
+    TMavaLoadCaseItem* I = T.L.AddLoadCase()->AddItem();
+    I->SetKindRaw(c.Kind);
+    I->LinkTank(Tank);
+    I->Density = 1.0;
+    I->Weight = c.Weight;
+    I->FreeSurfaceMode = c.Mode;
+    EXPECT_EQ(I->FreeSurfaceSuppressed(), c.Suppressed);
+    EXPECT_FALSE(I->HasInvalidTank());
+  }
+}
+
 TEST(LoadCaseUpkeep, RemovingATemplateItemAsksWhatBecomesOfItsDescendants) {
   struct Case {
     int Choice;  // -1 closed, 0 disconnect, 1 delete
