@@ -413,11 +413,21 @@ TMavaLoadCase::TMavaLoadCase(TMavaLoadCaseList* AOwner)
 }
 
 TMavaLoadCase::~TMavaLoadCase() {
-  // Items leave their groups; derived conditions and the template forget us.
-  FItems.clear();
+  // Derived conditions and the template forget us; items leave their groups.
+  DetachDerived();
   if (FTemplate) FTemplate->RemoveDerived(this);
-  for (TMavaLoadCase* D : FDerived)
+  FItems.clear();
+}
+
+void TMavaLoadCase::DetachDerived() {
+  // A derived condition whose template's items go keeps its own items,
+  // which no longer follow anything.
+  for (TMavaLoadCase* D : FDerived) {
     if (D->FTemplate == this) D->FTemplate = nullptr;
+    for (const auto& I : D->FItems)
+      if (I->TemplateItem && I->TemplateItem->Owner == this) I->TemplateItem = nullptr;
+  }
+  FDerived.clear();
 }
 
 TTavren* TMavaLoadCase::Model() const { return Owner ? Owner->OwnerShip() : nullptr; }
@@ -434,6 +444,7 @@ void TMavaLoadCase::Clear() {
   StoredFlag1 = false;
   FDefault = false;
   Locked = false;
+  DetachDerived();
   TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement;
   for (const auto& I : FItems)
     if (Drawing.SelectedObject == I.get()) Drawing.SelectedObject = nullptr;
@@ -442,7 +453,6 @@ void TMavaLoadCase::Clear() {
   FWindSilhouette = nullptr;
   StoredFlag2 = true;
   CriterionSections.clear();
-  FDerived.clear();
   SetCalculated(false);
 }
 

@@ -350,6 +350,7 @@ public:
 
 private:
   void MarkModified();
+  void DetachDerived();
   std::string FName;
   bool FDefault = false;
   TMavaLoadCase* FTemplate = nullptr;

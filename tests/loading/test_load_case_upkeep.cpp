@@ -252,6 +252,29 @@ TEST(LoadCaseUpkeep, RemovingATemplateItemAsksWhatBecomesOfItsDescendants) {
   }
 }
 
+TEST(LoadCaseUpkeep, ATemplateThatGoesLeavesItsDerivedConditionsWhole) {
+  for (bool Delete : {true, false}) {
+    SCOPED_TRACE(Delete ? "deleted" : "cleared");
+    TLcuModel T;
+    TLoadCaseExample E = BuildLoadCaseExample(*T.M);
+    const std::int32_t Items = E.Arrival->ItemCount();
+    if (Delete)
+      T.L.DeleteLoadCase(E.Departure);
+    else
+      E.Departure->Clear();
+    EXPECT_EQ(E.Arrival->Template(), nullptr);
+    ASSERT_EQ(E.Arrival->ItemCount(), Items);
+    for (std::int32_t i = 0; i < Items; ++i) EXPECT_EQ(E.Arrival->Item(i)->TemplateItem, nullptr);
+    EXPECT_EQ(E.Arrival->Item(1)->Tank(), E.Tanks[1]) << "the copy keeps what it was";
+    // What is left writes and reads.
+    TMavaFileBuffer B;
+    T.L.SaveBinary(B);
+    B.Rewind();
+    T.L.LoadBinary(B);
+    EXPECT_FALSE(B.ReadError);
+  }
+}
+
 TEST(LoadCaseUpkeep, ModelDeletionsReachTheConditions) {
   TLcuModel T;
   TLoadCaseExample E = BuildLoadCaseExample(*T.M);
