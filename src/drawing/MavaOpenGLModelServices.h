@@ -44,6 +44,9 @@ public:
   // rendering into one, else the viewport's colour. Labels pick black or
   // white against it.
   virtual TColor BackgroundColor() const = 0;
+  // Whether the frame goes into a bitmap (a picture for a report or a
+  // copy) rather than onto the screen.
+  virtual bool RendersToBitmap() const { return false; }
   // The model point at a window position (y down) and window depth 0..1.
   virtual T3DCoordinate UnProject(std::int32_t X, std::int32_t Y, double Depth) const = 0;
 };

@@ -248,6 +248,19 @@ void TMavaTankBoxCompartment::HullExtents(T3DCoordinate& Lo, T3DCoordinate& Hi) 
   if (!M->Surface->GetBuild()) M->Surface->Rebuild();
   TFasterList<TMavaSubdivisionLayer> layers;
   CollectLayers(layers);
+  std::vector<std::uint64_t> signature;
+  signature.reserve(static_cast<std::size_t>(2 * layers.Count()));
+  for (TMavaSubdivisionLayer* l : layers) {
+    signature.push_back(reinterpret_cast<std::uintptr_t>(l));
+    signature.push_back((static_cast<std::uint64_t>(l->NumberOfItems()) << 1) | (l->GetSymmetric() ? 1u : 0u));
+  }
+  THullExtentsCache& cache = FHullExtents;
+  if (cache.Valid && cache.Surface == M->Surface.get() && cache.Generation == M->Surface->DrawGeneration() &&
+      cache.Layers == signature) {
+    Lo = cache.Lo;
+    Hi = cache.Hi;
+    return;
+  }
   for (TMavaSubdivisionLayer* l : layers)
     for (std::int32_t f = 0; f < l->NumberOfItems(); ++f) {
       TMavaSubdivisionControlFace* face = l->GetItem(f);
@@ -259,6 +272,7 @@ void TMavaTankBoxCompartment::HullExtents(T3DCoordinate& Lo, T3DCoordinate& Hi) 
         add({face->Max.X, -face->Max.Y, face->Max.Z});
       }
     }
+  cache = {M->Surface.get(), M->Surface->DrawGeneration(), std::move(signature), Lo, Hi, true};
 }
 
 bool TMavaTankBoxCompartment::ResolvePlane(const std::string& Text, std::uint32_t Mask, bool Frames, T3DPlane& Plane) {

@@ -72,6 +72,25 @@ public:
   // Leaves the plane of the old text and joins the new one's, stores the
   // text (in simple mode in the whole side), and drops the body.
   void SetExpression(int Index, const std::string& Text);
+  // The same, one per field.
+  void SetAftBoundary(const std::string& T) { SetExpression(0, T); }
+  void SetForwardBoundary(const std::string& T) { SetExpression(1, T); }
+  void SetAftBottomInsideY(const std::string& T) { SetExpression(2, T); }
+  void SetAftBottomInsideZ(const std::string& T) { SetExpression(3, T); }
+  void SetAftBottomOutsideY(const std::string& T) { SetExpression(4, T); }
+  void SetAftBottomOutsideZ(const std::string& T) { SetExpression(5, T); }
+  void SetAftTopInsideY(const std::string& T) { SetExpression(6, T); }
+  void SetAftTopInsideZ(const std::string& T) { SetExpression(7, T); }
+  void SetAftTopOutsideY(const std::string& T) { SetExpression(8, T); }
+  void SetAftTopOutsideZ(const std::string& T) { SetExpression(9, T); }
+  void SetForwardBottomInsideY(const std::string& T) { SetExpression(10, T); }
+  void SetForwardBottomInsideZ(const std::string& T) { SetExpression(11, T); }
+  void SetForwardBottomOutsideY(const std::string& T) { SetExpression(12, T); }
+  void SetForwardBottomOutsideZ(const std::string& T) { SetExpression(13, T); }
+  void SetForwardTopInsideY(const std::string& T) { SetExpression(14, T); }
+  void SetForwardTopInsideZ(const std::string& T) { SetExpression(15, T); }
+  void SetForwardTopOutsideY(const std::string& T) { SetExpression(16, T); }
+  void SetForwardTopOutsideZ(const std::string& T) { SetExpression(17, T); }
   void SetExternalTank(TMavaTankExternal* Tank);
 
   // --- TTavrenBase
@@ -85,6 +104,15 @@ public:
 
   // --- TMavaTankBase
   bool CanConvert() override { return Negative; }
+  // Cuts the box out of the tank's positive boxes on a copy of the tank and
+  // keeps the result only when it is complete: without Verify only when the
+  // tank's gross volume and centre stay within 0.001; with Verify a change
+  // is applied with Force or when the user agrees (MavaBoxConversion.cpp).
+  bool Convert(bool Verify, bool Force) override;
+  TMavaCutResult CutFromPositives() override;
+  // The base's table, then the "Geometry" table: what the box is cut from
+  // and its boundary expressions in project units (MavaBoxReport.cpp).
+  void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) override;
   std::unique_ptr<TMavaTankBase> Copy() override;
   void CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) override;
   void Rebuild() override;
@@ -103,6 +131,15 @@ public:
   // The plane is about to go: every expression naming it becomes the
   // coordinate it stands for.
   void ReleaseSkeletonPlane(TMavaSkeletonPlane& Plane) override;
+
+  // --- drawing (MavaBoxCompartmentDraw.cpp)
+  // With Outline (a box being edited; the tank's own drawing leaves it
+  // clear) the box's twelve edges and its handles come first, unlit and a
+  // little nearer than the faces, mirrored when the box lies on the other
+  // side: in the selection colour 1.1 wide on screen, in the edge colour
+  // 2.5 wide into a bitmap, red when the box is in error. Then the body as
+  // every compartment draws it. The viewport's state is as it was after.
+  void DrawTank(IMavaOpenGLViewport& Viewport, bool EdgesOnly, bool WithRelated, bool Outline);
 
   // --- geometry
   // Fills Corners and returns the six boundary records (aft, forward,
@@ -125,6 +162,18 @@ private:
   std::vector<TMavaPlaneReference> FBoxPlanes;
   // Whether the planes handed to the body builder are meant for it.
   bool FHaveBuildPlanes = false;
+  // The extents of the hull layers used, kept for one state of the hull:
+  // the surface, its geometry generation and each layer's face count and
+  // symmetry. Drawing and every evaluation of the planes ask for them, and
+  // a scan of every control face each time would dominate.
+  struct THullExtentsCache {
+    const void* Surface = nullptr;
+    std::uint64_t Generation = 0;
+    std::vector<std::uint64_t> Layers;
+    T3DCoordinate Lo, Hi;
+    bool Valid = false;
+  };
+  THullExtentsCache FHullExtents;
   void ReportBoundaryError(const std::string& Text);
   void HullExtents(T3DCoordinate& Lo, T3DCoordinate& Hi);
   bool ResolvePlane(const std::string& Text, std::uint32_t Mask, bool Frames, T3DPlane& Plane);

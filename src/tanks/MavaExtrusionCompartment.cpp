@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaPolyline.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
+#include "reports/MavaReportWriter.h"
 #include "tanks/MavaTankListModule.h"
 
 namespace {
@@ -206,6 +209,21 @@ void TMavaTankExtrusionCompartment::BuildGeometry() {
     }
     BuildEnd(aft, AftContour, true);
     BuildEnd(fwd, ForwardContour, false);
+    // Points that no face took (a section point the contours placed where
+    // another already stood, a refinement point of a dropped face) would
+    // count as the body's extremes.
+    // (A deletion may take an isolated neighbour with it and shift the
+    // list, so the walk repeats until it deletes nothing.)
+    for (bool deleted = true; deleted;) {
+      deleted = false;
+      for (int i = Mesh->NumberOfPoints(); i-- > 0;) {
+        if (i >= Mesh->NumberOfPoints()) continue;
+        if (TMavaPolyMeshPoint* p = Mesh->GetPoint(i); p && p->NumberOfFaces() == 0) {
+          p->Delete();
+          deleted = true;
+        }
+      }
+    }
   }
   Mesh->CreaseEdgesByAngle(5.0);
   ApplySide({0.0, 1.0, 0.0, 0.0});
@@ -261,4 +279,47 @@ void TMavaTankExtrusionCompartment::BuildEnd(std::vector<TMavaPolyMeshPoint*> Li
     }
     Mesh->FillPointLoop(loop, true, false, PtYZ);
   }
+}
+
+void TMavaTankExtrusionCompartment::PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport,
+                                                   TReportLines& Lines) {
+  TMavaTankCompartment::PropertyReport(Pictures, Viewport, Lines);
+  TTavren* M = Model();
+  const TMavaProjectUnits* units = M ? M->ProjectUnits.get() : nullptr;
+  const std::vector<std::string> alignments{"left", "right", "right", "right", "right"};
+  TReportRows body;
+  for (int i = 0; i < 2; ++i) AddReportLine(AddTableRow({"", "", "", "", ""}, {}, alignments), body);
+  const struct {
+    const char* Title;
+    const TMavaTankExtrusionCurve* Curve;
+  } tables[3] = {{"Aft contour", &AftContour}, {"Cross section", &CrossSection}, {"Forward contour", &ForwardContour}};
+  for (const auto& t : tables) {
+    // The plane's type: the axis of its normal's largest component.
+    const T3DPlane& q = t.Curve->Plane;
+    const double a = std::fabs(q.A), b = std::fabs(q.B), c = std::fabs(q.C);
+    const bool longitudinal = b >= a && b >= c, transverse = !longitudinal && a >= c;
+    std::string first, second;
+    if (longitudinal || transverse) {
+      first = Translate(longitudinal ? "X coordinate" : "Y coordinate");
+      second = Translate("Z coordinate");
+    }
+    AddReportLine(AddTableRow({HTMLBold(HTMLText(Translate(t.Title))), HTMLBold(HTMLText(Translate("Point"))),
+                               HTMLBold(HTMLText(first)), HTMLBold(HTMLText(second)), ""},
+                              {}, alignments),
+                  body);
+    const TMavaPolyLine& points = *t.Curve->Curve;
+    for (std::int32_t i = 0; i < points.GetNumberOfPoints(); ++i) {
+      const T3DCoordinate p = points.GetPoint(i);
+      std::string u, v;
+      if (units) {
+        u = longitudinal ? units->FormatX(p.X) : units->FormatY(p.X);
+        v = units->FormatZ(p.Y);
+      } else {
+        u = FloatToStrFixed(p.X, 15, 3);
+        v = FloatToStrFixed(p.Y, 15, 3);
+      }
+      AddReportLine(AddTableRow({"", std::to_string(i + 1), HTMLText(u), HTMLText(v), ""}, {}, alignments), body);
+    }
+  }
+  AddTable(Lines, "", {}, body, {}, "", "");
 }

@@ -43,6 +43,11 @@ public:
   void CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) override;
   void Rebuild() override;
 
+  // The compartment's table, then the points of the aft contour, the cross
+  // section and the forward contour, each under its title with the names of
+  // its plane's two coordinates.
+  void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) override;
+
   // --- compartment slots
   void AddCharacteristicLevels(TFloatArray& Levels) override;
   void BuildGeometry() override;

@@ -162,6 +162,32 @@ TEST(BoxCompartment, BodiesCutFromTheBargeMatchClosedForms) {
   }
 }
 
+// The hull's extents are kept between evaluations: they must follow every
+// change of the hull and of the layers the box is cut from.
+TEST(BoxCompartment, ShellPlanesFollowHullEditsAndTheLayerChoice) {
+  TBoxFixture f;
+  TMavaTankBoxCompartment* B = f.Add();
+  TMavaSubdivisionSurface& S = *f.Model->Surface;
+  ExpectPlane(B->BoundaryPlanes()[3].CutPlane, 0, 1, 0, -10.01);
+  ExpectPlane(B->BoundaryPlanes()[3].CutPlane, 0, 1, 0, -10.01);
+  for (TMavaSubdivisionControlPoint* P : S.ControlPoints)
+    if (std::fabs(P->Coordinate.Y - 10.0) < 1e-9) P->SetCoordinate({P->Coordinate.X, 12.0, P->Coordinate.Z});
+  ExpectPlane(B->BoundaryPlanes()[3].CutPlane, 0, 1, 0, -12.01);
+  EXPECT_NEAR(B->GetVolume(), 0.98 * 1 * 24 * 1, 1e-6);  // both sides
+  // A deeper patch in a layer of its own counts while all layers are used.
+  TMavaSubdivisionLayer* Hull = S.ActiveLayer;
+  TMavaSubdivisionLayer* Extra = S.AddNewLayer();
+  TMavaSubdivisionControlPoint* Q[4] = {S.AddControlPoint({0, 0, -3}, true), S.AddControlPoint({5, 0, -3}, true),
+                                        S.AddControlPoint({5, 1, -3}, true), S.AddControlPoint({0, 1, -3}, true)};
+  S.AddControlFaceFromPoints({Q[0], Q[1], Q[2], Q[3]}, true, Extra);
+  ExpectPlane(B->BoundaryPlanes()[4].CutPlane, 0, 0, -1, -3.01);
+  B->AddLayer(Hull, true);
+  B->SetUseAllLayers(false);
+  ExpectPlane(B->BoundaryPlanes()[4].CutPlane, 0, 0, -1, -0.01);
+  B->SetUseAllLayers(true);
+  ExpectPlane(B->BoundaryPlanes()[4].CutPlane, 0, 0, -1, -3.01);
+}
+
 TEST(BoxCompartment, SimpleModePropagatesAndAdvancedKeepsCorners) {
   TBoxFixture f;
   TMavaTankBoxCompartment* B = f.Add();
@@ -176,6 +202,53 @@ TEST(BoxCompartment, SimpleModePropagatesAndAdvancedKeepsCorners) {
   EXPECT_EQ(B->Expression(7), "1.000");
   B->SetKind(MavaTanks::KindSimpleBox);
   for (int i : {7, 9, 15, 17}) EXPECT_EQ(B->Expression(i), "5");
+}
+
+// Each field's setter reaches that field alone in advanced mode, and the
+// box is built anew after it.
+TEST(BoxCompartment, OneSetterPerField) {
+  using B = TMavaTankBoxCompartment;
+  const struct {
+    void (B::*Set)(const std::string&);
+    std::string B::*Field;
+  } setters[] = {{&B::SetAftBoundary, &B::AftBoundary},
+                 {&B::SetForwardBoundary, &B::ForwardBoundary},
+                 {&B::SetAftBottomInsideY, &B::AftBottomInsideY},
+                 {&B::SetAftBottomInsideZ, &B::AftBottomInsideZ},
+                 {&B::SetAftBottomOutsideY, &B::AftBottomOutsideY},
+                 {&B::SetAftBottomOutsideZ, &B::AftBottomOutsideZ},
+                 {&B::SetAftTopInsideY, &B::AftTopInsideY},
+                 {&B::SetAftTopInsideZ, &B::AftTopInsideZ},
+                 {&B::SetAftTopOutsideY, &B::AftTopOutsideY},
+                 {&B::SetAftTopOutsideZ, &B::AftTopOutsideZ},
+                 {&B::SetForwardBottomInsideY, &B::ForwardBottomInsideY},
+                 {&B::SetForwardBottomInsideZ, &B::ForwardBottomInsideZ},
+                 {&B::SetForwardBottomOutsideY, &B::ForwardBottomOutsideY},
+                 {&B::SetForwardBottomOutsideZ, &B::ForwardBottomOutsideZ},
+                 {&B::SetForwardTopInsideY, &B::ForwardTopInsideY},
+                 {&B::SetForwardTopInsideZ, &B::ForwardTopInsideZ},
+                 {&B::SetForwardTopOutsideY, &B::ForwardTopOutsideY},
+                 {&B::SetForwardTopOutsideZ, &B::ForwardTopOutsideZ}};
+  TBoxFixture f;
+  TMavaTankBoxCompartment* C = f.Add();
+  C->SetKind(MavaTanks::KindAdvancedBox);
+  for (const auto& s : setters) {
+    C->GetVolume();
+    ASSERT_TRUE(C->Built());
+    std::vector<std::string> before;
+    for (const auto& t : setters) before.push_back(C->*t.Field);
+    (C->*s.Set)("7.25");
+    EXPECT_FALSE(C->Built());
+    for (std::size_t i = 0; i < std::size(setters); ++i)
+      EXPECT_EQ(C->*setters[i].Field, &setters[i] == &s ? "7.25" : before[i]) << i;
+    (C->*s.Set)(before[static_cast<std::size_t>(&s - setters)]);
+  }
+  // In simple mode a corner's setter sets its whole side.
+  C->SetKind(MavaTanks::KindSimpleBox);
+  C->SetForwardTopOutsideY("6");
+  for (const std::string* e : {&C->AftBottomOutsideY, &C->AftTopOutsideY, &C->ForwardBottomOutsideY,
+                               &C->ForwardTopOutsideY})
+    EXPECT_EQ(*e, "6");
 }
 
 TEST(BoxCompartment, AdvancedBoxOutOfPlaneHasNoBody) {
@@ -324,6 +397,30 @@ TEST(BoxCompartment, RecordRoundTripsAndKeepsTheStreamInStep) {
   auto* Back = dynamic_cast<TMavaTankBoxCompartment*>(T->GetCompartment(1));
   ASSERT_NE(Back, nullptr);
   EXPECT_NEAR(Back->GetVolume(), 0.98 * 320, 1e-6);
+}
+
+// An advanced box whose stored mesh is open although its flag says closed
+// (a body the finishing step could not close, edited afterwards): the
+// worst-face plane is written exactly when the reader will look for it, so
+// what follows the record reads intact.
+TEST(BoxCompartment, OpenMeshOfAnAdvancedBoxKeepsTheStreamInStep) {
+  TBoxFixture f;
+  TMavaTankBoxCompartment* C = f.Add();
+  SetBoxSides(*C, "10", "20", "1", "5", "0.5", "1");
+  C->Side = MavaTanks::SidePort;
+  C->SetKind(MavaTanks::KindAdvancedBox);
+  ASSERT_GT(C->GetVolume(), 0.0);
+  ASSERT_FALSE(C->NotClosed);
+  C->Mesh->GetFace(0)->Delete();
+  C->Mesh->SetBuild(false);
+  ASSERT_FALSE(C->Mesh->IsClosed());
+  for (std::uint16_t v : {std::uint16_t(Fv415), std::uint16_t(CurrentVersion)}) {
+    SCOPED_TRACE(v);
+    auto R = TTavrenBase::Create<TMavaTankBoxCompartment>(f.Model.get());
+    EXPECT_EQ(ReadBox(*R, BoxBytes(*C, v), v), "AFTER");
+    EXPECT_TRUE(R->NotClosed);
+    EXPECT_EQ(R->Kind, MavaTanks::KindAdvancedBox);
+  }
 }
 
 TEST(BoxCompartment, SeparatorsFramesAndPlanesByVersion) {

@@ -1,15 +1,27 @@
 // Extruded compartments: the default body, a section whose last point lies
 // off the centre plane, an aft contour with a knuckle splitting the end,
-// moving, copying and the record read back through the tank's keyword.
+// moving, copying and the record read back through the tank's keyword, no
+// stray points in a body, the status text while a body is built, and the
+// property report's point tables read back by html5lib.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QStringList>
+
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaPolyline.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenProgress.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "support/OutsideTools.h"
+#include "tanks/MavaBoxCompartment.h"
 #include "tanks/MavaExtrusionCompartment.h"
 
 namespace {
@@ -33,6 +45,17 @@ int CreaseCount(TMavaPolyMesh& M) {
   for (int i = 0; i < M.NumberOfEdges(); ++i) n += M.GetEdge(i)->Crease ? 1 : 0;
   return n;
 }
+
+// The status texts the model was given, in order.
+class TStatusTextLog : public IMavaProgressBar {
+public:
+  std::vector<std::string> Texts;
+  void SetMax(std::int32_t) override {}
+  std::int32_t GetPosition() const override { return 0; }
+  void SetPosition(std::int32_t) override {}
+  void SetMessage(const std::string&) override {}
+  void SetStatusText(const std::string& Text) override { Texts.push_back(Text); }
+};
 
 }  // namespace
 
@@ -132,4 +155,91 @@ TEST(ExtrusionCompartment, MoveCopyAndRecord) {
   auto* S = dynamic_cast<TMavaTankExtrusionCompartment*>(T->GetCompartment(1));
   ASSERT_NE(S, nullptr);
   EXPECT_NEAR(S->GetVolume(), 0.98, 1e-9);
+}
+
+TEST(ExtrusionCompartment, NoPointWithoutAFaceIsLeft) {
+  TExtrusionFixture f;
+  TMavaTankExtrusionCompartment* C = f.Add();
+  // A section of one point makes an aft and a forward point and no face:
+  // neither may stay to give the empty body extents.
+  SetCurve(C->CrossSection, {{1, 0.5, 0}});
+  C->Side = MavaTanks::SidePort;
+  C->Rebuild();
+  EXPECT_TRUE(C->NotClosed);
+  EXPECT_EQ(C->Mesh->NumberOfPoints(), 0);
+  // Every point of a real body has a face.
+  SetCurve(C->CrossSection, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  C->Rebuild();
+  EXPECT_FALSE(C->NotClosed);
+  for (int i = 0; i < C->Mesh->NumberOfPoints(); ++i) EXPECT_GT(C->Mesh->GetPoint(i)->NumberOfFaces(), 0) << i;
+}
+
+// Both concrete kinds name the tank in the status text while they build
+// and clear it after, unless the tank is quiet.
+TEST(CompartmentStatusText, RebuildingNamesTheTankUnlessQuiet) {
+  for (bool box : {false, true})
+    for (bool quiet : {false, true}) {
+      SCOPED_TRACE(std::string(box ? "box" : "extruded") + (quiet ? ", quiet" : ""));
+      TExtrusionFixture f;
+      TStatusTextLog log;
+      f.Model->ProgressBar = &log;
+      f.Tank->Name = "Fore peak";
+      f.Tank->Quiet = quiet;
+      TMavaTankCompartment* C =
+          box ? f.Tank->AddCompartment(TTavrenBase::Create<TMavaTankBoxCompartment>(f.Model.get()))
+              : f.Tank->AddCompartment(TTavrenBase::Create<TMavaTankExtrusionCompartment>(f.Model.get()));
+      log.Texts.clear();
+      C->Rebuild();
+      if (quiet)
+        EXPECT_TRUE(log.Texts.empty());
+      else
+        EXPECT_EQ(log.Texts, (std::vector<std::string>{"Rebuilding: Fore peak", ""}));
+      f.Model->ProgressBar = nullptr;
+    }
+}
+
+TEST(ExtrusionCompartment, PropertyReportListsTheCurvesPoints) {
+  TExtrusionFixture f;
+  TMavaTankExtrusionCompartment* C = f.Add();
+  C->Name = "Chain locker";
+  SetCurve(C->AftContour, {{1, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}});
+  TReportPictures pictures;
+  TReportLines lines;
+  C->PropertyReport(pictures, nullptr, lines);
+  HTMLDocument(nullptr, lines);
+  const QString python = FindOutsideTool("/usr/bin/python3");
+  ORLAVO_REQUIRE_INSTALLED(!python.isEmpty() && RunOutsideTool(python, {"-c", "import html5lib"}).Ok(),
+                           "python3-html5lib");
+  // Each table row of the second table as its cells' texts joined by "|".
+  const TToolRun rows = RunOutsideTool(
+      python,
+      {"-c",
+       "import sys, html5lib\n"
+       "d = html5lib.parse(sys.stdin.buffer.read(), namespaceHTMLElements=False)\n"
+       "t = d.findall('.//table')\n"
+       "print(len(t))\n"
+       "for r in t[-1].iter('tr'):\n"
+       "  print('|'.join(''.join(c.itertext()).strip() for c in r.findall('td')))\n"},
+      QByteArray::fromStdString(lines.Text()));
+  ASSERT_TRUE(rows.Ok()) << rows.Report();
+  const TMavaProjectUnits& U = *f.Model->ProjectUnits;
+  const auto point = [&](int N, const std::string& U1, const std::string& V) {
+    return "|" + std::to_string(N) + "|" + U1 + "|" + V + "|";
+  };
+  std::vector<std::string> expected = {"2", "||||", "||||", "Aft contour|Point|X coordinate|Z coordinate|",
+                                       point(1, U.FormatX(1), U.FormatZ(0)), point(2, U.FormatX(1), U.FormatZ(0.5)),
+                                       point(3, U.FormatX(0.5), U.FormatZ(1)),
+                                       "Cross section|Point|Y coordinate|Z coordinate|"};
+  for (auto [y, z] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+    const int n = static_cast<int>(expected.size()) - 7;
+    expected.push_back(point(n, U.FormatY(y), U.FormatZ(z)));
+  }
+  expected.push_back("Forward contour|Point|X coordinate|Z coordinate|");
+  expected.push_back(point(1, U.FormatX(2), U.FormatZ(0)));
+  expected.push_back(point(2, U.FormatX(2), U.FormatZ(1)));
+  const QStringList got = QString::fromUtf8(rows.Out).trimmed().split('\n');
+  ASSERT_EQ(got.size(), static_cast<qsizetype>(expected.size())) << rows.Out.toStdString();
+  for (qsizetype i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].toStdString(), expected[static_cast<std::size_t>(i)]) << i;
+  // The compartment's own table comes first.
+  EXPECT_NE(lines.Text().find("Chain locker"), std::string::npos);
 }

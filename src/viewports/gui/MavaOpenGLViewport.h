@@ -307,6 +307,7 @@ public:
   TColor BackgroundColor() const override {
     return FOffscreen && FOffscreenBackground != ViewportColorNone ? FOffscreenBackground : FColor;
   }
+  bool RendersToBitmap() const override { return FOffscreen; }
 
   // --- mouse state (read by tests and the owner) ----------------------------------
   const TMavaViewportMouse& Mouse() const { return FMouse; }
