@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "loading/MavaAFrame.h"
+#include "loading/MavaCrane.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaCriterionSectionRecord.h"
 #include "model/TavrenUnit.h"
@@ -101,6 +103,7 @@ void TMavaLoadCaseItem::Clear() {
   TankInvalid = false;
   FTank = nullptr;
   FFilter = nullptr;
+  FCrane = nullptr;
   PlacementItem = false;
   Position = nullptr;
   Preset = nullptr;
@@ -121,6 +124,7 @@ void TMavaLoadCaseItem::Assign(const TMavaLoadCaseItem& S, bool KeepTemplate) {
   FillingValue = S.FillingValue;
   FTank = S.FTank;
   FFilter = S.FFilter;
+  FCrane = S.FCrane;
   Results = S.Results;
   FResultsValid = S.FResultsValid;
   UprightResults = S.UprightResults;
@@ -143,6 +147,16 @@ void TMavaLoadCaseItem::Assign(const TMavaLoadCaseItem& S, bool KeepTemplate) {
 TMavaTank* TMavaLoadCaseItem::Tank() const { return IsTankKind(FKind) ? FTank : nullptr; }
 
 TMavaLightshipFilter* TMavaLoadCaseItem::LightshipFilter() const { return FKind == ikLightship ? FFilter : nullptr; }
+
+TMavaLoadCraneBase* TMavaLoadCaseItem::Crane() const {
+  return FKind == ikCrane || FKind == ikAFrame ? FCrane : nullptr;
+}
+
+std::int32_t TMavaLoadCaseItem::CranePositionIndex() const {
+  const TMavaLoadCraneBase* C = Crane();
+  const std::int32_t i = CraneProperties.PositionIndex;
+  return C && i >= 0 && i < C->PositionCount() ? i : -1;
+}
 
 void TMavaLoadCaseItem::MarkModified() {
   if (TTavren* M = Owner->Model(); M && !M->GetFileChanged()) M->SetFileChanged(true);
@@ -174,6 +188,20 @@ void TMavaLoadCaseItem::SetLinkedObject(TMavaTank* Value) {
   Invalidate();
 }
 
+void TMavaLoadCaseItem::SetLinkedObject(TMavaLoadCraneBase* Value) {
+  if (Value == Crane()) return;
+  FCrane = Value;
+  FTank = nullptr;
+  FFilter = nullptr;
+  if (Value) {
+    FKind = dynamic_cast<TMavaLoadAFrame*>(Value) ? ikAFrame : ikCrane;
+    CraneProperties.HookDrop = 2.0;
+  }
+  SetResultsValid(false);
+  MarkModified();
+  Invalidate();
+}
+
 void TMavaLoadCaseItem::SetLightshipFilter(TMavaLightshipFilter* Value) {
   if (Value == LightshipFilter() && FKind == ikLightship) return;
   FFilter = Value;
@@ -188,10 +216,11 @@ std::string TMavaLoadCaseItem::GetName() const {
   switch (FKind) {
     case ikLightship:
       return FFilter ? FFilter->Name : std::string();
-    case ikWeightlist:
     case ikCrane:
     case ikAFrame:
-      return {};  // their objects are not built yet
+      return FCrane ? FCrane->Name : std::string();
+    case ikWeightlist:
+      return {};  // weight-list entries are not built yet
     default:
       if (IsTankKind(FKind)) return FTank ? FTank->GetDisplayName() : Translate("Invalid tank!");
       return Name;
@@ -315,6 +344,7 @@ void TMavaLoadCaseItem::SetKind(std::uint8_t K) {
   if (!(IsTankKind(FKind) && IsTankKind(K))) {
     FTank = nullptr;
     FFilter = nullptr;
+    FCrane = nullptr;
   }
   FKind = K;
   SetResultsValid(false);

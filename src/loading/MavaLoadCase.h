@@ -16,10 +16,10 @@
 // alone. Templates never form a cycle: the setter and the reader refuse a
 // condition as its own ancestor.
 //
-// Weight-list entries, cranes, A-frames, containers, general cargo objects
-// and their models are not built yet: an item cannot link to them, and the
-// records of their lists are written empty; a file that holds any of them
-// is refused (the buffer's read error).
+// Weight-list entries, containers, general cargo objects and their models
+// are not built yet: an item cannot link to them, and the records of their
+// lists are written empty; a file that holds any of them is refused (the
+// buffer's read error).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -34,6 +34,7 @@
 
 class TMavaFileBuffer;
 class TMavaHydrostaticCalc;
+class TMavaLoadCraneBase;
 class TMavaLoadCase;
 class TMavaLoadCaseList;
 class TMavaTank;
@@ -174,13 +175,22 @@ public:
   // --- links (nil when the kind does not match)
   TMavaTank* Tank() const;
   TMavaLightshipFilter* LightshipFilter() const;
+  // "Crane" or "A-frame": the gear (a crane or an A-frame of the list).
+  TMavaLoadCraneBase* Crane() const;
+  // The crane position index when it names one of the crane's positions,
+  // else -1.
+  std::int32_t CranePositionIndex() const;
   // A tank, or a light-ship filter: the kind follows (a tank makes a
   // non-tank item a tank-liquid item and gives its density).
   void SetLinkedObject(TMavaTank* Value);
   void SetLightshipFilter(TMavaLightshipFilter* Value);
+  // A crane makes the item a "Crane", an A-frame an "A-frame" item, both
+  // with a hook drop of 2.
+  void SetLinkedObject(TMavaLoadCraneBase* Value);
   // Reader's and template's links, without the setters' upkeep.
   void LinkTank(TMavaTank* Value) { FTank = Value; }
   void LinkFilter(TMavaLightshipFilter* Value) { FFilter = Value; }
+  void LinkCrane(TMavaLoadCraneBase* Value) { FCrane = Value; }
 
   // --- what it weighs
   std::string GetName() const;
@@ -245,6 +255,7 @@ private:
   bool FResultsValid = false;
   TMavaTank* FTank = nullptr;
   TMavaLightshipFilter* FFilter = nullptr;
+  TMavaLoadCraneBase* FCrane = nullptr;
   TMavaWeightGroup* FWeightGroup = nullptr;
 };
 

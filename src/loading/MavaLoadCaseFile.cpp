@@ -217,7 +217,11 @@ void TMavaLoadCaseItem::LoadFromStream(TMavaFileBuffer& B) {
       LegacyIndex = Index;
     else if (IsTankKind(FKind))
       FTank = TankListOf(M) ? TankListOf(M)->Tank(Index) : nullptr;
-    // Weight-list entries, cranes and A-frames are not built: no link.
+    else if (FKind == ikCrane)
+      FCrane = List.Cranes.Items(Index);
+    else if (FKind == ikAFrame)
+      FCrane = List.AFrames.Items(Index);
+    // Weight-list entries are not built: no link.
   }
   if (v < Fv346 && HasTankResults(FKind) && FTank) Density = FTank->GetDensity();
   B.LoadCoordinate(CentreOfGravity);
@@ -296,8 +300,7 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
         B.AddFloat(C.JibAngle);
         B.AddFloat(C.Extension);
       }
-      // The checked index: without a crane no position is in range.
-      if (v >= Fv1220) B.AddInteger(-1);
+      if (v >= Fv1220) B.AddInteger(CranePositionIndex());
       if (v >= Fv1543) B.AddByte(C.SWLCurve);
       if (v >= Fv1615) B.AddByte(C.KeptByte2);
     }
@@ -317,6 +320,10 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
       Index = List.IndexOfLightshipFilter(FFilter);
     else if (IsTankKind(FKind) && FTank && TankListOf(M))
       Index = TankListOf(M)->IndexOf(FTank);
+    else if (FKind == ikCrane)
+      Index = List.Cranes.IndexOf(FCrane);
+    else if (FKind == ikAFrame)
+      Index = List.AFrames.IndexOf(FCrane);
     B.AddInteger(1);
     B.AddInteger(Index);
   }

@@ -261,14 +261,18 @@ TMavaLoadCaseList::TMavaLoadCaseList(TTavren* AOwner)
 TMavaLoadCaseList::~TMavaLoadCaseList() {
   OnLoadCaseChange = nullptr;
   FLoadCases.clear();
+  AFrames.Clear();
+  Cranes.Clear();
   FMoveableObjects.clear();
   FFilters.clear();
 }
 
 void TMavaLoadCaseList::Clear() {
   LegacyTankEntries.clear();
-  // Derived conditions first would not matter: each forgets the other.
+  // The conditions first: their items refer to the gear and the objects.
   FLoadCases.clear();
+  AFrames.Clear();
+  Cranes.Clear();
   FMoveableObjects.clear();
   FFilters.clear();
   Display.Reset();
@@ -373,6 +377,24 @@ void TMavaLoadCaseList::ForgetGeneralCargoWeightGroup(const TTavrenBase* Group) 
 std::int32_t TMavaLoadCaseList::TankNumber(const TTavrenBase* Tank) const {
   TMavaTankList* L = TankListOf(Owner);
   return L && Tank ? L->TankObjects().IndexOf(Tank) : -1;
+}
+
+void TMavaLoadCaseList::RemoveCraneItems(const TMavaLoadCraneBase& Crane) {
+  for (const auto& C : FLoadCases)
+    for (std::int32_t k = C->ItemCount() - 1; k >= 0; --k)
+      if (C->Item(k)->Crane() == &Crane) C->RemoveItem(C->Item(k), true);
+}
+
+void TMavaLoadCaseList::ResetCraneItems(const TMavaLoadCraneBase& Crane) {
+  for (const auto& C : FLoadCases) {
+    bool Found = false;
+    for (std::int32_t k = 0; k < C->ItemCount(); ++k)
+      if (C->Item(k)->Crane() == &Crane) {
+        C->Item(k)->ResetCraneState(false);
+        Found = true;
+      }
+    if (Found && C->Calculated()) C->SetCalculated(false);
+  }
 }
 
 void TMavaLoadCaseList::RemoveCriterionSectionReferences(IMavaCriterionSection* Section) {

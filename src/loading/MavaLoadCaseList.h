@@ -7,9 +7,9 @@
 // calculated.
 //
 // The section is one stream without lengths (see docs/architecture.md,
-// "Loading conditions"): the lists whose classes are not built yet (cranes,
-// A-frames, weight-list entries, cargo models, the stowage bays, containers
-// and general cargo objects) are written empty, each by one function of
+// "Loading conditions"): the lists whose classes are not built yet
+// (weight-list entries, cargo models, the stowage bays, containers and
+// general cargo objects) are written empty, each by one function of
 // MavaLoadCaseListFile.cpp, and a file that holds an entry of one of them is
 // refused with the buffer's read error.
 #include <cstdint>
@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "loading/MavaAFrame.h"
+#include "loading/MavaCrane.h"
 #include "loading/MavaLoadCase.h"
 #include "loading/MavaLoadCaseDrawings.h"
 #include "model/MavaInputRanges.h"
@@ -91,7 +93,9 @@ public:
   void SaveToStream(TMavaFileBuffer& Buffer) const;
 };
 
-class TMavaLoadCaseList final : public TMavaLoadCaseListBase, public IMavaMoveableObjectOwner {
+class TMavaLoadCaseList final : public TMavaLoadCaseListBase,
+                                public IMavaMoveableObjectOwner,
+                                public IMavaCraneOwner {
 public:
   explicit TMavaLoadCaseList(TTavren* AOwner);
   ~TMavaLoadCaseList() override;
@@ -116,6 +120,10 @@ public:
   TMavaLoadCase* AddLoadCase();
   // Removes the condition: its derived conditions lose their template.
   void DeleteLoadCase(TMavaLoadCase* Condition);
+
+  // --- cranes and A-frames (owned)
+  TMavaLoadCraneList Cranes{TMavaLoadCraneList::TKind::Cranes};
+  TMavaLoadCraneList AFrames{TMavaLoadCraneList::TKind::AFrames};
 
   // --- light-ship filters: at least one after Clear
   std::int32_t LightshipFilterCount() const { return static_cast<std::int32_t>(FFilters.size()); }
@@ -168,6 +176,13 @@ public:
   int LayerIndex(const TMavaSubdivisionLayer* Layer) const override;
   TMavaSubdivisionLayer* Layer(int Index) const override;
   std::string LayerName(const TMavaSubdivisionLayer* Layer) const override;
+
+  // --- IMavaCraneOwner
+  TTavren* CraneModel() const override { return Owner; }
+  TMavaLoadCraneList& CraneList() override { return Cranes; }
+  TMavaLoadCraneList& AFrameList() override { return AFrames; }
+  void RemoveCraneItems(const TMavaLoadCraneBase& Crane) override;
+  void ResetCraneItems(const TMavaLoadCraneBase& Crane) override;
 
   // The group "Miscellaneous" that a file read gives to items without one;
   // made on first need, appended to the model's groups when the read ends.

@@ -1,7 +1,7 @@
 // The list's section of the model file. Each list of the stream has one
 // reader and one writer here, so that the lists still written empty
-// (cranes, A-frames, weight-list entries, cargo models) can take their
-// records in one place each.
+// (weight-list entries, cargo models) can take their records in one place
+// each.
 #include <algorithm>
 
 #include "foundation/MavaFileBuffer.h"
@@ -24,10 +24,10 @@ public:
   }
   static void SaveUnbuiltList(TMavaFileBuffer& B) { B.AddInteger(0); }
 
-  void LoadCranes(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
-  void SaveCranes(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
-  void LoadAFrames(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
-  void SaveAFrames(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
+  void LoadCranes(TMavaFileBuffer& B) { L.Cranes.LoadBinary(B, &L); }
+  void SaveCranes(TMavaFileBuffer& B) { L.Cranes.SaveBinary(B); }
+  void LoadAFrames(TMavaFileBuffer& B) { L.AFrames.LoadBinary(B, &L); }
+  void SaveAFrames(TMavaFileBuffer& B) { L.AFrames.SaveBinary(B); }
   void LoadWeightItems(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
   void SaveWeightItems(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
   void LoadCargoModels(TMavaFileBuffer& B) { LoadUnbuiltList(B); }

@@ -87,6 +87,13 @@ void LcfExpectItem(const TMavaLoadCaseItem& Was, TMavaLoadCaseItem& Is, int v, c
     EXPECT_NEAR(B.Extension, v >= 277 ? A.Extension : 0.0, Tol);
     EXPECT_EQ(B.SWLCurve, v >= 357 ? A.SWLCurve : 0);
     EXPECT_EQ(B.KeptByte2, v >= 365 ? A.KeptByte2 : 0);
+    // The gear itself: cranes from 39, A-frames from 91.
+    const bool Stored = k == ikCrane || v >= 91;
+    ASSERT_EQ(Is.Crane() != nullptr, Stored);
+    if (Stored) {
+      EXPECT_EQ(Is.GetName(), Was.Crane()->Name);
+      EXPECT_EQ(Is.CranePositionIndex(), v >= 302 ? Was.CranePositionIndex() : -1);
+    }
   }
   if (Was.Kind() == ikPointLoad) {
     EXPECT_EQ(Is.PlacementItem, v >= 56);
@@ -397,14 +404,6 @@ TEST(LoadCaseFile, AConditionNamingItselfAsTemplateReadsAsUntemplated) {
 TEST(LoadCaseFile, ListsNotBuiltYetAreRefusedWhenTheyHoldAnEntry) {
   auto M = TTavren::Create();
   TMavaLoadCaseList& L = *LoadCaseListOf(M.get());
-  TMavaFileBuffer P;
-  P.Version = 384;
-  L.Display.SaveToStream(P);
-  L.Options.SaveToStream(P);
-  L.ContainerArrangement.SaveBinary(P);
-  L.GeneralCargoArrangement.SaveBinary(P);
-  const std::int64_t Cranes = P.Size();
-  const std::int64_t AFrames = Cranes + 4;
   TMavaFileBuffer Whole;
   Whole.Version = 384;
   L.SaveBinary(Whole);
@@ -418,7 +417,7 @@ TEST(LoadCaseFile, ListsNotBuiltYetAreRefusedWhenTheyHoldAnEntry) {
   L.Options.SaveToStream(Q);
   L.ContainerArrangement.SaveBinary(Q);
   const std::int64_t Bays = Q.Size() - 4;
-  for (std::int64_t At : {Cranes, AFrames, WeightItems, CargoModels, Bays}) {
+  for (std::int64_t At : {WeightItems, CargoModels, Bays}) {
     SCOPED_TRACE("offset " + std::to_string(At));
     TLcfSection S(384);
     S.B.AddData(Whole.GetBytes(), Whole.Size());

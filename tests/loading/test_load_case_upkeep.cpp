@@ -282,6 +282,14 @@ TEST(LoadCaseUpkeep, ModelDeletionsReachTheConditions) {
   T.M->Rebuild();
   for (std::int32_t i = 0; i < T.L.Count(); ++i) EXPECT_FALSE(T.L.LoadCase(i)->Calculated());
 
+  // Gear that goes takes its items out of every condition.
+  TMavaLoadCraneBase* Crane = T.L.Cranes.Items(0);
+  ASSERT_NE(Crane, nullptr);
+  const std::int32_t WithCrane = E.Departure->ItemCount();
+  T.L.RemoveCraneItems(*Crane);
+  EXPECT_EQ(E.Departure->ItemCount(), WithCrane - 1);
+  EXPECT_EQ(E.Arrival->ItemCount(), WithCrane) << "its copy of the template's crane item goes too";
+
   // A deleted tank: items keep their weight but lose the link.
   const std::int32_t Items = E.Ballast->ItemCount();
   E.Tanks[0]->Delete();

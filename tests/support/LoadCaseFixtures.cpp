@@ -47,6 +47,12 @@ TLoadCaseExample BuildLoadCaseExample(TTavren& M) {
   L.Options.CalculateFSMEvenKeel = false;
   for (int i = 0; i < 13; i += 2) L.Display.Flags[i] = false;
   L.LightshipFilter(0)->Name = "Lightship incl. cranes";
+  TMavaLoadCraneBase* Crane = L.Cranes.AddNew(&L);
+  Crane->Name = "Provision crane";
+  Crane->Positions.push_back({"Aft", {10.0, 4.0, 8.0}});
+  Crane->Positions.push_back({"Forward", {60.0, 4.0, 8.0}});
+  TMavaLoadCraneBase* AFrame = L.AFrames.AddNew(&L);
+  AFrame->Name = "Stern A-frame";
 
   TMavaLoadCase* A = E.Departure = L.AddLoadCase();
   A->SetName("Departure");
@@ -75,8 +81,11 @@ TLoadCaseExample BuildLoadCaseExample(TTavren& M) {
     if (IsTankKind(k)) I->LinkTank(E.Tanks[k % 2]);
     if (k == ikLightship) I->LinkFilter(L.LightshipFilter(0));
     if (!IsTankKind(k) && k != ikLightship) I->SetWeightGroup(E.Group);
+    if (k == ikCrane) I->LinkCrane(Crane);
+    if (k == ikAFrame) I->LinkCrane(AFrame);
     if (k == ikCrane || k == ikAFrame) {
       TMavaCraneProperties& C = I->CraneProperties;
+      C.PositionIndex = k == ikCrane ? 1 : 0;
       C.FirstAngle = 30.0 + k;
       C.SecondAngle = 45.0;
       C.HookDrop = 2.0;
