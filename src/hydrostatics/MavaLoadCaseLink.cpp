@@ -7,6 +7,10 @@ IMavaLoadCaseLink DefaultLink;
 IMavaLoadCaseLink* Installed = nullptr;
 }  // namespace
 
+void IMavaLoadCaseLink::ResultsOutdated(TTavren& Model) {
+  if (Model.Loadcases) Model.Loadcases->InvalidateAll();
+}
+
 IMavaLoadCaseLink& LoadCaseLink() { return Installed ? *Installed : DefaultLink; }
 
 void InstallLoadCaseLink(IMavaLoadCaseLink* Link) { Installed = Link; }

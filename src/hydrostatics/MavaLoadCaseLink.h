@@ -1,15 +1,14 @@
 #pragma once
 // What hydrostatics tells the loading conditions: that their results are
-// outdated. The loading conditions install their link when they exist; until
-// then the default tells nobody, which is harmless because there are no
-// results to go stale.
+// outdated. The default tells the model's list; tests may install their own.
 class TTavren;
 
 class IMavaLoadCaseLink {
 public:
   virtual ~IMavaLoadCaseLink() = default;
-  // Every loading condition of Model not calculated (its results cleared).
-  virtual void ResultsOutdated(TTavren& Model) { (void)Model; }
+  // Every loading condition of Model not calculated (its results cleared);
+  // the default tells the model's list.
+  virtual void ResultsOutdated(TTavren& Model);
 };
 
 // The installed link, or the default.

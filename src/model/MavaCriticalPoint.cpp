@@ -1,4 +1,5 @@
 #include "model/MavaCriticalPoint.h"
+#include "model/MavaWindSilhouette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -581,3 +582,11 @@ IMavaDamageUsers& DamageUsers() { return InstalledDamageUsers ? *InstalledDamage
 void InstallDamageUsers(IMavaDamageUsers* Users) { InstalledDamageUsers = Users; }
 IMavaDrawingUsers& DrawingUsers() { return InstalledDrawingUsers ? *InstalledDrawingUsers : NoDrawingUsers; }
 void InstallDrawingUsers(IMavaDrawingUsers* Users) { InstalledDrawingUsers = Users; }
+
+void IMavaLoadCaseUsers::ForgetWindSilhouette(TTavren& Model, const TMavaWindSilhouette* Silhouette) {
+  if (Model.Loadcases) Model.Loadcases->ForgetWindSilhouette(static_cast<const TTavrenBase*>(Silhouette));
+}
+
+void IMavaLoadCaseUsers::ForgetTank(TTavren& Model, const TTavrenBase* Tank) {
+  if (Model.Loadcases) Model.Loadcases->ForgetTank(Tank);
+}

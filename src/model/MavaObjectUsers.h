@@ -5,7 +5,8 @@
 // built yet, so each installs its own listener (not owned; null restores the
 // default). The defaults do what the model's stand-ins can hold: the
 // probabilistic damage stability's silhouette reference is cleared, without
-// asking; everything else has nobody to tell yet.
+// asking, and the model's loading conditions are told; everything else has
+// nobody to tell yet.
 class TTavren;
 class TTavrenBase;
 class TMavaCriticalPoint;
@@ -15,17 +16,13 @@ class IMavaLoadCaseUsers {
 public:
   virtual ~IMavaLoadCaseUsers() = default;
   // Every loading condition of Model that uses Silhouette drops it and is
-  // marked not calculated.
-  virtual void ForgetWindSilhouette(TTavren& Model, const TMavaWindSilhouette* Silhouette) {
-    (void)Model;
-    (void)Silhouette;
-  }
-  // Every loading condition of Model drops its items of the tank (which is
-  // still whole when this is called) and is marked not calculated.
-  virtual void ForgetTank(TTavren& Model, const TTavrenBase* Tank) {
-    (void)Model;
-    (void)Tank;
-  }
+  // marked not calculated. The default tells the model's list.
+  virtual void ForgetWindSilhouette(TTavren& Model, const TMavaWindSilhouette* Silhouette);
+  // Every loading condition of Model drops its items' links to the tank
+  // (which is still whole when this is called) and is marked not
+  // calculated; so do the list's drawings and moveable objects. The
+  // default tells the model's list.
+  virtual void ForgetTank(TTavren& Model, const TTavrenBase* Tank);
 };
 
 class IMavaDamageUsers {

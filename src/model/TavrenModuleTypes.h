@@ -22,7 +22,8 @@
 #include "model/MavaIntersection.h"  // intersections: the real class
 // The tank list sits above the model; the model holds it by its base.
 #include "model/MavaTankListBase.h"
-using TMavaLoadCaseList = StandIn::TMavaLoadCaseList;               // STAND-IN: loading conditions
+// The loading conditions sit above the model too; held by their base.
+#include "model/MavaLoadCaseListBase.h"
 using TMavaResistanceModule = StandIn::TMavaResistanceModule;       // STAND-IN: resistance
 using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN: probabilistic damage
 using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN: deterministic damage

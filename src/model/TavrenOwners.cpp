@@ -106,7 +106,20 @@ double TTavrenProjectSettingsOwner::DensityToProject(double Density) const {
 }
 int TTavrenProjectSettingsOwner::CriticalPointCount() const { return M.CriticalPoints ? M.CriticalPoints->Count() : 0; }
 int TTavrenProjectSettingsOwner::WindSilhouetteCount() const { return M.NumberOfWindSilhouettes(); }
+int TTavrenProjectSettingsOwner::LoadCaseCount() const { return M.Loadcases ? M.Loadcases->Count() : 0; }
+void TTavrenProjectSettingsOwner::RemoveCriterionSectionReferences(IMavaCriterionSection* Section) {
+  if (M.Loadcases) M.Loadcases->RemoveCriterionSectionReferences(Section);
+}
 QImage TTavrenProjectSettingsOwner::CreatePreviewImage() { return M.CreatePreviewImage(); }
 std::unique_ptr<IMavaEnvelope> TTavrenProjectSettingsOwner::CreateEnvelope() {
   return std::make_unique<TMavaEnvelope>();
+}
+
+// --- loading-computer data ---------------------------------------------------
+
+std::unique_ptr<IMavaLoadicatorRecordPart> TTavrenLoadicatorOwner::CreateTabulatedHydrostatics() {
+  return CreateImportedTables(&M);
+}
+std::int32_t TTavrenLoadicatorOwner::TankNumber(const TTavrenBase* Tank) const {
+  return M.Loadcases ? M.Loadcases->TankNumber(Tank) : -1;
 }

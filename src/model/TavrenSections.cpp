@@ -252,7 +252,7 @@ std::vector<TTavrenFileSection> MakeSections() {
           LoadObjects<TMavaWindSilhouette>(m, m.WindSilhouettes, b, TMavaWindSilhouette::MinRecordSize);
         },
         [](TTavren& m, TMavaFileBuffer& b) { SaveObjects(m.WindSilhouettes, b); }},
-      S{24, "loading conditions", Fv299, Forever, true, false, nullptr, [](TTavren& m) { m.Loadcases->Clear(); },
+      S{24, "loading conditions", Fv299, Forever, false, true, nullptr, [](TTavren& m) { m.Loadcases->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Loadcases->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.Loadcases->SaveBinary(b); }},
       S{25, "resistance", Fv312, Forever, true, true, nullptr, [](TTavren& m) { m.ResistanceComponent->Clear(); },

@@ -80,22 +80,6 @@ public:
 
 // --- later subsystems ------------------------------------------------------
 
-class TMavaLoadCaseList : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  // Marks every condition not calculated and lets it refresh its items.
-  void InvalidateAll() { ++Invalidations; }
-  std::int32_t NumberOfLoadicatorQuantities() const { return 0; }
-  void RemoveLayerReferences(const void*) {}
-  // The steps of deleting a weight group that the loading conditions own:
-  // their items, moveable objects, light-ship filters and the general-cargo
-  // arrangement refer to groups. There are none yet.
-  void RemoveItemsOfWeightGroup(const TTavrenBase*) {}
-  void ForgetWeightGroupOfMoveableObjects(const TTavrenBase*) {}
-  void DropWeightGroupFromLightshipFilters(const TTavrenBase*) {}
-  void ForgetGeneralCargoWeightGroup(const TTavrenBase*) {}
-  std::int32_t Invalidations = 0;
-};
 
 // Resistance prediction: its record holds only plain values, all kept here
 // (speed range, display, the shared input and the five stored methods).
@@ -191,7 +175,9 @@ public:
 // with views or pages fails the read.
 class TMava2DArrangement : public TModule {
 public:
-  enum TKind { akDraftMarks, akCriticalPoints, akIncliningTest, akTanks };
+  // The last three are the loading conditions' drawings, whose records add
+  // their own fields after this one (loading/MavaLoadCaseDrawings.h).
+  enum TKind { akDraftMarks, akCriticalPoints, akIncliningTest, akTanks, akContainers, akGeneralCargo, akCranes };
   TMava2DArrangement(TTavren* AOwner, TKind AKind) : TModule(AOwner), Kind(AKind) {}
   static constexpr bool ExactEmptyRecord = true;
   void Clear() override;

@@ -62,7 +62,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   ProjectSettings = std::make_unique<TMavaProjectSettings>(&SettingsOwner);
   ProjectUnits = std::make_unique<TMavaProjectUnits>(&UnitsOwner);
   TankList = CreateTankList(this);
-  Loadcases = std::make_unique<TMavaLoadCaseList>(this);
+  Loadcases = CreateLoadCaseList(this);
   ResistanceComponent = std::make_unique<TMavaResistanceModule>(this);
   Skeleton = std::make_unique<TMavaSkeleton>(this);
   StabilityBook = std::make_unique<TMavaStabilityBook>(this);
@@ -79,7 +79,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   DamageStability = std::make_unique<TMavaDamageStability>(this);
   ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
   BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
-  LoadicatorData = std::make_unique<TMavaLoadicatorData>(nullptr, this);
+  LoadicatorData = std::make_unique<TMavaLoadicatorData>(&LoadicatorOwner, this);
   IncliningTest = std::make_unique<TMavaIncliningTest>(this);
   Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity());
   DraftSurvey = std::make_unique<TMavaDraftSurvey>(this);

@@ -197,6 +197,8 @@ public:
   double DensityToProject(double Density) const override;
   int CriticalPointCount() const override;
   int WindSilhouetteCount() const override;
+  int LoadCaseCount() const override;
+  void RemoveCriterionSectionReferences(IMavaCriterionSection* Section) override;
   QImage CreatePreviewImage() override;
   std::unique_ptr<IMavaEnvelope> CreateEnvelope() override;
 
@@ -219,6 +221,19 @@ public:
   double ConvertXBack(double X) const override;
   double ConvertYBack(double Y) const override;
   double ConvertZBack(double Z) const override;
+
+private:
+  TTavren& M;
+};
+
+// The model as its loading-computer data sees it (TavrenOwners.cpp): the
+// parts are the defaults, the tabulated hydrostatics the model's imported
+// tables, and a tank's number its place in the tank list.
+class TTavrenLoadicatorOwner final : public IMavaLoadicatorOwner {
+public:
+  explicit TTavrenLoadicatorOwner(TTavren& AModel) : M(AModel) {}
+  std::unique_ptr<IMavaLoadicatorRecordPart> CreateTabulatedHydrostatics() override;
+  std::int32_t TankNumber(const TTavrenBase* Tank) const override;
 
 private:
   TTavren& M;
@@ -483,6 +498,7 @@ public:
   TTavrenDisplayOwner DisplayOwner{*this};
   TTavrenUnitsOwner UnitsOwner{*this};
   TTavrenProjectSettingsOwner SettingsOwner{*this};
+  TTavrenLoadicatorOwner LoadicatorOwner{*this};
   std::unique_ptr<TMavaPreferences> Preferences;
   std::unique_ptr<TMavaProjectUnits> ProjectUnits;
   std::unique_ptr<TMavaProjectSettings> ProjectSettings;
@@ -490,7 +506,7 @@ public:
   std::unique_ptr<TMavaSubdivisionSurface> Surface;
   std::unique_ptr<TMavaTankListBase> TankList;
   std::unique_ptr<TMava2DDraftMarkArrangement> DraftMarkArrangement;
-  std::unique_ptr<TMavaLoadCaseList> Loadcases;
+  std::unique_ptr<TMavaLoadCaseListBase> Loadcases;
   std::unique_ptr<TMavaResistanceModule> ResistanceComponent;
   std::unique_ptr<TMavaProbDamageStability> ProbDamageStability;
   std::unique_ptr<TMavaDamageStability> DamageStability;

@@ -574,8 +574,8 @@ TEST(ModelFile, RegistryIsInFileOrderAndMarksStandIns) {
       EXPECT_TRUE(S.StandIn) << S.Name;
       Placeholders.insert(S.Name);
     }
-  EXPECT_EQ(Placeholders, (std::set<std::string>{"loading conditions", "probabilistic damage stability",
-                                                 "deterministic damage stability", "stability booklet"}));
+  EXPECT_EQ(Placeholders, (std::set<std::string>{"probabilistic damage stability", "deterministic damage stability",
+                                                 "stability booklet"}));
   EXPECT_GT(std::count_if(Sections.begin(), Sections.end(), [](const auto& S) { return S.StandIn && S.ExactRecord; }),
             10);
 

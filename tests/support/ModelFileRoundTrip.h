@@ -2,8 +2,8 @@
 // The round-trip check of the model file reader, shared by the fuzz target
 // (tests/fuzz/model.cpp) and the mutation test of the model tests: any bytes
 // are either refused, leaving an empty model, or give a model that writes a
-// file which reads again and writes the same bytes. Header-only, so that the
-// fuzzers' own build needs no further test sources.
+// file which reads again and writes the same bytes. Header-only; the seeds'
+// loading conditions come from the test support library.
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "model/MavaWeightGroup.h"
+#include "support/LoadCaseFixtures.h"
 
 namespace modelfile {
 
@@ -144,6 +145,8 @@ inline std::vector<std::vector<std::uint8_t>> Seeds() {
     M->ProjectSettings->ReservedRecordA.OptionValue6 = 6.5;
     M->ProjectSettings->ReservedRecordB.OptionMode = 3;
     AddSettingsRecords(*M);
+    // Tanks, a moveable object and loading conditions with items of every kind.
+    BuildLoadCaseExample(*M);
     M->SetFileVersion(v);
     TMavaFileBuffer B;
     M->SaveBinary(B);

@@ -1,0 +1,703 @@
+#include "loading/MavaLoadCase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "loading/MavaAFrame.h"
+#include "loading/MavaCrane.h"
+#include "loading/MavaLoadCaseList.h"
+#include "model/MavaCriterionSectionRecord.h"
+#include "model/TavrenUnit.h"
+#include "platform/DialogService.h"
+#include "platform/Translate.h"
+#include "tanks/MavaTankListModule.h"
+#include "tanks/MavaTanklist.h"
+
+namespace {
+std::string TrimControls(const std::string& S) {
+  std::size_t b = 0, e = S.size();
+  while (b < e && static_cast<unsigned char>(S[b]) < 33) ++b;
+  while (e > b && static_cast<unsigned char>(S[e - 1]) < 33) --e;
+  return S.substr(b, e - b);
+}
+}  // namespace
+
+bool IsTankKind(std::uint8_t Kind) {
+  return Kind == ikTankLiquid || Kind == ikTankSolid || Kind == ikGrainTrimmed || Kind == ikOpenToTheSea ||
+         Kind == ikSolidSpoil || Kind == ikSlidingCargo;
+}
+
+bool HasTankResults(std::uint8_t Kind) { return IsTankKind(Kind) && Kind != ikOpenToTheSea; }
+
+// --- settings ------------------------------------------------------------------
+
+void TMavaLoadcaseSettings::Clear() {
+  Density = 1.0;
+  UseDensity = false;
+  KeptFlag1 = true;
+  KeptValue1 = 1;
+  KeptFlag2 = true;
+  RecalculateOverflowTanks = 0;
+  KeptValue2 = 0;
+  Wave.Clear();
+  AverageCrestTrough = false;
+}
+
+void TMavaLoadcaseSettings::Assign(const TMavaLoadcaseSettings& Source) {
+  Density = Source.Density;
+  UseDensity = Source.UseDensity;
+  KeptFlag1 = Source.KeptFlag1;
+  KeptValue1 = Source.KeptValue1;
+  KeptFlag2 = Source.KeptFlag2;
+  RecalculateOverflowTanks = Source.RecalculateOverflowTanks;
+  KeptValue2 = Source.KeptValue2;
+  Wave.Assign(Source.Wave);
+  AverageCrestTrough = Source.AverageCrestTrough;
+}
+
+// --- light-ship filters ----------------------------------------------------------
+
+void TMavaLightshipFilter::Clear() {
+  Name = "Lightship";
+  UseAllLightshipGroups = true;
+  Groups.clear();
+}
+
+void TMavaLightshipFilter::RemoveGroup(const TMavaWeightGroup* Group) {
+  bool Changed = false;
+  if (UseAllLightshipGroups) {
+    Groups.clear();
+    Changed = true;
+  } else {
+    const auto Before = Groups.size();
+    std::erase(Groups, Group);
+    Changed = Groups.size() != Before;
+  }
+  if (Changed && Owner) Owner->InvalidateAll();
+}
+
+// --- items -------------------------------------------------------------------------
+
+TMavaLoadCaseItem::~TMavaLoadCaseItem() {
+  if (FWeightGroup) FWeightGroup->RemoveItem(this);
+}
+
+void TMavaLoadCaseItem::Clear() {
+  if (FWeightGroup) FWeightGroup->RemoveItem(this);
+  FWeightGroup = nullptr;
+  TemplateItem = nullptr;
+  Name.clear();
+  CentreOfGravity = T3DCoordinate{};
+  Weight = FreeSurfaceMoment = 0.0;
+  Density = 1.0;
+  FKind = ikPointLoad;
+  FillingMode = 0;
+  FillingValue = 0.0;
+  FreeSurfaceMode = 0;
+  UprightResults.fill(0.0);
+  Results.fill(0.0);
+  FResultsValid = false;
+  CraneProperties = TMavaCraneProperties{};
+  AftLimit = ForwardLimit = 0.0;
+  TankInvalid = false;
+  FTank = nullptr;
+  FFilter = nullptr;
+  FCrane = nullptr;
+  PlacementItem = false;
+  Position = nullptr;
+  Preset = nullptr;
+  BallastIndex = 255;
+  PlacementOffset = PlacementAngles = T3DCoordinate{};
+  LegacyIndex = -1;
+}
+
+void TMavaLoadCaseItem::Assign(const TMavaLoadCaseItem& S, bool KeepTemplate) {
+  if (!KeepTemplate) TemplateItem = S.TemplateItem;
+  Name = S.Name;
+  CentreOfGravity = S.CentreOfGravity;
+  Weight = S.Weight;
+  FreeSurfaceMoment = S.FreeSurfaceMoment;
+  Density = S.Density;
+  FKind = S.FKind;
+  FillingMode = S.FillingMode;
+  FillingValue = S.FillingValue;
+  FTank = S.FTank;
+  FFilter = S.FFilter;
+  FCrane = S.FCrane;
+  Results = S.Results;
+  FResultsValid = S.FResultsValid;
+  UprightResults = S.UprightResults;
+  CraneProperties = S.CraneProperties;
+  // The cargo on the hook belongs to the source's condition; without cargo
+  // objects here it cannot be re-pointed.
+  CraneProperties.Cargo = nullptr;
+  AftLimit = S.AftLimit;
+  ForwardLimit = S.ForwardLimit;
+  SetWeightGroup(S.FWeightGroup);
+  FreeSurfaceMode = S.FreeSurfaceMode;
+  PlacementItem = S.PlacementItem;
+  Position = S.Position;
+  Preset = S.Preset;
+  BallastIndex = S.BallastIndex;
+  PlacementOffset = S.PlacementOffset;
+  PlacementAngles = S.PlacementAngles;
+}
+
+TMavaTank* TMavaLoadCaseItem::Tank() const { return IsTankKind(FKind) ? FTank : nullptr; }
+
+TMavaLightshipFilter* TMavaLoadCaseItem::LightshipFilter() const { return FKind == ikLightship ? FFilter : nullptr; }
+
+TMavaLoadCraneBase* TMavaLoadCaseItem::Crane() const {
+  return FKind == ikCrane || FKind == ikAFrame ? FCrane : nullptr;
+}
+
+std::int32_t TMavaLoadCaseItem::CranePositionIndex() const {
+  const TMavaLoadCraneBase* C = Crane();
+  const std::int32_t i = CraneProperties.PositionIndex;
+  return C && i >= 0 && i < C->PositionCount() ? i : -1;
+}
+
+void TMavaLoadCaseItem::MarkModified() {
+  if (TTavren* M = Owner->Model(); M && !M->GetFileChanged()) M->SetFileChanged(true);
+}
+
+void TMavaLoadCaseItem::Invalidate() {
+  if (Owner->Calculated()) Owner->SetCalculated(false);
+}
+
+void TMavaLoadCaseItem::CommonChange() {
+  SetResultsValid(false);
+  ResetCraneState(false);
+  UprightResults.fill(0.0);
+  MarkModified();
+  Owner->ResetFloatingPosition();
+  Invalidate();
+}
+
+void TMavaLoadCaseItem::SetLinkedObject(TMavaTank* Value) {
+  if (Value == FTank && IsTankKind(FKind)) return;
+  FTank = Value;
+  FFilter = nullptr;
+  if (Value) {
+    if (!IsTankKind(FKind)) FKind = ikTankLiquid;
+    Density = Value->GetDensity();
+  }
+  SetResultsValid(false);
+  MarkModified();
+  Invalidate();
+}
+
+void TMavaLoadCaseItem::SetLinkedObject(TMavaLoadCraneBase* Value) {
+  if (Value == Crane()) return;
+  FCrane = Value;
+  FTank = nullptr;
+  FFilter = nullptr;
+  if (Value) {
+    FKind = dynamic_cast<TMavaLoadAFrame*>(Value) ? ikAFrame : ikCrane;
+    CraneProperties.HookDrop = 2.0;
+  }
+  SetResultsValid(false);
+  MarkModified();
+  Invalidate();
+}
+
+void TMavaLoadCaseItem::SetLightshipFilter(TMavaLightshipFilter* Value) {
+  if (Value == LightshipFilter() && FKind == ikLightship) return;
+  FFilter = Value;
+  FTank = nullptr;
+  FKind = ikLightship;
+  MarkModified();
+  Owner->ResetFloatingPosition();
+  Owner->SetCalculated(false);
+}
+
+std::string TMavaLoadCaseItem::GetName() const {
+  switch (FKind) {
+    case ikLightship:
+      return FFilter ? FFilter->Name : std::string();
+    case ikCrane:
+    case ikAFrame:
+      return FCrane ? FCrane->Name : std::string();
+    case ikWeightlist:
+      return {};  // weight-list entries are not built yet
+    default:
+      if (IsTankKind(FKind)) return FTank ? FTank->GetDisplayName() : Translate("Invalid tank!");
+      return Name;
+  }
+}
+
+double TMavaLoadCaseItem::GetWeight() const {
+  if (FKind == ikOpenToTheSea) return 0.0;
+  if (IsTankKind(FKind)) return TankInvalid ? 0.0 : Weight;
+  switch (FKind) {
+    case ikWeightlist:  // an item without entry weighs nothing
+    case ikLightship:   // light-ship sums come with the filters' weights
+      return 0.0;
+    case ikCrane:
+    case ikAFrame:
+      return CraneProperties.CraneMode != 0 ? 0.0 : Weight + CraneProperties.HookValue;
+    default:
+      return Weight;
+  }
+}
+
+T3DCoordinate TMavaLoadCaseItem::GetCentreOfGravity() const {
+  using namespace MavaItemResult;
+  if (HasTankResults(FKind))
+    return T3DCoordinate{UprightResults[Centre], UprightResults[Centre + 1], UprightResults[Centre + 2]};
+  if (FKind == ikWeightlist || FKind == ikLightship) return T3DCoordinate{};
+  return CentreOfGravity;
+}
+
+double TMavaLoadCaseItem::GetAftLimit() const {
+  if (HasTankResults(FKind)) return UprightResults[MavaItemResult::AftEnd];
+  if (FKind == ikWeightlist || FKind == ikLightship) return 0.0;
+  return AftLimit;
+}
+
+double TMavaLoadCaseItem::GetForwardLimit() const {
+  if (HasTankResults(FKind)) return UprightResults[MavaItemResult::ForwardEnd];
+  if (FKind == ikWeightlist || FKind == ikLightship) return 0.0;
+  return ForwardLimit;
+}
+
+double TMavaLoadCaseItem::GetFreeSurfaceMoment() const { return FKind == ikPointLoad ? FreeSurfaceMoment : 0.0; }
+
+double TMavaLoadCaseItem::GetFullWeight() const {
+  TMavaTank* T = FTank;
+  if (!T) return 0.0;
+  // The tank's own density is the item's for this computation only.
+  const double Kept = T->Density;
+  T->Density = Density;
+  const double Result = T->GetWeightFull();
+  T->Density = Kept;
+  return Result;
+}
+
+TMavaWeightGroup* TMavaLoadCaseItem::GetWeightGroup() {
+  TMavaWeightGroup* G = FWeightGroup;
+  if (FKind == ikLightship)
+    G = nullptr;
+  else if (IsTankKind(FKind) && FTank)
+    G = FTank->GetWeightGroup();
+  if (G != FWeightGroup) {
+    if (FWeightGroup) FWeightGroup->RemoveItem(this);
+    FWeightGroup = G;
+    if (G) G->AddItem(this);
+  }
+  return FWeightGroup;
+}
+
+bool TMavaLoadCaseItem::HasInvalidTank() const {
+  const std::uint8_t K = FKind;
+  bool Result = TankInvalid && (IsTankKind(K) || K == ikWeightlist || K == ikCrane);
+  if (!Result && FTank && (K == ikTankLiquid || K == ikTankSolid || K == ikGrainTrimmed || K == ikOpenToTheSea ||
+                           K == ikSolidSpoil))
+    Result = FTank->HasInvalidCompartment();
+  return Result;
+}
+
+bool TMavaLoadCaseItem::FreeSurfaceSuppressed() const {
+  if ((FKind != ikTankLiquid && FKind != ikSlidingCargo) || !FTank || TankInvalid) return true;
+  const double Full = std::max(GetFullWeight(), 1e-6);
+  const double Filling = Weight / Full;
+  return Filling > Owner->Owner->Options.TankFSCThreshold(FTank) &&
+         (FreeSurfaceMode == 0 || FreeSurfaceMode == 1 || FreeSurfaceMode == 5);
+}
+
+bool TMavaLoadCaseItem::IsFixed() const { return TemplateItem || PlacementItem || Owner->Locked; }
+
+void TMavaLoadCaseItem::JoinWeightGroup(TMavaWeightGroup* Group) {
+  if (Group == FWeightGroup) return;
+  if (FWeightGroup) FWeightGroup->RemoveItem(this);
+  FWeightGroup = Group;
+  if (Group) Group->AddItem(this);
+}
+
+void TMavaLoadCaseItem::SetWeightGroup(TMavaWeightGroup* Group) {
+  if (Group == FWeightGroup) return;
+  JoinWeightGroup(Group);
+  MarkModified();
+}
+
+void TMavaLoadCaseItem::WeightGroupDestroyed(TMavaWeightGroup* Group) {
+  if (FWeightGroup == Group) FWeightGroup = nullptr;
+}
+
+void TMavaLoadCaseItem::SetKind(std::uint8_t K) {
+  if (K == FKind) return;
+  FillingMode = 0;
+  FillingValue = 0.0;
+  if (K == ikPointLoad || K == ikCraneLoad) {
+    // The item keeps what it weighed as its own values.
+    Name = GetName();
+    const double W = GetWeight();
+    const T3DCoordinate G = GetCentreOfGravity();
+    const double Aft = GetAftLimit(), Fwd = GetForwardLimit();
+    Weight = W;
+    CentreOfGravity = G;
+    AftLimit = Aft;
+    ForwardLimit = Fwd;
+    FreeSurfaceMoment = UprightResults[MavaItemResult::FreeSurfaceMoment];
+  }
+  if (!(IsTankKind(FKind) && IsTankKind(K))) {
+    FTank = nullptr;
+    FFilter = nullptr;
+    FCrane = nullptr;
+  }
+  FKind = K;
+  SetResultsValid(false);
+  CraneProperties = TMavaCraneProperties{};
+  Invalidate();
+}
+
+void TMavaLoadCaseItem::SetWeight(double X) {
+  if (X == Weight || FKind == ikLightship || FKind == ikOpenToTheSea || FKind == ikLegacyTank) return;
+  if (HasTankResults(FKind)) {
+    X = std::min(X, GetFullWeight());
+    FillingMode = 0;
+    SetResultsValid(false);
+  }
+  // A weight-list item keeps a weight of its own only when its entry asks
+  // for one; entries are not built yet, so it keeps none.
+  if (FKind != ikWeightlist) Weight = X;
+  if (FKind == ikCrane || FKind == ikAFrame) ResetCraneState(false);
+  CommonChange();
+}
+
+void TMavaLoadCaseItem::SetDensity(double X) {
+  if (X == Density || X <= 0.0) return;
+  Density = X;
+  CommonChange();
+}
+
+void TMavaLoadCaseItem::SetFreeSurfaceMode(std::uint8_t M) {
+  if (M == FreeSurfaceMode) return;
+  FreeSurfaceMode = M;
+  SetResultsValid(false);
+  Invalidate();
+}
+
+void TMavaLoadCaseItem::SetAftLimit(double X) {
+  if (HasTankResults(FKind) || std::fabs(X - AftLimit) <= 1e-5) return;
+  AftLimit = X;
+  MarkModified();
+  Owner->ResetFloatingPosition();
+  Owner->SetCalculated(false);
+}
+
+void TMavaLoadCaseItem::SetForwardLimit(double X) {
+  if (HasTankResults(FKind) || std::fabs(X - ForwardLimit) <= 1e-5) return;
+  ForwardLimit = X;
+  MarkModified();
+  Owner->ResetFloatingPosition();
+  Owner->SetCalculated(false);
+}
+
+void TMavaLoadCaseItem::SetPlacementItem(bool Value) {
+  if (Value == PlacementItem) return;
+  PlacementItem = Value;
+  MarkModified();
+}
+
+void TMavaLoadCaseItem::SetResultsValid(bool Value) {
+  FResultsValid = Value;
+  if (!Value) {
+    Results.fill(0.0);
+    TankInvalid = false;
+  }
+}
+
+void TMavaLoadCaseItem::ResetCraneState(bool Value) {
+  CraneProperties.Calculated = Value ? 1 : 0;
+  if (!Value) {
+    CraneProperties.WorkingWeights = 0;
+    TankInvalid = false;
+  }
+}
+
+void TMavaLoadCaseItem::Scale(const T3DCoordinate& F) {
+  if (FKind != ikPointLoad && FKind != ikGeneralCargo && FKind != ikCraneLoad) return;
+  CentreOfGravity = T3DCoordinate{CentreOfGravity.X * F.X, CentreOfGravity.Y * F.Y, CentreOfGravity.Z * F.Z};
+  AftLimit *= F.X;
+  ForwardLimit *= F.X;
+}
+
+void TMavaLoadCaseItem::Move(const T3DCoordinate& D) {
+  if (FKind != ikPointLoad && FKind != ikGeneralCargo && FKind != ikCraneLoad) return;
+  CentreOfGravity = T3DCoordinate{CentreOfGravity.X + D.X, CentreOfGravity.Y + D.Y, CentreOfGravity.Z + D.Z};
+  AftLimit += D.X;
+  ForwardLimit += D.X;
+}
+
+void TMavaLoadCaseItem::ForgetTank(const TTavrenBase* Value) {
+  if (FTank && static_cast<const TTavrenBase*>(FTank) == Value) FTank = nullptr;
+}
+
+// --- conditions ----------------------------------------------------------------------
+
+TMavaLoadCase::TMavaLoadCase(TMavaLoadCaseList* AOwner)
+    : Owner(AOwner), FHydrostaticCalc(std::make_unique<TMavaHydrostaticCalc>(AOwner->OwnerShip(), true)) {
+  Clear();
+}
+
+TMavaLoadCase::~TMavaLoadCase() {
+  // Derived conditions and the template forget us; items leave their groups.
+  DetachDerived();
+  if (FTemplate) FTemplate->RemoveDerived(this);
+  FItems.clear();
+}
+
+void TMavaLoadCase::DetachDerived() {
+  // A derived condition whose template's items go keeps its own items,
+  // which no longer follow anything.
+  for (TMavaLoadCase* D : FDerived) {
+    if (D->FTemplate == this) D->FTemplate = nullptr;
+    for (const auto& I : D->FItems)
+      if (I->TemplateItem && I->TemplateItem->Owner == this) I->TemplateItem = nullptr;
+  }
+  FDerived.clear();
+}
+
+TTavren* TMavaLoadCase::Model() const { return Owner ? Owner->OwnerShip() : nullptr; }
+
+void TMavaLoadCase::MarkModified() {
+  if (TTavren* M = Model(); M && !M->GetFileChanged()) M->SetFileChanged(true);
+}
+
+void TMavaLoadCase::Clear() {
+  FTemplate = nullptr;
+  FName = "New loading condition";
+  Description.clear();
+  Settings.Clear();
+  StoredFlag1 = false;
+  FDefault = false;
+  Locked = false;
+  DetachDerived();
+  TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement;
+  for (const auto& I : FItems)
+    if (Drawing.SelectedObject == I.get()) Drawing.SelectedObject = nullptr;
+  FItems.clear();
+  Solution.Clear();
+  FWindSilhouette = nullptr;
+  StoredFlag2 = true;
+  CriterionSections.clear();
+  SetCalculated(false);
+}
+
+void TMavaLoadCase::Assign(const TMavaLoadCase& S) {
+  if (FTemplate) FTemplate->RemoveDerived(this);
+  Clear();
+  FTemplate = S.FTemplate;
+  if (FTemplate) FTemplate->AddDerived(this);
+  FName = S.FName;
+  Description = S.Description;
+  Settings.Assign(S.Settings);
+  CriterionSections = S.CriterionSections;
+  for (const auto& Item : S.FItems) AddItem()->Assign(*Item, false);
+  Solution = S.Solution;
+  FWindSilhouette = S.FWindSilhouette;
+  if (Calculated()) SetCalculated(false);
+}
+
+void TMavaLoadCase::SetName(const std::string& Value) {
+  const std::string Text = TrimControls(Value);
+  if (Text == FName) return;
+  FName = Text;
+  MarkModified();
+}
+
+std::int32_t TMavaLoadCase::Index() const { return Owner->IndexOf(this); }
+
+void TMavaLoadCase::SetDefault(bool Value) {
+  if (Value)
+    for (std::int32_t i = 0; i < Owner->Count(); ++i) Owner->LoadCase(i)->FDefault = false;
+  FDefault = Value;
+  MarkModified();
+}
+
+bool TMavaLoadCase::SetTemplate(TMavaLoadCase* Value) {
+  if (Value == FTemplate) return true;
+  for (const TMavaLoadCase* T = Value; T; T = T->FTemplate)
+    if (T == this) return false;
+  if (Value && Value->Owner != Owner) return false;
+  if (FTemplate) FTemplate->RemoveDerived(this);
+  FTemplate = Value;
+  if (Value) Value->AddDerived(this);
+  MarkModified();
+  return true;
+}
+
+int TMavaLoadCase::TemplateDepth() const {
+  int Depth = 0;
+  // Bounded by the list's size, so a cycle (which the setter and the
+  // reader refuse) could never hang the writer.
+  for (const TMavaLoadCase* T = FTemplate; T && Depth <= Owner->Count(); T = T->FTemplate) ++Depth;
+  return Depth;
+}
+
+TMavaLoadCase* TMavaLoadCase::DerivedCondition(std::int32_t Index) const {
+  return Index >= 0 && Index < DerivedConditionCount() ? FDerived[static_cast<std::size_t>(Index)] : nullptr;
+}
+
+void TMavaLoadCase::AddDerived(TMavaLoadCase* Condition) {
+  if (Condition && std::find(FDerived.begin(), FDerived.end(), Condition) == FDerived.end())
+    FDerived.push_back(Condition);
+}
+
+void TMavaLoadCase::RemoveDerived(const TMavaLoadCase* Condition) { std::erase(FDerived, Condition); }
+
+TMavaLoadCaseItem* TMavaLoadCase::Item(std::int32_t Index) const {
+  return Index >= 0 && Index < ItemCount() ? FItems[static_cast<std::size_t>(Index)].get() : nullptr;
+}
+
+std::int32_t TMavaLoadCase::IndexOfItem(const TMavaLoadCaseItem* I) const {
+  for (std::size_t k = 0; k < FItems.size(); ++k)
+    if (FItems[k].get() == I) return static_cast<std::int32_t>(k);
+  return -1;
+}
+
+TMavaLoadCaseItem* TMavaLoadCase::AddItem() {
+  FItems.push_back(std::make_unique<TMavaLoadCaseItem>(this));
+  return FItems.back().get();
+}
+
+TMavaLoadCaseItem* TMavaLoadCase::AddItemInGroup(TMavaWeightGroup* Group) {
+  TMavaLoadCaseItem* I = AddItem();
+  I->JoinWeightGroup(Group);
+  MarkModified();
+  return I;
+}
+
+bool TMavaLoadCase::RemoveItem(TMavaLoadCaseItem* I, bool Silent) {
+  std::vector<TMavaLoadCaseItem*> Descendants;
+  for (TMavaLoadCase* D : FDerived)
+    for (const auto& Other : D->FItems)
+      if (Other->TemplateItem == I) Descendants.push_back(Other.get());
+  if (!Descendants.empty()) {
+    int Choice = 0;  // disconnect
+    if (!Silent) {
+      std::string Text = Translate("The current weight is part of a template. %s What would you like to do with the %s descendant(s)?");
+      const std::size_t First = Text.find("%s");
+      if (First != std::string::npos) Text.replace(First, 2, "\n");
+      const std::size_t Second = Text.find("%s");
+      if (Second != std::string::npos) Text.replace(Second, 2, std::to_string(Descendants.size()));
+      Choice = ChoiceDlg(Text, mtConfirmation,
+                         {Translate("Disconnect and keep descendants"), Translate("Delete descendants")});
+      if (Choice < 0) return false;
+    }
+    if (Choice == 0) {
+      for (TMavaLoadCaseItem* D : Descendants) D->TemplateItem = nullptr;
+    } else {
+      for (auto it = Descendants.rbegin(); it != Descendants.rend(); ++it) (*it)->Owner->RemoveItem(*it, true);
+    }
+  }
+  const std::int32_t k = IndexOfItem(I);
+  if (I->StoredWeightGroup()) I->JoinWeightGroup(nullptr);
+  if (k >= 0) {
+    FItems.erase(FItems.begin() + k);
+    MarkModified();
+    if (Calculated()) SetCalculated(false);
+  }
+  return true;
+}
+
+void TMavaLoadCase::RemoveItemsOfWeightGroup(const TTavrenBase* Group) {
+  for (std::int32_t k = ItemCount() - 1; k >= 0; --k)
+    if (TMavaLoadCaseItem* I = Item(k); I && static_cast<const TTavrenBase*>(I->GetWeightGroup()) == Group)
+      RemoveItem(I, true);
+}
+
+void TMavaLoadCase::ScaleItems(const T3DCoordinate& Factors) {
+  for (const auto& I : FItems) I->Scale(Factors);
+  SetCalculated(false);
+}
+
+void TMavaLoadCase::ForgetTank(const TTavrenBase* Tank) {
+  bool Changed = false;
+  for (const auto& I : FItems)
+    if (I->Tank() && static_cast<const TTavrenBase*>(I->Tank()) == Tank) {
+      I->ForgetTank(Tank);
+      Changed = true;
+    }
+  if (Changed) SetCalculated(false);
+}
+
+void TMavaLoadCase::ResetFloatingPosition() {
+  FHydrostaticCalc->SetHeel(0.0);
+  FHydrostaticCalc->SetTrim(0.0);
+}
+
+void TMavaLoadCase::SetCalculated(bool Value) {
+  Solution.Calculated = Value;
+  if (Value) return;
+  Solution.EquilibriumFound = false;
+  InvalidateItemResults(true);
+  Solution.Clear();
+  ResetFloatingPosition();
+  Solution.Warnings = 0;
+  Owner->NotifyChange(this, true);
+}
+
+void TMavaLoadCase::InvalidateItemResults(bool All) {
+  for (const auto& I : FItems) {
+    const std::uint8_t K = I->Kind();
+    if (IsTankKind(K)) {
+      TMavaTank* T = I->Tank();
+      if (All) {
+        I->SetResultsValid(false);
+      } else if (T && T->HasOverflows()) {
+        if (Settings.RecalculateOverflowTanks || K == ikTankLiquid || K == ikSolidSpoil || K == ikSlidingCargo)
+          I->SetResultsValid(false);
+      } else if (K == ikTankLiquid) {
+        const std::uint8_t M = I->FreeSurfaceMode;
+        if (M != 1 && M != 2 && M != 5) I->SetResultsValid(false);
+      }
+    } else if (K == ikCrane) {
+      I->ResetCraneState(false);
+    }
+  }
+}
+
+void TMavaLoadCase::SetWindSilhouette(TTavrenBase* Value) {
+  if (Value == FWindSilhouette) return;
+  FWindSilhouette = Value;
+  MarkModified();
+  ResetFloatingPosition();
+  SetCalculated(false);
+}
+
+void TMavaLoadCase::AddCriterionSection(IMavaCriterionSection* Section) {
+  if (!Section || std::find(CriterionSections.begin(), CriterionSections.end(), Section) != CriterionSections.end())
+    return;
+  CriterionSections.push_back(Section);
+  if (Calculated()) SetCalculated(false);
+  MarkModified();
+}
+
+void TMavaLoadCase::RemoveCriterionSection(IMavaCriterionSection* Section) {
+  const auto Before = CriterionSections.size();
+  std::erase(CriterionSections, Section);
+  if (CriterionSections.size() == Before) return;
+  if (Calculated()) SetCalculated(false);
+  MarkModified();
+}
+
+std::vector<IMavaMoveableLoadCase::TPlacedItem> TMavaLoadCase::PlacedItems() const {
+  std::vector<TPlacedItem> Result;
+  for (const auto& I : FItems)
+    if (I->IsPlaced()) {
+      TPlacedItem P;
+      P.Part = I->Position;
+      P.Position = I->Preset;
+      P.Min = P.Max = I->GetCentreOfGravity();
+      P.ItemFlag = I->PlacementItem;
+      Result.push_back(P);
+    }
+  return Result;
+}
+
+void TMavaLoadCase::SetMoveableObjectPosition(TMavaMoveableObject*, TMavaMoveableObjectPosition*, int, double) {
+  // Placing moveable objects in a condition comes with their placement.
+}

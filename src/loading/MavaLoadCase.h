@@ -1,0 +1,372 @@
+#pragma once
+// A loading condition (TMavaLoadCase) and its items (TMavaLoadCaseItem),
+// with the per-condition settings and the light-ship filters the items
+// link to.
+//
+// An item's kind decides what it links to and how it weighs:
+//   0 point load, 6 general cargo, 12 crane load: own values;
+//   1 tank liquid, 2 tank solid, 7 grain, 8 open to the sea, 10 solid
+//     spoil, 11 sliding cargo: a tank of the tank list (8 weighs nothing);
+//   3 weight list entry, 4 light-ship filter, 5 crane, 9 A-frame.
+// Code 13 exists only in old files: a tank entry of the list's legacy
+// table, read as a tank-liquid item.
+//
+// A condition may follow another one of the same list (its template): its
+// items then follow the template's items and are stored by that reference
+// alone. Templates never form a cycle: the setter and the reader refuse a
+// condition as its own ancestor.
+//
+// Weight-list entries, containers, general cargo objects and their models
+// are not built yet: an item cannot link to them, and the records of their
+// lists are written empty; a file that holds any of them is refused (the
+// buffer's read error).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/MavaBaseUnit.h"
+#include "model/MavaHydrostaticsData.h"
+#include "model/MavaMoveableObjectUnit.h"
+#include "model/MavaWaveSettings.h"
+#include "model/MavaWeightGroup.h"
+
+class TMavaFileBuffer;
+class TMavaHydrostaticCalc;
+class TMavaLoadCraneBase;
+class TMavaLoadCase;
+class TMavaLoadCaseList;
+class TMavaTank;
+class TTavren;
+class TTavrenBase;
+class IMavaCriterionSection;
+
+enum TMavaLoadCaseItemKind : std::uint8_t {
+  ikPointLoad = 0,
+  ikTankLiquid = 1,
+  ikTankSolid = 2,
+  ikWeightlist = 3,
+  ikLightship = 4,
+  ikCrane = 5,
+  ikGeneralCargo = 6,
+  ikGrainTrimmed = 7,
+  ikOpenToTheSea = 8,
+  ikAFrame = 9,
+  ikSolidSpoil = 10,
+  ikSlidingCargo = 11,
+  ikCraneLoad = 12,
+  ikLegacyTank = 13,  // old files only
+};
+// 1, 2, 7, 8, 10, 11.
+bool IsTankKind(std::uint8_t Kind);
+// The tank kinds with results: 1, 2, 7, 10, 11.
+bool HasTankResults(std::uint8_t Kind);
+
+// The per-condition calculation settings.
+class TMavaLoadcaseSettings {
+public:
+  double Density = 1.0;
+  bool UseDensity = false;
+  bool KeptFlag1 = true;
+  std::uint8_t KeptValue1 = 1;
+  bool KeptFlag2 = true;
+  std::uint8_t RecalculateOverflowTanks = 0;
+  std::uint8_t KeptValue2 = 0;
+  TMavaWaveSettings Wave;
+  bool AverageCrestTrough = false;
+
+  void Clear();
+  void Assign(const TMavaLoadcaseSettings& Source);
+  // The record that conditions hold from version 217.
+  void LoadBinary(TMavaFileBuffer& Buffer, int Version);
+  void SaveBinary(TMavaFileBuffer& Buffer, int Version) const;
+};
+
+// A named choice of the light-ship weight groups.
+class TMavaLightshipFilter {
+public:
+  explicit TMavaLightshipFilter(TMavaLoadCaseList* AOwner) : Owner(AOwner) {}
+  TMavaLoadCaseList* const Owner;
+  std::string Name = "Lightship";
+  bool UseAllLightshipGroups = true;
+  // The admitted groups while UseAllLightshipGroups is off (not owned).
+  std::vector<TMavaWeightGroup*> Groups;
+
+  void Clear();
+  // Takes the group out; a change makes every calculated condition of the
+  // list not calculated.
+  void RemoveGroup(const TMavaWeightGroup* Group);
+  void LoadBinary(TMavaFileBuffer& Buffer);
+  void SaveBinary(TMavaFileBuffer& Buffer) const;
+};
+
+// A tank entry of old files (read only): old items of code 13 refer to one.
+struct TMavaLegacyTankEntry {
+  std::string Name;
+  double Weight = 0.0, Density = 1.0;
+  std::uint8_t FillingMode = 0;
+  double FillingValue = 0.0;
+  std::uint8_t FreeSurfaceMode = 0;
+  TMavaTank* Tank = nullptr;
+};
+
+// The state of a crane or A-frame item in its condition. Its weight arrays
+// stay empty until the cranes are built.
+struct TMavaCraneProperties {
+  std::uint8_t CraneMode = 0;   // 0: in use, its loads count
+  std::uint8_t Calculated = 0;  // the weights below match the crane
+  std::int32_t PositionIndex = -1;
+  double FirstAngle = 0.0, SecondAngle = 0.0, JibAngle = 0.0, Extension = 0.0, HookDrop = 0.0;
+  std::int32_t StructureWeights = 0, WorkingWeights = 0, SuspendedWeights = 0;  // counts of the arrays
+  double HookValue = 0.0;
+  const void* Cargo = nullptr;  // a general cargo object of the condition
+  bool KeptFlag = true;
+  std::uint8_t KeptByte = 0;
+  std::uint8_t SWLCurve = 0;
+  std::uint8_t KeptByte2 = 0;
+};
+
+using TMavaItemResults = std::array<double, 29>;
+namespace MavaItemResult {
+enum : int { LiquidWeight = 0, Filling = 1, Centre = 2, FreeSurfaceMoment = 23, AftEnd = 25, ForwardEnd = 26 };
+}
+
+class TMavaLoadCaseItem final : public IMavaWeightGroupMember {
+public:
+  explicit TMavaLoadCaseItem(TMavaLoadCase* AOwner) : Owner(AOwner) {}
+  ~TMavaLoadCaseItem();
+  TMavaLoadCaseItem(const TMavaLoadCaseItem&) = delete;
+  TMavaLoadCaseItem& operator=(const TMavaLoadCaseItem&) = delete;
+
+  TMavaLoadCase* const Owner;
+
+  // The defaults; the item leaves its weight group.
+  void Clear();
+  // Copies the source (its template item too unless KeepTemplate).
+  void Assign(const TMavaLoadCaseItem& Source, bool KeepTemplate);
+
+  // --- what the item is
+  std::uint8_t Kind() const noexcept { return FKind; }
+  TMavaLoadCaseItem* TemplateItem = nullptr;
+  std::string Name;
+  T3DCoordinate CentreOfGravity;
+  double Weight = 0.0;
+  double FreeSurfaceMoment = 0.0;
+  double Density = 1.0;
+  std::uint8_t FillingMode = 0;
+  double FillingValue = 0.0;
+  std::uint8_t FreeSurfaceMode = 0;
+  TMavaItemResults UprightResults{};
+  TMavaItemResults Results{};
+  TMavaCraneProperties CraneProperties;
+  double AftLimit = 0.0, ForwardLimit = 0.0;
+  bool TankInvalid = false;
+  bool PlacementItem = false;
+  // A part of a moveable object and the position it is placed at.
+  TMavaMoveableObject* Position = nullptr;
+  TMavaMoveableObjectPosition* Preset = nullptr;
+  std::uint8_t BallastIndex = 255;
+  T3DCoordinate PlacementOffset;
+  T3DCoordinate PlacementAngles;
+  // Index into the list's legacy tank entries while an old file is read.
+  std::int32_t LegacyIndex = -1;
+
+  // --- links (nil when the kind does not match)
+  TMavaTank* Tank() const;
+  TMavaLightshipFilter* LightshipFilter() const;
+  // "Crane" or "A-frame": the gear (a crane or an A-frame of the list).
+  TMavaLoadCraneBase* Crane() const;
+  // The crane position index when it names one of the crane's positions,
+  // else -1.
+  std::int32_t CranePositionIndex() const;
+  // A tank, or a light-ship filter: the kind follows (a tank makes a
+  // non-tank item a tank-liquid item and gives its density).
+  void SetLinkedObject(TMavaTank* Value);
+  void SetLightshipFilter(TMavaLightshipFilter* Value);
+  // A crane makes the item a "Crane", an A-frame an "A-frame" item, both
+  // with a hook drop of 2.
+  void SetLinkedObject(TMavaLoadCraneBase* Value);
+  // Reader's and template's links, without the setters' upkeep.
+  void LinkTank(TMavaTank* Value) { FTank = Value; }
+  void LinkFilter(TMavaLightshipFilter* Value) { FFilter = Value; }
+  void LinkCrane(TMavaLoadCraneBase* Value) { FCrane = Value; }
+
+  // --- what it weighs
+  std::string GetName() const;
+  double GetWeight() const;
+  T3DCoordinate GetCentreOfGravity() const;
+  double GetAftLimit() const;
+  double GetForwardLimit() const;
+  double GetFreeSurfaceMoment() const;
+  // The full tank at the item's density; 0 without a tank.
+  double GetFullWeight() const;
+  // The group follows the linked object (a tank's group); a change
+  // re-registers the item.
+  TMavaWeightGroup* GetWeightGroup();
+  TMavaWeightGroup* StoredWeightGroup() const noexcept { return FWeightGroup; }
+  bool IsPlaced() const { return FKind == ikPointLoad && Position && Preset; }
+  bool IsFixed() const;
+  bool ResultsValid() const { return FResultsValid && HasTankResults(FKind); }
+  // The tank-invalid flag (kinds 1, 2, 3, 5, 7, 8, 10, 11), or for kinds 1,
+  // 2, 7, 8 and 10 a tank with a compartment that gives no closed body.
+  bool HasInvalidTank() const;
+  // Whether the item's free surface is left out: for tank liquids and
+  // sliding cargo with a usable tank, a filling (weight over the full
+  // weight, at least 1e-6) above the tank's threshold in modes 0, 1 and 5;
+  // every other item gives true.
+  bool FreeSurfaceSuppressed() const;
+
+  // --- setters: each marks a calculated condition not calculated
+  void SetKind(std::uint8_t Value);
+  void SetWeight(double Value);
+  void SetDensity(double Value);
+  void SetFreeSurfaceMode(std::uint8_t Value);
+  void SetAftLimit(double Value);
+  void SetForwardLimit(double Value);
+  void SetPlacementItem(bool Value);
+  void SetWeightGroup(TMavaWeightGroup* Group);
+  void SetResultsValid(bool Value);
+  void ResetCraneState(bool Value);
+  // Scale and Move change only the kinds with their own place.
+  void Scale(const T3DCoordinate& Factors);
+  void Move(const T3DCoordinate& Offset);
+
+  // A tank that goes: the item forgets it.
+  void ForgetTank(const TTavrenBase* Value);
+  // --- IMavaWeightGroupMember
+  void WeightGroupDestroyed(TMavaWeightGroup* Group) override;
+  TMavaWeightGroupMemberKind WeightGroupMemberKind() const override {
+    return TMavaWeightGroupMemberKind::LoadCaseItem;
+  }
+
+  void LoadFromStream(TMavaFileBuffer& Buffer);
+  void SaveToStream(TMavaFileBuffer& Buffer);
+  // Reading sets the kind as stored.
+  void SetKindRaw(std::uint8_t Value) { FKind = Value; }
+  // Registers the group without marking the model modified (reading).
+  void JoinWeightGroup(TMavaWeightGroup* Group);
+
+private:
+  void CommonChange();
+  void MarkModified();
+  void Invalidate();
+  std::uint8_t FKind = ikPointLoad;
+  bool FResultsValid = false;
+  TMavaTank* FTank = nullptr;
+  TMavaLightshipFilter* FFilter = nullptr;
+  TMavaLoadCraneBase* FCrane = nullptr;
+  TMavaWeightGroup* FWeightGroup = nullptr;
+};
+
+// The calculated state of a condition. Its particulars, righting-lever rows
+// and criteria input come with the stability calculation.
+struct TMavaLoadCaseSolution {
+  bool Calculated = false;
+  bool EquilibriumFound = false;
+  std::uint8_t Warnings = 0;
+  std::vector<TMavaLoadCaseData> Rows;
+  void Clear() { *this = TMavaLoadCaseSolution{}; }
+};
+
+class TMavaLoadCase : public IMavaMoveableLoadCase {
+public:
+  explicit TMavaLoadCase(TMavaLoadCaseList* AOwner);
+  ~TMavaLoadCase() override;
+  TMavaLoadCase(const TMavaLoadCase&) = delete;
+  TMavaLoadCase& operator=(const TMavaLoadCase&) = delete;
+
+  TMavaLoadCaseList* const Owner;
+  TTavren* Model() const;
+
+  void Clear();
+  // Everything of the source, its template link included; items are copied
+  // with their template items.
+  void Assign(const TMavaLoadCase& Source);
+
+  // --- identity
+  const std::string& Name() const noexcept { return FName; }
+  std::string Description;
+  // Trimmed of characters below 33; a change marks the model modified.
+  void SetName(const std::string& Value);
+  std::int32_t Index() const;
+  bool StoredFlag1 = false;
+  bool StoredFlag2 = true;
+  bool Locked = false;
+  bool Default() const noexcept { return FDefault; }
+  // True takes the flag from every other condition of the list.
+  void SetDefault(bool Value);
+  void ClearDefaultFlag() { FDefault = false; }
+  TMavaLoadcaseSettings Settings;
+
+  // --- template and derived conditions
+  TMavaLoadCase* Template() const noexcept { return FTemplate; }
+  // False (and nothing changes) for this condition itself or one derived
+  // from it at any depth: templates never form a cycle.
+  bool SetTemplate(TMavaLoadCase* Value);
+  // How many templates stand above this condition.
+  int TemplateDepth() const;
+  std::int32_t DerivedConditionCount() const { return static_cast<std::int32_t>(FDerived.size()); }
+  TMavaLoadCase* DerivedCondition(std::int32_t Index) const;
+  void AddDerived(TMavaLoadCase* Condition);
+  void RemoveDerived(const TMavaLoadCase* Condition);
+
+  // --- items
+  std::int32_t ItemCount() const { return static_cast<std::int32_t>(FItems.size()); }
+  TMavaLoadCaseItem* Item(std::int32_t Index) const;
+  std::int32_t IndexOfItem(const TMavaLoadCaseItem* Item) const;
+  TMavaLoadCaseItem* AddItem();
+  // A new item of the group; the model is marked modified.
+  TMavaLoadCaseItem* AddItemInGroup(TMavaWeightGroup* Group);
+  // Removes the item. When items of derived conditions follow it, the user
+  // chooses ("Disconnect and keep descendants" or "Delete descendants");
+  // Silent disconnects. False when the question was closed: nothing changes.
+  bool RemoveItem(TMavaLoadCaseItem* Item, bool Silent);
+  // Every item of the group, silently (a step of deleting the group).
+  void RemoveItemsOfWeightGroup(const TTavrenBase* Group);
+  // Every item's Scale, then not calculated (the model's scaling).
+  void ScaleItems(const T3DCoordinate& Factors);
+  // Every item of the tank, silently (the tank is deleted).
+  void ForgetTank(const TTavrenBase* Tank);
+
+  // --- calculation state
+  bool Calculated() const noexcept { return Solution.Calculated; }
+  // False: the solution, the item results that depend on the floating
+  // position and the temporary objects go; the list's event is told.
+  void SetCalculated(bool Value);
+  // All: every tank item's results; otherwise only those the floating
+  // position can change (see the function).
+  void InvalidateItemResults(bool All);
+  TTavrenBase* WindSilhouette() const noexcept { return FWindSilhouette; }
+  void SetWindSilhouette(TTavrenBase* Value);
+  // Resets the own calculation to heel 0 and trim 0.
+  void ResetFloatingPosition();
+  TMavaHydrostaticCalc& HydrostaticCalc() const { return *FHydrostaticCalc; }
+  TMavaLoadCaseSolution Solution;
+
+  // --- criteria sets of the project (not owned)
+  std::vector<IMavaCriterionSection*> CriterionSections;
+  void AddCriterionSection(IMavaCriterionSection* Section);
+  void RemoveCriterionSection(IMavaCriterionSection* Section);
+
+  // --- IMavaMoveableLoadCase
+  std::vector<TPlacedItem> PlacedItems() const override;
+  void SetMoveableObjectPosition(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position, int BallastIndex,
+                                 double Value) override;
+
+  void LoadFromStream(TMavaFileBuffer& Buffer);
+  void SaveToStream(TMavaFileBuffer& Buffer);
+  // Reading: the template is set without the setter's upkeep.
+  void LinkTemplate(TMavaLoadCase* Value) { FTemplate = Value; }
+
+private:
+  void MarkModified();
+  void DetachDerived();
+  std::string FName;
+  bool FDefault = false;
+  TMavaLoadCase* FTemplate = nullptr;
+  std::vector<std::unique_ptr<TMavaLoadCaseItem>> FItems;
+  std::vector<TMavaLoadCase*> FDerived;
+  std::unique_ptr<TMavaHydrostaticCalc> FHydrostaticCalc;
+  TTavrenBase* FWindSilhouette = nullptr;
+};

@@ -1,0 +1,134 @@
+#include "loading/MavaLoadCaseDrawings.h"
+
+#include <algorithm>
+
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "model/MavaWeightGroup.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaTankListModule.h"
+
+namespace {
+std::int64_t FloatSize(const TMavaFileBuffer& B) { return B.SinglePrecision ? 4 : 8; }
+
+// A count of records this stand-in cannot hold: anything but 0 is refused.
+void LoadEmptyCount(TMavaFileBuffer& B) {
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  if (n != 0) B.FailRead();
+}
+}  // namespace
+
+// --- containers ------------------------------------------------------------
+
+void TMava2DContainerArrangement::Clear() {
+  TMava2DArrangement::Clear();
+  ShowLegend = false;
+  HoldTierGap = DeckTierGap = 0.013;
+  HoldBaseClearance = DeckBaseClearance = 0.027;
+  RowGap = 0.186;
+}
+
+void TMava2DContainerArrangement::LoadBinary(TMavaFileBuffer& B) {
+  TMava2DArrangement::LoadBinary(B);
+  ShowLegend = false;
+  const std::uint16_t v = B.Version;
+  if (v >= Fv350) {
+    B.LoadFloat(HoldTierGap);
+    B.LoadFloat(HoldBaseClearance);
+    B.LoadFloat(DeckBaseClearance);
+    B.LoadFloat(RowGap);
+    if (v >= Fv1531)
+      B.LoadFloat(DeckTierGap);
+    else
+      DeckTierGap = HoldTierGap;
+  }
+  // The containers of files before 57 and the bays need their own classes.
+  if (v <= Fv351) LoadEmptyCount(B);
+  LoadEmptyCount(B);
+}
+
+void TMava2DContainerArrangement::SaveBinary(TMavaFileBuffer& B) const {
+  TMava2DArrangement::SaveBinary(B);
+  const std::uint16_t v = B.Version;
+  if (v >= Fv350) {
+    B.AddFloat(HoldTierGap);
+    B.AddFloat(HoldBaseClearance);
+    B.AddFloat(DeckBaseClearance);
+    B.AddFloat(RowGap);
+    if (v >= Fv1531) B.AddFloat(DeckTierGap);
+  }
+  if (v <= Fv351) B.AddInteger(0);  // legacy containers
+  B.AddInteger(0);                  // bays
+}
+
+// --- general cargo -----------------------------------------------------------
+
+void TMava2DGeneralCargoArrangement::Clear() {
+  TMava2DArrangement::Clear();
+  ShowLegend = false;
+  StoredValue = 7.86;
+  WeightGroup = nullptr;
+  Tanks.clear();
+  SelectedObject = nullptr;
+}
+
+void TMava2DGeneralCargoArrangement::RemoveTank(const TTavrenBase* Tank) {
+  const auto Before = Tanks.size();
+  std::erase(Tanks, Tank);
+  if (Tanks.size() != Before) Invalidate();
+}
+
+void TMava2DGeneralCargoArrangement::LoadBinary(TMavaFileBuffer& B) {
+  TMava2DArrangement::LoadBinary(B);
+  ShowLegend = false;
+  const std::uint16_t v = B.Version;
+  if (v == Fv350) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, FloatSize(B))) return;
+    for (std::int32_t i = 0; i < n; ++i) {
+      double Skipped = 0.0;
+      B.LoadFloat(Skipped);
+    }
+  } else if (v >= Fv351) {
+    B.LoadFloat(StoredValue);
+    std::int32_t Group = -1;
+    B.LoadInteger(Group);
+    WeightGroup = Owner->WeightGroup(Group);
+  }
+  // General cargo objects of files before 57 need their own class.
+  if (v <= Fv351) LoadEmptyCount(B);
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  if (!B.CheckCount(n, 4)) return;
+  TMavaTankList* List = TankListOf(Owner);
+  for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+    std::int32_t Index = -1;
+    B.LoadInteger(Index);
+    if (TTavrenBase* Tank = List ? List->TankObjects().Items(Index) : nullptr) Tanks.push_back(Tank);
+  }
+}
+
+void TMava2DGeneralCargoArrangement::SaveBinary(TMavaFileBuffer& B) const {
+  TMava2DArrangement::SaveBinary(B);
+  const std::uint16_t v = B.Version;
+  if (v == Fv350) {
+    B.AddInteger(0);
+  } else if (v >= Fv351) {
+    B.AddFloat(StoredValue);
+    B.AddInteger(WeightGroup ? Owner->WeightGroups.IndexOf(WeightGroup) : -1);
+  }
+  if (v <= Fv351) B.AddInteger(0);  // legacy general cargo objects
+  TMavaTankList* List = TankListOf(Owner);
+  B.AddInteger(static_cast<std::int32_t>(Tanks.size()));
+  for (TTavrenBase* Tank : Tanks) B.AddInteger(List ? List->TankObjects().IndexOf(Tank) : -1);
+}
+
+// --- cranes ------------------------------------------------------------------
+
+void TMava2DCraneArrangement::Clear() {
+  TMava2DArrangement::Clear();
+  ShowLegend = false;
+  ShowCargoObjects = true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The three drawings the loading-condition list owns: container stowage,
+// general cargo and cranes. Their records are the drawing's common record
+// (views and layout pages included, which the common record holds for an
+// empty drawing only) followed by each drawing's own fields. The stowage
+// bays, the general cargo objects and containers of files before version
+// 57, and the views need classes of their own; a file that holds any of
+// them is refused (the buffer's read error), never misread.
+#include <cstdint>
+#include <vector>
+
+#include "model/TavrenStandIns.h"
+
+class TMavaFileBuffer;
+class TMavaWeightGroup;
+class TTavrenBase;
+
+class TMava2DContainerArrangement : public StandIn::TMava2DArrangement {
+public:
+  explicit TMava2DContainerArrangement(TTavren* AOwner) : TMava2DArrangement(AOwner, akContainers) { Clear(); }
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+
+  double HoldTierGap = 0.013, DeckTierGap = 0.013;
+  double HoldBaseClearance = 0.027, DeckBaseClearance = 0.027;
+  double RowGap = 0.186;
+};
+
+class TMava2DGeneralCargoArrangement : public StandIn::TMava2DArrangement {
+public:
+  explicit TMava2DGeneralCargoArrangement(TTavren* AOwner) : TMava2DArrangement(AOwner, akGeneralCargo) { Clear(); }
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source);
+  void SaveBinary(TMavaFileBuffer& Destination) const;
+  // A tank that goes leaves the hold list.
+  void RemoveTank(const TTavrenBase* Tank);
+
+  // Kept with the record; nothing here reads it.
+  double StoredValue = 7.86;
+  // The holds: their weight group and tanks (tanks of the model's tank
+  // list, not owned). Both are cleared when that group is deleted.
+  TMavaWeightGroup* WeightGroup = nullptr;
+  std::vector<TTavrenBase*> Tanks;
+  // The item or cargo object selected in the drawing (not owned, not
+  // stored); a condition that is cleared drops it when it is one of its own.
+  const void* SelectedObject = nullptr;
+};
+
+class TMava2DCraneArrangement : public StandIn::TMava2DArrangement {
+public:
+  explicit TMava2DCraneArrangement(TTavren* AOwner) : TMava2DArrangement(AOwner, akCranes) { Clear(); }
+  void Clear() override;
+  void LoadBinary(TMavaFileBuffer& Source) { TMava2DArrangement::LoadBinary(Source); }
+  // The crane drawing never shows the weight-group legend.
+  void SaveBinary(TMavaFileBuffer& Destination) const { TMava2DArrangement::SaveBinary(Destination); }
+  bool ShowCargoObjects = true;  // not stored
+};

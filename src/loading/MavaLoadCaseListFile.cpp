@@ -1,0 +1,229 @@
+// The list's section of the model file. Each list of the stream has one
+// reader and one writer here, so that the lists still written empty
+// (weight-list entries, cargo models) can take their records in one place
+// each.
+#include <algorithm>
+
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
+#include "loading/MavaLoadCaseList.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaTankListModule.h"
+#include "tanks/MavaTanklist.h"
+
+class TMavaLoadCaseListFile {
+public:
+  explicit TMavaLoadCaseListFile(TMavaLoadCaseList& AList) : L(AList) {}
+
+  // A list whose entries have no class yet: written empty; a count other
+  // than 0 is refused.
+  static void LoadUnbuiltList(TMavaFileBuffer& B) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (n != 0) B.FailRead();
+  }
+  static void SaveUnbuiltList(TMavaFileBuffer& B) { B.AddInteger(0); }
+
+  void LoadCranes(TMavaFileBuffer& B) { L.Cranes.LoadBinary(B, &L); }
+  void SaveCranes(TMavaFileBuffer& B) { L.Cranes.SaveBinary(B); }
+  void LoadAFrames(TMavaFileBuffer& B) { L.AFrames.LoadBinary(B, &L); }
+  void SaveAFrames(TMavaFileBuffer& B) { L.AFrames.SaveBinary(B); }
+  void LoadWeightItems(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
+  void SaveWeightItems(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
+  void LoadCargoModels(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
+  void SaveCargoModels(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
+
+  void LoadLightshipFilters(TMavaFileBuffer& B) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4 + 1)) return;
+    if (n == 0) return;  // the default filter stays
+    L.ClearLightshipFilters();
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) L.AddLightshipFilter()->LoadBinary(B);
+    if (L.FFilters.empty()) L.AddLightshipFilter();
+  }
+  void SaveLightshipFilters(TMavaFileBuffer& B) {
+    B.AddInteger(L.LightshipFilterCount());
+    for (const auto& F : L.FFilters) F->SaveBinary(B);
+  }
+
+  void LoadMoveableObjects(TMavaFileBuffer& B) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) L.AddMoveableObject()->LoadBinary(B);
+    if (!B.ReadError) ResolveMoveableObjectReferences(L);
+  }
+  void SaveMoveableObjects(TMavaFileBuffer& B) {
+    B.AddInteger(L.MoveableObjectCount());
+    for (const auto& O : L.FMoveableObjects) O->SaveBinary(B);
+  }
+
+  void LoadLegacyTankEntries(TMavaFileBuffer& B) {
+    const std::uint16_t v = B.Version;
+    const std::int64_t f = B.SinglePrecision ? 4 : 8;
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4 + 2 * f + 1 + 4)) return;
+    TMavaTankList* Tanks = TankListOf(L.Owner);
+    L.LegacyTankEntries.resize(static_cast<std::size_t>(n));
+    for (TMavaLegacyTankEntry& E : L.LegacyTankEntries) {
+      B.LoadString(E.Name);
+      B.LoadFloat(E.Weight);
+      B.LoadFloat(E.Density);
+      if (v >= Fv1230) {
+        B.LoadByte(E.FillingMode);
+        B.LoadFloat(E.FillingValue);
+      }
+      B.LoadByte(E.FreeSurfaceMode);
+      std::int32_t Index = -1;
+      B.LoadInteger(Index);
+      E.Tank = Tanks ? Tanks->Tank(Index) : nullptr;
+    }
+  }
+  // The entries of old files become tank items: the count is always 0.
+  void SaveLegacyTankEntries(TMavaFileBuffer& B) { B.AddInteger(0); }
+
+  void LoadConditions(TMavaFileBuffer& B) {
+    const std::uint16_t v = B.Version;
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    // A condition holds at least its name and its item count.
+    if (!B.CheckCount(n, 4 + 4)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      TMavaLoadCase* C = L.AddLoadCase();
+      C->LoadFromStream(B);
+      // Items without a group get "Miscellaneous"; not a tank item with a
+      // tank, whose group is always its tank's: it would leave the group at
+      // once, and every save and open would add one more empty group.
+      for (std::int32_t k = 0; k < C->ItemCount(); ++k) {
+        TMavaLoadCaseItem* I = C->Item(k);
+        if (I->Kind() != ikLightship && !I->Tank() && !I->GetWeightGroup()) I->JoinWeightGroup(L.MiscellaneousGroup());
+      }
+    }
+    if (B.ReadError || v < Fv1302) return;
+    std::vector<std::int32_t> Positions(static_cast<std::size_t>(n), -1);
+    for (std::int32_t& p : Positions) B.LoadInteger(p);
+    std::vector<bool> Seen(static_cast<std::size_t>(n), false);
+    for (std::int32_t p : Positions) {
+      if (p < 0 || p >= n || Seen[static_cast<std::size_t>(p)]) return;  // the file order stays
+      Seen[static_cast<std::size_t>(p)] = true;
+    }
+    std::vector<std::unique_ptr<TMavaLoadCase>> Ordered(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k)
+      Ordered[static_cast<std::size_t>(Positions[static_cast<std::size_t>(k)])] =
+          std::move(L.FLoadCases[static_cast<std::size_t>(k)]);
+    L.FLoadCases = std::move(Ordered);
+  }
+
+  void SaveConditions(TMavaFileBuffer& B) {
+    const std::uint16_t v = B.Version;
+    std::vector<TMavaLoadCase*> Kept;
+    for (const auto& C : L.FLoadCases) Kept.push_back(C.get());
+    if (v >= Fv1302) {
+      // Templates are written before the conditions that follow them, at
+      // any depth: an exchange pass by the number of templates above each
+      // condition, which for one level is the exchange of a templated
+      // condition with every later one without template.
+      auto& List = L.FLoadCases;
+      for (std::size_t i = 0; i < List.size(); ++i)
+        for (std::size_t j = i + 1; j < List.size(); ++j)
+          if (List[i]->TemplateDepth() > List[j]->TemplateDepth()) std::swap(List[i], List[j]);
+    }
+    B.AddInteger(L.Count());
+    for (const auto& C : L.FLoadCases) {
+      if (L.Owner->LoadingComputerFlag && C->DerivedConditionCount() > 0) C->ClearDefaultFlag();
+      C->SaveToStream(B);
+    }
+    if (v < Fv1302) return;
+    for (const auto& C : L.FLoadCases)
+      B.AddInteger(static_cast<std::int32_t>(std::find(Kept.begin(), Kept.end(), C.get()) - Kept.begin()));
+    // Back to the order the user had.
+    std::vector<std::unique_ptr<TMavaLoadCase>> Back;
+    for (TMavaLoadCase* C : Kept)
+      for (auto& Owned : L.FLoadCases)
+        if (Owned.get() == C) Back.push_back(std::move(Owned));
+    L.FLoadCases = std::move(Back);
+  }
+
+  void Load(TMavaFileBuffer& B) {
+    const std::uint16_t v = B.Version;
+    L.Display.LoadFromStream(B);
+    L.Options.LoadFromStream(B);
+    if (B.ReadError) return;
+    if (v >= Fv311) {
+      if (v >= Fv323) {
+        L.ContainerArrangement.LoadBinary(B);
+        L.GeneralCargoArrangement.LoadBinary(B);
+      }
+      if (v >= Fv334) {
+        LoadCranes(B);
+        if (v >= Fv401) LoadAFrames(B);
+        L.CraneArrangement.LoadBinary(B);
+      }
+      if (v >= Fv346) LoadLightshipFilters(B);
+      if (v >= Fv351) LoadMoveableObjects(B);
+      if (v >= Fv379) L.LoadicatorView.LoadBinary(B);
+      if (v >= Fv380) LoadCargoModels(B);
+      LoadWeightItems(B);
+      if (v >= Fv610) LoadLegacyTankEntries(B);
+      if (B.ReadError) return;
+    }
+    LoadConditions(B);
+    L.LegacyTankEntries.clear();
+  }
+
+  void Save(TMavaFileBuffer& B) {
+    const std::uint16_t v = B.Version;
+    if (TMavaTankList* Tanks = TankListOf(L.Owner)) Tanks->Reindex();
+    L.Display.SaveToStream(B);
+    L.Options.SaveToStream(B);
+    if (v >= Fv311) {
+      if (v >= Fv323) {
+        L.ContainerArrangement.SaveBinary(B);
+        L.GeneralCargoArrangement.SaveBinary(B);
+      }
+      if (v >= Fv334) {
+        SaveCranes(B);
+        if (v >= Fv401) SaveAFrames(B);
+        L.CraneArrangement.SaveBinary(B);
+      }
+      if (v >= Fv346) SaveLightshipFilters(B);
+      if (v >= Fv351) SaveMoveableObjects(B);
+      if (v >= Fv379) L.LoadicatorView.SaveBinary(B);
+      if (v >= Fv380) SaveCargoModels(B);
+      SaveWeightItems(B);
+      if (v >= Fv610) SaveLegacyTankEntries(B);
+    }
+    SaveConditions(B);
+  }
+
+private:
+  TMavaLoadCaseList& L;
+};
+
+void TMavaLoadCaseList::LoadBinary(TMavaFileBuffer& Source) {
+  auto Kept = std::move(OnLoadCaseChange);
+  OnLoadCaseChange = nullptr;
+  Clear();
+  FReading = true;
+  FMiscellaneous = nullptr;
+  TMavaLoadCaseListFile(*this).Load(Source);
+  // The group made for this read joins the model's groups when it was used.
+  if (FMiscellaneous) {
+    if (FMiscellaneous->Count() > 0)
+      Owner->WeightGroups.Add(FMiscellaneous);
+    else
+      delete FMiscellaneous;
+    FMiscellaneous = nullptr;
+  }
+  FReading = false;
+  // The loading-computer data's tank numbers name tanks of the list read.
+  if (TMavaTankList* Tanks = TankListOf(Owner); Tanks && Owner->LoadicatorData &&
+                                                 !Owner->LoadicatorData->TanksResolved() &&
+                                                 !Owner->LoadicatorData->TankIds.empty())
+    Owner->LoadicatorData->ResolveTanks([Tanks](std::int32_t Id) -> TTavrenBase* { return Tanks->Tank(Id); });
+  OnLoadCaseChange = std::move(Kept);
+}
+
+void TMavaLoadCaseList::SaveBinary(TMavaFileBuffer& Destination) { TMavaLoadCaseListFile(*this).Save(Destination); }

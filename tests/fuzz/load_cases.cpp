@@ -1,0 +1,113 @@
+// The loading conditions' section of the model file with what it refers to
+// before it (the weight groups and the tank list), as the model reads them:
+// the first byte picks the file version, then from version 28 a count of
+// groups and their records, the tank list's section and the loading
+// conditions' section. Read, written, read and written again; both writes
+// agree.
+#include "FuzzTarget.h"
+#include "foundation/MavaVersionUnit.h"
+#include "loading/MavaLoadCaseList.h"
+#include "model/MavaWeightGroup.h"
+#include "model/TavrenUnit.h"
+#include "support/LoadCaseFixtures.h"
+#include "tanks/MavaTankListModule.h"
+
+namespace {
+
+const std::vector<std::uint16_t> kVersions = {Fv310, Fv323, Fv346, Fv352, Fv403, Fv447, Fv610, Fv711,
+                                              Fv1222, Fv1302, Fv1353, Fv1501, Fv1640, fv1710};
+
+TTavren& FuzzModel() {
+  static std::unique_ptr<TTavren> Model = TTavren::Create();
+  return *Model;
+}
+
+// The model as a file read starts it: no conditions, tanks or groups.
+void ResetModel(TTavren& M) {
+  M.Loadcases->Clear();
+  M.TankList->Clear();
+  DestroyObjects(M.WeightGroups);
+}
+
+void Prepare(TMavaFileBuffer& B, std::uint16_t Version) {
+  B.Version = Version;
+  B.SinglePrecision = Version < SinglePrecisionBelowVersion;
+}
+
+// False when the reader refused the bytes.
+bool Load(TTavren& M, const std::uint8_t* Data, std::size_t Size, std::uint16_t Version) {
+  ResetModel(M);
+  TMavaFileBuffer B;
+  Prepare(B, Version);
+  fuzz::Fill(B, Data, Size);
+  if (Version >= Fv314) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4 + 4 + 1)) return false;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      TMavaWeightGroup* g = TTavrenBase::Create<TMavaWeightGroup>(&M).release();
+      M.WeightGroups.Add(g);
+      g->LoadBinary(B);
+    }
+  }
+  if (B.ReadError) return false;
+  M.TankList->LoadBinary(B);
+  if (B.ReadError) return false;
+  M.Loadcases->LoadBinary(B);
+  return !B.ReadError;
+}
+
+std::string Save(TTavren& M, std::uint16_t Version) {
+  TMavaFileBuffer B;
+  Prepare(B, Version);
+  M.TankList->Reindex();
+  if (Version >= Fv314) {
+    B.AddInteger(M.WeightGroups.Count());
+    for (TTavrenBase* g : M.WeightGroups) g->SaveBinary(B);
+  }
+  M.TankList->SaveBinary(B);
+  M.Loadcases->SaveBinary(B);
+  return fuzz::Bytes(B);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  if (Size < 1) return 0;
+  TTavren& model = FuzzModel();
+  const std::uint16_t version = fuzz::PickVersion(Data[0], kVersions);
+  if (!Load(model, Data + 1, Size - 1, version)) {
+    ResetModel(model);
+    return 0;
+  }
+  const std::string written = Save(model, version);
+  FUZZ_CHECK(Load(model, reinterpret_cast<const std::uint8_t*>(written.data()), written.size(), version),
+             "loading conditions refused what they wrote");
+  FUZZ_CHECK(Save(model, version) == written, "loading conditions' section differs");
+  // What the program asks of conditions it read.
+  TMavaLoadCaseList& list = *LoadCaseListOf(&model);
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    TMavaLoadCase* c = list.LoadCase(i);
+    c->InvalidateItemResults(false);
+    for (std::int32_t k = 0; k < c->ItemCount(); ++k) {
+      TMavaLoadCaseItem* item = c->Item(k);
+      (void)item->GetName();
+      (void)item->GetWeight();
+      (void)item->GetWeightGroup();
+    }
+  }
+  ResetModel(model);
+  return 0;
+}
+
+std::vector<std::string> FuzzSeeds() {
+  TTavren& model = FuzzModel();
+  std::vector<std::string> seeds;
+  for (std::size_t i = 0; i < kVersions.size(); ++i) {
+    ResetModel(model);
+    BuildLoadCaseExample(model);
+    seeds.push_back(std::string(1, static_cast<char>(i)) + Save(model, kVersions[i]));
+  }
+  ResetModel(model);
+  return seeds;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// A criteria set for tests: it records the calls a loading condition makes
+// and answers with the verdicts a test sets. It is also a section of the
+// project's list (with an empty record), so that conditions and the project
+// settings can hold it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "criteria/MavaCriteriaSet.h"
+#include "foundation/MavaFileBuffer.h"
+#include "model/MavaCriterionSectionRecord.h"
+
+class TScriptedCriteriaSet final : public IMavaCriteriaSet, public IMavaCriterionSection {
+public:
+  // What the test scripts.
+  std::uint8_t SetKindValue = 3;
+  bool Verdict = true;
+  bool Checks = true;
+  double MaximumVCG = 0.0;
+  bool HasDraftCriterion = false;
+  std::string DraftName = "Summer draft";
+  double Draft = 0.0, DraftAllowance = 0.0;
+  // What happened, in call order ("SetModel", "QuickEvaluate", "QuickEvaluate+lines",
+  // "EvaluateAll", "Calculate", "RemoveLayer").
+  std::vector<std::string> Calls;
+  std::vector<const TMavaSubdivisionLayer*> RemovedLayers;
+  TTavren* Model = nullptr;
+
+  // --- IMavaCriteriaSet
+  void SetModel(TTavren* AModel) override {
+    Model = AModel;
+    Calls.push_back("SetModel");
+  }
+  bool QuickEvaluate(TMavaCriteriaInput&, TReportLines* Lines, bool) override {
+    Calls.push_back(Lines ? "QuickEvaluate+lines" : "QuickEvaluate");
+    FComplies = Verdict;
+    return Verdict;
+  }
+  bool EvaluateAll(TMavaCriteriaInput&, int, int, const std::vector<TMavaCriticalPoint*>*, QImage*, bool,
+                   bool) override {
+    Calls.push_back("EvaluateAll");
+    FComplies = Verdict;
+    return Verdict;
+  }
+  double Calculate(TMavaCriteriaInput&) override {
+    Calls.push_back("Calculate");
+    return MaximumVCG;
+  }
+  bool HasChecks() const override { return Checks; }
+  bool Complies() const override { return FComplies; }
+  void RemoveLayer(const TMavaSubdivisionLayer* Layer) override {
+    Calls.push_back("RemoveLayer");
+    RemovedLayers.push_back(Layer);
+  }
+  bool SelectedDraft(std::string& Name, double& Value, double& Allowance) const override {
+    if (!HasDraftCriterion) return false;
+    Name = DraftName;
+    Value = Draft;
+    Allowance = DraftAllowance;
+    return true;
+  }
+
+  // --- IMavaCriterionSection
+  int Kind() const override { return SetKindValue; }
+  void SetKind(int Value) override { SetKindValue = static_cast<std::uint8_t>(Value); }
+  std::string Keyword() const override { return "CRITERIONSECTION"; }
+  void SetFileVersion(int) override {}
+  void LoadBinary(TMavaFileBuffer&) override {}
+  void SaveBinary(TMavaFileBuffer&) override {}
+
+private:
+  bool FComplies = false;
+};
