@@ -51,6 +51,8 @@ private:
     std::vector<std::int32_t> Faces;
   };
   bool Holds(const TFace& Face, const T3DCoordinate& P, double U, double V, double& Distance) const;
+  // The test of a face whose normal is not its grid's (kept out of line).
+  bool HoldsAside(const TFace& Face, const T3DCoordinate& P, double& Distance) const;
   std::vector<TFace> FFaces;
   std::vector<T3DCoordinate> FPoints;
   std::vector<double> FUV;
