@@ -272,21 +272,27 @@ inline bool TMavaWaterlineFaces::Holds(const TFace& F, const T3DCoordinate& P, d
     // The projection's plane coordinates are the point's own.
     const double* UV = FUV.data() + 2 * static_cast<std::size_t>(F.PointStart);
     const double au = UV[0], av = UV[1];
-    for (std::int32_t i = 1; i + 1 < F.PointCount; ++i) {
-      const double bu = UV[2 * i], bv = UV[2 * i + 1], cu = UV[2 * i + 2], cv = UV[2 * i + 3];
+    // Whether the triangle A, B, C holds the point; on an edge counts as
+    // inside. Evaluated without branches: which triangle of a quad holds a
+    // point is a coin toss that a branch would guess wrong half the time.
+    auto InTriangle = [&](const double* B) {
+      const double bu = B[0], bv = B[1], cu = B[2], cv = B[3];
       const double c1 = (bu - au) * (V - av) - (bv - av) * (U - au);
       const double c2 = (cu - bu) * (V - bv) - (cv - bv) * (U - bu);
       const double c3 = (au - cu) * (V - cv) - (av - cv) * (U - cu);
-      // On an edge counts as inside.
       const double e = 1e-12 * ((bu - au) * (bu - au) + (bv - av) * (bv - av) + (cu - au) * (cu - au) +
                                 (cv - av) * (cv - av));
-      if ((c1 >= -e && c2 >= -e && c3 >= -e) || (c1 <= e && c2 <= e && c3 <= e)) {
-        // The distance only of a face that holds the point.
-        Distance = Dot(Sub(P, F.First), N);
-        return true;
-      }
+      return ((c1 >= -e) & (c2 >= -e) & (c3 >= -e)) | ((c1 <= e) & (c2 <= e) & (c3 <= e));
+    };
+    bool In = false;
+    if (F.PointCount == 4) {
+      In = InTriangle(UV + 2) | InTriangle(UV + 4);
+    } else {
+      for (std::int32_t i = 1; i + 1 < F.PointCount && !In; ++i) In = InTriangle(UV + 2 * i);
     }
-    return false;
+    // The distance only of a face that holds the point.
+    if (In) Distance = Dot(Sub(P, F.First), N);
+    return In;
   }
   return HoldsAside(F, P, Distance);
 }
