@@ -51,11 +51,12 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
   std::int32_t Last = -1;
   // The running extent and box sums of the last grid, kept out of its
   // record while the faces stay in that grid (a planar waterline's all do).
-  double RunMinU = 0, RunMinV = 0, RunMaxU = 0, RunMaxV = 0, RunSumU = 0, RunSumV = 0;
+  double RunMinU = 0, RunMinV = 0, RunMaxU = 0, RunMaxV = 0, RunSumU = 0, RunSumV = 0, RunHighest = 0, RunScale = 0;
   auto SaveRun = [&] {
     if (Last < 0) return;
     TGrid& G = FGrids[static_cast<std::size_t>(Last)];
     G.MinU = RunMinU, G.MinV = RunMinV, G.MaxU = RunMaxU, G.MaxV = RunMaxV, G.SumU = RunSumU, G.SumV = RunSumV;
+    G.Highest = RunHighest, G.Scale = RunScale;
   };
   for (TMavaPolyMeshFace* f : Waterline.Faces) {
     const int n = f->NumberOfPoints();
@@ -133,12 +134,17 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
       SaveRun();
       const TGrid& G = FGrids[static_cast<std::size_t>(g)];
       RunMinU = G.MinU, RunMinV = G.MinV, RunMaxU = G.MaxU, RunMaxV = G.MaxV, RunSumU = G.SumU, RunSumV = G.SumV;
+      RunHighest = G.Highest, RunScale = G.Scale;
       Last = g;
     }
     GridOfFace[Index] = g;
     TGrid& G = FGrids[static_cast<std::size_t>(g)];
     const double Deviation = Same ? 0.0 : Length(Sub(Face.Normal, G.Normal));
     const bool InPlane = Deviation < 1e-9;
+    if (!Same && (Face.Normal.X != G.Normal.X || Face.Normal.Y != G.Normal.Y || Face.Normal.Z != G.Normal.Z))
+      G.Exact = false;
+    RunHighest = std::max(RunHighest, Dot(Face.First, G.Normal));
+    RunScale = std::max(RunScale, std::abs(Face.First.X) + std::abs(Face.First.Y) + std::abs(Face.First.Z));
     Face.InPlane = InPlane;
     // Only faces tested along a normal of their own see a point aside.
     if (!InPlane) G.Deviation = std::max(G.Deviation, Deviation);
@@ -321,6 +327,14 @@ bool TMavaWaterlineFaces::HoldsAside(const TFace& F, const T3DCoordinate& P, dou
 
 double TMavaWaterlineFaces::MinimumDistance(const T3DCoordinate& P, double Current) const {
   for (const TGrid& G : FGrids) {
+    // In a grid of faces all of one normal, no face can have the point
+    // deeper below it than the point is below the highest face's plane:
+    // once that is not below Current (with room for rounding), no face of
+    // the grid can lower Current and none need be looked for.
+    if (G.Exact) {
+      const double Margin = 1e-9 * (1.0 + std::abs(P.X) + std::abs(P.Y) + std::abs(P.Z) + G.Scale);
+      if (Dot(P, G.Normal) - G.Highest - Margin >= Current) continue;
+    }
     const double u = Dot(P, G.U), v = Dot(P, G.V);
     // Faces whose normal differs a little from the grid's see the point a
     // little aside: widen the search by the most that can be.

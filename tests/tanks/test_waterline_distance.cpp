@@ -58,6 +58,10 @@ TEST(WaterlineDistance, BoxCornersBelowFlatAndHeeledWaterlines) {
       const T3DCoordinate P{k & 1 ? High.X : Low.X, k & 2 ? High.Y : Low.Y, k & 4 ? High.Z : Low.Z};
       const double Analytic = P.Y * Normal.Y + (P.Z - 5.0) * Normal.Z;
       EXPECT_NEAR(Faces.MinimumDistance(P, 0.0), Analytic, 1e-9) << "corner " << k;
+      // A running minimum just above the depth is lowered to it; one just
+      // below is kept.
+      EXPECT_NEAR(Faces.MinimumDistance(P, Analytic + 1e-7), Analytic, 1e-9) << "corner " << k;
+      EXPECT_EQ(Faces.MinimumDistance(P, Analytic - 1e-7), Analytic - 1e-7) << "corner " << k;
       Deepest = std::min(Deepest, Analytic);
     }
     auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
@@ -94,6 +98,7 @@ TEST(WaterlineDistance, PointsBelowEitherPlaneOfAFoldedWaterline) {
     // Signed distance from the plane z = 5 - |y| Slope of P's side.
     const double Analytic = (P.Z - 5.0 + std::abs(P.Y) * Slope) / l;
     EXPECT_NEAR(Faces.MinimumDistance(P, 0.0), Analytic, 1e-9) << P.X << " " << P.Y;
+    EXPECT_NEAR(Faces.MinimumDistance(P, Analytic + 1e-7), Analytic, 1e-9) << P.X << " " << P.Y;
   }
   EXPECT_EQ(Faces.MinimumDistance({0.0, 12.0, 0.0}, 0.0), 0.0);
 }
