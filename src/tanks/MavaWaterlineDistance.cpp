@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "geometry/MavaPolyMesh.h"
@@ -31,52 +32,61 @@ int CellOf(double X, int Cells) {
   return static_cast<int>(X);
 }
 
-// A face as its grid files it: its index and its box in the grid's plane
-// coordinates, side by side, so that filing walks one small array instead
-// of the faces' records.
-struct TMember {
-  std::int32_t Face;
-  double Box[4];
-};
-
 }  // namespace
 
 TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
   std::unordered_map<std::uint64_t, std::int32_t> GridOf;
-  std::vector<std::vector<TMember>> Members;
   const std::size_t FaceCount = static_cast<std::size_t>(Waterline.Faces.Count());
-  // Room for every face and corner at once; what degenerate faces leave
-  // unused is cut off at the end.
-  std::size_t CornerCount = 0;
-  for (TMavaPolyMeshFace* f : Waterline.Faces) CornerCount += static_cast<std::size_t>(f->NumberOfPoints());
+  // Per face filed: its box in its grid's plane coordinates (u0, v0, u1, v1)
+  // and its grid. Written before being read, so made without clearing.
+  const std::unique_ptr<double[]> Boxes(new double[4 * FaceCount]);
+  const std::unique_ptr<std::int32_t[]> GridOfFace(new std::int32_t[FaceCount]);
   // Faces are appended (not made and then overwritten); the corners' plane
-  // coordinates are written into room made once.
+  // coordinates too, in room enough for quads.
   FFaces.reserve(FaceCount);
-  FUV.resize(2 * CornerCount);
-  std::size_t UsedUV = 0;
-  std::vector<T3DCoordinate> Corners;
+  FUV.reserve(8 * FaceCount);
+  // The corners of the face at hand, read from the mesh once.
+  const T3DCoordinate* Few[8];
+  std::vector<const T3DCoordinate*> Many;
   std::int32_t Last = -1;
+  // The running extent and box sums of the last grid, kept out of its
+  // record while the faces stay in that grid (a planar waterline's all do).
+  double RunMinU = 0, RunMinV = 0, RunMaxU = 0, RunMaxV = 0, RunSumU = 0, RunSumV = 0, RunHighest = 0, RunScale = 0;
+  auto SaveRun = [&] {
+    if (Last < 0) return;
+    TGrid& G = FGrids[static_cast<std::size_t>(Last)];
+    G.MinU = RunMinU, G.MinV = RunMinV, G.MaxU = RunMaxU, G.MaxV = RunMaxV, G.SumU = RunSumU, G.SumV = RunSumV;
+    G.Highest = RunHighest, G.Scale = RunScale;
+  };
   for (TMavaPolyMeshFace* f : Waterline.Faces) {
     const int n = f->NumberOfPoints();
     if (n < 3) continue;
-    Corners.resize(static_cast<std::size_t>(n));
+    const T3DCoordinate** Corners = Few;
+    if (n > 8) {
+      Many.resize(static_cast<std::size_t>(n));
+      Corners = Many.data();
+    }
+    {
+      int i = 0;
+      for (TMavaPolyMeshPoint* p : f->Points) Corners[i++] = &p->Coordinate;
+    }
     // Newell's normal of the corner loop: the plane of a planar face.
     T3DCoordinate N{0, 0, 0};
-    for (int i = 0; i < n; ++i) Corners[static_cast<std::size_t>(i)] = f->GetPoint(i)->Coordinate;
     for (int i = 0; i < n; ++i) {
-      const T3DCoordinate& A = Corners[static_cast<std::size_t>(i)];
-      const T3DCoordinate& B = Corners[static_cast<std::size_t>(i + 1 < n ? i + 1 : 0)];
+      const T3DCoordinate& A = *Corners[i];
+      const T3DCoordinate& B = *Corners[i + 1 < n ? i + 1 : 0];
       N.X += (A.Y - B.Y) * (A.Z + B.Z);
       N.Y += (A.Z - B.Z) * (A.X + B.X);
       N.Z += (A.X - B.X) * (A.Y + B.Y);
     }
     const double ll = Dot(N, N);
     if (!(ll > 0) || !std::isfinite(ll)) continue;  // no plane (degenerate or not a number)
+    const std::size_t Index = FFaces.size();
     TFace& Face = FFaces.emplace_back();
-    Face.First = Corners[0];
+    Face.First = *Corners[0];
     Face.PointCount = n;
     // A planar waterline keeps one grid: the last one is tried first, by
-    // the angle between the normals (no root needed).
+    // the angle between the normals (no root and no look-up needed).
     std::int32_t g = -1;
     bool Same = false;
     if (Last >= 0) {
@@ -100,7 +110,7 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
         // parts of up to four); from the axis least along the normal when
         // that edge has no length in the plane.
         const T3DCoordinate& M = Face.Normal;
-        const T3DCoordinate E = Sub(Corners[1], Corners[0]);
+        const T3DCoordinate E = Sub(*Corners[1], *Corners[0]);
         const double along = Dot(E, M);
         G.U = {E.X - along * M.X, E.Y - along * M.Y, E.Z - along * M.Z};
         double lu = Length(G.U);
@@ -117,47 +127,80 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
         G.MinU = G.MinV = 1e300;
         G.MaxU = G.MaxV = -1e300;
         FGrids.push_back(G);
-        Members.emplace_back();
-        if (Members.size() == 1) Members.back().reserve(FaceCount);
       }
       g = It->second;
     }
-    Last = g;
+    if (g != Last) {
+      SaveRun();
+      const TGrid& G = FGrids[static_cast<std::size_t>(g)];
+      RunMinU = G.MinU, RunMinV = G.MinV, RunMaxU = G.MaxU, RunMaxV = G.MaxV, RunSumU = G.SumU, RunSumV = G.SumV;
+      RunHighest = G.Highest, RunScale = G.Scale;
+      Last = g;
+    }
+    GridOfFace[Index] = g;
     TGrid& G = FGrids[static_cast<std::size_t>(g)];
     const double Deviation = Same ? 0.0 : Length(Sub(Face.Normal, G.Normal));
-    Face.InPlane = Deviation < 1e-9;
+    const bool InPlane = Deviation < 1e-9;
+    if (!Same && (Face.Normal.X != G.Normal.X || Face.Normal.Y != G.Normal.Y || Face.Normal.Z != G.Normal.Z))
+      G.Exact = false;
+    RunHighest = std::max(RunHighest, Dot(Face.First, G.Normal));
+    RunScale = std::max(RunScale, std::abs(Face.First.X) + std::abs(Face.First.Y) + std::abs(Face.First.Z));
+    Face.InPlane = InPlane;
     // Only faces tested along a normal of their own see a point aside.
-    if (!Face.InPlane) G.Deviation = std::max(G.Deviation, Deviation);
-    Face.PointStart = static_cast<std::int32_t>(Face.InPlane ? UsedUV / 2 : FPoints.size());
+    if (!InPlane) G.Deviation = std::max(G.Deviation, Deviation);
+    Face.PointStart = static_cast<std::int32_t>(InPlane ? FUV.size() / 2 : FPoints.size());
     double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300;
     const T3DCoordinate GU = G.U, GV = G.V;
-    double* UV = FUV.data() + UsedUV;
-    const bool InPlane = Face.InPlane;
-    for (int i = 0; i < n; ++i) {
-      const T3DCoordinate& P = Corners[static_cast<std::size_t>(i)];
-      const double u = Dot(P, GU), v = Dot(P, GV);
-      if (InPlane) {
+    if (InPlane) {
+      const std::size_t At = FUV.size();
+      FUV.resize(At + 2 * static_cast<std::size_t>(n));  // within the room reserved for quads
+      double* UV = FUV.data() + At;
+      for (int i = 0; i < n; ++i) {
+        const T3DCoordinate& P = *Corners[i];
+        const double u = Dot(P, GU), v = Dot(P, GV);
         UV[2 * i] = u;
         UV[2 * i + 1] = v;
-      } else {
+        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const T3DCoordinate& P = *Corners[i];
+        const double u = Dot(P, GU), v = Dot(P, GV);
         FPoints.push_back(P);
         G.Low = {std::min(G.Low.X, P.X), std::min(G.Low.Y, P.Y), std::min(G.Low.Z, P.Z)};
         G.High = {std::max(G.High.X, P.X), std::max(G.High.Y, P.Y), std::max(G.High.Z, P.Z)};
+        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
       }
-      u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
     }
-    if (InPlane) UsedUV += 2 * static_cast<std::size_t>(n);
     // The grid's extent grows with each face (min and max do not depend on
     // the order), so no later pass over the faces is needed for it.
-    G.MinU = std::min(G.MinU, u0), G.MinV = std::min(G.MinV, v0);
-    G.MaxU = std::max(G.MaxU, u1), G.MaxV = std::max(G.MaxV, v1);
-    Members[static_cast<std::size_t>(g)].push_back({static_cast<std::int32_t>(FFaces.size() - 1), {u0, v0, u1, v1}});
-    G.SumU += u1 - u0, G.SumV += v1 - v0;
+    RunMinU = std::min(RunMinU, u0), RunMinV = std::min(RunMinV, v0);
+    RunMaxU = std::max(RunMaxU, u1), RunMaxV = std::max(RunMaxV, v1);
+    double* B = &Boxes[4 * Index];
+    B[0] = u0, B[1] = v0, B[2] = u1, B[3] = v1;
+    RunSumU += u1 - u0, RunSumV += v1 - v0;
   }
-  FUV.resize(UsedUV);
+  SaveRun();
+  const std::size_t Filed = FFaces.size();
+  // The faces of each grid in their order: all of them for one grid (a
+  // planar waterline), else sorted by grid by counting.
+  std::vector<std::int32_t> GridStart(FGrids.size() + 1, 0);
+  std::unique_ptr<std::int32_t[]> Order;
+  if (FGrids.size() > 1) {
+    for (std::size_t k = 0; k < Filed; ++k) ++GridStart[static_cast<std::size_t>(GridOfFace[k]) + 1];
+    for (std::size_t g = 0; g < FGrids.size(); ++g) GridStart[g + 1] += GridStart[g];
+    std::vector<std::int32_t> Next(GridStart.begin(), GridStart.end() - 1);
+    Order.reset(new std::int32_t[Filed]);
+    for (std::size_t k = 0; k < Filed; ++k)
+      Order[static_cast<std::size_t>(Next[static_cast<std::size_t>(GridOfFace[k])]++)] = static_cast<std::int32_t>(k);
+  } else if (!FGrids.empty()) {
+    GridStart[1] = static_cast<std::int32_t>(Filed);
+  }
+  const std::unique_ptr<std::int32_t[]> Ranges(new std::int32_t[4 * Filed]);
   for (std::size_t g = 0; g < FGrids.size(); ++g) {
     TGrid& G = FGrids[g];
-    const std::vector<TMember>& List = Members[g];
+    const std::size_t From = static_cast<std::size_t>(GridStart[g]), To = static_cast<std::size_t>(GridStart[g + 1]);
+    auto FaceAt = [&](std::size_t kk) { return Order ? static_cast<std::size_t>(Order[kk]) : kk; };
     // The sphere about the faces that see points aside (none for a plane).
     if (G.Deviation > 0) {
       G.Centre = {(G.Low.X + G.High.X) / 2, (G.Low.Y + G.High.Y) / 2, (G.Low.Z + G.High.Z) / 2};
@@ -171,7 +214,7 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     // thinly that this would make many more cells than faces take square
     // cells of about one face each instead.
     const double W = G.MaxU - G.MinU, H = G.MaxV - G.MinV;
-    const double Faces = static_cast<double>(std::max<std::size_t>(List.size(), 1));
+    const double Faces = static_cast<double>(std::max<std::size_t>(To - From, 1));
     const double SumU = G.SumU, SumV = G.SumV;
     auto Along = [](double Extent, double Mean) {
       if (!(Mean > 0) || !(Extent > 0)) return 1;
@@ -191,70 +234,77 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     // Cells per unit of length: a product per look-up instead of a quotient.
     G.CellsPerU = W > 0 ? G.CountU / W : 1.0;
     G.CellsPerV = H > 0 ? G.CountV / H : 1.0;
-    auto CellRange = [&](double Lo, double Hi, double Min, double PerUnit, int Cells, int& From, int& To) {
-      From = CellOf((Lo - Min) * PerUnit, Cells);
-      To = CellOf((Hi - Min) * PerUnit, Cells);
-    };
-    // Two passes: counts, then the faces in cell order. A face's box is
-    // shrunk by a trace, so that faces meeting on a cell line stay in their
-    // own cells; the query widens by more than that.
+    // A face's box is shrunk by a trace, so that faces meeting on a cell
+    // line stay in their own cells; the query widens by more than that.
     G.Pad = 1e-9 * (1.0 + Extent);
     const double Trace = G.Pad / 10;
     const std::size_t Cells = static_cast<std::size_t>(G.CountU) * static_cast<std::size_t>(G.CountV);
+    // Each face's cells, counted per cell as they are found; the running
+    // sums then give each cell's end, and the faces are filed from the back
+    // (the last face first), which leaves each cell's start and the faces of
+    // a cell in their order.
     G.CellStart.assign(Cells + 1, 0);
-    std::vector<std::int32_t> Fill;
-    std::vector<std::int32_t> Ranges(4 * List.size());
-    for (std::size_t k = 0; k < List.size(); ++k) {
-      const double* B = List[k].Box;
-      std::int32_t* R = &Ranges[4 * k];
-      CellRange(B[0] + Trace, B[2] - Trace, G.MinU, G.CellsPerU, G.CountU, R[0], R[1]);
-      CellRange(B[1] + Trace, B[3] - Trace, G.MinV, G.CellsPerV, G.CountV, R[2], R[3]);
+    std::int32_t* Count = G.CellStart.data();
+    const std::size_t Stride = static_cast<std::size_t>(G.CountU);
+    for (std::size_t kk = From; kk < To; ++kk) {
+      const double* B = &Boxes[4 * FaceAt(kk)];
+      std::int32_t* R = &Ranges[4 * kk];
+      const int u0 = CellOf((B[0] + Trace - G.MinU) * G.CellsPerU, G.CountU);
+      const int u1 = CellOf((B[2] - Trace - G.MinU) * G.CellsPerU, G.CountU);
+      const int v0 = CellOf((B[1] + Trace - G.MinV) * G.CellsPerV, G.CountV);
+      const int v1 = CellOf((B[3] - Trace - G.MinV) * G.CellsPerV, G.CountV);
+      R[0] = u0, R[1] = u1, R[2] = v0, R[3] = v1;
+      for (int v = v0; v <= v1; ++v)
+        for (int u = u0; u <= u1; ++u) ++Count[static_cast<std::size_t>(v) * Stride + static_cast<std::size_t>(u)];
     }
-    for (int Pass = 0; Pass < 2; ++Pass) {
-      if (Pass == 1) {
-        for (std::size_t c = 0; c < Cells; ++c) G.CellStart[c + 1] += G.CellStart[c];
-        G.Faces.resize(static_cast<std::size_t>(G.CellStart[Cells]));
-        Fill.assign(G.CellStart.begin(), G.CellStart.end() - 1);
-      }
-      for (std::size_t kk = 0; kk < List.size(); ++kk) {
-        const std::int32_t k = List[kk].Face;
-        const std::int32_t* R = &Ranges[4 * kk];
-        const int u0 = R[0], u1 = R[1], v0 = R[2], v1 = R[3];
-        for (int v = v0; v <= v1; ++v)
-          for (int u = u0; u <= u1; ++u) {
-            const std::size_t c = static_cast<std::size_t>(v) * static_cast<std::size_t>(G.CountU) + u;
-            if (Pass == 0)
-              ++G.CellStart[c + 1];
-            else
-              G.Faces[static_cast<std::size_t>(Fill[c]++)] = k;
-          }
-      }
+    for (std::size_t c = 1; c < Cells; ++c) Count[c] += Count[c - 1];
+    Count[Cells] = Count[Cells - 1];
+    G.Faces.resize(static_cast<std::size_t>(Count[Cells]));
+    std::int32_t* Filing = G.Faces.data();
+    for (std::size_t kk = To; kk-- > From;) {
+      const std::size_t k = FaceAt(kk);
+      const std::int32_t* R = &Ranges[4 * kk];
+      for (int v = R[3]; v >= R[2]; --v)
+        for (int u = R[1]; u >= R[0]; --u)
+          Filing[--Count[static_cast<std::size_t>(v) * Stride + static_cast<std::size_t>(u)]] = static_cast<std::int32_t>(k);
     }
   }
 }
 
-bool TMavaWaterlineFaces::Holds(const TFace& F, const T3DCoordinate& P, double U, double V, double& Distance) const {
+inline bool TMavaWaterlineFaces::Holds(const TFace& F, const T3DCoordinate& P, double U, double V,
+                                       double& Distance) const {
   const T3DCoordinate& N = F.Normal;
-  if (F.InPlane) {
+  if (F.InPlane) [[likely]] {
     // The projection's plane coordinates are the point's own.
     const double* UV = FUV.data() + 2 * static_cast<std::size_t>(F.PointStart);
     const double au = UV[0], av = UV[1];
-    for (std::int32_t i = 1; i + 1 < F.PointCount; ++i) {
-      const double bu = UV[2 * i], bv = UV[2 * i + 1], cu = UV[2 * i + 2], cv = UV[2 * i + 3];
+    // Whether the triangle A, B, C holds the point; on an edge counts as
+    // inside. Evaluated without branches: which triangle of a quad holds a
+    // point is a coin toss that a branch would guess wrong half the time.
+    auto InTriangle = [&](const double* B) {
+      const double bu = B[0], bv = B[1], cu = B[2], cv = B[3];
       const double c1 = (bu - au) * (V - av) - (bv - av) * (U - au);
       const double c2 = (cu - bu) * (V - bv) - (cv - bv) * (U - bu);
       const double c3 = (au - cu) * (V - cv) - (av - cv) * (U - cu);
-      // On an edge counts as inside.
       const double e = 1e-12 * ((bu - au) * (bu - au) + (bv - av) * (bv - av) + (cu - au) * (cu - au) +
                                 (cv - av) * (cv - av));
-      if ((c1 >= -e && c2 >= -e && c3 >= -e) || (c1 <= e && c2 <= e && c3 <= e)) {
-        // The distance only of a face that holds the point.
-        Distance = Dot(Sub(P, F.First), N);
-        return true;
-      }
+      return ((c1 >= -e) & (c2 >= -e) & (c3 >= -e)) | ((c1 <= e) & (c2 <= e) & (c3 <= e));
+    };
+    bool In = false;
+    if (F.PointCount == 4) {
+      In = InTriangle(UV + 2) | InTriangle(UV + 4);
+    } else {
+      for (std::int32_t i = 1; i + 1 < F.PointCount && !In; ++i) In = InTriangle(UV + 2 * i);
     }
-    return false;
+    // The distance only of a face that holds the point.
+    if (In) Distance = Dot(Sub(P, F.First), N);
+    return In;
   }
+  return HoldsAside(F, P, Distance);
+}
+
+bool TMavaWaterlineFaces::HoldsAside(const TFace& F, const T3DCoordinate& P, double& Distance) const {
+  const T3DCoordinate& N = F.Normal;
   const double d = Dot(Sub(P, F.First), N);
   const T3DCoordinate Q{P.X - d * N.X, P.Y - d * N.Y, P.Z - d * N.Z};
   const T3DCoordinate* Pts = FPoints.data() + F.PointStart;
@@ -277,6 +327,14 @@ bool TMavaWaterlineFaces::Holds(const TFace& F, const T3DCoordinate& P, double U
 
 double TMavaWaterlineFaces::MinimumDistance(const T3DCoordinate& P, double Current) const {
   for (const TGrid& G : FGrids) {
+    // In a grid of faces all of one normal, no face can have the point
+    // deeper below it than the point is below the highest face's plane:
+    // once that is not below Current (with room for rounding), no face of
+    // the grid can lower Current and none need be looked for.
+    if (G.Exact) {
+      const double Margin = 1e-9 * (1.0 + std::abs(P.X) + std::abs(P.Y) + std::abs(P.Z) + G.Scale);
+      if (Dot(P, G.Normal) - G.Highest - Margin >= Current) continue;
+    }
     const double u = Dot(P, G.U), v = Dot(P, G.V);
     // Faces whose normal differs a little from the grid's see the point a
     // little aside: widen the search by the most that can be.

@@ -46,11 +46,18 @@ private:
     double Deviation = 0.0;  // largest difference of a face normal from Normal
     double MinU = 0.0, MinV = 0.0, MaxU = 0.0, MaxV = 0.0, CellsPerU = 1.0, CellsPerV = 1.0;
     double SumU = 0.0, SumV = 0.0;  // of the faces' box sizes, for the cell size
+    // Whether every face's normal is exactly Normal; then Highest is the
+    // most any face's first point lies along Normal and Scale the largest
+    // sum of its coordinates' sizes (for the rounding of distances).
+    bool Exact = true;
+    double Highest = -1e300, Scale = 0.0;
     std::int32_t CountU = 1, CountV = 1;
     std::vector<std::int32_t> CellStart;  // CountU * CountV + 1 offsets into Faces
     std::vector<std::int32_t> Faces;
   };
   bool Holds(const TFace& Face, const T3DCoordinate& P, double U, double V, double& Distance) const;
+  // The test of a face whose normal is not its grid's (kept out of line).
+  bool HoldsAside(const TFace& Face, const T3DCoordinate& P, double& Distance) const;
   std::vector<TFace> FFaces;
   std::vector<T3DCoordinate> FPoints;
   std::vector<double> FUV;

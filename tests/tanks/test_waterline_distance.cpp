@@ -58,6 +58,10 @@ TEST(WaterlineDistance, BoxCornersBelowFlatAndHeeledWaterlines) {
       const T3DCoordinate P{k & 1 ? High.X : Low.X, k & 2 ? High.Y : Low.Y, k & 4 ? High.Z : Low.Z};
       const double Analytic = P.Y * Normal.Y + (P.Z - 5.0) * Normal.Z;
       EXPECT_NEAR(Faces.MinimumDistance(P, 0.0), Analytic, 1e-9) << "corner " << k;
+      // A running minimum just above the depth is lowered to it; one just
+      // below is kept.
+      EXPECT_NEAR(Faces.MinimumDistance(P, Analytic + 1e-7), Analytic, 1e-9) << "corner " << k;
+      EXPECT_EQ(Faces.MinimumDistance(P, Analytic - 1e-7), Analytic - 1e-7) << "corner " << k;
       Deepest = std::min(Deepest, Analytic);
     }
     auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
@@ -70,6 +74,33 @@ TEST(WaterlineDistance, BoxCornersBelowFlatAndHeeledWaterlines) {
     EXPECT_EQ(Faces.MinimumDistance({0.0, 0.0, 20.0}, 0.0), 0.0);
     EXPECT_EQ(Faces.MinimumDistance({50.0, 0.0, -3.0}, 0.0), 0.0);
   }
+}
+
+// A waterline of two planes meeting along the x axis at height 5 (a roof,
+// each side falling by Slope), its faces added across the ridge row by row,
+// so that consecutive faces keep changing plane.
+TEST(WaterlineDistance, PointsBelowEitherPlaneOfAFoldedWaterline) {
+  const double Slope = std::tan(10.0 * M_PI / 180.0);
+  auto Mesh = TMavaPolyMesh::Create();
+  auto At = [&](double x, double y) { return T3DCoordinate{x, y, 5.0 - std::abs(y) * Slope}; };
+  for (int i = -10; i < 10; ++i)
+    for (int j = -10; j < 10; ++j) {
+      TMavaCoordinateArray Corners = {At(i, j), At(i + 1, j), At(i + 1, j + 1), At(i, j + 1)};
+      Mesh->AddFace(Corners, 4);
+    }
+  const TMavaWaterlineFaces Faces(*Mesh);
+  EXPECT_EQ(Faces.FaceCount(), 400);
+  // Points below the roof, well off the ridge, whose projection onto the other side's plane
+  // stays on their own side (outside the other side's faces).
+  const double l = std::sqrt(1.0 + Slope * Slope);
+  for (const T3DCoordinate& P : {T3DCoordinate{-7.3, -4.2, 1.0}, T3DCoordinate{2.6, -8.1, 2.0},
+                                 T3DCoordinate{0.4, 5.5, 2.2}, T3DCoordinate{8.8, 3.3, -1.5}}) {
+    // Signed distance from the plane z = 5 - |y| Slope of P's side.
+    const double Analytic = (P.Z - 5.0 + std::abs(P.Y) * Slope) / l;
+    EXPECT_NEAR(Faces.MinimumDistance(P, 0.0), Analytic, 1e-9) << P.X << " " << P.Y;
+    EXPECT_NEAR(Faces.MinimumDistance(P, Analytic + 1e-7), Analytic, 1e-9) << P.X << " " << P.Y;
+  }
+  EXPECT_EQ(Faces.MinimumDistance({0.0, 12.0, 0.0}, 0.0), 0.0);
 }
 
 TEST(WaterlineDistance, TableListsGroupsTanksAndAboveWl) {
