@@ -354,17 +354,38 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
       c.FaceCorners.size() == c.Faces.Vertices.size() && c.LinePoints.size() == c.Lines.Vertices.size()) {
     // Only positions moved: the vertices of the points reached, nothing else.
     TMavaSubdivisionControlFace* any = Items.Count() > 0 ? Items.Items(0) : nullptr;
-    for (std::size_t i = 0; i < c.FaceCorners.size(); ++i) {
+    auto corner = [&](std::size_t i) {
       const TMavaLayerDrawCache::TCorner& k = c.FaceCorners[i];
-      if (!k.Point->DrawStale || !any) continue;
       c.Faces.Vertices[i] = Vertex(k.Point->Coordinate, any->ShadingNormal(k.Point, k.Child));
       c.Faces.VerticesChanged(i, i + 1);
-    }
-    for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
-      if (c.LinePoints[i]->DrawStale) {
-        c.Lines.Vertices[i] = Vertex(c.LinePoints[i]->Coordinate, {});
-        c.Lines.VerticesChanged(i, i + 1);
+    };
+    auto line = [&](std::size_t i) {
+      c.Lines.Vertices[i] = Vertex(c.LinePoints[i]->Coordinate, {});
+      c.Lines.VerticesChanged(i, i + 1);
+    };
+    if (Owner->DrawStaleListed() && c.CornersByPoint.size() == c.FaceCorners.size() &&
+        c.LinesByPoint.size() == c.LinePoints.size()) {
+      // The replay listed what it marked (each point once): a drag step
+      // visits only those points' vertices.
+      const auto byPoint = [](const TMavaLayerDrawCache::TPointVertex& a, const TMavasubdivisionPoint* p) {
+        return std::less<const TMavasubdivisionPoint*>()(a.first, p);
+      };
+      for (const std::int32_t at : Owner->DrawStalePoints()) {
+        if (at >= Owner->Points.Count()) continue;
+        const TMavasubdivisionPoint* p = Owner->Points.Items(at);
+        if (!p->DrawStale) continue;
+        auto f = std::lower_bound(c.CornersByPoint.begin(), c.CornersByPoint.end(), p, byPoint);
+        for (; f != c.CornersByPoint.end() && f->first == p; ++f)
+          if (any) corner(f->second);
+        auto l = std::lower_bound(c.LinesByPoint.begin(), c.LinesByPoint.end(), p, byPoint);
+        if (l != c.LinesByPoint.end() && l->first == p) line(l->second);
       }
+    } else {
+      for (std::size_t i = 0; i < c.FaceCorners.size(); ++i)
+        if (any && c.FaceCorners[i].Point->DrawStale) corner(i);
+      for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
+        if (c.LinePoints[i]->DrawStale) line(i);
+    }
     if (!Owner->GaussianCurvatureValid()) {
       c.GaussColours.clear();
       c.DevelopableColours.clear();
@@ -442,6 +463,17 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
   inner.insert(inner.end(), creases.begin(), creases.end());
   StoreMesh(c.Faces, std::move(vertices), std::move(indices));
   StoreMesh(c.Lines, std::move(lineVertices), std::move(inner));
+  auto byPoint = [](auto& Out, const auto& From) {
+    Out.clear();
+    Out.reserve(From.size());
+    for (std::size_t i = 0; i < From.size(); ++i) Out.push_back({From[i], static_cast<std::uint32_t>(i)});
+    std::sort(Out.begin(), Out.end(), [](const auto& a, const auto& b) {
+      return std::less<const TMavasubdivisionPoint*>()(a.first, b.first) ||
+             (a.first == b.first && a.second < b.second);
+    });
+  };
+  byPoint(c.CornersByPoint, vertexPoints);
+  byPoint(c.LinesByPoint, c.LinePoints);
 
   c.GaussColours.clear();
   c.DevelopableColours.clear();
@@ -475,7 +507,14 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   // with them: their vertices are all that changed.
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
-  for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
+  if (DrawStaleUnlisted_) {
+    for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
+  } else {
+    for (const std::int32_t at : DrawStalePoints_)
+      if (at < Points.Count()) Points.Items(at)->DrawStale = false;
+  }
+  DrawStalePoints_.clear();
+  DrawStaleUnlisted_ = false;
   AllPositionsMoved_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <unordered_set>
 #include <vector>
@@ -40,6 +41,11 @@ struct TMavaLayerDrawCache {
   };
   std::vector<TCorner> FaceCorners;
   std::vector<TMavasubdivisionPoint*> LinePoints;
+  // The same the other way, sorted by point: the vertices of each point in
+  // Faces (one per shading normal) and in Lines, so that a drag step finds
+  // the few vertices of the points it moved without looking at the rest.
+  using TPointVertex = std::pair<const TMavasubdivisionPoint*, std::uint32_t>;
+  std::vector<TPointVertex> CornersByPoint, LinesByPoint;
   // How often BuildDrawCache ran (the drawing tests count it).
   std::uint64_t Builds = 0;
 };
