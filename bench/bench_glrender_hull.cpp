@@ -229,6 +229,9 @@ void BM_DragStepWithBufferUpdate(benchmark::State& State) {
     glFinish();
     scene.V.doneCurrent();
   }
+  State.counters["local replays"] = static_cast<double>(S.LocalPositionUpdates());
+  State.counters["cache builds"] = static_cast<double>(S.ActiveLayer->DrawCache.Builds);
+  State.counters["full replays"] = static_cast<double>(S.PositionsOnlyUpdates() - S.LocalPositionUpdates());
 }
 BENCHMARK(BM_DragStepWithBufferUpdate)->Unit(benchmark::kMillisecond);
 

@@ -363,22 +363,15 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
       c.Lines.Vertices[i] = Vertex(c.LinePoints[i]->Coordinate, {});
       c.Lines.VerticesChanged(i, i + 1);
     };
-    if (Owner->DrawStaleListed() && c.CornersByPoint.size() == c.FaceCorners.size() &&
-        c.LinesByPoint.size() == c.LinePoints.size()) {
+    const std::size_t points = static_cast<std::size_t>(Owner->Points.Count());
+    if (Owner->DrawStaleListed() && c.CornerStart.size() == points + 1 && c.LineVertexOf.size() == points) {
       // The replay listed what it marked (each point once): a drag step
       // visits only those points' vertices.
-      const auto byPoint = [](const TMavaLayerDrawCache::TPointVertex& a, const TMavasubdivisionPoint* p) {
-        return std::less<const TMavasubdivisionPoint*>()(a.first, p);
-      };
       for (const std::int32_t at : Owner->DrawStalePoints()) {
-        if (at >= Owner->Points.Count()) continue;
-        const TMavasubdivisionPoint* p = Owner->Points.Items(at);
-        if (!p->DrawStale) continue;
-        auto f = std::lower_bound(c.CornersByPoint.begin(), c.CornersByPoint.end(), p, byPoint);
-        for (; f != c.CornersByPoint.end() && f->first == p; ++f)
-          if (any) corner(f->second);
-        auto l = std::lower_bound(c.LinesByPoint.begin(), c.LinesByPoint.end(), p, byPoint);
-        if (l != c.LinesByPoint.end() && l->first == p) line(l->second);
+        if (static_cast<std::size_t>(at) >= points || !Owner->Points.Items(at)->DrawStale) continue;
+        if (any)
+          for (std::uint32_t k = c.CornerStart[at]; k < c.CornerStart[at + 1]; ++k) corner(c.PointCorners[k]);
+        if (c.LineVertexOf[at] != TMavaLayerDrawCache::NoVertex) line(c.LineVertexOf[at]);
       }
     } else {
       for (std::size_t i = 0; i < c.FaceCorners.size(); ++i)
@@ -463,17 +456,26 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
   inner.insert(inner.end(), creases.begin(), creases.end());
   StoreMesh(c.Faces, std::move(vertices), std::move(indices));
   StoreMesh(c.Lines, std::move(lineVertices), std::move(inner));
-  auto byPoint = [](auto& Out, const auto& From) {
-    Out.clear();
-    Out.reserve(From.size());
-    for (std::size_t i = 0; i < From.size(); ++i) Out.push_back({From[i], static_cast<std::uint32_t>(i)});
-    std::sort(Out.begin(), Out.end(), [](const auto& a, const auto& b) {
-      return std::less<const TMavasubdivisionPoint*>()(a.first, b.first) ||
-             (a.first == b.first && a.second < b.second);
-    });
-  };
-  byPoint(c.CornersByPoint, vertexPoints);
-  byPoint(c.LinesByPoint, c.LinePoints);
+  // Each vertex under its point's place in Points (a counting sort).
+  c.CornerStart.clear();
+  c.PointCorners.clear();
+  c.LineVertexOf.clear();
+  const std::size_t points = static_cast<std::size_t>(Owner->Points.Count());
+  std::vector<std::int32_t> place(vertexPoints.size());
+  bool listed = true;
+  for (std::size_t i = 0; i < vertexPoints.size() && listed; ++i) listed = (place[i] = vertexPoints[i]->RefinedIndex()) >= 0;
+  for (std::size_t i = 0; i < c.LinePoints.size() && listed; ++i) listed = c.LinePoints[i]->RefinedIndex() >= 0;
+  if (listed) {
+    c.CornerStart.assign(points + 1, 0);
+    for (const std::int32_t at : place) ++c.CornerStart[at + 1];
+    for (std::size_t i = 0; i < points; ++i) c.CornerStart[i + 1] += c.CornerStart[i];
+    c.PointCorners.resize(place.size());
+    std::vector<std::uint32_t> next(c.CornerStart.begin(), c.CornerStart.end() - 1);
+    for (std::size_t i = 0; i < place.size(); ++i) c.PointCorners[next[place[i]]++] = static_cast<std::uint32_t>(i);
+    c.LineVertexOf.assign(points, TMavaLayerDrawCache::NoVertex);
+    for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
+      c.LineVertexOf[c.LinePoints[i]->RefinedIndex()] = static_cast<std::uint32_t>(i);
+  }
 
   c.GaussColours.clear();
   c.DevelopableColours.clear();
