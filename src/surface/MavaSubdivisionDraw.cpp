@@ -506,7 +506,9 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   CurvatureWanted_ = false;
   if (AllPositionsMoved_) full = true;
   // A local replay marks the points it moved and those whose normal changed
-  // with them: their vertices are all that changed.
+  // with them: their vertices are all that changed. In the order of Points
+  // they are visited with fewer jumps through memory.
+  std::sort(DrawStalePoints_.begin(), DrawStalePoints_.end());
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
   if (DrawStaleUnlisted_) {
