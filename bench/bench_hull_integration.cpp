@@ -286,4 +286,25 @@ BENCHMARK(BM_FindDraft_Level4)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_BalanceFreeTrim_Level4(benchmark::State& State) { BalanceInTurn(State, Level4Hull(), true); }
 BENCHMARK(BM_BalanceFreeTrim_Level4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The table's one-pass bound checked against the plainest loops over the
+// same triangles: one streaming pass per draft (StreamingVolume), 100 of
+// them. "ratio" is the bound's time over the loops' (below 1: no slower than
+// the plain loop); the largest volume difference is reported.
+void BM_HullIntegrationTable_ReferenceVsPlainLoops_RatioInTurn(benchmark::State& State) {
+  THullBench& H = Wigley500k();
+  const std::vector<double> drafts = TableDrafts(100);
+  std::vector<double> bucketed, plain(drafts.size());
+  InTurn(
+      State, [&] { bucketed = BucketedVolumes(H.Triangles, 0.05, 0.05, 100); },
+      [&] {
+        T3DCoordinate centre;
+        for (std::size_t i = 0; i < drafts.size(); ++i) plain[i] = StreamingVolume(H.Triangles, drafts[i], centre);
+        benchmark::DoNotOptimize(plain.data());
+      });
+  double worst = 0;
+  for (std::size_t i = 0; i < drafts.size(); ++i) worst = std::max(worst, std::fabs(bucketed[i] - plain[i]));
+  State.counters["volume difference"] = worst;
+}
+BENCHMARK(BM_HullIntegrationTable_ReferenceVsPlainLoops_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace

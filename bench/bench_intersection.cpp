@@ -97,6 +97,28 @@ void BM_SectionalAreaCurve(benchmark::State& State) {
 }
 BENCHMARK(BM_SectionalAreaCurve)->Unit(benchmark::kMillisecond);
 
+// The same 100 stations' cut alone (one walk, chained into curves), to tell
+// the cut's share of the curve from the measuring's.
+void BM_SectionalAreaCurve_CutOnly(benchmark::State& State) {
+  TTavren& M = Model();
+  int Curves = 0;
+  for (auto _ : State) {
+    std::vector<std::unique_ptr<TMavaIntersection>> Stations;
+    for (int i = 0; i < 100; ++i) {
+      auto I = std::make_unique<TMavaIntersection>(&M);
+      I->IntersectionType = FiStation;
+      I->SetPlane({1, 0, 0, -HullLength * (i + 0.5) / 100});
+      Stations.push_back(std::move(I));
+    }
+    CreateIntersectionCurves(M, Stations);
+    Curves = 0;
+    for (auto& I : Stations) Curves += I->NumberOfItems();
+    benchmark::DoNotOptimize(Curves);
+  }
+  State.counters["curves"] = Curves;
+}
+BENCHMARK(BM_SectionalAreaCurve_CutOnly)->Unit(benchmark::kMillisecond);
+
 // The refined faces of the model's hull as flat arrays (the surface keeps
 // such arrays for its cuts too, so building them is not timed).
 struct TFlatFaces {
@@ -118,12 +140,56 @@ const TFlatFaces& FlatFaces() {
   return flat;
 }
 
-// One pass over the faces for all stations (rising x levels): each face
-// finds the stations within its x range; the cut segment (oriented by the
-// face's turn), clipped below the water, adds its share of the Green
+// One face's share of a station at x = L: the cut segment (oriented by the
+// face's turn), clipped below the water, adds its part of the Green
 // integrals int y dz and int y z dz. Both vanish along the water line and
 // the centre plane, which close the half section, so the sums need no
-// chaining. Area and centroid height per station, both sides.
+// chaining.
+inline void StationShareOfFace(const T3DCoordinate* c, int n, double L, double Water, double& Sy, double& Syz) {
+  T3DCoordinate in{}, out{};
+  int found = 0;
+  for (int k = 0; k < n; ++k) {
+    const T3DCoordinate &a = c[(k + n - 1) % n], &b = c[k];
+    const double d = a.X - L, e = b.X - L;
+    if ((d < 0) != (e < 0)) {
+      const double t = -d / (e - d);
+      const T3DCoordinate p = {L, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
+      if (d < 0) {
+        in = p;
+        found |= 1;
+      } else {
+        out = p;
+        found |= 2;
+      }
+    }
+  }
+  if (found != 3) return;
+  // Clip to z <= Water.
+  if (in.Z > Water && out.Z > Water) return;
+  if (in.Z > Water || out.Z > Water) {
+    T3DCoordinate& high = in.Z > Water ? in : out;
+    const T3DCoordinate& low = in.Z > Water ? out : in;
+    const double t = (Water - low.Z) / (high.Z - low.Z);
+    high = {L, low.Y + (high.Y - low.Y) * t, Water};
+  }
+  const double dz = out.Z - in.Z;
+  Sy += 0.5 * (in.Y + out.Y) * dz;
+  Syz += dz * (2 * in.Y * in.Z + in.Y * out.Z + out.Y * in.Z + 2 * out.Y * out.Z) / 6;
+}
+
+// Area and centroid height of both sides from the half's sums.
+void FinishStations(const std::vector<double>& Sy, const std::vector<double>& Syz, std::vector<double>& Area,
+                    std::vector<double>& CentroidZ) {
+  Area.resize(Sy.size());
+  CentroidZ.resize(Sy.size());
+  for (std::size_t l = 0; l < Sy.size(); ++l) {
+    Area[l] = 2 * std::fabs(Sy[l]);
+    CentroidZ[l] = Sy[l] != 0.0 ? Syz[l] / Sy[l] : 0.0;
+  }
+}
+
+// One pass over the faces for all stations (rising x levels): each face
+// below the water finds the stations within its x range and adds its share.
 void ReferenceSectionalAreas(const TFlatFaces& F, const std::vector<double>& Levels, double Water,
                              std::vector<double>& Area, std::vector<double>& CentroidZ) {
   std::vector<double> sy(Levels.size(), 0.0), syz(Levels.size(), 0.0);
@@ -139,45 +205,22 @@ void ReferenceSectionalAreas(const TFlatFaces& F, const std::vector<double>& Lev
     }
     if (zlo >= Water) continue;
     for (auto it = std::lower_bound(Levels.begin(), Levels.end(), lo); it != Levels.end() && *it <= hi; ++it) {
-      const double L = *it;
-      T3DCoordinate in{}, out{};
-      int found = 0;
-      for (int k = 0; k < n; ++k) {
-        const T3DCoordinate &a = c[(k + n - 1) % n], &b = c[k];
-        const double d = a.X - L, e = b.X - L;
-        if ((d < 0) != (e < 0)) {
-          const double t = -d / (e - d);
-          const T3DCoordinate p = {L, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
-          if (d < 0) {
-            in = p;
-            found |= 1;
-          } else {
-            out = p;
-            found |= 2;
-          }
-        }
-      }
-      if (found != 3) continue;
-      // Clip to z <= Water.
-      if (in.Z > Water && out.Z > Water) continue;
-      if (in.Z > Water || out.Z > Water) {
-        T3DCoordinate& high = in.Z > Water ? in : out;
-        const T3DCoordinate& low = in.Z > Water ? out : in;
-        const double t = (Water - low.Z) / (high.Z - low.Z);
-        high = {L, low.Y + (high.Y - low.Y) * t, Water};
-      }
-      const double dz = out.Z - in.Z;
       const std::size_t l = static_cast<std::size_t>(it - Levels.begin());
-      sy[l] += 0.5 * (in.Y + out.Y) * dz;
-      syz[l] += dz * (2 * in.Y * in.Z + in.Y * out.Z + out.Y * in.Z + 2 * out.Y * out.Z) / 6;
+      StationShareOfFace(c, n, *it, Water, sy[l], syz[l]);
     }
   }
-  Area.resize(Levels.size());
-  CentroidZ.resize(Levels.size());
-  for (std::size_t l = 0; l < Levels.size(); ++l) {
-    Area[l] = 2 * std::fabs(sy[l]);
-    CentroidZ[l] = sy[l] != 0.0 ? syz[l] / sy[l] : 0.0;
-  }
+  FinishStations(sy, syz, Area, CentroidZ);
+}
+
+// The plainest loop: one streaming pass over all faces per station.
+void PlainLoopSectionalAreas(const TFlatFaces& F, const std::vector<double>& Levels, double Water,
+                             std::vector<double>& Area, std::vector<double>& CentroidZ) {
+  std::vector<double> sy(Levels.size(), 0.0), syz(Levels.size(), 0.0);
+  const std::size_t faces = F.Start.size() - 1;
+  for (std::size_t l = 0; l < Levels.size(); ++l)
+    for (std::size_t f = 0; f < faces; ++f)
+      StationShareOfFace(F.Corners.data() + F.Start[f], F.Start[f + 1] - F.Start[f], Levels[l], Water, sy[l], syz[l]);
+  FinishStations(sy, syz, Area, CentroidZ);
 }
 
 // Ours (cut in one walk, then each station measured) and the one-pass
@@ -219,5 +262,22 @@ void BM_SectionalAreaCurve_RatioInTurn(benchmark::State& State) {
   State.counters["reference volume"] = reference;
 }
 BENCHMARK(BM_SectionalAreaCurve_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The one-pass bound checked against the plain loops over the same faces:
+// "ratio" is the bound's time over the loops' (below 1: the bound is no
+// slower than the plain loop); the largest area difference is reported.
+void BM_SectionalAreaCurve_ReferenceVsPlainLoops_RatioInTurn(benchmark::State& State) {
+  const TFlatFaces& flat = FlatFaces();
+  std::vector<double> levels;
+  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<double> area, centroidZ, plainArea, plainZ;
+  InTurn(
+      State, [&] { ReferenceSectionalAreas(flat, levels, Draught, area, centroidZ); },
+      [&] { PlainLoopSectionalAreas(flat, levels, Draught, plainArea, plainZ); });
+  double worst = 0;
+  for (std::size_t l = 0; l < levels.size(); ++l) worst = std::max(worst, std::fabs(area[l] - plainArea[l]));
+  State.counters["area difference"] = worst;
+}
+BENCHMARK(BM_SectionalAreaCurve_ReferenceVsPlainLoops_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -240,27 +240,51 @@ void BM_TankSoundingTable_RatioInTurn(benchmark::State& State) {
 }
 BENCHMARK(BM_TankSoundingTable_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// The same table at a new heel every turn: the faces are sorted along the
-// new normal and their pieces summed before the rows are read.
+// The same table at a new heel every turn: the first table at a normal is
+// summed in one pass over the faces, each face's pieces straight into the
+// rows they span. Before the turns, at each heel of the run, its rows are
+// checked against a second table at the same normal, which sorts the faces
+// and builds their pieces for any level (the road of every later table).
 void BM_TankSoundingTableNewHeel_RatioInTurn(benchmark::State& State) {
   TBenchTank& b = BenchTank();
   TMavaTank& tank = *b.Tank;
+  auto heelTable = [&](int Turn) {
+    const double heel = (1.0 + (Turn % 20)) * 0.0174533;
+    const T3DCoordinate n{0, -std::sin(heel), std::cos(heel)};
+    TMavaTankExtremes ex;
+    tank.ExtremesAtPlane({n.X, n.Y, n.Z, 0.0}, ex);
+    T3DPlanes planes;
+    for (int i = 0; i < 1000; ++i) planes.push_back({n.X, n.Y, n.Z, ex.Plane.D - ex.Depth * (i + 0.5) / 1000.0});
+    return planes;
+  };
+  double largest = 0.0;  // of the volume differences, relative to the row's volume
+  for (int turn = 0; turn < 20; ++turn) {
+    const T3DPlanes planes = heelTable(turn);
+    const std::vector<TMavaTankVolumeData> first = tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityNone);
+    const std::vector<TMavaTankVolumeData> sorted = tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityNone);
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      const double v = sorted[i].Volume;
+      const T3DCoordinate &p = first[i].Centre, &q = sorted[i].Centre;
+      if (v != 0.0) largest = std::max(largest, std::fabs(first[i].Volume - v) / std::fabs(v));
+      if (std::fabs(first[i].Volume - v) > 1e-9 * std::fabs(v) ||
+          std::max({std::fabs(p.X - q.X), std::fabs(p.Y - q.Y), std::fabs(p.Z - q.Z)}) > 1e-9 * TankHullL) {
+        State.SkipWithError("the first table at a heel and the sorted one differ");
+        return;
+      }
+    }
+  }
   int turn = 0;
   InTurn(
       State,
       [&] {
-        const double heel = (1.0 + (++turn % 20)) * 0.0174533;
-        const T3DCoordinate n{0, -std::sin(heel), std::cos(heel)};
-        TMavaTankExtremes ex;
-        tank.ExtremesAtPlane({n.X, n.Y, n.Z, 0.0}, ex);
-        T3DPlanes planes;
-        for (int i = 0; i < 1000; ++i) planes.push_back({n.X, n.Y, n.Z, ex.Plane.D - ex.Depth * (i + 0.5) / 1000.0});
+        const T3DPlanes planes = heelTable(++turn);
         benchmark::DoNotOptimize(tank.VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn).data());
       },
       [&] {
         double sum[3];
         benchmark::DoNotOptimize(StreamingVolume(b.Triangles, 3.0, sum));
       });
+  State.counters["largest difference"] = largest;
 }
 BENCHMARK(BM_TankSoundingTableNewHeel_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -16,6 +16,7 @@
 #include "foundation/MavaStartUp.h"
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaPreferences.h"
+#include "model/MavaWeightEstimate.h"
 #include "model/gui/TavrenPictureViewport.h"
 #include "platform/DialogService.h"
 #include "platform/ScreenMetrics.h"
@@ -56,6 +57,9 @@ int main(int argc, char* argv[]) {
   TMavaApplication app(argc, argv);
   QApplication::setApplicationName("Orlavo");
   RunStartUpDuties(QLocale::system());
+  // The bulb-flat profiles, shared by every model (none while the program
+  // carries no table).
+  MavaBulbFlats::Load();
   TThemeTools::InstallColorResolver();
   SetDialogService(std::make_unique<TQtDialogService>());
   SetFileDialogService(std::make_unique<TQtFileDialogService>());

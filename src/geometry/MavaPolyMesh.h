@@ -494,6 +494,10 @@ private:
   // The one-pass road of ParallelPlaneRows for the group Order[From..To) (see there).
   bool OnePassRows(const T3DPlanes& Planes, const std::vector<std::size_t>& Order, std::size_t From, std::size_t To,
                    std::vector<TMavaMeshVolumeData>& Result);
+  // The same for soundings (volume and centre): each face's pieces summed
+  // straight into the rows they span.
+  bool OnePassSoundings(const T3DPlanes& Planes, const std::vector<std::size_t>& Order, std::size_t From,
+                        std::size_t To, std::vector<TMavaMeshVolumeData>& Result);
   bool FIndexValid = false;
 
   TMavaPolyMeshFace* AddFaceFromCoordinates(const TMavaCoordinateArray& Coordinates, int Count,

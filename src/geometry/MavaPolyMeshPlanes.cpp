@@ -6,6 +6,7 @@
 // MavaPolyMeshPlanes.h), so that a plane costs a binary search, the clipping
 // of the faces it cuts and a few products.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -364,6 +365,145 @@ void BuildCutTable(TMavaPlaneTable& Table, const TMavaCoordinateArray& Points, c
   cut.Valid = true;
 }
 
+// --- Soundings at a new normal -----------------------------------------------
+
+// A point of a face's part below the level u = c + t, in the plane's own
+// frame about O(u): X and Y along two directions within the plane, Z the
+// height above the level (h - u, not divided by the normal's length). A
+// kept corner has fixed X and Y and Z = Z0 - t; a crossing moves X and Y
+// linearly with t and lies in the level (Z = 0), so most products of the
+// tetrahedra vanish.
+struct TRingPoint {
+  double X0, X1, Y0, Y1, Z0, Z1;
+};
+
+// A face's corners in the planes' frame (height H, X and Y within the
+// planes) and its edges (edge i from corner i - 1 to corner i): the rate
+// 1 / (H[i] - H[i - 1]) and the motion of X and Y per unit of level.
+struct TFaceFrame {
+  std::vector<double> H, X, Y, Rate, MoveX, MoveY;
+  void Size(std::size_t N) {
+    if (H.size() >= N) return;
+    for (std::vector<double>* v : {&H, &X, &Y, &Rate, &MoveX, &MoveY}) v->resize(N);
+  }
+};
+
+// The ring of the part below a level between two corner heights, as
+// MavaClipFaceBelow makes it (a crossing, then the kept corner), about the
+// level Centre: Below[i] tells the corners below.
+int PlaneRing(const TFaceFrame& F, int N, const std::uint8_t* Below, double Centre, TRingPoint* Ring) {
+  int k = 0;
+  for (int i = 0, prev = N - 1; i < N; prev = i++) {
+    if (Below[prev] != Below[i]) {
+      const double s = (Centre - F.H[prev]) * F.Rate[i];
+      Ring[k++] = {F.X[prev] + (F.X[i] - F.X[prev]) * s, F.MoveX[i], F.Y[prev] + (F.Y[i] - F.Y[prev]) * s, F.MoveY[i],
+                   0.0, 0.0};
+    }
+    if (Below[i]) Ring[k++] = {F.X[i], 0.0, F.Y[i], 0.0, F.H[i] - Centre, -1.0};
+  }
+  return k;
+}
+
+// The fan of the ring from its first point at t = 0: the tetrahedra's
+// determinant and det-weighted centre sums (Z as in the ring).
+void AddRingValue(const TRingPoint* R, int K, double* Sum) {
+  const TRingPoint& p = R[0];
+  for (int l = 2; l < K; ++l) {
+    const TRingPoint &q = R[l - 1], &r = R[l];
+    const double d = p.Z0 * (q.X0 * r.Y0 - r.X0 * q.Y0) + q.Z0 * (r.X0 * p.Y0 - p.X0 * r.Y0) +
+                     r.Z0 * (p.X0 * q.Y0 - q.X0 * p.Y0);
+    const double w = 0.25 * d;
+    Sum[0] += d;
+    Sum[1] += w * (p.X0 + q.X0 + r.X0);
+    Sum[2] += w * (p.Y0 + q.Y0 + r.Y0);
+    Sum[3] += w * (p.Z0 + q.Z0 + r.Z0);
+  }
+}
+
+// The same as polynomials in t. Only a kept corner has a height, so a
+// crossing adds no term of its own to a determinant.
+void AddRingTerms(const TRingPoint* R, int K, TMavaCutTerms& T) {
+  const TRingPoint& p = R[0];
+  for (int l = 2; l < K; ++l) {
+    const TRingPoint &q = R[l - 1], &r = R[l];
+    double d[4] = {0.0, 0.0, 0.0, 0.0};
+    // Z's height (Z0 - t) times a.X b.Y - b.X a.Y.
+    const auto term = [&d](const TRingPoint& z, const TRingPoint& a, const TRingPoint& b) {
+      if (z.Z1 == 0.0) return;
+      const double c0 = a.X0 * b.Y0 - b.X0 * a.Y0;
+      const double c1 = a.X0 * b.Y1 + a.X1 * b.Y0 - b.X0 * a.Y1 - b.X1 * a.Y0;
+      const double c2 = a.X1 * b.Y1 - b.X1 * a.Y1;
+      d[0] += z.Z0 * c0;
+      d[1] += z.Z0 * c1 - c0;
+      d[2] += z.Z0 * c2 - c1;
+      d[3] -= c2;
+    };
+    term(p, q, r);
+    term(q, r, p);
+    term(r, p, q);
+    const double s[3][2] = {{0.25 * (p.X0 + q.X0 + r.X0), 0.25 * (p.X1 + q.X1 + r.X1)},
+                            {0.25 * (p.Y0 + q.Y0 + r.Y0), 0.25 * (p.Y1 + q.Y1 + r.Y1)},
+                            {0.25 * (p.Z0 + q.Z0 + r.Z0), 0.25 * (p.Z1 + q.Z1 + r.Z1)}};
+    for (int k = 0; k < 4; ++k) T.Det[k] += d[k];
+    for (int i = 0; i < 3; ++i) {
+      double* e = T.Centre[i];
+      e[0] += d[0] * s[i][0];
+      for (int k = 1; k < 4; ++k) e[k] += d[k] * s[i][0] + d[k - 1] * s[i][1];
+      e[4] += d[3] * s[i][1];
+    }
+  }
+}
+
+// The plane-independent sums of faces for soundings, in the planes' frame
+// (X, Y within the planes, H the height, not divided by the normal's
+// length) about a point R on the line of the levels' apexes O(u), so that
+// O - R runs along the normal and half the sums of TMavaFaceTerms vanish:
+// the determinants about R, the normals' H components, both times the
+// corner sums S, and their sizes (see the small parts).
+struct TFrameFaceTerms {
+  double Det = 0.0, Nz = 0.0, DetS[3] = {}, NzS[3] = {}, AbsDet = 0.0, AbsNz = 0.0;
+  void Add(const TFrameFaceTerms& T) {
+    Det += T.Det;
+    Nz += T.Nz;
+    AbsDet += T.AbsDet;
+    AbsNz += T.AbsNz;
+    for (int i = 0; i < 3; ++i) {
+      DetS[i] += T.DetS[i];
+      NzS[i] += T.NzS[i];
+    }
+  }
+};
+
+// Adds the fan triangles P0, P(k-1), P(k) of face C[0..N), H taken from
+// the reference height HR.
+void AddFrameFaceTerms(TFrameFaceTerms& T, const double* X, const double* Y, const double* H, const std::int32_t* C,
+                       int N, double HR) {
+  const double x0 = X[C[0]], y0 = Y[C[0]], h0 = H[C[0]] - HR;
+  double x1 = X[C[1]], y1 = Y[C[1]], h1 = H[C[1]] - HR;
+  for (int k = 2; k < N; ++k) {
+    const double x2 = X[C[k]], y2 = Y[C[k]], h2 = H[C[k]] - HR;
+    const double d = x0 * (y1 * h2 - h1 * y2) + y0 * (h1 * x2 - x1 * h2) + h0 * (x1 * y2 - y1 * x2);
+    const double nz = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
+    const double sum[3] = {x0 + x1 + x2, y0 + y1 + y2, h0 + h1 + h2};
+    T.Det += d;
+    T.Nz += nz;
+    T.AbsDet += std::fabs(d);
+    T.AbsNz += std::fabs(nz);
+    for (int i = 0; i < 3; ++i) {
+      T.DetS[i] += d * sum[i];
+      T.NzS[i] += nz * sum[i];
+    }
+    x1 = x2, y1 = y2, h1 = h2;
+  }
+}
+
+// Adds Sign p(t) to Into, both about the same centre.
+void AddTerms(const TMavaCutTerms& P, double Sign, TMavaCutTerms& Into) {
+  for (int k = 0; k < 4; ++k) Into.Det[k] += Sign * P.Det[k];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 5; ++k) Into.Centre[i][k] += Sign * P.Centre[i][k];
+}
+
 }  // namespace
 
 std::int32_t TMavaCutTable::SegmentOf(double U) const {
@@ -515,6 +655,10 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
       groupEnd = at + 1;
       while (groupEnd < order.size() && sameNormal(order[groupEnd], index)) ++groupEnd;
       if (Areas && OnePassRows(Planes, order, at, groupEnd, result)) {
+        at = groupEnd - 1;
+        continue;
+      }
+      if (!Areas && groupEnd - at >= LevelsForPieces && OnePassSoundings(Planes, order, at, groupEnd, result)) {
         at = groupEnd - 1;
         continue;
       }
@@ -789,6 +933,368 @@ bool TMavaPolyMesh::OnePassRows(const T3DPlanes& Planes, const std::vector<std::
     r = VolumeBelowPlane(Planes[index], nullptr);
     r.Area = all.Area;
     r.AreaCentre = areaCentre;
+  }
+  return true;
+}
+
+
+// The first sounding table at a plane normal: one pass over the faces for
+// the planes Planes[Order[From..To)], nothing sorted and no pieces kept, so
+// that a table at a new heel costs about what one clipping pass over the
+// faces costs (a second call at the normal builds the sorted table and its
+// pieces, which answer any level). A face adds its plane-independent terms
+// to the bucket of the first level it lies wholly below, as on the
+// one-pass road with areas. Between two of its corner heights its part
+// below the level has a fixed shape (see TMavaCutTable), worked out in the
+// planes' own frame, where a crossing lies in the level and the products
+// of the tetrahedra mostly vanish: a few levels there take its value at
+// each, more take one polynomial per block of rows, added at the block's
+// first level of the piece and taken off after its last, so that a row is
+// a running sum within its block. The levels within the tolerance of a
+// corner clip the face as the single-plane routine does. False (nothing
+// done) when the sorted table fits the normal or the last pass met it.
+bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<std::size_t>& Order, std::size_t From,
+                                     std::size_t To, std::vector<TMavaMeshVolumeData>& Result) {
+  const T3DPlane& normal = Planes[Order[From]];
+  TVolumeCache& cache = VolumeCache();
+  const TMavaPlaneTable& old = cache.Table;
+  TMavaPlaneBuckets& buckets = cache.Buckets;
+  if (old.Valid && old.A == normal.A && old.B == normal.B && old.C == normal.C) return false;
+  if (buckets.Valid && buckets.A == normal.A && buckets.B == normal.B && buckets.C == normal.C) return false;
+  const double length = std::sqrt(normal.A * normal.A + normal.B * normal.B + normal.C * normal.C);
+  if (!(length > 0) || !std::isfinite(length)) return false;
+  buckets.Valid = true;
+  buckets.A = normal.A;
+  buckets.B = normal.B;
+  buckets.C = normal.C;
+  std::vector<std::size_t> cutting;
+  for (std::size_t k = From; k < To; ++k) {
+    std::uint8_t code;
+    ClassifyBoxToPlane(Min, Max, Planes[Order[k]], code);
+    if (code == 3) cutting.push_back(Order[k]);
+    if (code == 2) Result[Order[k]] = VolumeBelowPlane(Planes[Order[k]], nullptr);
+  }
+  // Rising levels u = -D.
+  std::stable_sort(cutting.begin(), cutting.end(), [&](std::size_t I, std::size_t J) { return Planes[I].D > Planes[J].D; });
+  const std::size_t m = cutting.size();
+  if (m == 0) return true;
+  std::vector<double> levels(m), u(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    levels[k] = Planes[cutting[k]].D;
+    u[k] = -levels[k];
+  }
+
+  // The planes' frame: E1, E2 within them, E3 along the normal, right-handed.
+  const double e3[3] = {normal.A / length, normal.B / length, normal.C / length};
+  const double ax = std::fabs(e3[0]), ay = std::fabs(e3[1]), az = std::fabs(e3[2]);
+  const double axis[3] = {ax <= ay && ax <= az ? 1.0 : 0.0, ay < ax && ay <= az ? 1.0 : 0.0,
+                          az < ax && az < ay ? 1.0 : 0.0};
+  double e1[3], e2[3];
+  CrossProduct(axis, e3, e1);
+  const double l1 = std::sqrt(Dot(e1, e1));
+  for (double& c : e1) c /= l1;
+  CrossProduct(e3, e1, e2);
+
+  const TMavaCoordinateArray& points = cache.Points;
+  const T3DCoordinate* pts = points.data();
+  std::vector<double>& heights = buckets.Heights;
+  std::vector<double>& pu = buckets.U;
+  std::vector<double>& pv = buckets.V;
+  heights.resize(points.size());
+  pu.resize(points.size());
+  pv.resize(points.size());
+  double scale = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const T3DCoordinate& p = points[i];
+    // As the sorted table forms them: height + D is the single-plane routine's value.
+    heights[i] = normal.A * p.X + normal.B * p.Y + normal.C * p.Z;
+    pu[i] = e1[0] * p.X + e1[1] * p.Y + e1[2] * p.Z;
+    pv[i] = e2[0] * p.X + e2[1] * p.Y + e2[2] * p.Z;
+    const double size = std::fabs(heights[i]);
+    scale = std::max(scale, size <= std::numeric_limits<double>::max() ? size : 0.0);  // finite ones
+  }
+  const double reach = CornerReach(scale);
+  const double* H = heights.data();
+
+  // The first level (in rising order) that a height lies below within the
+  // tolerance: a grid over the levels gives a start a step or two from it,
+  // and a binary search takes over when the grid misleads (heights not
+  // numbers, levels crowded into one cell).
+  const std::size_t gridCells = 2 * m;
+  const double gridLow = u[0], gridWidth = (u[m - 1] - u[0]) / static_cast<double>(gridCells);
+  const bool gridUsable = gridWidth > 0 && std::isfinite(gridWidth);
+  std::vector<std::int32_t> cellFirst(gridCells + 1, static_cast<std::int32_t>(m));
+  if (gridUsable)
+    for (std::size_t g = 0, k = 0; g <= gridCells; ++g) {  // the first level at or above the cell's low end
+      while (k < m && u[k] < gridLow + static_cast<double>(g) * gridWidth) ++k;
+      cellFirst[g] = static_cast<std::int32_t>(k);
+    }
+  const auto below = [&](double Height, std::size_t K) { return Height + levels[K] <= PlaneTolerance; };
+  const double cellsPerLevel = gridUsable ? 1.0 / gridWidth : 0.0;
+  const auto firstAbove = [&](double Height) {
+    if (gridUsable) {
+      const double x = (Height - PlaneTolerance - gridLow) * cellsPerLevel;
+      std::size_t k = static_cast<std::size_t>(
+          cellFirst[!(x >= 0.0) ? 0 : x >= static_cast<double>(gridCells) ? gridCells : static_cast<std::size_t>(x)]);
+      // The cell's first level is at most a step or two from the answer.
+      for (int walk = 0; walk < 4; ++walk) {
+        if (k < m && !below(Height, k))
+          ++k;
+        else if (k > 0 && below(Height, k - 1))
+          --k;
+        else
+          return k;
+      }
+    }
+    std::size_t lo = 0, hi = m;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (below(Height, mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  };
+
+  // Rows in blocks, each with its own centre for the polynomials.
+  constexpr std::size_t BlockRows = 16;
+  constexpr std::size_t ValueRows = 3;  // pieces of up to this many levels take their values
+  const std::size_t blocks = (m + BlockRows - 1) / BlockRows;
+  std::vector<double> centres(blocks);
+  for (std::size_t b = 0; b < blocks; ++b)
+    centres[b] = 0.5 * (u[b * BlockRows] + u[std::min(m, (b + 1) * BlockRows) - 1]);
+  std::vector<TMavaCutTerms> steps(m);
+  // The determinant polynomials' coefficients in size, summed the same way:
+  // how far their rounding can reach at a level.
+  std::vector<std::array<double, 4>> stepSizes(m, std::array<double, 4>{0.0, 0.0, 0.0, 0.0});
+  std::vector<std::array<double, 4>> values(m, std::array<double, 4>{0.0, 0.0, 0.0, 0.0});
+  std::vector<TMavaTetraSum> clipped(m);
+  for (std::size_t k = 0; k < m; ++k) clipped[k].O = ProjectPointOnPlane(T3DCoordinate{}, Planes[cutting[k]]);
+  // The faces wholly below, about the apex line's point at the height of
+  // the box's middle.
+  const double referenceHeight = [&] {
+    const T3DCoordinate mid = MidPoint(Min, Max);
+    return normal.A * mid.X + normal.B * mid.Y + normal.C * mid.Z;
+  }();
+  std::vector<TFrameFaceTerms> bucket(m + 1);
+  const std::size_t faceCount = cache.Start.size() - 1;
+  buckets.Bucket.assign(faceCount, -1);
+  // Per face the levels that cut it (first and one past the last), for
+  // the levels that clip their faces after all.
+  std::vector<std::array<std::int32_t, 2>> cutRows(faceCount, std::array<std::int32_t, 2>{0, 0});
+  std::vector<T3DCoordinate> ring;
+  ring.reserve(8);
+  TFaceFrame frame;
+  std::vector<TRingPoint> planeRing;
+  std::vector<double> sorted;
+  std::vector<std::uint8_t> isBelow;
+  TMavaCutTerms terms;
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+    const int n = cache.Start[f + 1] - cache.Start[f];
+    if (n < 3) continue;  // adds nothing below any plane
+    double lo = H[c[0]], hi = lo;
+    for (int i = 1; i < n; ++i) {
+      lo = std::min(lo, H[c[i]]);
+      hi = std::max(hi, H[c[i]]);
+    }
+    const std::size_t kb = firstAbove(hi);
+    if (kb < m) {
+      AddFrameFaceTerms(bucket[kb], pu.data(), pv.data(), H, c, n, referenceHeight);
+      buckets.Bucket[f] = static_cast<std::int32_t>(kb);
+    }
+    if (kb == 0) continue;
+    std::size_t k = firstAbove(lo);
+    if (k >= kb) continue;  // cut by no level
+    cutRows[f] = {static_cast<std::int32_t>(k), static_cast<std::int32_t>(kb)};
+    // The levels k .. kb - 1 cut the face.
+    const auto clip = [&](std::size_t Row) {
+      const double d = levels[Row];
+      MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return H[c[i]] + d; }, ring);
+      for (std::size_t l = 2; l < ring.size(); ++l) clipped[Row].Add(ring[0], ring[l - 1], ring[l]);
+    };
+    const std::size_t corners = static_cast<std::size_t>(n);
+    frame.Size(corners);
+    if (sorted.size() < corners) {
+      sorted.resize(corners);
+      isBelow.resize(corners);
+      planeRing.resize(2 * corners);
+    }
+    for (int i = 0, prev = n - 1; i < n; prev = i++) {
+      const std::int32_t a = c[prev], b = c[i];
+      frame.H[i] = sorted[i] = H[b];
+      frame.X[i] = pu[b];
+      frame.Y[i] = pv[b];
+      const double rate = 1.0 / (H[b] - H[a]);
+      frame.Rate[i] = rate;
+      frame.MoveX[i] = (pu[b] - pu[a]) * rate;
+      frame.MoveY[i] = (pv[b] - pv[a]) * rate;
+    }
+    const auto order = [&](int A, int B) {
+      const double a = sorted[A], b = sorted[B];
+      sorted[A] = std::min(a, b);
+      sorted[B] = std::max(a, b);
+    };
+    if (n == 4) {  // the common quad without branches
+      order(0, 1), order(2, 3), order(0, 2), order(1, 3), order(1, 2);
+    } else if (n == 3) {
+      order(0, 1), order(1, 2), order(0, 1);
+    } else {
+      for (int i = 1; i < n; ++i)  // few corners: insertion
+        for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
+    }
+    for (int j = 0; j + 1 < n && k < kb; ++j) {
+      const double pieceLo = sorted[j] + reach, pieceHi = sorted[j + 1] - reach;
+      if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
+      while (k < kb && u[k] <= pieceLo) clip(k++);
+      std::size_t end = k;
+      while (end < kb && u[end] <= pieceHi) ++end;
+      if (end == k) continue;
+      const double split = 0.5 * (sorted[j] + sorted[j + 1]);
+      for (int i = 0; i < n; ++i) isBelow[i] = frame.H[i] < split;
+      const auto valueAt = [&](std::size_t Row) {
+        const int count = PlaneRing(frame, n, isBelow.data(), u[Row], planeRing.data());
+        AddRingValue(planeRing.data(), count, values[Row].data());
+      };
+      if (end - k <= ValueRows) {
+        for (; k < end; ++k) valueAt(k);
+        continue;
+      }
+      // The crossing edges rise at least as much as the piece spans.
+      double steepest = std::numeric_limits<double>::infinity();
+      for (int i = 0, prev = n - 1; i < n; prev = i++)
+        if (isBelow[prev] != isBelow[i]) steepest = std::min(steepest, std::fabs(frame.H[i] - frame.H[prev]));
+      for (std::size_t b = k / BlockRows; k < end; ++b) {
+        const std::size_t stop = std::min(end, (b + 1) * BlockRows);
+        // A polynomial moved far beyond its piece loses the digits of cut
+        // corners that move fast: such a piece takes its values instead.
+        const double far = std::max(std::fabs(u[k] - centres[b]), std::fabs(u[stop - 1] - centres[b]));
+        if (!(steepest * 2.0 >= far)) {
+          for (; k < stop; ++k) valueAt(k);
+          continue;
+        }
+        const int count = PlaneRing(frame, n, isBelow.data(), centres[b], planeRing.data());
+        terms = TMavaCutTerms{};
+        AddRingTerms(planeRing.data(), count, terms);
+        AddTerms(terms, 1.0, steps[k]);
+        for (int i = 0; i < 4; ++i) stepSizes[k][i] += std::fabs(terms.Det[i]);
+        if (stop < (b + 1) * BlockRows && stop < m) {
+          AddTerms(terms, -1.0, steps[stop]);
+          for (int i = 0; i < 4; ++i) stepSizes[stop][i] -= std::fabs(terms.Det[i]);
+        }
+        k = stop;
+      }
+    }
+    while (k < kb) clip(k++);
+  }
+
+  // Each block's running sum of its steps, at each of its levels, added to
+  // the values; then the rows.
+  std::vector<double> reaches(m);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    TMavaCutTerms run;
+    double runSize[4] = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = b * BlockRows; k < std::min(m, (b + 1) * BlockRows); ++k) {
+      AddTerms(steps[k], 1.0, run);
+      const double t = u[k] - centres[b], at = std::fabs(t);
+      for (int i = 0; i < 4; ++i) runSize[i] += stepSizes[k][i];
+      reaches[k] = (((runSize[3] * at + runSize[2]) * at + runSize[1]) * at + runSize[0]) / length;
+      const TMavaCutTerms& p = run;
+      std::array<double, 4>& v = values[k];
+      v[0] += ((p.Det[3] * t + p.Det[2]) * t + p.Det[1]) * t + p.Det[0];
+      for (int i = 0; i < 3; ++i) {
+        const double* e = p.Centre[i];
+        v[1 + i] += (((e[4] * t + e[3]) * t + e[2]) * t + e[1]) * t + e[0];
+      }
+    }
+  }
+  // The frame's sums back in the model's axes (its heights were not
+  // divided by the normal's length), about O.
+  const auto toModel = [&](const double* V, TMavaTetraSum& Into) {
+    const double cu = V[1] / length, cv = V[2] / length, cw = V[3] / (length * length);
+    Into.Det += V[0] / length;
+    Into.Centre.X += cu * e1[0] + cv * e2[0] + cw * e3[0];
+    Into.Centre.Y += cu * e1[1] + cv * e2[1] + cw * e3[1];
+    Into.Centre.Z += cu * e1[2] + cv * e2[2] + cw * e3[2];
+  };
+  TFrameFaceTerms running;
+  std::vector<TPlaneSums> sums(m);
+  std::size_t lastSmall = 0;
+  bool anySmall = false, anyRecut = false;
+  std::vector<std::uint8_t> recut(m, 0);
+  for (std::size_t k = 0; k < m; ++k) {
+    TPlaneSums& S = sums[k];
+    S.Cut = clipped[k];
+    toModel(values[k].data(), S.Cut);
+    running.Add(bucket[k]);
+    const TFrameFaceTerms& P = running;
+    const double w = u[k] - referenceHeight;
+    const double det = P.Det - w * P.Nz;
+    const double below[4] = {det, 0.25 * (P.DetS[0] - w * P.NzS[0]), 0.25 * (P.DetS[1] - w * P.NzS[1]),
+                             0.25 * (P.DetS[2] - w * P.NzS[2] - 3.0 * w * det)};
+    S.Below.O = S.Cut.O;
+    toModel(below, S.Below);
+    // A level whose polynomials are large against its part (a part that
+    // grows from nothing far from its block's centre) clips its faces
+    // instead, in the pass below.
+    if (reaches[k] > 1e3 * std::fabs(S.Below.Det + S.Cut.Det)) {
+      recut[k] = 1;
+      anyRecut = true;
+    }
+    const double size = (P.AbsDet + std::fabs(w) * P.AbsNz) / length;
+    // A part small against the terms its sums were made of is summed about
+    // O directly, as on the sorted road.
+    if (size > 1e3 * std::fabs(S.Below.Det + S.Cut.Det)) {
+      S.Small = true;
+      S.Below.Det = 0.0;
+      S.Below.Centre = T3DCoordinate{};
+      anySmall = true;
+      lastSmall = k;
+    }
+  }
+  if (anySmall)
+    for (std::size_t f = 0; f < faceCount; ++f) {
+      const std::int32_t b = buckets.Bucket[f];
+      if (b < 0 || static_cast<std::size_t>(b) > lastSmall) continue;
+      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+      const int n = cache.Start[f + 1] - cache.Start[f];
+      for (std::size_t k = static_cast<std::size_t>(b); k <= lastSmall; ++k)
+        if (sums[k].Small)
+          for (int j = 2; j < n; ++j) sums[k].Below.Add(pts[c[0]], pts[c[j - 1]], pts[c[j]]);
+    }
+  if (anyRecut) {
+    for (std::size_t k = 0; k < m; ++k)
+      if (recut[k]) {
+        sums[k].Cut.Det = 0.0;
+        sums[k].Cut.Centre = T3DCoordinate{};
+      }
+    for (std::size_t f = 0; f < faceCount; ++f) {
+      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+      const int n = cache.Start[f + 1] - cache.Start[f];
+      for (std::int32_t k = cutRows[f][0]; k < cutRows[f][1]; ++k)
+        if (recut[static_cast<std::size_t>(k)]) {
+          const double d = levels[k];
+          MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return H[c[i]] + d; }, ring);
+          for (std::size_t l = 2; l < ring.size(); ++l) sums[k].Cut.Add(ring[0], ring[l - 1], ring[l]);
+        }
+    }
+  }
+  for (std::size_t k = 0; k < m; ++k) {
+    const TPlaneSums& S = sums[k];
+    TMavaMeshVolumeData& r = Result[cutting[k]];
+    TMavaTetraSum sum = S.Below;
+    sum.Det += S.Cut.Det;
+    AddCoordinate(sum.Centre, S.Cut.Centre);
+    const double det = sum.Det;
+    // Near-empty parts: the single-plane routine's own sums decide whether
+    // the volume counts at all, so they are taken from it.
+    if (std::fabs(det) <= 1e-7) {
+      r = VolumeBelowPlane(Planes[cutting[k]], nullptr);
+      continue;
+    }
+    r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
+    r.Volume = det / 6.0;
   }
   return true;
 }

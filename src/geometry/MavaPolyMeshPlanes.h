@@ -179,4 +179,5 @@ struct TMavaPlaneBuckets {
   double A = 0.0, B = 0.0, C = 0.0;  // the normal of the last bucketed pass
   std::vector<double> Heights;       // per point
   std::vector<std::int32_t> Bucket;  // per face: the first plane it lies wholly below (or -1)
+  std::vector<double> U, V;          // soundings: per point, its coordinates within the planes
 };

@@ -99,6 +99,24 @@ TMavaPolyMesh::TVolumeCache& TMavaPolyMesh::VolumeCache() {
       cache->Start.push_back(static_cast<std::int32_t>(start));
     }
     cache->Start.push_back(static_cast<std::int32_t>(cache->Corners.size()));
+    // The points in the order the faces first use them (the unused ones
+    // after), so that a pass over the faces reads them nearly in a row
+    // instead of jumping through the list; sums run over the faces, so
+    // nothing depends on this order but the speed.
+    std::vector<std::int32_t> renumber(cache->Points.size(), -1);
+    TMavaCoordinateArray ordered;
+    ordered.reserve(cache->Points.size());
+    for (std::int32_t& corner : cache->Corners) {
+      std::int32_t& to = renumber[static_cast<std::size_t>(corner)];
+      if (to < 0) {
+        to = static_cast<std::int32_t>(ordered.size());
+        ordered.push_back(cache->Points[static_cast<std::size_t>(corner)]);
+      }
+      corner = to;
+    }
+    for (std::size_t i = 0; i < renumber.size(); ++i)
+      if (renumber[i] < 0) ordered.push_back(cache->Points[i]);
+    cache->Points.swap(ordered);
     FVolumeCache = std::move(cache);
   }
   return *FVolumeCache;

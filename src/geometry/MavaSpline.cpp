@@ -189,18 +189,39 @@ void TMavaSpline::Rebuild() {
         coord(u[0], c) = (3.0 / h0) * ((value(p[1], c) - value(p[0], c)) / h0 - start.Derivative);
       }
     }
+    // The sweep's factors depend on the coordinate only through the start
+    // condition: with the same condition for all three they are formed once.
+    // The slope of an interval is formed once too, and read again as the
+    // next point's left slope.
+    const bool SharedFactors = EndConditions[0].Prescribed == EndConditions[1].Prescribed &&
+                               EndConditions[0].Prescribed == EndConditions[2].Prescribed;
+    T3DCoordinate LeftSlope{};
+    std::int32_t LeftOf = -1;  // the point whose left slope LeftSlope holds
     for (std::int32_t i = 1; i < n - 1; ++i) {
       if (FKnuckles[i]) continue;  // zero second derivative: the pieces on both sides are independent
       const double dl = t[i] - t[i - 1], dr = t[i + 1] - t[i], span = t[i + 1] - t[i - 1];
       if (std::fabs(span) < 1e-5 || std::fabs(dl) < 1e-5 || std::fabs(dr) < 1e-5) continue;
       const double sig = dl / span;
+      const double il = 1.0 / dl, ir = 1.0 / dr;
+      const T3DCoordinate Left =
+          LeftOf == i ? LeftSlope
+                      : T3DCoordinate{(p[i].X - p[i - 1].X) * il, (p[i].Y - p[i - 1].Y) * il, (p[i].Z - p[i - 1].Z) * il};
+      const T3DCoordinate Right{(p[i + 1].X - p[i].X) * ir, (p[i + 1].Y - p[i].Y) * ir, (p[i + 1].Z - p[i].Z) * ir};
+      LeftSlope = Right;
+      LeftOf = i + 1;
+      if (SharedFactors) {
+        // Three divisions a point instead of eleven: the sweep divides by
+        // the same pp and span for every coordinate.
+        const double pp = sig * y2[i - 1].X + 2.0, ipp = 1.0 / pp, six = 6.0 / span, f = (sig - 1.0) * ipp;
+        y2[i] = {f, f, f};
+        u[i] = {((Right.X - Left.X) * six - sig * u[i - 1].X) * ipp, ((Right.Y - Left.Y) * six - sig * u[i - 1].Y) * ipp,
+                ((Right.Z - Left.Z) * six - sig * u[i - 1].Z) * ipp};
+        continue;
+      }
       for (int c = 0; c < 3; ++c) {
         const double pp = sig * value(y2[i - 1], c) + 2.0;
         coord(y2[i], c) = (sig - 1.0) / pp;
-        coord(u[i], c) = (6.0 * ((value(p[i + 1], c) - value(p[i], c)) / dr - (value(p[i], c) - value(p[i - 1], c)) / dl) /
-                              span -
-                          sig * value(u[i - 1], c)) /
-                         pp;
+        coord(u[i], c) = (6.0 * (value(Right, c) - value(Left, c)) / span - sig * value(u[i - 1], c)) / pp;
       }
     }
     const double hn = t[n - 1] - t[n - 2];
@@ -227,12 +248,58 @@ void TMavaSpline::Rebuild() {
     Max = p[0];
     for (std::int32_t i = 1; i < n; ++i) MinMax(p[i], Min, Max);
   }
-  if (n > 1) {
-    TFloatArray samples;
-    std::int32_t count;
-    GetParameterArray(samples, count);
-    for (std::int32_t k = 0; k < count; ++k) MinMax(Value(samples[k]), Min, Max);
-  }
+  FBoxPending = n > 1;
+  FBoxFragments = Fragments;
+}
+
+void TMavaSpline::SampleBox() {
+  FBoxPending = false;
+  const std::int32_t kept = Fragments;
+  Fragments = FBoxFragments;
+  TFloatArray samples;
+  std::int32_t count;
+  GetParameterArray(samples, count);
+  Fragments = kept;
+  for (std::int32_t k = 0; k < count; ++k) MinMax(Value(samples[k]), Min, Max);
+}
+
+T3DCoordinate TMavaSpline::GetMin() {
+  if (!Build) Rebuild();
+  if (FBoxPending) SampleBox();
+  return Min;
+}
+
+T3DCoordinate TMavaSpline::GetMax() {
+  if (!Build) Rebuild();
+  if (FBoxPending) SampleBox();
+  return Max;
+}
+
+void TMavaSpline::Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) {
+  if (NumberOfPoints < 1) return;
+  if (!Build) Rebuild();
+  if (FBoxPending) SampleBox();
+  MinMax(Min, BoxMin, BoxMax);
+  MinMax(Max, BoxMin, BoxMax);
+}
+
+const TFloatArray& TMavaSpline::PointParameters() {
+  if (!Build) Rebuild();
+  return FParameters;
+}
+
+bool TMavaSpline::PieceCoefficients(std::int32_t Hi, T3DCoordinate C[4]) const {
+  const double h = FParameters[Hi] - FParameters[Hi - 1];
+  if (std::fabs(h) < 1e-6) return false;
+  // Value's a P[lo] + b P[hi] + (a^3 - a) h^2/6 D[lo] + (b^3 - b) h^2/6 D[hi]
+  // with b = s, a = 1 - s, in powers of s.
+  const T3DCoordinate &pl = Points[Hi - 1], &ph = Points[Hi], &dl = FDerivatives[Hi - 1], &dh = FDerivatives[Hi];
+  const double k = h * h / 6.0;
+  C[0] = pl;
+  C[1] = {ph.X - pl.X - k * (2 * dl.X + dh.X), ph.Y - pl.Y - k * (2 * dl.Y + dh.Y), ph.Z - pl.Z - k * (2 * dl.Z + dh.Z)};
+  C[2] = {3 * k * dl.X, 3 * k * dl.Y, 3 * k * dl.Z};
+  C[3] = {k * (dh.X - dl.X), k * (dh.Y - dl.Y), k * (dh.Z - dl.Z)};
+  return true;
 }
 
 T3DCoordinate TMavaSpline::Value(double T) {

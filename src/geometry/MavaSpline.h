@@ -48,6 +48,12 @@ public:
   void Add(const T3DCoordinate& P) override;
   void InvertDirection() override;
   T3DCoordinate Value(double T) override;
+  // The box holds the curve between the points as well: sampled the first
+  // time it is asked for after a rebuild, since the area and cut routines
+  // rebuild many curves whose box nobody reads.
+  T3DCoordinate GetMin() override;
+  T3DCoordinate GetMax() override;
+  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
 
   // Sum of the square roots of the chord lengths; 0 while not built.
   double TotalLength() const { return FTotalLength; }
@@ -64,6 +70,14 @@ public:
   // Parameters for drawing and picking: more samples on long and curved
   // pieces, only the ends of straight ones. Count is the array's length.
   void GetParameterArray(TFloatArray& Parameters, std::int32_t& Count);
+  // The parameters of the points (rebuilt first when needed), as Value reads them.
+  const TFloatArray& PointParameters();
+  // The cubic that Value evaluates between points Hi - 1 and Hi, as
+  // C[0] + C[1] s + C[2] s^2 + C[3] s^3 for s from 0 at point Hi - 1 to 1 at
+  // point Hi (T = t[Hi - 1] + s (t[Hi] - t[Hi - 1])). False where the two
+  // points share their parameter: Value jumps to point Hi there. Hi runs
+  // from 1 to the number of points less one; the spline is built.
+  bool PieceCoefficients(std::int32_t Hi, T3DCoordinate C[4]) const;
   void DeletePoint(std::int32_t Index) override;
   // Index must lie within the points (else std::out_of_range); appending is Add.
   void InsertPoint(std::int32_t Index, const T3DCoordinate& P) override;
@@ -95,4 +109,9 @@ private:
   TFloatArray FParameters;              // valid while built
   TMavaCoordinateArray FDerivatives;    // second derivatives, valid while built
   std::int32_t FLastInterval = 0;       // hint: hi index of the last evaluation
+  // Set by Rebuild: the box holds only the points yet, and is sampled at
+  // the fragments the rebuild saw.
+  bool FBoxPending = false;
+  std::int32_t FBoxFragments = 0;
+  void SampleBox();
 };

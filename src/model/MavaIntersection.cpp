@@ -33,6 +33,10 @@ struct TAreaSums {
   double Sum2A = 0, Girth = 0, Su = 0, Sv = 0, Ivv = 0, Iuu = 0;
   bool HasPrevious = false;
   double PU = 0, PV = 0;
+  // What the caller reads besides area and centroid: the second moments
+  // (waterlines) and the girth (a shell thickness is set); the rest is
+  // not summed.
+  bool Moments = true, WithGirth = true;
 
   void Add(double U, double V, bool CountGirth) {
     if (!HasPrevious) {
@@ -43,13 +47,18 @@ struct TAreaSums {
     }
     const double C = PU * V - U * PV;
     Sum2A += C;
-    if (CountGirth) Girth += std::sqrt((U - PU) * (U - PU) + (V - PV) * (V - PV));
+    if (CountGirth && WithGirth) Girth += std::sqrt((U - PU) * (U - PU) + (V - PV) * (V - PV));
     // The line integrals 3 u^2 dv and -3 v^2 du of the segment: over a
     // closed outline they give the same first moments as the polygon
     // formula, and they hold piece by piece, so that segments mix with the
     // integrals along a spline's cubics (AddSplinePiece).
     Su += (PU * PU + PU * U + U * U) * (V - PV);
     Sv -= (PV * PV + PV * V + V * V) * (U - PU);
+    if (!Moments) {
+      PU = U;
+      PV = V;
+      return;
+    }
     Ivv += (U - PU) * (V * V + PV * PV) * (PV + V);
     Iuu += (U - PU) * ((3 * PV + V) * PU * PU + (PV + V) * 2 * PU * U + (3 * V + PV) * U * U);
     PU = U;
@@ -59,106 +68,191 @@ struct TAreaSums {
 
 double SignedDistance(const T3DCoordinate& P, const T3DPlane& W) { return W.A * P.X + W.B * P.Y + W.C * P.Z + W.D; }
 
+// A curve's cubics between neighbouring points, read once from the spline:
+// per interval the projection (u, v) and the water plane's value as
+// polynomials in s from 0 to 1 (the parameter from t[hi - 1] to t[hi]). An
+// interval whose ends share their parameter is the jump the spline makes to
+// its end point: constant, and flagged.
+class TCurvePieces {
+public:
+  // Project2D, inlined for the many coefficients and points.
+  static T2DCoordinate Project(const T3DCoordinate& P, TMavaPlaneType PT) {
+    switch (PT) {
+      case PtXY: return {P.X, P.Y};
+      case PtXZ: return {P.X, P.Z};
+      case PtYZ: return {P.Y, P.Z};
+      default: return {};
+    }
+  }
+
+  struct TPiece {
+    double U[4], V[4], D[4];
+    bool Jump;
+  };
+
+  void Read(TMavaSpline& Curve, TMavaPlaneType PT, const T3DPlane& Water) {
+    N = Curve.GetNumberOfPoints();
+    T = &Curve.PointParameters();
+    Pieces.resize(N > 1 ? (std::size_t)N - 1 : 0);
+    for (std::int32_t hi = 1; hi < N; ++hi) {
+      TPiece& P = Pieces[(std::size_t)hi - 1];
+      T3DCoordinate C[4];
+      P.Jump = !Curve.PieceCoefficients(hi, C);
+      if (P.Jump) {
+        C[0] = Curve.GetPoint(hi);
+        C[1] = C[2] = C[3] = T3DCoordinate{};
+      }
+      for (int k = 0; k < 4; ++k) {
+        const T2DCoordinate Q = Project(C[k], PT);
+        P.U[k] = Q.X;
+        P.V[k] = Q.Y;
+        P.D[k] = Water.A * C[k].X + Water.B * C[k].Y + Water.C * C[k].Z + (k == 0 ? Water.D : 0.0);
+      }
+    }
+  }
+
+  std::int32_t Count() const { return N; }
+  double Knot(std::int32_t i) const { return (*T)[(std::size_t)i]; }
+  const TPiece& Piece(std::int32_t Hi) const { return Pieces[(std::size_t)Hi - 1]; }
+  // The interval Value takes for parameter X: the one with t[hi - 1] < X <= t[hi].
+  std::int32_t IntervalOf(double X) const {
+    if (N <= 2) return 1;
+    const double* t = T->data();
+    return (std::int32_t)(std::lower_bound(t + 1, t + N - 1, X) - t);
+  }
+  double LocalS(std::int32_t Hi, double X) const {
+    const double lo = Knot(Hi - 1), h = Knot(Hi) - lo;
+    return (X - lo) / h;
+  }
+  static double Poly(const double* C, double S) { return C[0] + S * (C[1] + S * (C[2] + S * C[3])); }
+  static double Slope(const double* C, double S) { return C[1] + S * (2 * C[2] + S * 3 * C[3]); }
+  // The curve's value at parameter X, projected, and its water-plane value.
+  T2DCoordinate At(double X, double* Distance = nullptr) const {
+    const std::int32_t hi = IntervalOf(X);
+    const TPiece& P = Piece(hi);
+    const double S = P.Jump ? 0.0 : LocalS(hi, X);
+    if (Distance) *Distance = Poly(P.D, S);
+    return {Poly(P.U, S), Poly(P.V, S)};
+  }
+  double DistanceAt(double X) const {
+    double D;
+    At(X, &D);
+    return D;
+  }
+
+private:
+  std::int32_t N = 0;
+  const TFloatArray* T = nullptr;
+  std::vector<TPiece> Pieces;
+};
+
 // The parameters where the curve crosses the water plane: between two
 // neighbouring points the curve is one cubic, whose values at the points and
 // half way between them are compared; a sign change is bisected to the
 // parameter's last bit, and a point within 1e-6 of the plane counts as a
 // crossing itself. (The plane search of the curve stops within 1e-5 of the
 // plane, which would cut the area short by that much times the width.)
-void WaterCrossings(TMavaSpline& Curve, const TFloatArray& Knots, const T3DPlane& Water, TFloatArray& Out) {
-  auto Bisect = [&](double Lo, double Hi, double FLo) {
-    for (int i = 0; i < 80; ++i) {
-      const double Mid = 0.5 * (Lo + Hi);
-      if (Mid <= Lo || Mid >= Hi) break;
-      const double FMid = SignedDistance(Curve.Value(Mid), Water);
-      if (FMid == 0.0) return Mid;
-      if ((FMid < 0) == (FLo < 0))
-        Lo = Mid, FLo = FMid;
-      else
-        Hi = Mid;
-    }
-    return 0.5 * (Lo + Hi);
-  };
-  const std::int32_t n = Curve.GetNumberOfPoints();
+void WaterCrossings(const TMavaSpline& Curve, const TCurvePieces& C, const T3DPlane& Water, TFloatArray& Out) {
+  const std::int32_t n = C.Count();
   if (n < 2) return;
   double F0 = SignedDistance(Curve.GetPoint(0), Water);
   for (std::int32_t i = 0; i + 1 < n; ++i) {
-    const double T0 = Knots[(std::size_t)i], T1 = Knots[(std::size_t)i + 1];
+    const double T0 = C.Knot(i), T1 = C.Knot(i + 1);
+    const TCurvePieces::TPiece& P = C.Piece(i + 1);
+    // Within the interval the water's value is the piece's cubic.
+    auto F = [&](double X) { return P.Jump ? P.D[0] : TCurvePieces::Poly(P.D, C.LocalS(i + 1, X)); };
+    auto Bisect = [&](double Lo, double Hi, double FLo) {
+      for (int k = 0; k < 80; ++k) {
+        const double Mid = 0.5 * (Lo + Hi);
+        if (Mid <= Lo || Mid >= Hi) break;
+        const double FMid = F(Mid);
+        if (FMid == 0.0) return Mid;
+        if ((FMid < 0) == (FLo < 0))
+          Lo = Mid, FLo = FMid;
+        else
+          Hi = Mid;
+      }
+      return 0.5 * (Lo + Hi);
+    };
     const double F1 = SignedDistance(Curve.GetPoint(i + 1), Water);
     if (std::fabs(F0) < 1e-6) Out.push_back(T0);
     const double TM = 0.5 * (T0 + T1);
-    const double FM = SignedDistance(Curve.Value(TM), Water);
+    const double FM = F(TM);
     if (std::fabs(F0) >= 1e-6 && FM != 0.0 && (F0 < 0) != (FM < 0)) Out.push_back(Bisect(T0, TM, F0));
     if (std::fabs(F1) >= 1e-6 && FM != 0.0 && (FM < 0) != (F1 < 0)) Out.push_back(Bisect(TM, T1, FM));
     if (FM == 0.0) Out.push_back(TM);
     F0 = F1;
   }
-  if (std::fabs(F0) < 1e-6) Out.push_back(Knots[(std::size_t)n - 1]);
+  if (std::fabs(F0) < 1e-6) Out.push_back(C.Knot(n - 1));
 }
 
 // Adds the spline's stretch from T0 to T1 to S exactly, S's last point being
 // the stretch's start. Between two of its points a spline is one cubic in
 // the parameter, so the Green integrals the sums hold (u dv - v du, u^2 dv,
 // v^2 du, v^3 du, u^2 v du) are polynomials of degree 11 at most on each
-// cubic, which the six-point Gauss rule integrates exactly. The cubic is
-// taken from four values of the curve; a stretch between two points that
-// share their parameter is the straight jump the curve makes there. The
-// girth is the same rule on the length's integrand (not a polynomial, but
-// smooth on each cubic). S's last point is then the stretch's end.
-void AddSplinePiece(TMavaSpline& Curve, const TFloatArray& Knots, double T0, double T1, TMavaPlaneType PT,
-                    TAreaSums& S) {
+// cubic, which the six-point Gauss rule integrates exactly; the cubics are
+// the spline's own (TCurvePieces), so nothing is sampled. A stretch between
+// two points that share their parameter is the straight jump the curve makes
+// there. The girth is the same rule on the length's integrand (not a
+// polynomial, but smooth on each cubic). S's last point is then the
+// stretch's end.
+void AddSplinePiece(const TCurvePieces& C, double T0, double T1, TAreaSums& S) {
   static constexpr double GaussS[6] = {
       0.5 - 0.5 * 0.9324695142031521, 0.5 - 0.5 * 0.6612093864662645, 0.5 - 0.5 * 0.2386191860831969,
       0.5 + 0.5 * 0.2386191860831969, 0.5 + 0.5 * 0.6612093864662645, 0.5 + 0.5 * 0.9324695142031521};
   static constexpr double GaussW[6] = {0.5 * 0.1713244923791704, 0.5 * 0.3607615730481386, 0.5 * 0.4679139345726910,
                                        0.5 * 0.4679139345726910, 0.5 * 0.3607615730481386, 0.5 * 0.1713244923791704};
-  if (!(T1 > T0) || Knots.size() < 2) return;
+  // On [0, 1]: nodes (1 +- x) / 2 and weights w / 2 of the five-point rule.
+  static constexpr double Gauss5S[5] = {0.5 - 0.5 * 0.9061798459386640, 0.5 - 0.5 * 0.5384693101056831, 0.5,
+                                        0.5 + 0.5 * 0.5384693101056831, 0.5 + 0.5 * 0.9061798459386640};
+  static constexpr double Gauss5W[5] = {0.5 * 0.2369268850561891, 0.5 * 0.4786286704993665, 0.5 * 0.5688888888888889,
+                                        0.5 * 0.4786286704993665, 0.5 * 0.2369268850561891};
+  const std::int32_t n = C.Count();
+  if (!(T1 > T0) || n < 2) return;
   // The knots strictly inside the stretch cut it into single cubics.
-  auto Next = std::upper_bound(Knots.begin(), Knots.end(), T0);
+  std::int32_t hi = C.IntervalOf(T0);
   double A = T0;
   while (A < T1) {
-    while (Next != Knots.end() && *Next <= A) ++Next;
-    double B = T1;
-    if (Next != Knots.end() && *Next < T1) B = *Next;
-    // The knot interval [Knots[hi - 1], Knots[hi]] that holds (A, B].
-    const std::size_t hi = std::min<std::size_t>(
-        std::max<std::size_t>((std::size_t)(std::lower_bound(Knots.begin(), Knots.end(), B) - Knots.begin()), 1),
-        Knots.size() - 1);
-    if (std::fabs(Knots[hi] - Knots[hi - 1]) < 1e-6) {
-      const T2DCoordinate Q = Project2D(Curve.Value(B), PT);
-      S.Add(Q.X, Q.Y, true);
+    // The interval that holds (A, B]: the first whose end lies beyond A.
+    while (hi + 1 < n && C.Knot(hi) <= A) ++hi;
+    const double B = hi + 1 < n && C.Knot(hi) < T1 ? C.Knot(hi) : T1;
+    const TCurvePieces::TPiece& P = C.Piece(hi);
+    if (P.Jump || std::fabs(C.Knot(hi) - C.Knot(hi - 1)) < 1e-6) {
+      S.Add(P.Jump ? P.U[0] : TCurvePieces::Poly(P.U, C.LocalS(hi, B)),
+            P.Jump ? P.V[0] : TCurvePieces::Poly(P.V, C.LocalS(hi, B)), true);
     } else {
-      // u and v as cubics in s in [0, 1] from forward differences of the
-      // values at s = 1/8, 3/8, 5/8, 7/8 (x = 4 s - 1/2 = 0, 1, 2, 3):
-      // inside the interval, so that a jump at its start is not taken in.
-      T2DCoordinate F[4];
-      for (int j = 0; j < 4; ++j) F[j] = Project2D(Curve.Value(A + (B - A) * (0.125 + 0.25 * j)), PT);
-      const double du1 = F[1].X - F[0].X, du2 = F[2].X - 2 * F[1].X + F[0].X,
-                   du3 = F[3].X - 3 * F[2].X + 3 * F[1].X - F[0].X;
-      const double dv1 = F[1].Y - F[0].Y, dv2 = F[2].Y - 2 * F[1].Y + F[0].Y,
-                   dv3 = F[3].Y - 3 * F[2].Y + 3 * F[1].Y - F[0].Y;
-      auto At = [&](double x) {
-        const double b1 = x, b2 = x * (x - 1) / 2, b3 = x * (x - 1) * (x - 2) / 6;
-        return T2DCoordinate{F[0].X + du1 * b1 + du2 * b2 + du3 * b3, F[0].Y + dv1 * b1 + dv2 * b2 + dv3 * b3};
-      };
-      const T2DCoordinate Start = At(-0.5), End = At(3.5);
-      S.Add(Start.X, Start.Y, true);
-      for (int g = 0; g < 6; ++g) {
-        const double x = 4.0 * GaussS[g] - 0.5, w = GaussW[g];
-        // d/ds = 4 d/dx.
-        const double d1 = 4.0, d2 = 4.0 * (x - 0.5), d3 = 4.0 * (3 * x * x - 6 * x + 2) / 6;
-        const T2DCoordinate P = At(x);
-        const double u = P.X, v = P.Y;
-        const double du = du1 * d1 + du2 * d2 + du3 * d3, dv = dv1 * d1 + dv2 * d2 + dv3 * d3;
-        S.Sum2A += w * (u * dv - v * du);
-        S.Su += w * 3 * u * u * dv;
-        S.Sv -= w * 3 * v * v * du;
-        S.Ivv += w * 4 * v * v * v * du;
-        S.Iuu += w * 12 * u * u * v * du;
-        S.Girth += w * std::sqrt(du * du + dv * dv);
+      const double sa = C.LocalS(hi, A), sb = C.LocalS(hi, B), ds = sb - sa;
+      S.Add(TCurvePieces::Poly(P.U, sa), TCurvePieces::Poly(P.V, sa), true);
+      if (P.U[2] == 0.0 && P.U[3] == 0.0 && P.V[2] == 0.0 && P.V[3] == 0.0) {
+        // A straight piece (between two knuckles): the segment's closed form.
+        S.Add(TCurvePieces::Poly(P.U, sb), TCurvePieces::Poly(P.V, sb), true);
+      } else if (!S.Moments && !S.WithGirth) {
+        // Area and first moments are of degree 8 at most: five points do.
+        for (int g = 0; g < 5; ++g) {
+          const double x = sa + ds * Gauss5S[g], w = ds * Gauss5W[g];
+          const double u = TCurvePieces::Poly(P.U, x), v = TCurvePieces::Poly(P.V, x);
+          const double du = TCurvePieces::Slope(P.U, x), dv = TCurvePieces::Slope(P.V, x);
+          S.Sum2A += w * (u * dv - v * du);
+          S.Su += w * 3 * u * u * dv;
+          S.Sv -= w * 3 * v * v * du;
+        }
+      } else {
+        for (int g = 0; g < 6; ++g) {
+          const double x = sa + ds * GaussS[g], w = ds * GaussW[g];
+          const double u = TCurvePieces::Poly(P.U, x), v = TCurvePieces::Poly(P.V, x);
+          const double du = TCurvePieces::Slope(P.U, x), dv = TCurvePieces::Slope(P.V, x);
+          S.Sum2A += w * (u * dv - v * du);
+          S.Su += w * 3 * u * u * dv;
+          S.Sv -= w * 3 * v * v * du;
+          S.Ivv += w * 4 * v * v * v * du;
+          S.Iuu += w * 12 * u * u * v * du;
+          if (S.WithGirth) S.Girth += w * std::sqrt(du * du + dv * dv);
+        }
       }
-      S.PU = End.X;
-      S.PV = End.Y;
+      if (!(P.U[2] == 0.0 && P.U[3] == 0.0 && P.V[2] == 0.0 && P.V[3] == 0.0)) {
+        S.PU = TCurvePieces::Poly(P.U, sb);
+        S.PV = TCurvePieces::Poly(P.V, sb);
+      }
     }
     A = B;
   }
@@ -527,36 +621,48 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
     const TMavaPlaneType PT = PlaneTypeOfNormal(FPlane);
     const bool IsWaterline = IntersectionType == FiWaterline;
     std::vector<TAreaRecord> Records(Items.size());
-    TFloatArray Params, Knots;
+    TFloatArray Params;
+    TCurvePieces Pieces;
+    // The girth only thickens the area by the shell: without a thickness it is not summed.
+    const double ShellThickness = Owner->ProjectSettings->MeanShellThickness();
+    const bool WithGirth = ShellThickness != 0.0;
     for (std::size_t ci = 0; ci < Items.size(); ++ci) {
       TMavaSpline& C = *Items[ci];
       TAreaRecord& R = Records[ci];
       CloseCurve(C);
-      const T3DCoordinate Mn = C.GetMin(), Mx = C.GetMax();
-      R.BoxMin = Project2D(Mn, PT);
-      R.BoxMax = Project2D(Mx, PT);
-      C.SetFragments(500);
-      R.Outline.reserve((std::size_t)C.GetNumberOfPoints());
-      for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) R.Outline.push_back(Project2D(C.GetPoint(i), PT));
+      // The box of the points: a curve holds another only when all its
+      // points lie inside the other's polygon of points, which lies inside
+      // that box, so the box only spares the polygon test.
+      const std::int32_t NPoints = C.GetNumberOfPoints();
+      R.Outline.reserve((std::size_t)NPoints);
+      for (std::int32_t i = 0; i < NPoints; ++i) R.Outline.push_back(TCurvePieces::Project(C.GetPoint(i), PT));
+      if (!R.Outline.empty()) {
+        R.BoxMin = R.BoxMax = R.Outline.front();
+        for (const T2DCoordinate& Q : R.Outline) {
+          R.BoxMin = {std::min(R.BoxMin.X, Q.X), std::min(R.BoxMin.Y, Q.Y)};
+          R.BoxMax = {std::max(R.BoxMax.X, Q.X), std::max(R.BoxMax.Y, Q.Y)};
+        }
+      }
+      if (NPoints < 2) continue;
+      Pieces.Read(C, PT, WaterPlane);
 
       // The pieces between the ends, the water crossings and the knuckles:
       // a piece below the water is integrated along the spline's own cubics
       // (AddSplinePiece), a piece above it is replaced by the chord along
       // the water between its ends.
-      Knots.resize((std::size_t)C.GetNumberOfPoints());
-      for (std::int32_t i = 0; i < C.GetNumberOfPoints(); ++i) Knots[(std::size_t)i] = C.FGetParameter(i);
       Params.assign({0.0, 1.0});
-      if (!IsWaterline) WaterCrossings(C, Knots, WaterPlane, Params);
-      for (std::int32_t i = 1; i + 1 < C.GetNumberOfPoints(); ++i)
-        if (C.FGetKnuckle(i)) Params.push_back(C.FGetParameter(i));
+      if (!IsWaterline) WaterCrossings(C, Pieces, WaterPlane, Params);
+      for (std::int32_t i = 1; i + 1 < NPoints; ++i)
+        if (C.FGetKnuckle(i)) Params.push_back(Pieces.Knot(i));
       int Count = (int)Params.size();
       SortFloatArray(Params, Count, true, true);
 
       TAreaSums S;
+      S.Moments = IsWaterline;
+      S.WithGirth = WithGirth;
       T2DCoordinate First{};
       bool HaveFirst = false;
-      auto AddPoint = [&](const T3DCoordinate& P, bool Girth) {
-        const T2DCoordinate Q = Project2D(P, PT);
+      auto AddPoint = [&](const T2DCoordinate& Q, bool Girth) {
         if (!HaveFirst) {
           First = Q;
           HaveFirst = true;
@@ -565,13 +671,13 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
       };
       for (int k = 0; k + 1 < Count; ++k) {
         const double T0 = Params[(std::size_t)k], T1 = Params[(std::size_t)k + 1];
-        const T3DCoordinate Mid = C.Value((T0 + T1) / 2);
-        if (IsWaterline || SignedDistance(Mid, WaterPlane) < 0) {
-          AddPoint(C.Value(T0), true);
-          AddSplinePiece(C, Knots, T0, T1, PT, S);
+        if (IsWaterline || Pieces.DistanceAt((T0 + T1) / 2) < 0) {
+          AddPoint(Pieces.At(T0), true);
+          AddSplinePiece(Pieces, T0, T1, S);
         } else {
-          const T3DCoordinate End = C.Value(T1);
-          if (SignedDistance(End, WaterPlane) <= 1e-5) AddPoint(End, false);
+          double End;
+          const T2DCoordinate Q = Pieces.At(T1, &End);
+          if (End <= 1e-5) AddPoint(Q, false);
         }
       }
       if (HaveFirst) S.Add(First.X, First.Y, false);
@@ -622,7 +728,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
         Moments[0] -= Centroid.Y * Centroid.Y * Area;
         Moments[1] -= Centroid.X * Centroid.X * Area;
       }
-      Area += Girth * Owner->ProjectSettings->MeanShellThickness();
+      if (WithGirth) Area += Girth * ShellThickness;
     }
   }
   if (Items.empty() || Area == 0) {

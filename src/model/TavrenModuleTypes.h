@@ -13,6 +13,8 @@
 #include "model/MavaSkeleton.h"  // skeleton planes and frame table: the real classes
 #include "model/TavrenStandIns.h"
 #include "model/MavaCriticalPoint.h"  // critical points: the real class
+#include "model/MavaTonnageCalculation.h"  // tonnage input: the real class
+#include "model/MavaWeightEstimate.h"  // weight estimate: the real class
 
 // The hydrostatic calculation sits above the model (hydrostatics/); the
 // model holds and calls it through its interface.
@@ -27,8 +29,6 @@ using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN:
 using TMavaProbOilOutflow = StandIn::TMavaProbOilOutflow;           // STAND-IN: oil outflow
 using TMavaBallastWaterExchange = StandIn::TMavaBallastWaterExchange;  // STAND-IN
 using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
-using TMavaTonnageCalculation = StandIn::TMavaTonnageCalculation;   // STAND-IN (exact record)
 using TMavaIncliningTest = StandIn::TMavaIncliningTest;             // STAND-IN: inclining test
 using TMava2DDraftMarkArrangement = StandIn::TMava2DArrangement;    // STAND-IN: draught-mark drawing
-using TMavaWeightEstimate = StandIn::TMavaWeightEstimate;           // STAND-IN: weight estimate
 using TMavaScript = StandIn::TMavaScript;                           // STAND-IN: script host

@@ -253,40 +253,11 @@ public:
   TMava2DArrangement Arrangement;
 };
 
-class TMavaWeightEstimate : public TModule {
-public:
-  using TModule::TModule;
-  // Drawing hooks: no estimate items yet.
-  void Draw(IMavaOpenGLViewport&) {}
-  void Extents(T3DCoordinate&, T3DCoordinate&) {}
-};
-
 class TMavaScript : public TModule {
 public:
   using TModule::TModule;
   // The script project last used; read and set by the preferences file.
   std::string ProjectFileName;
-};
-
-// Tonnage input. Exact record: the record holds only plain values, lists of
-// named values and tank indexes, all of which the stand-in keeps.
-class TMavaTonnageCalculation : public TModule {
-public:
-  using TModule::TModule;
-  static constexpr bool ExactEmptyRecord = true;
-  struct TParameter {
-    std::string Name;
-    double Value = 0.0;
-  };
-  void Clear() override;
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-  double FirstValue = 0.0, SecondValue = 0.0;
-  std::int32_t FirstInteger = 0, SecondInteger = 0;
-  bool Flag = true;
-  std::vector<TParameter> FirstParameters, SecondParameters;
-  // Tank indexes; without a tank list every entry is empty (-1).
-  std::vector<std::int32_t> Spaces;
 };
 
 }  // namespace StandIn

@@ -68,6 +68,7 @@ TMavaHTMLobject::~TMavaHTMLobject() {
 
 void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) {
   TagText = std::string(ATagName);
+  FAcceptsText = -1;
   InlineStyle.reset();
   Parent = AParent;
   FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
@@ -91,15 +92,30 @@ void TMavaHTMLobject::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
 }
 
 bool TMavaHTMLobject::AcceptsText() const {
-  const std::string t = TagName();
-  return t != "HEAD" && t != "SCRIPT" && t != "XML" && t != "STYLE";
+  // Asked of every node at every text piece while parsing and merging; the
+  // name does not change after Init, so the answer is found once.
+  if (FAcceptsText < 0) {
+    const std::string t = TagName();
+    bool takesNone = false;
+    switch (t.size()) {
+      case 3: takesNone = t == "XML"; break;
+      case 4: takesNone = t == "HEAD"; break;
+      case 5: takesNone = t == "STYLE"; break;
+      case 6: takesNone = t == "SCRIPT"; break;
+      default: break;
+    }
+    FAcceptsText = takesNone ? 0 : 1;
+  }
+  return FAcceptsText == 1;
 }
 
 std::string TMavaHTMLobject::TagName() const { return TagText.empty() ? ClassTagName() : TagText; }
 
 std::string TMavaHTMLobject::EndTagName() const {
-  const std::string t = "/" + TagName();
-  return t == "/META" ? std::string() : t;
+  std::string t = TagName();
+  if (t == "META") return {};
+  t.insert(t.begin(), '/');
+  return t;
 }
 
 std::string TMavaHTMLobject::MarkupText() const { return PlainText(); }

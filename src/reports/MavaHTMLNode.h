@@ -121,6 +121,11 @@ public:
   // True for PRE alone: text runs ask it of every ancestor while they are
   // read and measured, so it is a plain virtual call rather than a cast.
   virtual bool IsPreformatted() const { return false; }
+  // Likewise for the cell, the link and the line break, which measuring and
+  // merging ask of a run's parents.
+  virtual bool IsTableCell() const { return false; }
+  virtual bool IsLink() const { return false; }
+  virtual bool IsLineBreak() const { return false; }
   const TMavaHTML_TEXT* AsTextRun() const { return const_cast<TMavaHTMLobject*>(this)->AsTextRun(); }
 
 protected:
@@ -129,6 +134,8 @@ protected:
   // The base's Parse without the Parsed check (elements that read their
   // attributes first call it through the base Parse).
   TMavaHTMLViewer* FViewer = nullptr;
+  // AcceptsText of the base, found from the tag name once (-1: not yet).
+  mutable std::int8_t FAcceptsText = -1;
   friend class TMavaHTMLViewer;
   friend class TMavaHTMLParser;
 };
@@ -161,6 +168,7 @@ public:
 class TMavaHTML_A : public TMavaHTMLobject {
 public:
   std::string ClassTagName() const override { return "A"; }
+  bool IsLink() const override { return true; }
   bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
 };
 
@@ -264,6 +272,7 @@ public:
 class TMavaHTML_BR : public TMavaHTMLobject {
 public:
   std::string ClassTagName() const override { return "BR"; }
+  bool IsLineBreak() const override { return true; }
   std::string EndTagName() const override { return {}; }
   std::string PlainText() const override { return "\r\n"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
@@ -508,6 +517,7 @@ public:
   std::int32_t FirstCol = 0, FirstRow = 0, EndCol = 0, EndRow = 0;
   std::int32_t Align = 0;
   std::string ClassTagName() const override { return "TD"; }
+  bool IsTableCell() const override { return true; }
   TMavaHTMLStyleElement* StyleElement() override { return nullptr; }
   void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
   void Clear() override;
@@ -613,6 +623,8 @@ public:
   void AppendMarks(std::uint16_t Flags) { AppendWord({}, Flags); }
   void InsertMarks(std::uint16_t Flags) { InsertWord(0, {}, Flags); }
   void AppendRun(const TMavaHTML_TEXT& Other);
+  // The same for a run that is dropped afterwards: its words are moved.
+  void AppendRun(TMavaHTML_TEXT&& Other);
 
   std::int32_t WordCount() const { return static_cast<std::int32_t>(Words.size()); }
   // Words that hold a character other than the space.
@@ -624,6 +636,9 @@ public:
   void BreakLines(TFormattedLines& Lines, std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX,
                   bool SkipSpaces, bool Preformatted, std::int32_t& LineCount);
   void MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode);
+  // The width of every word in the current font, its marks applied in turn
+  // (marks alone measure 0); the font is left as it was.
+  void WordWidths(std::vector<std::int32_t>& Widths);
 };
 
 // Rounds to the nearest integer, halves to even, within the 32-bit range.

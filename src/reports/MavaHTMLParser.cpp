@@ -24,7 +24,7 @@ std::string TrimBlanks(std::string_view S) {
 
 // Elements whose end tag may be left out, with the tags that close them.
 struct TOptionalEnd {
-  const char* Tag;
+  std::string_view Tag;
   std::vector<std::string> Closers;
 };
 const std::vector<TOptionalEnd>& OptionalEnds() {
@@ -35,11 +35,32 @@ const std::vector<TOptionalEnd>& OptionalEnds() {
   return kinds;
 }
 
-int OptionalKind(const std::string& Tag) {
+int OptionalKind(std::string_view Tag) {
+  // Asked of every element: the short names are told apart before any
+  // comparison.
+  if (Tag.empty() || Tag.size() > 4) return -1;
   const auto& kinds = OptionalEnds();
   for (std::size_t k = 0; k < kinds.size(); ++k)
     if (Tag == kinds[k].Tag) return static_cast<int>(k);
   return -1;
+}
+
+// Which optional-end elements a tag name closes, as bits by kind.
+unsigned ClosedKinds(std::string_view Name) {
+  static const std::unordered_map<std::string, unsigned> kClosedBy = [] {
+    std::unordered_map<std::string, unsigned> m;
+    for (std::size_t k = 0; k < OptionalEnds().size(); ++k)
+      for (const std::string& c : OptionalEnds()[k].Closers) m[c] |= 1u << k;
+    return m;
+  }();
+  // Every closer is a list tag, P, COL, DD or LINK, or their end tags: a
+  // name of another length or first letter closes nothing, which is most
+  // tags of a report (table cells and rows), and is told without hashing.
+  if (Name.empty() || Name.size() > 5) return 0;
+  const char c = Name[0] == '/' && Name.size() > 1 ? Name[1] : Name[0];
+  if (c != 'L' && c != 'U' && c != 'O' && c != 'C' && c != 'D' && c != 'P') return 0;
+  const auto it = kClosedBy.find(std::string(Name));
+  return it == kClosedBy.end() ? 0 : it->second;
 }
 
 // End-of-tag offset: the first byte after its ">".
@@ -48,13 +69,28 @@ std::int32_t TagEnd(const THTMLTagEntry& Tag) { return Tag.Offset + Tag.Length; 
 // Reads the attribute parts of a tag into Node (the first part is the name).
 void ParseAttributes(TMavaHTMLobject& Node, const THTMLTagEntry& Tag) {
   if (!Tag.HasSpace) return;
-  std::string text = Tag.Text;
-  if (Tag.SelfClosed && !text.empty() && text.back() == '/') text.pop_back();
-  std::vector<std::string> parts;
-  std::uint16_t count = 0;
-  SplitToStringArray(' ', text, parts, count);
+  std::string_view text = Tag.Text;
+  if (Tag.SelfClosed && !text.empty() && text.back() == '/') text.remove_suffix(1);
+  // The parts are split at blanks outside double quotes, as
+  // SplitToStringArray splits them, but read in place: most tags of a
+  // report ("<td >") hold no part after their name.
+  std::vector<std::string_view> parts;
+  {
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '"') quoted = !quoted;
+      if (text[i] == ' ' && !quoted) {
+        parts.push_back(text.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    if (parts.empty()) return;  // the name alone
+    parts.push_back(text.substr(start));
+  }
+  std::string part;
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    std::string part = parts[i];
+    part.assign(parts[i]);
     std::replace(part.begin(), part.end(), '"', ' ');
     const std::size_t eq = part.find('=');
     if (eq == std::string::npos || part.size() < 3) continue;
@@ -86,7 +122,9 @@ void ParseAttributes(TMavaHTMLobject& Node, const THTMLTagEntry& Tag) {
 // The node for a tag with its attributes (and, for a comment, its text).
 std::unique_ptr<TMavaHTMLobject> MakeTagNode(TMavaHTMLViewer& V, const THTMLTagEntry& Tag) {
   std::unique_ptr<TMavaHTMLobject> node = MakeHTMLElement(&V, Tag.Name);
-  if (auto* comment = dynamic_cast<TMavaHTML_COMMENT*>(node.get())) {
+  // The factory makes a comment for every name that starts with "!".
+  if (!Tag.Name.empty() && Tag.Name[0] == '!') {
+    auto* comment = static_cast<TMavaHTML_COMMENT*>(node.get());
     if (V.DocumentText && Tag.Length >= 2)
       comment->RawText = V.DocumentText->substr(static_cast<std::size_t>(Tag.Offset) + 1,
                                                 static_cast<std::size_t>(Tag.Length) - 2);
@@ -145,13 +183,22 @@ struct TDepthScope {
 
 }  // namespace
 
-std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length) {
+namespace {
+
+// Appends the tag text of the tag at Offset to Out (see ReadHTMLTag) and
+// returns where it stands there.
+std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace,
+                                                  std::int32_t& Length, std::string& Out) {
   HasSpace = false;
   bool inQuotes = false, inValue = false;
-  std::string r;
-  std::size_t i = static_cast<std::size_t>(Offset) + 1;
-  if (const std::size_t close = Text.find('>', i); close != std::string_view::npos) r.reserve(close - i);
-  for (; i < Text.size() && Text[i] != '>'; ++i) {
+  const std::size_t from = std::min(Text.size(), static_cast<std::size_t>(Offset) + 1);
+  const std::size_t close = std::min(Text.find('>', from), Text.size());
+  // Written in place: the text is as long as the bytes up to ">".
+  const std::size_t base = Out.size();
+  Out.resize(base + (close - from));
+  char* r = Out.data() + base;
+  std::size_t i = from;
+  for (; i < close; ++i) {
     char c = Text[i];
     // Tabs and line ends separate a tag's parts as blanks do: a tag written
     // over two lines keeps its name and attributes.
@@ -165,31 +212,52 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
     } else if (c == '=' && !inQuotes) {
       inValue = true;
     }
-    r += c;
+    r[i - from] = c;
   }
   Length = static_cast<std::int32_t>(i - static_cast<std::size_t>(Offset) + 1);
   // Trimmed of blanks only: other control bytes belong to the name.
-  std::size_t a = 0, b = r.size();
+  std::size_t a = 0, b = close - from;
   while (a < b && r[a] == ' ') ++a;
   while (b > a && r[b - 1] == ' ') --b;
-  r.erase(b);
-  r.erase(0, a);
-  if (!r.empty() && r[0] == '!') {
+  if (a < b && r[a] == '!') {
     HasSpace = false;
-    return "!";
+    Out.resize(base + 1);
+    Out[base] = '!';
+    return {base, 1};
   }
+  if (a > 0) std::copy(r + a, r + b, r);
+  Out.resize(base + (b - a));
+  return {base, b - a};
+}
+
+}  // namespace
+
+std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length) {
+  std::string r;
+  AppendHTMLTag(Text, Offset, HasSpace, Length, r);
   return r;
 }
 
-std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
+std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Texts) {
   std::vector<THTMLTagEntry> tags;
   const std::size_t n = Text.size();
   tags.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '<')));
+  // Every tag text is at most as long as the tag's bytes, so all of them fit
+  // in the document's size and the buffer never moves under the views.
+  Texts.clear();
+  Texts.reserve(n);
   // The next ">" and the next "<" after each position are found by walking
   // forward once: a "<" starts a tag when a ">" comes before the next "<".
   std::size_t i = 0;
   while (i < n) {
-    if (Text[i] != '<' || i + 1 >= n || Text[i + 1] == '>') {
+    if (Text[i] != '<') {
+      // Text between tags is passed over a block at a time.
+      const std::size_t next = Text.find('<', i);
+      if (next == std::string_view::npos) break;
+      i = next;
+      continue;
+    }
+    if (i + 1 >= n || Text[i + 1] == '>') {
       ++i;
       continue;
     }
@@ -198,18 +266,19 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
     if (j < n && Text[j] == '>') {
       THTMLTagEntry t;
       t.Offset = static_cast<std::int32_t>(i);
-      t.Text = ReadHTMLTag(Text, t.Offset, t.HasSpace, t.Length);
+      const auto [at, length] = AppendHTMLTag(Text, t.Offset, t.HasSpace, t.Length, Texts);
+      t.Text = std::string_view(Texts).substr(at, length);
       // The name ends at the first blank; a double quote, which opens a
       // value, never belongs to it either.
       const std::size_t space = t.Text.find_first_of(t.HasSpace ? " \"" : "\"");
-      t.Name = space == std::string::npos ? t.Text : t.Text.substr(0, space);
+      t.Name = space == std::string_view::npos ? t.Text : t.Text.substr(0, space);
       if (!t.Text.empty() && t.Text[0] != '/' && t.Text[0] != '!') {
         // A start tag closed by its own slash ("<br/>", "<div />") is
         // self-closed; slashes never end a start tag's name.
         t.SelfClosed = t.Text.back() == '/';
-        while (!t.Name.empty() && (t.Name.back() == '/' || t.Name.back() == ' ')) t.Name.pop_back();
+        while (!t.Name.empty() && (t.Name.back() == '/' || t.Name.back() == ' ')) t.Name.remove_suffix(1);
       }
-      tags.push_back(std::move(t));
+      tags.push_back(t);
       i = j + 1;
     } else {
       // No tag starts at i; the next "<" (at j) is examined in turn.
@@ -219,7 +288,7 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
   // Balanced pairs of each name: an end tag closes the latest unclosed start
   // tag of its name, which is what a search counting nested start and end
   // tags of that name finds.
-  std::unordered_map<std::string, std::vector<std::int32_t>> open;
+  std::unordered_map<std::string_view, std::vector<std::int32_t>> open;
   for (std::size_t k = 0; k < tags.size(); ++k) {
     const THTMLTagEntry& t = tags[k];
     if (t.Name.empty() || t.Name[0] == '!') continue;
@@ -236,10 +305,10 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text) {
   return tags;
 }
 
-std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, const std::string& Tag) {
+std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, std::string_view Tag) {
   using N = TMavaHTMLobject;
   if (!Tag.empty() && Tag[0] == '!') return N::MakeNode<TMavaHTML_COMMENT>(Parent);
-  static const std::unordered_map<std::string, std::function<std::unique_ptr<N>(N*)>> kFactory = {
+  static const std::unordered_map<std::string_view, std::function<std::unique_ptr<N>(N*)>> kFactory = {
       {"A", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_A>(p); }},
       {"B", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p); }},
       {"STRONG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p, "STRONG"); }},
@@ -276,9 +345,9 @@ std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, const 
   };
   if (auto it = kFactory.find(Tag); it != kFactory.end()) {
     std::unique_ptr<N> node = it->second(Parent);
-    if (auto* body = dynamic_cast<TMavaHTML_BODY*>(node.get())) {
+    if (Tag == "BODY") {
       TMavaHTMLViewer* v = Parent ? Parent->Viewer() : nullptr;
-      if (v && !v->Body) v->Body = body;
+      if (v && !v->Body) v->Body = static_cast<TMavaHTML_BODY*>(node.get());
     }
     return node;
   }
@@ -423,21 +492,10 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   Source = std::string(Text);
   TBusyCursor busy;
   DocumentText = &Source;
-  Tags = ScanHTMLTags(Source);
+  Tags = ScanHTMLTags(Source, TagTexts);
   const std::size_t n = Tags.size();
-  // Which optional-end elements each name closes, as bits by kind.
-  static const std::unordered_map<std::string, unsigned> kClosedBy = [] {
-    std::unordered_map<std::string, unsigned> m;
-    for (std::size_t k = 0; k < OptionalEnds().size(); ++k)
-      for (const std::string& c : OptionalEnds()[k].Closers) m[c] |= 1u << k;
-    return m;
-  }();
   std::vector<unsigned> closes(n, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string& name = Tags[i].Name;
-    if (name.size() > 5) continue;
-    if (auto it = kClosedBy.find(name); it != kClosedBy.end()) closes[i] = it->second;
-  }
+  for (std::size_t i = 0; i < n; ++i) closes[i] = ClosedKinds(Tags[i].Name);
   OptionalNext.assign(OptionalEnds().size(), std::vector<std::int32_t>(n + 1, -1));
   for (std::size_t k = 0; k < OptionalEnds().size(); ++k) {
     std::vector<std::int32_t>& next = OptionalNext[k];
@@ -452,6 +510,8 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   Parsed = true;
   Tags.clear();
   Tags.shrink_to_fit();
+  TagTexts.clear();
+  TagTexts.shrink_to_fit();
   OptionalNext.clear();
   DocumentText = nullptr;
   Pictures = nullptr;
@@ -484,21 +544,24 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
       run->AppendMarks(EndMark(mark));
       r->Parent = &Node;
       Node.Children[i] = std::move(r);
-    } else if (dynamic_cast<TMavaHTML_BR*>(p) && !p->InlineStyle) {
+    } else if (p->IsLineBreak() && !p->InlineStyle) {
       auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(&Node);
       run->AppendMarks(fmLineBreak);
       Node.Children[i] = std::move(run);
     }
   }
   // Neighbouring runs join; a formatting element after a run gives its runs
-  // to it, bracketed by its marks.
-  std::vector<std::unique_ptr<TMavaHTMLobject>> out;
-  out.reserve(Node.Children.size());
-  for (auto& c : Node.Children) {
-    TMavaHTML_TEXT* last = out.empty() ? nullptr : out.back()->AsTextRun();
+  // to it, bracketed by its marks. The children that stay are moved to the
+  // front of the list in place (kept counts them); what is dropped goes
+  // when its place is taken or the list is cut.
+  std::vector<std::unique_ptr<TMavaHTMLobject>>& children = Node.Children;
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < children.size(); ++r) {
+    std::unique_ptr<TMavaHTMLobject>& c = children[r];
+    TMavaHTML_TEXT* last = kept == 0 ? nullptr : children[kept - 1]->AsTextRun();
     if (last) {
       if (TMavaHTML_TEXT* run = c->AsTextRun()) {
-        last->AppendRun(*run);
+        last->AppendRun(std::move(*run));  // the run is dropped below
         continue;
       }
       const std::uint16_t mark = StartMark(c.get());
@@ -510,17 +573,18 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
       // would bracket nothing, and each later merge would add them again.
       if (mark && givesRuns) {
         last->AppendMarks(mark);
-        std::vector<std::unique_ptr<TMavaHTMLobject>> kept;
+        std::vector<std::unique_ptr<TMavaHTMLobject>> stays;
         for (auto& g : c->Children) {
-          if (TMavaHTML_TEXT* run = g->AsTextRun()) last->AppendRun(*run);
-          else kept.push_back(std::move(g));
+          if (TMavaHTML_TEXT* run = g->AsTextRun()) last->AppendRun(std::move(*run));  // dropped with g
+          else stays.push_back(std::move(g));
         }
-        c->Children = std::move(kept);
+        c->Children = std::move(stays);
         last->AppendMarks(EndMark(mark));
         if (c->Children.empty()) continue;
       }
     }
-    out.push_back(std::move(c));
+    if (kept != r) children[kept] = std::move(c);
+    ++kept;
   }
-  Node.Children = std::move(out);
+  children.resize(kept);
 }

@@ -45,7 +45,8 @@ struct TTableFontScope {
 
 TMavaHTML_TABLE* FindTable(const TMavaHTMLobject& Cell) {
   for (const TMavaHTMLobject* p = Cell.Parent; p; p = p->Parent) {
-    if (p == p->Parent || dynamic_cast<const TMavaHTMLViewer*>(p)) return nullptr;
+    // The viewer is the one node that is its own viewer.
+    if (p == p->Parent || p == p->Viewer()) return nullptr;
     if (auto* r = dynamic_cast<const TMavaHTML_TR*>(p)) return r->OwnerTable;
     if (auto* t = dynamic_cast<const TMavaHTML_TABLE*>(p)) return const_cast<TMavaHTML_TABLE*>(t);
   }

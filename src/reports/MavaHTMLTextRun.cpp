@@ -2,6 +2,7 @@
 // fit the viewer's layout box, measured and drawn with the viewer's font.
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "reports/MavaHTMLNode.h"
 #include "reports/MavaHTMLViewer.h"
@@ -48,32 +49,40 @@ void TMavaHTML_TEXT::AddText(std::string_view Text) { SplitIntoWords(Text, IsInP
 
 void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
   if (Text == "\r\n") return;
-  std::string current;
+  auto isBlank = [](char C) { return C == ' ' || C == '\r' || C == '\t' || C == '\n'; };
+  // A word is the bytes between two blanks (tabs and line ends are blanks),
+  // taken from the text as they stand unless they hold a reference. At most
+  // a word and a blank per blank, and a last word.
+  if (Words.empty()) Words.reserve(2 * static_cast<std::size_t>(std::count_if(Text.begin(), Text.end(), isBlank)) + 1);
+  std::size_t start = 0;
   bool entity = false;
   bool endsLine = false;
-  auto flush = [&](std::uint16_t Flags) {
-    if (entity) ReplaceHTMLEntities(current);
-    AppendWord(current, Flags);
-    current.clear();
+  auto flush = [&](std::size_t End, std::uint16_t Flags) {
+    const std::string_view piece = Text.substr(start, End - start);
+    if (entity) {
+      std::string decoded(piece);
+      ReplaceHTMLEntities(decoded);
+      AppendWord(decoded, Flags);
+    } else {
+      AppendWord(piece, Flags);
+    }
   };
-  for (char c : Text) {
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
     if (c == '&') {
       entity = true;
-      current += c;
       continue;
     }
     if (Preformatted && c == '\r') endsLine = true;
-    if (c == '\r' || c == '\t' || c == '\n') c = ' ';
-    if (c == ' ') {
-      if (!current.empty() || endsLine) flush(endsLine ? fmLineBreak : 0);
+    if (isBlank(c)) {
+      if (i > start || endsLine) flush(i, endsLine ? fmLineBreak : 0);
       endsLine = false;
       AppendWord(" ", 0);
       entity = false;
-      continue;
+      start = i + 1;
     }
-    current += c;
   }
-  if (!current.empty()) flush(0);
+  if (Text.size() > start) flush(Text.size(), 0);
 }
 
 void TMavaHTML_TEXT::AppendWord(std::string_view Text, std::uint16_t Flags) {
@@ -104,6 +113,11 @@ void TMavaHTML_TEXT::InsertWord(std::int32_t Index, std::string_view Text, std::
 
 void TMavaHTML_TEXT::AppendRun(const TMavaHTML_TEXT& Other) {
   Words.insert(Words.end(), Other.Words.begin(), Other.Words.end());
+}
+
+void TMavaHTML_TEXT::AppendRun(TMavaHTML_TEXT&& Other) {
+  Words.insert(Words.end(), std::make_move_iterator(Other.Words.begin()), std::make_move_iterator(Other.Words.end()));
+  Other.Words.clear();
 }
 
 std::int32_t TMavaHTML_TEXT::TextWordCount() const {
@@ -205,37 +219,40 @@ void TMavaHTML_TEXT::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveS
   Lines.push_back(HTMLText());
 }
 
-void TMavaHTML_TEXT::BreakLines(TFormattedLines& Lines, std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX,
-                                bool SkipSpaces, bool Preformatted, std::int32_t& LineCount) {
-  Lines.clear();
-  LineCount = 0;
+void TMavaHTML_TEXT::WordWidths(std::vector<std::int32_t>& Widths) {
+  Widths.assign(Words.size(), 0);
   TMavaHTMLViewer* v = Viewer();
   if (Words.empty() || !v) return;
   TMavaCanvasFont& font = v->Canvas().Font;
   const std::uint8_t savedStyle = font.Style;
   const std::int32_t savedHeight = font.Height;
-
   // Every word measured once, its marks changing the font as it goes.
-  std::vector<std::int32_t> widths(Words.size());
   for (std::size_t i = 0; i < Words.size(); ++i) {
     ApplyMarksOnly(Words[i], v->Canvas(), savedHeight);
-    widths[i] = Words[i].Text.empty() ? 0 : v->TextWidth(Words[i].Text);
+    if (!Words[i].Text.empty()) Widths[i] = v->TextWidth(Words[i].Text);
   }
+  font.Style = savedStyle;
+  font.Height = savedHeight;
+}
 
+namespace {
+
+// The line breaking of a run, told to a sink: Place(word, marks, width) for
+// each word that goes on the current line and NewLine() for each line
+// started after the first. Drawing keeps the words of each line; measuring
+// keeps only their widths, without copying a word.
+template <class TSink>
+void BreakRunLines(const std::vector<THTMLFormattedString>& Words, const std::vector<std::int32_t>& Widths,
+                   std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX, bool SkipSpaces,
+                   bool Preformatted, TSink& Sink) {
   const std::int64_t full = static_cast<std::int64_t>(RightX) - LeftX;
   std::int64_t available = std::min<std::int64_t>(std::max<std::int64_t>(std::int64_t(RightX) - StartX, 0), full);
-  Lines.emplace_back();
-  LineCount = 1;
   std::int64_t lineWidth = 0;
-  auto place = [&](const THTMLFormattedString& W, std::uint16_t Flags, std::int32_t Width) {
-    TFormattedLine& line = Lines.back();
-    const std::size_t before = line.Words.size();
-    AddWordToLine(line, W.Text, Flags, Width);
-    if (line.Words.size() != before) lineWidth += Width;
+  auto place = [&](std::string_view Text, std::uint16_t Flags, std::int32_t Width) {
+    if (Sink.Place(Text, Flags, Width)) lineWidth += Width;
   };
   auto newLine = [&] {
-    Lines.emplace_back();
-    ++LineCount;
+    Sink.NewLine();
     available = full;
     lineWidth = 0;
   };
@@ -251,27 +268,81 @@ void TMavaHTML_TEXT::BreakLines(TFormattedLines& Lines, std::int32_t StartX, std
     const THTMLFormattedString& w = Words[i];
     const bool lineBreak = HasLineBreak(w);
     if (!Preformatted) {
-      if (!lineBreak && (lineWidth == 0 || lineWidth + widths[i] < available)) {
-        place(w, w.Flags, widths[i]);
+      if (!lineBreak && (lineWidth == 0 || lineWidth + Widths[i] < available)) {
+        place(w.Text, w.Flags, Widths[i]);
       } else {
         newLine();
         if (!lineBreak) {
-          place(w, w.Flags, widths[i]);
+          place(w.Text, w.Flags, Widths[i]);
         } else {
           // The break itself is not placed; marks it carries besides still
           // change the font of the words after it.
           const auto others = static_cast<std::uint16_t>(w.Flags & ~fmLineBreak);
-          if (others) place(THTMLFormattedString{std::string(), others}, others, 0);
+          if (others) place(std::string_view(), others, 0);
           skipping = true;
         }
       }
     } else {
-      place(w, w.Flags, widths[i]);
+      place(w.Text, w.Flags, Widths[i]);
       if (lineBreak) newLine();
     }
   }
-  font.Style = savedStyle;
-  font.Height = savedHeight;
+}
+
+// Keeps the lines with their words, for drawing.
+struct TLineSink {
+  TFormattedLines& Lines;
+  std::int32_t& Count;
+  bool Place(std::string_view Text, std::uint16_t Flags, std::int32_t Width) {
+    TFormattedLine& line = Lines.back();
+    const std::size_t before = line.Words.size();
+    AddWordToLine(line, Text, Flags, Width);
+    return line.Words.size() != before;
+  }
+  void NewLine() {
+    Lines.emplace_back();
+    ++Count;
+  }
+};
+
+// Keeps what measuring asks of the lines: their number, the widest line and
+// the widest word placed. A word is placed as AddWordToLine places it.
+struct TMeasureSink {
+  std::int32_t Count = 1;
+  std::int64_t Widest = 0;
+  std::int32_t WidestWord = 0;
+  std::int64_t Sum = 0;
+  bool Empty = true;
+  bool Place(std::string_view Text, std::uint16_t Flags, std::int32_t Width) {
+    if (Empty && !Text.empty() && Text[0] == ' ') Text.remove_prefix(1);
+    if (Text.empty() && Flags == 0) return false;
+    Empty = false;
+    Sum += Width;
+    WidestWord = std::max(WidestWord, Width);
+    return true;
+  }
+  void EndLine() { Widest = std::max(Widest, std::clamp<std::int64_t>(Sum, INT32_MIN, INT32_MAX)); }
+  void NewLine() {
+    EndLine();
+    ++Count;
+    Sum = 0;
+    Empty = true;
+  }
+};
+
+}  // namespace
+
+void TMavaHTML_TEXT::BreakLines(TFormattedLines& Lines, std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX,
+                                bool SkipSpaces, bool Preformatted, std::int32_t& LineCount) {
+  Lines.clear();
+  LineCount = 0;
+  if (Words.empty() || !Viewer()) return;
+  std::vector<std::int32_t> widths;
+  WordWidths(widths);
+  Lines.emplace_back();
+  LineCount = 1;
+  TLineSink sink{Lines, LineCount};
+  BreakRunLines(Words, widths, StartX, LeftX, RightX, SkipSpaces, Preformatted, sink);
 }
 
 void TMavaHTML_TEXT::MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode) {
@@ -279,33 +350,38 @@ void TMavaHTML_TEXT::MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted,
   if (!v) return;
   const std::int32_t lineHeight = v->TextHeight("Xg");
   const std::int32_t spaceWidth = v->TextWidth(" ");
-  TFormattedLines lines;
-  std::int32_t count = 0;
-  auto bottom = [&] {
-    const std::int64_t b = static_cast<std::int64_t>(Box.Top) + static_cast<std::int64_t>(lineHeight) * count;
+  // The words are measured once for all the breaks below: each break
+  // leaves the font as it found it.
+  std::vector<std::int32_t> widths;
+  WordWidths(widths);
+  auto measure = [&](std::int32_t RightX) {
+    TMeasureSink sink;
+    if (Words.empty()) {
+      sink.Count = 0;
+      return sink;
+    }
+    BreakRunLines(Words, widths, Box.Left, Box.Left, RightX, SkipSpaces, Preformatted, sink);
+    sink.EndLine();
+    return sink;
+  };
+  auto bottom = [&](std::int32_t Count) {
+    const std::int64_t b = static_cast<std::int64_t>(Box.Top) + static_cast<std::int64_t>(lineHeight) * Count;
     Box.Bottom = static_cast<std::int32_t>(std::min<std::int64_t>(b, INT32_MAX));
   };
   switch (Mode) {
     case TMeasureMode::Natural: {
-      BreakLines(lines, Box.Left, Box.Left, INT32_MAX, SkipSpaces, Preformatted, count);
-      std::int64_t widest = 0;
-      for (const TFormattedLine& l : lines) widest = std::max<std::int64_t>(widest, LineWidth(l));
-      Box.Right = static_cast<std::int32_t>(std::min<std::int64_t>(Box.Left + widest + spaceWidth, INT32_MAX));
-      bottom();
+      const TMeasureSink lines = measure(INT32_MAX);
+      Box.Right = static_cast<std::int32_t>(std::min<std::int64_t>(Box.Left + lines.Widest + spaceWidth, INT32_MAX));
+      bottom(lines.Count);
       break;
     }
     case TMeasureMode::FixedWidth:
-      BreakLines(lines, Box.Left, Box.Left, Box.Right, SkipSpaces, Preformatted, count);
-      bottom();
+      bottom(measure(Box.Right).Count);
       break;
     case TMeasureMode::Narrowest: {
-      BreakLines(lines, Box.Left, Box.Left, Box.Right, SkipSpaces, Preformatted, count);
-      std::int32_t widest = 0;
-      for (const TFormattedLine& l : lines)
-        for (std::int32_t w : l.Widths) widest = std::max(widest, w);
+      const std::int32_t widest = measure(Box.Right).WidestWord;
       Box.Right = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(Box.Left) + widest + spaceWidth, INT32_MAX));
-      BreakLines(lines, Box.Left, Box.Left, Box.Right, SkipSpaces, Preformatted, count);
-      bottom();
+      bottom(measure(Box.Right).Count);
       break;
     }
   }
@@ -318,11 +394,11 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
   TRunFontScope scope(*v);
   const TMavaHTMLobject* cell = nullptr;
   for (const TMavaHTMLobject* p = Parent; p && p != v; p = p->Parent)
-    if (dynamic_cast<const TMavaHTML_TD*>(p)) {
+    if (p->IsTableCell()) {
       cell = p;
       break;
     }
-  if (dynamic_cast<const TMavaHTML_A*>(Parent)) v->Canvas().Font.Style |= fsUnderline;
+  if (Parent && Parent->IsLink()) v->Canvas().Font.Style |= fsUnderline;
   if (IsInPre()) {
     std::string text;
     for (std::size_t i = 0; i < Words.size(); ++i) {
@@ -357,7 +433,7 @@ void TMavaHTML_TEXT::Draw() {
   TMavaReportCanvas& canvas = v->Canvas();
   canvas.Painter.setBrush(Qt::NoBrush);
   TRunFontScope scope(*v);
-  if (dynamic_cast<const TMavaHTML_A*>(Parent)) {
+  if (Parent && Parent->IsLink()) {
     canvas.Font.Color = v->Body ? v->Body->LinkColor : 0x0000FF;
     canvas.Font.Style |= fsUnderline;
   }

@@ -37,6 +37,7 @@ void TMavaHTMLViewer::Clear() {
   Body = nullptr;
   Source.clear();
   Tags.clear();
+  TagTexts.clear();
   OptionalNext.clear();
   DocumentText = nullptr;
   ParseDepth = 0;
@@ -168,11 +169,24 @@ std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
 
 std::int32_t TMavaHTMLViewer::TextHeight(std::string_view Text) {
   EnsureCanvas();
-  // The canvas height does not depend on the text: ascent plus descent.
+  // The canvas height does not depend on the text: ascent plus descent. The
+  // current font's height is kept at hand while the font stays, since every
+  // line and cell asks it.
+  const TMavaCanvasFont& f = FCanvas->Font;
+  if (FHeightKnown && f.Name == FHeightFont.Name && f.Height == FHeightFont.Height &&
+      (f.Style & 0x0F) == (FHeightFont.Style & 0x0F))
+    return FHeight;
   const std::string key = FontKey();
-  if (auto it = FHeights.find(key); it != FHeights.end()) return it->second;
-  const std::int32_t h = FCanvas->TextHeight(Text);
-  FHeights.emplace(key, h);
+  std::int32_t h;
+  if (auto it = FHeights.find(key); it != FHeights.end()) {
+    h = it->second;
+  } else {
+    h = FCanvas->TextHeight(Text);
+    FHeights.emplace(key, h);
+  }
+  FHeightFont = f;
+  FHeight = h;
+  FHeightKnown = true;
   return h;
 }
 

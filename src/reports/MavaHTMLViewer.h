@@ -48,12 +48,13 @@ using TFontData = std::vector<TFontSettings>;
 // A tag of the document as the scan found it: where its "<" stands, its
 // length up to and including ">", its text (names upper case, values as
 // written, trimmed) and its name. A start tag ending in "/" is self-closed;
-// the slash is not part of its name.
+// the slash is not part of its name. Text and Name view the buffer of tag
+// texts the scan filled (Name is the start of Text, or "!").
 struct THTMLTagEntry {
   std::int32_t Offset = 0;
   std::int32_t Length = 0;
-  std::string Text;
-  std::string Name;
+  std::string_view Text;
+  std::string_view Name;
   bool HasSpace = false;
   bool SelfClosed = false;
   // For a start tag: the index of the end tag that closes it when nested
@@ -108,6 +109,7 @@ public:
 
   // Parser state, alive while ParseDocument runs.
   std::vector<THTMLTagEntry> Tags;
+  std::string TagTexts;  // what the entries of Tags view
   // Per element with an optional end tag (LI, P, COL, DD, LINK): for each
   // tag index, the first index from there on whose name closes it; -1 none.
   std::vector<std::vector<std::int32_t>> OptionalNext;
@@ -344,13 +346,17 @@ private:
   // at hand while the font stays.
   std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>> FWidths;
   std::unordered_map<std::string, std::int32_t> FHeights;
+  TMavaCanvasFont FHeightFont;
+  std::int32_t FHeight = 0;
+  bool FHeightKnown = false;
   std::size_t FCachedWidths = 0;
   TMavaCanvasFont FWidthFont;
   std::unordered_map<std::string, std::int32_t>* FFontWidths = nullptr;
 };
 
-// The tag scan and the tag texts (exposed for the tools and the tests).
-std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text);
+// The tag scan and the tag texts (exposed for the tools and the tests). The
+// entries view Texts, which the scan fills and must outlive them.
+std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Texts);
 // The tag text of the tag whose "<" stands at Offset: what follows up to the
 // first ">", names upper case, values and quoted text as written, trimmed;
 // "!" for comments and declarations. Length counts "<" and ">".
@@ -361,4 +367,4 @@ std::string HTMLTextToWin1252(std::string_view Utf8);
 // Folds the inline formatting elements and line breaks into text runs.
 void MergeTextRuns(TMavaHTMLobject& Node);
 // The node made for a tag name (upper case) by the element factory.
-std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, const std::string& TagName);
+std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, std::string_view TagName);

@@ -313,6 +313,42 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
       near = near || std::fabs(v[i]) <= OnPlane;
     }
     if (above || below) return;
+    if (near && n == 4 && !Mirror) {
+      // A quad with one edge in the plane and its other two corners clearly
+      // on one side (a station through a line of the refined net): the
+      // walk below adds that edge when the face lies on the plane's
+      // positive side and nothing otherwise. The same, without its lists.
+      std::int32_t onPlane = 0, first = -1;
+      bool clear = true;
+      for (std::int32_t i = 0; i < 4; ++i) {
+        const double a = std::fabs(v[i]);
+        if (a < OnPlane) {
+          ++onPlane;
+          if (first < 0 || (first == 0 && i == 3)) first = i;
+        } else if (!(a > OnPlane)) {
+          clear = false;
+        }
+      }
+      if (clear && onPlane == 2) {
+        const std::int32_t second = (first + 1) % 4, other = (first + 2) % 4;
+        if (std::fabs(v[second]) < OnPlane && (v[other] > 0) == (v[(first + 3) % 4] > 0)) {
+          if (v[other] < 0) return;
+          const std::int32_t KnownIndex = Hull.Edge(F, second);
+          TCornerEdge& Known = Hull.EdgeRecords[KnownIndex];
+          const TMavaSubdivisionEdge* Edge = Known.Edge;
+          if (Edge && (W.Close ? !W.Taken[0].count(Edge) : Known.Taken[0] != W.Stamp)) {
+            if (W.Close)
+              W.Taken[0].insert(Edge);
+            else
+              Known.Taken[0] = W.Stamp;
+            auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
+            W.Add(C[first], Knuckle(Types[first]), Known, KnownIndex, C[second], Knuckle(Types[second]), Known,
+                  KnownIndex);
+          }
+          return;
+        }
+      }
+    }
     if (!near) {
       std::int32_t at[2], count = 0;
       for (std::int32_t i = 0, prev = n - 1; i < n; prev = i++)
@@ -437,6 +473,7 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
   // that find nothing.
   auto margin = [scale](double Lo, double Hi) { return 1e-3 + 1e-9 * (std::fabs(Lo) + std::fabs(Hi) + scale); };
 
+  const bool AlongX = A == 1.0 && B == 0.0 && C == 0.0;
   std::vector<std::size_t> chosen;  // candidate planes of one control face, by level
   std::vector<double> heights;
   std::vector<TWalkPoint> points;
@@ -476,7 +513,14 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
         // nothing, and one inside it but clear of the corners walks a face
         // wholly above or below, which adds nothing either.
         double flo, fhi;
-        BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
+        if (AlongX) {
+          // A station's normal: the range is the box's x range (the other
+          // terms of BoxHeights are zeros).
+          flo = Hull.FaceMin[f].X;
+          fhi = Hull.FaceMax[f].X;
+        } else {
+          BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
+        }
         bool formed = false;
         for (const std::size_t k : chosen) {
           if (levels[k] < flo - m) continue;
@@ -681,9 +725,18 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
     }
   }
 
+  // The planes' segment arrays are kept from call to call: a sectional-area
+  // curve or a lines plan cuts the same hundred planes again and again, and
+  // growing the arrays anew was a tenth of the cut.
+  static thread_local std::vector<std::vector<TPlaneWork::TSegment>> KeptSegments;
   std::vector<TPlaneWork> work(Planes.size());
   for (std::size_t i = 0; i < Planes.size(); ++i) {
     TPlaneWork& W = work[i];
+    if (!KeptSegments.empty()) {
+      W.Segments = std::move(KeptSegments.back());
+      KeptSegments.pop_back();
+      W.Segments.clear();
+    }
     const T3DPlane& Plane = Planes[i];
     W.Plane = Plane;
     W.WalkD = Plane.D;
@@ -720,4 +773,6 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
       for (TPlaneWork::TSegment& S : W.Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
     ChainSegments(Hull, W, Hull.ChainByEdge, Hull.ChainAlongEdgeByPoint, Result[i]);
   }
+  for (TPlaneWork& W : work)
+    if (W.Segments.capacity() > 0) KeptSegments.push_back(std::move(W.Segments));
 }

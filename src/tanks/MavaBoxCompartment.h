@@ -104,6 +104,15 @@ public:
 
   // --- TMavaTankBase
   bool CanConvert() override { return Negative; }
+  // Cuts the box out of the tank's positive boxes on a copy of the tank and
+  // keeps the result only when it is complete: without Verify only when the
+  // tank's gross volume and centre stay within 0.001; with Verify a change
+  // is applied with Force or when the user agrees (MavaBoxConversion.cpp).
+  bool Convert(bool Verify, bool Force) override;
+  TMavaCutResult CutFromPositives() override;
+  // The base's table, then the "Geometry" table: what the box is cut from
+  // and its boundary expressions in project units (MavaBoxReport.cpp).
+  void PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* Viewport, TReportLines& Lines) override;
   std::unique_ptr<TMavaTankBase> Copy() override;
   void CollectBoundaryPlanes(std::vector<T3DPlane>& Planes) override;
   void Rebuild() override;

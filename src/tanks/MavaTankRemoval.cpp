@@ -13,6 +13,7 @@ void TMavaTank::Delete() {
   if (M) {
     if (M->CriticalPoints) M->CriticalPoints->RemoveCompartment(this);
     if (M->LoadicatorData) M->LoadicatorData->RemoveTank(this);
+    if (M->TonnageCalculation) M->TonnageCalculation->RemoveSpace(this);
     if (M->Skeleton) M->Skeleton->RemoveTank(this);
     // Cross-flooding ends, anti-heeling pairs and the selection.
     if (TMavaTankList* L = TankListOf(M)) L->ForgetTank(this);

@@ -782,7 +782,10 @@ void TMavaTankCompartment::Assign(const TTavrenBase& Source) {
   if (!s || s == this) return;
   TMavaTankBase::Assign(Source);
   SetBuilt(false);
-  Volume = const_cast<TMavaTankCompartment*>(s)->GetVolume();
+  // The raw value, without building the source: the copy is not built and
+  // builds its own body when asked (a conversion copies many pieces whose
+  // bodies it does not need).
+  Volume = s->Volume;
   Kind = s->Kind;
   Permeability = s->Permeability;
   Negative = s->Negative;

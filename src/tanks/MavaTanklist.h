@@ -364,6 +364,12 @@ private:
   double RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area);
 };
 
+// What cutting a negative compartment out of its tank's positive ones came
+// to: nothing cut, done (the compartment is gone and the tank holds the same
+// space in positive bodies), or stopped half-way, which leaves the tank in
+// no state to keep.
+enum class TMavaCutResult : std::uint8_t { Unchanged, Done, Incomplete };
+
 class TMavaTankCompartment : public TMavaTankBase, public IMavaSkeletonCompartment {
 public:
   ~TMavaTankCompartment() override;
@@ -480,6 +486,11 @@ public:
   TMavaCompartmentControlPoint* GetControlPoint(std::int32_t Index) const;
   // The eighteen handles, kinds 0 to 17 (once).
   void CreateControlPoints();
+
+  // Cuts the compartment out of the tank's positive compartments in place;
+  // the conversions call it on a working copy of the tank and keep the copy
+  // only when it answers Done. Only negative box compartments cut.
+  virtual TMavaCutResult CutFromPositives() { return TMavaCutResult::Unchanged; }
 
   // Extruded compartments answer True (older files cannot hold them).
   virtual bool IsExtruded() const { return false; }

@@ -94,14 +94,24 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
       if (Added) {
         TGrid G;
         G.Normal = Face.Normal;
-        // Two directions in the plane, from the axis least along the normal.
+        // Two directions in the plane: along the face's first edge, so that
+        // the cells of a regular waterline line up with its faces and a
+        // point's cell holds about one face (cells askew to the faces hold
+        // parts of up to four); from the axis least along the normal when
+        // that edge has no length in the plane.
         const T3DCoordinate& M = Face.Normal;
-        const double ax = std::abs(M.X), ay = std::abs(M.Y), az = std::abs(M.Z);
-        const T3DCoordinate Axis = ax <= ay && ax <= az ? T3DCoordinate{1, 0, 0}
-                                   : ay <= az          ? T3DCoordinate{0, 1, 0}
-                                                       : T3DCoordinate{0, 0, 1};
-        G.U = Cross(Axis, M);
-        const double lu = Length(G.U);
+        const T3DCoordinate E = Sub(Corners[1], Corners[0]);
+        const double along = Dot(E, M);
+        G.U = {E.X - along * M.X, E.Y - along * M.Y, E.Z - along * M.Z};
+        double lu = Length(G.U);
+        if (!(lu > 1e-9 * Length(E)) || !std::isfinite(lu)) {
+          const double ax = std::abs(M.X), ay = std::abs(M.Y), az = std::abs(M.Z);
+          const T3DCoordinate Axis = ax <= ay && ax <= az ? T3DCoordinate{1, 0, 0}
+                                     : ay <= az          ? T3DCoordinate{0, 1, 0}
+                                                         : T3DCoordinate{0, 0, 1};
+          G.U = Cross(Axis, M);
+          lu = Length(G.U);
+        }
         G.U = {G.U.X / lu, G.U.Y / lu, G.U.Z / lu};
         G.V = Cross(M, G.U);
         G.MinU = G.MinV = 1e300;
@@ -119,7 +129,7 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     // Only faces tested along a normal of their own see a point aside.
     if (!Face.InPlane) G.Deviation = std::max(G.Deviation, Deviation);
     Face.PointStart = static_cast<std::int32_t>(Face.InPlane ? UsedUV / 2 : FPoints.size());
-    double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300, Area = 0.0, pu = 0.0, pv = 0.0;
+    double u0 = 1e300, v0 = 1e300, u1 = -1e300, v1 = -1e300;
     const T3DCoordinate GU = G.U, GV = G.V;
     double* UV = FUV.data() + UsedUV;
     const bool InPlane = Face.InPlane;
@@ -134,18 +144,15 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
         G.Low = {std::min(G.Low.X, P.X), std::min(G.Low.Y, P.Y), std::min(G.Low.Z, P.Z)};
         G.High = {std::max(G.High.X, P.X), std::max(G.High.Y, P.Y), std::max(G.High.Z, P.Z)};
       }
-      if (i > 0) Area += pu * v - u * pv;
-      pu = u, pv = v;
       u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
     }
     if (InPlane) UsedUV += 2 * static_cast<std::size_t>(n);
-    Area += pu * Dot(Corners[0], GV) - Dot(Corners[0], GU) * pv;
-    Face.Turn = Area < 0 ? -1.0 : 1.0;
     // The grid's extent grows with each face (min and max do not depend on
     // the order), so no later pass over the faces is needed for it.
     G.MinU = std::min(G.MinU, u0), G.MinV = std::min(G.MinV, v0);
     G.MaxU = std::max(G.MaxU, u1), G.MaxV = std::max(G.MaxV, v1);
     Members[static_cast<std::size_t>(g)].push_back({static_cast<std::int32_t>(FFaces.size() - 1), {u0, v0, u1, v1}});
+    G.SumU += u1 - u0, G.SumV += v1 - v0;
   }
   FUV.resize(UsedUV);
   for (std::size_t g = 0; g < FGrids.size(); ++g) {
@@ -165,8 +172,7 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     // cells of about one face each instead.
     const double W = G.MaxU - G.MinU, H = G.MaxV - G.MinV;
     const double Faces = static_cast<double>(std::max<std::size_t>(List.size(), 1));
-    double SumU = 0.0, SumV = 0.0;
-    for (const TMember& m : List) SumU += m.Box[2] - m.Box[0], SumV += m.Box[3] - m.Box[1];
+    const double SumU = G.SumU, SumV = G.SumV;
     auto Along = [](double Extent, double Mean) {
       if (!(Mean > 0) || !(Extent > 0)) return 1;
       return static_cast<int>(std::clamp(std::floor(Extent / Mean + 1e-6), 1.0, 4096.0));
@@ -182,11 +188,12 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
       G.CountU = Count(W);
       G.CountV = Count(H);
     }
-    G.CellU = W > 0 ? W / G.CountU : 1.0;
-    G.CellV = H > 0 ? H / G.CountV : 1.0;
-    auto CellRange = [&](double Lo, double Hi, double Min, double Size, int Cells, int& From, int& To) {
-      From = CellOf((Lo - Min) / Size, Cells);
-      To = CellOf((Hi - Min) / Size, Cells);
+    // Cells per unit of length: a product per look-up instead of a quotient.
+    G.CellsPerU = W > 0 ? G.CountU / W : 1.0;
+    G.CellsPerV = H > 0 ? G.CountV / H : 1.0;
+    auto CellRange = [&](double Lo, double Hi, double Min, double PerUnit, int Cells, int& From, int& To) {
+      From = CellOf((Lo - Min) * PerUnit, Cells);
+      To = CellOf((Hi - Min) * PerUnit, Cells);
     };
     // Two passes: counts, then the faces in cell order. A face's box is
     // shrunk by a trace, so that faces meeting on a cell line stay in their
@@ -200,8 +207,8 @@ TMavaWaterlineFaces::TMavaWaterlineFaces(const TMavaPolyMesh& Waterline) {
     for (std::size_t k = 0; k < List.size(); ++k) {
       const double* B = List[k].Box;
       std::int32_t* R = &Ranges[4 * k];
-      CellRange(B[0] + Trace, B[2] - Trace, G.MinU, G.CellU, G.CountU, R[0], R[1]);
-      CellRange(B[1] + Trace, B[3] - Trace, G.MinV, G.CellV, G.CountV, R[2], R[3]);
+      CellRange(B[0] + Trace, B[2] - Trace, G.MinU, G.CellsPerU, G.CountU, R[0], R[1]);
+      CellRange(B[1] + Trace, B[3] - Trace, G.MinV, G.CellsPerV, G.CountV, R[2], R[3]);
     }
     for (int Pass = 0; Pass < 2; ++Pass) {
       if (Pass == 1) {
@@ -234,9 +241,9 @@ bool TMavaWaterlineFaces::Holds(const TFace& F, const T3DCoordinate& P, double U
     const double au = UV[0], av = UV[1];
     for (std::int32_t i = 1; i + 1 < F.PointCount; ++i) {
       const double bu = UV[2 * i], bv = UV[2 * i + 1], cu = UV[2 * i + 2], cv = UV[2 * i + 3];
-      const double c1 = F.Turn * ((bu - au) * (V - av) - (bv - av) * (U - au));
-      const double c2 = F.Turn * ((cu - bu) * (V - bv) - (cv - bv) * (U - bu));
-      const double c3 = F.Turn * ((au - cu) * (V - cv) - (av - cv) * (U - cu));
+      const double c1 = (bu - au) * (V - av) - (bv - av) * (U - au);
+      const double c2 = (cu - bu) * (V - bv) - (cv - bv) * (U - bu);
+      const double c3 = (au - cu) * (V - cv) - (av - cv) * (U - cu);
       // On an edge counts as inside.
       const double e = 1e-12 * ((bu - au) * (bu - au) + (bv - av) * (bv - av) + (cu - au) * (cu - au) +
                                 (cv - av) * (cv - av));
@@ -276,13 +283,13 @@ double TMavaWaterlineFaces::MinimumDistance(const T3DCoordinate& P, double Curre
     double Reach = G.Pad;
     if (G.Deviation > 0) Reach += (Length(Sub(P, G.Centre)) + G.Radius) * G.Deviation;
     if (u + Reach < G.MinU || u - Reach > G.MaxU || v + Reach < G.MinV || v - Reach > G.MaxV) continue;
-    auto Range = [](double Lo, double Hi, double Min, double Size, int Cells, int& From, int& To) {
-      From = CellOf((Lo - Min) / Size, Cells);
-      To = CellOf((Hi - Min) / Size, Cells);
+    auto Range = [](double Lo, double Hi, double Min, double PerUnit, int Cells, int& From, int& To) {
+      From = CellOf((Lo - Min) * PerUnit, Cells);
+      To = CellOf((Hi - Min) * PerUnit, Cells);
     };
     int u0, u1, v0, v1;
-    Range(u - Reach, u + Reach, G.MinU, G.CellU, G.CountU, u0, u1);
-    Range(v - Reach, v + Reach, G.MinV, G.CellV, G.CountV, v0, v1);
+    Range(u - Reach, u + Reach, G.MinU, G.CellsPerU, G.CountU, u0, u1);
+    Range(v - Reach, v + Reach, G.MinV, G.CellsPerV, G.CountV, v0, v1);
     for (int cv = v0; cv <= v1; ++cv)
       for (int cu = u0; cu <= u1; ++cu) {
         const std::size_t c = static_cast<std::size_t>(cv) * static_cast<std::size_t>(G.CountU) + cu;

@@ -34,10 +34,9 @@ private:
     // Into FUV (two per corner) for faces in their grid's plane, else into
     // FPoints.
     std::int32_t PointStart = 0, PointCount = 0;
-    // Orientation of the corners in the grid's plane coordinates (+1 or -1),
-    // and whether the face's normal is its grid's (then the fan test runs
-    // in those coordinates, where the projection is the point itself).
-    double Turn = 1.0;
+    // Whether the face's normal is its grid's (then the fan test runs in
+    // those coordinates, where the projection is the point itself; the test
+    // takes either turn of the corners, so their orientation is not kept).
     bool InPlane = true;
   };
   struct TGrid {
@@ -45,7 +44,8 @@ private:
     double Radius = 0.0;     // of the faces' points about Centre
     double Pad = 0.0;        // what a query widens by (rounding)
     double Deviation = 0.0;  // largest difference of a face normal from Normal
-    double MinU = 0.0, MinV = 0.0, MaxU = 0.0, MaxV = 0.0, CellU = 1.0, CellV = 1.0;
+    double MinU = 0.0, MinV = 0.0, MaxU = 0.0, MaxV = 0.0, CellsPerU = 1.0, CellsPerV = 1.0;
+    double SumU = 0.0, SumV = 0.0;  // of the faces' box sizes, for the cell size
     std::int32_t CountU = 1, CountV = 1;
     std::vector<std::int32_t> CellStart;  // CountU * CountV + 1 offsets into Faces
     std::vector<std::int32_t> Faces;

@@ -76,10 +76,11 @@ Mesh SubdividedBox(int N, const T3DCoordinate& Lo, const T3DCoordinate& Hi) {
 // the larger of the row's and the whole mesh's volume (a row of volume zero
 // must come out zero), the centre to 1e-12 of the mesh's size. With
 // Soundings the rows come from SoundingsBelowParallelPlanes (no areas).
-// Tables with areas are asked twice: the first call at a normal takes the
-// one-pass road, the second builds the sorted table; both are checked.
+// Every table is asked twice: the first call at a normal takes the one-pass
+// road, the second builds the sorted table (and for soundings its pieces);
+// both are checked.
 void ExpectTableEqualsSingleCalls(TMavaPolyMesh& M, const T3DPlanes& Planes, bool Soundings = false) {
-  for (int road = 0; road < (Soundings ? 1 : 2); ++road) {
+  for (int road = 0; road < 2; ++road) {
     SCOPED_TRACE(road == 0 ? "first call" : "sorted table");
     const std::vector<TMavaMeshVolumeData> table =
         Soundings ? M.SoundingsBelowParallelPlanes(Planes) : M.VolumesBelowParallelPlanes(Planes, nullptr);

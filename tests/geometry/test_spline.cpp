@@ -78,6 +78,57 @@ TEST(Spline, AgreesWithAnIndependentCubicSpline) {
   }
 }
 
+// The cubics the area routines integrate are the ones Value evaluates, on
+// every reference case (knuckles, prescribed ends) and at a jump between two
+// points that share their parameter; the box, read after the rebuild, holds
+// the curve's samples between the points.
+TEST(Spline, PieceCoefficientsAreTheCubicsValueEvaluates) {
+  std::vector<TReferenceCase> cases = ReadReference();
+  auto twin = SplineThrough({P(0, 0, 0), P(1, 1, 0), P(1, 1, 0), P(2, 0, 3)});
+  cases.push_back({"twin", std::move(twin), {}});
+  for (TReferenceCase& c : cases) {
+    TMavaSpline& S = *c.Spline;
+    const TFloatArray& t = S.PointParameters();
+    ASSERT_EQ(t.size(), (std::size_t)S.GetNumberOfPoints()) << c.Name;
+    int Jumps = 0;
+    for (std::int32_t hi = 1; hi < S.GetNumberOfPoints(); ++hi) {
+      T3DCoordinate K[4];
+      if (!S.PieceCoefficients(hi, K)) {
+        ++Jumps;
+        EXPECT_LT(t[hi] - t[hi - 1], 1e-6) << c.Name;
+        continue;
+      }
+      for (const double s : {0.0, 0.17, 0.5, 0.83, 1.0}) {
+        const T3DCoordinate v = S.Value(t[hi - 1] + s * (t[hi] - t[hi - 1]));
+        auto At = [&](double T3DCoordinate::*X) { return K[0].*X + s * (K[1].*X + s * (K[2].*X + s * K[3].*X)); };
+        EXPECT_NEAR(At(&T3DCoordinate::X), v.X, 1e-12) << c.Name << " piece " << hi << " s=" << s;
+        EXPECT_NEAR(At(&T3DCoordinate::Y), v.Y, 1e-12) << c.Name << " piece " << hi << " s=" << s;
+        EXPECT_NEAR(At(&T3DCoordinate::Z), v.Z, 1e-12) << c.Name << " piece " << hi << " s=" << s;
+      }
+    }
+    EXPECT_EQ(Jumps, c.Name == "twin" ? 1 : 0) << c.Name;
+    // The box holds the points and the drawing's samples between them.
+    const T3DCoordinate Lo = S.GetMin(), Hi = S.GetMax();
+    TFloatArray Samples;
+    std::int32_t Count = 0;
+    S.GetParameterArray(Samples, Count);
+    for (std::int32_t k = 0; k < Count; ++k) {
+      const T3DCoordinate v = S.Value(Samples[k]);
+      EXPECT_TRUE(v.X >= Lo.X && v.X <= Hi.X && v.Y >= Lo.Y && v.Y <= Hi.Y && v.Z >= Lo.Z && v.Z <= Hi.Z)
+          << c.Name << " t=" << Samples[k];
+    }
+  }
+  // The box of a moved point follows the move, and reaches past the points where the curve bulges.
+  auto arc = SplineThrough({P(0, 0, 0), P(1, 1, 0), P(4, 0, 0)});
+  EXPECT_GT(arc->GetMax().Y, 1.0);
+  arc->FSetPoint(1, P(1, 3, 0));
+  EXPECT_GT(arc->GetMax().Y, 3.0);
+  T3DCoordinate BoxMin{1e9, 1e9, 1e9}, BoxMax{-1e9, -1e9, -1e9};
+  arc->Extents(BoxMin, BoxMax);
+  EXPECT_EQ(BoxMax.Y, arc->GetMax().Y);
+  EXPECT_EQ(BoxMin.X, 0.0);
+}
+
 TEST(Spline, CentripetalAndDegenerateParameters) {
   auto s = SplineThrough({P(0, 0, 0), P(1, 0, 0), P(5, 0, 0)});  // chords 1 and 4: roots 1 and 2
   EXPECT_DOUBLE_EQ(s->FGetParameter(1), 1.0 / 3.0);

@@ -257,10 +257,12 @@ TEST(IntersectionArea, CurvedSectionsEqualADenseWalkOfTheSameSpline) {
   };
   struct TCase {
     const char* Name;
-    double Water;
+    double Water, Shell;
   };
-  for (const TCase& Case : {TCase{"water cuts the station", 1.3}, TCase{"station below the water", 5.0}}) {
+  for (const TCase& Case : {TCase{"water cuts the station", 1.3, 0.0}, TCase{"station below the water", 5.0, 0.0},
+                            TCase{"shell plating on a cut station", 1.3, 0.02}}) {
     auto M = TTavren::Create();
+    M->ProjectSettings->SetShellThickness(Case.Shell);
     std::vector<std::unique_ptr<TMavaSpline>> C;
     C.push_back(Closed(
         [](double A) { return T3DCoordinate{2, 1.5 * std::cos(A) + 0.2 * std::cos(2 * A), 1 + std::sin(A)}; }, 13, 4));
@@ -269,10 +271,20 @@ TEST(IntersectionArea, CurvedSectionsEqualADenseWalkOfTheSameSpline) {
     double Area = 0, Moments[2];
     T3DCoordinate Centroid{};
     I->CalculateAreaProperties({0, 0, 1, -Case.Water}, Area, Centroid, Moments);
-    const TDenseSections Ref = DenseSectionsOf(DenseRing(Curve, 1, 2, Case.Water, Steps));
-    EXPECT_NEAR(Area, std::fabs(Ref.Area), 1e-9 * std::fabs(Ref.Area)) << Case.Name;
-    EXPECT_NEAR(Centroid.Y, Ref.U, 1e-9) << Case.Name;
-    EXPECT_NEAR(Centroid.Z, Ref.V, 1e-9) << Case.Name;
+    const std::vector<std::array<double, 2>> Ring = DenseRing(Curve, 1, 2, Case.Water, Steps);
+    const TDenseSections Ref = DenseSectionsOf(Ring);
+    // The plating's girth: the ring's length less the chord along the water.
+    double Girth = 0;
+    for (std::size_t k = 0; k < Ring.size(); ++k) {
+      const auto &p = Ring[k], &q = Ring[(k + 1) % Ring.size()];
+      if (!(p[1] == Case.Water && q[1] == Case.Water)) Girth += std::hypot(q[0] - p[0], q[1] - p[1]);
+    }
+    const double Plated = std::fabs(Ref.Area) + Case.Shell * Girth;
+    EXPECT_NEAR(Area, Plated, 1e-9 * Plated) << Case.Name;
+    if (Case.Shell == 0.0) {
+      EXPECT_NEAR(Centroid.Y, Ref.U, 1e-9) << Case.Name;
+      EXPECT_NEAR(Centroid.Z, Ref.V, 1e-9) << Case.Name;
+    }
   }
 
   auto M = TTavren::Create();

@@ -208,6 +208,46 @@ TEST(HTMLTextRun, MeasureBoxMinAndMaxWidths) {
   EXPECT_EQ(mn, Advance("wide") + space);
 }
 
+// Measuring counts lines and widths without building the lines drawing
+// builds; both must break alike, or a cell measured for one height draws
+// another.
+TEST(HTMLTextRun, MeasureTextBreaksAsDrawingDoes) {
+  const QFontMetrics m = LayoutMetrics();
+  const int line = m.ascent() + m.descent();
+  const int space = Advance(" ");
+  struct TCase {
+    const char* What;
+    const char* Html;
+    TMeasureMode Mode;
+    std::int32_t BoxRight;  // the box runs from 50
+    int Width;              // expected Right - Left
+    int Lines;
+  };
+  const int bold = LayoutMetrics(-20, fsBold).horizontalAdvance("bold");
+  const TCase cases[] = {
+      {"a BR starts a line", "<p>a<br>bb</p>", TMeasureMode::Natural, 550, Advance("bb") + space, 2},
+      {"bold marks measure bold", "<p>x <b>bold</b></p>", TMeasureMode::Natural, 550,
+       Advance("x") + space + bold + space, 1},
+      {"a narrow box wraps each word", "<p>ab cd ef</p>", TMeasureMode::FixedWidth, 50 + Advance("ab") + space / 2,
+       Advance("ab") + space / 2, 3},
+      {"narrowest: the widest word", "<p>ab Supercal cd</p>", TMeasureMode::Narrowest, 51,
+       Advance("Supercal") + space, 3},
+  };
+  for (const TCase& c : cases) {
+    TPageLayout page(c.Html, TRect{50, 10, 550, 400});
+    ASSERT_TRUE(page.Run()) << c.What;
+    TRect box{50, 10, c.BoxRight, 400};
+    page.Run()->MeasureText(box, true, false, c.Mode);
+    EXPECT_EQ(box.Right - box.Left, c.Width) << c.What;
+    EXPECT_EQ(box.Bottom - box.Top, c.Lines * line) << c.What;
+    // Drawing's lines at the measured width.
+    TFormattedLines lines;
+    std::int32_t count = 0;
+    page.Run()->BreakLines(lines, 50, 50, c.Mode == TMeasureMode::Natural ? INT32_MAX : box.Right, true, false, count);
+    EXPECT_EQ(count, c.Lines) << c.What;
+  }
+}
+
 TEST(HTMLTextRun, HTMLTextWritesMarksAsTags) {
   auto viewer = TMavaHTMLViewer::Create();
   auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(viewer.get());

@@ -26,17 +26,17 @@ class TEditingNegativeBox : public TTestBoxCompartment {
 public:
   double Miss = 0.0;
   bool CanConvert() override { return Negative; }
-  bool Convert(bool, bool) override {
+  TMavaCutResult CutFromPositives() override {
     TMavaTank* tank = Tank;
-    if (!tank) return false;
+    if (!tank) return TMavaCutResult::Unchanged;
     for (TMavaTankCompartment* c : tank->Compartments())
       if (auto* box = dynamic_cast<TTestBoxCompartment*>(c); box && box != this && !box->Negative) {
         box->Corner2.Z = Corner1.Z + Miss;
         box->SetBuilt(false);
         std::unique_ptr<TMavaTankCompartment> self = tank->ExtractCompartment(this);
-        return true;
+        return TMavaCutResult::Done;
       }
-    return false;
+    return TMavaCutResult::Unchanged;
   }
   std::unique_ptr<TMavaTankBase> Copy() override {
     auto c = TTavrenBase::Create<TEditingNegativeBox>(GetOwner());

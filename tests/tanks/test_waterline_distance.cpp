@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "geometry/MavaPolyMesh.h"
 #include "model/MavaProjectUnits.h"
@@ -18,12 +19,17 @@
 
 namespace {
 
-// A grid of N x N quads over x, y in -Half..Half lying in the plane through
-// (0, 0, Z0) with normal (0, sin Heel, cos Heel), faces turned upwards.
-std::unique_ptr<TMavaPolyMesh> WlPlaneMesh(double Z0, double Heel, int N, double Half) {
+// A grid of N x N quads over x, y in -Half..Half, turned by Yaw about the
+// vertical (so that its edges run askew to the axes), lying in the plane
+// through (0, 0, Z0) with normal (0, sin Heel, cos Heel), faces turned
+// upwards.
+std::unique_ptr<TMavaPolyMesh> WlPlaneMesh(double Z0, double Heel, int N, double Half, double Yaw = 0.0) {
   auto Mesh = TMavaPolyMesh::Create();
   const double s = std::sin(Heel), c = std::cos(Heel);
-  auto At = [&](double x, double y) { return T3DCoordinate{x, y, Z0 - y * s / c}; };
+  auto At = [&](double x, double y) {
+    const double xr = x * std::cos(Yaw) - y * std::sin(Yaw), yr = x * std::sin(Yaw) + y * std::cos(Yaw);
+    return T3DCoordinate{xr, yr, Z0 - yr * s / c};
+  };
   const double Step = 2 * Half / N;
   for (int i = 0; i < N; ++i)
     for (int j = 0; j < N; ++j) {
@@ -39,10 +45,12 @@ std::unique_ptr<TMavaPolyMesh> WlPlaneMesh(double Z0, double Heel, int N, double
 TEST(WaterlineDistance, BoxCornersBelowFlatAndHeeledWaterlines) {
   auto M = TTavren::Create();
   const T3DCoordinate Low{1.0, -2.0, 0.5}, High{4.0, 1.5, 3.0};
-  for (double HeelDegrees : {0.0, 10.0, -25.0}) {
-    SCOPED_TRACE(HeelDegrees);
+  // Heel and yaw of the waterline's grid of faces, in degrees.
+  for (const auto& [HeelDegrees, YawDegrees] :
+       {std::pair{0.0, 0.0}, std::pair{10.0, 0.0}, std::pair{-25.0, 0.0}, std::pair{10.0, 30.0}}) {
+    SCOPED_TRACE(testing::Message() << "heel " << HeelDegrees << " yaw " << YawDegrees);
     const double Heel = HeelDegrees * M_PI / 180.0;
-    auto Waterline = WlPlaneMesh(5.0, Heel, 37, 10.0);
+    auto Waterline = WlPlaneMesh(5.0, Heel, 37, 10.0, YawDegrees * M_PI / 180.0);
     const TMavaWaterlineFaces Faces(*Waterline);
     const T3DCoordinate Normal{0.0, std::sin(Heel), std::cos(Heel)};
     double Deepest = 0.0;

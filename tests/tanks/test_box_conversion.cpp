@@ -1,0 +1,246 @@
+// Converting negative box compartments cut from the half barge: the space
+// the positive boxes hold afterwards against closed forms and against
+// sample points (each point of the tank's space in exactly one piece, none
+// in the negative box), the question when the gross contents change, and a
+// refused conversion that leaves the tank's record as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/MavaVersionUnit.h"
+#include "model/TavrenUnit.h"
+#include "support/RecordingDialogs.h"
+#include "tank_fixtures.h"
+#include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaBoxConversion.h"
+#include "tanks/MavaTanklist.h"
+
+namespace {
+
+struct TBoxSides {
+  std::string Aft, Fwd, In, Out, Bottom, Top;
+  std::uint8_t Side;
+};
+
+struct TConversionFixture {
+  std::unique_ptr<TTavren> Model = HalfOpenBargeModel();
+  std::unique_ptr<TMavaTank> Tank = TTavrenBase::Create<TMavaTank>(Model.get());
+
+  TMavaTankBoxCompartment* AddConversionBox(const TBoxSides& S, bool Negative) {
+    auto* B = static_cast<TMavaTankBoxCompartment*>(
+        Tank->AddCompartment(TTavrenBase::Create<TMavaTankBoxCompartment>(Model.get())));
+    B->SetExpression(MavaBoxExpressions::Aft, S.Aft);
+    B->SetExpression(MavaBoxExpressions::Forward, S.Fwd);
+    B->SetExpression(2, S.In);
+    B->SetExpression(4, S.Out);
+    B->SetExpression(3, S.Bottom);
+    B->SetExpression(7, S.Top);
+    B->SetSide(S.Side);
+    B->Negative = Negative;
+    B->Permeability = 1.0;
+    return B;
+  }
+};
+
+// Whether the point lies inside the compartment's built body (all pieces
+// here are boxes along the axes, so their extents are their bodies).
+bool ConversionPieceHolds(TMavaTankCompartment& C, const T3DCoordinate& P) {
+  const T3DCoordinate lo = C.GetMin(), hi = C.GetMax();
+  return P.X > lo.X && P.X < hi.X && P.Y > lo.Y && P.Y < hi.Y && P.Z > lo.Z && P.Z < hi.Z;
+}
+
+struct TBoxSpace {
+  T3DCoordinate Lo, Hi;
+  bool Holds(const T3DCoordinate& P) const {
+    return P.X > Lo.X && P.X < Hi.X && P.Y > Lo.Y && P.Y < Hi.Y && P.Z > Lo.Z && P.Z < Hi.Z;
+  }
+};
+
+std::string ConversionTankBytes(TMavaTank& Tank) { return RecordBytesAt(Tank, CurrentVersion); }
+
+}  // namespace
+
+TEST(BoxConversion, NegativeBoxInsideConvertsSilentlyIntoPiecesThatFillTheRest) {
+  struct TCase {
+    const char* What;
+    TBoxSides Positive, Negative;
+    TBoxSpace Outer, Hole;  // in the ship's frame
+  } cases[] = {
+      {"port", {"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, {"15", "20", "3", "5", "2", "4", MavaTanks::SidePort},
+       {{10, 2, 1}, {30, 8, 7}}, {{15, 3, 2}, {20, 5, 4}}},
+      // Starboard boxes given by port numbers are mirrored, cutter and all.
+      {"starboard mirrored", {"10", "30", "2", "8", "1", "7", MavaTanks::SideStarboard},
+       {"15", "20", "3", "5", "2", "4", MavaTanks::SideStarboard}, {{10, -8, 1}, {30, -2, 7}}, {{15, -5, 2}, {20, -3, 4}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TConversionFixture f;
+    f.AddConversionBox(c.Positive, false);
+    TMavaTankBoxCompartment* negative = f.AddConversionBox(c.Negative, true);
+    const double volume = 20.0 * 6 * 6 - 5.0 * 2 * 2;
+    EXPECT_NEAR(f.Tank->GetVolume(), volume, 1e-6);
+    const T3DCoordinate before = f.Tank->GetCenterOfGravity();
+    TDialogRecorder dialogs;
+    ASSERT_TRUE(negative->Convert(true, false));
+    EXPECT_EQ(dialogs.Count(), 0u);
+    // Six cuts make seven pieces; the one inside the negative box is gone.
+    ASSERT_EQ(f.Tank->CompartmentCount(), 6);
+    EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    EXPECT_NEAR(f.Tank->GetVolume(), volume, 1e-6);
+    const T3DCoordinate after = f.Tank->GetCenterOfGravity();
+    EXPECT_NEAR(Distance3D(before, after), 0.0, 1e-6);
+    for (TMavaTankCompartment* piece : f.Tank->Compartments()) {
+      EXPECT_EQ(piece->Tank, f.Tank.get());
+      EXPECT_FALSE(piece->NotClosed);
+    }
+    // Every sample of the outer box lies in one piece, or in the hole and
+    // in none.
+    int checked = 0;
+    for (double x = 10.25; x < 30; x += 0.5)
+      for (double y = c.Outer.Lo.Y + 0.25; y < c.Outer.Hi.Y; y += 0.5)
+        for (double z = 1.25; z < 7; z += 0.5) {
+          const T3DCoordinate p{x, y, z};
+          int holders = 0;
+          for (TMavaTankCompartment* piece : f.Tank->Compartments()) holders += ConversionPieceHolds(*piece, p);
+          ASSERT_EQ(holders, c.Hole.Holds(p) ? 0 : 1) << x << " " << y << " " << z;
+          ++checked;
+        }
+    EXPECT_EQ(checked, 40 * 12 * 12);
+  }
+}
+
+TEST(BoxConversion, ChangedContentsAskForceOrRefuse) {
+  // The negative box reaches 10 beyond the positive one's forward end: the
+  // tank holds 720 - 60 before and 720 - 20 after.
+  struct TCase {
+    const char* What;
+    bool Verify, Force;
+    TModalResult Answer;
+    std::size_t Questions;
+    bool Applied;
+  } cases[] = {
+      {"asked, No", true, false, mrNo, 1, false},
+      {"asked, Yes", true, false, mrYes, 1, true},
+      {"forced", true, true, mrNo, 0, true},
+      {"unverified keeps only unchanged contents", false, true, mrYes, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TConversionFixture f;
+    f.AddConversionBox({"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, false);
+    TMavaTankBoxCompartment* negative =
+        f.AddConversionBox({"25", "40", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+    EXPECT_NEAR(f.Tank->GetVolume(), 660.0, 1e-6);
+    f.Model->SetFileChanged(false);
+    const std::string record = ConversionTankBytes(*f.Tank);
+    TDialogRecorder dialogs;
+    dialogs.Answer(c.Answer);
+    EXPECT_EQ(negative->Convert(c.Verify, c.Force), c.Applied);
+    ASSERT_EQ(dialogs.Count(), c.Questions);
+    if (c.Questions > 0) {
+      EXPECT_EQ(dialogs.Messages()[0].Buttons, mbYesNo);
+      EXPECT_EQ(dialogs.Messages()[0].Kind, mtWarning);
+      EXPECT_EQ(dialogs.Messages()[0].Text,
+                "The volume or centre of gravity after conversion is different.\nDo you want to proceed anyway?");
+    }
+    if (c.Applied) {
+      EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+      EXPECT_NEAR(f.Tank->GetVolume(), 700.0, 1e-6);
+    } else {
+      EXPECT_EQ(ConversionTankBytes(*f.Tank), record);
+      EXPECT_EQ(f.Tank->GetCompartment(1), negative);
+      EXPECT_FALSE(f.Model->GetFileChanged());
+    }
+  }
+}
+
+TEST(BoxConversion, ShellIsNoCuttingPlaneAndNoPositiveBoxMeansNoChange) {
+  TConversionFixture f;
+  f.AddConversionBox({"10", "30", "2", "SHELL", "1", "7", MavaTanks::SidePort}, false);
+  TMavaTankBoxCompartment* negative = f.AddConversionBox({"15", "20", "3", "SHELL", "2", "4", MavaTanks::SidePort}, true);
+  EXPECT_NEAR(f.Tank->GetVolume(), 20.0 * 8 * 6 - 5.0 * 7 * 2, 1e-6);
+  ASSERT_TRUE(negative->Convert(true, false));
+  // Five cutting planes, six pieces, one gone: no piece is cut at the
+  // shell, and only the one inboard of the negative box stops short of it.
+  ASSERT_EQ(f.Tank->CompartmentCount(), 5);
+  int inboard = 0;
+  for (TMavaTankCompartment* piece : f.Tank->Compartments()) {
+    const std::string& outside = static_cast<TMavaTankBoxCompartment*>(piece)->AftBottomOutsideY;
+    EXPECT_TRUE(outside == "SHELL" || outside == "3") << outside;
+    inboard += outside == "3";
+  }
+  EXPECT_EQ(inboard, 1);
+  EXPECT_NEAR(f.Tank->GetVolume(), 960.0 - 70.0, 1e-6);
+
+  // A negative box alone has nothing to be cut from.
+  TConversionFixture g;
+  TMavaTankBoxCompartment* alone = g.AddConversionBox({"15", "20", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+  // Built first: the record holds the body, which copying the tank builds.
+  EXPECT_NEAR(g.Tank->GetVolume(), -20.0, 1e-6);
+  const std::string record = ConversionTankBytes(*g.Tank);
+  EXPECT_FALSE(alone->Convert(true, true));
+  EXPECT_EQ(ConversionTankBytes(*g.Tank), record);
+}
+
+TEST(BoxConversion, BothSidedBoxSplitsIntoHalvesBeforeAOneSidedCut) {
+  TConversionFixture f;
+  f.AddConversionBox({"10", "30", "0", "SHELL", "1", "7", MavaTanks::SideCentre}, false);
+  TMavaTankBoxCompartment* negative = f.AddConversionBox({"15", "20", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+  EXPECT_NEAR(f.Tank->GetVolume(), 2400.0 - 20.0, 1e-6);
+  const T3DCoordinate before = f.Tank->GetCenterOfGravity();
+  TDialogRecorder dialogs;
+  ASSERT_TRUE(negative->Convert(true, false));
+  EXPECT_EQ(dialogs.Count(), 0u);
+  int starboard = 0;
+  for (TMavaTankCompartment* piece : f.Tank->Compartments()) {
+    EXPECT_NE(piece->Side, MavaTanks::SideCentre);
+    if (piece->Side != MavaTanks::SideStarboard) continue;
+    // The starboard half is left whole.
+    ++starboard;
+    EXPECT_NEAR(piece->GetVolume(), 1200.0, 1e-6);
+    EXPECT_NEAR(piece->GetMax().Y, 0.0, 1e-9);
+  }
+  EXPECT_EQ(starboard, 1);
+  EXPECT_NEAR(f.Tank->GetVolume(), 2380.0, 1e-6);
+  EXPECT_NEAR(Distance3D(before, f.Tank->GetCenterOfGravity()), 0.0, 1e-6);
+}
+
+TEST(BoxConversion, TankConvertsEveryNegativeBoxAtOnce) {
+  TConversionFixture f;
+  f.AddConversionBox({"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, false);
+  f.AddConversionBox({"12", "14", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+  f.AddConversionBox({"20", "25", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+  const T3DCoordinate before = f.Tank->GetCenterOfGravity();
+  TDialogRecorder dialogs;
+  ASSERT_TRUE(f.Tank->Convert(true, false));
+  EXPECT_EQ(dialogs.Count(), 0u);
+  EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+  EXPECT_NEAR(f.Tank->GetVolume(), 720.0 - 8.0 - 20.0, 1e-6);
+  EXPECT_NEAR(Distance3D(before, f.Tank->GetCenterOfGravity()), 0.0, 1e-6);
+}
+
+TEST(BoxConversion, StopHalfWayChangesNothing) {
+  // The cut goes through the first box, but the second one has no body, so
+  // what the negative box would take away cannot be known: the tank stays.
+  TConversionFixture f;
+  f.AddConversionBox({"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, false);
+  f.AddConversionBox({"40", "50", "2", "8", "1", "deck 9", MavaTanks::SidePort}, false);
+  TMavaTankBoxCompartment* negative = f.AddConversionBox({"15", "20", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+  EXPECT_NEAR(f.Tank->GetVolume(), 700.0, 1e-6);
+  f.Model->SetFileChanged(false);
+  const std::string record = ConversionTankBytes(*f.Tank);
+  // On a copy the cut itself reports that it stopped.
+  std::unique_ptr<TMavaTank> copy = MavaBoxConversion::WorkingCopy(*f.Tank);
+  EXPECT_EQ(copy->GetCompartment(2)->CutFromPositives(), TMavaCutResult::Incomplete);
+  MavaBoxConversion::Discard(std::move(copy));
+  f.Model->SetFileChanged(false);
+  TDialogRecorder dialogs;
+  EXPECT_FALSE(negative->Convert(true, true));
+  EXPECT_FALSE(f.Tank->Convert(true, true));
+  EXPECT_EQ(dialogs.Count(), 0u);
+  EXPECT_EQ(ConversionTankBytes(*f.Tank), record);
+  EXPECT_EQ(f.Tank->CompartmentCount(), 3);
+  EXPECT_FALSE(f.Model->GetFileChanged());
+}
