@@ -97,7 +97,7 @@ void TMavaLoadAFrame::Assign(const TMavaLoadCraneBase& Source) {
 
 void TMavaLoadAFrame::Rebuild() {
   TMavaLoadCraneBase::Rebuild();
-  GeometryValid = true;
+  BuildSolid();
 }
 
 void TMavaLoadAFrame::Clear() {

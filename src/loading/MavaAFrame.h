@@ -47,6 +47,22 @@ public:
   // Folded in: tilt at its minimum, no extension, the first position.
   void MoveToStowage(int Index) override;
 
+  // --- Geometry (MavaCraneGeometry.cpp) ------------------------------------
+  // The hook point, rebuilt first when the geometry is not valid.
+  T3DCoordinate RopePoint() override;
+  // A point given from the position, through the placement.
+  T3DCoordinate TransformLocal(const T3DCoordinate& P) const;
+  // P turned about the hinge line by the tilt.
+  T3DCoordinate TiltPoint(const T3DCoordinate& P) const;
+  // Tilts so that the hook comes over the target, or to the nearer end of
+  // the tilt range when no tilt does; the hook drop reaches the target's
+  // height (negative above the hook).
+  void AimAt(const T3DCoordinate& Target) override;
+  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, bool ShowWeights, const T3DCoordinate& Direction, bool OnTop,
+              bool ShowCoordinates) override;
+
 private:
   explicit TMavaLoadAFrame(IMavaCraneOwner* AOwner);
+  void BuildSolid();
 };

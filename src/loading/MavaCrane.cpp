@@ -438,7 +438,7 @@ void TMavaLoadCrane::Assign(const TMavaLoadCraneBase& Source) {
 
 void TMavaLoadCrane::Rebuild() {
   TMavaLoadCraneBase::Rebuild();
-  PivotLevel = CurrentPosition().Z + PivotHeight;
+  BuildSolid();
 }
 
 void TMavaLoadCrane::Clear() {

@@ -28,6 +28,7 @@ class TMavaLoadCraneBase;
 class TMavaLoadCrane;
 class TMavaLoadAFrame;
 class TMavaLoadCraneList;
+class IMavaOpenGLViewport;
 
 // What lifting gear needs of the load-case list that owns it.
 class IMavaCraneOwner {
@@ -110,6 +111,19 @@ public:
   // Tells the loading conditions that the object changed.
   void InvalidateItems();
 
+  // Where the hoist rope leaves the gear, in ship coordinates.
+  virtual T3DCoordinate RopePoint() = 0;
+  // Sets the gear so that the rope hangs over Target (as near as its range
+  // allows) and the hook drop reaches down to it.
+  virtual void AimAt(const T3DCoordinate& Target) = 0;
+  // The box of the solid as it stands at the current settings.
+  virtual void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) = 0;
+  // The solid, the rope (from the rope point along Direction over the hook
+  // drop) and, on request, the centres of gravity; OnTop draws the symbols
+  // through whatever stands in front of them.
+  virtual void DrawGL(IMavaOpenGLViewport& Viewport, bool ShowWeights, const T3DCoordinate& Direction, bool OnTop,
+                      bool ShowCoordinates) = 0;
+
 protected:
   explicit TMavaLoadCraneBase(IMavaCraneOwner* AOwner);
   // TTavren.SetFileChanged(True) while the model is not yet marked.
@@ -189,10 +203,47 @@ public:
   // Stowage position Index, the first one when Index names none.
   void MoveToStowage(int Index) override;
 
+  // --- Geometry (MavaCraneGeometry.cpp) ------------------------------------
+  // The mesh is built for the crane as erected: slew 0, luff 0, the boom
+  // lying along +x. A point of that frame in ship coordinates at the current
+  // luff and slew.
+  T3DCoordinate LocalToShip(const T3DCoordinate& P) const;
+  T3DCoordinate RopePoint() override;
+  // Horizontal distance from the position to the rope point.
+  double Outreach();
+  // The rope point's radius at luff 0 (the knuckle jib left out).
+  double MaximumReach() const;
+  // Luffs so that the outreach is Radius - RadiusOffset, as near as the
+  // luff range allows.
+  void SetRadius(double Radius);
+  void AimAt(const T3DCoordinate& Target) override;
+  T3DCoordinate BoomCentre() const;
+  T3DCoordinate JibCentre() const;
+  // The zero point without a selected fly-jib of some weight.
+  T3DCoordinate FlyJibCentre() const;
+  // Weights[Index] with its centre in ship coordinates; the zero record
+  // outside the list.
+  TMavaCraneWeight WeightInShip(int Index) const;
+  // Moves the moving points to the current luff and slew; RestoreMesh puts
+  // them back where Rebuild made them. Placing twice without restoring keeps
+  // the first rest positions.
+  void PlaceMesh();
+  void RestoreMesh();
+  bool MeshPlaced() const noexcept { return FPlaced; }
+  void Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) override;
+  void DrawGL(IMavaOpenGLViewport& Viewport, bool ShowWeights, const T3DCoordinate& Direction, bool OnTop,
+              bool ShowCoordinates) override;
+
 private:
   explicit TMavaLoadCrane(IMavaCraneOwner* AOwner);
   void LoadStowage(TMavaFileBuffer& Source);
   void SaveStowage(TMavaFileBuffer& Destination) const;
+  void BuildSolid();
+  void BuildKnuckleBoom();
+  void BuildGirderBoom();
+
+  std::vector<T3DCoordinate> FRestCoordinates;  // the moving points as built, while placed
+  bool FPlaced = false;
 
   double FLuffAngle = 45.0;
   double FSlewAngle = 0.0;

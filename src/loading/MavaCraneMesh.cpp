@@ -46,8 +46,10 @@ void AddSquareToRing(TMavaLoadCraneBase& Crane, const TMavaCraneMeshPoints& Squa
   const auto& S = Square;
   const auto& R = Ring;
   // The four triangles on the square's sides keep a sharp outline.
-  const TMavaPolyMeshPoint* corners[4][3] = {{S[0], R[18], S[1]}, {S[1], R[27], S[2]}, {S[2], R[0], S[3]},
-                                             {S[3], R[9], S[0]}};
+  // Wound as the fans below (and as a loft from the square up to the ring),
+  // so that the joint's faces all point the same way.
+  const TMavaPolyMeshPoint* corners[4][3] = {{S[1], R[18], S[0]}, {S[2], R[27], S[1]}, {S[3], R[0], S[2]},
+                                             {S[0], R[9], S[3]}};
   for (const auto& t : corners) {
     bool existed[3];
     for (int e = 0; e < 3; ++e) existed[e] = m.FindEdge(t[e], t[(e + 1) % 3]) != nullptr;

@@ -1,8 +1,9 @@
 // A compartment body cut out of the hull: the refined hull faces near the
-// compartment are copied (with their mirror image), cut by each boundary
-// plane keeping the side where the plane's value is not positive, and, where
-// the cut leaves the body open, closed by plane faces made from the hull's
-// section in each boundary plane, clipped by the other boundaries.
+// compartment that no cut would drop whole are copied (with their mirror
+// image), cut by each boundary plane keeping the side where the plane's
+// value is not positive, and, where the cut leaves the body open, closed by
+// plane faces made from the hull's section in each boundary plane, clipped
+// by the other boundaries.
 //
 // Boundaries are numbered from 1 in the box compartment's order: 1 and 2 the
 // transverse ends, 3 and 4 the longitudinal sides, 5 and 6 floor and deck.
@@ -42,6 +43,8 @@ namespace {
 
 constexpr double OnPlane = 1e-5;
 constexpr double Shift = 0.0005;
+// What TMavaPolyMesh::PartBelowPlane counts as on the plane.
+constexpr double CutTolerance = 1e-5;
 
 // A plane-face vertex: bit 0 from a hull section, bit k (1..6) on boundary
 // k, bit 7 inserted to close a gap.
@@ -126,7 +129,63 @@ void ShowPendingBuildErrors() {
   for (const std::string& m : messages) MessageDlg(m, mtError, mbOK);
 }
 
+// The hull sections kept while a section scope is open.
+struct TKeptSection {
+  const TMavaSubdivisionSurface* Surface;
+  std::uint64_t DrawGeneration, TopologyGeneration;
+  std::vector<std::pair<const TMavaSubdivisionLayer*, bool>> Layers;  // with their symmetry
+  T3DPlane Plane;
+  std::vector<std::vector<T3DCoordinate>> Curves;  // joined
+};
+int SectionDepth = 0;
+std::vector<TKeptSection> KeptSections;
+
+std::vector<std::pair<const TMavaSubdivisionLayer*, bool>> LayerKey(const TFasterList<TMavaSubdivisionLayer>& Layers) {
+  std::vector<std::pair<const TMavaSubdivisionLayer*, bool>> key;
+  for (const TMavaSubdivisionLayer* l : Layers) key.emplace_back(l, l && l->GetSymmetric());
+  return key;
+}
+
+// The hull's section in the plane, both sides, its curves joined within
+// 0.01, as point lists.
+std::vector<std::vector<T3DCoordinate>> HullSection(TMavaSubdivisionSurface& Surface, const T3DPlane& Plane,
+                                                    const TFasterList<TMavaSubdivisionLayer>& Layers) {
+  if (!Surface.GetBuild()) Surface.Rebuild();
+  TKeptSection* kept = nullptr;
+  if (SectionDepth > 0) {
+    auto layers = LayerKey(Layers);
+    for (TKeptSection& k : KeptSections)
+      if (k.Surface == &Surface && SamePlane(k.Plane, Plane) && k.DrawGeneration == Surface.DrawGeneration() &&
+          k.TopologyGeneration == Surface.TopologyGeneration() && k.Layers == layers)
+        return k.Curves;
+    KeptSections.push_back(
+        {&Surface, Surface.DrawGeneration(), Surface.TopologyGeneration(), std::move(layers), Plane, {}});
+    kept = &KeptSections.back();
+  }
+  TFasterList<TMavaSpline> sections;
+  Surface.IntersectPlane(Plane, true, Layers, sections, nullptr);
+  std::vector<std::unique_ptr<TMavaSpline>> curves;
+  for (TMavaSpline* s : sections) curves.emplace_back(s);
+  sections.Clear();
+  JoinCurves(0.01, false, curves);
+  std::vector<std::vector<T3DCoordinate>> result;
+  result.reserve(curves.size());
+  for (const auto& curve : curves) {
+    std::vector<T3DCoordinate>& points = result.emplace_back();
+    const int count = curve->GetNumberOfPoints();
+    points.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) points.push_back(curve->GetPoint(i));
+  }
+  if (kept) kept->Curves = result;
+  return result;
+}
+
 }  // namespace
+
+MavaTanks::TSectionScope::TSectionScope() { ++SectionDepth; }
+MavaTanks::TSectionScope::~TSectionScope() {
+  if (--SectionDepth == 0) KeptSections.clear();
+}
 
 MavaTanks::TDrawingScope::TDrawingScope() { ++DrawingDepth; }
 MavaTanks::TDrawingScope::~TDrawingScope() { --DrawingDepth; }
@@ -202,14 +261,32 @@ void TMavaTankCompartment::BuildFromHull(const std::vector<TMavaPlaneReference>&
   HasHullFaces = false;
   std::unique_ptr<TMavaPolyMesh> cut = TMavaPolyMesh::Create();
   try {
-    bool overlap = false;
-    CopySubdivisionMesh(*cut, true, faces, overlap, false);
+    // The cuts below drop every refined face wholly above one of their
+    // planes, so those faces are not copied in the first place; unless that
+    // changes whether the copy is closed (a closed one is capped by each
+    // cut), which needs the whole copy.
+    std::vector<T3DPlane> planes;
+    for (std::size_t i = 0; i < n; ++i)
+      if (cuts(i)) planes.push_back(working[i]);
+    const TMavaCulledCopy culled = CopySubdivisionMeshBelow(*cut, true, faces, planes, CutTolerance);
+    if (culled.Dropped > 0 && (!culled.WholeOpen || !culled.PartOpen)) {
+      bool overlap = false;
+      CopySubdivisionMesh(*cut, true, faces, overlap, false);
+    }
   } catch (const std::exception&) {
     ReportBuildError(Translate("Unexpected error in ") + (Tank ? Tank->GetNameText() : GetNameText()));
     cut->Clear();
   }
   for (std::size_t i = 0; i < n && cut; ++i) {
     if (!cuts(i)) continue;
+    // With nothing above the plane the cut would give a copy of the same.
+    bool above = false;
+    for (const TMavaPolyMeshPoint* p : cut->Points)
+      if (DistanceToPlane(p->Coordinate, working[i]) > CutTolerance) {
+        above = true;
+        break;
+      }
+    if (!above && cut->NumberOfFaces() > 0) continue;
     try {
       std::unique_ptr<TMavaPolyMesh> part = cut->PartBelowPlane(working[i]);
       if (part && part->NumberOfFaces() == 0) part.reset();
@@ -266,24 +343,18 @@ void TMavaTankCompartment::AddPlaneFaces(const std::vector<TMavaPlaneReference>&
     const T3DPlane& givenPlane = b.CutPlane;
     if (Side == MavaTanks::SideCentre && std::fabs(givenPlane.B) > 0.9999 && std::fabs(givenPlane.D) < 1e-4) continue;
 
-    TFasterList<TMavaSpline> sections;
-    surface.IntersectPlane(plane, true, HullLayers, sections, nullptr);
-    std::vector<std::unique_ptr<TMavaSpline>> curves;
-    for (TMavaSpline* s : sections) curves.emplace_back(s);
-    sections.Clear();
-    JoinCurves(0.01, false, curves);
+    const std::vector<std::vector<T3DCoordinate>> curves = HullSection(surface, plane, HullLayers);
 
     // Only the points of the hull faces on this plane are candidates.
     std::vector<TMavaPolyMeshPoint*> onPlane;
     for (TMavaPolyMeshPoint* p : hullPoints)
       if (std::fabs(DistanceToPlane(p->Coordinate, plane)) <= OnPlane) onPlane.push_back(p);
 
-    for (const auto& curve : curves) {
-      const int count = curve->GetNumberOfPoints();
-      if (count < 2) continue;
+    for (const std::vector<T3DCoordinate>& curve : curves) {
+      if (curve.size() < 2) continue;
       std::vector<TFaceVertex> polygon;
-      polygon.reserve(static_cast<std::size_t>(count) + 3);
-      for (int i = 0; i < count; ++i) polygon.push_back({curve->GetPoint(i), 1});
+      polygon.reserve(curve.size() + 3);
+      for (const T3DCoordinate& c : curve) polygon.push_back({c, 1});
       const bool open = Distance(polygon.front().P, polygon.back().P) > 1e-5;
       if ((f == 1 || f == 2) && open) {
         // An end's half section is carried to the centre plane.

@@ -17,6 +17,8 @@ bool TMavaTank::Convert(bool Ask, bool Silent) {
   TTavren* M = Model();
   // The working copy's compartments would mark the model modified.
   const bool wasModified = M && M->GetFileChanged();
+  // The pieces share their boundary planes with each other and the boxes.
+  MavaTanks::TSectionScope sections;
   std::unique_ptr<TMavaTank> converted = MavaBoxConversion::WorkingCopy(*this);
   // Each conversion takes one negative box away, so there are at most as
   // many as there were such boxes; a compartment that claims success and

@@ -577,6 +577,20 @@ public:
   TDrawingScope& operator=(const TDrawingScope&) = delete;
   static bool Active();
 };
+
+// While one is open, the hull sections that compartment bodies are closed
+// with are kept and handed to the next body with the same boundary plane:
+// a conversion or a rebuild of many compartments cuts the hull with the
+// same few planes over and over. A section is taken again only for the
+// same surface, layers and refined geometry; everything kept goes when the
+// outermost scope closes.
+class TSectionScope {
+public:
+  TSectionScope();
+  ~TSectionScope();
+  TSectionScope(const TSectionScope&) = delete;
+  TSectionScope& operator=(const TSectionScope&) = delete;
+};
 }  // namespace MavaTanks
 
 // Makes an empty compartment of one concrete kind with the model as owner.

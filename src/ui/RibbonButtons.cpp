@@ -8,6 +8,7 @@
 #include "ui/GUITools.h"
 #include "ui/RibbonImageList.h"
 #include "ui/RibbonPane.h"
+#include "ui/RibbonTab.h"
 
 namespace {
 // An action's text without its accelerator marks ("&&" stays one "&").
@@ -271,9 +272,29 @@ void TRibbonBaseButton::MouseMove(std::uint32_t, std::int32_t X, std::int32_t Y)
   FHoverPart = part;
 }
 
-void TRibbonBaseButton::EndEditingInTab() {
+void TRibbonBaseButton::EndEditingInTab() { EndEditingInTab(this); }
+
+void TRibbonBaseButton::EndEditingInTab(TRibbonComponent* Except) {
   const auto* pane = dynamic_cast<const TRibbonPane*>(GetParentComponent());
-  if (pane && pane->GetParentComponent()) pane->GetParentComponent()->ClosePopups(this);
+  if (pane && pane->GetParentComponent()) pane->GetParentComponent()->ClosePopups(Except);
+}
+
+TRibbonBaseButton* TRibbonBaseButton::FindNextEditItem(bool Backward) const {
+  const auto* pane = dynamic_cast<const TRibbonPane*>(GetParentComponent());
+  const auto* tab = pane ? dynamic_cast<const TRibbonTab*>(pane->GetParentComponent()) : nullptr;
+  if (!tab) return nullptr;
+  std::vector<TRibbonBaseButton*> editable;
+  for (std::int32_t p = 0; p < tab->Panes().Count(); ++p) {
+    const TRibbonPane* each = tab->Panes().Items(p);
+    if (!each->GetVisible()) continue;
+    for (std::int32_t i = 0; i < each->Items().Count(); ++i)
+      if (auto* b = dynamic_cast<TRibbonBaseButton*>(each->Items().Items(i)); b && b->CanStartEditing())
+        editable.push_back(b);
+  }
+  const auto at = std::find(editable.begin(), editable.end(), this);
+  if (editable.size() < 2 || at == editable.end()) return nullptr;
+  const std::size_t n = editable.size(), i = static_cast<std::size_t>(at - editable.begin());
+  return editable[Backward ? (i + n - 1) % n : (i + 1) % n];
 }
 
 void TRibbonBaseButton::MouseDown(TRibbonMouseButton Button, std::uint32_t, std::int32_t, std::int32_t) {

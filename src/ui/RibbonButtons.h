@@ -118,12 +118,24 @@ class TRibbonBaseButton : public TRibbonBaseItem {
   // the button part (or the drop-down part).
   virtual T2DIntCoord PressPoint(bool Dropdown) const;
 
+  // Items typed into (edits, editable combo boxes): whether this one takes
+  // the keyboard's Tab walk between them now, and starting its editor.
+  virtual bool CanStartEditing() const { return false; }
+  virtual void StartEditing() {}
+  // A character typed while the ribbon's keyboard is on this item: an edit
+  // opens its editor with it; false where typing means nothing.
+  virtual bool StartTyping(const QString&) { return false; }
+  // The next (or, Backward, the previous) item of this button's tab that
+  // can start editing, wrapping round; null when this one is not among them
+  // or fewer than two are.
+  TRibbonBaseButton* FindNextEditItem(bool Backward = false) const;
+
  protected:
   virtual void UpdateRects() = 0;
   virtual T2DIntCoord GetDropdownPoint() const = 0;
   virtual bool TakesImageIndexFromAction() const { return false; }
   virtual void DoClick();
-  void ActionChange();
+  virtual void ActionChange();
   bool AnotherCheckedInGroup() const;
   // Sets FChecked by the group's rules without touching the action; true
   // when the state changed.
@@ -133,6 +145,8 @@ class TRibbonBaseButton : public TRibbonBaseItem {
   // False when the button was deleted while its menu was open.
   bool OpenDropdown();
   void EndEditingInTab();
+  // The same with another exception (null: every item of the tab).
+  void EndEditingInTab(TRibbonComponent* Except);
   TRibbonButtonPart PartAt(std::int32_t X, std::int32_t Y) const;
   void SetButtonState(TRibbonButtonState Value);
   TTextFont CaptionTextFont() const;

@@ -545,6 +545,12 @@ void TRibbonCustomComboBox::SetEditMode(bool Value) {
       if (!FEdit) return;
       FEdit->OnExit = [this] { SetEditMode(false); };
       FEdit->OnEndKey = [this](bool) { SetEditMode(false); };
+      FEdit->OnTabKey = [this](bool Backward) {
+        const QPointer<TRibbonCustomComboBox> alive = this;
+        SetEditMode(false);
+        if (!alive) return;
+        if (TRibbonBaseButton* next = FindNextEditItem(Backward)) next->StartEditing();
+      };
     }
     const TRibbonComboBoxItem* item = SelectedItem();
     T2DIntRect r = FBoxRect;
@@ -573,6 +579,10 @@ void TRibbonCustomComboBox::SetEditMode(bool Value) {
       item->SetCaption(text);
   }
   VisualsChanged();
+}
+
+bool TRibbonCustomComboBox::CanStartEditing() const {
+  return FVisible && FEnabled && FEditable && SelectedItem() != nullptr;
 }
 
 void TRibbonCustomComboBox::ClosePopups(TRibbonComponent* Except) {

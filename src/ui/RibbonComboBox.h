@@ -188,6 +188,9 @@ class TRibbonCustomComboBox : public TRibbonBaseButton {
   TRibbonItemGroupBehaviour GetGroupBehaviour() const override { return FGroupBehaviour; }
   void Draw(QImage& Bitmap, const T2DIntRect& ClipRect) override;
   T2DIntCoord PressPoint(bool Dropdown) const override;
+  // Editable with a selected entry: Tab from a ribbon edit reaches it.
+  bool CanStartEditing() const override;
+  void StartEditing() override { SetEditMode(true); }
 
  protected:
   void UpdateRects() override;

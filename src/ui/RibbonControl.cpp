@@ -590,6 +590,12 @@ void TRibbonControl::PressItem(TRibbonBaseItem* Item, bool Dropdown) {
   if (alive) pane->MouseLeave();
 }
 
+bool TRibbonControl::TypeText(const QString& Text) {
+  if (FFocusKind != TRibbonFocusKind::Item || Text.isEmpty()) return false;
+  auto* button = dynamic_cast<TRibbonBaseButton*>(FFocusItem.data());
+  return button && button->StartTyping(Text);
+}
+
 std::int32_t TRibbonControl::NextShownTab(std::int32_t From, std::int32_t Step) const {
   for (std::int32_t i = From + Step; i >= 0 && i < FTabs->Count(); i += Step)
     if (TabShown(i)) return i;

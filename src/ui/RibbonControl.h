@@ -132,6 +132,9 @@ class TRibbonControl final : public TRibbonComponent, public TRibbonBaseToolbarD
   // Presses an item as a click on its button part (or its drop-down part)
   // does, through the item's own mouse handling.
   void PressItem(TRibbonBaseItem* Item, bool Dropdown);
+  // A character typed on the focused item: an edit opens its editor with
+  // it. False when the item takes no typing.
+  bool TypeText(const QString& Text);
 
   std::function<void(TRibbonControl* Sender, std::int32_t OldIndex, std::int32_t NewIndex, bool& Allowed)>
       OnTabChanging;

@@ -45,6 +45,7 @@ class IRibbonPopupView {
   virtual void Paint(QImage& Picture) = 0;
   virtual void MouseDown(bool LeftButton, std::int32_t X, std::int32_t Y) = 0;
   virtual void MouseMove(std::int32_t X, std::int32_t Y) = 0;
+  virtual void MouseUp(bool /*LeftButton*/, std::int32_t /*X*/, std::int32_t /*Y*/) {}
   virtual void MouseWheel(std::int32_t Delta, std::int32_t X, std::int32_t Y) = 0;
   // True when the key was taken.
   virtual bool Key(TRibbonPopupKey Key) = 0;
@@ -87,16 +88,31 @@ class IRibbonInlineEdit {
   virtual void Stop() = 0;
   virtual bool IsVisible() const = 0;
   virtual QString Text() const = 0;
+  // Shows dots instead of the text, and nothing leaves by the clipboard.
+  virtual void SetPasswordMode(bool) {}
+  // The caret after the text, nothing selected (typing goes on).
+  virtual void SetCursorAtEnd() {}
+  // What a screen reader calls the editor (the item's caption).
+  virtual void SetAccessibleName(const QString&) {}
   // The focus left it, or Tab, Enter or Escape were pressed (Tab true for
   // Tab): the item ends the edit.
   std::function<void()> OnExit;
   std::function<void(bool Tab)> OnEndKey;
+  // When set, Tab and Shift+Tab come here instead (Backward for Shift+Tab):
+  // the item ends the edit and starts the next or previous one.
+  std::function<void(bool Backward)> OnTabKey;
 };
+
+class TRibbonColorPicker;
 
 class IRibbonPopupFactory {
  public:
   virtual ~IRibbonPopupFactory() = default;
   virtual std::unique_ptr<IRibbonPopup> CreatePopup(IRibbonPopupView& View) = 0;
+  // The colour picker's window: the picker paints it and takes its mouse
+  // and keys; the window adds the six value inputs and three buttons at the
+  // places the picker gives. Without a widgets half, a plain pop-up.
+  virtual std::unique_ptr<IRibbonPopup> CreateColorPickerPopup(TRibbonColorPicker& Picker);
   virtual std::unique_ptr<IRibbonInlineEdit> CreateInlineEdit() = 0;
   // The client height of the window that holds the ribbon (0 without one).
   virtual std::int32_t FormClientHeight() = 0;

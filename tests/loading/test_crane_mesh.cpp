@@ -14,6 +14,8 @@
 TEST(CraneMesh, TubeFromRingsIsAClosedPrism) {
   TCraneFixtureOwner owner;
   TMavaLoadCrane& crane = *owner.NewCrane();
+  crane.Mesh->Clear();  // without the crane's own solid
+  crane.MovingPoints.Clear();
   constexpr int n = 12;
   TMavaCoordinateArray a, b;
   MakeCylinderRings({0, 0, 0}, {0, 0, 2}, 1.0, n + 1, a, b);  // the last point repeats the first
@@ -46,6 +48,8 @@ TEST(CraneMesh, TubeFromRingsIsAClosedPrism) {
 TEST(CraneMesh, SquareJoinsRoundSectionWithACreasedOutline) {
   TCraneFixtureOwner owner;
   TMavaLoadCrane& crane = *owner.NewCrane();
+  crane.Mesh->Clear();  // without the crane's own solid
+  crane.MovingPoints.Clear();
   TMavaCoordinateArray ring, square;
   for (int i = 0; i < 36; ++i) {
     const double t = 2 * std::numbers::pi * i / 36;

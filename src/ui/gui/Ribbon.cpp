@@ -315,7 +315,13 @@ void TRibbon::PressItem(TRibbonBaseItem* Item) {
   FControl->PressItem(Item, false);
   if (!alive) return;
   FPressing = false;
-  if (KeyboardActive() && !hasFocus()) setFocus(Qt::OtherFocusReason);
+  if (KeyboardActive() && !hasFocus() && !EditorHasFocus()) setFocus(Qt::OtherFocusReason);
+}
+
+bool TRibbon::EditorHasFocus() const {
+  // An item's in-place editor (a child of the ribbon) took the keyboard.
+  QWidget* f = QApplication::focusWidget();
+  return f && f != this && isAncestorOf(f) && f->isVisible();
 }
 
 void TRibbon::keyPressEvent(QKeyEvent* E) {
@@ -338,7 +344,21 @@ void TRibbon::keyPressEvent(QKeyEvent* E) {
     case Qt::Key_Enter: key = TRibbonKey::Enter; break;
     case Qt::Key_Space: key = TRibbonKey::Space; break;
     case Qt::Key_Escape: key = TRibbonKey::Escape; break;
-    default: QWidget::keyPressEvent(E); return;
+    default: {
+      // A character typed on an edit opens it with that character.
+      const QString typed = E->text();
+      if (!typed.isEmpty() && typed[0].isPrint() && !(E->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        FPressing = true;
+        const bool taken = FControl->TypeText(typed);
+        FPressing = false;
+        if (taken) {
+          E->accept();
+          return;
+        }
+      }
+      QWidget::keyPressEvent(E);
+      return;
+    }
   }
   const QPointer<TRibbon> alive = this;
   FPressing = key == TRibbonKey::Enter || key == TRibbonKey::Space || key == TRibbonKey::AltDown;
@@ -347,7 +367,7 @@ void TRibbon::keyPressEvent(QKeyEvent* E) {
   FPressing = false;
   if (result == TRibbonKeyResult::Leave)
     LeaveKeyboard(true);
-  else if (KeyboardActive() && !hasFocus())
+  else if (KeyboardActive() && !hasFocus() && !EditorHasFocus())
     setFocus(Qt::OtherFocusReason);
   E->accept();
 }

@@ -105,6 +105,7 @@ class TRibbon final : public QWidget {
   QPoint DevicePoint(const QPointF& P) const;
   QRect Logical(const T2DIntRect& R) const;
   void FocusChanged();
+  bool EditorHasFocus() const;
 
   TRibbonTextMeasurer FMeasurer;
   TRibbonControl* FControl;  // a child QObject

@@ -18,6 +18,9 @@
 
 #include "platform/Translate.h"
 #include "ui/RibbonButtons.h"
+#include "ui/RibbonCheckbox.h"
+#include "ui/RibbonColorEdit.h"
+#include "ui/RibbonEdit.h"
 #include "ui/RibbonComboBox.h"
 #include "ui/RibbonGallery.h"
 #include "ui/gui/Ribbon.h"
@@ -333,8 +336,13 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
       if (child(i) == Child) return i;
     return -1;
   }
+  TRibbonCustomEdit* Edit() const { return dynamic_cast<TRibbonCustomEdit*>(Item()); }
+  TRibbonCustomCheckbox* CheckBox() const { return dynamic_cast<TRibbonCustomCheckbox*>(Item()); }
+  TRibbonCustomColorEdit* ColorEdit() const { return dynamic_cast<TRibbonCustomColorEdit*>(Item()); }
   bool Checkable() const {
     const TRibbonBaseButton* b = Button();
+    if (CheckBox()) return true;
+    if (Edit() || ColorEdit()) return false;
     return b && (b->ButtonKind() == TRibbonButtonKind::BkToggle || (b->Action() && b->Action()->isCheckable()));
   }
   QString text(QAccessible::Text T) const override {
@@ -343,6 +351,16 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
     if (T == QAccessible::Name) return RibbonOneLine(Plain(b->Caption()));
     if (T == QAccessible::Description) return b->Hint();
     if (T == QAccessible::Value && Combo()) return Combo()->GetDisplayText();
+    // A secret is never read out.
+    if (T == QAccessible::Value && Edit()) return Edit()->PasswordChar() ? QString() : Edit()->GetText();
+    if (T == QAccessible::Value && ColorEdit()) {
+      const TGraphicsColor c = ColorEdit()->Color();
+      return c == clNone ? QString() : QStringLiteral("#%1%2%3")
+                                           .arg(GetRValue(c), 2, 16, QLatin1Char('0'))
+                                           .arg(GetGValue(c), 2, 16, QLatin1Char('0'))
+                                           .arg(GetBValue(c), 2, 16, QLatin1Char('0'))
+                                           .toUpper();
+    }
     if (T == QAccessible::Accelerator) return b->ShortcutText();
     return {};
   }
@@ -353,6 +371,7 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
   QAccessible::Role role() const override {
     const TRibbonBaseButton* b = Button();
     if (Combo()) return QAccessible::ComboBox;
+    if (Edit()) return QAccessible::EditableText;
     if (Gallery()) return QAccessible::List;
     if (Checkable()) return QAccessible::CheckBox;
     if (b && b->ButtonKind() == TRibbonButtonKind::BkDropdown) return QAccessible::ButtonMenu;
@@ -373,6 +392,17 @@ class TRibbonItemAccessible final : public TRibbonPartAccessible, public QAccess
     s.focusable = i->Enabled();
     s.checkable = Checkable();
     s.checked = s.checkable && Button()->Checked();
+    if (const TRibbonCustomCheckbox* cb = CheckBox()) s.checkStateMixed = cb->State() == TCheckBoxState::cbGrayed;
+    if (const TRibbonCustomEdit* e = Edit()) {
+      s.editable = !e->ReadOnly();
+      s.readOnly = e->ReadOnly();
+      s.passwordEdit = e->PasswordChar();
+    }
+    if (const TRibbonCustomColorEdit* ce = ColorEdit()) {
+      s.expandable = true;
+      s.expanded = ce->IsPopupActive();
+      s.collapsed = !s.expanded;
+    }
     s.focused = c->FocusKind() == TRibbonFocusKind::Item && c->FocusedItem() == i;
     const TRibbonPane* p = PaneOfItem(i);
     // Hidden, on another tab, or beyond the right edge of a narrow window.

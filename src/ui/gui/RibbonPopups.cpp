@@ -5,14 +5,18 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWindow>
 #include <QtMath>
 
+#include <array>
+
 #include "platform/gui/QtTextMeasurer.h"
 #include "ui/ColorTools.h"
+#include "ui/RibbonColorEdit.h"
 #include "ui/gui/Ribbon.h"
 
 TRibbonCustomPopup::TRibbonCustomPopup(IRibbonPopupView& View, TRibbon* Ribbon)
@@ -176,6 +180,11 @@ void TRibbonCustomPopup::mouseMoveEvent(QMouseEvent* E) {
   FView.MouseMove(d.x(), d.y());
 }
 
+void TRibbonCustomPopup::mouseReleaseEvent(QMouseEvent* E) {
+  const QPoint d = DevicePoint(E->position());
+  FView.MouseUp(E->button() == Qt::LeftButton, d.x(), d.y());
+}
+
 void TRibbonCustomPopup::wheelEvent(QWheelEvent* E) {
   const QPoint d = DevicePoint(E->position());
   FView.MouseWheel(E->angleDelta().y(), d.x(), d.y());
@@ -233,21 +242,57 @@ void TRibbonInlineEdit::focusOutEvent(QFocusEvent* E) {
   if (isVisible() && Exit) Exit();
 }
 
+void TRibbonInlineEdit::SetPasswordMode(bool Value) {
+  setEchoMode(Value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool TRibbonInlineEdit::event(QEvent* E) {
+  // Tab and Shift+Tab belong to the ribbon's walk between its edits, not
+  // to the window's focus chain.
+  if (E->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(E);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+        !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      keyPressEvent(k);
+      return true;
+    }
+  }
+  return QLineEdit::event(E);
+}
+
+void TRibbonInlineEdit::Ended() {
+  // From the ribbon's keyboard walk, the keyboard goes back to the ribbon.
+  auto* ribbon = dynamic_cast<TRibbon*>(parentWidget());
+  if (ribbon && ribbon->KeyboardActive() && !isVisible() &&
+      !(QApplication::focusWidget() && ribbon->isAncestorOf(QApplication::focusWidget()) &&
+        QApplication::focusWidget()->isVisible()))
+    ribbon->setFocus(Qt::OtherFocusReason);
+}
+
 void TRibbonInlineEdit::keyPressEvent(QKeyEvent* E) {
   if (E->modifiers() & Qt::ControlModifier) {
-    // The whole text, as the ribbon's edits do.
-    if (E->key() == Qt::Key_C) {
-      QGuiApplication::clipboard()->setText(text());
+    // The whole text, as the ribbon's edits do; a secret never leaves.
+    const bool secret = echoMode() != QLineEdit::Normal;
+    if (E->key() == Qt::Key_C || E->key() == Qt::Key_Insert) {
+      if (!secret) QGuiApplication::clipboard()->setText(text());
       return;
     }
+    if (E->key() == Qt::Key_X && secret) return;
     if (E->key() == Qt::Key_V) {
       setText(QGuiApplication::clipboard()->text());
       return;
     }
   }
-  if (E->key() == Qt::Key_Tab || E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter ||
-      E->key() == Qt::Key_Escape) {
+  const QPointer<TRibbonInlineEdit> alive = this;
+  if ((E->key() == Qt::Key_Tab || E->key() == Qt::Key_Backtab) && TabKey) {
+    TabKey(E->key() == Qt::Key_Backtab || (E->modifiers() & Qt::ShiftModifier));
+    if (alive) Ended();
+    return;
+  }
+  if (E->key() == Qt::Key_Tab || E->key() == Qt::Key_Backtab || E->key() == Qt::Key_Return ||
+      E->key() == Qt::Key_Enter || E->key() == Qt::Key_Escape) {
     if (EndKey) EndKey(E->key() == Qt::Key_Tab);
+    if (alive) Ended();
     return;
   }
   QLineEdit::keyPressEvent(E);
@@ -257,6 +302,56 @@ void TRibbonInlineEdit::keyPressEvent(QKeyEvent* E) {
 
 std::unique_ptr<IRibbonPopup> TRibbonPopupFactory::CreatePopup(IRibbonPopupView& View) {
   return std::make_unique<TRibbonCustomPopup>(View, FRibbon);
+}
+
+std::unique_ptr<IRibbonPopup> TRibbonPopupFactory::CreateColorPickerPopup(TRibbonColorPicker& Picker) {
+  auto popup = std::make_unique<TRibbonCustomPopup>(Picker, FRibbon);
+  QWidget* w = popup.get();
+  static const char* const inputNames[] = {"Hue", "Sat", "Lum", "Red", "Green", "Blue"};
+  static const char* const buttonNames[] = {"OK", "Cancel", "Add"};
+  std::array<QLineEdit*, 6> inputs{};
+  std::array<QPushButton*, 3> buttons{};
+  for (int i = 0; i < 6; ++i) {
+    const auto which = static_cast<TRibbonColorInput>(i);
+    auto* e = new QLineEdit(w);
+    e->setObjectName(QString::fromLatin1(inputNames[i]));
+    QString name = TRibbonColorPicker::InputLabel(which);
+    if (name.endsWith(u':')) name.chop(1);
+    e->setAccessibleName(name);
+    e->setAlignment(Qt::AlignRight);
+    QObject::connect(e, &QLineEdit::textEdited, w, [&Picker, which](const QString& T) { Picker.InputChanged(which, T); });
+    inputs[static_cast<std::size_t>(i)] = e;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const auto which = static_cast<TRibbonColorButton>(i);
+    auto* b = new QPushButton(TRibbonColorPicker::ButtonCaption(which), w);
+    b->setObjectName(QString::fromLatin1(buttonNames[i]));
+    b->setAutoDefault(false);
+    // Queued: the press may close the window that holds the button.
+    QObject::connect(b, &QPushButton::clicked, w, [&Picker, which] { Picker.PressButton(which); },
+                     Qt::QueuedConnection);
+    buttons[static_cast<std::size_t>(i)] = b;
+  }
+  auto logical = [w](const T2DIntRect& R) {
+    const qreal r = w->devicePixelRatioF();
+    return QRect(qFloor(R.Left / r), qFloor(R.Top / r), std::max(qRound(R.Width() / r), 1),
+                 std::max(qRound(R.Height() / r), 1));
+  };
+  Picker.OnStateChanged = [&Picker, inputs, buttons, logical] {
+    for (int i = 0; i < 6; ++i) {
+      const auto which = static_cast<TRibbonColorInput>(i);
+      QLineEdit* e = inputs[static_cast<std::size_t>(i)];
+      e->setGeometry(logical(Picker.InputRect(which)));
+      // Refilled without running the change handler (setText does not
+      // count as an edit); an unchanged text keeps the caret.
+      if (e->text() != Picker.InputText(which)) e->setText(Picker.InputText(which));
+    }
+    for (int i = 0; i < 3; ++i)
+      buttons[static_cast<std::size_t>(i)]->setGeometry(logical(Picker.ButtonRect(static_cast<TRibbonColorButton>(i))));
+    buttons[2]->setEnabled(Picker.AddEnabled());
+  };
+  Picker.OnStateChanged();
+  return popup;
 }
 
 namespace {
@@ -269,6 +364,12 @@ class TInlineEditHandle final : public IRibbonInlineEdit {
     FEdit->EndKey = [this](bool Tab) {
       if (OnEndKey) OnEndKey(Tab);
     };
+    FEdit->TabKey = [this](bool Backward) {
+      if (OnTabKey)
+        OnTabKey(Backward);
+      else if (OnEndKey)
+        OnEndKey(true);
+    };
   }
   ~TInlineEditHandle() override { delete FEdit.data(); }
   void Start(const T2DIntRect& R, const QString& Text, const TTextFont& Font, TGraphicsColor Back,
@@ -280,6 +381,18 @@ class TInlineEditHandle final : public IRibbonInlineEdit {
   }
   bool IsVisible() const override { return FEdit && FEdit->isVisible(); }
   QString Text() const override { return FEdit ? FEdit->text() : QString(); }
+  void SetPasswordMode(bool Value) override {
+    if (FEdit) FEdit->SetPasswordMode(Value);
+  }
+  void SetAccessibleName(const QString& Name) override {
+    if (FEdit) FEdit->setAccessibleName(Name);
+  }
+  void SetCursorAtEnd() override {
+    if (FEdit) {
+      FEdit->deselect();
+      FEdit->end(false);
+    }
+  }
 
  private:
   QPointer<TRibbonInlineEdit> FEdit;

@@ -33,6 +33,7 @@ class TRibbonCustomPopup final : public QWidget, public IRibbonPopup {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
   void wheelEvent(QWheelEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void hideEvent(QHideEvent*) override;
@@ -56,12 +57,20 @@ class TRibbonInlineEdit final : public QLineEdit {
   explicit TRibbonInlineEdit(TRibbon* Ribbon);
   void Start(const T2DIntRect& Rect, const QString& Text, const TTextFont& Font, TGraphicsColor Background,
              TGraphicsColor TextColor);
+  // Dots instead of the text; Ctrl+C and Ctrl+X then copy nothing.
+  void SetPasswordMode(bool Value);
   std::function<void()> Exit;
   std::function<void(bool Tab)> EndKey;
+  // Tab (false) and Shift+Tab (true), when set; otherwise Tab ends the edit.
+  std::function<void(bool Backward)> TabKey;
 
  protected:
+  bool event(QEvent*) override;
   void focusOutEvent(QFocusEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+
+ private:
+  void Ended();
 };
 
 // What TRibbon gives its control to open pop-ups with.
@@ -69,6 +78,9 @@ class TRibbonPopupFactory final : public IRibbonPopupFactory {
  public:
   explicit TRibbonPopupFactory(TRibbon* Ribbon) : FRibbon(Ribbon) {}
   std::unique_ptr<IRibbonPopup> CreatePopup(IRibbonPopupView& View) override;
+  // A pop-up with the picker's six value inputs (named "Hue" ... "Blue")
+  // and its buttons ("OK", "Cancel", "Add").
+  std::unique_ptr<IRibbonPopup> CreateColorPickerPopup(TRibbonColorPicker& Picker) override;
   std::unique_ptr<IRibbonInlineEdit> CreateInlineEdit() override;
   std::int32_t FormClientHeight() override;
   T2DIntRect ScreenRect(const T2DIntCoord& Point) override;
