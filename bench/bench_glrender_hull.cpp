@@ -24,6 +24,7 @@
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "BenchGL.h"
+#include "BenchInTurn.h"
 #include "geometry/MavaSpline.h"
 #include "viewports/gui/MavaOpenGLSetup.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
@@ -229,7 +230,44 @@ void BM_DragStepWithBufferUpdate(benchmark::State& State) {
     glFinish();
     scene.V.doneCurrent();
   }
+  State.counters["local replays"] = static_cast<double>(S.LocalPositionUpdates());
+  State.counters["cache builds"] = static_cast<double>(S.ActiveLayer->DrawCache.Builds);
+  State.counters["full replays"] = static_cast<double>(S.PositionsOnlyUpdates() - S.LocalPositionUpdates());
 }
 BENCHMARK(BM_DragStepWithBufferUpdate)->Unit(benchmark::kMillisecond);
+
+// The two in turn on one scene, each iteration a step with the buffer
+// update and then a step without: both meet the same machine load, and
+// the median of the per-iteration ratios is the figure to read (thread CPU
+// time, as above: the renderer's own threads are not counted on either side).
+void BM_DragStepRatioInTurn(benchmark::State& State) {
+  THullModelScene scene;
+  if (!scene.Ready) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  TMavaSubdivisionSurface& S = *scene.M->Surface;
+  TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
+  const T3DCoordinate home = p->Coordinate;
+  int k = 0;
+  const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
+  InTurn(
+      State,
+      [&] {
+        p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
+        S.PrepareDrawing();
+        scene.V.makeCurrent();
+        TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
+        scene.V.DrawBufferedTriangles(cache.Faces, std::span(&triangle, 1), false, false);
+        scene.V.DrawBufferedLines(cache.Lines, std::span(&line, 1), false);
+        glFinish();
+        scene.V.doneCurrent();
+      },
+      [&] {
+        p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
+        S.Rebuild();
+      });
+}
+BENCHMARK(BM_DragStepRatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

@@ -354,17 +354,31 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
       c.FaceCorners.size() == c.Faces.Vertices.size() && c.LinePoints.size() == c.Lines.Vertices.size()) {
     // Only positions moved: the vertices of the points reached, nothing else.
     TMavaSubdivisionControlFace* any = Items.Count() > 0 ? Items.Items(0) : nullptr;
-    for (std::size_t i = 0; i < c.FaceCorners.size(); ++i) {
+    auto corner = [&](std::size_t i) {
       const TMavaLayerDrawCache::TCorner& k = c.FaceCorners[i];
-      if (!k.Point->DrawStale || !any) continue;
       c.Faces.Vertices[i] = Vertex(k.Point->Coordinate, any->ShadingNormal(k.Point, k.Child));
       c.Faces.VerticesChanged(i, i + 1);
-    }
-    for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
-      if (c.LinePoints[i]->DrawStale) {
-        c.Lines.Vertices[i] = Vertex(c.LinePoints[i]->Coordinate, {});
-        c.Lines.VerticesChanged(i, i + 1);
+    };
+    auto line = [&](std::size_t i) {
+      c.Lines.Vertices[i] = Vertex(c.LinePoints[i]->Coordinate, {});
+      c.Lines.VerticesChanged(i, i + 1);
+    };
+    const std::size_t points = static_cast<std::size_t>(Owner->Points.Count());
+    if (Owner->DrawStaleListed() && c.CornerStart.size() == points + 1 && c.LineVertexOf.size() == points) {
+      // The replay listed what it marked (each point once): a drag step
+      // visits only those points' vertices.
+      for (const std::int32_t at : Owner->DrawStalePoints()) {
+        if (static_cast<std::size_t>(at) >= points || !Owner->Points.Items(at)->DrawStale) continue;
+        if (any)
+          for (std::uint32_t k = c.CornerStart[at]; k < c.CornerStart[at + 1]; ++k) corner(c.PointCorners[k]);
+        if (c.LineVertexOf[at] != TMavaLayerDrawCache::NoVertex) line(c.LineVertexOf[at]);
       }
+    } else {
+      for (std::size_t i = 0; i < c.FaceCorners.size(); ++i)
+        if (any && c.FaceCorners[i].Point->DrawStale) corner(i);
+      for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
+        if (c.LinePoints[i]->DrawStale) line(i);
+    }
     if (!Owner->GaussianCurvatureValid()) {
       c.GaussColours.clear();
       c.DevelopableColours.clear();
@@ -442,6 +456,26 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
   inner.insert(inner.end(), creases.begin(), creases.end());
   StoreMesh(c.Faces, std::move(vertices), std::move(indices));
   StoreMesh(c.Lines, std::move(lineVertices), std::move(inner));
+  // Each vertex under its point's place in Points (a counting sort).
+  c.CornerStart.clear();
+  c.PointCorners.clear();
+  c.LineVertexOf.clear();
+  const std::size_t points = static_cast<std::size_t>(Owner->Points.Count());
+  std::vector<std::int32_t> place(vertexPoints.size());
+  bool listed = true;
+  for (std::size_t i = 0; i < vertexPoints.size() && listed; ++i) listed = (place[i] = vertexPoints[i]->RefinedIndex()) >= 0;
+  for (std::size_t i = 0; i < c.LinePoints.size() && listed; ++i) listed = c.LinePoints[i]->RefinedIndex() >= 0;
+  if (listed) {
+    c.CornerStart.assign(points + 1, 0);
+    for (const std::int32_t at : place) ++c.CornerStart[at + 1];
+    for (std::size_t i = 0; i < points; ++i) c.CornerStart[i + 1] += c.CornerStart[i];
+    c.PointCorners.resize(place.size());
+    std::vector<std::uint32_t> next(c.CornerStart.begin(), c.CornerStart.end() - 1);
+    for (std::size_t i = 0; i < place.size(); ++i) c.PointCorners[next[place[i]]++] = static_cast<std::uint32_t>(i);
+    c.LineVertexOf.assign(points, TMavaLayerDrawCache::NoVertex);
+    for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
+      c.LineVertexOf[c.LinePoints[i]->RefinedIndex()] = static_cast<std::uint32_t>(i);
+  }
 
   c.GaussColours.clear();
   c.DevelopableColours.clear();
@@ -472,10 +506,19 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   CurvatureWanted_ = false;
   if (AllPositionsMoved_) full = true;
   // A local replay marks the points it moved and those whose normal changed
-  // with them: their vertices are all that changed.
+  // with them: their vertices are all that changed. In the order of Points
+  // they are visited with fewer jumps through memory.
+  std::sort(DrawStalePoints_.begin(), DrawStalePoints_.end());
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
-  for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
+  if (DrawStaleUnlisted_) {
+    for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
+  } else {
+    for (const std::int32_t at : DrawStalePoints_)
+      if (at < Points.Count()) Points.Items(at)->DrawStale = false;
+  }
+  DrawStalePoints_.clear();
+  DrawStaleUnlisted_ = false;
   AllPositionsMoved_ = false;
 }
 

@@ -41,6 +41,11 @@ void TMavasubdivisionPoint::Clear() {
   NormalValid = false;
 }
 
+std::int32_t TMavasubdivisionPoint::RefinedIndex() const {
+  const std::uint32_t i = (std::uint32_t)StepIndex_;
+  return i < (std::uint32_t)Owner->Points.Count() && Owner->Points.Items((std::int32_t)i) == this ? (std::int32_t)i : -1;
+}
+
 std::int32_t TMavasubdivisionPoint::GetIndex() const {
   // A refined point keeps its place in Points from the refinement that made
   // it; points made elsewhere (placed copies) fail the check and are

@@ -72,6 +72,9 @@ public:
   virtual void SetCoordinate(const T3DCoordinate& Value) { Coordinate = Value; }
   // Position in the surface's refined Points list, -1 when absent.
   virtual std::int32_t GetIndex() const;
+  // The same for a refined point made by the refinement, -1 for any other
+  // (never searched for).
+  std::int32_t RefinedIndex() const;
   // Copies vertex type and coordinate.
   virtual void Assign(const TMavasubdivisionPoint& Source);
   // A new plain point of the same surface with the same type and coordinate;

@@ -40,6 +40,14 @@ struct TMavaLayerDrawCache {
   };
   std::vector<TCorner> FaceCorners;
   std::vector<TMavasubdivisionPoint*> LinePoints;
+  // The same the other way, by a point's place in the surface's refined
+  // points: its vertices in Faces (one per shading normal; PointCorners
+  // from CornerStart[i] to CornerStart[i + 1]) and in Lines (LineVertexOf,
+  // NoVertex for none), so that a drag step reaches the few vertices of the
+  // points it moved without looking at the rest. Empty when a vertex came
+  // from a point outside that list.
+  static constexpr std::uint32_t NoVertex = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> CornerStart, PointCorners, LineVertexOf;
   // How often BuildDrawCache ran (the drawing tests count it).
   std::uint64_t Builds = 0;
 };

@@ -64,7 +64,15 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
       TMavasubdivisionPoint* p = Points.Items(i);
       p->Coordinate = coordinates[i];
       for (TMavaSubdivisionFace* f : p->Faces())
-        for (TMavasubdivisionPoint* q : f->Points()) q->NormalValid = false, q->DrawStale = true;
+        for (TMavasubdivisionPoint* q : f->Points()) {
+          q->NormalValid = false;
+          const std::uint32_t k = (std::uint32_t)q->StepIndex_;
+          if (k >= (std::uint32_t)Points.Count() || Points.Items((std::int32_t)k) != q)
+            DrawStaleUnlisted_ = true;
+          else if (!q->DrawStale)
+            DrawStalePoints_.push_back((std::int32_t)k);
+          q->DrawStale = true;
+        }
     }
   } else {
     for (std::int32_t i = 0; i < Points.Count(); ++i) {

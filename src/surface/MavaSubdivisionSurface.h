@@ -75,6 +75,11 @@ public:
   // a layer's draw cache is current for one value.
   std::uint64_t DrawGeneration() const { return DrawGeneration_; }
   std::uint64_t TopologyGeneration() const { return TopologyGeneration_; }
+  // The points a local replay moved or whose normal changed with them, by
+  // their place in Points, since the last PrepareDrawing; false from
+  // DrawStaleListed when one of them was not in Points.
+  const std::vector<std::int32_t>& DrawStalePoints() const { return DrawStalePoints_; }
+  bool DrawStaleListed() const { return !DrawStaleUnlisted_; }
   // The hull's section of the model file (appends to the element lists of a
   // just-cleared surface). SaveBinary throws EMavaSaveError when the version
   // cannot hold the hull.
@@ -426,6 +431,12 @@ private:
   bool CurvatureWanted_ = false;
   // A replay moved every refined point (the draw caches take all anew).
   bool AllPositionsMoved_ = false;
+  // The places in Points of the points a local replay marked DrawStale
+  // since the last PrepareDrawing (a point may appear more than once), so
+  // that the caches visit only those; DrawStaleUnlisted_ when a marked
+  // point was not in Points (the caches then look at every corner).
+  std::vector<std::int32_t> DrawStalePoints_;
+  bool DrawStaleUnlisted_ = false;
   friend class TMavaSubdivisionControlFace;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "support/HullFixtures.h"
@@ -483,4 +484,76 @@ TEST(HullSelect, EdgeLoopAtValenceSixFollowsTheStraightestEdgeUpToAbout26Degrees
   EXPECT_EQ(loop(0.0), std::pair(4, true));  // straight through, border to border
   EXPECT_TRUE(loop(0.4).second);             // 21.8 degrees off: still followed
   EXPECT_EQ(loop(0.6), std::pair(2, false));  // 31 degrees off: the loop stops at (2, 2)
+}
+
+// A drag step updates only the vertices of the points its replay marked:
+// after any run of moves the cache must hold what a full build makes from
+// the same refined mesh, and the range marked for upload must cover every
+// vertex that changed.
+TEST(HullDraw, DragStepsLeaveTheCacheAsAFullBuildWouldMakeIt) {
+  auto s = Built(
+      [](auto& S) { AddQuadGrid(S, 6, 5, 1.0, 0, 0, [](double x, double y) { return 0.1 * x * x - 0.05 * y * y; }); },
+      2);
+  s->ActiveLayer->SetSymmetric(false);
+  TMavaSubdivisionLayer& layer = *s->ActiveLayer;
+  TMavaLayerDrawCache& cache = layer.DrawCache;
+  s->PrepareDrawing();
+  // The first move records the replay, the second replays in full, the
+  // later ones locally.
+  for (const double z : {0.2, 0.1}) {
+    s->GetControlPoint(0)->SetCoordinate({0, 0, z});
+    s->PrepareDrawing();
+  }
+  struct TMove {
+    int Point;
+    T3DCoordinate To;
+    bool PrepareAfter;
+  };
+  const TMove moves[] = {
+      {17, {3.2, 2.1, 0.9}, true},    // inside the grid
+      {17, {3.0, 2.0, 0.0}, true},    // back again
+      {41, {6.0, 5.0, -0.5}, true},   // a corner of the border
+      {8, {1.0, 1.3, 0.4}, false},    // two replays before one update
+      {9, {2.1, 1.0, -0.3}, true},
+      {35, {0.0, 5.2, 1.0}, true},    // on the border
+  };
+  for (const TMove& m : moves) {
+    SCOPED_TRACE(m.Point);
+    const TMavaOpenGLVertices before = cache.Faces.Vertices, linesBefore = cache.Lines.Vertices;
+    cache.Faces.TakeUpload();
+    cache.Lines.TakeUpload();
+    const std::uint64_t local = s->LocalPositionUpdates();
+    s->GetControlPoint(m.Point)->SetCoordinate(m.To);
+    if (!m.PrepareAfter) {
+      s->Rebuild();
+      ASSERT_GT(s->LocalPositionUpdates(), local);
+      continue;
+    }
+    s->PrepareDrawing();
+    ASSERT_GT(s->LocalPositionUpdates(), local);
+    ASSERT_FALSE(cache.Faces.IndicesDirty());
+    const TMavaOpenGLVertices stepped = cache.Faces.Vertices, lines = cache.Lines.Vertices;
+    const std::size_t from = cache.Faces.DirtyFrom(), to = cache.Faces.DirtyTo();
+    const std::size_t lineFrom = cache.Lines.DirtyFrom(), lineTo = cache.Lines.DirtyTo();
+    layer.BuildDrawCache(false);
+    ASSERT_EQ(stepped.size(), cache.Faces.Vertices.size());
+    ASSERT_EQ(lines.size(), cache.Lines.Vertices.size());
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < stepped.size(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(stepped[i].Position[k], cache.Faces.Vertices[i].Position[k]) << "vertex " << i;
+        ASSERT_NEAR(stepped[i].Normal[k], cache.Faces.Vertices[i].Normal[k], 1e-6) << "vertex " << i;
+      }
+      if (std::memcmp(&stepped[i], &before[i], sizeof stepped[i]) != 0) {
+        ++moved;
+        EXPECT_TRUE(i >= from && i < to) << "vertex " << i << " changed outside the upload";
+      }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(lines[i].Position[k], cache.Lines.Vertices[i].Position[k]) << "line " << i;
+      if (std::memcmp(&lines[i], &linesBefore[i], sizeof lines[i]) != 0)
+        EXPECT_TRUE(i >= lineFrom && i < lineTo) << "line vertex " << i << " changed outside the upload";
+    }
+    EXPECT_GT(moved, 0u);
+  }
 }
