@@ -16,10 +16,9 @@
 // alone. Templates never form a cycle: the setter and the reader refuse a
 // condition as its own ancestor.
 //
-// Weight-list entries, containers, general cargo objects and their models
-// are not built yet: an item cannot link to them, and the records of their
-// lists are written empty; a file that holds any of them is refused (the
-// buffer's read error).
+// Containers, general cargo objects and their models are not built yet: an
+// item cannot link to them, and the records of their lists are written
+// empty; a file that holds any of them is refused (the buffer's read error).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -36,8 +35,10 @@ class TMavaFileBuffer;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
+class TMavaLoadCaseItem;
 class TMavaLoadCaseList;
 class TMavaTank;
+class TMavaWeightItem;
 class TTavren;
 class TTavrenBase;
 class IMavaCriterionSection;
@@ -83,6 +84,19 @@ public:
   void SaveBinary(TMavaFileBuffer& Buffer, int Version) const;
 };
 
+// What a light-ship filter sums: weight, centre and longitudinal extent.
+struct TMavaWeightSum {
+  double Weight = 0.0;
+  T3DCoordinate Centre;
+  double AftLimit = 0.0, ForwardLimit = 0.0;
+};
+// Weight and the three inertia sums about a reference point (x: about the
+// longitudinal axis, y: transverse, z: vertical).
+struct TMavaInertiaSums {
+  double Weight = 0.0;
+  T3DCoordinate Inertia;
+};
+
 // A named choice of the light-ship weight groups.
 class TMavaLightshipFilter {
 public:
@@ -94,9 +108,32 @@ public:
   std::vector<TMavaWeightGroup*> Groups;
 
   void Clear();
+  // Trimmed of characters below 33; a change marks the model modified.
+  void SetName(const std::string& Value);
+  // A change marks the model modified and starts the list from all the
+  // model's lightship groups.
+  void SetUseAllLightshipGroups(bool Value);
+  // Only while UseAllLightshipGroups is off, and once.
+  void AddGroup(TMavaWeightGroup* Group);
+  // The groups the filter admits: with UseAllLightshipGroups every
+  // lightship group of the model in the model's order.
+  std::vector<TMavaWeightGroup*> AdmittedGroups() const;
   // Takes the group out; a change makes every calculated condition of the
   // list not calculated.
   void RemoveGroup(const TMavaWeightGroup* Group);
+  // The weight-list entries of admitted lightship groups, in list order.
+  std::vector<TMavaWeightItem*> CollectEntries() const;
+  // With a condition: its items that the lightship holds (placed items of
+  // lightship objects, cranes and A-frames in use).
+  std::vector<TMavaLoadCaseItem*> CollectItems(const TMavaLoadCase* Condition) const;
+  // The sum over what the filter collects. Without a condition the
+  // lightship moveable objects (IncludeMoveable) and the cranes in their
+  // first stowage position (IncludeCranes, worked out on copies so that the
+  // model does not change) count too. Contributions of 1e-5 or less are
+  // left out, limits included.
+  TMavaWeightSum GetWeight(const TMavaLoadCase* Condition, bool IncludeMoveable, bool IncludeCranes) const;
+  // Adds what the filter collects to the sums about Reference.
+  void AddInertia(const TMavaLoadCase* Condition, const T3DCoordinate& Reference, TMavaInertiaSums& Sums) const;
   void LoadBinary(TMavaFileBuffer& Buffer);
   void SaveBinary(TMavaFileBuffer& Buffer) const;
 };
@@ -175,6 +212,8 @@ public:
   // --- links (nil when the kind does not match)
   TMavaTank* Tank() const;
   TMavaLightshipFilter* LightshipFilter() const;
+  // "Weightlist": the entry of the list's weight list.
+  TMavaWeightItem* WeightItem() const;
   // "Crane" or "A-frame": the gear (a crane or an A-frame of the list).
   TMavaLoadCraneBase* Crane() const;
   // The crane position index when it names one of the crane's positions,
@@ -184,6 +223,11 @@ public:
   // non-tank item a tank-liquid item and gives its density).
   void SetLinkedObject(TMavaTank* Value);
   void SetLightshipFilter(TMavaLightshipFilter* Value);
+  // Makes the item a "Weightlist" item of the entry, in the entry's group.
+  void SetLinkedObject(TMavaWeightItem* Value);
+  // The entry goes: the item keeps its values as a point load (its own
+  // weight when the entry gave it one) and the condition is not calculated.
+  void TurnIntoPointLoad();
   // A crane makes the item a "Crane", an A-frame an "A-frame" item, both
   // with a hook drop of 2.
   void SetLinkedObject(TMavaLoadCraneBase* Value);
@@ -191,6 +235,7 @@ public:
   void LinkTank(TMavaTank* Value) { FTank = Value; }
   void LinkFilter(TMavaLightshipFilter* Value) { FFilter = Value; }
   void LinkCrane(TMavaLoadCraneBase* Value) { FCrane = Value; }
+  void LinkWeightItem(TMavaWeightItem* Value) { FWeightItem = Value; }
 
   // --- what it weighs
   std::string GetName() const;
@@ -256,6 +301,7 @@ private:
   TMavaTank* FTank = nullptr;
   TMavaLightshipFilter* FFilter = nullptr;
   TMavaLoadCraneBase* FCrane = nullptr;
+  TMavaWeightItem* FWeightItem = nullptr;
   TMavaWeightGroup* FWeightGroup = nullptr;
 };
 

@@ -409,7 +409,6 @@ TEST(LoadCaseFile, ListsNotBuiltYetAreRefusedWhenTheyHoldAnEntry) {
   L.SaveBinary(Whole);
   // The condition count is the last integer; before it the legacy entries,
   // the weight items, the cargo models.
-  const std::int64_t WeightItems = Whole.Size() - 12;
   const std::int64_t CargoModels = Whole.Size() - 16;
   TMavaFileBuffer Q;
   Q.Version = 384;
@@ -417,7 +416,7 @@ TEST(LoadCaseFile, ListsNotBuiltYetAreRefusedWhenTheyHoldAnEntry) {
   L.Options.SaveToStream(Q);
   L.ContainerArrangement.SaveBinary(Q);
   const std::int64_t Bays = Q.Size() - 4;
-  for (std::int64_t At : {WeightItems, CargoModels, Bays}) {
+  for (std::int64_t At : {CargoModels, Bays}) {
     SCOPED_TRACE("offset " + std::to_string(At));
     TLcfSection S(384);
     S.B.AddData(Whole.GetBytes(), Whole.Size());
