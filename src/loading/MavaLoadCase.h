@@ -390,6 +390,37 @@ public:
   TMavaHydrostaticCalc& HydrostaticCalc() const { return *FHydrostaticCalc; }
   TMavaLoadCaseSolution Solution;
 
+  // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
+  // lightship moveable object without ballast index is skipped: the
+  // lightship item holds its weight. A crane or A-frame item counts as a
+  // point load at its hook (the gear's rope point as the gear stands, less
+  // the item's hook drop) until the items carry the gear's weight arrays.
+  double TotalWeight() const;
+  T3DCoordinate CentreOfGravity() const;
+  // What floats the condition: every placed item on a lightship object is
+  // left out; never negative.
+  double EquilibriumWeight() const;
+  // Tank items' upright free-surface moments, point loads' and weight-list
+  // items' own.
+  double TotalFreeSurfaceMoment() const;
+  // The first "Lightship" item's.
+  double LightshipWeight() const;
+  T3DCoordinate LightshipCentreOfGravity() const;
+  double Deadweight() const;
+  T3DCoordinate DeadweightCentreOfGravity() const;
+  // About the centre of gravity; the zero point without weight.
+  T3DCoordinate RadiiOfGyration() const;
+  double SuspendedWeight() const;
+  T3DCoordinate SuspensionPoint() const;
+  bool HasSuspendedLoads() const;
+  struct TGroupTotals {
+    double Weight = 0.0, FreeSurfaceMoment = 0.0;
+    T3DCoordinate Centre;
+    bool HasFreeSurface = false;
+  };
+  // False when no item of the group contributed.
+  bool WeightGroupTotals(const TMavaWeightGroup* Group, TGroupTotals& Totals) const;
+
   // --- criteria sets of the project (not owned)
   std::vector<IMavaCriterionSection*> CriterionSections;
   void AddCriterionSection(IMavaCriterionSection* Section);
