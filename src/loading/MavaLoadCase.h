@@ -262,6 +262,18 @@ public:
   // every other item gives true.
   bool FreeSurfaceSuppressed() const;
 
+  // --- the calculation of tank contents (MavaLoadCaseItemCalc.cpp)
+  // The result block for the condition's floating position, for tank kinds
+  // from the tank's geometry: the liquid plane normal to the waterplane
+  // (the shift of liquids included, or sliding cargo) or horizontal (solid
+  // spoil, free-surface modes 1, 2 and 5), the contents' weight and centre
+  // from the level search, the free-surface moment at upright; the upright
+  // copy at upright (and zero trim when the option asks for it). The tank's
+  // density is the item's for the duration, restored also on exceptions.
+  void CalculateTank();
+  // The free-surface moments for a liquid plane at a floating position.
+  void CalculateAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position);
+
   // --- setters: each marks a calculated condition not calculated
   void SetKind(std::uint8_t Value);
   void SetWeight(double Value);
