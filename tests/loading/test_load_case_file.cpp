@@ -76,6 +76,11 @@ void LcfExpectItem(const TMavaLoadCaseItem& Was, TMavaLoadCaseItem& Is, int v, c
     ASSERT_NE(Is.GetWeightGroup(), nullptr);
     EXPECT_EQ(Is.GetWeightGroup()->Description(), "Deck stores");
   }
+  // Files before 25 hold no weight list.
+  if (k == ikWeightlist && v >= 25) {
+    ASSERT_NE(Is.WeightItem(), nullptr);
+    EXPECT_EQ(Is.GetName(), "Spare anchor");
+  }
   if (v >= 39 && (k == ikCrane || k == ikAFrame)) {
     const TMavaCraneProperties &A = Was.CraneProperties, &B = Is.CraneProperties;
     EXPECT_NEAR(B.FirstAngle, A.FirstAngle, Tol * 100);
