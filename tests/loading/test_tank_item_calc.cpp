@@ -99,6 +99,37 @@ TEST(TankItemCalc, HalfFilledUprightAgreesWithTheClosedForms) {
   EXPECT_NEAR(F.Item->Weight, CalcRho * CalcL * CalcB * CalcH, 1e-9);
 }
 
+// The modes' rules on the box, whose largest free surface is the one at
+// any level: rho l b^3 / 12.
+TEST(TankItemCalc, FreeSurfaceModesOnEmptyAndHalfFilledTanks) {
+  const double Fsm = CalcRho * CalcL * CalcB * CalcB * CalcB / 12;
+  const double Half = CalcRho * CalcL * CalcB * CalcH / 2;
+  struct {
+    std::uint8_t Mode;
+    double Weight;
+    bool Shift;
+    double Moment, Lever;
+  } Cases[] = {
+      {2, 0.0, true, Fsm, Fsm},     // the maximum for every filling, empty too
+      {1, 0.0, true, 0.0, 0.0},     // only for a filling above 0
+      {0, 0.0, true, 0.0, 0.0},
+      {1, Half, true, Fsm, Fsm},    // the maximum corrects the levers as well
+      {0, Half, false, Fsm, Fsm},   // without the shift of liquids the levers take it
+      {5, Half, false, 0.0, 0.0},
+  };
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(K.Mode) << " weight " << K.Weight << " shift " << K.Shift);
+    TCalcFixture F;
+    LoadCaseListOf(F.M.get())->Options.IncludeShiftOfCOG = K.Shift;
+    F.Item->SetFreeSurfaceMode(K.Mode);
+    F.Item->SetWeight(K.Weight);
+    F.Item->CalculateTank();
+    EXPECT_NEAR(F.Item->Results[MavaItemResult::FreeSurfaceMoment], K.Moment, 0.02 * Fsm);
+    EXPECT_NEAR(F.Item->Results[24], K.Lever, 0.02 * Fsm);
+    EXPECT_DOUBLE_EQ(F.Tank->Density, 1.0);
+  }
+}
+
 TEST(TankItemCalc, TheLiquidPlaneTurnsWithTheWaterplaneAndSolidSpoilStaysLevel) {
   TCalcFixture F;
   F.Item->SetWeight(CalcRho * CalcL * CalcB * CalcH / 2);
