@@ -54,9 +54,9 @@ void TMavaWeightItem::Assign(const TMavaWeightItem& S) {
   AftLimit = S.AftLimit;
   ForwardLimit = S.ForwardLimit;
   LegacyLightship = S.LegacyLightship;
-  // Referenced only: the caller registers through SetWeightGroup.
-  if (FWeightGroup) FWeightGroup->RemoveItem(this);
-  FWeightGroup = S.FWeightGroup;
+  // Joined at once: a group held without membership would never tell the
+  // entry that it went, and SetWeightGroup with the same group does nothing.
+  JoinWeightGroup(S.FWeightGroup);
   WeightPerCondition = S.WeightPerCondition;
   FixedInConditions = S.FixedInConditions;
   FreeSurfaceMoment = IsLightship() ? 0.0 : S.FreeSurfaceMoment;

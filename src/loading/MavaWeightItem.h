@@ -42,8 +42,8 @@ public:
 
   // Leaves the group; the defaults.
   void Clear();
-  // The group is referenced without joining it (callers follow with
-  // SetWeightGroup); a lightship entry takes no free-surface moment.
+  // Joins the source's group (without the setter's upkeep); an entry that
+  // is then lightship takes no free-surface moment.
   void Assign(const TMavaWeightItem& Source);
   void Scale(const T3DCoordinate& Factors);
   void Move(const T3DCoordinate& Offset);

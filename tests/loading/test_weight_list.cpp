@@ -173,6 +173,24 @@ TEST(WeightList, DeletingAnEntryLeavesPointLoadsWithItsValues) {
 }
 
 // Deleting the group deletes its entries the same way.
+// A copy is a member of its group, so the group's deletion reaches it too;
+// in a lightship group it carries no free-surface moment.
+TEST(WeightList, ACopyJoinsTheGroupOfItsSource) {
+  TWlFixture F;
+  for (bool Lightship : {false, true}) {
+    TMavaWeightGroup* G = F.Group("G", Lightship);
+    TMavaWeightItem* E = F.Entry("Winch", 2.0, {1.0, 2.0, 3.0}, 0.0, 2.0, G);
+    E->FreeSurfaceMoment = 0.5;
+    TMavaWeightItem* Copy = F.L.AddWeightItem();
+    Copy->Assign(*E);
+    EXPECT_TRUE(G->HasItem(Copy));
+    EXPECT_DOUBLE_EQ(Copy->FreeSurfaceMoment, Lightship ? 0.0 : 0.5);
+    G->Delete();
+    EXPECT_EQ(F.L.IndexOfWeightItem(Copy), -1);
+  }
+  EXPECT_EQ(F.L.WeightItemCount(), 0);
+}
+
 TEST(WeightList, DeletingTheGroupDeletesItsEntries) {
   TWlFixture F;
   TMavaWeightGroup* Stores = F.Group("Stores", false);
