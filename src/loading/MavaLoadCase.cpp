@@ -77,6 +77,171 @@ void TMavaLightshipFilter::RemoveGroup(const TMavaWeightGroup* Group) {
   if (Changed && Owner) Owner->InvalidateAll();
 }
 
+namespace {
+void MarkFilterModel(const TMavaLoadCaseList* List) {
+  if (TTavren* M = List ? List->OwnerShip() : nullptr; M && !M->GetFileChanged()) M->SetFileChanged(true);
+}
+
+// One contribution to a light-ship sum: the first sets the limits, later
+// ones widen them; 1e-5 or less counts not at all.
+struct TMavaWeightAccumulator {
+  TMavaWeightSum Sum;
+  T3DCoordinate Moment;
+  bool Any = false;
+  void Add(double W, const T3DCoordinate& G, double Aft, double Fwd) {
+    if (std::fabs(W) <= 1e-5) return;
+    Sum.Weight += W;
+    Moment.X += W * G.X;
+    Moment.Y += W * G.Y;
+    Moment.Z += W * G.Z;
+    if (!Any) {
+      Sum.AftLimit = Aft;
+      Sum.ForwardLimit = Fwd;
+      Any = true;
+    } else {
+      Sum.AftLimit = std::min(Sum.AftLimit, Aft);
+      Sum.ForwardLimit = std::max(Sum.ForwardLimit, Fwd);
+    }
+  }
+  TMavaWeightSum Result() {
+    if (Sum.Weight != 0.0) Sum.Centre = T3DCoordinate{Moment.X / Sum.Weight, Moment.Y / Sum.Weight, Moment.Z / Sum.Weight};
+    return Sum;
+  }
+};
+
+// What a collected condition item gives the lightship: a crane the working
+// weights of its state (none until cranes carry a state), a placed part with
+// a ballast index the lightship part of its position, any other item its
+// own weight.
+double LightshipPartOf(const TMavaLoadCaseItem& I) {
+  if (I.Kind() == ikCrane || I.Kind() == ikAFrame) return 0.0;
+  if (I.IsPlaced() && I.BallastIndex != 255) {
+    double Lightship = 0.0, Condition = 0.0;
+    I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
+    return Lightship;
+  }
+  return I.GetWeight();
+}
+}  // namespace
+
+void TMavaLightshipFilter::SetName(const std::string& Value) {
+  const std::string T = TrimControls(Value);
+  if (T == Name) return;
+  Name = T;
+  MarkFilterModel(Owner);
+}
+
+void TMavaLightshipFilter::SetUseAllLightshipGroups(bool Value) {
+  if (Value == UseAllLightshipGroups) return;
+  // Switching off starts from every lightship group of the model.
+  Groups = AdmittedGroups();
+  UseAllLightshipGroups = Value;
+  if (Value) Groups = AdmittedGroups();
+  MarkFilterModel(Owner);
+}
+
+void TMavaLightshipFilter::AddGroup(TMavaWeightGroup* Group) {
+  if (UseAllLightshipGroups || !Group || std::find(Groups.begin(), Groups.end(), Group) != Groups.end()) return;
+  Groups.push_back(Group);
+}
+
+std::vector<TMavaWeightGroup*> TMavaLightshipFilter::AdmittedGroups() const {
+  if (!UseAllLightshipGroups) return Groups;
+  std::vector<TMavaWeightGroup*> Result;
+  if (TTavren* M = Owner ? Owner->OwnerShip() : nullptr)
+    for (std::int32_t i = 0; i < M->NumberOfWeightGroups(); ++i)
+      if (TMavaWeightGroup* G = M->WeightGroup(i); G && G->PartOfLightShip) Result.push_back(G);
+  return Result;
+}
+
+std::vector<TMavaWeightItem*> TMavaLightshipFilter::CollectEntries() const {
+  std::vector<TMavaWeightGroup*> Admitted = AdmittedGroups();
+  std::sort(Admitted.begin(), Admitted.end());
+  std::vector<TMavaWeightItem*> Result;
+  if (!Owner) return Result;
+  for (std::int32_t i = 0; i < Owner->WeightItemCount(); ++i) {
+    TMavaWeightItem* E = Owner->WeightItem(i);
+    if (E->IsLightship() && std::binary_search(Admitted.begin(), Admitted.end(), E->WeightGroup())) Result.push_back(E);
+  }
+  return Result;
+}
+
+std::vector<TMavaLoadCaseItem*> TMavaLightshipFilter::CollectItems(const TMavaLoadCase* Condition) const {
+  std::vector<TMavaLoadCaseItem*> Result;
+  if (!Condition) return Result;
+  for (std::int32_t i = 0; i < Condition->ItemCount(); ++i) {
+    TMavaLoadCaseItem* I = Condition->Item(i);
+    if (I->IsPlaced()) {
+      const TMavaWeightGroup* G = I->Position->Owner ? I->Position->Owner->WeightGroup : nullptr;
+      if (G && G->PartOfLightShip) Result.push_back(I);
+    } else if ((I->Kind() == ikCrane || I->Kind() == ikAFrame) && I->CraneProperties.CraneMode == 0) {
+      Result.push_back(I);
+    }
+  }
+  return Result;
+}
+
+TMavaWeightSum TMavaLightshipFilter::GetWeight(const TMavaLoadCase* Condition, bool IncludeMoveable,
+                                               bool IncludeCranes) const {
+  TMavaWeightAccumulator A;
+  for (const TMavaWeightItem* E : CollectEntries()) A.Add(E->Weight, E->CentreOfGravity, E->AftLimit, E->ForwardLimit);
+  for (const TMavaLoadCaseItem* I : CollectItems(Condition))
+    A.Add(LightshipPartOf(*I), I->GetCentreOfGravity(), I->GetAftLimit(), I->GetForwardLimit());
+  if (!Condition && Owner) {
+    if (IncludeMoveable)
+      for (int i = 0; i < Owner->MoveableObjectCount(); ++i) {
+        const TMavaMoveableObjectList* O = Owner->MoveableObject(i);
+        if (O->WeightGroup && O->WeightGroup->PartOfLightShip)
+          A.Add(O->TotalWeight(), O->CentreOfGravity(), O->MinimumCoordinate(), O->MaximumCoordinate());
+      }
+    if (IncludeCranes)
+      for (int i = 0; i < Owner->Cranes.Count(); ++i) {
+        const TMavaLoadCrane* Source = Owner->Cranes.Crane(i);
+        if (!Source || Source->OwnWeightInLoadCases) continue;
+        // A copy without owner is stowed: the query leaves the crane as the
+        // user set it, and marks nothing modified.
+        std::unique_ptr<TMavaLoadCrane> C = TMavaLoadCrane::Create(nullptr);
+        C->Assign(*Source);
+        C->MoveToStowage(-1);
+        double W = 0.0;
+        T3DCoordinate M;
+        for (int k = 0; k < static_cast<int>(C->Weights.size()); ++k) {
+          const TMavaCraneWeight R = C->WeightInShip(k);
+          W += R.Weight;
+          M.X += R.Weight * R.CenterOfGravity.X;
+          M.Y += R.Weight * R.CenterOfGravity.Y;
+          M.Z += R.Weight * R.CenterOfGravity.Z;
+        }
+        const T3DCoordinate Boom = C->BoomCentre();
+        double Total = C->BoomWeight;
+        T3DCoordinate G = Boom;
+        if (std::fabs(W) > 1e-4) {
+          Total += W;
+          if (std::fabs(Total) > 1e-4)
+            G = T3DCoordinate{(M.X + C->BoomWeight * Boom.X) / Total, (M.Y + C->BoomWeight * Boom.Y) / Total,
+                              (M.Z + C->BoomWeight * Boom.Z) / Total};
+        }
+        if (std::fabs(Total) <= 1e-4) continue;
+        const double X = C->CurrentPosition().X;
+        A.Add(Total, G, X - C->PedestalLength / 2.0, X + C->PedestalLength / 2.0);
+      }
+  }
+  return A.Result();
+}
+
+void TMavaLightshipFilter::AddInertia(const TMavaLoadCase* Condition, const T3DCoordinate& P,
+                                      TMavaInertiaSums& Sums) const {
+  auto Add = [&](double W, const T3DCoordinate& C) {
+    const double dx = C.X - P.X, dy = C.Y - P.Y, dz = C.Z - P.Z;
+    Sums.Weight += W;
+    Sums.Inertia.X += W * (dy * dy + dz * dz);
+    Sums.Inertia.Y += W * (dx * dx + dz * dz);
+    Sums.Inertia.Z += W * (dx * dx + dy * dy);
+  };
+  for (const TMavaWeightItem* E : CollectEntries()) Add(E->Weight, E->CentreOfGravity);
+  for (const TMavaLoadCaseItem* I : CollectItems(Condition)) Add(LightshipPartOf(*I), I->GetCentreOfGravity());
+}
+
 // --- items -------------------------------------------------------------------------
 
 TMavaLoadCaseItem::~TMavaLoadCaseItem() {
@@ -104,6 +269,7 @@ void TMavaLoadCaseItem::Clear() {
   FTank = nullptr;
   FFilter = nullptr;
   FCrane = nullptr;
+  FWeightItem = nullptr;
   PlacementItem = false;
   Position = nullptr;
   Preset = nullptr;
@@ -125,6 +291,7 @@ void TMavaLoadCaseItem::Assign(const TMavaLoadCaseItem& S, bool KeepTemplate) {
   FTank = S.FTank;
   FFilter = S.FFilter;
   FCrane = S.FCrane;
+  FWeightItem = S.FWeightItem;
   Results = S.Results;
   FResultsValid = S.FResultsValid;
   UprightResults = S.UprightResults;
@@ -147,6 +314,8 @@ void TMavaLoadCaseItem::Assign(const TMavaLoadCaseItem& S, bool KeepTemplate) {
 TMavaTank* TMavaLoadCaseItem::Tank() const { return IsTankKind(FKind) ? FTank : nullptr; }
 
 TMavaLightshipFilter* TMavaLoadCaseItem::LightshipFilter() const { return FKind == ikLightship ? FFilter : nullptr; }
+
+TMavaWeightItem* TMavaLoadCaseItem::WeightItem() const { return FKind == ikWeightlist ? FWeightItem : nullptr; }
 
 TMavaLoadCraneBase* TMavaLoadCaseItem::Crane() const {
   return FKind == ikCrane || FKind == ikAFrame ? FCrane : nullptr;
@@ -179,6 +348,7 @@ void TMavaLoadCaseItem::SetLinkedObject(TMavaTank* Value) {
   if (Value == FTank && IsTankKind(FKind)) return;
   FTank = Value;
   FFilter = nullptr;
+  FWeightItem = nullptr;
   if (Value) {
     if (!IsTankKind(FKind)) FKind = ikTankLiquid;
     Density = Value->GetDensity();
@@ -193,6 +363,7 @@ void TMavaLoadCaseItem::SetLinkedObject(TMavaLoadCraneBase* Value) {
   FCrane = Value;
   FTank = nullptr;
   FFilter = nullptr;
+  FWeightItem = nullptr;
   if (Value) {
     FKind = dynamic_cast<TMavaLoadAFrame*>(Value) ? ikAFrame : ikCrane;
     CraneProperties.HookDrop = 2.0;
@@ -206,10 +377,41 @@ void TMavaLoadCaseItem::SetLightshipFilter(TMavaLightshipFilter* Value) {
   if (Value == LightshipFilter() && FKind == ikLightship) return;
   FFilter = Value;
   FTank = nullptr;
+  FWeightItem = nullptr;
   FKind = ikLightship;
   MarkModified();
   Owner->ResetFloatingPosition();
   Owner->SetCalculated(false);
+}
+
+void TMavaLoadCaseItem::SetLinkedObject(TMavaWeightItem* Value) {
+  if (Value == WeightItem() && FKind == ikWeightlist) return;
+  FWeightItem = Value;
+  FTank = nullptr;
+  FFilter = nullptr;
+  FCrane = nullptr;
+  FKind = ikWeightlist;
+  // A weight of its own starts from the entry's.
+  if (Value) Weight = Value->Weight;
+  JoinWeightGroup(Value ? Value->WeightGroup() : nullptr);
+  SetResultsValid(false);
+  MarkModified();
+  Owner->ResetFloatingPosition();
+  Invalidate();
+}
+
+void TMavaLoadCaseItem::TurnIntoPointLoad() {
+  const TMavaWeightItem* E = WeightItem();
+  if (!E) return;
+  Name = E->Name;
+  CentreOfGravity = E->CentreOfGravity;
+  AftLimit = E->AftLimit;
+  ForwardLimit = E->ForwardLimit;
+  FreeSurfaceMoment = E->FreeSurfaceMoment;
+  if (!E->HasOwnWeightPerCondition()) Weight = E->Weight;
+  FKind = ikPointLoad;
+  FWeightItem = nullptr;
+  Invalidate();
 }
 
 std::string TMavaLoadCaseItem::GetName() const {
@@ -220,7 +422,7 @@ std::string TMavaLoadCaseItem::GetName() const {
     case ikAFrame:
       return FCrane ? FCrane->Name : std::string();
     case ikWeightlist:
-      return {};  // weight-list entries are not built yet
+      return FWeightItem ? FWeightItem->Name : std::string();
     default:
       if (IsTankKind(FKind)) return FTank ? FTank->GetDisplayName() : Translate("Invalid tank!");
       return Name;
@@ -232,8 +434,10 @@ double TMavaLoadCaseItem::GetWeight() const {
   if (IsTankKind(FKind)) return TankInvalid ? 0.0 : Weight;
   switch (FKind) {
     case ikWeightlist:  // an item without entry weighs nothing
-    case ikLightship:   // light-ship sums come with the filters' weights
-      return 0.0;
+      if (!FWeightItem) return 0.0;
+      return FWeightItem->HasOwnWeightPerCondition() ? Weight : FWeightItem->Weight;
+    case ikLightship:
+      return FFilter ? FFilter->GetWeight(Owner, false, false).Weight : 0.0;
     case ikCrane:
     case ikAFrame:
       return CraneProperties.CraneMode != 0 ? 0.0 : Weight + CraneProperties.HookValue;
@@ -246,23 +450,29 @@ T3DCoordinate TMavaLoadCaseItem::GetCentreOfGravity() const {
   using namespace MavaItemResult;
   if (HasTankResults(FKind))
     return T3DCoordinate{UprightResults[Centre], UprightResults[Centre + 1], UprightResults[Centre + 2]};
-  if (FKind == ikWeightlist || FKind == ikLightship) return T3DCoordinate{};
+  if (FKind == ikWeightlist) return FWeightItem ? FWeightItem->CentreOfGravity : T3DCoordinate{};
+  if (FKind == ikLightship) return FFilter ? FFilter->GetWeight(Owner, false, false).Centre : T3DCoordinate{};
   return CentreOfGravity;
 }
 
 double TMavaLoadCaseItem::GetAftLimit() const {
   if (HasTankResults(FKind)) return UprightResults[MavaItemResult::AftEnd];
-  if (FKind == ikWeightlist || FKind == ikLightship) return 0.0;
+  if (FKind == ikWeightlist) return FWeightItem ? FWeightItem->AftLimit : 0.0;
+  if (FKind == ikLightship) return FFilter ? FFilter->GetWeight(Owner, false, false).AftLimit : 0.0;
   return AftLimit;
 }
 
 double TMavaLoadCaseItem::GetForwardLimit() const {
   if (HasTankResults(FKind)) return UprightResults[MavaItemResult::ForwardEnd];
-  if (FKind == ikWeightlist || FKind == ikLightship) return 0.0;
+  if (FKind == ikWeightlist) return FWeightItem ? FWeightItem->ForwardLimit : 0.0;
+  if (FKind == ikLightship) return FFilter ? FFilter->GetWeight(Owner, false, false).ForwardLimit : 0.0;
   return ForwardLimit;
 }
 
-double TMavaLoadCaseItem::GetFreeSurfaceMoment() const { return FKind == ikPointLoad ? FreeSurfaceMoment : 0.0; }
+double TMavaLoadCaseItem::GetFreeSurfaceMoment() const {
+  if (FKind == ikWeightlist) return FWeightItem ? FWeightItem->FreeSurfaceMoment : 0.0;
+  return FKind == ikPointLoad ? FreeSurfaceMoment : 0.0;
+}
 
 double TMavaLoadCaseItem::GetFullWeight() const {
   TMavaTank* T = FTank;
@@ -281,6 +491,8 @@ TMavaWeightGroup* TMavaLoadCaseItem::GetWeightGroup() {
     G = nullptr;
   else if (IsTankKind(FKind) && FTank)
     G = FTank->GetWeightGroup();
+  else if (FKind == ikWeightlist && FWeightItem)
+    G = FWeightItem->WeightGroup();
   if (G != FWeightGroup) {
     if (FWeightGroup) FWeightGroup->RemoveItem(this);
     FWeightGroup = G;
@@ -306,7 +518,9 @@ bool TMavaLoadCaseItem::FreeSurfaceSuppressed() const {
          (FreeSurfaceMode == 0 || FreeSurfaceMode == 1 || FreeSurfaceMode == 5);
 }
 
-bool TMavaLoadCaseItem::IsFixed() const { return TemplateItem || PlacementItem || Owner->Locked; }
+bool TMavaLoadCaseItem::IsFixed() const {
+  return TemplateItem || PlacementItem || Owner->Locked || (WeightItem() && FWeightItem->FixedInConditions);
+}
 
 void TMavaLoadCaseItem::JoinWeightGroup(TMavaWeightGroup* Group) {
   if (Group == FWeightGroup) return;
@@ -345,6 +559,7 @@ void TMavaLoadCaseItem::SetKind(std::uint8_t K) {
     FTank = nullptr;
     FFilter = nullptr;
     FCrane = nullptr;
+    FWeightItem = nullptr;
   }
   FKind = K;
   SetResultsValid(false);
@@ -360,8 +575,8 @@ void TMavaLoadCaseItem::SetWeight(double X) {
     SetResultsValid(false);
   }
   // A weight-list item keeps a weight of its own only when its entry asks
-  // for one; entries are not built yet, so it keeps none.
-  if (FKind != ikWeightlist) Weight = X;
+  // for one.
+  if (FKind != ikWeightlist || (FWeightItem && FWeightItem->HasOwnWeightPerCondition())) Weight = X;
   if (FKind == ikCrane || FKind == ikAFrame) ResetCraneState(false);
   CommonChange();
 }

@@ -16,10 +16,9 @@
 // alone. Templates never form a cycle: the setter and the reader refuse a
 // condition as its own ancestor.
 //
-// Weight-list entries, containers, general cargo objects and their models
-// are not built yet: an item cannot link to them, and the records of their
-// lists are written empty; a file that holds any of them is refused (the
-// buffer's read error).
+// Containers, general cargo objects and their models are not built yet: an
+// item cannot link to them, and the records of their lists are written
+// empty; a file that holds any of them is refused (the buffer's read error).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -36,8 +35,10 @@ class TMavaFileBuffer;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
+class TMavaLoadCaseItem;
 class TMavaLoadCaseList;
 class TMavaTank;
+class TMavaWeightItem;
 class TTavren;
 class TTavrenBase;
 class IMavaCriterionSection;
@@ -83,6 +84,19 @@ public:
   void SaveBinary(TMavaFileBuffer& Buffer, int Version) const;
 };
 
+// What a light-ship filter sums: weight, centre and longitudinal extent.
+struct TMavaWeightSum {
+  double Weight = 0.0;
+  T3DCoordinate Centre;
+  double AftLimit = 0.0, ForwardLimit = 0.0;
+};
+// Weight and the three inertia sums about a reference point (x: about the
+// longitudinal axis, y: transverse, z: vertical).
+struct TMavaInertiaSums {
+  double Weight = 0.0;
+  T3DCoordinate Inertia;
+};
+
 // A named choice of the light-ship weight groups.
 class TMavaLightshipFilter {
 public:
@@ -94,9 +108,32 @@ public:
   std::vector<TMavaWeightGroup*> Groups;
 
   void Clear();
+  // Trimmed of characters below 33; a change marks the model modified.
+  void SetName(const std::string& Value);
+  // A change marks the model modified and starts the list from all the
+  // model's lightship groups.
+  void SetUseAllLightshipGroups(bool Value);
+  // Only while UseAllLightshipGroups is off, and once.
+  void AddGroup(TMavaWeightGroup* Group);
+  // The groups the filter admits: with UseAllLightshipGroups every
+  // lightship group of the model in the model's order.
+  std::vector<TMavaWeightGroup*> AdmittedGroups() const;
   // Takes the group out; a change makes every calculated condition of the
   // list not calculated.
   void RemoveGroup(const TMavaWeightGroup* Group);
+  // The weight-list entries of admitted lightship groups, in list order.
+  std::vector<TMavaWeightItem*> CollectEntries() const;
+  // With a condition: its items that the lightship holds (placed items of
+  // lightship objects, cranes and A-frames in use).
+  std::vector<TMavaLoadCaseItem*> CollectItems(const TMavaLoadCase* Condition) const;
+  // The sum over what the filter collects. Without a condition the
+  // lightship moveable objects (IncludeMoveable) and the cranes in their
+  // first stowage position (IncludeCranes, worked out on copies so that the
+  // model does not change) count too. Contributions of 1e-5 or less are
+  // left out, limits included.
+  TMavaWeightSum GetWeight(const TMavaLoadCase* Condition, bool IncludeMoveable, bool IncludeCranes) const;
+  // Adds what the filter collects to the sums about Reference.
+  void AddInertia(const TMavaLoadCase* Condition, const T3DCoordinate& Reference, TMavaInertiaSums& Sums) const;
   void LoadBinary(TMavaFileBuffer& Buffer);
   void SaveBinary(TMavaFileBuffer& Buffer) const;
 };
@@ -175,6 +212,8 @@ public:
   // --- links (nil when the kind does not match)
   TMavaTank* Tank() const;
   TMavaLightshipFilter* LightshipFilter() const;
+  // "Weightlist": the entry of the list's weight list.
+  TMavaWeightItem* WeightItem() const;
   // "Crane" or "A-frame": the gear (a crane or an A-frame of the list).
   TMavaLoadCraneBase* Crane() const;
   // The crane position index when it names one of the crane's positions,
@@ -184,6 +223,11 @@ public:
   // non-tank item a tank-liquid item and gives its density).
   void SetLinkedObject(TMavaTank* Value);
   void SetLightshipFilter(TMavaLightshipFilter* Value);
+  // Makes the item a "Weightlist" item of the entry, in the entry's group.
+  void SetLinkedObject(TMavaWeightItem* Value);
+  // The entry goes: the item keeps its values as a point load (its own
+  // weight when the entry gave it one) and the condition is not calculated.
+  void TurnIntoPointLoad();
   // A crane makes the item a "Crane", an A-frame an "A-frame" item, both
   // with a hook drop of 2.
   void SetLinkedObject(TMavaLoadCraneBase* Value);
@@ -191,6 +235,7 @@ public:
   void LinkTank(TMavaTank* Value) { FTank = Value; }
   void LinkFilter(TMavaLightshipFilter* Value) { FFilter = Value; }
   void LinkCrane(TMavaLoadCraneBase* Value) { FCrane = Value; }
+  void LinkWeightItem(TMavaWeightItem* Value) { FWeightItem = Value; }
 
   // --- what it weighs
   std::string GetName() const;
@@ -216,6 +261,18 @@ public:
   // weight, at least 1e-6) above the tank's threshold in modes 0, 1 and 5;
   // every other item gives true.
   bool FreeSurfaceSuppressed() const;
+
+  // --- the calculation of tank contents (MavaLoadCaseItemCalc.cpp)
+  // The result block for the condition's floating position, for tank kinds
+  // from the tank's geometry: the liquid plane normal to the waterplane
+  // (the shift of liquids included, or sliding cargo) or horizontal (solid
+  // spoil, free-surface modes 1, 2 and 5), the contents' weight and centre
+  // from the level search, the free-surface moment at upright; the upright
+  // copy at upright (and zero trim when the option asks for it). The tank's
+  // density is the item's for the duration, restored also on exceptions.
+  void CalculateTank();
+  // The free-surface moments for a liquid plane at a floating position.
+  void CalculateAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position);
 
   // --- setters: each marks a calculated condition not calculated
   void SetKind(std::uint8_t Value);
@@ -256,6 +313,7 @@ private:
   TMavaTank* FTank = nullptr;
   TMavaLightshipFilter* FFilter = nullptr;
   TMavaLoadCraneBase* FCrane = nullptr;
+  TMavaWeightItem* FWeightItem = nullptr;
   TMavaWeightGroup* FWeightGroup = nullptr;
 };
 
@@ -343,6 +401,37 @@ public:
   void ResetFloatingPosition();
   TMavaHydrostaticCalc& HydrostaticCalc() const { return *FHydrostaticCalc; }
   TMavaLoadCaseSolution Solution;
+
+  // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
+  // lightship moveable object without ballast index is skipped: the
+  // lightship item holds its weight. A crane or A-frame item counts as a
+  // point load at its hook (the gear's rope point as the gear stands, less
+  // the item's hook drop) until the items carry the gear's weight arrays.
+  double TotalWeight() const;
+  T3DCoordinate CentreOfGravity() const;
+  // What floats the condition: every placed item on a lightship object is
+  // left out; never negative.
+  double EquilibriumWeight() const;
+  // Tank items' upright free-surface moments, point loads' and weight-list
+  // items' own.
+  double TotalFreeSurfaceMoment() const;
+  // The first "Lightship" item's.
+  double LightshipWeight() const;
+  T3DCoordinate LightshipCentreOfGravity() const;
+  double Deadweight() const;
+  T3DCoordinate DeadweightCentreOfGravity() const;
+  // About the centre of gravity; the zero point without weight.
+  T3DCoordinate RadiiOfGyration() const;
+  double SuspendedWeight() const;
+  T3DCoordinate SuspensionPoint() const;
+  bool HasSuspendedLoads() const;
+  struct TGroupTotals {
+    double Weight = 0.0, FreeSurfaceMoment = 0.0;
+    T3DCoordinate Centre;
+    bool HasFreeSurface = false;
+  };
+  // False when no item of the group contributed.
+  bool WeightGroupTotals(const TMavaWeightGroup* Group, TGroupTotals& Totals) const;
 
   // --- criteria sets of the project (not owned)
   std::vector<IMavaCriterionSection*> CriterionSections;

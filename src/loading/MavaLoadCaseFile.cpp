@@ -221,7 +221,8 @@ void TMavaLoadCaseItem::LoadFromStream(TMavaFileBuffer& B) {
       FCrane = List.Cranes.Items(Index);
     else if (FKind == ikAFrame)
       FCrane = List.AFrames.Items(Index);
-    // Weight-list entries are not built: no link.
+    else if (FKind == ikWeightlist)
+      FWeightItem = List.WeightItem(Index);
   }
   if (v < Fv346 && HasTankResults(FKind) && FTank) Density = FTank->GetDensity();
   B.LoadCoordinate(CentreOfGravity);
@@ -324,6 +325,8 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
       Index = List.Cranes.IndexOf(FCrane);
     else if (FKind == ikAFrame)
       Index = List.AFrames.IndexOf(FCrane);
+    else if (FKind == ikWeightlist)
+      Index = List.IndexOfWeightItem(FWeightItem);
     B.AddInteger(1);
     B.AddInteger(Index);
   }

@@ -265,6 +265,7 @@ TMavaLoadCaseList::~TMavaLoadCaseList() {
   Cranes.Clear();
   FMoveableObjects.clear();
   FFilters.clear();
+  FWeightItems.clear();
 }
 
 void TMavaLoadCaseList::Clear() {
@@ -275,6 +276,7 @@ void TMavaLoadCaseList::Clear() {
   Cranes.Clear();
   FMoveableObjects.clear();
   FFilters.clear();
+  FWeightItems.clear();
   Display.Reset();
   Options.Clear();
   ContainerArrangement.Clear();
@@ -420,6 +422,41 @@ TMavaWeightGroup* TMavaLoadCaseList::MiscellaneousGroup() {
     FMiscellaneous->SetDescription(Translate("Miscellaneous"));
   }
   return FMiscellaneous;
+}
+
+TMavaWeightGroup* TMavaLoadCaseList::LightshipReadGroup() {
+  if (!FLightshipRead) {
+    FLightshipRead = TTavrenBase::Create<TMavaWeightGroup>(Owner).release();
+    FLightshipRead->SetDescription(Translate("Lightship"));
+    FLightshipRead->PartOfLightShip = true;
+  }
+  return FLightshipRead;
+}
+
+// --- the weight list ----------------------------------------------------------------
+
+TMavaWeightItem* TMavaLoadCaseList::WeightItem(std::int32_t Index) const {
+  return Index >= 0 && Index < WeightItemCount() ? FWeightItems[static_cast<std::size_t>(Index)].get() : nullptr;
+}
+
+std::int32_t TMavaLoadCaseList::IndexOfWeightItem(const TMavaWeightItem* Item) const {
+  for (std::size_t i = 0; i < FWeightItems.size(); ++i)
+    if (FWeightItems[i].get() == Item) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+TMavaWeightItem* TMavaLoadCaseList::AddWeightItem() {
+  FWeightItems.push_back(std::make_unique<TMavaWeightItem>(this));
+  return FWeightItems.back().get();
+}
+
+void TMavaLoadCaseList::RemoveWeightItem(TMavaWeightItem* Item) {
+  for (std::int32_t c = 0; c < Count(); ++c) {
+    TMavaLoadCase* C = LoadCase(c);
+    for (std::int32_t i = 0; i < C->ItemCount(); ++i)
+      if (C->Item(i)->WeightItem() == Item) C->Item(i)->LinkWeightItem(nullptr);
+  }
+  std::erase_if(FWeightItems, [Item](const std::unique_ptr<TMavaWeightItem>& P) { return P.get() == Item; });
 }
 
 // --- IMavaMoveableObjectOwner --------------------------------------------------------

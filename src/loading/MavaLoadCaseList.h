@@ -8,7 +8,7 @@
 //
 // The section is one stream without lengths (see docs/architecture.md,
 // "Loading conditions"): the lists whose classes are not built yet
-// (weight-list entries, cargo models, the stowage bays, containers and
+// (cargo models, the stowage bays, containers and
 // general cargo objects) are written empty, each by one function of
 // MavaLoadCaseListFile.cpp, and a file that holds an entry of one of them is
 // refused with the buffer's read error.
@@ -21,6 +21,7 @@
 #include "loading/MavaCrane.h"
 #include "loading/MavaLoadCase.h"
 #include "loading/MavaLoadCaseDrawings.h"
+#include "loading/MavaWeightItem.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaLoadCaseListBase.h"
 #include "model/MavaLoadicatorData.h"
@@ -135,6 +136,15 @@ public:
   // --- moveable objects (owned)
   TMavaMoveableObjectList* AddMoveableObject();
 
+  // --- the weight list (owned; nil out of range)
+  std::int32_t WeightItemCount() const { return static_cast<std::int32_t>(FWeightItems.size()); }
+  TMavaWeightItem* WeightItem(std::int32_t Index) const;
+  std::int32_t IndexOfWeightItem(const TMavaWeightItem* Item) const;
+  TMavaWeightItem* AddWeightItem();
+  // Takes the entry out of the list and destroys it (its Delete does the
+  // upkeep of the items that use it first).
+  void RemoveWeightItem(TMavaWeightItem* Item);
+
   // --- legacy tank entries of an old file, emptied once it is read
   std::vector<TMavaLegacyTankEntry> LegacyTankEntries;
 
@@ -187,13 +197,18 @@ public:
   // The group "Miscellaneous" that a file read gives to items without one;
   // made on first need, appended to the model's groups when the read ends.
   TMavaWeightGroup* MiscellaneousGroup();
+  // The same for "Lightship": weight-list entries of old files flagged as
+  // lightship and read without a group.
+  TMavaWeightGroup* LightshipReadGroup();
 
 private:
   friend class TMavaLoadCaseListFile;
   std::vector<std::unique_ptr<TMavaLoadCase>> FLoadCases;
   std::vector<std::unique_ptr<TMavaLightshipFilter>> FFilters;
   std::vector<std::unique_ptr<TMavaMoveableObjectList>> FMoveableObjects;
+  std::vector<std::unique_ptr<TMavaWeightItem>> FWeightItems;
   TMavaWeightGroup* FMiscellaneous = nullptr;  // only while a file is read
+  TMavaWeightGroup* FLightshipRead = nullptr;  // only while a file is read
   bool FReading = false;
 };
 

@@ -1,7 +1,6 @@
 // The list's section of the model file. Each list of the stream has one
 // reader and one writer here, so that the lists still written empty
-// (weight-list entries, cargo models) can take their records in one place
-// each.
+// (cargo models) can take their records in one place each.
 #include <algorithm>
 
 #include "foundation/MavaFileBuffer.h"
@@ -28,8 +27,21 @@ public:
   void SaveCranes(TMavaFileBuffer& B) { L.Cranes.SaveBinary(B); }
   void LoadAFrames(TMavaFileBuffer& B) { L.AFrames.LoadBinary(B, &L); }
   void SaveAFrames(TMavaFileBuffer& B) { L.AFrames.SaveBinary(B); }
-  void LoadWeightItems(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
-  void SaveWeightItems(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
+  void LoadWeightItems(TMavaFileBuffer& B) {
+    const std::int64_t f = B.SinglePrecision ? 4 : 8;
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 4 + 6 * f + 1)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      TMavaWeightItem* W = L.AddWeightItem();
+      W->LoadBinary(B);
+      if (!W->WeightGroup()) W->JoinWeightGroup(W->LegacyLightship ? L.LightshipReadGroup() : L.MiscellaneousGroup());
+    }
+  }
+  void SaveWeightItems(TMavaFileBuffer& B) {
+    B.AddInteger(L.WeightItemCount());
+    for (const auto& W : L.FWeightItems) W->SaveBinary(B);
+  }
   void LoadCargoModels(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
   void SaveCargoModels(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
 
@@ -207,16 +219,17 @@ void TMavaLoadCaseList::LoadBinary(TMavaFileBuffer& Source) {
   OnLoadCaseChange = nullptr;
   Clear();
   FReading = true;
-  FMiscellaneous = nullptr;
+  FMiscellaneous = FLightshipRead = nullptr;
   TMavaLoadCaseListFile(*this).Load(Source);
-  // The group made for this read joins the model's groups when it was used.
-  if (FMiscellaneous) {
-    if (FMiscellaneous->Count() > 0)
-      Owner->WeightGroups.Add(FMiscellaneous);
-    else
-      delete FMiscellaneous;
-    FMiscellaneous = nullptr;
-  }
+  // The groups made for this read join the model's groups when they were used.
+  for (TMavaWeightGroup** G : {&FLightshipRead, &FMiscellaneous})
+    if (*G) {
+      if ((*G)->Count() > 0)
+        Owner->WeightGroups.Add(*G);
+      else
+        delete *G;
+      *G = nullptr;
+    }
   FReading = false;
   // The loading-computer data's tank numbers name tanks of the list read.
   if (TMavaTankList* Tanks = TankListOf(Owner); Tanks && Owner->LoadicatorData &&

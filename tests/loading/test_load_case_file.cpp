@@ -76,6 +76,11 @@ void LcfExpectItem(const TMavaLoadCaseItem& Was, TMavaLoadCaseItem& Is, int v, c
     ASSERT_NE(Is.GetWeightGroup(), nullptr);
     EXPECT_EQ(Is.GetWeightGroup()->Description(), "Deck stores");
   }
+  // Files before 25 hold no weight list.
+  if (k == ikWeightlist && v >= 25) {
+    ASSERT_NE(Is.WeightItem(), nullptr);
+    EXPECT_EQ(Is.GetName(), "Spare anchor");
+  }
   if (v >= 39 && (k == ikCrane || k == ikAFrame)) {
     const TMavaCraneProperties &A = Was.CraneProperties, &B = Is.CraneProperties;
     EXPECT_NEAR(B.FirstAngle, A.FirstAngle, Tol * 100);
@@ -409,7 +414,6 @@ TEST(LoadCaseFile, ListsNotBuiltYetAreRefusedWhenTheyHoldAnEntry) {
   L.SaveBinary(Whole);
   // The condition count is the last integer; before it the legacy entries,
   // the weight items, the cargo models.
-  const std::int64_t WeightItems = Whole.Size() - 12;
   const std::int64_t CargoModels = Whole.Size() - 16;
   TMavaFileBuffer Q;
   Q.Version = 384;
@@ -417,7 +421,7 @@ TEST(LoadCaseFile, ListsNotBuiltYetAreRefusedWhenTheyHoldAnEntry) {
   L.Options.SaveToStream(Q);
   L.ContainerArrangement.SaveBinary(Q);
   const std::int64_t Bays = Q.Size() - 4;
-  for (std::int64_t At : {WeightItems, CargoModels, Bays}) {
+  for (std::int64_t At : {CargoModels, Bays}) {
     SCOPED_TRACE("offset " + std::to_string(At));
     TLcfSection S(384);
     S.B.AddData(Whole.GetBytes(), Whole.Size());

@@ -47,6 +47,13 @@ TLoadCaseExample BuildLoadCaseExample(TTavren& M) {
   L.Options.CalculateFSMEvenKeel = false;
   for (int i = 0; i < 13; i += 2) L.Display.Flags[i] = false;
   L.LightshipFilter(0)->Name = "Lightship incl. cranes";
+  // A weight-list entry for the "Weightlist" items.
+  TMavaWeightItem* Entry = L.AddWeightItem();
+  Entry->Name = "Spare anchor";
+  Entry->Weight = 4.0;
+  Entry->CentreOfGravity = {60.0, 0.0, 7.5};
+  Entry->WeightPerCondition = true;
+  Entry->SetWeightGroup(E.Group);
   TMavaLoadCraneBase* Crane = L.Cranes.AddNew(&L);
   Crane->Name = "Provision crane";
   Crane->Positions.push_back({"Aft", {10.0, 4.0, 8.0}});
@@ -83,6 +90,7 @@ TLoadCaseExample BuildLoadCaseExample(TTavren& M) {
     if (!IsTankKind(k) && k != ikLightship) I->SetWeightGroup(E.Group);
     if (k == ikCrane) I->LinkCrane(Crane);
     if (k == ikAFrame) I->LinkCrane(AFrame);
+    if (k == ikWeightlist) I->LinkWeightItem(Entry);
     if (k == ikCrane || k == ikAFrame) {
       TMavaCraneProperties& C = I->CraneProperties;
       C.PositionIndex = k == ikCrane ? 1 : 0;

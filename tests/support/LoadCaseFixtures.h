@@ -2,7 +2,8 @@
 // A model whose loading conditions use every part of their section: a
 // weight group, two tanks, a moveable object with a tank part, three
 // conditions (a template, one derived from it, one locked default), items
-// of the kinds 0 to 12, and options and display flags off their defaults.
+// of the kinds 0 to 12 (the weight-list item linked to an entry), and
+// options and display flags off their defaults.
 #include "loading/MavaLoadCaseList.h"
 #include "model/TavrenUnit.h"
 

@@ -1,0 +1,213 @@
+// The sums of a condition's items: displacement, centre of gravity,
+// lightship and deadweight, free-surface moments, radii of gyration,
+// suspended loads and the totals per weight group.
+#include <cmath>
+#include <vector>
+
+#include "loading/MavaCrane.h"
+#include "loading/MavaLoadCase.h"
+#include "loading/MavaLoadCaseList.h"
+
+namespace {
+
+struct TSumPart {
+  double Weight;
+  T3DCoordinate At;
+};
+
+bool OnLightshipObject(const TMavaLoadCaseItem& I) {
+  if (!I.IsPlaced() || !I.Position->Owner) return false;
+  const TMavaWeightGroup* G = I.Position->Owner->WeightGroup;
+  return G && G->PartOfLightShip;
+}
+
+bool Skipped(const TMavaLoadCaseItem& I) { return OnLightshipObject(I) && I.BallastIndex == 255; }
+
+bool IsGear(const TMavaLoadCaseItem& I) { return I.Kind() == ikCrane || I.Kind() == ikAFrame; }
+
+// Where the load of a crane or A-frame item hangs.
+T3DCoordinate HookOf(const TMavaLoadCaseItem& I) {
+  TMavaLoadCraneBase* C = I.Crane();
+  if (!C) return I.GetCentreOfGravity();
+  T3DCoordinate P = C->RopePoint();
+  P.Z -= I.CraneProperties.HookDrop;
+  return P;
+}
+
+// The condition's part of a placed item with a ballast index.
+double PlacedWeight(const TMavaLoadCaseItem& I) {
+  double Lightship = 0.0, Condition = 0.0;
+  I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
+  return Condition;
+}
+
+TSumPart PartOf(const TMavaLoadCaseItem& I) {
+  if (IsGear(I)) return {I.GetWeight(), HookOf(I)};
+  if (I.IsPlaced() && I.BallastIndex != 255) return {PlacedWeight(I), I.GetCentreOfGravity()};
+  return {I.GetWeight(), I.GetCentreOfGravity()};
+}
+
+struct TMoments {
+  double W = 0.0;
+  T3DCoordinate M;
+  void Add(double w, const T3DCoordinate& P) {
+    W += w;
+    M.X += w * P.X;
+    M.Y += w * P.Y;
+    M.Z += w * P.Z;
+  }
+  T3DCoordinate Centre() const { return W != 0.0 ? T3DCoordinate{M.X / W, M.Y / W, M.Z / W} : T3DCoordinate{}; }
+};
+
+TMoments Moments(const TMavaLoadCase& C) {
+  TMoments S;
+  for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *C.Item(i);
+    if (Skipped(I)) continue;
+    const TSumPart P = PartOf(I);
+    S.Add(P.Weight, P.At);
+  }
+  return S;
+}
+
+const TMavaLoadCaseItem* FirstLightshipItem(const TMavaLoadCase& C) {
+  for (std::int32_t i = 0; i < C.ItemCount(); ++i)
+    if (C.Item(i)->Kind() == ikLightship) return C.Item(i);
+  return nullptr;
+}
+
+double UprightFreeSurface(const TMavaLoadCaseItem& I) { return I.UprightResults[MavaItemResult::FreeSurfaceMoment]; }
+
+}  // namespace
+
+double TMavaLoadCase::TotalWeight() const { return Moments(*this).W; }
+
+T3DCoordinate TMavaLoadCase::CentreOfGravity() const { return Moments(*this).Centre(); }
+
+double TMavaLoadCase::EquilibriumWeight() const {
+  double W = 0.0;
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *Item(i);
+    if (!OnLightshipObject(I)) W += I.GetWeight();
+  }
+  return std::max(W, 0.0);
+}
+
+double TMavaLoadCase::TotalFreeSurfaceMoment() const {
+  double Sum = 0.0;
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *Item(i);
+    switch (I.Kind()) {
+      case ikTankLiquid:
+      case ikTankSolid:
+      case ikSolidSpoil:
+      case ikSlidingCargo:
+        Sum += UprightFreeSurface(I);
+        break;
+      case ikPointLoad:
+      case ikWeightlist:
+        Sum += I.GetFreeSurfaceMoment();
+        break;
+      default:
+        break;
+    }
+  }
+  return Sum;
+}
+
+double TMavaLoadCase::LightshipWeight() const {
+  const TMavaLoadCaseItem* I = FirstLightshipItem(*this);
+  return I ? I->GetWeight() : 0.0;
+}
+
+T3DCoordinate TMavaLoadCase::LightshipCentreOfGravity() const {
+  const TMavaLoadCaseItem* I = FirstLightshipItem(*this);
+  return I ? I->GetCentreOfGravity() : T3DCoordinate{};
+}
+
+double TMavaLoadCase::Deadweight() const { return TotalWeight() - LightshipWeight(); }
+
+T3DCoordinate TMavaLoadCase::DeadweightCentreOfGravity() const {
+  const TMoments All = Moments(*this);
+  const double Wl = LightshipWeight();
+  const double Dw = All.W - Wl;
+  if (Dw == 0.0) return {};
+  const T3DCoordinate Gl = LightshipCentreOfGravity();
+  return T3DCoordinate{(All.M.X - Wl * Gl.X) / Dw, (All.M.Y - Wl * Gl.Y) / Dw, (All.M.Z - Wl * Gl.Z) / Dw};
+}
+
+T3DCoordinate TMavaLoadCase::RadiiOfGyration() const {
+  const T3DCoordinate G = CentreOfGravity();
+  TMavaInertiaSums S;
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *Item(i);
+    if (Skipped(I)) continue;
+    if (I.Kind() == ikLightship) {
+      // The lightship's own spread, entry by entry, not its sum at one point.
+      if (const TMavaLightshipFilter* F = I.LightshipFilter()) F->AddInertia(this, G, S);
+      continue;
+    }
+    const TSumPart P = PartOf(I);
+    const double dx = P.At.X - G.X, dy = P.At.Y - G.Y, dz = P.At.Z - G.Z;
+    S.Weight += P.Weight;
+    S.Inertia.X += P.Weight * (dy * dy + dz * dz);
+    S.Inertia.Y += P.Weight * (dx * dx + dz * dz);
+    S.Inertia.Z += P.Weight * (dx * dx + dy * dy);
+  }
+  if (S.Weight == 0.0) return {};
+  auto Root = [&](double V) { return std::sqrt(std::max(V / S.Weight, 0.0)); };
+  return T3DCoordinate{Root(S.Inertia.X), Root(S.Inertia.Y), Root(S.Inertia.Z)};
+}
+
+namespace {
+TMoments Suspended(const TMavaLoadCase& C) {
+  TMoments S;
+  for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *C.Item(i);
+    if (IsGear(I))
+      S.Add(I.GetWeight(), HookOf(I));
+    else if (I.Kind() == ikCraneLoad)
+      S.Add(I.GetWeight(), I.GetCentreOfGravity());
+  }
+  return S;
+}
+}  // namespace
+
+double TMavaLoadCase::SuspendedWeight() const { return Suspended(*this).W; }
+
+T3DCoordinate TMavaLoadCase::SuspensionPoint() const { return Suspended(*this).Centre(); }
+
+bool TMavaLoadCase::HasSuspendedLoads() const {
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *Item(i);
+    if ((IsGear(I) || I.Kind() == ikCraneLoad) && I.GetWeight() > 1e-4) return true;
+  }
+  return false;
+}
+
+bool TMavaLoadCase::WeightGroupTotals(const TMavaWeightGroup* Group, TGroupTotals& T) const {
+  T = TGroupTotals{};
+  TMoments S;
+  bool Any = false;
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    TMavaLoadCaseItem& I = *Item(i);
+    if (I.GetWeightGroup() != Group || OnLightshipObject(I)) continue;
+    Any = true;
+    if (IsGear(I)) {
+      S.Add(I.GetWeight(), HookOf(I));
+      continue;
+    }
+    S.Add(I.GetWeight(), I.GetCentreOfGravity());
+    if (I.Kind() == ikTankLiquid || I.Kind() == ikSlidingCargo) {
+      T.FreeSurfaceMoment += UprightFreeSurface(I);
+      T.HasFreeSurface = true;
+    } else if (I.Kind() == ikPointLoad || I.Kind() == ikWeightlist) {
+      const double M = I.GetFreeSurfaceMoment();
+      T.FreeSurfaceMoment += M;
+      if (std::fabs(M) > 1e-5) T.HasFreeSurface = true;
+    }
+  }
+  T.Weight = S.W;
+  T.Centre = S.Centre();
+  return Any;
+}
