@@ -17,6 +17,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "drawing/MavaViewportServices.h"
@@ -312,7 +313,7 @@ TMavaIntersection::~TMavaIntersection() = default;
 
 void TMavaIntersection::Clear() {
   Items.clear();
-  MirroredItems.clear();
+  DropDrawing();
   HalvesJoined = false;
   Build = false;
   ShowCurvature = false;
@@ -324,7 +325,7 @@ void TMavaIntersection::Clear() {
 void TMavaIntersection::SetBuild(bool Value) {
   if (!Value) {
     Items.clear();
-    MirroredItems.clear();
+    DropDrawing();
     HalvesJoined = false;
   }
   Build = Value;
@@ -483,7 +484,7 @@ void TMavaIntersection::OrientCurves() {
     }
     if (Sum < 0) C->InvertDirection();
   }
-  MirroredItems.clear();
+  DropDrawing();
 }
 
 std::vector<std::unique_ptr<TMavaIntersection>>* TMavaIntersection::OwnerList() const {
@@ -509,14 +510,69 @@ bool TMavaIntersection::Delete(bool Redraw) {
   return true;  // Self goes here: nothing of this object is used after it
 }
 
+void TMavaIntersection::DropDrawing() {
+  MirroredItems.clear();
+  Lines.Clear();
+  LinesReady = false;
+}
+
+void TMavaIntersection::PrepareLines() {
+  if (!Build || LinesReady) return;
+  MavaPaintScope::NoteWork(TMavaBuildWork::Intersection);
+  Lines.Clear();
+  TFloatArray Parameters;
+  for (auto& C : Items) {
+    // The samples of a frame without the curvature plot.
+    C->SetFragments(500);
+    std::int32_t Count = 0;
+    C->GetParameterArray(Parameters, Count);
+    if (Count < 2) continue;
+    const auto First = (std::uint32_t)Lines.Vertices.size();
+    for (std::int32_t k = 0; k < Count; ++k) {
+      const T3DCoordinate P = C->Value(Parameters[(std::size_t)k]);
+      TMavaOpenGLVertex V;
+      V.SetPosition(P.X, P.Y, P.Z);
+      Lines.Vertices.push_back(V);
+    }
+    for (std::int32_t k = 1; k < Count; ++k) {
+      Lines.Indices.push_back(First + (std::uint32_t)k - 1);
+      Lines.Indices.push_back(First + (std::uint32_t)k);
+    }
+  }
+  Lines.Changed();
+  LinesReady = true;
+}
+
 void TMavaIntersection::Draw(IMavaOpenGLViewport& Viewport) {
-  EnsureBuilt();
+  if (!Build) {
+    // Cutting the hull is the update's work, never a frame's.
+    Owner->ScheduleDrawingUpdate();
+    return;
+  }
   const auto& Prefs = *Owner->Preferences;
   const auto& Display = *Owner->Display;
   const bool Curvature = Display.ShowCurvature() && ShowCurvature;
   const TMavaView View = Viewport.GetView();
   const bool BodyPlan = (View == VFront || View == VAft) && Display.ModelView() != TMavaModelView::MvBoth;
   const bool Mirror = !BodyPlan && Display.ModelView() == TMavaModelView::MvBoth && !BothSides;
+  if (!BodyPlan && !Curvature && !SampleCurvesInFrames) {
+    if (LinesReady) {
+      if (Lines.Indices.empty()) return;
+      const TColor Colour = Selected ? Prefs.SelectColor : GetColor();
+      Viewport.SetColor(GetRValue(Colour), GetGValue(Colour), GetBValue(Colour), 255);
+      const bool Lighting = Viewport.GetLighting();
+      if (Lighting) Viewport.SetLighting(false);
+      // Widths as the curves' own drawing gives them (a pen width in points).
+      Viewport.SetLineWidth(float(ScreenMetrics().PixelsPerInch) * (Selected ? 2.0f : 1.0f) / 96.0f);
+      const TMavaGLIndexRange All{0, (std::uint32_t)Lines.Indices.size()};
+      Viewport.DrawBufferedLines(Lines, {&All, 1}, false);
+      if (Mirror) Viewport.DrawBufferedLines(Lines, {&All, 1}, true);
+      if (Lighting) Viewport.SetLighting(true);
+      return;
+    }
+    // Drawn by sampling below this once; the update builds the lines.
+    Owner->ScheduleDrawingUpdate();
+  }
   if (Mirror && MirroredItems.size() != Items.size()) {
     // The mirrored half is kept with the curves, so that a repaint rebuilds nothing.
     MirroredItems.clear();
@@ -563,7 +619,7 @@ void TMavaIntersection::DrawInAllViewports() {
 // --- area properties ---------------------------------------------------------------------
 
 void TMavaIntersection::PrepareAreaCurves() {
-  MirroredItems.clear();
+  DropDrawing();
   if (IntersectionType != FiButtock && !BothSides && !HalvesJoined) {
     const std::size_t n = Items.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -809,7 +865,7 @@ void TMavaIntersection::CalculateArea(const T3DPlane& WaterPlane, double& Area, 
   const bool Transform = Calculation && IntersectionType != FiStation;
   if (Transform) {
     EnsureBuilt();
-    MirroredItems.clear();
+    DropDrawing();
     for (auto& C : Items)
       for (std::int32_t i = 0; i < C->GetNumberOfPoints(); ++i)
         C->FSetPoint(i, Calculation->ShipToFloating(C->GetPoint(i)));
@@ -875,7 +931,7 @@ void TMavaIntersection::LoadBinary(TMavaFileBuffer& Buffer) {
   bool Built = false;
   Buffer.LoadBoolean(Built);
   Items.clear();
-  MirroredItems.clear();
+  DropDrawing();
   HalvesJoined = false;
   std::int32_t NCurves = 0;
   Buffer.LoadInteger(NCurves);
