@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "foundation/FasterList.h"
@@ -513,33 +514,69 @@ bool TMavaIntersection::Delete(bool Redraw) {
 void TMavaIntersection::DropDrawing() {
   MirroredItems.clear();
   Lines.Clear();
+  BodyPlanLines.Clear();
   LinesReady = false;
 }
 
+namespace {
+
+void AppendPolyline(TMavaGLBufferedMesh& Mesh, std::span<const T3DCoordinate> Points) {
+  if (Points.size() < 2) return;
+  const auto First = (std::uint32_t)Mesh.Vertices.size();
+  for (const T3DCoordinate& P : Points) {
+    TMavaOpenGLVertex V;
+    V.SetPosition(P.X, P.Y, P.Z);
+    Mesh.Vertices.push_back(V);
+  }
+  for (std::uint32_t k = 1; k < (std::uint32_t)Points.size(); ++k) {
+    Mesh.Indices.push_back(First + k - 1);
+    Mesh.Indices.push_back(First + k);
+  }
+}
+
+void DrawLineMesh(IMavaOpenGLViewport& Viewport, TMavaGLBufferedMesh& Mesh, TColor Colour, float PenWidth,
+                  bool Mirror) {
+  if (Mesh.Indices.empty()) return;
+  Viewport.SetColor(GetRValue(Colour), GetGValue(Colour), GetBValue(Colour), 255);
+  const bool Lighting = Viewport.GetLighting();
+  if (Lighting) Viewport.SetLighting(false);
+  // Widths as the curves' own drawing gives them (a pen width in points).
+  Viewport.SetLineWidth(float(ScreenMetrics().PixelsPerInch) * PenWidth / 96.0f);
+  const TMavaGLIndexRange All{0, (std::uint32_t)Mesh.Indices.size()};
+  Viewport.DrawBufferedLines(Mesh, {&All, 1}, false);
+  if (Mirror) Viewport.DrawBufferedLines(Mesh, {&All, 1}, true);
+  if (Lighting) Viewport.SetLighting(true);
+}
+
+}  // namespace
+
+bool TMavaIntersection::LinesPrepared() const {
+  return !Build || (LinesReady && BodyPlanSplit == Owner->ProjectSettings->MidshipLocation());
+}
+
 void TMavaIntersection::PrepareLines() {
-  if (!Build || LinesReady) return;
+  if (!Build || LinesPrepared()) return;
   MavaPaintScope::NoteWork(TMavaBuildWork::Intersection);
   Lines.Clear();
+  BodyPlanLines.Clear();
+  BodyPlanSplit = Owner->ProjectSettings->MidshipLocation();
+  const T3DPlane Split{1, 0, 0, -BodyPlanSplit};
   TFloatArray Parameters;
+  std::vector<TMavaCoordinateArray> Pieces;
   for (auto& C : Items) {
     // The samples of a frame without the curvature plot.
     C->SetFragments(500);
     std::int32_t Count = 0;
     C->GetParameterArray(Parameters, Count);
-    if (Count < 2) continue;
-    const auto First = (std::uint32_t)Lines.Vertices.size();
-    for (std::int32_t k = 0; k < Count; ++k) {
-      const T3DCoordinate P = C->Value(Parameters[(std::size_t)k]);
-      TMavaOpenGLVertex V;
-      V.SetPosition(P.X, P.Y, P.Z);
-      Lines.Vertices.push_back(V);
-    }
-    for (std::int32_t k = 1; k < Count; ++k) {
-      Lines.Indices.push_back(First + (std::uint32_t)k - 1);
-      Lines.Indices.push_back(First + (std::uint32_t)k);
-    }
+    TMavaCoordinateArray Line;
+    for (std::int32_t k = 0; k < Count && k < (std::int32_t)Parameters.size(); ++k)
+      Line.push_back(C->Value(Parameters[(std::size_t)k]));
+    AppendPolyline(Lines, Line);
+    C->BodyplanPolylines(Split, Pieces);
+    for (const auto& P : Pieces) AppendPolyline(BodyPlanLines, P);
   }
   Lines.Changed();
+  BodyPlanLines.Changed();
   LinesReady = true;
 }
 
@@ -555,19 +592,10 @@ void TMavaIntersection::Draw(IMavaOpenGLViewport& Viewport) {
   const TMavaView View = Viewport.GetView();
   const bool BodyPlan = (View == VFront || View == VAft) && Display.ModelView() != TMavaModelView::MvBoth;
   const bool Mirror = !BodyPlan && Display.ModelView() == TMavaModelView::MvBoth && !BothSides;
-  if (!BodyPlan && !Curvature && !SampleCurvesInFrames) {
-    if (LinesReady) {
-      if (Lines.Indices.empty()) return;
-      const TColor Colour = Selected ? Prefs.SelectColor : GetColor();
-      Viewport.SetColor(GetRValue(Colour), GetGValue(Colour), GetBValue(Colour), 255);
-      const bool Lighting = Viewport.GetLighting();
-      if (Lighting) Viewport.SetLighting(false);
-      // Widths as the curves' own drawing gives them (a pen width in points).
-      Viewport.SetLineWidth(float(ScreenMetrics().PixelsPerInch) * (Selected ? 2.0f : 1.0f) / 96.0f);
-      const TMavaGLIndexRange All{0, (std::uint32_t)Lines.Indices.size()};
-      Viewport.DrawBufferedLines(Lines, {&All, 1}, false);
-      if (Mirror) Viewport.DrawBufferedLines(Lines, {&All, 1}, true);
-      if (Lighting) Viewport.SetLighting(true);
+  if (!Curvature && !SampleCurvesInFrames) {
+    if (LinesPrepared()) {
+      DrawLineMesh(Viewport, BodyPlan ? BodyPlanLines : Lines, Selected ? Prefs.SelectColor : GetColor(),
+                   Selected ? 2.0f : 1.0f, Mirror);
       return;
     }
     // Drawn by sampling below this once; the update builds the lines.

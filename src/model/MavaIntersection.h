@@ -106,7 +106,8 @@ public:
   // Samples the curves once into the line mesh a frame draws (outside
   // painting, from the model's PrepareDrawing).
   void PrepareLines();
-  bool LinesPrepared() const noexcept { return !Build || LinesReady; }
+  // Both meshes ready, the body plan's for the model's midship.
+  bool LinesPrepared() const;
   const TMavaGLBufferedMesh& LineMesh() const noexcept { return Lines; }
   // Draws every frame by sampling the curves as before the line mesh was
   // kept (a comparison for the tests and benchmarks).
@@ -147,6 +148,10 @@ private:
   // intersection; the mirrored half is the same mesh under a mirrored matrix.
   TMavaGLBufferedMesh Lines;
   bool LinesReady = false;
+  // The same for the body plan: split at midship (BodyPlanSplit), the
+  // pieces on the far side mirrored into the near one.
+  TMavaGLBufferedMesh BodyPlanLines;
+  double BodyPlanSplit = 0.0;
   T3DPlane FPlane{};
   bool Build = false;
   // The area calculation has added the mirrored half to Items and joined

@@ -23,6 +23,7 @@
 #include "foundation/MavaFileContainer.h"
 #include "geometry/MavaSpline.h"
 #include "model/MavaIntersection.h"
+#include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaGLDrawCalls.h"
@@ -342,7 +343,7 @@ TEST(ModelBuffersGL, IntersectionsFromKeptLinesLookAsWhenSampledInEveryFrame) {
   V.SetColor(0x202020);
   for (bool buffers : {false, true})
     for (TMavaModelView side : {TMavaModelView::MvPort, TMavaModelView::MvBoth})
-      for (TMavaView view : {VPerspective, VLeft, VTop})
+      for (TMavaView view : {VPerspective, VLeft, VTop, VFront})
         for (TMavaViewportMode mode : {VmWireFrame, VmShade}) {
           SCOPED_TRACE("mode " + std::to_string(int(mode)) + " view " + std::to_string(int(view)) + " side " +
                        std::to_string(int(side)) + " buffers " + std::to_string(buffers));
@@ -440,5 +441,13 @@ TEST(ModelBuffersGL, AFrameMeetingStaleLinesDrawsTheCurvesAndLeavesTheLinesToThe
   EXPECT_TRUE(M->Stations[1]->LinesPrepared());
   EXPECT_TRUE(M->DrawingPrepared());
   EXPECT_GT(MavaPaintScope::WorkDone(TMavaBuildWork::Intersection), done);
+  EXPECT_EQ(MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Intersection), before);
+  // The body plan's lines are split at midship: moving it makes them stale.
+  M->ProjectSettings->SetDefaultMidship(false);
+  M->ProjectSettings->SetMidshipLocation(M->ProjectSettings->MidshipLocation() + 0.1);
+  EXPECT_FALSE(M->Stations[1]->LinesPrepared());
+  V.grabFramebuffer();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(M->DrawingPrepared());
   EXPECT_EQ(MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Intersection), before);
 }
