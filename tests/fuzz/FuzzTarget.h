@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaVersionUnit.h"
 
 #define FUZZ_CHECK(Condition, What)                                  \
   do {                                                               \
@@ -45,6 +46,13 @@ inline void Fill(TMavaFileBuffer& B, const std::uint8_t* Data, std::size_t Size)
 // of these (with its precision), the rest is the record.
 inline std::uint16_t PickVersion(std::uint8_t Byte, const std::vector<std::uint16_t>& Versions) {
   return Versions[Byte % Versions.size()];
+}
+
+// A buffer set up as the model file of that version sets it: floats are
+// stored single below the precision change.
+inline void PrepareVersion(TMavaFileBuffer& B, std::uint16_t Version) {
+  B.Version = Version;
+  B.SinglePrecision = Version < SinglePrecisionBelowVersion;
 }
 
 // Decompression ceiling for fuzzing: large enough for every seed, small

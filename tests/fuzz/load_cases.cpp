@@ -5,6 +5,7 @@
 // conditions' section. Read, written, read and written again; both writes
 // agree.
 #include "FuzzTarget.h"
+#include "WeightGroupsFuzz.h"
 #include "foundation/MavaVersionUnit.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaWeightGroup.h"
@@ -29,28 +30,13 @@ void ResetModel(TTavren& M) {
   DestroyObjects(M.WeightGroups);
 }
 
-void Prepare(TMavaFileBuffer& B, std::uint16_t Version) {
-  B.Version = Version;
-  B.SinglePrecision = Version < SinglePrecisionBelowVersion;
-}
-
 // False when the reader refused the bytes.
 bool Load(TTavren& M, const std::uint8_t* Data, std::size_t Size, std::uint16_t Version) {
   ResetModel(M);
   TMavaFileBuffer B;
-  Prepare(B, Version);
+  fuzz::PrepareVersion(B, Version);
   fuzz::Fill(B, Data, Size);
-  if (Version >= Fv314) {
-    std::int32_t n = 0;
-    B.LoadInteger(n);
-    if (!B.CheckCount(n, 4 + 4 + 1)) return false;
-    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
-      TMavaWeightGroup* g = TTavrenBase::Create<TMavaWeightGroup>(&M).release();
-      M.WeightGroups.Add(g);
-      g->LoadBinary(B);
-    }
-  }
-  if (B.ReadError) return false;
+  if (!fuzz::LoadWeightGroups(M, B)) return false;
   M.TankList->LoadBinary(B);
   if (B.ReadError) return false;
   M.Loadcases->LoadBinary(B);
@@ -59,12 +45,9 @@ bool Load(TTavren& M, const std::uint8_t* Data, std::size_t Size, std::uint16_t 
 
 std::string Save(TTavren& M, std::uint16_t Version) {
   TMavaFileBuffer B;
-  Prepare(B, Version);
+  fuzz::PrepareVersion(B, Version);
   M.TankList->Reindex();
-  if (Version >= Fv314) {
-    B.AddInteger(M.WeightGroups.Count());
-    for (TTavrenBase* g : M.WeightGroups) g->SaveBinary(B);
-  }
+  fuzz::SaveWeightGroups(M, B);
   M.TankList->SaveBinary(B);
   M.Loadcases->SaveBinary(B);
   return fuzz::Bytes(B);
