@@ -96,6 +96,20 @@ void BM_HullFrameWithNetAndStations(benchmark::State& State) {
 }
 BENCHMARK(BM_HullFrameWithNetAndStations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same frame with the stations sampled from their splines in every
+// frame, as they were drawn before their lines were kept.
+void BM_HullFrameStationsSampledEachFrame(benchmark::State& State) {
+  THullModelScene scene;
+  if (!scene.Ready) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  TMavaIntersection::SampleCurvesInFrames = true;
+  for (auto _ : State) scene.V.Frame();
+  TMavaIntersection::SampleCurvesInFrames = false;
+}
+BENCHMARK(BM_HullFrameStationsSampledEachFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same content drawn the plainest way: one buffer and one call each for
 // the triangles (both halves), the net lines, the net points and the
 // station lines, lit and coloured alike.

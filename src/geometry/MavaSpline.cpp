@@ -539,6 +539,48 @@ void TMavaSpline::DrawGLBodyplan(IMavaOpenGLViewport& Viewport, const T3DPlane& 
   }
 }
 
+void TMavaSpline::BodyplanPolylines(const T3DPlane& SplitPlane, std::vector<TMavaCoordinateArray>& Pieces) {
+  Pieces.clear();
+  if (!Build) Rebuild();
+  if (NumberOfPoints < 2) return;
+  const double splitX = ProjectPointOnPlane(T3DCoordinate{}, SplitPlane).X;
+  TMavaIntersectionData crossings;
+  IntersectPlane(SplitPlane, crossings);
+  TFloatArray parameters;
+  std::int32_t count = 0;
+  auto piece = [&](bool Mirrored) {
+    TMavaCoordinateArray line;
+    line.reserve((std::size_t)std::max(count, 0));
+    for (std::int32_t k = 0; k < count && k < (std::int32_t)parameters.size(); ++k) {
+      T3DCoordinate p = Value(parameters[(std::size_t)k]);
+      if (Mirrored) p.Y = -p.Y;
+      line.push_back(p);
+    }
+    Pieces.push_back(std::move(line));
+  };
+  if (crossings.NumberOfIntersections == 0) {
+    const bool mirrored = IsMirroredInBodyPlan(Value(0.5), splitX);
+    GetParameterArray(parameters, count);
+    piece(mirrored);
+    return;
+  }
+  TFloatArray bounds{0.0};
+  for (std::int32_t i = 0; i < crossings.NumberOfIntersections; ++i) bounds.push_back(crossings.Parameters[i]);
+  bounds.push_back(1.0);
+  for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+    const double s = bounds[k], e = bounds[k + 1];
+    const double span = Fragments * (e - s);
+    const std::int32_t m = (span >= 2.0) ? static_cast<std::int32_t>(std::nearbyint(std::min(span, 1e6))) : 2;
+    parameters.clear();
+    for (std::int32_t j = 0; j < m; ++j) parameters.push_back(s + (e - s) * j / (m - 1));
+    for (std::int32_t i = 0; i < NumberOfPoints; ++i)
+      if (FParameters[i] > s && FParameters[i] < e) parameters.push_back(FParameters[i]);
+    count = static_cast<std::int32_t>(parameters.size());
+    SortFloatArray(parameters, count, true, true);
+    piece(IsMirroredInBodyPlan(Value((s + e) / 2.0), splitX));
+  }
+}
+
 double TMavaSpline::SimplifyWeight(std::int32_t I, double L2) const {
   if (I == 0 || I == NumberOfPoints - 1 || FKnuckles[I]) return 1e10 / L2;
   const T3DCoordinate& p0 = Points[I - 1];

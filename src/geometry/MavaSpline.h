@@ -81,6 +81,10 @@ public:
   void DeletePoint(std::int32_t Index) override;
   // Index must lie within the points (else std::out_of_range); appending is Add.
   void InsertPoint(std::int32_t Index, const T3DCoordinate& P) override;
+  // The polylines DrawGLBodyplan draws without curvature plot: the pieces
+  // between the crossings of SplitPlane, those on the mirrored side with y
+  // negated, sampled alike.
+  void BodyplanPolylines(const T3DPlane& SplitPlane, std::vector<TMavaCoordinateArray>& Pieces);
   // Picking as a body plan shows the spline (points mirrored by IsMirroredInBodyPlan).
   double DistanceToCursorMirrored(std::int32_t X, std::int32_t Y, const IMavaOpenGLViewport& Viewport, double SplitX,
                                   double& Depth);

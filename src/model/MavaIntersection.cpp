@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "foundation/FasterList.h"
@@ -17,6 +18,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/Translate.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "drawing/MavaViewportServices.h"
@@ -312,7 +314,7 @@ TMavaIntersection::~TMavaIntersection() = default;
 
 void TMavaIntersection::Clear() {
   Items.clear();
-  MirroredItems.clear();
+  DropDrawing();
   HalvesJoined = false;
   Build = false;
   ShowCurvature = false;
@@ -324,7 +326,7 @@ void TMavaIntersection::Clear() {
 void TMavaIntersection::SetBuild(bool Value) {
   if (!Value) {
     Items.clear();
-    MirroredItems.clear();
+    DropDrawing();
     HalvesJoined = false;
   }
   Build = Value;
@@ -483,7 +485,7 @@ void TMavaIntersection::OrientCurves() {
     }
     if (Sum < 0) C->InvertDirection();
   }
-  MirroredItems.clear();
+  DropDrawing();
 }
 
 std::vector<std::unique_ptr<TMavaIntersection>>* TMavaIntersection::OwnerList() const {
@@ -509,14 +511,96 @@ bool TMavaIntersection::Delete(bool Redraw) {
   return true;  // Self goes here: nothing of this object is used after it
 }
 
+void TMavaIntersection::DropDrawing() {
+  MirroredItems.clear();
+  Lines.Clear();
+  BodyPlanLines.Clear();
+  LinesReady = false;
+}
+
+namespace {
+
+void AppendPolyline(TMavaGLBufferedMesh& Mesh, std::span<const T3DCoordinate> Points) {
+  if (Points.size() < 2) return;
+  const auto First = (std::uint32_t)Mesh.Vertices.size();
+  for (const T3DCoordinate& P : Points) {
+    TMavaOpenGLVertex V;
+    V.SetPosition(P.X, P.Y, P.Z);
+    Mesh.Vertices.push_back(V);
+  }
+  for (std::uint32_t k = 1; k < (std::uint32_t)Points.size(); ++k) {
+    Mesh.Indices.push_back(First + k - 1);
+    Mesh.Indices.push_back(First + k);
+  }
+}
+
+void DrawLineMesh(IMavaOpenGLViewport& Viewport, TMavaGLBufferedMesh& Mesh, TColor Colour, float PenWidth,
+                  bool Mirror) {
+  if (Mesh.Indices.empty()) return;
+  Viewport.SetColor(GetRValue(Colour), GetGValue(Colour), GetBValue(Colour), 255);
+  const bool Lighting = Viewport.GetLighting();
+  if (Lighting) Viewport.SetLighting(false);
+  // Widths as the curves' own drawing gives them (a pen width in points).
+  Viewport.SetLineWidth(float(ScreenMetrics().PixelsPerInch) * PenWidth / 96.0f);
+  const TMavaGLIndexRange All{0, (std::uint32_t)Mesh.Indices.size()};
+  Viewport.DrawBufferedLines(Mesh, {&All, 1}, false);
+  if (Mirror) Viewport.DrawBufferedLines(Mesh, {&All, 1}, true);
+  if (Lighting) Viewport.SetLighting(true);
+}
+
+}  // namespace
+
+bool TMavaIntersection::LinesPrepared() const {
+  return !Build || (LinesReady && BodyPlanSplit == Owner->ProjectSettings->MidshipLocation());
+}
+
+void TMavaIntersection::PrepareLines() {
+  if (!Build || LinesPrepared()) return;
+  MavaPaintScope::NoteWork(TMavaBuildWork::Intersection);
+  Lines.Clear();
+  BodyPlanLines.Clear();
+  BodyPlanSplit = Owner->ProjectSettings->MidshipLocation();
+  const T3DPlane Split{1, 0, 0, -BodyPlanSplit};
+  TFloatArray Parameters;
+  std::vector<TMavaCoordinateArray> Pieces;
+  for (auto& C : Items) {
+    // The samples of a frame without the curvature plot.
+    C->SetFragments(500);
+    std::int32_t Count = 0;
+    C->GetParameterArray(Parameters, Count);
+    TMavaCoordinateArray Line;
+    for (std::int32_t k = 0; k < Count && k < (std::int32_t)Parameters.size(); ++k)
+      Line.push_back(C->Value(Parameters[(std::size_t)k]));
+    AppendPolyline(Lines, Line);
+    C->BodyplanPolylines(Split, Pieces);
+    for (const auto& P : Pieces) AppendPolyline(BodyPlanLines, P);
+  }
+  Lines.Changed();
+  BodyPlanLines.Changed();
+  LinesReady = true;
+}
+
 void TMavaIntersection::Draw(IMavaOpenGLViewport& Viewport) {
-  EnsureBuilt();
+  if (!Build) {
+    // Cutting the hull is the update's work, never a frame's.
+    Owner->ScheduleDrawingUpdate();
+    return;
+  }
   const auto& Prefs = *Owner->Preferences;
   const auto& Display = *Owner->Display;
   const bool Curvature = Display.ShowCurvature() && ShowCurvature;
   const TMavaView View = Viewport.GetView();
   const bool BodyPlan = (View == VFront || View == VAft) && Display.ModelView() != TMavaModelView::MvBoth;
   const bool Mirror = !BodyPlan && Display.ModelView() == TMavaModelView::MvBoth && !BothSides;
+  if (!Curvature && !SampleCurvesInFrames) {
+    if (LinesPrepared()) {
+      DrawLineMesh(Viewport, BodyPlan ? BodyPlanLines : Lines, Selected ? Prefs.SelectColor : GetColor(),
+                   Selected ? 2.0f : 1.0f, Mirror);
+      return;
+    }
+    // Drawn by sampling below this once; the update builds the lines.
+    Owner->ScheduleDrawingUpdate();
+  }
   if (Mirror && MirroredItems.size() != Items.size()) {
     // The mirrored half is kept with the curves, so that a repaint rebuilds nothing.
     MirroredItems.clear();
@@ -563,7 +647,7 @@ void TMavaIntersection::DrawInAllViewports() {
 // --- area properties ---------------------------------------------------------------------
 
 void TMavaIntersection::PrepareAreaCurves() {
-  MirroredItems.clear();
+  DropDrawing();
   if (IntersectionType != FiButtock && !BothSides && !HalvesJoined) {
     const std::size_t n = Items.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -809,7 +893,7 @@ void TMavaIntersection::CalculateArea(const T3DPlane& WaterPlane, double& Area, 
   const bool Transform = Calculation && IntersectionType != FiStation;
   if (Transform) {
     EnsureBuilt();
-    MirroredItems.clear();
+    DropDrawing();
     for (auto& C : Items)
       for (std::int32_t i = 0; i < C->GetNumberOfPoints(); ++i)
         C->FSetPoint(i, Calculation->ShipToFloating(C->GetPoint(i)));
@@ -875,7 +959,7 @@ void TMavaIntersection::LoadBinary(TMavaFileBuffer& Buffer) {
   bool Built = false;
   Buffer.LoadBoolean(Built);
   Items.clear();
-  MirroredItems.clear();
+  DropDrawing();
   HalvesJoined = false;
   std::int32_t NCurves = 0;
   Buffer.LoadInteger(NCurves);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/MavaOpenGLBuffers.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
 
@@ -97,7 +98,20 @@ public:
   // Removes the intersection from the model's list of its kind and destroys
   // it; an intersection not in its list is left alone (false).
   bool Delete(bool Redraw);
+  // Draws the curves: from the kept line mesh when it is ready, otherwise
+  // (and for curvature plots and the body plan) by sampling the curves; it
+  // never cuts the hull, and asks the model for an update when it meets
+  // curves or lines not yet built.
   void Draw(IMavaOpenGLViewport& Viewport);
+  // Samples the curves once into the line mesh a frame draws (outside
+  // painting, from the model's PrepareDrawing).
+  void PrepareLines();
+  // Both meshes ready, the body plan's for the model's midship.
+  bool LinesPrepared() const;
+  const TMavaGLBufferedMesh& LineMesh() const noexcept { return Lines; }
+  // Draws every frame by sampling the curves as before the line mesh was
+  // kept (a comparison for the tests and benchmarks).
+  static inline bool SampleCurvesInFrames = false;
   void DrawInAllViewports();
 
   // --- area properties
@@ -121,6 +135,8 @@ public:
 
 private:
   void EnsureBuilt();
+  // Drops what is derived from the curves for drawing (they changed).
+  void DropDrawing();
   void PrepareAreaCurves();
   std::vector<std::unique_ptr<TMavaIntersection>>* OwnerList() const;
 
@@ -128,6 +144,14 @@ private:
   std::vector<std::unique_ptr<TMavaSpline>> Items;
   // Mirrored copies drawn for the other side; dropped with the curves.
   std::vector<std::unique_ptr<TMavaSpline>> MirroredItems;
+  // The curves sampled as line segments (two indices each), one range per
+  // intersection; the mirrored half is the same mesh under a mirrored matrix.
+  TMavaGLBufferedMesh Lines;
+  bool LinesReady = false;
+  // The same for the body plan: split at midship (BodyPlanSplit), the
+  // pieces on the far side mirrored into the near one.
+  TMavaGLBufferedMesh BodyPlanLines;
+  double BodyPlanSplit = 0.0;
   T3DPlane FPlane{};
   bool Build = false;
   // The area calculation has added the mirrored half to Items and joined

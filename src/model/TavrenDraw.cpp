@@ -570,6 +570,7 @@ void TTavren::PrepareDrawing() {
   Surface->PrepareDrawing();
   ForShownIntersections(*this, [](TMavaIntersection& I) {
     if (!I.GetBuild()) I.CreateCurves();
+    I.PrepareLines();
   });
   if (HydrostaticsWanted_ && !HydrostaticCalc->GetCalculated()) {
     IMavaHydrostaticCalc& Calc = *HydrostaticCalc;
@@ -583,7 +584,8 @@ bool TTavren::DrawingPrepared() const {
   if (!Surface->DrawingPrepared()) return false;
   if (HydrostaticsWanted_ && !HydrostaticCalc->GetCalculated()) return false;
   bool Built = true;
-  ForShownIntersections(const_cast<TTavren&>(*this), [&](TMavaIntersection& I) { Built = Built && I.GetBuild(); });
+  ForShownIntersections(const_cast<TTavren&>(*this),
+                        [&](TMavaIntersection& I) { Built = Built && I.GetBuild() && I.LinesPrepared(); });
   return Built;
 }
 

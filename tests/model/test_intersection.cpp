@@ -636,19 +636,26 @@ TEST(IntersectionDraw, BothSidesDrawTheMirroredHalfInTheKindsColour) {
   TRecordingOpenGLViewport V;
   V.View = VPerspective;
   M->Display->SetModelView(TMavaModelView::MvPort);
+  // A frame never cuts the hull: unbuilt, nothing is drawn.
   I->Draw(V);
-  const auto OneSide = V.CallsOf("LineStrip").size();
+  EXPECT_FALSE(I->GetBuild());
+  EXPECT_TRUE(V.CallsOf("Lines").empty() && V.CallsOf("LineStrip").empty());
+  M->Display->SetShowStations(true);
+  M->PrepareDrawing();
+  ASSERT_TRUE(I->LinesPrepared());
+  I->Draw(V);
+  const auto OneSide = V.CallsOf("Lines").size();
   ASSERT_GT(OneSide, 0u);
   bool AnyNegative = false;
-  for (const auto& C : V.CallsOf("LineStrip"))
+  for (const auto& C : V.CallsOf("Lines"))
     for (const T3DCoordinate& P : C.Points) AnyNegative |= P.Y < -1e-9;
   EXPECT_FALSE(AnyNegative);
 
   V.Calls.clear();
   M->Display->SetModelView(TMavaModelView::MvBoth);
   I->Draw(V);
-  EXPECT_EQ(V.CallsOf("LineStrip").size(), 2 * OneSide);
-  for (const auto& C : V.CallsOf("LineStrip"))
+  EXPECT_EQ(V.CallsOf("Lines").size(), 2 * OneSide);
+  for (const auto& C : V.CallsOf("Lines"))
     for (const T3DCoordinate& P : C.Points) AnyNegative |= P.Y < -1e-9;
   EXPECT_TRUE(AnyNegative);
   const TColor Red = M->Preferences->StationColor;

@@ -331,7 +331,7 @@ std::size_t LastIndexOf(const TRecordingOpenGLViewport& V, const std::string& Op
 
 // Whether a call drew the station at x = 4.
 bool IsStation4(const TViewportCall& C) {
-  return C.Op == "LineStrip" && !C.Points.empty() &&
+  return (C.Op == "LineStrip" || C.Op == "Lines") && !C.Points.empty() &&
          std::all_of(C.Points.begin(), C.Points.end(), [](const T3DCoordinate& P) { return std::fabs(P.X - 4) < 1e-9; });
 }
 

@@ -21,7 +21,9 @@
 #include "drawing/MavaPaintScope.h"
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaFileContainer.h"
+#include "geometry/MavaSpline.h"
 #include "model/MavaIntersection.h"
+#include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "viewports/gui/MavaGLDrawCalls.h"
@@ -298,4 +300,154 @@ TEST(ModelBuffersGL, KeptIndicesAreCheckedAgainWhenTheVertexCountChanges) {
   Mesh.Vertices.back().SetPosition(0.0, 0.5, 0.0);
   Mesh.VerticesChanged(0, Mesh.Vertices.size());
   EXPECT_EQ(callsInAFrame(), withTriangle);
+}
+
+namespace {
+
+// The example hull cut by stations, waterlines, buttocks and a diagonal,
+// all shown, one station selected.
+std::unique_ptr<TTavren> HullWithShownPlanes() {
+  auto M = LoadExample("wigley_hull.ovm");
+  if (!M) return nullptr;
+  M->Surface->Rebuild();
+  T3DCoordinate Lo{1e30, 1e30, 1e30}, Hi{-1e30, -1e30, -1e30};
+  M->Surface->Extents(Lo, Hi);
+  for (int i = 1; i <= 5; ++i) AddPlane(*M, FiStation, {1, 0, 0, -(Lo.X + (Hi.X - Lo.X) * i / 6)});
+  for (int i = 1; i <= 3; ++i) AddPlane(*M, FiWaterline, {0, 0, 1, -(Lo.Z + (Hi.Z - Lo.Z) * i / 4)});
+  for (int i = 1; i <= 2; ++i) AddPlane(*M, FiButtock, {0, 1, 0, -(Lo.Y + (Hi.Y - Lo.Y) * i / 3)});
+  AddPlane(*M, FiDiagonal, {0, 0.7071, 0.7071, -0.7071 * (0.5 * (Lo.Y + Hi.Y) + 0.5 * (Lo.Z + Hi.Z))});
+  M->Stations[2]->Selected = true;
+  M->Rebuild();
+  M->Display->SetShowStations(true);
+  M->Display->SetShowWaterlines(true);
+  M->Display->SetShowButtocks(true);
+  M->Display->SetShowDiagonals(true);
+  return M;
+}
+
+// Restores the drawing from the kept lines however a test ends.
+struct TSampledCurvesScope {
+  explicit TSampledCurvesScope(bool Sampled) { TMavaIntersection::SampleCurvesInFrames = Sampled; }
+  ~TSampledCurvesScope() { TMavaIntersection::SampleCurvesInFrames = false; }
+};
+
+}  // namespace
+
+TEST(ModelBuffersGL, IntersectionsFromKeptLinesLookAsWhenSampledInEveryFrame) {
+  auto M = HullWithShownPlanes();
+  ASSERT_NE(M, nullptr);
+  TMavaOpenGLViewport V;
+  V.resize(320, 240);
+  AttachBuffersView(V, *M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x202020);
+  for (bool buffers : {false, true})
+    for (TMavaModelView side : {TMavaModelView::MvPort, TMavaModelView::MvBoth})
+      for (TMavaView view : {VPerspective, VLeft, VTop, VFront})
+        for (TMavaViewportMode mode : {VmWireFrame, VmShade}) {
+          SCOPED_TRACE("mode " + std::to_string(int(mode)) + " view " + std::to_string(int(view)) + " side " +
+                       std::to_string(int(side)) + " buffers " + std::to_string(buffers));
+          V.UseBuffers = buffers;
+          M->Display->SetModelView(side);
+          V.SetView(view);
+          V.SetViewportMode(mode);
+          V.ZoomExtents(true);
+          M->Display->SetShowStations(false);
+          M->Display->SetShowWaterlines(false);
+          const QImage bare = PreparedFrame(V, *M);
+          M->Display->SetShowStations(true);
+          M->Display->SetShowWaterlines(true);
+          QImage sampled;
+          {
+            const TSampledCurvesScope old(true);
+            sampled = PreparedFrame(V, *M);
+          }
+          const QImage kept = PreparedFrame(V, *M);
+          ASSERT_TRUE(M->Stations[0]->LinesPrepared());
+          ASSERT_FALSE(M->Stations[0]->LineMesh().Indices.empty());
+          // The planes show, so that the comparison below means something.
+          EXPECT_GT(DifferingPixels(bare, kept), 50);
+          EXPECT_EQ(DifferingPixels(sampled, kept), 0);
+          if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES") && DifferingPixels(sampled, kept) > 0) {
+            sampled.save("/tmp/lines_sampled.png");
+            kept.save("/tmp/lines_kept.png");
+          }
+        }
+}
+
+TEST(ModelBuffersGL, IntersectionDrawCallsDoNotGrowWithTheirPoints) {
+  // Three stations across a coarse and a fine wavy sheet: the fine one cuts
+  // curves of many more points.
+  struct TCount {
+    int Calls = 0;
+    std::int32_t Points = 0;
+  };
+  auto count = [](int Columns, int Rows) {
+    auto M = TTavren::Create();
+    AddQuadGrid(*M->Surface, Columns, Rows, 0.1, 0, 0,
+                [](double x, double y) { return 0.05 * std::sin(3 * x) * std::cos(2 * y); });
+    M->Surface->ActiveLayer->SetSymmetric(true);
+    M->Surface->SetSubdivisionLevel(1);
+    M->Surface->Rebuild();
+    for (int i = 1; i <= 3; ++i) AddPlane(*M, FiStation, {1, 0, 0, -0.1 * Columns * i / 4});
+    M->Rebuild();
+    M->Display->SetModelView(TMavaModelView::MvBoth);
+    M->Display->SetShowStations(true);
+    TMavaOpenGLViewport V;
+    V.resize(200, 150);
+    AttachBuffersView(V, *M);
+    V.SetViewportMode(VmWireFrame);
+    V.SetView(VPerspective);
+    V.ZoomExtents(true);
+    PreparedFrame(V, *M);
+    TCount C;
+    for (auto& S : M->Stations)
+      for (std::int32_t i = 0; i < S->NumberOfItems(); ++i) C.Points += S->Item(i)->GetNumberOfPoints();
+    const TDrawCallCounter counter;
+    V.grabFramebuffer();
+    C.Calls = TDrawCallCounter::Calls;
+    return C;
+  };
+  const TCount few = count(5, 4), many = count(50, 40);
+  EXPECT_GT(many.Points, 4 * few.Points);
+  EXPECT_EQ(many.Calls, few.Calls);
+}
+
+TEST(ModelBuffersGL, AFrameMeetingStaleLinesDrawsTheCurvesAndLeavesTheLinesToTheUpdate) {
+  auto M = HullWithShownPlanes();
+  ASSERT_NE(M, nullptr);
+  TMavaOpenGLViewport V;
+  V.resize(240, 180);
+  AttachBuffersView(V, *M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x202020);
+  V.SetViewportMode(VmWireFrame);
+  V.SetView(VLeft);
+  V.ZoomExtents(true);
+  const QImage kept = PreparedFrame(V, *M);
+  ASSERT_TRUE(M->DrawingPrepared());
+  // Turning the curves drops what was sampled from them.
+  M->Stations[1]->OrientCurves();
+  ASSERT_FALSE(M->Stations[1]->LinesPrepared());
+  ASSERT_FALSE(M->DrawingPrepared());
+  const std::uint64_t before = MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Intersection);
+  const std::uint64_t done = MavaPaintScope::WorkDone(TMavaBuildWork::Intersection);
+  const QImage stale = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  // The station is still drawn (turned round, it may differ at its ends).
+  EXPECT_LE(DifferingPixels(kept, stale), 12);
+  EXPECT_FALSE(M->Stations[1]->LinesPrepared());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(DifferingPixels(V.grabFramebuffer().convertToFormat(QImage::Format_RGB32), stale), 0);
+  EXPECT_TRUE(M->Stations[1]->LinesPrepared());
+  EXPECT_TRUE(M->DrawingPrepared());
+  EXPECT_GT(MavaPaintScope::WorkDone(TMavaBuildWork::Intersection), done);
+  EXPECT_EQ(MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Intersection), before);
+  // The body plan's lines are split at midship: moving it makes them stale.
+  M->ProjectSettings->SetDefaultMidship(false);
+  M->ProjectSettings->SetMidshipLocation(M->ProjectSettings->MidshipLocation() + 0.1);
+  EXPECT_FALSE(M->Stations[1]->LinesPrepared());
+  V.grabFramebuffer();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(M->DrawingPrepared());
+  EXPECT_EQ(MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Intersection), before);
 }
