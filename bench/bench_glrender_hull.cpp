@@ -221,6 +221,20 @@ void BM_DragStep(benchmark::State& State) {
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 
+// The drawing buffers brought up to date after a step and uploaded (one
+// triangle and one line drawn from them, so the upload happens), finished.
+void PrepareAndUpload(THullModelScene& scene) {
+  TMavaSubdivisionSurface& S = *scene.M->Surface;
+  S.PrepareDrawing();
+  scene.V.makeCurrent();
+  const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
+  TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
+  scene.V.DrawBufferedTriangles(cache.Faces, std::span(&triangle, 1), false, false);
+  scene.V.DrawBufferedLines(cache.Lines, std::span(&line, 1), false);
+  glFinish();
+  scene.V.doneCurrent();
+}
+
 // The same with the drawing buffers brought up to date and uploaded (the
 // changed run of vertices) as the next frame would find them.
 void BM_DragStepWithBufferUpdate(benchmark::State& State) {
@@ -233,16 +247,9 @@ void BM_DragStepWithBufferUpdate(benchmark::State& State) {
   TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
-  const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
   for (auto _ : State) {
     p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
-    S.PrepareDrawing();
-    scene.V.makeCurrent();
-    TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
-    scene.V.DrawBufferedTriangles(cache.Faces, std::span(&triangle, 1), false, false);
-    scene.V.DrawBufferedLines(cache.Lines, std::span(&line, 1), false);
-    glFinish();
-    scene.V.doneCurrent();
+    PrepareAndUpload(scene);
   }
   State.counters["local replays"] = static_cast<double>(S.LocalPositionUpdates());
   State.counters["cache builds"] = static_cast<double>(S.ActiveLayer->DrawCache.Builds);
@@ -264,18 +271,11 @@ void BM_DragStepRatioInTurn(benchmark::State& State) {
   TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
-  const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
   InTurn(
       State,
       [&] {
         p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
-        S.PrepareDrawing();
-        scene.V.makeCurrent();
-        TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
-        scene.V.DrawBufferedTriangles(cache.Faces, std::span(&triangle, 1), false, false);
-        scene.V.DrawBufferedLines(cache.Lines, std::span(&line, 1), false);
-        glFinish();
-        scene.V.doneCurrent();
+        PrepareAndUpload(scene);
       },
       [&] {
         p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});

@@ -15,15 +15,9 @@ struct TCollected {
   TMavaSubdivisionControlFace* From;  // the control face that brought it first
 };
 
-}  // namespace
-
-void CopySubdivisionMesh(TMavaPolyMesh& Mesh, bool BothSides, const TFasterList<TMavaSubdivisionControlFace>& ControlFaces,
-                         bool& Overlap, bool TriangulateNonPlanar) {
-  Mesh.Clear();
-  Overlap = false;
-  if (ControlFaces.Count() == 0) return;
-
-  // The refined points of all the control faces, in creation order, each once.
+// The refined points of all the control faces, in creation order, each once
+// (rebuilding a layer that is not built first).
+std::vector<TCollected> CollectRefinedPoints(const TFasterList<TMavaSubdivisionControlFace>& ControlFaces) {
   std::vector<TCollected> collected;
   for (TMavaSubdivisionControlFace* face : ControlFaces) {
     if (face->Owner && !face->Owner->GetBuild()) face->Owner->Rebuild();
@@ -34,12 +28,28 @@ void CopySubdivisionMesh(TMavaPolyMesh& Mesh, bool BothSides, const TFasterList<
   collected.erase(std::unique(collected.begin(), collected.end(),
                               [](const TCollected& A, const TCollected& B) { return A.Point == B.Point; }),
                   collected.end());
+  return collected;
+}
+
+// A point's place among the collected ones, -1 when it is not among them.
+int CollectedIndex(const std::vector<TCollected>& Collected, const TMavasubdivisionPoint* P) {
+  auto it = std::lower_bound(Collected.begin(), Collected.end(), P->Serial,
+                             [](const TCollected& C, std::uint64_t S) { return C.Point->Serial < S; });
+  return it != Collected.end() && it->Point == P ? static_cast<int>(it - Collected.begin()) : -1;
+}
+
+}  // namespace
+
+void CopySubdivisionMesh(TMavaPolyMesh& Mesh, bool BothSides, const TFasterList<TMavaSubdivisionControlFace>& ControlFaces,
+                         bool& Overlap, bool TriangulateNonPlanar) {
+  Mesh.Clear();
+  Overlap = false;
+  if (ControlFaces.Count() == 0) return;
+
+  // The refined points of all the control faces, in creation order, each once.
+  const std::vector<TCollected> collected = CollectRefinedPoints(ControlFaces);
   const int count = static_cast<int>(collected.size());
-  auto find = [&](const TMavasubdivisionPoint* P) -> int {
-    auto it = std::lower_bound(collected.begin(), collected.end(), P->Serial,
-                               [](const TCollected& C, std::uint64_t S) { return C.Point->Serial < S; });
-    return it != collected.end() && it->Point == P ? static_cast<int>(it - collected.begin()) : -1;
-  };
+  auto find = [&](const TMavasubdivisionPoint* P) { return CollectedIndex(collected, P); };
 
   std::vector<TMavaPolyMeshPoint*> own(count), mirror;
   Mesh.Points.SetCapacity(BothSides ? 2 * count : count);
@@ -149,22 +159,9 @@ TMavaCulledCopy CopySubdivisionMeshBelow(TMavaPolyMesh& Mesh, bool BothSides,
   if (ControlFaces.Count() == 0) return result;
 
   // The same points, in the same order, as CopySubdivisionMesh.
-  std::vector<TCollected> collected;
-  for (TMavaSubdivisionControlFace* face : ControlFaces) {
-    if (face->Owner && !face->Owner->GetBuild()) face->Owner->Rebuild();
-    for (TMavasubdivisionPoint* p : face->ChildPoints) collected.push_back({p, face});
-  }
-  std::stable_sort(collected.begin(), collected.end(),
-                   [](const TCollected& A, const TCollected& B) { return A.Point->Serial < B.Point->Serial; });
-  collected.erase(std::unique(collected.begin(), collected.end(),
-                              [](const TCollected& A, const TCollected& B) { return A.Point == B.Point; }),
-                  collected.end());
+  const std::vector<TCollected> collected = CollectRefinedPoints(ControlFaces);
   const int count = static_cast<int>(collected.size());
-  auto find = [&](const TMavasubdivisionPoint* P) -> int {
-    auto it = std::lower_bound(collected.begin(), collected.end(), P->Serial,
-                               [](const TCollected& C, std::uint64_t S) { return C.Point->Serial < S; });
-    return it != collected.end() && it->Point == P ? static_cast<int>(it - collected.begin()) : -1;
-  };
+  auto find = [&](const TMavasubdivisionPoint* P) { return CollectedIndex(collected, P); };
   auto symmetric = [](const TMavaSubdivisionControlFace* F) { return F->Layer && F->Layer->GetSymmetric(); };
 
   // Point ids: i for a point itself, count + i for its mirror image, or i

@@ -15,26 +15,9 @@
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTanklist.h"
+#include "support/CornerCompartment.h"
 
 namespace {
-
-class TCalcBoxCompartment : public TMavaTankCompartment {
-public:
-  TMavaCoordinateArray Corners;
-  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
-  void BuildGeometry() override { BuildFromCorners(Corners); }
-  void Rebuild() override {
-    TMavaTankCompartment::Rebuild();
-    BuildGeometry();
-    ApplySide(CentrePlane());
-    FinishGeometry();
-  }
-  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
-
-protected:
-  friend class TTavrenBase;
-  using TMavaTankCompartment::TMavaTankCompartment;
-};
 
 constexpr double CalcL = 4.0, CalcB = 2.0, CalcH = 3.0, CalcFloor = 0.2, CalcRho = 0.85;
 
@@ -46,7 +29,7 @@ struct TCalcFixture {
   TCalcFixture() {
     Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
     Tank->Density = 1.0;
-    auto c = TTavrenBase::Create<TCalcBoxCompartment>(M.get());
+    auto c = TTavrenBase::Create<TCornerCompartment>(M.get());
     c->Corners = {{10.0, 0.5, CalcFloor}, {10.0 + CalcL, 0.5 + CalcB, CalcFloor + CalcH}};
     c->Permeability = 1.0;
     c->Side = MavaTanks::SidePort;

@@ -16,35 +16,17 @@
 #include "model/TavrenStandIns.h"
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTanklist.h"
+#include "support/CornerCompartment.h"
 
 namespace {
 
-// A compartment built from a corner array, placed on its side of the centre plane.
-class TContentsCornerCompartment : public TMavaTankCompartment {
-public:
-  TMavaCoordinateArray Corners;
-  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
-  void BuildGeometry() override { BuildFromCorners(Corners); }
-  void Rebuild() override {
-    TMavaTankCompartment::Rebuild();
-    BuildGeometry();
-    ApplySide(CentrePlane());
-    FinishGeometry();
-  }
-  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
-
-protected:
-  friend class TTavrenBase;
-  using TMavaTankCompartment::TMavaTankCompartment;
-};
-
-TContentsCornerCompartment* ContentsAdd(TMavaTank& Tank, const TMavaCoordinateArray& Corners, double Permeability,
+TCornerCompartment* ContentsAdd(TMavaTank& Tank, const TMavaCoordinateArray& Corners, double Permeability,
                                         std::uint8_t Side = MavaTanks::SidePort) {
-  auto c = TTavrenBase::Create<TContentsCornerCompartment>(Tank.GetOwner());
+  auto c = TTavrenBase::Create<TCornerCompartment>(Tank.GetOwner());
   c->Corners = Corners;
   c->Permeability = Permeability;
   c->Side = Side;
-  return static_cast<TContentsCornerCompartment*>(Tank.AddCompartment(std::move(c)));
+  return static_cast<TCornerCompartment*>(Tank.AddCompartment(std::move(c)));
 }
 
 // A V-shaped wedge along x (length L): apex line at z = 0, y = 0, the top at
@@ -197,7 +179,7 @@ TEST(TankContents, WedgeLevelsCentresAndLargestFreeSurface) {
   auto tank = TTavrenBase::Create<TMavaTank>(M.get());
   M->TankList->PermeabilityInFSM = false;
   const double L = 6.0, W = 1.5, H = 2.0;
-  TContentsCornerCompartment* c = ContentsAdd(*tank, ContentsWedge(L, W, H), 1.0, MavaTanks::SideCentre);
+  TCornerCompartment* c = ContentsAdd(*tank, ContentsWedge(L, W, H), 1.0, MavaTanks::SideCentre);
   ASSERT_FALSE(c->GetVolume() == 0.0);
   EXPECT_FALSE(c->NotClosed);
   EXPECT_NEAR(tank->GetVolume(), L * W * H, 1e-12);
@@ -279,7 +261,7 @@ TEST(TankContents, NegativeCompartments) {
   M->TankList->PermeabilityInFSM = false;
   auto tank = TTavrenBase::Create<TMavaTank>(M.get());
   ContentsAdd(*tank, {{0, 0, 0}, {4, 4, 2}}, 1.0);
-  TContentsCornerCompartment* hole = ContentsAdd(*tank, {{0, 0, 0}, {4, 1, 2}}, 1.0);
+  TCornerCompartment* hole = ContentsAdd(*tank, {{0, 0, 0}, {4, 1, 2}}, 1.0);
   hole->Negative = true;
   // What is left is 4 long and 3 wide (y 1..4): its surface about its own centre.
   double area = 0.0;
@@ -348,7 +330,7 @@ TEST(TankContents, PlaneListsTablesAndSections) {
   auto M = TTavren::Create();
   auto tank = TTavrenBase::Create<TMavaTank>(M.get());
   ContentsAdd(*tank, {{0, 0, 0}, {4, 2, 3}}, 0.9);
-  TContentsCornerCompartment* hole = ContentsAdd(*tank, {{0, 0, 0}, {1, 2, 3}}, 0.9);
+  TCornerCompartment* hole = ContentsAdd(*tank, {{0, 0, 0}, {1, 2, 3}}, 0.9);
   hole->Negative = true;
   // Between a level plane reversed (z >= 1) and a waterplane (z <= 2.5):
   // 3 x 2 x 1.5 of net contents at z = 1.75.
