@@ -26,7 +26,10 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "loading/MavaLoadCaseSolution.h"
+#include "loading/MavaQuickSolution.h"
 #include "model/MavaHydrostaticsData.h"
+#include "model/MavaInputRanges.h"
 #include "model/MavaMoveableObjectUnit.h"
 #include "model/MavaWaveSettings.h"
 #include "model/MavaWeightGroup.h"
@@ -317,16 +320,6 @@ private:
   TMavaWeightGroup* FWeightGroup = nullptr;
 };
 
-// The calculated state of a condition. Its particulars, righting-lever rows
-// and criteria input come with the stability calculation.
-struct TMavaLoadCaseSolution {
-  bool Calculated = false;
-  bool EquilibriumFound = false;
-  std::uint8_t Warnings = 0;
-  std::vector<TMavaLoadCaseData> Rows;
-  void Clear() { *this = TMavaLoadCaseSolution{}; }
-};
-
 class TMavaLoadCase : public IMavaMoveableLoadCase {
 public:
   explicit TMavaLoadCase(TMavaLoadCaseList* AOwner);
@@ -402,6 +395,35 @@ public:
   TMavaHydrostaticCalc& HydrostaticCalc() const { return *FHydrostaticCalc; }
   TMavaLoadCaseSolution Solution;
 
+  // --- the stability calculation (MavaLoadCaseCalculate.cpp, see
+  // docs/architecture.md). Each returns true when the condition ends
+  // calculated with a floating position (not aborted, not NoEquilibrium).
+  // Calculate: the options' heel list with the search of the equilibrium.
+  virtual bool Calculate();
+  bool CalculateHeels(bool Search, TMavaInputRange Heels);
+  bool CalculateStability(bool Search, const TMavaInputRange& Heels);
+  // What the calculation balances and integrates with; the default
+  // forwards to HydrostaticCalc. Nil puts the default back.
+  void SetEngine(std::unique_ptr<TMavaLoadCaseEngine> Value);
+  TMavaLoadCaseEngine& Engine() const;
+  // The quick solution, made on first use; dropped by SetCalculated(false).
+  TMavaLoadcaseQuickSolution& QuickSolution();
+  TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
+  // The one step of a calculation that may move objects of the model:
+  // every placed item whose aft and forward limits are both 0 is placed
+  // again at its position.
+  void PlaceMoveableObjects();
+  // --- what the calculation needs of the sums, the criteria checks and
+  // the placement of moveable objects. Their bodies in
+  // MavaLoadCaseCalculateNeeds.cpp are the temporary ones.
+  // The centre of EquilibriumWeight's items in the floating frame of the
+  // own calculation (tank items at their present contents).
+  T3DCoordinate EquilibriumCentreOfGravity() const;
+  std::vector<IMavaCriterionSection*> CriterionSectionsToCheck() const;
+  bool UsesLoadicatorTanks() const;
+  void SetLoadicatorTanksActive(bool Value);
+  void PlaceMoveableObject(TMavaLoadCaseItem& Item);
+
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
   // lightship item holds its weight. A crane or A-frame item counts as a
@@ -457,5 +479,7 @@ private:
   std::vector<std::unique_ptr<TMavaLoadCaseItem>> FItems;
   std::vector<TMavaLoadCase*> FDerived;
   std::unique_ptr<TMavaHydrostaticCalc> FHydrostaticCalc;
+  std::unique_ptr<TMavaLoadCaseEngine> FEngine;
+  std::unique_ptr<TMavaLoadcaseQuickSolution> FQuickSolution;
   TTavrenBase* FWindSilhouette = nullptr;
 };

@@ -207,6 +207,9 @@ public:
   void SetShellThickness(double Value);
   void SetAppendageCoefficient(double Value);
   void SetWaterDensity(double Value);
+  // For the length of one calculation: the value alone, without marking the
+  // model modified or any result outdated; the caller puts the old one back.
+  void SetWaterDensityRaw(double Value) { FWaterDensity = Value; }
   void SetTrimBalancing(std::uint8_t Value);
   void SetCoefficientsBasis(std::uint8_t Value);
   void SetMidshipLocation(double Value);
