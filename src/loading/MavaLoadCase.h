@@ -277,6 +277,13 @@ public:
   // The free-surface moments for a liquid plane at a floating position.
   void CalculateAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position);
 
+  // The weight of the item that brings the condition's centre of gravity
+  // over its centre of buoyancy athwartships (the quick solution's, or the
+  // calculated upright one), limited to a tank's full weight; false when it
+  // differs from the item's weight by less than the weight unit's last
+  // decimal, or the item cannot balance (MavaQuickSolution.cpp).
+  bool BalancingWeight(double& Result);
+
   // --- setters: each marks a calculated condition not calculated
   void SetKind(std::uint8_t Value);
   void SetWeight(double Value);

@@ -107,6 +107,21 @@ private:
   void EvaluateCriteria();
   void DraftMarks();
   double Vcg() const { return C.CentreOfGravity().Z; }
+  double StartTrim(double Heel) const {
+    const auto& R = Sol.Results;
+    if (R.empty()) return 0.0;
+    const TMavaLoadCaseData& b = R.back();
+    if (R.size() < 2) return b.Trim;
+    const TMavaLoadCaseData& a = R[R.size() - 2];
+    if (std::fabs(b.Heel - a.Heel) < 1e-6) return b.Trim;
+    return b.Trim + (b.Trim - a.Trim) * (Heel - b.Heel) / (b.Heel - a.Heel);
+  }
+  // Items whose results the floating position changes.
+  bool MovingItems() const {
+    for (std::int32_t i = 0; i < C.ItemCount(); ++i)
+      if (HasTankResults(C.Item(i)->Kind()) || C.Item(i)->Kind() == ikCrane) return true;
+    return false;
+  }
   bool AlternativeFrame() const { return M && M->ProjectSettings->TrimBalancing() == 1; }
 };
 
@@ -517,13 +532,17 @@ bool TStabilityRun::Run() {
     const double h = std::fabs(Heels[i]);
     const std::uint8_t Wanted = O.HydrostaticsHeel;
     E.SetHeel(Wanted == HhPort ? h : Wanted == HhStarboard ? -h : Side == HhStarboard ? -h : h);
-    // Each heel starts where the one before floated (trim and, through the
-    // series of draft searches, immersion).
-    E.SetTrim(Sol.Results.empty() ? 0.0 : Sol.Results.back().Trim);
+    // Each heel starts where the ones before floated: the trim carried on
+    // over the heel from the last two rows, the immersion through the
+    // series of draft searches.
+    E.SetTrim(StartTrim(E.GetHeel()));
     const bool Upright = std::fabs(E.GetHeel()) < 1e-4;
     bool Solved = SolveEquilibrium(false);
     if (Solved) {
-      if (O.IncludeShiftOfCOG)
+      // Solved again while the shift of liquids (or a crane's state) may
+      // still move the centre of gravity; without such items the solve
+      // would only repeat itself.
+      if (O.IncludeShiftOfCOG && MovingItems())
         for (int k = 0; k < 3; ++k) {
           C.InvalidateItemResults(false);
           if (SolveEquilibrium(false)) break;

@@ -1,12 +1,16 @@
 #include "loading/MavaQuickSolution.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "criteria/MavaCriteriaSet.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaLoadCase.h"
+#include "loading/MavaScopedDensity.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "tanks/MavaTanklist.h"
 
 namespace {
 
@@ -136,4 +140,78 @@ void TMavaLoadcaseQuickSolution::DisplacementAtDraft(double Trim, double Draft) 
   E.SetHeel(0.0);
   Owner->Engine().Calculate(E);
   MaxDisplacement = E.GetData().Displacement;
+}
+
+namespace {
+
+// The tank's weight whose liquid, upright, gives the moment Required about
+// the transverse position Target: the item's moment is refined by scaling
+// the weight change with Required over the moment found.
+double TankBalancingWeight(TMavaLoadCaseItem& I, double W0, double Target, double Required, double Tolerance) {
+  if (W0 < 1e-4) return 0.0;
+  TMavaTank& T = *I.Tank();
+  TMavaScopedTankDensity Scope(T, I.Density);
+  const TTavren* M = I.Owner->Model();
+  const double Full = I.GetFullWeight();
+  const double w = I.GetWeight(), y = I.GetCentreOfGravity().Y;
+  double Trial = W0, Result = W0, Error = 0.0;
+  int n = 0;
+  do {
+    double V = M ? M->ProjectUnits->VolumeFromWeight(Trial, I.Density, 1.0) : Trial / I.Density;
+    if (V < 0.0) V = 0.0;
+    T3DPlane Plane{0.0, 0.0, 1.0, 0.0};
+    TMavaTankVolumeData Data;
+    if (T.FindLevelForVolume(V, MavaTanks::PermeabilityOwn, {0.0, 0.0, 1.0}, Plane, Data)) {
+      const double m = I.Density * (Data.Centre.Y - Target) * Data.Volume - (y - Target) * w;
+      Error = std::fabs(m - Required);
+      if (Error < Tolerance) {
+        Result = I.Density * V;
+        break;
+      }
+      if (m != 0.0) {
+        Trial = w + std::fabs(Required / m) * (Trial - w);
+        if (Trial > 2.0 * Full) {
+          Result = Full;
+          break;
+        }
+      }
+    } else if (Full <= Trial) {
+      Result = Full;
+      Error = 0.0;
+      break;
+    }
+    ++n;
+  } while (n <= 10 && Error >= Tolerance);
+  return Result;
+}
+
+bool HasTankLever(const TMavaLoadCaseItem& I) {
+  const std::uint8_t K = I.Kind();
+  return I.Tank() && (K == ikTankLiquid || K == ikTankSolid || K == ikGrainTrimmed || K == ikSolidSpoil ||
+                      K == ikSlidingCargo);
+}
+}  // namespace
+
+bool TMavaLoadCaseItem::BalancingWeight(double& w) {
+  w = 0.0;
+  const std::uint8_t K = Kind();
+  if (K == ikLightship || K == ikCrane || K == ikOpenToTheSea || K == ikAFrame) return false;
+  const TTavren* M = Owner->Model();
+  const int Decimals = M ? M->ProjectUnits->StabilityWeight()->Decimals : 1;
+  const double Tolerance = 1.0 / std::pow(10.0, Decimals);
+  const T3DCoordinate B = Owner->QuickSolution().CentreOfBuoyancy();
+  const T3DCoordinate G = Owner->CentreOfGravity();
+  double Moment = 0.0;
+  if (std::fabs(B.Y - G.Y) >= 1e-4) Moment = Owner->EquilibriumWeight() * std::fabs(B.Y - G.Y);
+  if (G.Y > B.Y + 1e-5) Moment = -Moment;
+  double Lever = 0.0;
+  if (HasTankLever(*this))
+    Lever = (GetWeight() >= 1e-5 ? GetCentreOfGravity().Y : Tank()->GetCenterOfGravity().Y) - B.Y;
+  if (!(std::fabs(Moment) >= Tolerance && std::fabs(Lever) > 0.001)) return false;
+  w = std::max(GetWeight() + Moment / Lever, 0.0);
+  if (HasTankLever(*this)) {
+    if (std::fabs(Moment) > 1e-4) w = TankBalancingWeight(*this, w, B.Y, Moment, Tolerance);
+    w = std::min(w, GetFullWeight());
+  }
+  return std::fabs(w - GetWeight()) >= Tolerance;
 }

@@ -437,4 +437,30 @@ TEST(LoadCaseQuickSolution, UprightBalanceMaxDraftAndItsLifetime) {
   EXPECT_FALSE(Q.IsUpToDate());
 }
 
+// The tank weight that brings G over B: a box tank's liquid keeps its
+// centre's y at any filling, so w = moment / lever, or the full tank.
+TEST(LoadCaseQuickSolution, BalancingWeightOfATankAndOfAPointLoad) {
+  for (const double Offset : {200.0, 2000.0}) {
+    SCOPED_TRACE(Offset);
+    TLcBarge F;
+    TMavaLoadCaseItem* Heeling = F.C->AddItem();
+    Heeling->Weight = 100.0;
+    Heeling->CentreOfGravity = {LcL / 2, -Offset / 100.0, 4.0};
+    TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+    auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
+    Body->Corners = {{45.0, 2.0, 1.0}, {55.0, 6.0, 5.0}};
+    Body->Permeability = 1.0;
+    Body->Side = MavaTanks::SidePort;
+    Tank->AddCompartment(std::move(Body));
+    TMavaLoadCaseItem* Liquid = F.C->AddItem();
+    Liquid->SetLinkedObject(Tank);
+    Liquid->SetDensity(1.0);
+    double w = -1.0;
+    EXPECT_FALSE(F.Load->BalancingWeight(w));  // a point load on the centre line has no lever
+    ASSERT_TRUE(Liquid->BalancingWeight(w));
+    const double Full = 1.0 * 10 * 4 * 4;
+    EXPECT_NEAR(w, std::min(Offset / 4.0, Full), 0.01 * Full);
+  }
+}
+
 }  // namespace
