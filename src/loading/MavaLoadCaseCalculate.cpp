@@ -6,6 +6,7 @@
 // the stability calculation").
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -34,6 +35,21 @@ TMavaLoadCaseEngine& DefaultEngine() {
 double PlaneHeightAt(const T3DPlane& P, double X, double Base) {
   return std::fabs(P.C) > 1e-12 ? -(P.A * X + P.D) / P.C - Base : 0.0;
 }
+
+// The list's change notification taken off for a while.
+class TQuietList {
+public:
+  explicit TQuietList(TMavaLoadCaseList& AList) : List(AList), Kept(std::move(AList.OnLoadCaseChange)) {
+    List.OnLoadCaseChange = nullptr;
+  }
+  ~TQuietList() { List.OnLoadCaseChange = std::move(Kept); }
+  TQuietList(const TQuietList&) = delete;
+  TQuietList& operator=(const TQuietList&) = delete;
+
+private:
+  TMavaLoadCaseList& List;
+  std::function<void(TMavaLoadCase*, bool)> Kept;
+};
 
 // Everything a calculation changes in the project for its length, put back
 // by the destructor: also when the engine throws, the layers switched on,
@@ -136,18 +152,18 @@ bool TStabilityRun::Poll() {
 void TStabilityRun::Prepare() {
   // 1-3: the condition goes not calculated without telling the list (it is
   // told once the calculation ends).
-  auto Notification = std::move(L.OnLoadCaseChange);
-  L.OnLoadCaseChange = nullptr;
-  for (IMavaCriterionSection* Section : C.CriterionSectionsToCheck())
-    if (IMavaCriteriaSet* Set = CriteriaSetOf(Section))
-      for (TMavaSubdivisionLayer* Layer : Set->HullLayers())
-        if (Layer && !Layer->GetUseInHydrostatics() &&
-            std::find(Scope.LayersOn.begin(), Scope.LayersOn.end(), Layer) == Scope.LayersOn.end()) {
-          Layer->SetUseInHydrostatics(true);
-          Scope.LayersOn.push_back(Layer);
-        }
-  C.SetCalculated(false);
-  L.OnLoadCaseChange = std::move(Notification);
+  {
+    TQuietList Quiet(L);
+    for (IMavaCriterionSection* Section : C.CriterionSectionsToCheck())
+      if (IMavaCriteriaSet* Set = CriteriaSetOf(Section))
+        for (TMavaSubdivisionLayer* Layer : Set->HullLayers())
+          if (Layer && !Layer->GetUseInHydrostatics() &&
+              std::find(Scope.LayersOn.begin(), Scope.LayersOn.end(), Layer) == Scope.LayersOn.end()) {
+            Layer->SetUseInHydrostatics(true);
+            Scope.LayersOn.push_back(Layer);
+          }
+    C.SetCalculated(false);
+  }
   const bool Loadicator = C.UsesLoadicatorTanks();
   // 4-6
   Scope.Busy.emplace();
@@ -446,22 +462,13 @@ void TStabilityRun::LeverTerms() {
 
 void TStabilityRun::AverageCrestTrough() {
   if (!C.Settings.Wave.IsValid() || Aborted || !C.Settings.AverageCrestTrough) return;
+  // The copy is no condition of the list: the list hears nothing of it.
+  TQuietList Quiet(L);
   TMavaLoadCase Trough(&L);
   Trough.Assign(C);
   Trough.Settings.AverageCrestTrough = false;
   Trough.Settings.Wave.WaveHeight = -Trough.Settings.Wave.WaveHeight;
-  // The copy is no condition of the list: the list hears nothing of it.
-  {
-    auto Notification = std::move(L.OnLoadCaseChange);
-    L.OnLoadCaseChange = nullptr;
-    try {
-      Trough.CalculateStability(true, O.HeelAngles);
-    } catch (...) {
-      L.OnLoadCaseChange = std::move(Notification);
-      throw;
-    }
-    L.OnLoadCaseChange = std::move(Notification);
-  }
+  Trough.CalculateStability(true, O.HeelAngles);
   bool Averaged = false;
   if (Trough.Calculated() && Trough.Solution.EquilibriumFound) {
     KeepListedHeels(Sol, Heels);

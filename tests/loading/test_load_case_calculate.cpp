@@ -148,24 +148,32 @@ TEST(LoadCaseCalculate, TrimAndListFollowTheWallSidedEquilibrium) {
     EXPECT_NEAR(F.C->Solution.DraftAft - F.C->Solution.DraftForward, -Trim, 2e-3);
     EXPECT_NEAR(F.C->Solution.List, 0.0, 1e-6);
   }
-  TLcBarge F({LcL / 2, 0.3, LcKG});
-  ASSERT_TRUE(F.C->Calculate());
-  const TMavaLoadCaseSolution& S = F.C->Solution;
-  const double List = Box.Equilibrium(0.3, false) / LcRad;
-  ASSERT_TRUE(S.EquilibriumFound);
-  EXPECT_NEAR(S.List, List, 0.03);
-  EXPECT_GT(S.List, 5.0);
-  // The row of the equilibrium between 5 and 10 degrees, only there.
-  ASSERT_EQ(S.ResultCount(), 7);
-  EXPECT_NEAR(S.Results[2].Heel, S.List, 1e-9);
-  EXPECT_NEAR(S.Results[2].GZ, 0.0, 1e-3);
-  for (const TMavaLoadCaseData& R : S.Results) {
-    const double phi = R.Heel * LcRad;
-    SCOPED_TRACE(R.Heel);
-    EXPECT_NEAR(R.GZ, Box.GZ(phi) - 0.3 * std::cos(phi), 1.5e-3);
-    EXPECT_NEAR(R.TCGCosHeel, 0.3 * std::cos(phi), 1e-9);
+  // To port and to starboard: with the automatic side every heel carries
+  // the sign of the list, and the levers are the same.
+  for (const double Sign : {1.0, -1.0}) {
+    SCOPED_TRACE(Sign);
+    TLcBarge F({LcL / 2, 0.3 * Sign, LcKG});
+    ASSERT_TRUE(F.C->Calculate());
+    const TMavaLoadCaseSolution& S = F.C->Solution;
+    const double List = Box.Equilibrium(0.3, false) / LcRad;
+    ASSERT_TRUE(S.EquilibriumFound);
+    EXPECT_NEAR(S.List, Sign * List, 0.03);
+    EXPECT_GT(Sign * S.List, 5.0);
+    // The row of the equilibrium between 5 and 10 degrees, only there.
+    ASSERT_EQ(S.ResultCount(), 7);
+    EXPECT_NEAR(S.Results[2].Heel, S.List, 1e-9);
+    EXPECT_NEAR(S.Results[2].GZ, 0.0, 1e-3);
+    for (const TMavaLoadCaseData& R : S.Results) {
+      const double phi = std::fabs(R.Heel) * LcRad;
+      SCOPED_TRACE(R.Heel);
+      EXPECT_GE(Sign * R.Heel, 0.0);
+      EXPECT_NEAR(R.GZ, Box.GZ(phi) - 0.3 * std::cos(phi), 1.5e-3);
+      EXPECT_NEAR(R.TCGCosHeel, 0.3 * std::cos(phi), 1e-9);
+      EXPECT_NEAR(R.GGSinHeelDerived, 0.0, 1e-6);
+    }
+    EXPECT_LT(S.Results[1].Area, 0.0);  // heeled against the list first
+    EXPECT_EQ(S.CriteriaInput.InputFlag1, Sign > 0 ? HhPort : HhStarboard);
   }
-  EXPECT_LT(S.Results[1].Area, 0.0);  // heeled against the list first
 }
 
 // A rectangular slack tank: G'M = GM - rho l b^3 / 12 / displacement.
