@@ -6,7 +6,9 @@
 // floating position, or its engine throws. The quick solution is at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -16,6 +18,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaLoadicatorData.h"
 #include "model/MavaProjectSettings.h"
+#include "model/TavrenProgress.h"
 #include "model/TavrenUnit.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
@@ -259,6 +262,47 @@ TEST(LoadCaseCalculate, CircularCylinderRightsWithRMinusKGSinPhi) {
       EXPECT_NEAR(Row.GZ, (R - KG) * std::sin(Row.Heel * LcRad), 2e-3) << Row.Heel;
     EXPECT_NEAR(C->Solution.GMSolid, R - KG, 2e-3);
   }
+}
+
+// A progress bar that keeps what it was told.
+class TLcProgressBar final : public IMavaProgressBar {
+public:
+  std::int32_t Max = 0, Position = 0, Highest = 0;
+  std::string Message;
+  void SetMax(std::int32_t Value) override { Max = Value; }
+  std::int32_t GetPosition() const override { return Position; }
+  void SetPosition(std::int32_t Value) override {
+    Position = Value;
+    Highest = std::max(Highest, Value);
+  }
+  void SetMessage(const std::string& Text) override { Message = Text; }
+  void SetStatusText(const std::string&) override {}
+};
+
+// One poll per heel and per equilibrium trial, progress over the heels,
+// the list told once per heel and once at the end.
+TEST(LoadCaseCalculate, PollsProgressAndTellsTheList) {
+  TLcBarge F;
+  F.Heels({0, 5, 10});
+  F.C->SetName("Departure");
+  F.M->Edit = std::make_unique<TMavaEdit>(*F.M);
+  int Steps = 0;
+  F.M->Edit->OnCalculationStep = [&](void*, bool&) { ++Steps; };
+  TLcProgressBar Bar;
+  F.M->ProgressBar = &Bar;
+  std::vector<bool> Told;
+  F.List->OnLoadCaseChange = [&](TMavaLoadCase* Condition, bool Value) {
+    EXPECT_EQ(Condition, F.C);
+    Told.push_back(Value);
+  };
+  ASSERT_TRUE(F.C->Calculate());
+  EXPECT_EQ(Steps, 3 + 1);  // the symmetric barge's list is found at the first trial
+  EXPECT_EQ(Bar.Max, 3);
+  EXPECT_EQ(Bar.Highest, 3);
+  EXPECT_EQ(Bar.Position, 0);
+  EXPECT_EQ(Bar.Message, "");
+  EXPECT_EQ(Told, (std::vector<bool>{false, false, false, true}));
+  F.M->ProgressBar = nullptr;
 }
 
 // The engine of a test: the real one, with hooks before each balance.
