@@ -344,7 +344,7 @@ void TMavaLoadCaseItem::CalculateTank() {
         PutPoint(Results, Centre, T->GetCenterOfGravity());
         if (FreeSurfaceMode == 2 || (FreeSurfaceMode == 1 && W > 0.001)) m = T->MaxFreeSurfaceMoment();
       } else {
-        const double V = Units ? Units->VolumeFromWeight(W, Density, 1.0) : W / Density;
+        const double V = Units ? Units->VolumeFromWeight(W, Density, 1.0) : (Density > 0.0 ? W / Density : 0.0);
         T3DCoordinate C;
         if (!T->TankTables->LookupRow(V, C, m)) {
           W = 0.0;

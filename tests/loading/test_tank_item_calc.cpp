@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "support/ModelFixtures.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
@@ -431,6 +432,23 @@ TEST(TankItemCalc, KeptContentsFollowTheTanksBody) {
   DropItemCalculationCaches();
   F.Item->CalculateTank();
   EXPECT_EQ(F.Item->Results, Longer);
+
+  // A sweep out and back gives at each heel what a fresh start gives there.
+  std::vector<TMavaItemResults> Out;
+  for (double Heel : {10.0, 20.0, 30.0}) {
+    F.C->HydrostaticCalc().SetHeel(Heel);
+    F.Item->CalculateTank();
+    Out.push_back(F.Item->Results);
+  }
+  for (int k = 2; k >= 0; --k) {
+    F.C->HydrostaticCalc().SetHeel(10.0 * (k + 1));
+    F.Item->CalculateTank();
+    EXPECT_EQ(F.Item->Results, Out[k]);
+    DropItemCalculationCaches();
+    F.Item->CalculateTank();
+    EXPECT_EQ(F.Item->Results, Out[k]);
+  }
+  EXPECT_NE(Out[0], Out[2]);
 }
 
 TEST(TankItemCalc, TheTankAtAPlaneTakesTheProjectsWaterDensity) {
