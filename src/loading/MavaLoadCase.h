@@ -473,8 +473,9 @@ public:
   // the item's hook drop) until the items carry the gear's weight arrays.
   double TotalWeight() const;
   T3DCoordinate CentreOfGravity() const;
-  // What floats the condition: every placed item on a lightship object is
-  // left out; never negative.
+  // What floats the condition: a placed item on a lightship object counts
+  // only its ballast (the lightship item holds the rest), so the weight
+  // floated is the weight summed; never negative.
   double EquilibriumWeight() const;
   // Tank items' upright free-surface moments, point loads' and weight-list
   // items' own.

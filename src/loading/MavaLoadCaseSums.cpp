@@ -95,12 +95,18 @@ double TMavaLoadCase::TotalWeight() const { return Moments(*this).W; }
 
 T3DCoordinate TMavaLoadCase::CentreOfGravity() const { return Moments(*this).Centre(); }
 
+// What a placed part of a lightship moveable object adds to the weight that
+// floats the condition: its ballast alone (the part itself is in the
+// lightship item), so that the ship is floated with the weight the sums
+// show.
+static double EquilibriumShare(const TMavaLoadCaseItem& I) {
+  if (!OnLightshipObject(I)) return I.GetWeight();
+  return I.BallastIndex != 255 ? PlacedWeight(I) : 0.0;
+}
+
 double TMavaLoadCase::EquilibriumWeight() const {
   double W = 0.0;
-  for (std::int32_t i = 0; i < ItemCount(); ++i) {
-    const TMavaLoadCaseItem& I = *Item(i);
-    if (!OnLightshipObject(I)) W += I.GetWeight();
-  }
+  for (std::int32_t i = 0; i < ItemCount(); ++i) W += EquilibriumShare(*Item(i));
   return std::max(W, 0.0);
 }
 
@@ -241,10 +247,10 @@ T3DCoordinate TMavaLoadCase::EquilibriumCentreOfGravity() const {
   TMoments S;
   for (std::int32_t i = 0; i < ItemCount(); ++i) {
     TMavaLoadCaseItem& I = *Item(i);
-    if (OnLightshipObject(I)) continue;
     // Tank contents where the floating position puts them.
     if (HasTankResults(I.Kind()) && !I.ResultsValid()) I.CalculateTank();
-    S.Add(I.GetWeight(), I.GetFloatingCentreOfGravity());
+    const double W = EquilibriumShare(I);
+    if (W != 0.0) S.Add(W, I.GetFloatingCentreOfGravity());
   }
   return S.Centre();
 }
