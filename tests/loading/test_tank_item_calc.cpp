@@ -517,4 +517,25 @@ TEST(TankItemCalc, MovingAndScalingTheModelReachTheItemsWithAPlaceOfTheirOwn) {
   EXPECT_EQ(F.Item->CentreOfGravity.X, 0.0);
 }
 
+// Heeled, a full tank's surface is the plane along the heeled normal that
+// touches its highest corner, and the whole box lies below it.
+TEST(TankItemCalc, AFullTanksSurfaceTouchesItsHighestPointAlongTheNormal) {
+  TCalcFixture F;
+  F.Item->SetWeight(CalcRho * CalcVolume);
+  F.C->HydrostaticCalc().SetHeel(10.0);
+  F.Item->CalculateTank();
+  const TMavaItemResults& R = F.Item->Results;
+  const T3DPlane P{R[MavaItemResult::LiquidPlane], R[MavaItemResult::LiquidPlane + 1],
+                   R[MavaItemResult::LiquidPlane + 2], R[MavaItemResult::LiquidPlane + 3]};
+  EXPECT_NEAR(CalcNormalAngle(R), 10.0, 1e-9);
+  double Highest = -1e9;
+  for (double x : {10.0, 10.0 + CalcL})
+    for (double y : {0.5, 0.5 + CalcB})
+      for (double z : {CalcFloor, CalcFloor + CalcH}) Highest = std::max(Highest, P.A * x + P.B * y + P.C * z + P.D);
+  EXPECT_NEAR(Highest, 0.0, 1e-9);
+  EXPECT_NEAR(R[MavaItemResult::LiquidWeight], CalcRho * CalcVolume, 1e-9);
+  EXPECT_NEAR(R[MavaItemResult::Centre + 1], 1.5, 1e-9);  // the full tank's own centre
+  EXPECT_EQ(R[MavaItemResult::FreeSurfaceMoment], 0.0);
+}
+
 }  // namespace
