@@ -15,6 +15,7 @@
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaLoadCase.h"
 #include "loading/MavaLoadCaseList.h"
+#include "loading/MavaScopedDensity.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaWindSilhouette.h"
@@ -60,8 +61,7 @@ struct TCalculationScope {
   TTavren* M = nullptr;
   std::vector<TMavaSubdivisionLayer*> LayersOn;
   bool LoadicatorOn = false;
-  bool DensityReplaced = false;
-  double KeptDensity = 0.0;
+  std::optional<TMavaScopedWaterDensity> Density;
   bool KeptFollow = false;
   std::optional<TBusyCursor> Busy;
 
@@ -74,7 +74,7 @@ struct TCalculationScope {
       if (LoadicatorOn) C.SetLoadicatorTanksActive(false);
       if (M) M->ResetProgress();
       C.InvalidateItemResults(false);
-      if (DensityReplaced && M) M->ProjectSettings->SetWaterDensityRaw(KeptDensity);
+      Density.reset();
       C.HydrostaticCalc().FollowDraftSearches(KeptFollow);
     } catch (...) {
       // Nothing may leave a destructor; what could be put back is.
@@ -167,11 +167,7 @@ void TStabilityRun::Prepare() {
   const bool Loadicator = C.UsesLoadicatorTanks();
   // 4-6
   Scope.Busy.emplace();
-  if (C.Settings.UseDensity && M) {
-    Scope.KeptDensity = M->ProjectSettings->WaterDensity();
-    Scope.DensityReplaced = true;
-    M->ProjectSettings->SetWaterDensityRaw(C.Settings.Density);
-  }
+  if (C.Settings.UseDensity && M) Scope.Density.emplace(*M->ProjectSettings, C.Settings.Density);
   if (C.Settings.Wave.IsValid())
     E.WaveSettings = C.Settings.Wave;
   else

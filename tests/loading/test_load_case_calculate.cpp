@@ -57,6 +57,14 @@ struct TBoxForm {
   }
 };
 
+// What a criteria set was asked to judge (its preparations left out).
+std::vector<std::string> LcJudged(const TScriptedCriteriaSet& Set) {
+  std::vector<std::string> Judged;
+  for (const std::string& Call : Set.Calls)
+    if (Call != "SetModel") Judged.push_back(Call);
+  return Judged;
+}
+
 struct TLcBarge {
   std::unique_ptr<TTavren> M = OpenBoxBarge(LcL, LcB, LcH);
   TMavaLoadCaseList* List = LoadCaseListOf(M.get());
@@ -116,7 +124,8 @@ TEST(LoadCaseCalculate, BoxBargeFollowsTheWallSidedFormula) {
   const double C = 0.373 + 0.023 * LcB / LcT - 0.00043 * LcL;
   EXPECT_NEAR(S.RollPeriod, 2 * C * LcB / std::sqrt(Box.GM()), 0.01);
   // The criteria judged this position.
-  EXPECT_EQ(Set.Calls, (std::vector<std::string>{"SetModel", "Calculate", "QuickEvaluate"}));
+  EXPECT_EQ(LcJudged(Set), (std::vector<std::string>{"Calculate", "QuickEvaluate"}));
+  EXPECT_EQ(Set.Model, F.M.get());
   EXPECT_NEAR(Set.LastDraft, LcT, 1e-3);
   EXPECT_NEAR(Set.LastGM, Box.GM(), 1e-3);
   EXPECT_EQ(Set.LastRecords, 6u);
@@ -353,7 +362,7 @@ TEST(LoadCaseCalculate, AbortOverweightAndUnfoundEquilibriumLeaveNoFloatingPosit
     EXPECT_NE(S.Warnings & 15, 0);
     EXPECT_EQ(S.ResultCount(), 0);
     EXPECT_FALSE(S.EquilibriumFound);
-    EXPECT_TRUE(Set.Calls.empty());
+    EXPECT_TRUE(LcJudged(Set).empty());
   }
   {
     // Every trial of the equilibrium search fails (the listed heels float):
@@ -376,7 +385,7 @@ TEST(LoadCaseCalculate, AbortOverweightAndUnfoundEquilibriumLeaveNoFloatingPosit
     EXPECT_EQ(S.ResultCount(), 3);
     EXPECT_EQ(S.RollPeriod, 0.0);
     EXPECT_EQ(S.GMSolid, S.KM - F.C->CentreOfGravity().Z);  // the upright values stay
-    EXPECT_TRUE(Set.Calls.empty());
+    EXPECT_TRUE(LcJudged(Set).empty());
   }
 }
 
