@@ -5,11 +5,16 @@
 // draft. Goal: the curve costs at most 4 of them. The counters give the
 // trial planes (hull integrations of the balances) and the balances
 // (rounds of the equilibrium solve) per heel.
+//
+// Second: a condition of 50 half-filled tanks, its curve over the default
+// heels recomputed after one tank's filling changed, in turn with the same
+// calculation after every kept item result was dropped. Goal: 0.4.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "../tests/support/CornerCompartment.h"
 #include "BenchInTurn.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaLoadCaseList.h"
@@ -17,6 +22,8 @@
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaTankListModule.h"
+#include "tanks/MavaTanklist.h"
 
 namespace {
 
@@ -121,5 +128,55 @@ void BM_LoadCaseCurve19HeelsAgainst19Calculations(benchmark::State& State) {
   State.counters["balances per heel"] = Heels ? static_cast<double>(Balances) / static_cast<double>(Heels) : 0;
 }
 BENCHMARK(BM_LoadCaseCurve19HeelsAgainst19Calculations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
+  static std::unique_ptr<TTavren> M = DeckedWigley(16, 10, 2);
+  static TMavaLoadCase* C = nullptr;
+  static std::vector<TMavaLoadCaseItem*> Liquids;
+  if (!C) {
+    TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+    C = List->AddLoadCase();
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues({0, 2, 5, 10, 15, 20, 30, 40, 50, 60});
+    for (int i = 0; i < 50; ++i) {
+      TMavaTank* Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+      auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
+      const double x = 25.0 + 2.0 * (i / 2), y = i % 2 ? 0.3 : -1.8;
+      Body->Corners = {{x, y, 1.0}, {x + 1.8, y + 1.5, 4.0}};
+      Body->Permeability = 1.0;
+      Body->Side = y > 0 ? MavaTanks::SidePort : MavaTanks::SideStarboard;
+      Tank->AddCompartment(std::move(Body));
+      TMavaLoadCaseItem* Liquid = C->AddItem();
+      Liquid->SetLinkedObject(Tank);
+      Liquid->SetDensity(1.0);
+      Liquid->SetWeight(1.0 * 1.8 * 1.5 * 3.0 / 2);
+      Liquids.push_back(Liquid);
+    }
+    TMavaHydrostaticCalc Upright(M.get(), false);
+    Upright.SetDraft(BenchLcT);
+    Upright.Calculate();
+    TMavaLoadCaseItem* Load = C->AddItem();
+    Load->Weight = Upright.Data.Displacement - 50 * 1.8 * 1.5 * 3.0 / 2;
+    Load->CentreOfGravity = {Upright.Data.CenterOfBuoyancy.X, 0.0, 3.0};
+    C->Calculate();
+  }
+  int Turn = 0;
+  double Sink = 0.0;
+  InTurn(
+      State,
+      [&] {
+        Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? 0.5 : 0.4));
+        C->Calculate();
+        Sink += C->Solution.ResultCount();
+      },
+      [&] {
+        C->SetCalculated(false);
+        DropItemCalculationCaches();
+        C->Calculate();
+        Sink += C->Solution.ResultCount();
+      });
+  State.counters["rows"] = Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0;
+}
+BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
