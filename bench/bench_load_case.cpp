@@ -176,6 +176,10 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
         Sink += C->Solution.ResultCount();
       });
   State.counters["rows"] = Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0;
+  int Filled = 0;
+  for (TMavaLoadCaseItem* Liquid : Liquids) Filled += Liquid->HasInvalidTank() ? 0 : 1;
+  State.counters["tanks filled"] = Filled;
+  State.counters["GG'"] = C->Solution.FreeSurfaceCorrection;
 }
 BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Unit(benchmark::kMillisecond)->Iterations(3);
 
