@@ -188,6 +188,34 @@ TEST(LoadCaseCalculate, TrimAndListFollowTheWallSidedEquilibrium) {
   }
 }
 
+// A load hanging from a crane, lost: each row also floats the rest of the
+// weight, whose KN sin phi is the wall-sided one at the smaller draft.
+TEST(LoadCaseCalculate, LossOfTheSuspendedLoadFloatsTheRest) {
+  const double W = LcRho * LcL * LcB * LcT, w = 0.1 * W;
+  TLcBarge F({LcL / 2, 0.0, LcKG}, W - w);
+  TMavaLoadCaseItem* Hook = F.C->AddItem();
+  Hook->SetKind(ikCraneLoad);
+  Hook->Weight = w;
+  Hook->CentreOfGravity = {LcL / 2, 0.0, 14.0};
+  F.Heels({0, 10, 20});
+  ASSERT_TRUE(F.C->Calculate());
+  const TBoxForm Rest{0.9 * LcT, 0.0};
+  ASSERT_EQ(F.C->Solution.ResultCount(), 3);
+  for (const TMavaLoadCaseData& R : F.C->Solution.Results) {
+    const double phi = R.Heel * LcRad;
+    SCOPED_TRACE(R.Heel);
+    EXPECT_NEAR(R.RowValue3, std::sin(phi) * (Rest.KB() + Rest.BM() * (1 + std::tan(phi) * std::tan(phi) / 2)), 1e-3);
+    // The rest floats at 0.9 T amidships, heeled as the row.
+    const T3DPlane& P = R.SecondPlane;
+    EXPECT_NEAR(-(P.A * LcL / 2 + P.D) / P.C, 0.9 * LcT, 1e-3);
+    // With the load on the hook the barge floats at T, G raised by the hook.
+    const TBoxForm Hooked{LcT, 0.9 * LcKG + 0.1 * 14.0};
+    EXPECT_NEAR(R.GZ, Hooked.GZ(phi), 1e-3);
+  }
+  EXPECT_NEAR(F.C->Solution.CriteriaInput.InputValue1, w, 1e-9);
+  EXPECT_NEAR(F.C->Solution.CriteriaInput.SecondPoint.Z, 14.0, 1e-9);
+}
+
 // A rectangular slack tank: G'M = GM - rho l b^3 / 12 / displacement.
 TEST(LoadCaseCalculate, SlackTankReducesGMByItsFreeSurfaceMoment) {
   const double l = 10.0, b = 6.0, h = 4.0, Floor = 1.0, rho = 1.0;
