@@ -107,6 +107,9 @@ struct TMavaGZScale {
 };
 
 class TMavaProjectSettings {
+  // Calculations that float the ship in other water set the density raw.
+  friend class TMavaScopedWaterDensity;
+
 public:
   explicit TMavaProjectSettings(IMavaProjectSettingsOwner* Owner = nullptr);
   ~TMavaProjectSettings();
