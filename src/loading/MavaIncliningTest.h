@@ -24,6 +24,9 @@ class TMavaHydrostaticCalc;
 class TMavaTank;
 class TMavaIncliningTest;
 class TMavaIncliningTestMove;
+class TReportLines;
+class TReportPictures;
+class TMavaGraph;
 
 // The reading at one pair of draft marks.
 class TMavaIncliningTestDraftReading {
@@ -309,6 +312,32 @@ public:
   // The evaluation Calculate made (valid while ObservedValid).
   const TMavaObservedDrafts& Observed() const noexcept { return FObserved; }
   bool ObservedValid() const noexcept { return FObservedValid; }
+
+  // --- report (MavaIncliningTestReport.cpp)
+  // Calculate, then, when report lines are given and the ship displaces
+  // more than 1e-4, the report's sections at heading level Level (graphs
+  // only with pictures). The sections reuse the one evaluation of the
+  // drafts and run in the test's water, which is the project's again after.
+  virtual void CalculateAndReport(TReportLines* Lines, TReportPictures* Pictures, std::int32_t Level,
+                                  bool SkipModelCheck);
+  void GeneralInformationSection(TReportLines& Lines, std::int32_t Level);
+  void ObservedDraftsSection(TReportLines& Lines, TReportPictures* Pictures, std::int32_t Level);
+  void ArrangementSection(TReportLines& Lines, TReportPictures* Pictures, std::int32_t Level);
+  void ObservationsSection(TReportLines& Lines, TReportPictures* Pictures, std::int32_t Level);
+  void ObservationTable(TReportLines& Lines, const TMavaIncliningTestMove& Move);
+  void GMCalculationSection(TReportLines& Lines, TReportPictures* Pictures, std::int32_t Level);
+  void PendulumSection(TReportLines& Lines, TReportPictures* Pictures, const TMavaIncliningPendulum& Pendulum,
+                       std::int32_t Level);
+  void WeightsSection(TReportLines& Lines, std::int32_t Level);
+  void WeightListTable(TReportLines& Lines, const std::string& Title, TMavaWeights& List, bool Liquids,
+                       bool IncludeTestWeights, bool Relocated, std::int32_t Level);
+  void HydrostaticsSection(TReportLines& Lines, std::int32_t Level);
+  void LightshipSection(TReportLines& Lines, std::int32_t Level);
+  // The graphs of the report: the drafts at the three marks, and a
+  // pendulum's inclining moments over its tangents with their
+  // least-squares line (series 0 the points, series 1 the line).
+  std::unique_ptr<TMavaGraph> DeflectionGraph();
+  std::unique_ptr<TMavaGraph> LinearityPlot(const TMavaIncliningPendulum& Pendulum);
 
 private:
   void ClearLists();
