@@ -631,3 +631,23 @@ TEST(IncliningTestCalc, BoxBargeAgreesWithTheTextbookRelation) {
   EXPECT_NEAR(T.ObservedWaterplane().D, -2.0, 1e-9);
   EXPECT_TRUE(T.Hydrostatics().GetCalculated());
 }
+
+TEST(IncliningTestRecord, TheModelFileKeepsTheTestWithItsTankLinks) {
+  std::unique_ptr<TTavren> M = TTavren::Create();
+  for (int i = 0; i < 3; ++i) TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+  TMavaIncliningTest& T = *IncliningTestOf(M.get());
+  ItFillTest(T, TankListOf(M.get())->Tank(2));
+  T.WeightsToAdd.Item(0)->SetTank(TankListOf(M.get())->Tank(1));
+  const std::vector<std::uint8_t> Bytes = ModelFileBytes(*M);
+  TMavaFileBuffer In;
+  In.ShowReadError = false;
+  In.AddData(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  std::unique_ptr<TTavren> N = TTavren::Create();
+  ASSERT_TRUE(N->LoadBinary(In));
+  const TMavaIncliningTest& B = *IncliningTestOf(N.get());
+  EXPECT_EQ(B.ShipName, T.ShipName);
+  EXPECT_EQ(B.MoveCount(), 2);
+  EXPECT_EQ(B.LiquidsToRemove.Item(0)->GetTank(), TankListOf(N.get())->Tank(2));
+  EXPECT_EQ(B.WeightsToAdd.Item(0)->GetTank(), TankListOf(N.get())->Tank(1));
+  EXPECT_EQ(B.Moves[0]->Shift(0)->TestWeight, B.TestWeight(2));
+}
