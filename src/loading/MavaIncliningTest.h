@@ -291,11 +291,12 @@ public:
   // --- calculation (MavaIncliningTestCalc.cpp)
   bool DraftsValid() const;
   bool DeflectionCorrectionActive() const { return CorrectForDeflection && UseMidshipMarks; }
-  // The floating position of the readings: integrates the hull at it on
-  // the test's own calculation in the test's water. False (all zero) for
-  // invalid readings.
+  // The floating position of the readings, with the hull integrated at it
+  // on the test's own calculation in the test's water (again only when the
+  // position, the water or the hull changed since the last evaluation).
+  // False (all zero) for invalid readings.
   bool DraftsAtPerpendiculars(TMavaObservedDrafts& Out);
-  // The waterplane of the last evaluation, or (0, 0, 1, 0) without one.
+  // The waterplane of DraftsAtPerpendiculars, or (0, 0, 1, 0) without one.
   T3DPlane ObservedWaterplane();
   double Displacement() const;
   TMavaWeightSums SumWeights(TMavaWeights& List, bool IncludeTestWeights);

@@ -89,12 +89,10 @@ bool TMavaIncliningTest::DraftsAtPerpendiculars(TMavaObservedDrafts& Out) {
 }
 
 T3DPlane TMavaIncliningTest::ObservedWaterplane() {
-  const bool Current = FEvaluated && FEvaluatedDensity == WaterDensity && (!FObservedValid || FHydrostatics->GetCalculated());
-  if (!Current) {
-    TMavaObservedDrafts Drafts;
-    DraftsAtPerpendiculars(Drafts);
-  }
-  return FObservedValid ? FObserved.Waterplane : T3DPlane{0.0, 0.0, 1.0, 0.0};
+  // The position follows the readings as they stand; the hull is integrated
+  // again only when the position, the water or the hull changed.
+  TMavaObservedDrafts Drafts;
+  return DraftsAtPerpendiculars(Drafts) ? Drafts.Waterplane : T3DPlane{0.0, 0.0, 1.0, 0.0};
 }
 
 double TMavaIncliningTest::Displacement() const {

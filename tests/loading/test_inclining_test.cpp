@@ -630,6 +630,11 @@ TEST(IncliningTestCalc, BoxBargeAgreesWithTheTextbookRelation) {
   // The observed waterplane is the evaluation's: no second integration.
   EXPECT_NEAR(T.ObservedWaterplane().D, -2.0, 1e-9);
   EXPECT_TRUE(T.Hydrostatics().GetCalculated());
+  // Readings changed in place move it, in the test's water again.
+  for (TMavaIncliningTestDraftReading* d : D) d->DraftPS = d->DraftSB = 2.5;
+  EXPECT_NEAR(T.ObservedWaterplane().D, -2.5, 1e-9);
+  EXPECT_NEAR(T.Displacement(), 1.025 * 40 * 10 * 2.5, 0.02 * Delta);
+  EXPECT_EQ(M->ProjectSettings->WaterDensity(), 1.0);
 }
 
 TEST(IncliningTestRecord, TheModelFileKeepsTheTestWithItsTankLinks) {
