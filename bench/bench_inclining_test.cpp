@@ -16,7 +16,7 @@
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaIncliningTest.h"
 #include "model/MavaProjectSettings.h"
-#include "model/MavaScopedWaterDensity.h"
+#include "loading/MavaScopedDensity.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {

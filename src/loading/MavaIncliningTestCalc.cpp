@@ -11,7 +11,6 @@
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
-#include "model/MavaScopedWaterDensity.h"
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTanklist.h"
 

@@ -15,7 +15,7 @@
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
-#include "model/MavaScopedWaterDensity.h"
+#include "loading/MavaScopedDensity.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
 #include "reports/MavaGraph.h"
