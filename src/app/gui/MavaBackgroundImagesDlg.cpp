@@ -1252,9 +1252,8 @@ void TMavaBackgroundImagesDialog::ViewportMouseMove(std::int32_t Shift, std::int
   if (!(Shift & SsLeft) || !FDragImage || !FDragImage->Selected || !FMouseDown3D) return;
   const QPoint P(X, Y);
   if (P == FLastMouse3D) return;
-  if (!FMoved && (P - FLastMouse3D).manhattanLength() < 3 && std::abs(X - FLastMouse3D.x()) < 3 &&
-      std::abs(Y - FLastMouse3D.y()) < 3)
-    return;
+  // A drag starts only 3 pixels away from the press: a shaky click moves nothing.
+  if (!FMoved && std::abs(X - FLastMouse3D.x()) < 3 && std::abs(Y - FLastMouse3D.y()) < 3) return;
   FMoved = true;
   T3DCoordinate New;
   if (!PointOnImagePlane(X, Y, New)) return;
