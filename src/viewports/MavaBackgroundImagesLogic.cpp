@@ -1,8 +1,10 @@
 #include "viewports/MavaBackgroundImagesLogic.h"
 
-#include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "drawing/MavaBitmapTools.h"
 #include "model/MavaReferenceImage.h"
@@ -102,33 +104,131 @@ QImage BuildPreviewPicture(const TMavaReferenceImage& Image, std::int32_t Cell) 
   const QImage& Picture = Image.PictureImage();
   if (Picture.isNull()) return {};
   const std::int32_t W = Picture.width(), H = Picture.height();
+  const std::int32_t Opacity = std::clamp(Image.Alpha, 0, 255);
+  const bool Translucent = Png || Keyed || Opacity < 255;
+  // Opaque: the picture itself (nothing of the checkerboard would show).
+  if (!Translucent) return Picture.convertToFormat(QImage::Format_RGB32);
 
-  // The picture with its transparency in 32 bits when anything shows
-  // through, else drawn straight onto the preview.
-  TMavaBitmap Work;
-  bool Translucent = Png || Keyed || Image.Alpha < 255;
-  if (Translucent) {
-    Work.Image = Picture.convertToFormat(QImage::Format_ARGB32);
-    if (Keyed) {
-      TMavaBitmapTools::MakeTransparent(Work, Image.TransparentColor, static_cast<std::uint8_t>(Image.Tolerance), 75,
-                                        static_cast<TColor>(Image.OverrideColor),
-                                        static_cast<std::uint8_t>(Image.Alpha), Image.GrayPixelsOnly,
-                                        static_cast<std::uint8_t>(Image.Alpha));
-    } else if (Image.Alpha < 255) {
-      TMavaBitmapTools::SetAlpha(Work, static_cast<std::uint8_t>(Image.Alpha), Png);
+  // One pass: each pixel is keyed as the texture keys it
+  // (TMavaBitmapTools::MakeTransparent on 32 bits, with the image's colour,
+  // tolerance, outer tolerance 75, override colour and translucency) or
+  // given the image's translucency, and laid straight onto the white and
+  // silver checkerboard (TGUITools::DrawCheckerboard's pattern). Keeping it
+  // to one pass makes the rebuild about as cheap as converting the picture.
+  const bool HasAlpha = Picture.hasAlphaChannel();
+  const QImage Source = Picture.format() == QImage::Format_ARGB32 || Picture.format() == QImage::Format_RGB32
+                            ? Picture
+                            : Picture.convertToFormat(HasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const TColor Key = Image.TransparentColor;
+  const int KR = Key & 0xFF, KG = (Key >> 8) & 0xFF, KB = (Key >> 16) & 0xFF;
+  const int Tolerance = static_cast<std::uint8_t>(Image.Tolerance);
+  const int TolSq = Tolerance * Tolerance;
+  int OuterSq = 75 * 75;
+  if (OuterSq <= TolSq) OuterSq = TolSq + 1;
+  const TColor Replace = static_cast<TColor>(Image.OverrideColor);
+  const bool Replacing = Replace != static_cast<TColor>(-1);
+  const int RR = Replace & 0xFF, RG = (Replace >> 8) & 0xFF, RB = (Replace >> 16) & 0xFF;
+  // The alpha of the feathered band between the two tolerances.
+  std::vector<std::uint8_t> Feather;
+  if (Keyed) {
+    Feather.resize(static_cast<std::size_t>(OuterSq - TolSq) + 1);
+    for (int D = TolSq + 1; D <= OuterSq; ++D) {
+      int A = static_cast<int>(
+          std::nearbyint(255.0 * (D - TolSq) * Opacity / (static_cast<double>(OuterSq - TolSq) * 255.0)));
+      if (Opacity < 255) A = Opacity * A / 255;
+      Feather[static_cast<std::size_t>(D - TolSq)] = static_cast<std::uint8_t>(std::clamp(A, 0, 255));
     }
   }
-
-  QImage Preview(W, H, QImage::Format_RGB32);
-  if (Translucent) {
-    TGUITools::DrawCheckerboard(Preview, {0, 0, W, H}, std::max(1, Cell), 0);
-    QPainter P(&Preview);
-    P.drawImage(0, 0, Work.Image);
-  } else {
-    QPainter P(&Preview);
-    P.setCompositionMode(QPainter::CompositionMode_Source);
-    P.drawImage(0, 0, Picture);
+  const int Side = std::max(1, Cell);
+  const auto Mix = [](int C, int Back, int A) {
+    const int V = C * A + Back * (255 - A) + 128;
+    return (V + (V >> 8)) >> 8;
+  };
+  // Most pixels get the image's own translucency: their channels mixed
+  // with white or silver come from two tables.
+  std::uint8_t Even[256], Odd[256];
+  for (int C = 0; C < 256; ++C) {
+    Even[C] = static_cast<std::uint8_t>(Mix(C, 0xFF, Opacity));
+    Odd[C] = static_cast<std::uint8_t>(Mix(C, 0xC0, Opacity));
   }
+  int Square[511];
+  for (int V = -255; V <= 255; ++V) Square[V + 255] = V * V;
+  QImage Preview(W, H, QImage::Format_RGB32);
+  if (Preview.isNull()) return {};
+  const uchar* SourceBits = Source.constBits();
+  const qsizetype SourceStride = Source.bytesPerLine();
+  uchar* PreviewBits = Preview.bits();
+  const qsizetype PreviewStride = Preview.bytesPerLine();
+  const bool GreyOnly = Image.GrayPixelsOnly;
+
+  const auto Rows = [&, W](int Y0, int Y1) {
+    // The checkerboard of one row: true where it is silver.
+    std::vector<std::uint8_t> Silver(static_cast<std::size_t>(W));
+    for (int Y = Y0; Y < Y1; ++Y) {
+      const auto* S = reinterpret_cast<const QRgb*>(SourceBits + SourceStride * Y);
+      auto* D = reinterpret_cast<QRgb*>(PreviewBits + PreviewStride * Y);
+      if (Y == Y0 || Y % Side == 0) {
+        // Silver where the cell's column and row differ in parity.
+        const int RowParity = (Y / Side) & 1;
+        for (int X = 0; X < W; ++X)
+          Silver[static_cast<std::size_t>(X)] = static_cast<std::uint8_t>(((X / Side) & 1) ^ RowParity);
+      }
+      const std::uint8_t* Back = Silver.data();
+      for (int X = 0; X < W; ++X) {
+        const QRgb P = S[X];
+        int R = qRed(P), G = qGreen(P), B = qBlue(P);
+        int A = HasAlpha ? qAlpha(P) : 255;
+        if (Keyed) {
+          if (A == 0 || A == 255) {
+            const int Dist = Square[R - KR + 255] + Square[G - KG + 255] + Square[B - KB + 255];
+            if (Dist <= TolSq) {
+              A = 0;
+            } else {
+              if (Replacing) {
+                const int Grey = (54 * R + 182 * G + 19 * B) / 255;
+                if (!GreyOnly || (std::abs(B - Grey) <= 5 && std::abs(G - Grey) <= 5 && std::abs(R - Grey) <= 5))
+                  R = RR, G = RG, B = RB;
+              }
+              A = Dist <= OuterSq ? Feather[static_cast<std::size_t>(Dist - TolSq)] : Opacity;
+            }
+          }
+        } else if (Opacity < 255) {
+          A = Png ? Opacity * A / 255 : Opacity;
+        }
+        if (A == 255) {
+          D[X] = qRgb(R, G, B);
+        } else if (A == 0) {
+          D[X] = Back[X] ? qRgb(0xC0, 0xC0, 0xC0) : qRgb(0xFF, 0xFF, 0xFF);
+        } else if (A == Opacity) {
+          const std::uint8_t* T = Back[X] ? Odd : Even;
+          D[X] = qRgb(T[R], T[G], T[B]);
+        } else {
+          const int Grey = Back[X] ? 0xC0 : 0xFF;
+          D[X] = qRgb(Mix(R, Grey, A), Mix(G, Grey, A), Mix(B, Grey, A));
+        }
+      }
+    }
+  };
+
+  // Large pictures in bands on the shared thread pool, as Qt converts
+  // them; a band no pool thread takes at once is done here, so the call
+  // never waits for a busy pool.
+  QThreadPool* Pool = QThreadPool::globalInstance();
+  const int Bands = std::int64_t{W} * H < (1 << 18) ? 1 : std::clamp(H / 32, 1, std::max(1, Pool->maxThreadCount()));
+  QSemaphore Done;
+  int Started = 0;
+  for (int i = 1; i < Bands; ++i) {
+    const int Y0 = static_cast<int>(std::int64_t{H} * i / Bands), Y1 = static_cast<int>(std::int64_t{H} * (i + 1) / Bands);
+    if (Pool->tryStart([&Rows, &Done, Y0, Y1] {
+          Rows(Y0, Y1);
+          Done.release();
+        }))
+      ++Started;
+    else
+      Rows(Y0, Y1);
+  }
+  Rows(0, static_cast<int>(H / Bands));
+  Done.acquire(Started);
   return Preview;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "drawing/MavaBitmapTools.h"
 #include "model/MavaReferenceImage.h"
 #include "viewports/MavaBackgroundImagesLogic.h"
 
@@ -228,4 +229,56 @@ TEST(BackgroundImagesPreview, PictureShowsTransparencyOverTheCheckerboard) {
   for (int x = 16; x < 32; ++x) Seen.insert(Keyed.pixel(x, 1) & 0xFFFFFF);
   EXPECT_EQ(Seen, (std::set<unsigned>{0xFFFFFFu, 0xC0C0C0u}));
   EXPECT_TRUE(BuildPreviewPicture(TMavaReferenceImage(nullptr), 8).isNull());
+}
+
+// The preview keys each pixel as the texture does: the one-pass preview
+// agrees with MakeTransparent followed by laying the result on the
+// checkerboard, over the feathered band, grey pixels and the override.
+TEST(BackgroundImagesPreview, KeyingAgreesWithTheTextureTool) {
+  // The small picture is built in one band, the large one in several.
+  for (const QSize Size : {QSize(64, 48), QSize(700, 500)}) {
+  const int PW = Size.width(), PH = Size.height();
+  QImage P(PW, PH, QImage::Format_RGB32);
+  for (int y = 0; y < PH; ++y)
+    for (int x = 0; x < PW; ++x)
+      P.setPixel(x, y, (x + y) % 7 == 0 ? qRgb(120 + y % 100, 120 + y % 100, 118 + y % 100) : qRgb(200 + x % 64 / 2, 210 + y % 48 / 2, 190 + (x * y) % 60));
+  QByteArray Data;
+  QBuffer Out(&Data);
+  Out.open(QIODevice::WriteOnly);
+  P.save(&Out, "BMP");
+  const struct {
+    int Tolerance, Alpha;
+    std::int32_t Override;
+    bool GreyOnly;
+  } Cases[] = {{30, 255, -1, false}, {20, 180, -1, false}, {40, 200, 0x0000FF, false}, {10, 255, 0x00FF00, true}, {80, 90, -1, false}};
+  for (const auto& C : Cases) {
+    TMavaReferenceImage I(nullptr);
+    ASSERT_TRUE(I.SetPictureBytes(2, std::vector<std::uint8_t>(Data.begin(), Data.end())));
+    I.SetTransparentColor(0xDCE6D2);  // near the picture's own colours
+    I.SetTransparent(true);
+    I.SetTolerance(C.Tolerance);
+    I.SetAlpha(C.Alpha);
+    I.SetOverrideColor(C.Override);
+    I.SetGrayPixelsOnly(C.GreyOnly);
+    TMavaBitmap Work;
+    Work.Image = I.PictureImage().convertToFormat(QImage::Format_ARGB32);
+    TMavaBitmapTools::MakeTransparent(Work, I.TransparentColor, (std::uint8_t)I.Tolerance, 75, (TColor)I.OverrideColor,
+                                      (std::uint8_t)I.Alpha, I.GrayPixelsOnly, (std::uint8_t)I.Alpha);
+    const QImage Got = BuildPreviewPicture(I, 8);
+    int Worst = 0, Feathered = 0;
+    for (int y = 0; y < PH; ++y)
+      for (int x = 0; x < PW; ++x) {
+        const QRgb W = Work.Image.pixel(x, y);
+        const double A = qAlpha(W) / 255.0;
+        if (qAlpha(W) > 0 && qAlpha(W) < 255) ++Feathered;
+        const int Back = (((x / 8) + (y / 8)) % 2) ? 0xC0 : 0xFF;
+        const QRgb G = Got.pixel(x, y);
+        const int E[3] = {int(std::lround(qRed(W) * A + Back * (1 - A))), int(std::lround(qGreen(W) * A + Back * (1 - A))),
+                          int(std::lround(qBlue(W) * A + Back * (1 - A)))};
+        Worst = std::max({Worst, std::abs(qRed(G) - E[0]), std::abs(qGreen(G) - E[1]), std::abs(qBlue(G) - E[2])});
+      }
+    EXPECT_LE(Worst, 1) << PW << " " << C.Tolerance << " " << C.Alpha;
+    EXPECT_GT(Feathered, 0);
+  }
+  }
 }

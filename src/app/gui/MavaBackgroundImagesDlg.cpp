@@ -1059,8 +1059,12 @@ void TMavaBackgroundImagesDialog::PreviewPress(Qt::MouseButton Button, QPoint P)
   if (PointInRect(M, P.x(), P.y()))
     FMouseMode = MmReferencePoint;
   else if (P.x() >= R.Left && P.x() < R.Right && P.y() >= R.Top && P.y() < R.Bottom && !I->HasTransparency() &&
-           !I->IsPng())
+           !I->IsPng()) {
     FMouseMode = MmPickColor;
+    // The colour under the press, also when no move showed it first.
+    const TMavaIntPoint Q = FGeometry.PanelToImage(P.x(), P.y());
+    if (FPreviewBitmap.rect().contains(Q.X, Q.Y)) FTranspColorBox->SetColor(ColorFromQRgb(FPreviewBitmap.pixel(Q.X, Q.Y)));
+  }
 }
 
 void TMavaBackgroundImagesDialog::PreviewMove(Qt::MouseButtons Buttons, QPoint P) {
@@ -1384,11 +1388,19 @@ void TMavaBackgroundImagesDialog::DeleteImageExecute() {
   FPreviewImage = nullptr;
   FModified = true;
   const bool Shown = FModel->Display->ShowBackgroundImages();
+  // The entry that takes the deleted one's place: the next image in the
+  // gallery's order, else the one before.
+  TMavaReferenceImage* Next = nullptr;
+  const std::int32_t At = FImageGallery->ItemIndex();
+  for (std::int32_t i = At + 1; i < FImageGallery->Items().Count() && !Next; ++i)
+    Next = static_cast<TMavaReferenceImage*>(FImageGallery->Items().Items(i)->Data);
+  for (std::int32_t i = At - 1; i >= 0 && !Next; --i)
+    Next = static_cast<TMavaReferenceImage*>(FImageGallery->Items().Items(i)->Data);
   FImageGallery->SetItemIndex(-1);
   I->Delete();
   if (Shown) FModel->Redraw();
-  RefillGallery(nullptr);
-  RefreshPreview(true, false);
+  RefillGallery(Next);
+  if (!Next) RefreshPreview(true, false);
   UpdateControls();
 }
 

@@ -350,16 +350,15 @@ TEST(BackgroundImagesDialogGL, DeletingTheLastImageEmptiesThePreview) {
   S.Open();
   EXPECT_EQ(S.D->ImageGallery()->Items().Count(), S.D->Gallery1()->Items().Count());
   for (int n = 3; n > 0; --n) {
-    ASSERT_NE(S.D->CurrentImage(), nullptr) << n;
+    TMavaReferenceImage* Gone = S.D->CurrentImage();
+    ASSERT_NE(Gone, nullptr) << n;
     S.ClickAction("DeleteImage");
     EXPECT_EQ(S.M->NumberOfBackgroundImages(), n - 1);
-    if (n > 1) S.D->ImageGallery()->Items().Count() > 0 ? (void)0 : (void)0;
-    // The next image is picked from the gallery by the user.
-    for (std::int32_t i = 0; i < S.D->ImageGallery()->Items().Count(); ++i)
-      if (S.D->ImageGallery()->Items().Items(i)->Data) {
-        S.D->ImageGallery()->Items().Items(i)->OnClick(S.D->ImageGallery()->Items().Items(i));
-        break;
-      }
+    // Another image takes its place while there is one.
+    if (n > 1) {
+      ASSERT_NE(S.D->CurrentImage(), nullptr);
+      EXPECT_FALSE(S.D->PreviewBitmap().isNull());
+    }
   }
   EXPECT_EQ(S.D->CurrentImage(), nullptr);
   EXPECT_TRUE(S.D->PreviewBitmap().isNull());
@@ -552,4 +551,21 @@ TEST(BackgroundImagesDialogGL, AcceptIsOneUndoStepAndCancelLeavesTheModelAsItWas
   M->Edit->Undo();
   EXPECT_EQ(M->NumberOfBackgroundImages(), 1);
   EXPECT_EQ(M->BackgroundImage(0)->Alpha, 255);
+}
+
+TEST(BackgroundImagesDialogGL, TheLayoutKeepsTheDisplayActions) {
+  TBgSession S;
+  S.Open();
+  EXPECT_TRUE(S.D->Action("ShowStations")->isChecked());
+  S.D->Action("ShowButtocks")->setChecked(false);
+  S.D->reject();
+  S.D->Finish(S.D->result());
+  // The next window of the run opens with them as they were left.
+  S.Open();
+  EXPECT_TRUE(S.D->Action("ShowStations")->isChecked());
+  EXPECT_FALSE(S.D->Action("ShowButtocks")->isChecked());
+  EXPECT_TRUE(S.D->Action("ShowWaterlines")->isChecked());
+  S.D->Action("ShowButtocks")->setChecked(true);
+  S.D->reject();
+  S.D->Finish(S.D->result());
 }
