@@ -253,9 +253,37 @@ TMavaBackgroundImagesDialog::TMavaBackgroundImagesDialog(QWidget* Parent) : QDia
   resize(2334 * 96 / 144, 1022 * 96 / 144);
   FClipboardListener = new TClipboardListener(this);
   FClipboardListener->OnChange = [this] { UpdateControls(); };
+  qApp->installEventFilter(this);
+}
+
+bool TMavaBackgroundImagesDialog::eventFilter(QObject* Watched, QEvent* Event) {
+  // F10, or Alt pressed and released alone, hands the keyboard to the
+  // ribbon from anywhere in this window (it has no menu bar).
+  if ((Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) && Watched->isWidgetType() &&
+      static_cast<QWidget*>(Watched)->window() == this) {
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    const TRibbonKeyTrigger::TKey K = Key->key() == Qt::Key_F10   ? TRibbonKeyTrigger::TKey::F10
+                                      : Key->key() == Qt::Key_Alt ? TRibbonKeyTrigger::TKey::Alt
+                                                                  : TRibbonKeyTrigger::TKey::Other;
+    if (!Key->isAutoRepeat()) {
+      if (Event->type() == QEvent::KeyPress) {
+        if (FKeyTrigger.Press(K, (Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)) {
+          FRibbon->EnterKeyboard();
+          return true;
+        }
+      } else if (FKeyTrigger.Release(K, true)) {
+        FRibbon->EnterKeyboard();
+        return true;
+      }
+    }
+  } else if (Event->type() == QEvent::MouseButtonPress) {
+    FKeyTrigger.Cancel();
+  }
+  return QDialog::eventFilter(Watched, Event);
 }
 
 TMavaBackgroundImagesDialog::~TMavaBackgroundImagesDialog() {
+  qApp->removeEventFilter(this);
   // The viewport's events point here.
   if (FViewport) {
     FViewport->OnRedraw = nullptr;

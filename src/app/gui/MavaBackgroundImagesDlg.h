@@ -23,6 +23,7 @@
 
 #include "drawing/MavaViewTypes.h"
 #include "foundation/MavaBaseUnit.h"
+#include "ui/RibbonControl.h"
 #include "ui/RibbonImageList.h"
 #include "viewports/MavaBackgroundImagesLogic.h"
 
@@ -121,6 +122,7 @@ public:
   void RedrawViewport();
 
 protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void closeEvent(QCloseEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
@@ -225,6 +227,7 @@ private:
   bool FPendingThumbnail = false;
   int FPreviewBuilds = 0;
 
+  TRibbonKeyTrigger FKeyTrigger;
   TScreenshotTool FScreenshotTool;
   bool FScreenshotFound = false;
 

@@ -569,3 +569,23 @@ TEST(BackgroundImagesDialogGL, TheLayoutKeepsTheDisplayActions) {
   S.D->reject();
   S.D->Finish(S.D->result());
 }
+
+TEST(BackgroundImagesDialogGL, TheKeyboardReachesTheRibbonAndThePreview) {
+  TBgSession S;
+  BgAddBitmap(*S.M, BgQuarters(80, 60), "first");
+  S.Open();
+  // The preview takes the focus from the keyboard's Tab walk.
+  S.Preview()->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(S.Preview()->hasFocus());
+  EXPECT_FALSE(S.Preview()->accessibleName().isEmpty());
+  // F10 hands the keyboard to the ribbon; Right walks to the Edit tab.
+  QTest::keyClick(S.Preview(), Qt::Key_F10);
+  EXPECT_TRUE(S.R().KeyboardActive());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(S.R().Control().ActiveTab()->Caption(), "Edit");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(S.R().Control().ActiveTab()->Caption(), "View 3D");
+  EXPECT_TRUE(S.D->On3DPage());
+}
