@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QtMath>
 
 #include "app/MavaExampleModels.h"
@@ -23,7 +24,10 @@
 #include "model/MavaEdit.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
+#include "app/gui/MavaMainForm.h"
+#include "app/gui/MavaViewportWindows.h"
 #include "support/OpenGLTestApplication.h"
+#include "support/ShownMainForm.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempXdgHome.h"
 #include "ui/RibbonBuilder.h"
@@ -588,4 +592,29 @@ TEST(BackgroundImagesDialogGL, TheKeyboardReachesTheRibbonAndThePreview) {
   QCoreApplication::processEvents();
   EXPECT_EQ(S.R().Control().ActiveTab()->Caption(), "View 3D");
   EXPECT_TRUE(S.D->On3DPage());
+}
+
+TEST(BackgroundImagesDialogGL, TheMainWindowRunsItAsOneUndoStep) {
+  TShownMainForm S(1000, 700);
+  TTavren& M = S.F->Model();
+  BgAddBitmap(M, BgQuarters(80, 60), "first");
+  const std::int32_t UndoBefore = M.NumberOfUndoObjects();
+  // Accepted once the window is up: the image's translucency changed in it.
+  bool Seen = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    auto* B = dynamic_cast<TMavaBackgroundImagesDialog*>(D);
+    if (!B || !B->isVisible()) return;
+    Watch.stop();
+    Seen = true;
+    B->BlendEdit()->SetValueAndNotify(120);
+    B->Action("CloseWindow")->trigger();
+  });
+  Watch.start(20);
+  S.F->Action("view.backgroundimages")->trigger();
+  EXPECT_TRUE(Seen);
+  EXPECT_EQ(S.Dialogs.Count(), 0u);  // no "not available" message
+  EXPECT_EQ(M.BackgroundImage(0)->Alpha, 120);
+  EXPECT_EQ(M.NumberOfUndoObjects(), UndoBefore + 1);
 }
