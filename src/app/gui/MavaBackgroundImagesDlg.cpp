@@ -200,6 +200,7 @@ void TBackgroundImagePreview::leaveEvent(QEvent*) { FDialog.PreviewLeave(); }
 void TBackgroundImagePreview::resizeEvent(QResizeEvent*) {
   FDialog.FGeometry.PanelWidth = width();
   FDialog.FGeometry.PanelHeight = height();
+  if (FDialog.FZoomIsFit) FDialog.FGeometry.Zoom = FDialog.FGeometry.FitZoom();
   // The panel's size changes the fit: the preview is built again.
   FDialog.FPreviewImage = nullptr;
   FDialog.UpdateControls();
@@ -994,7 +995,10 @@ void TMavaBackgroundImagesDialog::RefreshPreview(bool FitZoom, bool RebuildThumb
   FGeometry.PanelWidth = FPreview->width();
   FGeometry.PanelHeight = FPreview->height();
   if (!FPreviewBitmap.isNull()) FEdit.ResetAlignment(FPreviewBitmap.width(), FPreviewBitmap.height());
-  if (FitZoom) FGeometry.Zoom = FGeometry.FitZoom();
+  if (FitZoom) {
+    FGeometry.Zoom = FGeometry.FitZoom();
+    FZoomIsFit = true;
+  }
   FPreview->update();
 }
 
@@ -1163,6 +1167,7 @@ void TMavaBackgroundImagesDialog::PreviewRelease(Qt::MouseButton Button, QPoint 
 void TMavaBackgroundImagesDialog::PreviewWheel(QPoint P, bool In) {
   if (FPreviewBitmap.isNull()) return;
   if (!FGeometry.ZoomAbout(P.x(), P.y(), In)) return;
+  FZoomIsFit = false;
   FPreview->update();
   UpdateControls();
 }
@@ -1178,6 +1183,7 @@ void TMavaBackgroundImagesDialog::PreviewLeave() {
 
 void TMavaBackgroundImagesDialog::ZoomTo(int Zoom) {
   FGeometry.Zoom = std::clamp(Zoom, MinZoom, MaxZoom);
+  FZoomIsFit = FGeometry.Zoom == FGeometry.FitZoom();
   FGeometry.PanX = FGeometry.PanY = 0;
   FPreview->update();
   UpdateControls();
@@ -1518,12 +1524,14 @@ void TMavaBackgroundImagesDialog::ZoomExtentsExecute() { ZoomTo(FGeometry.FitZoo
 void TMavaBackgroundImagesDialog::ZoomNormalExecute() { ZoomTo(100); }
 void TMavaBackgroundImagesDialog::ZoomInExecute() {
   if (FGeometry.ZoomAboutCentre(true)) {
+    FZoomIsFit = false;
     FPreview->update();
     UpdateControls();
   }
 }
 void TMavaBackgroundImagesDialog::ZoomOutExecute() {
   if (FGeometry.ZoomAboutCentre(false)) {
+    FZoomIsFit = false;
     FPreview->update();
     UpdateControls();
   }

@@ -211,7 +211,9 @@ private:
   QPoint FLastMouse;
   QPoint FPressPoint;
   Qt::MouseButton FPressButton = Qt::NoButton;
-  bool FPickColorValid = false;  // the live colour under the mouse
+  // The zoom is the fit of the picture into the panel (not the user's):
+  // a resized panel fits it again.
+  bool FZoomIsFit = true;
   bool FSelectNext = false;
   bool FUpdating = false;
 

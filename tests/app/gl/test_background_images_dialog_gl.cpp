@@ -235,8 +235,13 @@ TEST(BackgroundImagesDialogGL, APixelClickSetsTheTransparentColourButNotOnATrans
   TBgSession S;
   BgAddBitmap(*S.M, BgQuarters(80, 60), "bitmap");
   S.Open();
+  if (qEnvironmentVariableIsSet("ORLAVO_SAVE_FRAMES")) S.D->grab().save("/tmp/bi_window.png");
   TMavaReferenceImage* I = S.D->CurrentImage();
   ASSERT_NE(I, nullptr);
+  // Opened fitted to the panel as laid out.
+  EXPECT_EQ(S.D->Geometry().PanelWidth, S.Preview()->width());
+  EXPECT_EQ(S.D->Geometry().Zoom, S.D->Geometry().FitZoom());
+  EXPECT_GT(S.D->Geometry().Zoom, 100);
   EXPECT_FALSE(I->HasTransparency());
   // The green quarter (top right), away from the reference point.
   S.PreviewClick(S.PanelOf(60, 10));
