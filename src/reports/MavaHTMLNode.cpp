@@ -66,13 +66,45 @@ TMavaHTMLobject::~TMavaHTMLobject() {
   }
 }
 
+namespace {
+// The arena a node came from stands in the 8 bytes before it.
+constexpr std::size_t kNodePrefix = 8;
+}  // namespace
+
+void* TMavaHTMLobject::operator new(std::size_t Bytes, TMavaHTMLArena* Arena) {
+  void* block = Arena ? Arena->Allocate(Bytes + kNodePrefix) : ::operator new(Bytes + kNodePrefix);
+  *static_cast<TMavaHTMLArena**>(block) = Arena;
+  return static_cast<char*>(block) + kNodePrefix;
+}
+
+void TMavaHTMLobject::operator delete(void* P, TMavaHTMLArena* Arena) noexcept {
+  // A constructor threw: the size is not known here, so the piece stays in
+  // the arena until it goes (the heap gets its block back).
+  if (!P) return;
+  if (Arena) Arena->Abandon();
+  else ::operator delete(static_cast<char*>(P) - kNodePrefix);
+}
+
+void TMavaHTMLobject::operator delete(void* P, std::size_t Bytes) noexcept {
+  if (!P) return;
+  void* block = static_cast<char*>(P) - kNodePrefix;
+  if (TMavaHTMLArena* arena = *static_cast<TMavaHTMLArena**>(block)) arena->Deallocate(block, Bytes + kNodePrefix);
+  else ::operator delete(block);
+}
+
+TMavaHTMLArena* TMavaHTMLobject::ArenaFor(TMavaHTMLobject* Parent) {
+  if (!Parent) return nullptr;
+  if (TMavaHTMLViewer* v = Parent->Viewer()) return v->DocumentArena();
+  return Parent->FArena;
+}
+
 void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) {
   TagText = std::string(ATagName);
   FAcceptsText = -1;
   InlineStyle.reset();
   Parent = AParent;
   FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
-  Children.clear();
+  Children = THTMLChildList(THTMLArenaAllocator<std::unique_ptr<TMavaHTMLobject>>(FArena));
   Clear();
 }
 
@@ -197,7 +229,7 @@ void TMavaHTMLobject::CollectByClass(const std::function<bool(const TMavaHTMLobj
 }
 
 void TMavaHTMLobject::Clear() {
-  std::vector<std::unique_ptr<TMavaHTMLobject>> old;
+  THTMLChildList old(Children.get_allocator());
   old.swap(Children);
   old.clear();
   Attributes.clear();

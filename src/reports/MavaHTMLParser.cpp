@@ -487,6 +487,9 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   // The picture list handed to LoadReport stays for this parse only.
   TReportPictures* pictures = Pictures;
   Clear();
+  // The old tree is gone (what was taken out of it keeps its arena alive):
+  // the new document gets blocks of its own.
+  ReleaseDocumentArena();
   Pictures = pictures;
   PictureIndex = -1;
   Source = std::string(Text);
@@ -554,7 +557,7 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
   // to it, bracketed by its marks. The children that stay are moved to the
   // front of the list in place (kept counts them); what is dropped goes
   // when its place is taken or the list is cut.
-  std::vector<std::unique_ptr<TMavaHTMLobject>>& children = Node.Children;
+  THTMLChildList& children = Node.Children;
   std::size_t kept = 0;
   for (std::size_t r = 0; r < children.size(); ++r) {
     std::unique_ptr<TMavaHTMLobject>& c = children[r];
@@ -573,12 +576,13 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
       // would bracket nothing, and each later merge would add them again.
       if (mark && givesRuns) {
         last->AppendMarks(mark);
-        std::vector<std::unique_ptr<TMavaHTMLobject>> stays;
-        for (auto& g : c->Children) {
-          if (TMavaHTML_TEXT* run = g->AsTextRun()) last->AppendRun(std::move(*run));  // dropped with g
-          else stays.push_back(std::move(g));
+        THTMLChildList& inner = c->Children;
+        std::size_t stays = 0;
+        for (std::size_t k = 0; k < inner.size(); ++k) {
+          if (TMavaHTML_TEXT* run = inner[k]->AsTextRun()) last->AppendRun(std::move(*run));  // dropped below
+          else if (stays++ != k) inner[stays - 1] = std::move(inner[k]);
         }
-        c->Children = std::move(stays);
+        inner.resize(stays);
         last->AppendMarks(EndMark(mark));
         if (c->Children.empty()) continue;
       }

@@ -28,6 +28,8 @@ TMavaHTMLViewer::~TMavaHTMLViewer() {
   EndPages();
   // The tree goes before the canvas and the style sheet it points into.
   Children.clear();
+  InlineStyle.reset();
+  ReleaseDocumentArena();
   FCanvas.reset();
   FScratchPainter.reset();
 }
@@ -50,6 +52,16 @@ void TMavaHTMLViewer::Clear() {
   Pictures = nullptr;
   PictureIndex = -1;
   ClearBookmarks();
+}
+
+TMavaHTMLArena* TMavaHTMLViewer::DocumentArena() {
+  if (!FDocumentArena) FDocumentArena = TMavaHTMLArena::Create();
+  return FDocumentArena;
+}
+
+void TMavaHTMLViewer::ReleaseDocumentArena() {
+  if (FDocumentArena) FDocumentArena->ReleaseOwner();
+  FDocumentArena = nullptr;
 }
 
 void TMavaHTMLViewer::ClearBookmarks() {

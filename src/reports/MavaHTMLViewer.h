@@ -105,6 +105,9 @@ public:
   void Clear() override;
   // Parses Source (the document as the parser knows it).
   void ParseDocument(std::string_view Text);
+  // Where the nodes of the current document live; every parse starts a new
+  // one, and the old one goes with the last of its nodes.
+  TMavaHTMLArena* DocumentArena();
   void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
 
   // Parser state, alive while ParseDocument runs.
@@ -352,6 +355,8 @@ private:
   std::size_t FCachedWidths = 0;
   TMavaCanvasFont FWidthFont;
   std::unordered_map<std::string, std::int32_t>* FFontWidths = nullptr;
+  TMavaHTMLArena* FDocumentArena = nullptr;
+  void ReleaseDocumentArena();
 };
 
 // The tag scan and the tag texts (exposed for the tools and the tests). The
