@@ -47,22 +47,33 @@ std::string HTMLLowerASCII(std::string_view Text) {
 }
 
 TMavaHTMLobject::~TMavaHTMLobject() {
-  // Children go first, last child first and deepest first, without
-  // recursion on the stack: a hostile document may nest deeply before the
-  // parser stops it. The walk keeps only the path from here down to the
-  // node being freed, so freeing a wide tree makes no list of all its nodes
-  // (growing such a list freed large blocks, each of which made the
-  // allocator sort all small freed blocks again).
+  // Children go first, deepest first, without recursion on the stack: a
+  // hostile document may nest deeply before the parser stops it. The walk
+  // keeps only the path from here down to the node being freed, so freeing
+  // a wide tree makes no list of all its nodes. It runs front to back, the
+  // order in which the parser made the nodes and so the order in which
+  // they stand in the arena: the memory is read as one stream.
   if (Children.empty()) return;
-  std::vector<TMavaHTMLobject*> path{this};
+  struct TStep {
+    TMavaHTMLobject* Node;
+    std::size_t Next;
+  };
+  std::vector<TStep> path{{this, 0}};
   while (!path.empty()) {
-    TMavaHTMLobject* node = path.back();
-    if (!node->Children.empty()) {
-      path.push_back(node->Children.back().get());
+    TStep& step = path.back();
+    THTMLChildList& children = step.Node->Children;
+    if (step.Next < children.size()) {
+      TMavaHTMLobject* child = children[step.Next].get();
+      if (child && !child->Children.empty()) {
+        path.push_back({child, 0});
+      } else {
+        children[step.Next++].reset();
+      }
       continue;
     }
+    children.clear();  // all of them gone already
     path.pop_back();
-    if (!path.empty()) path.back()->Children.pop_back();  // node has no children left
+    if (!path.empty()) path.back().Node->Children[path.back().Next++].reset();
   }
 }
 
@@ -165,6 +176,8 @@ TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
   if (CachedStyle) return CachedStyle;
   TMavaHTMLViewer* v = Viewer();
   if (!v || !v->StyleSheet) return nullptr;
+  const std::uint64_t stamp = v->StyleSheet->Stamp();
+  if (FNoStyleStamp == stamp) return nullptr;
   TMavaHTMLStyleElement* result = nullptr;
   const std::string name = StyleName();
   if (!name.empty()) result = v->StyleSheet->Find(name);
@@ -176,6 +189,7 @@ TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
     }
   }
   if (result) CachedStyle = result;
+  else FNoStyleStamp = stamp;
   return result;
 }
 
@@ -215,6 +229,7 @@ TMavaHTMLBookmark* TMavaHTMLobject::CreateBookmark() {
 
 void TMavaHTMLobject::AddAttribute(const std::string& Name, const std::string& Value) {
   Attributes.push_back({Name, Value});
+  FNoStyleStamp = 0;  // a class may find a style now
 }
 
 void TMavaHTMLobject::CollectImages(std::vector<TMavaHTMLobject*>& List) {
@@ -233,6 +248,7 @@ void TMavaHTMLobject::Clear() {
   old.swap(Children);
   old.clear();
   Attributes.clear();
+  FNoStyleStamp = 0;
   Title.clear();
   InlineStyle.reset();
   Parsed = false;

@@ -39,6 +39,9 @@ int OptionalKind(std::string_view Tag) {
   // Asked of every element: the short names are told apart before any
   // comparison.
   if (Tag.empty() || Tag.size() > 4) return -1;
+  // LI, COL, DD, LINK, P: most tags of a report (table cells and rows) start
+  // with another letter.
+  if (Tag[0] != 'L' && Tag[0] != 'C' && Tag[0] != 'D' && Tag[0] != 'P') return -1;
   const auto& kinds = OptionalEnds();
   for (std::size_t k = 0; k < kinds.size(); ++k)
     if (Tag == kinds[k].Tag) return static_cast<int>(k);
@@ -396,6 +399,7 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
       std::int32_t self = First;
       t->Parse(self, self, EndIsImplicit);
       t->Parsed = true;
+      MergeChildRuns(*t);
       if (First < Last && AcceptsText()) AddTextRun(*this, v, TagEnd(start), tag(First + 1).Offset);
       ++First;
       continue;
@@ -453,6 +457,7 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
               if (t->AcceptsText()) AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
             }
             cp->Parsed = true;
+            MergeChildRuns(*cp);
           } else if (t->AcceptsText()) {
             AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
           }
@@ -464,6 +469,10 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
       }
     }
 
+    // The element and all below it are complete: its runs merge now, while
+    // its nodes are at hand, rather than in a walk over the whole tree later
+    // (the same order: children before their parents).
+    MergeChildRuns(*t);
     if (end < Last && end != -1 && AcceptsText() && isExplicit) {
       AddTextRun(*this, v, TagEnd(tag(end)), tag(end + 1).Offset);
     } else if (end == -1) {
@@ -518,7 +527,9 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   OptionalNext.clear();
   DocumentText = nullptr;
   Pictures = nullptr;
-  MergeTextRuns(*this);
+  // Every element merged its runs when its parse ended; the document's own
+  // children are left.
+  MergeChildRuns(*this);
 }
 
 namespace {
@@ -531,6 +542,10 @@ std::uint16_t EndMark(std::uint16_t Start) { return static_cast<std::uint16_t>(S
 
 void MergeTextRuns(TMavaHTMLobject& Node) {
   for (auto& c : Node.Children) MergeTextRuns(*c);
+  MergeChildRuns(Node);
+}
+
+void MergeChildRuns(TMavaHTMLobject& Node) {
   // An element that takes no text (a style block, a script) keeps its
   // inline elements: their text may not stand in it on its own.
   if (!Node.AcceptsText()) return;
