@@ -149,7 +149,7 @@ void AddTextRun(TMavaHTMLobject& Owner, TMavaHTMLViewer& V, std::int32_t From, s
 }
 
 // The line of the body on which the tag at Offset with Name stands.
-std::int32_t LineOfTag(const std::string& Text, std::int32_t Offset, const std::string& Name) {
+std::int32_t LineOfTag(const std::string& Text, std::int32_t Offset, std::string_view Name) {
   const std::size_t end = std::min(Text.size(), static_cast<std::size_t>(Offset) + Name.size() + 2);
   std::string_view s(Text.data(), end);
   const std::string lower = HTMLLowerASCII(s);
@@ -201,6 +201,14 @@ std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::in
   Out.resize(base + (close - from));
   char* r = Out.data() + base;
   std::size_t i = from;
+  // The name, up to the first blank, quote or equals sign, only changes
+  // case: most tags of a report ("/td", "tr") are nothing else.
+  for (; i < close; ++i) {
+    char c = Text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '=') break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    r[i - from] = c;
+  }
   for (; i < close; ++i) {
     char c = Text[i];
     // Tabs and line ends separate a tag's parts as blanks do: a tag written
@@ -390,7 +398,10 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
     std::unique_ptr<TMavaHTMLobject> made = MakeTagNode(v, start);
     TMavaHTMLobject* t = made.get();
     AddChild(std::move(made));
-    const std::string name = t->TagName();
+    // The node's name is the tag's (the factory makes every element from
+    // it), which the scan read once; a comment, whose class has another
+    // name, has no end tag and leaves below.
+    const std::string_view name = start.Name;
     const std::string endName = t->EndTagName();
 
     if (endName.empty() || start.SelfClosed) {
