@@ -142,8 +142,10 @@ private:
   void ReadAs(TMavaSpline& Curve, const T3DPlane& Water, TMava2DCoordinateArray& Outline) {
     N = Curve.GetNumberOfPoints();
     T = N > 1 ? &Curve.PointParameters() : nullptr;
-    Pieces.resize(N > 1 ? (std::size_t)N - 1 : 0);
-    PointD.resize((std::size_t)std::max(N, 0));
+    // The arrays only grow: they are kept from curve to curve and call to
+    // call (made anew, each piece was zeroed before it was written).
+    if (Pieces.size() + 1 < (std::size_t)std::max(N, 1)) Pieces.resize((std::size_t)N - 1);
+    if (PointD.size() < (std::size_t)std::max(N, 0)) PointD.resize((std::size_t)N);
     Outline.resize((std::size_t)std::max(N, 0));
     auto distance = [&Water](const T3DCoordinate& P) {
       return Water.A * P.X + Water.B * P.Y + Water.C * P.Z + Water.D;
@@ -741,7 +743,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
     const bool IsWaterline = IntersectionType == FiWaterline;
     std::vector<TAreaRecord> Records(Items.size());
     TFloatArray Params;
-    TCurvePieces Pieces;
+    static thread_local TCurvePieces Pieces;
     // The girth only thickens the area by the shell: without a thickness it is not summed.
     const double ShellThickness = Owner->ProjectSettings->MeanShellThickness();
     const bool WithGirth = ShellThickness != 0.0;
