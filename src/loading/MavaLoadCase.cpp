@@ -829,6 +829,11 @@ void TMavaLoadCase::ScaleItems(const T3DCoordinate& Factors) {
   SetCalculated(false);
 }
 
+void TMavaLoadCase::MoveItems(const T3DCoordinate& Offset) {
+  for (const auto& I : FItems) I->Move(Offset);
+  SetCalculated(false);
+}
+
 void TMavaLoadCase::ForgetTank(const TTavrenBase* Tank) {
   bool Changed = false;
   for (const auto& I : FItems)
@@ -852,6 +857,7 @@ void TMavaLoadCase::SetCalculated(bool Value) {
   Solution.Clear();
   ResetFloatingPosition();
   Solution.Warnings = 0;
+  if (FQuickSolution) FQuickSolution->Clear(false);
   Owner->NotifyChange(this, true);
 }
 

@@ -26,12 +26,18 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "hydrostatics/MavaStabilityCurve.h"
+#include "loading/MavaLoadCaseSolution.h"
+#include "loading/MavaQuickSolution.h"
 #include "model/MavaHydrostaticsData.h"
+#include "model/MavaInputRanges.h"
 #include "model/MavaMoveableObjectUnit.h"
 #include "model/MavaWaveSettings.h"
 #include "model/MavaWeightGroup.h"
 
+class QImage;
 class TMavaFileBuffer;
+class TReportLines;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
@@ -166,8 +172,30 @@ struct TMavaCraneProperties {
 
 using TMavaItemResults = std::array<double, 29>;
 namespace MavaItemResult {
-enum : int { LiquidWeight = 0, Filling = 1, Centre = 2, FreeSurfaceMoment = 23, AftEnd = 25, ForwardEnd = 26 };
+enum : int {
+  LiquidWeight = 0,
+  Filling = 1,
+  Centre = 2,
+  LowestPoint = 5,
+  HighestPoint = 8,
+  BottomPlane = 11,
+  LiquidPlane = 15,
+  TankHeight = 19,
+  Valid = 20,
+  FreeSurfaceMoment = 23,
+  LeverFreeSurfaceMoment = 24,
+  AftEnd = 25,
+  ForwardEnd = 26,
+  Sounding = 27,
+  Ullage = 28,
+};
 }
+
+// The item calculation keeps what its rules allow it to keep (the contents
+// for one liquid normal and position, the moments at fixed fillings) until
+// its inputs change. Dropping every kept result makes the next calculation
+// start afresh everywhere (benchmarks compare both).
+void DropItemCalculationCaches() noexcept;
 
 class TMavaLoadCaseItem final : public IMavaWeightGroupMember {
 public:
@@ -273,6 +301,29 @@ public:
   void CalculateTank();
   // The free-surface moments for a liquid plane at a floating position.
   void CalculateAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position);
+  // --- item calculation, continued (MavaLoadCaseItemCalc.cpp)
+  // CalculateAt with the condition's own calculation.
+  void CalculateAtOwnEngine(const T3DPlane& Plane);
+  // FreeSurfaceMoment := the tank's moment at the plane with the project's
+  // water density as the tank's; nothing without a usable tank.
+  void CalculateTankAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position);
+  // The larger of the tank's moments at Percentage % filling heeled +Heel
+  // and -Heel (the trim of the condition's calculation), at the item's
+  // density. Kept per tank body, percentage, heel, trim and density.
+  double FreeSurfaceAtFilling(double Percentage, double Heel);
+  // The part of sliding cargo of that density that behaves as a liquid.
+  double SlidingCargoLiquidFraction(double Value) const;
+  // The centre in the heeled, trimmed frame of the condition's calculation:
+  // tank kinds with results take the current block's centre, crane and
+  // A-frame items their hook.
+  T3DCoordinate GetFloatingCentreOfGravity() const;
+
+  // The weight of the item that brings the condition's centre of gravity
+  // over its centre of buoyancy athwartships (the quick solution's, or the
+  // calculated upright one), limited to a tank's full weight; false when it
+  // differs from the item's weight by less than the weight unit's last
+  // decimal, or the item cannot balance (MavaQuickSolution.cpp).
+  bool BalancingWeight(double& Result);
 
   // --- setters: each marks a calculated condition not calculated
   void SetKind(std::uint8_t Value);
@@ -315,16 +366,28 @@ private:
   TMavaLoadCraneBase* FCrane = nullptr;
   TMavaWeightItem* FWeightItem = nullptr;
   TMavaWeightGroup* FWeightGroup = nullptr;
-};
-
-// The calculated state of a condition. Its particulars, righting-lever rows
-// and criteria input come with the stability calculation.
-struct TMavaLoadCaseSolution {
-  bool Calculated = false;
-  bool EquilibriumFound = false;
-  std::uint8_t Warnings = 0;
-  std::vector<TMavaLoadCaseData> Rows;
-  void Clear() { *this = TMavaLoadCaseSolution{}; }
+  // What CalculateTank and FreeSurfaceAtFilling keep (see the .cpp).
+  struct TCalcKey {
+    std::uint64_t Generation = 0;
+    std::vector<std::uint64_t> Contents;
+    std::array<double, 20> Inputs{};
+    bool operator==(const TCalcKey&) const = default;
+  };
+  struct TKeptContents {
+    bool Valid = false;
+    TCalcKey Key;
+    TMavaItemResults Results{};
+    bool TankInvalid = false;
+    double Weight = 0.0;
+  };
+  struct TKeptMoment {
+    TCalcKey Key;
+    double Moment = 0.0;
+  };
+  TKeptContents FKeptContents;
+  std::vector<TKeptMoment> FKeptMoments;
+  TCalcKey ContentsKeyFor(const T3DCoordinate& Normal, bool Upright, double Trim);
+  void CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& Normal, bool Upright);
 };
 
 class TMavaLoadCase : public IMavaMoveableLoadCase {
@@ -402,6 +465,29 @@ public:
   TMavaHydrostaticCalc& HydrostaticCalc() const { return *FHydrostaticCalc; }
   TMavaLoadCaseSolution Solution;
 
+  // --- the stability calculation (MavaLoadCaseCalculate.cpp, see
+  // docs/architecture.md). Each returns true when the condition ends
+  // calculated with a floating position (not aborted, not NoEquilibrium).
+  // Calculate: the options' heel list with the search of the equilibrium.
+  virtual bool Calculate();
+  bool CalculateHeels(bool Search, TMavaInputRange Heels);
+  bool CalculateStability(bool Search, const TMavaInputRange& Heels);
+  // What the calculation balances and integrates with; the default
+  // forwards to HydrostaticCalc. Nil puts the default back.
+  void SetEngine(std::unique_ptr<TMavaLoadCaseEngine> Value);
+  TMavaLoadCaseEngine& Engine() const;
+  // The quick solution, made on first use; dropped by SetCalculated(false).
+  TMavaLoadcaseQuickSolution& QuickSolution();
+  TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
+  // The one step of a calculation that may move objects of the model:
+  // every placed item whose aft and forward limits are both 0 is placed
+  // again at its position.
+  void PlaceMoveableObjects();
+  // Places the item's moveable object at its position; the body in
+  // MavaLoadCaseCalculateNeeds.cpp is the temporary one (placing moveable
+  // objects in a condition is not built: nothing moves).
+  void PlaceMoveableObject(TMavaLoadCaseItem& Item);
+
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
   // lightship item holds its weight. A crane or A-frame item counts as a
@@ -409,8 +495,9 @@ public:
   // the item's hook drop) until the items carry the gear's weight arrays.
   double TotalWeight() const;
   T3DCoordinate CentreOfGravity() const;
-  // What floats the condition: every placed item on a lightship object is
-  // left out; never negative.
+  // What floats the condition: a placed item on a lightship object counts
+  // only its ballast (the lightship item holds the rest), so the weight
+  // floated is the weight summed; never negative.
   double EquilibriumWeight() const;
   // Tank items' upright free-surface moments, point loads' and weight-list
   // items' own.
@@ -438,6 +525,43 @@ public:
   void AddCriterionSection(IMavaCriterionSection* Section);
   void RemoveCriterionSection(IMavaCriterionSection* Section);
 
+  // --- criteria checks and equilibrium sums (MavaLoadCaseSums.cpp)
+  // Warning bit of the solution: a tank item has no valid contents (a failed
+  // table lookup or level search, an open compartment, an inactive tank),
+  // so the condition is lighter than loaded and never reported complying.
+  static constexpr std::uint8_t WarningInvalidTankItem = 32;
+  // The weight and centre in the floating frame that float the condition.
+  T3DCoordinate EquilibriumCentreOfGravity() const;
+  // Some tank item has no valid contents (HasInvalidTank).
+  bool HasInvalidTankItems() const;
+  // The sections to check: the condition's own (else the project's first),
+  // the project's first grain section (kind 4) for trimmed grain, its first
+  // container section (kind 3) for point loads of a containers group, its
+  // first section of kind 5 for suspended loads; each prepared for the
+  // model. Not owned.
+  std::vector<IMavaCriterionSection*> CriterionSectionsToCheck() const;
+  // Evaluates the sections (or Section alone) on the solution's criteria
+  // input, the last first; Result receives the first section's graph of
+  // Width x Height. False (nothing evaluated) unless the condition is
+  // calculated with at least one row.
+  bool CheckCriteria(int Width, int Height, QImage* Result, IMavaCriterionSection* Section, bool RedWhenFailing);
+  // The same with each section's result table in Lines.
+  bool WriteCriteriaReport(int Width, int Height, TReportLines& Lines, IMavaCriterionSection* Section,
+                           bool WithGrainLimit);
+  // The verdict of the sections with checks, under the condition's own
+  // water density when it has one. Both false unless the equilibrium was
+  // found; an invalid tank item fails the condition and sets the warning.
+  void CriteriaComply(bool& Complies, bool& HasChecks);
+  // Whether the loading computer's tanks take part (a section of kind 2 is
+  // checked while the model carries loading-computer data with tanks).
+  bool UsesLoadicatorTanks() const;
+  // The active flag of every tank of the loading-computer data; the model
+  // is not marked modified (the calculation switches them on and off).
+  void SetLoadicatorTanksActive(bool Value) const;
+  // The model's move and scale reach the items with their own place
+  // (MoveItems, ScaleItems): every point load, general cargo and crane load.
+  void MoveItems(const T3DCoordinate& Offset);
+
   // --- IMavaMoveableLoadCase
   std::vector<TPlacedItem> PlacedItems() const override;
   void SetMoveableObjectPosition(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position, int BallastIndex,
@@ -457,5 +581,7 @@ private:
   std::vector<std::unique_ptr<TMavaLoadCaseItem>> FItems;
   std::vector<TMavaLoadCase*> FDerived;
   std::unique_ptr<TMavaHydrostaticCalc> FHydrostaticCalc;
+  std::unique_ptr<TMavaLoadCaseEngine> FEngine;
+  std::unique_ptr<TMavaLoadcaseQuickSolution> FQuickSolution;
   TTavrenBase* FWindSilhouette = nullptr;
 };

@@ -344,7 +344,10 @@ TMavaMoveableObjectList* TMavaLoadCaseList::AddMoveableObject() {
 void TMavaLoadCaseList::InvalidateAll() {
   TMavaLoadCaseListBase::InvalidateAll();
   for (const auto& C : FLoadCases)
-    if (C->Calculated()) C->SetCalculated(false);
+    if (C->Calculated())
+      C->SetCalculated(false);
+    else if (TMavaLoadcaseQuickSolution* Q = C->ExistingQuickSolution())
+      Q->Clear(false);  // made with the hull, density or options that changed
 }
 
 void TMavaLoadCaseList::RemoveLayerReferences(const TMavaSubdivisionLayer* Layer) {
@@ -374,6 +377,16 @@ void TMavaLoadCaseList::ForgetGeneralCargoWeightGroup(const TTavrenBase* Group) 
   if (static_cast<const TTavrenBase*>(GeneralCargoArrangement.WeightGroup) != Group) return;
   GeneralCargoArrangement.WeightGroup = nullptr;
   GeneralCargoArrangement.Tanks.clear();
+}
+
+void TMavaLoadCaseList::Scale(const T3DCoordinate& Factors) {
+  for (const auto& E : FWeightItems) E->Scale(Factors);
+  for (const auto& C : FLoadCases) C->ScaleItems(Factors);
+}
+
+void TMavaLoadCaseList::Move(const T3DCoordinate& Offset) {
+  for (const auto& E : FWeightItems) E->Move(Offset);
+  for (const auto& C : FLoadCases) C->MoveItems(Offset);
 }
 
 std::int32_t TMavaLoadCaseList::TankNumber(const TTavrenBase* Tank) const {

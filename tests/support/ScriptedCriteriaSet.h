@@ -4,11 +4,13 @@
 // project's list (with an empty record), so that conditions and the project
 // settings can hold it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "criteria/MavaCriteriaSet.h"
 #include "foundation/MavaFileBuffer.h"
+#include "hydrostatics/MavaStabilityCurve.h"
 #include "model/MavaCriterionSectionRecord.h"
 
 class TScriptedCriteriaSet final : public IMavaCriteriaSet, public IMavaCriterionSection {
@@ -26,6 +28,8 @@ public:
   std::vector<std::string> Calls;
   std::vector<const TMavaSubdivisionLayer*> RemovedLayers;
   TTavren* Model = nullptr;
+  // Called inside every evaluation, to look at the model while it runs.
+  std::function<void()> OnEvaluate;
 
   // --- IMavaCriteriaSet
   void SetModel(TTavren* AModel) override {
@@ -34,17 +38,23 @@ public:
   }
   bool QuickEvaluate(TMavaCriteriaInput&, TReportLines* Lines, bool) override {
     Calls.push_back(Lines ? "QuickEvaluate+lines" : "QuickEvaluate");
+    if (OnEvaluate) OnEvaluate();
     FComplies = Verdict;
     return Verdict;
   }
   bool EvaluateAll(TMavaCriteriaInput&, int, int, const std::vector<TMavaCriticalPoint*>*, QImage*, bool,
                    bool) override {
     Calls.push_back("EvaluateAll");
+    if (OnEvaluate) OnEvaluate();
     FComplies = Verdict;
     return Verdict;
   }
-  double Calculate(TMavaCriteriaInput&) override {
+  double Calculate(TMavaCriteriaInput& Input) override {
     Calls.push_back("Calculate");
+    LastDraft = Input.InputValues1[0];
+    LastHeel = Input.InputValues1[3];
+    LastGM = Input.InputValues2[1];
+    LastRecords = Input.CriteriaData.size();
     return MaximumVCG;
   }
   bool HasChecks() const override { return Checks; }
@@ -60,6 +70,17 @@ public:
     Allowance = DraftAllowance;
     return true;
   }
+
+  // With entries, what DraftCriteria answers instead of the one above.
+  std::vector<TDraftLimit> DraftList;
+  std::vector<TMavaSubdivisionLayer*> Layers;
+  std::vector<TDraftLimit> DraftCriteria() const override {
+    return DraftList.empty() ? IMavaCriteriaSet::DraftCriteria() : DraftList;
+  }
+  std::vector<TMavaSubdivisionLayer*> HullLayers() const override { return Layers; }
+  // The criteria input of the last Calculate and QuickEvaluate.
+  double LastDraft = 0.0, LastHeel = 0.0, LastGM = 0.0;
+  std::size_t LastRecords = 0;
 
   // --- IMavaCriterionSection
   int Kind() const override { return SetKindValue; }
