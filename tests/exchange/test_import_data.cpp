@@ -380,6 +380,47 @@ TEST_F(TImportDataFixture, CancelAfterSeveralImportsRestoresTheFileBytes) {
   I.reset();
 }
 
+TEST_F(TImportDataFixture, PointLoadsOfMoveableObjectsFindTheTargetsObjectByName) {
+  auto Hatches = [](TTavren& M, const std::string& Object, const std::string& Part, const std::string& Position) {
+    TMavaMoveableObjectList* O = LoadCaseListOf(&M)->AddMoveableObject();
+    O->Name = Object;
+    TMavaMoveableObject* P = O->AddObject();
+    P->Name = Part;
+    P->Weight = 12.0;
+    TMavaMoveableObjectPosition* At = O->AddPosition();
+    At->Name = Position;
+    At->Location = {20.0, 0.0, 12.0};
+    P->DefaultPosition = At;
+    return P;
+  };
+  TMavaMoveableObject* Cover = Hatches(*Source, "Hatch covers", "Cover 1", "Stowed");
+  TMavaMoveableObject* Pedestal = Hatches(*Source, "Crane pedestal", "Pedestal", "Aft");
+  TMavaLoadCase* C = LoadCaseListOf(Source.get())->AddLoadCase();
+  C->SetName("Open hatches");
+  for (TMavaMoveableObject* P : {Cover, Pedestal}) {
+    TMavaLoadCaseItem* I = ImportTestEntry(*C, ikPointLoad, P->Name);
+    I->Position = P;
+    I->Preset = P->Owner->Positions(0);
+    I->Weight = 12.0;
+  }
+  TMavaMoveableObject* Own = Hatches(*Target, "HATCH COVERS", "cover 1", "stowed");
+  auto I = Load();
+  I->Toggle(*I->CategoryNode(TImportCategory::LoadingConditions));
+  I->Import();
+  EXPECT_EQ(I->Errors, std::vector<std::string>{"Cannot find object list Crane pedestal"});
+  TMavaLoadCaseList& L = *LoadCaseListOf(Target.get());
+  ASSERT_EQ(L.Count(), 1);
+  // The entry the moveable object made for its part is the one reused.
+  int Tied = 0;
+  for (int e = 0; e < L.LoadCase(0)->ItemCount(); ++e)
+    if (TMavaLoadCaseItem* E = L.LoadCase(0)->Item(e); E->Position) {
+      EXPECT_EQ(E->Position, Own);
+      EXPECT_EQ(E->Preset, Own->Owner->Positions(0));
+      ++Tied;
+    }
+  EXPECT_EQ(Tied, 1);
+}
+
 TEST_F(TImportDataFixture, ASourceThatCannotBeReadLeavesAnEmptyTree) {
   const std::string Name = Dir.path().toStdString() + "/broken.ovm";
   WriteWholeFile(Name, "not a model at all");
