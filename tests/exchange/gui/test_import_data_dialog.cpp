@@ -54,7 +54,7 @@ QTreeWidgetItem* ImportDialogItem(QTreeWidget* Tree, const QString& Path) {
   return Item;
 }
 
-void ClickImage(QTreeWidget* Tree, QTreeWidgetItem* Item) {
+void ImportDialogClickImage(QTreeWidget* Tree, QTreeWidgetItem* Item) {
   Tree->scrollToItem(Item);
   const QRect R = Tree->visualItemRect(Item);
   QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -89,7 +89,7 @@ TEST(ImportDataDialog, LoadTickImportAcceptThenUndo) {
     D->ImportTree()->expandAll();
     QTreeWidgetItem* Group = ImportDialogItem(D->ImportTree(), "Tanks/Ballast tanks");
     ASSERT_NE(Group, nullptr);
-    ClickImage(D->ImportTree(), Group);
+    ImportDialogClickImage(D->ImportTree(), Group);
     TImportNode* Category = D->Importer().CategoryNode(TImportCategory::Tanks);
     EXPECT_EQ(Category->State, csPartly);
     for (const auto& T : Category->Children[0]->Children) EXPECT_EQ(T->State, csTicked);
