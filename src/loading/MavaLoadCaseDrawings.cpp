@@ -29,6 +29,11 @@ void TMava2DContainerArrangement::Clear() {
   RowGap = 0.186;
 }
 
+std::int32_t TMava2DContainerArrangement::IndexOfSlot(const TMavaStowageSlot* S) const {
+  const auto i = std::find(Slots.begin(), Slots.end(), S);
+  return S && i != Slots.end() ? static_cast<std::int32_t>(i - Slots.begin()) : -1;
+}
+
 void TMava2DContainerArrangement::LoadBinary(TMavaFileBuffer& B) {
   TMava2DArrangement::LoadBinary(B);
   ShowLegend = false;

@@ -15,6 +15,15 @@ class TMavaFileBuffer;
 class TMavaWeightGroup;
 class TTavrenBase;
 
+// A stowage slot of the container drawing: its place in its bay (bay, row
+// and tier numbers), its box in ship coordinates and whether its bay stows
+// containers turned (length across).
+struct TMavaStowageSlot {
+  std::int32_t Bay = 0, Row = 0, Tier = 0;
+  T3DCoordinate Min{}, Max{};
+  bool Turned = false;
+};
+
 class TMava2DContainerArrangement : public StandIn::TMava2DArrangement {
 public:
   explicit TMava2DContainerArrangement(TTavren* AOwner) : TMava2DArrangement(AOwner, akContainers) { Clear(); }
@@ -25,6 +34,18 @@ public:
   double HoldTierGap = 0.013, DeckTierGap = 0.013;
   double HoldBaseClearance = 0.027, DeckBaseClearance = 0.027;
   double RowGap = 0.186;
+  // Every slot of the bays, in the order containers store their indexes.
+  // The bays are not read yet (a file that holds any is refused), so a
+  // container read names no slot.
+  std::vector<TMavaStowageSlot*> Slots;
+  // Positions written bay, tier, row instead of bay, row, tier.
+  bool AlternativeOrder = false;
+  // The first size of the drawing's list of sizes (a TMavaContainerSize).
+  std::uint8_t DefaultSize = 1;
+  TMavaStowageSlot* Slot(std::int32_t Index) const {
+    return Index >= 0 && Index < static_cast<std::int32_t>(Slots.size()) ? Slots[static_cast<std::size_t>(Index)] : nullptr;
+  }
+  std::int32_t IndexOfSlot(const TMavaStowageSlot* Slot) const;
 };
 
 class TMava2DGeneralCargoArrangement : public StandIn::TMava2DArrangement {

@@ -266,6 +266,7 @@ TMavaLoadCaseList::~TMavaLoadCaseList() {
   FMoveableObjects.clear();
   FFilters.clear();
   FWeightItems.clear();
+  ClearCargoModels();
 }
 
 void TMavaLoadCaseList::Clear() {
@@ -277,6 +278,7 @@ void TMavaLoadCaseList::Clear() {
   FMoveableObjects.clear();
   FFilters.clear();
   FWeightItems.clear();
+  ClearCargoModels();
   Display.Reset();
   Options.Clear();
   ContainerArrangement.Clear();
