@@ -162,7 +162,7 @@ std::string CargoShapeText(std::uint8_t Shape) {
 }
 
 TMavaGeneralCargoModel::TMavaGeneralCargoModel(TTavrenOwner* AOwner)
-    : TTavrenBase(AOwner), Mesh(TMavaPolyMesh::Create()) {}
+    : TTavrenBase(AOwner), FMesh(TMavaPolyMesh::Create()) {}
 
 TMavaGeneralCargoModel::~TMavaGeneralCargoModel() = default;
 
@@ -178,7 +178,13 @@ void TMavaGeneralCargoModel::Assign(const TTavrenBase& Source) {
   Name = S->Name;
   FileName = S->FileName;
   Shape = S->Shape;
-  Mesh->Assign(*S->Mesh);
+  if (S->FMeshPending) {
+    FMesh->Clear();
+    FMeshPending = true;
+  } else {
+    FMesh->Assign(*S->FMesh);
+    FMeshPending = false;
+  }
   LibraryID = S->LibraryID;
 }
 
@@ -186,12 +192,13 @@ void TMavaGeneralCargoModel::Clear() {
   TTavrenBase::Clear();
   Name.clear();
   FileName.clear();
-  Mesh->Clear();
+  FMesh->Clear();
+  FMeshPending = false;
 }
 
 void TMavaGeneralCargoModel::Extents(T3DCoordinate& Min, T3DCoordinate& Max) {
-  Mesh->OnTransformPoint = nullptr;
-  Mesh->Extents(Min, Max);
+  Mesh()->OnTransformPoint = nullptr;
+  FMesh->Extents(Min, Max);
 }
 
 std::string TMavaGeneralCargoModel::GetName() const { return Name.empty() ? CargoShapeText(Shape) : Name; }
@@ -206,9 +213,10 @@ std::string TMavaGeneralCargoModel::FileNameWithoutFolder() const {
   return Cut == std::string::npos ? FileName : FileName.substr(Cut + 1);
 }
 
-void TMavaGeneralCargoModel::BuildMesh() {
-  TMavaPolyMesh& M = *Mesh;
-  if (Shape != CsImported) M.Clear();
+namespace {
+// The generated solid of a built-in shape, from its minimum corner at the
+// origin.
+void GenerateShape(TMavaPolyMesh& M, std::uint8_t Shape) {
   switch (Shape) {
     case CsBox:
       Box(M);
@@ -227,18 +235,46 @@ void TMavaGeneralCargoModel::BuildMesh() {
       Cylinder(M, 0.325, 0.39, 0.5, true);
       break;
     case CsHemisphere: Hemisphere(M); break;
-    default: break;
+    default: return;
   }
-  if (Shape != CsImported && Shape != CsBox && Shape != CsPyramid) {
+  if (Shape != CsBox && Shape != CsPyramid) {
     M.Rebuild();
     M.CreaseEdgesByAngle(45.0);
   }
-  if (M.NumberOfPoints() == 0) return;
   M.Rebuild();
   const T3DCoordinate Low = M.GetMin();
-  for (TMavaPolyMeshPoint* p : M.Points) p->Coordinate = {p->Coordinate.X - Low.X, p->Coordinate.Y - Low.Y, p->Coordinate.Z - Low.Z};
+  for (TMavaPolyMeshPoint* p : M.Points)
+    p->Coordinate = {p->Coordinate.X - Low.X, p->Coordinate.Y - Low.Y, p->Coordinate.Z - Low.Z};
   M.SetBuild(false);
   M.Rebuild();
+}
+
+// Each shape is generated once (the sphere has 9,800 faces and is made for
+// every model read and every default list); models copy it.
+const TMavaPolyMesh& GeneratedShape(std::uint8_t Shape) {
+  static std::array<std::unique_ptr<TMavaPolyMesh>, 8> Made;
+  std::unique_ptr<TMavaPolyMesh>& M = Made[Shape];
+  if (!M) {
+    M = TMavaPolyMesh::Create();
+    GenerateShape(*M, Shape);
+  }
+  return *M;
+}
+}  // namespace
+
+void TMavaGeneralCargoModel::BuildMesh() {
+  // An imported model keeps its mesh; an unknown shape has none.
+  if (Shape == CsImported) return;
+  FMesh->Clear();
+  FMeshPending = Shape <= CsHemisphere;
+}
+
+TMavaPolyMesh* TMavaGeneralCargoModel::Mesh() {
+  if (FMeshPending) {
+    FMeshPending = false;
+    FMesh->Assign(GeneratedShape(Shape));
+  }
+  return FMesh.get();
 }
 
 void TMavaGeneralCargoModel::LoadBinary(TMavaFileBuffer& B) {
@@ -254,7 +290,7 @@ void TMavaGeneralCargoModel::LoadBinary(TMavaFileBuffer& B) {
     return;
   }
   B.LoadString(FileName);
-  Mesh->LoadBinary(B);
+  FMesh->LoadBinary(B);
 }
 
 void TMavaGeneralCargoModel::SaveBinary(TMavaFileBuffer& B) {
@@ -264,5 +300,5 @@ void TMavaGeneralCargoModel::SaveBinary(TMavaFileBuffer& B) {
   if (B.Version >= Fv440) B.AddString(LibraryID);
   if (Shape != CsImported) return;
   B.AddString(FileName);
-  Mesh->SaveBinary(B);
+  Mesh()->SaveBinary(B);
 }

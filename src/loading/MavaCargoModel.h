@@ -31,7 +31,6 @@ class TMavaGeneralCargoModel : public TTavrenBase {
 public:
   std::string Name;
   std::string FileName;  // the imported model's file (shape 0)
-  std::unique_ptr<TMavaPolyMesh> Mesh;
   std::uint8_t Shape = CsBox;
   // Unique text of a library model (one time stamp per library); empty for
   // the others.
@@ -55,8 +54,12 @@ public:
   std::string GetName() const;
   // The general cargo objects of all conditions whose model this is.
   std::int32_t UsageCount() const;
-  // Generates the mesh of a built-in shape (an imported model keeps its
-  // mesh) and moves it so that its bounding box starts at the origin.
+  // The model's mesh (owned; the objects that use the model share it). A
+  // built-in shape's mesh is generated on first use after BuildMesh.
+  TMavaPolyMesh* Mesh();
+  // The mesh of a built-in shape is to be generated (an imported model keeps
+  // its mesh), with its bounding box from the origin. Reading a model does
+  // this, so a file's models cost nothing until they are shown.
   void BuildMesh();
   // The file name without its folder, whichever separator the saving
   // system used ("C:\cargo\reel.obj" gives "reel.obj").
@@ -65,4 +68,8 @@ public:
 protected:
   friend class TTavrenBase;
   explicit TMavaGeneralCargoModel(TTavrenOwner* AOwner);
+
+private:
+  std::unique_ptr<TMavaPolyMesh> FMesh;
+  bool FMeshPending = false;
 };

@@ -132,7 +132,7 @@ T3DCoordinate TMavaGeneralCargoObject::PlacedCentreOfGravity() const {
 
 T3DCoordinate TMavaGeneralCargoObject::GetCentreOfGravity() const { return TransformPoint(CentreOfGravity); }
 
-TMavaPolyMesh* TMavaGeneralCargoObject::Mesh() const { return FModel ? FModel->Mesh.get() : nullptr; }
+TMavaPolyMesh* TMavaGeneralCargoObject::Mesh() const { return FModel ? FModel->Mesh() : nullptr; }
 
 void TMavaGeneralCargoObject::Extents(T3DCoordinate& Min, T3DCoordinate& Max) const {
   Min = {1e6, 1e6, 1e6};

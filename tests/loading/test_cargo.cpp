@@ -109,10 +109,10 @@ TEST(CargoModels, GeneratedSolidsHaveTheirSizeAndVolume) {
     EXPECT_NEAR(Max.X, c.Size.X, 0.006);
     EXPECT_NEAR(Max.Y, c.Size.Y, 0.006);
     EXPECT_NEAR(Max.Z, c.Size.Z, 0.006);
-    if (c.Faces >= 0) EXPECT_EQ(G->Mesh->NumberOfFaces(), c.Faces);
-    EXPECT_EQ(G->Mesh->IsClosed(), c.Closed);
+    if (c.Faces >= 0) EXPECT_EQ(G->Mesh()->NumberOfFaces(), c.Faces);
+    EXPECT_EQ(G->Mesh()->IsClosed(), c.Closed);
     if (c.Closed) {
-      const double V = G->Mesh->VolumeAndArea().Volume;
+      const double V = G->Mesh()->VolumeAndArea().Volume;
       EXPECT_NEAR(V, c.Faceted, 1e-9) << "faces point outward";
       EXPECT_NEAR(V, c.Volume, c.Tolerance * c.Volume);
     }
@@ -128,7 +128,7 @@ TEST(CargoModels, GeneratedSolidsHaveTheirSizeAndVolume) {
   EXPECT_NEAR(Top(CsSphere).Z, 1.0, 1e-12);
   // The flat-faced solids are creased along every edge.
   for (std::uint8_t Shape : {CsBox, CsPyramid}) {
-    const TMavaPolyMesh& Mesh = *CargoBuiltModel(*M, Shape)->Mesh;
+    const TMavaPolyMesh& Mesh = *CargoBuiltModel(*M, Shape)->Mesh();
     for (int i = 0; i < Mesh.NumberOfEdges(); ++i) EXPECT_TRUE(Mesh.GetEdge(i)->Crease) << int(Shape);
   }
   EXPECT_EQ(CargoShapeText(8), "");
@@ -141,7 +141,7 @@ TEST(CargoModels, GeneratedShapesStoreNoMeshAndImportedOnesDo) {
   auto Imported = TTavrenBase::Create<TMavaGeneralCargoModel>(M.get());
   Imported->Shape = CsImported;
   Imported->FileName = "C:\\cargo\\reel.obj";
-  Imported->Mesh->CreateBox({0, 0, 0}, {2, 3, 4});
+  Imported->Mesh()->CreateBox({0, 0, 0}, {2, 3, 4});
   L.CargoModels.Add(Imported.release());
   L.CargoModel(1)->Name = "Pipe";
   for (std::uint16_t v : {std::uint16_t(Fv380), std::uint16_t(Fv440), TTavren::CurrentFileVersion}) {
@@ -150,13 +150,13 @@ TEST(CargoModels, GeneratedShapesStoreNoMeshAndImportedOnesDo) {
     TMavaLoadCaseList& B = *LoadCaseListOf(Back.get());
     ASSERT_EQ(B.CargoModelCount(), 8);
     EXPECT_EQ(B.CargoModel(1)->GetName(), "Pipe");
-    EXPECT_GT(B.CargoModel(1)->Mesh->NumberOfFaces(), 30) << "the cylinder is built again";
+    EXPECT_GT(B.CargoModel(1)->Mesh()->NumberOfFaces(), 30) << "the cylinder is built again";
     TMavaGeneralCargoModel* I = B.CargoModel(7);
     EXPECT_EQ(I->FileNameWithoutFolder(), "reel.obj");
     T3DCoordinate Min, Max;
     I->Extents(Min, Max);
     EXPECT_DOUBLE_EQ(Max.Z, 4.0);
-    EXPECT_EQ(I->Mesh->NumberOfFaces(), 6);
+    EXPECT_EQ(I->Mesh()->NumberOfFaces(), 6);
   }
 }
 
@@ -496,7 +496,7 @@ TEST(GeneralCargo, SetModelKeepsThePositionAndAsksAboutAnUnusedImportedModel) {
   auto Imported = TTavrenBase::Create<TMavaGeneralCargoModel>(F.M.get());
   Imported->Shape = CsImported;
   Imported->FileName = "C:\\cargo\\reel.obj";
-  Imported->Mesh->CreateBox({0, 0, 0}, {1, 1, 1});
+  Imported->Mesh()->CreateBox({0, 0, 0}, {1, 1, 1});
   TMavaGeneralCargoModel* I = Imported.get();
   F.L.CargoModels.Add(Imported.release());
   F.O->SetModel(I);
