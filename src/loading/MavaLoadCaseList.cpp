@@ -260,6 +260,8 @@ TMavaLoadCaseList::TMavaLoadCaseList(TTavren* AOwner)
 
 TMavaLoadCaseList::~TMavaLoadCaseList() {
   OnLoadCaseChange = nullptr;
+  ContainerArrangement.LegacyLoadCase.reset();
+  GeneralCargoArrangement.LegacyLoadCase.reset();
   FLoadCases.clear();
   AFrames.Clear();
   Cranes.Clear();

@@ -5,6 +5,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
 #include "loading/MavaCargoModel.h"
+#include "loading/MavaContainer.h"
 #include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/TavrenUnit.h"
@@ -52,6 +53,24 @@ public:
   void SaveCargoModels(TMavaFileBuffer& B) {
     B.AddInteger(L.CargoModelCount());
     for (std::int32_t i = 0; i < L.CargoModelCount(); ++i) L.CargoModel(i)->SaveBinary(B);
+  }
+  // Files before 57 kept the containers and the cargo objects in a
+  // condition of their drawing: every unlocked condition gets a copy.
+  void HandOverLegacyCargo() {
+    if (TMavaLoadCase* Old = L.ContainerArrangement.LegacyLoadCase.get())
+      for (const auto& C : L.FLoadCases)
+        if (!C->Locked)
+          for (const auto& K : Old->Containers) {
+            TMavaContainer* N = C->AddContainer();
+            N->Assign(*K);
+            for (TMavaStowageSlot* S : K->Slots) N->AddSlot(S);
+          }
+    if (TMavaLoadCase* Old = L.GeneralCargoArrangement.LegacyLoadCase.get())
+      for (const auto& C : L.FLoadCases)
+        if (!C->Locked)
+          for (const auto& O : Old->CargoObjects) C->AddCargoObject(0)->Assign(*O);
+    L.ContainerArrangement.LegacyLoadCase.reset();
+    L.GeneralCargoArrangement.LegacyLoadCase.reset();
   }
   // Objects of files that stored no model, or one that names none, get the
   // first model, which is made when the list has none.
@@ -204,6 +223,9 @@ public:
       if (B.ReadError) return;
     }
     LoadConditions(B);
+    if (!B.ReadError) HandOverLegacyCargo();
+    L.ContainerArrangement.LegacyLoadCase.reset();
+    L.GeneralCargoArrangement.LegacyLoadCase.reset();
     if (!B.ReadError) GiveCargoObjectsModels();
     L.LegacyTankEntries.clear();
   }

@@ -589,3 +589,72 @@ TEST(GeneralCargo, ACopiedConditionCarriesItsOwnObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files before 57 kept containers and cargo objects in a condition of each
+// drawing: they are read there and every unlocked condition gets a copy.
+TEST(GeneralCargo, OldFilesHandTheDrawingsCargoToTheUnlockedConditions) {
+  auto M = TTavren::Create();
+  TMavaLoadCaseList& L = *LoadCaseListOf(M.get());
+  L.AddLoadCase()->SetName("Open");
+  L.AddLoadCase()->Locked = true;
+  const std::uint16_t v = Fv351;
+  auto Buffer = [](TMavaFileBuffer& B) {
+    B.Version = v;
+    B.SinglePrecision = true;
+    B.ShowReadError = false;
+  };
+  TMavaFileBuffer Whole, Upto, File;
+  Buffer(Whole);
+  Buffer(Upto);
+  Buffer(File);
+  L.SaveBinary(Whole);
+  L.Display.SaveToStream(Upto);
+  L.Options.SaveToStream(Upto);
+  L.ContainerArrangement.SaveBinary(Upto);
+  const std::int64_t AfterContainers = Upto.Size();
+  L.GeneralCargoArrangement.SaveBinary(Upto);
+  const std::int64_t AfterCargo = Upto.Size();
+  // The records as a file of that version holds them.
+  auto Other = TTavren::Create();
+  TMavaLoadCase* Source = LoadCaseListOf(Other.get())->AddLoadCase();
+  TMavaContainer* K = Source->AddContainer();
+  K->Weight = 12.5;
+  K->Size = Cs40x8x86;
+  TMavaGeneralCargoObject* O = Source->AddCargoObject(0);
+  O->Name = "Generator";
+  O->Weight = 7.0;
+  O->SetPosition({20.0, 1.0, 3.0});
+  const std::uint8_t* W = Whole.GetBytes();
+  File.AddData(W, AfterContainers - 8);
+  File.AddInteger(1);
+  K->SaveBinary(File);
+  File.AddInteger(0);  // bays
+  File.AddData(W + AfterContainers, AfterCargo - 8 - AfterContainers);
+  File.AddInteger(1);
+  O->SaveBinary(File);
+  File.AddInteger(0);  // hold tanks
+  File.AddData(W + AfterCargo, Whole.Size() - AfterCargo);
+  File.Rewind();
+  L.LoadBinary(File);
+  ASSERT_FALSE(File.ReadError);
+  EXPECT_EQ(File.Position(), File.Size());
+  ASSERT_EQ(L.Count(), 2);
+  const TMavaLoadCase* Open = L.LoadCase(0);
+  ASSERT_EQ(Open->ContainerCount(), 1);
+  EXPECT_NEAR(Open->Container(0)->Weight, 12.5, 1e-5);
+  EXPECT_EQ(Open->Container(0)->Size, Cs40x8x86);
+  ASSERT_EQ(Open->CargoObjectCount(), 1);
+  const TMavaGeneralCargoObject& R = *Open->CargoObject(0);
+  EXPECT_EQ(R.Name, "Generator");
+  EXPECT_EQ(R.AttachmentKind, 0);
+  EXPECT_NEAR(R.Position().X, 20.0, 1e-5);
+  EXPECT_EQ(R.Model(), L.CargoModel(0));
+  EXPECT_EQ(L.LoadCase(1)->ContainerCount(), 0) << "a locked condition keeps what it had";
+  EXPECT_EQ(L.LoadCase(1)->CargoObjectCount(), 0);
+  EXPECT_EQ(L.ContainerArrangement.LegacyLoadCase, nullptr);
+  EXPECT_EQ(L.GeneralCargoArrangement.LegacyLoadCase, nullptr);
+}
+
+}  // namespace
