@@ -829,6 +829,11 @@ void TMavaLoadCase::ScaleItems(const T3DCoordinate& Factors) {
   SetCalculated(false);
 }
 
+void TMavaLoadCase::MoveItems(const T3DCoordinate& Offset) {
+  for (const auto& I : FItems) I->Move(Offset);
+  SetCalculated(false);
+}
+
 void TMavaLoadCase::ForgetTank(const TTavrenBase* Tank) {
   bool Changed = false;
   for (const auto& I : FItems)

@@ -26,12 +26,15 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "hydrostatics/MavaStabilityCurve.h"
 #include "model/MavaHydrostaticsData.h"
 #include "model/MavaMoveableObjectUnit.h"
 #include "model/MavaWaveSettings.h"
 #include "model/MavaWeightGroup.h"
 
+class QImage;
 class TMavaFileBuffer;
+class TReportLines;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
@@ -166,8 +169,30 @@ struct TMavaCraneProperties {
 
 using TMavaItemResults = std::array<double, 29>;
 namespace MavaItemResult {
-enum : int { LiquidWeight = 0, Filling = 1, Centre = 2, FreeSurfaceMoment = 23, AftEnd = 25, ForwardEnd = 26 };
+enum : int {
+  LiquidWeight = 0,
+  Filling = 1,
+  Centre = 2,
+  LowestPoint = 5,
+  HighestPoint = 8,
+  BottomPlane = 11,
+  LiquidPlane = 15,
+  TankHeight = 19,
+  Valid = 20,
+  FreeSurfaceMoment = 23,
+  LeverFreeSurfaceMoment = 24,
+  AftEnd = 25,
+  ForwardEnd = 26,
+  Sounding = 27,
+  Ullage = 28,
+};
 }
+
+// The item calculation keeps what its rules allow it to keep (the contents
+// for one liquid normal and position, the moments at fixed fillings) until
+// its inputs change. Dropping every kept result makes the next calculation
+// start afresh everywhere (benchmarks compare both).
+void DropItemCalculationCaches() noexcept;
 
 class TMavaLoadCaseItem final : public IMavaWeightGroupMember {
 public:
@@ -273,6 +298,22 @@ public:
   void CalculateTank();
   // The free-surface moments for a liquid plane at a floating position.
   void CalculateAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position);
+  // --- item calculation, continued (MavaLoadCaseItemCalc.cpp)
+  // CalculateAt with the condition's own calculation.
+  void CalculateAtOwnEngine(const T3DPlane& Plane);
+  // FreeSurfaceMoment := the tank's moment at the plane with the project's
+  // water density as the tank's; nothing without a usable tank.
+  void CalculateTankAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position);
+  // The larger of the tank's moments at Percentage % filling heeled +Heel
+  // and -Heel (the trim of the condition's calculation), at the item's
+  // density. Kept per tank body, percentage, heel, trim and density.
+  double FreeSurfaceAtFilling(double Percentage, double Heel);
+  // The part of sliding cargo of that density that behaves as a liquid.
+  double SlidingCargoLiquidFraction(double Value) const;
+  // The centre in the heeled, trimmed frame of the condition's calculation:
+  // tank kinds with results take the current block's centre, crane and
+  // A-frame items their hook.
+  T3DCoordinate GetFloatingCentreOfGravity() const;
 
   // --- setters: each marks a calculated condition not calculated
   void SetKind(std::uint8_t Value);
@@ -315,6 +356,28 @@ private:
   TMavaLoadCraneBase* FCrane = nullptr;
   TMavaWeightItem* FWeightItem = nullptr;
   TMavaWeightGroup* FWeightGroup = nullptr;
+  // What CalculateTank and FreeSurfaceAtFilling keep (see the .cpp).
+  struct TCalcKey {
+    std::uint64_t Generation = 0;
+    std::vector<std::uint64_t> Contents;
+    std::array<double, 20> Inputs{};
+    bool operator==(const TCalcKey&) const = default;
+  };
+  struct TKeptContents {
+    bool Valid = false;
+    TCalcKey Key;
+    TMavaItemResults Results{};
+    bool TankInvalid = false;
+    double Weight = 0.0;
+  };
+  struct TKeptMoment {
+    TCalcKey Key;
+    double Moment = 0.0;
+  };
+  TKeptContents FKeptContents;
+  std::vector<TKeptMoment> FKeptMoments;
+  TCalcKey ContentsKeyFor(const T3DCoordinate& Normal, bool Upright, double Trim);
+  void CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& Normal, bool Upright);
 };
 
 // The calculated state of a condition. Its particulars, righting-lever rows
@@ -324,6 +387,7 @@ struct TMavaLoadCaseSolution {
   bool EquilibriumFound = false;
   std::uint8_t Warnings = 0;
   std::vector<TMavaLoadCaseData> Rows;
+  TMavaCriteriaInput CriteriaInput;
   void Clear() { *this = TMavaLoadCaseSolution{}; }
 };
 
@@ -409,8 +473,9 @@ public:
   // the item's hook drop) until the items carry the gear's weight arrays.
   double TotalWeight() const;
   T3DCoordinate CentreOfGravity() const;
-  // What floats the condition: every placed item on a lightship object is
-  // left out; never negative.
+  // What floats the condition: a placed item on a lightship object counts
+  // only its ballast (the lightship item holds the rest), so the weight
+  // floated is the weight summed; never negative.
   double EquilibriumWeight() const;
   // Tank items' upright free-surface moments, point loads' and weight-list
   // items' own.
@@ -437,6 +502,43 @@ public:
   std::vector<IMavaCriterionSection*> CriterionSections;
   void AddCriterionSection(IMavaCriterionSection* Section);
   void RemoveCriterionSection(IMavaCriterionSection* Section);
+
+  // --- criteria checks and equilibrium sums (MavaLoadCaseSums.cpp)
+  // Warning bit of the solution: a tank item has no valid contents (a failed
+  // table lookup or level search, an open compartment, an inactive tank),
+  // so the condition is lighter than loaded and never reported complying.
+  static constexpr std::uint8_t WarningInvalidTankItem = 32;
+  // The weight and centre in the floating frame that float the condition.
+  T3DCoordinate EquilibriumCentreOfGravity() const;
+  // Some tank item has no valid contents (HasInvalidTank).
+  bool HasInvalidTankItems() const;
+  // The sections to check: the condition's own (else the project's first),
+  // the project's first grain section (kind 4) for trimmed grain, its first
+  // container section (kind 3) for point loads of a containers group, its
+  // first section of kind 5 for suspended loads; each prepared for the
+  // model. Not owned.
+  std::vector<IMavaCriterionSection*> CriterionSectionsToCheck() const;
+  // Evaluates the sections (or Section alone) on the solution's criteria
+  // input, the last first; Result receives the first section's graph of
+  // Width x Height. False (nothing evaluated) unless the condition is
+  // calculated with at least one row.
+  bool CheckCriteria(int Width, int Height, QImage* Result, IMavaCriterionSection* Section, bool RedWhenFailing);
+  // The same with each section's result table in Lines.
+  bool WriteCriteriaReport(int Width, int Height, TReportLines& Lines, IMavaCriterionSection* Section,
+                           bool WithGrainLimit);
+  // The verdict of the sections with checks, under the condition's own
+  // water density when it has one. Both false unless the equilibrium was
+  // found; an invalid tank item fails the condition and sets the warning.
+  void CriteriaComply(bool& Complies, bool& HasChecks);
+  // Whether the loading computer's tanks take part (a section of kind 2 is
+  // checked while the model carries loading-computer data with tanks).
+  bool UsesLoadicatorTanks() const;
+  // The active flag of every tank of the loading-computer data; the model
+  // is not marked modified (the calculation switches them on and off).
+  void SetLoadicatorTanksActive(bool Value) const;
+  // The model's move and scale reach the items with their own place
+  // (MoveItems, ScaleItems): every point load, general cargo and crane load.
+  void MoveItems(const T3DCoordinate& Offset);
 
   // --- IMavaMoveableLoadCase
   std::vector<TPlacedItem> PlacedItems() const override;

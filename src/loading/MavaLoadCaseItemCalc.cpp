@@ -1,25 +1,38 @@
 // The contents of a tank item at the condition's floating position: weight,
-// centre, liquid plane and free-surface moments (see docs/architecture.md,
-// "Loading conditions: tank items").
+// centre, liquid plane, free-surface moments, sounding and ullage (see
+// docs/architecture.md, "Loading conditions: tank items").
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "hydrostatics/MavaImportedTables.h"
 #include "loading/MavaLoadCase.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaScopedDensity.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaTankParts.h"
 #include "tanks/MavaTanklist.h"
+#include "geometry/MavaPolyMesh.h"
 
 namespace {
 
-enum : int {
-  LowestPoint = 5,
-  HighestPoint = 8,
-  BottomPlane = 11,
-  LiquidPlane = 15,
-  TankHeight = 19,
-  ValidFlag = 20,
-  LeverFreeSurfaceMoment = 24,
-};
+// The result block's fields by name (the item's own FreeSurfaceMoment is a
+// field of the item: that one index is always written out in full).
+using namespace MavaItemResult;
+
+// Bumped by DropItemCalculationCaches: every kept result of an older
+// generation is stale.
+std::atomic<std::uint64_t> GItemCacheGeneration{1};
+
+// How many fixed-filling moments an item keeps (modes 3 and 4 ask for one
+// each; the rest is room for the trims of an equilibrium search).
+constexpr std::size_t KeptMomentsPerItem = 8;
+
+constexpr double DegToRadian = 3.14159265358979323846 / 180.0;
 
 void PutPoint(TMavaItemResults& R, int At, const T3DCoordinate& P) {
   R[At] = P.X;
@@ -46,42 +59,257 @@ T3DCoordinate UnitNormal(const T3DPlane& P) {
   if (N.Z < 0.0) N = {-N.X, -N.Y, -N.Z};  // out of the liquid, upwards
   return N;
 }
+
+double DistanceToPlane(const T3DPlane& P, const T3DCoordinate& C) {
+  const double L = std::sqrt(P.A * P.A + P.B * P.B + P.C * P.C);
+  if (L < 1e-12) return 0.0;
+  return std::fabs(P.A * C.X + P.B * C.Y + P.C * C.Z + P.D) / L;
+}
+
+// The unit normal of a waterplane heeled Heel degrees with Trim (forward
+// less aft) over the length Lpp, as the hydrostatic calculation lays its
+// waterplane: through the perpendiculars' drafts, tilted about x by the heel.
+T3DCoordinate WaterplaneNormal(double Heel, double Trim, double Lpp) {
+  const double h = Heel * DegToRadian;
+  return UnitNormal(T3DPlane{-Trim * std::cos(h), -Lpp * std::sin(h), Lpp * std::cos(h), 0.0});
+}
+
+double PlaneSide(const T3DPlane& P, const T3DCoordinate& C) { return P.A * C.X + P.B * C.Y + P.C * C.Z + P.D; }
+
+// The smallest and largest x of the liquid below Plane in the compartments'
+// meshes: corner points on or below the plane and the points where an edge
+// crosses it. False when nothing lies below.
+bool LiquidEnds(TMavaTank& Tank, const T3DPlane& Plane, double& Aft, double& Forward) {
+  bool Any = false;
+  auto Take = [&](double X) {
+    if (!Any) {
+      Aft = Forward = X;
+      Any = true;
+    } else {
+      Aft = std::min(Aft, X);
+      Forward = std::max(Forward, X);
+    }
+  };
+  for (TMavaTankCompartment* C : Tank.Compartments()) {
+    if (!C->Built() && !C->NotClosed) C->Rebuild();
+    if (C->NotClosed || !C->Mesh) continue;
+    const TMavaPolyMesh& M = *C->Mesh;
+    for (int i = 0; i < M.NumberOfEdges(); ++i) {
+      const TMavaPolyMeshEdge* E = M.GetEdge(i);
+      const T3DCoordinate P = E->StartPoint->Coordinate, Q = E->EndPoint->Coordinate;
+      const double dp = PlaneSide(Plane, P), dq = PlaneSide(Plane, Q);
+      if (dp <= 0.0) Take(P.X);
+      if (dq <= 0.0) Take(Q.X);
+      // An edge that crosses the plane, whichever end lies below.
+      if ((dp < 0.0 && dq > 0.0) || (dp > 0.0 && dq < 0.0)) Take(P.X + (Q.X - P.X) * dp / (dp - dq));
+    }
+  }
+  return Any;
+}
+
 }  // namespace
+
+void DropItemCalculationCaches() noexcept { ++GItemCacheGeneration; }
+
+double TMavaLoadCaseItem::SlidingCargoLiquidFraction(double Value) const {
+  const TMavaLoadCaseListOptions& O = Owner->Owner->Options;
+  const double L = O.HopperLiquidDensity, S = O.HopperSolidDensity;
+  if (Value <= L) return 1.0;
+  if (Value < S && std::fabs(S - L) > 1e-4) return (S - Value) / (S - L);
+  return 0.0;
+}
+
+void TMavaLoadCaseItem::CalculateAtOwnEngine(const T3DPlane& Plane) { CalculateAt(Plane, Owner->HydrostaticCalc()); }
 
 void TMavaLoadCaseItem::CalculateAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position) {
   Results[MavaItemResult::FreeSurfaceMoment] = Results[LeverFreeSurfaceMoment] = 0.0;
   if (HasInvalidTank() || (FKind != ikTankLiquid && FKind != ikSlidingCargo) || !FTank) return;
   TMavaScopedTankDensity Scope(*FTank, Density);
   double m = 0.0;
+  const double Threshold = Owner->Owner->Options.TankFSCThreshold(FTank);
   if (Weight < 1e-4) {
     if (FreeSurfaceMode == 2) m = FTank->MaxFreeSurfaceMoment();
   } else if (FreeSurfaceMode == 1 || FreeSurfaceMode == 2) {
     m = FTank->MaxFreeSurfaceMoment();
+  } else if (FreeSurfaceMode == 4) {
+    if (FKind == ikTankLiquid && !FTank->HasOverflows()) m = FreeSurfaceAtFilling(95.0, 5.0);
   } else if (FreeSurfaceMode != 5) {
-    // Modes 0, 3 and 4: the moment at the plane (the fixed fillings of 3
-    // and 4 are not worked out yet).
-    double Area = 0.0;
-    m = FTank->FreeSurfaceAt(Plane, &Position, Area, MavaTanks::PermeabilityOwn);
+    if (FKind == ikTankLiquid && FreeSurfaceMode == 3 && !FTank->HasOverflows() &&
+        Weight >= Threshold * FTank->GetWeightFull()) {
+      m = FreeSurfaceAtFilling(98.0, 5.0);
+    } else {
+      double Area = 0.0;
+      m = FTank->FreeSurfaceAt(Plane, &Position, Area, MavaTanks::PermeabilityOwn);
+    }
   }
-  if (FKind == ikSlidingCargo) {
-    const TMavaLoadCaseListOptions& O = Owner->Owner->Options;
-    const double L = O.HopperLiquidDensity, S = O.HopperSolidDensity;
-    const double f = Density <= L ? 1.0 : (Density < S && std::fabs(S - L) > 1e-4 ? (S - Density) / (S - L) : 0.0);
-    m *= f;
-  }
+  if (FKind == ikSlidingCargo) m *= SlidingCargoLiquidFraction(Density);
   if (FreeSurfaceSuppressed()) return;
   Results[MavaItemResult::FreeSurfaceMoment] += m;
   if (!Owner->Owner->Options.IncludeShiftOfCOG || FreeSurfaceMode == 1 || FreeSurfaceMode == 2)
     Results[LeverFreeSurfaceMoment] += m;
 }
 
+void TMavaLoadCaseItem::CalculateTankAt(const T3DPlane& Plane, const TMavaHydrostaticCalc& Position) {
+  if (!FTank || HasInvalidTank()) return;
+  const TTavren* M = Owner->Model();
+  const double Water = M && M->ProjectSettings ? M->ProjectSettings->WaterDensity() : 1.025;
+  TMavaScopedTankDensity Scope(*FTank, Water);
+  double Area = 0.0;
+  Results[MavaItemResult::FreeSurfaceMoment] = FTank->FreeSurfaceAt(Plane, &Position, Area, MavaTanks::PermeabilityOwn);
+}
+
+double TMavaLoadCaseItem::FreeSurfaceAtFilling(double Percentage, double Heel) {
+  if (!FTank) return 0.0;
+  TMavaTank& T = *FTank;
+  TMavaScopedTankDensity Scope(T, Density);
+  const double Trim = Owner->HydrostaticCalc().GetTrim();
+  TCalcKey Key;
+  Key.Generation = GItemCacheGeneration.load();
+  Key.Contents = T.ContentsKey();
+  Key.Inputs = {Percentage, Heel, Trim, Density, T.GetPermeability()};
+  for (const TKeptMoment& K : FKeptMoments)
+    if (K.Key == Key) return K.Moment;
+
+  TTavren* M = Owner->Model();
+  double Best = 0.0;
+  {
+    // A calculation of our own, never registered with the model.
+    TMavaHydrostaticCalc Engine(M, false);
+    Engine.SetTrim(Trim);
+    const double V = T.GetVolume() * 0.01 * Percentage;
+    for (const double a : {Heel, -Heel}) {
+      Engine.SetHeel(a);
+      T3DPlane Plane{0.0, 0.0, 1.0, 0.0};
+      TMavaTankVolumeData Data;
+      double m = 0.0;
+      if (T.FindLevelForVolume(V, MavaTanks::PermeabilityOwn, UnitNormal(Engine.WaterlinePlane()), Plane, Data)) {
+        double Area = 0.0;
+        m = T.FreeSurfaceAt(Plane, &Engine, Area, MavaTanks::PermeabilityOwn);
+      }
+      Best = a == Heel ? m : std::max(Best, m);
+    }
+  }
+  if (FKeptMoments.size() >= KeptMomentsPerItem) FKeptMoments.erase(FKeptMoments.begin());
+  FKeptMoments.push_back({std::move(Key), Best});
+  return Best;
+}
+
+TMavaLoadCaseItem::TCalcKey TMavaLoadCaseItem::ContentsKeyFor(const T3DCoordinate& Normal, bool Upright,
+                                                               double Trim) {
+  const TMavaLoadCaseListOptions& O = Owner->Owner->Options;
+  TCalcKey Key;
+  Key.Generation = GItemCacheGeneration.load();
+  Key.Contents = FTank->ContentsKey();
+  // Everything the steps below read besides the tank's bodies: the item's
+  // values, the liquid normal, the trim the upright moment is measured in,
+  // the options and the tank's permeability.
+  Key.Inputs = {double(FKind),
+                Weight,
+                Density,
+                double(FillingMode),
+                FillingValue,
+                double(FreeSurfaceMode),
+                Normal.X,
+                Normal.Y,
+                Normal.Z,
+                Upright ? 1.0 : 0.0,
+                Upright ? Trim : 0.0,
+                O.IncludeShiftOfCOG ? 1.0 : 0.0,
+                O.TankFSCThreshold(FTank),
+                O.HopperLiquidDensity,
+                O.HopperSolidDensity,
+                FTank->GetPermeability(),
+                FTank->HasOverflows() ? 1.0 : 0.0,
+                0.0,
+                0.0,
+                0.0};
+  return Key;
+}
+
+// Steps 7 to 12 of a tank without tables: extremes, then empty, partial or
+// full contents. Kept per item for the key of ContentsKeyFor, so that the
+// rounds of an equilibrium search and the heels of a sweep repeat the level
+// search only when the liquid normal (or anything else) changed.
+void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& n, bool Upright) {
+  TMavaTank* T = FTank;
+  TCalcKey Key = ContentsKeyFor(n, Upright, Engine.GetTrim());
+  if (FKeptContents.Valid && FKeptContents.Key == Key) {
+    Results = FKeptContents.Results;
+    TankInvalid = FKeptContents.TankInvalid;
+    Weight = FKeptContents.Weight;
+    FResultsValid = true;
+    return;
+  }
+  const double F = T->GetWeightFull();
+  TMavaTankExtremes X;
+  T->ExtremesAtPlane(PlaneThrough({}, n), X);
+  PutPoint(Results, LowestPoint, X.Lowest);
+  PutPoint(Results, HighestPoint, X.Highest);
+  PutPlane(Results, BottomPlane, PlaneThrough(X.Lowest, n));
+  Results[TankHeight] = X.Depth;
+  if (Weight <= 0.0) {
+    TankInvalid = false;
+    FResultsValid = true;
+    CalculateAt(T3DPlane{0.0, 0.0, 1.0, 1000.0}, Engine);
+    PutPlane(Results, LiquidPlane, PlaneThrough(X.Lowest, n));
+    PutPoint(Results, Centre, T->GetCenterOfGravity());
+    if (TMavaSoundingDevice* D = T->FindSoundingDevice(0)) {
+      double Below = 0.0, Above = 0.0;
+      D->SoundingAtLevel(GetPlane(Results, LiquidPlane), Below, Above);
+      Results[Sounding] = Below;
+      Results[Ullage] = Above;
+    }
+    PutPlane(Results, LiquidPlane, T3DPlane{0.0, 0.0, 1.0, 0.0});
+  } else {
+    if (Weight > F || std::fabs(Weight - F) < 0.001) Weight = F;
+    const double W = Weight;
+    Results[Filling] = F != 0.0 ? 100.0 * W / F : 0.0;
+    const TMavaProjectUnits* Units = Owner->Model() ? Owner->Model()->ProjectUnits.get() : nullptr;
+    if (W < F) {
+      T3DPlane Plane{0.0, 0.0, 1.0, 0.0};
+      TMavaTankVolumeData Data;
+      const double V = Units ? Units->VolumeFromWeight(W, Density, 1.0) : (Density > 0.0 ? W / Density : 0.0);
+      if (V > 0.0 && T->FindLevelForVolume(V, MavaTanks::PermeabilityOwn, n, Plane, Data)) {
+        Results[LiquidWeight] = Units ? Units->WeightFromVolume(Data.Volume, Density, 1.0) : Density * Data.Volume;
+        PutPoint(Results, Centre, Data.Centre);
+        PutPlane(Results, LiquidPlane, Plane);
+        TankInvalid = false;
+        if (Upright) {
+          if (FreeSurfaceMode != 5) CalculateAt(Plane, Engine);
+          double Aft = 0.0, Forward = 0.0;
+          if (LiquidEnds(*T, Plane, Aft, Forward)) {
+            Results[AftEnd] = Aft;
+            Results[ForwardEnd] = Forward;
+          }
+        }
+      } else {
+        TankInvalid = true;
+      }
+    } else {
+      Results[LiquidWeight] = F;
+      PutPoint(Results, Centre, T->GetCenterOfGravity());
+      Results[AftEnd] = T->GetMin().X;
+      Results[ForwardEnd] = T->GetMax().X;
+      const T3DCoordinate Top{X.Lowest.X + n.X * X.Depth, X.Lowest.Y + n.Y * X.Depth, X.Lowest.Z + n.Z * X.Depth};
+      PutPlane(Results, LiquidPlane, PlaneThrough(Top, n));
+      if (FreeSurfaceMode == 1 || FreeSurfaceMode == 2 || FreeSurfaceMode == 3)
+        CalculateAt(GetPlane(Results, LiquidPlane), Engine);
+      TankInvalid = false;
+    }
+    FResultsValid = true;
+    if (TankInvalid) Results.fill(0.0);
+  }
+  Results[Valid] = FResultsValid ? 1.0 : 0.0;
+  FKeptContents = {true, std::move(Key), Results, TankInvalid, Weight};
+}
+
 void TMavaLoadCaseItem::CalculateTank() {
   Results.fill(0.0);
   TMavaHydrostaticCalc& Engine = Owner->HydrostaticCalc();
+  const TMavaLoadCaseListOptions& O = Owner->Owner->Options;
   const bool Upright = std::fabs(Engine.GetHeel()) < 1e-4;
   auto KeepUpright = [&] {
-    if (Upright && (!Owner->Owner->Options.CalculateFSMEvenKeel || std::fabs(Engine.GetTrim()) < 1e-4))
-      UprightResults = Results;
+    if (Upright && (!O.CalculateFSMEvenKeel || std::fabs(Engine.GetTrim()) < 1e-4)) UprightResults = Results;
   };
   if (!HasTankResults(FKind)) {
     TankInvalid = false;
@@ -90,67 +318,92 @@ void TMavaLoadCaseItem::CalculateTank() {
   }
   TMavaTank* T = FTank;
   if (!T) return;
+  TTavren* M = Owner->Model();
+  if (!T->Used && !(M && M->LoadingComputerFlag)) {
+    // An inactive tank holds nothing; at upright the copy says so too, so
+    // that no earlier free-surface moment stays in the sums.
+    TankInvalid = true;
+    KeepUpright();
+    return;
+  }
+  const TMavaProjectUnits* Units = M ? M->ProjectUnits.get() : nullptr;
   {
     TMavaScopedTankDensity Scope(*T, Density);
-    double W = Weight;
-    if (FillingMode == 1) {
-      W = T->GetWeightFull() * FillingValue * 0.01;
-      Weight = W;
-    }
+    Results[AftEnd] = Results[ForwardEnd] = 0.0;
+    if (FillingMode == 1) Weight = T->GetWeightFull() * FillingValue * 0.01;
     const double F = T->GetWeightFull();
-    TankInvalid = TankInvalid || T->HasInvalidCompartment();
 
-    T3DCoordinate n{0.0, 0.0, 1.0};
-    const bool Liquid = FKind == ikTankLiquid || FKind == ikSolidSpoil || FKind == ikSlidingCargo;
-    if (Liquid && (Owner->Owner->Options.IncludeShiftOfCOG || FKind == ikSlidingCargo))
-      n = UnitNormal(Engine.WaterlinePlane());
-    // Solid spoil keeps a horizontal surface at any heel; so do the modes
-    // that take no actual free surface.
-    if (FKind == ikSolidSpoil) n = {0.0, 0.0, 1.0};
-    if (Liquid && (FreeSurfaceMode == 1 || FreeSurfaceMode == 2 || FreeSurfaceMode == 5)) n = {0.0, 0.0, 1.0};
-
-    TMavaTankExtremes X;
-    T->ExtremesAtPlane(PlaneThrough({}, n), X);
-    PutPoint(Results, LowestPoint, X.Lowest);
-    PutPoint(Results, HighestPoint, X.Highest);
-    PutPlane(Results, BottomPlane, PlaneThrough(X.Lowest, n));
-    Results[TankHeight] = X.Depth;
-
-    if (W <= 0.0) {
+    if (T->HasTankTables()) {
+      // Imported tables: the row for the volume gives the centre and the
+      // moment; the surface is level at the table's share of the height.
+      double W = Weight;
       TankInvalid = false;
-      FResultsValid = true;
-      CalculateAt(T3DPlane{0.0, 0.0, 1.0, 1000.0}, Engine);
-      if (!TankInvalid) PutPoint(Results, MavaItemResult::Centre, T->GetCenterOfGravity());
-      PutPlane(Results, LiquidPlane, T3DPlane{0.0, 0.0, 1.0, 0.0});
-    } else {
-      if (Weight > F || std::fabs(Weight - F) < 0.001) Weight = F;
-      W = Weight;
-      Results[MavaItemResult::Filling] = F != 0.0 ? 100.0 * W / F : 0.0;
-      if (W < F) {
-        T3DPlane Plane{0.0, 0.0, 1.0, 0.0};
-        TMavaTankVolumeData Data;
-        if (Density > 0.0 && T->FindLevelForVolume(W / Density, MavaTanks::PermeabilityOwn, n, Plane, Data)) {
-          Results[MavaItemResult::LiquidWeight] = Density * Data.Volume;
-          PutPoint(Results, MavaItemResult::Centre, Data.Centre);
-          PutPlane(Results, LiquidPlane, Plane);
-          if (Upright && FreeSurfaceMode != 5) CalculateAt(Plane, Engine);
-          TankInvalid = false;
-        } else {
-          TankInvalid = true;
-        }
+      double m = 0.0;
+      const bool Mode1Or2 = FreeSurfaceMode == 1 || FreeSurfaceMode == 2;
+      if (W >= F || W < 0.001) {
+        PutPoint(Results, Centre, T->GetCenterOfGravity());
+        if (FreeSurfaceMode == 2 || (FreeSurfaceMode == 1 && W > 0.001)) m = T->MaxFreeSurfaceMoment();
       } else {
-        Results[MavaItemResult::LiquidWeight] = F;
-        PutPoint(Results, MavaItemResult::Centre, T->GetCenterOfGravity());
-        const T3DCoordinate Top{X.Lowest.X + n.X * X.Depth, X.Lowest.Y + n.Y * X.Depth, X.Lowest.Z + n.Z * X.Depth};
-        PutPlane(Results, LiquidPlane, PlaneThrough(Top, n));
-        if (FreeSurfaceMode == 1 || FreeSurfaceMode == 2 || FreeSurfaceMode == 3)
-          CalculateAt(GetPlane(Results, LiquidPlane), Engine);
-        TankInvalid = false;
+        const double V = Units ? Units->VolumeFromWeight(W, Density, 1.0) : (Density > 0.0 ? W / Density : 0.0);
+        T3DCoordinate C;
+        if (!T->TankTables->LookupRow(V, C, m)) {
+          W = 0.0;
+          m = 0.0;
+          TankInvalid = true;
+        } else {
+          PutPoint(Results, Centre, C);
+          if (Mode1Or2) m = T->MaxFreeSurfaceMoment();
+        }
       }
+      m = FreeSurfaceSuppressed() ? 0.0 : m * T->Density;
+      Results[MavaItemResult::FreeSurfaceMoment] = Results[LeverFreeSurfaceMoment] = m;
+      Results[LiquidWeight] = W;
+      Results[Filling] = F != 0.0 ? 100.0 * W / F : 0.0;
       FResultsValid = true;
+      if (W < 0.001) {
+        PutPlane(Results, LiquidPlane, T3DPlane{0.0, 0.0, 1.0, 0.0});
+      } else {
+        const double z0 = T->GetMin().Z, z1 = T->GetMax().Z;
+        PutPlane(Results, LiquidPlane, T3DPlane{0.0, 0.0, 1.0, -(z0 + (z1 - z0) * std::min(W / F, 1.0))});
+      }
       if (TankInvalid) Results.fill(0.0);
+      Results[Valid] = 1.0;
+    } else {
+      TankInvalid = TankInvalid || T->HasInvalidCompartment();
+      T3DCoordinate n{0.0, 0.0, 1.0};
+      const bool Liquid = FKind == ikTankLiquid || FKind == ikSolidSpoil || FKind == ikSlidingCargo;
+      if (Liquid && (O.IncludeShiftOfCOG || FKind == ikSlidingCargo)) n = UnitNormal(Engine.WaterlinePlane());
+      // Solid spoil keeps a horizontal surface at any heel.
+      if (FKind == ikSolidSpoil) n = {0.0, 0.0, 1.0};
+      if (FKind == ikSlidingCargo) {
+        // Sliding cargo follows the ship's inclination only as far as it
+        // behaves as a liquid.
+        const double f = SlidingCargoLiquidFraction(Density);
+        const double Lpp = M && M->ProjectSettings ? M->ProjectSettings->LengthBetweenPerpendiculars() : 0.0;
+        if (f <= 0.0 || Lpp <= 0.0) {
+          n = {0.0, 0.0, 1.0};
+        } else if (f < 1.0) {
+          const double TrimSlope = std::atan(Engine.GetTrim() / Lpp);
+          n = WaterplaneNormal(Engine.GetHeel() * f, Lpp * std::tan(TrimSlope * f), Lpp);
+        }
+      }
+      if (Liquid && (FreeSurfaceMode == 1 || FreeSurfaceMode == 2 || FreeSurfaceMode == 5)) n = {0.0, 0.0, 1.0};
+      CalculateTankContents(Engine, n, Upright);
     }
-    Results[ValidFlag] = FResultsValid ? 1.0 : 0.0;
+    // Sounding and ullage of the surface, measured fresh (the device may
+    // have changed since the contents were kept).
+    if (!TankInvalid && Weight > 0.0) {
+      const T3DPlane Surface = GetPlane(Results, LiquidPlane);
+      if (TMavaSoundingDevice* D = T->FindSoundingDevice(0)) {
+        double Below = 0.0, Above = 0.0;
+        D->SoundingAtLevel(Surface, Below, Above);
+        Results[Sounding] = Below;
+        Results[Ullage] = Above;
+      } else if (FKind == ikTankSolid || FKind == ikGrainTrimmed) {
+        Results[Ullage] = DistanceToPlane(Surface, T->GetMax());
+        Results[Sounding] = DistanceToPlane(Surface, T->GetMin());
+      }
+    }
   }
   KeepUpright();
 }

@@ -376,6 +376,16 @@ void TMavaLoadCaseList::ForgetGeneralCargoWeightGroup(const TTavrenBase* Group) 
   GeneralCargoArrangement.Tanks.clear();
 }
 
+void TMavaLoadCaseList::Scale(const T3DCoordinate& Factors) {
+  for (const auto& E : FWeightItems) E->Scale(Factors);
+  for (const auto& C : FLoadCases) C->ScaleItems(Factors);
+}
+
+void TMavaLoadCaseList::Move(const T3DCoordinate& Offset) {
+  for (const auto& E : FWeightItems) E->Move(Offset);
+  for (const auto& C : FLoadCases) C->MoveItems(Offset);
+}
+
 std::int32_t TMavaLoadCaseList::TankNumber(const TTavrenBase* Tank) const {
   TMavaTankList* L = TankListOf(Owner);
   return L && Tank ? L->TankObjects().IndexOf(Tank) : -1;

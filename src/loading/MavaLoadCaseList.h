@@ -159,6 +159,8 @@ public:
   void DropWeightGroupFromLightshipFilters(const TTavrenBase* Group) override;
   void ForgetGeneralCargoWeightGroup(const TTavrenBase* Group) override;
   std::int32_t TankNumber(const TTavrenBase* Tank) const override;
+  void Scale(const T3DCoordinate& Factors) override;
+  void Move(const T3DCoordinate& Offset) override;
   void RemoveCriterionSectionReferences(IMavaCriterionSection* Section) override;
   // The drawings, moveable objects, and every condition drop the tank.
   void ForgetTank(const TTavrenBase* Tank) override;

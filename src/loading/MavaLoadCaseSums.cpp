@@ -1,12 +1,23 @@
 // The sums of a condition's items: displacement, centre of gravity,
 // lightship and deadweight, free-surface moments, radii of gyration,
-// suspended loads and the totals per weight group.
+// suspended loads and the totals per weight group; the equilibrium centre in
+// the floating frame and the criteria checks.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "criteria/MavaCriteriaSet.h"
+#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaCrane.h"
 #include "loading/MavaLoadCase.h"
 #include "loading/MavaLoadCaseList.h"
+#include "loading/MavaScopedDensity.h"
+#include "model/MavaCriterionSectionRecord.h"
+#include "model/MavaLoadicatorData.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "tanks/MavaTanklist.h"
 
 namespace {
 
@@ -84,24 +95,31 @@ double TMavaLoadCase::TotalWeight() const { return Moments(*this).W; }
 
 T3DCoordinate TMavaLoadCase::CentreOfGravity() const { return Moments(*this).Centre(); }
 
+// What a placed part of a lightship moveable object adds to the weight that
+// floats the condition: its ballast alone (the part itself is in the
+// lightship item), so that the ship is floated with the weight the sums
+// show.
+static double EquilibriumShare(const TMavaLoadCaseItem& I) {
+  if (!OnLightshipObject(I)) return I.GetWeight();
+  return I.BallastIndex != 255 ? PlacedWeight(I) : 0.0;
+}
+
 double TMavaLoadCase::EquilibriumWeight() const {
   double W = 0.0;
-  for (std::int32_t i = 0; i < ItemCount(); ++i) {
-    const TMavaLoadCaseItem& I = *Item(i);
-    if (!OnLightshipObject(I)) W += I.GetWeight();
-  }
+  for (std::int32_t i = 0; i < ItemCount(); ++i) W += EquilibriumShare(*Item(i));
   return std::max(W, 0.0);
 }
 
 double TMavaLoadCase::TotalFreeSurfaceMoment() const {
   double Sum = 0.0;
   for (std::int32_t i = 0; i < ItemCount(); ++i) {
-    const TMavaLoadCaseItem& I = *Item(i);
+    TMavaLoadCaseItem& I = *Item(i);
     switch (I.Kind()) {
       case ikTankLiquid:
       case ikTankSolid:
       case ikSolidSpoil:
       case ikSlidingCargo:
+        if (!I.ResultsValid()) I.CalculateTank();
         Sum += UprightFreeSurface(I);
         break;
       case ikPointLoad:
@@ -210,4 +228,155 @@ bool TMavaLoadCase::WeightGroupTotals(const TMavaWeightGroup* Group, TGroupTotal
   T.Weight = S.W;
   T.Centre = S.Centre();
   return Any;
+}
+
+// --- the equilibrium in the floating frame ------------------------------------------
+
+T3DCoordinate TMavaLoadCaseItem::GetFloatingCentreOfGravity() const {
+  T3DCoordinate P;
+  if (HasTankResults(FKind))
+    P = {Results[MavaItemResult::Centre], Results[MavaItemResult::Centre + 1], Results[MavaItemResult::Centre + 2]};
+  else if (IsGear(*this))
+    P = HookOf(*this);
+  else
+    P = GetCentreOfGravity();
+  return Owner->HydrostaticCalc().ShipToFloating(P);
+}
+
+T3DCoordinate TMavaLoadCase::EquilibriumCentreOfGravity() const {
+  TMoments S;
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    TMavaLoadCaseItem& I = *Item(i);
+    // Tank contents where the floating position puts them.
+    if (HasTankResults(I.Kind()) && !I.ResultsValid()) I.CalculateTank();
+    const double W = EquilibriumShare(I);
+    if (W != 0.0) S.Add(W, I.GetFloatingCentreOfGravity());
+  }
+  return S.Centre();
+}
+
+// --- criteria -------------------------------------------------------------------------
+
+bool TMavaLoadCase::HasInvalidTankItems() const {
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *Item(i);
+    if (IsTankKind(I.Kind()) && I.HasInvalidTank()) return true;
+  }
+  return false;
+}
+
+std::vector<IMavaCriterionSection*> TMavaLoadCase::CriterionSectionsToCheck() const {
+  std::vector<IMavaCriterionSection*> List = CriterionSections;
+  TTavren* M = Model();
+  const TMavaProjectSettings* P = M ? M->ProjectSettings.get() : nullptr;
+  if (List.empty() && P && P->NumberOfCriterionSections() > 0) List.push_back(P->CriterionSection(0));
+  auto AddKind = [&](int Kind) {
+    IMavaCriterionSection* S = P ? P->FindCriterionSection(Kind) : nullptr;
+    if (S && std::find(List.begin(), List.end(), S) == List.end()) List.push_back(S);
+  };
+  for (std::int32_t i = 0; i < ItemCount(); ++i) {
+    TMavaLoadCaseItem& I = *Item(i);
+    if (!(std::fabs(I.GetWeight()) > 1e-4)) continue;
+    if (I.Kind() == ikGrainTrimmed) {
+      AddKind(4);
+    } else if (I.Kind() == ikPointLoad) {
+      const TMavaWeightGroup* G = I.GetWeightGroup();
+      if (G && G->Role == 1) AddKind(3);  // the containers' group
+    }
+  }
+  if (HasSuspendedLoads() &&
+      std::none_of(List.begin(), List.end(), [](const IMavaCriterionSection* S) { return S->Kind() == 5; }))
+    AddKind(5);
+  for (IMavaCriterionSection* S : List)
+    if (IMavaCriteriaSet* Set = CriteriaSetOf(S)) Set->SetModel(M);
+  return List;
+}
+
+bool TMavaLoadCase::CheckCriteria(int Width, int Height, QImage* Result, IMavaCriterionSection* Section,
+                                  bool RedWhenFailing) {
+  if (!Calculated() || Solution.Rows.empty()) return false;
+  if (HasInvalidTankItems()) Solution.Warnings |= WarningInvalidTankItem;
+  if (Section) {
+    IMavaCriteriaSet* Set = CriteriaSetOf(Section);
+    if (!Set) return false;
+    Set->SetModel(Model());
+    Set->EvaluateAll(Solution.CriteriaInput, Width, Height, nullptr, Result, false, RedWhenFailing);
+    return true;
+  }
+  const std::vector<IMavaCriterionSection*> List = CriterionSectionsToCheck();
+  bool Any = false;
+  // From the last to the first: the first section's graph is the one
+  // handed back, the others draw nothing.
+  for (std::size_t k = List.size(); k-- > 0;) {
+    IMavaCriteriaSet* Set = CriteriaSetOf(List[k]);
+    if (!Set) continue;
+    Set->EvaluateAll(Solution.CriteriaInput, Width, Height, nullptr, k == 0 ? Result : nullptr, false,
+                     RedWhenFailing);
+    Any = true;
+  }
+  return Any;
+}
+
+bool TMavaLoadCase::WriteCriteriaReport(int, int, TReportLines& Lines, IMavaCriterionSection* Section,
+                                        bool WithGrainLimit) {
+  if (!Calculated() || Solution.Rows.empty()) return false;
+  if (HasInvalidTankItems()) Solution.Warnings |= WarningInvalidTankItem;
+  std::vector<IMavaCriterionSection*> List;
+  if (Section)
+    List.push_back(Section);
+  else
+    List = CriterionSectionsToCheck();
+  bool Any = false;
+  for (std::size_t k = List.size(); k-- > 0;) {
+    IMavaCriteriaSet* Set = CriteriaSetOf(List[k]);
+    if (!Set) continue;
+    if (Section) Set->SetModel(Model());
+    Set->QuickEvaluate(Solution.CriteriaInput, &Lines, WithGrainLimit);
+    Any = true;
+  }
+  return Any;
+}
+
+void TMavaLoadCase::CriteriaComply(bool& Complies, bool& HasChecks) {
+  Complies = HasChecks = false;
+  if (!Calculated() || !Solution.EquilibriumFound) return;
+  const std::vector<IMavaCriterionSection*> List = CriterionSectionsToCheck();
+  TTavren* M = Model();
+  {
+    std::optional<TMavaScopedWaterDensity> Water;
+    if (Settings.UseDensity && M && M->ProjectSettings) Water.emplace(*M->ProjectSettings, Settings.Density);
+    for (IMavaCriterionSection* S : List)
+      if (IMavaCriteriaSet* Set = CriteriaSetOf(S)) Set->QuickEvaluate(Solution.CriteriaInput, nullptr, false);
+  }
+  Complies = true;
+  for (IMavaCriterionSection* S : List) {
+    IMavaCriteriaSet* Set = CriteriaSetOf(S);
+    if (!Set || !Set->HasChecks()) continue;
+    Complies = Complies && Set->Complies();
+    HasChecks = true;
+  }
+  // A tank whose contents could not be worked out weighs nothing in the
+  // sums: the ship judged is not the ship loaded.
+  if (HasInvalidTankItems()) {
+    Complies = false;
+    Solution.Warnings |= WarningInvalidTankItem;
+  }
+}
+
+bool TMavaLoadCase::UsesLoadicatorTanks() const {
+  const TTavren* M = Model();
+  if (!M || !M->LoadingComputerFlag || !M->LoadicatorData) return false;
+  const auto& Tanks = M->LoadicatorData->Tanks;
+  if (std::none_of(Tanks.begin(), Tanks.end(), [](const TTavrenBase* T) { return T != nullptr; })) return false;
+  const std::vector<IMavaCriterionSection*> List = CriterionSectionsToCheck();
+  return std::any_of(List.begin(), List.end(), [](const IMavaCriterionSection* S) { return S->Kind() == 2; });
+}
+
+void TMavaLoadCase::SetLoadicatorTanksActive(bool Value) const {
+  const TTavren* M = Model();
+  if (!M || !M->LoadicatorData) return;
+  // The flag alone: switching it through the tank's setter would mark the
+  // model modified and every condition not calculated.
+  for (TTavrenBase* B : M->LoadicatorData->Tanks)
+    if (auto* T = dynamic_cast<TMavaTank*>(B)) T->Used = Value;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/MavaBaseUnit.h"
+
 class TTavren;
 class TTavrenBase;
 class TMavaFileBuffer;
@@ -50,6 +52,11 @@ public:
   // The number the loading-computer data stores for a tank of the tank
   // list: its place in the list; -1 for anything else.
   virtual std::int32_t TankNumber(const TTavrenBase* Tank) const = 0;
+  // The whole model scaled or moved: the conditions' items with a place of
+  // their own and the weight-list entries follow (tanks follow their
+  // compartments, the gear its own positions).
+  virtual void Scale(const T3DCoordinate& Factors) { (void)Factors; }
+  virtual void Move(const T3DCoordinate& Offset) { (void)Offset; }
 
   std::int32_t Invalidations = 0;
 

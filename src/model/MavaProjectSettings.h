@@ -207,6 +207,11 @@ public:
   void SetShellThickness(double Value);
   void SetAppendageCoefficient(double Value);
   void SetWaterDensity(double Value);
+  // The density alone, for a calculation that works with another one for a
+  // while (a condition's own density): no condition is invalidated and the
+  // model is not marked modified. Callers put the value back themselves
+  // (loading/MavaScopedDensity.h).
+  void SetWaterDensityRaw(double Value) noexcept { FWaterDensity = Value; }
   void SetTrimBalancing(std::uint8_t Value);
   void SetCoefficientsBasis(std::uint8_t Value);
   void SetMidshipLocation(double Value);

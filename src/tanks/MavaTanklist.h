@@ -253,6 +253,10 @@ public:
   // The largest free-surface moment over the tank's height (at least 0);
   // kept until a compartment changes.
   double MaxFreeSurfaceMoment();
+  // What the contents depend on: each compartment's body stamp and sign
+  // (compartments waiting for a rebuild are rebuilt first). Results kept
+  // for one key are good while the key stays the same.
+  std::vector<std::uint64_t> ContentsKey();
   // Sections of the compartments: positive ones into Positive, negative ones
   // into Negative (skipped without it). Whether any polyline was added.
   bool IntersectPlane(const T3DPlane& Plane, std::vector<std::unique_ptr<TMavaPolyLine>>& Positive,
@@ -360,7 +364,6 @@ private:
   T3DCoordinate FTableNormal;
   bool FHasTableNormal = false;
   double CompartmentFactor(TMavaTankCompartment& Compartment, std::uint8_t Mode) const;
-  std::vector<std::uint64_t> ContentsKey();
   double RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area);
 };
 

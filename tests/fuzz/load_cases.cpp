@@ -15,8 +15,12 @@
 
 namespace {
 
-const std::vector<std::uint16_t> kVersions = {Fv310, Fv323, Fv346, Fv352, Fv403, Fv447, Fv610, Fv711,
-                                              Fv1222, Fv1302, Fv1353, Fv1501, Fv1640, fv1710};
+// Each version that changed a record of the section (weight-list entries at
+// 85, 98 and 190, legacy tank entries from 180 and at 307, the settings at
+// 217 and 384) is among them.
+const std::vector<std::uint16_t> kVersions = {Fv310, Fv323, Fv346, Fv352, Fv380, Fv403, Fv408, Fv447,
+                                              Fv610, Fv620, Fv711, Fv1222, Fv1230, Fv1302, Fv1353, Fv1501,
+                                              Fv1640, fv1710};
 
 TTavren& FuzzModel() {
   static std::unique_ptr<TTavren> Model = TTavren::Create();
@@ -78,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       (void)item->GetWeight();
       (void)item->GetWeightGroup();
     }
+    (void)c->TotalWeight();
+    (void)c->CentreOfGravity();
+    (void)c->DeadweightCentreOfGravity();
+    (void)c->RadiiOfGyration();
+    (void)c->CriterionSectionsToCheck();
   }
   ResetModel(model);
   return 0;

@@ -314,7 +314,9 @@ void LcfPrefix(TTavren& M, TMavaFileBuffer& B) {
 TEST(LoadCaseFile, AnOldTankItemTakesItsLegacyTankEntry) {
   auto M = TTavren::Create();
   TMavaTank* T = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
-  for (std::uint16_t v : {std::uint16_t(200), std::uint16_t(307)}) {
+  // The first version with legacy entries, one without their filling,
+  // the one that brought it.
+  for (std::uint16_t v : {std::uint16_t(180), std::uint16_t(200), std::uint16_t(306), std::uint16_t(307)}) {
     SCOPED_TRACE("version " + std::to_string(v));
     TLcfSection S(v);
     LcfPrefix(*M, S.B);
@@ -343,7 +345,7 @@ TEST(LoadCaseFile, AnOldTankItemTakesItsLegacyTankEntry) {
       S.B.AddBoolean(true);  // kept flag
       S.B.AddInteger(1);     // kept value
       S.B.AddBoolean(true);  // kept flag
-      S.B.AddByte(0);        // recalculate overflow tanks
+      if (v >= 183) S.B.AddByte(0);  // recalculate overflow tanks
       TMavaWaveSettings().SaveBinary(S.B);
       S.B.AddBoolean(true);  // stored flag
       S.B.AddInteger(0);     // criterion sections

@@ -155,4 +155,47 @@ TEST(LoadCaseSums, SuspendedLoadsAndACraneItemAtItsHook) {
   EXPECT_DOUBLE_EQ(F.C->SuspendedWeight(), 0.0002);
 }
 
+// A part placed from a moveable object of the lightship is in the
+// lightship already: without a ballast index it adds nothing to the
+// condition's sums, with one only that ballast, and the weight that floats
+// the condition is the same; the group's totals leave it out either way.
+TEST(LoadCaseSums, APlacedPartOfTheLightshipCountsOnlyItsBallast) {
+  TSumsFixture F;
+  TMavaLoadCase* C = F.L.AddLoadCase();  // no lightship item
+  TMavaLoadCaseItem* Cargo = C->AddItemInGroup(F.Stores);
+  Cargo->Weight = 100.0;
+  Cargo->CentreOfGravity = {20.0, 0.0, 2.0};
+  TMavaMoveableObjectList* O = F.L.AddMoveableObject();
+  O->WeightGroup = F.Hull;
+  O->WeighAsGroup = true;
+  TMavaMoveableObject* Part = O->AddObject();
+  Part->Weight = 50.0;
+  Part->HasBallastWeights = true;
+  Part->BallastWeights = {{"Water", 8.0}};
+  TMavaLoadCaseItem* Placed = C->AddItemInGroup(F.Hull);
+  Placed->Weight = 50.0;
+  Placed->CentreOfGravity = {10.0, 1.0, 6.0};
+  Placed->Position = Part;
+  Placed->Preset = O->AddPosition();
+  ASSERT_TRUE(Placed->IsPlaced());
+
+  TMavaLoadCase::TGroupTotals T;
+  Placed->BallastIndex = 255;
+  EXPECT_DOUBLE_EQ(C->TotalWeight(), 100.0);
+  EXPECT_DOUBLE_EQ(C->CentreOfGravity().X, 20.0);
+  EXPECT_DOUBLE_EQ(C->CentreOfGravity().Z, 2.0);
+  EXPECT_DOUBLE_EQ(C->EquilibriumWeight(), 100.0);
+  EXPECT_FALSE(C->WeightGroupTotals(F.Hull, T));
+
+  Placed->BallastIndex = 0;
+  EXPECT_DOUBLE_EQ(C->TotalWeight(), 108.0);
+  EXPECT_NEAR(C->CentreOfGravity().X, (100.0 * 20.0 + 8.0 * 10.0) / 108.0, 1e-12);
+  EXPECT_NEAR(C->CentreOfGravity().Z, (100.0 * 2.0 + 8.0 * 6.0) / 108.0, 1e-12);
+  EXPECT_DOUBLE_EQ(C->EquilibriumWeight(), 108.0);
+  // Upright and even keel the floating frame is the ship's.
+  EXPECT_NEAR(C->EquilibriumCentreOfGravity().X, C->CentreOfGravity().X, 1e-12);
+  EXPECT_NEAR(C->EquilibriumCentreOfGravity().Z, C->CentreOfGravity().Z, 1e-12);
+  EXPECT_FALSE(C->WeightGroupTotals(F.Hull, T));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // project's list (with an empty record), so that conditions and the project
 // settings can hold it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
   std::vector<std::string> Calls;
   std::vector<const TMavaSubdivisionLayer*> RemovedLayers;
   TTavren* Model = nullptr;
+  // Called inside every evaluation, to look at the model while it runs.
+  std::function<void()> OnEvaluate;
 
   // --- IMavaCriteriaSet
   void SetModel(TTavren* AModel) override {
@@ -34,12 +37,14 @@ public:
   }
   bool QuickEvaluate(TMavaCriteriaInput&, TReportLines* Lines, bool) override {
     Calls.push_back(Lines ? "QuickEvaluate+lines" : "QuickEvaluate");
+    if (OnEvaluate) OnEvaluate();
     FComplies = Verdict;
     return Verdict;
   }
   bool EvaluateAll(TMavaCriteriaInput&, int, int, const std::vector<TMavaCriticalPoint*>*, QImage*, bool,
                    bool) override {
     Calls.push_back("EvaluateAll");
+    if (OnEvaluate) OnEvaluate();
     FComplies = Verdict;
     return Verdict;
   }
