@@ -205,40 +205,6 @@ public:
   std::vector<const TMavaSubdivisionLayer*> Layers;
 };
 
-// The inclining test. Exact record for a test without test weights,
-// pendulums, observations and weight lists: the general information, the
-// conditions, the draft readings and the drawing are kept; a file with any
-// of those lists fails the read.
-class TMavaIncliningTest : public TModule {
-public:
-  explicit TMavaIncliningTest(TTavren* AOwner)
-      : TModule(AOwner), Arrangement(AOwner, TMava2DArrangement::akIncliningTest) {}
-  static constexpr bool ExactEmptyRecord = true;
-  struct TDraftReading {
-    double Position = 0.0, DraftPS = 0.0, DraftSB = 0.0, KeelPlateThickness = 0.0, KeelHeight = 0.0;
-  };
-  void Clear() override;
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-
-  // ShipName, CallSign, IMONumber, MMSINumber, Flag, Classification,
-  // ClassIdentification, Builder, YardNumber, YearBuilt, Location.
-  std::string Identification[11];
-  double TestDate = 0.0;
-  // YardRepresentatives, OwnerRepresentatives, ClassRepresentatives,
-  // AdditionalAttendees, ConductedBy.
-  std::string Attendees[5];
-  double WindSpeed = 0.0;
-  std::string WindDirection, Notes;
-  bool CorrectForDeflection = true, WeatherConditionsOK = false, SufficientWaterDepth = false,
-       MooringLinesSlack = false, UseMidshipMarks = true;
-  std::uint8_t StoredOption = 0, TestKind = 0;
-  double LightshipVCG = 0.0;
-  double WaterDensity = 1.025;
-  TDraftReading Drafts[3];  // aft, mid, forward
-  TMava2DArrangement Arrangement;
-};
-
 class TMavaScript : public TModule {
 public:
   using TModule::TModule;

@@ -80,7 +80,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
   BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
   LoadicatorData = std::make_unique<TMavaLoadicatorData>(&LoadicatorOwner, this);
-  IncliningTest = std::make_unique<TMavaIncliningTest>(this);
+  IncliningTest = CreateIncliningTest(this);
   Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity());
   DraftSurvey = std::make_unique<TMavaDraftSurvey>(this);
   WeightEstimate = std::make_unique<TMavaWeightEstimate>(this);
@@ -114,6 +114,7 @@ TTavren::~TTavren() {
   // The survey's calculations remove themselves from the model's list of
   // calculations, which is declared after the modules and so goes first.
   DraftSurvey.reset();
+  IncliningTest.reset();
   // The members go in reverse declaration order: every module before the
   // units and the preferences, which they may still consult.
 }
@@ -399,7 +400,11 @@ void TTavren::InvalidateResults() {
   DraftMarkArrangement->Invalidate();
   CriticalPoints->Drawing.Invalidate();
   TankList->Arrangement.Invalidate();
-  IncliningTest->Arrangement.Invalidate();
+  if (IncliningTest) {
+    IncliningTest->Arrangement.Invalidate();
+    // Compartments or the hull changed: the liquids' contents are stale.
+    IncliningTest->InvalidateLiquids();
+  }
 }
 
 // --- progress ------------------------------------------------------------------------
@@ -465,7 +470,7 @@ void TTavren::EnsureDefaultWeightGroups() {
 void TTavren::RemoveLayerReferences(TMavaSubdivisionLayer* Layer) {
   CriticalPoints->RemoveLayerReferences(Layer);
   DraftMarkArrangement->RemoveLayerReferences(Layer);
-  IncliningTest->Arrangement.RemoveLayerReferences(Layer);
+  if (IncliningTest) IncliningTest->Arrangement.RemoveLayerReferences(Layer);
   TankList->RemoveLayerReferences(Layer);
   Loadcases->RemoveLayerReferences(Layer);
   DamageStability->RemoveLayerReferences(Layer);

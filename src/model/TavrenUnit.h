@@ -516,7 +516,7 @@ public:
   std::unique_ptr<TMavaSkeleton> Skeleton;
   std::unique_ptr<TMavaStabilityBook> StabilityBook;
   std::unique_ptr<TMavaTonnageCalculation> TonnageCalculation;
-  std::unique_ptr<TMavaIncliningTest> IncliningTest;
+  std::unique_ptr<TMavaIncliningTestBase> IncliningTest;
   std::unique_ptr<TMavaLaunching> Launching;
   std::unique_ptr<TMavaDraftSurvey> DraftSurvey;
   std::unique_ptr<TMavaCriticalPointList> CriticalPoints;

@@ -50,12 +50,13 @@ TEST(HydrostaticCalc, NewObjectIsUprightEmptyAndRegistered) {
   EXPECT_EQ(C->WaveSettings.GetHydrostatics(), static_cast<IMavaHydrostaticCalc*>(C.get()));
   EXPECT_EQ(C->GetOwner(), M.get());
 
-  // The model's list holds its display calculation, the draft survey's two
-  // and this one; a calculation made without registering stays out of it.
+  // The model's list holds its display calculation, the draft survey's
+  // two, the inclining test's and this one; a calculation made without
+  // registering stays out of it.
   auto Private = std::make_unique<TMavaHydrostaticCalc>(M.get(), false);
-  ASSERT_EQ(M->HydrostaticCalculations.size(), 4u);
+  ASSERT_EQ(M->HydrostaticCalculations.size(), 5u);
   EXPECT_EQ(M->HydrostaticCalculations[0], M->HydrostaticCalc.get());
-  EXPECT_EQ(M->HydrostaticCalculations[3], static_cast<IMavaHydrostaticCalc*>(C.get()));
+  EXPECT_EQ(M->HydrostaticCalculations[4], static_cast<IMavaHydrostaticCalc*>(C.get()));
 
   // Stale results: every registered object is marked, the private one not.
   for (IMavaHydrostaticCalc* X : {static_cast<IMavaHydrostaticCalc*>(C.get()),
@@ -70,7 +71,7 @@ TEST(HydrostaticCalc, NewObjectIsUprightEmptyAndRegistered) {
   EXPECT_TRUE(Private->GetCalculated());
 
   C.reset();
-  ASSERT_EQ(M->HydrostaticCalculations.size(), 3u);
+  ASSERT_EQ(M->HydrostaticCalculations.size(), 4u);
   EXPECT_EQ(M->HydrostaticCalculations[0], M->HydrostaticCalc.get());
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "loading/MavaIncliningTest.h"
 #include "model/MavaCFDMesh.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenSections.h"
@@ -115,16 +116,16 @@ void Fill(TTavren& M) {
   Drawing.ShowReferenceImages = false;
   Drawing.Layers.push_back(M.Surface->GetLayer(0));
   M.CriticalPoints->Drawing.ShadedHull = false;
-  auto& Test = *M.IncliningTest;
-  Test.Identification[0] = "Coaster";
+  auto& Test = *IncliningTestOf(&M);
+  Test.ShipName = "Coaster";
   Test.TestDate = 46000.5;
   Test.Notes = "calm";
   Test.MooringLinesSlack = true;
   Test.TestKind = 1;
   Test.LightshipVCG = 4.25;
   Test.WaterDensity = 1.0125;
-  Test.Drafts[1].DraftSB = 2.5;
-  Test.Drafts[2].KeelHeight = 0.75;
+  Test.DraftMid.DraftSB = 2.5;
+  Test.DraftForward.KeelHeight = 0.75;
   Test.Arrangement.ShowCreases = false;
   M.BallastWaterExchange->PumpCapacity = 250.0;
   M.BallastWaterExchange->ReportKind = 0;
@@ -222,9 +223,9 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   ASSERT_EQ(Back->DraftMarkArrangement->Layers.size(), 1u);
   EXPECT_EQ(Back->DraftMarkArrangement->Layers[0], Back->Surface->GetLayer(0));
   EXPECT_FALSE(Back->CriticalPoints->Drawing.ShadedHull);
-  EXPECT_EQ(Back->IncliningTest->Identification[0], "Coaster");
-  EXPECT_EQ(Back->IncliningTest->Drafts[2].KeelHeight, 0.75);
-  EXPECT_EQ(Back->IncliningTest->TestKind, 1);
+  EXPECT_EQ(IncliningTestOf(Back.get())->ShipName, "Coaster");
+  EXPECT_EQ(IncliningTestOf(Back.get())->DraftForward.KeelHeight, 0.75);
+  EXPECT_EQ(IncliningTestOf(Back.get())->TestKind, 1);
   EXPECT_FALSE(Back->IncliningTest->Arrangement.ShowCreases);
   EXPECT_EQ(Back->BallastWaterExchange->PumpCapacity, 250.0);
   EXPECT_EQ(Back->BallastWaterExchange->Conditions, 2);
