@@ -57,11 +57,12 @@ printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c '
   # in the log); SIGUSR1 then ends the fuzzer between two inputs, with its
   # final statistics and status 0. -max_total_time only caps a stuck run.
   log=$FUZZ_OUT/logs/$t.log
+  : > $log
   $FUZZ_BIN/fuzz_$t $extra -seed=$FUZZ_SEED -max_total_time=$((SECONDS_PER_TARGET + 600)) -timeout=10 \
        -print_final_stats=1 -artifact_prefix=$FUZZ_OUT/artifacts/$t- $FUZZ_OUT/corpus/$t tests/fuzz/corpus/$t \
        > $log 2>&1 &
   pid=$!
-  while kill -0 $pid 2> /dev/null && ! grep -q "INITED cov" $log; do sleep 0.1; done
+  while kill -0 $pid 2> /dev/null && ! grep -qs "INITED cov" $log; do sleep 0.1; done
   end=$((${EPOCHREALTIME//[!0-9]/} + SECONDS_PER_TARGET * 1000000))
   while kill -0 $pid 2> /dev/null && [ ${EPOCHREALTIME//[!0-9]/} -lt $end ]; do sleep 0.1; done
   kill -USR1 $pid 2> /dev/null || true
