@@ -369,3 +369,37 @@ TEST(LoadCaseReport, NoFloatingPositionIsSaidNotLeftOut) {
     RpCheckPage(R);
   }
 }
+
+// The quick-solution quantities of a calculated box barge against the
+// wall-sided closed forms, in the project's units; the radii only while
+// the project calculates them, nothing out of range.
+TEST(LoadCaseReport, QuickSolutionValuesOfTheBoxBarge) {
+  TRpBarge F(false);
+  ASSERT_TRUE(F.C->Calculate());
+  const double T = F.Draft(), KB = T / 2, BM = RpB * RpB / (12 * T);
+  struct TCase {
+    int Ordinal;
+    double Expected, Tolerance;
+  } Cases[] = {{2, T, 0.002},  {7, KB + BM, 0.002}, {8, F.KG(), 0.001}, {10, F.KG(), 0.001},
+               {13, KB + BM - F.KG(), 0.003}, {14, KB + BM - F.KG(), 0.003}, {20, RpL, 0.001}, {21, RpB, 0.001},
+               {9, 0.0, 0.001}};
+  const T3DCoordinate Radii = F.C->RadiiOfGyration();
+  for (const TCase& c : Cases) {
+    std::string Value, Unit;
+    ASSERT_TRUE(F.C->QuickSolutionValue(c.Ordinal, Radii, Value, Unit)) << c.Ordinal;
+    EXPECT_NEAR(RpNumber(Value), c.Expected, c.Tolerance) << LoadicatorQuantityName(c.Ordinal) << " " << Value;
+    EXPECT_EQ(Unit, "m") << c.Ordinal;
+  }
+  std::string Value, Unit;
+  EXPECT_TRUE(F.C->QuickSolutionValue(22, Radii, Value, Unit));
+  EXPECT_EQ(Unit, "%");
+  EXPECT_TRUE(F.C->QuickSolutionValue(11, Radii, Value, Unit));
+  EXPECT_FALSE(F.C->QuickSolutionValue(17, Radii, Value, Unit));
+  EXPECT_FALSE(F.C->QuickSolutionValue(23, Radii, Value, Unit));
+  EXPECT_FALSE(F.C->QuickSolutionValue(-1, Radii, Value, Unit));
+  F.M->ProjectSettings->RadiusOfGyration = true;
+  ASSERT_TRUE(F.C->QuickSolutionValue(17, Radii, Value, Unit));
+  EXPECT_NEAR(RpNumber(Value), Radii.X, 0.001);
+  EXPECT_EQ(LoadicatorQuantityName(11), "Roll period");
+  EXPECT_EQ(DefaultLoadicatorQuantities & (1u << 11), 0u);
+}
