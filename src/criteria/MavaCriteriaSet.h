@@ -46,6 +46,24 @@ public:
   // against ("Summer draft" by default) and the allowance the quick
   // solution subtracts. False without a draft criterion.
   virtual bool SelectedDraft(std::string& Name, double& Draft, double& Allowance) const = 0;
+  // Every draft criterion of the set with its selected draft and allowance.
+  // OwnClass is false for a criterion of a class derived from the draft
+  // criterion (a draft at the forward perpendicular, ...): the quick
+  // solution's maximum draft takes only the others. The default gives the
+  // one SelectedDraft names, as of the draft criterion's own class.
+  struct TDraftLimit {
+    double Draft = 0.0, Allowance = 0.0;
+    bool OwnClass = true;
+  };
+  virtual std::vector<TDraftLimit> DraftCriteria() const {
+    std::string Name;
+    TDraftLimit Limit;
+    if (!SelectedDraft(Name, Limit.Draft, Limit.Allowance)) return {};
+    return {Limit};
+  }
+  // The hull layers the set's criteria refer to; a calculation uses them in
+  // its hydrostatics for its length.
+  virtual std::vector<TMavaSubdivisionLayer*> HullLayers() const { return {}; }
 };
 
 // The set behind a section of the project's list; nil when it is none.

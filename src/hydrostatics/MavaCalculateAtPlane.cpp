@@ -121,6 +121,7 @@ void TMavaHydrostaticCalc::CalculateAtPlaneEx(const T3DPlane& Plane, const std::
                                               std::vector<TMavaDamageStabilityData>* Damage, bool WithWaterplane) {
   SetCalculated(false);
   Data.WaterlinePlane = Plane;
+  ++PlaneCalculations;
   THullPlaneIntegral hull;
   IntegrateAtPlane(Plane, hull);
   Status = 0;

@@ -209,6 +209,9 @@ public:
                           const std::vector<IMavaFloodingSpace*>* Flooded, const TUsedCriticalPoints* Openings,
                           TUsedCriticalPoints* UsedPoints, std::vector<TMavaDamageStabilityData>* Damage,
                           bool WithWaterplane);
+  // How many calculations at a chosen plane this object made (the
+  // benchmarks count a balance's trial planes with it).
+  std::uint64_t PlaneCalculations = 0;
   void CalculateAtPlane(const T3DPlane& Plane, const std::vector<IMavaDeductedSpace*>* Tanks,
                         const std::vector<IMavaFloodingSpace*>* Flooded) {
     CalculateAtPlaneEx(Plane, Tanks, Flooded, nullptr, nullptr, nullptr, false);

@@ -857,6 +857,7 @@ void TMavaLoadCase::SetCalculated(bool Value) {
   Solution.Clear();
   ResetFloatingPosition();
   Solution.Warnings = 0;
+  if (FQuickSolution) FQuickSolution->Clear(false);
   Owner->NotifyChange(this, true);
 }
 

@@ -27,7 +27,10 @@
 
 #include "foundation/MavaBaseUnit.h"
 #include "hydrostatics/MavaStabilityCurve.h"
+#include "loading/MavaLoadCaseSolution.h"
+#include "loading/MavaQuickSolution.h"
 #include "model/MavaHydrostaticsData.h"
+#include "model/MavaInputRanges.h"
 #include "model/MavaMoveableObjectUnit.h"
 #include "model/MavaWaveSettings.h"
 #include "model/MavaWeightGroup.h"
@@ -315,6 +318,13 @@ public:
   // A-frame items their hook.
   T3DCoordinate GetFloatingCentreOfGravity() const;
 
+  // The weight of the item that brings the condition's centre of gravity
+  // over its centre of buoyancy athwartships (the quick solution's, or the
+  // calculated upright one), limited to a tank's full weight; false when it
+  // differs from the item's weight by less than the weight unit's last
+  // decimal, or the item cannot balance (MavaQuickSolution.cpp).
+  bool BalancingWeight(double& Result);
+
   // --- setters: each marks a calculated condition not calculated
   void SetKind(std::uint8_t Value);
   void SetWeight(double Value);
@@ -378,17 +388,6 @@ private:
   std::vector<TKeptMoment> FKeptMoments;
   TCalcKey ContentsKeyFor(const T3DCoordinate& Normal, bool Upright, double Trim);
   void CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& Normal, bool Upright);
-};
-
-// The calculated state of a condition. Its particulars, righting-lever rows
-// and criteria input come with the stability calculation.
-struct TMavaLoadCaseSolution {
-  bool Calculated = false;
-  bool EquilibriumFound = false;
-  std::uint8_t Warnings = 0;
-  std::vector<TMavaLoadCaseData> Rows;
-  TMavaCriteriaInput CriteriaInput;
-  void Clear() { *this = TMavaLoadCaseSolution{}; }
 };
 
 class TMavaLoadCase : public IMavaMoveableLoadCase {
@@ -465,6 +464,29 @@ public:
   void ResetFloatingPosition();
   TMavaHydrostaticCalc& HydrostaticCalc() const { return *FHydrostaticCalc; }
   TMavaLoadCaseSolution Solution;
+
+  // --- the stability calculation (MavaLoadCaseCalculate.cpp, see
+  // docs/architecture.md). Each returns true when the condition ends
+  // calculated with a floating position (not aborted, not NoEquilibrium).
+  // Calculate: the options' heel list with the search of the equilibrium.
+  virtual bool Calculate();
+  bool CalculateHeels(bool Search, TMavaInputRange Heels);
+  bool CalculateStability(bool Search, const TMavaInputRange& Heels);
+  // What the calculation balances and integrates with; the default
+  // forwards to HydrostaticCalc. Nil puts the default back.
+  void SetEngine(std::unique_ptr<TMavaLoadCaseEngine> Value);
+  TMavaLoadCaseEngine& Engine() const;
+  // The quick solution, made on first use; dropped by SetCalculated(false).
+  TMavaLoadcaseQuickSolution& QuickSolution();
+  TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
+  // The one step of a calculation that may move objects of the model:
+  // every placed item whose aft and forward limits are both 0 is placed
+  // again at its position.
+  void PlaceMoveableObjects();
+  // Places the item's moveable object at its position; the body in
+  // MavaLoadCaseCalculateNeeds.cpp is the temporary one (placing moveable
+  // objects in a condition is not built: nothing moves).
+  void PlaceMoveableObject(TMavaLoadCaseItem& Item);
 
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
@@ -590,5 +612,7 @@ private:
   std::vector<std::unique_ptr<TMavaLoadCaseItem>> FItems;
   std::vector<TMavaLoadCase*> FDerived;
   std::unique_ptr<TMavaHydrostaticCalc> FHydrostaticCalc;
+  std::unique_ptr<TMavaLoadCaseEngine> FEngine;
+  std::unique_ptr<TMavaLoadcaseQuickSolution> FQuickSolution;
   TTavrenBase* FWindSilhouette = nullptr;
 };

@@ -344,7 +344,10 @@ TMavaMoveableObjectList* TMavaLoadCaseList::AddMoveableObject() {
 void TMavaLoadCaseList::InvalidateAll() {
   TMavaLoadCaseListBase::InvalidateAll();
   for (const auto& C : FLoadCases)
-    if (C->Calculated()) C->SetCalculated(false);
+    if (C->Calculated())
+      C->SetCalculated(false);
+    else if (TMavaLoadcaseQuickSolution* Q = C->ExistingQuickSolution())
+      Q->Clear(false);  // made with the hull, density or options that changed
 }
 
 void TMavaLoadCaseList::RemoveLayerReferences(const TMavaSubdivisionLayer* Layer) {

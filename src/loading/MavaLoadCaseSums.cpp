@@ -294,7 +294,7 @@ std::vector<IMavaCriterionSection*> TMavaLoadCase::CriterionSectionsToCheck() co
 
 bool TMavaLoadCase::CheckCriteria(int Width, int Height, QImage* Result, IMavaCriterionSection* Section,
                                   bool RedWhenFailing) {
-  if (!Calculated() || Solution.Rows.empty()) return false;
+  if (!Calculated() || Solution.Results.empty()) return false;
   if (HasInvalidTankItems()) Solution.Warnings |= WarningInvalidTankItem;
   if (Section) {
     IMavaCriteriaSet* Set = CriteriaSetOf(Section);
@@ -319,7 +319,7 @@ bool TMavaLoadCase::CheckCriteria(int Width, int Height, QImage* Result, IMavaCr
 
 bool TMavaLoadCase::WriteCriteriaReport(int, int, TReportLines& Lines, IMavaCriterionSection* Section,
                                         bool WithGrainLimit) {
-  if (!Calculated() || Solution.Rows.empty()) return false;
+  if (!Calculated() || Solution.Results.empty()) return false;
   if (HasInvalidTankItems()) Solution.Warnings |= WarningInvalidTankItem;
   std::vector<IMavaCriterionSection*> List;
   if (Section)

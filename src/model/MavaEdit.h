@@ -155,6 +155,18 @@ public:
   // undoable step: kept and announced (OnUpdateBackgroundImages) when it
   // added an image, dropped otherwise. True when an image was added.
   bool AddBackgroundImagesUndoable(const std::string& Description, const std::function<void()>& Command);
+  // Writes all background images with their settings to a set file
+  // (".ovg", forced) chosen in the export folder; nothing when cancelled.
+  void ExportBackgroundImages();
+  // Reads a set file chosen in the import folder and appends its images to
+  // the model's. A damaged, cut-short or newer set is refused with a message
+  // and the model keeps its images as they were. True when images were
+  // read; false when cancelled or refused.
+  bool ImportBackgroundImages();
+  // The same for a file already chosen (no dialog, folders unchanged).
+  bool ImportBackgroundImagesFrom(const std::string& FileName);
+  // Writes the set to FileName; false (and told) when it cannot be written.
+  bool ExportBackgroundImagesTo(const std::string& FileName);
   // Calls OnCalculationStep; true when the calculation must end.
   bool CalculationStep();
 

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileContainer.h"
+#include "model/MavaBackgroundImageSet.h"
 #include "model/MavaEdit.h"
+#include "model/MavaFileClaims.h"
 #include "model/MavaHullViewport.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaReferenceImage.h"
@@ -225,4 +229,84 @@ bool TMavaEdit::AddBackgroundImagesUndoable(const std::string& Description, cons
   }
   if (Added && M.OnUpdateBackgroundImages) M.OnUpdateBackgroundImages(&M);
   return Added;
+}
+
+namespace {
+
+const char* const BackgroundImageSetFilter = "Orlavo background images (*.ovg)";
+
+std::string WithSetExtension(const std::string& FileName) {
+  const QFileInfo Info(QString::fromStdString(FileName));
+  const QString Base = Info.suffix().isEmpty() ? Info.filePath() : Info.path() + "/" + Info.completeBaseName();
+  return (Base + ".ovg").toStdString();
+}
+
+}  // namespace
+
+bool TMavaEdit::ExportBackgroundImagesTo(const std::string& FileName) {
+  TTavren& M = Owner;
+  std::vector<TMavaReferenceImage*> Images;
+  for (std::int32_t i = 0; i < M.NumberOfBackgroundImages(); ++i) Images.push_back(M.BackgroundImage(i));
+  TMavaFileBuffer B;
+  SaveBackgroundImageSet(B, Images);
+  if (B.SaveToFileCompressed(FileName, {}, BackgroundImageSetCompression, nullptr)) return true;
+  MessageDlg(FillIn(Translate("Unable to create file %s"), {QuotedFileName(FileName)}), mtError, mbOK);
+  return false;
+}
+
+void TMavaEdit::ExportBackgroundImages() {
+  TTavren& M = Owner;
+  TFileDialogRequest R;
+  R.Title = Translate("Export background images");
+  R.InitialFolder = M.Preferences->ExportDirectory();
+  const QFileInfo Model(QString::fromStdString(M.GetFilename()));
+  R.FileName = Model.completeBaseName().isEmpty() ? std::string() : (Model.completeBaseName() + ".ovg").toStdString();
+  R.Filter = Translate(BackgroundImageSetFilter) + "|*.ovg";
+  R.DefaultSuffix = "ovg";
+  R.OverwritePrompt = true;
+  const TFileDialogResult Chosen = FileDialogService().SaveFile(R);
+  if (!Chosen.Accepted || Chosen.FileName.empty()) return;
+  M.Preferences->SetExportDirectory(QFileInfo(QString::fromStdString(Chosen.FileName)).absolutePath().toStdString());
+  ExportBackgroundImagesTo(WithSetExtension(Chosen.FileName));
+}
+
+bool TMavaEdit::ImportBackgroundImagesFrom(const std::string& FileName) {
+  TTavren& M = Owner;
+  std::vector<std::unique_ptr<TMavaReferenceImage>> Images;
+  bool Told = false;
+  TBackgroundImageSetResult Result;
+  {
+    TBusyCursor Busy;
+    Result = ReadBackgroundImageSet(FileName, &M, Images, Told);
+  }
+  if (Result == TBackgroundImageSetResult::Newer) {
+    MessageDlg(FillIn(Translate("This file was created with a later version!%sIt can not be opened with this version "
+                                "of %s."),
+                      {"\n", "Orlavo"}),
+               mtError, mbOK);
+    return false;
+  }
+  if (Result != TBackgroundImageSetResult::Read) {
+    if (!Told)
+      MessageDlg(FillIn(Translate("The background image set %s is damaged or cannot be read; nothing was imported."),
+                        {QuotedFileName(FileName)}),
+                 mtError, mbOK);
+    return false;
+  }
+  for (auto& Image : Images) M.BackgroundImages.push_back(std::move(Image));
+  M.Redraw();
+  if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
+  return true;
+}
+
+bool TMavaEdit::ImportBackgroundImages() {
+  TTavren& M = Owner;
+  TFileDialogRequest R;
+  R.Title = Translate("Import background images");
+  R.InitialFolder = M.Preferences->ImportDirectory();
+  R.Filter = Translate(BackgroundImageSetFilter) + "|*.ovg";
+  const TFileDialogResult Chosen = FileDialogService().OpenFile(R);
+  if (!Chosen.Accepted || Chosen.FileName.empty()) return false;
+  M.Preferences->SetImportDirectory(QFileInfo(QString::fromStdString(Chosen.FileName)).absolutePath().toStdString());
+  return ImportBackgroundImagesFrom(Chosen.FileName);
 }

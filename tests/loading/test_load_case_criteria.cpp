@@ -51,7 +51,7 @@ struct TCriteriaFixture {
   void Calculated(bool Equilibrium = true) {
     C->Solution.Calculated = true;
     C->Solution.EquilibriumFound = Equilibrium;
-    C->Solution.Rows.resize(3);
+    C->Solution.Results.resize(3);
   }
   std::vector<IMavaCriterionSection*> Sections(std::initializer_list<TScriptedCriteriaSet*> List) {
     return {List.begin(), List.end()};

@@ -10,6 +10,7 @@
 
 #include "criteria/MavaCriteriaSet.h"
 #include "foundation/MavaFileBuffer.h"
+#include "hydrostatics/MavaStabilityCurve.h"
 #include "model/MavaCriterionSectionRecord.h"
 
 class TScriptedCriteriaSet final : public IMavaCriteriaSet, public IMavaCriterionSection {
@@ -48,8 +49,12 @@ public:
     FComplies = Verdict;
     return Verdict;
   }
-  double Calculate(TMavaCriteriaInput&) override {
+  double Calculate(TMavaCriteriaInput& Input) override {
     Calls.push_back("Calculate");
+    LastDraft = Input.InputValues1[0];
+    LastHeel = Input.InputValues1[3];
+    LastGM = Input.InputValues2[1];
+    LastRecords = Input.CriteriaData.size();
     return MaximumVCG;
   }
   bool HasChecks() const override { return Checks; }
@@ -65,6 +70,17 @@ public:
     Allowance = DraftAllowance;
     return true;
   }
+
+  // With entries, what DraftCriteria answers instead of the one above.
+  std::vector<TDraftLimit> DraftList;
+  std::vector<TMavaSubdivisionLayer*> Layers;
+  std::vector<TDraftLimit> DraftCriteria() const override {
+    return DraftList.empty() ? IMavaCriteriaSet::DraftCriteria() : DraftList;
+  }
+  std::vector<TMavaSubdivisionLayer*> HullLayers() const override { return Layers; }
+  // The criteria input of the last Calculate and QuickEvaluate.
+  double LastDraft = 0.0, LastHeel = 0.0, LastGM = 0.0;
+  std::size_t LastRecords = 0;
 
   // --- IMavaCriterionSection
   int Kind() const override { return SetKindValue; }

@@ -1,5 +1,7 @@
 #include "app/gui/MavaMainForm.h"
 
+#include "app/gui/MavaBackgroundImagesDlg.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -370,7 +372,8 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->EditCriticalPoints(); });
   Add("view.backgroundimages", "&Background images...", "&View", "Reference pictures behind the viewports", "",
       [&M] {
-        if (M.OnDialogExecute) M.OnDialogExecute(&M, dtBackgroundImages, 0);
+        // One undo step for the whole session, or nothing when cancelled.
+        M.Edit->EditBackgroundImages(0);
       });
   Add("view.loadbackgroundimage", "&Load background image...", "&View",
       "Add a picture file as a reference picture behind the viewports", "", [&M] {
@@ -780,9 +783,10 @@ bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::
       TMavaCriticalPointsDialog Dialog(M, this);
       return Dialog.exec() == QDialog::Accepted;
     }
-    case dtBackgroundImages:
-      MessageDlg(Translate("The background images dialog is not available in this version yet."), mtInformation);
-      return false;
+    case dtBackgroundImages: {
+      TMavaBackgroundImagesDialog Dialog(this);
+      return Dialog.Execute(M, static_cast<std::uint8_t>(Tag));
+    }
     default:
       return false;
   }

@@ -1,0 +1,186 @@
+// The stability calculation of a loading condition: a righting-lever curve
+// from 0 to 90 degrees in 5 degree steps with free trim on a decked Wigley
+// hull refined to level 3 (about 20,000 faces over both halves), timed in
+// turn against 19 single upright calculations of the same hull at the same
+// draft. Goal: the curve costs at most 4 of them. The counters give the
+// trial planes (hull integrations of the balances) and the balances
+// (rounds of the equilibrium solve) per heel.
+//
+// Second: a condition of 50 half-filled tanks, its curve over the default
+// heels recomputed after one tank's filling changed, in turn with the same
+// calculation after every kept item result was dropped. Goal: 0.4.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "../tests/support/CornerCompartment.h"
+#include "BenchInTurn.h"
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "loading/MavaLoadCaseList.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaTankListModule.h"
+#include "tanks/MavaTanklist.h"
+
+namespace {
+
+constexpr double BenchLcL = 100.0, BenchLcB = 10.0, BenchLcH = 6.0, BenchLcT = 3.0;
+
+// The half Wigley form y = B/2 (1 - xi^2)(1 - zeta^2) of NX x NZ control
+// quads with a flat deck, so no heel up to 90 degrees floods it.
+std::unique_ptr<TTavren> DeckedWigley(int NX, int NZ, int Level) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  std::vector<TMavaSubdivisionControlPoint*> P;
+  for (int i = 0; i <= NX; ++i)
+    for (int k = 0; k <= NZ; ++k) {
+      const double x = BenchLcL * i / NX, z = BenchLcH * k / NZ, xi = 2 * x / BenchLcL - 1, zeta = 1 - z / BenchLcH;
+      P.push_back(S.AddControlPoint({x, BenchLcB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
+    }
+  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
+  for (int i = 0; i < NX; ++i)
+    for (int k = 0; k < NZ; ++k)
+      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
+  std::vector<TMavaSubdivisionControlPoint*> Deck(static_cast<std::size_t>(NX + 1));
+  for (int i = 1; i < NX; ++i) Deck[static_cast<std::size_t>(i)] = S.AddControlPoint({BenchLcL * i / NX, 0.0, BenchLcH}, false);
+  for (int i = 0; i < NX; ++i) {
+    std::vector<TMavaSubdivisionControlPoint*> F{At(i, NZ)};
+    if (i > 0) F.push_back(Deck[static_cast<std::size_t>(i)]);
+    if (i + 1 < NX) F.push_back(Deck[static_cast<std::size_t>(i + 1)]);
+    F.push_back(At(i + 1, NZ));
+    S.AddControlFaceFromPoints(F, true, nullptr);
+  }
+  S.SetBoundaryCreases(1, 1);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
+  S.Rebuild();
+  M->ProjectSettings->AftPerpendicular = 0.0;
+  M->ProjectSettings->ForwardPerpendicular = BenchLcL;
+  M->ProjectSettings->SetBeam(BenchLcB);
+  return M;
+}
+
+// Counts the balances of the calculation.
+class TBenchCountingEngine final : public TMavaLoadCaseEngine {
+public:
+  std::uint64_t Balances = 0;
+  bool Balance(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
+               TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
+    ++Balances;
+    return TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+  }
+};
+
+// Argument 0: the centre of gravity above the upright centre of buoyancy
+// (the trim hardly changes with the heel); 1: half a metre aft of it.
+void BM_LoadCaseCurve19HeelsAgainst19Calculations(benchmark::State& State) {
+  static std::unique_ptr<TTavren> M = DeckedWigley(16, 10, 3);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  const double Aft = State.range(0) ? 0.5 : 0.0;
+  static TMavaLoadCase* Cases[2] = {nullptr, nullptr};
+  static TBenchCountingEngine* Counters[2] = {nullptr, nullptr};
+  TMavaLoadCase*& C = Cases[State.range(0) ? 1 : 0];
+  TBenchCountingEngine*& Counter = Counters[State.range(0) ? 1 : 0];
+  if (!C) {
+    C = List->AddLoadCase();
+    List->Options.HeelAngles.UseRange = true;
+    List->Options.HeelAngles.InitRange(0.0, 90.0, 5.0);
+    TMavaHydrostaticCalc Upright(M.get(), false);
+    Upright.SetDraft(BenchLcT);
+    Upright.Calculate();
+    TMavaLoadCaseItem* Load = C->AddItem();
+    Load->Weight = Upright.Data.Displacement;
+    Load->CentreOfGravity = {Upright.Data.CenterOfBuoyancy.X - Aft, 0.0, 3.0};
+    auto Engine = std::make_unique<TBenchCountingEngine>();
+    Counter = Engine.get();
+    C->SetEngine(std::move(Engine));
+  }
+  TMavaHydrostaticCalc& E = C->HydrostaticCalc();
+  std::uint64_t Planes = 0, Balances = 0, Heels = 0, Curves = 0;
+  double Sink = 0.0;
+  InTurn(
+      State,
+      [&] {
+        const std::uint64_t p0 = E.PlaneCalculations, b0 = Counter->Balances;
+        C->SetCalculated(false);
+        C->Calculate();
+        Planes += E.PlaneCalculations - p0;
+        Balances += Counter->Balances - b0;
+        Heels += 19;
+        ++Curves;
+        Sink += C->Solution.ResultCount();
+      },
+      [&] {
+        TMavaHydrostaticCalc Calc(M.get(), false);
+        Calc.SetDraft(BenchLcT);
+        for (int i = 0; i < 19; ++i) {
+          Calc.SetCalculated(false);
+          Calc.Calculate();
+          Sink += Calc.Data.Displacement;
+        }
+      });
+  State.counters["faces"] = static_cast<double>(M->Surface->NumberOfFaces());
+  State.counters["rows"] = Curves ? Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0 : 0;
+  State.counters["planes per heel"] = Heels ? static_cast<double>(Planes) / static_cast<double>(Heels) : 0;
+  State.counters["balances per heel"] = Heels ? static_cast<double>(Balances) / static_cast<double>(Heels) : 0;
+}
+BENCHMARK(BM_LoadCaseCurve19HeelsAgainst19Calculations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
+  static std::unique_ptr<TTavren> M = DeckedWigley(16, 10, 2);
+  static TMavaLoadCase* C = nullptr;
+  static std::vector<TMavaLoadCaseItem*> Liquids;
+  if (!C) {
+    TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+    C = List->AddLoadCase();
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues({0, 2, 5, 10, 15, 20, 30, 40, 50, 60});
+    for (int i = 0; i < 50; ++i) {
+      TMavaTank* Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+      auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
+      const double x = 25.0 + 2.0 * (i / 2), y = i % 2 ? 0.3 : -1.8;
+      Body->Corners = {{x, y, 1.0}, {x + 1.8, y + 1.5, 4.0}};
+      Body->Permeability = 1.0;
+      Body->Side = y > 0 ? MavaTanks::SidePort : MavaTanks::SideStarboard;
+      Tank->AddCompartment(std::move(Body));
+      TMavaLoadCaseItem* Liquid = C->AddItem();
+      Liquid->SetLinkedObject(Tank);
+      Liquid->SetDensity(1.0);
+      Liquid->SetWeight(1.0 * 1.8 * 1.5 * 3.0 / 2);
+      Liquids.push_back(Liquid);
+    }
+    TMavaHydrostaticCalc Upright(M.get(), false);
+    Upright.SetDraft(BenchLcT);
+    Upright.Calculate();
+    TMavaLoadCaseItem* Load = C->AddItem();
+    Load->Weight = Upright.Data.Displacement - 50 * 1.8 * 1.5 * 3.0 / 2;
+    Load->CentreOfGravity = {Upright.Data.CenterOfBuoyancy.X, 0.0, 3.0};
+    C->Calculate();
+  }
+  int Turn = 0;
+  double Sink = 0.0;
+  InTurn(
+      State,
+      [&] {
+        Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? 0.5 : 0.4));
+        C->Calculate();
+        Sink += C->Solution.ResultCount();
+      },
+      [&] {
+        C->SetCalculated(false);
+        DropItemCalculationCaches();
+        C->Calculate();
+        Sink += C->Solution.ResultCount();
+      });
+  State.counters["rows"] = Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0;
+  int Filled = 0;
+  for (TMavaLoadCaseItem* Liquid : Liquids) Filled += Liquid->HasInvalidTank() ? 0 : 1;
+  State.counters["tanks filled"] = Filled;
+  State.counters["GG'"] = C->Solution.FreeSurfaceCorrection;
+}
+BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,669 @@
+// The stability calculation of a loading condition: the ship floated at
+// every heel of the list with the condition's weight and centre, one
+// righting-lever row per heel, the areas under the curve, the equilibrium
+// heel, the particulars there, the crest/trough mean in a wave, the roll
+// period and the criteria (see docs/architecture.md, "Loading conditions:
+// the stability calculation").
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <optional>
+
+#include "criteria/MavaCriteriaSet.h"
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "loading/MavaLoadCase.h"
+#include "loading/MavaLoadCaseList.h"
+#include "loading/MavaScopedDensity.h"
+#include "model/MavaEdit.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaWindSilhouette.h"
+#include "model/TavrenUnit.h"
+#include "platform/DialogService.h"
+#include "surface/MavaSubdivisionLayer.h"
+
+namespace {
+
+constexpr double CalcDegToRad = std::numbers::pi / 180.0;
+
+TMavaLoadCaseEngine& DefaultEngine() {
+  static TMavaLoadCaseEngine Engine;
+  return Engine;
+}
+
+// The height of Plane at (X, 0) above Base.
+double PlaneHeightAt(const T3DPlane& P, double X, double Base) {
+  return std::fabs(P.C) > 1e-12 ? -(P.A * X + P.D) / P.C - Base : 0.0;
+}
+
+// The list's change notification taken off for a while.
+class TQuietList {
+public:
+  explicit TQuietList(TMavaLoadCaseList& AList) : List(AList), Kept(std::move(AList.OnLoadCaseChange)) {
+    List.OnLoadCaseChange = nullptr;
+  }
+  ~TQuietList() { List.OnLoadCaseChange = std::move(Kept); }
+  TQuietList(const TQuietList&) = delete;
+  TQuietList& operator=(const TQuietList&) = delete;
+
+private:
+  TMavaLoadCaseList& List;
+  std::function<void(TMavaLoadCase*, bool)> Kept;
+};
+
+// Everything a calculation changes in the project for its length, put back
+// by the destructor: also when the engine throws, the layers switched on,
+// the loading-computer tanks, the water density, the progress, the busy
+// cursor and the draft searches' series are as before.
+struct TCalculationScope {
+  TMavaLoadCase& C;
+  TTavren* M = nullptr;
+  std::vector<TMavaSubdivisionLayer*> LayersOn;
+  bool LoadicatorOn = false;
+  std::optional<TMavaScopedWaterDensity> Density;
+  bool KeptFollow = false;
+  std::optional<TBusyCursor> Busy;
+
+  explicit TCalculationScope(TMavaLoadCase& AC) : C(AC), M(AC.Model()) {}
+  TCalculationScope(const TCalculationScope&) = delete;
+  TCalculationScope& operator=(const TCalculationScope&) = delete;
+  ~TCalculationScope() {
+    try {
+      for (TMavaSubdivisionLayer* L : LayersOn) L->SetUseInHydrostatics(false);
+      if (LoadicatorOn) C.SetLoadicatorTanksActive(false);
+      if (M) M->ResetProgress();
+      C.InvalidateItemResults(false);
+      Density.reset();
+      C.HydrostaticCalc().FollowDraftSearches(KeptFollow);
+    } catch (...) {
+      // Nothing may leave a destructor; what could be put back is.
+    }
+  }
+};
+
+class TStabilityRun {
+public:
+  TStabilityRun(TMavaLoadCase& AC, bool ASearch, std::vector<double> AHeels)
+      : C(AC), E(AC.HydrostaticCalc()), Engine(AC.Engine()), M(AC.Model()), L(*AC.Owner), O(AC.Owner->Options),
+        Sol(AC.Solution), Search(ASearch), Heels(std::move(AHeels)), Scope(AC) {}
+
+  bool Run();
+
+private:
+  TMavaLoadCase& C;
+  TMavaHydrostaticCalc& E;
+  TMavaLoadCaseEngine& Engine;
+  TTavren* M;
+  TMavaLoadCaseList& L;
+  const TMavaLoadCaseListOptions& O;
+  TMavaLoadCaseSolution& Sol;
+  bool Search;
+  std::vector<double> Heels;
+  TCalculationScope Scope;
+
+  TMavaHydrostaticsHeel Side = HhAuto;
+  TMavaHydrostaticsHeel LoadSide = HhAuto;
+  bool Aborted = false;
+  TMavaLoadCaseBalance S;  // the balance of the current heel
+  T3DCoordinate G;         // the centre of the last solve
+  double Err = 0.0;        // its longitudinal lever error
+  double Lwl = 0.0;        // waterline length for the roll period
+
+  void Prepare();
+  bool Poll();
+  bool SolveEquilibrium(bool UpdateFreeSurface);
+  double LeverError(const T3DCoordinate& Centre) const;
+  void StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData& Row);
+  void FindEquilibriumAngle(TMavaLoadCaseBalance& Found);
+  void InsertEquilibriumRow(const TMavaLoadCaseBalance& Found);
+  void LeverTerms();
+  void AverageCrestTrough();
+  void FillCriteriaInput();
+  void EvaluateCriteria();
+  void DraftMarks();
+  double Vcg() const { return C.CentreOfGravity().Z; }
+  double StartTrim(double Heel) const {
+    const auto& R = Sol.Results;
+    if (R.empty()) return 0.0;
+    const TMavaLoadCaseData& b = R.back();
+    if (R.size() < 2) return b.Trim;
+    const TMavaLoadCaseData& a = R[R.size() - 2];
+    if (std::fabs(b.Heel - a.Heel) < 1e-6) return b.Trim;
+    return b.Trim + (b.Trim - a.Trim) * (Heel - b.Heel) / (b.Heel - a.Heel);
+  }
+  // Items whose results the floating position changes.
+  bool MovingItems() const {
+    for (std::int32_t i = 0; i < C.ItemCount(); ++i)
+      if (HasTankResults(C.Item(i)->Kind()) || C.Item(i)->Kind() == ikCrane) return true;
+    return false;
+  }
+  bool AlternativeFrame() const { return M && M->ProjectSettings->TrimBalancing() == 1; }
+};
+
+bool TStabilityRun::Poll() {
+  if (M && M->Edit && M->Edit->OnCalculationStep) {
+    M->Edit->OnCalculationStep(&C, Aborted);
+    if (M->OnProcessMessages) M->OnProcessMessages();
+  }
+  return Aborted;
+}
+
+void TStabilityRun::Prepare() {
+  // 1-3: the condition goes not calculated without telling the list (it is
+  // told once the calculation ends).
+  {
+    TQuietList Quiet(L);
+    for (IMavaCriterionSection* Section : C.CriterionSectionsToCheck())
+      if (IMavaCriteriaSet* Set = CriteriaSetOf(Section))
+        for (TMavaSubdivisionLayer* Layer : Set->HullLayers())
+          if (Layer && !Layer->GetUseInHydrostatics() &&
+              std::find(Scope.LayersOn.begin(), Scope.LayersOn.end(), Layer) == Scope.LayersOn.end()) {
+            Layer->SetUseInHydrostatics(true);
+            Scope.LayersOn.push_back(Layer);
+          }
+    C.SetCalculated(false);
+  }
+  const bool Loadicator = C.UsesLoadicatorTanks();
+  // 4-6
+  Scope.Busy.emplace();
+  if (C.Settings.UseDensity && M) Scope.Density.emplace(*M->ProjectSettings, C.Settings.Density);
+  if (C.Settings.Wave.IsValid())
+    E.WaveSettings = C.Settings.Wave;
+  else
+    E.WaveSettings.Active = false;
+  if (Loadicator) {
+    Scope.LoadicatorOn = true;
+    C.SetLoadicatorTanksActive(true);
+  }
+  // 7-9
+  E.SetTrim(0.0);
+  E.SetHeel(0.0);
+  Sol.Clear();
+  Side = static_cast<TMavaHydrostaticsHeel>(O.HydrostaticsHeel);
+  Sol.NoEquilibrium = false;
+  C.PlaceMoveableObjects();
+  // The heels follow one another: each draft search starts where the last
+  // heel floated.
+  Scope.KeptFollow = E.FollowsDraftSearches();
+  E.FollowDraftSearches(false);
+  E.FollowDraftSearches(true);
+  if (M) M->InitProgress(static_cast<std::int32_t>(Heels.size()), 0, C.Name());
+}
+
+double TStabilityRun::LeverError(const T3DCoordinate& Centre) const {
+  if (AlternativeFrame()) return E.FloatingToShip(Centre).X - S.Data.CenterOfBuoyancy.X;
+  return Centre.X - E.ShipToFloating(S.Data.CenterOfBuoyancy).X;
+}
+
+bool TStabilityRun::SolveEquilibrium(bool UpdateFreeSurface) {
+  int r = 0;
+  double E0 = 1000000.0, t0 = 0.0;
+  bool Balanced = false;
+  bool FreeTrim = false;
+  const std::uint8_t Preferred = O.DefaultHeelingSide == phStarboard ? 1 : 0;
+  do {
+    C.InvalidateItemResults(false);
+    G = E.FloatingToShip(C.EquilibriumCentreOfGravity());
+    const double W = C.EquilibriumWeight();
+    FreeTrim = O.FreeTrim || std::fabs(E.GetHeel()) < 1e-4;
+    if (!FreeTrim && !Sol.Results.empty()) E.SetTrim(Sol.Results.front().Trim);
+    const double Before = E.GetTrim();
+    S = TMavaLoadCaseBalance{};
+    Balanced = Engine.Balance(E, W, G, true, FreeTrim, Side, S.Data, Preferred);
+    if (Balanced) {
+      if (std::fabs(S.Data.Trim - Before) > 1e-4) C.InvalidateItemResults(false);
+      E.SetTrim(S.Data.Trim);
+    } else if (E.GetStatus() & (2 | 4 | 8)) {
+      r = 1000;
+    }
+    G = C.EquilibriumCentreOfGravity();
+    Err = LeverError(G);
+    if (((r + 1) % 3 == 0 && std::fabs(Err) > 0.001) || FreeTrim) {
+      if (std::fabs(E0 - Err) < 1e-4) {
+        E.SetTrim(S.Data.Trim);
+        G = C.EquilibriumCentreOfGravity();
+        Err = LeverError(G);
+      } else if (std::fabs(Err) > 0.001) {
+        // The secant through the last two (error, trim) pairs.
+        const double t1 = E.GetTrim();
+        E.SetTrim(Err != E0 ? t1 - Err * (t1 - t0) / (Err - E0) : t1);
+      }
+    } else {
+      Err = 0.0;
+    }
+    if (std::fabs(Err - E0) < 1e-5 && std::fabs(Err) <= 0.01) Err /= 10.0;
+    E0 = Err;
+    t0 = E.GetTrim();
+    ++r;
+  } while (!(std::fabs(Err) < 0.001 || r > 20));
+
+  // The free-surface terms: point loads' own moments, and at upright (or
+  // when asked) the tanks' upright moments.
+  for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
+    const TMavaLoadCaseItem& I = *C.Item(i);
+    if (I.Kind() == ikPointLoad || I.Kind() == ikWeightlist) {
+      S.UprightGGTerm += I.GetFreeSurfaceMoment();
+      S.LeverGGTerm += I.GetFreeSurfaceMoment();
+    }
+  }
+  if (std::fabs(E.GetHeel()) < 1e-4 || UpdateFreeSurface) {
+    for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
+      TMavaLoadCaseItem& I = *C.Item(i);
+      if (I.Kind() != ikTankLiquid && I.Kind() != ikSlidingCargo) continue;
+      if (!I.ResultsValid()) I.CalculateTank();
+      if (UpdateFreeSurface || !I.FreeSurfaceSuppressed()) {
+        S.UprightGGTerm += I.UprightResults[MavaItemResult::FreeSurfaceMoment];
+        S.LeverGGTerm += I.UprightResults[MavaItemResult::FreeSurfaceMoment + 1];
+      }
+    }
+  }
+  const double Wd = !Sol.Results.empty() ? Sol.Results.front().Displacement : C.EquilibriumWeight();
+  if (Wd != 0.0) {
+    S.UprightGGTerm /= Wd;
+    S.LeverGGTerm /= Wd;
+  }
+  S.Data.GZ -= std::sin(std::fabs(S.Data.Heel) * CalcDegToRad) * Sol.LeverFreeSurfaceCorrection;
+  // A balance that failed is no floating position, whatever its lever.
+  return Balanced && std::fabs(Err) <= 0.001;
+}
+
+void TStabilityRun::StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData& Row) {
+  Row = TMavaLoadCaseData{};
+  Row.Heel = B.Data.Heel;
+  Row.Trim = B.Data.Trim;
+  Row.Draft = B.Data.Draft;
+  Row.WaterlinePlane = B.Data.WaterlinePlane;
+  Row.RowValue1 = B.Data.TotalVolume;
+  Row.Displacement = B.Data.Displacement;
+  Row.RowPoint1 = B.Data.CenterOfBuoyancy;
+  Row.KNSinHeel = B.Data.KN;
+  Row.GZ = B.Data.GZ;
+  Row.RowPoint2 = B.Data.CenterOfGravity;
+  if (!C.HasSuspendedLoads()) return;
+  if (E.GetHeel() != B.Data.Heel) E.SetHeel(B.Data.Heel);
+  if (E.GetTrim() != B.Data.Trim) E.SetTrim(B.Data.Trim);
+  const T3DCoordinate Gs = E.FloatingToShip(B.Data.CenterOfGravity);
+  double Wr = 0.0;
+  T3DCoordinate Gr;
+  RemoveWeight(C.EquilibriumWeight(), C.SuspendedWeight(), 0.0, Gs, C.SuspensionPoint(), Wr, Gr);
+  if (LoadSide == HhAuto) LoadSide = Side;
+  if (!Sol.Results.empty()) {
+    const double d = Gr.Y - Sol.Results.front().RowPoint1.Y;
+    if (d < -0.0005)
+      LoadSide = HhStarboard;
+    else if (d > 0.0005)
+      LoadSide = HhPort;
+  }
+  if (LoadSide != Side) E.SetHeel(-E.GetHeel());
+  TMavaBalanceData Lost;
+  TMavaHydrostaticsHeel LostSide = LoadSide;
+  Engine.BalanceAt(E, Wr, Gr, O.FreeTrim || std::fabs(B.Data.Heel) < 1e-4, LostSide, Lost);
+  Row.RowValue3 = Lost.KN;
+  Row.SecondPlane = Lost.WaterlinePlane;
+  if (E.GetHeel() != B.Data.Heel) E.SetHeel(B.Data.Heel);
+  if (E.GetTrim() != B.Data.Trim) E.SetTrim(B.Data.Trim);
+  if (E.GetDraft() != B.Data.Draft) E.SetDraft(B.Data.Draft);
+}
+
+void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
+  Found = TMavaLoadCaseBalance{};
+  struct TEntry {
+    double Draft, Trim, Heel, KN, GZ;
+  };
+  std::vector<TEntry> T;
+  double v = 0.0;
+  bool HaveUpright = false;
+  for (const TMavaLoadCaseData& R : Sol.Results) {
+    T.push_back({R.Draft, R.Trim, R.Heel, R.KNSinHeel, R.GZ});
+    if (!HaveUpright && std::fabs(R.Heel) < 1e-4) {
+      v = R.GZ;
+      HaveUpright = true;
+    }
+  }
+  // A curve that rights from the start goes on to the other side, mirrored
+  // about the upright lever, while it would still be positive there.
+  const std::size_t Rows = T.size();
+  for (std::size_t i = 1; i < Rows && T.front().GZ > 0.0; ++i) {
+    TEntry Mirrored = T[i];
+    Mirrored.Heel = -Mirrored.Heel;
+    Mirrored.GZ = 2.0 * v - Mirrored.GZ;
+    T.insert(T.begin(), Mirrored);
+  }
+  const TMavaHydrostaticsHeel EntrySide = Side;
+  std::size_t k = 0;
+  for (; k + 1 < T.size(); ++k)
+    if ((T[k].GZ <= 0.0 && T[k + 1].GZ >= 0.0) || (T[k].GZ >= 0.0 && T[k + 1].GZ <= 0.0)) break;
+  if (k + 1 >= T.size()) return;
+  TEntry A = T[k], B = T[k + 1];
+  const TEntry A0 = A, B0 = B;
+  // Only a converged trial counts: the error starts above any tolerance.
+  double Error = std::numeric_limits<double>::infinity();
+  for (int Trial = 1; Trial <= 31 && Error > 0.001; ++Trial) {
+    if (Poll()) break;
+    const double f = B.GZ != A.GZ ? (0.0 - A.GZ) / (B.GZ - A.GZ) : 0.0;
+    const double Heel = A.Heel + f * (B.Heel - A.Heel);
+    const double Trim = A.Trim + f * (B.Trim - A.Trim);
+    Side = EntrySide;
+    if (Side == HhPort && Heel < -1e-7) Side = HhStarboard;
+    if (Side == HhStarboard && Heel >= 1e-7) Side = HhPort;
+    E.SetHeel(Heel);
+    E.SetTrim(Trim);
+    C.InvalidateItemResults(false);
+    // A trial that finds no floating position would find none again.
+    if (!SolveEquilibrium(false)) break;
+    // The table's levers are signed for the side at entry.
+    const double g = Side == EntrySide ? S.Data.GZ : -S.Data.GZ;
+    Error = std::fabs(g);
+    if (Error > 0.001) {
+      const bool Ordered = A.GZ <= 0.0 && B.GZ >= 0.0;
+      const TEntry Now{S.Data.Draft, S.Data.Trim, Heel, S.Data.KN, g};
+      if ((Ordered && g <= 0.0) || (!Ordered && g > 0.0))
+        A = Now;
+      else
+        B = Now;
+    }
+  }
+  Side = EntrySide;
+  if (!(Error <= 0.001)) return;
+  Sol.List = E.GetHeel();
+  Sol.Trim = E.GetTrim();
+  Sol.MeanDraft = E.GetDraft();
+  Sol.TrimAngle = E.TrimAngle();
+  Found = S;
+  if (Sol.Trim < std::min(A0.Trim, B0.Trim) - 1.0 || Sol.Trim > std::max(A0.Trim, B0.Trim) + 1.0) {
+    const double f = B0.GZ != A0.GZ ? (0.0 - A0.GZ) / (B0.GZ - A0.GZ) : 0.0;
+    E.SetHeel(Sol.List);
+    E.SetTrim(A0.Trim + f * (B0.Trim - A0.Trim));
+    C.InvalidateItemResults(false);
+    if (SolveEquilibrium(false)) {
+      Sol.List = E.GetHeel();
+      Sol.Trim = E.GetTrim();
+      Sol.MeanDraft = E.GetDraft();
+      Sol.TrimAngle = E.TrimAngle();
+      Found = S;
+    }
+    Side = EntrySide;
+  }
+  E.SetHeel(Sol.List);
+  E.SetTrim(Sol.Trim);
+  E.SetDraft(Sol.MeanDraft);
+  Engine.Calculate(E);
+  Sol.EquilibriumFound = true;
+  Sol.Waterplane = Found.Data.WaterlinePlane;
+  const TMavaHydrostaticsData& D = E.GetData();
+  Sol.ImmersionRate = D.TPC;
+  Sol.LCB = D.CenterOfBuoyancy.X;
+  Sol.LCF = D.CenterOfFlotation.X;
+  Sol.LWL = Lwl = D.LengthWaterline;
+  Sol.BWL = D.BeamWaterline;
+  Sol.LCBPercent = D.LCBPercentage;
+  SolveEquilibrium(true);
+  Sol.FreeSurfaceCorrection = Sol.FreeSurfaceCorrectionL = S.UprightGGTerm;
+  const double Kg = Vcg();
+  Sol.VCGCorrected = Kg + Sol.FreeSurfaceCorrection;
+  Sol.GMSolid = Sol.KM - Kg;
+  Sol.GMLSolid = Sol.KML - Kg;
+  Sol.GMLiquid = Sol.GMSolid - Sol.FreeSurfaceCorrection;
+  Sol.GMLLiquid = Sol.GMLSolid - Sol.FreeSurfaceCorrectionL;
+  Sol.Displacement = S.Data.Displacement;
+  if (M) {
+    const TMavaProjectSettings& P = *M->ProjectSettings;
+    Sol.DraftAft = PlaneHeightAt(Sol.Waterplane, P.AftPerpendicular, 0.0);
+    Sol.DraftForward = PlaneHeightAt(Sol.Waterplane, P.ForwardPerpendicular, 0.0);
+  }
+  DraftMarks();
+}
+
+void TStabilityRun::DraftMarks() {
+  if (!M) return;
+  const TMavaProjectSettings& P = *M->ProjectSettings;
+  const TMavaProjectSettings::TSelectedMarks Marks = P.SelectDraughtMarks();
+  if (!Marks.Aft || !Marks.Forward) return;
+  Sol.DraftAftMark = Marks.Aft->ReadingAtPlane(Sol.Waterplane);
+  Sol.DraftForwardMark = Marks.Forward->ReadingAtPlane(Sol.Waterplane);
+  const double x = P.LengthBetweenPerpendiculars() / 2.0, xa = Marks.Aft->X, xf = Marks.Forward->X;
+  Sol.DraftMidshipMarks = std::fabs(xf - xa) > 1e-9
+                              ? Sol.DraftAftMark + (x - xa) * (Sol.DraftForwardMark - Sol.DraftAftMark) / (xf - xa)
+                              : Sol.DraftAftMark;
+  Sol.TrimAtMarks = Sol.DraftForwardMark - Sol.DraftAftMark;
+}
+
+void TStabilityRun::InsertEquilibriumRow(const TMavaLoadCaseBalance& Found) {
+  auto& R = Sol.Results;
+  const double Lst = Sol.List;
+  for (std::size_t i = 1; i < R.size(); ++i) {
+    const double a = R[i - 1].Heel, b = R[i].Heel;
+    if ((a < Lst - 0.1 && b > Lst + 0.1) || (a > Lst + 0.1 && b < Lst - 0.1)) {
+      TMavaLoadCaseData Row;
+      StoreResult(Found, Row);
+      R.insert(R.begin() + static_cast<std::ptrdiff_t>(i), Row);
+      // The new row lies under the curve like the others.
+      ComputeAreas(R);
+      return;
+    }
+  }
+}
+
+void TStabilityRun::LeverTerms() {
+  const T3DCoordinate Cg = C.CentreOfGravity();
+  for (TMavaLoadCaseData& R : Sol.Results) {
+    const double phi = std::fabs(R.Heel) * CalcDegToRad;
+    R.VCGSinHeel = Cg.Z * std::sin(phi);
+    R.TCGCosHeel = (Side == HhPort ? 1.0 : -1.0) * Cg.Y * std::cos(phi);
+    R.GGSinHeelDerived = R.KNSinHeel - R.VCGSinHeel - R.TCGCosHeel - R.GZ;
+    R.GGSinHeel = Sol.FreeSurfaceCorrection * std::sin(phi);
+  }
+}
+
+void TStabilityRun::AverageCrestTrough() {
+  if (!C.Settings.Wave.IsValid() || Aborted || !C.Settings.AverageCrestTrough) return;
+  // The copy is no condition of the list: the list hears nothing of it.
+  TQuietList Quiet(L);
+  TMavaLoadCase Trough(&L);
+  Trough.Assign(C);
+  Trough.Settings.AverageCrestTrough = false;
+  Trough.Settings.Wave.WaveHeight = -Trough.Settings.Wave.WaveHeight;
+  Trough.CalculateStability(true, O.HeelAngles);
+  bool Averaged = false;
+  if (Trough.Calculated() && Trough.Solution.EquilibriumFound) {
+    KeepListedHeels(Sol, Heels);
+    KeepListedHeels(Trough.Solution, Heels);
+    if (Sol.ResultCount() == Trough.Solution.ResultCount()) {
+      AverageResultTables(Sol, Trough.Solution);
+      ComputeAreas(Sol.Results);
+      Averaged = true;
+    }
+  }
+  if (!Averaged) {
+    Sol.Warnings |= MavaLoadCaseWarning::CrestTroughFailed;
+    Sol.EquilibriumFound = false;
+  }
+}
+
+void TStabilityRun::FillCriteriaInput() {
+  TMavaCriteriaInput& In = Sol.CriteriaInput;
+  In.InputFlag1 = Side;
+  In.InputValues1[0] = Sol.MeanDraft;
+  In.InputValues1[1] = Sol.Trim;
+  In.InputValues1[2] = Lwl;
+  In.InputValues1[3] = std::fabs(Sol.List);
+  In.InputValues1[4] = C.EquilibriumWeight();
+  In.InputPlane = Sol.Waterplane;
+  In.InputValues2[0] = Sol.FreeSurfaceCorrection;
+  In.InputValues2[1] = Sol.GMLiquid;
+  In.InputValues2[2] = Sol.GMLLiquid;
+  In.InputValues2[3] = Sol.KM;
+  In.InputValues2[4] = Sol.KML;
+  In.CenterOfGravity = C.CentreOfGravity();
+  // The roll period, from the project's units in metres.
+  double B = 0.0;
+  if (M) {
+    const TMavaProjectSettings& P = *M->ProjectSettings;
+    const double f = P.UnitSystem == 1 ? 0.304801 : 1.0;
+    B = P.Beam() * f;
+    Sol.RollPeriod = RollPeriodOf(Sol.GMLiquid * f, B, Sol.MeanDraft * f, Lwl * f);
+  }
+  ClearCriteriaData(In.CriteriaData);
+  for (const TMavaLoadCaseData& R : Sol.Results) AddCriteriaRecord(In.CriteriaData, CriteriaRecordFromRow(R));
+  In.SetWindSilhouette(dynamic_cast<const TMavaWindSilhouette*>(C.WindSilhouette()));
+  In.InputFlag3 = O.ShowStabilityLimits ? 1 : 0;
+  In.InputValue1 = C.SuspendedWeight();
+  In.SecondPoint = C.SuspensionPoint();
+  In.ClearResults();
+}
+
+void TStabilityRun::EvaluateCriteria() {
+  bool First = true;
+  for (IMavaCriterionSection* Section : C.CriterionSectionsToCheck()) {
+    IMavaCriteriaSet* Set = CriteriaSetOf(Section);
+    if (!Set) continue;
+    Set->SetModel(M);
+    const double v = Set->Calculate(Sol.CriteriaInput);
+    if (First || v < Sol.MaxVCG) Sol.MaxVCG = v;
+    First = false;
+    Set->QuickEvaluate(Sol.CriteriaInput, nullptr, false);
+  }
+}
+
+bool TStabilityRun::Run() {
+  Prepare();
+  for (std::size_t i = 0; i < Heels.size() && !Aborted; ++i) {
+    if (Poll()) break;
+    if (M) M->SetProgress(static_cast<std::int32_t>(i + 1), std::string());
+    C.InvalidateItemResults(true);
+    const double h = std::fabs(Heels[i]);
+    const std::uint8_t Wanted = O.HydrostaticsHeel;
+    E.SetHeel(Wanted == HhPort ? h : Wanted == HhStarboard ? -h : Side == HhStarboard ? -h : h);
+    // Each heel starts where the ones before floated: the trim carried on
+    // over the heel from the last two rows, the immersion through the
+    // series of draft searches.
+    E.SetTrim(StartTrim(E.GetHeel()));
+    const bool Upright = std::fabs(E.GetHeel()) < 1e-4;
+    bool Solved = SolveEquilibrium(false);
+    if (Solved) {
+      // Solved again while the shift of liquids (or a crane's state) may
+      // still move the centre of gravity; without such items the solve
+      // would only repeat itself.
+      if (O.IncludeShiftOfCOG && MovingItems())
+        for (int k = 0; k < 3; ++k) {
+          C.InvalidateItemResults(false);
+          if (SolveEquilibrium(false)) break;
+        }
+      if (std::fabs(S.Data.GZ) < 1e-5) S.Data.GZ = 0.0;
+      if (Upright) {
+        if (std::fabs(Err) < 0.001) {
+          Sol.Trim = S.Data.Trim;
+          Sol.List = S.Data.Heel;
+          Sol.NoEquilibrium = false;
+          Sol.UprightFreeSurfaceCorrection = S.UprightGGTerm;
+          Sol.LeverFreeSurfaceCorrection = S.LeverGGTerm;
+        } else {
+          Sol.NoEquilibrium = true;
+          Sol.Warnings |= MavaLoadCaseWarning::LeverError;
+          E.SetHeel(0.0);
+          E.SetTrim(0.0);
+          E.SetStatus(0);
+        }
+      }
+      E.SetDraftFromPlane(S.Data.WaterlinePlane);
+      Sol.Results.emplace_back();
+      TMavaLoadCaseData Row;
+      StoreResult(S, Row);
+      Sol.Results.back() = Row;
+      if (Upright) {
+        Engine.Calculate(E);
+        const TMavaHydrostaticsData& D = E.GetData();
+        Sol.KM = D.KMt;
+        Sol.KML = D.KMl;
+        Sol.Displacement = S.Data.Displacement;
+        Sol.MCT = E.MCT(E.FloatingToShip(C.EquilibriumCentreOfGravity()).Z);
+        Sol.FreeSurfaceCorrection = Sol.FreeSurfaceCorrectionL = S.UprightGGTerm;
+        if (M) {
+          const TMavaProjectSettings& P = *M->ProjectSettings;
+          const double Base = P.Origin().Z;
+          Sol.DraftAft = PlaneHeightAt(S.Data.WaterlinePlane, P.AftPerpendicular, Base);
+          Sol.DraftForward = PlaneHeightAt(S.Data.WaterlinePlane, P.ForwardPerpendicular, Base);
+        }
+        // The upright metacentric heights already, so that a calculation
+        // without the search has them too.
+        Sol.GMSolid = Sol.KM - Vcg();
+        Sol.GMLSolid = Sol.KML - Vcg();
+        Sol.GMLiquid = Sol.GMSolid - Sol.FreeSurfaceCorrection;
+        Sol.GMLLiquid = Sol.GMLSolid - Sol.FreeSurfaceCorrectionL;
+      }
+      L.NotifyChange(&C, false);
+    } else if (Upright) {
+      Sol.NoEquilibrium = true;
+      Sol.FreeSurfaceCorrection = S.UprightGGTerm;
+      Sol.Warnings |= E.GetStatus() & 15;
+      if (std::fabs(Err) >= 0.001) Sol.Warnings |= MavaLoadCaseWarning::LeverError;
+      break;
+    }
+  }
+  Sol.Calculated = !Aborted;
+  if (Sol.NoEquilibrium) {
+    // No floating position: nothing is shown as if there were one.
+    Sol.Results.clear();
+    if (!(Sol.Warnings & 15)) Sol.Warnings |= MavaLoadCaseWarning::LeverError;
+  }
+  if (!Sol.CriteriaInput.GetShip()) Sol.CriteriaInput.SetShip(M);
+
+  if (Search && !Sol.NoEquilibrium && !Aborted) {
+    ComputeAreas(Sol.Results);
+    Lwl = 0.0;
+    TMavaLoadCaseBalance Found;
+    FindEquilibriumAngle(Found);
+    if (Sol.EquilibriumFound && Sol.Results.size() >= 2) InsertEquilibriumRow(Found);
+    LeverTerms();
+    C.InvalidateItemResults(false);
+    if (!Sol.EquilibriumFound) {
+      E.SetHeel(0.0);
+      E.SetTrim(0.0);
+      Sol.Warnings |= MavaLoadCaseWarning::NoEquilibriumHeel;
+    }
+    TMavaCriteriaInput& In = Sol.CriteriaInput;
+    ClearCriteriaData(In.CriteriaData);
+    In.Init();
+    In.SetShip(M);
+    if (Sol.EquilibriumFound) {
+      AverageCrestTrough();
+      LeverTerms();
+      FillCriteriaInput();
+      if (TMavaLoadcaseQuickSolution* Q = C.ExistingQuickSolution()) Q->DisplacementAtDraft(Sol.Trim, Q->GetMaxDraft());
+      EvaluateCriteria();
+    }
+  }
+  if (!Sol.EquilibriumFound) {
+    E.SetTrim(0.0);
+    E.SetHeel(0.0);
+    C.InvalidateItemResults(false);
+  }
+  L.NotifyChange(&C, !Aborted);
+  return Sol.Calculated && !Sol.NoEquilibrium;
+}
+
+}  // namespace
+
+TMavaLoadCaseEngine& TMavaLoadCase::Engine() const { return FEngine ? *FEngine : DefaultEngine(); }
+
+void TMavaLoadCase::SetEngine(std::unique_ptr<TMavaLoadCaseEngine> Value) { FEngine = std::move(Value); }
+
+TMavaLoadcaseQuickSolution& TMavaLoadCase::QuickSolution() {
+  if (!FQuickSolution) FQuickSolution = std::make_unique<TMavaLoadcaseQuickSolution>(this);
+  return *FQuickSolution;
+}
+
+void TMavaLoadCase::PlaceMoveableObjects() {
+  for (const auto& I : FItems)
+    if (I->IsPlaced() && std::fabs(I->AftLimit) < 1e-4 && std::fabs(I->ForwardLimit) < 1e-4) PlaceMoveableObject(*I);
+}
+
+bool TMavaLoadCase::Calculate() { return CalculateHeels(true, Owner->Options.HeelAngles); }
+
+bool TMavaLoadCase::CalculateHeels(bool Search, TMavaInputRange Heels) { return CalculateStability(Search, Heels); }
+
+bool TMavaLoadCase::CalculateStability(bool Search, const TMavaInputRange& Heels) {
+  TStabilityRun Run(*this, Search, Heels.GetValues());
+  return Run.Run();
+}

@@ -1,0 +1,555 @@
+// The stability calculation of a loading condition against closed forms on
+// hulls whose subdivided surface is exactly the form (creased nets): the
+// box barge's wall-sided levers, areas, trim and list, a slack tank's loss
+// of GM, a circular cylinder's GZ = (R - KG) sin phi at any draft, the roll
+// period; and what a calculation leaves behind when it is aborted, finds no
+// floating position, or its engine throws. The quick solution is at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "loading/MavaLoadCaseList.h"
+#include "model/MavaEdit.h"
+#include "model/MavaLoadicatorData.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenProgress.h"
+#include "model/TavrenUnit.h"
+#include "support/CornerCompartment.h"
+#include "support/ModelFixtures.h"
+#include "support/RecordingDialogs.h"
+#include "support/ScriptedCriteriaSet.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaTankListModule.h"
+#include "tanks/MavaTanklist.h"
+
+namespace {
+
+constexpr double LcL = 100.0, LcB = 20.0, LcH = 10.0, LcT = 5.0, LcKG = 6.0, LcRho = 1.025;
+constexpr double LcRad = std::numbers::pi / 180.0;
+
+// The box at draft T: KB, BM and GM of the wall-sided formula.
+struct TBoxForm {
+  double T = LcT, KG = LcKG;
+  double KB() const { return T / 2; }
+  double BM() const { return LcB * LcB / (12 * T); }
+  double BML() const { return LcL * LcL / (12 * T); }
+  double GM() const { return KB() + BM() - KG; }
+  double GZ(double phi) const { return std::sin(phi) * (GM() + BM() * std::tan(phi) * std::tan(phi) / 2); }
+  // The integral of GZ from 0 to phi.
+  double Area(double phi) const { return GM() * (1 - std::cos(phi)) + BM() / 2 * (1 / std::cos(phi) + std::cos(phi) - 2); }
+  // The angle at which the wall-sided lever equals Offset cos(angle) (a
+  // weight Offset off the centre line); Longitudinal for the trim.
+  double Equilibrium(double Offset, bool Longitudinal) const {
+    const double gm = Longitudinal ? KB() + BML() - KG : GM(), bm = Longitudinal ? BML() : BM();
+    double lo = -0.5, hi = 0.5;
+    for (int i = 0; i < 200; ++i) {
+      const double t = (lo + hi) / 2, tn = std::tan(t);
+      (tn * (gm + bm * tn * tn / 2) < Offset ? lo : hi) = t;
+    }
+    return (lo + hi) / 2;
+  }
+};
+
+// What a criteria set was asked to judge (its preparations left out).
+std::vector<std::string> LcJudged(const TScriptedCriteriaSet& Set) {
+  std::vector<std::string> Judged;
+  for (const std::string& Call : Set.Calls)
+    if (Call != "SetModel") Judged.push_back(Call);
+  return Judged;
+}
+
+struct TLcBarge {
+  std::unique_ptr<TTavren> M = OpenBoxBarge(LcL, LcB, LcH);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  TMavaLoadCase* C = List->AddLoadCase();
+  TMavaLoadCaseItem* Load = C->AddItem();
+  explicit TLcBarge(T3DCoordinate G = {LcL / 2, 0.0, LcKG}, double W = LcRho * LcL * LcB * LcT) {
+    M->ProjectSettings->SetWaterDensity(LcRho);
+    M->ProjectSettings->SetDraft(LcT);
+    Load->Name = "Cargo";
+    Load->Weight = W;
+    Load->CentreOfGravity = G;
+    Heels({0, 5, 10, 15, 20, 25});
+  }
+  void Heels(std::initializer_list<double> Values) {
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues(Values);
+  }
+};
+
+TEST(LoadCaseCalculate, BoxBargeFollowsTheWallSidedFormula) {
+  TLcBarge F;
+  TScriptedCriteriaSet Set;
+  Set.MaximumVCG = 7.5;
+  F.C->AddCriterionSection(&Set);
+  F.M->SetFileChanged(false);
+  TDialogRecorder Dialogs;
+  ASSERT_TRUE(F.C->Calculate());
+  const TMavaLoadCaseSolution& S = F.C->Solution;
+  const TBoxForm Box;
+  EXPECT_TRUE(S.Calculated);
+  EXPECT_FALSE(S.NoEquilibrium);
+  EXPECT_TRUE(S.EquilibriumFound);
+  EXPECT_EQ(S.Warnings, 0);
+  // Upright and symmetric: no list, so no equilibrium row between the heels.
+  EXPECT_NEAR(S.List, 0.0, 1e-6);
+  ASSERT_EQ(S.ResultCount(), 6);
+  for (const TMavaLoadCaseData& R : S.Results) {
+    const double phi = R.Heel * LcRad;
+    SCOPED_TRACE(R.Heel);
+    EXPECT_GE(R.Heel, 0.0);  // heeled to port, the preferred side
+    EXPECT_NEAR(R.GZ, Box.GZ(phi), 1e-3);
+    EXPECT_NEAR(R.Area, Box.Area(phi), 2e-4 + 0.005 * Box.Area(phi));
+    EXPECT_NEAR(R.Displacement, LcRho * LcL * LcB * LcT, 1e-3 * R.Displacement);
+    // Rigid weights: KN sin = VCG sin + GZ, nothing lost to liquids.
+    EXPECT_NEAR(R.VCGSinHeel, LcKG * std::sin(phi), 1e-9);
+    EXPECT_NEAR(R.GGSinHeelDerived, 0.0, 1e-6);
+    EXPECT_EQ(R.RowValue3, 0.0);  // no suspended loads
+  }
+  EXPECT_NEAR(S.MeanDraft, LcT, 1e-3);
+  EXPECT_NEAR(S.Trim, 0.0, 2e-3);
+  EXPECT_NEAR(S.KM, Box.KB() + Box.BM(), 1e-3);
+  EXPECT_NEAR(S.KML, Box.KB() + Box.BML(), 0.05);
+  EXPECT_NEAR(S.GMSolid, Box.GM(), 1e-3);
+  EXPECT_NEAR(S.GMLiquid, Box.GM(), 1e-3);
+  EXPECT_NEAR(S.LWL, LcL, 1e-6);
+  EXPECT_NEAR(S.BWL, LcB, 1e-6);
+  const double C = 0.373 + 0.023 * LcB / LcT - 0.00043 * LcL;
+  EXPECT_NEAR(S.RollPeriod, 2 * C * LcB / std::sqrt(Box.GM()), 0.01);
+  // The criteria judged this position.
+  EXPECT_EQ(LcJudged(Set), (std::vector<std::string>{"Calculate", "QuickEvaluate"}));
+  EXPECT_EQ(Set.Model, F.M.get());
+  EXPECT_NEAR(Set.LastDraft, LcT, 1e-3);
+  EXPECT_NEAR(Set.LastGM, Box.GM(), 1e-3);
+  EXPECT_EQ(Set.LastRecords, 6u);
+  EXPECT_EQ(S.MaxVCG, 7.5);
+  EXPECT_EQ(Dialogs->BusyCalls, 1);
+  EXPECT_EQ(Dialogs->BusyDepth, 0);
+
+  // A second calculation of the unchanged condition changes nothing.
+  const std::vector<TMavaLoadCaseData> First = S.Results;
+  ASSERT_TRUE(F.C->Calculate());
+  ASSERT_EQ(S.ResultCount(), 6);
+  for (std::size_t i = 0; i < First.size(); ++i) {
+    EXPECT_NEAR(S.Results[i].GZ, First[i].GZ, 1e-9);
+    EXPECT_NEAR(S.Results[i].Draft, First[i].Draft, 1e-9);
+  }
+  EXPECT_FALSE(F.M->GetFileChanged());
+}
+
+// A weight off the centre line lists the barge, one aft of the centre of
+// buoyancy trims it, each to the wall-sided equilibrium; the list gets its
+// row between the listed heels.
+TEST(LoadCaseCalculate, TrimAndListFollowTheWallSidedEquilibrium) {
+  const TBoxForm Box;
+  {
+    TLcBarge F({LcL / 2 - 2.0, 0.0, LcKG});
+    F.Heels({0, 10});
+    ASSERT_TRUE(F.C->Calculate());
+    const double Trim = LcL * std::tan(Box.Equilibrium(-2.0, true));
+    EXPECT_LT(Trim, -1.0);
+    EXPECT_NEAR(F.C->Solution.Trim, Trim, 2e-3);
+    EXPECT_NEAR(F.C->Solution.MeanDraft, LcT, 1e-3);
+    EXPECT_NEAR(F.C->Solution.DraftAft - F.C->Solution.DraftForward, -Trim, 2e-3);
+    EXPECT_NEAR(F.C->Solution.List, 0.0, 1e-6);
+  }
+  // To port and to starboard: with the automatic side every heel carries
+  // the sign of the list, and the levers are the same.
+  for (const double Sign : {1.0, -1.0}) {
+    SCOPED_TRACE(Sign);
+    TLcBarge F({LcL / 2, 0.3 * Sign, LcKG});
+    ASSERT_TRUE(F.C->Calculate());
+    const TMavaLoadCaseSolution& S = F.C->Solution;
+    const double List = Box.Equilibrium(0.3, false) / LcRad;
+    ASSERT_TRUE(S.EquilibriumFound);
+    EXPECT_NEAR(S.List, Sign * List, 0.03);
+    EXPECT_GT(Sign * S.List, 5.0);
+    // The row of the equilibrium between 5 and 10 degrees, only there.
+    ASSERT_EQ(S.ResultCount(), 7);
+    EXPECT_NEAR(S.Results[2].Heel, S.List, 1e-9);
+    EXPECT_NEAR(S.Results[2].GZ, 0.0, 1e-3);
+    for (const TMavaLoadCaseData& R : S.Results) {
+      const double phi = std::fabs(R.Heel) * LcRad;
+      SCOPED_TRACE(R.Heel);
+      EXPECT_GE(Sign * R.Heel, 0.0);
+      EXPECT_NEAR(R.GZ, Box.GZ(phi) - 0.3 * std::cos(phi), 1.5e-3);
+      EXPECT_NEAR(R.TCGCosHeel, 0.3 * std::cos(phi), 1e-9);
+      EXPECT_NEAR(R.GGSinHeelDerived, 0.0, 1e-6);
+    }
+    EXPECT_LT(S.Results[1].Area, 0.0);  // heeled against the list first
+    EXPECT_EQ(S.CriteriaInput.InputFlag1, Sign > 0 ? HhPort : HhStarboard);
+  }
+}
+
+// A load hanging from a crane, lost: each row also floats the rest of the
+// weight, whose KN sin phi is the wall-sided one at the smaller draft.
+TEST(LoadCaseCalculate, LossOfTheSuspendedLoadFloatsTheRest) {
+  const double W = LcRho * LcL * LcB * LcT, w = 0.1 * W;
+  TLcBarge F({LcL / 2, 0.0, LcKG}, W - w);
+  TMavaLoadCaseItem* Hook = F.C->AddItem();
+  Hook->SetKind(ikCraneLoad);
+  Hook->Weight = w;
+  Hook->CentreOfGravity = {LcL / 2, 0.0, 14.0};
+  F.Heels({0, 10, 20});
+  ASSERT_TRUE(F.C->Calculate());
+  const TBoxForm Rest{0.9 * LcT, 0.0};
+  ASSERT_EQ(F.C->Solution.ResultCount(), 3);
+  for (const TMavaLoadCaseData& R : F.C->Solution.Results) {
+    const double phi = R.Heel * LcRad;
+    SCOPED_TRACE(R.Heel);
+    EXPECT_NEAR(R.RowValue3, std::sin(phi) * (Rest.KB() + Rest.BM() * (1 + std::tan(phi) * std::tan(phi) / 2)), 1e-3);
+    // The rest floats at 0.9 T amidships, heeled as the row.
+    const T3DPlane& P = R.SecondPlane;
+    EXPECT_NEAR(-(P.A * LcL / 2 + P.D) / P.C, 0.9 * LcT, 1e-3);
+    // With the load on the hook the barge floats at T, G raised by the hook.
+    const TBoxForm Hooked{LcT, 0.9 * LcKG + 0.1 * 14.0};
+    EXPECT_NEAR(R.GZ, Hooked.GZ(phi), 1e-3);
+  }
+  EXPECT_NEAR(F.C->Solution.CriteriaInput.InputValue1, w, 1e-9);
+  EXPECT_NEAR(F.C->Solution.CriteriaInput.SecondPoint.Z, 14.0, 1e-9);
+}
+
+// A rectangular slack tank: G'M = GM - rho l b^3 / 12 / displacement.
+TEST(LoadCaseCalculate, SlackTankReducesGMByItsFreeSurfaceMoment) {
+  const double l = 10.0, b = 6.0, h = 4.0, Floor = 1.0, rho = 1.0;
+  TLcBarge F({LcL / 2, 0.0, LcKG}, LcRho * LcL * LcB * LcT - rho * l * b * h / 2);
+  TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+  auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
+  Body->Corners = {{LcL / 2 - l / 2, -b / 2, Floor}, {LcL / 2 + l / 2, b / 2, Floor + h}};
+  Body->Permeability = 1.0;
+  Body->Side = MavaTanks::SideCentre;
+  Tank->AddCompartment(std::move(Body));
+  TMavaLoadCaseItem* Liquid = F.C->AddItem();
+  Liquid->SetLinkedObject(Tank);
+  Liquid->SetDensity(rho);
+  Liquid->SetWeight(rho * l * b * h / 2);
+  F.Heels({0, 5, 10});
+  ASSERT_TRUE(F.C->Calculate());
+  const TMavaLoadCaseSolution& S = F.C->Solution;
+  const double W = LcRho * LcL * LcB * LcT;
+  const double Fsc = rho * l * b * b * b / 12 / W;
+  EXPECT_NEAR(S.Displacement, W, 2e-3 * W);
+  EXPECT_NEAR(S.FreeSurfaceCorrection, Fsc, 0.02 * Fsc);
+  EXPECT_NEAR(S.UprightFreeSurfaceCorrection, Fsc, 0.02 * Fsc);
+  const double KG = (F.Load->Weight * LcKG + rho * l * b * h / 2 * (Floor + h / 4)) / W;
+  EXPECT_NEAR(S.GMSolid, TBoxForm{}.KB() + TBoxForm{}.BM() - KG, 0.02);
+  EXPECT_NEAR(S.GMLiquid, S.GMSolid - Fsc, 0.02 * Fsc + 1e-6);
+  EXPECT_NEAR(S.VCGCorrected, F.C->CentreOfGravity().Z + S.FreeSurfaceCorrection, 1e-9);
+}
+
+// Half of a closed prism of length 20 on a regular polygon of 2 N sides
+// about y = 0, z = R, every edge creased.
+std::unique_ptr<TTavren> LcCylinder(int N, double R) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const double L = 20.0;
+  std::vector<TMavaSubdivisionControlPoint*> Aft, Fore;
+  for (int k = 0; k <= N; ++k) {
+    const double a = -std::numbers::pi / 2 + std::numbers::pi * k / N;
+    const double y = k == 0 || k == N ? 0.0 : R * std::cos(a), z = R + R * std::sin(a);
+    Aft.push_back(S.AddControlPoint({0, y, z}, true));
+    Fore.push_back(S.AddControlPoint({L, y, z}, true));
+  }
+  TMavaSubdivisionControlPoint* AftCentre = S.AddControlPoint({0, 0, R}, true);
+  TMavaSubdivisionControlPoint* ForeCentre = S.AddControlPoint({L, 0, R}, true);
+  for (int k = 0; k < N; ++k) {
+    S.AddControlFaceFromPoints({Aft[k + 1], Fore[k + 1], Fore[k], Aft[k]}, true, nullptr);
+    S.AddControlFaceFromPoints({AftCentre, Aft[k + 1], Aft[k]}, true, nullptr);
+    S.AddControlFaceFromPoints({ForeCentre, Fore[k], Fore[k + 1]}, true, nullptr);
+  }
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(1);
+  S.Rebuild();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = L;
+  P.SetBeam(2 * R);
+  P.SetWaterDensity(LcRho);
+  return M;
+}
+
+// A circle's centre of buoyancy moves on a circle about its axis, so GZ =
+// (R - KG) sin phi from 0 to 90 degrees, at any draft. 80 sides on the half
+// circle keep the polygon within 1 mm of it.
+TEST(LoadCaseCalculate, CircularCylinderRightsWithRMinusKGSinPhi) {
+  const double R = 5.0, KG = 3.0;
+  for (const double Draft : {3.0, 7.5}) {
+    SCOPED_TRACE(Draft);
+    auto M = LcCylinder(80, R);
+    const double a = std::acos((R - Draft) / R);
+    const double Area = R * R * (a - std::sin(a) * std::cos(a));  // the circular segment
+    TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues({0, 10, 20, 30, 40, 50, 60, 70, 80, 90});
+    TMavaLoadCase* C = List->AddLoadCase();
+    TMavaLoadCaseItem* Load = C->AddItem();
+    Load->Weight = LcRho * 20.0 * Area;
+    Load->CentreOfGravity = {10.0, 0.0, KG};
+    ASSERT_TRUE(C->Calculate());
+    ASSERT_EQ(C->Solution.ResultCount(), 10);
+    for (const TMavaLoadCaseData& Row : C->Solution.Results)
+      EXPECT_NEAR(Row.GZ, (R - KG) * std::sin(Row.Heel * LcRad), 2e-3) << Row.Heel;
+    EXPECT_NEAR(C->Solution.GMSolid, R - KG, 2e-3);
+  }
+}
+
+// A progress bar that keeps what it was told.
+class TLcProgressBar final : public IMavaProgressBar {
+public:
+  std::int32_t Max = 0, Position = 0, Highest = 0;
+  std::string Message;
+  void SetMax(std::int32_t Value) override { Max = Value; }
+  std::int32_t GetPosition() const override { return Position; }
+  void SetPosition(std::int32_t Value) override {
+    Position = Value;
+    Highest = std::max(Highest, Value);
+  }
+  void SetMessage(const std::string& Text) override { Message = Text; }
+  void SetStatusText(const std::string&) override {}
+};
+
+// One poll per heel and per equilibrium trial, progress over the heels,
+// the list told once per heel and once at the end.
+TEST(LoadCaseCalculate, PollsProgressAndTellsTheList) {
+  TLcBarge F;
+  F.Heels({0, 5, 10});
+  F.C->SetName("Departure");
+  F.M->Edit = std::make_unique<TMavaEdit>(*F.M);
+  int Steps = 0;
+  F.M->Edit->OnCalculationStep = [&](void*, bool&) { ++Steps; };
+  TLcProgressBar Bar;
+  F.M->ProgressBar = &Bar;
+  std::vector<bool> Told;
+  F.List->OnLoadCaseChange = [&](TMavaLoadCase* Condition, bool Value) {
+    EXPECT_EQ(Condition, F.C);
+    Told.push_back(Value);
+  };
+  ASSERT_TRUE(F.C->Calculate());
+  EXPECT_EQ(Steps, 3 + 1);  // the symmetric barge's list is found at the first trial
+  EXPECT_EQ(Bar.Max, 3);
+  EXPECT_EQ(Bar.Highest, 3);
+  EXPECT_EQ(Bar.Position, 0);
+  EXPECT_EQ(Bar.Message, "");
+  EXPECT_EQ(Told, (std::vector<bool>{false, false, false, true}));
+  F.M->ProgressBar = nullptr;
+}
+
+// The engine of a test: the real one, with hooks before each balance.
+class TLcHookedEngine final : public TMavaLoadCaseEngine {
+public:
+  std::function<bool(TMavaHydrostaticCalc&)> Before;  // false fails the balance
+  int Balances = 0;
+  bool Balance(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
+               TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
+    ++Balances;
+    if (Before && !Before(Calc)) {
+      Result = {};
+      Calc.SetStatus(TMavaHydrostaticCalc::StDraftNotFound);
+      return false;
+    }
+    return TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+  }
+};
+
+TEST(LoadCaseCalculate, AbortOverweightAndUnfoundEquilibriumLeaveNoFloatingPosition) {
+  {
+    // Aborted at the first heel: nothing calculated, no rows.
+    TLcBarge F;
+    F.M->Edit = std::make_unique<TMavaEdit>(*F.M);
+    int Steps = 0;
+    F.M->Edit->OnCalculationStep = [&](void* Sender, bool& Abort) {
+      EXPECT_EQ(Sender, F.C);
+      ++Steps;
+      Abort = true;
+    };
+    TDialogRecorder Dialogs;
+    EXPECT_FALSE(F.C->Calculate());
+    EXPECT_EQ(Steps, 1);
+    EXPECT_FALSE(F.C->Calculated());
+    EXPECT_EQ(F.C->Solution.ResultCount(), 0);
+    EXPECT_EQ(Dialogs->BusyDepth, 0);
+  }
+  {
+    // More weight than the barge can carry: no floating position, status
+    // bits, no rows, no criteria.
+    TLcBarge F({LcL / 2, 0.0, LcKG}, 2 * LcRho * LcL * LcB * LcH);
+    TScriptedCriteriaSet Set;
+    F.C->AddCriterionSection(&Set);
+    EXPECT_FALSE(F.C->Calculate());
+    const TMavaLoadCaseSolution& S = F.C->Solution;
+    EXPECT_TRUE(S.Calculated);
+    EXPECT_TRUE(S.NoEquilibrium);
+    EXPECT_NE(S.Warnings & 15, 0);
+    EXPECT_EQ(S.ResultCount(), 0);
+    EXPECT_FALSE(S.EquilibriumFound);
+    EXPECT_TRUE(LcJudged(Set).empty());
+  }
+  {
+    // Every trial of the equilibrium search fails (the listed heels float):
+    // the list is not found, bit 16, no particulars and no verdicts.
+    TLcBarge F({LcL / 2, 0.3, LcKG});
+    F.Heels({0, 5, 10});
+    TScriptedCriteriaSet Set;
+    F.C->AddCriterionSection(&Set);
+    auto Engine = std::make_unique<TLcHookedEngine>();
+    Engine->Before = [](TMavaHydrostaticCalc& Calc) {
+      const double h = std::fabs(Calc.GetHeel());
+      return h < 1e-9 || std::fabs(h - 5) < 1e-9 || std::fabs(h - 10) < 1e-9;
+    };
+    F.C->SetEngine(std::move(Engine));
+    EXPECT_TRUE(F.C->Calculate());
+    const TMavaLoadCaseSolution& S = F.C->Solution;
+    EXPECT_TRUE(S.Calculated);
+    EXPECT_FALSE(S.EquilibriumFound);
+    EXPECT_NE(S.Warnings & MavaLoadCaseWarning::NoEquilibriumHeel, 0);
+    EXPECT_EQ(S.ResultCount(), 3);
+    EXPECT_EQ(S.RollPeriod, 0.0);
+    EXPECT_EQ(S.GMSolid, S.KM - F.C->CentreOfGravity().Z);  // the upright values stay
+    EXPECT_TRUE(LcJudged(Set).empty());
+  }
+}
+
+TEST(LoadCaseCalculate, CleanUpRestoresTheProjectWhenTheEngineThrows) {
+  TLcBarge F;
+  TMavaSubdivisionLayer* Extra = F.M->Surface->AddNewLayer();
+  Extra->SetUseInHydrostatics(false);
+  TScriptedCriteriaSet Checks;
+  Checks.Layers = {Extra};
+  TScriptedCriteriaSet Loadicator;
+  Loadicator.SetKindValue = 2;
+  F.C->AddCriterionSection(&Checks);
+  F.C->AddCriterionSection(&Loadicator);
+  TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+  Tank->Used = false;
+  F.M->LoadingComputerFlag = true;
+  F.M->LoadicatorData->Tanks = {Tank};
+  F.C->Settings.UseDensity = true;
+  F.C->Settings.Density = 1.0;
+  F.M->SetFileChanged(false);
+  TDialogRecorder Dialogs;
+  auto Engine = std::make_unique<TLcHookedEngine>();
+  TLcHookedEngine* Hooked = Engine.get();
+  Engine->Before = [&](TMavaHydrostaticCalc&) -> bool {
+    // While it runs the calculation has changed the project ...
+    EXPECT_TRUE(Extra->GetUseInHydrostatics());
+    EXPECT_TRUE(Tank->Used);
+    EXPECT_EQ(F.M->ProjectSettings->WaterDensity(), 1.0);
+    EXPECT_EQ(Dialogs->BusyDepth, 1);
+    if (Hooked->Balances == 3) throw std::runtime_error("engine");
+    return true;
+  };
+  F.C->SetEngine(std::move(Engine));
+  EXPECT_THROW(F.C->Calculate(), std::runtime_error);
+  // ... and has put it back.
+  EXPECT_FALSE(Extra->GetUseInHydrostatics());
+  EXPECT_FALSE(Tank->Used);
+  EXPECT_EQ(F.M->ProjectSettings->WaterDensity(), LcRho);
+  EXPECT_EQ(Dialogs->BusyDepth, 0);
+  EXPECT_FALSE(F.C->Calculated());
+  EXPECT_FALSE(F.M->GetFileChanged());
+  EXPECT_FALSE(F.C->HydrostaticCalc().FollowsDraftSearches());
+}
+
+// In a wave with crest/trough averaging the rows are the means of both
+// calculations at the listed heels: the equilibrium rows go.
+TEST(LoadCaseCalculate, CrestAndTroughAveragingKeepsTheListedHeels) {
+  TLcBarge F({LcL / 2, 0.3, LcKG});
+  F.Heels({0, 5, 10});
+  TMavaWaveSettings& Wave = F.C->Settings.Wave;
+  Wave.Active = true;
+  // Not a whole number of waves along the box, so crest and trough differ.
+  Wave.WaveLength = 0.75 * LcL;
+  Wave.WaveHeight = 2.0;
+  Wave.CrestPosition = 0.0;
+  ASSERT_TRUE(F.C->Calculate());
+  const std::vector<TMavaLoadCaseData> Crest = F.C->Solution.Results;
+  ASSERT_EQ(Crest.size(), 4u);  // with the list's row
+  F.C->Settings.AverageCrestTrough = true;
+  F.C->SetCalculated(false);
+  ASSERT_TRUE(F.C->Calculate());
+  const TMavaLoadCaseSolution& S = F.C->Solution;
+  EXPECT_TRUE(S.EquilibriumFound);
+  ASSERT_EQ(S.ResultCount(), 3);
+  const double Heels[] = {0, 5, 10};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(S.Results[i].Heel, Heels[i], 1e-9);
+  // The mean of the crest's and the trough's rows.
+  const double CrestGZ = Crest[1].GZ;
+  TLcBarge T({LcL / 2, 0.3, LcKG});
+  T.Heels({0, 5, 10});
+  T.C->Settings.Wave = Wave;
+  T.C->Settings.Wave.WaveHeight = -2.0;
+  ASSERT_TRUE(T.C->Calculate());
+  const double TroughGZ = T.C->Solution.Results[1].GZ;
+  EXPECT_NEAR(S.Results[1].GZ, (CrestGZ + TroughGZ) / 2, 1e-9);
+}
+
+TEST(LoadCaseQuickSolution, UprightBalanceMaxDraftAndItsLifetime) {
+  TLcBarge F;
+  TMavaLoadcaseQuickSolution& Q = F.C->QuickSolution();
+  EXPECT_FALSE(Q.IsUpToDate());
+  // Without draft criteria the project's draft limits.
+  EXPECT_NEAR(Q.GetMaxDraft(), LcT, 1e-12);
+  EXPECT_TRUE(Q.MaxDraftFromProject);
+  EXPECT_NEAR(Q.BalanceResult.Draft, LcT, 1e-3);
+  EXPECT_NEAR(Q.KM, TBoxForm{}.KB() + TBoxForm{}.BM(), 1e-3);
+  EXPECT_NEAR(Q.MaxDisplacement, LcRho * LcL * LcB * LcT, 1e-6 * LcRho * LcL * LcB * LcT);
+  EXPECT_TRUE(Q.IsUpToDate());
+  // Only draft criteria of the criterion's own class count.
+  TScriptedCriteriaSet Set;
+  Set.DraftList = {{6.0, 0.5, true}, {4.0, 0.0, false}, {7.0, 0.25, true}};
+  F.C->AddCriterionSection(&Set);
+  // Marked not calculated, the condition drops the cache, although its
+  // weight and centre stay.
+  F.C->SetCalculated(false);
+  EXPECT_FALSE(Q.IsUpToDate());
+  EXPECT_NEAR(Q.GetMaxDraft(), 5.5, 1e-12);
+  EXPECT_FALSE(Q.MaxDraftFromProject);
+  EXPECT_NEAR(Q.MaxDisplacement, LcRho * LcL * LcB * 5.5, 1e-6 * LcRho * LcL * LcB * 5.5);
+  // The condition's own calculation is where it was.
+  EXPECT_EQ(F.C->HydrostaticCalc().GetHeel(), 0.0);
+  EXPECT_EQ(F.C->HydrostaticCalc().GetDraft(), 0.0);
+  // A change of weight makes it stale; so does the model's rebuild.
+  EXPECT_TRUE(Q.IsUpToDate());
+  F.Load->Weight += 1.0;
+  EXPECT_FALSE(Q.IsUpToDate());
+  Q.Update();
+  EXPECT_TRUE(Q.IsUpToDate());
+  F.M->Rebuild();
+  EXPECT_FALSE(Q.IsUpToDate());
+}
+
+// The tank weight that brings G over B: a box tank's liquid keeps its
+// centre's y at any filling, so w = moment / lever, or the full tank.
+TEST(LoadCaseQuickSolution, BalancingWeightOfATankAndOfAPointLoad) {
+  for (const double Offset : {200.0, 2000.0}) {
+    SCOPED_TRACE(Offset);
+    TLcBarge F;
+    TMavaLoadCaseItem* Heeling = F.C->AddItem();
+    Heeling->Weight = 100.0;
+    Heeling->CentreOfGravity = {LcL / 2, -Offset / 100.0, 4.0};
+    TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+    auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
+    Body->Corners = {{45.0, 2.0, 1.0}, {55.0, 6.0, 5.0}};
+    Body->Permeability = 1.0;
+    Body->Side = MavaTanks::SidePort;
+    Tank->AddCompartment(std::move(Body));
+    TMavaLoadCaseItem* Liquid = F.C->AddItem();
+    Liquid->SetLinkedObject(Tank);
+    Liquid->SetDensity(1.0);
+    double w = -1.0;
+    EXPECT_FALSE(F.Load->BalancingWeight(w));  // a point load on the centre line has no lever
+    ASSERT_TRUE(Liquid->BalancingWeight(w));
+    const double Full = 1.0 * 10 * 4 * 4;
+    EXPECT_NEAR(w, std::min(Offset / 4.0, Full), 0.01 * Full);
+  }
+}
+
+}  // namespace
