@@ -479,14 +479,6 @@ public:
   // The quick solution, made on first use; dropped by SetCalculated(false).
   TMavaLoadcaseQuickSolution& QuickSolution();
   TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
-  // The one step of a calculation that may move objects of the model:
-  // every placed item whose aft and forward limits are both 0 is placed
-  // again at its position.
-  void PlaceMoveableObjects();
-  // Places the item's moveable object at its position; the body in
-  // MavaLoadCaseCalculateNeeds.cpp is the temporary one (placing moveable
-  // objects in a condition is not built: nothing moves).
-  void PlaceMoveableObject(TMavaLoadCaseItem& Item);
 
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
@@ -586,7 +578,8 @@ public:
   TMavaLoadCaseItem* PlaceMoveableObjectByUser(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position,
                                                std::uint8_t BallastIndex);
   // Every placed item whose limits were never set is placed again from its
-  // own part, position and ballast index (the calculation's preparation).
+  // own part, position and ballast index: the one step of a calculation
+  // that may move objects of the model.
   void PlaceMoveableObjects();
   // The placed shape's centre and box (in the floating frame with
   // Floating); the box's x stays within the hull's length.
