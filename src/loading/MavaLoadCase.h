@@ -228,7 +228,10 @@ public:
   double AftLimit = 0.0, ForwardLimit = 0.0;
   bool TankInvalid = false;
   bool PlacementItem = false;
-  // A part of a moveable object and the position it is placed at.
+  // The fields keep the item record's names, but `Position` holds the part
+  // of a moveable object (TMavaMoveableObject) and `Preset` the position
+  // the part stands at (TMavaMoveableObjectPosition); the moveable object's
+  // presets have no item field.
   TMavaMoveableObject* Position = nullptr;
   TMavaMoveableObjectPosition* Preset = nullptr;
   std::uint8_t BallastIndex = 255;

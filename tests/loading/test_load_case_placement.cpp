@@ -287,11 +287,21 @@ struct TTravellingFixture : TPlacementFixture {
   TMavaMoveableObjectPosition* Ashore = Position({5, 0, 0});
   TMavaMoveableObjectPosition* Stowed = Position({9, 0, 0});
   TMavaMoveableObject* X = Part(4, AtHome);
-  TTravellingFixture() {
+  TMavaTankCompartment* Cut = nullptr;  // a compartment cut from both layers
+  // The tests' corner compartment has no file record of its own: a model
+  // that must be read back goes without it.
+  explicit TTravellingFixture(bool WithCompartment = true) {
     Stowed->Excluded = true;
     X->LinkKind = 2;
     X->LayerA = Home;
     X->LayerB = Travelling;
+    if (WithCompartment) {
+      X->Tank = BoxTank({2, 0, 0}, {4, 1, 1});
+      Cut = dynamic_cast<TMavaTank*>(X->Tank)->GetCompartment(0);
+      Cut->Side = 0;
+      Cut->AddLayer(Home, true);
+      Cut->AddLayer(Travelling, true);
+    }
     C->PlaceMoveableObject(X, AtHome, 255);
     M->SetFileChanged(false);
   }
@@ -310,6 +320,10 @@ TEST(MoveableObjectPlacement, TravellingGeometryMovesAndComesBackExactly) {
   EXPECT_EQ(F.Travelling->NumberOfItems(), Faces);
   EXPECT_NEAR(I->AftLimit, 5, 1e-9);  // the barge's length moved by 5
   EXPECT_NEAR(I->ForwardLimit, 45, 1e-9);
+  // The compartment is cut from the copy alone, on the side of the
+  // position (the centre line here).
+  EXPECT_EQ(F.Cut->GetLayer(0), F.Travelling);
+  EXPECT_EQ(F.Cut->GetSide(), 2);
   EXPECT_TRUE(F.M->GetFileChanged());
 
   // A fixed (stowed) position hides both.
@@ -323,11 +337,12 @@ TEST(MoveableObjectPlacement, TravellingGeometryMovesAndComesBackExactly) {
   EXPECT_TRUE(F.Home->GetShowInLoadCase());
   EXPECT_NEAR(I->AftLimit, 0, 1e-9);
   EXPECT_NEAR(I->ForwardLimit, 40, 1e-9);
+  EXPECT_EQ(F.Cut->GetLayer(0), F.Home);
   EXPECT_EQ(ModelFileBytes(*F.M), Before);
 }
 
 TEST(MoveableObjectPlacement, AUsersPlacementIsUndoneByUndo) {
-  TTravellingFixture F;
+  TTravellingFixture F(false);
   TTavren& M = *F.M;
   // Compared with the model as a snapshot gives it back (reading adds what
   // a model built in code lacks); the fixture's pointers are gone after it.
@@ -336,6 +351,7 @@ TEST(MoveableObjectPlacement, AUsersPlacementIsUndoneByUndo) {
   Start->Delete();
   const auto Before = ModelFileBytes(M);
   TMavaLoadCase* C = LoadCaseListOf(&M)->LoadCase(0);
+  ASSERT_NE(C, nullptr);
   TMavaMoveableObjectList* Object = LoadCaseListOf(&M)->MoveableObject(0);
   C->PlaceMoveableObjectByUser(Object->Objects(0), Object->Positions(1), 255);
   ASSERT_NE(ModelFileBytes(M), Before);
