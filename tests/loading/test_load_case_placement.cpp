@@ -11,6 +11,7 @@
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaPlacedItemGeometry.h"
 #include "model/MavaEdit.h"
+#include "model/MavaProjectSettings.h"
 #include "model/TavrenUndo.h"
 #include "model/TavrenUnit.h"
 #include "support/CornerCompartment.h"
@@ -386,6 +387,34 @@ TEST(MoveableObjectPlacement, CalculationPreparationPlacesOnlyItemsWithoutLimits
   F.C->PlaceMoveableObjects();
   ExpectNearPoint(I->CentreOfGravity, {});
   EXPECT_FALSE(F.M->GetFileChanged());
+}
+
+TEST(MoveableObjectPlacement, ASecondCalculationPlacesNothingAgain) {
+  // A barge 100 x 20 floating at 5 m on one part as its whole load.
+  std::unique_ptr<TTavren> M = OpenBoxBarge(100, 20, 10);
+  M->ProjectSettings->SetWaterDensity(1.025);
+  TMavaLoadCaseList& L = *LoadCaseListOf(M.get());
+  L.Options.HeelAngles.UseRange = false;
+  L.Options.HeelAngles.SetValues({0, 10, 20});
+  TMavaLoadCase* C = L.AddLoadCase();
+  TMavaMoveableObjectList* Object = L.AddMoveableObject();
+  TMavaMoveableObjectPosition* P = Object->AddPosition();
+  P->Location = {50, 0, 6};
+  TMavaMoveableObject* X = Object->AddObject();
+  X->Weight = 1.025 * 100 * 20 * 5;
+  X->AftEnd = -1;
+  X->ForeEnd = 1;
+  TMavaLoadCaseItem* I = C->AddItem();
+  I->Position = X;
+  I->Preset = P;  // as a file leaves it: limits never set
+  ASSERT_TRUE(C->Calculate());
+  EXPECT_NEAR(I->AftLimit, 49, 1e-9);
+  EXPECT_NEAR(C->Solution.Results.front().Displacement, X->Weight, 1e-3 * X->Weight);
+  M->SetFileChanged(false);
+  const auto Before = ModelFileBytes(*M);
+  ASSERT_TRUE(C->Calculate());
+  EXPECT_FALSE(M->GetFileChanged());
+  EXPECT_EQ(ModelFileBytes(*M), Before);
 }
 
 // --- holds
