@@ -99,6 +99,7 @@ BENCHMARK(BM_ReportHTMLParse)->Unit(benchmark::kMillisecond);
 void BM_ReportHTMLParseAndMeasure(benchmark::State& State) {
   EnsureBenchGuiApplication();
   const std::string& text = ReportOf1MB();
+  std::size_t arenaBytes = 0;
   for (auto _ : State) {
     // A viewer of its own each time: its cache of word widths starts empty,
     // as it does for every report shown.
@@ -110,8 +111,11 @@ void BM_ReportHTMLParseAndMeasure(benchmark::State& State) {
     std::int32_t mn = 0, mx = 0, h = 0;
     if (viewer->Body) viewer->Body->MeasureBox(mn, mx, h);
     benchmark::DoNotOptimize(h);
+    arenaBytes = viewer->DocumentArena()->BlockBytes();
   }
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
+  // The memory the tree takes, besides what its nodes hold on the heap.
+  State.counters["arena MB"] = static_cast<double>(arenaBytes) / (1 << 20);
 }
 BENCHMARK(BM_ReportHTMLParseAndMeasure)->Unit(benchmark::kMillisecond);
 

@@ -47,23 +47,66 @@ std::string HTMLLowerASCII(std::string_view Text) {
 }
 
 TMavaHTMLobject::~TMavaHTMLobject() {
-  // Children go first, last child first and deepest first, without
-  // recursion on the stack: a hostile document may nest deeply before the
-  // parser stops it. The walk keeps only the path from here down to the
-  // node being freed, so freeing a wide tree makes no list of all its nodes
-  // (growing such a list freed large blocks, each of which made the
-  // allocator sort all small freed blocks again).
+  // Children go first, deepest first, without recursion on the stack: a
+  // hostile document may nest deeply before the parser stops it. The walk
+  // keeps only the path from here down to the node being freed, so freeing
+  // a wide tree makes no list of all its nodes. It runs front to back, the
+  // order in which the parser made the nodes and so the order in which
+  // they stand in the arena: the memory is read as one stream.
   if (Children.empty()) return;
-  std::vector<TMavaHTMLobject*> path{this};
+  struct TStep {
+    TMavaHTMLobject* Node;
+    std::size_t Next;
+  };
+  std::vector<TStep> path{{this, 0}};
   while (!path.empty()) {
-    TMavaHTMLobject* node = path.back();
-    if (!node->Children.empty()) {
-      path.push_back(node->Children.back().get());
+    TStep& step = path.back();
+    THTMLChildList& children = step.Node->Children;
+    if (step.Next < children.size()) {
+      TMavaHTMLobject* child = children[step.Next].get();
+      if (child && !child->Children.empty()) {
+        path.push_back({child, 0});
+      } else {
+        children[step.Next++].reset();
+      }
       continue;
     }
+    children.clear();  // all of them gone already
     path.pop_back();
-    if (!path.empty()) path.back()->Children.pop_back();  // node has no children left
+    if (!path.empty()) path.back().Node->Children[path.back().Next++].reset();
   }
+}
+
+namespace {
+// The arena a node came from stands in the 8 bytes before it.
+constexpr std::size_t kNodePrefix = 8;
+}  // namespace
+
+void* TMavaHTMLobject::operator new(std::size_t Bytes, TMavaHTMLArena* Arena) {
+  void* block = Arena ? Arena->Allocate(Bytes + kNodePrefix) : ::operator new(Bytes + kNodePrefix);
+  *static_cast<TMavaHTMLArena**>(block) = Arena;
+  return static_cast<char*>(block) + kNodePrefix;
+}
+
+void TMavaHTMLobject::operator delete(void* P, TMavaHTMLArena* Arena) noexcept {
+  // A constructor threw: the size is not known here, so the piece stays in
+  // the arena until it goes (the heap gets its block back).
+  if (!P) return;
+  if (Arena) Arena->Abandon();
+  else ::operator delete(static_cast<char*>(P) - kNodePrefix);
+}
+
+void TMavaHTMLobject::operator delete(void* P, std::size_t Bytes) noexcept {
+  if (!P) return;
+  void* block = static_cast<char*>(P) - kNodePrefix;
+  if (TMavaHTMLArena* arena = *static_cast<TMavaHTMLArena**>(block)) arena->Deallocate(block, Bytes + kNodePrefix);
+  else ::operator delete(block);
+}
+
+TMavaHTMLArena* TMavaHTMLobject::ArenaFor(TMavaHTMLobject* Parent) {
+  if (!Parent) return nullptr;
+  if (TMavaHTMLViewer* v = Parent->Viewer()) return v->DocumentArena();
+  return Parent->FArena;
 }
 
 void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) {
@@ -72,7 +115,7 @@ void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) 
   InlineStyle.reset();
   Parent = AParent;
   FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
-  Children.clear();
+  Children = THTMLChildList(THTMLArenaAllocator<std::unique_ptr<TMavaHTMLobject>>(FArena));
   Clear();
 }
 
@@ -133,6 +176,8 @@ TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
   if (CachedStyle) return CachedStyle;
   TMavaHTMLViewer* v = Viewer();
   if (!v || !v->StyleSheet) return nullptr;
+  const std::uint64_t stamp = v->StyleSheet->Stamp();
+  if (FNoStyleStamp == stamp) return nullptr;
   TMavaHTMLStyleElement* result = nullptr;
   const std::string name = StyleName();
   if (!name.empty()) result = v->StyleSheet->Find(name);
@@ -144,6 +189,7 @@ TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
     }
   }
   if (result) CachedStyle = result;
+  else FNoStyleStamp = stamp;
   return result;
 }
 
@@ -183,6 +229,7 @@ TMavaHTMLBookmark* TMavaHTMLobject::CreateBookmark() {
 
 void TMavaHTMLobject::AddAttribute(const std::string& Name, const std::string& Value) {
   Attributes.push_back({Name, Value});
+  FNoStyleStamp = 0;  // a class may find a style now
 }
 
 void TMavaHTMLobject::CollectImages(std::vector<TMavaHTMLobject*>& List) {
@@ -197,10 +244,11 @@ void TMavaHTMLobject::CollectByClass(const std::function<bool(const TMavaHTMLobj
 }
 
 void TMavaHTMLobject::Clear() {
-  std::vector<std::unique_ptr<TMavaHTMLobject>> old;
+  THTMLChildList old(Children.get_allocator());
   old.swap(Children);
   old.clear();
   Attributes.clear();
+  FNoStyleStamp = 0;
   Title.clear();
   InlineStyle.reset();
   Parsed = false;

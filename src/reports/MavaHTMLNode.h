@@ -10,6 +10,11 @@
 //
 // Nodes are made two-phase (MakeNode): the constructor stores the parent and
 // tag text, then the virtual Clear sets the class's defaults.
+//
+// A node made for a viewer lives in the viewer's arena (MavaHTMLArena.h), and
+// so do its child list and, for a text run, its word list. Nodes are still
+// owned through unique_ptr: deleting one gives its memory back to the arena
+// it came from (or to the heap, for a node made outside any viewer).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +25,7 @@
 
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaColorTypes.h"
+#include "reports/MavaHTMLArena.h"
 #include "reports/MavaHTMLHelpers.h"
 
 class TMavaHTMLViewer;
@@ -45,13 +51,22 @@ struct THTMLSaveSettings {
   std::shared_ptr<std::vector<std::string>> UsedImageNames = std::make_shared<std::vector<std::string>>();
 };
 
+class TMavaHTMLobject;
+using THTMLChildList =
+    std::vector<std::unique_ptr<TMavaHTMLobject>, THTMLArenaAllocator<std::unique_ptr<TMavaHTMLobject>>>;
+using THTMLWordList = std::vector<THTMLFormattedString, THTMLArenaAllocator<THTMLFormattedString>>;
+
 class TMavaHTMLobject {
 public:
   // Makes a node of class T: constructs it with its parent and tag text, then
-  // runs the virtual Clear.
+  // runs the virtual Clear. The node lives in the arena of the parent's
+  // viewer.
   template <class T>
   static std::unique_ptr<T> MakeNode(TMavaHTMLobject* AParent, std::string_view ATagName = {}) {
-    std::unique_ptr<T> node(new T());
+    static_assert(alignof(T) <= 8, "nodes are aligned to 8");
+    TMavaHTMLArena* arena = ArenaFor(AParent);
+    std::unique_ptr<T> node(new (arena) T());
+    node->FArena = arena;
     node->Init(AParent, ATagName);
     return node;
   }
@@ -59,9 +74,16 @@ public:
   TMavaHTMLobject(const TMavaHTMLobject&) = delete;
   TMavaHTMLobject& operator=(const TMavaHTMLobject&) = delete;
 
+  // Every node carries, in front of it, the arena it came from (nil: the
+  // heap), so that deleting it through any owner gives the memory back
+  // where it belongs.
+  static void* operator new(std::size_t Bytes, TMavaHTMLArena* Arena);
+  static void operator delete(void* P, TMavaHTMLArena* Arena) noexcept;
+  static void operator delete(void* P, std::size_t Bytes) noexcept;
+
   TMavaHTMLobject* Parent = nullptr;
   TMavaHTMLStyleElement* CachedStyle = nullptr;
-  std::vector<std::unique_ptr<TMavaHTMLobject>> Children;
+  THTMLChildList Children;
   THTMLParameterList Attributes;
   std::string Title;
   std::string TagText;
@@ -128,12 +150,22 @@ public:
   virtual bool IsLineBreak() const { return false; }
   const TMavaHTML_TEXT* AsTextRun() const { return const_cast<TMavaHTMLobject*>(this)->AsTextRun(); }
 
+  // The arena this node's lists come from (nil: the heap).
+  TMavaHTMLArena* Arena() const { return FArena; }
+
 protected:
   TMavaHTMLobject() = default;
   void Init(TMavaHTMLobject* AParent, std::string_view ATagName);
+  // The arena for a child of Parent: its viewer's, else its own.
+  static TMavaHTMLArena* ArenaFor(TMavaHTMLobject* Parent);
+  TMavaHTMLArena* FArena = nullptr;
   // The base's Parse without the Parsed check (elements that read their
   // attributes first call it through the base Parse).
   TMavaHTMLViewer* FViewer = nullptr;
+  // The stamp of the style sheet in which StyleElement last found nothing
+  // for this node (0: not asked), so that drawing and measuring do not
+  // search the sheet again for the many elements without a style.
+  std::uint64_t FNoStyleStamp = 0;
   // AcceptsText of the base, found from the tag name once (-1: not yet).
   mutable std::int8_t FAcceptsText = -1;
   friend class TMavaHTMLViewer;
@@ -605,7 +637,7 @@ using TFormattedLines = std::vector<TFormattedLine>;
 // folded inline elements are formatting marks on the words.
 class TMavaHTML_TEXT : public TMavaHTMLobject {
 public:
-  std::vector<THTMLFormattedString> Words;
+  THTMLWordList Words;
 
   std::string ClassTagName() const override { return "TEXT"; }
   TMavaHTML_TEXT* AsTextRun() override { return this; }

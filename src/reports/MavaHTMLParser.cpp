@@ -39,6 +39,9 @@ int OptionalKind(std::string_view Tag) {
   // Asked of every element: the short names are told apart before any
   // comparison.
   if (Tag.empty() || Tag.size() > 4) return -1;
+  // LI, COL, DD, LINK, P: most tags of a report (table cells and rows) start
+  // with another letter.
+  if (Tag[0] != 'L' && Tag[0] != 'C' && Tag[0] != 'D' && Tag[0] != 'P') return -1;
   const auto& kinds = OptionalEnds();
   for (std::size_t k = 0; k < kinds.size(); ++k)
     if (Tag == kinds[k].Tag) return static_cast<int>(k);
@@ -146,7 +149,7 @@ void AddTextRun(TMavaHTMLobject& Owner, TMavaHTMLViewer& V, std::int32_t From, s
 }
 
 // The line of the body on which the tag at Offset with Name stands.
-std::int32_t LineOfTag(const std::string& Text, std::int32_t Offset, const std::string& Name) {
+std::int32_t LineOfTag(const std::string& Text, std::int32_t Offset, std::string_view Name) {
   const std::size_t end = std::min(Text.size(), static_cast<std::size_t>(Offset) + Name.size() + 2);
   std::string_view s(Text.data(), end);
   const std::string lower = HTMLLowerASCII(s);
@@ -198,6 +201,14 @@ std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::in
   Out.resize(base + (close - from));
   char* r = Out.data() + base;
   std::size_t i = from;
+  // The name, up to the first blank, quote or equals sign, only changes
+  // case: most tags of a report ("/td", "tr") are nothing else.
+  for (; i < close; ++i) {
+    char c = Text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '=') break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    r[i - from] = c;
+  }
   for (; i < close; ++i) {
     char c = Text[i];
     // Tabs and line ends separate a tag's parts as blanks do: a tag written
@@ -387,7 +398,10 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
     std::unique_ptr<TMavaHTMLobject> made = MakeTagNode(v, start);
     TMavaHTMLobject* t = made.get();
     AddChild(std::move(made));
-    const std::string name = t->TagName();
+    // The node's name is the tag's (the factory makes every element from
+    // it), which the scan read once; a comment, whose class has another
+    // name, has no end tag and leaves below.
+    const std::string_view name = start.Name;
     const std::string endName = t->EndTagName();
 
     if (endName.empty() || start.SelfClosed) {
@@ -396,6 +410,7 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
       std::int32_t self = First;
       t->Parse(self, self, EndIsImplicit);
       t->Parsed = true;
+      MergeChildRuns(*t);
       if (First < Last && AcceptsText()) AddTextRun(*this, v, TagEnd(start), tag(First + 1).Offset);
       ++First;
       continue;
@@ -453,6 +468,7 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
               if (t->AcceptsText()) AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
             }
             cp->Parsed = true;
+            MergeChildRuns(*cp);
           } else if (t->AcceptsText()) {
             AddTextRun(*t, v, TagEnd(inner), tag(end).Offset);
           }
@@ -464,6 +480,10 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
       }
     }
 
+    // The element and all below it are complete: its runs merge now, while
+    // its nodes are at hand, rather than in a walk over the whole tree later
+    // (the same order: children before their parents).
+    MergeChildRuns(*t);
     if (end < Last && end != -1 && AcceptsText() && isExplicit) {
       AddTextRun(*this, v, TagEnd(tag(end)), tag(end + 1).Offset);
     } else if (end == -1) {
@@ -487,6 +507,9 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   // The picture list handed to LoadReport stays for this parse only.
   TReportPictures* pictures = Pictures;
   Clear();
+  // The old tree is gone (what was taken out of it keeps its arena alive):
+  // the new document gets blocks of its own.
+  ReleaseDocumentArena();
   Pictures = pictures;
   PictureIndex = -1;
   Source = std::string(Text);
@@ -515,7 +538,9 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   OptionalNext.clear();
   DocumentText = nullptr;
   Pictures = nullptr;
-  MergeTextRuns(*this);
+  // Every element merged its runs when its parse ended; the document's own
+  // children are left.
+  MergeChildRuns(*this);
 }
 
 namespace {
@@ -528,6 +553,10 @@ std::uint16_t EndMark(std::uint16_t Start) { return static_cast<std::uint16_t>(S
 
 void MergeTextRuns(TMavaHTMLobject& Node) {
   for (auto& c : Node.Children) MergeTextRuns(*c);
+  MergeChildRuns(Node);
+}
+
+void MergeChildRuns(TMavaHTMLobject& Node) {
   // An element that takes no text (a style block, a script) keeps its
   // inline elements: their text may not stand in it on its own.
   if (!Node.AcceptsText()) return;
@@ -554,7 +583,7 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
   // to it, bracketed by its marks. The children that stay are moved to the
   // front of the list in place (kept counts them); what is dropped goes
   // when its place is taken or the list is cut.
-  std::vector<std::unique_ptr<TMavaHTMLobject>>& children = Node.Children;
+  THTMLChildList& children = Node.Children;
   std::size_t kept = 0;
   for (std::size_t r = 0; r < children.size(); ++r) {
     std::unique_ptr<TMavaHTMLobject>& c = children[r];
@@ -573,12 +602,13 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
       // would bracket nothing, and each later merge would add them again.
       if (mark && givesRuns) {
         last->AppendMarks(mark);
-        std::vector<std::unique_ptr<TMavaHTMLobject>> stays;
-        for (auto& g : c->Children) {
-          if (TMavaHTML_TEXT* run = g->AsTextRun()) last->AppendRun(std::move(*run));  // dropped with g
-          else stays.push_back(std::move(g));
+        THTMLChildList& inner = c->Children;
+        std::size_t stays = 0;
+        for (std::size_t k = 0; k < inner.size(); ++k) {
+          if (TMavaHTML_TEXT* run = inner[k]->AsTextRun()) last->AppendRun(std::move(*run));  // dropped below
+          else if (stays++ != k) inner[stays - 1] = std::move(inner[k]);
         }
-        c->Children = std::move(stays);
+        inner.resize(stays);
         last->AppendMarks(EndMark(mark));
         if (c->Children.empty()) continue;
       }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "foundation/MavaBaseUnitText.h"
@@ -524,7 +525,13 @@ TMavaHTMLStyleSheet::TMavaHTMLStyleSheet(std::string_view AName) {
 
 TMavaHTMLStyleSheet::~TMavaHTMLStyleSheet() { Clear(); }
 
+void TMavaHTMLStyleSheet::Touch() {
+  static std::atomic<std::uint64_t> next{1};
+  FStamp = next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TMavaHTMLStyleSheet::Clear() {
+  Touch();
   Name.clear();
   BuiltIn = false;
   Pictures.clear();
@@ -550,6 +557,7 @@ void TMavaHTMLStyleSheet::Assign(const TMavaHTMLStyleSheet& Source) {
     copy->Assign(*e);
     FElements.push_back(std::move(copy));
   }
+  Touch();
 }
 
 TMavaHTMLStyleElement* TMavaHTMLStyleSheet::Find(std::string_view ElementName) const {
@@ -573,6 +581,7 @@ TMavaHTMLStyleElement* TMavaHTMLStyleSheet::FindClass(std::string_view ClassName
 }
 
 TMavaHTMLStyleElement* TMavaHTMLStyleSheet::AddStyle(std::string_view Selector, std::string_view CSSText) {
+  Touch();
   auto element = std::make_unique<TMavaHTMLStyleElement>(this);
   element->ParseStyle(Selector, CSSText);
   for (const auto& e : FElements)
@@ -585,6 +594,7 @@ TMavaHTMLStyleElement* TMavaHTMLStyleSheet::AddStyle(std::string_view Selector, 
 }
 
 void TMavaHTMLStyleSheet::Sort() {
+  Touch();
   // Byte-wise order of the names; equal names keep their order.
   std::stable_sort(FElements.begin(), FElements.end(),
                    [](const auto& a, const auto& b) { return a->Name.compare(b->Name) < 0; });
@@ -658,6 +668,7 @@ bool TMavaHTMLStyleSheet::LoadBinary(TMavaFileBuffer& B) {
       FElements.push_back(std::move(e));
     }
   }
+  Touch();
   if (B.ReadError) {
     Clear();
     return false;

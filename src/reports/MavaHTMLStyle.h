@@ -148,9 +148,16 @@ public:
   // The next picture of Pictures for a "background-image" declaration (moved
   // out of the list); nil when there is none.
   std::unique_ptr<TReportGraphic> TakeNextPicture();
+  // Differs between any two sheets and changes whenever the elements do
+  // (cleared, added, read, sorted), so that what was not found in a sheet
+  // is known not to be there while its stamp stays. (An element renamed in
+  // place needs Sort before Find in any case.)
+  std::uint64_t Stamp() const { return FStamp; }
 
 private:
+  void Touch();
   std::vector<std::unique_ptr<TMavaHTMLStyleElement>> FElements;
+  std::uint64_t FStamp = 0;
 };
 
 // Appends new sheets "Default", "Rounded Orange" and "Sakura"; the caller owns them.

@@ -43,6 +43,7 @@ void AppendEscaped(std::string& Out, const std::string& Text) {
 void TMavaHTML_TEXT::Clear() {
   TMavaHTMLobject::Clear();
   Words.clear();
+  if (Words.get_allocator().Arena != FArena) Words = THTMLWordList(THTMLArenaAllocator<THTMLFormattedString>(FArena));
 }
 
 void TMavaHTML_TEXT::AddText(std::string_view Text) { SplitIntoWords(Text, IsInPre()); }
@@ -242,7 +243,7 @@ namespace {
 // started after the first. Drawing keeps the words of each line; measuring
 // keeps only their widths, without copying a word.
 template <class TSink>
-void BreakRunLines(const std::vector<THTMLFormattedString>& Words, const std::vector<std::int32_t>& Widths,
+void BreakRunLines(const THTMLWordList& Words, const std::vector<std::int32_t>& Widths,
                    std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX, bool SkipSpaces,
                    bool Preformatted, TSink& Sink) {
   const std::int64_t full = static_cast<std::int64_t>(RightX) - LeftX;

@@ -28,6 +28,8 @@ TMavaHTMLViewer::~TMavaHTMLViewer() {
   EndPages();
   // The tree goes before the canvas and the style sheet it points into.
   Children.clear();
+  InlineStyle.reset();
+  ReleaseDocumentArena();
   FCanvas.reset();
   FScratchPainter.reset();
 }
@@ -50,6 +52,16 @@ void TMavaHTMLViewer::Clear() {
   Pictures = nullptr;
   PictureIndex = -1;
   ClearBookmarks();
+}
+
+TMavaHTMLArena* TMavaHTMLViewer::DocumentArena() {
+  if (!FDocumentArena) FDocumentArena = TMavaHTMLArena::Create();
+  return FDocumentArena;
+}
+
+void TMavaHTMLViewer::ReleaseDocumentArena() {
+  if (FDocumentArena) FDocumentArena->ReleaseOwner();
+  FDocumentArena = nullptr;
 }
 
 void TMavaHTMLViewer::ClearBookmarks() {
@@ -96,7 +108,7 @@ void TMavaHTMLViewer::WriteHTML(std::vector<std::string>& Lines, const THTMLSave
   for (auto& c : Children) c->WriteHTML(Lines, Options);
 }
 
-void TMavaHTMLViewer::EnsureCanvas() {
+void TMavaHTMLViewer::MakeCanvas() {
   if (FCanvas) return;
   if (!FScratchPainter) {
     FScratchImage = QImage(8, 8, QImage::Format_RGB32);
@@ -146,6 +158,14 @@ std::string TMavaHTMLViewer::FontKey() const {
   return key;
 }
 
+std::size_t TMavaHTMLViewer::TWordHash::operator()(std::string_view Text) const noexcept {
+  // FNV-1a: words are a few bytes, for which the standard string hash costs
+  // more than the comparison that follows it.
+  std::uint64_t h = 1469598103934665603ull;
+  for (const char c : Text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
   EnsureCanvas();
   if (Text.empty()) return 0;
@@ -159,10 +179,9 @@ std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
     FWidthFont = f;
     FFontWidths = &FWidths[FontKey()];
   }
-  const std::string key(Text);
-  if (auto it = FFontWidths->find(key); it != FFontWidths->end()) return it->second;
+  if (auto it = FFontWidths->find(Text); it != FFontWidths->end()) return it->second;
   const std::int32_t w = FCanvas->TextWidth(Text);
-  FFontWidths->emplace(key, w);
+  FFontWidths->emplace(std::string(Text), w);
   ++FCachedWidths;
   return w;
 }

@@ -105,6 +105,9 @@ public:
   void Clear() override;
   // Parses Source (the document as the parser knows it).
   void ParseDocument(std::string_view Text);
+  // Where the nodes of the current document live; every parse starts a new
+  // one, and the old one goes with the last of its nodes.
+  TMavaHTMLArena* DocumentArena();
   void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
 
   // Parser state, alive while ParseDocument runs.
@@ -314,7 +317,11 @@ protected:
   TMavaHTMLViewer() = default;
 
 private:
-  void EnsureCanvas();
+  // Asked at every measured word: the test stands here, the making apart.
+  void EnsureCanvas() {
+    if (!FCanvas) MakeCanvas();
+  }
+  void MakeCanvas();
   void UsePainter(QPainter* Painter);
   void OpenPageCanvas();
   void ClosePageCanvas();
@@ -343,15 +350,23 @@ private:
   std::unique_ptr<QPainter> FScratchPainter;
   std::unique_ptr<TMavaReportCanvas> FCanvas;
   // Widths per font (its key) and text; the current font's table is kept
-  // at hand while the font stays.
-  std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>> FWidths;
+  // at hand while the font stays. A word is looked up as it stands in its
+  // run, without a copy of it, by a hash for short texts.
+  struct TWordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view Text) const noexcept;
+  };
+  using TWidthTable = std::unordered_map<std::string, std::int32_t, TWordHash, std::equal_to<>>;
+  std::unordered_map<std::string, TWidthTable> FWidths;
   std::unordered_map<std::string, std::int32_t> FHeights;
   TMavaCanvasFont FHeightFont;
   std::int32_t FHeight = 0;
   bool FHeightKnown = false;
   std::size_t FCachedWidths = 0;
   TMavaCanvasFont FWidthFont;
-  std::unordered_map<std::string, std::int32_t>* FFontWidths = nullptr;
+  TWidthTable* FFontWidths = nullptr;
+  TMavaHTMLArena* FDocumentArena = nullptr;
+  void ReleaseDocumentArena();
 };
 
 // The tag scan and the tag texts (exposed for the tools and the tests). The
@@ -364,7 +379,10 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
 // UTF-8 text in code page 1252; every character outside it becomes a
 // numeric character reference.
 std::string HTMLTextToWin1252(std::string_view Utf8);
-// Folds the inline formatting elements and line breaks into text runs.
+// Folds the inline formatting elements and line breaks into text runs, in
+// the whole tree below Node (children before their parents) ...
 void MergeTextRuns(TMavaHTMLobject& Node);
+// ... or only among Node's children, whose own children are merged already.
+void MergeChildRuns(TMavaHTMLobject& Node);
 // The node made for a tag name (upper case) by the element factory.
 std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, std::string_view TagName);

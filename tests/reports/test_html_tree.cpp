@@ -273,3 +273,32 @@ TEST(HTMLNode, CrossingMarksAreWrittenClosedAndOpenedAgain) {
                 {"", fmBoldOff}};
   EXPECT_EQ(run->HTMLText(), "H<sub>2<i>a</i></sub><i>b</i>");
 }
+
+TEST(HTMLNode, StyleFoundOnceTheSheetHoldsIt) {
+  // Drawing and measuring remember that a sheet has no style for an
+  // element; the style added later, a sheet put in its place, or a class
+  // given afterwards is still found.
+  const auto viewer = ParsedTree("<html><body><span>x</span><tt>y</tt></body></html>", true);
+  TMavaHTMLobject* span = viewer->Body->Child(0);
+  TMavaHTMLobject* tt = viewer->Body->Child(1);
+  ASSERT_TRUE(span && tt);
+  EXPECT_EQ(span->StyleElement(), nullptr);
+  EXPECT_EQ(span->StyleElement(), nullptr);
+  viewer->StyleSheet->AddStyle("span", "color:#ff0000;");
+  viewer->StyleSheet->Sort();
+  ASSERT_NE(span->StyleElement(), nullptr);
+  EXPECT_EQ(span->StyleElement()->Name, "span");
+
+  EXPECT_EQ(tt->StyleElement(), nullptr);
+  viewer->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+  viewer->StyleSheet->AddStyle("tt", "font-weight:bold;");
+  viewer->StyleSheet->Sort();
+  ASSERT_NE(tt->StyleElement(), nullptr);
+  EXPECT_EQ(tt->StyleElement()->Name, "tt");
+
+  auto div = TMavaHTMLobject::MakeNode<TMavaHTML_DIV>(viewer.get());
+  EXPECT_EQ(div->StyleElement(), nullptr);
+  div->AddAttribute("CLASS", "OV_Table_Title");
+  ASSERT_NE(div->StyleElement(), nullptr);
+  EXPECT_EQ(div->StyleElement()->Name, ".ov_table_title");
+}

@@ -1,0 +1,64 @@
+#include "reports/MavaHTMLArena.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+TMavaHTMLArena* TMavaHTMLArena::Create() { return new TMavaHTMLArena(); }
+
+TMavaHTMLArena::~TMavaHTMLArena() {
+  for (char* b : FBlocks) ::operator delete(b);
+}
+
+void TMavaHTMLArena::NewBlock(std::size_t AtLeast) {
+  // Blocks grow from 16 kB (a small report, a test) to 1 MB, so that a
+  // large report takes few blocks and a small one little memory.
+  const std::size_t size = std::max(FNextBlock, AtLeast);
+  char* block = static_cast<char*>(::operator new(size));
+  FBlocks.push_back(block);
+  FBlockBytes += size;
+  FNext = block;
+  FEnd = block + size;
+  FNextBlock = std::min(FNextBlock * 2, kLastBlock);
+}
+
+void* TMavaHTMLArena::Allocate(std::size_t Bytes) {
+  if (Bytes > LargeBytes) {
+    void* p = ::operator new(Bytes);
+    ++FLive;
+    return p;
+  }
+  const std::size_t granules = std::max<std::size_t>(1, (Bytes + kGranule - 1) / kGranule);
+  if (TFreePiece* piece = FFree[granules]) {
+    FFree[granules] = piece->Next;
+    ++FLive;
+    return piece;
+  }
+  const std::size_t bytes = granules * kGranule;
+  if (static_cast<std::size_t>(FEnd - FNext) < bytes) NewBlock(bytes);
+  void* p = FNext;
+  FNext += bytes;
+  ++FLive;
+  return p;
+}
+
+void TMavaHTMLArena::Deallocate(void* P, std::size_t Bytes) noexcept {
+  if (!P) return;
+  if (Bytes > LargeBytes) {
+    ::operator delete(P);
+  } else {
+    const std::size_t granules = std::max<std::size_t>(1, (Bytes + kGranule - 1) / kGranule);
+    auto* piece = static_cast<TFreePiece*>(P);
+    piece->Next = FFree[granules];
+    FFree[granules] = piece;
+  }
+  if (--FLive == 0 && !FOwned) delete this;
+}
+
+void TMavaHTMLArena::Abandon() noexcept {
+  if (--FLive == 0 && !FOwned) delete this;
+}
+
+void TMavaHTMLArena::ReleaseOwner() noexcept {
+  FOwned = false;
+  if (FLive == 0) delete this;
+}

@@ -1,0 +1,49 @@
+// The memory of a parsed report: nodes, child lists and word lists live in
+// the document's arena. What matters is that no node is freed under its
+// owner and that a tree edited for a long time does not make the arena grow.
+// The sanitisers of the test build report a node freed too early (use after
+// free) and an arena that never goes (leak).
+#include <gtest/gtest.h>
+
+#include "reports/MavaHTMLNode.h"
+#include "reports/MavaHTMLViewer.h"
+
+TEST(HTMLArena, NodesTakenOutOutliveTheirDocument) {
+  auto viewer = TMavaHTMLViewer::Create();
+  viewer->ParseDocument("<html><body><p>kept <b>bold</b> words</p><table><tr><td>1.5</td></tr></table></body></html>");
+  ASSERT_TRUE(viewer->Body);
+  ASSERT_EQ(viewer->Body->ChildCount(), 2);
+  std::unique_ptr<TMavaHTMLobject> paragraph = viewer->Body->DeleteChild(0);
+  // A new document in the same viewer, then no viewer at all: the paragraph
+  // and its runs stay readable until their owner lets them go.
+  viewer->ParseDocument("<html><body><p>second</p></body></html>");
+  std::unique_ptr<TMavaHTMLobject> second = viewer->Body->DeleteChild(0);
+  viewer.reset();
+  // (A paragraph's plain text stands on lines of its own.)
+  EXPECT_EQ(paragraph->PlainText(), "\r\nkept bold words\r\n");
+  EXPECT_EQ(second->PlainText(), "\r\nsecond\r\n");
+  // A node of a gone document still takes children of another.
+  auto other = TMavaHTMLViewer::Create();
+  other->ParseDocument("<html><body><p>third</p></body></html>");
+  paragraph->AddChild(other->Body->DeleteChild(0));
+  other.reset();
+  EXPECT_EQ(paragraph->PlainText(), "\r\nkept bold words \r\nthird\r\n");
+}
+
+TEST(HTMLArena, FreedPiecesAreTakenAgain) {
+  auto viewer = TMavaHTMLViewer::Create();
+  viewer->ParseDocument("<html><body><p>x</p></body></html>");
+  TMavaHTMLArena* arena = viewer->DocumentArena();
+  const std::size_t blocks = arena->BlockBytes();
+  const std::size_t live = arena->LiveCount();
+  // Runs made and dropped many times over (as an editor of the tree would)
+  // take the same pieces again: the blocks do not grow.
+  for (int i = 0; i < 20000; ++i) {
+    auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(viewer->Body);
+    run->AddText("some words of a run");
+    viewer->Body->AddChild(std::move(run));
+    viewer->Body->DeleteChild(viewer->Body->ChildCount() - 1);
+  }
+  EXPECT_EQ(arena->BlockBytes(), blocks);
+  EXPECT_EQ(arena->LiveCount(), live);
+}
