@@ -41,7 +41,7 @@ double PlacedWeight(const TMavaLoadCaseItem& I) {
 // Calls Add (weight, point) for each weight an item puts in the ship. A
 // crane or A-frame item gives the records of its crane state: the gear's
 // own parts where its settings put them (when the gear's weight goes with
-// the condition rather than the lightship) and the load at the hook.
+// the condition rather than the lightship) and the load at the rope point.
 template <class F>
 void ForEachPart(const TMavaLoadCaseItem& I, F&& Add) {
   if (IsGear(I) && I.Crane()) {
