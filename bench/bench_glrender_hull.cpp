@@ -221,16 +221,24 @@ void BM_DragStep(benchmark::State& State) {
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 
-// The drawing buffers brought up to date after a step and uploaded (one
-// triangle and one line drawn from them, so the upload happens), finished.
-void PrepareAndUpload(THullModelScene& scene) {
+// The drawing buffers brought up to date after a step and uploaded,
+// finished. With Draw, one triangle and one line are drawn from them as
+// well (the first draw of a frame uploads): then the software renderer's
+// flush of that drawing in glFinish is timed too, which on this renderer
+// costs the drawing thread more than the upload itself.
+void PrepareAndUpload(THullModelScene& scene, bool Draw = false) {
   TMavaSubdivisionSurface& S = *scene.M->Surface;
   S.PrepareDrawing();
   scene.V.makeCurrent();
-  const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
   TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
-  scene.V.DrawBufferedTriangles(cache.Faces, std::span(&triangle, 1), false, false);
-  scene.V.DrawBufferedLines(cache.Lines, std::span(&line, 1), false);
+  if (Draw) {
+    const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
+    scene.V.DrawBufferedTriangles(cache.Faces, std::span(&triangle, 1), false, false);
+    scene.V.DrawBufferedLines(cache.Lines, std::span(&line, 1), false);
+  } else {
+    scene.V.UploadBuffers(cache.Faces);
+    scene.V.UploadBuffers(cache.Lines);
+  }
   glFinish();
   scene.V.doneCurrent();
 }
@@ -261,6 +269,7 @@ BENCHMARK(BM_DragStepWithBufferUpdate)->Unit(benchmark::kMillisecond);
 // update and then a step without: both meet the same machine load, and
 // the median of the per-iteration ratios is the figure to read (thread CPU
 // time, as above: the renderer's own threads are not counted on either side).
+// Argument 1 draws a triangle and a line after the upload (PrepareAndUpload).
 void BM_DragStepRatioInTurn(benchmark::State& State) {
   THullModelScene scene;
   if (!scene.Ready) {
@@ -271,17 +280,24 @@ void BM_DragStepRatioInTurn(benchmark::State& State) {
   TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
+  // The first moves record the replay and replay in full; the steps timed
+  // are the local ones a drag makes.
+  for (int i = 0; i < 3; ++i) {
+    p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
+    PrepareAndUpload(scene);
+  }
+  const bool draw = State.range(0) != 0;
   InTurn(
       State,
       [&] {
         p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
-        PrepareAndUpload(scene);
+        PrepareAndUpload(scene, draw);
       },
       [&] {
         p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
         S.Rebuild();
       });
 }
-BENCHMARK(BM_DragStepRatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_DragStepRatioInTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

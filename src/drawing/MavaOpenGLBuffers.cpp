@@ -1,6 +1,7 @@
 #include "drawing/MavaOpenGLBuffers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 void AppendIndexRange(std::vector<TMavaGLIndexRange>& Ranges, TMavaGLIndexRange R) {
@@ -16,11 +17,18 @@ void TMavaGLBufferedMesh::Changed() {
   IndicesDirty_ = ColoursDirty_ = true;
   DirtyFrom_ = 0;
   DirtyTo_ = Vertices.size();
+  WholeSpan_ = true;
 }
 
 void TMavaGLBufferedMesh::VerticesChanged(std::size_t From, std::size_t To) {
   To = std::min(To, Vertices.size());
   if (From >= To) return;
+  const std::size_t words = (Vertices.size() + 63) / 64;
+  if (DirtyBits_.size() != words) {
+    // Marks kept for another vertex count say nothing about these.
+    if (DirtyFrom_ < DirtyTo_) WholeSpan_ = true;
+    DirtyBits_.assign(words, 0);
+  }
   if (DirtyFrom_ >= DirtyTo_) {
     DirtyFrom_ = From;
     DirtyTo_ = To;
@@ -28,6 +36,66 @@ void TMavaGLBufferedMesh::VerticesChanged(std::size_t From, std::size_t To) {
     DirtyFrom_ = std::min(DirtyFrom_, From);
     DirtyTo_ = std::max(DirtyTo_, To);
   }
+  if (WholeSpan_) return;
+  if (To - From == 1) {
+    DirtyBits_[From / 64] |= std::uint64_t(1) << (From % 64);
+    return;
+  }
+  for (std::size_t i = From; i < To;) {
+    const std::size_t bit = i % 64, n = std::min<std::size_t>(64 - bit, To - i);
+    const std::uint64_t mask = n == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << n) - 1) << bit;
+    DirtyBits_[i / 64] |= mask;
+    i += n;
+  }
+}
+
+std::vector<TMavaGLVertexRun> TMavaGLBufferedMesh::DirtyRuns(std::size_t Gap) const {
+  std::vector<TMavaGLVertexRun> runs;
+  const std::size_t to = std::min(DirtyTo_, Vertices.size());
+  if (DirtyFrom_ >= to) return runs;
+  if (WholeSpan_ || DirtyBits_.size() != (Vertices.size() + 63) / 64) {
+    runs.push_back({DirtyFrom_, to});
+    return runs;
+  }
+  // Runs of set bits, word by word.
+  std::size_t i = DirtyFrom_;
+  while (i < to) {
+    const std::uint64_t word = DirtyBits_[i / 64] >> (i % 64);
+    if (word == 0) {
+      i = (i / 64 + 1) * 64;
+      continue;
+    }
+    i += static_cast<std::size_t>(std::countr_zero(word));
+    if (i >= to) break;
+    std::size_t end = i;
+    for (;;) {
+      const std::uint64_t ones = ~(DirtyBits_[end / 64] >> (end % 64));
+      const std::size_t left = 64 - end % 64;
+      const std::size_t n = ones == 0 ? left : std::min<std::size_t>(static_cast<std::size_t>(std::countr_zero(ones)), left);
+      end += n;
+      if (n < left || end >= to) break;
+    }
+    end = std::min(end, to);
+    if (!runs.empty() && i - runs.back().To <= Gap)
+      runs.back().To = end;
+    else
+      runs.push_back({i, end});
+    i = end;
+  }
+  return runs;
+}
+
+void TMavaGLBufferedMesh::TakeUpload() {
+  IndicesDirty_ = ColoursDirty_ = false;
+  if (!WholeSpan_ && DirtyFrom_ < DirtyTo_ && DirtyBits_.size() == (Vertices.size() + 63) / 64) {
+    const std::size_t last = std::min((DirtyTo_ + 63) / 64, DirtyBits_.size());
+    std::fill(DirtyBits_.begin() + static_cast<std::ptrdiff_t>(DirtyFrom_ / 64),
+              DirtyBits_.begin() + static_cast<std::ptrdiff_t>(last), 0);
+  } else if (WholeSpan_ || DirtyFrom_ < DirtyTo_) {
+    std::fill(DirtyBits_.begin(), DirtyBits_.end(), 0);
+  }
+  WholeSpan_ = false;
+  DirtyFrom_ = DirtyTo_ = 0;
 }
 
 bool TMavaGLBufferedMesh::UpdateVertices(TMavaOpenGLVertices&& Next) {

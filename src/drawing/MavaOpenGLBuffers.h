@@ -22,6 +22,12 @@ struct TMavaGLIndexRange {
 // faces drawn alike that lie next to each other in the lists cost one range.
 void AppendIndexRange(std::vector<TMavaGLIndexRange>& Ranges, TMavaGLIndexRange R);
 
+// A run of vertices: From .. To - 1.
+struct TMavaGLVertexRun {
+  std::size_t From = 0;
+  std::size_t To = 0;
+};
+
 class TMavaGLBufferedMesh {
 public:
   TMavaOpenGLVertices Vertices;
@@ -44,13 +50,16 @@ public:
   // What the next upload must send; the viewport calls TakeUpload after it.
   bool IndicesDirty() const { return IndicesDirty_; }
   bool ColoursDirty() const { return ColoursDirty_; }
+  // The first and one past the last vertex changed.
   std::size_t DirtyFrom() const { return DirtyFrom_; }
   std::size_t DirtyTo() const { return DirtyTo_; }
+  // The changed vertices as runs in order, runs that lie at most Gap
+  // vertices apart joined (so that a few scattered vertices cost a few
+  // short uploads, and close ones one). Everything from DirtyFrom to
+  // DirtyTo after Changed or a change of the vertex count.
+  std::vector<TMavaGLVertexRun> DirtyRuns(std::size_t Gap) const;
   bool NeedsUpload() const { return IndicesDirty_ || ColoursDirty_ || DirtyFrom_ < DirtyTo_; }
-  void TakeUpload() {
-    IndicesDirty_ = ColoursDirty_ = false;
-    DirtyFrom_ = DirtyTo_ = 0;
-  }
+  void TakeUpload();
   // Whether every index names a vertex: checked once per change of the
   // indices (the viewport asks it when it uploads them).
   bool IndicesInRange() const;
@@ -61,4 +70,9 @@ public:
 private:
   bool IndicesDirty_ = true, ColoursDirty_ = true;
   std::size_t DirtyFrom_ = 0, DirtyTo_ = 0;
+  // One bit per vertex marked by VerticesChanged (only the words from
+  // DirtyFrom to DirtyTo are ever set); WholeSpan_ when the bits do not
+  // tell (Changed, or marks made before the vertex count changed).
+  std::vector<std::uint64_t> DirtyBits_;
+  bool WholeSpan_ = false;
 };

@@ -39,6 +39,7 @@
 class QImage;
 class TMavaFileBuffer;
 class TReportLines;
+class TReportPictures;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
@@ -585,6 +586,26 @@ public:
   // The model's move and scale reach the items with their own place
   // (MoveItems, ScaleItems): every point load, general cargo and crane load.
   void MoveItems(const T3DCoordinate& Offset);
+
+  // --- the report of the condition (MavaLoadCaseReport.cpp,
+  // MavaLoadCaseWeightsTable.cpp). Every user text is escaped.
+  // The chapters of the preferences' list in their order; the hydrostatic
+  // calculation's heel and trim and the project's water density are as
+  // before afterwards. An uncalculated condition writes nothing; one with no
+  // floating position says so in one line. Pictures may be nil (no pictures).
+  void WriteReport(TReportLines& Lines, TReportPictures* Pictures, std::int32_t Level);
+  // The value of a quick-solution quantity for a calculated condition, in
+  // the project's units as the particulars print it, and its unit text.
+  // False for an ordinal out of range or a radius of gyration while the
+  // project does not calculate them. Radii: the condition's, when computed.
+  bool QuickSolutionValue(int Ordinal, const T3DCoordinate& Radii, std::string& Value, std::string& Unit) const;
+  void ReportHydrostatics(TReportLines& Lines);
+  void ReportSummary(TReportLines& Lines);
+  void ReportRightingLevers(TReportLines& Lines);
+  // The weights table: every item under its weight group, group totals,
+  // the lightship's parts, the totals and the free-surface footnotes.
+  // LightshipExtra: the items the lightship holds beyond its filter.
+  void ReportCondition(TReportLines& Lines, const std::vector<TMavaLoadCaseItem*>& LightshipExtra);
 
   // --- IMavaMoveableLoadCase
   std::vector<TPlacedItem> PlacedItems() const override;

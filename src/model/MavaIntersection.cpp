@@ -92,26 +92,21 @@ public:
     bool Jump;
   };
 
-  void Read(TMavaSpline& Curve, TMavaPlaneType PT, const T3DPlane& Water) {
-    N = Curve.GetNumberOfPoints();
-    T = &Curve.PointParameters();
-    Pieces.resize(N > 1 ? (std::size_t)N - 1 : 0);
-    for (std::int32_t hi = 1; hi < N; ++hi) {
-      TPiece& P = Pieces[(std::size_t)hi - 1];
-      T3DCoordinate C[4];
-      P.Jump = !Curve.PieceCoefficients(hi, C);
-      if (P.Jump) {
-        C[0] = Curve.GetPoint(hi);
-        C[1] = C[2] = C[3] = T3DCoordinate{};
-      }
-      for (int k = 0; k < 4; ++k) {
-        const T2DCoordinate Q = Project(C[k], PT);
-        P.U[k] = Q.X;
-        P.V[k] = Q.Y;
-        P.D[k] = Water.A * C[k].X + Water.B * C[k].Y + Water.C * C[k].Z + (k == 0 ? Water.D : 0.0);
-      }
+  // Reads the pieces, and with them each point's projection (the outline
+  // the containment test reads) and water-plane value, in one pass: a
+  // piece's constant term is its first point, so only the last point and
+  // the points before a jump are asked of the curve.
+  void Read(TMavaSpline& Curve, TMavaPlaneType PT, const T3DPlane& Water, TMava2DCoordinateArray& Outline) {
+    switch (PT) {
+      case PtXY: ReadAs<PtXY>(Curve, Water, Outline); break;
+      case PtXZ: ReadAs<PtXZ>(Curve, Water, Outline); break;
+      case PtYZ: ReadAs<PtYZ>(Curve, Water, Outline); break;
+      default: ReadAs<PtFree>(Curve, Water, Outline); break;
     }
   }
+
+  // The water plane's value at point I, as SignedDistance gives it.
+  double PointDistance(std::int32_t I) const { return PointD[(std::size_t)I]; }
 
   std::int32_t Count() const { return N; }
   double Knot(std::int32_t i) const { return (*T)[(std::size_t)i]; }
@@ -143,9 +138,51 @@ public:
   }
 
 private:
+  template <TMavaPlaneType PT>
+  void ReadAs(TMavaSpline& Curve, const T3DPlane& Water, TMava2DCoordinateArray& Outline) {
+    N = Curve.GetNumberOfPoints();
+    T = N > 1 ? &Curve.PointParameters() : nullptr;
+    // The arrays only grow: they are kept from curve to curve and call to
+    // call (made anew, each piece was zeroed before it was written).
+    if (Pieces.size() + 1 < (std::size_t)std::max(N, 1)) Pieces.resize((std::size_t)N - 1);
+    if (PointD.size() < (std::size_t)std::max(N, 0)) PointD.resize((std::size_t)N);
+    Outline.resize((std::size_t)std::max(N, 0));
+    auto distance = [&Water](const T3DCoordinate& P) {
+      return Water.A * P.X + Water.B * P.Y + Water.C * P.Z + Water.D;
+    };
+    for (std::int32_t hi = 1; hi < N; ++hi) {
+      TPiece& P = Pieces[(std::size_t)hi - 1];
+      T3DCoordinate C[4];
+      P.Jump = !Curve.PieceCoefficients(hi, C);
+      if (P.Jump) {
+        const T3DCoordinate Start = Curve.GetPoint(hi - 1);
+        PointD[(std::size_t)hi - 1] = distance(Start);
+        Outline[(std::size_t)hi - 1] = Project(Start, PT);
+        C[0] = Curve.GetPoint(hi);
+        C[1] = C[2] = C[3] = T3DCoordinate{};
+      }
+      for (int k = 0; k < 4; ++k) {
+        const T2DCoordinate Q = Project(C[k], PT);
+        P.U[k] = Q.X;
+        P.V[k] = Q.Y;
+        P.D[k] = Water.A * C[k].X + Water.B * C[k].Y + Water.C * C[k].Z + (k == 0 ? Water.D : 0.0);
+      }
+      if (!P.Jump) {
+        PointD[(std::size_t)hi - 1] = P.D[0];
+        Outline[(std::size_t)hi - 1] = {P.U[0], P.V[0]};
+      }
+    }
+    if (N > 0) {
+      const T3DCoordinate Last = Curve.GetPoint(N - 1);
+      PointD[(std::size_t)N - 1] = distance(Last);
+      Outline[(std::size_t)N - 1] = Project(Last, PT);
+    }
+  }
+
   std::int32_t N = 0;
   const TFloatArray* T = nullptr;
   std::vector<TPiece> Pieces;
+  std::vector<double> PointD;
 };
 
 // The parameters where the curve crosses the water plane: between two
@@ -154,10 +191,10 @@ private:
 // parameter's last bit, and a point within 1e-6 of the plane counts as a
 // crossing itself. (The plane search of the curve stops within 1e-5 of the
 // plane, which would cut the area short by that much times the width.)
-void WaterCrossings(const TMavaSpline& Curve, const TCurvePieces& C, const T3DPlane& Water, TFloatArray& Out) {
+void WaterCrossings(const TCurvePieces& C, TFloatArray& Out) {
   const std::int32_t n = C.Count();
   if (n < 2) return;
-  double F0 = SignedDistance(Curve.GetPoint(0), Water);
+  double F0 = C.PointDistance(0);
   for (std::int32_t i = 0; i + 1 < n; ++i) {
     const double T0 = C.Knot(i), T1 = C.Knot(i + 1);
     const TCurvePieces::TPiece& P = C.Piece(i + 1);
@@ -176,7 +213,7 @@ void WaterCrossings(const TMavaSpline& Curve, const TCurvePieces& C, const T3DPl
       }
       return 0.5 * (Lo + Hi);
     };
-    const double F1 = SignedDistance(Curve.GetPoint(i + 1), Water);
+    const double F1 = C.PointDistance(i + 1);
     if (std::fabs(F0) < 1e-6) Out.push_back(T0);
     const double TM = 0.5 * (T0 + T1);
     const double FM = F(TM);
@@ -706,7 +743,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
     const bool IsWaterline = IntersectionType == FiWaterline;
     std::vector<TAreaRecord> Records(Items.size());
     TFloatArray Params;
-    TCurvePieces Pieces;
+    static thread_local TCurvePieces Pieces;
     // The girth only thickens the area by the shell: without a thickness it is not summed.
     const double ShellThickness = Owner->ProjectSettings->MeanShellThickness();
     const bool WithGirth = ShellThickness != 0.0;
@@ -718,8 +755,7 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
       // points lie inside the other's polygon of points, which lies inside
       // that box, so the box only spares the polygon test.
       const std::int32_t NPoints = C.GetNumberOfPoints();
-      R.Outline.reserve((std::size_t)NPoints);
-      for (std::int32_t i = 0; i < NPoints; ++i) R.Outline.push_back(TCurvePieces::Project(C.GetPoint(i), PT));
+      Pieces.Read(C, PT, WaterPlane, R.Outline);
       if (!R.Outline.empty()) {
         R.BoxMin = R.BoxMax = R.Outline.front();
         for (const T2DCoordinate& Q : R.Outline) {
@@ -728,14 +764,13 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
         }
       }
       if (NPoints < 2) continue;
-      Pieces.Read(C, PT, WaterPlane);
 
       // The pieces between the ends, the water crossings and the knuckles:
       // a piece below the water is integrated along the spline's own cubics
       // (AddSplinePiece), a piece above it is replaced by the chord along
       // the water between its ends.
       Params.assign({0.0, 1.0});
-      if (!IsWaterline) WaterCrossings(C, Pieces, WaterPlane, Params);
+      if (!IsWaterline) WaterCrossings(Pieces, Params);
       for (std::int32_t i = 1; i + 1 < NPoints; ++i)
         if (C.FGetKnuckle(i)) Params.push_back(Pieces.Knot(i));
       int Count = (int)Params.size();

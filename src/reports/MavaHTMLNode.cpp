@@ -173,11 +173,10 @@ std::string TMavaHTMLobject::PlainText() const {
 }
 
 TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
-  if (CachedStyle) return CachedStyle;
   TMavaHTMLViewer* v = Viewer();
   if (!v || !v->StyleSheet) return nullptr;
   const std::uint64_t stamp = v->StyleSheet->Stamp();
-  if (FNoStyleStamp == stamp) return nullptr;
+  if (FStyleStamp == stamp) return CachedStyle;
   TMavaHTMLStyleElement* result = nullptr;
   const std::string name = StyleName();
   if (!name.empty()) result = v->StyleSheet->Find(name);
@@ -188,8 +187,8 @@ TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
       break;
     }
   }
-  if (result) CachedStyle = result;
-  else FNoStyleStamp = stamp;
+  CachedStyle = result;
+  FStyleStamp = stamp;
   return result;
 }
 
@@ -229,7 +228,7 @@ TMavaHTMLBookmark* TMavaHTMLobject::CreateBookmark() {
 
 void TMavaHTMLobject::AddAttribute(const std::string& Name, const std::string& Value) {
   Attributes.push_back({Name, Value});
-  FNoStyleStamp = 0;  // a class may find a style now
+  FStyleStamp = 0;  // a class may find a style now
 }
 
 void TMavaHTMLobject::CollectImages(std::vector<TMavaHTMLobject*>& List) {
@@ -248,7 +247,7 @@ void TMavaHTMLobject::Clear() {
   old.swap(Children);
   old.clear();
   Attributes.clear();
-  FNoStyleStamp = 0;
+  FStyleStamp = 0;
   Title.clear();
   InlineStyle.reset();
   Parsed = false;

@@ -162,10 +162,12 @@ protected:
   // The base's Parse without the Parsed check (elements that read their
   // attributes first call it through the base Parse).
   TMavaHTMLViewer* FViewer = nullptr;
-  // The stamp of the style sheet in which StyleElement last found nothing
-  // for this node (0: not asked), so that drawing and measuring do not
-  // search the sheet again for the many elements without a style.
-  std::uint64_t FNoStyleStamp = 0;
+  // The stamp of the style sheet in which StyleElement last looked for this
+  // node (0: not asked), so that drawing and measuring do not search the
+  // sheet again; CachedStyle (nil: nothing found) holds only while the
+  // viewer's sheet still has this stamp, since a cleared, edited or
+  // replaced sheet frees the element it points to.
+  std::uint64_t FStyleStamp = 0;
   // AcceptsText of the base, found from the tag name once (-1: not yet).
   mutable std::int8_t FAcceptsText = -1;
   friend class TMavaHTMLViewer;

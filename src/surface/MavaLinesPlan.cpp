@@ -46,20 +46,19 @@ struct TFlatControl {
   std::int32_t FirstFace, EndFace;
 };
 
-// Segment lists by a dense key (an edge record, a point number), kept
-// between planes: a key's list is valid while its stamp is the current one.
+// Segment lists by a key (an edge record, a point number) for one plane's
+// chaining: a small open-addressed table sized to the plane's segments, so
+// the lookups stay in the cache (arrays over every edge of the hull made
+// each lookup a miss). A key's segments come back in the order they were
+// added. The storage is kept from plane to plane.
 class TKeyLists {
 public:
-  void Begin(std::size_t Keys) {
-    if (Stamp.size() < Keys) {
-      Stamp.resize(Keys, 0);
-      Head.resize(Keys);
-      Tail.resize(Keys);
-    }
-    if (++Current == 0) {
-      std::fill(Stamp.begin(), Stamp.end(), 0u);
-      Current = 1;
-    }
+  void Begin(std::size_t Entries) {
+    // At least twice the keys there can be: a probe always ends.
+    std::size_t size = 16;
+    Shift = 28;
+    while (size < 2 * Entries) size *= 2, --Shift;
+    Slots.assign(size, TSlot{});
     Next.clear();
     Item.clear();
   }
@@ -69,24 +68,34 @@ public:
     const auto entry = static_cast<std::int32_t>(Item.size());
     Item.push_back(Segment);
     Next.push_back(-1);
-    if (Stamp[Key] != Current) {
-      Stamp[Key] = Current;
-      Head[Key] = entry;
+    TSlot& slot = Find(Key);
+    if (slot.Key != Key) {
+      slot = {Key, entry, entry};
     } else {
-      Next[Tail[Key]] = entry;
+      Next[slot.Tail] = entry;
+      slot.Tail = entry;
     }
-    Tail[Key] = entry;
   }
   template <class F>
-  void ForEach(std::int32_t Key, F&& Visit) const {
-    if (Stamp[Key] != Current) return;
-    for (std::int32_t e = Head[Key]; e >= 0; e = Next[e]) Visit(Item[e]);
+  void ForEach(std::int32_t Key, F&& Visit) {
+    const TSlot& slot = Find(Key);
+    if (slot.Key != Key) return;
+    for (std::int32_t e = slot.Head; e >= 0; e = Next[e]) Visit(Item[e]);
   }
 
 private:
-  std::vector<std::uint32_t> Stamp;
-  std::vector<std::int32_t> Head, Tail, Next, Item;
-  std::uint32_t Current = 0;
+  struct TSlot {
+    std::int32_t Key = -1, Head = -1, Tail = -1;
+  };
+  // The key's slot, or the empty one where it would go (keys are never negative).
+  TSlot& Find(std::int32_t Key) {
+    std::size_t at = (static_cast<std::uint32_t>(Key) * 0x9E3779B1u) >> Shift;
+    while (Slots[at].Key != Key && Slots[at].Key >= 0) at = (at + 1) & (Slots.size() - 1);
+    return Slots[at];
+  }
+  std::vector<TSlot> Slots;
+  std::vector<std::int32_t> Next, Item;
+  int Shift = 28;
 };
 
 }  // namespace
@@ -105,9 +114,16 @@ public:
   // worth of numbers per face to see which planes may reach it, and forms
   // the corners' heights only for the faces it walks.
   std::vector<T3DCoordinate> FaceMin, FaceMax;
+  // The boxes' x ranges side by side: a station family scans every face of
+  // the control faces it meets, and reads only these.
+  struct TRange {
+    double Lo, Hi;
+  };
+  std::vector<TRange> FaceX;
   void FaceBoxes(std::size_t FirstFace) {
     FaceMin.resize(Faces.size());
     FaceMax.resize(Faces.size());
+    FaceX.resize(Faces.size());
     for (std::size_t f = FirstFace; f < Faces.size(); ++f) {
       T3DCoordinate lo{}, hi{};
       for (std::int32_t c = FaceStart[f]; c < FaceStart[f + 1]; ++c) {
@@ -116,6 +132,7 @@ public:
       }
       FaceMin[f] = lo;
       FaceMax[f] = hi;
+      FaceX[f] = {lo.X, hi.X};
     }
   }
 
@@ -516,8 +533,8 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
         if (AlongX) {
           // A station's normal: the range is the box's x range (the other
           // terms of BoxHeights are zeros).
-          flo = Hull.FaceMin[f].X;
-          fhi = Hull.FaceMax[f].X;
+          flo = Hull.FaceX[f].Lo;
+          fhi = Hull.FaceX[f].Hi;
         } else {
           BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
         }
@@ -587,9 +604,12 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
 
   std::vector<std::unique_ptr<TMavaSpline>> Added;
   if (Count > 0) {
-    ByEdge.Begin(Hull.EdgeRecords.size() + 1);
-    AlongEdgeByPoint.Begin(static_cast<std::size_t>(Hull.PointCount()) + 1);
+    // Each segment names at most two keys in either list.
+    ByEdge.Begin(2 * static_cast<std::size_t>(Count));
     bool AlongEdges = false;  // most sections have no segment lying along an edge
+    for (std::int32_t i = 0; i < Count && !AlongEdges; ++i) AlongEdges = Segments[i].Start.Edge == Segments[i].End.Edge;
+    if (AlongEdges) AlongEdgeByPoint.Begin(2 * static_cast<std::size_t>(Count));
+    AlongEdges = false;
     for (std::int32_t i = 0; i < Count; ++i) {
       const std::int32_t e0 = Segments[i].Start.Edge, e1 = Segments[i].End.Edge;
       ByEdge.Add(e0, i);

@@ -11,11 +11,16 @@
 // frame draws them with a few calls per layer, the mirror half from the
 // same buffers.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaClipBox.h"
@@ -321,6 +326,74 @@ std::uint32_t CurvatureColour(TMavaViewportMode Mode, double Value, double Minim
   return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16;
 }
 
+// The sum of unit corner normals that TMavasubdivisionPoint::GetNormal makes
+// for a point at P on faces of three or four corners: Pairs holds, per
+// face, the places of the neighbours before and after it. With SSE2 two
+// triangles go at a time, each lane doing what TriangleNormal does, in
+// the same order, so the bits are the same.
+T3DCoordinate CornerNormalSum(const T3DCoordinate& P, TMavasubdivisionPoint* const* All, const std::uint32_t* Pairs,
+                              std::uint32_t Count) {
+  T3DCoordinate sum{};
+  std::uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128d px = _mm_set1_pd(P.X), py = _mm_set1_pd(P.Y), pz = _mm_set1_pd(P.Z);
+  const __m128d least = _mm_set1_pd(1e-6);
+  for (; k + 1 < Count; k += 2) {
+    const T3DCoordinate &a1 = All[Pairs[2 * k]]->Coordinate, &a3 = All[Pairs[2 * k + 1]]->Coordinate;
+    const T3DCoordinate &b1 = All[Pairs[2 * k + 2]]->Coordinate, &b3 = All[Pairs[2 * k + 3]]->Coordinate;
+    const __m128d x1 = _mm_set_pd(b1.X, a1.X), y1 = _mm_set_pd(b1.Y, a1.Y), z1 = _mm_set_pd(b1.Z, a1.Z);
+    const __m128d ux = _mm_sub_pd(px, x1), uy = _mm_sub_pd(py, y1), uz = _mm_sub_pd(pz, z1);
+    const __m128d vx = _mm_sub_pd(_mm_set_pd(b3.X, a3.X), x1), vy = _mm_sub_pd(_mm_set_pd(b3.Y, a3.Y), y1),
+                  vz = _mm_sub_pd(_mm_set_pd(b3.Z, a3.Z), z1);
+    const __m128d nx = _mm_sub_pd(_mm_mul_pd(uy, vz), _mm_mul_pd(uz, vy));
+    const __m128d ny = _mm_sub_pd(_mm_mul_pd(uz, vx), _mm_mul_pd(ux, vz));
+    const __m128d nz = _mm_sub_pd(_mm_mul_pd(ux, vy), _mm_mul_pd(uy, vx));
+    __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
+    l = _mm_max_pd(least, l);  // the second operand wins on a NaN, as the scalar test keeps it
+    const __m128d tx = _mm_div_pd(nx, l), ty = _mm_div_pd(ny, l), tz = _mm_div_pd(nz, l);
+    sum.X += _mm_cvtsd_f64(tx);
+    sum.Y += _mm_cvtsd_f64(ty);
+    sum.Z += _mm_cvtsd_f64(tz);
+    sum.X += _mm_cvtsd_f64(_mm_unpackhi_pd(tx, tx));
+    sum.Y += _mm_cvtsd_f64(_mm_unpackhi_pd(ty, ty));
+    sum.Z += _mm_cvtsd_f64(_mm_unpackhi_pd(tz, tz));
+  }
+#endif
+  for (; k < Count; ++k)
+    AddCoordinate(sum, TriangleNormal(All[Pairs[2 * k]]->Coordinate, P, All[Pairs[2 * k + 1]]->Coordinate));
+  return sum;
+}
+
+// Puts the places (each once, below Count) in ascending order and drops
+// those outside 0 .. Count - 1. A drag step lists about a thousand of some
+// 130,000 refined points in a few dozen clusters: a bit per place and one
+// pass over the words between the first and the last costs a fraction of a
+// comparison sort.
+void SortPlaces(std::vector<std::int32_t>& Places, std::size_t Count) {
+  if (Places.size() < 256) {
+    std::sort(Places.begin(), Places.end());
+    while (!Places.empty() && static_cast<std::size_t>(Places.back()) >= Count) Places.pop_back();
+    return;
+  }
+  static thread_local std::vector<std::uint64_t> bits;  // all zero between calls
+  bits.resize(std::max(bits.size(), (Count + 63) / 64));
+  std::size_t lo = Count, hi = 0;
+  for (const std::int32_t at : Places) {
+    const std::size_t i = static_cast<std::uint32_t>(at);
+    if (i >= Count) continue;
+    bits[i / 64] |= std::uint64_t(1) << (i % 64);
+    lo = std::min(lo, i);
+    hi = std::max(hi, i);
+  }
+  Places.clear();
+  if (lo > hi) return;
+  for (std::size_t w = lo / 64; w <= hi / 64; ++w) {
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+      Places.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word))));
+    bits[w] = 0;
+  }
+}
+
 // Moves Next into Mesh: all of it when the indices differ, otherwise only
 // the run of vertices that changed is marked for upload.
 void StoreMesh(TMavaGLBufferedMesh& Mesh, TMavaOpenGLVertices&& Vertices, std::vector<std::uint32_t>&& Indices) {
@@ -364,14 +437,39 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
       c.Lines.VerticesChanged(i, i + 1);
     };
     const std::size_t points = static_cast<std::size_t>(Owner->Points.Count());
-    if (Owner->DrawStaleListed() && c.CornerStart.size() == points + 1 && c.LineVertexOf.size() == points) {
-      // The replay listed what it marked (each point once): a drag step
-      // visits only those points' vertices.
+    if (Owner->DrawStaleListed() && c.CornerStart.size() == points + 1 && c.LineVertexOf.size() == points &&
+        c.NormalStart.size() == points + 1) {
+      // The replay listed what it marked (each point once, in the order of
+      // Points): a drag step visits only those points' vertices.
+      TMavasubdivisionPoint* const* all = Owner->Points.begin();
+      const std::uint32_t* pairs = c.NormalPairs.data();
       for (const std::int32_t at : Owner->DrawStalePoints()) {
-        if (static_cast<std::size_t>(at) >= points || !Owner->Points.Items(at)->DrawStale) continue;
-        if (any)
-          for (std::uint32_t k = c.CornerStart[at]; k < c.CornerStart[at + 1]; ++k) corner(c.PointCorners[k]);
-        if (c.LineVertexOf[at] != TMavaLayerDrawCache::NoVertex) line(c.LineVertexOf[at]);
+        if (static_cast<std::size_t>(at) >= points) continue;
+        const TMavasubdivisionPoint* p = all[at];
+        if (!p->DrawStale) continue;
+        const std::uint32_t c0 = c.CornerStart[at], c1 = c.CornerStart[at + 1];
+        if (any && c0 < c1) {
+          bool done = false;
+          if (const std::uint32_t r0 = c.NormalStart[at], r1 = c.NormalStart[at + 1]; r0 < r1) {
+            // The sum GetNormal makes, from the neighbours' coordinates.
+            const T3DCoordinate n = UnitVector(CornerNormalSum(p->Coordinate, all, pairs + 2 * r0, r1 - r0));
+            if (DotProduct(n, n) >= 1e-10) {
+              const TMavaOpenGLVertex v = Vertex(p->Coordinate, n);
+              for (std::uint32_t k = c0; k < c1; ++k) {
+                const std::uint32_t i = c.PointCorners[k];
+                c.Faces.Vertices[i] = v;
+                c.Faces.VerticesChanged(i, i + 1);
+              }
+              done = true;
+            }
+          }
+          if (!done)
+            for (std::uint32_t k = c0; k < c1; ++k) corner(c.PointCorners[k]);
+        }
+        if (const std::uint32_t i = c.LineVertexOf[at]; i != TMavaLayerDrawCache::NoVertex) {
+          c.Lines.Vertices[i] = Vertex(p->Coordinate, {});
+          c.Lines.VerticesChanged(i, i + 1);
+        }
       }
     } else {
       for (std::size_t i = 0; i < c.FaceCorners.size(); ++i)
@@ -460,6 +558,8 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
   c.CornerStart.clear();
   c.PointCorners.clear();
   c.LineVertexOf.clear();
+  c.NormalStart.clear();
+  c.NormalPairs.clear();
   const std::size_t points = static_cast<std::size_t>(Owner->Points.Count());
   std::vector<std::int32_t> place(vertexPoints.size());
   bool listed = true;
@@ -475,6 +575,36 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
     c.LineVertexOf.assign(points, TMavaLayerDrawCache::NoVertex);
     for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
       c.LineVertexOf[c.LinePoints[i]->RefinedIndex()] = static_cast<std::uint32_t>(i);
+    // The corner triangles of each smooth point's normal, in the order
+    // GetNormal sums them, so that a drag step gets the same bits.
+    c.NormalStart.assign(points + 1, 0);
+    c.NormalPairs.clear();
+    for (std::size_t i = 0; i < points; ++i) {
+      c.NormalStart[i + 1] = c.NormalStart[i];
+      if (c.CornerStart[i] == c.CornerStart[i + 1]) continue;
+      const TMavasubdivisionPoint* p = Owner->Points.Items(static_cast<std::int32_t>(i));
+      if (p->VertexType != SvRegular && p->VertexType != SvDart) continue;
+      const std::size_t mark = c.NormalPairs.size();
+      bool smooth = true;
+      for (TMavaSubdivisionFace* f : p->Faces()) {
+        const TRefSpan<TMavasubdivisionPoint> pts = f->Points();
+        const std::int32_t n = pts.Count();
+        if (n > 4) {
+          smooth = false;
+          break;
+        }
+        const std::int32_t k = pts.IndexOf(p);
+        if (k < 0) continue;
+        const std::int32_t before = pts[(k - 1 + n) % n]->RefinedIndex(), after = pts[(k + 1) % n]->RefinedIndex();
+        if (before < 0 || after < 0) {
+          smooth = false;
+          break;
+        }
+        c.NormalPairs.insert(c.NormalPairs.end(), {static_cast<std::uint32_t>(before), static_cast<std::uint32_t>(after)});
+      }
+      if (!smooth) c.NormalPairs.resize(mark);
+      c.NormalStart[i + 1] = static_cast<std::uint32_t>(c.NormalPairs.size() / 2);
+    }
   }
 
   c.GaussColours.clear();
@@ -508,7 +638,7 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   // A local replay marks the points it moved and those whose normal changed
   // with them: their vertices are all that changed. In the order of Points
   // they are visited with fewer jumps through memory.
-  std::sort(DrawStalePoints_.begin(), DrawStalePoints_.end());
+  SortPlaces(DrawStalePoints_, static_cast<std::size_t>(Points.Count()));
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
   if (DrawStaleUnlisted_) {

@@ -48,6 +48,15 @@ struct TMavaLayerDrawCache {
   // from a point outside that list.
   static constexpr std::uint32_t NoVertex = 0xFFFFFFFFu;
   std::vector<std::uint32_t> CornerStart, PointCorners, LineVertexOf;
+  // The shading normal of a smooth point (regular or dart, all its faces of
+  // three or four corners) as the corner triangles that make it, by the
+  // same place: the places of its neighbours before and after it in each of
+  // its faces, in the order of its faces (NormalPairs from 2 x
+  // NormalStart[i] to 2 x NormalStart[i + 1]). A drag step then computes
+  // the normal from the refined points' coordinates without walking the
+  // faces; an empty run (crease and corner points, larger faces) takes
+  // the face's ShadingNormal.
+  std::vector<std::uint32_t> NormalStart, NormalPairs;
   // How often BuildDrawCache ran (the drawing tests count it).
   std::uint64_t Builds = 0;
 };

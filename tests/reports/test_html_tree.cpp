@@ -295,6 +295,13 @@ TEST(HTMLNode, StyleFoundOnceTheSheetHoldsIt) {
   viewer->StyleSheet->Sort();
   ASSERT_NE(tt->StyleElement(), nullptr);
   EXPECT_EQ(tt->StyleElement()->Name, "tt");
+  // The span's style lived in the sheet just replaced: it is looked up again
+  // rather than read from freed memory.
+  EXPECT_EQ(span->StyleElement(), viewer->StyleSheet->Find("span"));
+  viewer->StyleSheet->AddStyle("span", "font-style:italic;");
+  viewer->StyleSheet->Sort();
+  ASSERT_NE(span->StyleElement(), nullptr);
+  EXPECT_EQ(span->StyleElement()->Name, "span");
 
   auto div = TMavaHTMLobject::MakeNode<TMavaHTML_DIV>(viewer.get());
   EXPECT_EQ(div->StyleElement(), nullptr);

@@ -3,6 +3,7 @@
 // Gauss-Bonnet theorem and the curvature of a paraboloid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -488,8 +489,9 @@ TEST(HullSelect, EdgeLoopAtValenceSixFollowsTheStraightestEdgeUpToAbout26Degrees
 
 // A drag step updates only the vertices of the points its replay marked:
 // after any run of moves the cache must hold what a full build makes from
-// the same refined mesh, and the range marked for upload must cover every
-// vertex that changed.
+// the same refined mesh, to the bit (the step computes smooth points'
+// normals by a shorter way than the full build), and the runs marked for
+// upload must cover every vertex that changed.
 TEST(HullDraw, DragStepsLeaveTheCacheAsAFullBuildWouldMakeIt) {
   auto s = Built(
       [](auto& S) { AddQuadGrid(S, 6, 5, 1.0, 0, 0, [](double x, double y) { return 0.1 * x * x - 0.05 * y * y; }); },
@@ -533,8 +535,10 @@ TEST(HullDraw, DragStepsLeaveTheCacheAsAFullBuildWouldMakeIt) {
     ASSERT_GT(s->LocalPositionUpdates(), local);
     ASSERT_FALSE(cache.Faces.IndicesDirty());
     const TMavaOpenGLVertices stepped = cache.Faces.Vertices, lines = cache.Lines.Vertices;
-    const std::size_t from = cache.Faces.DirtyFrom(), to = cache.Faces.DirtyTo();
-    const std::size_t lineFrom = cache.Lines.DirtyFrom(), lineTo = cache.Lines.DirtyTo();
+    const std::vector<TMavaGLVertexRun> runs = cache.Faces.DirtyRuns(0), lineRuns = cache.Lines.DirtyRuns(0);
+    auto inRuns = [](const std::vector<TMavaGLVertexRun>& Runs, std::size_t I) {
+      return std::any_of(Runs.begin(), Runs.end(), [I](const TMavaGLVertexRun& R) { return I >= R.From && I < R.To; });
+    };
     layer.BuildDrawCache(false);
     ASSERT_EQ(stepped.size(), cache.Faces.Vertices.size());
     ASSERT_EQ(lines.size(), cache.Lines.Vertices.size());
@@ -542,17 +546,17 @@ TEST(HullDraw, DragStepsLeaveTheCacheAsAFullBuildWouldMakeIt) {
     for (std::size_t i = 0; i < stepped.size(); ++i) {
       for (int k = 0; k < 3; ++k) {
         ASSERT_EQ(stepped[i].Position[k], cache.Faces.Vertices[i].Position[k]) << "vertex " << i;
-        ASSERT_NEAR(stepped[i].Normal[k], cache.Faces.Vertices[i].Normal[k], 1e-6) << "vertex " << i;
+        ASSERT_EQ(stepped[i].Normal[k], cache.Faces.Vertices[i].Normal[k]) << "vertex " << i;
       }
       if (std::memcmp(&stepped[i], &before[i], sizeof stepped[i]) != 0) {
         ++moved;
-        EXPECT_TRUE(i >= from && i < to) << "vertex " << i << " changed outside the upload";
+        EXPECT_TRUE(inRuns(runs, i)) << "vertex " << i << " changed outside the upload";
       }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
       for (int k = 0; k < 3; ++k) ASSERT_EQ(lines[i].Position[k], cache.Lines.Vertices[i].Position[k]) << "line " << i;
       if (std::memcmp(&lines[i], &linesBefore[i], sizeof lines[i]) != 0)
-        EXPECT_TRUE(i >= lineFrom && i < lineTo) << "line vertex " << i << " changed outside the upload";
+        EXPECT_TRUE(inRuns(lineRuns, i)) << "line vertex " << i << " changed outside the upload";
     }
     EXPECT_GT(moved, 0u);
   }

@@ -244,3 +244,46 @@ TEST(GLBufferedMesh, RangesMergeWhenTheyTouchAndUpdatesMarkOnlyTheChangedRun) {
   EXPECT_TRUE(mesh.IndicesDirty());
   EXPECT_FALSE(mesh.IndicesInRange());
 }
+
+// Scattered changes go up as short runs, those closer than the gap as one;
+// marks across word boundaries and at the last vertex are kept, and an
+// upload leaves nothing behind for the next.
+TEST(GLBufferedMesh, ScatteredChangesGoUpAsRunsJoinedAcrossSmallGaps) {
+  TMavaGLBufferedMesh mesh;
+  mesh.Vertices.resize(300);
+  mesh.Changed();
+  EXPECT_EQ(mesh.DirtyRuns(0).size(), 1u);  // everything, as one run
+  mesh.TakeUpload();
+  EXPECT_TRUE(mesh.DirtyRuns(0).empty());
+  using TRuns = std::vector<std::pair<std::size_t, std::size_t>>;
+  auto runs = [&](std::size_t Gap) {
+    TRuns out;
+    for (const TMavaGLVertexRun& r : mesh.DirtyRuns(Gap)) out.emplace_back(r.From, r.To);
+    return out;
+  };
+  for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{70, 71}, {5, 6}, {60, 70}, {120, 130}, {299, 300},
+                                {63, 64}, {128, 200}})
+    mesh.VerticesChanged(from, to);
+  mesh.VerticesChanged(310, 320);  // past the end: nothing
+  EXPECT_EQ(mesh.DirtyFrom(), 5u);
+  EXPECT_EQ(mesh.DirtyTo(), 300u);
+  EXPECT_EQ(runs(0), (TRuns{{5, 6}, {60, 71}, {120, 200}, {299, 300}}));
+  EXPECT_EQ(runs(48), (TRuns{{5, 6}, {60, 71}, {120, 200}, {299, 300}}));
+  EXPECT_EQ(runs(49), (TRuns{{5, 6}, {60, 200}, {299, 300}}));
+  EXPECT_EQ(runs(54), (TRuns{{5, 200}, {299, 300}}));
+  EXPECT_EQ(runs(1000), (TRuns{{5, 300}}));
+  mesh.TakeUpload();
+  EXPECT_FALSE(mesh.NeedsUpload());
+  mesh.VerticesChanged(64, 65);
+  EXPECT_EQ(runs(0), (TRuns{{64, 65}}));
+  // Marks made for another vertex count say nothing about the new one:
+  // the whole span goes up.
+  mesh.TakeUpload();
+  mesh.VerticesChanged(10, 11);
+  mesh.Vertices.resize(400);
+  mesh.VerticesChanged(350, 351);
+  EXPECT_EQ(runs(0), (TRuns{{10, 351}}));
+  mesh.TakeUpload();
+  mesh.VerticesChanged(390, 400);
+  EXPECT_EQ(runs(0), (TRuns{{390, 400}}));
+}

@@ -295,6 +295,10 @@ public:
   // False draws buffered meshes from client arrays as the interface's
   // bodies do (the drawing tests compare the two).
   bool UseBuffers = true;
+  // Brings the card's copy of Mesh up to date without drawing (what the
+  // first draw after a change does; with the context current). False when
+  // the buffers cannot be made or an index names no vertex.
+  bool UploadBuffers(TMavaGLBufferedMesh& Mesh);
 
   // --- IMavaOpenGLModelViewport (MavaOpenGLViewportModel.cpp) -------------------------
   bool GetCapability(TMavaGLCapability Capability) const override;

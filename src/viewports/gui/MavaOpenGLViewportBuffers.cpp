@@ -20,6 +20,10 @@
 
 namespace {
 
+// Changed runs closer than this many vertices go up as one: sending the
+// unchanged ones between costs less than another call.
+constexpr std::size_t kUploadGap = 32;
+
 struct TGLMeshDevice {
   QOpenGLBuffer Vertices{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer Indices{QOpenGLBuffer::IndexBuffer};
@@ -56,10 +60,12 @@ TGLMeshDevice* Upload(TMavaGLBufferedMesh& Mesh) {
     d.VertexCount = Mesh.Vertices.size();
     resized = true;
   } else if (Mesh.DirtyFrom() < Mesh.DirtyTo()) {
-    const std::size_t from = Mesh.DirtyFrom(), to = std::min(Mesh.DirtyTo(), Mesh.Vertices.size());
+    // The changed runs each by itself: a drag step changes a few vertices
+    // of every row of faces near the point, spread over a long stretch.
     d.Vertices.bind();
-    d.Vertices.write(static_cast<int>(from * sizeof(TMavaOpenGLVertex)), Mesh.Vertices.data() + from,
-                     static_cast<int>((to - from) * sizeof(TMavaOpenGLVertex)));
+    for (const TMavaGLVertexRun& r : Mesh.DirtyRuns(kUploadGap))
+      d.Vertices.write(static_cast<int>(r.From * sizeof(TMavaOpenGLVertex)), Mesh.Vertices.data() + r.From,
+                       static_cast<int>((r.To - r.From) * sizeof(TMavaOpenGLVertex)));
     d.Vertices.release();
   }
   if (!d.Indices.isCreated() || Mesh.IndicesDirty() || d.IndexCount != Mesh.Indices.size()) {
@@ -128,6 +134,11 @@ void UnbindBuffers() {
 }
 
 }  // namespace
+
+bool TMavaOpenGLViewport::UploadBuffers(TMavaGLBufferedMesh& Mesh) {
+  const TGLMeshDevice* d = Upload(Mesh);
+  return d != nullptr && d->IndicesValid;
+}
 
 void TMavaOpenGLViewport::DrawBufferedTriangles(TMavaGLBufferedMesh& Mesh, std::span<const TMavaGLIndexRange> Ranges,
                                                 bool Mirrored, bool Coloured) {

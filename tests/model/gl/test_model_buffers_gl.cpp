@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -217,6 +218,53 @@ TEST(ModelBuffersGL, APaintAfterAnEditOnlyDraws) {
   EXPECT_GT(MavaPaintScope::WorkDone(TMavaBuildWork::Intersection), cut);
   EXPECT_GT(MavaPaintScope::WorkDone(TMavaBuildWork::Hydrostatics), hydro);
   EXPECT_GT(BackgroundDiffers(I), 500);
+}
+
+// Drag steps send only the changed runs of vertices: after steps at points
+// far apart, each drawn, the card's copy must show what the client arrays
+// show, shaded and as wire frame.
+TEST(ModelBuffersGL, DragStepsUploadedInShortRunsLookAsFromClientArrays) {
+  auto M = TTavren::Create();
+  const std::vector<TMavaSubdivisionControlPoint*> P =
+      AddQuadGrid(*M->Surface, 16, 12, 0.25, -2.0, -1.5, [](double x, double y) { return 0.1 * x * x + 0.05 * y; });
+  M->Surface->ActiveLayer->SetSymmetric(false);
+  M->Display->SetShowControlNet(false);
+  M->Display->SetShowInteriorEdges(true);
+  M->Surface->SetSubdivisionLevel(2);
+  M->Rebuild();
+  TMavaOpenGLViewport V;
+  V.resize(240, 180);
+  AttachBuffersView(V, *M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x202020);
+  V.SetView(VPerspective);
+  for (TMavaViewportMode mode : {VmShade, VmWireFrame}) {
+    SCOPED_TRACE(int(mode));
+    V.SetViewportMode(mode);
+    V.ZoomExtents(true);
+    PreparedFrame(V, *M);
+    const TMavaLayerDrawCache& cache = M->Surface->ActiveLayer->DrawCache;
+    std::size_t scattered = 0;
+    // The first moves record the replay; the later ones replay locally.
+    for (const int at : {20, 20, 150, 40, 200, 100}) {
+      T3DCoordinate c = P[static_cast<std::size_t>(at)]->Coordinate;
+      c.Z += 0.3;
+      P[static_cast<std::size_t>(at)]->SetCoordinate(c);
+      M->Surface->Rebuild();
+      M->Surface->PrepareDrawing();
+      const TMavaGLBufferedMesh& mesh = mode == VmShade ? cache.Faces : cache.Lines;
+      if (!mesh.IndicesDirty()) scattered = std::max(scattered, mesh.DirtyRuns(32).size());
+      V.grabFramebuffer();
+    }
+    EXPECT_GT(scattered, 1u);  // some step went up in several runs
+    EXPECT_GT(M->Surface->LocalPositionUpdates(), 0u);
+    const QImage buffers = PreparedFrame(V, *M);
+    V.UseBuffers = false;
+    const QImage arrays = PreparedFrame(V, *M);
+    V.UseBuffers = true;
+    EXPECT_GT(BackgroundDiffers(buffers), 2000);
+    EXPECT_EQ(DifferingPixels(arrays, buffers), 0);
+  }
 }
 
 TEST(ModelBuffersGL, DepthUnderTheCursorIsReadOncePerFrame) {
