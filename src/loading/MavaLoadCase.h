@@ -240,7 +240,10 @@ public:
   double AftLimit = 0.0, ForwardLimit = 0.0;
   bool TankInvalid = false;
   bool PlacementItem = false;
-  // A part of a moveable object and the position it is placed at.
+  // The fields keep the item record's names, but `Position` holds the part
+  // of a moveable object (TMavaMoveableObject) and `Preset` the position
+  // the part stands at (TMavaMoveableObjectPosition); the moveable object's
+  // presets have no item field.
   TMavaMoveableObject* Position = nullptr;
   TMavaMoveableObjectPosition* Preset = nullptr;
   std::uint8_t BallastIndex = 255;
@@ -504,14 +507,6 @@ public:
   // The quick solution, made on first use; dropped by SetCalculated(false).
   TMavaLoadcaseQuickSolution& QuickSolution();
   TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
-  // The one step of a calculation that may move objects of the model:
-  // every placed item whose aft and forward limits are both 0 is placed
-  // again at its position.
-  void PlaceMoveableObjects();
-  // Places the item's moveable object at its position; the body in
-  // MavaLoadCaseCalculateNeeds.cpp is the temporary one (placing moveable
-  // objects in a condition is not built: nothing moves).
-  void PlaceMoveableObject(TMavaLoadCaseItem& Item);
 
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
@@ -611,6 +606,38 @@ public:
   std::vector<TPlacedItem> PlacedItems() const override;
   void SetMoveableObjectPosition(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position, int BallastIndex,
                                  double Value) override;
+
+  // --- moveable objects placed in the condition (MavaLoadCasePlacement.cpp)
+  // Placing changes what every condition shares: the tanks' Used flags, the
+  // hull layers that travel with a part and the compartments cut from them.
+  // Each change is made only when it changes something, so placing again
+  // with nothing changed leaves the model as it is (not even modified), and
+  // returning a part to its home position gives back the model as it was.
+  //
+  // Places Part at Position: the condition's one item for the part (a
+  // surplus is removed silently, a missing one added in the moveable
+  // object's group) takes its weight, name, centre and extents; the tanks
+  // of the positions are switched, stacked parts raised, the holds
+  // re-assigned. BallastIndex 255: none.
+  TMavaLoadCaseItem* PlaceMoveableObject(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position,
+                                         std::uint8_t BallastIndex);
+  // The same for a user's command: an undo snapshot is taken first and
+  // dropped again when the placement changed nothing.
+  TMavaLoadCaseItem* PlaceMoveableObjectByUser(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position,
+                                               std::uint8_t BallastIndex);
+  // Every placed item whose limits were never set is placed again from its
+  // own part, position and ballast index: the one step of a calculation
+  // that may move objects of the model.
+  void PlaceMoveableObjects();
+  // The placed shape's centre and box (in the floating frame with
+  // Floating); the box's x stays within the hull's length.
+  void ItemExtents(const TMavaLoadCaseItem& Item, T3DCoordinate& Centre, T3DCoordinate& Minimum,
+                   T3DCoordinate& Maximum, bool Floating) const;
+  // The holds of the general-cargo arrangement that the placed dividers
+  // leave: one "Tank solid" item per hold in the holds' group; items of
+  // holds no longer chosen are removed without asking.
+  void AssignHolds();
+  T3DCoordinate ShipToFloatingPoint(const T3DCoordinate& Point) const;
 
   void LoadFromStream(TMavaFileBuffer& Buffer);
   void SaveToStream(TMavaFileBuffer& Buffer);

@@ -9,6 +9,7 @@
 #include "foundation/MavaBaseUnitText.h"
 #include "loading/MavaCrane.h"
 #include "loading/MavaLoadCase.h"
+#include "loading/MavaPlacedItemGeometry.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaLoadCaseReportRows.h"
 #include "model/MavaEnumerationTexts.h"
@@ -146,6 +147,9 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
           const T3DCoordinate At = I->GetCentreOfGravity();
           AddReportLine(Row(Cells(Name, "", "", Weight(Condition), &At, FSMText(I->GetFreeSurfaceMoment()))), Block);
         }
+        // Away from home at a fixed position: the position's name says where.
+        if (PresetFixed(*I) && !WtOnLightshipPart(*I) && I->Preset != I->Position->DefaultPosition)
+          AddReportLine(Row(Cells(Name, "", "", HTMLBold(UserText(I->Preset->Name)), nullptr, "")), Block);
       }
     }
     TGroupTotals T;
@@ -171,6 +175,12 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
     AddReportLine(Row(Cells(HTMLText(Translate("Empty ship")), "", "", Weight(Empty.Weight), &Empty.Centre, "")),
                   Block);
     for (const TMavaLoadCaseItem* I : LightshipExtra) {
+      if (PresetFixed(*I) && WtOnLightshipPart(*I)) {
+        AddReportLine(Row(Cells(UserText(I->GetName()), "", "",
+                                HTMLFont("", 0x0000FF, HTMLBold(UserText(I->Preset->Name))), nullptr, "")),
+                      Block);
+        continue;
+      }
       double Lightship = 0.0, Condition = 0.0;
       WtPlacedWeights(*I, Lightship, Condition);
       if (std::fabs(Lightship) <= 1e-5) continue;
