@@ -1,5 +1,7 @@
 #include "loading/MavaGeneralCargoObject.h"
 
+#include <cmath>
+
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -119,7 +121,7 @@ T3DCoordinate TMavaGeneralCargoObject::TransformPoint(const T3DCoordinate& Local
   if (AttachmentKind == 0) return Hook(Ship);
   if (AttachmentKind == 1 || AttachmentKind == 2) {
     T3DCoordinate H;
-    if (!HookPoint(H)) return Ship;
+    if (!SuspensionPoint(H)) return Ship;
     const T3DCoordinate Moved = Hook(H);
     return {Ship.X + Moved.X - H.X, Ship.Y + Moved.Y - H.Y, Ship.Z + Moved.Z - H.Z};
   }
@@ -192,18 +194,23 @@ double TMavaGeneralCargoObject::HookValueSum() const {
   return Sum;
 }
 
-bool TMavaGeneralCargoObject::HookPoint(T3DCoordinate& Point) const {
+bool TMavaGeneralCargoObject::SuspensionPoint(T3DCoordinate& Point) const {
   const TMavaLoadCaseItem* I = CraneItem(0);
-  TMavaLoadCraneBase* C = I ? I->Crane() : nullptr;
-  if (!C) return false;
-  Point = C->RopePoint();
-  Point.Z -= I->CraneProperties.HookDrop;
+  if (!I || !I->Crane()) return false;
+  I->UpdateCraneState();
+  const TMavaCraneWeights& S = I->CraneProperties.Suspended;
+  if (S.empty()) return false;
+  double Total = 0.0;
+  for (const TMavaCraneWeightItem& W : S) Total += W.Weight;
+  // Without weight the centre says nothing; the first load is at the rope.
+  Point = std::abs(Total) > 1e-12 ? CraneWeightCentre(S) : S.front().Centre;
   return true;
 }
 
 bool TMavaGeneralCargoObject::HangFromHook() {
   T3DCoordinate H;
-  if (AttachmentKind == 0 || !HookPoint(H)) return false;
+  if (AttachmentKind == 0 || !SuspensionPoint(H)) return false;
+  H.Z -= CraneItem(0)->CraneProperties.HookDrop;
   const T3DCoordinate Local = FAttachPoints.empty() ? T3DCoordinate{} : FAttachPoints.front()->Position;
   const T3DCoordinate Now = ::TransformPoint(Transformation, Local);
   const T3DCoordinate P = Position();

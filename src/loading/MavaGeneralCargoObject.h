@@ -59,7 +59,7 @@ public:
   void LinkModel(TMavaGeneralCargoModel* Value) { FModel = Value; }
   // The matrix, then, in a condition whose equilibrium was found, the hook:
   // a standing object is mapped by it, a hanging one shifted by what the
-  // hook does to its crane's hook point (so it stays upright).
+  // hook does to its suspension point (so it stays upright).
   T3DCoordinate TransformPoint(const T3DCoordinate& Local) const;
   T3DCoordinate PlacedCentreOfGravity() const;
   T3DCoordinate GetCentreOfGravity() const;
@@ -78,11 +78,13 @@ public:
   std::int32_t CraneItemCount() const;
   TMavaLoadCaseItem* CraneItem(std::int32_t Index) const;
   double HookValueSum() const;
-  // Where the first crane item's hook is (the rope point less the item's
-  // hook drop); nothing without such an item.
-  bool HookPoint(T3DCoordinate& Point) const;
+  // The centre of the suspended loads of the first crane item that
+  // carries the object (its crane state brought up to date first: the
+  // gear's rope point at the item's settings); false without such an item.
+  bool SuspensionPoint(T3DCoordinate& Point) const;
   // A hanging object is moved so that its first attach point is at the
-  // hook of the crane that carries it; false when nothing carries it.
+  // hook (the item's hook drop below that point); false when nothing
+  // carries it.
   bool HangFromHook();
 
   void LoadBinary(TMavaFileBuffer& Buffer);

@@ -536,23 +536,33 @@ TEST(GeneralCargo, SetModelKeepsThePositionAndAsksAboutAnUnusedImportedModel) {
 TEST(GeneralCargo, AHangingObjectFollowsItsCraneAndItsHookWithoutTurning) {
   TCargoFixture F;
   F.O->AttachmentKind = 1;
-  auto Hook = [&F]() {
-    T3DCoordinate P = F.Crane->RopePoint();
-    P.Z -= F.Item->CraneProperties.HookDrop;
-    return P;
-  };
   auto AttachPointNow = [&F]() { return TransformPoint(F.O->Transformation, F.O->AttachPoint(0)->Position); };
+  // Slewed by the item: the attach point turns about the crane's column at
+  // the outreach, the hook drop below the rope.
+  const T3DCoordinate Column = F.Crane->CurrentPosition();
+  std::vector<T3DCoordinate> Hung;
   for (double Slew : {0.0, 90.0, 200.0}) {
-    F.Crane->SetSlewAngle(Slew);
+    F.Item->CraneProperties.FirstAngle = Slew;
     ASSERT_TRUE(F.O->HangFromHook());
-    const T3DCoordinate H = Hook(), A = AttachPointNow();
-    EXPECT_NEAR(A.X, H.X, 1e-9) << Slew;
-    EXPECT_NEAR(A.Y, H.Y, 1e-9) << Slew;
-    EXPECT_NEAR(A.Z, H.Z, 1e-9) << Slew;
+    Hung.push_back(AttachPointNow());
+    T3DCoordinate Rope;
+    ASSERT_TRUE(F.O->SuspensionPoint(Rope));
+    EXPECT_NEAR(Hung.back().X, Rope.X, 1e-9);
+    EXPECT_NEAR(Hung.back().Z, Rope.Z - 2.0, 1e-9);
+  }
+  const double R = std::hypot(Hung[0].X - Column.X, Hung[0].Y - Column.Y);
+  EXPECT_GT(R, 1.0);
+  for (std::size_t i = 0; i < Hung.size(); ++i) {
+    const double a = std::atan2(Hung[i].Y - Column.Y, Hung[i].X - Column.X) -
+                     std::atan2(Hung[0].Y - Column.Y, Hung[0].X - Column.X);
+    const double Expected = std::array{0.0, 90.0, 200.0}[i] * Pi / 180.0;
+    EXPECT_NEAR(std::remainder(a - Expected, 2 * Pi), 0.0, 1e-9) << i;
+    EXPECT_NEAR(std::hypot(Hung[i].X - Column.X, Hung[i].Y - Column.Y), R, 1e-9) << i;
+    EXPECT_NEAR(Hung[i].Z, Hung[0].Z, 1e-9) << i;
   }
   EXPECT_DOUBLE_EQ(F.O->HookValueSum(), 1.5);
   // Floated with a heel of 10 degrees about the x axis: a standing object
-  // turns with the hook, a hanging one is only moved with its hook.
+  // turns with the hook, a hanging one is only moved with its suspension.
   const double a = 10.0 * Pi / 180.0;
   F.O->Hook = [a](const T3DCoordinate& P) {
     return T3DCoordinate{P.X, P.Y * std::cos(a) - P.Z * std::sin(a), P.Y * std::sin(a) + P.Z * std::cos(a)};
@@ -564,9 +574,11 @@ TEST(GeneralCargo, AHangingObjectFollowsItsCraneAndItsHookWithoutTurning) {
   F.C->Solution.EquilibriumFound = true;
   const T3DCoordinate L1 = F.O->TransformPoint(Low), H1 = F.O->TransformPoint(High);
   EXPECT_NEAR(H1.Y - L1.Y, 0.0, 1e-12) << "hanging upright";
-  const T3DCoordinate H = Hook(), Moved = F.O->Hook(H);
-  EXPECT_NEAR(L1.Y - L0.Y, Moved.Y - H.Y, 1e-9);
-  EXPECT_NEAR(L1.Z - L0.Z, Moved.Z - H.Z, 1e-9);
+  T3DCoordinate S;
+  ASSERT_TRUE(F.O->SuspensionPoint(S));
+  const T3DCoordinate Moved = F.O->Hook(S);
+  EXPECT_NEAR(L1.Y - L0.Y, Moved.Y - S.Y, 1e-9);
+  EXPECT_NEAR(L1.Z - L0.Z, Moved.Z - S.Z, 1e-9);
   F.O->AttachmentKind = 0;
   const T3DCoordinate L2 = F.O->TransformPoint(Low), H2 = F.O->TransformPoint(High);
   EXPECT_NEAR(H2.Y - L2.Y, -2.5 * std::sin(a), 1e-9) << "standing: turned with the ship";
