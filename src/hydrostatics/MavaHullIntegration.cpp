@@ -694,25 +694,26 @@ private:
       xhi = std::max(xhi, Pts[i].X);
     }
     const double c = Calc.WaveSettings.CrestPosition;
-    double first = 0.0, last = -1.0;
+    // The lines strictly inside the face's extent, counted (far from the
+    // crest i + 1 may equal i), at most as many as the hull's length holds.
+    int lines = 0;
+    double first = 0.0;
     if (WaveStep > 0.0) {
-      // The lines strictly inside the face's extent.
       first = std::floor((xlo - c) / WaveStep) + 1.0;
-      last = std::ceil((xhi - c) / WaveStep) - 1.0;
-      if (!(std::isfinite(first) && std::isfinite(last))) last = first - 1.0;
+      const double n = std::ceil((xhi - c) / WaveStep) - first;
+      if (std::isfinite(first) && n >= 1.0) lines = static_cast<int>(std::min(n, 1100.0));
     }
-    if (last < first) {
+    if (lines == 0) {
       AddWaveFace(Count, Mirrored, Thickness, Dp, Ref, S);
       return;
     }
     Rest.assign(Pts.begin(), Pts.begin() + Count);
-    for (double i = first;; i += 1.0) {
-      const bool end = i > last;
+    for (int i = 0; i <= lines; ++i) {
+      const bool end = i == lines;
       if (end) {
         Strip.swap(Rest);
       } else {
-        const double x = c + i * WaveStep;
-        SplitAtX(Rest, x, Strip, Other);
+        SplitAtX(Rest, c + (first + i) * WaveStep, Strip, Other);
         Rest.swap(Other);
       }
       if (Strip.size() >= 3) {
