@@ -16,9 +16,8 @@
 // alone. Templates never form a cycle: the setter and the reader refuse a
 // condition as its own ancestor.
 //
-// Containers, general cargo objects and their models are not built yet: an
-// item cannot link to them, and the records of their lists are written
-// empty; a file that holds any of them is refused (the buffer's read error).
+// A condition owns its containers and general cargo objects; "Crane" and
+// "A-frame" items can carry one of its cargo objects.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "loading/MavaCraneRecords.h"
 #include "hydrostatics/MavaStabilityCurve.h"
 #include "loading/MavaLoadCaseSolution.h"
 #include "loading/MavaQuickSolution.h"
@@ -38,9 +38,12 @@
 class QImage;
 class TMavaFileBuffer;
 class TReportLines;
+class TReportPictures;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
+class TMavaContainer;
+class TMavaGeneralCargoObject;
 class TMavaLoadCaseItem;
 class TMavaLoadCaseList;
 class TMavaTank;
@@ -154,14 +157,24 @@ struct TMavaLegacyTankEntry {
   TMavaTank* Tank = nullptr;
 };
 
-// The state of a crane or A-frame item in its condition. Its weight arrays
-// stay empty until the cranes are built.
+// The state of a crane or A-frame item in its condition: the item's
+// settings for the gear (a crane's slew, luff, jib angle and extension, an
+// A-frame's tilt in SecondAngle and its extension; the hook drop and the
+// deck position) and the weights the gear has at them. The weight arrays
+// are worked out from the gear (TMavaLoadCaseItem::UpdateCraneState) and
+// kept while Calculated is set and the settings they were made for stand.
 struct TMavaCraneProperties {
   std::uint8_t CraneMode = 0;   // 0: in use, its loads count
-  std::uint8_t Calculated = 0;  // the weights below match the crane
+  mutable std::uint8_t Calculated = 0;  // the weights below match the crane
   std::int32_t PositionIndex = -1;
   double FirstAngle = 0.0, SecondAngle = 0.0, JibAngle = 0.0, Extension = 0.0, HookDrop = 0.0;
-  std::int32_t StructureWeights = 0, WorkingWeights = 0, SuspendedWeights = 0;  // counts of the arrays
+  // The gear's own parts, what of them the lightship takes (nothing: the
+  // stowed gear of the lightship is its weight list's business), and the
+  // load on the hook.
+  mutable TMavaCraneWeights Structure, Working, Suspended;
+  // What the arrays were worked out for: the gear and the settings.
+  mutable const void* StateGear = nullptr;
+  mutable std::array<double, 6> StateInputs{};
   double HookValue = 0.0;
   const void* Cargo = nullptr;  // a general cargo object of the condition
   bool KeptFlag = true;
@@ -228,7 +241,10 @@ public:
   double AftLimit = 0.0, ForwardLimit = 0.0;
   bool TankInvalid = false;
   bool PlacementItem = false;
-  // A part of a moveable object and the position it is placed at.
+  // The fields keep the item record's names, but `Position` holds the part
+  // of a moveable object (TMavaMoveableObject) and `Preset` the position
+  // the part stands at (TMavaMoveableObjectPosition); the moveable object's
+  // presets have no item field.
   TMavaMoveableObject* Position = nullptr;
   TMavaMoveableObjectPosition* Preset = nullptr;
   std::uint8_t BallastIndex = 255;
@@ -315,8 +331,21 @@ public:
   double SlidingCargoLiquidFraction(double Value) const;
   // The centre in the heeled, trimmed frame of the condition's calculation:
   // tank kinds with results take the current block's centre, crane and
-  // A-frame items their hook.
+  // A-frame items their suspended load (the rope point).
   T3DCoordinate GetFloatingCentreOfGravity() const;
+
+  // --- the crane state of a "Crane" or "A-frame" item (MavaCraneState.cpp)
+  // Brings CraneProperties' arrays up to date: the gear is copied, set to
+  // the item's settings and asked for its parts (a crane's boom, weights,
+  // jib and selected fly-jib; an A-frame's own and extra weights) and its
+  // rope point; the suspended load is the item's weight at the rope point,
+  // through which a hanging load acts at any heel (the hook drop is where
+  // the hook is drawn, not where its weight acts). The gear itself and the
+  // model stay as they are. Nothing for other kinds or an item without gear.
+  void UpdateCraneState() const;
+  // Whether the gear's own weight goes with the condition's item (the
+  // gear's OwnWeightInLoadCases) rather than with the lightship.
+  bool CraneStructureCounts() const;
 
   // The weight of the item that brings the condition's centre of gravity
   // over its centre of buoyancy athwartships (the quick solution's, or the
@@ -450,6 +479,32 @@ public:
   // Every item of the tank, silently (the tank is deleted).
   void ForgetTank(const TTavrenBase* Tank);
 
+  // --- containers and general cargo objects (MavaCargoConditions.cpp),
+  // owned; items that carry a cargo object point into this list.
+  std::int32_t ContainerCount() const { return static_cast<std::int32_t>(Containers.size()); }
+  TMavaContainer* Container(std::int32_t Index) const;
+  TMavaContainer* AddContainer();
+  std::int32_t CargoObjectCount() const { return static_cast<std::int32_t>(CargoObjects.size()); }
+  TMavaGeneralCargoObject* CargoObject(std::int32_t Index) const;
+  std::int32_t IndexOfCargoObject(const TMavaGeneralCargoObject* Object) const;
+  // A new object of the kind with the list's first cargo model (the
+  // built-in models are made when the list has none), one attach point at
+  // (0, 0, 0.5), standing on the base line.
+  TMavaGeneralCargoObject* AddCargoObject(std::uint8_t AttachmentKind);
+  // Appends an object made elsewhere (the general cargo drawing).
+  void AppendCargoObject(std::unique_ptr<TMavaGeneralCargoObject> Object);
+  // The records of both lists in the condition's record; crane items read
+  // later name their cargo by its index here.
+  void LoadCargo(TMavaFileBuffer& Buffer);
+  void SaveCargo(TMavaFileBuffer& Buffer) const;
+  // Frees both lists (items first forget the objects they carried).
+  void ClearCargo();
+  // Copies of the source's containers and objects; items copied from the
+  // source are re-pointed to this condition's objects.
+  void AssignCargo(const TMavaLoadCase& Source);
+  std::vector<std::unique_ptr<TMavaContainer>> Containers;
+  std::vector<std::unique_ptr<TMavaGeneralCargoObject>> CargoObjects;
+
   // --- calculation state
   bool Calculated() const noexcept { return Solution.Calculated; }
   // False: the solution, the item results that depend on the floating
@@ -479,14 +534,6 @@ public:
   // The quick solution, made on first use; dropped by SetCalculated(false).
   TMavaLoadcaseQuickSolution& QuickSolution();
   TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
-  // The one step of a calculation that may move objects of the model:
-  // every placed item whose aft and forward limits are both 0 is placed
-  // again at its position.
-  void PlaceMoveableObjects();
-  // Places the item's moveable object at its position; the body in
-  // MavaLoadCaseCalculateNeeds.cpp is the temporary one (placing moveable
-  // objects in a condition is not built: nothing moves).
-  void PlaceMoveableObject(TMavaLoadCaseItem& Item);
 
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
@@ -562,10 +609,62 @@ public:
   // (MoveItems, ScaleItems): every point load, general cargo and crane load.
   void MoveItems(const T3DCoordinate& Offset);
 
+  // --- the report of the condition (MavaLoadCaseReport.cpp,
+  // MavaLoadCaseWeightsTable.cpp). Every user text is escaped.
+  // The chapters of the preferences' list in their order; the hydrostatic
+  // calculation's heel and trim and the project's water density are as
+  // before afterwards. An uncalculated condition writes nothing; one with no
+  // floating position says so in one line. Pictures may be nil (no pictures).
+  void WriteReport(TReportLines& Lines, TReportPictures* Pictures, std::int32_t Level);
+  // The value of a quick-solution quantity for a calculated condition, in
+  // the project's units as the particulars print it, and its unit text.
+  // False for an ordinal out of range or a radius of gyration while the
+  // project does not calculate them. Radii: the condition's, when computed.
+  bool QuickSolutionValue(int Ordinal, const T3DCoordinate& Radii, std::string& Value, std::string& Unit) const;
+  void ReportHydrostatics(TReportLines& Lines);
+  void ReportSummary(TReportLines& Lines);
+  void ReportRightingLevers(TReportLines& Lines);
+  // The weights table: every item under its weight group, group totals,
+  // the lightship's parts, the totals and the free-surface footnotes.
+  // LightshipExtra: the items the lightship holds beyond its filter.
+  void ReportCondition(TReportLines& Lines, const std::vector<TMavaLoadCaseItem*>& LightshipExtra);
+
   // --- IMavaMoveableLoadCase
   std::vector<TPlacedItem> PlacedItems() const override;
   void SetMoveableObjectPosition(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position, int BallastIndex,
                                  double Value) override;
+
+  // --- moveable objects placed in the condition (MavaLoadCasePlacement.cpp)
+  // Placing changes what every condition shares: the tanks' Used flags, the
+  // hull layers that travel with a part and the compartments cut from them.
+  // Each change is made only when it changes something, so placing again
+  // with nothing changed leaves the model as it is (not even modified), and
+  // returning a part to its home position gives back the model as it was.
+  //
+  // Places Part at Position: the condition's one item for the part (a
+  // surplus is removed silently, a missing one added in the moveable
+  // object's group) takes its weight, name, centre and extents; the tanks
+  // of the positions are switched, stacked parts raised, the holds
+  // re-assigned. BallastIndex 255: none.
+  TMavaLoadCaseItem* PlaceMoveableObject(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position,
+                                         std::uint8_t BallastIndex);
+  // The same for a user's command: an undo snapshot is taken first and
+  // dropped again when the placement changed nothing.
+  TMavaLoadCaseItem* PlaceMoveableObjectByUser(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position,
+                                               std::uint8_t BallastIndex);
+  // Every placed item whose limits were never set is placed again from its
+  // own part, position and ballast index: the one step of a calculation
+  // that may move objects of the model.
+  void PlaceMoveableObjects();
+  // The placed shape's centre and box (in the floating frame with
+  // Floating); the box's x stays within the hull's length.
+  void ItemExtents(const TMavaLoadCaseItem& Item, T3DCoordinate& Centre, T3DCoordinate& Minimum,
+                   T3DCoordinate& Maximum, bool Floating) const;
+  // The holds of the general-cargo arrangement that the placed dividers
+  // leave: one "Tank solid" item per hold in the holds' group; items of
+  // holds no longer chosen are removed without asking.
+  void AssignHolds();
+  T3DCoordinate ShipToFloatingPoint(const T3DCoordinate& Point) const;
 
   void LoadFromStream(TMavaFileBuffer& Buffer);
   void SaveToStream(TMavaFileBuffer& Buffer);
