@@ -476,7 +476,7 @@ public:
   // Every registered hydrostatic calculation object not calculated.
   void ResetCalculations();
   // The list of registered calculations (TMavaHydrostaticCalc's constructor
-  // and destructor call these).
+  // and destructor call these; a calculation registers once).
   void RegisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
   void UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
   // Every 2D arrangement drawing of the model invalid.
