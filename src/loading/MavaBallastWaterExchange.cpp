@@ -207,11 +207,12 @@ double TMavaBallastExchangeStage::Duration(const TMavaBallastPriorStates& Prior)
   return Sum;
 }
 
-std::unique_ptr<TMavaLoadCase> TMavaBallastExchangeStage::BuildLoadCase() {
-  TMavaLoadCaseList* List = LoadCaseListOf(Owner->Owner->Model());
-  auto Case = std::make_unique<TMavaLoadCase>(List);
-  if (Owner->LoadCase) Case->Assign(*Owner->LoadCase);
-  Case->SetName(Name);
+void TMavaBallastExchangeStage::FillLoadCase(TMavaLoadCase& Case) {
+  if (Owner->LoadCase)
+    Case.Assign(*Owner->LoadCase);
+  else
+    Case.Clear();
+  Case.SetName(Name);
   std::vector<TMavaTank*> Tanks;
   Tanks.reserve(Data.size());
   for (const TMavaBallastExchangeRecord& r : Data) Tanks.push_back(r.Tank);
@@ -222,29 +223,33 @@ std::unique_ptr<TMavaLoadCase> TMavaBallastExchangeStage::BuildLoadCase() {
     const TMavaBallastExchangeRecord& P = Prior.at(r.Tank);
     const TMavaBallastExchangeRecord& Contents = r.InOperation ? r : P;
     const std::uint8_t Mode = FreeSurfaceModeOf(r, P);
-    for (std::int32_t i = 0; i < Case->ItemCount(); ++i) {
-      TMavaLoadCaseItem* Item = Case->Item(i);
+    for (std::int32_t i = 0; i < Case.ItemCount(); ++i) {
+      TMavaLoadCaseItem* Item = Case.Item(i);
       if (Item->Tank() != r.Tank) continue;
       Item->SetWeight(Contents.Weight);
       Item->SetDensity(Contents.Density);
       Item->SetFreeSurfaceMode(Mode);
     }
   }
-  return Case;
 }
 
-std::unique_ptr<TMavaLoadCase> TMavaBallastExchangeStage::CreateLoadCase(bool& Abort) {
+void TMavaBallastExchangeStage::CalculateInto(TMavaLoadCase& Case, bool& Abort) {
   TTavren* M = Owner->Owner->Model();
   // The stage's condition is not part of the model: making it changes
   // nothing the user would save.
   const bool Changed = M && M->GetFileChanged();
-  std::unique_ptr<TMavaLoadCase> Case = BuildLoadCase();
-  Case->Calculate();
+  FillLoadCase(Case);
+  Case.Calculate();
   if (M && M->GetFileChanged() != Changed) M->SetFileChanged(Changed);
   if (M && M->Edit && M->Edit->OnCalculationStep) {
     M->Edit->OnCalculationStep(this, Abort);
     if (M->OnProcessMessages) M->OnProcessMessages();
   }
+}
+
+std::unique_ptr<TMavaLoadCase> TMavaBallastExchangeStage::CreateLoadCase(bool& Abort) {
+  auto Case = std::make_unique<TMavaLoadCase>(LoadCaseListOf(Owner->Owner->Model()));
+  CalculateInto(*Case, Abort);
   return Case;
 }
 

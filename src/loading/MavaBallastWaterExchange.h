@@ -88,6 +88,10 @@ public:
   // The stage's loading condition, calculated; the caller owns it. It is
   // made with the load-case list as owner but not added to it.
   std::unique_ptr<TMavaLoadCase> CreateLoadCase(bool& Abort);
+  // The same into a condition of the caller's (made with the load-case
+  // list as owner), which keeps its prepared hydrostatics from stage to
+  // stage.
+  void CalculateInto(TMavaLoadCase& Case, bool& Abort);
   void RemoveTank(const TTavrenBase* Tank);
 
   // Reports (MavaBallastWaterExchangeReport.cpp).
@@ -98,7 +102,8 @@ public:
   void SaveToStream(TMavaFileBuffer& B) const;
 
 private:
-  std::unique_ptr<TMavaLoadCase> BuildLoadCase();
+  // The base condition's copy with the stage's contents and modes.
+  void FillLoadCase(TMavaLoadCase& Case);
 };
 
 class TMavaBallastWaterCondition {

@@ -299,21 +299,37 @@ void TMavaBallastWaterCondition::WriteSummary(TReportLines& Report, int Level) {
 void TMavaBallastWaterCondition::Evaluate(int Level, TReportLines& Report, TReportLines& DetailReport,
                                           TReportPictures* Pictures, bool& Abort) {
   (void)Pictures;
-  TTavren* M = Owner->Model();
+  // The summary reads the base condition's items too: it runs inside the
+  // scope, so that nothing it brings up to date counts as a change.
+  TExchangeRunScope Scope(Owner->Model());
   if (Owner->ReportKind == 0) {
     WriteSummary(Report, Level);
     Report.Add(HTMLPageBreak());
   }
-  TExchangeRunScope Scope(M);
-  std::vector<std::unique_ptr<TMavaLoadCase>> Cases;
-  Cases.reserve(Stages.size());
+  // One stage condition is calculated after the other in the same
+  // condition object, so that its hydrostatics prepare the hull once; what
+  // each stage reports of its condition is written as soon as it is
+  // calculated and handed on only when no abort came.
+  TMavaLoadCase Case(LoadCaseListOf(Owner->Model()));
+  std::vector<TReportLines> Compact, Detailed;
+  Compact.reserve(Stages.size());
+  Detailed.reserve(Stages.size());
   for (const auto& Stage : Stages) {
     if (Abort) break;
     Stage->Synchronise();
-    Cases.push_back(Stage->CreateLoadCase(Abort));
+    Stage->CalculateInto(Case, Abort);
     if (Scope.Bar) {
-      Scope.Bar->SetMessage(GetName() + " - " + Cases.back()->Name());
+      Scope.Bar->SetMessage(GetName() + " - " + Case.Name());
       Scope.Bar->SetPosition(Scope.Bar->GetPosition() + 1);
+    }
+    if (Abort) break;
+    if (Owner->ReportKind == 0) {
+      // The stage condition's own loading-condition report belongs here
+      // (TMavaLoadCase::WriteReport with Pictures and Level) once conditions
+      // write one; until then only the page break that follows it.
+      Detailed.emplace_back().Add(HTMLPageBreak());
+    } else if (Owner->ReportKind == 1) {
+      Stage->WriteCompactReport(Compact.emplace_back(), Level, &Case);
     }
   }
   if (Abort) return;
@@ -322,15 +338,10 @@ void TMavaBallastWaterCondition::Evaluate(int Level, TReportLines& Report, TRepo
     // The load-case list's summary of the stage conditions writes nothing
     // yet; SummaryOption is kept for it.
     Report.Add(HTMLPageBreak());
-    for (const auto& Case : Cases) {
-      // Each stage condition's own loading-condition report belongs here
-      // (TMavaLoadCase::WriteReport with Pictures and Level) once conditions
-      // write one; until then only the page break that follows it.
-      (void)Case;
-      DetailReport.Add(HTMLPageBreak());
-    }
-  } else if (Owner->ReportKind == 1) {
-    for (std::size_t i = 0; i < Stages.size() && i < Cases.size(); ++i)
-      Stages[i]->WriteCompactReport(Report, Level, Cases[i].get());
+    for (const TReportLines& Lines : Detailed)
+      for (const std::string& Line : Lines) DetailReport.Add(Line);
+  } else {
+    for (const TReportLines& Lines : Compact)
+      for (const std::string& Line : Lines) Report.Add(Line);
   }
 }
