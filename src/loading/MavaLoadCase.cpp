@@ -912,13 +912,11 @@ std::vector<IMavaMoveableLoadCase::TPlacedItem> TMavaLoadCase::PlacedItems() con
       TPlacedItem P;
       P.Part = I->Position;
       P.Position = I->Preset;
-      P.Min = P.Max = I->GetCentreOfGravity();
+      T3DCoordinate Centre;
+      ItemExtents(*I, Centre, P.Min, P.Max, false);
       P.ItemFlag = I->PlacementItem;
       Result.push_back(P);
     }
   return Result;
 }
 
-void TMavaLoadCase::SetMoveableObjectPosition(TMavaMoveableObject*, TMavaMoveableObjectPosition*, int, double) {
-  // Placing moveable objects in a condition comes with their placement.
-}

@@ -38,6 +38,7 @@
 class QImage;
 class TMavaFileBuffer;
 class TReportLines;
+class TReportPictures;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
@@ -228,7 +229,10 @@ public:
   double AftLimit = 0.0, ForwardLimit = 0.0;
   bool TankInvalid = false;
   bool PlacementItem = false;
-  // A part of a moveable object and the position it is placed at.
+  // The fields keep the item record's names, but `Position` holds the part
+  // of a moveable object (TMavaMoveableObject) and `Preset` the position
+  // the part stands at (TMavaMoveableObjectPosition); the moveable object's
+  // presets have no item field.
   TMavaMoveableObject* Position = nullptr;
   TMavaMoveableObjectPosition* Preset = nullptr;
   std::uint8_t BallastIndex = 255;
@@ -479,14 +483,6 @@ public:
   // The quick solution, made on first use; dropped by SetCalculated(false).
   TMavaLoadcaseQuickSolution& QuickSolution();
   TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
-  // The one step of a calculation that may move objects of the model:
-  // every placed item whose aft and forward limits are both 0 is placed
-  // again at its position.
-  void PlaceMoveableObjects();
-  // Places the item's moveable object at its position; the body in
-  // MavaLoadCaseCalculateNeeds.cpp is the temporary one (placing moveable
-  // objects in a condition is not built: nothing moves).
-  void PlaceMoveableObject(TMavaLoadCaseItem& Item);
 
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
@@ -562,10 +558,62 @@ public:
   // (MoveItems, ScaleItems): every point load, general cargo and crane load.
   void MoveItems(const T3DCoordinate& Offset);
 
+  // --- the report of the condition (MavaLoadCaseReport.cpp,
+  // MavaLoadCaseWeightsTable.cpp). Every user text is escaped.
+  // The chapters of the preferences' list in their order; the hydrostatic
+  // calculation's heel and trim and the project's water density are as
+  // before afterwards. An uncalculated condition writes nothing; one with no
+  // floating position says so in one line. Pictures may be nil (no pictures).
+  void WriteReport(TReportLines& Lines, TReportPictures* Pictures, std::int32_t Level);
+  // The value of a quick-solution quantity for a calculated condition, in
+  // the project's units as the particulars print it, and its unit text.
+  // False for an ordinal out of range or a radius of gyration while the
+  // project does not calculate them. Radii: the condition's, when computed.
+  bool QuickSolutionValue(int Ordinal, const T3DCoordinate& Radii, std::string& Value, std::string& Unit) const;
+  void ReportHydrostatics(TReportLines& Lines);
+  void ReportSummary(TReportLines& Lines);
+  void ReportRightingLevers(TReportLines& Lines);
+  // The weights table: every item under its weight group, group totals,
+  // the lightship's parts, the totals and the free-surface footnotes.
+  // LightshipExtra: the items the lightship holds beyond its filter.
+  void ReportCondition(TReportLines& Lines, const std::vector<TMavaLoadCaseItem*>& LightshipExtra);
+
   // --- IMavaMoveableLoadCase
   std::vector<TPlacedItem> PlacedItems() const override;
   void SetMoveableObjectPosition(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position, int BallastIndex,
                                  double Value) override;
+
+  // --- moveable objects placed in the condition (MavaLoadCasePlacement.cpp)
+  // Placing changes what every condition shares: the tanks' Used flags, the
+  // hull layers that travel with a part and the compartments cut from them.
+  // Each change is made only when it changes something, so placing again
+  // with nothing changed leaves the model as it is (not even modified), and
+  // returning a part to its home position gives back the model as it was.
+  //
+  // Places Part at Position: the condition's one item for the part (a
+  // surplus is removed silently, a missing one added in the moveable
+  // object's group) takes its weight, name, centre and extents; the tanks
+  // of the positions are switched, stacked parts raised, the holds
+  // re-assigned. BallastIndex 255: none.
+  TMavaLoadCaseItem* PlaceMoveableObject(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position,
+                                         std::uint8_t BallastIndex);
+  // The same for a user's command: an undo snapshot is taken first and
+  // dropped again when the placement changed nothing.
+  TMavaLoadCaseItem* PlaceMoveableObjectByUser(TMavaMoveableObject* Part, TMavaMoveableObjectPosition* Position,
+                                               std::uint8_t BallastIndex);
+  // Every placed item whose limits were never set is placed again from its
+  // own part, position and ballast index: the one step of a calculation
+  // that may move objects of the model.
+  void PlaceMoveableObjects();
+  // The placed shape's centre and box (in the floating frame with
+  // Floating); the box's x stays within the hull's length.
+  void ItemExtents(const TMavaLoadCaseItem& Item, T3DCoordinate& Centre, T3DCoordinate& Minimum,
+                   T3DCoordinate& Maximum, bool Floating) const;
+  // The holds of the general-cargo arrangement that the placed dividers
+  // leave: one "Tank solid" item per hold in the holds' group; items of
+  // holds no longer chosen are removed without asking.
+  void AssignHolds();
+  T3DCoordinate ShipToFloatingPoint(const T3DCoordinate& Point) const;
 
   void LoadFromStream(TMavaFileBuffer& Buffer);
   void SaveToStream(TMavaFileBuffer& Buffer);

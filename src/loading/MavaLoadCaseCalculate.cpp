@@ -654,11 +654,6 @@ TMavaLoadcaseQuickSolution& TMavaLoadCase::QuickSolution() {
   return *FQuickSolution;
 }
 
-void TMavaLoadCase::PlaceMoveableObjects() {
-  for (const auto& I : FItems)
-    if (I->IsPlaced() && std::fabs(I->AftLimit) < 1e-4 && std::fabs(I->ForwardLimit) < 1e-4) PlaceMoveableObject(*I);
-}
-
 bool TMavaLoadCase::Calculate() { return CalculateHeels(true, Owner->Options.HeelAngles); }
 
 bool TMavaLoadCase::CalculateHeels(bool Search, TMavaInputRange Heels) { return CalculateStability(Search, Heels); }

@@ -109,6 +109,13 @@ public:
   // recent files, the last project and the open folder stay as they were,
   // and the model keeps no snapshot name of the crash file's header.
   bool RecoverFile(const std::string& FileName);
+  // Reads a model file into this model as a detached copy that is never
+  // shown (the import from another model): no claim on the file, no
+  // recent-files entry, no window layout, no last project and no change of
+  // the preferences' folders; the model keeps no file name, so it can
+  // never be saved over the file. A file that cannot be read is reported
+  // and leaves the model empty. False when it was not read.
+  bool LoadDetached(const std::string& FileName);
   // True when the model was written; a failure is shown and leaves the
   // model modified and the old file (and its backup) as they were.
   bool SaveFile();

@@ -153,6 +153,30 @@ bool TMavaEdit::LoadFile(const std::string& FileName, bool ClaimBeforeReading, b
   return OpenModelFile(FileName, ClaimBeforeReading, RestoreWorkspace, false);
 }
 
+bool TMavaEdit::LoadDetached(const std::string& FileName) {
+  TTavren& M = Owner;
+  TMavaFileBuffer Buffer;
+  TMavaFileBufferPreviewData Preview;
+  const bool Read = Buffer.LoadFromFileWithProgress(FileName, Preview, [](void*, std::int64_t, std::int64_t) {});
+  bool Ok = false;
+  if (!Read) {
+    if (!Buffer.FileError.empty())
+      MessageDlg(FillIn(Translate("Unable to open file %s"), {FileName}) + "\n" + Buffer.FileError, mtError, mbOK);
+  } else {
+    Ok = M.LoadBinary(Buffer);
+    if (Ok && M.LoadingComputerFlag) {
+      MessageDlg(FillIn(Translate("%s is not a valid %s file, it can not be opened!"), {FileName, "Orlavo"}), mtError, mbOK);
+      Ok = false;
+    }
+  }
+  if (!Ok) M.Clear();
+  M.SetFilename("");
+  M.FileNameValid = false;
+  M.ClearUndo();
+  M.SetFileChanged(false);
+  return Ok;
+}
+
 bool TMavaEdit::RecoverFile(const std::string& FileName) { return OpenModelFile(FileName, false, true, true); }
 
 bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReading, bool RestoreWorkspace,

@@ -143,6 +143,7 @@ void TMavaPreferences::CompleteHydrostaticQuantities(TMavaHydrostaticQuantities&
 void TMavaPreferences::Clear() {
   PointSize = DefaultPointSize();
   QuickSolutionQuantities = DefaultQuickSolutionQuantities;
+  LoadCaseReportChapters = DefaultLoadCaseReportChapters();
   MaxRecentFiles = 35;
   ButtockColor = MakeColor(225, 128, 0);
   WaterlineColor = MakeColor(0, 128, 255);
@@ -294,7 +295,7 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
   // 19
   B.AddInteger(DamagedSpacesColor);
   B.AddInteger(AdditionalFloodedSpacesColor);
-  B.AddInt64(static_cast<std::int64_t>(QuickSolutionQuantities));
+  B.AddInt64(static_cast<std::int64_t>(QuickSolutionQuantities & AllLoadicatorQuantities));
   // 20: with the three reserved fields
   B.AddInteger(SkeletonColor);
   B.AddByte(SkeletonAlpha);
@@ -348,7 +349,11 @@ void TMavaPreferences::SaveToBuffer(TMavaFileBuffer& B) const {
     B.AddBoolean(q.Shown);
   }
   // 30
-  B.AddInteger(0);
+  B.AddInteger(static_cast<std::int32_t>(LoadCaseReportChapters.size()));
+  for (const TMavaLoadCaseReportChapter& c : LoadCaseReportChapters) {
+    B.AddInteger(c.Kind);
+    B.AddBoolean(c.Enabled);
+  }
   // 31
   B.AddBoolean(LoadCaseIncludeProjectSettings);
   B.AddInteger(0);
@@ -465,7 +470,8 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
     if (v >= 28) {
       std::int64_t stored = 0;
       B.LoadInt64(stored);
-      QuickSolutionQuantities = static_cast<std::uint32_t>(stored) & DefaultQuickSolutionQuantities;
+      // Bits 0 to 22: "Roll period" is kept when chosen, unknown bits go.
+      QuickSolutionQuantities = static_cast<std::uint32_t>(stored) & AllLoadicatorQuantities;
       if (QuickSolutionQuantities == 0) QuickSolutionQuantities = DefaultQuickSolutionQuantities;
     }
     if (v < 29) break;
@@ -567,7 +573,17 @@ void TMavaPreferences::ReadFields(TMavaFileBuffer& B, std::uint8_t v, std::vecto
   CompleteHydrostaticQuantities(HydrostaticQuantities);
   // 30
   const std::int32_t pairs = LoadInt(B);
-  if (B.CheckCount(pairs, 5)) B.Seek(B.Position() + std::int64_t(pairs) * 5);
+  if (pairs > 0 && B.CheckCount(pairs, 5)) {
+    TMavaLoadCaseReportChapters read;
+    bool Valid = true;
+    for (std::int32_t i = 0; i < pairs; ++i) {
+      const std::int32_t kind = LoadInt(B);
+      const bool enabled = LoadBool(B);
+      if (kind < 0 || kind >= LoadCaseReportChapterKinds) Valid = false;
+      read.push_back({static_cast<std::uint8_t>(Valid ? kind : 0), enabled});
+    }
+    if (Valid && IsCompleteLoadCaseReportChapterList(read)) LoadCaseReportChapters = std::move(read);
+  }
   // 31
   B.LoadBoolean(LoadCaseIncludeProjectSettings);
   LoadInt(B);
@@ -786,6 +802,7 @@ void TMavaPreferences::FillDialog(TMavaPreferencesDialogData& D) const {
   D.LoadCaseIncludeProjectSettings = LoadCaseIncludeProjectSettings;
   D.IncludeCalculationSettings = IncludeCalculationSettings;
   D.QuickSolutionQuantities = QuickSolutionQuantities;
+  D.LoadCaseReportChapters = LoadCaseReportChapters;
   D.IncludeSectionalAreaCurve = IncludeSectionalAreaCurve;
   D.IncludeWeightCurve = IncludeWeightCurve;
   D.IncludeLoadCurve = IncludeLoadCurve;
@@ -822,7 +839,9 @@ void TMavaPreferences::TakeFromDialog(const TMavaPreferencesDialogData& D) {
   SkeletonAlpha = D.SkeletonAlpha;
   LoadCaseIncludeProjectSettings = D.LoadCaseIncludeProjectSettings;
   IncludeCalculationSettings = D.IncludeCalculationSettings;
-  QuickSolutionQuantities = D.QuickSolutionQuantities;
+  QuickSolutionQuantities = D.QuickSolutionQuantities & AllLoadicatorQuantities;
+  if (QuickSolutionQuantities == 0) QuickSolutionQuantities = DefaultQuickSolutionQuantities;
+  if (IsCompleteLoadCaseReportChapterList(D.LoadCaseReportChapters)) LoadCaseReportChapters = D.LoadCaseReportChapters;
   IncludeSectionalAreaCurve = D.IncludeSectionalAreaCurve;
   IncludeWeightCurve = D.IncludeWeightCurve;
   IncludeLoadCurve = D.IncludeLoadCurve;

@@ -26,6 +26,7 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
 #include "foundation/MavaFileTools.h"
+#include "model/MavaLoadCaseReportChapters.h"
 #include "model/MavaPreferencesTypes.h"
 #include "model/MavaProjectTypes.h"
 #include "model/MavaProjectUnits.h"
@@ -130,6 +131,7 @@ struct TMavaPreferencesDialogData {
   std::uint8_t SkeletonAlpha = 0;
   bool LoadCaseIncludeProjectSettings = false, IncludeCalculationSettings = false;
   std::uint32_t QuickSolutionQuantities = 0;
+  TMavaLoadCaseReportChapters LoadCaseReportChapters;
   bool IncludeSectionalAreaCurve = false, IncludeWeightCurve = false, IncludeLoadCurve = false,
        IncludeDeflectionCurve = false;
   TMavaViewportWallpaperMode WallpaperMode = WmGradient;
@@ -175,8 +177,9 @@ public:
   // Limits applied when reading.
   static constexpr std::int32_t MinUndoMemory = 10;
   static constexpr std::int32_t MaxCreaseEdgeThickness = 2;
-  // Quick-solution quantities 0..22 except 11.
-  static constexpr std::uint32_t DefaultQuickSolutionQuantities = 0x7FFFFFu & ~(1u << 11);
+  // Quick-solution quantities 0..22 except 11 ("Roll period" may be chosen
+  // but is not in the default).
+  static constexpr std::uint32_t DefaultQuickSolutionQuantities = DefaultLoadicatorQuantities;
   // A constant colour for emphasised table cells (201,185,160).
   static constexpr TColor EmphasizeCellColor = 0xA0B9C9;
 
@@ -314,6 +317,11 @@ public:
   TMavaHydrostaticQuantities HydrostaticsColumns = DefaultHydrostaticsColumns();
   // Bit i for quick-solution quantity i; none set reads as the default.
   std::uint32_t QuickSolutionQuantities = DefaultQuickSolutionQuantities;
+  // The chapters of a loading condition's report in their order; stored in
+  // the file's list of (32-bit kind, enabled) pairs after the hydrostatic
+  // quantities. A stored list that does not name every kind once reads as
+  // the default.
+  TMavaLoadCaseReportChapters LoadCaseReportChapters = DefaultLoadCaseReportChapters();
   bool LoadCaseIncludeProjectSettings = true;
   bool IncludeCalculationSettings = true;
   std::uint8_t UpdateFrequency = 2;

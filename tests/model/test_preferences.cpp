@@ -4,6 +4,8 @@
 // migrations, the dialog, the viewports and the folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -599,12 +601,17 @@ TEST_F(PreferencesTest, StoredValuesOutOfRangeAreLimitedOrMigrated) {
        [](const TMavaPreferences& p) { EXPECT_FALSE(p.UseThemeViewportColor); }},
       {"theme colour from 34", [](TOldFile& f) { f.v = 34; },
        [](const TMavaPreferences& p) { EXPECT_TRUE(p.UseThemeViewportColor); }},
-      {"quick solution: foreign bits dropped", [](TOldFile& f) { f.Quick = (1ll << 40) | (1 << 30) | (1 << 11) | 6; },
-       [](const TMavaPreferences& p) { EXPECT_EQ(p.QuickSolutionQuantities, 6u); }},
-      {"quick solution: nothing left", [](TOldFile& f) { f.Quick = 1 << 11; },
+      {"quick solution: foreign bits dropped, roll period kept",
+       [](TOldFile& f) { f.Quick = (1ll << 40) | (1 << 30) | (1 << 23) | (1 << 11) | 6; },
+       [](const TMavaPreferences& p) { EXPECT_EQ(p.QuickSolutionQuantities, (1u << 11) | 6u); }},
+      {"quick solution: roll period alone is a choice", [](TOldFile& f) { f.Quick = 1 << 11; },
+       [](const TMavaPreferences& p) { EXPECT_EQ(p.QuickSolutionQuantities, 1u << 11); }},
+      {"quick solution: nothing left", [](TOldFile& f) { f.Quick = 1 << 23; },
        [](const TMavaPreferences& p) {
          EXPECT_EQ(p.QuickSolutionQuantities, TMavaPreferences::DefaultQuickSolutionQuantities);
        }},
+      {"report chapters: a partial list gives the default", [](TOldFile&) {},
+       [](const TMavaPreferences& p) { EXPECT_EQ(p.LoadCaseReportChapters, DefaultLoadCaseReportChapters()); }},
       {"quantity list of another length", [](TOldFile& f) { f.Quantities = {{0, false}, {5, false}}; },
        [](const TMavaPreferences& p) {
          EXPECT_EQ(p.HydrostaticQuantities, TMavaPreferences::DefaultHydrostaticQuantities());
@@ -724,6 +731,42 @@ TEST_F(PreferencesTest, ARefusedFileLeavesTheDefaultsRecentFilesIncluded) {
 // New, cleared and read objects hold one default for the quick-solution
 // quantities, so that write, read, write is stable also for a file that
 // stores none (before version 28) and a refused file keeps nothing.
+// The report chapters: all ten kinds in ordinal order by default, six of
+// them on; a user's order and choice survive the file; a stored list that
+// repeats or lacks a kind, or names an unknown one, reads as the default.
+TEST_F(PreferencesTest, ReportChapterListDefaultAndRoundTrip) {
+  TMavaPreferences p;
+  const TMavaLoadCaseReportChapters Default = p.LoadCaseReportChapters;
+  ASSERT_EQ(Default.size(), 10u);
+  for (std::size_t k = 0; k < Default.size(); ++k) {
+    EXPECT_EQ(Default[k].Kind, k);
+    EXPECT_EQ(Default[k].Enabled, k == 0 || k == 2 || k == 3 || k == 4 || k == 5 || k == 7) << k;
+  }
+  TMavaLoadCaseReportChapters Mine = Default;
+  std::reverse(Mine.begin(), Mine.end());
+  Mine[0].Enabled = true;   // kind 9
+  Mine[2].Enabled = false;  // kind 7
+  p.LoadCaseReportChapters = Mine;
+  p.QuickSolutionQuantities = (1u << 11) | 1u;
+  TMavaPreferences q;
+  ASSERT_TRUE(LoadBytes(q, Saved(p)));
+  EXPECT_EQ(q.LoadCaseReportChapters, Mine);
+  EXPECT_EQ(q.QuickSolutionQuantities, (1u << 11) | 1u);
+  EXPECT_EQ(Saved(q), Saved(p));
+  const std::vector<TMavaLoadCaseReportChapters> Bad = {
+      {}, {{0, true}}, TMavaLoadCaseReportChapters(10, {3, true}),
+      [&] { auto l = Default; l[4].Kind = 12; return l; }()};
+  for (const auto& List : Bad) {
+    p.LoadCaseReportChapters = List;
+    TMavaPreferences r;
+    r.LoadCaseReportChapters = Mine;
+    ASSERT_TRUE(LoadBytes(r, Saved(p)));
+    EXPECT_EQ(r.LoadCaseReportChapters, Default) << List.size();
+  }
+  p.Clear();
+  EXPECT_EQ(p.LoadCaseReportChapters, Default);
+}
+
 TEST_F(PreferencesTest, QuickSolutionQuantitiesHoldOneDefault) {
   const std::uint32_t Default = TMavaPreferences::DefaultQuickSolutionQuantities;
   TMavaPreferences p;

@@ -34,6 +34,7 @@
 #include "app/MavaMainRibbon.h"
 #include "app/MavaProjectSettingsEdit.h"
 #include "app/gui/MavaCriticalPointsDlg.h"
+#include "exchange/gui/MavaImportDataDlg.h"
 #include "app/gui/MavaEditProjectUnitsDlg.h"
 #include "model/gui/MavaControlPointForm.h"
 #include "model/gui/MavaSelectLayersDialog.h"
@@ -300,6 +301,10 @@ void TMainForm::CreateCommands() {
       [&M] { M.Edit->ImportSurface(); });
   Add("import.offsets", "O&ffsets...", "&Import", "Build a new hull from a table of offsets", "",
       [&M] { M.Edit->ImportOffsets(); });
+  Add("import.modeldata", "&Data from another model...", "&Import",
+      "Import markers, tanks, loading conditions and more from another model file", "", [this, &M] {
+        if (RunImportDataDialog(M, this)) RequestUpdateMenu();
+      });
   Add("export.markers", "&Markers...", "E&xport", "Write the markers to a marker file", "",
       [&M] { M.Edit->ExportMarkers(); }).State = [&M] {
     return TMavaCommandState{M.NumberOfMarkers() > 0, false, true};

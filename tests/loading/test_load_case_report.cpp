@@ -1,0 +1,405 @@
+// The report of a loading condition on a calculated box barge: the chapters
+// of the preferences' list in their order, the particulars in two halves
+// with the draught marks read at the floating draft, the summary and the
+// weights table in both coordinate orders and in metric and imperial units
+// against the hand sums, group totals only where a group has more than one
+// counted row, the free-surface footnotes, "N.A." for a sunk row and the GZ
+// colours at the threshold; escaped user text; every page read back by
+// html5lib (strict) and tidy with every table row as wide as its table.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "loading/MavaLoadCaseList.h"
+#include "loading/MavaWeightItem.h"
+#include "model/MavaDraftMarkUnit.h"
+#include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "support/CornerCompartment.h"
+#include "support/ModelFixtures.h"
+#include "support/OutsideTools.h"
+#include "support/ReportTables.h"
+#include "tanks/MavaTankListModule.h"
+
+namespace {
+
+class TRpGuiEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (QGuiApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    App = std::make_unique<QGuiApplication>(Argc, Argv);
+  }
+  void TearDown() override { App.reset(); }
+
+private:
+  int Argc = 1;
+  char Name[5] = "test";
+  char* Argv[2] = {Name, nullptr};
+  std::unique_ptr<QGuiApplication> App;
+};
+[[maybe_unused]] const bool RpGuiRegistered = (::testing::AddGlobalTestEnvironment(new TRpGuiEnvironment), true);
+
+constexpr double RpL = 100.0, RpB = 20.0, RpH = 10.0, RpRho = 1.025;
+constexpr double RpHull = 3000.0, RpCargo = 6000.0, RpTank = 120.0;  // a 10 x 6 x 4 tank half full of fresh water
+constexpr double RpFoot = 0.304801;
+
+// A box barge with a lightship of one weight-list entry, one point load in
+// a group whose name holds markup, and (WithTanks) six half-full tanks on the
+// centre line in a group of their own, one for each free-surface mode 0..5.
+struct TRpBarge {
+  std::unique_ptr<TTavren> M = OpenBoxBarge(RpL, RpB, RpH);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  TMavaLoadCase* C = List->AddLoadCase();
+  TMavaWeightGroup *Hull = nullptr, *Deck = nullptr, *Tanks = nullptr;
+  bool WithTanks;
+
+  TMavaWeightGroup* Group(const char* Name, bool Lightship) {
+    auto* G = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
+    G->SetDescription(Name);
+    G->PartOfLightShip = Lightship;
+    M->WeightGroups.Add(G);
+    return G;
+  }
+  explicit TRpBarge(bool ATanks) : WithTanks(ATanks) {
+    M->ProjectSettings->SetWaterDensity(RpRho);
+    M->ProjectSettings->SetDraft(5.0);
+    Hull = Group("Hull", true);
+    Deck = Group("Deck <script>alert(1)</script> & co", false);
+    TMavaWeightItem* E = List->AddWeightItem();
+    E->Weight = RpHull;
+    E->CentreOfGravity = {RpL / 2, 0.0, 5.0};
+    E->SetWeightGroup(Hull);
+    C->AddItem()->SetLightshipFilter(List->LightshipFilter(0));
+    TMavaLoadCaseItem* Load = C->AddItemInGroup(Deck);
+    Load->Name = "Box <b>&";
+    Load->Weight = RpCargo;
+    Load->CentreOfGravity = {RpL / 2, 0.0, 6.0};
+    if (WithTanks) {
+      Tanks = Group("Tanks", false);
+      for (int m = 0; m < 6; ++m) {
+        TMavaTank* T = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+        T->SetWeightGroup(Tanks);
+        auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
+        const double x = 20.0 + 10.0 * m;
+        Body->Corners = {{x, -3.0, 1.0}, {x + 10.0, 3.0, 5.0}};
+        Body->Permeability = 1.0;
+        Body->Side = MavaTanks::SideCentre;
+        T->AddCompartment(std::move(Body));
+        TMavaLoadCaseItem* I = C->AddItem();
+        I->SetLinkedObject(T);
+        I->SetDensity(1.0);
+        I->SetWeight(RpTank);
+        I->SetFreeSurfaceMode(static_cast<std::uint8_t>(m));
+      }
+    }
+    for (const char* Mark : {"Aft <1>", "Mid", "Fwd"}) {
+      TMavaDraughtMark* D = M->ProjectSettings->AddDraughtMark();
+      D->Name = Mark;
+      D->X = Mark[0] == 'A' ? 10.0 : Mark[0] == 'M' ? 50.0 : 90.0;
+      D->KeelPlateThickness = 0.0;
+      D->Use = Mark[0] != 'M';
+    }
+    C->SetName("Departure <script>x</script> & more");
+    C->Description = "Line one & <i>\r\nLine two";
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues({0, 10, 20});
+  }
+  double Weight() const { return RpHull + RpCargo + (WithTanks ? 6 * RpTank : 0.0); }
+  double Draft() const { return Weight() / (RpRho * RpL * RpB); }
+  // Tanks half full of a 4 m high body from 1 m: their centre at 2 m.
+  double KG() const { return (RpHull * 5.0 + RpCargo * 6.0 + (WithTanks ? 6 * RpTank * 2.0 : 0.0)) / Weight(); }
+  std::string Report() {
+    TReportLines Lines;
+    TReportPictures Pictures;
+    C->WriteReport(Lines, &Pictures, 2);
+    return Lines.Text();
+  }
+};
+
+bool RpHas(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+double RpNumber(const std::string& Cell) {
+  std::string s;
+  for (char c : Cell)
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') s += c;
+    else if (c == ',') s += '.';
+    else if (!s.empty()) break;
+  return s.empty() ? NAN : std::stod(s);
+}
+
+// The table whose first row's first cell is Title.
+std::vector<TReportTableRow> RpTable(const std::string& Html, const std::string& Title) {
+  for (const auto& T : ReportTableCells(Html))
+    if (!T.empty() && !T[0].empty() && T[0][0] == Title) return T;
+  return {};
+}
+
+// The row whose first cell is First.
+TReportTableRow RpRow(const std::vector<TReportTableRow>& Table, const std::string& First) {
+  for (const TReportTableRow& R : Table)
+    if (!R.empty() && R[0] == First) return R;
+  return {};
+}
+
+// Parsed strictly by html5lib; tidy finds no error; every row of a table
+// covers as many columns (cells times their spans) as its first row.
+void RpCheckPage(const std::string& Text) {
+  TReportLines Lines;
+  Lines.SetText(Text);
+  HTMLDocument(nullptr, Lines);
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  const QString Path = Dir.filePath("condition.html");
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    const std::string Html = Lines.Text();
+    File.write(Html.data(), static_cast<qint64>(Html.size()));
+  }
+  const QString Python = FindOutsideTool("/usr/bin/python3");
+  ORLAVO_REQUIRE_INSTALLED(!Python.isEmpty() && RunOutsideTool(Python, {"-c", "import html5lib"}).Ok(),
+                           "python3-html5lib");
+  const TToolRun Strict = RunOutsideTool(
+      Python, {"-c",
+               "import sys, html5lib\n"
+               "doc = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(\n"
+               "    open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
+               "for t, table in enumerate(doc.iter('table')):\n"
+               "    widths = [sum(int(c.get('colspan', '1')) for c in r if c.tag == 'td')\n"
+               "              for r in table.iter('tr')]\n"
+               "    if len(set(widths)) > 1: sys.exit('table %d has rows of %s columns' % (t, widths))\n",
+               Path});
+  EXPECT_TRUE(Strict.Ok()) << Strict.Report();
+  ORLAVO_REQUIRE_TOOL(Tidy, "tidy", "tidy");
+  const TToolRun Checked = RunOutsideTool(Tidy, {"-q", "-errors", Path});
+  EXPECT_LT(Checked.ExitCode, 2) << Checked.Report();
+}
+
+}  // namespace
+
+TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
+  struct TCase {
+    bool Tanks;
+    TMavaCoordinateOrder Order;
+    bool Imperial;
+  } Cases[] = {{false, CoXYZ, false}, {true, CoXYZ, false}, {true, CoZXY, false}, {true, CoXYZ, true},
+               {false, CoZXY, true}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(testing::Message() << "tanks " << c.Tanks << " order " << int(c.Order) << " imperial " << c.Imperial);
+    TRpBarge F(c.Tanks);
+    F.M->Preferences->CoordinateOrder = c.Order;
+    ASSERT_TRUE(F.C->Calculate());
+    ASSERT_EQ(F.C->Solution.ResultCount(), 3);
+    if (c.Imperial) F.M->ProjectUnits->SetUnitSystem(2);
+    // Lengths as the page shows them, and weights (long tons imperial).
+    const double Len = c.Imperial ? 1.0 / RpFoot : 1.0;
+    const double Ton = c.Imperial ? 1.0 / 1.0160469 : 1.0;
+    // The sunk row and the GZ colour threshold on the report's side.
+    F.C->Solution.Results[1].GZ = -0.0005;
+    F.C->Solution.Results[2].GZ = -0.002;
+    F.C->Solution.Results[2].Draft = 1000.0;
+    const std::string R = F.Report();
+
+    // Escaped user text, line breaks as <br>.
+    EXPECT_TRUE(RpHas(R, "Departure &lt;script&gt;x&lt;/script&gt; &amp; more"));
+    EXPECT_TRUE(RpHas(R, "Line one &amp; &lt;i&gt;<br>Line two"));
+    EXPECT_TRUE(RpHas(R, "Deck &lt;script&gt;alert(1)&lt;/script&gt; &amp; co"));
+    EXPECT_TRUE(RpHas(R, "Box &lt;b&gt;&amp;"));
+    EXPECT_FALSE(RpHas(R, "<script"));
+    EXPECT_FALSE(RpHas(R, "<i>"));
+
+    // The default chapters in their order.
+    const std::size_t Hyd = R.find(">Hydrostatic particulars<"), Sum = R.find(">Summary<"),
+                      Tanks = R.find(">Description<", Sum + 1), GZ = R.find(">Righting levers<");
+    ASSERT_NE(Hyd, std::string::npos);
+    ASSERT_NE(Sum, std::string::npos);
+    ASSERT_NE(GZ, std::string::npos);
+    EXPECT_LT(Hyd, Sum);
+    EXPECT_LT(Sum, Tanks);
+    EXPECT_LT(Tanks, GZ);
+
+    // Particulars: 19 quantities (no radii, no roll period) in two halves of
+    // ten rows, the last one's right half empty; the two marks in use read
+    // the floating draft.
+    const auto P = RpTable(R, "Hydrostatic particulars");
+    ASSERT_EQ(P.size(), 1u + 10u + 1u + 1u);
+    for (std::size_t i = 1; i < P.size(); ++i)
+      if (i != 11) EXPECT_EQ(P[i].size(), 7u) << i;
+    EXPECT_EQ(P[1][0], "List");
+    EXPECT_EQ(P[10][4], "");
+    EXPECT_EQ(P[10][5], "");
+    EXPECT_EQ(P[11][0], "Draft at draft marks");
+    EXPECT_EQ(P[12][0], "Aft &lt;1&gt;");
+    EXPECT_EQ(P[12][4], "Fwd");
+    EXPECT_NEAR(RpNumber(P[12][1]), F.Draft() * Len, 0.002 * Len);
+    EXPECT_NEAR(RpNumber(P[12][5]), F.Draft() * Len, 0.002 * Len);
+    EXPECT_FALSE(RpHas(R, ">Mid<"));
+    EXPECT_FALSE(RpHas(R, ">Roll period<"));
+    EXPECT_FALSE(RpHas(R, ">Ixx<"));
+
+    // Summary: the deck group alone (tanks as their own group), the foot
+    // rows; the vertical centre where the coordinate order puts it.
+    const int Z = c.Order == CoXYZ ? 4 : 2;
+    const auto S = RpTable(R, "Summary");
+    ASSERT_FALSE(S.empty());
+    EXPECT_EQ(S[1][Z], "VCG");
+    EXPECT_EQ(S[2][Z], c.Imperial ? "ft" : "m");
+    const TReportTableRow Displacement = RpRow(S, "Displacement");
+    ASSERT_EQ(Displacement.size(), 6u);
+    EXPECT_NEAR(RpNumber(Displacement[1]), F.Weight() * Ton, 0.01 * Ton + 1e-3 * F.Weight());
+    EXPECT_NEAR(RpNumber(Displacement[Z]), F.KG() * Len, 0.001 * Len + 1e-3);
+    EXPECT_NEAR(RpNumber(RpRow(S, "Lightship")[1]), RpHull * Ton, 0.01);
+    EXPECT_EQ(S.size(), 3u + 1u + (c.Tanks ? 1u : 0u) + 3u);
+
+    // Weights table: the single point load gets no totals row, the six tanks do.
+    const auto W = RpTable(R, "Description");
+    ASSERT_FALSE(W.empty());
+    EXPECT_EQ(RpRow(W, "Box &lt;b&gt;&amp;").size(), 8u);
+    EXPECT_TRUE(RpRow(W, "Totals for Deck &lt;script&gt;alert(1)&lt;/script&gt; &amp; co").empty());
+    EXPECT_EQ(RpRow(W, "Totals for Tanks").empty(), !c.Tanks);
+    EXPECT_NEAR(RpNumber(RpRow(W, "Displacement")[3]), F.Weight() * Ton, 0.01 * Ton + 1e-3 * F.Weight());
+    EXPECT_NEAR(RpNumber(RpRow(W, "Displacement")[Z + 2]), F.KG() * Len, 0.001 * Len + 1e-3);
+    if (c.Tanks) {
+      // Half full, and modes 1 to 5 marked; each liquid mode has its footnote, in order.
+      std::size_t Marked = 0;
+      for (std::size_t at = R.find("<u>"); at != std::string::npos; at = R.find("<u>", at + 1)) ++Marked;
+      EXPECT_EQ(Marked, 5u);
+      std::size_t Last = R.find("<font size=\"-3\">");
+      ASSERT_NE(Last, std::string::npos);
+      for (int m = 1; m <= 5; ++m) {
+        const std::size_t At = R.find(std::to_string(m) + " = ", Last);
+        ASSERT_NE(At, std::string::npos) << m;
+        Last = At;
+      }
+      const auto Totals = RpRow(W, "Totals for Tanks");
+      EXPECT_NEAR(RpNumber(Totals[3]), 6 * RpTank * Ton, 0.01);
+      EXPECT_NEAR(RpNumber(Totals[Z + 2]), 2.0 * Len, 0.002 * Len);
+    } else {
+      EXPECT_FALSE(RpHas(R, "<font size=\"-3\">"));
+    }
+
+    // Righting levers: N.A. for draft and trim of the sunk row only; green
+    // at -0.0005, red at -0.002.
+    const auto G = RpTable(R, "Righting levers");
+    ASSERT_EQ(G.size(), 6u);
+    for (std::size_t i = 1; i < G.size(); ++i) EXPECT_EQ(G[i].size(), 10u) << i;
+    EXPECT_NE(G[4][1], "N.A.");
+    EXPECT_EQ(G[5][1], "N.A.");
+    EXPECT_EQ(G[5][2], "N.A.");
+    EXPECT_NE(G[5][3], "N.A.");
+    const std::size_t Rows = R.find(">Righting levers<");
+    const std::string Levers = R.substr(Rows);
+    const std::size_t Green = Levers.rfind("#008000"), Red = Levers.find("#FF0000");
+    ASSERT_NE(Green, std::string::npos);
+    ASSERT_NE(Red, std::string::npos);
+    EXPECT_LT(Green, Red);
+    EXPECT_EQ(Levers.find("#FF0000", Red + 1), std::string::npos);
+    RpCheckPage(R);
+  }
+}
+
+// The chapter list and the quick-solution set decide what is written.
+TEST(LoadCaseReport, ChapterListAndQuickSetChooseTheContent) {
+  TRpBarge F(false);
+  ASSERT_TRUE(F.C->Calculate());
+  TMavaPreferences& P = *F.M->Preferences;
+  // Particulars off: none even with every quantity chosen.
+  P.QuickSolutionQuantities = AllLoadicatorQuantities;
+  P.LoadCaseReportChapters[2].Enabled = false;
+  EXPECT_FALSE(RpHas(F.Report(), ">Hydrostatic particulars<"));
+  // Righting levers moved before the summary; the tanks chapter off.
+  P.LoadCaseReportChapters = DefaultLoadCaseReportChapters();
+  std::swap(P.LoadCaseReportChapters[3], P.LoadCaseReportChapters[5]);
+  P.LoadCaseReportChapters[4].Enabled = false;
+  std::string R = F.Report();
+  EXPECT_LT(R.find(">Righting levers<"), R.find(">Summary<"));
+  EXPECT_FALSE(RpHas(R, ">Filling<"));
+  // "Roll period" can be chosen; radii only while the project calculates them.
+  EXPECT_TRUE(RpHas(R, ">Roll period<"));
+  EXPECT_FALSE(RpHas(R, ">Ixx<"));
+  F.M->ProjectSettings->RadiusOfGyration = true;
+  R = F.Report();
+  for (const char* q : {">Ixx<", ">Iyy<", ">Izz<"}) EXPECT_TRUE(RpHas(R, q)) << q;
+  // Only "List": one row, its right half empty (the marks follow).
+  P.QuickSolutionQuantities = 1;
+  const auto T = RpTable(F.Report(), "Hydrostatic particulars");
+  ASSERT_GE(T.size(), 2u);
+  EXPECT_EQ(T[1][0], "List");
+  for (int k = 3; k < 7; ++k) EXPECT_EQ(T[1][static_cast<std::size_t>(k)], "");
+  EXPECT_EQ(T[2][0], "Draft at draft marks");
+}
+
+// The trim keeps its sign whatever the transverse convention; the list
+// takes the convention.
+TEST(LoadCaseReport, TrimIsASignedLengthInEitherTransverseConvention) {
+  TRpBarge F(false);
+  ASSERT_TRUE(F.C->Calculate());
+  F.C->Solution.Trim = 0.25;
+  F.M->Preferences->QuickSolutionQuantities = (1u << 4);
+  std::string Trim[2];
+  for (int Side = 0; Side < 2; ++Side) {
+    F.M->ProjectSettings->TransverseReference = static_cast<TMavaProjectTrvRefPoint>(Side);
+    Trim[Side] = RpRow(RpTable(F.Report(), "Hydrostatic particulars"), "Trim").at(1);
+  }
+  EXPECT_NEAR(RpNumber(Trim[0]), 0.25, 1e-9);
+  EXPECT_EQ(Trim[0], Trim[1]);
+}
+
+// Without a floating position the report says so in one line, after the
+// heading, and writes no table.
+TEST(LoadCaseReport, NoFloatingPositionIsSaidNotLeftOut) {
+  TRpBarge F(false);
+  for (int State = 0; State < 2; ++State) {
+    if (State == 1) {
+      ASSERT_TRUE(F.C->Calculate());
+      F.C->Solution.NoEquilibrium = true;
+    }
+    const std::string R = F.Report();
+    EXPECT_TRUE(RpHas(R, "Departure &lt;script&gt;"));
+    EXPECT_TRUE(RpHas(R, "No floating position was found for this loading condition.")) << State;
+    EXPECT_FALSE(RpHas(R, "<table"));
+    RpCheckPage(R);
+  }
+}
+
+// The quick-solution quantities of a calculated box barge against the
+// wall-sided closed forms, in the project's units; the radii only while
+// the project calculates them, nothing out of range.
+TEST(LoadCaseReport, QuickSolutionValuesOfTheBoxBarge) {
+  TRpBarge F(false);
+  ASSERT_TRUE(F.C->Calculate());
+  const double T = F.Draft(), KB = T / 2, BM = RpB * RpB / (12 * T);
+  struct TCase {
+    int Ordinal;
+    double Expected, Tolerance;
+  } Cases[] = {{2, T, 0.002},  {7, KB + BM, 0.002}, {8, F.KG(), 0.001}, {10, F.KG(), 0.001},
+               {13, KB + BM - F.KG(), 0.003}, {14, KB + BM - F.KG(), 0.003}, {20, RpL, 0.001}, {21, RpB, 0.001},
+               {9, 0.0, 0.001}};
+  const T3DCoordinate Radii = F.C->RadiiOfGyration();
+  for (const TCase& c : Cases) {
+    std::string Value, Unit;
+    ASSERT_TRUE(F.C->QuickSolutionValue(c.Ordinal, Radii, Value, Unit)) << c.Ordinal;
+    EXPECT_NEAR(RpNumber(Value), c.Expected, c.Tolerance) << LoadicatorQuantityName(c.Ordinal) << " " << Value;
+    EXPECT_EQ(Unit, "m") << c.Ordinal;
+  }
+  std::string Value, Unit;
+  EXPECT_TRUE(F.C->QuickSolutionValue(22, Radii, Value, Unit));
+  EXPECT_EQ(Unit, "%");
+  EXPECT_TRUE(F.C->QuickSolutionValue(11, Radii, Value, Unit));
+  EXPECT_FALSE(F.C->QuickSolutionValue(17, Radii, Value, Unit));
+  EXPECT_FALSE(F.C->QuickSolutionValue(23, Radii, Value, Unit));
+  EXPECT_FALSE(F.C->QuickSolutionValue(-1, Radii, Value, Unit));
+  F.M->ProjectSettings->RadiusOfGyration = true;
+  ASSERT_TRUE(F.C->QuickSolutionValue(17, Radii, Value, Unit));
+  EXPECT_NEAR(RpNumber(Value), Radii.X, 0.001);
+  EXPECT_EQ(LoadicatorQuantityName(11), "Roll period");
+  EXPECT_EQ(DefaultLoadicatorQuantities & (1u << 11), 0u);
+}
