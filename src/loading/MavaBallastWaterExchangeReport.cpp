@@ -298,7 +298,6 @@ void TMavaBallastWaterCondition::WriteSummary(TReportLines& Report, int Level) {
 
 void TMavaBallastWaterCondition::Evaluate(int Level, TReportLines& Report, TReportLines& DetailReport,
                                           TReportPictures* Pictures, bool& Abort) {
-  (void)Pictures;
   // The summary reads the base condition's items too: it runs inside the
   // scope, so that nothing it brings up to date counts as a change.
   TExchangeRunScope Scope(Owner->Model());
@@ -307,11 +306,12 @@ void TMavaBallastWaterCondition::Evaluate(int Level, TReportLines& Report, TRepo
     Report.Add(HTMLPageBreak());
   }
   // One stage condition is calculated after the other in the same
-  // condition object, so that its hydrostatics prepare the hull once; what
-  // each stage reports of its condition is written as soon as it is
-  // calculated and handed on only when no abort came.
+  // condition object; what each stage reports of its condition (the
+  // compact table, or the condition's own report) is written as soon as it
+  // is calculated and handed on only when no abort came.
   TMavaLoadCase Case(LoadCaseListOf(Owner->Model()));
   std::vector<TReportLines> Compact, Detailed;
+  TReportPictures StagePictures;
   Compact.reserve(Stages.size());
   Detailed.reserve(Stages.size());
   for (const auto& Stage : Stages) {
@@ -324,10 +324,11 @@ void TMavaBallastWaterCondition::Evaluate(int Level, TReportLines& Report, TRepo
     }
     if (Abort) break;
     if (Owner->ReportKind == 0) {
-      // The stage condition's own loading-condition report belongs here
-      // (TMavaLoadCase::WriteReport with Pictures and Level) once conditions
-      // write one; until then only the page break that follows it.
-      Detailed.emplace_back().Add(HTMLPageBreak());
+      // The stage condition's own report, its pictures kept apart until
+      // the evaluation is known to end without an abort.
+      TReportLines& Lines = Detailed.emplace_back();
+      Case.WriteReport(Lines, Pictures ? &StagePictures : nullptr, Level);
+      Lines.Add(HTMLPageBreak());
     } else if (Owner->ReportKind == 1) {
       Stage->WriteCompactReport(Compact.emplace_back(), Level, &Case);
     }
@@ -340,6 +341,8 @@ void TMavaBallastWaterCondition::Evaluate(int Level, TReportLines& Report, TRepo
     Report.Add(HTMLPageBreak());
     for (const TReportLines& Lines : Detailed)
       for (const std::string& Line : Lines) DetailReport.Add(Line);
+    if (Pictures)
+      for (int i = 0; i < StagePictures.Count(); ++i) Pictures->Add(StagePictures.Take(i));
   } else {
     for (const TReportLines& Lines : Compact)
       for (const std::string& Line : Lines) Report.Add(Line);

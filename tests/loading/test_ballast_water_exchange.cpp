@@ -483,7 +483,10 @@ TEST(BallastWaterExchange, EvaluateWritesBothFormsAndLeavesTheModelAsItWas) {
       EXPECT_TRUE(BwHas(Text, "Flow-through"));
       // Refilling 97.56 m3 by flow-through at 100 m3/h: (4 x 97.56) x 36 s.
       EXPECT_TRUE(BwHas(Text, TavrenUnit::FormatDuration(4 * 100.0 / BwRho * 36.0)));
-      EXPECT_EQ(Detail.Count(), 2);
+      // Each stage condition's own report, without the project's settings.
+      EXPECT_TRUE(BwHas(Detail.Text(), "Empty &lt;PS&gt;"));
+      EXPECT_TRUE(BwHas(Detail.Text(), "Refill PS"));
+      BwCheckPage(Detail);
     } else {
       EXPECT_TRUE(BwHas(Text, "Contaminated tanks"));
       EXPECT_TRUE(BwHas(Text, "Stab. criteria"));
