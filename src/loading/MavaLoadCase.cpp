@@ -5,7 +5,9 @@
 
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaAFrame.h"
+#include "loading/MavaContainer.h"
 #include "loading/MavaCrane.h"
+#include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaCriterionSectionRecord.h"
 #include "model/TavrenUnit.h"
@@ -110,7 +112,7 @@ struct TMavaWeightAccumulator {
 };
 
 // What a collected condition item gives the lightship: a crane the working
-// weights of its state (none until cranes carry a state), a placed part with
+// weights of its state (none: the stowed gear is the weight list's), a placed part with
 // a ballast index the lightship part of its position, any other item its
 // own weight.
 double LightshipPartOf(const TMavaLoadCaseItem& I) {
@@ -296,9 +298,16 @@ void TMavaLoadCaseItem::Assign(const TMavaLoadCaseItem& S, bool KeepTemplate) {
   FResultsValid = S.FResultsValid;
   UprightResults = S.UprightResults;
   CraneProperties = S.CraneProperties;
-  // The cargo on the hook belongs to the source's condition; without cargo
-  // objects here it cannot be re-pointed.
-  CraneProperties.Cargo = nullptr;
+  // The cargo on the hook belongs to the source's condition: the copy
+  // carries this condition's object of the same number, when both hold as
+  // many, else none.
+  {
+    const auto* Carried = static_cast<const TMavaGeneralCargoObject*>(S.CraneProperties.Cargo);
+    const std::int32_t k = S.Owner ? S.Owner->IndexOfCargoObject(Carried) : -1;
+    CraneProperties.Cargo = k >= 0 && Owner && Owner->CargoObjectCount() == S.Owner->CargoObjectCount()
+                                ? Owner->CargoObject(k)
+                                : nullptr;
+  }
   AftLimit = S.AftLimit;
   ForwardLimit = S.ForwardLimit;
   SetWeightGroup(S.FWeightGroup);
@@ -452,6 +461,11 @@ T3DCoordinate TMavaLoadCaseItem::GetCentreOfGravity() const {
     return T3DCoordinate{UprightResults[Centre], UprightResults[Centre + 1], UprightResults[Centre + 2]};
   if (FKind == ikWeightlist) return FWeightItem ? FWeightItem->CentreOfGravity : T3DCoordinate{};
   if (FKind == ikLightship) return FFilter ? FFilter->GetWeight(Owner, false, false).Centre : T3DCoordinate{};
+  if (Crane()) {
+    // Where the load hangs at the item's settings.
+    UpdateCraneState();
+    return CraneWeightCentre(CraneProperties.Suspended);
+  }
   return CentreOfGravity;
 }
 
@@ -504,6 +518,9 @@ TMavaWeightGroup* TMavaLoadCaseItem::GetWeightGroup() {
 bool TMavaLoadCaseItem::HasInvalidTank() const {
   const std::uint8_t K = FKind;
   bool Result = TankInvalid && (IsTankKind(K) || K == ikWeightlist || K == ikCrane);
+  // Gear that could not be found (a damaged file) gives no weights: the
+  // item is shown as invalid rather than weighed somewhere.
+  if ((K == ikCrane || K == ikAFrame) && !FCrane) Result = true;
   if (!Result && FTank && (K == ikTankLiquid || K == ikTankSolid || K == ikGrainTrimmed || K == ikOpenToTheSea ||
                            K == ikSolidSpoil))
     Result = FTank->HasInvalidCompartment();
@@ -627,7 +644,7 @@ void TMavaLoadCaseItem::SetResultsValid(bool Value) {
 void TMavaLoadCaseItem::ResetCraneState(bool Value) {
   CraneProperties.Calculated = Value ? 1 : 0;
   if (!Value) {
-    CraneProperties.WorkingWeights = 0;
+    ClearCraneWeights(CraneProperties.Working);
     TankInvalid = false;
   }
 }
@@ -662,6 +679,7 @@ TMavaLoadCase::~TMavaLoadCase() {
   DetachDerived();
   if (FTemplate) FTemplate->RemoveDerived(this);
   FItems.clear();
+  ClearCargo();
 }
 
 void TMavaLoadCase::DetachDerived() {
@@ -693,6 +711,7 @@ void TMavaLoadCase::Clear() {
   TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement;
   for (const auto& I : FItems)
     if (Drawing.SelectedObject == I.get()) Drawing.SelectedObject = nullptr;
+  ClearCargo();
   FItems.clear();
   Solution.Clear();
   FWindSilhouette = nullptr;
@@ -710,6 +729,7 @@ void TMavaLoadCase::Assign(const TMavaLoadCase& S) {
   Description = S.Description;
   Settings.Assign(S.Settings);
   CriterionSections = S.CriterionSections;
+  AssignCargo(S);
   for (const auto& Item : S.FItems) AddItem()->Assign(*Item, false);
   Solution = S.Solution;
   FWindSilhouette = S.FWindSilhouette;

@@ -16,9 +16,8 @@
 // alone. Templates never form a cycle: the setter and the reader refuse a
 // condition as its own ancestor.
 //
-// Containers, general cargo objects and their models are not built yet: an
-// item cannot link to them, and the records of their lists are written
-// empty; a file that holds any of them is refused (the buffer's read error).
+// A condition owns its containers and general cargo objects; "Crane" and
+// "A-frame" items can carry one of its cargo objects.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "loading/MavaCraneRecords.h"
 #include "hydrostatics/MavaStabilityCurve.h"
 #include "loading/MavaLoadCaseSolution.h"
 #include "loading/MavaQuickSolution.h"
@@ -42,6 +42,8 @@ class TReportPictures;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
+class TMavaContainer;
+class TMavaGeneralCargoObject;
 class TMavaLoadCaseItem;
 class TMavaLoadCaseList;
 class TMavaTank;
@@ -155,14 +157,24 @@ struct TMavaLegacyTankEntry {
   TMavaTank* Tank = nullptr;
 };
 
-// The state of a crane or A-frame item in its condition. Its weight arrays
-// stay empty until the cranes are built.
+// The state of a crane or A-frame item in its condition: the item's
+// settings for the gear (a crane's slew, luff, jib angle and extension, an
+// A-frame's tilt in SecondAngle and its extension; the hook drop and the
+// deck position) and the weights the gear has at them. The weight arrays
+// are worked out from the gear (TMavaLoadCaseItem::UpdateCraneState) and
+// kept while Calculated is set and the settings they were made for stand.
 struct TMavaCraneProperties {
   std::uint8_t CraneMode = 0;   // 0: in use, its loads count
-  std::uint8_t Calculated = 0;  // the weights below match the crane
+  mutable std::uint8_t Calculated = 0;  // the weights below match the crane
   std::int32_t PositionIndex = -1;
   double FirstAngle = 0.0, SecondAngle = 0.0, JibAngle = 0.0, Extension = 0.0, HookDrop = 0.0;
-  std::int32_t StructureWeights = 0, WorkingWeights = 0, SuspendedWeights = 0;  // counts of the arrays
+  // The gear's own parts, what of them the lightship takes (nothing: the
+  // stowed gear of the lightship is its weight list's business), and the
+  // load on the hook.
+  mutable TMavaCraneWeights Structure, Working, Suspended;
+  // What the arrays were worked out for: the gear and the settings.
+  mutable const void* StateGear = nullptr;
+  mutable std::array<double, 6> StateInputs{};
   double HookValue = 0.0;
   const void* Cargo = nullptr;  // a general cargo object of the condition
   bool KeptFlag = true;
@@ -319,8 +331,21 @@ public:
   double SlidingCargoLiquidFraction(double Value) const;
   // The centre in the heeled, trimmed frame of the condition's calculation:
   // tank kinds with results take the current block's centre, crane and
-  // A-frame items their hook.
+  // A-frame items their suspended load (the rope point).
   T3DCoordinate GetFloatingCentreOfGravity() const;
+
+  // --- the crane state of a "Crane" or "A-frame" item (MavaCraneState.cpp)
+  // Brings CraneProperties' arrays up to date: the gear is copied, set to
+  // the item's settings and asked for its parts (a crane's boom, weights,
+  // jib and selected fly-jib; an A-frame's own and extra weights) and its
+  // rope point; the suspended load is the item's weight at the rope point,
+  // through which a hanging load acts at any heel (the hook drop is where
+  // the hook is drawn, not where its weight acts). The gear itself and the
+  // model stay as they are. Nothing for other kinds or an item without gear.
+  void UpdateCraneState() const;
+  // Whether the gear's own weight goes with the condition's item (the
+  // gear's OwnWeightInLoadCases) rather than with the lightship.
+  bool CraneStructureCounts() const;
 
   // The weight of the item that brings the condition's centre of gravity
   // over its centre of buoyancy athwartships (the quick solution's, or the
@@ -453,6 +478,32 @@ public:
   void ScaleItems(const T3DCoordinate& Factors);
   // Every item of the tank, silently (the tank is deleted).
   void ForgetTank(const TTavrenBase* Tank);
+
+  // --- containers and general cargo objects (MavaCargoConditions.cpp),
+  // owned; items that carry a cargo object point into this list.
+  std::int32_t ContainerCount() const { return static_cast<std::int32_t>(Containers.size()); }
+  TMavaContainer* Container(std::int32_t Index) const;
+  TMavaContainer* AddContainer();
+  std::int32_t CargoObjectCount() const { return static_cast<std::int32_t>(CargoObjects.size()); }
+  TMavaGeneralCargoObject* CargoObject(std::int32_t Index) const;
+  std::int32_t IndexOfCargoObject(const TMavaGeneralCargoObject* Object) const;
+  // A new object of the kind with the list's first cargo model (the
+  // built-in models are made when the list has none), one attach point at
+  // (0, 0, 0.5), standing on the base line.
+  TMavaGeneralCargoObject* AddCargoObject(std::uint8_t AttachmentKind);
+  // Appends an object made elsewhere (the general cargo drawing).
+  void AppendCargoObject(std::unique_ptr<TMavaGeneralCargoObject> Object);
+  // The records of both lists in the condition's record; crane items read
+  // later name their cargo by its index here.
+  void LoadCargo(TMavaFileBuffer& Buffer);
+  void SaveCargo(TMavaFileBuffer& Buffer) const;
+  // Frees both lists (items first forget the objects they carried).
+  void ClearCargo();
+  // Copies of the source's containers and objects; items copied from the
+  // source are re-pointed to this condition's objects.
+  void AssignCargo(const TMavaLoadCase& Source);
+  std::vector<std::unique_ptr<TMavaContainer>> Containers;
+  std::vector<std::unique_ptr<TMavaGeneralCargoObject>> CargoObjects;
 
   // --- calculation state
   bool Calculated() const noexcept { return Solution.Calculated; }
