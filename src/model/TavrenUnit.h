@@ -511,7 +511,7 @@ public:
   std::unique_ptr<TMavaProbDamageStability> ProbDamageStability;
   std::unique_ptr<TMavaDamageStability> DamageStability;
   std::unique_ptr<TMavaProbOilOutflow> ProbOilOutflow;
-  std::unique_ptr<TMavaBallastWaterExchange> BallastWaterExchange;
+  std::unique_ptr<TMavaBallastWaterExchangeBase> BallastWaterExchange;
   std::unique_ptr<TMavaLoadicatorData> LoadicatorData;
   std::unique_ptr<TMavaSkeleton> Skeleton;
   std::unique_ptr<TMavaStabilityBook> StabilityBook;
