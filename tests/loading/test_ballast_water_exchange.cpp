@@ -8,8 +8,6 @@
 // both report forms read back by html5lib.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,7 +27,7 @@
 #include "reports/MavaReportWriter.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
-#include "support/OutsideTools.h"
+#include "support/ReportTables.h"
 #include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTanklist.h"
 
@@ -132,36 +130,6 @@ public:
 };
 
 bool BwHas(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
-
-// Parsed strictly by html5lib, every table's rows as wide as each other.
-void BwCheckPage(const TReportLines& Report) {
-  TReportLines Lines;
-  Lines.SetText(Report.Text());
-  HTMLDocument(nullptr, Lines);
-  QTemporaryDir Dir;
-  ASSERT_TRUE(Dir.isValid());
-  const QString Path = Dir.filePath("exchange.html");
-  {
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    const std::string Html = Lines.Text();
-    File.write(Html.data(), static_cast<qint64>(Html.size()));
-  }
-  const QString Python = FindOutsideTool("/usr/bin/python3");
-  ORLAVO_REQUIRE_INSTALLED(!Python.isEmpty() && RunOutsideTool(Python, {"-c", "import html5lib"}).Ok(),
-                           "python3-html5lib");
-  const TToolRun Strict = RunOutsideTool(
-      Python, {"-c",
-               "import sys, html5lib\n"
-               "doc = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(\n"
-               "    open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
-               "for t, table in enumerate(doc.iter('table')):\n"
-               "    widths = [sum(int(c.get('colspan', '1')) for c in r if c.tag == 'td')\n"
-               "              for r in table.iter('tr')]\n"
-               "    if len(set(widths)) > 1: sys.exit('table %d has rows of %s columns' % (t, widths))\n",
-               Path});
-  EXPECT_TRUE(Strict.Ok()) << Strict.Report();
-}
 
 }  // namespace
 
@@ -486,13 +454,13 @@ TEST(BallastWaterExchange, EvaluateWritesBothFormsAndLeavesTheModelAsItWas) {
       // Each stage condition's own report, without the project's settings.
       EXPECT_TRUE(BwHas(Detail.Text(), "Empty &lt;PS&gt;"));
       EXPECT_TRUE(BwHas(Detail.Text(), "Refill PS"));
-      BwCheckPage(Detail);
+      CheckReportPage(Detail.Text(), false);
     } else {
       EXPECT_TRUE(BwHas(Text, "Contaminated tanks"));
       EXPECT_TRUE(BwHas(Text, "Stab. criteria"));
       EXPECT_TRUE(Detail.Count() == 0);
     }
-    BwCheckPage(Report);
+    CheckReportPage(Report.Text(), false);
   }
 }
 
