@@ -15,6 +15,7 @@
 #include "foundation/MavaClipBox.h"
 #include "geometry/MavaSpline.h"
 #include "model/MavaFlowline.h"
+#include "model/MavaLoadicatorView.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
@@ -689,7 +690,9 @@ IMavaOutlineDrawing* TTavren::OutlineView(IMavaLoadicatorRecordPart* Part) const
   return dynamic_cast<IMavaOutlineDrawing*>(Part);
 }
 
-IMavaOutlineDrawing* TTavren::LoadCaseOutlines() const { return nullptr; }
+IMavaOutlineDrawing* TTavren::LoadCaseOutlines() const {
+  return Loadcases ? Loadcases->LoadicatorOutlineView() : nullptr;
+}
 
 // --- progress of file reading and writing ---------------------------------------------------
 
