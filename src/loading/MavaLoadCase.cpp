@@ -662,6 +662,8 @@ TMavaLoadCase::~TMavaLoadCase() {
   DetachDerived();
   if (FTemplate) FTemplate->RemoveDerived(this);
   FItems.clear();
+  // The model's outlines stop following a condition that goes.
+  if (TTavren* M = Model(); M && M->LoadicatorCondition == this) M->LoadicatorCondition = nullptr;
 }
 
 void TMavaLoadCase::DetachDerived() {

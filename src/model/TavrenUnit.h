@@ -542,6 +542,11 @@ public:
   // --- working state
   std::uint8_t MouseOperation = 0;
   bool LoadingComputerFlag = false;
+  // The loading condition whose floating position the loading-computer
+  // outlines follow (trim in the profile, heel in the body plan, with its
+  // water); nil or not calculated: upright, without water. Not owned; the
+  // window that shows a condition sets it and clears it again.
+  const IMavaLoadicatorCondition* LoadicatorCondition = nullptr;
   std::string LoadingComputerText;
   bool ReadOnly = false;
   bool FileNameValid = false;

@@ -222,7 +222,7 @@ TEST(LoadicatorView, DrawsLineStripsUnlitWithoutDepthTest) {
   std::vector<std::vector<double>> colours;
   for (const TViewportCall& c : port.Calls) {
     if (c.Op == "SetLighting") lit = c.Values[0] != 0;
-    if (c.Op == "SetCapability" && c.Values[0] == GcDepthTest) depth = c.Values[1] != 0;
+    if (c.Op == "SetCapability" && c.Values[0] == double(GcDepthTest)) depth = c.Values[1] != 0;
     if (c.Op == "SetColor") colours.push_back(c.Values);
     if (c.Op == "LineStrip") {
       sawStrip = true;
