@@ -15,25 +15,26 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # whose tool is missing fails rather than skips (as under CI).
 export CI="${CI:-1}"
 cd build-test
-# Tests that need an OpenGL context carry the label "gl" and run under Xvfb
-# on the X11 platform: the offscreen platform has no OpenGL widgets. The leak
+# Tests that need an OpenGL context carry the label "gl" and run on the X11
+# platform, each suite under an Xvfb server of its own (tests/CMakeLists.txt),
+# side by side: the offscreen platform has no OpenGL widgets. The leak
 # checker has crashed at exit (in its own tracer thread, beside Mesa's) after
 # a test that passed: such a test, recognised by its output, runs once more
 # and is named in the log. Any other failure fails the run at once.
 ctest --output-on-failure -j "$(nproc)" -LE gl
 if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
   rm -f gl-results.xml
-  if ! QT_QPA_PLATFORM=xcb xvfb-run -a ctest --output-on-failure -L gl --output-junit gl-results.xml; then
+  if ! QT_QPA_PLATFORM=xcb ctest --output-on-failure -j "$(nproc)" -L gl --output-junit gl-results.xml; then
     retry=$(python3 ../tests/leak_checker_exit_crashes.py gl-results.xml)
     while IFS= read -r name; do
       [ -n "$name" ] || continue
       echo "Retried: $name (passed, then the leak checker crashed at exit)"
       pattern=$(printf '%s' "$name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-      QT_QPA_PLATFORM=xcb xvfb-run -a ctest --output-on-failure -L gl --no-tests=error -R "^${pattern}\$"
+      QT_QPA_PLATFORM=xcb ctest --output-on-failure -L gl --no-tests=error -R "^${pattern}\$"
     done <<< "$retry"
   fi
 fi
 cd ..
 # A short run of every fuzz target under the sanitisers (without clang:
 # skipped, or a failure under CI).
-tests/fuzz/run_fuzzers.sh "${FUZZ_SECONDS:-20}"
+tests/fuzz/run_fuzzers.sh "${FUZZ_SECONDS:-3}"

@@ -1,6 +1,7 @@
 # Run after a test program links (cmake/TestSuites.cmake): writes OUTPUT, the
 # CTest tests of PROGRAM, one per suite. Arguments: PROGRAM, NAME (the
-# program's name, the tests' prefix), LABELS (a list), OUTPUT.
+# program's name, the tests' prefix), LABELS (a list), LAUNCHER (a command
+# the program runs under, may be empty), ENVIRONMENT (a list), OUTPUT.
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
@@ -27,14 +28,21 @@ endif()
 
 get_filename_component(folder ${PROGRAM} DIRECTORY)
 set(script "# Written by ListTestSuites.cmake after ${NAME} linked.\n")
+set(launcher)
+foreach(word IN LISTS LAUNCHER)
+  string(APPEND launcher "[==[${word}]==] ")
+endforeach()
 foreach(suite IN LISTS suites)
   set(test "${NAME}:${suite}")
   # A suite whose name begins with DISABLED_ runs nothing; it is listed as
   # disabled, as CTest shows it.
-  string(APPEND script "add_test([=[${test}]=] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
+  string(APPEND script "add_test([=[${test}]=] ${launcher}[==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
                        "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY [==[${folder}]==]")
   if(LABELS)
     string(APPEND script " LABELS [==[${LABELS}]==]")
+  endif()
+  if(ENVIRONMENT)
+    string(APPEND script " ENVIRONMENT [==[${ENVIRONMENT}]==]")
   endif()
   if(suite MATCHES "(^|/)DISABLED_")
     string(APPEND script " DISABLED TRUE")

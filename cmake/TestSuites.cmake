@@ -11,13 +11,16 @@
 #                                    one case (the failure output names it)
 #
 # The suites are listed after each link (--gtest_list_tests), so a new test
-# or suite needs no CMake edit. LABELS go to every suite of the program.
+# or suite needs no CMake edit. LABELS go to every suite of the program;
+# LAUNCHER is a command each suite's program runs under (the GL programs'
+# suites each start their own X server: tests/CMakeLists.txt).
 function(orlavo_test_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;LAUNCHER;ENVIRONMENT")
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D NAME=${target}
-            "-D LABELS=${arg_LABELS}" -D OUTPUT=${list_file}
+            "-D LABELS=${arg_LABELS}" "-D LAUNCHER=${arg_LAUNCHER}"
+            "-D ENVIRONMENT=${arg_ENVIRONMENT}" -D OUTPUT=${list_file}
             -P ${ORLAVO_LIST_SUITES_SCRIPT}
     BYPRODUCTS ${list_file}
     VERBATIM)

@@ -162,6 +162,20 @@ public:
     D = Plane.D;
     Wave = AWave;
     WaveReach = AWave ? std::fabs(Calc.WaveSettings.WaveHeight) : 0.0;
+    WaveStep = 0.0;
+    if (AWave) {
+      // The strips in which cut faces follow the wave (see AddFace): a
+      // 64th of the wave length, whose chords miss about (k h)^2 / 12 =
+      // 8e-4 of the wave's share, but no finer than a 1024th of the hull's
+      // length, which bounds the work in a very short wave.
+      double lo = 0.0, hi = 0.0;
+      for (std::size_t i = 0; i < Layers.size(); ++i) {
+        if (i == 0 || Layers[i].Min.X < lo) lo = Layers[i].Min.X;
+        if (i == 0 || Layers[i].Max.X > hi) hi = Layers[i].Max.X;
+      }
+      WaveStep = std::max(std::fabs(Calc.WaveSettings.WaveLength) / 64.0, (hi - lo) / 1024.0);
+      if (!std::isfinite(WaveStep) || !(WaveStep > 0.0)) WaveStep = 0.0;
+    }
     O = ProjectPointOnPlane(T3DCoordinate{}, Plane);
     const T3DCoordinate f = Calc.ShipToFloating(Flat->Reference);
     WpRef[0] = f.X;
@@ -539,6 +553,7 @@ public:
   double G = 0.0;
   bool Wave = false;
   double WaveReach = 0.0;  // how far the wave may lift the water above the plane
+  double WaveStep = 0.0;   // the spacing of the lines x = crest + i step that cut faces in a wave
   T3DCoordinate O;
   double WpRef[2] = {};
 
@@ -655,21 +670,95 @@ private:
   }
 
   // One refined face at the current plane (D, O, wave).
+  //
+  // In a wave the water's edge on a face is found only where it crosses the
+  // face's edges, and runs straight between: a long face (a box's side, a
+  // flat of the parallel body) would see a wave of its own length as one
+  // chord. So in a wave every face is first cut by the lines
+  // x = crest + i WaveStep into strips, each clipped on its own. The lines
+  // are the same for every face, so two faces cut their shared edge at the
+  // same points and the clipped surface stays closed; a face within one
+  // strip is taken as it is.
   void AddFace(const T3DCoordinate* P, int Count, bool Mirrored, double Thickness, double Dp, const T3DCoordinate& Ref,
                TPlaneSums& S) {
     if (Count < 3) return;
     Load(P, Count, Mirrored);
-    const T3DCoordinate nv{N[0], N[1], N[2]};
-    const T3DCoordinate* q = Pts.data();
-    if (Wave) {
-      for (int i = 0; i < Count; ++i) {
-        const T3DCoordinate off = Calc.WaveOffset(Pts[i], nv);
-        Mapped[i] = {Pts[i].X + off.X, Pts[i].Y + off.Y, Pts[i].Z + off.Z};
-      }
-      q = Mapped.data();
+    if (!Wave) {
+      for (int i = 0; i < Count; ++i) Dist[i] = Dot(N, Pts[i]) + Dp;
+      ClipAndAdd(Count, Mirrored, Thickness, Ref, S);
+      return;
     }
-    for (int i = 0; i < Count; ++i) Dist[i] = Dot(N, q[i]) + Dp;
+    double xlo = Pts[0].X, xhi = Pts[0].X;
+    for (int i = 1; i < Count; ++i) {
+      xlo = std::min(xlo, Pts[i].X);
+      xhi = std::max(xhi, Pts[i].X);
+    }
+    const double c = Calc.WaveSettings.CrestPosition;
+    // The lines strictly inside the face's extent, counted (far from the
+    // crest i + 1 may equal i), at most as many as the hull's length holds.
+    int lines = 0;
+    double first = 0.0;
+    if (WaveStep > 0.0) {
+      first = std::floor((xlo - c) / WaveStep) + 1.0;
+      const double n = std::ceil((xhi - c) / WaveStep) - first;
+      if (std::isfinite(first) && n >= 1.0) lines = static_cast<int>(std::min(n, 1100.0));
+    }
+    if (lines == 0) {
+      AddWaveFace(Count, Mirrored, Thickness, Dp, Ref, S);
+      return;
+    }
+    Rest.assign(Pts.begin(), Pts.begin() + Count);
+    for (int i = 0; i <= lines; ++i) {
+      const bool end = i == lines;
+      if (end) {
+        Strip.swap(Rest);
+      } else {
+        SplitAtX(Rest, c + (first + i) * WaveStep, Strip, Other);
+        Rest.swap(Other);
+      }
+      if (Strip.size() >= 3) {
+        const int n = static_cast<int>(Strip.size());
+        Load(Strip.data(), n, false);
+        AddWaveFace(n, Mirrored, Thickness, Dp, Ref, S);
+      }
+      if (end || Rest.size() < 3) break;
+    }
+  }
+
+  // The loaded face (Pts) in the wave: mapped by the wave, clipped, added.
+  void AddWaveFace(int Count, bool Mirrored, double Thickness, double Dp, const T3DCoordinate& Ref, TPlaneSums& S) {
+    const T3DCoordinate nv{N[0], N[1], N[2]};
+    for (int i = 0; i < Count; ++i) {
+      const T3DCoordinate off = Calc.WaveOffset(Pts[i], nv);
+      Mapped[i] = {Pts[i].X + off.X, Pts[i].Y + off.Y, Pts[i].Z + off.Z};
+      Dist[i] = Dot(N, Mapped[i]) + Dp;
+    }
     ClipAndAdd(Count, Mirrored, Thickness, Ref, S);
+  }
+
+  // The polygon F cut by the line x = X: Low the part at or below X, High
+  // the part at or above, both in F's order (so with its orientation).
+  static void SplitAtX(const std::vector<T3DCoordinate>& F, double X, std::vector<T3DCoordinate>& Low,
+                       std::vector<T3DCoordinate>& High) {
+    Low.clear();
+    High.clear();
+    const std::size_t n = F.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const T3DCoordinate& a = F[(i + n - 1) % n];
+      const T3DCoordinate& b = F[i];
+      if ((a.X < X && b.X > X) || (a.X > X && b.X < X)) {
+        // Always from the lower end, so that the two faces of an edge,
+        // which run it in opposite senses, find the same point.
+        const T3DCoordinate& p = a.X < b.X ? a : b;
+        const T3DCoordinate& q = a.X < b.X ? b : a;
+        const double t = (X - p.X) / (q.X - p.X);
+        const T3DCoordinate m{X, p.Y + (q.Y - p.Y) * t, p.Z + (q.Z - p.Z) * t};
+        Low.push_back(m);
+        High.push_back(m);
+      }
+      if (b.X <= X) Low.push_back(b);
+      if (b.X >= X) High.push_back(b);
+    }
   }
 
   // Clips the loaded face (Pts, Mapped with the wave, Dist) and adds it.
@@ -703,14 +792,6 @@ private:
         AddTriangle(p0, p2, p1, true, Thickness, Ref, S);
       else
         AddTriangle(p0, p1, p2, true, Thickness, Ref, S);
-      if (Wave) {
-        if (OnPlane[0] && OnPlane[m - 1])
-          AddLid(p1, p0, Mirrored, Ref, S);
-        else if (OnPlane[m - 1] && OnPlane[m])
-          AddLid(p2, p1, Mirrored, Ref, S);
-        else if (OnPlane[m] && OnPlane[0])
-          AddLid(p0, p2, Mirrored, Ref, S);
-      }
     }
     bool all = true;
     for (char c : OnPlane) all = all && c;
@@ -718,7 +799,13 @@ private:
     const double sign = Mirrored ? -1.0 : 1.0;
     for (int i = 0; i < r; ++i) {
       const int j = (i + 1) % r;
-      if (OnPlane[i] && OnPlane[j]) AddWaterlineEdge(Ring[i], Ring[j], sign, S);
+      if (!OnPlane[i] || !OnPlane[j]) continue;
+      AddWaterlineEdge(Ring[i], Ring[j], sign, S);
+      // The wave's surface over this edge, one strip per waterline edge of
+      // the ring: a face that the water enters and leaves twice (a crest
+      // or trough inside it) has two such runs, and a fan diagonal between
+      // their ends is no edge of the water.
+      if (Wave) AddLid(Ring[j], Ring[i], Mirrored, Ref, S);
     }
   }
 
@@ -1025,6 +1112,7 @@ private:
   }
 
   std::vector<T3DCoordinate> Pts, Mapped, Ring;
+  std::vector<T3DCoordinate> Rest, Strip, Other;  // the strips of a face in a wave
   std::vector<double> Dist, Height;
   std::vector<char> OnPlane;
 };

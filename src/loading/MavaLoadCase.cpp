@@ -110,7 +110,7 @@ struct TMavaWeightAccumulator {
 };
 
 // What a collected condition item gives the lightship: a crane the working
-// weights of its state (none until cranes carry a state), a placed part with
+// weights of its state (none: the stowed gear is the weight list's), a placed part with
 // a ballast index the lightship part of its position, any other item its
 // own weight.
 double LightshipPartOf(const TMavaLoadCaseItem& I) {
@@ -452,6 +452,11 @@ T3DCoordinate TMavaLoadCaseItem::GetCentreOfGravity() const {
     return T3DCoordinate{UprightResults[Centre], UprightResults[Centre + 1], UprightResults[Centre + 2]};
   if (FKind == ikWeightlist) return FWeightItem ? FWeightItem->CentreOfGravity : T3DCoordinate{};
   if (FKind == ikLightship) return FFilter ? FFilter->GetWeight(Owner, false, false).Centre : T3DCoordinate{};
+  if (Crane()) {
+    // Where the load hangs at the item's settings.
+    UpdateCraneState();
+    return CraneWeightCentre(CraneProperties.Suspended);
+  }
   return CentreOfGravity;
 }
 
@@ -504,6 +509,9 @@ TMavaWeightGroup* TMavaLoadCaseItem::GetWeightGroup() {
 bool TMavaLoadCaseItem::HasInvalidTank() const {
   const std::uint8_t K = FKind;
   bool Result = TankInvalid && (IsTankKind(K) || K == ikWeightlist || K == ikCrane);
+  // Gear that could not be found (a damaged file) gives no weights: the
+  // item is shown as invalid rather than weighed somewhere.
+  if ((K == ikCrane || K == ikAFrame) && !FCrane) Result = true;
   if (!Result && FTank && (K == ikTankLiquid || K == ikTankSolid || K == ikGrainTrimmed || K == ikOpenToTheSea ||
                            K == ikSolidSpoil))
     Result = FTank->HasInvalidCompartment();
@@ -627,7 +635,7 @@ void TMavaLoadCaseItem::SetResultsValid(bool Value) {
 void TMavaLoadCaseItem::ResetCraneState(bool Value) {
   CraneProperties.Calculated = Value ? 1 : 0;
   if (!Value) {
-    CraneProperties.WorkingWeights = 0;
+    ClearCraneWeights(CraneProperties.Working);
     TankInvalid = false;
   }
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "loading/MavaCraneRecords.h"
 #include "hydrostatics/MavaStabilityCurve.h"
 #include "loading/MavaLoadCaseSolution.h"
 #include "loading/MavaQuickSolution.h"
@@ -156,14 +157,24 @@ struct TMavaLegacyTankEntry {
   TMavaTank* Tank = nullptr;
 };
 
-// The state of a crane or A-frame item in its condition. Its weight arrays
-// stay empty until the cranes are built.
+// The state of a crane or A-frame item in its condition: the item's
+// settings for the gear (a crane's slew, luff, jib angle and extension, an
+// A-frame's tilt in SecondAngle and its extension; the hook drop and the
+// deck position) and the weights the gear has at them. The weight arrays
+// are worked out from the gear (TMavaLoadCaseItem::UpdateCraneState) and
+// kept while Calculated is set and the settings they were made for stand.
 struct TMavaCraneProperties {
   std::uint8_t CraneMode = 0;   // 0: in use, its loads count
-  std::uint8_t Calculated = 0;  // the weights below match the crane
+  mutable std::uint8_t Calculated = 0;  // the weights below match the crane
   std::int32_t PositionIndex = -1;
   double FirstAngle = 0.0, SecondAngle = 0.0, JibAngle = 0.0, Extension = 0.0, HookDrop = 0.0;
-  std::int32_t StructureWeights = 0, WorkingWeights = 0, SuspendedWeights = 0;  // counts of the arrays
+  // The gear's own parts, what of them the lightship takes (nothing: the
+  // stowed gear of the lightship is its weight list's business), and the
+  // load on the hook.
+  mutable TMavaCraneWeights Structure, Working, Suspended;
+  // What the arrays were worked out for: the gear and the settings.
+  mutable const void* StateGear = nullptr;
+  mutable std::array<double, 6> StateInputs{};
   double HookValue = 0.0;
   const void* Cargo = nullptr;  // a general cargo object of the condition
   bool KeptFlag = true;
@@ -320,8 +331,21 @@ public:
   double SlidingCargoLiquidFraction(double Value) const;
   // The centre in the heeled, trimmed frame of the condition's calculation:
   // tank kinds with results take the current block's centre, crane and
-  // A-frame items their hook.
+  // A-frame items their suspended load (the rope point).
   T3DCoordinate GetFloatingCentreOfGravity() const;
+
+  // --- the crane state of a "Crane" or "A-frame" item (MavaCraneState.cpp)
+  // Brings CraneProperties' arrays up to date: the gear is copied, set to
+  // the item's settings and asked for its parts (a crane's boom, weights,
+  // jib and selected fly-jib; an A-frame's own and extra weights) and its
+  // rope point; the suspended load is the item's weight at the rope point,
+  // through which a hanging load acts at any heel (the hook drop is where
+  // the hook is drawn, not where its weight acts). The gear itself and the
+  // model stay as they are. Nothing for other kinds or an item without gear.
+  void UpdateCraneState() const;
+  // Whether the gear's own weight goes with the condition's item (the
+  // gear's OwnWeightInLoadCases) rather than with the lightship.
+  bool CraneStructureCounts() const;
 
   // The weight of the item that brings the condition's centre of gravity
   // over its centre of buoyancy athwartships (the quick solution's, or the

@@ -21,11 +21,6 @@
 
 namespace {
 
-struct TSumPart {
-  double Weight;
-  T3DCoordinate At;
-};
-
 bool OnLightshipObject(const TMavaLoadCaseItem& I) {
   if (!I.IsPlaced() || !I.Position->Owner) return false;
   const TMavaWeightGroup* G = I.Position->Owner->WeightGroup;
@@ -36,15 +31,6 @@ bool Skipped(const TMavaLoadCaseItem& I) { return OnLightshipObject(I) && I.Ball
 
 bool IsGear(const TMavaLoadCaseItem& I) { return I.Kind() == ikCrane || I.Kind() == ikAFrame; }
 
-// Where the load of a crane or A-frame item hangs.
-T3DCoordinate HookOf(const TMavaLoadCaseItem& I) {
-  TMavaLoadCraneBase* C = I.Crane();
-  if (!C) return I.GetCentreOfGravity();
-  T3DCoordinate P = C->RopePoint();
-  P.Z -= I.CraneProperties.HookDrop;
-  return P;
-}
-
 // The condition's part of a placed item with a ballast index.
 double PlacedWeight(const TMavaLoadCaseItem& I) {
   double Lightship = 0.0, Condition = 0.0;
@@ -52,10 +38,22 @@ double PlacedWeight(const TMavaLoadCaseItem& I) {
   return Condition;
 }
 
-TSumPart PartOf(const TMavaLoadCaseItem& I) {
-  if (IsGear(I)) return {I.GetWeight(), HookOf(I)};
-  if (I.IsPlaced() && I.BallastIndex != 255) return {PlacedWeight(I), I.GetCentreOfGravity()};
-  return {I.GetWeight(), I.GetCentreOfGravity()};
+// Calls Add (weight, point) for each weight an item puts in the ship. A
+// crane or A-frame item gives the records of its crane state: the gear's
+// own parts where its settings put them (when the gear's weight goes with
+// the condition rather than the lightship) and the load at the rope point.
+template <class F>
+void ForEachPart(const TMavaLoadCaseItem& I, F&& Add) {
+  if (IsGear(I) && I.Crane()) {
+    I.UpdateCraneState();
+    if (I.CraneStructureCounts())
+      for (const TMavaCraneWeightItem& R : I.CraneProperties.Structure) Add(R.Weight, R.Centre);
+    for (const TMavaCraneWeightItem& R : I.CraneProperties.Suspended) Add(R.Weight, R.Centre);
+  } else if (I.IsPlaced() && I.BallastIndex != 255) {
+    Add(PlacedWeight(I), I.GetCentreOfGravity());
+  } else {
+    Add(I.GetWeight(), I.GetCentreOfGravity());
+  }
 }
 
 struct TMoments {
@@ -75,8 +73,7 @@ TMoments Moments(const TMavaLoadCase& C) {
   for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
     const TMavaLoadCaseItem& I = *C.Item(i);
     if (Skipped(I)) continue;
-    const TSumPart P = PartOf(I);
-    S.Add(P.Weight, P.At);
+    ForEachPart(I, [&](double W, const T3DCoordinate& P) { S.Add(W, P); });
   }
   return S;
 }
@@ -100,6 +97,11 @@ T3DCoordinate TMavaLoadCase::CentreOfGravity() const { return Moments(*this).Cen
 // lightship item), so that the ship is floated with the weight the sums
 // show.
 static double EquilibriumShare(const TMavaLoadCaseItem& I) {
+  if (IsGear(I) && I.Crane()) {
+    double W = 0.0;
+    ForEachPart(I, [&](double w, const T3DCoordinate&) { W += w; });
+    return W;
+  }
   if (!OnLightshipObject(I)) return I.GetWeight();
   return I.BallastIndex != 255 ? PlacedWeight(I) : 0.0;
 }
@@ -165,12 +167,13 @@ T3DCoordinate TMavaLoadCase::RadiiOfGyration() const {
       if (const TMavaLightshipFilter* F = I.LightshipFilter()) F->AddInertia(this, G, S);
       continue;
     }
-    const TSumPart P = PartOf(I);
-    const double dx = P.At.X - G.X, dy = P.At.Y - G.Y, dz = P.At.Z - G.Z;
-    S.Weight += P.Weight;
-    S.Inertia.X += P.Weight * (dy * dy + dz * dz);
-    S.Inertia.Y += P.Weight * (dx * dx + dz * dz);
-    S.Inertia.Z += P.Weight * (dx * dx + dy * dy);
+    ForEachPart(I, [&](double W, const T3DCoordinate& P) {
+      const double dx = P.X - G.X, dy = P.Y - G.Y, dz = P.Z - G.Z;
+      S.Weight += W;
+      S.Inertia.X += W * (dy * dy + dz * dz);
+      S.Inertia.Y += W * (dx * dx + dz * dz);
+      S.Inertia.Z += W * (dx * dx + dy * dy);
+    });
   }
   if (S.Weight == 0.0) return {};
   auto Root = [&](double V) { return std::sqrt(std::max(V / S.Weight, 0.0)); };
@@ -182,9 +185,10 @@ TMoments Suspended(const TMavaLoadCase& C) {
   TMoments S;
   for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
     const TMavaLoadCaseItem& I = *C.Item(i);
-    if (IsGear(I))
-      S.Add(I.GetWeight(), HookOf(I));
-    else if (I.Kind() == ikCraneLoad)
+    if (IsGear(I) && I.Crane()) {
+      I.UpdateCraneState();
+      for (const TMavaCraneWeightItem& R : I.CraneProperties.Suspended) S.Add(R.Weight, R.Centre);
+    } else if (IsGear(I) || I.Kind() == ikCraneLoad)
       S.Add(I.GetWeight(), I.GetCentreOfGravity());
   }
   return S;
@@ -212,7 +216,7 @@ bool TMavaLoadCase::WeightGroupTotals(const TMavaWeightGroup* Group, TGroupTotal
     if (I.GetWeightGroup() != Group || OnLightshipObject(I)) continue;
     Any = true;
     if (IsGear(I)) {
-      S.Add(I.GetWeight(), HookOf(I));
+      ForEachPart(I, [&](double W, const T3DCoordinate& P) { S.Add(W, P); });
       continue;
     }
     S.Add(I.GetWeight(), I.GetCentreOfGravity());
@@ -236,8 +240,6 @@ T3DCoordinate TMavaLoadCaseItem::GetFloatingCentreOfGravity() const {
   T3DCoordinate P;
   if (HasTankResults(FKind))
     P = {Results[MavaItemResult::Centre], Results[MavaItemResult::Centre + 1], Results[MavaItemResult::Centre + 2]};
-  else if (IsGear(*this))
-    P = HookOf(*this);
   else
     P = GetCentreOfGravity();
   return Owner->HydrostaticCalc().ShipToFloating(P);
@@ -249,6 +251,11 @@ T3DCoordinate TMavaLoadCase::EquilibriumCentreOfGravity() const {
     TMavaLoadCaseItem& I = *Item(i);
     // Tank contents where the floating position puts them.
     if (HasTankResults(I.Kind()) && !I.ResultsValid()) I.CalculateTank();
+    if (IsGear(I) && I.Crane()) {
+      auto& Engine = HydrostaticCalc();
+      ForEachPart(I, [&](double W, const T3DCoordinate& P) { S.Add(W, Engine.ShipToFloating(P)); });
+      continue;
+    }
     const double W = EquilibriumShare(I);
     if (W != 0.0) S.Add(W, I.GetFloatingCentreOfGravity());
   }

@@ -9,6 +9,7 @@
 #include "foundation/MavaBaseUnitText.h"
 #include "loading/MavaCrane.h"
 #include "loading/MavaLoadCase.h"
+#include "loading/MavaPlacedItemGeometry.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaLoadCaseReportRows.h"
 #include "model/MavaEnumerationTexts.h"
@@ -39,14 +40,19 @@ void WtPlacedWeights(const TMavaLoadCaseItem& I, double& Lightship, double& Cond
   if (I.Preset && I.Position) I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
 }
 
-// Where a crane's or A-frame's load hangs; the sums count the item there
-// until the items carry the weight arrays of their gear.
-T3DCoordinate WtHook(const TMavaLoadCaseItem& I) {
-  TMavaLoadCraneBase* C = I.Crane();
-  if (!C) return I.GetCentreOfGravity();
-  T3DCoordinate P = C->RopePoint();
-  P.Z -= I.CraneProperties.HookDrop;
-  return P;
+// What a crane's or A-frame's row shows, as the sums count it: the load at
+// the rope point and, when the gear's own weight goes with the condition,
+// the gear's parts where the item's settings put them.
+void WtGearWeight(const TMavaLoadCaseItem& I, double& W, T3DCoordinate& At) {
+  W = I.GetWeight();
+  At = I.GetCentreOfGravity();  // brings the crane state up to date
+  if (!I.CraneStructureCounts()) return;
+  T3DCoordinate M{W * At.X, W * At.Y, W * At.Z};
+  for (const TMavaCraneWeightItem& R : I.CraneProperties.Structure) {
+    W += R.Weight;
+    M = {M.X + R.Weight * R.Centre.X, M.Y + R.Weight * R.Centre.Y, M.Z + R.Weight * R.Centre.Z};
+  }
+  if (W != 0.0) At = {M.X / W, M.Y / W, M.Z / W};
 }
 
 }  // namespace
@@ -91,7 +97,12 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
       if (I->GetWeightGroup() != G) continue;
       if (WtOnLightshipPart(*I) && I->BallastIndex == 255) continue;
       if (I->IsPlaced() && std::fabs(I->GetWeight()) < 0.001 && !WtOnLightshipPart(*I)) continue;
-      if (WtIsGear(*I) && std::fabs(I->GetWeight()) < 1e-5) continue;
+      if (WtIsGear(*I)) {
+        double W = 0.0;
+        T3DCoordinate At;
+        WtGearWeight(*I, W, At);
+        if (std::fabs(W) < 1e-5) continue;
+      }
       Items.push_back(I);
     }
     if (Items.empty()) continue;
@@ -102,8 +113,10 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
       const std::uint8_t k = I->Kind();
       const std::string Name = UserText(I->GetName());
       if (WtIsGear(*I)) {
-        const T3DCoordinate At = WtHook(*I);
-        AddReportLine(Row(Cells(Name, "", "", Weight(I->GetWeight()), &At, "")), Block);
+        double W = 0.0;
+        T3DCoordinate At;
+        WtGearWeight(*I, W, At);
+        AddReportLine(Row(Cells(Name, "", "", Weight(W), &At, "")), Block);
         ++Counted;
       } else if (k == ikOpenToTheSea && I->Tank()) {
         // Open to the sea: its water is buoyancy lost, not a weight row.
@@ -134,6 +147,9 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
           const T3DCoordinate At = I->GetCentreOfGravity();
           AddReportLine(Row(Cells(Name, "", "", Weight(Condition), &At, FSMText(I->GetFreeSurfaceMoment()))), Block);
         }
+        // Away from home at a fixed position: the position's name says where.
+        if (PresetFixed(*I) && !WtOnLightshipPart(*I) && I->Preset != I->Position->DefaultPosition)
+          AddReportLine(Row(Cells(Name, "", "", HTMLBold(UserText(I->Preset->Name)), nullptr, "")), Block);
       }
     }
     TGroupTotals T;
@@ -159,6 +175,12 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
     AddReportLine(Row(Cells(HTMLText(Translate("Empty ship")), "", "", Weight(Empty.Weight), &Empty.Centre, "")),
                   Block);
     for (const TMavaLoadCaseItem* I : LightshipExtra) {
+      if (PresetFixed(*I) && WtOnLightshipPart(*I)) {
+        AddReportLine(Row(Cells(UserText(I->GetName()), "", "",
+                                HTMLFont("", 0x0000FF, HTMLBold(UserText(I->Preset->Name))), nullptr, "")),
+                      Block);
+        continue;
+      }
       double Lightship = 0.0, Condition = 0.0;
       WtPlacedWeights(*I, Lightship, Condition);
       if (std::fabs(Lightship) <= 1e-5) continue;

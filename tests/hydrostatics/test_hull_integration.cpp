@@ -1,8 +1,9 @@
 // The hull integration: a real subdivided box barge (creased edges, so the
 // refined faces stay flat) against its closed forms at every precision
 // level, the wall-sided formulas when heeled and trimmed, leaks, nothing
-// submerged, options, shell and appendages, the wave, the curve of sectional
-// areas, and the many-draft pass against single calculations.
+// submerged, options, shell and appendages, the wave (upright, and heeled
+// on faces longer than the wave), the curve of sectional areas, and the
+// many-draft pass against single calculations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +299,98 @@ TEST(HullIntegration, WaveOfTwiceTheLengthGivesTheClosedFormsThroughTheLid) {
   ASSERT_TRUE(C.CalculateDrafts({T}, R, St));
   EXPECT_NEAR(R[0].MouldedVolume, C.Data.MouldedVolume, 1e-9 * V);
   EXPECT_NEAR(R[0].CenterOfBuoyancy.Z, C.Data.CenterOfBuoyancy.Z, 1e-12 * L);
+}
+
+// The heeled wall-sided box in a sinusoidal wave, section by section: at x
+// the water stands at T(x) = T0 + A cos(k (x - c)) on the centre line, with
+// A = a / cos(heel) (the elevation is vertical, the section heeled). Each
+// section has the area B T(x), its centre B^2 tan / (12 T) out and
+// T / 2 + B^2 tan^2 / (24 T) up, so the box's volume and centre are
+// integrals of T and T^2 along x in closed form.
+struct TWaveBox {
+  double L = BargeL, B = BargeB, T0 = 5.0, a = 1.0, Length = 75.0, Crest = 0.0, Heel = 0.0;
+  double k() const { return 2 * std::numbers::pi / Length; }
+  double A() const { return a / std::cos(Heel * DegreesToRad); }
+  // The integrals of cos(k (x - c)), cos^2 and x cos over 0..L.
+  double C1() const { return (std::sin(k() * (L - Crest)) + std::sin(k() * Crest)) / k(); }
+  double C2() const { return L / 2 + (std::sin(2 * k() * (L - Crest)) + std::sin(2 * k() * Crest)) / (4 * k()); }
+  double CX() const {
+    auto F = [&](double x) { return x * std::sin(k() * (x - Crest)) / k() + std::cos(k() * (x - Crest)) / (k() * k()); };
+    return F(L) - F(0);
+  }
+  double Volume() const { return B * (T0 * L + A() * C1()); }
+  T3DCoordinate Centre() const {
+    const double t = std::tan(Heel * DegreesToRad), V = Volume();
+    const double T2 = T0 * T0 * L + 2 * T0 * A() * C1() + A() * A() * C2();
+    return {B * (T0 * L * L / 2 + A() * CX()) / V, B * B * B * L * t / 12 / V,
+            (B / 2 * T2 + B * B * B * L * t * t / 24) / V};
+  }
+};
+
+TEST(HullIntegration, HeeledBoxOfLongFacesFollowsTheWaveSectionBySection) {
+  // Level 1: one refined face spans 50 m of the side, two thirds of the
+  // wave. The water's edge must follow the wave across the face, not run
+  // in a chord from edge to edge (that lost the crest between x 50 and 100,
+  // some 900 m^3 here, and nine tenths of the lever's gain at a heel).
+  auto M = BargeModel(1);
+  struct Case {
+    double Crest, Heel;
+  } Cases[] = {{0, 0}, {0, 5}, {0, 10}, {50, 0}, {50, 5}, {30, -10}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(testing::Message() << "crest " << K.Crest << " heel " << K.Heel);
+    TWaveBox Box;
+    Box.Crest = K.Crest;
+    Box.Heel = K.Heel;
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.WaveSettings.Active = true;
+    C.WaveSettings.WaveLength = Box.Length;
+    C.WaveSettings.WaveHeight = 2 * Box.a;
+    C.WaveSettings.CrestPosition = Box.Crest;
+    C.SetDraft(Box.T0);
+    C.SetHeel(K.Heel);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    // Chords of a 64th of the wave length miss about 8e-4 of the wave's
+    // share of the volume (a B L / 2 at most): 1e-5 of the whole.
+    const T3DCoordinate Want = Box.Centre();
+    ExpectRel(C.Data.MouldedVolume, Box.Volume(), 5e-5, "volume");
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.X, Want.X, 2e-3);
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.Y, Want.Y, 1e-4);
+    EXPECT_NEAR(C.Data.CenterOfBuoyancy.Z, Want.Z, 2e-4);
+  }
+}
+
+TEST(HullIntegration, WaveRaisesTheBalancedBoxsLeverByItsRiseOfKB) {
+  // The displacement of the box at draft 5 in still water, balanced at a
+  // fixed level trim in the wave: the draft T0 that keeps the volume, and
+  // GZ = y cos + (z - KG) sin of the centre above. With BM = I / V the same
+  // as in still water, the lever gains (KB rise) sin(heel), 4e-3 at 5 degrees.
+  auto M = BargeModel(1);
+  const double KG = 6.0, Rho = M->ProjectSettings->WaterDensity();
+  const double V0 = BargeL * BargeB * 5.0;
+  for (double Heel : {5.0, 10.0}) {
+    SCOPED_TRACE(Heel);
+    TWaveBox Box;
+    Box.Heel = Heel;
+    Box.T0 = (V0 / Box.B - Box.A() * Box.C1()) / Box.L;
+    const T3DCoordinate B = Box.Centre();
+    const double phi = Heel * DegreesToRad;
+    const double GZ = B.Y * std::cos(phi) + (B.Z - KG) * std::sin(phi);
+    const double StillGZ = std::sin(phi) * (2.5 + BargeB * BargeB / 60.0 * (1 + std::tan(phi) * std::tan(phi) / 2) - KG);
+    ASSERT_GT(GZ - StillGZ, 0.04 * std::sin(phi));
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.WaveSettings.Active = true;
+    C.WaveSettings.WaveLength = Box.Length;
+    C.WaveSettings.WaveHeight = 2 * Box.a;
+    C.WaveSettings.CrestPosition = Box.Crest;
+    C.SetHeel(Heel);
+    TMavaHydrostaticsHeel Side = HhPort;
+    TMavaBalanceData R;
+    ASSERT_TRUE(C.Balance(Rho * V0, {BargeL / 2, 0.0, KG}, true, false, Side, R));
+    EXPECT_NEAR(R.Trim, 0.0, 1e-12);
+    EXPECT_NEAR(R.Draft, Box.T0, 1e-4);
+    EXPECT_NEAR(R.GZ, GZ, 5e-5);
+  }
 }
 
 TEST(HullIntegration, ActualDimensionsBasisAgainstTheProjectBasis) {

@@ -16,6 +16,7 @@
 #include "model/TavrenUnit.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
+#include "reports/MavaReportWriter.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tanks/MavaTankListModule.h"
@@ -249,6 +250,35 @@ TEST(MoveableObjectPlacement, AWeightlessPartStowedWeighsNothingAndSwitchesItsTa
   F.C->PlaceMoveableObject(X, Home, 0);
   EXPECT_TRUE(dynamic_cast<TMavaTank*>(X->Tank)->Used);
   EXPECT_DOUBLE_EQ(I->Weight, 9);
+}
+
+// The weights table names the fixed position a part stands at away from
+// home: in bold among the condition's weights, in red among the lightship's.
+TEST(MoveableObjectPlacement, TheWeightsTableNamesAFixedPositionAwayFromHome) {
+  TPlacementFixture F;
+  TMavaMoveableObjectPosition* Home = F.Position({10, 0, 2});
+  TMavaMoveableObjectPosition* Deck = F.Position({30, 0, 2});
+  Deck->Name = "Deck <stow>";
+  Deck->Excluded = true;  // stowed and fixed
+  TMavaMoveableObject* X = F.Part(6, Home);
+  TMavaLoadCaseItem* I = F.C->PlaceMoveableObject(X, Deck, 0);
+  ASSERT_TRUE(PresetFixed(*I));
+  auto Table = [&](const std::vector<TMavaLoadCaseItem*>& Extra) {
+    TReportLines Lines;
+    F.C->ReportCondition(Lines, Extra);
+    return Lines.Text();
+  };
+  EXPECT_NE(Table({}).find("<b>Deck &lt;stow&gt;</b>"), std::string::npos);
+  F.C->PlaceMoveableObject(X, Home, 0);
+  EXPECT_EQ(Table({}).find("Deck &lt;stow&gt;"), std::string::npos);
+
+  F.Group->PartOfLightShip = true;
+  F.C->AddItem()->SetLightshipFilter(F.L.LightshipFilter(0));
+  F.C->PlaceMoveableObject(X, Deck, 0);
+  const std::string T = Table({I});
+  const std::size_t At = T.find("<b>Deck &lt;stow&gt;</b>");
+  ASSERT_NE(At, std::string::npos);
+  EXPECT_NE(T.rfind("Calculation of lightship", At), std::string::npos);
 }
 
 TEST(MoveableObjectPlacement, PartsAtOnePositionStackByTheirHeightAndTheGap) {

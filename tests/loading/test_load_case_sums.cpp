@@ -2,7 +2,7 @@
 // worked out by hand from the weights' places: the lightship counted entry
 // by entry, the deadweight as what remains, radii of gyration from the
 // points themselves, the totals of one group, suspended loads and a crane
-// item hanging at its hook.
+// item hanging from its rope point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,7 +127,7 @@ TEST(LoadCaseSums, ALightshipAloneLeavesNoDeadweightAndNoWeightNoRadii) {
   EXPECT_EQ(C->CentreOfGravity().X, 0.0);
 }
 
-TEST(LoadCaseSums, SuspendedLoadsAndACraneItemAtItsHook) {
+TEST(LoadCaseSums, SuspendedLoadsAndACraneItemAtItsRopePoint) {
   TSumsFixture F;
   TMavaLoadCaseItem* Load = F.PointLoad(0.00005, {5.0, 5.0, 15.0}, F.Stores);
   Load->SetKind(ikCraneLoad);
@@ -140,14 +140,15 @@ TEST(LoadCaseSums, SuspendedLoadsAndACraneItemAtItsHook) {
   TMavaLoadCaseItem* Gear = F.C->AddItem();
   Gear->SetLinkedObject(Crane);
   Gear->Weight = 3.0;
+  Gear->CraneProperties.SecondAngle = Crane->LuffAngle();
   ASSERT_DOUBLE_EQ(Gear->CraneProperties.HookDrop, 2.0);
-  T3DCoordinate Hook = Crane->RopePoint();
-  Hook.Z -= 2.0;
+  // A hanging load acts through the rope point, whatever the hook drop.
+  const T3DCoordinate Hook = Crane->RopePoint();
   const double W = 0.0002 + 3.0;
   EXPECT_DOUBLE_EQ(F.C->SuspendedWeight(), W);
   EXPECT_NEAR(F.C->SuspensionPoint().Z, (0.0002 * 15.0 + 3.0 * Hook.Z) / W, 1e-12);
   EXPECT_NEAR(F.C->SuspensionPoint().X, (0.0002 * 5.0 + 3.0 * Hook.X) / W, 1e-12);
-  // In the displacement too, at the hook, never at the origin.
+  // In the displacement too, at the rope point, never at the origin.
   EXPECT_NEAR(F.C->TotalWeight(), 40.0 + W, 1e-12);
   EXPECT_NEAR(F.C->CentreOfGravity().Z * F.C->TotalWeight(), 40.0 * 2.5 + 0.0002 * 15.0 + 3.0 * Hook.Z, 1e-9);
   // A crane not in use weighs nothing.

@@ -1,7 +1,8 @@
 #include "support/SubdivisionNetChecker.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <vector>
 #include <set>
 #include <unordered_set>
 
@@ -11,13 +12,64 @@ namespace {
 
 std::string Name(const char* Kind, const TSerialObject* Item) { return std::string(Kind) + "#" + std::to_string(Item->Serial); }
 
+// The checks run after every edit of the long edit chains, on nets of
+// thousands of items, under the sanitisers, where each allocation costs a
+// stack trace: a point's or a face's few neighbours are compared pairwise,
+// longer lists sorted once, and the mesh's items looked up in sorted arrays
+// rather than hash sets of one allocation per item.
 template <class List>
 bool HasDuplicates(const List& L) {
-  std::unordered_set<const void*> seen;
-  for (auto* x : L)
-    if (!seen.insert(x).second) return true;
-  return false;
+  std::size_t n = 0;
+  for (auto* x : L) (void)x, ++n;
+  if (n <= 16) {
+    const void* small[16];
+    std::size_t k = 0;
+    for (auto* x : L) {
+      for (std::size_t i = 0; i < k; ++i)
+        if (small[i] == x) return true;
+      small[k++] = x;
+    }
+    return false;
+  }
+  std::vector<const void*> sorted;
+  sorted.reserve(n);
+  for (auto* x : L) sorted.push_back(x);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
+
+// A set of the mesh's items for membership tests: one table, open
+// addressing (the test build is not optimised, so a probe or two of plain
+// array reads beats a binary search through the library's iterators).
+class TItemSet {
+ public:
+  template <class Vector>
+  explicit TItemSet(const Vector& Items) {
+    std::size_t size = 16;
+    for (auto* x : Items) (void)x, size += 2;
+    while (Mask + 1 < size) Mask = Mask * 2 + 1;
+    Table.assign(Mask + 1, nullptr);
+    for (const void* x : Items) {
+      std::size_t i = Slot(x);
+      while (Table[i] && Table[i] != x) i = (i + 1) & Mask;
+      Table[i] = x;
+    }
+  }
+  bool count(const void* Item) const {
+    if (!Item) return false;
+    for (std::size_t i = Slot(Item);; i = (i + 1) & Mask) {
+      if (Table[i] == Item) return true;
+      if (!Table[i]) return false;
+    }
+  }
+
+ private:
+  std::size_t Slot(const void* Item) const {
+    return (std::size_t)(((std::uintptr_t)Item >> 4) * 0x9E3779B97F4A7C15ull >> 20) & Mask;
+  }
+  std::size_t Mask = 15;
+  std::vector<const void*> Table;
+};
 
 bool Consecutive(const TMavaSubdivisionFace* F, const TMavasubdivisionPoint* A, const TMavasubdivisionPoint* B) {
   const int n = F->NumberOfPoints();
@@ -34,9 +86,7 @@ void CheckLinks(const std::vector<const TMavasubdivisionPoint*>& Points,
                 const std::vector<const TMavaSubdivisionEdge*>& Edges,
                 const std::vector<const TMavaSubdivisionFace*>& Faces, bool CreasedBoundaries, const char* Level,
                 std::vector<std::string>& Out) {
-  const std::unordered_set<const void*> pointSet(Points.begin(), Points.end());
-  const std::unordered_set<const void*> edgeSet(Edges.begin(), Edges.end());
-  const std::unordered_set<const void*> faceSet(Faces.begin(), Faces.end());
+  const TItemSet pointSet(Points), edgeSet(Edges), faceSet(Faces);
   auto report = [&](const std::string& s) { Out.push_back(std::string(Level) + ": " + s); };
 
   for (const TMavasubdivisionPoint* p : Points) {
@@ -53,8 +103,22 @@ void CheckLinks(const std::vector<const TMavasubdivisionPoint*>& Points,
     }
   }
 
-  std::map<std::pair<std::uint64_t, std::uint64_t>, int> pairs;
-  for (const TMavaSubdivisionEdge* e : Edges) {
+  // Edges joining the same two points: the second of each in list order is
+  // named, as it is met.
+  std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, std::size_t>> ends;
+  ends.reserve(Edges.size());
+  for (std::size_t i = 0; i < Edges.size(); ++i)
+    if (Edges[i]->StartPoint && Edges[i]->EndPoint) {
+      auto key = std::minmax(Edges[i]->StartPoint->Serial, Edges[i]->EndPoint->Serial);
+      ends.push_back({{key.first, key.second}, i});
+    }
+  std::sort(ends.begin(), ends.end());
+  std::vector<bool> secondOfPair(Edges.size(), false);
+  for (std::size_t i = 1; i < ends.size(); ++i)
+    if (ends[i].first == ends[i - 1].first && (i < 2 || ends[i - 2].first != ends[i].first))
+      secondOfPair[ends[i].second] = true;
+  for (std::size_t index = 0; index < Edges.size(); ++index) {
+    const TMavaSubdivisionEdge* e = Edges[index];
     if (!e->StartPoint || !e->EndPoint) {
       report(Name("edge", e) + " lacks an end point");
       continue;
@@ -64,8 +128,7 @@ void CheckLinks(const std::vector<const TMavasubdivisionPoint*>& Points,
       if (!pointSet.count(end)) report(Name("edge", e) + " ends at a point outside the mesh");
       else if (!end->Edges().Contains(e)) report(Name("edge", e) + " is not listed by its end " + Name("point", end));
     }
-    auto key = std::minmax(e->StartPoint->Serial, e->EndPoint->Serial);
-    if (++pairs[{key.first, key.second}] == 2) report("two edges join the same points, one is " + Name("edge", e));
+    if (secondOfPair[index]) report("two edges join the same points, one is " + Name("edge", e));
     if (HasDuplicates(e->Faces())) report(Name("edge", e) + " lists a face twice");
     for (const TMavaSubdivisionFace* f : e->Faces()) {
       if (!faceSet.count(f)) report(Name("edge", e) + " lists a face outside the mesh");
@@ -116,15 +179,22 @@ std::vector<std::string> CheckControlNet(const TMavaSubdivisionSurface& S, TNetC
     if (Options.CreasedBoundaries && e->NumberOfFaces() == 0) out.push_back(Name("control edge", e) + " has no face");
   }
   std::unordered_set<const void*> layers;
-  for (const auto& l : S.Layers) layers.insert(l.get());
+  // What each layer lists, as (layer, face) pairs.
+  std::vector<std::pair<const void*, const void*>> listed;
+  for (const auto& l : S.Layers) {
+    layers.insert(l.get());
+    for (const TMavaSubdivisionControlFace* f : l->Items) listed.push_back({l.get(), f});
+  }
+  std::sort(listed.begin(), listed.end());
   for (const TMavaSubdivisionControlFace* f : S.RefinedFaces()) {
     if (f->NumberOfPoints() > MaxControlFacePoints) out.push_back(Name("control face", f) + " has more than 255 points");
     if (Options.FacesInLayers) {
       if (!f->Layer || !layers.count(f->Layer)) out.push_back(Name("control face", f) + " lies in no layer of the surface");
-      else if (f->Layer->Items.IndexOf(f) < 0) out.push_back(Name("control face", f) + " is not listed by its layer");
+      else if (!std::binary_search(listed.begin(), listed.end(), std::pair<const void*, const void*>(f->Layer, f)))
+        out.push_back(Name("control face", f) + " is not listed by its layer");
     }
   }
-  std::unordered_set<const void*> known(faces.begin(), faces.end());
+  const TItemSet known(faces);
   for (const auto& l : S.Layers)
     for (const TMavaSubdivisionControlFace* f : l->Items) {
       // (Not dereferenced before it is known to exist.)
@@ -150,7 +220,7 @@ std::vector<std::string> CheckRefinedMesh(const TMavaSubdivisionSurface& S) {
   if (HasDuplicates(points)) out.push_back("refined points listed twice");
   if (HasDuplicates(edges)) out.push_back("refined edges listed twice (surface and child edge lists overlap)");
   CheckLinks(points, edges, faces, false, "refined mesh", out);
-  std::unordered_set<const void*> controls(S.ControlPoints.begin(), S.ControlPoints.end());
+  const TItemSet controls(S.ControlPoints);
   for (const TMavasubdivisionPoint* p : points)
     if (controls.count(p)) out.push_back("a control point is part of the refined mesh");
   return out;

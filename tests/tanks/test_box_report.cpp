@@ -118,7 +118,7 @@ TEST(BoxReport, AdvancedModeListsEveryCornerAndLayersOrTankAsSource) {
   TMavaSubdivisionSurface& S = *f.Model->Surface;
   S.GetLayer(0)->SetName("Hull & deck");
   S.AddNewLayer();
-  const const std::string text = f.Report();
+  const std::string text = f.Report();
   const auto y = [&](int V) { return BoxReportCell(U.FormatY(V)); };
   const auto z = [&](int V) { return BoxReportCell(U.FormatZ(V + 0.5)); };
   // Stored pairs: 0 aft bottom inside, 1 aft bottom outside, 2 aft top

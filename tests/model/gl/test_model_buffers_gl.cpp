@@ -143,33 +143,40 @@ TEST(ModelBuffersGL, ExampleModelsLookTheSameFromBuffersAsFromClientArrays) {
 
 TEST(ModelBuffersGL, DrawCallsPerFrameDoNotGrowWithTheControlFaces) {
   // 20 and 2,000 control faces of one symmetric layer, both sides shown,
-  // with the control net, interior edges and crease edges.
-  auto calls = [](int Columns, int Rows, TMavaViewportMode Mode) {
-    auto M = TTavren::Create();
-    AddQuadGrid(*M->Surface, Columns, Rows, 0.1, 0, 0,
-                [](double x, double y) { return 0.05 * std::sin(x) * std::cos(y); });
-    M->Surface->ActiveLayer->SetSymmetric(true);
-    M->Display->SetModelView(TMavaModelView::MvBoth);
-    M->Display->SetShowControlNet(true);
-    M->Display->SetShowInteriorEdges(true);
-    M->Preferences->ShowSurfaceEdges = true;
-    M->Surface->SetSubdivisionLevel(2);
-    M->Rebuild();
+  // with the control net, interior edges and crease edges. Each net is
+  // refined and shown once and drawn in every mode in turn: the large one
+  // takes seconds to refine under the sanitisers.
+  struct TDrawCallScene {
+    std::unique_ptr<TTavren> M = TTavren::Create();
     TMavaOpenGLViewport V;
-    V.resize(200, 150);
-    AttachBuffersView(V, *M);
-    V.SetViewportMode(Mode);
-    V.SetView(VPerspective);
-    V.ZoomExtents(true);
-    PreparedFrame(V, *M);
-    const TDrawCallCounter counter;
-    V.grabFramebuffer();
-    return TDrawCallCounter::Calls;
+    TDrawCallScene(int Columns, int Rows) {
+      AddQuadGrid(*M->Surface, Columns, Rows, 0.1, 0, 0,
+                  [](double x, double y) { return 0.05 * std::sin(x) * std::cos(y); });
+      M->Surface->ActiveLayer->SetSymmetric(true);
+      M->Display->SetModelView(TMavaModelView::MvBoth);
+      M->Display->SetShowControlNet(true);
+      M->Display->SetShowInteriorEdges(true);
+      M->Preferences->ShowSurfaceEdges = true;
+      M->Surface->SetSubdivisionLevel(2);
+      M->Rebuild();
+      V.resize(200, 150);
+      AttachBuffersView(V, *M);
+      V.SetView(VPerspective);
+    }
+    int Calls(TMavaViewportMode Mode) {
+      V.SetViewportMode(Mode);
+      V.ZoomExtents(true);
+      PreparedFrame(V, *M);
+      const TDrawCallCounter counter;
+      V.grabFramebuffer();
+      return TDrawCallCounter::Calls;
+    }
   };
+  TDrawCallScene few(5, 4), many(50, 40);
   for (TMavaViewportMode mode : AllModes) {
-    const int few = calls(5, 4, mode), many = calls(50, 40, mode);
-    EXPECT_EQ(many, few) << "mode " << int(mode);
-    EXPECT_LE(many, 40) << "mode " << int(mode);
+    const int fewCalls = few.Calls(mode), manyCalls = many.Calls(mode);
+    EXPECT_EQ(manyCalls, fewCalls) << "mode " << int(mode);
+    EXPECT_LE(manyCalls, 40) << "mode " << int(mode);
   }
 }
 
