@@ -1,6 +1,6 @@
 // The outline view behind the loading-condition views: fragments, the
-// record in both precisions, extents, editing, and what Draw asks of the
-// viewport.
+// record in both precisions, extents, editing, what Draw asks of the
+// viewport, and the conditions' outlines going to a loading-computer file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,10 @@
 
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaFileBuffer.h"
+#include "model/MavaLoadCaseListBase.h"
 #include "model/MavaLoadicatorView.h"
+#include "model/TavrenUnit.h"
+#include "support/RecordingDialogs.h"
 #include "support/RecordingViewports.h"
 
 namespace {
@@ -275,4 +278,31 @@ TEST(LoadicatorView, EmptyViewDrawsTheReferenceImagesOfItsPlane) {
   EXPECT_EQ(owner.Drawn, (std::vector<bool>{false, true}));
   EXPECT_FALSE(port.Capabilities[GcTextureRectangle]);
   EXPECT_TRUE(port.CallsOf("LineStrip").empty());
+}
+
+TEST(LoadicatorView, ALoadingComputerFileTakesTheConditionsOutlines) {
+  TDialogRecorder dialogs;
+  auto model = TTavren::Create();
+  model->LoadingComputerFlag = true;
+  TMavaLoadicatorView& own = *model->Loadcases->LoadicatorOutlineView();
+  auto& profile = static_cast<TMavaLoadicatorView&>(*model->LoadicatorData->FirstView);
+  AddViewCurve(own, {{0, 1}, {10, 2}});
+
+  TMavaFileBuffer file;
+  model->SaveBinary(file);
+  EXPECT_EQ(profile.Count(), 1);
+  EXPECT_EQ(own.Count(), 0);
+  auto back = TTavren::Create();
+  ASSERT_TRUE(back->LoadBinary(file));
+  const auto& read = static_cast<const TMavaLoadicatorView&>(*back->LoadicatorData->FirstView);
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Curve(0)->GetPoint(1).Z, 2.0);
+
+  // A profile that holds curves keeps them; the conditions keep theirs.
+  AddViewCurve(own, {{5, 5}, {6, 6}});
+  TMavaFileBuffer again;
+  model->SaveBinary(again);
+  EXPECT_EQ(profile.Curve(0)->GetPoint(1).X, 10.0);
+  EXPECT_EQ(own.Count(), 1);
+  EXPECT_EQ(dialogs.Count(), 0u);
 }
