@@ -101,9 +101,11 @@ public:
   virtual bool Calculated() const = 0;
   // The draft of the floating position.
   virtual double Draft() const = 0;
-  // Rotation by the trim angle about the y axis, raised by half the trim.
+  // The profile turned by the trim so that the condition's waterline lies
+  // level at Draft.
   virtual TMavaTransformationMatrix TrimViewMatrix() const = 0;
-  // Rotation by minus the heel angle about the y axis through x = X.
+  // The body plan at section X turned by minus the heel about the
+  // longitudinal axis, so that the heeled waterline lies level there.
   virtual TMavaTransformationMatrix HeelViewMatrix(double X) const = 0;
   // The condition's wave when it is active; nil otherwise.
   virtual const TMavaWaveSettings* ActiveWave() const { return nullptr; }
