@@ -9,10 +9,9 @@
 // The views, the port list and the tabulated hydrostatics belong to the
 // loading-condition and hydrostatics subsystems. They reach this record as
 // IMavaLoadicatorRecordPart, made by the owner's factories. The views are
-// outline views (model/MavaLoadicatorView.h); the ports are kept as plain
-// data (so their records survive a read and a write). The default
-// tabulated hydrostatics are the imported tables of
-// hydrostatics/MavaImportedTables.h.
+// outline views (model/MavaLoadicatorView.h), the ports a TMavaPortList
+// (model/MavaPortList.h). The default tabulated hydrostatics are the
+// imported tables of hydrostatics/MavaImportedTables.h.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -145,19 +144,7 @@ public:
   virtual void ExtendByReferenceImages(T3DCoordinate& /*Min*/, T3DCoordinate& /*Max*/) const {}
 };
 
-// The ports kept as stored: name and colour.
-class TMavaKeptPortList final : public IMavaLoadicatorRecordPart {
-public:
-  struct TPort {
-    std::string Name;
-    std::int32_t Colour = 0;
-  };
-  std::vector<TPort> Ports;
-  void Clear() override { Ports.clear(); }
-  bool HasData() const override { return !Ports.empty(); }
-  void LoadBinary(TMavaFileBuffer& Buffer) override;
-  void SaveBinary(TMavaFileBuffer& Buffer) const override;
-};
+// The ports are TMavaPortList (model/MavaPortList.h).
 
 // The model's imported tables (hydrostatics, cross curves, tank tables),
 // defined with their classes above the model; Model may be nil.

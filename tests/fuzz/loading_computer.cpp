@@ -7,6 +7,7 @@
 #include "model/MavaDesignNotes.h"
 #include "model/MavaLoadicatorData.h"
 #include "model/MavaLoadicatorView.h"
+#include "model/MavaPortList.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::vector<std::string> FuzzSeeds() {
   curve->AddWithKnuckle({1, 0, 2}, true);
   curve->AddWithKnuckle({3, 0, 4}, false);
   static_cast<TMavaLoadicatorView&>(*data.FirstView).AddCurve(std::move(curve));
-  static_cast<TMavaKeptPortList&>(*data.Ports).Ports = {{"Oslo", 5}};
+  static_cast<TMavaPortList&>(*data.Ports).AddPort("Oslo")->Colour = 5;
   data.TankParameters[0].Items.resize(2);
   data.TankParameters[2].Items.resize(1);
   data.DesignNotes.AddNote("fuzz")->Text = "note";
