@@ -300,6 +300,35 @@ TEST(LoadCaseReport, ChapterListAndQuickSetChooseTheContent) {
   EXPECT_EQ(T[2][0], "Draft at draft marks");
 }
 
+// With the calculation settings: the wave's section first, then the
+// settings, then the tanks lost to buoyancy.
+TEST(LoadCaseReport, CalculationSettingsCarryTheWaveAndTheDisplacementLosses) {
+  TRpBarge F(true);
+  F.M->Preferences->IncludeCalculationSettings = true;
+  TMavaTank* Lost = TankListOf(F.M.get())->Tank(0);
+  Lost->Name = "Void <1>";
+  Lost->NonBuoyant = true;
+  TMavaWaveSettings& Wave = F.C->Settings.Wave;
+  Wave.Active = true;
+  Wave.WaveLength = RpL;
+  Wave.WaveHeight = 1.0;
+  Wave.CrestPosition = RpL / 2;
+  ASSERT_TRUE(F.C->Calculate());
+  const std::string R = F.Report();
+  const std::size_t W = R.find(">Wave settings<"), S = R.find(">Calculation settings<"),
+                    D = R.find(">Displacement losses<");
+  ASSERT_NE(W, std::string::npos);
+  ASSERT_NE(S, std::string::npos);
+  ASSERT_NE(D, std::string::npos);
+  EXPECT_LT(W, S);
+  EXPECT_LT(S, D);
+  EXPECT_TRUE(RpHas(R.substr(D), "Void &lt;1&gt;"));
+  F.M->Preferences->IncludeCalculationSettings = false;
+  const std::string Bare = F.Report();
+  EXPECT_FALSE(RpHas(Bare, ">Wave settings<"));
+  EXPECT_FALSE(RpHas(Bare, ">Displacement losses<"));
+}
+
 // The trim keeps its sign whatever the transverse convention; the list
 // takes the convention.
 TEST(LoadCaseReport, TrimIsASignedLengthInEitherTransverseConvention) {
