@@ -14,6 +14,7 @@
 #include "foundation/MavaBaseUnitText.h"
 #include "geometry/MavaLayerBase.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "hydrostatics/MavaProjectReport.h"
 #include "hydrostatics/MavaWaveReport.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
@@ -181,9 +182,7 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
   const TMavaHydrostaticsData& D = Calc.GetData();
 
   Lines.Add(HTMLHeader(HTMLText(Title), HeaderLevel));
-  // The project settings' own report section is not written yet; the
-  // argument is kept for the booklet's call.
-  (void)IncludeProjectSettings;
+  if (IncludeProjectSettings) ReportProjectSettings(M, Lines, HeaderLevel + 1);
   ReportWaveSettings(Calc.WaveSettings, M, Lines);
   ReportDisplacementLosses(M, Lines);
 

@@ -12,6 +12,7 @@
 
 #include "foundation/MavaBaseUnitText.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "hydrostatics/MavaProjectReport.h"
 #include "hydrostatics/MavaWaveReport.h"
 #include "hydrostatics/MavaWindSilhouetteAreas.h"
 #include "loading/MavaCrane.h"
@@ -278,6 +279,7 @@ void TMavaLoadCase::WriteReport(TReportLines& Lines, TReportPictures* Pictures, 
     Lines.Add(UserText(Description));
     Lines.Add(HTMLLineBreaks(1));
   }
+  if (Prefs.LoadCaseIncludeProjectSettings) ReportProjectSettings(*M, Lines, Level + 1);
   const TMavaLoadCaseListOptions& O = Owner->Options;
   if (Prefs.IncludeCalculationSettings && Settings.Wave.Active) {
     ReportWaveSettings(Settings.Wave, *M, Lines);

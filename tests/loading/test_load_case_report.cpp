@@ -300,11 +300,12 @@ TEST(LoadCaseReport, ChapterListAndQuickSetChooseTheContent) {
   EXPECT_EQ(T[2][0], "Draft at draft marks");
 }
 
-// With the calculation settings: the wave's section first, then the
-// settings, then the tanks lost to buoyancy.
+// The project's section, the wave's, the calculation settings, then the
+// tanks lost to buoyancy.
 TEST(LoadCaseReport, CalculationSettingsCarryTheWaveAndTheDisplacementLosses) {
   TRpBarge F(true);
   F.M->Preferences->IncludeCalculationSettings = true;
+  F.M->Preferences->LoadCaseIncludeProjectSettings = true;
   TMavaTank* Lost = TankListOf(F.M.get())->Tank(0);
   Lost->Name = "Void <1>";
   Lost->NonBuoyant = true;
@@ -323,10 +324,14 @@ TEST(LoadCaseReport, CalculationSettingsCarryTheWaveAndTheDisplacementLosses) {
   EXPECT_LT(W, S);
   EXPECT_LT(S, D);
   EXPECT_TRUE(RpHas(R.substr(D), "Void &lt;1&gt;"));
+  // The project's section, when asked for, opens the report.
+  EXPECT_LT(R.find("Title=\"Project dimensions\""), W);
   F.M->Preferences->IncludeCalculationSettings = false;
+  F.M->Preferences->LoadCaseIncludeProjectSettings = false;
   const std::string Bare = F.Report();
   EXPECT_FALSE(RpHas(Bare, ">Wave settings<"));
   EXPECT_FALSE(RpHas(Bare, ">Displacement losses<"));
+  EXPECT_FALSE(RpHas(Bare, "Title=\"Project dimensions\""));
 }
 
 // The trim keeps its sign whatever the transverse convention; the list

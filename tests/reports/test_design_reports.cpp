@@ -101,8 +101,20 @@ TEST(DesignReport, BoxBargeValuesEqualTheClosedForms) {
   TReportPictures Pictures;
   ASSERT_TRUE(M.Edit->DesignWaterlineReport(Lines, Pictures, "Design", 1, true));
   const auto Tables = DrTables(Lines.Text());
-  ASSERT_GE(Tables.size(), 4u);
+  // The project's identification and dimensions come first.
+  ASSERT_GE(Tables.size(), 6u);
   const double L = DrL, B = DrB, V = L * B * T;
+  {
+    std::map<std::string, double> Dimensions;
+    for (const TDrRow& Row : Tables[1])
+      for (std::size_t c = 0; c + 1 < Row.size(); c += 3)
+        if (Row[c] == "Length of buoyancy model" || Row[c] == "Maximum beam" || Row[c] == "Design draft")
+          Dimensions[Row[c]] = DrNumber(Row[c + 1]);
+    ASSERT_EQ(Dimensions.size(), 3u);
+    EXPECT_NEAR(Dimensions["Length of buoyancy model"], L, 1e-3);
+    EXPECT_NEAR(Dimensions["Maximum beam"], B, 1e-3);
+    EXPECT_NEAR(Dimensions["Design draft"], T, 1e-3);
+  }
   const std::map<std::string, double> Want = {
       {"Moulded volume", V},
       {"Total displaced volume", V},
@@ -129,7 +141,7 @@ TEST(DesignReport, BoxBargeValuesEqualTheClosedForms) {
   };
   std::map<std::string, int> Seen;
   bool SawLcbPercent = false;
-  for (std::size_t t = 0; t < 3; ++t)
+  for (std::size_t t = 2; t < 5; ++t)
     for (const TDrRow& Row : Tables[t])
       for (std::size_t c = 0; c + 1 < Row.size(); c += 3) {
         const std::string& Label = Row[c];
