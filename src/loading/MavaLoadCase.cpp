@@ -5,7 +5,9 @@
 
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaAFrame.h"
+#include "loading/MavaContainer.h"
 #include "loading/MavaCrane.h"
+#include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaCriterionSectionRecord.h"
 #include "model/TavrenUnit.h"
@@ -296,9 +298,16 @@ void TMavaLoadCaseItem::Assign(const TMavaLoadCaseItem& S, bool KeepTemplate) {
   FResultsValid = S.FResultsValid;
   UprightResults = S.UprightResults;
   CraneProperties = S.CraneProperties;
-  // The cargo on the hook belongs to the source's condition; without cargo
-  // objects here it cannot be re-pointed.
-  CraneProperties.Cargo = nullptr;
+  // The cargo on the hook belongs to the source's condition: the copy
+  // carries this condition's object of the same number, when both hold as
+  // many, else none.
+  {
+    const auto* Carried = static_cast<const TMavaGeneralCargoObject*>(S.CraneProperties.Cargo);
+    const std::int32_t k = S.Owner ? S.Owner->IndexOfCargoObject(Carried) : -1;
+    CraneProperties.Cargo = k >= 0 && Owner && Owner->CargoObjectCount() == S.Owner->CargoObjectCount()
+                                ? Owner->CargoObject(k)
+                                : nullptr;
+  }
   AftLimit = S.AftLimit;
   ForwardLimit = S.ForwardLimit;
   SetWeightGroup(S.FWeightGroup);
@@ -670,6 +679,7 @@ TMavaLoadCase::~TMavaLoadCase() {
   DetachDerived();
   if (FTemplate) FTemplate->RemoveDerived(this);
   FItems.clear();
+  ClearCargo();
 }
 
 void TMavaLoadCase::DetachDerived() {
@@ -701,6 +711,7 @@ void TMavaLoadCase::Clear() {
   TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement;
   for (const auto& I : FItems)
     if (Drawing.SelectedObject == I.get()) Drawing.SelectedObject = nullptr;
+  ClearCargo();
   FItems.clear();
   Solution.Clear();
   FWindSilhouette = nullptr;
@@ -718,6 +729,7 @@ void TMavaLoadCase::Assign(const TMavaLoadCase& S) {
   Description = S.Description;
   Settings.Assign(S.Settings);
   CriterionSections = S.CriterionSections;
+  AssignCargo(S);
   for (const auto& Item : S.FItems) AddItem()->Assign(*Item, false);
   Solution = S.Solution;
   FWindSilhouette = S.FWindSilhouette;

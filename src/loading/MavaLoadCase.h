@@ -16,9 +16,8 @@
 // alone. Templates never form a cycle: the setter and the reader refuse a
 // condition as its own ancestor.
 //
-// Containers, general cargo objects and their models are not built yet: an
-// item cannot link to them, and the records of their lists are written
-// empty; a file that holds any of them is refused (the buffer's read error).
+// A condition owns its containers and general cargo objects; "Crane" and
+// "A-frame" items can carry one of its cargo objects.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -43,6 +42,8 @@ class TReportPictures;
 class TMavaHydrostaticCalc;
 class TMavaLoadCraneBase;
 class TMavaLoadCase;
+class TMavaContainer;
+class TMavaGeneralCargoObject;
 class TMavaLoadCaseItem;
 class TMavaLoadCaseList;
 class TMavaTank;
@@ -477,6 +478,32 @@ public:
   void ScaleItems(const T3DCoordinate& Factors);
   // Every item of the tank, silently (the tank is deleted).
   void ForgetTank(const TTavrenBase* Tank);
+
+  // --- containers and general cargo objects (MavaCargoConditions.cpp),
+  // owned; items that carry a cargo object point into this list.
+  std::int32_t ContainerCount() const { return static_cast<std::int32_t>(Containers.size()); }
+  TMavaContainer* Container(std::int32_t Index) const;
+  TMavaContainer* AddContainer();
+  std::int32_t CargoObjectCount() const { return static_cast<std::int32_t>(CargoObjects.size()); }
+  TMavaGeneralCargoObject* CargoObject(std::int32_t Index) const;
+  std::int32_t IndexOfCargoObject(const TMavaGeneralCargoObject* Object) const;
+  // A new object of the kind with the list's first cargo model (the
+  // built-in models are made when the list has none), one attach point at
+  // (0, 0, 0.5), standing on the base line.
+  TMavaGeneralCargoObject* AddCargoObject(std::uint8_t AttachmentKind);
+  // Appends an object made elsewhere (the general cargo drawing).
+  void AppendCargoObject(std::unique_ptr<TMavaGeneralCargoObject> Object);
+  // The records of both lists in the condition's record; crane items read
+  // later name their cargo by its index here.
+  void LoadCargo(TMavaFileBuffer& Buffer);
+  void SaveCargo(TMavaFileBuffer& Buffer) const;
+  // Frees both lists (items first forget the objects they carried).
+  void ClearCargo();
+  // Copies of the source's containers and objects; items copied from the
+  // source are re-pointed to this condition's objects.
+  void AssignCargo(const TMavaLoadCase& Source);
+  std::vector<std::unique_ptr<TMavaContainer>> Containers;
+  std::vector<std::unique_ptr<TMavaGeneralCargoObject>> CargoObjects;
 
   // --- calculation state
   bool Calculated() const noexcept { return Solution.Calculated; }

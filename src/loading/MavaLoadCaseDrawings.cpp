@@ -4,6 +4,10 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "loading/MavaContainer.h"
+#include "loading/MavaGeneralCargoObject.h"
+#include "loading/MavaLoadCase.h"
+#include "loading/MavaLoadCaseList.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTankListModule.h"
@@ -19,14 +23,31 @@ void LoadEmptyCount(TMavaFileBuffer& B) {
 }
 }  // namespace
 
+namespace {
+// Files before 57: the drawing's own condition, made for the first record.
+TMavaLoadCase* LegacyCondition(std::unique_ptr<TMavaLoadCase>& Kept, TTavren* Owner) {
+  if (!Kept)
+    if (TMavaLoadCaseList* L = LoadCaseListOf(Owner)) Kept = std::make_unique<TMavaLoadCase>(L);
+  return Kept.get();
+}
+}  // namespace
+
 // --- containers ------------------------------------------------------------
+
+TMava2DContainerArrangement::~TMava2DContainerArrangement() = default;
 
 void TMava2DContainerArrangement::Clear() {
   TMava2DArrangement::Clear();
   ShowLegend = false;
+  LegacyLoadCase.reset();
   HoldTierGap = DeckTierGap = 0.013;
   HoldBaseClearance = DeckBaseClearance = 0.027;
   RowGap = 0.186;
+}
+
+std::int32_t TMava2DContainerArrangement::IndexOfSlot(const TMavaStowageSlot* S) const {
+  const auto i = std::find(Slots.begin(), Slots.end(), S);
+  return S && i != Slots.end() ? static_cast<std::int32_t>(i - Slots.begin()) : -1;
 }
 
 void TMava2DContainerArrangement::LoadBinary(TMavaFileBuffer& B) {
@@ -43,8 +64,18 @@ void TMava2DContainerArrangement::LoadBinary(TMavaFileBuffer& B) {
     else
       DeckTierGap = HoldTierGap;
   }
-  // The containers of files before 57 and the bays need their own classes.
-  if (v <= Fv351) LoadEmptyCount(B);
+  if (v <= Fv351) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    const std::int64_t f = FloatSize(B);
+    if (!B.CheckCount(n, 2 * f + 8 + 12)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i)
+      if (TMavaLoadCase* C = LegacyCondition(LegacyLoadCase, Owner))
+        C->AddContainer()->LoadBinary(B);
+      else
+        B.FailRead();
+  }
+  // The bays need their own classes.
   LoadEmptyCount(B);
 }
 
@@ -64,9 +95,12 @@ void TMava2DContainerArrangement::SaveBinary(TMavaFileBuffer& B) const {
 
 // --- general cargo -----------------------------------------------------------
 
+TMava2DGeneralCargoArrangement::~TMava2DGeneralCargoArrangement() = default;
+
 void TMava2DGeneralCargoArrangement::Clear() {
   TMava2DArrangement::Clear();
   ShowLegend = false;
+  LegacyLoadCase.reset();
   StoredValue = 7.86;
   WeightGroup = nullptr;
   Tanks.clear();
@@ -97,8 +131,16 @@ void TMava2DGeneralCargoArrangement::LoadBinary(TMavaFileBuffer& B) {
     B.LoadInteger(Group);
     WeightGroup = Owner->WeightGroup(Group);
   }
-  // General cargo objects of files before 57 need their own class.
-  if (v <= Fv351) LoadEmptyCount(B);
+  if (v <= Fv351) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, 20 + 4 * FloatSize(B))) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i)
+      if (TMavaLoadCase* C = LegacyCondition(LegacyLoadCase, Owner))
+        C->AddCargoObject(0)->LoadBinary(B);
+      else
+        B.FailRead();
+  }
   std::int32_t n = 0;
   B.LoadInteger(n);
   if (!B.CheckCount(n, 4)) return;

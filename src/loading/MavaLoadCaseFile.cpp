@@ -6,6 +6,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
@@ -26,14 +27,6 @@ void SaveName(TMavaFileBuffer& B, const std::string& S) {
     B.AddWideString(S);
   else
     B.AddString(S);
-}
-
-// A count of records whose classes are not built yet: anything but 0 is
-// refused, since their records carry no length to skip them by.
-void LoadEmptyList(TMavaFileBuffer& B) {
-  std::int32_t n = 0;
-  B.LoadInteger(n);
-  if (n != 0) B.FailRead();
 }
 
 // The kind a file of this version can hold for a kind in memory: kinds a
@@ -164,7 +157,8 @@ void TMavaLoadCaseItem::LoadFromStream(TMavaFileBuffer& B) {
       if (v >= Fv374) {
         B.LoadFloat(C.HookDrop);
         std::int32_t Cargo = -1;
-        B.LoadInteger(Cargo);  // the condition holds no cargo objects
+        B.LoadInteger(Cargo);  // the condition's cargo objects are read before its items
+        C.Cargo = Owner->CargoObject(Cargo);
       }
       C.KeptFlag = true;
       if (v >= Fv381) B.LoadBoolean(C.KeptFlag);
@@ -291,7 +285,7 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
       B.AddFloat(C.SecondAngle);
       if (v >= Fv374) {
         B.AddFloat(C.HookDrop);
-        B.AddInteger(-1);  // no cargo object on the hook
+        B.AddInteger(Owner->IndexOfCargoObject(static_cast<const TMavaGeneralCargoObject*>(C.Cargo)));
       }
       if (v >= Fv381) B.AddBoolean(C.KeptFlag);
       if (v >= Fv705) B.AddBoolean(C.CraneMode != 0);
@@ -438,8 +432,8 @@ void TMavaLoadCase::LoadFromStream(TMavaFileBuffer& B) {
       B.LoadInteger(Value);
       Settings.KeptValue2 = static_cast<std::uint8_t>(Value);
     }
-    LoadEmptyList(B);  // containers
-    LoadEmptyList(B);  // general cargo objects
+    LoadCargo(B);
+    if (B.ReadError) return;
   }
   std::int32_t n = 0;
   B.LoadInteger(n);
@@ -495,8 +489,7 @@ void TMavaLoadCase::SaveToStream(TMavaFileBuffer& B) {
       }
     }
     if (v >= Fv426 && v < Fv711) B.AddInteger(Settings.KeptValue2);
-    B.AddInteger(0);  // containers
-    B.AddInteger(0);  // general cargo objects
+    SaveCargo(B);
   }
   B.AddInteger(ItemCount());
   for (const auto& I : FItems) I->SaveToStream(B);

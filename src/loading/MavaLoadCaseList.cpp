@@ -260,12 +260,15 @@ TMavaLoadCaseList::TMavaLoadCaseList(TTavren* AOwner)
 
 TMavaLoadCaseList::~TMavaLoadCaseList() {
   OnLoadCaseChange = nullptr;
+  ContainerArrangement.LegacyLoadCase.reset();
+  GeneralCargoArrangement.LegacyLoadCase.reset();
   FLoadCases.clear();
   AFrames.Clear();
   Cranes.Clear();
   FMoveableObjects.clear();
   FFilters.clear();
   FWeightItems.clear();
+  ClearCargoModels();
 }
 
 void TMavaLoadCaseList::Clear() {
@@ -277,6 +280,7 @@ void TMavaLoadCaseList::Clear() {
   FMoveableObjects.clear();
   FFilters.clear();
   FWeightItems.clear();
+  ClearCargoModels();
   Display.Reset();
   Options.Clear();
   ContainerArrangement.Clear();

@@ -29,6 +29,7 @@
 #include "model/MavaSettingsRecords.h"
 
 class TMavaLoadCaseList;
+class TMavaGeneralCargoModel;
 
 enum TMavaPreferredHeel : std::uint8_t { phPort = 0, phStarboard = 1, phWorstSide = 2 };
 enum TMavaStabilityFSCThreshold : std::uint8_t { ftAbove98 = 0, ftAboveOrEqual98 = 1, ftCustom = 2 };
@@ -195,6 +196,19 @@ public:
   TMavaLoadCraneList& AFrameList() override { return AFrames; }
   void RemoveCraneItems(const TMavaLoadCraneBase& Crane) override;
   void ResetCraneItems(const TMavaLoadCraneBase& Crane) override;
+
+  // --- general cargo models (loading/MavaCargoModel.h), owned; their
+  // order is the index the cargo objects store.
+  TTavrenObjectList CargoModels;
+  std::int32_t CargoModelCount() const { return CargoModels.Count(); }
+  TMavaGeneralCargoModel* CargoModel(std::int32_t Index) const;
+  std::int32_t IndexOfCargoModel(const TMavaGeneralCargoModel* Model) const;
+  // Appends the seven built-in models (box to hemisphere) with their meshes.
+  void CreateDefaultCargoModels();
+  // Frees every model.
+  void ClearCargoModels();
+  // The cargo objects of all conditions that use Model.
+  std::int32_t CargoModelUsageCount(const TMavaGeneralCargoModel* Model) const;
 
   // The group "Miscellaneous" that a file read gives to items without one;
   // made on first need, appended to the model's groups when the read ends.

@@ -1,10 +1,12 @@
 // The list's section of the model file. Each list of the stream has one
-// reader and one writer here, so that the lists still written empty
-// (cargo models) can take their records in one place each.
+// reader and one writer here.
 #include <algorithm>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "loading/MavaCargoModel.h"
+#include "loading/MavaContainer.h"
+#include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTankListModule.h"
@@ -13,15 +15,6 @@
 class TMavaLoadCaseListFile {
 public:
   explicit TMavaLoadCaseListFile(TMavaLoadCaseList& AList) : L(AList) {}
-
-  // A list whose entries have no class yet: written empty; a count other
-  // than 0 is refused.
-  static void LoadUnbuiltList(TMavaFileBuffer& B) {
-    std::int32_t n = 0;
-    B.LoadInteger(n);
-    if (n != 0) B.FailRead();
-  }
-  static void SaveUnbuiltList(TMavaFileBuffer& B) { B.AddInteger(0); }
 
   void LoadCranes(TMavaFileBuffer& B) { L.Cranes.LoadBinary(B, &L); }
   void SaveCranes(TMavaFileBuffer& B) { L.Cranes.SaveBinary(B); }
@@ -42,8 +35,53 @@ public:
     B.AddInteger(L.WeightItemCount());
     for (const auto& W : L.FWeightItems) W->SaveBinary(B);
   }
-  void LoadCargoModels(TMavaFileBuffer& B) { LoadUnbuiltList(B); }
-  void SaveCargoModels(TMavaFileBuffer& B) { SaveUnbuiltList(B); }
+  // Cargo models: a built-in shape already in the list (made for the
+  // loading computer before this list) is not added twice.
+  void LoadCargoModels(TMavaFileBuffer& B) {
+    std::int32_t n = 0;
+    B.LoadInteger(n);
+    if (!B.CheckCount(n, B.Version >= Fv440 ? 12 : 8)) return;
+    for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
+      auto M = TTavrenBase::Create<TMavaGeneralCargoModel>(L.Owner);
+      M->LoadBinary(B);
+      bool Twice = false;
+      for (std::int32_t k = 0; k < L.CargoModelCount() && M->Shape != CsImported; ++k)
+        Twice = Twice || L.CargoModel(k)->Shape == M->Shape;
+      if (!Twice) L.CargoModels.Add(M.release());
+    }
+  }
+  void SaveCargoModels(TMavaFileBuffer& B) {
+    B.AddInteger(L.CargoModelCount());
+    for (std::int32_t i = 0; i < L.CargoModelCount(); ++i) L.CargoModel(i)->SaveBinary(B);
+  }
+  // Files before 57 kept the containers and the cargo objects in a
+  // condition of their drawing: every unlocked condition gets a copy.
+  void HandOverLegacyCargo() {
+    if (TMavaLoadCase* Old = L.ContainerArrangement.LegacyLoadCase.get())
+      for (const auto& C : L.FLoadCases)
+        if (!C->Locked)
+          for (const auto& K : Old->Containers) {
+            TMavaContainer* N = C->AddContainer();
+            N->Assign(*K);
+            for (TMavaStowageSlot* S : K->Slots) N->AddSlot(S);
+          }
+    if (TMavaLoadCase* Old = L.GeneralCargoArrangement.LegacyLoadCase.get())
+      for (const auto& C : L.FLoadCases)
+        if (!C->Locked)
+          for (const auto& O : Old->CargoObjects) C->AddCargoObject(0)->Assign(*O);
+    L.ContainerArrangement.LegacyLoadCase.reset();
+    L.GeneralCargoArrangement.LegacyLoadCase.reset();
+  }
+  // Objects of files that stored no model, or one that names none, get the
+  // first model, which is made when the list has none.
+  void GiveCargoObjectsModels() {
+    for (const auto& C : L.FLoadCases)
+      for (const auto& O : C->CargoObjects)
+        if (!O->Model()) {
+          if (L.CargoModelCount() == 0) L.CreateDefaultCargoModels();
+          O->LinkModel(L.CargoModel(0));
+        }
+  }
 
   void LoadLightshipFilters(TMavaFileBuffer& B) {
     std::int32_t n = 0;
@@ -175,13 +213,20 @@ public:
       }
       if (v >= Fv346) LoadLightshipFilters(B);
       if (v >= Fv351) LoadMoveableObjects(B);
-      if (v >= Fv379) L.LoadicatorView.LoadBinary(B);
+      if (v >= Fv379) {
+        L.LoadicatorView.LoadBinary(B);
+        if (L.Owner->LoadingComputerFlag && L.CargoModelCount() == 0) L.CreateDefaultCargoModels();
+      }
       if (v >= Fv380) LoadCargoModels(B);
       LoadWeightItems(B);
       if (v >= Fv610) LoadLegacyTankEntries(B);
       if (B.ReadError) return;
     }
     LoadConditions(B);
+    if (!B.ReadError) HandOverLegacyCargo();
+    L.ContainerArrangement.LegacyLoadCase.reset();
+    L.GeneralCargoArrangement.LegacyLoadCase.reset();
+    if (!B.ReadError) GiveCargoObjectsModels();
     L.LegacyTankEntries.clear();
   }
 

@@ -1,4 +1,5 @@
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaPortList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateView() {
   return std::make_unique<TMavaKeptOutlineView>();
 }
 std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreatePortList() {
-  return std::make_unique<TMavaKeptPortList>();
+  return std::make_unique<TMavaPortList>();
 }
 std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateTabulatedHydrostatics() {
   return CreateImportedTables(nullptr);
@@ -134,27 +135,6 @@ void TMavaKeptOutlineView::SaveBinary(TMavaFileBuffer& Buffer) const {
       Buffer.AddFloat(p.Z);
       Buffer.AddBoolean(p.Knuckle);
     }
-  }
-}
-
-void TMavaKeptPortList::LoadBinary(TMavaFileBuffer& Buffer) {
-  Clear();
-  std::int32_t n = 0;
-  Buffer.LoadInteger(n);
-  if (!Buffer.CheckCount(n, 8)) return;
-  Ports.resize(static_cast<std::size_t>(n));
-  for (TPort& port : Ports) {
-    Buffer.LoadString(port.Name);
-    Buffer.LoadInteger(port.Colour);
-  }
-  if (Buffer.ReadError) Clear();
-}
-
-void TMavaKeptPortList::SaveBinary(TMavaFileBuffer& Buffer) const {
-  Buffer.AddInteger(static_cast<std::int32_t>(Ports.size()));
-  for (const TPort& port : Ports) {
-    Buffer.AddString(port.Name);
-    Buffer.AddInteger(port.Colour);
   }
 }
 

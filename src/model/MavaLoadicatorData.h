@@ -133,19 +133,7 @@ public:
   void SaveBinary(TMavaFileBuffer& Buffer) const override;
 };
 
-// The ports kept as stored: name and colour.
-class TMavaKeptPortList final : public IMavaLoadicatorRecordPart {
-public:
-  struct TPort {
-    std::string Name;
-    std::int32_t Colour = 0;
-  };
-  std::vector<TPort> Ports;
-  void Clear() override { Ports.clear(); }
-  bool HasData() const override { return !Ports.empty(); }
-  void LoadBinary(TMavaFileBuffer& Buffer) override;
-  void SaveBinary(TMavaFileBuffer& Buffer) const override;
-};
+// The ports are TMavaPortList (model/MavaPortList.h).
 
 // The model's imported tables (hydrostatics, cross curves, tank tables),
 // defined with their classes above the model; Model may be nil.

@@ -7,6 +7,12 @@
 #include "FuzzTarget.h"
 #include "WeightGroupsFuzz.h"
 #include "foundation/MavaVersionUnit.h"
+#include "geometry/MavaPolyMesh.h"
+#include "loading/MavaCargoModel.h"
+#include "loading/MavaContainer.h"
+#include "loading/MavaCrane.h"
+#include "loading/MavaCraneRecords.h"
+#include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
@@ -17,10 +23,36 @@ namespace {
 
 // Each version that changed a record of the section (weight-list entries at
 // 85, 98 and 190, legacy tank entries from 180 and at 307, the settings at
-// 217 and 384) is among them.
-const std::vector<std::uint16_t> kVersions = {Fv310, Fv323, Fv346, Fv352, Fv380, Fv403, Fv408, Fv447,
-                                              Fv610, Fv620, Fv711, Fv1222, Fv1230, Fv1302, Fv1353, Fv1501,
-                                              Fv1640, fv1710};
+// 217 and 384, cargo objects at 79, 84, 85 and 212, cargo models at 130) is
+// among them.
+const std::vector<std::uint16_t> kVersions = {Fv310, Fv323, Fv346, Fv352, Fv374, Fv379, Fv380, Fv403,
+                                              Fv408, Fv440, Fv447, Fv610, Fv620, Fv706, Fv711, Fv1222,
+                                              Fv1230, Fv1302, Fv1353, Fv1501, Fv1640, fv1710};
+
+// Containers and cargo objects in the template condition, one of them on
+// the crane item's hook, and an imported cargo model with its mesh.
+void AddCargo(TTavren& M, const TLoadCaseExample& E) {
+  TMavaLoadCaseList& L = *LoadCaseListOf(&M);
+  TMavaContainer* K = E.Departure->AddContainer();
+  K->Weight = 18.0;
+  K->Size = Cs40x8x96;
+  E.Departure->AddContainer()->Size = Cs45x8x96;
+  TMavaGeneralCargoObject* Standing = E.Departure->AddCargoObject(0);
+  Standing->Name = "Pipe stack";
+  auto Imported = TTavrenBase::Create<TMavaGeneralCargoModel>(&M);
+  Imported->Shape = CsImported;
+  Imported->FileName = "C:\\cargo\\reel.obj";
+  Imported->Mesh()->CreateBox({0, 0, 0}, {2, 1, 1});
+  TMavaGeneralCargoModel* Model = Imported.get();
+  L.CargoModels.Add(Imported.release());
+  Standing->SetModel(Model);
+  TMavaGeneralCargoObject* Hanging = E.Departure->AddCargoObject(2);
+  Hanging->Weight = 30.0;
+  Hanging->SetModel(L.CargoModel(CsCableReel - 1));
+  for (std::int32_t i = 0; i < E.Departure->ItemCount(); ++i)
+    if (TMavaLoadCaseItem* I = E.Departure->Item(i); I->Kind() == ikCrane) I->CraneProperties.Cargo = Hanging;
+  Hanging->AttachPoint(0)->Crane = L.Cranes.Count() > 0 ? L.Cranes.Items(0) : nullptr;
+}
 
 TTavren& FuzzModel() {
   static std::unique_ptr<TTavren> Model = TTavren::Create();
@@ -87,6 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     (void)c->DeadweightCentreOfGravity();
     (void)c->RadiiOfGyration();
     (void)c->CriterionSectionsToCheck();
+    T3DCoordinate min, max;
+    for (std::int32_t k = 0; k < c->ContainerCount(); ++k) {
+      c->Container(k)->Extents(min, max);
+      (void)c->Container(k)->PositionText();
+    }
+    for (std::int32_t k = 0; k < c->CargoObjectCount(); ++k) {
+      TMavaGeneralCargoObject* o = c->CargoObject(k);
+      o->Extents(min, max);
+      (void)o->GetCentreOfGravity();
+      (void)o->CraneItemCount();
+      (void)o->GetName();
+    }
   }
   ResetModel(model);
   return 0;
@@ -97,7 +141,7 @@ std::vector<std::string> FuzzSeeds() {
   std::vector<std::string> seeds;
   for (std::size_t i = 0; i < kVersions.size(); ++i) {
     ResetModel(model);
-    BuildLoadCaseExample(model);
+    AddCargo(model, BuildLoadCaseExample(model));
     seeds.push_back(std::string(1, static_cast<char>(i)) + Save(model, kVersions[i]));
   }
   ResetModel(model);

@@ -6,6 +6,7 @@
 #include "FuzzTarget.h"
 #include "model/MavaDesignNotes.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaPortList.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::vector<std::string> FuzzSeeds() {
   std::vector<std::string> seeds;
   TMavaLoadicatorData data;
   static_cast<TMavaKeptOutlineView&>(*data.FirstView).Curves = {{{1, 2, true}, {3, 4, false}}};
-  static_cast<TMavaKeptPortList&>(*data.Ports).Ports = {{"Oslo", 5}};
+  static_cast<TMavaPortList&>(*data.Ports).AddPort("Oslo")->Colour = 5;
   data.TankParameters[0].Items.resize(2);
   data.TankParameters[2].Items.resize(1);
   data.DesignNotes.AddNote("fuzz")->Text = "note";

@@ -1,7 +1,7 @@
 // The loading conditions' section of the model file: a model using every
 // part of it saved at each version that changed the section and read back,
 // field by field, with the documented mappings of older versions; the order
-// of templated conditions; old files' own codings; refused lists.
+// of templated conditions; old files' own codings; the refused bays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -406,34 +406,28 @@ TEST(LoadCaseFile, AConditionNamingItselfAsTemplateReadsAsUntemplated) {
   EXPECT_EQ(L.LoadCase(0)->DerivedConditionCount(), 0);
 }
 
-// A list whose entries this program cannot hold yet makes the read fail
-// rather than misread the rest of the file.
-TEST(LoadCaseFile, ListsNotBuiltYetAreRefusedWhenTheyHoldAnEntry) {
+// The stowage bays have no class yet: a drawing that holds one makes the
+// read fail rather than misread the rest of the file.
+TEST(LoadCaseFile, StowageBaysAreRefusedWhenTheDrawingHoldsOne) {
   auto M = TTavren::Create();
   TMavaLoadCaseList& L = *LoadCaseListOf(M.get());
   TMavaFileBuffer Whole;
   Whole.Version = 384;
   L.SaveBinary(Whole);
-  // The condition count is the last integer; before it the legacy entries,
-  // the weight items, the cargo models.
-  const std::int64_t CargoModels = Whole.Size() - 16;
   TMavaFileBuffer Q;
   Q.Version = 384;
   L.Display.SaveToStream(Q);
   L.Options.SaveToStream(Q);
   L.ContainerArrangement.SaveBinary(Q);
   const std::int64_t Bays = Q.Size() - 4;
-  for (std::int64_t At : {CargoModels, Bays}) {
-    SCOPED_TRACE("offset " + std::to_string(At));
-    TLcfSection S(384);
-    S.B.AddData(Whole.GetBytes(), Whole.Size());
-    const std::int32_t One = 1;
-    std::int32_t Was = -1;
-    std::memcpy(&Was, S.B.GetBytes() + At, 4);
-    ASSERT_EQ(Was, 0);
-    std::memcpy(const_cast<std::uint8_t*>(S.B.GetBytes()) + At, &One, 4);
-    EXPECT_FALSE(S.ReadInto(*M));
-  }
+  TLcfSection S(384);
+  S.B.AddData(Whole.GetBytes(), Whole.Size());
+  const std::int32_t One = 1;
+  std::int32_t Was = -1;
+  std::memcpy(&Was, S.B.GetBytes() + Bays, 4);
+  ASSERT_EQ(Was, 0);
+  std::memcpy(const_cast<std::uint8_t*>(S.B.GetBytes()) + Bays, &One, 4);
+  EXPECT_FALSE(S.ReadInto(*M));
 }
 
 }  // namespace

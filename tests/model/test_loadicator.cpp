@@ -10,6 +10,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "model/MavaWaveSettings.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaPortList.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingViewports.h"
@@ -45,7 +46,9 @@ void Fill(TMavaLoadicatorData& D) {
   auto& view = static_cast<TMavaKeptOutlineView&>(*D.FirstView);
   view.Curves = {{{0.0, 1.0, false}, {10.0, 2.5, true}}, {{3.0, 4.0, false}}};
   static_cast<TMavaKeptOutlineView&>(*D.SecondView).Curves = {{{-2.0, 0.5, true}}};
-  static_cast<TMavaKeptPortList&>(*D.Ports).Ports = {{"Rotterdam", 0x00AABBCC}, {"Bergen", 0x112233}};
+  auto& ports = static_cast<TMavaPortList&>(*D.Ports);
+  ports.AddPort("Rotterdam")->Colour = 0x00AABBCC;
+  ports.AddPort("Bergen")->Colour = 0x112233;
   for (std::uint8_t i = 0; i < 3; ++i) D.TankParameters[i] = TankRecord(static_cast<std::uint8_t>(10 * (i + 1)));
   D.DesignNotes.AddNote("tester")->Text = "Check the lashing.";
   D.ReservedText = "reserved";
@@ -263,7 +266,8 @@ TEST(LoadicatorData, TravelsInTheModelFile) {
       ASSERT_EQ(d.NumberOfCargoPlanes(), 3);
       EXPECT_EQ(d.CargoPlanes[0].Name, "Deck 3");
       EXPECT_EQ(d.TankIds, (std::vector<std::int32_t>{4, -1, 7}));
-      EXPECT_EQ(static_cast<const TMavaKeptPortList&>(*d.Ports).Ports[1].Name, "Bergen");
+      EXPECT_EQ(static_cast<const TMavaPortList&>(*d.Ports).Port(0)->Name, "Bergen");
+      EXPECT_EQ(static_cast<const TMavaPortList&>(*d.Ports).Port(1)->Colour, 0x00AABBCC);
     }
     EXPECT_EQ(d.NumberOfMaxDeckLoads(), v >= 362 ? 2 : 0);
     // Reading stops after the loading-computer sections (such a file is no
