@@ -3,6 +3,7 @@
 // filters. `v` is the file's version (an ordinal of TMavaFileVersion).
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -99,11 +100,13 @@ void TMavaLightshipFilter::LoadBinary(TMavaFileBuffer& B) {
   B.LoadInteger(n);
   if (!B.CheckCount(n, 4)) return;
   TTavren* M = Owner->OwnerShip();
+  // A group named twice is admitted once; the set keeps that test linear.
+  std::unordered_set<const TMavaWeightGroup*> Admitted;
   for (std::int32_t i = 0; i < n && !B.ReadError; ++i) {
     std::int32_t Index = -1;
     B.LoadInteger(Index);
     TMavaWeightGroup* G = M->WeightGroup(Index);
-    if (G && std::find(Groups.begin(), Groups.end(), G) == Groups.end()) Groups.push_back(G);
+    if (G && Admitted.insert(G).second) Groups.push_back(G);
   }
 }
 
@@ -370,7 +373,9 @@ void TMavaLoadCase::LoadFromStream(TMavaFileBuffer& B) {
       TMavaLoadCase* T = Owner->LoadCase(Index);
       if (T != this) {
         FTemplate = T;
-        T->AddDerived(this);
+        // This condition is new to the template: no search of its list,
+        // which for many conditions of one template would be quadratic.
+        T->FDerived.push_back(this);
       }
     }
   }

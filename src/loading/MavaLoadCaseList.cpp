@@ -313,6 +313,8 @@ void TMavaLoadCaseList::DeleteLoadCase(TMavaLoadCase* Condition) {
     D->SetTemplate(nullptr);
     for (std::int32_t j = 0; j < D->ItemCount(); ++j) D->Item(j)->TemplateItem = nullptr;
   }
+  // Exchange plans based on the condition lose their base.
+  if (Owner && Owner->BallastWaterExchange) Owner->BallastWaterExchange->ForgetLoadCase(Condition);
   FLoadCases.erase(FLoadCases.begin() + i);
   if (Owner && !Owner->GetFileChanged()) Owner->SetFileChanged(true);
 }

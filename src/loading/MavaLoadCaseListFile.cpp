@@ -1,6 +1,8 @@
 // The list's section of the model file. Each list of the stream has one
 // reader and one writer here.
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -174,11 +176,30 @@ public:
       // Templates are written before the conditions that follow them, at
       // any depth: an exchange pass by the number of templates above each
       // condition, which for one level is the exchange of a templated
-      // condition with every later one without template.
+      // condition with every later one without template. The depths are
+      // found once, and a place whose condition is no deeper than every
+      // later one exchanges nothing, so it is not passed over: a list whose
+      // templates already come first takes one pass.
       auto& List = L.FLoadCases;
-      for (std::size_t i = 0; i < List.size(); ++i)
+      std::vector<int> Depth = TemplateDepths(List);
+      std::map<int, std::size_t> Later;  // the depths of the places after i, counted
+      for (int d : Depth) ++Later[d];
+      auto Drop = [&Later](int d) {
+        if (--Later[d] == 0) Later.erase(d);
+      };
+      for (std::size_t i = 0; i < List.size(); ++i) {
+        const int Before = Depth[i];
+        Drop(Before);
+        if (Later.empty() || Later.begin()->first >= Before) continue;
         for (std::size_t j = i + 1; j < List.size(); ++j)
-          if (List[i]->TemplateDepth() > List[j]->TemplateDepth()) std::swap(List[i], List[j]);
+          if (Depth[i] > Depth[j]) {
+            std::swap(List[i], List[j]);
+            std::swap(Depth[i], Depth[j]);
+          }
+        // The exchanges moved depths among the places from i on only.
+        ++Later[Before];
+        Drop(Depth[i]);
+      }
     }
     B.AddInteger(L.Count());
     for (const auto& C : L.FLoadCases) {
@@ -186,13 +207,12 @@ public:
       C->SaveToStream(B);
     }
     if (v < Fv1302) return;
-    for (const auto& C : L.FLoadCases)
-      B.AddInteger(static_cast<std::int32_t>(std::find(Kept.begin(), Kept.end(), C.get()) - Kept.begin()));
+    std::unordered_map<const TMavaLoadCase*, std::size_t> UserPosition;
+    for (std::size_t k = 0; k < Kept.size(); ++k) UserPosition.emplace(Kept[k], k);
+    for (const auto& C : L.FLoadCases) B.AddInteger(static_cast<std::int32_t>(UserPosition.at(C.get())));
     // Back to the order the user had.
-    std::vector<std::unique_ptr<TMavaLoadCase>> Back;
-    for (TMavaLoadCase* C : Kept)
-      for (auto& Owned : L.FLoadCases)
-        if (Owned.get() == C) Back.push_back(std::move(Owned));
+    std::vector<std::unique_ptr<TMavaLoadCase>> Back(Kept.size());
+    for (auto& Owned : L.FLoadCases) Back[UserPosition.at(Owned.get())] = std::move(Owned);
     L.FLoadCases = std::move(Back);
   }
 
@@ -256,6 +276,38 @@ public:
   }
 
 private:
+  // Each condition's TemplateDepth(), each chain walked once: a long chain
+  // of templates would otherwise be walked again for every condition on it.
+  static std::vector<int> TemplateDepths(const std::vector<std::unique_ptr<TMavaLoadCase>>& List) {
+    std::unordered_map<const TMavaLoadCase*, int> Known;
+    std::vector<const TMavaLoadCase*> Chain;
+    std::vector<int> Depths;
+    Depths.reserve(List.size());
+    for (const auto& C : List) {
+      Chain.clear();
+      const TMavaLoadCase* T = C.get();
+      int Above = 0;  // the depth of the last condition on the chain
+      while (T) {
+        if (auto it = Known.find(T); it != Known.end()) {
+          Above = it->second + 1;
+          break;
+        }
+        if (Chain.size() > List.size()) break;
+        Chain.push_back(T);
+        T = T->Template();
+      }
+      if (T && Chain.size() > List.size()) {
+        // A cycle (refused by the setter and the reader): as TemplateDepth counts it.
+        Depths.push_back(C->TemplateDepth());
+        continue;
+      }
+      for (std::size_t k = 0; k < Chain.size(); ++k)
+        Known[Chain[k]] = Above + static_cast<int>(Chain.size() - 1 - k);
+      Depths.push_back(Known[C.get()]);
+    }
+    return Depths;
+  }
+
   TMavaLoadCaseList& L;
 };
 

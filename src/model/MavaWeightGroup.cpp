@@ -37,19 +37,22 @@ TMavaWeightGroup::~TMavaWeightGroup() {
   // Members forget the group; each may take itself out of the list meanwhile.
   const std::vector<IMavaWeightGroupMember*> Members = FItems;
   FItems.clear();
+  FMembers.clear();
   for (IMavaWeightGroupMember* Member : Members) Member->WeightGroupDestroyed(this);
 }
 
 bool TMavaWeightGroup::HasItem(const IMavaWeightGroupMember* Item) const {
-  return std::find(FItems.begin(), FItems.end(), Item) != FItems.end();
+  return FMembers.contains(Item);
 }
 
 void TMavaWeightGroup::AddItem(IMavaWeightGroupMember* Item) {
-  if (Item && !HasItem(Item)) FItems.push_back(Item);
+  if (Item && FMembers.insert(Item).second) FItems.push_back(Item);
 }
 
 void TMavaWeightGroup::RemoveItem(const IMavaWeightGroupMember* Item) {
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
+  if (FMembers.erase(Item) == 0) return;
+  // Members are listed once (AddItem); the list keeps the order they joined in.
+  FItems.erase(std::find(FItems.begin(), FItems.end(), Item));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/TavrenBase.h"
@@ -136,6 +137,10 @@ private:
   std::int32_t CountOf(TMavaWeightGroupMemberKind Kind) const;
   std::string FDescription;
   std::vector<IMavaWeightGroupMember*> FItems;
+  // The same members for the membership test: a file read joins every
+  // member to its group, and a search of the list for each would make
+  // reading a group of many members quadratic.
+  std::unordered_set<const IMavaWeightGroupMember*> FMembers;
 };
 
 // The user's name of a group kind 0..10 (translated); empty for other codes.

@@ -78,7 +78,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   ProbDamageStability = std::make_unique<TMavaProbDamageStability>(this);
   DamageStability = std::make_unique<TMavaDamageStability>(this);
   ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
-  BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
+  BallastWaterExchange = CreateBallastWaterExchange(this);
   LoadicatorData = std::make_unique<TMavaLoadicatorData>(&LoadicatorOwner, this);
   IncliningTest = CreateIncliningTest(this);
   Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity());
@@ -389,12 +389,19 @@ void TTavren::ResetCalculations() {
 }
 
 void TTavren::RegisterHydrostaticCalc(IMavaHydrostaticCalc* Calc) {
-  if (Calc && std::find(HydrostaticCalculations.begin(), HydrostaticCalculations.end(), Calc) ==
-                  HydrostaticCalculations.end())
-    HydrostaticCalculations.push_back(Calc);
+  // Each calculation registers once, from its constructor: no search of the
+  // list, which made reading a file of many loading conditions (each has
+  // its own) quadratic.
+  if (Calc) HydrostaticCalculations.push_back(Calc);
 }
 
-void TTavren::UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc) { std::erase(HydrostaticCalculations, Calc); }
+void TTavren::UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc) {
+  // Listed once: the search stops where it is found. Conditions are
+  // destroyed first to last, in the order they registered, so that a model
+  // of many conditions is cleared without comparing each with all the rest.
+  auto it = std::find(HydrostaticCalculations.begin(), HydrostaticCalculations.end(), Calc);
+  if (it != HydrostaticCalculations.end()) HydrostaticCalculations.erase(it);
+}
 
 void TTavren::InvalidateResults() {
   DraftMarkArrangement->Invalidate();

@@ -476,7 +476,7 @@ public:
   // Every registered hydrostatic calculation object not calculated.
   void ResetCalculations();
   // The list of registered calculations (TMavaHydrostaticCalc's constructor
-  // and destructor call these).
+  // and destructor call these; a calculation registers once).
   void RegisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
   void UnregisterHydrostaticCalc(IMavaHydrostaticCalc* Calc);
   // Every 2D arrangement drawing of the model invalid.
@@ -511,7 +511,7 @@ public:
   std::unique_ptr<TMavaProbDamageStability> ProbDamageStability;
   std::unique_ptr<TMavaDamageStability> DamageStability;
   std::unique_ptr<TMavaProbOilOutflow> ProbOilOutflow;
-  std::unique_ptr<TMavaBallastWaterExchange> BallastWaterExchange;
+  std::unique_ptr<TMavaBallastWaterExchangeBase> BallastWaterExchange;
   std::unique_ptr<TMavaLoadicatorData> LoadicatorData;
   std::unique_ptr<TMavaSkeleton> Skeleton;
   std::unique_ptr<TMavaStabilityBook> StabilityBook;

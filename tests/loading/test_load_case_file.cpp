@@ -257,6 +257,47 @@ TEST(LoadCaseFile, TemplatesAreWrittenBeforeTheConditionsThatFollowThem) {
   EXPECT_EQ(A->Template(), nullptr);
 }
 
+// Each layout gives every condition's template (-1: none); the written order
+// is the plain exchange pass by depth, whatever shortcut the writer takes.
+TEST(LoadCaseFile, WrittenOrderIsTheExchangePassByTemplateDepth) {
+  const std::vector<std::vector<int>> Layouts = {
+      {-1, -1, -1},
+      {1, -1, 0, -1, 2, 1},
+      {3, 3, 0, -1, 1, -1, 5, 6, 2},
+      {-1, 0, 1, 2, 3, 4},
+      {1, 2, 3, 4, 5, -1},
+      {2, 2, -1, 0, 2, -1, 5, 3, 1, 5},
+  };
+  for (const std::vector<int>& Parents : Layouts) {
+    auto M = TTavren::Create();
+    TMavaLoadCaseList& L = *LoadCaseListOf(M.get());
+    for (std::size_t i = 0; i < Parents.size(); ++i) L.AddLoadCase()->SetName(std::to_string(i));
+    for (std::size_t i = 0; i < Parents.size(); ++i)
+      if (Parents[i] >= 0) ASSERT_TRUE(L.LoadCase(static_cast<std::int32_t>(i))->SetTemplate(L.LoadCase(Parents[i])));
+    std::vector<std::int32_t> Expected(Parents.size());
+    std::vector<int> Depth(Parents.size());
+    for (std::size_t i = 0; i < Parents.size(); ++i) {
+      Expected[i] = static_cast<std::int32_t>(i);
+      for (int p = Parents[i]; p >= 0; p = Parents[static_cast<std::size_t>(p)]) ++Depth[i];
+    }
+    for (std::size_t i = 0; i < Depth.size(); ++i)
+      for (std::size_t j = i + 1; j < Depth.size(); ++j)
+        if (Depth[i] > Depth[j]) {
+          std::swap(Depth[i], Depth[j]);
+          std::swap(Expected[i], Expected[j]);
+        }
+    EXPECT_EQ(LcfWrittenPositions(L, 384), Expected) << "layout of " << Parents.size();
+    auto Back = LcfSavedAndRead(*M, 384);
+    const TMavaLoadCaseList& R = *LoadCaseListOf(Back.get());
+    ASSERT_EQ(R.Count(), static_cast<std::int32_t>(Parents.size()));
+    for (std::size_t i = 0; i < Parents.size(); ++i) {
+      const TMavaLoadCase* C = R.LoadCase(static_cast<std::int32_t>(i));
+      EXPECT_EQ(C->Name(), std::to_string(i));
+      EXPECT_EQ(C->Template(), Parents[i] < 0 ? nullptr : R.LoadCase(Parents[i]));
+    }
+  }
+}
+
 TEST(LoadCaseFile, OldFilesCodingsOfTheThresholdAndTheHeelingSide) {
   struct Case {
     std::uint16_t Version;
