@@ -31,6 +31,13 @@ public:
   // that Pi - Oi is the point as it was.
   virtual void WaveTransform(const T3DCoordinate& Normal, T3DCoordinate& P1, T3DCoordinate& P2, T3DCoordinate& P3,
                              T3DCoordinate& O1, T3DCoordinate& O2, T3DCoordinate& O3) const = 0;
+  // The x of a crest and the wave length, for routines that cut long faces
+  // along the wave so that their water's edge follows it between the
+  // face's corners. False where the wave has no such lines (the default).
+  virtual bool CrestAndLength(double& Crest, double& Length) const {
+    Crest = Length = 0.0;
+    return false;
+  }
 };
 
 // Whether Wave is given, valid and attached to a calculation.

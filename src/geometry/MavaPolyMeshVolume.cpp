@@ -2,6 +2,7 @@
 // below one plane (optionally below a wave) and below several planes. The
 // integration sums signed tetrahedra from a reference point over the fan
 // triangles of the faces; tanks and compartments are sounded through these.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -72,6 +73,86 @@ void ClipRing(const std::vector<TRingPoint>& In, const T3DPlane& Plane, const IM
     }
     if (e <= PlaneTolerance) Out.push_back({In[i].P, e >= -PlaneTolerance});
     prev = i;
+  }
+}
+
+// In a wave the water's edge on a face is found only where the wave crosses
+// the face's edges, and runs straight between: a long face (a box's side,
+// a tank's flat triangle) would see a wave of its own length as one chord.
+// So in a wave faces are first cut by the lines x = crest + i step into
+// strips, each clipped on its own. The step is a 64th of the wave length
+// (chords then miss about (k h)^2 / 12 = 8e-4 of the wave's share), but no
+// finer than a 1024th of the mesh's length, which bounds the work in a very
+// short wave. Zero where the wave gives no crest and length.
+double WaveStripStep(const IMavaWaveSettings* Wave, double MinX, double MaxX, double& Crest) {
+  double length = 0.0;
+  Crest = 0.0;
+  if (!Wave || !Wave->CrestAndLength(Crest, length)) return 0.0;
+  const double step = std::max(std::fabs(length) / 64.0, (MaxX - MinX) / 1024.0);
+  if (!std::isfinite(step) || !std::isfinite(Crest) || !(step > 0.0)) return 0.0;
+  return step;
+}
+
+// The ring F cut by the line x = X: Low the part at or below X, High the
+// part at or above, both in F's order (so with its orientation). The lines
+// are the same for every face and an edge is always cut from its lower end,
+// so the two faces of an edge find the same points and the clipped surface
+// stays closed.
+void SplitRingAtX(const std::vector<TRingPoint>& F, double X, std::vector<TRingPoint>& Low,
+                  std::vector<TRingPoint>& High) {
+  Low.clear();
+  High.clear();
+  const std::size_t n = F.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const TRingPoint& a = F[(i + n - 1) % n];
+    const TRingPoint& b = F[i];
+    if ((a.P.X < X && b.P.X > X) || (a.P.X > X && b.P.X < X)) {
+      const T3DCoordinate& p = a.P.X < b.P.X ? a.P : b.P;
+      const T3DCoordinate& q = a.P.X < b.P.X ? b.P : a.P;
+      const double t = (X - p.X) / (q.X - p.X);
+      const TRingPoint m{{X, p.Y + (q.Y - p.Y) * t, p.Z + (q.Z - p.Z) * t}, false};
+      Low.push_back(m);
+      High.push_back(m);
+    }
+    if (b.P.X <= X) Low.push_back(b);
+    if (b.P.X >= X) High.push_back(b);
+  }
+}
+
+// Calls Use with each strip of Face between the lines x = Crest + i Step
+// (Face itself when no line crosses it or Step is zero). The lines are
+// counted, not stepped (far from the crest i + 1 may equal i), and at most
+// as many as the mesh's length holds.
+template <typename TUse>
+void ForEachWaveStrip(const std::vector<TRingPoint>& Face, double Crest, double Step, std::vector<TRingPoint>& Rest,
+                      std::vector<TRingPoint>& Strip, std::vector<TRingPoint>& Other, TUse&& Use) {
+  int lines = 0;
+  double first = 0.0;
+  if (Step > 0.0 && !Face.empty()) {
+    double xlo = Face[0].P.X, xhi = Face[0].P.X;
+    for (const TRingPoint& p : Face) {
+      xlo = std::min(xlo, p.P.X);
+      xhi = std::max(xhi, p.P.X);
+    }
+    first = std::floor((xlo - Crest) / Step) + 1.0;
+    const double n = std::ceil((xhi - Crest) / Step) - first;
+    if (std::isfinite(first) && n >= 1.0) lines = static_cast<int>(std::min(n, 1100.0));
+  }
+  if (lines == 0) {
+    Use(Face);
+    return;
+  }
+  Rest = Face;
+  for (int i = 0; i <= lines; ++i) {
+    const bool end = i == lines;
+    if (end) {
+      Strip.swap(Rest);
+    } else {
+      SplitRingAtX(Rest, Crest + (first + i) * Step, Strip, Other);
+      Rest.swap(Other);
+    }
+    if (Strip.size() >= 3) Use(static_cast<const std::vector<TRingPoint>&>(Strip));
+    if (end || Rest.size() < 3) break;
   }
 }
 
@@ -204,40 +285,39 @@ TMavaMeshVolumeData TMavaPolyMesh::VolumeBelowPlane(const T3DPlane& Plane, const
       for (std::size_t l = 2; l < ring.size(); ++l) sum.Add(ring[0], ring[l - 1], ring[l]);
     }
   } else {
-    std::vector<TRingPoint> in, out;
+    std::vector<TRingPoint> in, out, rest, strip, other;
     std::vector<T3DCoordinate> moved;
     std::vector<double> values;
     const bool strips = Plane.C != 0.0;
     const double slope = strips ? Plane.B / Plane.C : 0.0;
     auto toCentreplane = [&](const T3DCoordinate& P) { return T3DCoordinate{P.X, 0.0, P.Z + P.Y * slope}; };
+    double crest = 0.0;
+    const double step = WaveStripStep(Wave, Min.X, Max.X, crest);
+    auto addStrip = [&](const std::vector<TRingPoint>& part) {
+      ClipRing(part, Plane, Wave, direction, false, out, moved, values);
+      const std::size_t r = out.size();
+      if (r < 3) return;
+      for (std::size_t l = 2; l < r; ++l) sum.Add(out[0].P, out[l - 1].P, out[l].P);
+      if (!strips) return;
+      // Below a wave the cut is not flat: a strip from each waterline edge
+      // of the ring to the centre plane, within the plane's slope, closes
+      // it. Per edge of the ring, not per fan triangle: a face the water
+      // enters and leaves twice (a crest or trough inside it) has two runs
+      // of waterline, and a fan diagonal between their ends is no edge of
+      // the water.
+      for (std::size_t i = 0; i < r; ++i) {
+        const TRingPoint& a = out[i];
+        const TRingPoint& b = out[(i + 1) % r];
+        if (!a.OnCut || !b.OnCut) continue;
+        const T3DCoordinate ac = toCentreplane(a.P), bc = toCentreplane(b.P);
+        sum.Add(b.P, a.P, ac);
+        sum.Add(b.P, ac, bc);
+      }
+    };
     for (const TMavaPolyMeshFace* face : Faces) {
       in.clear();
       for (const TMavaPolyMeshPoint* p : face->Points) in.push_back({p->Coordinate, false});
-      ClipRing(in, Plane, Wave, direction, false, out, moved, values);
-      for (std::size_t l = 2; l < out.size(); ++l) {
-        const TRingPoint& r0 = out[0];
-        const TRingPoint& r1 = out[l - 1];
-        const TRingPoint& r2 = out[l];
-        sum.Add(r0.P, r1.P, r2.P);
-        if (!strips) continue;
-        // Below a wave the cut is not flat: a strip from the cut side of the
-        // triangle to the centre plane, within the plane's slope, closes it.
-        const TRingPoint *p = nullptr, *q = nullptr;
-        if (r1.OnCut && r0.OnCut) {
-          p = &r1;
-          q = &r0;
-        } else if (r2.OnCut && r1.OnCut) {
-          p = &r2;
-          q = &r1;
-        } else if (r0.OnCut && r2.OnCut) {
-          p = &r0;
-          q = &r2;
-        }
-        if (!p) continue;
-        const T3DCoordinate pc = toCentreplane(p->P), qc = toCentreplane(q->P);
-        sum.Add(p->P, q->P, qc);
-        sum.Add(p->P, qc, pc);
-      }
+      ForEachWaveStrip(in, crest, step, rest, strip, other, addStrip);
     }
   }
   double det = sum.Det;
@@ -297,19 +377,27 @@ TMavaMeshVolumeData TMavaPolyMesh::VolumeBelowPlanes(const T3DPlanes& PlaneList,
   if (work.size() == 1) return VolumeBelowPlane(work[0].Plane, work[0].Wave ? Wave : nullptr);
 
   TTetraSum sum;  // about the origin
-  std::vector<TRingPoint> ring, clipped;
+  std::vector<TRingPoint> face, ring, clipped, rest, strip, other;
   std::vector<T3DCoordinate> moved;
   std::vector<double> values;
-  for (const TMavaPolyMeshFace* face : Faces) {
-    ring.clear();
-    for (const TMavaPolyMeshPoint* p : face->Points) ring.push_back({p->Coordinate, false});
+  // Faces are cut into strips along the wave (see ForEachWaveStrip) when
+  // one of the planes left carries it.
+  double crest = 0.0, step = 0.0;
+  for (const TWorkPlane& w : work)
+    if (w.Wave) step = WaveStripStep(Wave, Min.X, Max.X, crest);
+  auto addPart = [&](const std::vector<TRingPoint>& part) {
+    ring = part;
     for (const TWorkPlane& w : work) {
       ClipRing(ring, w.Plane, w.Wave ? Wave : nullptr, w.Direction, true, clipped, moved, values);
       ring.swap(clipped);
-      if (ring.size() < 3) break;
+      if (ring.size() < 3) return;
     }
-    if (ring.size() < 3) continue;
     for (std::size_t l = 2; l < ring.size(); ++l) sum.Add(ring[0].P, ring[l - 1].P, ring[l].P);
+  };
+  for (const TMavaPolyMeshFace* f : Faces) {
+    face.clear();
+    for (const TMavaPolyMeshPoint* p : f->Points) face.push_back({p->Coordinate, false});
+    ForEachWaveStrip(face, crest, step, rest, strip, other, addPart);
   }
   // Close the body with a cap in each plane: the section of the mesh,
   // clipped by the other planes, triangulated and turned to face the

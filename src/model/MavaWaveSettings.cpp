@@ -92,6 +92,12 @@ void TMavaWaveSettings::TransformPoint(T3DCoordinate& Result, const T3DCoordinat
     Result = {};
 }
 
+bool TMavaWaveSettings::CrestAndLength(double& Crest, double& Length) const {
+  Crest = CrestPosition;
+  Length = WaveLength;
+  return HydrostaticCalc && IsValid();
+}
+
 void TMavaWaveSettings::WaveTransform(const T3DCoordinate& Normal, T3DCoordinate& P1, T3DCoordinate& P2,
                                       T3DCoordinate& P3, T3DCoordinate& O1, T3DCoordinate& O2,
                                       T3DCoordinate& O3) const {

@@ -63,6 +63,8 @@ public:
   void TransformPoint(T3DCoordinate& Result, const T3DCoordinate& P, const T3DCoordinate& Direction) const override;
   void WaveTransform(const T3DCoordinate& Normal, T3DCoordinate& P1, T3DCoordinate& P2, T3DCoordinate& P3,
                      T3DCoordinate& O1, T3DCoordinate& O2, T3DCoordinate& O3) const override;
+  // CrestPosition and WaveLength while the wave acts (valid and attached).
+  bool CrestAndLength(double& Crest, double& Length) const override;
 
   // The record at the buffer's Version; files up to version 116 hold the
   // amplitude (half the height).

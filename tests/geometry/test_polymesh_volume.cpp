@@ -95,6 +95,49 @@ private:
   double FElevation;
 };
 
+// A sinusoidal wave of amplitude A and length L with its crest at C: every
+// point moves by -A cos k(x - C) along the plane's normal.
+class TSineWave : public IMavaWaveSettings {
+public:
+  TSineWave(double A, double L, double C) : FA(A), FL(L), FC(C) {}
+  double Elevation(double X) const { return FA * std::cos(2.0 * M_PI / FL * (X - FC)); }
+  bool IsValid() const override { return true; }
+  bool IsAttached() const override { return true; }
+  void WaveBounds(const T3DCoordinate& N, T3DCoordinate& Min, T3DCoordinate& Max) const override {
+    Min = P(Min.X - FA * std::fabs(N.X), Min.Y - FA * std::fabs(N.Y), Min.Z - FA * std::fabs(N.Z));
+    Max = P(Max.X + FA * std::fabs(N.X), Max.Y + FA * std::fabs(N.Y), Max.Z + FA * std::fabs(N.Z));
+  }
+  void TransformPoint(T3DCoordinate& Result, const T3DCoordinate& Q, const T3DCoordinate& D) const override {
+    Result = ScalePoint(-Elevation(Q.X), D);
+  }
+  void WaveTransform(const T3DCoordinate&, T3DCoordinate&, T3DCoordinate&, T3DCoordinate&, T3DCoordinate& O1,
+                     T3DCoordinate& O2, T3DCoordinate& O3) const override {
+    O1 = O2 = O3 = T3DCoordinate{};
+  }
+  bool CrestAndLength(double& Crest, double& Length) const override {
+    Crest = FC;
+    Length = FL;
+    return true;
+  }
+
+private:
+  double FA, FL, FC;
+};
+
+// A closed box of twelve large triangles.
+Mesh TriangleBox(const T3DCoordinate& Lo, const T3DCoordinate& Hi) {
+  Mesh quads = SubdividedBox(1, Lo, Hi);
+  Mesh m = TMavaPolyMesh::Create();
+  for (const TMavaPolyMeshFace* f : quads->Faces) {
+    TMavaCoordinateArray c;
+    for (const TMavaPolyMeshPoint* q : f->Points) c.push_back(q->Coordinate);
+    TMavaCoordinateArray t1 = {c[0], c[1], c[2]}, t2 = {c[0], c[2], c[3]};
+    m->AddFace(t1, 3);
+    m->AddFace(t2, 3);
+  }
+  return m;
+}
+
 }  // namespace
 
 // --- Volumes ------------------------------------------------------------------
@@ -171,6 +214,46 @@ TEST(PolyMeshVolume, BelowAFlatWaveEqualsBelowTheLiftedPlane) {
     EXPECT_NEAR(v.Volume, lifted.Volume, 1e-12) << e;
     EXPECT_NEAR(v.Volume, 3.0 * 2.5 * (0.8 + e), 1e-12);
     ExpectPoint(v.VolumeCentre, lifted.VolumeCentre, 1e-12);
+  }
+}
+
+// A box of long faces below a wave shorter than itself, upright and heeled:
+// the water's edge must follow the wave inside each face, not run as a chord
+// between the face's corners. Against the box's sections below the heeled
+// plane lifted by the wave (the local level T0 + (a / cos heel) cos k(x - c)
+// along the plane), summed by Simpson's rule.
+TEST(PolyMeshVolume, BoxOfLargeTrianglesFollowsTheWaveSectionBySection) {
+  const double length = 100.0, half = 10.0, depth = 10.0, draft = 5.0;
+  Mesh box = TriangleBox(P(0, -half, 0), P(length, half, depth));
+  ASSERT_TRUE(box->IsClosed());
+  ASSERT_EQ(box->Faces.Count(), 12);
+  const TSineWave wave(1.0, 75.0, 50.0);  // height 2, crest amidships
+  for (double heel : {0.0, 5.0, 10.0}) {
+    const double phi = heel * M_PI / 180.0, s = std::sin(phi), c = std::cos(phi), t = std::tan(phi);
+    const T3DPlane plane{0.0, s, c, -c * draft};
+    // The section at x: the rectangle below z = H - t y, H the local level
+    // on the centre plane (which keeps within the box's depth here).
+    double v = 0.0, mx = 0.0, my = 0.0, mz = 0.0;
+    const int n = 4000;
+    for (int i = 0; i <= n; ++i) {
+      const double x = length * i / n;
+      const double w = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+      const double h = draft + wave.Elevation(x) / c;
+      const double area = 2.0 * half * h;
+      const double y2 = 2.0 * half * half * half / 3.0;  // the integral of y^2 over the beam
+      v += w * area;
+      mx += w * x * area;
+      my += w * -t * y2;
+      mz += w * 0.5 * (2.0 * half * h * h + t * t * y2);
+    }
+    const double dx = length / n / 3.0;
+    v *= dx;
+    mx *= dx;
+    my *= dx;
+    mz *= dx;
+    const TMavaMeshVolumeData r = box->VolumeBelowPlane(plane, &wave);
+    EXPECT_NEAR(r.Volume, v, 1e-4 * v) << heel;
+    ExpectPoint(r.VolumeCentre, P(mx / v, my / v, mz / v), 5e-4);
   }
 }
 
