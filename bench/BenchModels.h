@@ -16,3 +16,9 @@ std::unique_ptr<TTavren> MakeTenMegabyteModel();
 // section (without it the bottom is flat and open).
 constexpr double WigleyBenchLength = 50.0, WigleyBenchBeam = 8.0, WigleyBenchDepth = 5.0;
 std::unique_ptr<TTavren> MakeWigleyBenchModel(bool KeelOnCentrePlane = false);
+
+// The half Wigley form y = B/2 (1 - xi^2)(1 - zeta^2), 100 m by 10 m by
+// 6 m, of NX x NZ control quads with a flat deck, so that no heel up to 90
+// degrees floods it; perpendiculars and beam set.
+constexpr double DeckedWigleyLength = 100.0, DeckedWigleyBeam = 10.0, DeckedWigleyDepth = 6.0;
+std::unique_ptr<TTavren> DeckedWigley(int NX, int NZ, int Level);

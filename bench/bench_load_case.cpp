@@ -16,6 +16,7 @@
 
 #include "../tests/support/CornerCompartment.h"
 #include "BenchInTurn.h"
+#include "BenchModels.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaProjectSettings.h"
@@ -28,40 +29,6 @@
 namespace {
 
 constexpr double BenchLcL = 100.0, BenchLcB = 10.0, BenchLcH = 6.0, BenchLcT = 3.0;
-
-// The half Wigley form y = B/2 (1 - xi^2)(1 - zeta^2) of NX x NZ control
-// quads with a flat deck, so no heel up to 90 degrees floods it.
-std::unique_ptr<TTavren> DeckedWigley(int NX, int NZ, int Level) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  std::vector<TMavaSubdivisionControlPoint*> P;
-  for (int i = 0; i <= NX; ++i)
-    for (int k = 0; k <= NZ; ++k) {
-      const double x = BenchLcL * i / NX, z = BenchLcH * k / NZ, xi = 2 * x / BenchLcL - 1, zeta = 1 - z / BenchLcH;
-      P.push_back(S.AddControlPoint({x, BenchLcB / 2 * (1 - xi * xi) * (1 - zeta * zeta), z}, false));
-    }
-  auto At = [&](int i, int k) { return P[static_cast<std::size_t>(i * (NZ + 1) + k)]; };
-  for (int i = 0; i < NX; ++i)
-    for (int k = 0; k < NZ; ++k)
-      S.AddControlFaceFromPoints({At(i, k), At(i, k + 1), At(i + 1, k + 1), At(i + 1, k)}, true, nullptr);
-  std::vector<TMavaSubdivisionControlPoint*> Deck(static_cast<std::size_t>(NX + 1));
-  for (int i = 1; i < NX; ++i) Deck[static_cast<std::size_t>(i)] = S.AddControlPoint({BenchLcL * i / NX, 0.0, BenchLcH}, false);
-  for (int i = 0; i < NX; ++i) {
-    std::vector<TMavaSubdivisionControlPoint*> F{At(i, NZ)};
-    if (i > 0) F.push_back(Deck[static_cast<std::size_t>(i)]);
-    if (i + 1 < NX) F.push_back(Deck[static_cast<std::size_t>(i + 1)]);
-    F.push_back(At(i + 1, NZ));
-    S.AddControlFaceFromPoints(F, true, nullptr);
-  }
-  S.SetBoundaryCreases(1, 1);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  M->ProjectSettings->AftPerpendicular = 0.0;
-  M->ProjectSettings->ForwardPerpendicular = BenchLcL;
-  M->ProjectSettings->SetBeam(BenchLcB);
-  return M;
-}
 
 // Counts the balances of the calculation.
 class TBenchCountingEngine final : public TMavaLoadCaseEngine {

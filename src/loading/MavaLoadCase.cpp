@@ -680,6 +680,8 @@ TMavaLoadCase::~TMavaLoadCase() {
   if (FTemplate) FTemplate->RemoveDerived(this);
   FItems.clear();
   ClearCargo();
+  // The model's outlines stop following a condition that goes.
+  if (TTavren* M = Model(); M && M->LoadicatorCondition == this) M->LoadicatorCondition = nullptr;
 }
 
 void TMavaLoadCase::DetachDerived() {

@@ -31,6 +31,7 @@
 #include "loading/MavaQuickSolution.h"
 #include "model/MavaHydrostaticsData.h"
 #include "model/MavaInputRanges.h"
+#include "model/MavaLoadicatorData.h"
 #include "model/MavaMoveableObjectUnit.h"
 #include "model/MavaWaveSettings.h"
 #include "model/MavaWeightGroup.h"
@@ -419,8 +420,18 @@ private:
   void CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& Normal, bool Upright);
 };
 
-class TMavaLoadCase : public IMavaMoveableLoadCase {
+class TMavaLoadCase : public IMavaMoveableLoadCase, public IMavaLoadicatorCondition {
 public:
+  // --- the floating position as the loading-computer views draw it
+  // (MavaLoadCaseLoadicator.cpp): the mean draft, the outline turned by the
+  // trim about the midpoint of the perpendiculars at that draft, the body
+  // plan heeled about the centre line at the draft there, and the wave of
+  // the condition's settings when it is active.
+  double Draft() const override;
+  TMavaTransformationMatrix TrimViewMatrix() const override;
+  TMavaTransformationMatrix HeelViewMatrix(double X) const override;
+  const TMavaWaveSettings* ActiveWave() const override;
+
   explicit TMavaLoadCase(TMavaLoadCaseList* AOwner);
   ~TMavaLoadCase() override;
   TMavaLoadCase(const TMavaLoadCase&) = delete;
@@ -506,7 +517,7 @@ public:
   std::vector<std::unique_ptr<TMavaGeneralCargoObject>> CargoObjects;
 
   // --- calculation state
-  bool Calculated() const noexcept { return Solution.Calculated; }
+  bool Calculated() const noexcept override { return Solution.Calculated; }
   // False: the solution, the item results that depend on the floating
   // position and the temporary objects go; the list's event is told.
   void SetCalculated(bool Value);

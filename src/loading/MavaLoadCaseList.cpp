@@ -255,6 +255,7 @@ TMavaLoadCaseList::TMavaLoadCaseList(TTavren* AOwner)
       ContainerArrangement(AOwner),
       GeneralCargoArrangement(AOwner),
       CraneArrangement(AOwner) {
+  if (AOwner) LoadicatorView.SetOwner(&AOwner->LoadicatorOwner);
   TMavaLoadCaseList::Clear();
 }
 
@@ -313,6 +314,8 @@ void TMavaLoadCaseList::DeleteLoadCase(TMavaLoadCase* Condition) {
     D->SetTemplate(nullptr);
     for (std::int32_t j = 0; j < D->ItemCount(); ++j) D->Item(j)->TemplateItem = nullptr;
   }
+  // Exchange plans based on the condition lose their base.
+  if (Owner && Owner->BallastWaterExchange) Owner->BallastWaterExchange->ForgetLoadCase(Condition);
   FLoadCases.erase(FLoadCases.begin() + i);
   if (Owner && !Owner->GetFileChanged()) Owner->SetFileChanged(true);
 }
@@ -386,11 +389,13 @@ void TMavaLoadCaseList::ForgetGeneralCargoWeightGroup(const TTavrenBase* Group) 
 void TMavaLoadCaseList::Scale(const T3DCoordinate& Factors) {
   for (const auto& E : FWeightItems) E->Scale(Factors);
   for (const auto& C : FLoadCases) C->ScaleItems(Factors);
+  LoadicatorView.Scale(Factors);
 }
 
 void TMavaLoadCaseList::Move(const T3DCoordinate& Offset) {
   for (const auto& E : FWeightItems) E->Move(Offset);
   for (const auto& C : FLoadCases) C->MoveItems(Offset);
+  LoadicatorView.Move(Offset);
 }
 
 std::int32_t TMavaLoadCaseList::TankNumber(const TTavrenBase* Tank) const {

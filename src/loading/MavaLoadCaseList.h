@@ -25,6 +25,7 @@
 #include "model/MavaInputRanges.h"
 #include "model/MavaLoadCaseListBase.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaLoadicatorView.h"
 #include "model/MavaMoveableObjectUnit.h"
 #include "model/MavaSettingsRecords.h"
 
@@ -111,8 +112,10 @@ public:
   TMava2DContainerArrangement ContainerArrangement;
   TMava2DGeneralCargoArrangement GeneralCargoArrangement;
   TMava2DCraneArrangement CraneArrangement;
-  // The outline curves behind the loading-computer display, kept as stored.
-  TMavaKeptOutlineView LoadicatorView;
+  // The outline curves behind the loading-condition views (profile plane);
+  // their colours and reference images come from the model.
+  TMavaLoadicatorView LoadicatorView;
+  TMavaLoadicatorView* LoadicatorOutlineView() override { return &LoadicatorView; }
 
   // --- conditions (nil out of range)
   std::int32_t Count() const override { return static_cast<std::int32_t>(FLoadCases.size()); }

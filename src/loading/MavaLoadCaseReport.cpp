@@ -12,6 +12,7 @@
 
 #include "foundation/MavaBaseUnitText.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "hydrostatics/MavaWaveReport.h"
 #include "hydrostatics/MavaWindSilhouetteAreas.h"
 #include "loading/MavaCrane.h"
 #include "loading/MavaLoadCase.h"
@@ -27,6 +28,7 @@
 #include "platform/Translate.h"
 #include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
+#include "tanks/MavaDisplacementLosses.h"
 
 using namespace MavaLcReport;
 
@@ -277,9 +279,12 @@ void TMavaLoadCase::WriteReport(TReportLines& Lines, TReportPictures* Pictures, 
     Lines.Add(HTMLLineBreaks(1));
   }
   const TMavaLoadCaseListOptions& O = Owner->Options;
-  if (Prefs.IncludeCalculationSettings && Settings.Wave.Active && Settings.AverageCrestTrough) {
-    Lines.Add(Tr("Righting levers are the average righting lever for a wave crest and a wave trough "));
-    Lines.Add(HTMLLineBreaks(1));
+  if (Prefs.IncludeCalculationSettings && Settings.Wave.Active) {
+    ReportWaveSettings(Settings.Wave, *M, Lines);
+    if (Settings.AverageCrestTrough) {
+      Lines.Add(Tr("Righting levers are the average righting lever for a wave crest and a wave trough "));
+      Lines.Add(HTMLLineBreaks(1));
+    }
     Lines.Add(HTMLLineBreaks(1));
   }
   std::vector<std::string> Labels, Values;
@@ -311,6 +316,7 @@ void TMavaLoadCase::WriteReport(TReportLines& Lines, TReportPictures* Pictures, 
       AddReportLine(AddTableRow({Labels[i] + " ", ":", Values[i] + " "}, {}, {"left", "left", "left"}), Body);
     AddTable(Lines, "", Head, Body, {}, "", "");
     Lines.Add(HTMLLineBreaks(1));
+    ReportDisplacementLosses(*M, Lines);
   }
   const bool Floating = Solution.EquilibriumFound;
   for (const TMavaLoadCaseReportChapter& c : Prefs.LoadCaseReportChapters) {

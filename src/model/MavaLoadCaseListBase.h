@@ -14,6 +14,7 @@ class TTavrenBase;
 class TMavaFileBuffer;
 class TMavaSubdivisionLayer;
 class IMavaCriterionSection;
+class TMavaLoadicatorView;
 
 class TMavaLoadCaseListBase {
 public:
@@ -35,6 +36,9 @@ public:
   virtual std::int32_t Count() const = 0;
   // The loading-computer quantities the preview header counts (none yet).
   virtual std::int32_t NumberOfLoadicatorQuantities() const { return 0; }
+  // The outline curves kept behind the loading-condition views; nil
+  // without them.
+  virtual TMavaLoadicatorView* LoadicatorOutlineView() { return nullptr; }
   // A hull layer about to be deleted: the drawings, the moveable objects
   // and the project's criteria sets forget it.
   virtual void RemoveLayerReferences(const TMavaSubdivisionLayer* Layer) = 0;

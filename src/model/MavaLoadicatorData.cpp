@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/MavaFileBuffer.h"
+#include "model/MavaLoadicatorView.h"
 #include "model/MavaWaveSettings.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
@@ -95,47 +96,13 @@ void TMavaSingleTankRecord::SaveBinary(TMavaFileBuffer& Buffer, int Version) con
 // --- parts of other subsystems ------------------------------------------
 
 std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateView() {
-  return std::make_unique<TMavaKeptOutlineView>();
+  return std::make_unique<TMavaLoadicatorView>(this);
 }
 std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreatePortList() {
   return std::make_unique<TMavaPortList>();
 }
 std::unique_ptr<IMavaLoadicatorRecordPart> IMavaLoadicatorOwner::CreateTabulatedHydrostatics() {
   return CreateImportedTables(nullptr);
-}
-
-void TMavaKeptOutlineView::LoadBinary(TMavaFileBuffer& Buffer) {
-  Clear();
-  const std::int64_t f = Buffer.SinglePrecision ? 4 : 8;
-  std::int32_t n = 0;
-  Buffer.LoadInteger(n);
-  if (!Buffer.CheckCount(n, 4)) return;
-  Curves.reserve(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n && !Buffer.ReadError; ++i) {
-    std::int32_t m = 0;
-    Buffer.LoadInteger(m);
-    if (!Buffer.CheckCount(m, 2 * f + 1)) break;
-    std::vector<TPoint> curve(static_cast<std::size_t>(m));
-    for (TPoint& p : curve) {
-      Buffer.LoadFloat(p.X);
-      Buffer.LoadFloat(p.Z);
-      Buffer.LoadBoolean(p.Knuckle);
-    }
-    Curves.push_back(std::move(curve));
-  }
-  if (Buffer.ReadError) Clear();
-}
-
-void TMavaKeptOutlineView::SaveBinary(TMavaFileBuffer& Buffer) const {
-  Buffer.AddInteger(static_cast<std::int32_t>(Curves.size()));
-  for (const auto& curve : Curves) {
-    Buffer.AddInteger(static_cast<std::int32_t>(curve.size()));
-    for (const TPoint& p : curve) {
-      Buffer.AddFloat(p.X);
-      Buffer.AddFloat(p.Z);
-      Buffer.AddBoolean(p.Knuckle);
-    }
-  }
 }
 
 // --- the loading-computer data ------------------------------------------

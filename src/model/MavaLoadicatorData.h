@@ -8,10 +8,10 @@
 //
 // The views, the port list and the tabulated hydrostatics belong to the
 // loading-condition and hydrostatics subsystems. They reach this record as
-// IMavaLoadicatorRecordPart, made by the owner's factories; until those
-// modules exist, the views and the ports are kept as plain data (so their
-// records survive a read and a write). The default tabulated hydrostatics
-// are the imported tables of hydrostatics/MavaImportedTables.h.
+// IMavaLoadicatorRecordPart, made by the owner's factories. The views are
+// outline views (model/MavaLoadicatorView.h), the ports a TMavaPortList
+// (model/MavaPortList.h). The default tabulated hydrostatics are the
+// imported tables of hydrostatics/MavaImportedTables.h.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
+#include "foundation/MavaColorTypes.h"
 #include "model/MavaDesignNotes.h"
 #include "model/TavrenRoutines.h"
 
 class TMavaFileBuffer;
 class IMavaOpenGLViewport;
+class IMavaOpenGLModelViewport;
 class TMavaWaveSettings;
 class TTavrenBase;
 class TTavren;
@@ -76,6 +78,20 @@ public:
   virtual void Draw(IMavaOpenGLViewport& /*Viewport*/, const TMavaTransformationMatrix& /*Matrix*/, int /*Flag*/) {}
 };
 
+// Outlines (of the loading computer's views) that draw themselves into the
+// model's side and body-plan views. A record part that implements it is
+// drawn and framed by the model.
+class IMavaOutlineDrawing {
+public:
+  virtual ~IMavaOutlineDrawing() = default;
+  virtual std::int32_t OutlineCount() const = 0;
+  // Draws the outlines transformed by Matrix; Second marks the second view.
+  virtual void DrawOutlines(IMavaOpenGLModelViewport& Viewport, const TMavaTransformationMatrix& Matrix,
+                            bool Second) = 0;
+  // The outlines' box; false when there is none.
+  virtual bool OutlineBox(T3DCoordinate& Min, T3DCoordinate& Max) const = 0;
+};
+
 // A loading condition as the loading-computer drawing sees it.
 class IMavaLoadicatorCondition {
 public:
@@ -84,9 +100,11 @@ public:
   virtual bool Calculated() const = 0;
   // The draft of the floating position.
   virtual double Draft() const = 0;
-  // Rotation by the trim angle about the y axis, raised by half the trim.
+  // The profile turned by the trim so that the condition's waterline lies
+  // level at Draft.
   virtual TMavaTransformationMatrix TrimViewMatrix() const = 0;
-  // Rotation by minus the heel angle about the y axis through x = X.
+  // The body plan at section X turned by minus the heel about the
+  // longitudinal axis, so that the heeled waterline lies level there.
   virtual TMavaTransformationMatrix HeelViewMatrix(double X) const = 0;
   // The condition's wave when it is active; nil otherwise.
   virtual const TMavaWaveSettings* ActiveWave() const { return nullptr; }
@@ -116,21 +134,14 @@ public:
   virtual std::unique_ptr<IMavaLoadicatorRecordPart> CreateTabulatedHydrostatics();
   // The tank's number in the model's tank list; -1 when unknown.
   virtual std::int32_t TankNumber(const TTavrenBase*) const { return -1; }
-};
-
-// Outline curves of a view kept as stored: per curve its points (x, z and a
-// knuckle flag).
-class TMavaKeptOutlineView final : public IMavaLoadicatorRecordPart {
-public:
-  struct TPoint {
-    double X = 0.0, Z = 0.0;
-    bool Knuckle = false;
-  };
-  std::vector<std::vector<TPoint>> Curves;
-  void Clear() override { Curves.clear(); }
-  bool HasData() const override { return !Curves.empty(); }
-  void LoadBinary(TMavaFileBuffer& Buffer) override;
-  void SaveBinary(TMavaFileBuffer& Buffer) const override;
+  // What an outline view draws with: the colour of selected curves, and
+  // the model's reference images meant for the loading computer (usage 8)
+  // in the profile (Transverse false) or the body plan, which an empty view
+  // draws instead of curves. Without a model: red, and no images.
+  virtual TColor SelectColor() const { return 0x0000FF; }
+  virtual void DrawReferenceImages(IMavaOpenGLModelViewport& /*Viewport*/, bool /*Transverse*/) {}
+  // Extends Min and Max by the corners of those profile images.
+  virtual void ExtendByReferenceImages(T3DCoordinate& /*Min*/, T3DCoordinate& /*Max*/) const {}
 };
 
 // The ports are TMavaPortList (model/MavaPortList.h).

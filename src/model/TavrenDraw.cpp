@@ -15,6 +15,7 @@
 #include "foundation/MavaClipBox.h"
 #include "geometry/MavaSpline.h"
 #include "model/MavaFlowline.h"
+#include "model/MavaLoadicatorView.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
@@ -136,18 +137,23 @@ void TTavren::Draw(IMavaOpenGLModelViewport& V) {
     }
   }
 
-  // 4. Outlines of the loading computer in the side views.
-  if (IsSideView(View) && D.ShowDXFBackground()) {
-    TMavaTransformationMatrix Identity;
-    IdentityMatrix(Identity);
+  // 4. Outlines of the loading computer: its two views in the side and
+  // body-plan views, turned to the shown condition's floating position with
+  // its water; else the loading conditions' own outlines in the side views.
+  // Drawn before the hull without depth test, so the hull covers them.
+  if (D.ShowDXFBackground()) {
     auto* First = OutlineView(LoadicatorData->FirstView.get());
     auto* Second = OutlineView(LoadicatorData->SecondView.get());
     const std::int32_t Items = (First ? First->OutlineCount() : 0) + (Second ? Second->OutlineCount() : 0);
+    const IMavaLoadicatorCondition* Shown =
+        LoadicatorCondition && LoadicatorCondition->Calculated() ? LoadicatorCondition : nullptr;
     if (LoadingComputerFlag && Items > 0) {
-      if (First && First->OutlineCount() > 0) First->DrawOutlines(V, Identity, false);
-      if (Second && Second->OutlineCount() > 0) Second->DrawOutlines(V, Identity, true);
-    } else if (IMavaOutlineDrawing* Own = LoadCaseOutlines(); Own && Own->OutlineCount() > 0) {
-      Own->DrawOutlines(V, Identity, false);
+      if (IsSideView(View) || IsBodyPlanView(View)) LoadicatorData->Draw(V, Shown);
+    } else if (IMavaOutlineDrawing* Own = LoadCaseOutlines(); IsSideView(View) && Own && Own->OutlineCount() > 0) {
+      TMavaTransformationMatrix Matrix;
+      IdentityMatrix(Matrix);
+      if (Shown) Matrix = Shown->TrimViewMatrix();
+      Own->DrawOutlines(V, Matrix, false);
     }
   }
 
@@ -689,7 +695,9 @@ IMavaOutlineDrawing* TTavren::OutlineView(IMavaLoadicatorRecordPart* Part) const
   return dynamic_cast<IMavaOutlineDrawing*>(Part);
 }
 
-IMavaOutlineDrawing* TTavren::LoadCaseOutlines() const { return nullptr; }
+IMavaOutlineDrawing* TTavren::LoadCaseOutlines() const {
+  return Loadcases ? Loadcases->LoadicatorOutlineView() : nullptr;
+}
 
 // --- progress of file reading and writing ---------------------------------------------------
 

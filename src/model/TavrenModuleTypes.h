@@ -24,13 +24,13 @@
 #include "model/MavaTankListBase.h"
 // The loading conditions sit above the model too; held by their base.
 #include "model/MavaLoadCaseListBase.h"
-// The inclining test too.
+// The inclining test and the ballast water exchange too.
 #include "model/MavaIncliningTestBase.h"
+#include "model/MavaBallastWaterExchangeBase.h"
 using TMavaResistanceModule = StandIn::TMavaResistanceModule;       // STAND-IN: resistance
 using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN: probabilistic damage
 using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN: deterministic damage
 using TMavaProbOilOutflow = StandIn::TMavaProbOilOutflow;           // STAND-IN: oil outflow
-using TMavaBallastWaterExchange = StandIn::TMavaBallastWaterExchange;  // STAND-IN
 using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
 using TMava2DDraftMarkArrangement = StandIn::TMava2DArrangement;    // STAND-IN: draught-mark drawing
 using TMavaScript = StandIn::TMavaScript;                           // STAND-IN: script host

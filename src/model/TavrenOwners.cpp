@@ -2,6 +2,8 @@
 #include "model/TavrenUnit.h"
 #include "model/MavaEnvelopes.h"
 #include "model/MavaFlowline.h"
+#include "model/MavaLoadicatorView.h"
+#include "model/MavaReferenceImage.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -40,6 +42,10 @@ void TTavrenDisplayOwner::DeselectControlEdgesAndPoints() {
     DeselectBackwards(M.Surface->SelectedControlEdges);
     DeselectBackwards(M.Surface->SelectedControlPoints);
   });
+}
+void TTavrenDisplayOwner::DeselectLoadicatorView() {
+  if (M.Loadcases)
+    if (TMavaLoadicatorView* View = M.Loadcases->LoadicatorOutlineView()) View->DeselectAll();
 }
 void TTavrenDisplayOwner::DeselectControlFaces() {
   WithoutSelectionEvents(*M.Surface, [&] { DeselectBackwards(M.Surface->SelectedControlFaces); });
@@ -122,4 +128,30 @@ std::unique_ptr<IMavaLoadicatorRecordPart> TTavrenLoadicatorOwner::CreateTabulat
 }
 std::int32_t TTavrenLoadicatorOwner::TankNumber(const TTavrenBase* Tank) const {
   return M.Loadcases ? M.Loadcases->TankNumber(Tank) : -1;
+}
+TColor TTavrenLoadicatorOwner::SelectColor() const { return M.Preferences->SelectColor; }
+
+namespace {
+// The reference images the loading computer's views stand in for: usage 8
+// in the profile, or in the body plan.
+bool LoadicatorImage(const TMavaReferenceImage& Image, bool Transverse) {
+  return (Image.Flags & 8) != 0 && Image.View == (Transverse ? FvBodyplan : FvProfile);
+}
+}  // namespace
+
+void TTavrenLoadicatorOwner::DrawReferenceImages(IMavaOpenGLModelViewport& Viewport, bool Transverse) {
+  if (!M.OnDrawReferenceImage) return;
+  for (auto& Image : M.BackgroundImages) {
+    if (!Image || !LoadicatorImage(*Image, Transverse)) continue;
+    // Drawn opaque; the user's translucency comes back afterwards.
+    const std::int32_t Alpha = Image->Alpha;
+    Image->Alpha = 255;
+    M.OnDrawReferenceImage(*Image, Viewport);
+    Image->Alpha = Alpha;
+  }
+}
+
+void TTavrenLoadicatorOwner::ExtendByReferenceImages(T3DCoordinate& Min, T3DCoordinate& Max) const {
+  for (const auto& Image : M.BackgroundImages)
+    if (Image && LoadicatorImage(*Image, false)) Image->ExtendBounds(Min, Max);
 }

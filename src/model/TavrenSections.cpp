@@ -6,6 +6,7 @@
 #include "foundation/MavaVersionUnit.h"
 #include "model/MavaCFDMesh.h"
 #include "model/MavaFlowline.h"
+#include "model/MavaLoadicatorView.h"
 #include "model/MavaMarker.h"
 #include "model/MavaReferenceImage.h"
 #include "model/TavrenFileAccess.h"
@@ -111,6 +112,19 @@ void SaveFileInformation(TTavren& M, TMavaFileBuffer& B) {
 
 bool WithLoadingComputer(const TTavren& M) { return M.LoadingComputerFlag; }
 
+// A file for the loading computer ends after its sections, so the loading
+// conditions' own outlines reach it only as the profile view: they move
+// there when that view is empty.
+void SaveLoadicatorData(TTavren& M, TMavaFileBuffer& B) {
+  auto* Profile = dynamic_cast<TMavaLoadicatorView*>(M.LoadicatorData->FirstView.get());
+  TMavaLoadicatorView* Own = M.Loadcases ? M.Loadcases->LoadicatorOutlineView() : nullptr;
+  if (Profile && Own && Profile->Count() == 0 && Own->Count() > 0) {
+    Profile->Assign(*Own);
+    Own->Clear();
+  }
+  M.LoadicatorData->SaveBinary(B);
+}
+
 // The block that versions 16 to 26 carried after the markers: 72 and 40 bytes.
 constexpr int ObsoleteBlockSize = 72 + 40;
 
@@ -192,7 +206,7 @@ std::vector<TTavrenFileSection> MakeSections() {
       S{7, "loading-computer data", Fv323, Forever, false, true, WithLoadingComputer,
         [](TTavren& m) { m.LoadicatorData->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.LoadicatorData->LoadBinary(b); },
-        [](TTavren& m, TMavaFileBuffer& b) { m.LoadicatorData->SaveBinary(b); }},
+        SaveLoadicatorData},
       S{8, "loading-computer text", Fv350, Forever, false, true, WithLoadingComputer,
         [](TTavren& m) { m.LoadingComputerText.clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { b.LoadString(m.LoadingComputerText); },

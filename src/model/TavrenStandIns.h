@@ -143,23 +143,6 @@ public:
   std::vector<TTavrenBase*> WeightGroups;
 };
 
-// Ballast water exchange. Exact record for conditions without stages (their
-// base conditions read as none while there is no loading-condition list); a
-// file with stages fails the read.
-class TMavaBallastWaterExchange : public TModule {
-public:
-  using TModule::TModule;
-  static constexpr bool ExactEmptyRecord = true;
-  void Clear() override;
-  void LoadBinary(TMavaFileBuffer& Source);
-  void SaveBinary(TMavaFileBuffer& Destination) const;
-  double PumpCapacity = 0.0;
-  bool SummaryOption = false;
-  std::uint8_t ReportKind = 1;
-  // Number of conditions (each without base and stages).
-  std::int32_t Conditions = 0;
-};
-
 class TMavaStabilityBook : public TPlaceholderModule {
 public:
   using TPlaceholderModule::TPlaceholderModule;

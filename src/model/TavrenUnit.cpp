@@ -78,7 +78,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   ProbDamageStability = std::make_unique<TMavaProbDamageStability>(this);
   DamageStability = std::make_unique<TMavaDamageStability>(this);
   ProbOilOutflow = std::make_unique<TMavaProbOilOutflow>(this);
-  BallastWaterExchange = std::make_unique<TMavaBallastWaterExchange>(this);
+  BallastWaterExchange = CreateBallastWaterExchange(this);
   LoadicatorData = std::make_unique<TMavaLoadicatorData>(&LoadicatorOwner, this);
   IncliningTest = CreateIncliningTest(this);
   Launching = std::make_unique<TMavaLaunching>(ProjectSettings->WaterDensity());

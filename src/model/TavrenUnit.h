@@ -101,19 +101,6 @@ public:
 
 class TTavren;
 
-// Outlines (of the loading computer's views) that draw themselves into the
-// model's side and body-plan views. A record part that implements it is
-// drawn and framed by the model.
-class IMavaOutlineDrawing {
-public:
-  virtual ~IMavaOutlineDrawing() = default;
-  virtual std::int32_t OutlineCount() const = 0;
-  // Draws the outlines transformed by Matrix; Second marks the second view.
-  virtual void DrawOutlines(IMavaOpenGLModelViewport& Viewport, const TMavaTransformationMatrix& Matrix,
-                            bool Second) = 0;
-  // The outlines' box; false when there is none.
-  virtual bool OutlineBox(T3DCoordinate& Min, T3DCoordinate& Max) const = 0;
-};
 
 // A hidden OpenGL viewport that renders pictures of the model (previews,
 // report pictures). The GUI makes them (TavrenPictureViewport.cpp); without
@@ -163,6 +150,7 @@ public:
   bool IsDestroying() const override;
   void DeselectControlEdgesAndPoints() override;
   void DeselectControlFaces() override;
+  void DeselectLoadicatorView() override;
   void DeselectControlCurves() override;
   void DeselectMarkers() override;
   void DeselectFlowlines() override;
@@ -234,6 +222,9 @@ public:
   explicit TTavrenLoadicatorOwner(TTavren& AModel) : M(AModel) {}
   std::unique_ptr<IMavaLoadicatorRecordPart> CreateTabulatedHydrostatics() override;
   std::int32_t TankNumber(const TTavrenBase* Tank) const override;
+  TColor SelectColor() const override;
+  void DrawReferenceImages(IMavaOpenGLModelViewport& Viewport, bool Transverse) override;
+  void ExtendByReferenceImages(T3DCoordinate& Min, T3DCoordinate& Max) const override;
 
 private:
   TTavren& M;
@@ -511,7 +502,7 @@ public:
   std::unique_ptr<TMavaProbDamageStability> ProbDamageStability;
   std::unique_ptr<TMavaDamageStability> DamageStability;
   std::unique_ptr<TMavaProbOilOutflow> ProbOilOutflow;
-  std::unique_ptr<TMavaBallastWaterExchange> BallastWaterExchange;
+  std::unique_ptr<TMavaBallastWaterExchangeBase> BallastWaterExchange;
   std::unique_ptr<TMavaLoadicatorData> LoadicatorData;
   std::unique_ptr<TMavaSkeleton> Skeleton;
   std::unique_ptr<TMavaStabilityBook> StabilityBook;
@@ -551,6 +542,11 @@ public:
   // --- working state
   std::uint8_t MouseOperation = 0;
   bool LoadingComputerFlag = false;
+  // The loading condition whose floating position the loading-computer
+  // outlines follow (trim in the profile, heel in the body plan, with its
+  // water); nil or not calculated: upright, without water. Not owned; the
+  // window that shows a condition sets it and clears it again.
+  const IMavaLoadicatorCondition* LoadicatorCondition = nullptr;
   std::string LoadingComputerText;
   bool ReadOnly = false;
   bool FileNameValid = false;

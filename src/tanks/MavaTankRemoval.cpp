@@ -16,6 +16,7 @@ void TMavaTank::Delete() {
     if (M->TonnageCalculation) M->TonnageCalculation->RemoveSpace(this);
     if (M->Skeleton) M->Skeleton->RemoveTank(this);
     if (M->IncliningTest) M->IncliningTest->RemoveTank(this);
+    if (M->BallastWaterExchange) M->BallastWaterExchange->RemoveTank(this);
     // Cross-flooding ends, anti-heeling pairs and the selection.
     if (TMavaTankList* L = TankListOf(M)) L->ForgetTank(this);
     // The loading conditions, damage cases and drawings built above the

@@ -6,6 +6,7 @@
 #include "FuzzTarget.h"
 #include "model/MavaDesignNotes.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaLoadicatorView.h"
 #include "model/MavaPortList.h"
 
 namespace {
@@ -75,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 std::vector<std::string> FuzzSeeds() {
   std::vector<std::string> seeds;
   TMavaLoadicatorData data;
-  static_cast<TMavaKeptOutlineView&>(*data.FirstView).Curves = {{{1, 2, true}, {3, 4, false}}};
+  auto curve = TMavaSpline::Create();
+  curve->AddWithKnuckle({1, 0, 2}, true);
+  curve->AddWithKnuckle({3, 0, 4}, false);
+  static_cast<TMavaLoadicatorView&>(*data.FirstView).AddCurve(std::move(curve));
   static_cast<TMavaPortList&>(*data.Ports).AddPort("Oslo")->Colour = 5;
   data.TankParameters[0].Items.resize(2);
   data.TankParameters[2].Items.resize(1);

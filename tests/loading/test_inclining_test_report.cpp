@@ -5,9 +5,7 @@
 // against scipy's fit of the same points.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +18,7 @@
 #include "reports/MavaReportWriter.h"
 #include "support/ModelFixtures.h"
 #include "support/OutsideTools.h"
+#include "support/ReportTables.h"
 
 namespace {
 
@@ -102,40 +101,6 @@ struct TItReportFixture {
 
 bool ItHas(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-// Parsed strictly by html5lib; tidy finds no error; every row of a table
-// covers as many columns (cells times their spans) as its first row.
-void ItCheckPage(const std::string& Text) {
-  TReportLines Lines;
-  Lines.SetText(Text);
-  HTMLDocument(nullptr, Lines);
-  QTemporaryDir Dir;
-  ASSERT_TRUE(Dir.isValid());
-  const QString Path = Dir.filePath("inclining.html");
-  {
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    const std::string Html = Lines.Text();
-    File.write(Html.data(), static_cast<qint64>(Html.size()));
-  }
-  const QString Python = FindOutsideTool("/usr/bin/python3");
-  ORLAVO_REQUIRE_INSTALLED(!Python.isEmpty() && RunOutsideTool(Python, {"-c", "import html5lib"}).Ok(),
-                           "python3-html5lib");
-  const TToolRun Strict = RunOutsideTool(
-      Python, {"-c",
-               "import sys, html5lib\n"
-               "doc = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(\n"
-               "    open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
-               "for t, table in enumerate(doc.iter('table')):\n"
-               "    widths = [sum(int(c.get('colspan', '1')) for c in r if c.tag == 'td')\n"
-               "              for r in table.iter('tr')]\n"
-               "    if len(set(widths)) > 1: sys.exit('table %d has rows of %s columns' % (t, widths))\n",
-               Path});
-  EXPECT_TRUE(Strict.Ok()) << Strict.Report();
-  ORLAVO_REQUIRE_TOOL(Tidy, "tidy", "tidy");
-  const TToolRun Checked = RunOutsideTool(Tidy, {"-q", "-errors", Path});
-  EXPECT_LT(Checked.ExitCode, 2) << Checked.Report();
-}
-
 }  // namespace
 
 TEST(IncliningTestReport, SectionsByKindAndMarks) {
@@ -167,7 +132,7 @@ TEST(IncliningTestReport, SectionsByKindAndMarks) {
     EXPECT_EQ(Pictures, (Deflection ? 1 : 0) + (Inclining ? 3 : 0));
     // The drawing of the arrangement is not available yet, and says so.
     EXPECT_EQ(ItHas(R, "No drawing of the inclining test arrangement is available."), Inclining);
-    ItCheckPage(R);
+    CheckReportPage(R);
   }
 }
 

@@ -8,9 +8,7 @@
 // html5lib (strict) and tidy with every table row as wide as its table.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -24,7 +22,6 @@
 #include "reports/MavaReportWriter.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
-#include "support/OutsideTools.h"
 #include "support/ReportTables.h"
 #include "tanks/MavaTankListModule.h"
 
@@ -149,40 +146,6 @@ TReportTableRow RpRow(const std::vector<TReportTableRow>& Table, const std::stri
   return {};
 }
 
-// Parsed strictly by html5lib; tidy finds no error; every row of a table
-// covers as many columns (cells times their spans) as its first row.
-void RpCheckPage(const std::string& Text) {
-  TReportLines Lines;
-  Lines.SetText(Text);
-  HTMLDocument(nullptr, Lines);
-  QTemporaryDir Dir;
-  ASSERT_TRUE(Dir.isValid());
-  const QString Path = Dir.filePath("condition.html");
-  {
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    const std::string Html = Lines.Text();
-    File.write(Html.data(), static_cast<qint64>(Html.size()));
-  }
-  const QString Python = FindOutsideTool("/usr/bin/python3");
-  ORLAVO_REQUIRE_INSTALLED(!Python.isEmpty() && RunOutsideTool(Python, {"-c", "import html5lib"}).Ok(),
-                           "python3-html5lib");
-  const TToolRun Strict = RunOutsideTool(
-      Python, {"-c",
-               "import sys, html5lib\n"
-               "doc = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(\n"
-               "    open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
-               "for t, table in enumerate(doc.iter('table')):\n"
-               "    widths = [sum(int(c.get('colspan', '1')) for c in r if c.tag == 'td')\n"
-               "              for r in table.iter('tr')]\n"
-               "    if len(set(widths)) > 1: sys.exit('table %d has rows of %s columns' % (t, widths))\n",
-               Path});
-  EXPECT_TRUE(Strict.Ok()) << Strict.Report();
-  ORLAVO_REQUIRE_TOOL(Tidy, "tidy", "tidy");
-  const TToolRun Checked = RunOutsideTool(Tidy, {"-q", "-errors", Path});
-  EXPECT_LT(Checked.ExitCode, 2) << Checked.Report();
-}
-
 }  // namespace
 
 TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
@@ -302,7 +265,7 @@ TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
     ASSERT_NE(Red, std::string::npos);
     EXPECT_LT(Green, Red);
     EXPECT_EQ(Levers.find("#FF0000", Red + 1), std::string::npos);
-    RpCheckPage(R);
+    CheckReportPage(R);
   }
 }
 
@@ -337,6 +300,35 @@ TEST(LoadCaseReport, ChapterListAndQuickSetChooseTheContent) {
   EXPECT_EQ(T[2][0], "Draft at draft marks");
 }
 
+// With the calculation settings: the wave's section first, then the
+// settings, then the tanks lost to buoyancy.
+TEST(LoadCaseReport, CalculationSettingsCarryTheWaveAndTheDisplacementLosses) {
+  TRpBarge F(true);
+  F.M->Preferences->IncludeCalculationSettings = true;
+  TMavaTank* Lost = TankListOf(F.M.get())->Tank(0);
+  Lost->Name = "Void <1>";
+  Lost->NonBuoyant = true;
+  TMavaWaveSettings& Wave = F.C->Settings.Wave;
+  Wave.Active = true;
+  Wave.WaveLength = RpL;
+  Wave.WaveHeight = 1.0;
+  Wave.CrestPosition = RpL / 2;
+  ASSERT_TRUE(F.C->Calculate());
+  const std::string R = F.Report();
+  const std::size_t W = R.find(">Wave settings<"), S = R.find(">Calculation settings<"),
+                    D = R.find(">Displacement losses<");
+  ASSERT_NE(W, std::string::npos);
+  ASSERT_NE(S, std::string::npos);
+  ASSERT_NE(D, std::string::npos);
+  EXPECT_LT(W, S);
+  EXPECT_LT(S, D);
+  EXPECT_TRUE(RpHas(R.substr(D), "Void &lt;1&gt;"));
+  F.M->Preferences->IncludeCalculationSettings = false;
+  const std::string Bare = F.Report();
+  EXPECT_FALSE(RpHas(Bare, ">Wave settings<"));
+  EXPECT_FALSE(RpHas(Bare, ">Displacement losses<"));
+}
+
 // The trim keeps its sign whatever the transverse convention; the list
 // takes the convention.
 TEST(LoadCaseReport, TrimIsASignedLengthInEitherTransverseConvention) {
@@ -366,7 +358,7 @@ TEST(LoadCaseReport, NoFloatingPositionIsSaidNotLeftOut) {
     EXPECT_TRUE(RpHas(R, "Departure &lt;script&gt;"));
     EXPECT_TRUE(RpHas(R, "No floating position was found for this loading condition.")) << State;
     EXPECT_FALSE(RpHas(R, "<table"));
-    RpCheckPage(R);
+    CheckReportPage(R);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "loading/MavaBallastWaterExchange.h"
 #include "loading/MavaIncliningTest.h"
 #include "model/MavaCFDMesh.h"
 #include "model/MavaReferenceImage.h"
@@ -129,7 +130,8 @@ void Fill(TTavren& M) {
   Test.Arrangement.ShowCreases = false;
   M.BallastWaterExchange->PumpCapacity = 250.0;
   M.BallastWaterExchange->ReportKind = 0;
-  M.BallastWaterExchange->Conditions = 2;
+  BallastWaterExchangeOf(&M)->AddCondition();
+  BallastWaterExchangeOf(&M)->AddCondition();
   auto& R = *M.ResistanceComponent;
   R.MaxSpeed = 14.5;
   R.OutputKind = 2;
@@ -228,7 +230,7 @@ TEST(ModelFile, WhatAFilledModelKeeps) {
   EXPECT_EQ(IncliningTestOf(Back.get())->TestKind, 1);
   EXPECT_FALSE(Back->IncliningTest->Arrangement.ShowCreases);
   EXPECT_EQ(Back->BallastWaterExchange->PumpCapacity, 250.0);
-  EXPECT_EQ(Back->BallastWaterExchange->Conditions, 2);
+  EXPECT_EQ(BallastWaterExchangeOf(Back.get())->ConditionCount(), 2);
   EXPECT_EQ(Back->ResistanceComponent->Floats[36], 1.5);
   EXPECT_EQ(Back->ResistanceComponent->Integers[0], 3);
   ASSERT_EQ(Back->ProbOilOutflow->WeightGroups.size(), 2u);

@@ -10,6 +10,7 @@
 #include "foundation/MavaFileBuffer.h"
 #include "model/MavaWaveSettings.h"
 #include "model/MavaLoadicatorData.h"
+#include "model/MavaLoadicatorView.h"
 #include "model/MavaPortList.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
@@ -42,10 +43,20 @@ TMavaSingleTankRecord TankRecord(std::uint8_t Seed) {
   return r;
 }
 
+struct TDataOutlinePoint {
+  double X, Z;
+  bool Knuckle;
+};
+void AddDataOutline(IMavaLoadicatorRecordPart& View, std::initializer_list<TDataOutlinePoint> Points) {
+  auto curve = TMavaSpline::Create();
+  for (const TDataOutlinePoint& p : Points) curve->AddWithKnuckle({p.X, 0.0, p.Z}, p.Knuckle);
+  static_cast<TMavaLoadicatorView&>(View).AddCurve(std::move(curve));
+}
+
 void Fill(TMavaLoadicatorData& D) {
-  auto& view = static_cast<TMavaKeptOutlineView&>(*D.FirstView);
-  view.Curves = {{{0.0, 1.0, false}, {10.0, 2.5, true}}, {{3.0, 4.0, false}}};
-  static_cast<TMavaKeptOutlineView&>(*D.SecondView).Curves = {{{-2.0, 0.5, true}}};
+  AddDataOutline(*D.FirstView, {{0.0, 1.0, false}, {10.0, 2.5, true}});
+  AddDataOutline(*D.FirstView, {{3.0, 4.0, false}});
+  AddDataOutline(*D.SecondView, {{-2.0, 0.5, true}});
   auto& ports = static_cast<TMavaPortList&>(*D.Ports);
   ports.AddPort("Rotterdam")->Colour = 0x00AABBCC;
   ports.AddPort("Bergen")->Colour = 0x112233;
@@ -260,7 +271,7 @@ TEST(LoadicatorData, TravelsInTheModelFile) {
     auto back = TTavren::Create();
     ASSERT_TRUE(back->LoadBinary(first)) << v;
     const TMavaLoadicatorData& d = *back->LoadicatorData;
-    EXPECT_EQ(static_cast<const TMavaKeptOutlineView&>(*d.FirstView).Curves.size(), 2u) << v;
+    EXPECT_EQ(static_cast<const TMavaLoadicatorView&>(*d.FirstView).Count(), 2) << v;
     if (v >= 338) {
       EXPECT_EQ(d.DesignNotes.Note(0)->Text, "Check the lashing.");
       ASSERT_EQ(d.NumberOfCargoPlanes(), 3);

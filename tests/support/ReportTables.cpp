@@ -1,5 +1,13 @@
 #include "support/ReportTables.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "reports/MavaReportWriter.h"
+#include "support/OutsideTools.h"
+
 std::vector<std::vector<TReportTableRow>> ReportTableCells(const std::string& Text) {
   std::vector<std::vector<TReportTableRow>> Tables;
   std::size_t At = 0;
@@ -33,4 +41,37 @@ std::vector<std::vector<TReportTableRow>> ReportTableCells(const std::string& Te
     At = End;
   }
   return Tables;
+}
+
+void CheckReportPage(const std::string& Text, bool Tidy) {
+  TReportLines Lines;
+  Lines.SetText(Text);
+  HTMLDocument(nullptr, Lines);
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  const QString Path = Dir.filePath("report.html");
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    const std::string Html = Lines.Text();
+    File.write(Html.data(), static_cast<qint64>(Html.size()));
+  }
+  const QString Python = FindOutsideTool("/usr/bin/python3");
+  ORLAVO_REQUIRE_INSTALLED(!Python.isEmpty() && RunOutsideTool(Python, {"-c", "import html5lib"}).Ok(),
+                           "python3-html5lib");
+  const TToolRun Strict = RunOutsideTool(
+      Python, {"-c",
+               "import sys, html5lib\n"
+               "doc = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(\n"
+               "    open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
+               "for t, table in enumerate(doc.iter('table')):\n"
+               "    widths = [sum(int(c.get('colspan', '1')) for c in r if c.tag == 'td')\n"
+               "              for r in table.iter('tr')]\n"
+               "    if len(set(widths)) > 1: sys.exit('table %d has rows of %s columns' % (t, widths))\n",
+               Path});
+  EXPECT_TRUE(Strict.Ok()) << Strict.Report();
+  if (!Tidy) return;
+  ORLAVO_REQUIRE_TOOL(TidyPath, "tidy", "tidy");
+  const TToolRun Checked = RunOutsideTool(TidyPath, {"-q", "-errors", Path});
+  EXPECT_LT(Checked.ExitCode, 2) << Checked.Report();
 }

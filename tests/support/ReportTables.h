@@ -10,3 +10,9 @@ using TReportTableRow = std::vector<std::string>;
 // read as an empty cell; a table's rows follow each other, each table is a
 // block of its own.
 std::vector<std::vector<TReportTableRow>> ReportTableCells(const std::string& Html);
+
+// Wraps the report lines Text as a whole document, writes it to a scratch
+// file and checks it with outside tools: parsed strictly by html5lib, every
+// row of a table covering as many columns (cells times their spans) as the
+// others and, with Tidy, no error from tidy. Failures are the caller's test's.
+void CheckReportPage(const std::string& Text, bool Tidy = true);
