@@ -450,7 +450,11 @@ TMavaWeightGroup* TMavaLoadCaseList::LightshipReadGroup() {
   if (!FLightshipRead) {
     FLightshipRead = TTavrenBase::Create<TMavaWeightGroup>(Owner).release();
     FLightshipRead->SetDescription(Translate("Lightship"));
+    // A light-ship group is never offered to the loading conditions (the
+    // group's setters and its reader keep the two switches so); left on, the
+    // group would be written with both and read back with one.
     FLightshipRead->PartOfLightShip = true;
+    FLightshipRead->IncludeInLoadcases = false;
   }
   return FLightshipRead;
 }

@@ -113,6 +113,16 @@ TEST(WeightList, AGroupIndexOutOfRangeReadsAsNone) {
     ASSERT_NE(G, nullptr);
     EXPECT_EQ(G->Description(), Legacy ? "Lightship" : "Miscellaneous");
     EXPECT_EQ(G->PartOfLightShip, Legacy);
+    // A light-ship group is never one of the conditions' groups; the group
+    // made here is stored as it was made, so the file reads back the same.
+    EXPECT_EQ(G->IncludeInLoadcases, !Legacy);
+    TMavaFileBuffer First;
+    Back->SaveBinary(First);
+    auto Again = WlSavedAndRead(*Back, CurrentVersion);
+    TMavaFileBuffer Second;
+    Again->SaveBinary(Second);
+    ASSERT_EQ(First.Size(), Second.Size());
+    EXPECT_EQ(std::memcmp(First.GetBytes(), Second.GetBytes(), static_cast<std::size_t>(First.Size())), 0);
   }
 }
 
