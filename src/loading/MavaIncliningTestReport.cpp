@@ -12,6 +12,7 @@
 #include "foundation/MavaColorTypes.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaIncliningTest.h"
+#include "loading/MavaLoadCaseReportRows.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
@@ -40,21 +41,7 @@ std::string UnitsRow(const std::vector<std::string>& Cells) {
 }
 
 // User text for the report: escaped, its line breaks as "<br>".
-std::string UserText(const std::string& S) {
-  std::string e = HTMLText(S), r;
-  r.reserve(e.size());
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    if (e[i] == '\r' && i + 1 < e.size() && e[i + 1] == '\n') {
-      r += "<br>";
-      ++i;
-    } else if (e[i] == '\n' || e[i] == '\r') {
-      r += "<br>";
-    } else {
-      r += e[i];
-    }
-  }
-  return r;
-}
+using MavaLcReport::UserText;
 
 std::string Trimmed(const std::string& S) {
   const auto b = S.find_first_not_of(" \t\r\n");

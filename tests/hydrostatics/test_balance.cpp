@@ -26,37 +26,6 @@ constexpr double BalDeg = std::numbers::pi / 180.0;
 // Half of the open-decked box barge of the test fixtures.
 std::unique_ptr<TTavren> BalanceBarge() { return OpenBoxBarge(BalL, BalB, BalH); }
 
-// Half of a closed prism of length 20 whose section is a regular polygon of
-// 2 N sides about the axis y = 0, z = R, corners on the circle of radius R.
-std::unique_ptr<TTavren> BalancePrism(int N, double R) {
-  auto M = TTavren::Create();
-  TMavaSubdivisionSurface& S = *M->Surface;
-  const double L = 20.0;
-  std::vector<TMavaSubdivisionControlPoint*> Aft, Fore;
-  for (int k = 0; k <= N; ++k) {
-    const double a = -std::numbers::pi / 2 + std::numbers::pi * k / N;
-    const double y = k == 0 || k == N ? 0.0 : R * std::cos(a), z = R + R * std::sin(a);
-    Aft.push_back(S.AddControlPoint({0, y, z}, true));
-    Fore.push_back(S.AddControlPoint({L, y, z}, true));
-  }
-  TMavaSubdivisionControlPoint* AftCentre = S.AddControlPoint({0, 0, R}, true);
-  TMavaSubdivisionControlPoint* ForeCentre = S.AddControlPoint({L, 0, R}, true);
-  for (int k = 0; k < N; ++k) {
-    S.AddControlFaceFromPoints({Aft[k + 1], Fore[k + 1], Fore[k], Aft[k]}, true, nullptr);
-    S.AddControlFaceFromPoints({AftCentre, Aft[k + 1], Aft[k]}, true, nullptr);
-    S.AddControlFaceFromPoints({ForeCentre, Fore[k], Fore[k + 1]}, true, nullptr);
-  }
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(1);
-  S.Rebuild();
-  TMavaProjectSettings& P = *M->ProjectSettings;
-  P.AftPerpendicular = 0.0;
-  P.ForwardPerpendicular = L;
-  P.SetBeam(2 * R);
-  return M;
-}
-
 // A box-shaped space; its volume below a level plane in closed form.
 class TFakeSpace final : public IMavaFloodingSpace {
 public:
@@ -485,7 +454,7 @@ TEST(Balance, AHeldHullKeepsTheIntegralsOfACurvedHullAtEveryPlane) {
   // A held hull sorts its faces per normal and takes those below a plane
   // from running sums: the same integrals as the plain walk, plane by
   // plane, as the planes come and go (a normal seen again, tilted ones).
-  auto M = BalancePrism(24, 2.0);
+  auto M = PolygonPrism(24, 2.0);
   M->Surface->SetSubdivisionLevel(3);
   M->Surface->Rebuild();
   const double s = std::sin(8 * BalDeg), c = std::cos(8 * BalDeg);
@@ -543,7 +512,7 @@ TEST(Balance, KNOfANearCircularSectionIsItsRadiusTimesTheSine) {
   // on the circle and its sides within R (1 - cos(pi / 2N)) of it.
   const int N = 48;
   const double R = 5.0, Tol = R * (1 - std::cos(std::numbers::pi / (2 * N))) + 1e-6;
-  auto M = BalancePrism(N, R);
+  auto M = PolygonPrism(N, R);
   TMavaHydrostaticCalc Up(M.get(), false);
   Up.SetDraft(R);
   Up.Calculate();

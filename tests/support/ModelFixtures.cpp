@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
@@ -94,4 +95,33 @@ std::string ReadWholeFile(const std::string& Name) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::unique_ptr<TTavren> PolygonPrism(int N, double R) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const double L = 20.0;
+  std::vector<TMavaSubdivisionControlPoint*> Aft, Fore;
+  for (int k = 0; k <= N; ++k) {
+    const double a = -std::numbers::pi / 2 + std::numbers::pi * k / N;
+    const double y = k == 0 || k == N ? 0.0 : R * std::cos(a), z = R + R * std::sin(a);
+    Aft.push_back(S.AddControlPoint({0, y, z}, true));
+    Fore.push_back(S.AddControlPoint({L, y, z}, true));
+  }
+  TMavaSubdivisionControlPoint* AftCentre = S.AddControlPoint({0, 0, R}, true);
+  TMavaSubdivisionControlPoint* ForeCentre = S.AddControlPoint({L, 0, R}, true);
+  for (int k = 0; k < N; ++k) {
+    S.AddControlFaceFromPoints({Aft[k + 1], Fore[k + 1], Fore[k], Aft[k]}, true, nullptr);
+    S.AddControlFaceFromPoints({AftCentre, Aft[k + 1], Aft[k]}, true, nullptr);
+    S.AddControlFaceFromPoints({ForeCentre, Fore[k], Fore[k + 1]}, true, nullptr);
+  }
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(1);
+  S.Rebuild();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = L;
+  P.SetBeam(2 * R);
+  return M;
 }

@@ -23,6 +23,11 @@ TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane
 // stay flat and its hydrostatics are closed forms; the deck edges are open
 // boundaries (leaks). The perpendiculars are at 0 and L and the beam is B.
 std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom = 0.0);
+// Half of a closed prism of length 20 whose section is a regular polygon of
+// 2 N sides about the axis y = 0, z = R, corners on the circle of radius R,
+// every edge creased (so the surface is the prism), perpendiculars at its
+// ends and the beam 2 R.
+std::unique_ptr<TTavren> PolygonPrism(int N, double R);
 
 // The model as its file holds it; the modified flag is kept as it was
 // (saving clears it), since tests compare it too.
