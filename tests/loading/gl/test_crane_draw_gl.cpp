@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "../crane_fixtures.h"
+#include "support/GLFrameGrab.h"
 #include "support/OpenGLTestApplication.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
@@ -44,27 +45,13 @@ QImage CraneTopFrame(TMavaLoadCrane& Crane, const std::vector<T3DCoordinate>& Po
     Min = {-12, -12, 0};
     Max = {12, 12, 16};
   };
-  V.SetWallpaperMode(WmSolid);
-  V.ZoomExtents(true);
-  V.show();
-  QCoreApplication::processEvents();
-  const QImage I = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-  const double ratio = I.width() / static_cast<double>(V.width());
-  for (T3DCoordinate& P : Projected) P = {P.X * ratio, P.Y * ratio, P.Z};
-  return I;
+  return ShowAndGrabFrame(V, Projected);
 }
 
 int CraneRedPixels(const QImage& I, const T3DCoordinate& W, int Radius) {
-  const int cx = static_cast<int>(std::lround(W.X)), cy = static_cast<int>(std::lround(W.Y));
-  int n = 0;
-  for (int y = cy - Radius; y <= cy + Radius; ++y)
-    for (int x = cx - Radius; x <= cx + Radius; ++x)
-      if (I.valid(x, y)) {
-        const QRgb p = I.pixel(x, y);
-        // Shaded faces and the darker outline alike; not the black rope.
-        n += qRed(p) > 40 && 2 * qGreen(p) < qRed(p) && 2 * qBlue(p) < qRed(p);
-      }
-  return n;
+  // Shaded faces and the darker outline alike; not the black rope.
+  return PixelsNear(I, W, Radius,
+                    [](QRgb p) { return qRed(p) > 40 && 2 * qGreen(p) < qRed(p) && 2 * qBlue(p) < qRed(p); });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/MavaLoadicatorView.h"
 #include "model/TavrenUnit.h"
 #include "support/ModelFixtures.h"
+#include "support/GLFrameGrab.h"
 #include "support/OpenGLTestApplication.h"
 #include "viewports/gui/MavaOpenGLViewport.h"
 
@@ -37,29 +38,16 @@ QImage LoadicatorBodyPlanFrame(TTavren& M, const std::vector<T3DCoordinate>& Poi
     Min = {0, -12, -6};
     Max = {20, 12, 10};
   };
-  V.SetWallpaperMode(WmSolid);
-  V.ZoomExtents(true);
-  V.show();
-  QCoreApplication::processEvents();
-  const QImage I = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-  const double ratio = I.width() / static_cast<double>(V.width());
-  for (T3DCoordinate& P : Projected) P = {P.X * ratio, P.Y * ratio, P.Z};
-  return I;
+  return ShowAndGrabFrame(V, Projected);
 }
 
 // Pixels of the outline near a window point: a neutral grey (the line is
 // smoothed over two rows at about half its colour; the hull is shaded
 // yellow, the reference lines and labels are red).
 int OutlinePixelsNear(const QImage& I, const T3DCoordinate& W, int Radius) {
-  const int cx = static_cast<int>(std::lround(W.X)), cy = static_cast<int>(std::lround(W.Y));
-  int n = 0;
-  for (int y = cy - Radius; y <= cy + Radius; ++y)
-    for (int x = cx - Radius; x <= cx + Radius; ++x)
-      if (I.valid(x, y)) {
-        const QRgb p = I.pixel(x, y);
-        n += qRed(p) >= 30 && std::abs(qRed(p) - qGreen(p)) <= 3 && std::abs(qRed(p) - qBlue(p)) <= 3;
-      }
-  return n;
+  return PixelsNear(I, W, Radius, [](QRgb p) {
+    return qRed(p) >= 30 && std::abs(qRed(p) - qGreen(p)) <= 3 && std::abs(qRed(p) - qBlue(p)) <= 3;
+  });
 }
 
 }  // namespace
