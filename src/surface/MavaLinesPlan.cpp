@@ -149,7 +149,6 @@ public:
   }
 
   std::vector<TMavaVertexType> CornerTypes;
-  std::vector<std::int32_t> ChildIndex;  // per face, its place in its control face's Children
 
   // A control point moved and the refined topology stayed: the faces, their
   // corners' points and the edge records still hold, only the coordinates
@@ -206,24 +205,6 @@ public:
     }
     return index;
   }
-  // What a walk reads of the edge before a corner, kept per corner in
-  // corner order: a crossed face's records lie side by side, where the
-  // record's number and the record itself were two misses a crossing (the
-  // faces a plane crosses lie apart in the arrays).
-  struct TCornerRecord {
-    std::int32_t Record = -1;  // into EdgeRecords; -1 until looked up
-    std::int32_t StartId = 0, EndId = 0;
-    bool HasEdge = false, Crease = false;
-  };
-  const TCornerRecord& CornerRecord(std::int32_t F, std::int32_t I) {
-    TCornerRecord& c = CornerRecords[FaceStart[F] + I];
-    if (c.Record < 0) {
-      const std::int32_t r = Edge(F, I);
-      const TCornerEdge& e = EdgeRecords[r];
-      c = {r, e.StartId, e.EndId, e.Edge != nullptr, e.Crease};
-    }
-    return c;
-  }
   // A new stamp for a plane's walk (never 0, which marks nothing).
   std::uint32_t NewStamp() {
     if (LastStamp == UINT32_MAX) {
@@ -240,7 +221,6 @@ public:
 
 private:
   std::vector<std::int32_t> CornerEdges;  // -1 until looked up
-  std::vector<TCornerRecord> CornerRecords;
   std::unordered_map<const TMavaSubdivisionEdge*, std::int32_t> RecordOfEdge;
   std::unordered_map<const TMavasubdivisionPoint*, std::int32_t> PointIds;
 
@@ -256,29 +236,7 @@ private:
 
   const TFlatControl& Add(const TMavaSubdivisionControlFace* Control) {
     TFlatControl c{Control, Control->Layer && Control->Layer->GetSymmetric(), static_cast<std::int32_t>(Faces.size()), 0};
-    // The children by the lowest x of their corners, in strips about half
-    // a child wide, each strip in the children's order: the faces a
-    // station crosses lie side by side (in the children's order they lie
-    // apart, each a cache miss). The walks put each plane's segments back
-    // into the children's order (CutFamily).
-    const auto count = static_cast<std::int32_t>(Control->Children.size());
-    std::vector<std::pair<double, std::int32_t>> order((std::size_t)count);
-    for (std::int32_t j = 0; j < count; ++j) {
-      const TMavaSubdivisionFace* Child = Control->Children[(std::size_t)j];
-      double lo = Child->NumberOfPoints() > 0 ? Child->GetPoint(0)->Coordinate.X : 0.0;
-      for (const TMavasubdivisionPoint* P : Child->Points()) lo = std::min(lo, P->Coordinate.X);
-      order[(std::size_t)j] = {lo, j};
-    }
-    const double strip =
-        (Control->Max.X - Control->Min.X) / (2.0 * std::ceil(std::sqrt(static_cast<double>(std::max(count, 1)))));
-    for (auto& [lo, j] : order) lo = strip > 0.0 ? std::floor((lo - Control->Min.X) / strip) : 0.0;
-    std::stable_sort(order.begin(), order.end(),
-                     [](const std::pair<double, std::int32_t>& A, const std::pair<double, std::int32_t>& B) {
-                       return A.first < B.first;
-                     });
-    for (const auto& [key, j] : order) {
-      const TMavaSubdivisionFace* Child = Control->Children[(std::size_t)j];
-      ChildIndex.push_back(j);
+    for (const TMavaSubdivisionFace* Child : Control->Children) {
       Faces.push_back(Child);
       for (const TMavasubdivisionPoint* P : Child->Points()) {
         Corners.push_back(P->Coordinate);
@@ -289,7 +247,6 @@ private:
     }
     c.EndFace = static_cast<std::int32_t>(Faces.size());
     CornerEdges.resize(Corners.size(), -1);
-    CornerRecords.resize(Corners.size());
     FaceBoxes(static_cast<std::size_t>(c.FirstFace));
     return Controls.emplace(Control, c).first->second;
   }
@@ -322,21 +279,12 @@ struct TPlaneWork {
   };
   struct TSegment {
     TEnd Start, End;
-    // The face's place in the walk the single-plane section makes (its
-    // control face's child number, after them all on the mirrored side).
-    std::int32_t Tag;
   };
   std::vector<TSegment> Segments;
-  std::int32_t Tag = 0;  // of the face being walked
   void Add(const T3DCoordinate& C0, bool K0, const TCornerEdge& E0, std::int32_t R0, const T3DCoordinate& C1, bool K1,
            const TCornerEdge& E1, std::int32_t R1) {
     Segments.push_back({TEnd{C0, E0.Edge ? R0 + 1 : 0, E0.StartId, E0.EndId, K0},
-                        TEnd{C1, E1.Edge ? R1 + 1 : 0, E1.StartId, E1.EndId, K1}, Tag});
-  }
-  void Add(const T3DCoordinate& C0, bool K0, const TMavaHullSectionArrays::TCornerRecord& E0, const T3DCoordinate& C1,
-           bool K1, const TMavaHullSectionArrays::TCornerRecord& E1) {
-    Segments.push_back({TEnd{C0, E0.HasEdge ? E0.Record + 1 : 0, E0.StartId, E0.EndId, K0},
-                        TEnd{C1, E1.HasEdge ? E1.Record + 1 : 0, E1.StartId, E1.EndId, K1}, Tag});
+                        TEnd{C1, E1.Edge ? R1 + 1 : 0, E1.StartId, E1.EndId, K1}});
   }
   // The edges this plane took whole: marked with its stamp in the edge's
   // record, unless another plane of the family lies so close that both may
@@ -345,41 +293,6 @@ struct TPlaneWork {
   std::uint32_t Stamp = 0;
   bool Close = false;
   std::unordered_set<const TMavaSubdivisionEdge*> Taken[2];
-  // The edges taken whole while walking the current control face, with the
-  // mark each record held before: which face takes a shared edge depends on
-  // the order the faces are met, so such a control face is walked again in
-  // its children's order.
-  struct TTaken {
-    std::int32_t Record;  // into EdgeRecords (which may grow meanwhile)
-    int Mirror;
-    std::uint32_t Previous;
-  };
-  std::vector<TTaken> TakenHere;
-  void Take(std::vector<TCornerEdge>& Records, std::int32_t Record, int Mirror) {
-    TCornerEdge& R = Records[(std::size_t)Record];
-    TakenHere.push_back({Record, Mirror, R.Taken[Mirror]});
-    if (Close)
-      Taken[Mirror].insert(R.Edge);
-    else
-      R.Taken[Mirror] = Stamp;
-  }
-  // A face that would take an edge finds it taken: when a face of the same
-  // control face took it, the order of the two decides.
-  bool Contested = false;
-  void Contest(std::int32_t Record, int Mirror) {
-    for (const TTaken& T : TakenHere)
-      if (T.Record == Record && T.Mirror == Mirror) Contested = true;
-  }
-  void UndoTaken(std::vector<TCornerEdge>& Records) {
-    for (auto it = TakenHere.rbegin(); it != TakenHere.rend(); ++it) {
-      TCornerEdge& R = Records[(std::size_t)it->Record];
-      if (Close)
-        Taken[it->Mirror].erase(R.Edge);
-      else
-        R.Taken[it->Mirror] = it->Previous;
-    }
-    TakenHere.clear();
-  }
 };
 
 struct TWalkPoint {
@@ -441,12 +354,13 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
           TCornerEdge& Known = Hull.EdgeRecords[KnownIndex];
           const TMavaSubdivisionEdge* Edge = Known.Edge;
           if (Edge && (W.Close ? !W.Taken[0].count(Edge) : Known.Taken[0] != W.Stamp)) {
-            W.Take(Hull.EdgeRecords, KnownIndex, 0);
+            if (W.Close)
+              W.Taken[0].insert(Edge);
+            else
+              Known.Taken[0] = W.Stamp;
             auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
             W.Add(C[first], Knuckle(Types[first]), Known, KnownIndex, C[second], Knuckle(Types[second]), Known,
                   KnownIndex);
-          } else if (Edge) {
-            W.Contest(KnownIndex, 0);
           }
           return;
         }
@@ -463,20 +377,20 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
           at[count++] = i;
         }
       if (count == 2) {
-        T3DCoordinate X[2];
-        const TMavaHullSectionArrays::TCornerRecord* E[2];
+        TWalkPoint X[2];
         for (int k = 0; k < 2; ++k) {
           const std::int32_t i = at[k], prev = i == 0 ? n - 1 : i - 1;
           const T3DCoordinate Prev = place(prev), Cur = place(i);
           const double t = -v[prev] / (v[i] - v[prev]);
-          E[k] = &Hull.CornerRecord(F, i);
-          X[k] = {Prev.X + t * (Cur.X - Prev.X), Prev.Y + t * (Cur.Y - Prev.Y), Prev.Z + t * (Cur.Z - Prev.Z)};
+          const std::int32_t Edge = Hull.Edge(F, i);
+          X[k] = {{Prev.X + t * (Cur.X - Prev.X), Prev.Y + t * (Cur.Y - Prev.Y), Prev.Z + t * (Cur.Z - Prev.Z)},
+                  Hull.EdgeRecords[Edge].Crease,
+                  Edge};
         }
-        // One edge (one record, or no edge at either): a crossing that
-        // meets itself adds nothing.
-        const bool SameEdge = E[0]->HasEdge ? E[1]->HasEdge && E[0]->Record == E[1]->Record : !E[1]->HasEdge;
-        if (SameEdge && Distance3D(X[0], X[1]) < OnPlane) return;
-        W.Add(X[0], E[0]->Crease, *E[0], X[1], E[1]->Crease, *E[1]);
+        const std::vector<TCornerEdge>& Records = Hull.EdgeRecords;
+        const TCornerEdge &E0 = Records[X[0].Edge], &E1 = Records[X[1].Edge];
+        if (E0.Edge == E1.Edge && Distance3D(X[0].Coordinate, X[1].Coordinate) < OnPlane) return;
+        W.Add(X[0].Coordinate, X[0].Knuckle, E0, X[0].Edge, X[1].Coordinate, X[1].Knuckle, E1, X[1].Edge);
         return;
       }
     }
@@ -499,8 +413,7 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
       const std::int32_t KnownIndex = Hull.Edge(F, i);
       TCornerEdge& Known = Hull.EdgeRecords[KnownIndex];
       const TMavaSubdivisionEdge* Edge = Known.Edge;
-      // Whether this face takes the edge: the first face met that would.
-      bool Take = Edge != nullptr;
+      bool Take = Edge && (W.Close ? !W.Taken[Mirror].count(Edge) : Known.Taken[Mirror] != W.Stamp);
       if (Take) {
         if (!Mirror) {
           Take = H[(i + 1) % n] + D > OnPlane;
@@ -520,12 +433,11 @@ void WalkFace(TFlatHull& Hull, std::int32_t F, const double* H, bool Mirror, TPl
           }
         }
       }
-      if (Take && (W.Close ? W.Taken[Mirror].count(Edge) != 0 : Known.Taken[Mirror] == W.Stamp)) {
-        W.Contest(KnownIndex, Mirror ? 1 : 0);
-        Take = false;
-      }
       if (Take) {
-        W.Take(Hull.EdgeRecords, KnownIndex, Mirror ? 1 : 0);
+        if (W.Close)
+          W.Taken[Mirror].insert(Edge);
+        else
+          Known.Taken[Mirror] = W.Stamp;
         auto Knuckle = [&Known](TMavaVertexType Q) { return Known.Crease ? Q == SvCorner : Q != SvRegular; };
         W.Add(Prev, Knuckle(Types[(i + n - 1) % n]), Known, KnownIndex, Cur, Knuckle(Types[i]), Known, KnownIndex);
       }
@@ -583,8 +495,6 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
   std::vector<double> heights;
   std::vector<TWalkPoint> points;
   points.reserve(8);
-  std::vector<std::size_t> tails;
-  std::vector<std::int32_t> inChildOrder;
   for (const TFlatControl& Control : Controls) {
     const TMavaSubdivisionControlFace& Face = *Control.Face;
     // The candidates of the single-plane section: the control face's box
@@ -609,84 +519,40 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
     }
     if (chosen.empty()) continue;
 
-    // Where each chosen plane's segments of this control face begin.
-    tails.resize(chosen.size());
-    for (std::size_t c = 0; c < chosen.size(); ++c) {
-      TPlaneWork& W = *Family[chosen[c]];
-      tails[c] = W.Segments.size();
-      W.TakenHere.clear();
-      W.Contested = false;
-    }
-    const std::int32_t count = Control.EndFace - Control.FirstFace;
-    // Face f (mirrored or not) for the chosen planes C0 to C1 - 1.
-    auto walk = [&](std::int32_t f, bool Mirror, std::size_t C0, std::size_t C1) {
-      const std::int32_t begin = Hull.FaceStart[f], stop = Hull.FaceStart[f + 1];
-      if (stop <= begin) return;
-      // The face's box gives a height range that holds the corners' one
-      // (up to rounding, far inside the margin): a plane outside it walks
-      // nothing, and one inside it but clear of the corners walks a face
-      // wholly above or below, which adds nothing either.
-      double flo, fhi;
-      if (AlongX) {
-        // A station's normal: the range is the box's x range (the other
-        // terms of BoxHeights are zeros).
-        flo = Hull.FaceX[f].Lo;
-        fhi = Hull.FaceX[f].Hi;
-      } else {
-        BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
-      }
-      bool formed = false;
-      for (std::size_t c = C0; c < C1; ++c) {
-        const std::size_t k = chosen[c];
-        if (levels[k] < flo - m) continue;
-        if (levels[k] > fhi + m) break;
-        if (!formed) {
-          heights.resize(static_cast<std::size_t>(stop - begin));
-          for (std::int32_t i = begin; i < stop; ++i) {
-            const T3DCoordinate& P = Hull.Corners[i];
-            heights[i - begin] = Mirror ? A * P.X + B * -P.Y + C * P.Z : A * P.X + B * P.Y + C * P.Z;
-          }
-          formed = true;
-        }
-        TPlaneWork& W = *Family[k];
-        W.Tag = (Mirror ? count : 0) + Hull.ChildIndex[f];
-        WalkFace(Hull, f, heights.data(), Mirror, W, points);
-      }
-    };
-    const bool Mirrored = BothSides && Control.Symmetric;
     for (const bool Mirror : {false, true}) {
-      if (Mirror && !Mirrored) break;
-      for (std::int32_t f = Control.FirstFace; f < Control.EndFace; ++f) walk(f, Mirror, 0, chosen.size());
-    }
-    // Each plane's segments back into the order of the single-plane walk
-    // (the children's, then the mirrored side's): the faces are stored by
-    // x, and the chaining depends on the order.
-    for (std::size_t c = 0; c < chosen.size(); ++c) {
-      TPlaneWork& W = *Family[chosen[c]];
-      if (!W.Contested) {
-        std::vector<TPlaneWork::TSegment>& S = W.Segments;
-        for (std::size_t i = tails[c] + 1; i < S.size(); ++i) {
-          if (S[i - 1].Tag <= S[i].Tag) continue;
-          const TPlaneWork::TSegment Moved = S[i];
-          std::size_t j = i;
-          for (; j > tails[c] && S[j - 1].Tag > Moved.Tag; --j) S[j] = S[j - 1];
-          S[j] = Moved;
+      if (Mirror && !(BothSides && Control.Symmetric)) break;
+      const std::int32_t* starts = Hull.FaceStart.data();
+      for (std::int32_t f = Control.FirstFace; f < Control.EndFace; ++f) {
+        const std::int32_t begin = starts[f], stop = starts[f + 1];
+        if (stop <= begin) continue;
+        // The face's box gives a height range that holds the corners' one
+        // (up to rounding, far inside the margin): a plane outside it walks
+        // nothing, and one inside it but clear of the corners walks a face
+        // wholly above or below, which adds nothing either.
+        double flo, fhi;
+        if (AlongX) {
+          // A station's normal: the range is the box's x range (the other
+          // terms of BoxHeights are zeros).
+          flo = Hull.FaceX[f].Lo;
+          fhi = Hull.FaceX[f].Hi;
+        } else {
+          BoxHeights(Hull.FaceMin[f], Hull.FaceMax[f], Family[0]->Plane, Mirror, flo, fhi);
         }
-        continue;
+        bool formed = false;
+        for (const std::size_t k : chosen) {
+          if (levels[k] < flo - m) continue;
+          if (levels[k] > fhi + m) break;
+          if (!formed) {
+            heights.resize(static_cast<std::size_t>(stop - begin));
+            for (std::int32_t c = begin; c < stop; ++c) {
+              const T3DCoordinate& P = Hull.Corners[c];
+              heights[c - begin] = Mirror ? A * P.X + B * -P.Y + C * P.Z : A * P.X + B * P.Y + C * P.Z;
+            }
+            formed = true;
+          }
+          WalkFace(Hull, f, heights.data(), Mirror, *Family[k], points);
+        }
       }
-      // An edge taken whole goes to the first face that meets it: walked
-      // again in the children's order, as the single-plane walk meets them.
-      W.UndoTaken(Hull.EdgeRecords);
-      W.Segments.resize(tails[c]);
-      inChildOrder.assign((std::size_t)count, -1);
-      for (std::int32_t f = Control.FirstFace; f < Control.EndFace; ++f) inChildOrder[(std::size_t)Hull.ChildIndex[f]] = f;
-      for (const bool Mirror : {false, true}) {
-        if (Mirror && !Mirrored) break;
-        for (const std::int32_t f : inChildOrder)
-          if (f >= 0) walk(f, Mirror, c, c + 1);
-      }
-      W.TakenHere.clear();
-      W.Contested = false;
     }
   }
 }
