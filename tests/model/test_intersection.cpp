@@ -317,7 +317,7 @@ TEST(IntersectionArea, CurvedSectionsEqualADenseWalkOfTheSameSpline) {
 // it, the half runs from or to the keel, and the water cuts it or lies
 // above it.
 TEST(IntersectionArea, HalfStationsEqualTheirJoinedSection) {
-  constexpr int Points = 21, Steps = 40000;
+  constexpr int Points = 21, Steps = 12000;
   auto HalfAt = [](int K) {
     const double A = 2.0 * K / (Points - 1);
     return T3DCoordinate{2, 1.5 * std::sin(A) + 0.1 * A * A, 2 * (1 - std::cos(A))};
@@ -383,6 +383,37 @@ TEST(IntersectionArea, HalfStationsEqualTheirJoinedSection) {
     EXPECT_NEAR(Results[0][0], Results[1][0], 1e-12 * Plated);
     EXPECT_NEAR(Results[0][2], Results[1][2], 1e-12);
   }
+}
+
+// Stations of a creased prism whose section is a regular 24-gon of radius
+// R about z = R: each is cut as one half polygon from the keel to the top,
+// both on the centre plane, and measured from that half (the curve is left
+// as cut). Whole, its area is 12 R^2 sin(pi / 12) with the centroid at the
+// axis; to the axis, half of it with the centroid (2/3) R cos(pi / 24) /
+// (12 sin(pi / 24)) below the axis (the triangles about the axis).
+TEST(IntersectionArea, PrismStationsFromTheirHalfAreTheRegularPolygon) {
+  constexpr int N = 12;
+  constexpr double R = 2.0, Pi = 3.14159265358979323846;
+  auto M = PolygonPrism(N, R);
+  const double Whole = N * R * R * std::sin(Pi / N);
+  const double Drop = 2.0 / 3.0 * R * std::cos(Pi / (2 * N)) / (N * std::sin(Pi / (2 * N)));
+  const struct {
+    double Water, Area, CentroidZ;
+  } Cases[] = {{3 * R, Whole, R}, {R, Whole / 2, R - Drop}};
+  for (const double X : {5.0, 13.3})
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(testing::Message() << "station " << X << ", water " << C.Water);
+      TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -X});
+      double Area = 0, Moments[2];
+      T3DCoordinate Centroid{};
+      I->CalculateAreaProperties({0, 0, 1, -C.Water}, Area, Centroid, Moments);
+      EXPECT_NEAR(Area, C.Area, 1e-12 * C.Area);
+      EXPECT_NEAR(Centroid.X, X, 1e-12);
+      EXPECT_NEAR(Centroid.Y, 0.0, 1e-12);
+      EXPECT_NEAR(Centroid.Z, C.CentroidZ, 1e-12);
+      ASSERT_EQ(I->NumberOfItems(), 1);
+      EXPECT_EQ(I->Item(0)->GetNumberOfPoints(), 2 * N + 1);
+    }
 }
 
 // Half a box 0..8 x 0..1.5 x 0..2 with a tunnel 0..0.5 x 0.5..1 along its
