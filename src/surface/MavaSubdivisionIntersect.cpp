@@ -173,14 +173,11 @@ struct TFaceCut {
   // when no line runs inside the face.
   bool WalkStrips(const TMavaSubdivisionFace& Face) {
     const std::int32_t n = Face.NumberOfPoints();
-    Ring.clear();
     double xlo = 0.0, xhi = 0.0;
     for (std::int32_t i = 0; i < n; ++i) {
-      const TMavasubdivisionPoint* P = Face.GetPoint(i);
-      const T3DCoordinate C = Place(P);
-      if (i == 0 || C.X < xlo) xlo = C.X;
-      if (i == 0 || C.X > xhi) xhi = C.X;
-      Ring.push_back({C, P, i, -1, Face.GetEdge(i)});
+      const double x = Face.GetPoint(i)->GetCoordinate().X;  // mirroring keeps x
+      if (i == 0 || x < xlo) xlo = x;
+      if (i == 0 || x > xhi) xhi = x;
     }
     // The lines strictly inside the face, counted (far from the crest
     // i + 1 may equal i), at most as many as the hull's length holds.
@@ -188,6 +185,11 @@ struct TFaceCut {
     const double count = std::ceil((xhi - StripCrest) / StripStep) - first;
     if (!std::isfinite(first) || !(count >= 1.0)) return false;
     const int lines = static_cast<int>(std::min(count, 1100.0));
+    Ring.clear();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TMavasubdivisionPoint* P = Face.GetPoint(i);
+      Ring.push_back({Place(P), P, i, -1, Face.GetEdge(i)});
+    }
     const std::uint64_t KeyBase = (std::uint64_t{1} << 63) | NextInnerKey;
     NextInnerKey += static_cast<std::uint64_t>(lines) + 1;
     Rest.swap(Ring);
