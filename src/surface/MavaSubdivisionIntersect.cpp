@@ -102,7 +102,7 @@ struct TFaceCut {
   void Walk(const TMavaSubdivisionFace& Face) {
     const std::int32_t n = Face.NumberOfPoints();
     if (n < 2) return;
-    if (StripStep > 0.0 && WalkStrips(Face)) return;
+    if (StripStep > 0.0 && n >= 3 && WalkStrips(Face)) return;
     Points.clear();
     const TMavasubdivisionPoint* PrevPoint = Face.GetPoint(n - 1);
     T3DCoordinate Prev = Place(PrevPoint);
