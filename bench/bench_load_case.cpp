@@ -41,6 +41,27 @@ public:
   }
 };
 
+// Times the engine's work (balances and integrations of the hull); the
+// rest of a calculation is the items' contents and the condition's own.
+class TBenchTimingEngine final : public TMavaLoadCaseEngine {
+public:
+  double Seconds = 0.0;
+  std::uint64_t Balances = 0;
+  bool Balance(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
+               TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
+    ++Balances;
+    const double t0 = ThreadSeconds();
+    const bool Done = TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+    Seconds += ThreadSeconds() - t0;
+    return Done;
+  }
+  void Calculate(TMavaHydrostaticCalc& Calc) override {
+    const double t0 = ThreadSeconds();
+    TMavaLoadCaseEngine::Calculate(Calc);
+    Seconds += ThreadSeconds() - t0;
+  }
+};
+
 // Argument 0: the centre of gravity above the upright centre of buoyancy
 // (the trim hardly changes with the heel); 1: half a metre aft of it.
 void BM_LoadCaseCurve19HeelsAgainst19Calculations(benchmark::State& State) {
@@ -100,6 +121,7 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   static std::unique_ptr<TTavren> M = DeckedWigley(16, 10, 2);
   static TMavaLoadCase* C = nullptr;
   static std::vector<TMavaLoadCaseItem*> Liquids;
+  static TBenchTimingEngine* Timer = nullptr;
   if (!C) {
     TMavaLoadCaseList* List = LoadCaseListOf(M.get());
     C = List->AddLoadCase();
@@ -125,23 +147,38 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
     TMavaLoadCaseItem* Load = C->AddItem();
     Load->Weight = Upright.Data.Displacement - 50 * 1.8 * 1.5 * 3.0 / 2;
     Load->CentreOfGravity = {Upright.Data.CenterOfBuoyancy.X, 0.0, 3.0};
+    auto Engine = std::make_unique<TBenchTimingEngine>();
+    Timer = Engine.get();
+    C->SetEngine(std::move(Engine));
     C->Calculate();
   }
   int Turn = 0;
-  double Sink = 0.0;
+  double Sink = 0.0, OursHull = 0.0, ReferenceHull = 0.0;
+  std::uint64_t Balances = 0, Runs = 0;
   InTurn(
       State,
       [&] {
+        const double h0 = Timer->Seconds;
+        const std::uint64_t b0 = Timer->Balances;
         Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? 0.5 : 0.4));
         C->Calculate();
         Sink += C->Solution.ResultCount();
+        OursHull += Timer->Seconds - h0;
+        Balances += Timer->Balances - b0;
+        ++Runs;
       },
       [&] {
+        const double h0 = Timer->Seconds;
         C->SetCalculated(false);
         DropItemCalculationCaches();
         C->Calculate();
         Sink += C->Solution.ResultCount();
+        ReferenceHull += Timer->Seconds - h0;
       });
+  // The hull's share of each side: the balances and integrations.
+  State.counters["ours hull ms"] = Runs ? 1e3 * OursHull / static_cast<double>(Runs) : 0;
+  State.counters["reference hull ms"] = Runs ? 1e3 * ReferenceHull / static_cast<double>(Runs) : 0;
+  State.counters["balances"] = Runs ? static_cast<double>(Balances) / static_cast<double>(Runs) : 0;
   State.counters["rows"] = Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0;
   int Filled = 0;
   for (TMavaLoadCaseItem* Liquid : Liquids) Filled += Liquid->HasInvalidTank() ? 0 : 1;

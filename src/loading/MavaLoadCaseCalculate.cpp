@@ -101,6 +101,11 @@ private:
   bool Search;
   std::vector<double> Heels;
   TCalculationScope Scope;
+  // The hull's layers, boxes and leak points gathered once for the whole
+  // run (after the layers of the criteria are switched on and the objects
+  // placed), not once per balance: let go before the scope puts the layers
+  // back.
+  std::optional<TMavaHydrostaticCalc::THeldHull> Hold;
 
   TMavaHydrostaticsHeel Side = HhAuto;
   TMavaHydrostaticsHeel LoadSide = HhAuto;
@@ -188,6 +193,7 @@ void TStabilityRun::Prepare() {
   Scope.KeptFollow = E.FollowsDraftSearches();
   E.FollowDraftSearches(false);
   E.FollowDraftSearches(true);
+  Hold.emplace(E);
   if (M) M->InitProgress(static_cast<std::int32_t>(Heels.size()), 0, C.Name());
 }
 
