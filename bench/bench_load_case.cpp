@@ -152,6 +152,13 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
     C->SetEngine(std::move(Engine));
     C->Calculate();
   }
+  // Argument 0: the port tank 7 goes from half full to 40 % and back, so
+  // the ship lists to the other side each time and every heeled liquid
+  // normal is new; 1: it goes from 60 to 70 % and back, the list stays on
+  // one side and only the trims and heels of the floating positions move;
+  // 2: it stays half full, the same calculation again.
+  const double Fillings[3][2] = {{0.4, 0.5}, {0.6, 0.7}, {0.5, 0.5}};
+  const double Low = Fillings[State.range(0)][0], High = Fillings[State.range(0)][1];
   int Turn = 0;
   double Sink = 0.0, OursHull = 0.0, ReferenceHull = 0.0;
   std::uint64_t Balances = 0, Runs = 0;
@@ -160,7 +167,7 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
       [&] {
         const double h0 = Timer->Seconds;
         const std::uint64_t b0 = Timer->Balances;
-        Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? 0.5 : 0.4));
+        Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? High : Low));
         C->Calculate();
         Sink += C->Solution.ResultCount();
         OursHull += Timer->Seconds - h0;
@@ -185,6 +192,6 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   State.counters["tanks filled"] = Filled;
   State.counters["GG'"] = C->Solution.FreeSurfaceCorrection;
 }
-BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
