@@ -416,10 +416,13 @@ private:
     TCalcKey Key;
     double Moment = 0.0;
   };
-  // The contents of the last liquid normals met, the oldest first: room
-  // for every heel of a sweep and the rounds of its balances, so that a
-  // calculation repeated at the same floating positions finds them.
+  // The contents of the last liquid normals met, a ring that overwrites
+  // the oldest: room for every heel of a sweep and the rounds of its
+  // balances, so that a calculation repeated at the same floating positions
+  // finds them.
   std::vector<TKeptContents> FKeptContents;
+  std::size_t FKeptNext = 0;            // the slot a full list writes next
+  std::uint64_t FKeptGeneration = 0;    // the generation all of them belong to
   std::vector<TKeptMoment> FKeptMoments;
   TCalcKey ContentsKeyFor(const T3DCoordinate& Normal, bool Upright, double Trim);
   void CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& Normal, bool Upright);

@@ -49,8 +49,8 @@ std::uint64_t KeyHash(std::uint64_t Generation, const std::vector<std::uint64_t>
   return h;
 }
 
-// How many liquid normals an item keeps contents for, the oldest going
-// first: the heels of a long sweep with the trims of their rounds and the
+// How many liquid normals an item keeps contents for, the oldest
+// overwritten first: the heels of a long sweep with the trims of their rounds and the
 // equilibrium's trials.
 constexpr std::size_t KeptContentsPerItem = 64;
 
@@ -280,8 +280,12 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
     FResultsValid = true;
     return;
   }
-  // Older generations are stale: they go first.
-  std::erase_if(FKeptContents, [&](const TKeptContents& K) { return K.Key.Generation != Key.Generation; });
+  // A newer generation makes everything kept stale.
+  if (FKeptGeneration != Key.Generation) {
+    FKeptContents.clear();
+    FKeptNext = 0;
+    FKeptGeneration = Key.Generation;
+  }
   const double F = T->GetWeightFull();
   TMavaTankExtremes X;
   T->ExtremesAtPlane(PlaneThrough({}, n), X);
@@ -342,8 +346,13 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
     if (TankInvalid) Results.fill(0.0);
   }
   Results[Valid] = FResultsValid ? 1.0 : 0.0;
-  if (FKeptContents.size() >= KeptContentsPerItem) FKeptContents.erase(FKeptContents.begin());
-  FKeptContents.push_back({true, std::move(Key), Results, TankInvalid, Weight});
+  TKeptContents Kept{true, std::move(Key), Results, TankInvalid, Weight};
+  if (FKeptContents.size() < KeptContentsPerItem) {
+    FKeptContents.push_back(std::move(Kept));
+  } else {
+    FKeptContents[FKeptNext] = std::move(Kept);
+    FKeptNext = (FKeptNext + 1) % KeptContentsPerItem;
+  }
 }
 
 void TMavaLoadCaseItem::CalculateTank() {
