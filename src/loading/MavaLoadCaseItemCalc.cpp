@@ -50,17 +50,17 @@ std::uint64_t KeyHash(std::uint64_t Generation, const std::vector<std::uint64_t>
 }
 
 // How many liquid normals an item keeps contents for, the oldest
-// overwritten first: the heels of a long sweep with the trims of their rounds and the
-// equilibrium's trials.
+// overwritten first: the heels of a sweep with the trims of their rounds
+// and the equilibrium's trials (about 30 KB per item once full). A sweep
+// that meets more normals than this finds none kept the next time.
 constexpr std::size_t KeptContentsPerItem = 64;
 
 // The liquid normal the contents are worked out at: each component on a
-// binary grid of 2^-40 (about 9e-13, which turns the surface by less than
-// 1e-12 rad and moves a tank's centre by less than 1e-10 m on a 100 m
-// ship), then made unit again. The same floating
-// position reached by other arithmetic (a trim set again, a heel
-// interpolated) then gives the same normal bit for bit, so kept and fresh
-// contents agree whatever was kept before.
+// binary grid of 2^-40 (about 9e-13: the surface turns by less than 1e-12
+// rad, a 30 m slack tank's centre moves by about 1e-10 m), then made unit
+// again. The same floating position reached by other arithmetic (a trim
+// set again, a heel interpolated) then gives the same normal bit for bit,
+// so kept and fresh contents agree whatever was kept before.
 T3DCoordinate SnappedNormal(const T3DCoordinate& N) {
   constexpr double Grid = 1099511627776.0;  // 2^40
   const T3DCoordinate S{std::nearbyint(N.X * Grid) / Grid, std::nearbyint(N.Y * Grid) / Grid,
