@@ -851,10 +851,11 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
   // A station of a symmetric hull cut as one half from the keel is measured
   // as that half (the curves are left as cut, not mirrored and joined).
   TAreaRecord HalfRecord;
-  const bool MeasuredAsHalf = !Items.empty() && IntersectionType == FiStation && !BothSides && !HalvesJoined &&
-                              Items.size() == 1 && !MeasureJoinedHalves && FPlane.B == 0.0 && FPlane.C == 0.0 && FPlane.A != 0.0 &&
-                              MeasureHalfStation(*Items.front(), WaterPlane, -FPlane.D, WithGirth, Pieces, Params,
-                                                 HalfRecord);
+  const bool StationOfOneHalf = Items.size() == 1 && IntersectionType == FiStation && !BothSides && !HalvesJoined &&
+                                !MeasureJoinedHalves && FPlane.A != 0.0 && FPlane.B == 0.0 && FPlane.C == 0.0;
+  const bool MeasuredAsHalf =
+      StationOfOneHalf &&
+      MeasureHalfStation(*Items.front(), WaterPlane, -FPlane.D, WithGirth, Pieces, Params, HalfRecord);
   if (MeasuredAsHalf) {
     Area = HalfRecord.Area;
     Centroid = HalfRecord.Centroid;
