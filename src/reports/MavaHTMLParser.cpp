@@ -108,16 +108,15 @@ void ParseAttributes(TMavaHTMLobject& Node, const THTMLTagEntry& Tag) {
         if (colon == std::string::npos) continue;
         // An inline style exists only when it holds a property: an empty
         // style="" changes nothing, also after the report is saved.
-        if (!Node.InlineStyle)
-          Node.InlineStyle = TMavaHTMLobject::MakeNode<TMavaHTML_Style>(Node.Viewer());
-        Node.InlineStyle->AddAttribute(HTMLUpperASCII(TrimBlanks(std::string_view(piece).substr(0, colon))),
+        if (!Node.InlineStyle()) Node.SetInlineStyle(TMavaHTMLobject::MakeNode<TMavaHTML_Style>(Node.Viewer()));
+        Node.InlineStyle()->AddAttribute(HTMLUpperASCII(TrimBlanks(std::string_view(piece).substr(0, colon))),
                                        TrimBlanks(std::string_view(piece).substr(colon + 1)));
       }
-      if (Node.InlineStyle) Node.InlineStyle->Classify();
+      if (Node.InlineStyle()) Node.InlineStyle()->Classify();
     } else if (Node.IsSupportedAttribute(name, value)) {
       Node.AddAttribute(name, value);
     } else if (name == "TITLE") {
-      Node.Title = value;
+      Node.SetTitle(value);
     }
   }
 }
@@ -380,8 +379,6 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
   const std::int32_t count = static_cast<std::int32_t>(tags.size());
   if (First < 0 || Last >= count || First > Last) return;
   Unclosed = false;
-  StartOffset = tags[static_cast<std::size_t>(First)].Offset;
-  EndOffset = tags[static_cast<std::size_t>(Last)].Offset;
   auto tag = [&](std::int32_t I) -> const THTMLTagEntry& { return tags[static_cast<std::size_t>(I)]; };
 
   if (Last == First || Last == First + 1) {
@@ -573,7 +570,7 @@ void MergeChildRuns(TMavaHTMLobject& Node) {
       run->AppendMarks(EndMark(mark));
       r->Parent = &Node;
       Node.Children[i] = std::move(r);
-    } else if (p->IsLineBreak() && !p->InlineStyle) {
+    } else if (p->IsLineBreak() && !p->InlineStyle()) {
       auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(&Node);
       run->AppendMarks(fmLineBreak);
       Node.Children[i] = std::move(run);
