@@ -4,6 +4,7 @@
 // scan; the end-tag searches look them up, so parsing stays near linear in
 // the document's size.
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "platform/DialogService.h"
@@ -298,7 +299,16 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
   // Balanced pairs of each name: an end tag closes the latest unclosed start
   // tag of its name, which is what a search counting nested start and end
   // tags of that name finds.
-  std::unordered_map<std::string_view, std::vector<std::int32_t>> open;
+  // Tag names are a few letters: FNV-1a hashes them for less than the
+  // standard hash, which is made for long keys.
+  struct TNameHash {
+    std::size_t operator()(std::string_view Name) const noexcept {
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char c : Name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<std::string_view, std::vector<std::int32_t>, TNameHash> open;
   for (std::size_t k = 0; k < tags.size(); ++k) {
     const THTMLTagEntry& t = tags[k];
     if (t.Name.empty() || t.Name[0] == '!') continue;
@@ -315,46 +325,88 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
   return tags;
 }
 
+namespace {
+
+using TNodeMaker = std::unique_ptr<TMavaHTMLobject> (*)(TMavaHTMLobject*);
+template <class T>
+std::unique_ptr<TMavaHTMLobject> MakeOf(TMavaHTMLobject* P) {
+  return TMavaHTMLobject::MakeNode<T>(P);
+}
+template <class T, const char* Name>
+std::unique_ptr<TMavaHTMLobject> MakeNamed(TMavaHTMLobject* P) {
+  return TMavaHTMLobject::MakeNode<T>(P, Name);
+}
+constexpr char kStrong[] = "STRONG";
+constexpr char kEm[] = "EM";
+
+struct TElementKind {
+  std::string_view Tag;
+  TNodeMaker Make;
+};
+
+// The element classes by tag name. Asked once per start tag: the names are
+// told apart by their length and then compared, without hashing them.
+TNodeMaker FindNodeMaker(std::string_view Tag) {
+  static constexpr TElementKind kKinds[] = {
+      {"A", MakeOf<TMavaHTML_A>},
+      {"B", MakeOf<TMavaHTML_B>},
+      {"I", MakeOf<TMavaHTML_I>},
+      {"P", MakeOf<TMavaHTML_P>},
+      {"S", MakeOf<TMavaHTML_S>},
+      {"U", MakeOf<TMavaHTML_U>},
+      {"TD", MakeOf<TMavaHTML_TD>},
+      {"TR", MakeOf<TMavaHTML_TR>},
+      {"BR", MakeOf<TMavaHTML_BR>},
+      {"EM", MakeNamed<TMavaHTML_I, kEm>},
+      {"HR", MakeOf<TMavaHTML_HR>},
+      {"LI", MakeOf<TMavaHTML_LI>},
+      {"OL", MakeOf<TMavaHTML_OL>},
+      {"TT", MakeOf<TMavaHTML_TT>},
+      {"UL", MakeOf<TMavaHTML_UL>},
+      {"DIV", MakeOf<TMavaHTML_DIV>},
+      {"IMG", MakeOf<TMavaHTML_IMG>},
+      {"PRE", MakeOf<TMavaHTML_PRE>},
+      {"SUB", MakeOf<TMavaHTML_SUB>},
+      {"SUP", MakeOf<TMavaHTML_SUP>},
+      {"XML", MakeOf<TMavaHTML_XML>},
+      {"BODY", MakeOf<TMavaHTML_BODY>},
+      {"FONT", MakeOf<TMavaHTML_FONT>},
+      {"HEAD", MakeOf<TMavaHTML_HEAD>},
+      {"TABLE", MakeOf<TMavaHTML_TABLE>},
+      {"TBODY", MakeOf<TMavaHTML_TBODY>},
+      {"THEAD", MakeOf<TMavaHTML_THEAD>},
+      {"TFOOT", MakeOf<TMavaHTML_TFOOT>},
+      {"STYLE", MakeOf<TMavaHTML_Style>},
+      {"CENTER", MakeOf<TMavaHTML_CENTER>},
+      {"SCRIPT", MakeOf<TMavaHTML_SCRIPT>},
+      {"STRONG", MakeNamed<TMavaHTML_B, kStrong>},
+      {"BLOCKQUOTE", MakeOf<TMavaHTML_BLOCKQUOTE>},
+  };
+  // Where the names of each length begin in the list above (it is sorted by
+  // length).
+  static const auto kFirstOfLength = [] {
+    std::array<std::uint8_t, 12> first{};
+    const std::size_t n = std::size(kKinds);
+    for (std::size_t len = 0; len < first.size(); ++len) {
+      std::size_t k = 0;
+      while (k < n && kKinds[k].Tag.size() < len) ++k;
+      first[len] = static_cast<std::uint8_t>(k);
+    }
+    return first;
+  }();
+  if (Tag.empty() || Tag.size() + 1 >= kFirstOfLength.size()) return nullptr;
+  for (std::size_t k = kFirstOfLength[Tag.size()]; k < kFirstOfLength[Tag.size() + 1]; ++k)
+    if (kKinds[k].Tag == Tag) return kKinds[k].Make;
+  return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, std::string_view Tag) {
   using N = TMavaHTMLobject;
   if (!Tag.empty() && Tag[0] == '!') return N::MakeNode<TMavaHTML_COMMENT>(Parent);
-  static const std::unordered_map<std::string_view, std::function<std::unique_ptr<N>(N*)>> kFactory = {
-      {"A", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_A>(p); }},
-      {"B", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p); }},
-      {"STRONG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p, "STRONG"); }},
-      {"BLOCKQUOTE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BLOCKQUOTE>(p); }},
-      {"BODY", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BODY>(p); }},
-      {"BR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BR>(p); }},
-      {"CENTER", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_CENTER>(p); }},
-      {"DIV", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_DIV>(p); }},
-      {"EM", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_I>(p, "EM"); }},
-      {"FONT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_FONT>(p); }},
-      {"HEAD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_HEAD>(p); }},
-      {"HR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_HR>(p); }},
-      {"I", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_I>(p); }},
-      {"IMG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_IMG>(p); }},
-      {"LI", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_LI>(p); }},
-      {"OL", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_OL>(p); }},
-      {"P", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_P>(p); }},
-      {"PRE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_PRE>(p); }},
-      {"S", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_S>(p, "S"); }},
-      {"SCRIPT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SCRIPT>(p); }},
-      {"STYLE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_Style>(p); }},
-      {"SUB", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SUB>(p); }},
-      {"SUP", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SUP>(p); }},
-      {"TABLE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TABLE>(p); }},
-      {"TBODY", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TBODY>(p); }},
-      {"THEAD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_THEAD>(p); }},
-      {"TFOOT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TFOOT>(p); }},
-      {"TD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TD>(p); }},
-      {"TR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TR>(p); }},
-      {"TT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TT>(p); }},
-      {"U", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_U>(p); }},
-      {"UL", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_UL>(p); }},
-      {"XML", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_XML>(p); }},
-  };
-  if (auto it = kFactory.find(Tag); it != kFactory.end()) {
-    std::unique_ptr<N> node = it->second(Parent);
+  if (TNodeMaker make = FindNodeMaker(Tag)) {
+    std::unique_ptr<N> node = make(Parent);
     if (Tag == "BODY") {
       TMavaHTMLViewer* v = Parent ? Parent->Viewer() : nullptr;
       if (v && !v->Body) v->Body = static_cast<TMavaHTML_BODY*>(node.get());
