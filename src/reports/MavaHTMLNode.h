@@ -724,6 +724,9 @@ public:
   void BreakLines(TFormattedLines& Lines, std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX,
                   bool SkipSpaces, bool Preformatted, std::int32_t& LineCount);
   void MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode);
+  // The same with the words' widths known (WordWidths in the current font).
+  void MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode,
+                   const std::vector<std::int32_t>& Widths);
   // The width of every word in the current font, its marks applied in turn
   // (marks alone measure 0); the font is left as it was.
   void WordWidths(std::vector<std::int32_t>& Widths);

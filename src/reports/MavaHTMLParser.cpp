@@ -189,13 +189,15 @@ struct TDepthScope {
 namespace {
 
 // Appends the tag text of the tag at Offset to Out (see ReadHTMLTag) and
-// returns where it stands there.
+// returns where it stands there. Close is where its ">" stands, when the
+// caller knows it (npos: found here).
 std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace,
-                                                  std::int32_t& Length, std::string& Out) {
+                                                  std::int32_t& Length, std::string& Out,
+                                                  std::size_t Close = std::string_view::npos) {
   HasSpace = false;
   bool inQuotes = false, inValue = false;
   const std::size_t from = std::min(Text.size(), static_cast<std::size_t>(Offset) + 1);
-  const std::size_t close = std::min(Text.find('>', from), Text.size());
+  const std::size_t close = Close != std::string_view::npos ? Close : std::min(Text.find('>', from), Text.size());
   // Written in place: the text is as long as the bytes up to ">".
   const std::size_t base = Out.size();
   Out.resize(base + (close - from));
@@ -252,7 +254,9 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
 std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Texts) {
   std::vector<THTMLTagEntry> tags;
   const std::size_t n = Text.size();
-  tags.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '<')));
+  // Reports hold a tag in every seven or eight bytes; the list grows past
+  // that by doubling, without a pass of its own to count the tags first.
+  tags.reserve(n / 8 + 16);
   // Every tag text is at most as long as the tag's bytes, so all of them fit
   // in the document's size and the buffer never moves under the views.
   Texts.clear();
@@ -277,7 +281,7 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
     if (j < n && Text[j] == '>') {
       THTMLTagEntry t;
       t.Offset = static_cast<std::int32_t>(i);
-      const auto [at, length] = AppendHTMLTag(Text, t.Offset, t.HasSpace, t.Length, Texts);
+      const auto [at, length] = AppendHTMLTag(Text, t.Offset, t.HasSpace, t.Length, Texts, j);
       t.Text = std::string_view(Texts).substr(at, length);
       // The name ends at the first blank; a double quote, which opens a
       // value, never belongs to it either.
@@ -567,10 +571,19 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   Tags = ScanHTMLTags(Source, TagTexts);
   const std::size_t n = Tags.size();
   std::vector<unsigned> closes(n, 0);
-  for (std::size_t i = 0; i < n; ++i) closes[i] = ClosedKinds(Tags[i].Name);
-  OptionalNext.assign(OptionalEnds().size(), std::vector<std::int32_t>(n + 1, -1));
+  // The next closer is looked up only for the kinds of optional end tag
+  // whose start tag the document holds (a report has paragraphs, but seldom
+  // lists, and no COL, DD or LINK elements).
+  unsigned present = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    closes[i] = ClosedKinds(Tags[i].Name);
+    if (const int kind = OptionalKind(Tags[i].Name); kind >= 0) present |= 1u << kind;
+  }
+  OptionalNext.assign(OptionalEnds().size(), {});
   for (std::size_t k = 0; k < OptionalEnds().size(); ++k) {
+    if (!((present >> k) & 1u)) continue;
     std::vector<std::int32_t>& next = OptionalNext[k];
+    next.assign(n + 1, -1);
     for (std::size_t i = n; i-- > 0;) next[i] = (closes[i] >> k) & 1u ? static_cast<std::int32_t>(i) : next[i + 1];
   }
   if (StyleSheet) StyleSheet->Sort();
