@@ -500,8 +500,8 @@ bool TMavaHTMLobject::HasUnclosed() const {
 
 bool TMavaHTMLobject::IsInTable() const {
   for (const TMavaHTMLobject* p = Parent; p; p = p->Parent)
-    if (dynamic_cast<const TMavaHTML_TD*>(p) || dynamic_cast<const TMavaHTML_TR*>(p) ||
-        dynamic_cast<const TMavaHTML_TABLE*>(p))
+    if (p->IsTableCell() || const_cast<TMavaHTMLobject*>(p)->AsTableRow() ||
+        const_cast<TMavaHTMLobject*>(p)->AsTable())
       return true;
   return false;
 }

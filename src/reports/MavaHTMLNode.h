@@ -33,6 +33,8 @@ class TMavaHTMLStyleElement;
 class TMavaHTMLBookmark;
 class TMavaHTML_Style;
 class TMavaHTML_TEXT;
+class TMavaHTML_TR;
+class TMavaHTML_TABLE;
 
 struct THTMLParameter {
   std::string Name;  // upper case, as the parser stores it
@@ -194,6 +196,10 @@ public:
   virtual bool IsTableCell() const { return false; }
   virtual bool IsLink() const { return false; }
   virtual bool IsLineBreak() const { return false; }
+  // The node as a table row or a table (nil: none), which every cell asks
+  // of its parents while it is measured.
+  virtual TMavaHTML_TR* AsTableRow() { return nullptr; }
+  virtual TMavaHTML_TABLE* AsTable() { return nullptr; }
   const TMavaHTML_TEXT* AsTextRun() const { return const_cast<TMavaHTMLobject*>(this)->AsTextRun(); }
 
   // The arena this node's lists come from (nil: the heap).
@@ -585,6 +591,7 @@ class TMavaHTML_TR : public TMavaHTMLobject {
 public:
   TMavaHTML_TABLE* OwnerTable = nullptr;
   std::string ClassTagName() const override { return "TR"; }
+  TMavaHTML_TR* AsTableRow() override { return this; }
   bool AcceptsText() const override { return false; }
   std::string PlainText() const override;
   void Draw() override;
@@ -640,6 +647,7 @@ public:
   static constexpr std::int64_t MaxGridCells = 4'000'000;
 
   std::string ClassTagName() const override { return "TABLE"; }
+  TMavaHTML_TABLE* AsTable() override { return this; }
   void AddChild(std::unique_ptr<TMavaHTMLobject> Child) override;
   bool AcceptsText() const override { return false; }
   std::string PlainText() const override;

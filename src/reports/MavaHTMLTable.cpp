@@ -47,16 +47,17 @@ TMavaHTML_TABLE* FindTable(const TMavaHTMLobject& Cell) {
   for (const TMavaHTMLobject* p = Cell.Parent; p; p = p->Parent) {
     // The viewer is the one node that is its own viewer.
     if (p == p->Parent || p == p->Viewer()) return nullptr;
-    if (auto* r = dynamic_cast<const TMavaHTML_TR*>(p)) return r->OwnerTable;
-    if (auto* t = dynamic_cast<const TMavaHTML_TABLE*>(p)) return const_cast<TMavaHTML_TABLE*>(t);
+    auto* q = const_cast<TMavaHTMLobject*>(p);
+    if (TMavaHTML_TR* r = q->AsTableRow()) return r->OwnerTable;
+    if (TMavaHTML_TABLE* t = q->AsTable()) return t;
   }
   return nullptr;
 }
 
 TMavaHTML_TR* FindRow(const TMavaHTMLobject& Cell) {
   for (TMavaHTMLobject* p = Cell.Parent; p; p = p->Parent) {
-    if (dynamic_cast<TMavaHTMLViewer*>(p)) return nullptr;
-    if (auto* r = dynamic_cast<TMavaHTML_TR*>(p)) return r;
+    if (p == p->Viewer()) return nullptr;  // the viewer is its own viewer
+    if (TMavaHTML_TR* r = p->AsTableRow()) return r;
   }
   return nullptr;
 }
@@ -64,7 +65,8 @@ TMavaHTML_TR* FindRow(const TMavaHTMLobject& Cell) {
 // ------------------------------------------------------------ sections, rows
 
 void TMavaHTML_TableSection::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
-  if (auto* r = dynamic_cast<TMavaHTML_TR*>(Child.get())) r->OwnerTable = OwnerTable;
+  if (Child)
+    if (TMavaHTML_TR* r = Child->AsTableRow()) r->OwnerTable = OwnerTable;
   TMavaHTMLobject::AddChild(std::move(Child));
   FColumnCountCache = FRowCountCache = -1;
 }
