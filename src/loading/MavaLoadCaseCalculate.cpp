@@ -160,6 +160,7 @@ private:
   double LeverError(const T3DCoordinate& Centre) const;
   void StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData& Row);
   void FindEquilibriumAngle(TMavaLoadCaseBalance& Found);
+  void StartTrialBetween(const T3DPlane& A, const T3DPlane& B, double f);
   void InsertEquilibriumRow(const TMavaLoadCaseBalance& Found);
   void LeverTerms();
   void AverageCrestTrough();
@@ -461,16 +462,31 @@ void TStabilityRun::StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData
   if (E.GetDraft() != B.Data.Draft) E.SetDraft(B.Data.Draft);
 }
 
+// A trial of the equilibrium search lies between two floating positions
+// found: its draft search starts on the waterplane between theirs, not on
+// the plane of the last heel of the curve (90 degrees away, often).
+void TStabilityRun::StartTrialBetween(const T3DPlane& A, const T3DPlane& B, double f) {
+  if (!E.FollowsDraftSearches()) return;
+  const double la = std::sqrt(A.A * A.A + A.B * A.B + A.C * A.C), lb = std::sqrt(B.A * B.A + B.B * B.B + B.C * B.C);
+  if (!(la > 0.0) || !(lb > 0.0)) return;
+  const T3DPlane P{(1.0 - f) * A.A / la + f * B.A / lb, (1.0 - f) * A.B / la + f * B.B / lb,
+                   (1.0 - f) * A.C / la + f * B.C / lb, (1.0 - f) * A.D / la + f * B.D / lb};
+  if (!std::isfinite(P.A) || !std::isfinite(P.B) || !std::isfinite(P.C) || !std::isfinite(P.D)) return;
+  const auto& Found = E.DraftSearchTrail().Found;
+  E.NoteFloatingPlane(P, Found.empty() ? 0.0 : Found.back().Slope);
+}
+
 void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
   Found = TMavaLoadCaseBalance{};
   struct TEntry {
     double Draft, Trim, Heel, KN, GZ;
+    T3DPlane Plane;
   };
   std::vector<TEntry> T;
   double v = 0.0;
   bool HaveUpright = false;
   for (const TMavaLoadCaseData& R : Sol.Results) {
-    T.push_back({R.Draft, R.Trim, R.Heel, R.KNSinHeel, R.GZ});
+    T.push_back({R.Draft, R.Trim, R.Heel, R.KNSinHeel, R.GZ, R.WaterlinePlane});
     if (!HaveUpright && std::fabs(R.Heel) < 1e-4) {
       v = R.GZ;
       HaveUpright = true;
@@ -483,6 +499,7 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
     TEntry Mirrored = T[i];
     Mirrored.Heel = -Mirrored.Heel;
     Mirrored.GZ = 2.0 * v - Mirrored.GZ;
+    Mirrored.Plane.B = -Mirrored.Plane.B;
     T.insert(T.begin(), Mirrored);
   }
   const TMavaHydrostaticsHeel EntrySide = Side;
@@ -504,6 +521,7 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
     if (Side == HhStarboard && Heel >= 1e-7) Side = HhPort;
     E.SetHeel(Heel);
     E.SetTrim(Trim);
+    StartTrialBetween(A.Plane, B.Plane, f);
     C.InvalidateItemResults(false);
     // A trial that finds no floating position would find none again.
     if (!SolveEquilibrium(false)) break;
@@ -512,7 +530,7 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
     Error = std::fabs(g);
     if (Error > 0.001) {
       const bool Ordered = A.GZ <= 0.0 && B.GZ >= 0.0;
-      const TEntry Now{S.Data.Draft, S.Data.Trim, Heel, S.Data.KN, g};
+      const TEntry Now{S.Data.Draft, S.Data.Trim, Heel, S.Data.KN, g, S.Data.WaterlinePlane};
       if ((Ordered && g <= 0.0) || (!Ordered && g > 0.0))
         A = Now;
       else
