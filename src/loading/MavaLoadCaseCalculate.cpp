@@ -168,15 +168,38 @@ private:
   void EvaluateCriteria();
   void DraftMarks();
   double Vcg() const { return C.CentreOfGravity().Z; }
+  // The rows of the last (at most) three heels, latest last, when their
+  // heels differ from one another and from Heel.
+  std::size_t LastRows(double Heel) const {
+    const auto& R = Sol.Results;
+    std::size_t n = 0;
+    for (std::size_t i = R.size(); i-- > 0 && n < 3;) {
+      bool Distinct = std::fabs(R[i].Heel - Heel) > 1e-6;
+      for (std::size_t j = i + 1; j < R.size(); ++j) Distinct = Distinct && std::fabs(R[i].Heel - R[j].Heel) > 1e-6;
+      if (!Distinct) break;
+      ++n;
+    }
+    return n;
+  }
+  // The Lagrange weight at Heel of row k among the last n rows.
+  double RowWeight(std::size_t n, std::size_t k, double Heel) const {
+    const auto& R = Sol.Results;
+    const std::size_t b = R.size() - n;
+    double w = 1.0;
+    for (std::size_t j = 0; j < n; ++j)
+      if (j != k) w *= (Heel - R[b + j].Heel) / (R[b + k].Heel - R[b + j].Heel);
+    return w;
+  }
   double StartTrim(double Heel) const {
     const auto& R = Sol.Results;
     if (R.empty()) return 0.0;
-    const TMavaLoadCaseData& b = R.back();
-    if (R.size() < 2) return b.Trim;
-    const TMavaLoadCaseData& a = R[R.size() - 2];
-    if (std::fabs(b.Heel - a.Heel) < 1e-6) return b.Trim;
-    return b.Trim + (b.Trim - a.Trim) * (Heel - b.Heel) / (b.Heel - a.Heel);
+    const std::size_t n = LastRows(Heel);
+    if (n < 2) return R.back().Trim;
+    double t = 0.0;
+    for (std::size_t k = 0; k < n; ++k) t += RowWeight(n, k, Heel) * R[R.size() - n + k].Trim;
+    return std::isfinite(t) ? t : R.back().Trim;
   }
+  void StartDraftSearch(double Heel);
   // Items whose results the floating position changes: tank contents, and
   // the loads hanging from cranes and A-frames.
   bool MovingItems() const {
@@ -462,6 +485,28 @@ void TStabilityRun::StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData
   if (E.GetDraft() != B.Data.Draft) E.SetDraft(B.Data.Draft);
 }
 
+// The draft search of a heel starts on the waterplane carried on over the
+// heel from the last rows (through at most three), at this heel and start
+// trim; the draft search by itself would only start at the immersion of
+// the last plane, since each heel floats at a trim of its own.
+void TStabilityRun::StartDraftSearch(double Heel) {
+  if (!E.FollowsDraftSearches()) return;
+  const std::size_t n = LastRows(Heel);
+  if (n < 2) return;
+  const auto& R = Sol.Results;
+  T3DPlane P{0.0, 0.0, 0.0, 0.0};
+  for (std::size_t k = 0; k < n; ++k) {
+    const T3DPlane& Q = R[R.size() - n + k].WaterlinePlane;
+    const double l = std::sqrt(Q.A * Q.A + Q.B * Q.B + Q.C * Q.C);
+    if (!(l > 0.0)) return;
+    const double w = RowWeight(n, k, Heel) / l;
+    P.A += w * Q.A, P.B += w * Q.B, P.C += w * Q.C, P.D += w * Q.D;
+  }
+  if (!std::isfinite(P.A) || !std::isfinite(P.B) || !std::isfinite(P.C) || !std::isfinite(P.D)) return;
+  const auto& Found = E.DraftSearchTrail().Found;
+  E.NoteFloatingPlane(P, Found.empty() ? 0.0 : Found.back().Slope);
+}
+
 // A trial of the equilibrium search lies between two floating positions
 // found: its draft search starts on the waterplane between theirs, not on
 // the plane of the last heel of the curve (90 degrees away, often).
@@ -714,8 +759,10 @@ bool TStabilityRun::Run() {
     const bool Upright = std::fabs(E.GetHeel()) < 1e-4;
     if (Upright && Sol.Results.empty())
       EstimateUprightStart();
-    else
+    else {
       E.SetTrim(StartTrim(E.GetHeel()));
+      StartDraftSearch(E.GetHeel());
+    }
     bool Solved = SolveEquilibrium(false);
     if (Solved) {
       // Solved again while the shift of liquids (or a crane's state) may
