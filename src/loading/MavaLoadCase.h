@@ -588,6 +588,8 @@ public:
 
   // --- criteria sets of the project (not owned)
   std::vector<IMavaCriterionSection*> CriterionSections;
+  // Either makes the condition not calculated, or, when it is not, drops
+  // its quick solution (whose least draft the sets' draft criteria give).
   void AddCriterionSection(IMavaCriterionSection* Section);
   void RemoveCriterionSection(IMavaCriterionSection* Section);
 
@@ -693,6 +695,7 @@ public:
 private:
   void MarkModified();
   void DetachDerived();
+  void CriteriaChanged();
   std::string FName;
   bool FDefault = false;
   TMavaLoadCase* FTemplate = nullptr;
