@@ -18,6 +18,7 @@
 // dropped or rebuilt (the bodies' stamps are the key).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/MavaInterpolation.h"
 #include "geometry/MavaPolyMesh.h"
@@ -246,6 +247,34 @@ double SurfaceFactor(TMavaTank& Tank, std::uint8_t Mode) {
   return f;
 }
 
+// The level search's first volumes go through single passes; after these
+// many quick steps it falls back to the full search.
+constexpr int kQuickEvaluations = 4;
+// Rows of the upright contents table over the tank's height.
+constexpr int kUprightRows = 64;
+
+// The level along N above Lowest of the plane through the centre of the
+// upright free surface that holds Volume, and the slope of the volume over
+// that level (the upright free-surface area over the normal's vertical
+// part, as in a wall-sided tank). Between two rows the level is linear in
+// the volume and the surface's centre is the centre of the slab between
+// them; false outside the rows or in a slab without volume.
+bool UprightGuess(const std::vector<double>& Z, const std::vector<double>& V, const std::vector<double>& MX,
+                  const std::vector<double>& MY, double Volume, const T3DCoordinate& N, const T3DCoordinate& Lowest,
+                  double& Level, double& Slope) {
+  std::size_t j = 1;
+  while (j < V.size() && !(V[j] > Volume)) ++j;
+  if (j >= V.size()) return false;
+  const std::size_t i = j - 1;
+  const double dv = V[j] - V[i], dz = Z[j] - Z[i];
+  if (!(dv > 0.0) || !(dz > 0.0) || Volume < V[i]) return false;
+  const double z = Z[i] + (Volume - V[i]) / dv * dz;
+  const double cx = (MX[j] - MX[i]) / dv, cy = (MY[j] - MY[i]) / dv;
+  Level = N.X * (cx - Lowest.X) + N.Y * (cy - Lowest.Y) + N.Z * (z - Lowest.Z);
+  Slope = dv / dz / std::fabs(N.Z);
+  return std::isfinite(Level) && std::isfinite(Slope) && Slope > 0.0;
+}
+
 }  // namespace
 
 bool TMavaTank::HasTankTables() const { return TankTables && TankTables->TableCount() > 0; }
@@ -430,11 +459,17 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
   // needs more sorts the faces along the normal once and takes the rest from
   // that table (a new normal costs some eight passes to sort, a table plane
   // a small part of one).
-  // A normal whose table this tank made last goes to the table at once.
-  int evaluations = 0;
-  const bool sorted = FHasTableNormal && FTableNormal.X == n.X && FTableNormal.Y == n.Y && FTableNormal.Z == n.Z;
+  // A normal whose table this tank made last, or the normal of the search
+  // before (a normal asked again is likely to be asked more often), goes to
+  // the table at once.
+  int evaluations = 0, evaluated = 0;
+  const auto same = [&](const T3DCoordinate& m) { return m.X == n.X && m.Y == n.Y && m.Z == n.Z; };
+  const bool sorted = (FHasTableNormal && same(FTableNormal)) || (FHasLastNormal && same(FLastNormal));
+  FHasLastNormal = true;
+  FLastNormal = n;
   const auto evaluate = [&](double Level) {
     Plane = PlaneAtLevel(lowest, n, Level);
+    ++evaluated;
     if (!sorted && ++evaluations <= 4) {
       VolumeAndCentreAtPlane(Data, Plane, Mode);
     } else {
@@ -448,6 +483,44 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
     const double e = Volume < 0.1 ? std::fabs(Volume - v) : std::fabs((Volume - v) / Volume);
     return Scaled ? 10.0 * e : e;
   };
+  ++LevelSearches;
+  const auto finish = [&] {
+    LevelEvaluations += static_cast<std::uint64_t>(evaluated);
+    Data.Volume = Volume;
+    return true;
+  };
+
+  // The common case: the upright plane holding the volume, turned to the
+  // normal about the centre of its free surface, holds the same volume to
+  // first order in the turn (exactly, in a wall-sided tank whose liquid
+  // touches neither top nor bottom); the free-surface area is the slope of
+  // the volume over the level, so a Newton step and then secant steps,
+  // kept inside the bracket, converge in one to three evaluations. The
+  // guess depends only on the bodies, the volume and the normal, so a
+  // condition gives the same planes whatever was calculated before.
+  double guess = 0.0, area = 0.0;
+  const TUprightLevels* upright = Volume > 0.0 && std::fabs(n.Z) > 0.1 ? UprightLevels(Mode) : nullptr;
+  if (upright && UprightGuess(upright->Z, upright->V, upright->MX, upright->MY, Volume, n, lowest, guess, area)) {
+    double xl = 0.0, vl = 0.0, xu = depth, vu = full;
+    double x = std::clamp(guess, 0.0, depth), xp = 0.0, vp = 0.0;
+    for (int k = 1; k <= kQuickEvaluations; ++k) {
+      const double v = evaluate(x);
+      if (error(v, true) <= 1e-4) return finish();
+      if (v < Volume) {
+        xl = x;
+        vl = v;
+      } else {
+        xu = x;
+        vu = v;
+      }
+      double next = k == 1 || v == vp ? x + (Volume - v) / area : x + (Volume - v) * (x - xp) / (v - vp);
+      if (!(next > xl && next < xu)) next = BracketedInterpolate(Volume, vl, xl, vu, xu, 0.0);
+      xp = x;
+      vp = v;
+      x = next;
+    }
+    ++LevelFallbacks;
+  }
 
   double xl = 0.0, vl = 0.0, xu = depth, vu = full;
   double e = 1.0, slope = 0.0;
@@ -487,12 +560,42 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
       }
     } while (e > 1e-4 && std::fabs(xu - xl) >= 1e-5);
   }
-  if (e <= 1e-4) {
-    Data.Volume = Volume;
-    return true;
-  }
+  if (e <= 1e-4) return finish();
+  LevelEvaluations += static_cast<std::uint64_t>(evaluated);
   Data = {};
   return false;
+}
+
+const TMavaTank::TUprightLevels* TMavaTank::UprightLevels(std::uint8_t Mode) {
+  std::vector<std::uint64_t> key = ContentsKey();
+  if (key.empty()) return nullptr;
+  for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
+    const double f = CompartmentFactor(*GetCompartment(i), Mode);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    key.push_back(bits);
+  }
+  TUprightLevels& t = FUpright[std::min<std::uint8_t>(Mode, 2)];
+  if (key != t.Key) {
+    t = {};
+    t.Key = std::move(key);
+    TMavaTankExtremes ex;
+    ExtremesAtPlane({0.0, 0.0, 1.0, 0.0}, ex);
+    if (ex.Depth > 0.0) {
+      T3DPlanes planes;
+      for (int i = 0; i <= kUprightRows; ++i)
+        planes.push_back({0.0, 0.0, 1.0, -(ex.Lowest.Z + ex.Depth * i / kUprightRows)});
+      const std::vector<TMavaTankVolumeData> rows = VolumesAtParallelPlanes(planes, Mode);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TMavaTankVolumeData& r = rows[i];
+        t.Z.push_back(-planes[i].D);
+        t.V.push_back(r.Volume);
+        t.MX.push_back(r.Volume != 0.0 ? r.Volume * r.Centre.X : 0.0);
+        t.MY.push_back(r.Volume != 0.0 ? r.Volume * r.Centre.Y : 0.0);
+      }
+    }
+  }
+  return t.Z.empty() ? nullptr : &t;
 }
 
 double TMavaTank::RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area) {
