@@ -11,6 +11,8 @@
 // condition and of one base calculation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -123,6 +125,20 @@ void CountPlanes(benchmark::State& State, TBenchExchange& F) {
   State.counters["planes per base"] = static_cast<double>(F.Base->HydrostaticCalc().PlaneCalculations - p0);
   State.counters["level searches per base"] = b1.Searches - s1.Searches;
   State.counters["evaluations per base search"] = (b1.Evaluations - s1.Evaluations) / (b1.Searches - s1.Searches);
+  // The base after all the calculations before against the base of a model
+  // made afresh: the largest difference in any row's heel, trim, draft or
+  // righting lever.
+  TBenchExchange Fresh;
+  DropItemCalculationCaches();
+  Fresh.Base->Calculate();
+  const TMavaLoadCaseSolution &a = F.Base->Solution, &b = Fresh.Base->Solution;
+  double moved = a.ResultCount() == b.ResultCount() ? 0.0 : 1e300;
+  for (int i = 0; i < std::min(a.ResultCount(), b.ResultCount()); ++i) {
+    const TMavaLoadCaseData &r = a.Results[(std::size_t)i], &q = b.Results[(std::size_t)i];
+    for (const double d : {r.Heel - q.Heel, r.Trim - q.Trim, r.Draft - q.Draft, r.GZ - q.GZ})
+      moved = std::max(moved, std::fabs(d));
+  }
+  State.counters["base rows moved by history"] = moved;
 }
 
 void BM_BallastExchange40StagesAgainst40Calculations(benchmark::State& State) {
