@@ -90,7 +90,7 @@ struct TBenchExchange {
 
 // The ballast tanks' level searches and volume evaluations so far.
 struct TLevelCounts {
-  double Searches = 0.0, Evaluations = 0.0, Fallbacks = 0.0;
+  double Searches = 0.0, Evaluations = 0.0, Fallbacks = 0.0, Sorted = 0.0;
 };
 TLevelCounts LevelCounts(const TBenchExchange& F) {
   TLevelCounts c;
@@ -98,6 +98,7 @@ TLevelCounts LevelCounts(const TBenchExchange& F) {
     c.Searches += static_cast<double>(T->LevelSearches);
     c.Evaluations += static_cast<double>(T->LevelEvaluations);
     c.Fallbacks += static_cast<double>(T->LevelFallbacks);
+    c.Sorted += static_cast<double>(T->LevelSortedSearches);
   }
   return c;
 }
@@ -117,6 +118,7 @@ void CountPlanes(benchmark::State& State, TBenchExchange& F) {
   State.counters["level searches per stage"] = (s1.Searches - s0.Searches) / F.Plan->StageCount();
   State.counters["evaluations per stage search"] = (s1.Evaluations - s0.Evaluations) / (s1.Searches - s0.Searches);
   State.counters["fallbacks per stage"] = (s1.Fallbacks - s0.Fallbacks) / F.Plan->StageCount();
+  State.counters["sorted searches per stage"] = (s1.Sorted - s0.Sorted) / F.Plan->StageCount();
   const std::uint64_t p0 = F.Base->HydrostaticCalc().PlaneCalculations;
   F.Base->SetCalculated(false);
   DropItemCalculationCaches();
@@ -125,6 +127,7 @@ void CountPlanes(benchmark::State& State, TBenchExchange& F) {
   State.counters["planes per base"] = static_cast<double>(F.Base->HydrostaticCalc().PlaneCalculations - p0);
   State.counters["level searches per base"] = b1.Searches - s1.Searches;
   State.counters["evaluations per base search"] = (b1.Evaluations - s1.Evaluations) / (b1.Searches - s1.Searches);
+  State.counters["sorted searches per base"] = b1.Sorted - s1.Sorted;
   // The base after all the calculations before against the base of a model
   // made afresh: the largest difference in any row's heel, trim, draft or
   // righting lever.

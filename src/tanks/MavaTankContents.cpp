@@ -8,12 +8,15 @@
 // search from those tables. A compartment whose last build gave no closed
 // body contributes nothing.
 //
-// Speed: the level search and sounding tables evaluate many parallel planes
-// of one normal, so they go through the meshes' soundings: a table of many
-// rows sums the faces' polynomial pieces once for its normal, after which a
-// row costs a binary search and one polynomial; a few rows of a new normal
-// use the sorted plane table (a binary search and the faces a plane cuts).
-// Neither is a pass over every face per plane. The largest free-surface moment scans the tank's height with up to
+// Speed: the level search starts from the upright plane of the volume
+// turned about its free surface's centre (exact in a wall-sided tank), so
+// that most searches take one to three single passes over the faces. Longer
+// searches and sounding tables evaluate many parallel planes of one normal,
+// so they go through the meshes' soundings: a table of many rows sums the
+// faces' polynomial pieces once for its normal, after which a row costs a
+// binary search and one polynomial; a few rows of a new normal use the
+// sorted plane table (a binary search and the faces a plane cuts). Neither
+// is a pass over every face per plane. The largest free-surface moment scans the tank's height with up to
 // some ninety sections; it is kept per tank until a compartment's body is
 // dropped or rebuilt (the bodies' stamps are the key).
 #include <algorithm>
@@ -256,9 +259,11 @@ constexpr int kUprightRows = 64;
 // The level along N above Lowest of the plane through the centre of the
 // upright free surface that holds Volume, and the slope of the volume over
 // that level (the upright free-surface area over the normal's vertical
-// part, as in a wall-sided tank). Between two rows the level is linear in
-// the volume and the surface's centre is the centre of the slab between
-// them; false outside the rows or in a slab without volume.
+// part, as in a wall-sided tank). Between two rows the volume is the cubic
+// through both rows with the areas of the neighbouring slabs as slopes
+// (linear where the area is constant, so a box's level is exact), and the
+// surface's centre is the centre of the slab between them; false outside
+// the rows or in a slab without volume.
 bool UprightGuess(const std::vector<double>& Z, const std::vector<double>& V, const std::vector<double>& MX,
                   const std::vector<double>& MY, double Volume, const T3DCoordinate& N, const T3DCoordinate& Lowest,
                   double& Level, double& Slope) {
@@ -268,10 +273,32 @@ bool UprightGuess(const std::vector<double>& Z, const std::vector<double>& V, co
   const std::size_t i = j - 1;
   const double dv = V[j] - V[i], dz = Z[j] - Z[i];
   if (!(dv > 0.0) || !(dz > 0.0) || Volume < V[i]) return false;
-  const double z = Z[i] + (Volume - V[i]) / dv * dz;
+  // The rows' areas times the slab height, from the slabs on either side.
+  const double ai = i > 0 ? 0.5 * (V[j] - V[i - 1]) : dv;
+  const double aj = j + 1 < V.size() ? 0.5 * (V[j + 1] - V[i]) : dv;
+  const auto cubic = [&](double t, double& Rate) {
+    const double t2 = t * t, t3 = t2 * t;
+    Rate = (6.0 * t2 - 6.0 * t) * V[i] + (3.0 * t2 - 4.0 * t + 1.0) * ai + (6.0 * t - 6.0 * t2) * V[j] +
+           (3.0 * t2 - 2.0 * t) * aj;
+    return (2.0 * t3 - 3.0 * t2 + 1.0) * V[i] + (t3 - 2.0 * t2 + t) * ai + (3.0 * t2 - 2.0 * t3) * V[j] +
+           (t3 - t2) * aj;
+  };
+  double t = (Volume - V[i]) / dv, rate = dv;
+  for (int k = 0; k < 4; ++k) {
+    const double v = cubic(t, rate);
+    if (!(rate > 0.0)) {
+      t = (Volume - V[i]) / dv;
+      rate = dv;
+      break;
+    }
+    t = std::clamp(t + (Volume - v) / rate, 0.0, 1.0);
+  }
+  cubic(t, rate);
+  if (!(rate > 0.0)) rate = dv;
+  const double z = Z[i] + t * dz;
   const double cx = (MX[j] - MX[i]) / dv, cy = (MY[j] - MY[i]) / dv;
   Level = N.X * (cx - Lowest.X) + N.Y * (cy - Lowest.Y) + N.Z * (z - Lowest.Z);
-  Slope = dv / dz / std::fabs(N.Z);
+  Slope = rate / dz / std::fabs(N.Z);
   return std::isfinite(Level) && std::isfinite(Slope) && Slope > 0.0;
 }
 
@@ -459,14 +486,10 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
   // needs more sorts the faces along the normal once and takes the rest from
   // that table (a new normal costs some eight passes to sort, a table plane
   // a small part of one).
-  // A normal whose table this tank made last, or the normal of the search
-  // before (a normal asked again is likely to be asked more often), goes to
-  // the table at once.
+  // A normal whose table this tank made last goes to the table at once.
   int evaluations = 0, evaluated = 0;
-  const auto same = [&](const T3DCoordinate& m) { return m.X == n.X && m.Y == n.Y && m.Z == n.Z; };
-  const bool sorted = (FHasTableNormal && same(FTableNormal)) || (FHasLastNormal && same(FLastNormal));
-  FHasLastNormal = true;
-  FLastNormal = n;
+  bool usedTable = false;
+  const bool sorted = FHasTableNormal && FTableNormal.X == n.X && FTableNormal.Y == n.Y && FTableNormal.Z == n.Z;
   const auto evaluate = [&](double Level) {
     Plane = PlaneAtLevel(lowest, n, Level);
     ++evaluated;
@@ -474,6 +497,7 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
       VolumeAndCentreAtPlane(Data, Plane, Mode);
     } else {
       Data = VolumesAtParallelPlanes({Plane}, Mode).front();
+      usedTable = true;
       FHasTableNormal = true;
       FTableNormal = n;
     }
@@ -484,8 +508,12 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
     return Scaled ? 10.0 * e : e;
   };
   ++LevelSearches;
-  const auto finish = [&] {
+  const auto count = [&] {
     LevelEvaluations += static_cast<std::uint64_t>(evaluated);
+    if (usedTable) ++LevelSortedSearches;
+  };
+  const auto finish = [&] {
+    count();
     Data.Volume = Volume;
     return true;
   };
@@ -561,7 +589,7 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
     } while (e > 1e-4 && std::fabs(xu - xl) >= 1e-5);
   }
   if (e <= 1e-4) return finish();
-  LevelEvaluations += static_cast<std::uint64_t>(evaluated);
+  count();
   Data = {};
   return false;
 }

@@ -242,9 +242,10 @@ public:
   // tables have no row for the volume.
   bool FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
                           TMavaTankVolumeData& Data);
-  // Searches made by FindLevelForVolume, the volumes they evaluated and the
-  // searches that needed the full regula falsi (counters for measurement).
-  std::uint64_t LevelSearches = 0, LevelEvaluations = 0, LevelFallbacks = 0;
+  // Searches made by FindLevelForVolume, the volumes they evaluated, the
+  // searches that needed the full regula falsi and those that took volumes
+  // from the faces sorted along the normal (counters for measurement).
+  std::uint64_t LevelSearches = 0, LevelEvaluations = 0, LevelFallbacks = 0, LevelSortedSearches = 0;
   // The transverse free-surface moment of the liquid in the plane times the
   // density (t m); with a floating position the section is measured in its
   // frame. Area receives the free-surface area.
@@ -368,9 +369,6 @@ private:
   // The liquid normal the level search last sorted the bodies' faces for.
   T3DCoordinate FTableNormal;
   bool FHasTableNormal = false;
-  // The normal of the last level search.
-  T3DCoordinate FLastNormal;
-  bool FHasLastNormal = false;
   // Upright contents at evenly spaced levels, per permeability mode: the
   // level search's first guess. Key: the bodies and the mode's factors.
   struct TUprightLevels {
