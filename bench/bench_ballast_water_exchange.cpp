@@ -11,6 +11,8 @@
 // condition and of one base calculation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct TBenchExchange {
   TMavaLoadCase* Base = nullptr;
   TMavaBallastWaterCondition* Plan = nullptr;
   double UprightDisplacement = 0.0;
+  std::vector<TMavaTank*> Tanks;
   TBenchExchange() {
     TMavaLoadCaseList* List = LoadCaseListOf(M.get());
     List->Options.HeelAngles.UseRange = false;
@@ -43,7 +46,6 @@ struct TBenchExchange {
     Group->Kind = 10;
     M->WeightGroups.Add(Group);
     Base = List->AddLoadCase();
-    std::vector<TMavaTank*> Tanks;
     for (int i = 0; i < 30; ++i) {
       TMavaTank* Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
       auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
@@ -86,6 +88,21 @@ struct TBenchExchange {
   }
 };
 
+// The ballast tanks' level searches and volume evaluations so far.
+struct TLevelCounts {
+  double Searches = 0.0, Evaluations = 0.0, Fallbacks = 0.0, Sorted = 0.0;
+};
+TLevelCounts LevelCounts(const TBenchExchange& F) {
+  TLevelCounts c;
+  for (const TMavaTank* T : F.Tanks) {
+    c.Searches += static_cast<double>(T->LevelSearches);
+    c.Evaluations += static_cast<double>(T->LevelEvaluations);
+    c.Fallbacks += static_cast<double>(T->LevelFallbacks);
+    c.Sorted += static_cast<double>(T->LevelSortedSearches);
+  }
+  return c;
+}
+
 // Trial planes of one stage condition (one condition object for all
 // stages, as the evaluation calculates them) and of one base calculation,
 // the item caches dropped as in the timed runs.
@@ -93,14 +110,38 @@ void CountPlanes(benchmark::State& State, TBenchExchange& F) {
   TMavaLoadCase Case(LoadCaseListOf(F.M.get()));
   bool Abort = false;
   DropItemCalculationCaches();
+  const TLevelCounts s0 = LevelCounts(F);
   for (int s = 0; s < F.Plan->StageCount(); ++s) F.Plan->Stage(s)->CalculateInto(Case, Abort);
+  const TLevelCounts s1 = LevelCounts(F);
   State.counters["planes per stage"] =
       static_cast<double>(Case.HydrostaticCalc().PlaneCalculations) / F.Plan->StageCount();
+  State.counters["level searches per stage"] = (s1.Searches - s0.Searches) / F.Plan->StageCount();
+  State.counters["evaluations per stage search"] = (s1.Evaluations - s0.Evaluations) / (s1.Searches - s0.Searches);
+  State.counters["fallbacks per stage"] = (s1.Fallbacks - s0.Fallbacks) / F.Plan->StageCount();
+  State.counters["sorted searches per stage"] = (s1.Sorted - s0.Sorted) / F.Plan->StageCount();
   const std::uint64_t p0 = F.Base->HydrostaticCalc().PlaneCalculations;
   F.Base->SetCalculated(false);
   DropItemCalculationCaches();
   F.Base->Calculate();
+  const TLevelCounts b1 = LevelCounts(F);
   State.counters["planes per base"] = static_cast<double>(F.Base->HydrostaticCalc().PlaneCalculations - p0);
+  State.counters["level searches per base"] = b1.Searches - s1.Searches;
+  State.counters["evaluations per base search"] = (b1.Evaluations - s1.Evaluations) / (b1.Searches - s1.Searches);
+  State.counters["sorted searches per base"] = b1.Sorted - s1.Sorted;
+  // The base after all the calculations before against the base of a model
+  // made afresh: the largest difference in any row's heel, trim, draft or
+  // righting lever.
+  TBenchExchange Fresh;
+  DropItemCalculationCaches();
+  Fresh.Base->Calculate();
+  const TMavaLoadCaseSolution &a = F.Base->Solution, &b = Fresh.Base->Solution;
+  double moved = a.ResultCount() == b.ResultCount() ? 0.0 : 1e300;
+  for (int i = 0; i < std::min(a.ResultCount(), b.ResultCount()); ++i) {
+    const TMavaLoadCaseData &r = a.Results[(std::size_t)i], &q = b.Results[(std::size_t)i];
+    for (const double d : {r.Heel - q.Heel, r.Trim - q.Trim, r.Draft - q.Draft, r.GZ - q.GZ})
+      moved = std::max(moved, std::fabs(d));
+  }
+  State.counters["base rows moved by history"] = moved;
 }
 
 void BM_BallastExchange40StagesAgainst40Calculations(benchmark::State& State) {

@@ -169,11 +169,22 @@ std::vector<double> StreamingTable(const std::vector<std::array<T3DCoordinate, 3
   return volumes;
 }
 
+// Volume evaluations per level search and searches that needed the full
+// regula falsi, from the tank's counters since the marks.
+void LevelSearchCounters(benchmark::State& State, const TMavaTank& Tank, std::uint64_t Searches0,
+                         std::uint64_t Evaluations0, std::uint64_t Fallbacks0) {
+  const double searches = static_cast<double>(Tank.LevelSearches - Searches0);
+  if (searches == 0.0) return;
+  State.counters["evaluations per search"] = static_cast<double>(Tank.LevelEvaluations - Evaluations0) / searches;
+  State.counters["fallbacks per search"] = static_cast<double>(Tank.LevelFallbacks - Fallbacks0) / searches;
+}
+
 // The level for 60 % of the tank, upright: the level search and one
 // VolumeAndCentreAtPlane on the same tank, in turn.
 void BM_TankLevelForVolume_RatioInTurn(benchmark::State& State) {
   TMavaTank& tank = *BenchTank().Tank;
   const double v = 0.6 * tank.GetVolume();
+  const std::uint64_t s0 = tank.LevelSearches, e0 = tank.LevelEvaluations, f0 = tank.LevelFallbacks;
   InTurn(
       State,
       [&] {
@@ -186,6 +197,7 @@ void BM_TankLevelForVolume_RatioInTurn(benchmark::State& State) {
         tank.VolumeAndCentreAtPlane(d, {0, 0, 1, -3}, MavaTanks::PermeabilityOwn);
         benchmark::DoNotOptimize(d.Volume);
       });
+  LevelSearchCounters(State, tank, s0, e0, f0);
 }
 BENCHMARK(BM_TankLevelForVolume_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -195,6 +207,7 @@ void BM_TankLevelForVolumeNewHeel_RatioInTurn(benchmark::State& State) {
   TMavaTank& tank = *BenchTank().Tank;
   const double v = 0.6 * tank.GetVolume();
   int turn = 0;
+  const std::uint64_t s0 = tank.LevelSearches, e0 = tank.LevelEvaluations, f0 = tank.LevelFallbacks;
   InTurn(
       State,
       [&] {
@@ -209,6 +222,7 @@ void BM_TankLevelForVolumeNewHeel_RatioInTurn(benchmark::State& State) {
         tank.VolumeAndCentreAtPlane(d, {0, 0, 1, -3}, MavaTanks::PermeabilityOwn);
         benchmark::DoNotOptimize(d.Volume);
       });
+  LevelSearchCounters(State, tank, s0, e0, f0);
 }
 BENCHMARK(BM_TankLevelForVolumeNewHeel_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -8,16 +8,20 @@
 // search from those tables. A compartment whose last build gave no closed
 // body contributes nothing.
 //
-// Speed: the level search and sounding tables evaluate many parallel planes
-// of one normal, so they go through the meshes' soundings: a table of many
-// rows sums the faces' polynomial pieces once for its normal, after which a
-// row costs a binary search and one polynomial; a few rows of a new normal
-// use the sorted plane table (a binary search and the faces a plane cuts).
-// Neither is a pass over every face per plane. The largest free-surface moment scans the tank's height with up to
+// Speed: the level search starts from the upright plane of the volume
+// turned about its free surface's centre (exact in a wall-sided tank), so
+// that most searches take one to three single passes over the faces. Longer
+// searches and sounding tables evaluate many parallel planes of one normal,
+// so they go through the meshes' soundings: a table of many rows sums the
+// faces' polynomial pieces once for its normal, after which a row costs a
+// binary search and one polynomial; a few rows of a new normal use the
+// sorted plane table (a binary search and the faces a plane cuts). Neither
+// is a pass over every face per plane. The largest free-surface moment scans the tank's height with up to
 // some ninety sections; it is kept per tank until a compartment's body is
 // dropped or rebuilt (the bodies' stamps are the key).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/MavaInterpolation.h"
 #include "geometry/MavaPolyMesh.h"
@@ -246,6 +250,58 @@ double SurfaceFactor(TMavaTank& Tank, std::uint8_t Mode) {
   return f;
 }
 
+// The level search's first volumes go through single passes; after these
+// many quick steps it falls back to the full search.
+constexpr int kQuickEvaluations = 4;
+// Rows of the upright contents table over the tank's height.
+constexpr int kUprightRows = 64;
+
+// The level along N above Lowest of the plane through the centre of the
+// upright free surface that holds Volume, and the slope of the volume over
+// that level (the upright free-surface area over the normal's vertical
+// part, as in a wall-sided tank). Between two rows the volume is the cubic
+// through both rows with the areas of the neighbouring slabs as slopes
+// (linear where the area is constant, so a box's level is exact), and the
+// surface's centre is the centre of the slab between them; false outside
+// the rows or in a slab without volume.
+bool UprightGuess(const std::vector<double>& Z, const std::vector<double>& V, const std::vector<double>& MX,
+                  const std::vector<double>& MY, double Volume, const T3DCoordinate& N, const T3DCoordinate& Lowest,
+                  double& Level, double& Slope) {
+  std::size_t j = 1;
+  while (j < V.size() && !(V[j] > Volume)) ++j;
+  if (j >= V.size()) return false;
+  const std::size_t i = j - 1;
+  const double dv = V[j] - V[i], dz = Z[j] - Z[i];
+  if (!(dv > 0.0) || !(dz > 0.0) || Volume < V[i]) return false;
+  // The rows' areas times the slab height, from the slabs on either side.
+  const double ai = i > 0 ? 0.5 * (V[j] - V[i - 1]) : dv;
+  const double aj = j + 1 < V.size() ? 0.5 * (V[j + 1] - V[i]) : dv;
+  const auto cubic = [&](double t, double& Rate) {
+    const double t2 = t * t, t3 = t2 * t;
+    Rate = (6.0 * t2 - 6.0 * t) * V[i] + (3.0 * t2 - 4.0 * t + 1.0) * ai + (6.0 * t - 6.0 * t2) * V[j] +
+           (3.0 * t2 - 2.0 * t) * aj;
+    return (2.0 * t3 - 3.0 * t2 + 1.0) * V[i] + (t3 - 2.0 * t2 + t) * ai + (3.0 * t2 - 2.0 * t3) * V[j] +
+           (t3 - t2) * aj;
+  };
+  double t = (Volume - V[i]) / dv, rate = dv;
+  for (int k = 0; k < 4; ++k) {
+    const double v = cubic(t, rate);
+    if (!(rate > 0.0)) {
+      t = (Volume - V[i]) / dv;
+      rate = dv;
+      break;
+    }
+    t = std::clamp(t + (Volume - v) / rate, 0.0, 1.0);
+  }
+  cubic(t, rate);
+  if (!(rate > 0.0)) rate = dv;
+  const double z = Z[i] + t * dz;
+  const double cx = (MX[j] - MX[i]) / dv, cy = (MY[j] - MY[i]) / dv;
+  Level = N.X * (cx - Lowest.X) + N.Y * (cy - Lowest.Y) + N.Z * (z - Lowest.Z);
+  Slope = rate / dz / std::fabs(N.Z);
+  return std::isfinite(Level) && std::isfinite(Slope) && Slope > 0.0;
+}
+
 }  // namespace
 
 bool TMavaTank::HasTankTables() const { return TankTables && TankTables->TableCount() > 0; }
@@ -431,14 +487,17 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
   // that table (a new normal costs some eight passes to sort, a table plane
   // a small part of one).
   // A normal whose table this tank made last goes to the table at once.
-  int evaluations = 0;
+  int evaluations = 0, evaluated = 0;
+  bool usedTable = false;
   const bool sorted = FHasTableNormal && FTableNormal.X == n.X && FTableNormal.Y == n.Y && FTableNormal.Z == n.Z;
   const auto evaluate = [&](double Level) {
     Plane = PlaneAtLevel(lowest, n, Level);
+    ++evaluated;
     if (!sorted && ++evaluations <= 4) {
       VolumeAndCentreAtPlane(Data, Plane, Mode);
     } else {
       Data = VolumesAtParallelPlanes({Plane}, Mode).front();
+      usedTable = true;
       FHasTableNormal = true;
       FTableNormal = n;
     }
@@ -448,6 +507,48 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
     const double e = Volume < 0.1 ? std::fabs(Volume - v) : std::fabs((Volume - v) / Volume);
     return Scaled ? 10.0 * e : e;
   };
+  ++LevelSearches;
+  const auto count = [&] {
+    LevelEvaluations += static_cast<std::uint64_t>(evaluated);
+    if (usedTable) ++LevelSortedSearches;
+  };
+  const auto finish = [&] {
+    count();
+    Data.Volume = Volume;
+    return true;
+  };
+
+  // The common case: the upright plane holding the volume, turned to the
+  // normal about the centre of its free surface, holds the same volume to
+  // first order in the turn (exactly, in a wall-sided tank whose liquid
+  // touches neither top nor bottom); the free-surface area is the slope of
+  // the volume over the level, so a Newton step and then secant steps,
+  // kept inside the bracket, converge in one to three evaluations. The
+  // guess depends only on the bodies, the volume and the normal, so a
+  // condition gives the same planes whatever was calculated before.
+  double guess = 0.0, area = 0.0;
+  const TUprightLevels* upright = Volume > 0.0 && std::fabs(n.Z) > 0.1 ? UprightLevels(Mode) : nullptr;
+  if (upright && UprightGuess(upright->Z, upright->V, upright->MX, upright->MY, Volume, n, lowest, guess, area)) {
+    double xl = 0.0, vl = 0.0, xu = depth, vu = full;
+    double x = std::clamp(guess, 0.0, depth), xp = 0.0, vp = 0.0;
+    for (int k = 1; k <= kQuickEvaluations; ++k) {
+      const double v = evaluate(x);
+      if (error(v, true) <= 1e-4) return finish();
+      if (v < Volume) {
+        xl = x;
+        vl = v;
+      } else {
+        xu = x;
+        vu = v;
+      }
+      double next = k == 1 || v == vp ? x + (Volume - v) / area : x + (Volume - v) * (x - xp) / (v - vp);
+      if (!(next > xl && next < xu)) next = BracketedInterpolate(Volume, vl, xl, vu, xu, 0.0);
+      xp = x;
+      vp = v;
+      x = next;
+    }
+    ++LevelFallbacks;
+  }
 
   double xl = 0.0, vl = 0.0, xu = depth, vu = full;
   double e = 1.0, slope = 0.0;
@@ -487,12 +588,42 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
       }
     } while (e > 1e-4 && std::fabs(xu - xl) >= 1e-5);
   }
-  if (e <= 1e-4) {
-    Data.Volume = Volume;
-    return true;
-  }
+  if (e <= 1e-4) return finish();
+  count();
   Data = {};
   return false;
+}
+
+const TMavaTank::TUprightLevels* TMavaTank::UprightLevels(std::uint8_t Mode) {
+  std::vector<std::uint64_t> key = ContentsKey();
+  if (key.empty()) return nullptr;
+  for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
+    const double f = CompartmentFactor(*GetCompartment(i), Mode);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    key.push_back(bits);
+  }
+  TUprightLevels& t = FUpright[std::min<std::uint8_t>(Mode, 2)];
+  if (key != t.Key) {
+    t = {};
+    t.Key = std::move(key);
+    TMavaTankExtremes ex;
+    ExtremesAtPlane({0.0, 0.0, 1.0, 0.0}, ex);
+    if (ex.Depth > 0.0) {
+      T3DPlanes planes;
+      for (int i = 0; i <= kUprightRows; ++i)
+        planes.push_back({0.0, 0.0, 1.0, -(ex.Lowest.Z + ex.Depth * i / kUprightRows)});
+      const std::vector<TMavaTankVolumeData> rows = VolumesAtParallelPlanes(planes, Mode);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TMavaTankVolumeData& r = rows[i];
+        t.Z.push_back(-planes[i].D);
+        t.V.push_back(r.Volume);
+        t.MX.push_back(r.Volume != 0.0 ? r.Volume * r.Centre.X : 0.0);
+        t.MY.push_back(r.Volume != 0.0 ? r.Volume * r.Centre.Y : 0.0);
+      }
+    }
+  }
+  return t.Z.empty() ? nullptr : &t;
 }
 
 double TMavaTank::RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area) {

@@ -235,11 +235,17 @@ public:
   // normal share the meshes' sorted tables (sounding tables, level search).
   std::vector<TMavaTankVolumeData> VolumesAtParallelPlanes(const T3DPlanes& Planes, std::uint8_t Mode);
   void ExtremesAtPlane(const T3DPlane& Plane, TMavaTankExtremes& Extremes);
-  // The liquid plane with unit normal Normal that holds Volume: regula falsi,
-  // then bisection. False (record zeroed) when neither converges or the tank
+  // The liquid plane with unit normal Normal that holds Volume: first the
+  // plane of the same volume upright turned about its free surface's
+  // centre, then secant steps; regula falsi and bisection when those do not
+  // converge. False (record zeroed) when nothing converges or the tank
   // tables have no row for the volume.
   bool FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
                           TMavaTankVolumeData& Data);
+  // Searches made by FindLevelForVolume, the volumes they evaluated, the
+  // searches that needed the full regula falsi and those that took volumes
+  // from the faces sorted along the normal (counters for measurement).
+  std::uint64_t LevelSearches = 0, LevelEvaluations = 0, LevelFallbacks = 0, LevelSortedSearches = 0;
   // The transverse free-surface moment of the liquid in the plane times the
   // density (t m); with a floating position the section is measured in its
   // frame. Area receives the free-surface area.
@@ -363,6 +369,14 @@ private:
   // The liquid normal the level search last sorted the bodies' faces for.
   T3DCoordinate FTableNormal;
   bool FHasTableNormal = false;
+  // Upright contents at evenly spaced levels, per permeability mode: the
+  // level search's first guess. Key: the bodies and the mode's factors.
+  struct TUprightLevels {
+    std::vector<std::uint64_t> Key;
+    std::vector<double> Z, V, MX, MY;
+  };
+  TUprightLevels FUpright[3];
+  const TUprightLevels* UprightLevels(std::uint8_t Mode);
   double CompartmentFactor(TMavaTankCompartment& Compartment, std::uint8_t Mode) const;
   double RawFreeSurface(const T3DPlane& Plane, const IMavaFloatingSystem* Position, double& Area);
 };

@@ -174,6 +174,67 @@ TEST(TankContents, BoxVolumeLevelAndFreeSurface) {
   EXPECT_NEAR(tank->MaxFreeSurfaceMoment(), 0.9 * rho * l * b * b * b / 12.0, 1e-9);
 }
 
+// The level search starts from the upright level turned about the centre
+// of the free surface: in a box whose liquid stays clear of floor and top
+// that plane is the answer, found with one volume; where the liquid leaves
+// part of the floor dry it is a triangular prism (closed form below). A
+// search answers the same whatever was searched before, and a changed body
+// or permeability is not answered from the upright levels of the old one.
+TEST(TankContents, LevelSearchFirstGuessHistoryAndChanges) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  const double l = 4.0, b = 2.0, h = 3.0;
+  TCornerCompartment* box = ContentsAdd(*tank, {{1, 0.5, 0.2}, {1 + l, 0.5 + b, 0.2 + h}}, 1.0);
+  const auto normalOf = [](double Heel, double Trim) {
+    const double phi = ContentsRadians(Heel), theta = ContentsRadians(Trim);
+    T3DCoordinate n{std::sin(theta), -std::sin(phi) * std::cos(theta), std::cos(phi) * std::cos(theta)};
+    NormalizeVector(n);
+    return n;
+  };
+  // The height of the plane above the floor at the box's middle (x0, y0).
+  const auto middle = [](const T3DPlane& P, double X0, double Y0) { return -(P.A * X0 + P.B * Y0 + P.D) / P.C - 0.2; };
+  T3DPlane p;
+  TMavaTankVolumeData d;
+  for (const auto& [heel, trim] : {std::pair{0.0, 0.0}, std::pair{5.0, 0.0}, std::pair{20.0, 0.0}, std::pair{10.0, 3.0}})
+    for (const double fill : {0.2, 0.5, 0.8}) {
+      const double v = fill * l * b * h;
+      const std::uint64_t e0 = tank->LevelEvaluations;
+      ASSERT_TRUE(tank->FindLevelForVolume(v, MavaTanks::PermeabilityOwn, normalOf(heel, trim), p, d));
+      EXPECT_EQ(tank->LevelEvaluations - e0, 1u) << heel << " " << trim << " " << fill;
+      EXPECT_NEAR(middle(p, 3.0, 1.5), v / (l * b), 1e-9) << heel << " " << trim << " " << fill;
+    }
+
+  // 10 % at 30 degrees: the liquid is a prism of triangles w wide on the
+  // floor and w tan(phi) deep at the low side (y = 2.5), (w^2 tan(phi) / 2)
+  // l = V, so the plane meets the floor at y = 2.5 - w.
+  const double phi = ContentsRadians(30.0), v10 = 0.1 * l * b * h;
+  const double w = std::sqrt(2.0 * v10 / (l * std::tan(phi)));
+  ASSERT_TRUE(tank->FindLevelForVolume(v10, MavaTanks::PermeabilityOwn, normalOf(30.0, 0.0), p, d));
+  const T3DPlane cold = p;
+  EXPECT_NEAR(p.D, std::sin(phi) * (2.5 - w) - std::cos(phi) * 0.2, 1e-5);
+  TMavaTankVolumeData back;
+  tank->VolumeAndCentreAtPlane(back, p, MavaTanks::PermeabilityOwn);
+  EXPECT_NEAR(back.Volume, v10, 1e-5 * v10);
+
+  // Other volumes at other normals, then the same search again.
+  for (const double heel : {2.0, 13.0, 29.0})
+    ASSERT_TRUE(tank->FindLevelForVolume(0.37 * l * b * h, MavaTanks::PermeabilityOwn, normalOf(heel, 1.0), p, d));
+  ASSERT_TRUE(tank->FindLevelForVolume(v10, MavaTanks::PermeabilityOwn, normalOf(30.0, 0.0), p, d));
+  EXPECT_NEAR(p.D, cold.D, 1e-12);
+
+  // A taller box, then a permeability of 0.9: each answered for itself.
+  box->Corners = {{1, 0.5, 0.2}, {1 + l, 0.5 + b, 0.2 + 2.0 * h}};
+  box->SetBuilt(false);
+  ASSERT_TRUE(tank->FindLevelForVolume(0.8 * l * b * h, MavaTanks::PermeabilityOwn, normalOf(10.0, 0.0), p, d));
+  EXPECT_NEAR(middle(p, 3.0, 1.5), 0.8 * h, 1e-9);
+  box->Permeability = 0.9;
+  const std::uint64_t e0 = tank->LevelEvaluations;
+  ASSERT_TRUE(tank->FindLevelForVolume(0.9 * l * b * h, MavaTanks::PermeabilityOwn, normalOf(10.0, 0.0), p, d));
+  EXPECT_EQ(tank->LevelEvaluations - e0, 1u);
+  EXPECT_NEAR(middle(p, 3.0, 1.5), h, 1e-9);
+  EXPECT_EQ(tank->LevelFallbacks, 0u);
+}
+
 TEST(TankContents, WedgeLevelsCentresAndLargestFreeSurface) {
   auto M = TTavren::Create();
   auto tank = TTavrenBase::Create<TMavaTank>(M.get());
