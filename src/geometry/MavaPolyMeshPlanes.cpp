@@ -802,6 +802,7 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
   // ClipDeferred), which reads the mesh nearly in turn instead of at the
   // scattered places that the faces of one height lie at.
   std::vector<TRow> rows;
+  constexpr std::size_t MaxWaitingClips = std::size_t{1} << 18;
 
   auto clipFace = [&](const TMavaPlaneTable& T, std::int32_t F, TRow& R) {
     const TVolumeCache& cache = *FVolumeCache;
@@ -870,7 +871,9 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
   auto flush = [&] {
     if (rows.empty()) return;
     TMavaPlaneTable& t = FVolumeCache->Table;
-    SortByFace(t.Clips, t.ClipScratch);
+    // One row, or a few faces, gain nothing from the order: they keep the
+    // plane's own (and a level search at one plane costs no sort).
+    if (rows.size() > 1 && t.Clips.size() > 256) SortByFace(t.Clips, t.ClipScratch);
     for (const std::uint64_t key : t.Clips)
       clipFace(t, static_cast<std::int32_t>(key >> 32), rows[static_cast<std::size_t>(key & 0xFFFFFFFFu)]);
     for (TRow& row : rows) finish(t, row);
@@ -982,6 +985,9 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
     for (const std::int32_t k : t.Tall)
       if (static_cast<std::size_t>(k) >= below) defer(static_cast<std::size_t>(k));
     rows.push_back(row);
+    // A long table is flushed on the way, so that the waiting faces take a
+    // few megabytes at most.
+    if (t.Clips.size() >= MaxWaitingClips) flush();
   }
   flush();
   return result;

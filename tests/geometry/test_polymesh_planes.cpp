@@ -209,6 +209,17 @@ TEST(PolyMeshPlanes, SortedTablesOfTwoNormalsInOneCall) {
   // Soundings of few levels take the sorted table of each normal in turn.
   const T3DPlanes few = {upright[2], tilted[3], upright[7], tilted[9], upright[10], tilted[0]};
   ExpectTableEqualsSingleCalls(*box, few, true);
+  // A table long enough to clip its waiting faces in several batches.
+  Mesh hull = WigleyHull(200, 10);
+  const T3DPlanes dense = Drafts(0, 0, 1, 0.001, HullDepth - 0.001, 800);
+  hull->VolumesBelowParallelPlanes({dense[0]}, nullptr);  // the normal met once: the next call sorts
+  const std::vector<TMavaMeshVolumeData> long_ = hull->VolumesBelowParallelPlanes(dense, nullptr);
+  const double whole = hull->VolumeAndArea().Volume;
+  for (std::size_t i = 0; i < dense.size(); i += 5) {
+    const TMavaMeshVolumeData single = hull->VolumeBelowPlane(dense[i], nullptr);
+    EXPECT_NEAR(long_[i].Volume, single.Volume, 1e-12 * whole) << i;
+    EXPECT_NEAR(long_[i].VolumeCentre.Z, single.VolumeCentre.Z, 1e-12 * HullDepth) << i;
+  }
 }
 
 TEST(PolyMeshPlanes, SoundingsEqualSingleCalls) {
