@@ -138,6 +138,26 @@ void RadixSort(std::vector<TSortKey>& Keys, std::vector<TSortKey>& Scratch) {
   }
 }
 
+// Stable sort of keys (face << 32 | row) by the face, 11 bits a pass and no
+// more passes than the largest face needs.
+void SortByFace(std::vector<std::uint64_t>& Keys, std::vector<std::uint64_t>& Scratch) {
+  std::uint64_t top = 0;
+  for (const std::uint64_t k : Keys) top = std::max(top, k >> 32);
+  Scratch.resize(Keys.size());
+  for (int shift = 32; shift < 64 && (top >> (shift - 32)) != 0; shift += 11) {
+    std::array<std::uint32_t, 2048> count{};
+    for (const std::uint64_t k : Keys) ++count[(k >> shift) & 0x7FF];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : count) {
+      const std::uint32_t n = c;
+      c = sum;
+      sum += n;
+    }
+    for (const std::uint64_t k : Keys) Scratch[count[(k >> shift) & 0x7FF]++] = k;
+    Keys.swap(Scratch);
+  }
+}
+
 // --- Cut table ---------------------------------------------------------------
 
 // A point that moves with the level: X(m + t) = A + t B.
@@ -765,11 +785,108 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
   constexpr std::size_t LevelsForPieces = 16;
   std::size_t groupEnd = 0;
   bool pieces = false;
+
+  // A plane's row until the faces it cuts are clipped: the faces wholly
+  // below (from the prefix sums), the clipped parts, the wetted area.
+  struct TRow {
+    std::size_t Index = 0;
+    double D = 0.0;
+    std::size_t Below = 0;  // faces wholly below, a prefix of the order
+    double Reach = 0.0;     // the size of the terms the prefix sums were made of
+    TMavaTetraSum Sum, Cut;
+    double Area = 0.0;
+    T3DCoordinate AreaSum;
+  };
+  // The rows of a group on the window road wait until the group's last
+  // plane; then the faces they cut are clipped in the faces' own order (see
+  // ClipDeferred), which reads the mesh nearly in turn instead of at the
+  // scattered places that the faces of one height lie at.
+  std::vector<TRow> rows;
+  constexpr std::size_t MaxWaitingClips = std::size_t{1} << 18;
+
+  auto clipFace = [&](const TMavaPlaneTable& T, std::int32_t F, TRow& R) {
+    const TVolumeCache& cache = *FVolumeCache;
+    const T3DCoordinate* pts = cache.Points.data();
+    const std::int32_t* c = cache.Corners.data() + cache.Start[F];
+    const int n = cache.Start[F + 1] - cache.Start[F];
+    const double d = R.D;
+    MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return T.Heights[c[i]] + d; }, ring);
+    for (std::size_t l = 2; l < ring.size(); ++l) {
+      R.Cut.Add(ring[0], ring[l - 1], ring[l]);
+      if (!Areas) continue;
+      const double a = TriangleArea(ring[0], ring[l - 1], ring[l]);
+      R.Area += a;
+      const double s = a / 3.0;
+      R.AreaSum.X += (ring[0].X + ring[l - 1].X + ring[l].X) * s;
+      R.AreaSum.Y += (ring[0].Y + ring[l - 1].Y + ring[l].Y) * s;
+      R.AreaSum.Z += (ring[0].Z + ring[l - 1].Z + ring[l].Z) * s;
+    }
+  };
+
+  auto finish = [&](const TMavaPlaneTable& T, TRow& R) {
+    const TVolumeCache& cache = *FVolumeCache;
+    const T3DCoordinate* pts = cache.Points.data();
+    const T3DPlane& plane = Planes[R.Index];
+    TMavaMeshVolumeData& r = result[R.Index];
+    TMavaTetraSum& sum = R.Sum;
+    // A part small against the terms its prefix sums were made of (faces
+    // far from O): their rounding would stay in its centre, so the faces
+    // below are summed about O directly. The bound is the sums' own size,
+    // not the whole mesh's, so that low levels of a large body keep the
+    // prefix; a thousand times the part is about what a part of 1 % of a
+    // body had under a bound by the whole.
+    if (R.Reach > 1e3 * std::fabs(sum.Det + R.Cut.Det)) {
+      sum.Det = 0.0;
+      sum.Centre = T3DCoordinate{};
+      for (std::size_t k = 0; k < R.Below; ++k) {
+        const std::int32_t f = T.Order[k];
+        const std::int32_t* c = cache.Corners.data() + cache.Start[f];
+        const int n = cache.Start[f + 1] - cache.Start[f];
+        const T3DCoordinate& p0 = pts[c[0]];
+        for (int j = 2; j < n; ++j) sum.Add(p0, pts[c[j - 1]], pts[c[j]]);
+      }
+    }
+    sum.Det += R.Cut.Det;
+    AddCoordinate(sum.Centre, R.Cut.Centre);
+    const double det = sum.Det;
+    // Near-empty parts: the single-plane routine's own sums decide whether
+    // the volume counts at all, so they are taken from it.
+    if (std::fabs(det) <= 1e-7) {
+      r = VolumeBelowPlane(plane, nullptr);
+      if (!Areas) return;
+      r.Area = R.Area;
+      if (R.Area != 0.0) r.AreaCentre = ScalePoint(1.0 / R.Area, R.AreaSum);
+      return;
+    }
+    r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
+    r.Volume = det / 6.0;
+    if (!Areas) return;
+    r.Area = R.Area;
+    if (R.Area != 0.0) r.AreaCentre = ScalePoint(1.0 / R.Area, R.AreaSum);
+  };
+
+  // The waiting rows' faces, clipped in face order; each row's parts are
+  // summed in another order than the plane's own, which moves them by
+  // rounding only.
+  auto flush = [&] {
+    if (rows.empty()) return;
+    TMavaPlaneTable& t = FVolumeCache->Table;
+    // One row, or a few faces, gain nothing from the order: they keep the
+    // plane's own (and a level search at one plane costs no sort).
+    if (rows.size() > 1 && t.Clips.size() > 256) SortByFace(t.Clips, t.ClipScratch);
+    for (const std::uint64_t key : t.Clips)
+      clipFace(t, static_cast<std::int32_t>(key >> 32), rows[static_cast<std::size_t>(key & 0xFFFFFFFFu)]);
+    for (TRow& row : rows) finish(t, row);
+    rows.clear();
+    t.Clips.clear();
+  };
+
   for (std::size_t at = 0; at < order.size(); ++at) {
     const std::size_t index = order[at];
     const T3DPlane& plane = Planes[index];
     TMavaMeshVolumeData& r = result[index];
     if (at >= groupEnd) {
+      flush();  // before the table may be made for another normal
       groupEnd = at + 1;
       while (groupEnd < order.size() && sameNormal(order[groupEnd], index)) ++groupEnd;
       if (Areas && OnePassRows(Planes, order, at, groupEnd, result)) {
@@ -803,114 +920,76 @@ std::vector<TMavaMeshVolumeData> TMavaPolyMesh::ParallelPlaneRows(const T3DPlane
     }
     if (!table || table->A != plane.A || table->B != plane.B || table->C != plane.C)
       table = &PlaneTable(plane.A, plane.B, plane.C);
-    const TMavaPlaneTable& t = *table;
+    TMavaPlaneTable& t = *table;
     const TVolumeCache& cache = *FVolumeCache;
     if (pieces && !t.Cut.Valid) BuildCutTable(*table, cache.Points, cache.Start, cache.Corners);
     const bool usePieces = pieces && t.Cut.Segments > 0;
-    const T3DCoordinate* pts = cache.Points.data();
     const double d = plane.D;
     const std::size_t m = t.Order.size();
+    TRow row;
+    row.Index = index;
+    row.D = d;
     // Faces wholly below: their highest corner's value is within the
     // tolerance. The value rises with the height, so they form a prefix.
-    const std::size_t below = static_cast<std::size_t>(
+    row.Below = static_cast<std::size_t>(
         std::partition_point(t.High.begin(), t.High.end(), [d](double h) { return h + d <= PlaneTolerance; }) -
         t.High.begin());
+    const std::size_t below = row.Below;
 
     const T3DCoordinate o = ProjectPointOnPlane(T3DCoordinate{}, plane);
     const T3DCoordinate& ref = t.Reference;
     const double w[3] = {o.X - ref.X, o.Y - ref.Y, o.Z - ref.Z};
     const TMavaFaceTerms& p = t.Prefix[below];
-    TMavaTetraSum sum;
+    TMavaTetraSum& sum = row.Sum;
     sum.O = o;
     sum.Det = p.Det - (w[0] * p.N[0] + w[1] * p.N[1] + w[2] * p.N[2]);
     double centre[3];
     for (int i = 0; i < 3; ++i)
       centre[i] = 0.25 * (p.DetS[i] - (p.SN[i][0] * w[0] + p.SN[i][1] * w[1] + p.SN[i][2] * w[2]) - 3.0 * w[i] * sum.Det);
     sum.Centre = {centre[0], centre[1], centre[2]};
-    double area = p.Area;
-    T3DCoordinate areaSum = {p.AreaS[0] / 3.0 + p.Area * ref.X, p.AreaS[1] / 3.0 + p.Area * ref.Y,
-                             p.AreaS[2] / 3.0 + p.Area * ref.Z};
+    row.Area = p.Area;
+    row.AreaSum = {p.AreaS[0] / 3.0 + p.Area * ref.X, p.AreaS[1] / 3.0 + p.Area * ref.Y,
+                   p.AreaS[2] / 3.0 + p.Area * ref.Z};
+    row.Reach = p.AbsDet + (std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2])) * p.AbsN;
+    // The clipped faces' own sums, kept apart for the direct road in finish.
+    row.Cut.O = o;
+    const auto reaches = [&](std::size_t k) { return t.Low[k] + d <= PlaneTolerance; };  // not wholly above
 
-    // The clipped faces' own sums, kept apart for the direct road below.
-    TMavaTetraSum cut;
-    cut.O = o;
-    auto clip = [&](std::size_t k) {
-      if (!(t.Low[k] + d <= PlaneTolerance)) return;  // wholly above
-      const std::int32_t f = t.Order[k];
-      const std::int32_t* c = cache.Corners.data() + cache.Start[f];
-      const int n = cache.Start[f + 1] - cache.Start[f];
-      MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return t.Heights[c[i]] + d; }, ring);
-      for (std::size_t l = 2; l < ring.size(); ++l) {
-        cut.Add(ring[0], ring[l - 1], ring[l]);
-        if (!Areas) continue;
-        const double a = TriangleArea(ring[0], ring[l - 1], ring[l]);
-        area += a;
-        const double s = a / 3.0;
-        areaSum.X += (ring[0].X + ring[l - 1].X + ring[l].X) * s;
-        areaSum.Y += (ring[0].Y + ring[l - 1].Y + ring[l].Y) * s;
-        areaSum.Z += (ring[0].Z + ring[l - 1].Z + ring[l].Z) * s;
-      }
-    };
     if (usePieces) {
       // The pieces' polynomials, and the faces whose levels they leave out.
       const double u = -d;
       double pieceCentre[3];
-      t.Cut.SumsAt(u, cut.Det, pieceCentre);
-      cut.Centre = {pieceCentre[0], pieceCentre[1], pieceCentre[2]};
+      t.Cut.SumsAt(u, row.Cut.Det, pieceCentre);
+      row.Cut.Centre = {pieceCentre[0], pieceCentre[1], pieceCentre[2]};
       for (const auto& [list, reach] : {std::pair{&t.Cut.Short, t.Cut.ShortReach}, std::pair{&t.Cut.Long, t.Cut.LongReach}}) {
         auto e = std::lower_bound(list->begin(), list->end(), u - reach,
                                   [](const TMavaCutTable::TDirect& D, double Lo) { return D.Lo < Lo; });
-        for (; e != list->end() && e->Lo < u; ++e)
-          if (u <= e->Hi && static_cast<std::size_t>(e->Position) >= below) clip(static_cast<std::size_t>(e->Position));
+        for (; e != list->end() && e->Lo < u; ++e) {
+          const std::size_t k = static_cast<std::size_t>(e->Position);
+          if (u <= e->Hi && k >= below && reaches(k)) clipFace(t, t.Order[k], row);
+        }
       }
-    } else {
-      // A face of ordinary height that the plane cuts has its lowest corner
-      // below the plane and so its highest no more than Extent above it.
-      const double top = PlaneTolerance - d;
-      const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
-      for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
-        if (t.High[k] - t.Low[k] <= t.Extent) clip(k);
-      for (const std::int32_t k : t.Tall)
-        if (static_cast<std::size_t>(k) >= below) clip(static_cast<std::size_t>(k));
-    }
-
-    // A part small against the terms its prefix sums were made of (faces
-    // far from O): their rounding would stay in its centre, so the faces
-    // below are summed about O directly. The bound is the sums' own size,
-    // not the whole mesh's, so that low levels of a large body keep the
-    // prefix; a thousand times the part is about what a part of 1 % of a
-    // body had under a bound by the whole.
-    const double reach = p.AbsDet + (std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2])) * p.AbsN;
-    if (reach > 1e3 * std::fabs(sum.Det + cut.Det)) {
-      sum.Det = 0.0;
-      sum.Centre = T3DCoordinate{};
-      for (std::size_t k = 0; k < below; ++k) {
-        const std::int32_t f = t.Order[k];
-        const std::int32_t* c = cache.Corners.data() + cache.Start[f];
-        const int n = cache.Start[f + 1] - cache.Start[f];
-        const T3DCoordinate& p0 = pts[c[0]];
-        for (int j = 2; j < n; ++j) sum.Add(p0, pts[c[j - 1]], pts[c[j]]);
-      }
-    }
-    sum.Det += cut.Det;
-    AddCoordinate(sum.Centre, cut.Centre);
-    double det = sum.Det;
-    // Near-empty parts: the single-plane routine's own sums decide whether
-    // the volume counts at all, so they are taken from it.
-    if (std::fabs(det) <= 1e-7) {
-      const double keepArea = area;
-      r = VolumeBelowPlane(plane, nullptr);
-      if (!Areas) continue;
-      r.Area = keepArea;
-      if (keepArea != 0.0) r.AreaCentre = ScalePoint(1.0 / keepArea, areaSum);
+      finish(t, row);
       continue;
     }
-    r.VolumeCentre = AddPoints(ScalePoint(1.0 / det, sum.Centre), sum.O);
-    r.Volume = det / 6.0;
-    if (!Areas) continue;
-    r.Area = area;
-    if (area != 0.0) r.AreaCentre = ScalePoint(1.0 / area, areaSum);
+    // A face of ordinary height that the plane cuts has its lowest corner
+    // below the plane and so its highest no more than Extent above it.
+    const std::uint64_t slot = rows.size();
+    auto defer = [&](std::size_t k) {
+      if (reaches(k)) t.Clips.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(t.Order[k])) << 32 | slot);
+    };
+    const double top = PlaneTolerance - d;
+    const double limit = top + t.Extent + 1e-12 * (std::fabs(top) + t.Extent) + 1e-300;
+    for (std::size_t k = below; k < m && t.High[k] <= limit; ++k)
+      if (t.High[k] - t.Low[k] <= t.Extent) defer(k);
+    for (const std::int32_t k : t.Tall)
+      if (static_cast<std::size_t>(k) >= below) defer(static_cast<std::size_t>(k));
+    rows.push_back(row);
+    // A long table is flushed on the way, so that the waiting faces take a
+    // few megabytes at most.
+    if (t.Clips.size() >= MaxWaitingClips) flush();
   }
+  flush();
   return result;
 }
 

@@ -166,6 +166,9 @@ struct TMavaPlaneTable {
   double TotalArea = 0.0;
   T3DCoordinate AreaCentre;
   TMavaCutTable Cut;  // made when soundings ask for it
+  // Scratch of a table's planes, reused from call to call: the faces each
+  // plane cuts as (face << 32 | the plane's row), to be clipped in face order.
+  std::vector<std::uint64_t> Clips, ClipScratch;
 };
 
 // The first table at a plane normal is not sorted: every face adds its terms

@@ -176,6 +176,52 @@ TEST(PolyMeshPlanes, BoxRowsMatchSingleCallsAndClosedForms) {
     }
 }
 
+TEST(PolyMeshPlanes, SortedTablesOfTwoNormalsInOneCall) {
+  // Rows of a sorted table are finished after the faces they cut, which
+  // must be clipped at their own normal even when the next group of the
+  // same call makes the table again for another normal.
+  const double a = 2, b = 3, c = 4;
+  Mesh box = SubdividedBox(4, {0, 0, 0}, {a, b, c});
+  const T3DPlanes upright = Drafts(0, 0, 1, 0.3, 3.7, 12), tilted = Drafts(0.3, -0.2, 1, 0.5, 3.5, 12);
+  box->VolumesBelowParallelPlanes(upright, nullptr);
+  box->VolumesBelowParallelPlanes(upright, nullptr);  // the sorted table of the upright normal
+  box->VolumesBelowParallelPlanes(tilted, nullptr);   // the tilted normal met once
+  T3DPlanes both = upright;
+  both.insert(both.end(), tilted.begin(), tilted.end());
+  const std::vector<TMavaMeshVolumeData> rows = box->VolumesBelowParallelPlanes(both, nullptr);
+  const std::vector<TMavaMeshVolumeData> fresh =
+      SubdividedBox(4, {0, 0, 0}, {a, b, c})->VolumesBelowParallelPlanes(tilted, nullptr);
+  for (std::size_t i = 0; i < both.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TMavaMeshVolumeData single = box->VolumeBelowPlane(both[i], nullptr);
+    EXPECT_NEAR(rows[i].Volume, single.Volume, 1e-12 * a * b * c);
+    EXPECT_NEAR(rows[i].VolumeCentre.Z, single.VolumeCentre.Z, 1e-12 * c);
+    if (i < upright.size()) {
+      const double t = -both[i].D;
+      EXPECT_NEAR(rows[i].Area, a * b + 2 * (a + b) * t, 1e-12);
+      EXPECT_NEAR(rows[i].AreaCentre.Z, (a + b) * t * t / rows[i].Area, 1e-12);
+    } else {
+      // Against the first table at the normal, which clips plane by plane.
+      EXPECT_NEAR(rows[i].Area, fresh[i - upright.size()].Area, 1e-12 * rows[i].Area);
+      EXPECT_NEAR(rows[i].AreaCentre.X, fresh[i - upright.size()].AreaCentre.X, 1e-12);
+    }
+  }
+  // Soundings of few levels take the sorted table of each normal in turn.
+  const T3DPlanes few = {upright[2], tilted[3], upright[7], tilted[9], upright[10], tilted[0]};
+  ExpectTableEqualsSingleCalls(*box, few, true);
+  // A table long enough to clip its waiting faces in several batches.
+  Mesh hull = WigleyHull(200, 10);
+  const T3DPlanes dense = Drafts(0, 0, 1, 0.001, HullDepth - 0.001, 800);
+  hull->VolumesBelowParallelPlanes({dense[0]}, nullptr);  // the normal met once: the next call sorts
+  const std::vector<TMavaMeshVolumeData> long_ = hull->VolumesBelowParallelPlanes(dense, nullptr);
+  const double whole = hull->VolumeAndArea().Volume;
+  for (std::size_t i = 0; i < dense.size(); i += 5) {
+    const TMavaMeshVolumeData single = hull->VolumeBelowPlane(dense[i], nullptr);
+    EXPECT_NEAR(long_[i].Volume, single.Volume, 1e-12 * whole) << i;
+    EXPECT_NEAR(long_[i].VolumeCentre.Z, single.VolumeCentre.Z, 1e-12 * HullDepth) << i;
+  }
+}
+
 TEST(PolyMeshPlanes, SoundingsEqualSingleCalls) {
   // The same meshes and levels as above, every group of one normal large
   // enough to be answered from the pieces.
