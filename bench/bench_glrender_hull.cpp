@@ -16,6 +16,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -208,6 +210,36 @@ void BM_ReferenceFrameFromBuffers(benchmark::State& State) {
 }
 BENCHMARK(BM_ReferenceFrameFromBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The hull frame and the reference frame in turn, each iteration one of
+// each on the wall clock (the renderer's threads do most of a frame's
+// work), the median of the per-iteration ratios reported.
+void BM_FrameRatioInTurn(benchmark::State& State) {
+  THullModelScene scene;
+  TReferenceScene reference;
+  if (!scene.Ready || !reference.Scene.Ready) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  std::vector<double> ratios;
+  double ours = 0.0, plain = 0.0;
+  for (auto _ : State) {
+    const auto t0 = std::chrono::steady_clock::now();
+    scene.V.Frame();
+    const auto t1 = std::chrono::steady_clock::now();
+    reference.Scene.V.Frame();
+    const auto t2 = std::chrono::steady_clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
+    ours += a;
+    plain += b;
+    ratios.push_back(a / b);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  State.counters["ours ms"] = 1e3 * ours / static_cast<double>(ratios.size());
+  State.counters["reference ms"] = 1e3 * plain / static_cast<double>(ratios.size());
+  State.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_FrameRatioInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
 // One drag step: a control point moved, the refined positions replayed.
 void BM_DragStep(benchmark::State& State) {
   THullModelScene scene;
@@ -239,6 +271,10 @@ void PrepareAndUpload(THullModelScene& scene, bool Draw = false) {
     scene.V.UploadBuffers(cache.Faces);
     scene.V.UploadBuffers(cache.Lines);
   }
+  // The control net's buffers: the moved point's vertices.
+  TMavaNetDrawCache& net = S.NetDrawCache();
+  scene.V.UploadBuffers(net.Plain.Points);
+  scene.V.UploadBuffers(net.Plain.Lines);
   glFinish();
   scene.V.doneCurrent();
 }
