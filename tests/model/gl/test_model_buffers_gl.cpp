@@ -561,13 +561,19 @@ TEST(ModelBuffersGL, ControlNetBuffersFollowSelectionAndMovesOutsidePaint) {
   Frame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), Select));
 
-  // Half a cell along x: the point's vertices move, nothing is made anew.
+  // Half a cell along x: the point's vertices move, nothing is made anew
+  // (once the hull's positions replay; the first moves refine in full).
+  for (const double z : {0.1, 0.0}) {
+    P[0]->SetCoordinate({P[0]->Coordinate.X, P[0]->Coordinate.Y, z});
+    M->RebuildAfterPointMove();
+    PreparedFrame(V, *M);
+  }
   const T3DCoordinate Was = Point->Coordinate;
-  const std::uint64_t Moves = Net.Moves;
+  const std::uint64_t Moves = Net.Moves, Made = Net.Builds;
   Point->SetCoordinate({Was.X + 0.5, Was.Y, Was.Z});
   M->RebuildAfterPointMove();
   Frame = PreparedFrame(V, *M);
-  EXPECT_EQ(Net.Builds, Builds + 1);
+  EXPECT_EQ(Net.Builds, Made);
   EXPECT_EQ(Net.Moves, Moves + 1);
   EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), Select));
   EXPECT_FALSE(IsColour(BesideNetPoint(V, Frame, Was), Select));
@@ -627,4 +633,66 @@ TEST(ModelBuffersGL, ControlNetDrawCallsDoNotGrowWithTheNet) {
     EXPECT_LE(manyCalls, 8) << int(view);
     EXPECT_GE(manyCalls, 4) << int(view);  // dots, rings, halos, edges
   }
+}
+
+// Faces cut by the waterline and the body plan's cut edges, kept once a
+// frame asked for them, look as the frame that cut them itself (the body
+// plan up to single-precision rounding of its lines), and cost fewer
+// calls; the example models, both sides and one.
+TEST(ModelBuffersGL, KeptWaterlineCutsAndBodyPlanEdgesLookAsCutInTheFrame) {
+  for (const QString& Name : {QString("hard_chine_workboat.ovm"), QString("wigley_hull.ovm")})
+    for (TMavaModelView side : {TMavaModelView::MvPort, TMavaModelView::MvBoth})
+      for (TMavaView view : {VFront, VPerspective})
+        for (TMavaViewportMode mode : {VmShade, VmWireFrame}) {
+          SCOPED_TRACE(Name.toStdString() + " mode " + std::to_string(int(mode)) + " view " +
+                       std::to_string(int(view)) + " side " + std::to_string(int(side)));
+          auto M = LoadExample(Name);
+          ASSERT_NE(M, nullptr);
+          M->ProjectSettings->SetShadeUnderwater(true);
+          M->Preferences->ShowSurfaceEdges = true;
+          M->Display->SetShowControlNet(false);
+          M->Display->SetShowInteriorEdges(true);
+          M->Display->SetModelView(side);
+          TMavaOpenGLViewport V;
+          V.resize(320, 240);
+          AttachBuffersView(V, *M);
+          V.SetWallpaperMode(WmSolid);
+          V.SetColor(0x202020);
+          V.SetView(view);
+          V.SetViewportMode(mode);
+          V.ZoomExtents(true);
+          V.show();
+          M->PrepareDrawing();
+          auto frame = [&V](int& Calls) {
+            const TDrawCallCounter counter;
+            QImage I = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+            Calls = TDrawCallCounter::Calls;
+            return I;
+          };
+          int cutInFrame = 0, kept = 0;
+          frame(kept);  // asks for the parts, made next
+          M->PrepareDrawing();
+          // A control point "moved" where it was: the kept parts are out of
+          // date, the next frame cuts itself from the same geometry.
+          TMavaSubdivisionControlPoint* Same = M->Surface->GetControlPoint(0);
+          Same->SetCoordinate(Same->Coordinate);
+          const QImage first = frame(cutInFrame);
+          const bool asked = !M->DrawingPrepared();
+          M->PrepareDrawing();
+          ASSERT_TRUE(M->DrawingPrepared());
+          const QImage second = frame(kept);
+          EXPECT_GT(BackgroundDiffers(second), 500);
+          // The body plan's cut edges now go through single-precision
+          // vertices (the frame cut them in double precision): where a wide
+          // line's side falls on pixel centres, as in the orthographic
+          // views, a row of pixels may change hands.
+          if (view == VFront)
+            EXPECT_LT(DifferingPixels(first, second), first.width() * first.height() / 20);
+          else
+            EXPECT_EQ(DifferingPixels(first, second), 0);
+          if (view == VFront || mode == VmShade) {
+            EXPECT_TRUE(asked);
+            EXPECT_LT(kept, cutInFrame);
+          }
+        }
 }
