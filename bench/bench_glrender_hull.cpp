@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/MavaDisplaySettings.h"
+#include "model/MavaProjectSettings.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -63,6 +64,7 @@ struct THullModelScene {
     M->Display->SetShowControlNet(true);
     M->Display->SetShowStations(true);
     M->Display->SetShowGrid(false);
+    if (getenv("NO_UNDERWATER")) M->ProjectSettings->SetShadeUnderwater(false);
     for (int k = 0; k < 20; ++k) {
       auto I = std::make_unique<TMavaIntersection>(M.get());
       I->IntersectionType = FiStation;

@@ -642,10 +642,20 @@ struct TMavaLayerViewParts {
   };
   struct TCut {
     TMavaGLBufferedMesh Above, Below;
+    // Each face's share, by its place in Items, so that a drag step cuts
+    // again only the faces whose points moved.
+    std::vector<std::vector<TMavaOpenGLVertex>> FaceAbove, FaceBelow;
+    // Where each face's share starts in Above and Below (one more for the end).
+    std::vector<std::size_t> AboveAt, BelowAt;
     TCutKey Key;
+    std::uint64_t Topology = 0;
     bool Made = false, Wanted = false;
   };
   TCut Cut[2];
+  // The faces of each refined point, by its place in the surface's points
+  // (PointFaces from PointFaceStart[i] to PointFaceStart[i + 1]).
+  std::vector<std::uint32_t> PointFaceStart, PointFaces;
+  std::uint64_t PointFacesTopology = 0;
   struct TBodyPlanKey {
     std::uint64_t Geometry = 0;
     double Split = 0;
@@ -690,16 +700,16 @@ bool BodyPlanCurrent(const TMavaSubdivisionLayer& Layer) {
   return parts && parts->BodyPlanMade && parts->BodyPlanKey == BodyPlanKeyOf(Layer) && Layer.DrawCacheCurrent();
 }
 
-void StoreTriangleList(TMavaGLBufferedMesh& Mesh, std::vector<TMavaOpenGLVertex>&& Vertices) {
+void StoreTriangleList(TMavaGLBufferedMesh& Mesh, TMavaOpenGLVertices&& Vertices) {
   std::vector<std::uint32_t> indices(Vertices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
-  Mesh.Vertices.assign(Vertices.begin(), Vertices.end());
+  Mesh.Vertices = std::move(Vertices);
   Mesh.Indices = std::move(indices);
   Mesh.Changed();
 }
 
 // Made further down, with the faces' drawing.
-void PrepareViewParts(TMavaSubdivisionLayer& Layer);
+void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly);
 bool ViewPartsPrepared(const TMavaSubdivisionLayer& Layer);
 
 }  // namespace
@@ -887,7 +897,7 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
   for (auto& layer : Layers)
-    if (layer->Items.Count() > 0) PrepareViewParts(*layer);
+    if (layer->Items.Count() > 0) PrepareViewParts(*layer, !full);
   if (DrawStaleUnlisted_) {
     for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
   } else {
@@ -1344,14 +1354,106 @@ void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaW
 
 namespace {
 
-void BuildCut(TMavaSubdivisionLayer& Layer, int Side) {
-  TMavaLayerViewParts::TCut& cut = PartsOf(Layer).Cut[Side];
-  std::vector<TMavaOpenGLVertex> above, below;
-  for (TMavaSubdivisionControlFace* f : Layer.Items)
-    if (f->WaterlineCode(Side == 1, nullptr) == 3) CutAtWaterline(*f, Side == 1, nullptr, nullptr, above, below);
-  StoreTriangleList(cut.Above, std::move(above));
-  StoreTriangleList(cut.Below, std::move(below));
-  cut.Key = CutKeyOf(Layer);
+// The faces of each refined point of Layer, by the point's place.
+bool MakePointFaces(TMavaSubdivisionLayer& Layer) {
+  TMavaLayerViewParts& parts = PartsOf(Layer);
+  const TMavaSubdivisionSurface& s = *Layer.Owner;
+  if (parts.PointFacesTopology == s.TopologyGeneration() && parts.PointFaceStart.size() == std::size_t(s.Points.Count()) + 1)
+    return true;
+  const std::size_t points = static_cast<std::size_t>(s.Points.Count());
+  parts.PointFaceStart.assign(points + 1, 0);
+  parts.PointFaces.clear();
+  for (const TMavaSubdivisionControlFace* f : Layer.Items)
+    for (const TMavasubdivisionPoint* p : f->ChildPoints) {
+      const std::int32_t at = p->RefinedIndex();
+      if (at < 0 || std::size_t(at) >= points) return false;
+      ++parts.PointFaceStart[std::size_t(at) + 1];
+    }
+  for (std::size_t i = 0; i < points; ++i) parts.PointFaceStart[i + 1] += parts.PointFaceStart[i];
+  parts.PointFaces.resize(parts.PointFaceStart.back());
+  std::vector<std::uint32_t> next(parts.PointFaceStart.begin(), parts.PointFaceStart.end() - 1);
+  std::uint32_t slot = 0;
+  for (const TMavaSubdivisionControlFace* f : Layer.Items) {
+    for (const TMavasubdivisionPoint* p : f->ChildPoints) parts.PointFaces[next[std::size_t(p->RefinedIndex())]++] = slot;
+    ++slot;
+  }
+  parts.PointFacesTopology = s.TopologyGeneration();
+  return true;
+}
+
+// The cut faces of one side; PositionsOnly when only the refined points'
+// positions changed since: then only the faces of the points marked
+// DrawStale are cut again.
+void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly) {
+  TMavaLayerViewParts& parts = PartsOf(Layer);
+  TMavaLayerViewParts::TCut& cut = parts.Cut[Side];
+  const TMavaSubdivisionSurface& s = *Layer.Owner;
+  const std::size_t faces = static_cast<std::size_t>(Layer.Items.Count());
+  TMavaLayerViewParts::TCutKey key = CutKeyOf(Layer), was = cut.Key;
+  was.Geometry = key.Geometry;
+  const bool local = PositionsOnly && cut.Made && was == key && cut.Topology == s.TopologyGeneration() &&
+                     cut.FaceAbove.size() == faces && s.DrawStaleListed() && MakePointFaces(Layer);
+  auto recut = [&](std::size_t Slot) {
+    TMavaSubdivisionControlFace* f = Layer.Items.Items(static_cast<std::int32_t>(Slot));
+    cut.FaceAbove[Slot].clear();
+    cut.FaceBelow[Slot].clear();
+    if (f->WaterlineCode(Side == 1, nullptr) == 3)
+      CutAtWaterline(*f, Side == 1, nullptr, nullptr, cut.FaceAbove[Slot], cut.FaceBelow[Slot]);
+  };
+  if (local) {
+    std::vector<std::uint32_t> dirty;
+    for (const std::int32_t at : s.DrawStalePoints()) {
+      if (std::size_t(at) + 1 >= parts.PointFaceStart.size()) continue;
+      for (std::uint32_t k = parts.PointFaceStart[std::size_t(at)]; k < parts.PointFaceStart[std::size_t(at) + 1]; ++k)
+        dirty.push_back(parts.PointFaces[k]);
+    }
+    std::sort(dirty.begin(), dirty.end());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    bool sameSizes = cut.AboveAt.size() == faces + 1 && cut.BelowAt.size() == faces + 1 &&
+                     cut.AboveAt.back() == cut.Above.Vertices.size() && cut.BelowAt.back() == cut.Below.Vertices.size();
+    for (const std::uint32_t slot : dirty) {
+      recut(slot);
+      sameSizes = sameSizes && cut.FaceAbove[slot].size() == cut.AboveAt[slot + 1] - cut.AboveAt[slot] &&
+                  cut.FaceBelow[slot].size() == cut.BelowAt[slot + 1] - cut.BelowAt[slot];
+    }
+    if (sameSizes) {
+      // Every moved face kept its number of triangles: its run is written
+      // in place, the rest stays on the card.
+      auto write = [](TMavaGLBufferedMesh& Mesh, const std::vector<TMavaOpenGLVertex>& Part, std::size_t At) {
+        if (Part.empty()) return;
+        std::copy(Part.begin(), Part.end(), Mesh.Vertices.begin() + static_cast<std::ptrdiff_t>(At));
+        Mesh.VerticesChanged(At, At + Part.size());
+      };
+      for (const std::uint32_t slot : dirty) {
+        write(cut.Above, cut.FaceAbove[slot], cut.AboveAt[slot]);
+        write(cut.Below, cut.FaceBelow[slot], cut.BelowAt[slot]);
+      }
+      cut.Key = key;
+      return;
+    }
+  } else {
+    cut.FaceAbove.assign(faces, {});
+    cut.FaceBelow.assign(faces, {});
+    for (std::size_t slot = 0; slot < faces; ++slot) recut(slot);
+  }
+  auto store = [](TMavaGLBufferedMesh& Mesh, const std::vector<std::vector<TMavaOpenGLVertex>>& Parts,
+                  std::vector<std::size_t>& At) {
+    std::size_t n = 0;
+    At.assign(1, 0);
+    for (const auto& p : Parts) At.push_back(n += p.size());
+    TMavaOpenGLVertices all;
+    all.reserve(n);
+    for (const auto& p : Parts) all.insert(all.end(), p.begin(), p.end());
+    if (all.size() == Mesh.Vertices.size() && Mesh.Indices.size() == all.size()) {
+      Mesh.UpdateVertices(std::move(all));  // only the run that differs goes up
+      return;
+    }
+    StoreTriangleList(Mesh, std::move(all));
+  };
+  store(cut.Above, cut.FaceAbove, cut.AboveAt);
+  store(cut.Below, cut.FaceBelow, cut.BelowAt);
+  cut.Key = key;
+  cut.Topology = s.TopologyGeneration();
   cut.Made = true;
 }
 
@@ -1384,11 +1486,11 @@ void BuildBodyPlanLines(TMavaSubdivisionLayer& Layer) {
   parts.BodyPlanMade = true;
 }
 
-void PrepareViewParts(TMavaSubdivisionLayer& Layer) {
+void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly) {
   if (!Layer.DrawCache.ViewParts || !Layer.DrawCacheCurrent()) return;
   TMavaLayerViewParts& parts = *Layer.DrawCache.ViewParts;
   for (int side = 0; side < 2; ++side)
-    if (parts.Cut[side].Wanted && !CutCurrent(Layer, side)) BuildCut(Layer, side);
+    if (parts.Cut[side].Wanted && !CutCurrent(Layer, side)) BuildCut(Layer, side, PositionsOnly);
   if (parts.BodyPlanWanted && !BodyPlanCurrent(Layer)) BuildBodyPlanLines(Layer);
 }
 

@@ -224,7 +224,8 @@ TEST(HullDraw, FaceCutByTheWaterlineShowsTwoColoursUnlessSelected) {
   TRecordingOpenGLViewport v;
   v.Mode = VmShade;
   s->DrawGL(v, nullptr);
-  auto fills = v.CallsOf("Triangles");
+  // The halves above and below, kept as two meshes.
+  auto fills = v.CallsOf("DrawTriangleMesh");
   ASSERT_EQ(fills.size(), 2u);
   for (const T3DCoordinate& p : fills[0].Points) EXPECT_GE(p.Z, 1.0 - 1e-9);
   for (const T3DCoordinate& p : fills[1].Points) EXPECT_LE(p.Z, 1.0 + 1e-9);
@@ -570,12 +571,13 @@ TEST(HullDraw, TheNetsBuffersFollowEveryChangeOfItsLook) {
   struct TChange {
     const char* What;
     std::function<void(TMavaSubdivisionSurface&)> Apply;
-    bool Move = false;  // written into the kept buffers
+    int Builds = 1;  // sets made anew (0: the move written into the kept ones)
   };
   const TChange changes[] = {
       {"point selected", [](auto& S) { S.GetControlPoint(7)->SetSelected(true); }},
       {"edge selected", [](auto& S) { S.GetControlEdge(4)->SetSelected(true); }},
-      {"selection dropped", [](auto& S) { S.GetControlPoint(7)->SetSelected(true), S.PrepareDrawing(), S.ClearSelection(); }},
+      {"selection dropped", [](auto& S) { S.GetControlPoint(7)->SetSelected(true), S.PrepareDrawing(), S.ClearSelection(); },
+       2},
       {"point locked", [](auto& S) { S.GetControlPoint(7)->SetLocked(true); }},
       {"edge creased",
        [](auto& S) {
@@ -590,9 +592,8 @@ TEST(HullDraw, TheNetsBuffersFollowEveryChangeOfItsLook) {
       {"layer left out of hydrostatics", [](auto& S) { S.ActiveLayer->SetUseInHydrostatics(false); }},
       {"selection colour", [](auto& S) { S.SelectColor = 0x123456; }},
       {"leak points only", [](auto& S) { S.ShowLeakPointsOnly = true; }},
-      {"point moved", [](auto& S) { S.GetControlPoint(7)->SetCoordinate({1.5, 1.2, 0.3}); }, true},
-      {"point moved off the centre plane", [](auto& S) { S.GetControlPoint(0)->SetCoordinate({0.0, 0.4, 0.0}); },
-       true},
+      {"point moved", [](auto& S) { S.GetControlPoint(7)->SetCoordinate({1.5, 1.2, 0.3}); }, 0},
+      {"point moved off the centre plane", [](auto& S) { S.GetControlPoint(0)->SetCoordinate({0.0, 0.4, 0.0}); }, 0},
       {"point added", [](auto& S) { S.AddControlPoint({9, 9, 9}, false); }},
   };
   for (const TChange& c : changes) {
@@ -610,21 +611,18 @@ TEST(HullDraw, TheNetsBuffersFollowEveryChangeOfItsLook) {
     EXPECT_FALSE(s->DrawingPrepared());
     s->PrepareDrawing();
     EXPECT_TRUE(s->DrawingPrepared());
-    EXPECT_EQ(s->NetDrawCache().Builds, c.Move ? builds : builds + 1);
+    EXPECT_EQ(s->NetDrawCache().Builds, builds + std::uint64_t(c.Builds));
     const TMavaNetDrawCache::TSet kept = s->NetDrawCache().Plain;
     s->NetLookChanged();  // made from nothing
     s->PrepareDrawing();
     const TMavaNetDrawCache::TSet fresh = s->NetDrawCache().Plain;
-    ASSERT_EQ(kept.Points.Vertices.size(), fresh.Points.Vertices.size());
-    EXPECT_EQ(std::memcmp(kept.Points.Vertices.data(), fresh.Points.Vertices.data(),
-                          kept.Points.Vertices.size() * sizeof(TMavaOpenGLVertex)),
-              0);
+    auto sameVertices = [](const TMavaOpenGLVertices& A, const TMavaOpenGLVertices& B) {
+      return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(A[0])) == 0);
+    };
+    EXPECT_TRUE(sameVertices(kept.Points.Vertices, fresh.Points.Vertices));
     EXPECT_EQ(kept.Points.Colours, fresh.Points.Colours);
     EXPECT_EQ(kept.Points.Indices, fresh.Points.Indices);
-    ASSERT_EQ(kept.Lines.Vertices.size(), fresh.Lines.Vertices.size());
-    EXPECT_EQ(std::memcmp(kept.Lines.Vertices.data(), fresh.Lines.Vertices.data(),
-                          kept.Lines.Vertices.size() * sizeof(TMavaOpenGLVertex)),
-              0);
+    EXPECT_TRUE(sameVertices(kept.Lines.Vertices, fresh.Lines.Vertices));
     EXPECT_EQ(kept.Lines.Indices, fresh.Lines.Indices);
     ASSERT_EQ(kept.Batches.size(), fresh.Batches.size());
     for (std::size_t i = 0; i < kept.Batches.size(); ++i) {
