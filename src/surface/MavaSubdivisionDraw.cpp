@@ -1323,6 +1323,56 @@ void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaW
   const T3DCoordinate normal = UnitVector(T3DCoordinate{plane.A, plane.B, plane.C});
   const bool wave = WaveIsActive(Wave);
   TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
+  auto cut = [&](T3DCoordinate (&p)[3], T3DCoordinate (&nr)[3]) {
+    if (mirrored)
+      for (int j = 0; j < 3; ++j) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
+    std::int32_t pc = 0, nc = 0;
+    if (!wave) {
+      // Most triangles lie wholly on one side: taken as they are, as the
+      // split takes them (corners on the plane count to both sides' test).
+      auto value = [&](const T3DCoordinate& P) { return plane.A * P.X + plane.B * P.Y + plane.C * P.Z + plane.D; };
+      const double e0 = value(p[0]), e1 = value(p[1]), e2 = value(p[2]);
+      std::vector<TMavaOpenGLVertex>* whole = e0 <= 0.0 && e1 <= 0.0 && e2 <= 0.0   ? &Below
+                                              : e0 >= 0.0 && e1 >= 0.0 && e2 >= 0.0 ? &Above
+                                                                                    : nullptr;
+      if (whole) {
+        for (int j = 0; j < 3; ++j) whole->push_back(Vertex(p[j], nr[j]));
+        return;
+      }
+    }
+    if (wave) {
+      T3DCoordinate o[3];
+      Wave->WaveTransform(normal, p[0], p[1], p[2], o[0], o[1], o[2]);
+      IntersectOffsetTriangleWithPlane(p[0], p[1], p[2], o[0], o[1], o[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn,
+                                       np, nn);
+    } else {
+      IntersectTriangleWithPlane(p[0], p[1], p[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn, np, nn);
+    }
+    if (pc > 2) AddFan(pp, pn, pc, Above);
+    if (nc > 2) AddFan(np, nn, nc, Below);
+  };
+  // An opaque face is cut from its triangles in the layer's buffers: the
+  // shading normals are there already (a drag step has just written those
+  // of the moved points), and the frame's vertices are the ones cut.
+  const TMavaLayerDrawCache* cache = Layer && Layer->DrawCacheUsable() ? &Layer->DrawCache : nullptr;
+  if (children == &Children && cache && Face.DrawSlot >= 0 &&
+      static_cast<std::size_t>(Face.DrawSlot) < cache->FaceTriangles.size()) {
+    const TMavaGLIndexRange r = cache->FaceTriangles[static_cast<std::size_t>(Face.DrawSlot)];
+    const std::vector<std::uint32_t>& indices = cache->Faces.Indices;
+    const TMavaOpenGLVertices& vertices = cache->Faces.Vertices;
+    for (std::size_t t = r.First; t + 3 <= std::size_t(r.First) + r.Count && t + 3 <= indices.size(); t += 3) {
+      const std::uint32_t idx[3] = {indices[t], indices[mirrored ? t + 2 : t + 1], indices[mirrored ? t + 1 : t + 2]};
+      if (idx[0] >= vertices.size() || idx[1] >= vertices.size() || idx[2] >= vertices.size()) continue;
+      T3DCoordinate p[3], nr[3];
+      for (int j = 0; j < 3; ++j) {
+        const TMavaOpenGLVertex& v = vertices[idx[j]];
+        p[j] = v.GetPosition();
+        nr[j] = {v.Normal[0], v.Normal[1], v.Normal[2]};
+      }
+      cut(p, nr);
+    }
+    return;
+  }
   for (TMavaSubdivisionFace* child : *children) {
     const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
     const std::int32_t n = pts.Count();
@@ -1333,19 +1383,8 @@ void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaW
         TMavasubdivisionPoint* q = pts[idx[j]];
         p[j] = q->Coordinate;
         nr[j] = Face.ShadingNormal(q, child);
-        if (mirrored) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
       }
-      std::int32_t pc = 0, nc = 0;
-      if (wave) {
-        T3DCoordinate o[3];
-        Wave->WaveTransform(normal, p[0], p[1], p[2], o[0], o[1], o[2]);
-        IntersectOffsetTriangleWithPlane(p[0], p[1], p[2], o[0], o[1], o[2], nr[0], nr[1], nr[2], plane, pc, nc, pp,
-                                         pn, np, nn);
-      } else {
-        IntersectTriangleWithPlane(p[0], p[1], p[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn, np, nn);
-      }
-      if (pc > 2) AddFan(pp, pn, pc, Above);
-      if (nc > 2) AddFan(np, nn, nc, Below);
+      cut(p, nr);
     }
   }
 }
