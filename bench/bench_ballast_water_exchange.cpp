@@ -1,9 +1,14 @@
 // The ballast water exchange's evaluation: a plan of 40 stages over 30
-// ballast tanks in a decked Wigley hull at level 2 (each stage pumps two tanks, one by
-// flow-through), evaluated with the compact report, in turn with 40
-// calculations of the base condition from nothing kept. Goal: at most 1.2
-// times the reference (the stage conditions are the calculations; what the
-// exchange adds is the records, prior states and tables).
+// ballast tanks in a decked Wigley hull at level 2 (each stage pumps two
+// tanks, one by flow-through), evaluated with the compact report and
+// without a report, in turn with 40 calculations of the base condition
+// from nothing kept. Goal: at most 1.2 times the reference. A second
+// benchmark takes as reference the 40 stage conditions themselves, each
+// calculated from nothing kept: what the evaluation adds to calculating
+// its conditions (records, prior states, tables, reports).
+//
+// The counters give the trial planes (hull integrations) of one stage
+// condition and of one base calculation.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -81,6 +86,23 @@ struct TBenchExchange {
   }
 };
 
+// Trial planes of one stage condition (one condition object for all
+// stages, as the evaluation calculates them) and of one base calculation,
+// the item caches dropped as in the timed runs.
+void CountPlanes(benchmark::State& State, TBenchExchange& F) {
+  TMavaLoadCase Case(LoadCaseListOf(F.M.get()));
+  bool Abort = false;
+  DropItemCalculationCaches();
+  for (int s = 0; s < F.Plan->StageCount(); ++s) F.Plan->Stage(s)->CalculateInto(Case, Abort);
+  State.counters["planes per stage"] =
+      static_cast<double>(Case.HydrostaticCalc().PlaneCalculations) / F.Plan->StageCount();
+  const std::uint64_t p0 = F.Base->HydrostaticCalc().PlaneCalculations;
+  F.Base->SetCalculated(false);
+  DropItemCalculationCaches();
+  F.Base->Calculate();
+  State.counters["planes per base"] = static_cast<double>(F.Base->HydrostaticCalc().PlaneCalculations - p0);
+}
+
 void BM_BallastExchange40StagesAgainst40Calculations(benchmark::State& State) {
   static TBenchExchange F;
   BallastWaterExchangeOf(F.M.get())->ReportKind = static_cast<std::uint8_t>(State.range(0));
@@ -102,6 +124,7 @@ void BM_BallastExchange40StagesAgainst40Calculations(benchmark::State& State) {
         }
       });
   State.counters["report lines"] = Rows / static_cast<double>(State.iterations());
+  CountPlanes(State, F);
   F.Base->SetCalculated(false);
   State.counters["base calculated"] = F.Base->Calculate() ? 1 : 0;
   State.counters["base rows"] = F.Base->Solution.ResultCount();
@@ -109,6 +132,42 @@ void BM_BallastExchange40StagesAgainst40Calculations(benchmark::State& State) {
   State.counters["displacement"] = F.Base->Solution.Displacement;
   State.counters["upright displacement"] = F.UprightDisplacement;
 }
-BENCHMARK(BM_BallastExchange40StagesAgainst40Calculations)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BallastExchange40StagesAgainst40Calculations)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same evaluation against the 40 stage conditions, made once and then
+// each calculated again from nothing kept.
+void BM_BallastExchange40StagesAgainstTheirConditions(benchmark::State& State) {
+  static TBenchExchange F;
+  static std::vector<std::unique_ptr<TMavaLoadCase>> Conditions = [] {
+    std::vector<std::unique_ptr<TMavaLoadCase>> C;
+    bool Abort = false;
+    for (int s = 0; s < F.Plan->StageCount(); ++s) C.push_back(F.Plan->Stage(s)->CreateLoadCase(Abort));
+    return C;
+  }();
+  BallastWaterExchangeOf(F.M.get())->ReportKind = static_cast<std::uint8_t>(State.range(0));
+  InTurn(
+      State,
+      [&] {
+        DropItemCalculationCaches();
+        TReportLines Report, Detail;
+        bool Abort = false;
+        F.Plan->Evaluate(2, Report, Detail, nullptr, Abort);
+      },
+      [&] {
+        for (const auto& C : Conditions) {
+          C->SetCalculated(false);
+          DropItemCalculationCaches();
+          C->Calculate();
+        }
+      });
+  int Floating = 0;
+  for (const auto& C : Conditions) Floating += C->Calculated() && !C->Solution.NoEquilibrium;
+  State.counters["stage conditions floating"] = Floating;
+}
+BENCHMARK(BM_BallastExchange40StagesAgainstTheirConditions)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -41,6 +41,27 @@ public:
   }
 };
 
+// Times the engine's work (balances and integrations of the hull); the
+// rest of a calculation is the items' contents and the condition's own.
+class TBenchTimingEngine final : public TMavaLoadCaseEngine {
+public:
+  double Seconds = 0.0;
+  std::uint64_t Balances = 0;
+  bool Balance(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
+               TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
+    ++Balances;
+    const double t0 = ThreadSeconds();
+    const bool Done = TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+    Seconds += ThreadSeconds() - t0;
+    return Done;
+  }
+  void Calculate(TMavaHydrostaticCalc& Calc) override {
+    const double t0 = ThreadSeconds();
+    TMavaLoadCaseEngine::Calculate(Calc);
+    Seconds += ThreadSeconds() - t0;
+  }
+};
+
 // Argument 0: the centre of gravity above the upright centre of buoyancy
 // (the trim hardly changes with the heel); 1: half a metre aft of it.
 void BM_LoadCaseCurve19HeelsAgainst19Calculations(benchmark::State& State) {
@@ -100,6 +121,7 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   static std::unique_ptr<TTavren> M = DeckedWigley(16, 10, 2);
   static TMavaLoadCase* C = nullptr;
   static std::vector<TMavaLoadCaseItem*> Liquids;
+  static TBenchTimingEngine* Timer = nullptr;
   if (!C) {
     TMavaLoadCaseList* List = LoadCaseListOf(M.get());
     C = List->AddLoadCase();
@@ -125,29 +147,51 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
     TMavaLoadCaseItem* Load = C->AddItem();
     Load->Weight = Upright.Data.Displacement - 50 * 1.8 * 1.5 * 3.0 / 2;
     Load->CentreOfGravity = {Upright.Data.CenterOfBuoyancy.X, 0.0, 3.0};
+    auto Engine = std::make_unique<TBenchTimingEngine>();
+    Timer = Engine.get();
+    C->SetEngine(std::move(Engine));
     C->Calculate();
   }
+  // Argument 0: the port tank 7 goes from half full to 40 % and back, so
+  // the ship lists to the other side each time and every heeled liquid
+  // normal is new; 1: it goes from 60 to 70 % and back, the list stays on
+  // one side and only the trims and heels of the floating positions move;
+  // 2: it stays half full, the same calculation again.
+  const double Fillings[3][2] = {{0.4, 0.5}, {0.6, 0.7}, {0.5, 0.5}};
+  const double Low = Fillings[State.range(0)][0], High = Fillings[State.range(0)][1];
   int Turn = 0;
-  double Sink = 0.0;
+  double Sink = 0.0, OursHull = 0.0, ReferenceHull = 0.0;
+  std::uint64_t Balances = 0, Runs = 0;
   InTurn(
       State,
       [&] {
-        Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? 0.5 : 0.4));
+        const double h0 = Timer->Seconds;
+        const std::uint64_t b0 = Timer->Balances;
+        Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? High : Low));
         C->Calculate();
         Sink += C->Solution.ResultCount();
+        OursHull += Timer->Seconds - h0;
+        Balances += Timer->Balances - b0;
+        ++Runs;
       },
       [&] {
+        const double h0 = Timer->Seconds;
         C->SetCalculated(false);
         DropItemCalculationCaches();
         C->Calculate();
         Sink += C->Solution.ResultCount();
+        ReferenceHull += Timer->Seconds - h0;
       });
+  // The hull's share of each side: the balances and integrations.
+  State.counters["ours hull ms"] = Runs ? 1e3 * OursHull / static_cast<double>(Runs) : 0;
+  State.counters["reference hull ms"] = Runs ? 1e3 * ReferenceHull / static_cast<double>(Runs) : 0;
+  State.counters["balances"] = Runs ? static_cast<double>(Balances) / static_cast<double>(Runs) : 0;
   State.counters["rows"] = Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0;
   int Filled = 0;
   for (TMavaLoadCaseItem* Liquid : Liquids) Filled += Liquid->HasInvalidTank() ? 0 : 1;
   State.counters["tanks filled"] = Filled;
   State.counters["GG'"] = C->Solution.FreeSurfaceCorrection;
 }
-BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -288,6 +288,67 @@ void BM_TankSoundingTableNewHeel_RatioInTurn(benchmark::State& State) {
 }
 BENCHMARK(BM_TankSoundingTableNewHeel_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The same first table at a new heel every turn on the tank's body made of
+// its triangles (each face fanned from its first corner, as the streaming
+// pass sums it), where every face's intervals have closed forms. Before the
+// turns, at each heel of the run, the rows are checked against single
+// planes of the same mesh.
+void BM_TankSoundingTableNewHeelTriangles_RatioInTurn(benchmark::State& State) {
+  TBenchTank& b = BenchTank();
+  static std::unique_ptr<TMavaPolyMesh> mesh = [&] {
+    std::vector<T3DCoordinate> corners;
+    for (const auto& t : b.Triangles) corners.insert(corners.end(), t.begin(), t.end());
+    auto m = TMavaPolyMesh::Create();
+    m->AddTriangles(corners);
+    m->Rebuild();
+    return m;
+  }();
+  auto heelTable = [&](int Turn) {
+    const double heel = (1.0 + (Turn % 20)) * 0.0174533;
+    const T3DCoordinate n{0, -std::sin(heel), std::cos(heel)};
+    double lo = 1e300, hi = -1e300;
+    for (const auto& t : b.Triangles)
+      for (const T3DCoordinate& p : t) {
+        const double h = n.Y * p.Y + n.Z * p.Z;
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+      }
+    T3DPlanes planes;
+    for (int i = 0; i < 1000; ++i) planes.push_back({n.X, n.Y, n.Z, -(lo + (hi - lo) * (i + 0.5) / 1000.0)});
+    return planes;
+  };
+  double largest = 0.0;  // of the volume differences, relative to the row's volume
+  for (int turn = 0; turn < 20; ++turn) {
+    const T3DPlanes planes = heelTable(turn);
+    const std::vector<TMavaMeshVolumeData> first = mesh->SoundingsBelowParallelPlanes(planes);
+    for (std::size_t i = 0; i < planes.size(); i += 7) {
+      const TMavaMeshVolumeData single = mesh->VolumeBelowPlane(planes[i], nullptr);
+      const double v = single.Volume;
+      const T3DCoordinate &p = first[i].VolumeCentre, &q = single.VolumeCentre;
+      if (v != 0.0) largest = std::max(largest, std::fabs(first[i].Volume - v) / std::fabs(v));
+      if (std::fabs(first[i].Volume - v) > 1e-9 * std::fabs(v) ||
+          std::max({std::fabs(p.X - q.X), std::fabs(p.Y - q.Y), std::fabs(p.Z - q.Z)}) > 1e-9 * TankHullL) {
+        State.SkipWithError("the first table at a heel and single planes differ");
+        return;
+      }
+    }
+  }
+  int turn = 0;
+  InTurn(
+      State,
+      [&] {
+        const T3DPlanes planes = heelTable(++turn);
+        benchmark::DoNotOptimize(mesh->SoundingsBelowParallelPlanes(planes).data());
+      },
+      [&] {
+        double sum[3];
+        benchmark::DoNotOptimize(StreamingVolume(b.Triangles, 3.0, sum));
+      });
+  State.counters["largest difference"] = largest;
+  State.counters["faces"] = static_cast<double>(mesh->NumberOfFaces());
+}
+BENCHMARK(BM_TankSoundingTableNewHeelTriangles_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 // The same table against the whole table made in one pass over the triangles.
 void BM_TankSoundingTableOnePass_RatioInTurn(benchmark::State& State) {
   TBenchTank& b = BenchTank();

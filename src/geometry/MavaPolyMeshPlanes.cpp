@@ -504,6 +504,124 @@ void AddTerms(const TMavaCutTerms& P, double Sign, TMavaCutTerms& Into) {
     for (int k = 0; k < 5; ++k) Into.Centre[i][k] += Sign * P.Centre[i][k];
 }
 
+// A triangle's part below the level u between two of its corner heights,
+// in closed form (a triangle is flat, so the part is a triangle similar to
+// a corner one, or the whole less such a triangle): its determinant about
+// O(u) and det-weighted centre sums (frame as in TRingPoint), as
+// polynomials in s = Sign (u - End), End the interval's own end: the low
+// corner for the lower interval, the top corner for the upper one. Written
+// about its own end each interval's coefficients are bounded by what the
+// interval holds, however level its edges.
+struct TTrianglePiece {
+  double End, Sign;
+  double Det[4], Centre[3][5];
+};
+
+// The corners in the planes' frame (X, Y within them, H the height),
+// ordered by height (L lowest, T highest), and the face's normal in that
+// frame in the face's own order.
+struct TFrameTriangle {
+  double X[3], Y[3], H[3];  // L, M, T
+  double N[3];
+};
+
+// Lower interval (H[0], H[1]): the part is the corner triangle at L scaled
+// by t = u - H[0] (area t^2 / ((H1 - H0)(H2 - H0)) of the whole); its apex
+// distance follows the face's plane.
+void LowerTrianglePiece(const TFrameTriangle& F, TTrianglePiece& P) {
+  const double r1 = 1.0 / (F.H[1] - F.H[0]), r2 = 1.0 / (F.H[2] - F.H[0]);
+  const double kappa = r1 * r2;
+  const double g = F.N[0] * F.X[0] + F.N[1] * F.Y[0];
+  const double d2 = kappa * g, d3 = -kappa * F.N[2];
+  const double sx = ((F.X[1] - F.X[0]) * r1 + (F.X[2] - F.X[0]) * r2) / 3.0;
+  const double sy = ((F.Y[1] - F.Y[0]) * r1 + (F.Y[2] - F.Y[0]) * r2) / 3.0;
+  P.End = F.H[0];
+  P.Sign = 1.0;
+  P.Det[0] = P.Det[1] = 0.0;
+  P.Det[2] = d2;
+  P.Det[3] = d3;
+  const double x = F.X[0], y = F.Y[0];
+  P.Centre[0][0] = P.Centre[0][1] = 0.0;
+  P.Centre[0][2] = 0.75 * d2 * x;
+  P.Centre[0][3] = 0.75 * (d2 * sx + d3 * x);
+  P.Centre[0][4] = 0.75 * d3 * sx;
+  P.Centre[1][0] = P.Centre[1][1] = 0.0;
+  P.Centre[1][2] = 0.75 * d2 * y;
+  P.Centre[1][3] = 0.75 * (d2 * sy + d3 * y);
+  P.Centre[1][4] = 0.75 * d3 * sy;
+  // The centroid's height is -t/3.
+  P.Centre[2][0] = P.Centre[2][1] = P.Centre[2][2] = 0.0;
+  P.Centre[2][3] = -0.25 * d2;
+  P.Centre[2][4] = -0.25 * d3;
+}
+
+// Upper interval (H[1], H[2]): the whole triangle less the corner triangle
+// at T scaled by tau = H[2] - u.
+void UpperTrianglePiece(const TFrameTriangle& F, TTrianglePiece& P) {
+  const double r1 = 1.0 / (F.H[2] - F.H[1]), r2 = 1.0 / (F.H[2] - F.H[0]);
+  const double kappa = r1 * r2;
+  const double g = F.N[0] * F.X[2] + F.N[1] * F.Y[2], nz = F.N[2];
+  const double sx = ((F.X[1] - F.X[2]) * r1 + (F.X[0] - F.X[2]) * r2) / 3.0;
+  const double sy = ((F.Y[1] - F.Y[2]) * r1 + (F.Y[0] - F.Y[2]) * r2) / 3.0;
+  // The whole triangle's centroid, its height about the level as zb + tau.
+  const double xb = (F.X[0] + F.X[1] + F.X[2]) / 3.0, yb = (F.Y[0] + F.Y[1] + F.Y[2]) / 3.0;
+  const double zb = ((F.H[0] - F.H[2]) + (F.H[1] - F.H[2])) / 3.0;
+  P.End = F.H[2];
+  P.Sign = -1.0;
+  P.Det[0] = g;
+  P.Det[1] = nz;
+  P.Det[2] = -kappa * g;
+  P.Det[3] = -kappa * nz;
+  const double x = F.X[2], y = F.Y[2];
+  P.Centre[0][0] = 0.75 * g * xb;
+  P.Centre[0][1] = 0.75 * nz * xb;
+  P.Centre[0][2] = -0.75 * kappa * g * x;
+  P.Centre[0][3] = -0.75 * kappa * (g * sx + nz * x);
+  P.Centre[0][4] = -0.75 * kappa * nz * sx;
+  P.Centre[1][0] = 0.75 * g * yb;
+  P.Centre[1][1] = 0.75 * nz * yb;
+  P.Centre[1][2] = -0.75 * kappa * g * y;
+  P.Centre[1][3] = -0.75 * kappa * (g * sy + nz * y);
+  P.Centre[1][4] = -0.75 * kappa * nz * sy;
+  // The corner triangle's centroid lies tau / 3 above the level.
+  P.Centre[2][0] = 0.75 * g * zb;
+  P.Centre[2][1] = 0.75 * (g + nz * zb);
+  P.Centre[2][2] = 0.75 * nz;
+  P.Centre[2][3] = -0.25 * kappa * g;
+  P.Centre[2][4] = -0.25 * kappa * nz;
+}
+
+// The piece's value at level U, added to Sum (det, then the centre sums).
+void AddTrianglePieceValue(const TTrianglePiece& P, double U, double* Sum) {
+  const double s = P.Sign * (U - P.End);
+  Sum[0] += ((P.Det[3] * s + P.Det[2]) * s + P.Det[1]) * s + P.Det[0];
+  for (int i = 0; i < 3; ++i) {
+    const double* e = P.Centre[i];
+    Sum[1 + i] += (((e[4] * s + e[3]) * s + e[2]) * s + e[1]) * s + e[0];
+  }
+}
+
+// The piece as polynomials in t = u - Centre.
+void TrianglePieceAbout(const TTrianglePiece& P, double Centre, TMavaCutTerms& Into) {
+  // s = s0 + Sign_p t: the Taylor coefficients at s0, odd ones turned by the
+  // piece's direction.
+  const double s0 = P.Sign * (Centre - P.End), o = P.Sign;
+  const double d1 = s0, d2 = s0 * s0, d3 = d2 * s0, d4 = d3 * s0;
+  const double* a = P.Det;
+  const double det[4] = {a[0] + d1 * a[1] + d2 * a[2] + d3 * a[3], o * (a[1] + 2.0 * d1 * a[2] + 3.0 * d2 * a[3]),
+                         a[2] + 3.0 * d1 * a[3], o * a[3]};
+  for (int k = 0; k < 4; ++k) Into.Det[k] = det[k];
+  for (int i = 0; i < 3; ++i) {
+    const double* b = P.Centre[i];
+    double* q = Into.Centre[i];
+    q[0] = b[0] + d1 * b[1] + d2 * b[2] + d3 * b[3] + d4 * b[4];
+    q[1] = o * (b[1] + 2.0 * d1 * b[2] + 3.0 * d2 * b[3] + 4.0 * d3 * b[4]);
+    q[2] = b[2] + 3.0 * d1 * b[3] + 6.0 * d2 * b[4];
+    q[3] = o * (b[3] + 4.0 * d1 * b[4]);
+    q[4] = b[4];
+  }
+}
+
 }  // namespace
 
 std::int32_t TMavaCutTable::SegmentOf(double U) const {
@@ -1114,6 +1232,65 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
       MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return H[c[i]] + d; }, ring);
       for (std::size_t l = 2; l < ring.size(); ++l) clipped[Row].Add(ring[0], ring[l - 1], ring[l]);
     };
+    if (n == 3) {
+      // A triangle's intervals in closed form; its rows near a corner clip
+      // it, as any face's do.
+      TFrameTriangle tri;
+      {
+        const std::int32_t a = c[0], b = c[1], e = c[2];
+        const double ux = pu[b] - pu[a], uy = pv[b] - pv[a], uh = H[b] - H[a];
+        const double vx = pu[e] - pu[a], vy = pv[e] - pv[a], vh = H[e] - H[a];
+        tri.N[0] = uy * vh - uh * vy;
+        tri.N[1] = uh * vx - ux * vh;
+        tri.N[2] = ux * vy - uy * vx;
+        int o[3] = {0, 1, 2};
+        if (H[c[o[1]]] < H[c[o[0]]]) std::swap(o[0], o[1]);
+        if (H[c[o[2]]] < H[c[o[1]]]) std::swap(o[1], o[2]);
+        if (H[c[o[1]]] < H[c[o[0]]]) std::swap(o[0], o[1]);
+        for (int i = 0; i < 3; ++i) {
+          tri.X[i] = pu[c[o[i]]];
+          tri.Y[i] = pv[c[o[i]]];
+          tri.H[i] = H[c[o[i]]];
+        }
+      }
+      TTrianglePiece piece;
+      for (int j = 0; j < 2 && k < kb; ++j) {
+        const double pieceLo = tri.H[j] + reach, pieceHi = tri.H[j + 1] - reach;
+        if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
+        while (k < kb && u[k] <= pieceLo) clip(k++);
+        std::size_t end = k;
+        while (end < kb && u[end] <= pieceHi) ++end;
+        if (end == k) continue;
+        if (j == 0)
+          LowerTrianglePiece(tri, piece);
+        else
+          UpperTrianglePiece(tri, piece);
+        if (end - k <= ValueRows) {
+          for (; k < end; ++k) AddTrianglePieceValue(piece, u[k], values[k].data());
+          continue;
+        }
+        const double span = tri.H[j + 1] - tri.H[j];
+        for (std::size_t b = k / BlockRows; k < end; ++b) {
+          const std::size_t stop = std::min(end, (b + 1) * BlockRows);
+          // Written about a block centre far beyond the interval, the
+          // polynomial's terms would outgrow its values.
+          if (!(std::fabs(centres[b] - piece.End) <= 3.0 * span)) {
+            for (; k < stop; ++k) AddTrianglePieceValue(piece, u[k], values[k].data());
+            continue;
+          }
+          TrianglePieceAbout(piece, centres[b], terms);
+          AddTerms(terms, 1.0, steps[k]);
+          for (int i = 0; i < 4; ++i) stepSizes[k][i] += std::fabs(terms.Det[i]);
+          if (stop < (b + 1) * BlockRows && stop < m) {
+            AddTerms(terms, -1.0, steps[stop]);
+            for (int i = 0; i < 4; ++i) stepSizes[stop][i] -= std::fabs(terms.Det[i]);
+          }
+          k = stop;
+        }
+      }
+      while (k < kb) clip(k++);
+      continue;
+    }
     const std::size_t corners = static_cast<std::size_t>(n);
     frame.Size(corners);
     if (sorted.size() < corners) {
@@ -1264,15 +1441,20 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
           for (int j = 2; j < n; ++j) sums[k].Below.Add(pts[c[0]], pts[c[j - 1]], pts[c[j]]);
     }
   if (anyRecut) {
+    // Only the faces whose rows reach from the first row to clip to the last.
+    std::int32_t firstRecut = static_cast<std::int32_t>(m), lastRecut = -1;
     for (std::size_t k = 0; k < m; ++k)
       if (recut[k]) {
         sums[k].Cut.Det = 0.0;
         sums[k].Cut.Centre = T3DCoordinate{};
+        firstRecut = std::min(firstRecut, static_cast<std::int32_t>(k));
+        lastRecut = static_cast<std::int32_t>(k);
       }
     for (std::size_t f = 0; f < faceCount; ++f) {
+      if (cutRows[f][1] <= firstRecut || cutRows[f][0] > lastRecut) continue;
       const std::int32_t* c = cache.Corners.data() + cache.Start[f];
       const int n = cache.Start[f + 1] - cache.Start[f];
-      for (std::int32_t k = cutRows[f][0]; k < cutRows[f][1]; ++k)
+      for (std::int32_t k = std::max(cutRows[f][0], firstRecut); k < std::min(cutRows[f][1], lastRecut + 1); ++k)
         if (recut[static_cast<std::size_t>(k)]) {
           const double d = levels[k];
           MavaClipFaceBelow(pts, c, n, PlaneTolerance, [&](int i) { return H[c[i]] + d; }, ring);

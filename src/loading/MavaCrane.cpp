@@ -61,7 +61,8 @@ void LoadCraneWeights(TMavaFileBuffer& Source, std::vector<TMavaCraneWeight>& We
   Weights.clear();
   std::int32_t n = 0;
   Source.LoadInteger(n);
-  if (n <= 0 || !Source.CheckCount(n, CraneWeightSize(Source))) return;
+  // A negative count is a damaged file, as in every other list (CheckCount).
+  if (!Source.CheckCount(n, CraneWeightSize(Source)) || n == 0) return;
   Weights.resize(static_cast<std::size_t>(n));
   for (TMavaCraneWeight& w : Weights) w.LoadBinary(Source, Source.Version);
 }
@@ -213,7 +214,8 @@ void TMavaLoadCraneBase::LoadBinary(TMavaFileBuffer& Source) {
   } else {
     std::int32_t n = 0;
     Source.LoadInteger(n);
-    if (n > 0 && Source.CheckCount(n, 4 + 3 * FloatSize(Source))) {
+    // None stored keeps the default position; a negative count fails the read.
+    if (Source.CheckCount(n, 4 + 3 * FloatSize(Source)) && n > 0) {
       Positions.resize(static_cast<std::size_t>(n));
       for (TMavaCranePosition& p : Positions) {
         Source.LoadString(p.Name);
@@ -230,7 +232,7 @@ void TMavaLoadCraneBase::LoadBinary(TMavaFileBuffer& Source) {
       std::int32_t n = 0;
       Source.LoadInteger(n);
       // Name, two floats and the point count at least.
-      if (n > 0 && Source.CheckCount(n, 8 + 2 * FloatSize(Source))) {
+      if (Source.CheckCount(n, 8 + 2 * FloatSize(Source)) && n > 0) {
         for (std::int32_t i = 0; i < n && !Source.ReadError; ++i) {
           auto c = std::make_unique<TMavaSWLCurve>(this);
           if (c->LoadBinary(Source)) SWLCurves.push_back(std::move(c));
@@ -603,7 +605,7 @@ void TMavaLoadCrane::LoadBinary(TMavaFileBuffer& Source) {
         std::int32_t n = 0;
         Source.LoadInteger(n);
         // Name, five floats and two coordinates at least.
-        if (n > 0 && Source.CheckCount(n, 4 + 11 * FloatSize(Source))) {
+        if (Source.CheckCount(n, 4 + 11 * FloatSize(Source)) && n > 0) {
           for (std::int32_t i = 0; i < n && !Source.ReadError; ++i) AddFlyJib()->LoadBinary(Source);
         }
       }
@@ -747,7 +749,7 @@ void TMavaLoadCraneList::LoadBinary(TMavaFileBuffer& Source, IMavaCraneOwner* Ow
   std::int32_t n = 0;
   Source.LoadInteger(n);
   // A record holds a name, a colour and a position at least.
-  if (n <= 0 || !Source.CheckCount(n, 8 + 3 * FloatSize(Source))) return;
+  if (!Source.CheckCount(n, 8 + 3 * FloatSize(Source)) || n == 0) return;
   for (std::int32_t i = 0; i < n && !Source.ReadError; ++i) AddNew(Owner)->LoadBinary(Source);
 }
 

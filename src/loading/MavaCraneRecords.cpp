@@ -123,7 +123,7 @@ bool TMavaSWLCurve::LoadBinary(TMavaFileBuffer& Source) {
     std::int32_t n = 0;
     Source.LoadInteger(n);
     // The points are raw doubles whatever the file's precision.
-    if (n > 0 && Source.CheckCount(n, 16)) {
+    if (Source.CheckCount(n, 16) && n > 0) {
       Points.resize(static_cast<std::size_t>(n));
       for (TMavaSWLPoint& p : Points) {
         Source.LoadDouble(p.Radius);

@@ -915,15 +915,24 @@ void TMavaLoadCase::AddCriterionSection(IMavaCriterionSection* Section) {
   if (!Section || std::find(CriterionSections.begin(), CriterionSections.end(), Section) != CriterionSections.end())
     return;
   CriterionSections.push_back(Section);
-  if (Calculated()) SetCalculated(false);
+  CriteriaChanged();
   MarkModified();
+}
+
+// The sections decide the criteria and the quick solution's least draft,
+// which is kept also while the condition is not calculated.
+void TMavaLoadCase::CriteriaChanged() {
+  if (Calculated())
+    SetCalculated(false);
+  else if (FQuickSolution)
+    FQuickSolution->Clear(false);
 }
 
 void TMavaLoadCase::RemoveCriterionSection(IMavaCriterionSection* Section) {
   const auto Before = CriterionSections.size();
   std::erase(CriterionSections, Section);
   if (CriterionSections.size() == Before) return;
-  if (Calculated()) SetCalculated(false);
+  CriteriaChanged();
   MarkModified();
 }
 

@@ -398,6 +398,8 @@ private:
   TMavaWeightGroup* FWeightGroup = nullptr;
   // What CalculateTank and FreeSurfaceAtFilling keep (see the .cpp).
   struct TCalcKey {
+    // A mix of all below, first so that unequal keys part at once.
+    std::uint64_t Hash = 0;
     std::uint64_t Generation = 0;
     std::vector<std::uint64_t> Contents;
     std::array<double, 20> Inputs{};
@@ -414,7 +416,13 @@ private:
     TCalcKey Key;
     double Moment = 0.0;
   };
-  TKeptContents FKeptContents;
+  // The contents of the last liquid normals met, a ring that overwrites
+  // the oldest: room for every heel of a sweep and the rounds of its
+  // balances, so that a calculation repeated at the same floating positions
+  // finds them.
+  std::vector<TKeptContents> FKeptContents;
+  std::size_t FKeptNext = 0;            // the slot a full list writes next
+  std::uint64_t FKeptGeneration = 0;    // the generation all of them belong to
   std::vector<TKeptMoment> FKeptMoments;
   TCalcKey ContentsKeyFor(const T3DCoordinate& Normal, bool Upright, double Trim);
   void CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& Normal, bool Upright);
@@ -580,6 +588,8 @@ public:
 
   // --- criteria sets of the project (not owned)
   std::vector<IMavaCriterionSection*> CriterionSections;
+  // Either makes the condition not calculated, or, when it is not, drops
+  // its quick solution (whose least draft the sets' draft criteria give).
   void AddCriterionSection(IMavaCriterionSection* Section);
   void RemoveCriterionSection(IMavaCriterionSection* Section);
 
@@ -685,6 +695,7 @@ public:
 private:
   void MarkModified();
   void DetachDerived();
+  void CriteriaChanged();
   std::string FName;
   bool FDefault = false;
   TMavaLoadCase* FTemplate = nullptr;

@@ -101,6 +101,11 @@ private:
   bool Search;
   std::vector<double> Heels;
   TCalculationScope Scope;
+  // The hull's layers, boxes and leak points gathered once for the whole
+  // run (after the layers of the criteria are switched on and the objects
+  // placed), not once per balance: let go before the scope puts the layers
+  // back.
+  std::optional<TMavaHydrostaticCalc::THeldHull> Hold;
 
   TMavaHydrostaticsHeel Side = HhAuto;
   TMavaHydrostaticsHeel LoadSide = HhAuto;
@@ -132,10 +137,13 @@ private:
     if (std::fabs(b.Heel - a.Heel) < 1e-6) return b.Trim;
     return b.Trim + (b.Trim - a.Trim) * (Heel - b.Heel) / (b.Heel - a.Heel);
   }
-  // Items whose results the floating position changes.
+  // Items whose results the floating position changes: tank contents, and
+  // the loads hanging from cranes and A-frames.
   bool MovingItems() const {
-    for (std::int32_t i = 0; i < C.ItemCount(); ++i)
-      if (HasTankResults(C.Item(i)->Kind()) || C.Item(i)->Kind() == ikCrane) return true;
+    for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
+      const std::uint8_t K = C.Item(i)->Kind();
+      if (HasTankResults(K) || K == ikCrane || K == ikAFrame) return true;
+    }
     return false;
   }
   bool AlternativeFrame() const { return M && M->ProjectSettings->TrimBalancing() == 1; }
@@ -188,6 +196,7 @@ void TStabilityRun::Prepare() {
   Scope.KeptFollow = E.FollowsDraftSearches();
   E.FollowDraftSearches(false);
   E.FollowDraftSearches(true);
+  Hold.emplace(E);
   if (M) M->InitProgress(static_cast<std::int32_t>(Heels.size()), 0, C.Name());
 }
 

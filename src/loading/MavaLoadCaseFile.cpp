@@ -115,8 +115,9 @@ void TMavaLightshipFilter::SaveBinary(TMavaFileBuffer& B) const {
   B.AddBoolean(UseAllLightshipGroups);
   if (UseAllLightshipGroups) return;
   TTavren* M = Owner->OwnerShip();
+  const TMavaLoadCaseSavePlaces* Places = Owner->SavePlaces();
   B.AddInteger(static_cast<std::int32_t>(Groups.size()));
-  for (TMavaWeightGroup* G : Groups) B.AddInteger(M->WeightGroups.IndexOf(G));
+  for (TMavaWeightGroup* G : Groups) B.AddInteger(Places ? Places->Group(G) : M->WeightGroups.IndexOf(G));
 }
 
 // --- items -------------------------------------------------------------------------------
@@ -272,8 +273,10 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
   const std::uint16_t v = B.Version;
   TMavaLoadCaseList& List = *Owner->Owner;
   TTavren* M = Owner->Model();
+  const TMavaLoadCaseSavePlaces* Places = List.SavePlaces();
   if (v >= Fv1302 && Owner->Template()) {
-    const std::int32_t Index = TemplateItem ? Owner->Template()->IndexOfItem(TemplateItem) : -1;
+    const TMavaLoadCase* T = Owner->Template();
+    const std::int32_t Index = !TemplateItem ? -1 : Places ? Places->Item(T, TemplateItem) : T->IndexOfItem(TemplateItem);
     B.AddInteger(Index);
     if (Index >= 0) return;
   }
@@ -281,7 +284,7 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
   B.AddInteger(StoredKind(FKind, v));
   if (v >= Fv314) {
     TMavaWeightGroup* G = GetWeightGroup();
-    B.AddInteger(G ? M->WeightGroups.IndexOf(G) : -1);
+    B.AddInteger(!G ? -1 : Places ? Places->Group(G) : M->WeightGroups.IndexOf(G));
     if (v >= Fv334 && (FKind == ikCrane || FKind == ikAFrame)) {
       const TMavaCraneProperties& C = CraneProperties;
       B.AddFloat(C.FirstAngle);
@@ -315,7 +318,7 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
   } else {
     std::int32_t Index = -1;
     if (FKind == ikLightship)
-      Index = List.IndexOfLightshipFilter(FFilter);
+      Index = Places ? Places->Filter(FFilter) : List.IndexOfLightshipFilter(FFilter);
     else if (IsTankKind(FKind) && FTank && TankListOf(M))
       Index = TankListOf(M)->IndexOf(FTank);
     else if (FKind == ikCrane)
@@ -323,7 +326,7 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
     else if (FKind == ikAFrame)
       Index = List.AFrames.IndexOf(FCrane);
     else if (FKind == ikWeightlist)
-      Index = List.IndexOfWeightItem(FWeightItem);
+      Index = Places ? Places->Entry(FWeightItem) : List.IndexOfWeightItem(FWeightItem);
     B.AddInteger(1);
     B.AddInteger(Index);
   }
@@ -338,9 +341,12 @@ void TMavaLoadCaseItem::SaveToStream(TMavaFileBuffer& B) {
     const bool Placed = IsPlaced() && (SameObject || v >= Fv1621);
     B.AddBoolean(Placed);
     if (Placed) {
-      B.AddInteger(List.IndexOfMoveableObject(Position->Owner));
+      auto ObjectIndex = [&](const TMavaMoveableObjectList* O) {
+        return Places ? Places->Object(O) : List.IndexOfMoveableObject(O);
+      };
+      B.AddInteger(ObjectIndex(Position->Owner));
       B.AddInteger(Position->Owner->IndexOfObject(Position));
-      if (v >= Fv1621) B.AddInteger(SameObject ? -1 : List.IndexOfMoveableObject(Preset->Owner));
+      if (v >= Fv1621) B.AddInteger(SameObject ? -1 : ObjectIndex(Preset->Owner));
       B.AddInteger(Preset->Owner->IndexOfPosition(Preset));
       if (v >= Fv373) B.AddCoordinate(PlacementOffset);
       if (v >= Fv1542) B.AddCoordinate(PlacementAngles);
@@ -459,7 +465,10 @@ void TMavaLoadCase::SaveToStream(TMavaFileBuffer& B) {
   TMavaProjectSettings& Project = *M->ProjectSettings;
   SaveName(B, FName);
   if (v >= Fv1222) B.AddString(Description);
-  if (v >= Fv1302) B.AddInteger(FTemplate ? FTemplate->Index() : -1);
+  if (v >= Fv1302) {
+    const TMavaLoadCaseSavePlaces* Places = Owner->SavePlaces();
+    B.AddInteger(!FTemplate ? -1 : Places ? Places->Condition(FTemplate) : FTemplate->Index());
+  }
   if (v >= Fv310) B.AddInteger(FWindSilhouette ? M->WindSilhouettes.IndexOf(FWindSilhouette) : -1);
   if (v >= Fv311) B.AddBoolean(StoredFlag1);
   if (v >= Fv324) {

@@ -3,6 +3,7 @@
 // docs/architecture.md, "Loading conditions: tank items").
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -33,6 +34,41 @@ std::atomic<std::uint64_t> GItemCacheGeneration{1};
 constexpr std::size_t KeptMomentsPerItem = 8;
 
 constexpr double DegToRadian = 3.14159265358979323846 / 180.0;
+
+// A mix of a key's parts (FNV-1a over their bits), compared before them.
+std::uint64_t KeyHash(std::uint64_t Generation, const std::vector<std::uint64_t>& Contents,
+                      const std::array<double, 20>& Inputs) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  auto Mix = [&h](std::uint64_t v) {
+    h ^= v;
+    h *= 0x100000001b3ULL;
+  };
+  Mix(Generation);
+  for (const std::uint64_t c : Contents) Mix(c);
+  for (const double d : Inputs) Mix(std::bit_cast<std::uint64_t>(d));
+  return h;
+}
+
+// How many liquid normals an item keeps contents for, the oldest
+// overwritten first: the heels of a sweep with the trims of their rounds
+// and the equilibrium's trials (about 30 KB per item once full). A sweep
+// that meets more normals than this finds none kept the next time.
+constexpr std::size_t KeptContentsPerItem = 64;
+
+// The liquid normal the contents are worked out at: each component on a
+// binary grid of 2^-40 (about 9e-13: the surface turns by less than 1e-12
+// rad, a 30 m slack tank's centre moves by about 1e-10 m), then made unit
+// again. The same floating position reached by other arithmetic (a trim
+// set again, a heel interpolated) then gives the same normal bit for bit,
+// so kept and fresh contents agree whatever was kept before.
+T3DCoordinate SnappedNormal(const T3DCoordinate& N) {
+  constexpr double Grid = 1099511627776.0;  // 2^40
+  const T3DCoordinate S{std::nearbyint(N.X * Grid) / Grid, std::nearbyint(N.Y * Grid) / Grid,
+                        std::nearbyint(N.Z * Grid) / Grid};
+  const double L = std::sqrt(S.X * S.X + S.Y * S.Y + S.Z * S.Z);
+  if (L < 1e-12) return {0.0, 0.0, 1.0};
+  return {S.X / L, S.Y / L, S.Z / L};
+}
 
 void PutPoint(TMavaItemResults& R, int At, const T3DCoordinate& P) {
   R[At] = P.X;
@@ -223,6 +259,7 @@ TMavaLoadCaseItem::TCalcKey TMavaLoadCaseItem::ContentsKeyFor(const T3DCoordinat
                 0.0,
                 0.0,
                 0.0};
+  Key.Hash = KeyHash(Key.Generation, Key.Contents, Key.Inputs);
   return Key;
 }
 
@@ -230,15 +267,24 @@ TMavaLoadCaseItem::TCalcKey TMavaLoadCaseItem::ContentsKeyFor(const T3DCoordinat
 // full contents. Kept per item for the key of ContentsKeyFor, so that the
 // rounds of an equilibrium search and the heels of a sweep repeat the level
 // search only when the liquid normal (or anything else) changed.
-void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& n, bool Upright) {
+void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, const T3DCoordinate& Normal,
+                                              bool Upright) {
   TMavaTank* T = FTank;
+  const T3DCoordinate n = SnappedNormal(Normal);
   TCalcKey Key = ContentsKeyFor(n, Upright, Engine.GetTrim());
-  if (FKeptContents.Valid && FKeptContents.Key == Key) {
-    Results = FKeptContents.Results;
-    TankInvalid = FKeptContents.TankInvalid;
-    Weight = FKeptContents.Weight;
+  for (const TKeptContents& K : FKeptContents) {
+    if (!K.Valid || K.Key != Key) continue;
+    Results = K.Results;
+    TankInvalid = K.TankInvalid;
+    Weight = K.Weight;
     FResultsValid = true;
     return;
+  }
+  // A newer generation makes everything kept stale.
+  if (FKeptGeneration != Key.Generation) {
+    FKeptContents.clear();
+    FKeptNext = 0;
+    FKeptGeneration = Key.Generation;
   }
   const double F = T->GetWeightFull();
   TMavaTankExtremes X;
@@ -300,7 +346,13 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
     if (TankInvalid) Results.fill(0.0);
   }
   Results[Valid] = FResultsValid ? 1.0 : 0.0;
-  FKeptContents = {true, std::move(Key), Results, TankInvalid, Weight};
+  TKeptContents Kept{true, std::move(Key), Results, TankInvalid, Weight};
+  if (FKeptContents.size() < KeptContentsPerItem) {
+    FKeptContents.push_back(std::move(Kept));
+  } else {
+    FKeptContents[FKeptNext] = std::move(Kept);
+    FKeptNext = (FKeptNext + 1) % KeptContentsPerItem;
+  }
 }
 
 void TMavaLoadCaseItem::CalculateTank() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "loading/MavaAFrame.h"
@@ -94,6 +95,34 @@ public:
   }
   void LoadFromStream(TMavaFileBuffer& Buffer);
   void SaveToStream(TMavaFileBuffer& Buffer) const;
+};
+
+// The places that a file being written gives by index (weight groups,
+// light-ship filters, weight-list entries, moveable objects, conditions in
+// their written order, each condition's items), each found by pointer in
+// one look-up: a search of the list for every entry that names one made
+// writing a large list quadratic. The list's writer keeps one for the
+// length of a write; what no list holds is -1, as the searches give.
+class TMavaLoadCaseSavePlaces {
+public:
+  // Everything but the conditions, whose order the writer changes first.
+  explicit TMavaLoadCaseSavePlaces(const TMavaLoadCaseList& List);
+  void IndexConditions(const std::vector<std::unique_ptr<TMavaLoadCase>>& Conditions);
+  std::int32_t Group(const TMavaWeightGroup* G) const;
+  std::int32_t Filter(const TMavaLightshipFilter* F) const { return Find(Filters, F); }
+  std::int32_t Entry(const TMavaWeightItem* W) const { return Find(Entries, W); }
+  std::int32_t Object(const TMavaMoveableObjectList* O) const { return Find(Objects, O); }
+  std::int32_t Condition(const TMavaLoadCase* C) const { return Find(Conditions, C); }
+  // The item's place in Condition's items (-1 when it is not one of them).
+  std::int32_t Item(const TMavaLoadCase* Condition, const TMavaLoadCaseItem* I) const;
+
+private:
+  using TPlaces = std::unordered_map<const void*, std::int32_t>;
+  static std::int32_t Find(const TPlaces& Places, const void* Key) {
+    const auto it = Places.find(Key);
+    return it == Places.end() ? -1 : it->second;
+  }
+  TPlaces Groups, Filters, Entries, Objects, Conditions, Items;
 };
 
 class TMavaLoadCaseList final : public TMavaLoadCaseListBase,
@@ -220,8 +249,12 @@ public:
   // lightship and read without a group.
   TMavaWeightGroup* LightshipReadGroup();
 
+  // While the list is written: the places its entries are named by.
+  const TMavaLoadCaseSavePlaces* SavePlaces() const { return FSavePlaces.get(); }
+
 private:
   friend class TMavaLoadCaseListFile;
+  std::unique_ptr<TMavaLoadCaseSavePlaces> FSavePlaces;
   std::vector<std::unique_ptr<TMavaLoadCase>> FLoadCases;
   std::vector<std::unique_ptr<TMavaLightshipFilter>> FFilters;
   std::vector<std::unique_ptr<TMavaMoveableObjectList>> FMoveableObjects;

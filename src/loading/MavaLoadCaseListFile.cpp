@@ -10,9 +10,37 @@
 #include "loading/MavaContainer.h"
 #include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
+#include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
 #include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTanklist.h"
+
+TMavaLoadCaseSavePlaces::TMavaLoadCaseSavePlaces(const TMavaLoadCaseList& List) {
+  // emplace keeps the first place of an entry listed twice, as a search finds it.
+  if (const TTavren* M = List.OwnerShip())
+    for (std::int32_t i = 0; i < M->WeightGroups.Count(); ++i) Groups.emplace(static_cast<const TTavrenBase*>(M->WeightGroups.Items(i)), i);
+  for (std::int32_t i = 0; i < List.LightshipFilterCount(); ++i) Filters.emplace(List.LightshipFilter(i), i);
+  for (std::int32_t i = 0; i < List.WeightItemCount(); ++i) Entries.emplace(List.WeightItem(i), i);
+  for (int i = 0; i < List.MoveableObjectCount(); ++i) Objects.emplace(List.MoveableObject(i), i);
+  for (std::int32_t c = 0; c < List.Count(); ++c) {
+    const TMavaLoadCase* C = List.LoadCase(c);
+    for (std::int32_t i = 0; i < C->ItemCount(); ++i) Items.emplace(C->Item(i), i);
+  }
+}
+
+void TMavaLoadCaseSavePlaces::IndexConditions(const std::vector<std::unique_ptr<TMavaLoadCase>>& List) {
+  Conditions.clear();
+  for (std::size_t i = 0; i < List.size(); ++i) Conditions.emplace(List[i].get(), static_cast<std::int32_t>(i));
+}
+
+// By the model's list's own pointer type, which a group's may differ from.
+std::int32_t TMavaLoadCaseSavePlaces::Group(const TMavaWeightGroup* G) const {
+  return Find(Groups, static_cast<const TTavrenBase*>(G));
+}
+
+std::int32_t TMavaLoadCaseSavePlaces::Item(const TMavaLoadCase* Condition, const TMavaLoadCaseItem* I) const {
+  return I && I->Owner == Condition ? Find(Items, I) : -1;
+}
 
 class TMavaLoadCaseListFile {
 public:
@@ -201,6 +229,7 @@ public:
         Drop(Depth[i]);
       }
     }
+    if (L.FSavePlaces) L.FSavePlaces->IndexConditions(L.FLoadCases);
     B.AddInteger(L.Count());
     for (const auto& C : L.FLoadCases) {
       if (L.Owner->LoadingComputerFlag && C->DerivedConditionCount() > 0) C->ClearDefaultFlag();
@@ -253,6 +282,12 @@ public:
   void Save(TMavaFileBuffer& B) {
     const std::uint16_t v = B.Version;
     if (TMavaTankList* Tanks = TankListOf(L.Owner)) Tanks->Reindex();
+    // The places entries are named by, for this write only (a throw included).
+    struct TPlacesKept {
+      TMavaLoadCaseList& L;
+      ~TPlacesKept() { L.FSavePlaces.reset(); }
+    } Kept{L};
+    L.FSavePlaces = std::make_unique<TMavaLoadCaseSavePlaces>(L);
     L.Display.SaveToStream(B);
     L.Options.SaveToStream(B);
     if (v >= Fv311) {

@@ -6,8 +6,9 @@
 //
 // The cache is compared with the condition on every access, and dropped
 // besides whenever the condition is marked not calculated (an edit, the
-// hull, the water density or the settings), so a stale upright balance
-// never outlives the hull or density it was made with.
+// hull, the water density or the settings) and, for a condition not
+// calculated, when a criteria set is added or removed, so a stale upright
+// balance or least draft never outlives what it was made with.
 #include "foundation/MavaBaseUnit.h"
 #include "hydrostatics/MavaFloodingSpaces.h"
 

@@ -131,7 +131,8 @@ void TMavaWeightItem::SaveBinary(TMavaFileBuffer& B) const {
     B.AddWideString(Name);
   if (v >= Fv314) {
     TTavren* M = Owner ? Owner->OwnerShip() : nullptr;
-    B.AddInteger(FWeightGroup && M ? M->WeightGroups.IndexOf(FWeightGroup) : -1);
+    const TMavaLoadCaseSavePlaces* Places = Owner ? Owner->SavePlaces() : nullptr;
+    B.AddInteger(!FWeightGroup || !M ? -1 : Places ? Places->Group(FWeightGroup) : M->WeightGroups.IndexOf(FWeightGroup));
   }
   B.AddFloat(Weight);
   B.AddCoordinate(CentreOfGravity);

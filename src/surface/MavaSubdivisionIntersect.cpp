@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <unordered_set>
 #include <vector>
@@ -26,13 +27,35 @@ struct TFaceCut {
   std::vector<TMavaSectionSegment>* Segments = nullptr;
   std::unordered_set<const TMavaSubdivisionEdge*>* Taken = nullptr;
 
-  // Working list of one face's section points, kept between faces.
+  // In a wave, the lines x = StripCrest + i StripStep that cut long faces
+  // into strips (StripStep 0: faces are walked whole; see WalkStrips).
+  double StripCrest = 0.0, StripStep = 0.0;
+  // Keys of the crossings inside faces, which lie on no edge: one per face
+  // and line, so the two strips either side of a line find each other.
+  std::uint64_t NextInnerKey = 0;
+
+  // Working list of one face's section points, kept between faces. Key
+  // names a point inside a face (0 for points on edges).
   struct TPoint {
     T3DCoordinate Coordinate;
     bool Knuckle;
     const TMavaSubdivisionEdge* Edge;
+    std::uint64_t Key = 0;
   };
   std::vector<TPoint> Points;
+
+  // A corner of a face or of one of its strips. Corner: its place in the
+  // face (-1 for a cut); Line: the line that cut it (-1 for a face corner);
+  // Edge: for a face corner the face edge ending there, for a cut the edge
+  // it lies on.
+  struct TRingPoint {
+    T3DCoordinate Coordinate;
+    const TMavasubdivisionPoint* Vertex;
+    std::int32_t Corner;
+    std::int32_t Line;
+    const TMavaSubdivisionEdge* Edge;
+  };
+  std::vector<TRingPoint> Ring, Rest, Strip, Other;
 
   T3DCoordinate Place(const TMavasubdivisionPoint* P) const {
     T3DCoordinate C = P->GetCoordinate();
@@ -48,11 +71,14 @@ struct TFaceCut {
   }
   double Value(const T3DCoordinate& C) const { return DistanceToPlane(C, Plane); }
 
-  static TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TMavaSubdivisionEdge* Edge) {
+  static TMavaSectionPoint Record(const T3DCoordinate& C, bool Knuckle, const TMavaSubdivisionEdge* Edge,
+                                  std::uint64_t Key = 0) {
     TMavaSectionPoint R;
     R.Coordinate = C;
     R.Knuckle = Knuckle;
-    if (Edge) {
+    if (Key != 0) {
+      R.Edge = Key;
+    } else if (Edge) {
       R.Edge = Edge->Serial;
       R.EdgeStart = Edge->StartPoint ? Edge->StartPoint->Serial : 0;
       R.EdgeEnd = Edge->EndPoint ? Edge->EndPoint->Serial : 0;
@@ -76,6 +102,7 @@ struct TFaceCut {
   void Walk(const TMavaSubdivisionFace& Face) {
     const std::int32_t n = Face.NumberOfPoints();
     if (n < 2) return;
+    if (StripStep > 0.0 && n >= 3 && WalkStrips(Face)) return;
     Points.clear();
     const TMavasubdivisionPoint* PrevPoint = Face.GetPoint(n - 1);
     T3DCoordinate Prev = Place(PrevPoint);
@@ -114,9 +141,14 @@ struct TFaceCut {
       PrevShown = CurShown;
       DPrev = DCur;
     }
+    EmitPoints();
+  }
+
+  // Joins the points found on one face (or strip) in their order around it.
+  void EmitPoints() {
     if (Points.size() < 2) return;
     auto Same = [](const TPoint& A, const TPoint& B) {
-      return A.Edge == B.Edge && Distance3D(A.Coordinate, B.Coordinate) < OnPlane;
+      return A.Edge == B.Edge && A.Key == B.Key && Distance3D(A.Coordinate, B.Coordinate) < OnPlane;
     };
     if (Same(Points.back(), Points.front())) Points.pop_back();
     for (std::size_t k = 1; k < Points.size();) {
@@ -126,8 +158,128 @@ struct TFaceCut {
         ++k;
     }
     for (std::size_t k = 1; k < Points.size(); ++k)
-      Segments->push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Points[k - 1].Edge),
-                           Record(Points[k].Coordinate, Points[k].Knuckle, Points[k].Edge)});
+      Segments->push_back({Record(Points[k - 1].Coordinate, Points[k - 1].Knuckle, Points[k - 1].Edge, Points[k - 1].Key),
+                           Record(Points[k].Coordinate, Points[k].Knuckle, Points[k].Edge, Points[k].Key)});
+  }
+
+  // In a wave the water's edge is found where it crosses a face's edges and
+  // runs straight between, so on a long face (a barge's side) the drawn
+  // waterline would cut through a crest or trough inside the face. As the
+  // hull integration in a wave does, the face is cut by the lines
+  // x = StripCrest + i StripStep into strips, each walked on its own: the
+  // water's edge then has a point on every line that crosses it. The lines
+  // are the same for every face and edges are cut from their lower end, so
+  // the two faces of an edge find the same points. False (nothing done)
+  // when no line runs inside the face.
+  bool WalkStrips(const TMavaSubdivisionFace& Face) {
+    const std::int32_t n = Face.NumberOfPoints();
+    double xlo = 0.0, xhi = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const double x = Face.GetPoint(i)->GetCoordinate().X;  // mirroring keeps x
+      if (i == 0 || x < xlo) xlo = x;
+      if (i == 0 || x > xhi) xhi = x;
+    }
+    // The lines strictly inside the face, counted (far from the crest
+    // i + 1 may equal i), at most as many as the hull's length holds.
+    const double first = std::floor((xlo - StripCrest) / StripStep) + 1.0;
+    const double count = std::ceil((xhi - StripCrest) / StripStep) - first;
+    if (!std::isfinite(first) || !(count >= 1.0)) return false;
+    const int lines = static_cast<int>(std::min(count, 1100.0));
+    Ring.clear();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TMavasubdivisionPoint* P = Face.GetPoint(i);
+      Ring.push_back({Place(P), P, i, -1, Face.GetEdge(i)});
+    }
+    const std::uint64_t KeyBase = (std::uint64_t{1} << 63) | NextInnerKey;
+    NextInnerKey += static_cast<std::uint64_t>(lines) + 1;
+    Rest.swap(Ring);
+    for (int i = 0; i <= lines; ++i) {
+      const bool end = i == lines;
+      if (end) {
+        Strip.swap(Rest);
+      } else {
+        SplitAt(Rest, StripCrest + (first + i) * StripStep, i, Strip, Other);
+        Rest.swap(Other);
+      }
+      if (Strip.size() >= 3) WalkStrip(Face, KeyBase);
+      if (end || Rest.size() < 3) break;
+    }
+    return true;
+  }
+
+  // The ring F cut by the line x = X: Low the part at or below X, High the
+  // part at or above, both in F's order.
+  static void SplitAt(const std::vector<TRingPoint>& F, double X, int Line, std::vector<TRingPoint>& Low,
+                      std::vector<TRingPoint>& High) {
+    Low.clear();
+    High.clear();
+    const std::size_t n = F.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const TRingPoint& a = F[(i + n - 1) % n];
+      const TRingPoint& b = F[i];
+      if ((a.Coordinate.X < X && b.Coordinate.X > X) || (a.Coordinate.X > X && b.Coordinate.X < X)) {
+        // From the lower end, so that the two faces of an edge, which run it
+        // in opposite senses, find the same point.
+        const T3DCoordinate& p = a.Coordinate.X < b.Coordinate.X ? a.Coordinate : b.Coordinate;
+        const T3DCoordinate& q = a.Coordinate.X < b.Coordinate.X ? b.Coordinate : a.Coordinate;
+        const double t = (X - p.X) / (q.X - p.X);
+        // The piece a-b lies on b's edge (a line never cuts a piece along another line).
+        const TRingPoint m{{X, p.Y + (q.Y - p.Y) * t, p.Z + (q.Z - p.Z) * t}, nullptr, -1, Line, b.Edge};
+        Low.push_back(m);
+        High.push_back(m);
+      }
+      if (b.Coordinate.X <= X) Low.push_back(b);
+      if (b.Coordinate.X >= X) High.push_back(b);
+    }
+  }
+
+  // One strip (in Strip) of a face cut along the wave, as Walk does a face.
+  // A side between two cuts of one line runs inside the face: its crossing
+  // takes the key of that line in this face.
+  void WalkStrip(const TMavaSubdivisionFace& Face, std::uint64_t KeyBase) {
+    const std::size_t n = Strip.size();
+    const std::int32_t corners = Face.NumberOfPoints();
+    Points.clear();
+    const TRingPoint* Prev = &Strip[n - 1];
+    T3DCoordinate PrevShown = Displaced(Prev->Coordinate);
+    double DPrev = Value(PrevShown);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TRingPoint* Cur = &Strip[i];
+      const T3DCoordinate CurShown = Displaced(Cur->Coordinate);
+      const double DCur = Value(CurShown);
+      const bool Inside = Prev->Line >= 0 && Prev->Line == Cur->Line;
+      if ((DPrev < -OnPlane && DCur > OnPlane) || (DPrev > OnPlane && DCur < -OnPlane)) {
+        const double t = -DPrev / (DCur - DPrev);
+        T3DCoordinate X = {PrevShown.X + t * (CurShown.X - PrevShown.X), PrevShown.Y + t * (CurShown.Y - PrevShown.Y),
+                           PrevShown.Z + t * (CurShown.Z - PrevShown.Z)};
+        T3DCoordinate Offset;
+        Wave->TransformPoint(Offset, X, Direction);
+        X = SubtractPoints(X, Offset);
+        if (Inside)
+          Points.push_back({X, false, nullptr, KeyBase + static_cast<std::uint64_t>(Cur->Line)});
+        else
+          Points.push_back({X, Cur->Edge ? Cur->Edge->Crease : false, Cur->Edge});
+      } else if (std::fabs(DCur) < OnPlane && std::fabs(DPrev) > OnPlane) {
+        const bool Knuckle = Cur->Vertex ? Cur->Vertex->VertexType != SvRegular : Cur->Edge && Cur->Edge->Crease;
+        Points.push_back({Cur->Coordinate, Knuckle, Cur->Edge});
+      } else if (std::fabs(DPrev) <= OnPlane && std::fabs(DCur) <= OnPlane && Prev->Vertex && Cur->Vertex &&
+                 Cur->Corner == (Prev->Corner + 1) % corners) {
+        // A whole edge of the face in the water's surface, as Walk takes it.
+        const TMavaSubdivisionEdge* Edge = Cur->Edge;
+        if (Edge && TakeWholeEdge(Edge, Face, (Cur->Corner + 1) % corners)) {
+          Taken->insert(Edge);
+          auto Knuckle = [Edge](const TMavasubdivisionPoint* P) {
+            return Edge->Crease ? P->VertexType == SvCorner : P->VertexType != SvRegular;
+          };
+          Segments->push_back({Record(Prev->Coordinate, Knuckle(Prev->Vertex), Edge),
+                               Record(Cur->Coordinate, Knuckle(Cur->Vertex), Edge)});
+        }
+      }
+      Prev = Cur;
+      PrevShown = CurShown;
+      DPrev = DCur;
+    }
+    EmitPoints();
   }
 };
 
@@ -193,6 +345,16 @@ bool TMavaSubdivisionSurface::IntersectFaces(const T3DPlane& Plane, bool BothSid
   Cut.Wave = Wave;
   Cut.Direction = UnitNormal(Plane);
   Cut.Segments = &Segments;
+  // The strips along the wave, as the hull integration cuts them: a 64th of
+  // the wave length, no finer than a 1024th of the hull's length.
+  double Crest = 0.0, Length = 0.0;
+  if (Wave && Wave->CrestAndLength(Crest, Length)) {
+    const double Step = std::max(std::fabs(Length) / 64.0, (Max.X - Min.X) / 1024.0);
+    if (std::isfinite(Step) && std::isfinite(Crest) && Step > 0.0) {
+      Cut.StripCrest = Crest;
+      Cut.StripStep = Step;
+    }
+  }
   // A cut in the centre plane runs 1e-4 to its positive side and is put
   // back afterwards, so that it does not follow the open boundary there.
   const bool CentrePlane = std::fabs(std::fabs(Plane.B) - 1.0) < 1e-5 && std::fabs(Plane.D) < 1e-4 &&

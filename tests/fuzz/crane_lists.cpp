@@ -2,6 +2,8 @@
 // then A-frames, each with its curves, fly-jibs, positions, stowage and
 // weights): the first byte picks the file version, the rest is the data.
 // Read, written, read and written again; both writes agree.
+#include <cstring>
+
 #include "FuzzTarget.h"
 #include "foundation/MavaVersionUnit.h"
 #include "loading/MavaAFrame.h"
@@ -88,5 +90,19 @@ std::vector<std::string> FuzzSeeds() {
     owner.AFrames.AddNew(&owner);
     seeds.push_back(std::string(1, static_cast<char>(i)) + SaveLists(owner, kCraneVersions[i]));
   }
+  // Damaged counts of the current version: the positions' and a curve's
+  // point count made negative, which fails the read.
+  const std::string current = seeds.back();
+  auto Patched = [&current](const std::string& Anchor) {
+    std::string bytes = current;
+    const std::size_t at = bytes.find(Anchor);
+    const std::int32_t minus = -1;
+    if (at != std::string::npos && at >= 4) std::memcpy(bytes.data() + at - 4, &minus, 4);
+    return bytes;
+  };
+  const std::int32_t three = 3;
+  seeds.push_back(Patched(std::string(reinterpret_cast<const char*>(&three), 4) + "Aft"));
+  const double point[2] = {5.0, 120.0};  // the first point's radius and load
+  seeds.push_back(Patched(std::string(reinterpret_cast<const char*>(point), 16)));
   return seeds;
 }

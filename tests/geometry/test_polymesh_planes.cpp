@@ -281,3 +281,90 @@ TEST(PolyMeshPlanes, SoundingsSurvivePointsAtInfinityAndNotNumbers) {
     EXPECT_EQ(rows.size(), 20u);
   }
 }
+
+namespace {
+
+// The mesh with every face fanned from its first corner into triangles.
+Mesh FannedIntoTriangles(const TMavaPolyMesh& M) {
+  std::vector<T3DCoordinate> corners;
+  for (const TMavaPolyMeshFace* f : M.Faces)
+    for (int k = 2; k < f->NumberOfPoints(); ++k)
+      for (const int i : {0, k - 1, k}) corners.push_back(f->GetPoint(i)->Coordinate);
+  Mesh t = TMavaPolyMesh::Create();
+  t->AddTriangles(corners);
+  t->Rebuild();
+  return t;
+}
+
+}  // namespace
+
+TEST(PolyMeshPlanes, SoundingsOfTriangleMeshesEqualSingleCalls) {
+  // Triangles take closed forms between their corner heights: the same
+  // tables as for the quads above, on the quads split into triangles.
+  // (Slivers at the keel's ends may leave the triangles open; rows must
+  // equal single planes all the same.)
+  Mesh hull = FannedIntoTriangles(*WigleyHull(40, 20));
+  T3DPlanes planes = Drafts(0, 0, 1, -0.5, HullDepth + 0.5, 57);
+  for (int k = 0; k <= 20; ++k) planes.push_back({0, 0, 1, -HullDepth * k / 20});
+  planes.push_back({0, 0, 1, -(HullDepth / 2 + 4e-6)});
+  planes.push_back({0, 0, 1, -(HullDepth / 2 - 4e-6)});
+  ExpectTableEqualsSingleCalls(*hull, planes, true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(0, std::sin(0.3), std::cos(0.3), 0.2, 2.8, 30), true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(0, std::sin(0.02), std::cos(0.02), -0.1, 3.2, 700), true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(0.01, std::sin(0.1), 1, 0.0, 3.0, 500), true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(0, 0, 1, 0.0, 0.2, 300), true);
+  ExpectTableEqualsSingleCalls(*hull, Drafts(1, 0, 0, 0, HullLength, 41), true);
+
+  // Nearly level edges: the tilted box of the test above, as triangles.
+  Mesh box = SubdividedBox(4, {10, -2, 1}, {13, 2, 5});
+  for (TMavaPolyMeshPoint* p : box->Points) {
+    const T3DCoordinate q = p->Coordinate;
+    const double y = std::cos(1e-4) * q.Y - std::sin(1e-4) * q.Z, z = std::sin(1e-4) * q.Y + std::cos(1e-4) * q.Z;
+    p->SetCoordinate({std::cos(0.7e-4) * q.X + std::sin(0.7e-4) * z, y, -std::sin(0.7e-4) * q.X + std::cos(0.7e-4) * z});
+  }
+  Mesh tilted = FannedIntoTriangles(*box);
+  T3DPlanes dense = Drafts(0, 0, 1, 0.9, 5.1, 997);
+  for (int k = 0; k <= 4; ++k)
+    for (const double e : {2.2e-5, 3.7e-5, 6.1e-5, 1.3e-4, 2.9e-4}) dense.push_back({0, 0, 1, -(1 + k - 2e-4 + e)});
+  ExpectTableEqualsSingleCalls(*tilted, dense, true);
+
+  // A very thin tank (1 mm deep over 10 x 4 m), level and slightly heeled.
+  Mesh thin = FannedIntoTriangles(*SubdividedBox(6, {0, 0, 0}, {10, 4, 1e-3}));
+  ExpectTableEqualsSingleCalls(*thin, Drafts(0, 0, 1, -1e-4, 1.1e-3, 400), true);
+  ExpectTableEqualsSingleCalls(*thin, Drafts(0, std::sin(1e-4), std::cos(1e-4), -1e-4, 1.5e-3, 400), true);
+}
+
+TEST(PolyMeshPlanes, TriangleSoundingsMatchClosedForms) {
+  // Rows on the grid's heights hold faces lying in the level; the box's
+  // volume and centre below a level are a b t and t / 2.
+  const double a = 2, b = 3, c = 4;
+  Mesh box = FannedIntoTriangles(*SubdividedBox(4, {0, 0, 0}, {a, b, c}));
+  const std::vector<TMavaMeshVolumeData> rows = box->SoundingsBelowParallelPlanes(Drafts(0, 0, 1, 0.0, c, 33));
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const double t = c * static_cast<double>(i) / 32;
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(rows[i].Volume, a * b * t, 1e-12 * a * b * c);
+    EXPECT_NEAR(rows[i].VolumeCentre.X, a / 2, 1e-12);
+    EXPECT_NEAR(rows[i].VolumeCentre.Y, b / 2, 1e-12);
+    EXPECT_NEAR(rows[i].VolumeCentre.Z, t / 2, 1e-12);
+  }
+  // The corner tetrahedron x, y, z >= 0, x + y + z <= 1 below z = h: the
+  // whole (1/6, centroid 1/4) less the similar tetrahedron above h.
+  Mesh tetra = TMavaPolyMesh::Create();
+  const T3DCoordinate o{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  tetra->AddTriangles(std::vector<T3DCoordinate>{o, y, x, o, x, z, o, z, y, x, y, z});
+  tetra->Rebuild();
+  ASSERT_TRUE(tetra->IsClosed());
+  const T3DPlanes levels = Drafts(0, 0, 1, 0.01, 0.99, 50);
+  const std::vector<TMavaMeshVolumeData> parts = tetra->SoundingsBelowParallelPlanes(levels);
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const double h = -levels[i].D, top = std::pow(1 - h, 3) / 6;
+    SCOPED_TRACE(h);
+    const double volume = 1.0 / 6 - top;
+    EXPECT_NEAR(parts[i].Volume, volume, 1e-14);
+    EXPECT_NEAR(parts[i].VolumeCentre.Z, (1.0 / 24 - top * (h + (1 - h) / 4)) / volume, 1e-13);
+    // By symmetry of x and y, and x + y + z = 1 - h on the top's centroid.
+    EXPECT_NEAR(parts[i].VolumeCentre.X, (1.0 / 24 - top * (1 - h) / 4) / volume, 1e-13);
+    EXPECT_NEAR(parts[i].VolumeCentre.Y, parts[i].VolumeCentre.X, 1e-14);
+  }
+}

@@ -8,9 +8,11 @@
 // both report forms read back by html5lib.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -38,7 +40,7 @@ constexpr double BwRho = 1.025;
 constexpr double BwTankL = 10.0, BwTankB = 5.0, BwTankH = 3.0, BwTankVolume = BwTankL * BwTankB * BwTankH;
 
 struct TBwFixture {
-  std::unique_ptr<TTavren> M = OpenBoxBarge(40.0, 10.0, 6.0);
+  std::unique_ptr<TTavren> M;
   TMavaLoadCaseList* List = LoadCaseListOf(M.get());
   TMavaBallastWaterExchange* X = BallastWaterExchangeOf(M.get());
   TMavaWeightGroup *Ballast = nullptr, *Fuel = nullptr;
@@ -46,7 +48,10 @@ struct TBwFixture {
   TMavaLoadCase* Base = nullptr;
   TMavaBallastWaterCondition* Plan = nullptr;
 
-  explicit TBwFixture(double PortWeight = 50.0, double StarboardWeight = 50.0) {
+  // Hull: the box barge 40 x 10 x 6 m unless another is given.
+  explicit TBwFixture(double PortWeight = 50.0, double StarboardWeight = 50.0,
+                      std::unique_ptr<TTavren> Hull = nullptr)
+      : M(Hull ? std::move(Hull) : OpenBoxBarge(40.0, 10.0, 6.0)) {
     M->ProjectSettings->SetWaterDensity(BwRho);
     Ballast = NewGroup("Water ballast", 10);
     Fuel = NewGroup("Fuel", 3);
@@ -497,4 +502,45 @@ TEST(BallastWaterExchange, AnAbortOrAFailureRestoresPreferencesAndTheBar) {
     EXPECT_TRUE(F.M->Preferences->IncludeCalculationSettings);
     EXPECT_FALSE(F.M->GetFileChanged());
   }
+}
+
+TEST(BallastWaterExchange, StagesCalculatedInOneConditionMatchFreshConditions) {
+  // The evaluation calculates stage after stage in one condition object;
+  // nothing of a stage (trim, draft searches, item contents) may carry
+  // over into the next: each stage floats exactly as a condition made for
+  // it alone. On a round hull (a 24-sided prism 20 m long, 10 m across),
+  // whose displacement is not linear in the draft, a draft search that
+  // started from the stage before would end elsewhere within its
+  // tolerance. The stages list the hull to either side and back.
+  TBwFixture F(50.0, 50.0, PolygonPrism(12, 5.0));
+  TMavaLoadCaseItem* Cargo = F.Base->Item(0);
+  Cargo->Weight = 600.0;
+  Cargo->CentreOfGravity = {9.2, 0.0, 3.0};
+  F.ItemOf(*F.Base, F.Oil)->SetWeight(0.0);
+  F.Stage("Empty PS", F.Port, 0.0, emSequential);
+  F.Stage("Fill PS", F.Port, BwWeightAt(90.0), emFlowThrough);
+  F.Stage("Empty SB", F.Starboard, BwWeightAt(10.0), emSequential);
+  TMavaLoadCase Shared(F.List);
+  bool Abort = false;
+  std::vector<double> Lists;
+  for (std::int32_t s = 0; s < F.Plan->StageCount(); ++s) {
+    SCOPED_TRACE(F.Plan->Stage(s)->Name);
+    F.Plan->Stage(s)->Synchronise();
+    F.Plan->Stage(s)->CalculateInto(Shared, Abort);
+    const std::unique_ptr<TMavaLoadCase> Fresh = F.Plan->Stage(s)->CreateLoadCase(Abort);
+    ASSERT_TRUE(Shared.Calculated() && Fresh->Calculated());
+    const TMavaLoadCaseSolution &A = Shared.Solution, &B = Fresh->Solution;
+    ASSERT_TRUE(A.EquilibriumFound && B.EquilibriumFound);
+    EXPECT_NEAR(A.MeanDraft, B.MeanDraft, 1e-9);
+    EXPECT_NEAR(A.Trim, B.Trim, 1e-9);
+    EXPECT_NEAR(A.List, B.List, 1e-9);
+    EXPECT_NEAR(A.GMLiquid, B.GMLiquid, 1e-9);
+    ASSERT_EQ(A.ResultCount(), B.ResultCount());
+    for (std::size_t i = 0; i < A.Results.size(); ++i) EXPECT_NEAR(A.Results[i].GZ, B.Results[i].GZ, 1e-9);
+    Lists.push_back(A.List);
+  }
+  ASSERT_EQ(Lists.size(), 3u);
+  EXPECT_GT(std::fabs(Lists[0]), 0.5);
+  EXPECT_LT(Lists[0] * Lists[1], 0.0);
+  EXPECT_LT(Lists[0] * Lists[2], 0.0);
 }

@@ -6,8 +6,11 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "crane_fixtures.h"
+#include "foundation/MavaRandom.h"
 
 namespace {
 
@@ -476,6 +479,70 @@ TEST(CraneFileQuirks, CountsBeyondTheBytesLeftFailTheRead) {
   for (std::size_t n = 0; n < good.size(); n += 7) {
     TCraneFixtureOwner cut;
     EXPECT_FALSE(CraneFixtureLoad(cut, good.substr(0, n), CurrentVersion)) << n;
+  }
+}
+
+// A negative count is a damaged file, as everywhere else in the model file:
+// each count of the records, stored as 0, is patched to -1 where it stands
+// (found from a record holding one entry there, whose bytes before it are
+// the same) and the read must fail rather than take the list as empty.
+TEST(CraneFileQuirks, NegativeCountsFailTheRead) {
+  struct Case {
+    const char* What;
+    std::function<void(TCraneFixtureOwner&)> One;  // one entry where the count stands
+    std::string Anchor;                            // the first bytes of that entry
+  };
+  auto Named = [](const std::string& Name) {
+    const std::int32_t n = static_cast<std::int32_t>(Name.size());
+    return std::string(reinterpret_cast<const char*>(&n), 4) + Name;
+  };
+  const double radius = 1.25;
+  const std::vector<Case> Cases = {
+      {"cranes", [](TCraneFixtureOwner& O) { O.NewCrane()->Name = "CraneA"; }, Named("CraneA")},
+      {"positions", [](TCraneFixtureOwner& O) { O.Cranes.Crane(0)->Positions = {{"PosA", {1, 2, 3}}}; },
+       Named("PosA")},
+      {"curves", [](TCraneFixtureOwner& O) { O.Cranes.Crane(0)->AddSWLCurve()->Name = "CurveA"; }, Named("CurveA")},
+      {"curve points", [](TCraneFixtureOwner& O) { O.Cranes.Crane(0)->SWLCurve(0)->Points = {{1.25, 9}}; },
+       std::string(reinterpret_cast<const char*>(&radius), 8)},
+      {"weights", [](TCraneFixtureOwner& O) { O.Cranes.Crane(0)->Weights = {{"WeightA", {0, 0, 1}, 2, false}}; },
+       Named("WeightA")},
+      {"extra weights",
+       [](TCraneFixtureOwner& O) { O.Cranes.Crane(0)->ExtraWeights = {{"ExtraA", {0, 0, 1}, 2, false}}; },
+       Named("ExtraA")},
+      {"fly jibs", [](TCraneFixtureOwner& O) { O.Cranes.Crane(0)->AddFlyJib()->Name = "JibA"; }, Named("JibA")},
+  };
+  for (std::size_t k = 0; k < Cases.size(); ++k) {
+    SCOPED_TRACE(Cases[k].What);
+    // The record as far as the case before: every earlier count holds one entry.
+    auto Build = [&](std::size_t Upto, TCraneFixtureOwner& O) {
+      RandSeed(3);  // the same colours in both
+      for (std::size_t i = 0; i < Upto; ++i) Cases[i].One(O);
+      if (Upto > 0) {
+        TMavaLoadCrane* c = O.Cranes.Crane(0);
+        c->Positions.clear();
+        if (Upto > 1) c->Positions = {{"PosA", {1, 2, 3}}};
+      }
+    };
+    TCraneFixtureOwner none, one;
+    Build(k, none);
+    Build(k + 1, one);
+    const std::string without = CraneFixtureSave(none, CurrentVersion);
+    const std::string with = CraneFixtureSave(one, CurrentVersion);
+    const std::size_t anchor = with.find(Cases[k].Anchor);
+    ASSERT_NE(anchor, std::string::npos);
+    ASSERT_GE(anchor, 4u);
+    const std::size_t at = anchor - 4;
+    ASSERT_EQ(without.substr(0, at), with.substr(0, at));
+    std::int32_t stored = -1;
+    std::memcpy(&stored, without.data() + at, 4);
+    ASSERT_EQ(stored, 0);
+    TCraneFixtureOwner fine;
+    ASSERT_TRUE(CraneFixtureLoad(fine, without, CurrentVersion));
+    std::string bytes = without;
+    const std::int32_t minus = -1;
+    std::memcpy(bytes.data() + at, &minus, 4);
+    TCraneFixtureOwner read;
+    EXPECT_FALSE(CraneFixtureLoad(read, bytes, CurrentVersion));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -242,6 +243,24 @@ TEST(LoadCaseCalculate, SlackTankReducesGMByItsFreeSurfaceMoment) {
   EXPECT_NEAR(S.GMSolid, TBoxForm{}.KB() + TBoxForm{}.BM() - KG, 0.02);
   EXPECT_NEAR(S.GMLiquid, S.GMSolid - Fsc, 0.02 * Fsc + 1e-6);
   EXPECT_NEAR(S.VCGCorrected, F.C->CentreOfGravity().Z + S.FreeSurfaceCorrection, 1e-9);
+
+  // The tank's kept contents change nothing: the calculation again, with
+  // what it kept and after everything kept was dropped, gives the same rows
+  // bit for bit.
+  auto Rows = [&] {
+    std::vector<std::array<double, 5>> R;
+    for (const TMavaLoadCaseData& Row : F.C->Solution.Results)
+      R.push_back({Row.Heel, Row.Trim, Row.Draft, Row.GZ, Row.RowPoint2.Y});
+    return R;
+  };
+  const auto First = Rows();
+  F.C->SetCalculated(false);
+  ASSERT_TRUE(F.C->Calculate());
+  EXPECT_EQ(Rows(), First);
+  DropItemCalculationCaches();
+  F.C->SetCalculated(false);
+  ASSERT_TRUE(F.C->Calculate());
+  EXPECT_EQ(Rows(), First);
 }
 
 // The creased polygon prism floating in the tests' water.
@@ -333,6 +352,28 @@ public:
     return TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
   }
 };
+
+// With the shift of liquids, a heel is solved again while an item can
+// still move the centre of gravity: a load hanging from an A-frame as much
+// as one hanging from a crane; rigid weights are solved once.
+TEST(LoadCaseCalculate, LoadsOnCranesAndAFramesAreSolvedAgainAtEachHeel) {
+  auto BalancesWith = [](int Gear) {
+    TLcBarge F;
+    F.Heels({0, 5, 10});
+    if (Gear == 1) F.C->AddItem()->SetLinkedObject(F.List->Cranes.AddNew(F.List));
+    if (Gear == 2) F.C->AddItem()->SetLinkedObject(F.List->AFrames.AddNew(F.List));
+    auto Engine = std::make_unique<TLcHookedEngine>();
+    TLcHookedEngine* Counter = Engine.get();
+    F.C->SetEngine(std::move(Engine));
+    EXPECT_TRUE(F.List->Options.IncludeShiftOfCOG);
+    EXPECT_TRUE(F.C->Calculate());
+    EXPECT_EQ(F.C->Solution.ResultCount(), 3);
+    return Counter->Balances;
+  };
+  const int Rigid = BalancesWith(0), Crane = BalancesWith(1), AFrame = BalancesWith(2);
+  EXPECT_EQ(Crane, Rigid + 3);  // once more at each of the three heels
+  EXPECT_EQ(AFrame, Crane);
+}
 
 TEST(LoadCaseCalculate, AbortOverweightAndUnfoundEquilibriumLeaveNoFloatingPosition) {
   {

@@ -135,6 +135,32 @@ TEST(LoadCaseCriteria, ChecksRunOnlyOnACalculatedConditionAndEachSectionOnce) {
   EXPECT_EQ(F.General->Calls.back(), "QuickEvaluate+lines");
 }
 
+// The quick solution's least draft comes from the draft criteria of the
+// sections to check: a set added to (or taken from) a condition that is
+// not calculated makes it out of date as any other input does.
+TEST(LoadCaseCriteria, AddingOrRemovingASetMakesTheQuickSolutionsDraftStale) {
+  TCriteriaFixture F;
+  F.M->ProjectSettings->SetDraft(4.0);
+  TMavaLoadcaseQuickSolution& Q = F.C->QuickSolution();
+  ASSERT_FALSE(F.C->Calculated());
+  EXPECT_DOUBLE_EQ(Q.GetMaxDraft(), 4.0);  // the project's first set has no draft criteria
+  TScriptedCriteriaSet Own;
+  Own.DraftList = {{6.0, 0.5, true}};
+  for (int Round = 0; Round < 2; ++Round) {
+    F.C->AddCriterionSection(&Own);
+    EXPECT_FALSE(Q.IsUpToDate());
+    EXPECT_DOUBLE_EQ(Q.GetMaxDraft(), 5.5);
+    F.C->RemoveCriterionSection(&Own);
+    EXPECT_FALSE(Q.IsUpToDate());
+    EXPECT_DOUBLE_EQ(Q.GetMaxDraft(), 4.0);
+  }
+  // A set the condition holds already changes nothing.
+  F.C->AddCriterionSection(&Own);
+  EXPECT_DOUBLE_EQ(Q.GetMaxDraft(), 5.5);
+  F.C->AddCriterionSection(&Own);
+  EXPECT_TRUE(Q.IsUpToDate());
+}
+
 TEST(LoadCaseCriteria, TheVerdictOfTheSectionsWithChecks) {
   struct {
     bool GeneralVerdict, GrainVerdict, GrainChecks, Equilibrium;

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "support/LoadCaseFixtures.h"
 #include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaRandom.h"
 #include "foundation/MavaVersionUnit.h"
+#include "loading/MavaLoadCase.h"
 #include "loading/MavaLoadCaseList.h"
+#include "loading/MavaWeightItem.h"
+#include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
 #include "tanks/MavaTankListModule.h"
@@ -469,6 +476,111 @@ TEST(LoadCaseFile, StowageBaysAreRefusedWhenTheDrawingHoldsOne) {
   ASSERT_EQ(Was, 0);
   std::memcpy(const_cast<std::uint8_t*>(S.B.GetBytes()) + Bays, &One, 4);
   EXPECT_FALSE(S.ReadInto(*M));
+}
+
+// A large list: many weight groups, light-ship filters admitting many of
+// them in a scrambled order, weight-list entries, a template of many items
+// and conditions following it, each linking the template's items in another
+// order. The section written must stay byte for byte what the writer wrote
+// when it searched every list once per entry (the digest below was taken
+// from that writer), and read back it must write the same bytes again.
+std::uint64_t LcfFnv1a(const std::uint8_t* Bytes, std::int64_t Size) {
+  std::uint64_t H = 1469598103934665603ull;
+  for (std::int64_t i = 0; i < Size; ++i) H = (H ^ Bytes[i]) * 1099511628211ull;
+  return H;
+}
+
+void LcfBuildLargeList(TTavren& M) {
+  BuildLoadCaseExample(M);
+  TMavaLoadCaseList& L = *LoadCaseListOf(&M);
+  constexpr int Groups = 240, Entries = 900, Items = 900;
+  std::vector<TMavaWeightGroup*> G;
+  for (int i = 0; i < Groups; ++i) {
+    G.push_back(TTavrenBase::Create<TMavaWeightGroup>(&M).release());
+    M.WeightGroups.Add(G.back());
+    G.back()->SetDescription("Group " + std::to_string(i));
+    G.back()->PartOfLightShip = i % 3 == 0;
+  }
+  for (int f = 0; f < 9; ++f) {
+    TMavaLightshipFilter* F = L.AddLightshipFilter();
+    F->Name = "Filter " + std::to_string(f);
+    F->UseAllLightshipGroups = f == 4;
+    if (f != 4)
+      for (int k = 0; k < Groups; ++k)
+        if ((k * 7 + f) % 5 != 0) F->AddGroup(G[static_cast<std::size_t>((k * 37 + f * 11) % Groups)]);
+  }
+  for (int e = 0; e < Entries; ++e) {
+    TMavaWeightItem* W = L.AddWeightItem();
+    W->Name = "Entry " + std::to_string(e);
+    W->Weight = 0.5 + e;
+    W->CentreOfGravity = {0.1 * e, 0.0, 3.0};
+    W->SetWeightGroup(G[static_cast<std::size_t>((e * 13) % Groups)]);
+  }
+  // Followers come before the template in the list, so the writer moves them.
+  std::vector<TMavaLoadCase*> Followers;
+  for (int d = 0; d < 3; ++d) Followers.push_back(L.AddLoadCase());
+  TMavaLoadCase* T = L.AddLoadCase();
+  T->SetName("Template");
+  for (int i = 0; i < Items; ++i) {
+    TMavaLoadCaseItem* I = T->AddItem();
+    I->Name = "Item " + std::to_string(i);
+    I->Weight = 1.0 + i;
+    if (i % 4 == 0) {
+      I->SetKindRaw(ikLightship);
+      I->LinkFilter(L.LightshipFilter(1 + i % 9));
+    } else if (i % 4 == 1) {
+      I->SetKindRaw(ikWeightlist);
+      I->LinkWeightItem(L.WeightItem((i * 31) % Entries));
+    } else {
+      I->SetWeightGroup(G[static_cast<std::size_t>((i * 17 + 1) % Groups)]);
+    }
+  }
+  for (int d = 0; d < 3; ++d) {
+    TMavaLoadCase* D = Followers[static_cast<std::size_t>(d)];
+    D->SetName("Follower " + std::to_string(d));
+    ASSERT_TRUE(D->SetTemplate(T));
+    for (int i = 0; i < Items; ++i) {
+      const TMavaLoadCaseItem* From = T->Item((i * (7 + 2 * d) + d) % Items);
+      TMavaLoadCaseItem* I = D->AddItem();
+      I->Assign(*From, false);
+      if (i % 5 != 4) I->TemplateItem = const_cast<TMavaLoadCaseItem*>(From);
+    }
+  }
+}
+
+TEST(LoadCaseFile, LargeListIsWrittenAsBeforeAndReadBackTheSame) {
+  RandSeed(1);  // the colours of new objects
+  auto M = TTavren::Create();
+  LcfBuildLargeList(*M);
+  TMavaLoadCaseList& L = *LoadCaseListOf(M.get());
+  TMavaFileBuffer B;
+  B.Version = CurrentVersion;
+  L.SaveBinary(B);
+  EXPECT_EQ(B.Size(), 250657);
+  EXPECT_EQ(LcfFnv1a(B.GetBytes(), B.Size()), 908826651832958633ull);
+  // Read back, the list writes the same bytes.
+  auto Back = LcfSavedAndRead(*M, CurrentVersion);
+  TMavaLoadCaseList& R = *LoadCaseListOf(Back.get());
+  TMavaFileBuffer Again;
+  Again.Version = CurrentVersion;
+  R.SaveBinary(Again);
+  ASSERT_EQ(Again.Size(), B.Size());
+  EXPECT_EQ(std::memcmp(Again.GetBytes(), B.GetBytes(), static_cast<std::size_t>(B.Size())), 0);
+  // And the links come back to the same places.
+  const TMavaLoadCase* T = nullptr;
+  for (std::int32_t c = 0; c < R.Count(); ++c)
+    if (R.LoadCase(c)->Name() == "Template") T = R.LoadCase(c);
+  ASSERT_NE(T, nullptr);
+  for (std::int32_t c = 0; c < R.Count(); ++c) {
+    const TMavaLoadCase* D = R.LoadCase(c);
+    if (D->Template() != T) continue;
+    const int d = D->Name().back() - '0';
+    for (std::int32_t i = 0; i < D->ItemCount(); ++i) {
+      const TMavaLoadCaseItem* Want = i % 5 != 4 ? T->Item((i * (7 + 2 * d) + d) % T->ItemCount()) : nullptr;
+      EXPECT_EQ(D->Item(i)->TemplateItem, Want) << D->Name() << " item " << i;
+    }
+  }
+  EXPECT_EQ(R.LightshipFilter(3)->Groups.size(), L.LightshipFilter(3)->Groups.size());
 }
 
 }  // namespace

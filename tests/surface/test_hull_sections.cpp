@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
 #include "geometry/MavaSpline.h"
 #include "support/HullFixtures.h"
+#include "support/ModelFixtures.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -254,6 +256,88 @@ TEST(HullSections, WaveMovesTheWaterline) {
   TCurves Calm;
   ASSERT_TRUE(Hull->IntersectWithPlane({0, 0, 1, -1.1}, true, false, Calm.List, &Wave));
   for (int I = 0; I < Calm[0].GetNumberOfPoints(); ++I) EXPECT_NEAR(Calm[0].GetPoint(I).Z, 1.1, 1e-12);
+}
+
+// A sinusoidal wave, a cos(2 pi (x - crest) / length), with its crest and
+// length for the strips along it.
+class TSineWave : public IMavaWaveSettings {
+public:
+  double Crest = 30.0, Length = 75.0, Amplitude = 1.5;
+  double Elevation(double X) const { return Amplitude * std::cos(2 * std::numbers::pi * (X - Crest) / Length); }
+  bool IsValid() const override { return true; }
+  bool IsAttached() const override { return true; }
+  void WaveBounds(const T3DCoordinate&, T3DCoordinate& Min, T3DCoordinate& Max) const override {
+    Min = AddPoints(Min, ScalePoint(-Amplitude, {1, 1, 1}));
+    Max = AddPoints(Max, ScalePoint(Amplitude, {1, 1, 1}));
+  }
+  void TransformPoint(T3DCoordinate& Result, const T3DCoordinate& P, const T3DCoordinate& Direction) const override {
+    Result = ScalePoint(-Elevation(P.X), Direction);
+  }
+  void WaveTransform(const T3DCoordinate&, T3DCoordinate&, T3DCoordinate&, T3DCoordinate&, T3DCoordinate& O1,
+                     T3DCoordinate& O2, T3DCoordinate& O3) const override {
+    O1 = O2 = O3 = {};
+  }
+  bool CrestAndLength(double& C, double& L) const override {
+    C = Crest;
+    L = Length;
+    return true;
+  }
+};
+
+// Level 1 cuts the barge's 100 m side into two faces of 50 m, two thirds of
+// the wave: the waterline must follow the wave across each face (a chord
+// from x 0 to 50 cut through the crest at 30).
+TEST(HullSections, WaterlineInAWaveFollowsItAcrossLongFaces) {
+  auto M = OpenBoxBarge(100.0, 20.0, 10.0);
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const double T = 5.0;
+  struct Case {
+    double Crest;
+    bool BothSides;
+  } Cases[] = {{30.0, false}, {30.0, true}, {50.0, false}, {-12.5, true}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(testing::Message() << "crest " << K.Crest << (K.BothSides ? ", both sides" : ""));
+    TSineWave Wave;
+    Wave.Crest = K.Crest;
+    TCurves Out;
+    ASSERT_TRUE(S.IntersectWithPlane({0, 0, 1, -T}, true, K.BothSides, Out.List, &Wave));
+    ASSERT_EQ(Out.Count(), 1);  // the pieces inside faces chain up with the rest
+    const TMavaSpline& C = Out[0];
+    // Crests and troughs along the side: at the crest plus each half length.
+    std::vector<double> Extremes;
+    for (int H = -4; H <= 4; ++H)
+      if (const double X = K.Crest + H * Wave.Length / 2; X > 1e-6 && X < 100.0 - 1e-6) Extremes.push_back(X);
+    ASSERT_GE(Extremes.size(), 2u);
+    std::vector<int> Found(Extremes.size(), 0);
+    double LastSideX = -1.0, WidestGap = 0.0;
+    for (int I = 0; I < C.GetNumberOfPoints(); ++I) {
+      const T3DCoordinate P = C.GetPoint(I);
+      EXPECT_NEAR(P.Z, T + Wave.Elevation(P.X), 1e-3) << "at x " << P.X << ", y " << P.Y;
+      if (std::fabs(P.Y) < 10.0 - 1e-9 || P.Y < 0) continue;  // the ends, or the mirrored side
+      for (std::size_t E = 0; E < Extremes.size(); ++E)
+        if (std::fabs(P.X - Extremes[E]) < 1e-9) ++Found[E];
+      if (LastSideX >= 0) WidestGap = std::max(WidestGap, std::fabs(P.X - LastSideX));
+      LastSideX = P.X;
+    }
+    for (std::size_t E = 0; E < Extremes.size(); ++E) EXPECT_EQ(Found[E], 1) << "no point at x " << Extremes[E];
+    // Points at least every 64th of the wave length along the side.
+    EXPECT_LE(WidestGap, Wave.Length / 64 + 1e-9);
+  }
+  // Still water (and a wave that gives no crest and length) keeps the
+  // waterline of the faces' edges: the side's points at the face corners.
+  TFlatWave Flat;
+  for (const IMavaWaveSettings* W : {static_cast<const IMavaWaveSettings*>(nullptr),
+                                     static_cast<const IMavaWaveSettings*>(&Flat)}) {
+    TCurves Still;
+    ASSERT_TRUE(S.IntersectWithPlane({0, 0, 1, -T}, true, false, Still.List, W));
+    ASSERT_EQ(Still.Count(), 1);
+    ASSERT_EQ(Still[0].GetNumberOfPoints(), 7);
+    for (int I = 0; I < 7; ++I) {
+      const T3DCoordinate P = Still[0].GetPoint(I);
+      EXPECT_EQ(P.Z, T + (W ? Flat.Height : 0.0));
+      EXPECT_TRUE(P.X == 0.0 || P.X == 50.0 || P.X == 100.0) << P.X;
+    }
+  }
 }
 
 TEST(HullSections, CreaseEdgeChainsRunFromCornerToCorner) {
