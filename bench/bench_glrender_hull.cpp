@@ -5,6 +5,8 @@
 // with one call each; and a drag step (one control point moved, positions
 // replayed) alone and with the drawing buffers brought up to date and
 // uploaded.
+// NO_UNDERWATER set in the environment turns the underwater shading off
+// (then no face is cut at the waterline, in a frame or a drag step).
 // Needs a display: run under xvfb-run (Mesa llvmpipe there). A software
 // renderer hides most of what draw calls and uploads cost on a graphics
 // card: the ratios here bound the overhead of the program's own drawing.
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "model/MavaDisplaySettings.h"
@@ -64,7 +67,7 @@ struct THullModelScene {
     M->Display->SetShowControlNet(true);
     M->Display->SetShowStations(true);
     M->Display->SetShowGrid(false);
-    if (getenv("NO_UNDERWATER")) M->ProjectSettings->SetShadeUnderwater(false);
+    if (std::getenv("NO_UNDERWATER") != nullptr) M->ProjectSettings->SetShadeUnderwater(false);
     for (int k = 0; k < 20; ++k) {
       auto I = std::make_unique<TMavaIntersection>(M.get());
       I->IntersectionType = FiStation;
