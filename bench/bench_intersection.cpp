@@ -71,6 +71,15 @@ void BM_StationAreaProperties(benchmark::State& State) {
 }
 BENCHMARK(BM_StationAreaProperties)->Unit(benchmark::kMillisecond);
 
+// The same station measured as before stations were measured from their
+// half: mirrored, joined and measured whole.
+void BM_StationAreaProperties_JoinedHalves(benchmark::State& State) {
+  TMavaIntersection::MeasureJoinedHalves = true;
+  BM_StationAreaProperties(State);
+  TMavaIntersection::MeasureJoinedHalves = false;
+}
+BENCHMARK(BM_StationAreaProperties_JoinedHalves)->Unit(benchmark::kMillisecond);
+
 // 100 stations: cut in one walk, then each measured.
 void BM_SectionalAreaCurve(benchmark::State& State) {
   TTavren& M = Model();
@@ -232,6 +241,27 @@ void BM_SectionalAreaCurve_RatioInTurn(benchmark::State& State) {
   for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
   std::vector<double> area, centroidZ;
   double ours = 0, reference = 0;
+  // The volume through the joined halves, as stations were measured before
+  // they were measured from their half: the two agree to rounding.
+  double joined = 0;
+  {
+    std::vector<std::unique_ptr<TMavaIntersection>> Stations;
+    for (int i = 0; i < 100; ++i) {
+      auto I = std::make_unique<TMavaIntersection>(&M);
+      I->IntersectionType = FiStation;
+      I->SetPlane({1, 0, 0, -levels[(std::size_t)i]});
+      Stations.push_back(std::move(I));
+    }
+    CreateIntersectionCurves(M, Stations);
+    TMavaIntersection::MeasureJoinedHalves = true;
+    for (auto& I : Stations) {
+      double Area, Moments[2];
+      T3DCoordinate Centroid;
+      I->CalculateAreaProperties(Water, Area, Centroid, Moments);
+      joined += Area * HullLength / 100;
+    }
+    TMavaIntersection::MeasureJoinedHalves = false;
+  }
   InTurn(
       State,
       [&] {
@@ -260,6 +290,7 @@ void BM_SectionalAreaCurve_RatioInTurn(benchmark::State& State) {
       });
   State.counters["volume"] = ours;
   State.counters["reference volume"] = reference;
+  State.counters["joined halves' relative difference"] = std::fabs(ours - joined) / joined;
 }
 BENCHMARK(BM_SectionalAreaCurve_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
 

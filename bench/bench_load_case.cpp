@@ -30,14 +30,24 @@ namespace {
 
 constexpr double BenchLcL = 100.0, BenchLcB = 10.0, BenchLcH = 6.0, BenchLcT = 3.0;
 
-// Counts the balances of the calculation.
+// Counts the balances of the calculation, the trial planes of the first
+// one (the upright heel's) and the whole-hull integrations.
 class TBenchCountingEngine final : public TMavaLoadCaseEngine {
 public:
-  std::uint64_t Balances = 0;
+  std::uint64_t Balances = 0, Integrations = 0, FirstPlanes = 0;
+  bool First = false;
   bool Balance(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
                TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
     ++Balances;
-    return TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+    const std::uint64_t p0 = Calc.PlaneCalculations;
+    const bool Done = TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+    if (First) FirstPlanes += Calc.PlaneCalculations - p0;
+    First = false;
+    return Done;
+  }
+  void Calculate(TMavaHydrostaticCalc& Calc) override {
+    ++Integrations;
+    TMavaLoadCaseEngine::Calculate(Calc);
   }
 };
 
@@ -87,16 +97,19 @@ void BM_LoadCaseCurve19HeelsAgainst19Calculations(benchmark::State& State) {
     C->SetEngine(std::move(Engine));
   }
   TMavaHydrostaticCalc& E = C->HydrostaticCalc();
-  std::uint64_t Planes = 0, Balances = 0, Heels = 0, Curves = 0;
+  std::uint64_t Planes = 0, Balances = 0, Heels = 0, Curves = 0, Integrations = 0;
+  const std::uint64_t Upright0 = Counter->FirstPlanes;
   double Sink = 0.0;
   InTurn(
       State,
       [&] {
-        const std::uint64_t p0 = E.PlaneCalculations, b0 = Counter->Balances;
+        const std::uint64_t p0 = E.PlaneCalculations, b0 = Counter->Balances, i0 = Counter->Integrations;
         C->SetCalculated(false);
+        Counter->First = true;
         C->Calculate();
         Planes += E.PlaneCalculations - p0;
         Balances += Counter->Balances - b0;
+        Integrations += Counter->Integrations - i0;
         Heels += 19;
         ++Curves;
         Sink += C->Solution.ResultCount();
@@ -114,6 +127,9 @@ void BM_LoadCaseCurve19HeelsAgainst19Calculations(benchmark::State& State) {
   State.counters["rows"] = Curves ? Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0 : 0;
   State.counters["planes per heel"] = Heels ? static_cast<double>(Planes) / static_cast<double>(Heels) : 0;
   State.counters["balances per heel"] = Heels ? static_cast<double>(Balances) / static_cast<double>(Heels) : 0;
+  State.counters["upright planes"] =
+      Curves ? static_cast<double>(Counter->FirstPlanes - Upright0) / static_cast<double>(Curves) : 0;
+  State.counters["integrations"] = Curves ? static_cast<double>(Integrations) / static_cast<double>(Curves) : 0;
 }
 BENCHMARK(BM_LoadCaseCurve19HeelsAgainst19Calculations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -161,17 +177,18 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   const double Low = Fillings[State.range(0)][0], High = Fillings[State.range(0)][1];
   int Turn = 0;
   double Sink = 0.0, OursHull = 0.0, ReferenceHull = 0.0;
-  std::uint64_t Balances = 0, Runs = 0;
+  std::uint64_t Balances = 0, Runs = 0, Planes = 0;
   InTurn(
       State,
       [&] {
         const double h0 = Timer->Seconds;
-        const std::uint64_t b0 = Timer->Balances;
+        const std::uint64_t b0 = Timer->Balances, p0 = C->HydrostaticCalc().PlaneCalculations;
         Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? High : Low));
         C->Calculate();
         Sink += C->Solution.ResultCount();
         OursHull += Timer->Seconds - h0;
         Balances += Timer->Balances - b0;
+        Planes += C->HydrostaticCalc().PlaneCalculations - p0;
         ++Runs;
       },
       [&] {
@@ -186,6 +203,7 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   State.counters["ours hull ms"] = Runs ? 1e3 * OursHull / static_cast<double>(Runs) : 0;
   State.counters["reference hull ms"] = Runs ? 1e3 * ReferenceHull / static_cast<double>(Runs) : 0;
   State.counters["balances"] = Runs ? static_cast<double>(Balances) / static_cast<double>(Runs) : 0;
+  State.counters["planes"] = Runs ? static_cast<double>(Planes) / static_cast<double>(Runs) : 0;
   State.counters["rows"] = Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0;
   int Filled = 0;
   for (TMavaLoadCaseItem* Liquid : Liquids) Filled += Liquid->HasInvalidTank() ? 0 : 1;

@@ -5,6 +5,7 @@
 // period and the criteria (see docs/architecture.md, "Loading conditions:
 // the stability calculation").
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -36,6 +37,41 @@ TMavaLoadCaseEngine& DefaultEngine() {
 double PlaneHeightAt(const T3DPlane& P, double X, double Base) {
   return std::fabs(P.C) > 1e-12 ? -(P.A * X + P.D) / P.C - Base : 0.0;
 }
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool SameBits(const T3DCoordinate& a, const T3DCoordinate& b) {
+  return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
+}
+bool SameBits(const T3DPlane& a, const T3DPlane& b) {
+  return SameBits(a.A, b.A) && SameBits(a.B, b.B) && SameBits(a.C, b.C) && SameBits(a.D, b.D);
+}
+bool SameTrail(const TMavaHydrostaticCalc::TDraftTrail& a, const TMavaHydrostaticCalc::TDraftTrail& b) {
+  if (a.Follow != b.Follow || a.Found.size() != b.Found.size()) return false;
+  for (std::size_t i = 0; i < a.Found.size(); ++i) {
+    const TMavaHydrostaticCalc::TFoundPlane &p = a.Found[i], &q = b.Found[i];
+    if (!SameBits(p.Heel, q.Heel) || !SameBits(p.Trim, q.Trim) || !SameBits(p.Plane, q.Plane) ||
+        !SameBits(p.Slope, q.Slope))
+      return false;
+  }
+  return true;
+}
+
+// The last balance of a run: what it was asked, and the state of the
+// hydrostatic calculation it left behind.
+struct TBalanceMemo {
+  bool Valid = false;
+  double W = 0.0;
+  T3DCoordinate G;
+  bool FreeTrim = false;
+  std::uint8_t Preferred = 0;
+  TMavaHydrostaticsHeel SideIn = HhAuto, SideOut = HhAuto;
+  double Heel = 0.0, Trim = 0.0, Draft = 0.0;
+  TMavaHydrostaticCalc::TDraftTrail Trail;
+  TMavaHydrostaticsData Data;
+  bool Calculated = false;
+  std::uint8_t Status = 0;
+  TMavaBalanceData Result;
+};
 
 // The list's change notification taken off for a while.
 class TQuietList {
@@ -114,13 +150,17 @@ private:
   T3DCoordinate G;         // the centre of the last solve
   double Err = 0.0;        // its longitudinal lever error
   double Lwl = 0.0;        // waterline length for the roll period
+  TBalanceMemo Memo;       // the balance before this one
 
   void Prepare();
   bool Poll();
   bool SolveEquilibrium(bool UpdateFreeSurface);
+  bool BalanceOnce(double W, const T3DCoordinate& Centre, bool FreeTrim, std::uint8_t Preferred);
+  void EstimateUprightStart();
   double LeverError(const T3DCoordinate& Centre) const;
   void StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData& Row);
   void FindEquilibriumAngle(TMavaLoadCaseBalance& Found);
+  void StartTrialBetween(const T3DPlane& A, const T3DPlane& B, double f);
   void InsertEquilibriumRow(const TMavaLoadCaseBalance& Found);
   void LeverTerms();
   void AverageCrestTrough();
@@ -128,15 +168,38 @@ private:
   void EvaluateCriteria();
   void DraftMarks();
   double Vcg() const { return C.CentreOfGravity().Z; }
+  // The rows of the last (at most) three heels, latest last, when their
+  // heels differ from one another and from Heel.
+  std::size_t LastRows(double Heel) const {
+    const auto& R = Sol.Results;
+    std::size_t n = 0;
+    for (std::size_t i = R.size(); i-- > 0 && n < 3;) {
+      bool Distinct = std::fabs(R[i].Heel - Heel) > 1e-6;
+      for (std::size_t j = i + 1; j < R.size(); ++j) Distinct = Distinct && std::fabs(R[i].Heel - R[j].Heel) > 1e-6;
+      if (!Distinct) break;
+      ++n;
+    }
+    return n;
+  }
+  // The Lagrange weight at Heel of row k among the last n rows.
+  double RowWeight(std::size_t n, std::size_t k, double Heel) const {
+    const auto& R = Sol.Results;
+    const std::size_t b = R.size() - n;
+    double w = 1.0;
+    for (std::size_t j = 0; j < n; ++j)
+      if (j != k) w *= (Heel - R[b + j].Heel) / (R[b + k].Heel - R[b + j].Heel);
+    return w;
+  }
   double StartTrim(double Heel) const {
     const auto& R = Sol.Results;
     if (R.empty()) return 0.0;
-    const TMavaLoadCaseData& b = R.back();
-    if (R.size() < 2) return b.Trim;
-    const TMavaLoadCaseData& a = R[R.size() - 2];
-    if (std::fabs(b.Heel - a.Heel) < 1e-6) return b.Trim;
-    return b.Trim + (b.Trim - a.Trim) * (Heel - b.Heel) / (b.Heel - a.Heel);
+    const std::size_t n = LastRows(Heel);
+    if (n < 2) return R.back().Trim;
+    double t = 0.0;
+    for (std::size_t k = 0; k < n; ++k) t += RowWeight(n, k, Heel) * R[R.size() - n + k].Trim;
+    return std::isfinite(t) ? t : R.back().Trim;
   }
+  void StartDraftSearch(double Heel);
   // Items whose results the floating position changes: tank contents, and
   // the loads hanging from cranes and A-frames.
   bool MovingItems() const {
@@ -205,6 +268,113 @@ double TStabilityRun::LeverError(const T3DCoordinate& Centre) const {
   return Centre.X - E.ShipToFloating(S.Data.CenterOfBuoyancy).X;
 }
 
+// A balance asked exactly what the one before was asked, from the state
+// that one left (heel, trim, draft and the planes the draft search starts
+// from), would start its search on the plane that one found and end there
+// after one more integration: its result is taken without integrating. The
+// planes noted for the next search are noted as that balance would.
+bool TStabilityRun::BalanceOnce(double W, const T3DCoordinate& Centre, bool FreeTrim, std::uint8_t Preferred) {
+  if (Memo.Valid && SameBits(W, Memo.W) && SameBits(Centre, Memo.G) && FreeTrim == Memo.FreeTrim &&
+      Preferred == Memo.Preferred && (Side == Memo.SideIn || Side == Memo.SideOut) &&
+      SameBits(E.GetHeel(), Memo.Heel) && SameBits(E.GetTrim(), Memo.Trim) && SameBits(E.GetDraft(), Memo.Draft) &&
+      SameTrail(E.DraftSearchTrail(), Memo.Trail)) {
+    E.SetCalculated(Memo.Calculated);
+    E.Data = Memo.Data;
+    E.SetStatus(Memo.Status);
+    Side = Memo.SideOut;
+    S.Data = Memo.Result;
+    if (E.FollowsDraftSearches() && !Memo.Trail.Found.empty()) {
+      const TMavaHydrostaticCalc::TFoundPlane Last = Memo.Trail.Found.back();
+      E.NoteFloatingPlane(Last.Plane, Last.Slope);
+      Memo.Trail = E.DraftSearchTrail();
+    }
+    return true;
+  }
+  Memo.Valid = false;
+  const TMavaHydrostaticsHeel SideIn = Side;
+  if (!Engine.Balance(E, W, Centre, true, FreeTrim, Side, S.Data, Preferred)) return false;
+  Memo.Valid = true;
+  Memo.W = W;
+  Memo.G = Centre;
+  Memo.FreeTrim = FreeTrim;
+  Memo.Preferred = Preferred;
+  Memo.SideIn = SideIn;
+  Memo.SideOut = Side;
+  Memo.Heel = E.GetHeel();
+  Memo.Trim = E.GetTrim();
+  Memo.Draft = E.GetDraft();
+  Memo.Trail = E.DraftSearchTrail();
+  Memo.Data = E.Data;
+  Memo.Calculated = E.GetCalculated();
+  Memo.Status = E.GetStatus();
+  Memo.Result = S.Data;
+  return true;
+}
+
+// The first balance of the upright heel starts near its floating position,
+// estimated from the condition alone: the upright hull from the design
+// draft on (at most three integrations, the draft corrected each time)
+// gives the displacement, LCB, LCF and the longitudinal metacentre; the
+// trim is the one whose righting moment W GML tan(theta) meets W (LCG -
+// LCB), the waterplane turns about the LCF. The draft search starts on that
+// plane. Nothing of an earlier calculation goes in.
+void TStabilityRun::EstimateUprightStart() {
+  E.SetTrim(0.0);
+  if (!M || !E.FollowsDraftSearches()) return;
+  const TMavaProjectSettings& P = *M->ProjectSettings;
+  const double W = C.EquilibriumWeight();
+  const double UnitDraft = P.UnitSystem == 0 ? 0.01 : P.UnitSystem == 1 ? 1.0 / 12.0 : 0.0;
+  const double Lpp = P.LengthBetweenPerpendiculars();
+  if (!(W > 0.0) || !(UnitDraft > 0.0) || !(Lpp > 0.0)) return;
+  // The immersion is counted from the lowest point of the hull, where the
+  // displacement grows about as a power of it: T (W / displacement)^(1/k)
+  // with k = T * rate / displacement.
+  std::vector<T3DCoordinate> Points, Leaks;
+  E.HullControlPoints(Points, Leaks);
+  if (Points.empty()) return;
+  double Keel = Points.front().Z;
+  for (const T3DCoordinate& p : Points) Keel = std::min(Keel, p.Z);
+  double d = P.Draft(), Slope = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    E.SetDraft(d);
+    Engine.Calculate(E);
+    const TMavaHydrostaticsData& D = E.GetData();
+    Slope = D.TPC / UnitDraft;
+    if (!(D.Displacement > 0.0) || !(Slope > 0.0)) return;
+    if (std::fabs(W - D.Displacement) <= 0.01 * W) break;
+    const double T = E.GetDraft() - Keel, Power = T * Slope / D.Displacement;
+    double Next = T > 0.0 && Power > 0.0 ? Keel + T * std::pow(W / D.Displacement, 1.0 / Power) : 0.0;
+    if (!std::isfinite(Next) || Next <= Keel) Next = d + (W - D.Displacement) / Slope;
+    d = Next;
+  }
+  const TMavaHydrostaticsData D = E.GetData();
+  const T3DCoordinate Gs = E.FloatingToShip(C.EquilibriumCentreOfGravity());
+  const double Gml = std::fabs(Gs.Z) >= 0.001 ? D.KMl - Gs.Z : D.BMl;
+  const double Lcf = D.CenterOfFlotation.X;
+  const double Lcb = (D.Displacement * D.CenterOfBuoyancy.X + (W - D.Displacement) * Lcf) / W;
+  // The upright plane carrying W, and its height at the LCF.
+  const T3DPlane Level = E.WaterlinePlane();
+  if (!(std::fabs(Level.C) > 1e-12) || !(Gml > 0.0)) return;
+  const double Zw = -(Level.A * Lcf + Level.D) / Level.C + (W - D.Displacement) / Slope;
+  // The slope of the waterline along the ship that a trim of Lpp / 100
+  // gives, to scale the wanted one with.
+  const double Probe = Lpp / 100.0;
+  E.SetTrim(Probe);
+  const T3DPlane Tilted = E.WaterlinePlane();
+  if (!(std::fabs(Tilted.C) > 1e-12)) return E.SetTrim(0.0);
+  const double PerProbe = -Tilted.A / Tilted.C;
+  const double Wanted = (Gs.X - Lcb) / Gml;
+  if (!(std::fabs(PerProbe) > 1e-12) || !std::isfinite(Wanted)) return E.SetTrim(0.0);
+  const double Trim = Probe * Wanted / PerProbe;
+  E.SetTrim(Trim);
+  T3DPlane Start = E.WaterlinePlane();
+  if (!(std::fabs(Start.C) > 1e-12)) return E.SetTrim(0.0);
+  Start.D = -(Start.C * Zw + Start.A * Lcf);
+  if (!std::isfinite(Trim) || !std::isfinite(Start.D)) return E.SetTrim(0.0);
+  E.SetDraftFromPlane(Start);
+  E.NoteFloatingPlane(Start, Slope);
+}
+
 bool TStabilityRun::SolveEquilibrium(bool UpdateFreeSurface) {
   int r = 0;
   double E0 = 1000000.0, t0 = 0.0;
@@ -219,7 +389,7 @@ bool TStabilityRun::SolveEquilibrium(bool UpdateFreeSurface) {
     if (!FreeTrim && !Sol.Results.empty()) E.SetTrim(Sol.Results.front().Trim);
     const double Before = E.GetTrim();
     S = TMavaLoadCaseBalance{};
-    Balanced = Engine.Balance(E, W, G, true, FreeTrim, Side, S.Data, Preferred);
+    Balanced = BalanceOnce(W, G, FreeTrim, Preferred);
     if (Balanced) {
       if (std::fabs(S.Data.Trim - Before) > 1e-4) C.InvalidateItemResults(false);
       E.SetTrim(S.Data.Trim);
@@ -315,16 +485,53 @@ void TStabilityRun::StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData
   if (E.GetDraft() != B.Data.Draft) E.SetDraft(B.Data.Draft);
 }
 
+// The draft search of a heel starts on the waterplane carried on over the
+// heel from the last rows (through at most three), at this heel and start
+// trim; the draft search by itself would only start at the immersion of
+// the last plane, since each heel floats at a trim of its own.
+void TStabilityRun::StartDraftSearch(double Heel) {
+  if (!E.FollowsDraftSearches()) return;
+  const std::size_t n = LastRows(Heel);
+  if (n < 2) return;
+  const auto& R = Sol.Results;
+  T3DPlane P{0.0, 0.0, 0.0, 0.0};
+  for (std::size_t k = 0; k < n; ++k) {
+    const T3DPlane& Q = R[R.size() - n + k].WaterlinePlane;
+    const double l = std::sqrt(Q.A * Q.A + Q.B * Q.B + Q.C * Q.C);
+    if (!(l > 0.0)) return;
+    const double w = RowWeight(n, k, Heel) / l;
+    P.A += w * Q.A, P.B += w * Q.B, P.C += w * Q.C, P.D += w * Q.D;
+  }
+  if (!std::isfinite(P.A) || !std::isfinite(P.B) || !std::isfinite(P.C) || !std::isfinite(P.D)) return;
+  const auto& Found = E.DraftSearchTrail().Found;
+  E.NoteFloatingPlane(P, Found.empty() ? 0.0 : Found.back().Slope);
+}
+
+// A trial of the equilibrium search lies between two floating positions
+// found: its draft search starts on the waterplane between theirs, not on
+// the plane of the last heel of the curve (90 degrees away, often).
+void TStabilityRun::StartTrialBetween(const T3DPlane& A, const T3DPlane& B, double f) {
+  if (!E.FollowsDraftSearches()) return;
+  const double la = std::sqrt(A.A * A.A + A.B * A.B + A.C * A.C), lb = std::sqrt(B.A * B.A + B.B * B.B + B.C * B.C);
+  if (!(la > 0.0) || !(lb > 0.0)) return;
+  const T3DPlane P{(1.0 - f) * A.A / la + f * B.A / lb, (1.0 - f) * A.B / la + f * B.B / lb,
+                   (1.0 - f) * A.C / la + f * B.C / lb, (1.0 - f) * A.D / la + f * B.D / lb};
+  if (!std::isfinite(P.A) || !std::isfinite(P.B) || !std::isfinite(P.C) || !std::isfinite(P.D)) return;
+  const auto& Found = E.DraftSearchTrail().Found;
+  E.NoteFloatingPlane(P, Found.empty() ? 0.0 : Found.back().Slope);
+}
+
 void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
   Found = TMavaLoadCaseBalance{};
   struct TEntry {
     double Draft, Trim, Heel, KN, GZ;
+    T3DPlane Plane;
   };
   std::vector<TEntry> T;
   double v = 0.0;
   bool HaveUpright = false;
   for (const TMavaLoadCaseData& R : Sol.Results) {
-    T.push_back({R.Draft, R.Trim, R.Heel, R.KNSinHeel, R.GZ});
+    T.push_back({R.Draft, R.Trim, R.Heel, R.KNSinHeel, R.GZ, R.WaterlinePlane});
     if (!HaveUpright && std::fabs(R.Heel) < 1e-4) {
       v = R.GZ;
       HaveUpright = true;
@@ -337,6 +544,7 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
     TEntry Mirrored = T[i];
     Mirrored.Heel = -Mirrored.Heel;
     Mirrored.GZ = 2.0 * v - Mirrored.GZ;
+    Mirrored.Plane.B = -Mirrored.Plane.B;
     T.insert(T.begin(), Mirrored);
   }
   const TMavaHydrostaticsHeel EntrySide = Side;
@@ -358,6 +566,7 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
     if (Side == HhStarboard && Heel >= 1e-7) Side = HhPort;
     E.SetHeel(Heel);
     E.SetTrim(Trim);
+    StartTrialBetween(A.Plane, B.Plane, f);
     C.InvalidateItemResults(false);
     // A trial that finds no floating position would find none again.
     if (!SolveEquilibrium(false)) break;
@@ -366,7 +575,7 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
     Error = std::fabs(g);
     if (Error > 0.001) {
       const bool Ordered = A.GZ <= 0.0 && B.GZ >= 0.0;
-      const TEntry Now{S.Data.Draft, S.Data.Trim, Heel, S.Data.KN, g};
+      const TEntry Now{S.Data.Draft, S.Data.Trim, Heel, S.Data.KN, g, S.Data.WaterlinePlane};
       if ((Ordered && g <= 0.0) || (!Ordered && g > 0.0))
         A = Now;
       else
@@ -547,8 +756,13 @@ bool TStabilityRun::Run() {
     // Each heel starts where the ones before floated: the trim carried on
     // over the heel from the last two rows, the immersion through the
     // series of draft searches.
-    E.SetTrim(StartTrim(E.GetHeel()));
     const bool Upright = std::fabs(E.GetHeel()) < 1e-4;
+    if (Upright && Sol.Results.empty())
+      EstimateUprightStart();
+    else {
+      E.SetTrim(StartTrim(E.GetHeel()));
+      StartDraftSearch(E.GetHeel());
+    }
     bool Solved = SolveEquilibrium(false);
     if (Solved) {
       // Solved again while the shift of liquids (or a crane's state) may

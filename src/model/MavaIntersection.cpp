@@ -331,6 +331,113 @@ void FinishRecord(const TAreaSums& S, std::uint8_t Kind, double Position, TAreaR
   }
 }
 
+// The Green sums along a curve (read into Pieces) below the water: a
+// piece below it is integrated along the spline's own cubics
+// (AddSplinePiece), a piece above it is replaced by the chord along the
+// water between its ends. The outline is left open: the caller closes it
+// from S's last point to First (false when nothing lies below the water).
+bool SumAlongCurve(TMavaSpline& C, const TCurvePieces& Pieces, bool IsWaterline, TFloatArray& Params, TAreaSums& S,
+                   T2DCoordinate& First) {
+  const std::int32_t NPoints = C.GetNumberOfPoints();
+  Params.assign({0.0, 1.0});
+  if (!IsWaterline) WaterCrossings(Pieces, Params);
+  for (std::int32_t i = 1; i + 1 < NPoints; ++i)
+    if (C.FGetKnuckle(i)) Params.push_back(Pieces.Knot(i));
+  int Count = (int)Params.size();
+  SortFloatArray(Params, Count, true, true);
+  bool HaveFirst = false;
+  auto AddPoint = [&](const T2DCoordinate& Q, bool Girth) {
+    if (!HaveFirst) {
+      First = Q;
+      HaveFirst = true;
+    }
+    S.Add(Q.X, Q.Y, Girth);
+  };
+  for (int k = 0; k + 1 < Count; ++k) {
+    const double T0 = Params[(std::size_t)k], T1 = Params[(std::size_t)k + 1];
+    if (IsWaterline || Pieces.DistanceAt((T0 + T1) / 2) < 0) {
+      AddPoint(Pieces.At(T0), true);
+      AddSplinePiece(Pieces, T0, T1, S);
+    } else {
+      double End;
+      const T2DCoordinate Q = Pieces.At(T1, &End);
+      if (End <= 1e-5) AddPoint(Q, false);
+    }
+  }
+  return HaveFirst;
+}
+
+// A station of a hull symmetric about the centre plane whose cut is one
+// open half curve from a point on the centre plane (the keel): mirrored and
+// joined there, as PrepareAreaCurves does, the section is symmetric, so it
+// is measured from the half alone and doubled. The joined spline is the
+// mirror image of itself: through a knuckle at the shared point its halves
+// are independent natural splines; through a smooth point y is odd and z
+// even about it, so the half is the natural spline with dz/dt = 0 there.
+// The half's outline is closed along the centre plane, where the sums
+// vanish, so twice its area and vertical moment are the section's and the
+// transverse moment is zero. Anything the join would treat otherwise (a
+// closed or short curve, an end near the centre plane but not on it, a
+// heeled water plane, intervals so short that the spline's own tolerances
+// would read them differently at the joined curve's parameter scale) is
+// left to the general route (false).
+bool MeasureHalfStation(TMavaSpline& Half, const T3DPlane& Water, double Position, bool WithGirth,
+                        TCurvePieces& Pieces, TFloatArray& Params, TAreaRecord& R) {
+  const std::int32_t n = Half.GetNumberOfPoints();
+  if (n < 16 || Water.B != 0.0) return false;
+  for (const TMavaSplineEndCondition& E : Half.EndConditions)
+    if (E.Prescribed) return false;
+  const T3DCoordinate Start = Half.GetPoint(0), End = Half.GetPoint(n - 1);
+  if (Distance3D(Start, End) < 1e-4) return false;
+  const bool SharedAtStart = Start.Y == 0.0;
+  if (!SharedAtStart && End.Y != 0.0) return false;
+  const T3DCoordinate& Free = SharedAtStart ? End : Start;
+  // The joined curve is closed across the free end by a chord that counts
+  // in the girth when below the water; the half's closure never does.
+  if (Free.Y != 0.0 && SignedDistance(Free, Water) <= 1e-5) return false;
+  // The polygon test of PrepareAreaCurves (a curve of no area is dropped):
+  // the joined polygon's sum is twice the half's closed along the centre plane.
+  double Sum = Free.Y * Free.Z * (SharedAtStart ? 1.0 : -1.0);
+  for (std::int32_t i = 1; i < n; ++i) {
+    const T3DCoordinate &P = Half.GetPoint(i - 1), &Q = Half.GetPoint(i);
+    Sum += P.Y * Q.Z - Q.Y * P.Z;
+  }
+  if (std::fabs(2 * Sum) < 1e-3) return false;
+
+  TMavaSpline* C = &Half;
+  if (!Half.FGetKnuckle(SharedAtStart ? 0 : n - 1)) {
+    static thread_local std::unique_ptr<TMavaSpline> Clamped = TMavaSpline::Create();
+    Clamped->Assign(Half);
+    Clamped->EndConditions[SharedAtStart ? 2 : 5] = {true, 0.0};
+    Clamped->Rebuild();
+    C = Clamped.get();
+  }
+  // The joined curve's parameters are the half's at half the scale: the
+  // spline's tests of short intervals (1e-5, 1e-6) must read them alike.
+  const TFloatArray& T = C->PointParameters();
+  if (!(C->TotalLength() >= 1e-4)) return false;
+  for (std::int32_t i = 1; i < n; ++i)
+    if (T[(std::size_t)i] - T[(std::size_t)i - 1] < 4e-5) return false;
+
+  Pieces.Read(*C, PtYZ, Water, R.Outline);
+  TAreaSums S;
+  S.Moments = false;
+  S.WithGirth = WithGirth;
+  T2DCoordinate First{};
+  if (SumAlongCurve(*C, Pieces, false, Params, S, First)) {
+    S.Add(0.0, S.PV, false);
+    S.Add(0.0, First.Y, false);
+    S.Add(First.X, First.Y, false);
+  }
+  S.Sum2A *= 2;
+  S.Sv *= 2;
+  S.Su = 0;
+  S.Girth *= 2;
+  FinishRecord(S, FiStation, Position, R);
+  R.Girth = S.Girth;
+  return true;
+}
+
 // Closes a curve whose ends are apart by repeating its first point behind a knuckle.
 void CloseCurve(TMavaSpline& Curve) {
   const std::int32_t n = Curve.GetNumberOfPoints();
@@ -736,17 +843,29 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
   Centroid = {};
   Moments[0] = Moments[1] = 0;
   EnsureBuilt();
-  if (!Items.empty()) {
+  static thread_local TCurvePieces Pieces;
+  TFloatArray Params;
+  // The girth only thickens the area by the shell: without a thickness it is not summed.
+  const double ShellThickness = Items.empty() ? 0.0 : Owner->ProjectSettings->MeanShellThickness();
+  const bool WithGirth = ShellThickness != 0.0;
+  // A station of a symmetric hull cut as one half from the keel is measured
+  // as that half (the curves are left as cut, not mirrored and joined).
+  TAreaRecord HalfRecord;
+  const bool StationOfOneHalf = Items.size() == 1 && IntersectionType == FiStation && !BothSides && !HalvesJoined &&
+                                !MeasureJoinedHalves && FPlane.A != 0.0 && FPlane.B == 0.0 && FPlane.C == 0.0;
+  const bool MeasuredAsHalf =
+      StationOfOneHalf &&
+      MeasureHalfStation(*Items.front(), WaterPlane, -FPlane.D, WithGirth, Pieces, Params, HalfRecord);
+  if (MeasuredAsHalf) {
+    Area = HalfRecord.Area;
+    Centroid = HalfRecord.Centroid;
+    if (Area != 0 && WithGirth) Area += HalfRecord.Girth * ShellThickness;
+  } else if (!Items.empty()) {
     if (IntersectionType < FiStation || IntersectionType > FiWaterline) UnknownType();
     PrepareAreaCurves();
     const TMavaPlaneType PT = PlaneTypeOfNormal(FPlane);
     const bool IsWaterline = IntersectionType == FiWaterline;
     std::vector<TAreaRecord> Records(Items.size());
-    TFloatArray Params;
-    static thread_local TCurvePieces Pieces;
-    // The girth only thickens the area by the shell: without a thickness it is not summed.
-    const double ShellThickness = Owner->ProjectSettings->MeanShellThickness();
-    const bool WithGirth = ShellThickness != 0.0;
     for (std::size_t ci = 0; ci < Items.size(); ++ci) {
       TMavaSpline& C = *Items[ci];
       TAreaRecord& R = Records[ci];
@@ -765,40 +884,11 @@ void TMavaIntersection::CalculateAreaProperties(const T3DPlane& WaterPlane, doub
       }
       if (NPoints < 2) continue;
 
-      // The pieces between the ends, the water crossings and the knuckles:
-      // a piece below the water is integrated along the spline's own cubics
-      // (AddSplinePiece), a piece above it is replaced by the chord along
-      // the water between its ends.
-      Params.assign({0.0, 1.0});
-      if (!IsWaterline) WaterCrossings(Pieces, Params);
-      for (std::int32_t i = 1; i + 1 < NPoints; ++i)
-        if (C.FGetKnuckle(i)) Params.push_back(Pieces.Knot(i));
-      int Count = (int)Params.size();
-      SortFloatArray(Params, Count, true, true);
-
       TAreaSums S;
       S.Moments = IsWaterline;
       S.WithGirth = WithGirth;
       T2DCoordinate First{};
-      bool HaveFirst = false;
-      auto AddPoint = [&](const T2DCoordinate& Q, bool Girth) {
-        if (!HaveFirst) {
-          First = Q;
-          HaveFirst = true;
-        }
-        S.Add(Q.X, Q.Y, Girth);
-      };
-      for (int k = 0; k + 1 < Count; ++k) {
-        const double T0 = Params[(std::size_t)k], T1 = Params[(std::size_t)k + 1];
-        if (IsWaterline || Pieces.DistanceAt((T0 + T1) / 2) < 0) {
-          AddPoint(Pieces.At(T0), true);
-          AddSplinePiece(Pieces, T0, T1, S);
-        } else {
-          double End;
-          const T2DCoordinate Q = Pieces.At(T1, &End);
-          if (End <= 1e-5) AddPoint(Q, false);
-        }
-      }
+      const bool HaveFirst = SumAlongCurve(C, Pieces, IsWaterline, Params, S, First);
       if (HaveFirst) S.Add(First.X, First.Y, false);
       FinishRecord(S, IntersectionType, -FPlane.D, R);
       R.Girth = S.Girth;

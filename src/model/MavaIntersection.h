@@ -120,6 +120,10 @@ public:
   // "Unknown intersection type!" for a diagonal or free plane with curves.
   virtual void CalculateAreaProperties(const T3DPlane& WaterPlane, double& Area, T3DCoordinate& Centroid,
                                        double Moments[2]);
+  // Stations of a symmetric hull are measured from their half as cut; set,
+  // every section is mirrored and joined first (a comparison for the tests
+  // and benchmarks).
+  static inline bool MeasureJoinedHalves = false;
   void CalculateArea(const T3DPlane& WaterPlane, double& Area, T3DCoordinate& Centroid, double Moments[2],
                      const std::vector<IMavaSectionSource*>* Tanks, const IMavaFloatingSystem* Calculation);
 

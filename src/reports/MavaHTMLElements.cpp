@@ -138,7 +138,7 @@ bool TMavaHTML_FONT::IsSupportedAttribute(const std::string& Name, const std::st
 
 void TMavaHTML_FONT::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) {
   if (Parsed) return;
-  for (const THTMLParameter& a : Attributes) {
+  for (const THTMLParameter& a : Attributes()) {
     if (a.Name == "FACE") {
       Face = a.Value;
     } else if (a.Name == "SIZE") {
@@ -231,7 +231,7 @@ void TMavaHTML_P::Draw() {
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
   TFontStateScope scope(v);
-  for (const THTMLParameter& a : Attributes) {
+  for (const THTMLParameter& a : Attributes()) {
     if (a.Name != "ALIGN") continue;
     // Compared exactly as written: "right" in lower case stays left.
     const std::int32_t align = a.Value == "RIGHT" ? 1 : a.Value == "CENTER" ? 2 : 0;
@@ -240,7 +240,7 @@ void TMavaHTML_P::Draw() {
   }
   v->CloseLine();
   TMavaHTMLobject::Draw();
-  if (!InlineStyle) v->CloseLine();
+  if (!InlineStyle()) v->CloseLine();
 }
 
 // --- DIV, CENTER, BLOCKQUOTE ---
@@ -308,7 +308,7 @@ void TMavaHTML_BR::Draw() {
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
   BeginDraw();
-  if (InlineStyle && (InlineStyle->HasPageBreakBefore() || InlineStyle->HasPageBreakAfter())) {
+  if (InlineStyle() && (InlineStyle()->HasPageBreakBefore() || InlineStyle()->HasPageBreakAfter())) {
     if (v->Y > v->Top && v->CurrentElement) v->NewPage(true);
   } else {
     v->NewLine();
@@ -328,7 +328,7 @@ bool TMavaHTML_HR::IsSupportedAttribute(const std::string& Name, const std::stri
 
 void TMavaHTML_HR::Parse(std::int32_t&, std::int32_t&, bool) {
   // A size or width that is not a whole number is taken as absent.
-  for (const THTMLParameter& a : Attributes) {
+  for (const THTMLParameter& a : Attributes()) {
     std::int32_t v = 0;
     if (a.Name == "WIDTH") {
       std::string w = a.Value;
@@ -363,8 +363,8 @@ void TMavaHTML_HR::Draw() {
   if (!v) return;
   if (LineNotEmpty(*v)) v->NewLine();
   TColor color = 0xC0C0C0;
-  if (InlineStyle)
-    for (const THTMLParameter& p : InlineStyle->Attributes)
+  if (InlineStyle())
+    for (const THTMLParameter& p : InlineStyle()->Attributes())
       if (p.Name == "COLOR") {
         color = ParseHTMLColor(p.Value, 0);
         break;
@@ -399,7 +399,7 @@ bool TMavaHTML_BODY::IsSupportedAttribute(const std::string& Name, const std::st
 
 void TMavaHTML_BODY::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) {
   if (Parsed) return;
-  for (const THTMLParameter& a : Attributes) {
+  for (const THTMLParameter& a : Attributes()) {
     if (a.Name == "TEXT") TextColor = ParseHTMLColor(a.Value, 0);
     else if (a.Name == "BGCOLOR") BackgroundColor = ParseHTMLColor(a.Value, 0);
     else if (a.Name == "LINK") LinkColor = ParseHTMLColor(a.Value, 0);
@@ -443,7 +443,7 @@ void TMavaHTML_Style::Clear() {
 }
 
 void TMavaHTML_Style::Classify() {
-  for (const THTMLParameter& p : Attributes) {
+  for (const THTMLParameter& p : Attributes()) {
     if (p.Name.find("FONT") != std::string::npos || p.Name == "COLOR") HasFont = true;
     else if (p.Name == "BACKGROUND") HasBackground = true;
     else if (p.Name.rfind("BORDER", 0) == 0) HasBorders = true;
@@ -463,7 +463,7 @@ bool NumberBefore(const std::string& Value, std::size_t Unit, std::int32_t& Numb
 }  // namespace
 
 void TMavaHTML_Style::ApplyProperties(TMavaHTMLViewer& Viewer) {
-  for (const THTMLParameter& p : Attributes) {
+  for (const THTMLParameter& p : Attributes()) {
     const std::string value = HTMLUpperASCII(p.Value);
     if (p.Name == "FONT-WEIGHT") {
       if (value == "BOLD") Viewer.Canvas().Font.Style |= fsBold;
@@ -486,27 +486,27 @@ void TMavaHTML_Style::ApplyProperties(TMavaHTMLViewer& Viewer) {
 }
 
 bool TMavaHTML_Style::HasPageBreakBefore() const {
-  for (const THTMLParameter& p : Attributes)
+  for (const THTMLParameter& p : Attributes())
     if (p.Name == "PAGE-BREAK-BEFORE") return true;
   return false;
 }
 
 bool TMavaHTML_Style::HasPageBreakAfter() const {
-  for (const THTMLParameter& p : Attributes)
+  for (const THTMLParameter& p : Attributes())
     if (p.Name == "PAGE-BREAK-AFTER") return true;
   return false;
 }
 
 TColor TMavaHTML_Style::StyleBackgroundColor() const {
   if (!HasBackground) return clNone;
-  for (const THTMLParameter& p : Attributes)
+  for (const THTMLParameter& p : Attributes())
     if (p.Name == "BACKGROUND") return ParseHTMLColor(p.Value, 0);
   return clNone;
 }
 
 void TMavaHTML_Style::DrawStyleBorders(TMavaHTMLViewer& Viewer, const TRect& Box) {
   QPainter& painter = Viewer.Canvas().Painter;
-  for (const THTMLParameter& p : Attributes) {
+  for (const THTMLParameter& p : Attributes()) {
     const std::string name = HTMLUpperASCII(p.Name);
     bool top = false, left = false, right = false, bottom = false;
     if (name == "BORDER") top = left = right = bottom = true;

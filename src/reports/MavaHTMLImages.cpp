@@ -138,9 +138,9 @@ void TMavaHTML_IMG::ApplyAttribute(const std::string& Name, const std::string& V
 void TMavaHTML_IMG::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) {
   if (Parsed) return;
   Picture.reset();
-  for (const THTMLParameter& a : Attributes) ApplyAttribute(a.Name, a.Value);
-  if (InlineStyle)
-    for (const THTMLParameter& p : InlineStyle->Attributes) ApplyAttribute(p.Name, p.Value);
+  for (const THTMLParameter& a : Attributes()) ApplyAttribute(a.Name, a.Value);
+  if (InlineStyle())
+    for (const THTMLParameter& p : InlineStyle()->Attributes()) ApplyAttribute(p.Name, p.Value);
   if (Picture) {
     // The size only: the pixels are decoded when the picture is drawn.
     const QSize size = ReportImageSize(Picture.get(), SrcExtension());
@@ -287,7 +287,7 @@ void TMavaHTML_IMG::Draw() {
 }
 
 void TMavaHTML_IMG::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) {
-  const THTMLParameterList savedAttributes = Attributes;
+  const THTMLParameterList savedAttributes = Attributes();
   const std::string savedSrc = Src;
   std::string src;
   bool loaded = false;
@@ -314,17 +314,17 @@ void TMavaHTML_IMG::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSe
     }
   }
   Src = src;
-  SetAttributeValue(Attributes, "SRC", Src, false);
+  SetAttributeValue(MutableAttributes(), "SRC", Src, false);
   // Without a picture the drawn size is a placeholder, not the picture's
   // size: the attributes stay as they were.
   if (loaded && Options.MaxImageWidth > 0 && std::int64_t(ImageWidth) * ImageHeight >= 1) {
     const std::int32_t m = Options.MaxImageWidth;
     std::int32_t w = 0, h = 0;
     ImageSize(ImageWidth, ImageHeight, TRect{0, 0, m, 3 * m}, w, h);
-    if (w >= 1) SetAttributeValue(Attributes, "WIDTH", std::to_string(w), true);
-    if (h >= 1) SetAttributeValue(Attributes, "HEIGHT", std::to_string(h), true);
+    if (w >= 1) SetAttributeValue(MutableAttributes(), "WIDTH", std::to_string(w), true);
+    if (h >= 1) SetAttributeValue(MutableAttributes(), "HEIGHT", std::to_string(h), true);
   }
   TMavaHTMLobject::WriteHTML(Lines, Options);
-  Attributes = savedAttributes;
+  MutableAttributes() = savedAttributes;
   Src = savedSrc;
 }

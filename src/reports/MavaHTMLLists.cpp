@@ -44,7 +44,7 @@ namespace {
 
 // The first attribute of that name, as written.
 bool FirstAttribute(const TMavaHTMLobject& Node, const char* Name, std::string& Value) {
-  for (const THTMLParameter& a : Node.Attributes)
+  for (const THTMLParameter& a : Node.Attributes())
     if (a.Name == Name) {
       Value = a.Value;
       return true;
@@ -53,8 +53,8 @@ bool FirstAttribute(const TMavaHTMLobject& Node, const char* Name, std::string& 
 }
 
 bool InlineListStyle(const TMavaHTMLobject& Node, std::string& Value) {
-  if (!Node.InlineStyle) return false;
-  for (const THTMLParameter& p : Node.InlineStyle->Attributes)
+  if (!Node.InlineStyle()) return false;
+  for (const THTMLParameter& p : Node.InlineStyle()->Attributes())
     if (p.Name == "LIST-STYLE-TYPE") {
       Value = Trim(p.Value);
       return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <QtGlobal>
 
 std::int32_t HTMLRound(double Value) {
   if (!(Value == Value)) return 0;
@@ -46,6 +47,115 @@ std::string HTMLLowerASCII(std::string_view Text) {
   return r;
 }
 
+// ------------------------------------------------------------ child lists
+
+THTMLChildList::~THTMLChildList() {
+  // The node gives the block back (Release) before its list goes; a list
+  // that still holds one here lost its arena, which never happens.
+  Q_ASSERT(!FData);
+}
+
+void THTMLChildList::PushBack(TMavaHTMLArena* Arena, value_type Child) {
+  if (FSize == FCapacity) {
+    // Rows hold a few cells, paragraphs a few runs; a body's thousands of
+    // paragraphs double into the heap (the arena passes large lists on).
+    const std::uint32_t capacity = FCapacity == 0 ? 2 : FCapacity * 2;
+    const std::size_t bytes = std::size_t{capacity} * sizeof(value_type);
+    auto* data = static_cast<value_type*>(Arena ? Arena->Allocate(bytes) : ::operator new(bytes));
+    for (std::uint32_t i = 0; i < FSize; ++i) {
+      new (data + i) value_type(std::move(FData[i]));
+      FData[i].~value_type();
+    }
+    if (FData) {
+      if (Arena) Arena->Deallocate(FData, std::size_t{FCapacity} * sizeof(value_type));
+      else ::operator delete(FData);
+    }
+    FData = data;
+    FCapacity = capacity;
+  }
+  new (FData + FSize) value_type(std::move(Child));
+  ++FSize;
+}
+
+THTMLChildList::iterator THTMLChildList::erase(iterator At) {
+  value_type taken = std::move(*At);
+  std::move(At + 1, end(), At);
+  --FSize;
+  FData[FSize].~value_type();
+  return At;
+}
+
+void THTMLChildList::resize(std::size_t Count) {
+  Q_ASSERT(Count <= FSize);
+  while (FSize > Count) {
+    --FSize;
+    FData[FSize].~value_type();
+  }
+}
+
+void THTMLChildList::Release(TMavaHTMLArena* Arena) noexcept {
+  clear();
+  if (!FData) return;
+  if (Arena) Arena->Deallocate(FData, std::size_t{FCapacity} * sizeof(value_type));
+  else ::operator delete(FData);
+  FData = nullptr;
+  FCapacity = 0;
+}
+
+// ------------------------------------------------------------ side record
+
+struct TMavaHTMLobject::TExtra {
+  THTMLParameterList Attributes;
+  std::string Title;
+  std::string TagText;
+  std::unique_ptr<TMavaHTML_Style> InlineStyle;
+  bool Empty() const { return Attributes.empty() && Title.empty() && TagText.empty() && !InlineStyle; }
+};
+
+namespace {
+const THTMLParameterList kNoAttributes;
+const std::string kNoText;
+}  // namespace
+
+TMavaHTMLobject::TExtra& TMavaHTMLobject::Extra() {
+  if (!FExtra) {
+    void* p = FArena ? FArena->Allocate(sizeof(TExtra)) : ::operator new(sizeof(TExtra));
+    FExtra = new (p) TExtra();
+  }
+  return *FExtra;
+}
+
+void TMavaHTMLobject::FreeExtra() noexcept {
+  if (!FExtra) return;
+  FExtra->~TExtra();
+  if (FArena) FArena->Deallocate(FExtra, sizeof(TExtra));
+  else ::operator delete(FExtra);
+  FExtra = nullptr;
+}
+
+const THTMLParameterList& TMavaHTMLobject::Attributes() const { return FExtra ? FExtra->Attributes : kNoAttributes; }
+
+THTMLParameterList& TMavaHTMLobject::MutableAttributes() {
+  FStyleStamp = 0;  // a class may find a style now
+  return Extra().Attributes;
+}
+
+const std::string& TMavaHTMLobject::Title() const { return FExtra ? FExtra->Title : kNoText; }
+
+void TMavaHTMLobject::SetTitle(std::string ATitle) {
+  if (ATitle.empty() && !FExtra) return;
+  Extra().Title = std::move(ATitle);
+}
+
+TMavaHTML_Style* TMavaHTMLobject::InlineStyle() const { return FExtra ? FExtra->InlineStyle.get() : nullptr; }
+
+void TMavaHTMLobject::SetInlineStyle(std::unique_ptr<TMavaHTML_Style> Style) {
+  if (!Style && !FExtra) return;
+  Extra().InlineStyle = std::move(Style);
+}
+
+// ------------------------------------------------------------------ nodes
+
 TMavaHTMLobject::~TMavaHTMLobject() {
   // Children go first, deepest first, without recursion on the stack: a
   // hostile document may nest deeply before the parser stops it. The walk
@@ -53,7 +163,12 @@ TMavaHTMLobject::~TMavaHTMLobject() {
   // a wide tree makes no list of all its nodes. It runs front to back, the
   // order in which the parser made the nodes and so the order in which
   // they stand in the arena: the memory is read as one stream.
-  if (Children.empty()) return;
+  if (!Children.empty()) FreeChildren();
+  Children.Release(FArena);
+  FreeExtra();
+}
+
+void TMavaHTMLobject::FreeChildren() noexcept {
   struct TStep {
     TMavaHTMLobject* Node;
     std::size_t Next;
@@ -110,12 +225,11 @@ TMavaHTMLArena* TMavaHTMLobject::ArenaFor(TMavaHTMLobject* Parent) {
 }
 
 void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) {
-  TagText = std::string(ATagName);
+  // The class's own name needs no record: most nodes are made from it.
+  if (!ATagName.empty() && ATagName != ClassTagName()) Extra().TagText = std::string(ATagName);
   FAcceptsText = -1;
-  InlineStyle.reset();
   Parent = AParent;
   FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
-  Children = THTMLChildList(THTMLArenaAllocator<std::unique_ptr<TMavaHTMLobject>>(FArena));
   Clear();
 }
 
@@ -131,7 +245,7 @@ void TMavaHTMLobject::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
       for (auto& c : n->Children) pending.push_back(c.get());
     }
   }
-  Children.push_back(std::move(Child));
+  Children.PushBack(FArena, std::move(Child));
 }
 
 bool TMavaHTMLobject::AcceptsText() const {
@@ -152,7 +266,9 @@ bool TMavaHTMLobject::AcceptsText() const {
   return FAcceptsText == 1;
 }
 
-std::string TMavaHTMLobject::TagName() const { return TagText.empty() ? ClassTagName() : TagText; }
+std::string TMavaHTMLobject::TagName() const {
+  return FExtra && !FExtra->TagText.empty() ? FExtra->TagText : ClassTagName();
+}
 
 std::string TMavaHTMLobject::EndTagName() const {
   std::string t = TagName();
@@ -180,7 +296,7 @@ TMavaHTMLStyleElement* TMavaHTMLobject::StyleElement() {
   TMavaHTMLStyleElement* result = nullptr;
   const std::string name = StyleName();
   if (!name.empty()) result = v->StyleSheet->Find(name);
-  for (const THTMLParameter& a : Attributes) {
+  for (const THTMLParameter& a : Attributes()) {
     if (a.Name != "CLASS") continue;
     if (TMavaHTMLStyleElement* e = v->StyleSheet->FindClass(a.Value)) {
       result = e;
@@ -199,16 +315,17 @@ void TMavaHTMLobject::BeginDraw() {
   if (!v) return;
   if (HasFontStyle()) v->PushFontState();
   if (TMavaHTMLStyleElement* s = StyleElement()) s->ApplyFont(*v);
-  if (InlineStyle) {
-    if (InlineStyle->HasPageBreakBefore() && v->Y > v->Top) v->NewPage(true);
-    InlineStyle->ApplyProperties(*v);
+  if (TMavaHTML_Style* inline_ = InlineStyle()) {
+    if (inline_->HasPageBreakBefore() && v->Y > v->Top) v->NewPage(true);
+    inline_->ApplyProperties(*v);
   }
 }
 
 void TMavaHTMLobject::EndDraw() {
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
-  if (InlineStyle && InlineStyle->HasPageBreakAfter() && v->Y > v->Top) v->NewPage(true);
+  if (TMavaHTML_Style* inline_ = InlineStyle(); inline_ && inline_->HasPageBreakAfter() && v->Y > v->Top)
+    v->NewPage(true);
   if (HasFontStyle()) v->PopFontState();
 }
 
@@ -221,14 +338,13 @@ TMavaHTMLBookmark* TMavaHTMLobject::CreateBookmark() {
   if (!v || !v->HasPageList()) return nullptr;
   auto b = std::make_unique<TMavaHTMLBookmark>();
   b->PageNumber = v->PageCount() + 1;
-  b->Caption = Title;
+  b->Caption = Title();
   b->Element = this;
   return v->AddBookmark(std::move(b));
 }
 
 void TMavaHTMLobject::AddAttribute(const std::string& Name, const std::string& Value) {
-  Attributes.push_back({Name, Value});
-  FStyleStamp = 0;  // a class may find a style now
+  MutableAttributes().push_back({Name, Value});
 }
 
 void TMavaHTMLobject::CollectImages(std::vector<TMavaHTMLobject*>& List) {
@@ -243,13 +359,16 @@ void TMavaHTMLobject::CollectByClass(const std::function<bool(const TMavaHTMLobj
 }
 
 void TMavaHTMLobject::Clear() {
-  THTMLChildList old(Children.get_allocator());
-  old.swap(Children);
-  old.clear();
-  Attributes.clear();
+  // The children go before anything they might ask of this node.
+  if (!Children.empty()) FreeChildren();
+  Children.Release(FArena);
   FStyleStamp = 0;
-  Title.clear();
-  InlineStyle.reset();
+  if (FExtra) {
+    // The tag name stays: it is the node's, not its content's.
+    std::string tag = std::move(FExtra->TagText);
+    FreeExtra();
+    if (!tag.empty()) Extra().TagText = std::move(tag);
+  }
   Parsed = false;
   Unclosed = false;
 }
@@ -302,21 +421,21 @@ std::string QuotedValue(const std::string& Value) {
 
 std::string TMavaHTMLobject::WriteAttributes() {
   std::string r;
-  for (const THTMLParameter& a : Attributes) {
+  for (const THTMLParameter& a : Attributes()) {
     if (!IsSupportedAttribute(a.Name, a.Value)) continue;
     if (!r.empty()) r += ' ';
     r += a.Name + "=\"" + QuotedValue(a.Value) + "\"";
   }
   // The title is the caption of the element's bookmark; it goes back with
   // the element so that a saved report reads back with its outline.
-  if (!Title.empty()) {
+  if (!Title().empty()) {
     if (!r.empty()) r += ' ';
-    r += "TITLE=\"" + QuotedValue(Title) + "\"";
+    r += "TITLE=\"" + QuotedValue(Title()) + "\"";
   }
-  if (InlineStyle && !InlineStyle->Attributes.empty()) {
+  if (InlineStyle() && !InlineStyle()->Attributes().empty()) {
     std::string s = "style=\"";
     bool first = true;
-    for (const THTMLParameter& p : InlineStyle->Attributes) {
+    for (const THTMLParameter& p : InlineStyle()->Attributes()) {
       if (!first) s += ' ';
       first = false;
       s += HTMLLowerASCII(p.Name) + " : " + QuotedValue(p.Value) + ";";
@@ -350,7 +469,7 @@ TMavaHTMLobject* TMavaHTMLobject::Child(int Index) const {
 std::unique_ptr<TMavaHTMLobject> TMavaHTMLobject::DeleteChild(int Index) {
   if (Index < 0 || Index >= ChildCount()) return nullptr;
   std::unique_ptr<TMavaHTMLobject> c = std::move(Children[static_cast<std::size_t>(Index)]);
-  Children.erase(Children.begin() + Index);
+  Children.erase(Children.begin() + Index);  // an empty entry now
   return c;
 }
 
@@ -381,19 +500,19 @@ bool TMavaHTMLobject::HasUnclosed() const {
 
 bool TMavaHTMLobject::IsInTable() const {
   for (const TMavaHTMLobject* p = Parent; p; p = p->Parent)
-    if (dynamic_cast<const TMavaHTML_TD*>(p) || dynamic_cast<const TMavaHTML_TR*>(p) ||
-        dynamic_cast<const TMavaHTML_TABLE*>(p))
+    if (p->IsTableCell() || const_cast<TMavaHTMLobject*>(p)->AsTableRow() ||
+        const_cast<TMavaHTMLobject*>(p)->AsTable())
       return true;
   return false;
 }
 
 std::uint16_t TMavaHTMLobject::AttributeCount() const {
-  return static_cast<std::uint16_t>(std::min<std::size_t>(Attributes.size(), 0xFFFF));
+  return static_cast<std::uint16_t>(std::min<std::size_t>(Attributes().size(), 0xFFFF));
 }
 
 bool TMavaHTMLobject::GetAttribute(std::string_view Name, std::string& Value) const {
   const std::string n = HTMLUpperASCII(Name);
-  for (const THTMLParameter& a : Attributes)
+  for (const THTMLParameter& a : Attributes())
     if (a.Name == n) {
       Value = a.Value;
       return true;
@@ -407,5 +526,5 @@ bool TMavaHTMLobject::HasFontStyle() {
   if (TMavaHTMLStyleElement* s = StyleElement()) {
     if (s->FontSet) return true;
   }
-  return InlineStyle && InlineStyle->HasFont;
+  return InlineStyle() && InlineStyle()->HasFont;
 }

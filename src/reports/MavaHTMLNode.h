@@ -33,6 +33,8 @@ class TMavaHTMLStyleElement;
 class TMavaHTMLBookmark;
 class TMavaHTML_Style;
 class TMavaHTML_TEXT;
+class TMavaHTML_TR;
+class TMavaHTML_TABLE;
 
 struct THTMLParameter {
   std::string Name;  // upper case, as the parser stores it
@@ -52,8 +54,49 @@ struct THTMLSaveSettings {
 };
 
 class TMavaHTMLobject;
-using THTMLChildList =
-    std::vector<std::unique_ptr<TMavaHTMLobject>, THTMLArenaAllocator<std::unique_ptr<TMavaHTMLobject>>>;
+
+// The children of a node: 16 bytes in the node, the list itself in the
+// node's arena. It reads like a vector (size, [], begin, end); it grows only
+// through the node's AddChild, which knows the arena, and its block goes
+// back there with the node. Removing entries (erase, resize to fewer, clear)
+// destroys the children they held.
+class THTMLChildList {
+public:
+  using value_type = std::unique_ptr<TMavaHTMLobject>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+  THTMLChildList() = default;
+  THTMLChildList(const THTMLChildList&) = delete;
+  THTMLChildList& operator=(const THTMLChildList&) = delete;
+  ~THTMLChildList();
+
+  std::size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  value_type& operator[](std::size_t I) { return FData[I]; }
+  const value_type& operator[](std::size_t I) const { return FData[I]; }
+  iterator begin() { return FData; }
+  iterator end() { return FData + FSize; }
+  const_iterator begin() const { return FData; }
+  const_iterator end() const { return FData + FSize; }
+  value_type& front() { return FData[0]; }
+  value_type& back() { return FData[FSize - 1]; }
+  const value_type& front() const { return FData[0]; }
+  const value_type& back() const { return FData[FSize - 1]; }
+
+  void PushBack(TMavaHTMLArena* Arena, value_type Child);
+  iterator erase(iterator At);
+  // Fewer entries only: those past Count are destroyed.
+  void resize(std::size_t Count);
+  void clear() { resize(0); }
+  // Destroys the entries and gives the block back to Arena (the one it
+  // came from).
+  void Release(TMavaHTMLArena* Arena) noexcept;
+
+private:
+  value_type* FData = nullptr;
+  std::uint32_t FSize = 0;
+  std::uint32_t FCapacity = 0;
+};
 using THTMLWordList = std::vector<THTMLFormattedString, THTMLArenaAllocator<THTMLFormattedString>>;
 
 class TMavaHTMLobject {
@@ -84,14 +127,19 @@ public:
   TMavaHTMLobject* Parent = nullptr;
   TMavaHTMLStyleElement* CachedStyle = nullptr;
   THTMLChildList Children;
-  THTMLParameterList Attributes;
-  std::string Title;
-  std::string TagText;
-  std::unique_ptr<TMavaHTML_Style> InlineStyle;
-  std::int32_t StartOffset = 0;
-  std::int32_t EndOffset = 0;
   bool Parsed = false;
   bool Unclosed = false;
+
+  // What few nodes have stands in a side record made when first needed:
+  // the attributes kept, the title (the caption of the node's bookmark),
+  // a tag name other than the class's ("STRONG" for the bold element, an
+  // unknown tag's name) and the inline style of a STYLE attribute.
+  const THTMLParameterList& Attributes() const;
+  THTMLParameterList& MutableAttributes();
+  const std::string& Title() const;
+  void SetTitle(std::string ATitle);
+  TMavaHTML_Style* InlineStyle() const;
+  void SetInlineStyle(std::unique_ptr<TMavaHTML_Style> Style);
 
   // The virtual operations, in their slot order.
   virtual void AddChild(std::unique_ptr<TMavaHTMLobject> Child);               // 1
@@ -148,6 +196,10 @@ public:
   virtual bool IsTableCell() const { return false; }
   virtual bool IsLink() const { return false; }
   virtual bool IsLineBreak() const { return false; }
+  // The node as a table row or a table (nil: none), which every cell asks
+  // of its parents while it is measured.
+  virtual TMavaHTML_TR* AsTableRow() { return nullptr; }
+  virtual TMavaHTML_TABLE* AsTable() { return nullptr; }
   const TMavaHTML_TEXT* AsTextRun() const { return const_cast<TMavaHTMLobject*>(this)->AsTextRun(); }
 
   // The arena this node's lists come from (nil: the heap).
@@ -158,7 +210,14 @@ protected:
   void Init(TMavaHTMLobject* AParent, std::string_view ATagName);
   // The arena for a child of Parent: its viewer's, else its own.
   static TMavaHTMLArena* ArenaFor(TMavaHTMLobject* Parent);
+  struct TExtra;
+  TExtra& Extra();
+  void FreeExtra() noexcept;
+  void FreeChildren() noexcept;
+  // AcceptsText of the base, found from the tag name once (-1: not yet).
+  mutable std::int8_t FAcceptsText = -1;
   TMavaHTMLArena* FArena = nullptr;
+  TExtra* FExtra = nullptr;
   // The base's Parse without the Parsed check (elements that read their
   // attributes first call it through the base Parse).
   TMavaHTMLViewer* FViewer = nullptr;
@@ -168,8 +227,6 @@ protected:
   // viewer's sheet still has this stamp, since a cleared, edited or
   // replaced sheet frees the element it points to.
   std::uint64_t FStyleStamp = 0;
-  // AcceptsText of the base, found from the tag name once (-1: not yet).
-  mutable std::int8_t FAcceptsText = -1;
   friend class TMavaHTMLViewer;
   friend class TMavaHTMLParser;
 };
@@ -534,6 +591,7 @@ class TMavaHTML_TR : public TMavaHTMLobject {
 public:
   TMavaHTML_TABLE* OwnerTable = nullptr;
   std::string ClassTagName() const override { return "TR"; }
+  TMavaHTML_TR* AsTableRow() override { return this; }
   bool AcceptsText() const override { return false; }
   std::string PlainText() const override;
   void Draw() override;
@@ -546,13 +604,16 @@ public:
   std::uint8_t ColSpan = 1;
   std::uint8_t RowSpan = 1;
   TColor BackgroundColor = -1;
-  std::string WidthText;
-  std::string HeightText;
   std::int32_t FirstCol = 0, FirstRow = 0, EndCol = 0, EndRow = 0;
   std::int32_t Align = 0;
   std::string ClassTagName() const override { return "TD"; }
   bool IsTableCell() const override { return true; }
   TMavaHTMLStyleElement* StyleElement() override { return nullptr; }
+  // The WIDTH and HEIGHT attributes as written (the last of each counts;
+  // empty when absent). Read from the attributes rather than kept twice: a
+  // report holds more cells than anything else.
+  const std::string& WidthText() const;
+  const std::string& HeightText() const;
   void Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) override;
   void Clear() override;
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
@@ -586,6 +647,7 @@ public:
   static constexpr std::int64_t MaxGridCells = 4'000'000;
 
   std::string ClassTagName() const override { return "TABLE"; }
+  TMavaHTML_TABLE* AsTable() override { return this; }
   void AddChild(std::unique_ptr<TMavaHTMLobject> Child) override;
   bool AcceptsText() const override { return false; }
   std::string PlainText() const override;
@@ -670,6 +732,9 @@ public:
   void BreakLines(TFormattedLines& Lines, std::int32_t StartX, std::int32_t LeftX, std::int32_t RightX,
                   bool SkipSpaces, bool Preformatted, std::int32_t& LineCount);
   void MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode);
+  // The same with the words' widths known (WordWidths in the current font).
+  void MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode,
+                   const std::vector<std::int32_t>& Widths);
   // The width of every word in the current font, its marks applied in turn
   // (marks alone measure 0); the font is left as it was.
   void WordWidths(std::vector<std::int32_t>& Widths);

@@ -4,6 +4,7 @@
 // scan; the end-tag searches look them up, so parsing stays near linear in
 // the document's size.
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "platform/DialogService.h"
@@ -108,16 +109,15 @@ void ParseAttributes(TMavaHTMLobject& Node, const THTMLTagEntry& Tag) {
         if (colon == std::string::npos) continue;
         // An inline style exists only when it holds a property: an empty
         // style="" changes nothing, also after the report is saved.
-        if (!Node.InlineStyle)
-          Node.InlineStyle = TMavaHTMLobject::MakeNode<TMavaHTML_Style>(Node.Viewer());
-        Node.InlineStyle->AddAttribute(HTMLUpperASCII(TrimBlanks(std::string_view(piece).substr(0, colon))),
+        if (!Node.InlineStyle()) Node.SetInlineStyle(TMavaHTMLobject::MakeNode<TMavaHTML_Style>(Node.Viewer()));
+        Node.InlineStyle()->AddAttribute(HTMLUpperASCII(TrimBlanks(std::string_view(piece).substr(0, colon))),
                                        TrimBlanks(std::string_view(piece).substr(colon + 1)));
       }
-      if (Node.InlineStyle) Node.InlineStyle->Classify();
+      if (Node.InlineStyle()) Node.InlineStyle()->Classify();
     } else if (Node.IsSupportedAttribute(name, value)) {
       Node.AddAttribute(name, value);
     } else if (name == "TITLE") {
-      Node.Title = value;
+      Node.SetTitle(value);
     }
   }
 }
@@ -189,13 +189,15 @@ struct TDepthScope {
 namespace {
 
 // Appends the tag text of the tag at Offset to Out (see ReadHTMLTag) and
-// returns where it stands there.
+// returns where it stands there. Close is where its ">" stands, when the
+// caller knows it (npos: found here).
 std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace,
-                                                  std::int32_t& Length, std::string& Out) {
+                                                  std::int32_t& Length, std::string& Out,
+                                                  std::size_t Close = std::string_view::npos) {
   HasSpace = false;
   bool inQuotes = false, inValue = false;
   const std::size_t from = std::min(Text.size(), static_cast<std::size_t>(Offset) + 1);
-  const std::size_t close = std::min(Text.find('>', from), Text.size());
+  const std::size_t close = Close != std::string_view::npos ? Close : std::min(Text.find('>', from), Text.size());
   // Written in place: the text is as long as the bytes up to ">".
   const std::size_t base = Out.size();
   Out.resize(base + (close - from));
@@ -252,7 +254,9 @@ std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpa
 std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Texts) {
   std::vector<THTMLTagEntry> tags;
   const std::size_t n = Text.size();
-  tags.reserve(static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '<')));
+  // Reports hold a tag in every seven or eight bytes; the list grows past
+  // that by doubling, without a pass of its own to count the tags first.
+  tags.reserve(n / 8 + 16);
   // Every tag text is at most as long as the tag's bytes, so all of them fit
   // in the document's size and the buffer never moves under the views.
   Texts.clear();
@@ -277,7 +281,7 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
     if (j < n && Text[j] == '>') {
       THTMLTagEntry t;
       t.Offset = static_cast<std::int32_t>(i);
-      const auto [at, length] = AppendHTMLTag(Text, t.Offset, t.HasSpace, t.Length, Texts);
+      const auto [at, length] = AppendHTMLTag(Text, t.Offset, t.HasSpace, t.Length, Texts, j);
       t.Text = std::string_view(Texts).substr(at, length);
       // The name ends at the first blank; a double quote, which opens a
       // value, never belongs to it either.
@@ -299,7 +303,16 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
   // Balanced pairs of each name: an end tag closes the latest unclosed start
   // tag of its name, which is what a search counting nested start and end
   // tags of that name finds.
-  std::unordered_map<std::string_view, std::vector<std::int32_t>> open;
+  // Tag names are a few letters: FNV-1a hashes them for less than the
+  // standard hash, which is made for long keys.
+  struct TNameHash {
+    std::size_t operator()(std::string_view Name) const noexcept {
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char c : Name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::unordered_map<std::string_view, std::vector<std::int32_t>, TNameHash> open;
   for (std::size_t k = 0; k < tags.size(); ++k) {
     const THTMLTagEntry& t = tags[k];
     if (t.Name.empty() || t.Name[0] == '!') continue;
@@ -316,46 +329,88 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
   return tags;
 }
 
+namespace {
+
+using TNodeMaker = std::unique_ptr<TMavaHTMLobject> (*)(TMavaHTMLobject*);
+template <class T>
+std::unique_ptr<TMavaHTMLobject> MakeOf(TMavaHTMLobject* P) {
+  return TMavaHTMLobject::MakeNode<T>(P);
+}
+template <class T, const char* Name>
+std::unique_ptr<TMavaHTMLobject> MakeNamed(TMavaHTMLobject* P) {
+  return TMavaHTMLobject::MakeNode<T>(P, Name);
+}
+constexpr char kStrong[] = "STRONG";
+constexpr char kEm[] = "EM";
+
+struct TElementKind {
+  std::string_view Tag;
+  TNodeMaker Make;
+};
+
+// The element classes by tag name. Asked once per start tag: the names are
+// told apart by their length and then compared, without hashing them.
+TNodeMaker FindNodeMaker(std::string_view Tag) {
+  static constexpr TElementKind kKinds[] = {
+      {"A", MakeOf<TMavaHTML_A>},
+      {"B", MakeOf<TMavaHTML_B>},
+      {"I", MakeOf<TMavaHTML_I>},
+      {"P", MakeOf<TMavaHTML_P>},
+      {"S", MakeOf<TMavaHTML_S>},
+      {"U", MakeOf<TMavaHTML_U>},
+      {"TD", MakeOf<TMavaHTML_TD>},
+      {"TR", MakeOf<TMavaHTML_TR>},
+      {"BR", MakeOf<TMavaHTML_BR>},
+      {"EM", MakeNamed<TMavaHTML_I, kEm>},
+      {"HR", MakeOf<TMavaHTML_HR>},
+      {"LI", MakeOf<TMavaHTML_LI>},
+      {"OL", MakeOf<TMavaHTML_OL>},
+      {"TT", MakeOf<TMavaHTML_TT>},
+      {"UL", MakeOf<TMavaHTML_UL>},
+      {"DIV", MakeOf<TMavaHTML_DIV>},
+      {"IMG", MakeOf<TMavaHTML_IMG>},
+      {"PRE", MakeOf<TMavaHTML_PRE>},
+      {"SUB", MakeOf<TMavaHTML_SUB>},
+      {"SUP", MakeOf<TMavaHTML_SUP>},
+      {"XML", MakeOf<TMavaHTML_XML>},
+      {"BODY", MakeOf<TMavaHTML_BODY>},
+      {"FONT", MakeOf<TMavaHTML_FONT>},
+      {"HEAD", MakeOf<TMavaHTML_HEAD>},
+      {"TABLE", MakeOf<TMavaHTML_TABLE>},
+      {"TBODY", MakeOf<TMavaHTML_TBODY>},
+      {"THEAD", MakeOf<TMavaHTML_THEAD>},
+      {"TFOOT", MakeOf<TMavaHTML_TFOOT>},
+      {"STYLE", MakeOf<TMavaHTML_Style>},
+      {"CENTER", MakeOf<TMavaHTML_CENTER>},
+      {"SCRIPT", MakeOf<TMavaHTML_SCRIPT>},
+      {"STRONG", MakeNamed<TMavaHTML_B, kStrong>},
+      {"BLOCKQUOTE", MakeOf<TMavaHTML_BLOCKQUOTE>},
+  };
+  // Where the names of each length begin in the list above (it is sorted by
+  // length).
+  static const auto kFirstOfLength = [] {
+    std::array<std::uint8_t, 12> first{};
+    const std::size_t n = std::size(kKinds);
+    for (std::size_t len = 0; len < first.size(); ++len) {
+      std::size_t k = 0;
+      while (k < n && kKinds[k].Tag.size() < len) ++k;
+      first[len] = static_cast<std::uint8_t>(k);
+    }
+    return first;
+  }();
+  if (Tag.empty() || Tag.size() + 1 >= kFirstOfLength.size()) return nullptr;
+  for (std::size_t k = kFirstOfLength[Tag.size()]; k < kFirstOfLength[Tag.size() + 1]; ++k)
+    if (kKinds[k].Tag == Tag) return kKinds[k].Make;
+  return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, std::string_view Tag) {
   using N = TMavaHTMLobject;
   if (!Tag.empty() && Tag[0] == '!') return N::MakeNode<TMavaHTML_COMMENT>(Parent);
-  static const std::unordered_map<std::string_view, std::function<std::unique_ptr<N>(N*)>> kFactory = {
-      {"A", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_A>(p); }},
-      {"B", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p); }},
-      {"STRONG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_B>(p, "STRONG"); }},
-      {"BLOCKQUOTE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BLOCKQUOTE>(p); }},
-      {"BODY", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BODY>(p); }},
-      {"BR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_BR>(p); }},
-      {"CENTER", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_CENTER>(p); }},
-      {"DIV", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_DIV>(p); }},
-      {"EM", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_I>(p, "EM"); }},
-      {"FONT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_FONT>(p); }},
-      {"HEAD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_HEAD>(p); }},
-      {"HR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_HR>(p); }},
-      {"I", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_I>(p); }},
-      {"IMG", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_IMG>(p); }},
-      {"LI", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_LI>(p); }},
-      {"OL", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_OL>(p); }},
-      {"P", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_P>(p); }},
-      {"PRE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_PRE>(p); }},
-      {"S", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_S>(p, "S"); }},
-      {"SCRIPT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SCRIPT>(p); }},
-      {"STYLE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_Style>(p); }},
-      {"SUB", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SUB>(p); }},
-      {"SUP", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_SUP>(p); }},
-      {"TABLE", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TABLE>(p); }},
-      {"TBODY", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TBODY>(p); }},
-      {"THEAD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_THEAD>(p); }},
-      {"TFOOT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TFOOT>(p); }},
-      {"TD", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TD>(p); }},
-      {"TR", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TR>(p); }},
-      {"TT", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_TT>(p); }},
-      {"U", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_U>(p); }},
-      {"UL", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_UL>(p); }},
-      {"XML", [](N* p) -> std::unique_ptr<N> { return N::MakeNode<TMavaHTML_XML>(p); }},
-  };
-  if (auto it = kFactory.find(Tag); it != kFactory.end()) {
-    std::unique_ptr<N> node = it->second(Parent);
+  if (TNodeMaker make = FindNodeMaker(Tag)) {
+    std::unique_ptr<N> node = make(Parent);
     if (Tag == "BODY") {
       TMavaHTMLViewer* v = Parent ? Parent->Viewer() : nullptr;
       if (v && !v->Body) v->Body = static_cast<TMavaHTML_BODY*>(node.get());
@@ -380,8 +435,6 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
   const std::int32_t count = static_cast<std::int32_t>(tags.size());
   if (First < 0 || Last >= count || First > Last) return;
   Unclosed = false;
-  StartOffset = tags[static_cast<std::size_t>(First)].Offset;
-  EndOffset = tags[static_cast<std::size_t>(Last)].Offset;
   auto tag = [&](std::int32_t I) -> const THTMLTagEntry& { return tags[static_cast<std::size_t>(I)]; };
 
   if (Last == First || Last == First + 1) {
@@ -518,10 +571,19 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   Tags = ScanHTMLTags(Source, TagTexts);
   const std::size_t n = Tags.size();
   std::vector<unsigned> closes(n, 0);
-  for (std::size_t i = 0; i < n; ++i) closes[i] = ClosedKinds(Tags[i].Name);
-  OptionalNext.assign(OptionalEnds().size(), std::vector<std::int32_t>(n + 1, -1));
+  // The next closer is looked up only for the kinds of optional end tag
+  // whose start tag the document holds (a report has paragraphs, but seldom
+  // lists, and no COL, DD or LINK elements).
+  unsigned present = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    closes[i] = ClosedKinds(Tags[i].Name);
+    if (const int kind = OptionalKind(Tags[i].Name); kind >= 0) present |= 1u << kind;
+  }
+  OptionalNext.assign(OptionalEnds().size(), {});
   for (std::size_t k = 0; k < OptionalEnds().size(); ++k) {
+    if (!((present >> k) & 1u)) continue;
     std::vector<std::int32_t>& next = OptionalNext[k];
+    next.assign(n + 1, -1);
     for (std::size_t i = n; i-- > 0;) next[i] = (closes[i] >> k) & 1u ? static_cast<std::int32_t>(i) : next[i + 1];
   }
   if (StyleSheet) StyleSheet->Sort();
@@ -573,7 +635,7 @@ void MergeChildRuns(TMavaHTMLobject& Node) {
       run->AppendMarks(EndMark(mark));
       r->Parent = &Node;
       Node.Children[i] = std::move(r);
-    } else if (p->IsLineBreak() && !p->InlineStyle) {
+    } else if (p->IsLineBreak() && !p->InlineStyle()) {
       auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(&Node);
       run->AppendMarks(fmLineBreak);
       Node.Children[i] = std::move(run);

@@ -47,16 +47,17 @@ TMavaHTML_TABLE* FindTable(const TMavaHTMLobject& Cell) {
   for (const TMavaHTMLobject* p = Cell.Parent; p; p = p->Parent) {
     // The viewer is the one node that is its own viewer.
     if (p == p->Parent || p == p->Viewer()) return nullptr;
-    if (auto* r = dynamic_cast<const TMavaHTML_TR*>(p)) return r->OwnerTable;
-    if (auto* t = dynamic_cast<const TMavaHTML_TABLE*>(p)) return const_cast<TMavaHTML_TABLE*>(t);
+    auto* q = const_cast<TMavaHTMLobject*>(p);
+    if (TMavaHTML_TR* r = q->AsTableRow()) return r->OwnerTable;
+    if (TMavaHTML_TABLE* t = q->AsTable()) return t;
   }
   return nullptr;
 }
 
 TMavaHTML_TR* FindRow(const TMavaHTMLobject& Cell) {
   for (TMavaHTMLobject* p = Cell.Parent; p; p = p->Parent) {
-    if (dynamic_cast<TMavaHTMLViewer*>(p)) return nullptr;
-    if (auto* r = dynamic_cast<TMavaHTML_TR*>(p)) return r;
+    if (p == p->Viewer()) return nullptr;  // the viewer is its own viewer
+    if (TMavaHTML_TR* r = p->AsTableRow()) return r;
   }
   return nullptr;
 }
@@ -64,7 +65,8 @@ TMavaHTML_TR* FindRow(const TMavaHTMLobject& Cell) {
 // ------------------------------------------------------------ sections, rows
 
 void TMavaHTML_TableSection::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
-  if (auto* r = dynamic_cast<TMavaHTML_TR*>(Child.get())) r->OwnerTable = OwnerTable;
+  if (Child)
+    if (TMavaHTML_TR* r = Child->AsTableRow()) r->OwnerTable = OwnerTable;
   TMavaHTMLobject::AddChild(std::move(Child));
   FColumnCountCache = FRowCountCache = -1;
 }
@@ -115,21 +117,29 @@ void TMavaHTML_TD::Clear() {
   TMavaHTMLobject::Clear();
   ColSpan = RowSpan = 1;
   BackgroundColor = -1;
-  WidthText.clear();
-  HeightText.clear();
   Align = 0;
   FirstCol = FirstRow = EndCol = EndRow = 0;
 }
 
+namespace {
+const std::string& LastAttributeValue(const THTMLParameterList& Attributes, std::string_view Name) {
+  static const std::string kNone;
+  for (auto a = Attributes.rbegin(); a != Attributes.rend(); ++a)
+    if (a->Name == Name) return a->Value;
+  return kNone;
+}
+}  // namespace
+
+const std::string& TMavaHTML_TD::WidthText() const { return LastAttributeValue(Attributes(), "WIDTH"); }
+const std::string& TMavaHTML_TD::HeightText() const { return LastAttributeValue(Attributes(), "HEIGHT"); }
+
 void TMavaHTML_TD::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) {
   if (!Parsed) {
-    for (const THTMLParameter& a : Attributes) {
+    for (const THTMLParameter& a : Attributes()) {
       if (a.Name == "BACKGROUND") BackgroundColor = ParseHTMLColor(a.Value, -1);
       // Spans outside 1..255 are taken as their nearest valid value.
       else if (a.Name == "COLSPAN") ColSpan = static_cast<std::uint8_t>(TableInteger(a.Value, 1, 255, 1));
       else if (a.Name == "ROWSPAN") RowSpan = static_cast<std::uint8_t>(TableInteger(a.Value, 1, 255, 1));
-      else if (a.Name == "HEIGHT") HeightText = a.Value;
-      else if (a.Name == "WIDTH") WidthText = a.Value;
       else if (a.Name == "ALIGN") {
         const std::string v = HTMLUpperASCII(a.Value);
         if (v == "LEFT") Align = 0;
@@ -157,13 +167,15 @@ void TMavaHTML_TD::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, st
   const std::int32_t padding = t ? t->CellPadding : 1;
   const std::int32_t pad = TableRound(padding * zoom);
   const std::int32_t pad1 = TableRound((padding + 1) * zoom);
-  if (!WidthText.empty() && WidthText != "*") {
-    const std::int32_t n = TableInteger(WidthText, 0, 1'000'000, 0);
-    if (WidthText.find('%') == std::string::npos) MinWidth = TableRound(n * zoom);
+  const std::string& widthText = WidthText();
+  const std::string& heightText = HeightText();
+  if (!widthText.empty() && widthText != "*") {
+    const std::int32_t n = TableInteger(widthText, 0, 1'000'000, 0);
+    if (widthText.find('%') == std::string::npos) MinWidth = TableRound(n * zoom);
     else MinWidth = TableRound((t ? t->AvailableWidth : 0) * n * 0.01);
   }
   MaxWidth = MinWidth;
-  Height = HeightText.empty() ? v->LineHeight() : TableRound(TableInteger(HeightText, 0, 1'000'000, 0) * zoom);
+  Height = heightText.empty() ? v->LineHeight() : TableRound(TableInteger(heightText, 0, 1'000'000, 0) * zoom);
   Height += 2 * pad;
   MinWidth += 2 * pad1;
   MaxWidth += 4 * pad1;
@@ -242,25 +254,25 @@ void TMavaHTML_TD::Draw() {
   }
   // The cell's own background; black counts as none.
   TColor colour = -1;
-  if (InlineStyle && InlineStyle->HasBackground) colour = InlineStyle->StyleBackgroundColor();
+  if (InlineStyle() && InlineStyle()->HasBackground) colour = InlineStyle()->StyleBackgroundColor();
   else if (BackgroundColor >= 1) colour = BackgroundColor;
   else if (t->BgColor != -1) colour = t->BgColor;
   if (colour >= 1 && colour != clNone) painter.fillRect(box, mavagraph::ToQColor(colour));
   painter.setBrush(Qt::NoBrush);
   // A bar-chart cell shows its number as a bar against the numbers of its
   // column or of the whole table.
-  if (InlineStyle) {
+  if (InlineStyle()) {
     std::string mode;
-    if (InlineStyle->GetAttribute("DISPLAY-BAR", mode)) {
+    if (InlineStyle()->GetAttribute("DISPLAY-BAR", mode)) {
       mode = reporttext::Lower(mode);
       double value = 0;
       float minimum = 0, maximum = 0;
       if ((mode == "column" || mode == "range") && ParseBarValue(PlainText(), value) &&
           t->DisplayBarRange(mode == "column" ? FirstCol : -1, minimum, maximum))
-        InlineStyle->DrawValueBar(static_cast<float>(value), minimum, maximum, rect, *v);
+        InlineStyle()->DrawValueBar(static_cast<float>(value), minimum, maximum, rect, *v);
     }
   }
-  if (InlineStyle && InlineStyle->HasBorders) InlineStyle->DrawStyleBorders(*v, rect);
+  if (InlineStyle() && InlineStyle()->HasBorders) InlineStyle()->DrawStyleBorders(*v, rect);
   if (t->Head) {
     const std::int32_t headRows = t->Head->RowCount();
     if (TMavaHTMLStyleElement* hs = t->Head->StyleElement(); hs && EndRow <= headRows) {
@@ -331,7 +343,7 @@ std::string TMavaHTML_TABLE::PlainText() const {
 
 void TMavaHTML_TABLE::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) {
   if (!Parsed) {
-    for (const THTMLParameter& a : Attributes) {
+    for (const THTMLParameter& a : Attributes()) {
       if (a.Name == "BGCOLOR") BgColor = ParseHTMLColor(a.Value, -1);
       else if (a.Name == "WIDTH") WidthText = a.Value;
       else if (a.Name == "BORDER") Border = static_cast<std::uint16_t>(TableInteger(a.Value, 0, 1000, 0));
@@ -531,7 +543,7 @@ bool TMavaHTML_TABLE::DisplayBarRange(std::int32_t Column, float& Minimum, float
       for (auto& child : Row.Children) {
         auto* cell = dynamic_cast<TMavaHTML_TD*>(child.get());
         std::string mode;
-        if (!cell || !cell->InlineStyle || !cell->InlineStyle->GetAttribute("DISPLAY-BAR", mode)) continue;
+        if (!cell || !cell->InlineStyle() || !cell->InlineStyle()->GetAttribute("DISPLAY-BAR", mode)) continue;
         if (Column >= 0 && cell->FirstCol != Column) continue;
         double value = 0;
         if (!ParseBarValue(cell->PlainText(), value)) continue;
@@ -664,7 +676,7 @@ void TMavaHTML_TABLE::Draw() {
     bool done = false;
     for (std::int32_t c = 0; c < cols && !done; ++c) {
       TMavaHTML_TD* d = Grid[r][c];
-      if (d && d->FirstRow == r && d->FirstCol == c && d->WidthText == "*") {
+      if (d && d->FirstRow == r && d->FirstCol == c && d->WidthText() == "*") {
         const std::int32_t grow = (AvailableWidth - TableWidth) / d->ColSpan;
         for (std::int32_t k = d->FirstCol; k < d->EndCol; ++k) ColWidths[k] = std::max(0, ColWidths[k] + grow);
         done = true;

@@ -349,12 +349,20 @@ void TMavaHTML_TEXT::BreakLines(TFormattedLines& Lines, std::int32_t StartX, std
 void TMavaHTML_TEXT::MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode) {
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
-  const std::int32_t lineHeight = v->TextHeight("Xg");
-  const std::int32_t spaceWidth = v->TextWidth(" ");
   // The words are measured once for all the breaks below: each break
   // leaves the font as it found it.
   std::vector<std::int32_t> widths;
   WordWidths(widths);
+  MeasureText(Box, SkipSpaces, Preformatted, Mode, widths);
+}
+
+void TMavaHTML_TEXT::MeasureText(TRect& Box, bool SkipSpaces, bool Preformatted, TMeasureMode Mode,
+                                 const std::vector<std::int32_t>& Widths) {
+  TMavaHTMLViewer* v = Viewer();
+  if (!v) return;
+  const std::int32_t lineHeight = v->TextHeight("Xg");
+  const std::int32_t spaceWidth = v->TextWidth(" ");
+  const std::vector<std::int32_t>& widths = Widths;
   auto measure = [&](std::int32_t RightX) {
     TMeasureSink sink;
     if (Words.empty()) {
@@ -416,13 +424,16 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
     return;
   }
   const bool fixed = cell && v->FixedCellWidths;
+  // The words are measured once for both measures below.
+  std::vector<std::int32_t>& widths = v->MeasuredWidths;
+  WordWidths(widths);
   TRect box{v->Left, 0, v->Right, 2147483637};
-  MeasureText(box, true, false, fixed ? TMeasureMode::FixedWidth : TMeasureMode::Natural);
+  MeasureText(box, true, false, fixed ? TMeasureMode::FixedWidth : TMeasureMode::Natural, widths);
   MaxWidth = MinWidth = box.Right - box.Left;
   Height = box.Bottom - box.Top;
   if (!fixed && TextWordCount() > 1) {
     TRect narrow{v->Left, v->Top, v->Left + 1, 2147483637};
-    MeasureText(narrow, true, false, TMeasureMode::Narrowest);
+    MeasureText(narrow, true, false, TMeasureMode::Narrowest, widths);
     MinWidth = narrow.Right - narrow.Left;
     MaxWidth = std::max(MaxWidth, MinWidth);
   }

@@ -101,18 +101,18 @@ std::string HTMLTreeText(const TMavaHTMLobject& Root, THTMLRunView RunView) {
     out.append(static_cast<std::size_t>(item.Depth) * 2, ' ');
     out += HTMLClassName(n);
     if (n.TagName() != n.ClassTagName()) out += " " + n.TagName();
-    for (const THTMLParameter& a : n.Attributes) out += " " + a.Name + "=" + Quoted(a.Value);
-    if (n.InlineStyle) {
+    for (const THTMLParameter& a : n.Attributes()) out += " " + a.Name + "=" + Quoted(a.Value);
+    if (n.InlineStyle()) {
       out += " style{";
       bool first = true;
-      for (const THTMLParameter& p : n.InlineStyle->Attributes) {
+      for (const THTMLParameter& p : n.InlineStyle()->Attributes()) {
         if (!first) out += "; ";
         first = false;
         out += p.Name + ":" + Quoted(p.Value);
       }
       out += "}";
     }
-    if (!n.Title.empty()) out += " title=" + Quoted(n.Title);
+    if (!n.Title().empty()) out += " title=" + Quoted(n.Title());
     if (n.Unclosed) out += " UNCLOSED";
     if (const auto* comment = dynamic_cast<const TMavaHTML_COMMENT*>(&n)) out += " " + Quoted(comment->RawText);
     if (const auto* run = dynamic_cast<const TMavaHTML_TEXT*>(&n)) {

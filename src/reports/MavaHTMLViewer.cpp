@@ -28,7 +28,7 @@ TMavaHTMLViewer::~TMavaHTMLViewer() {
   EndPages();
   // The tree goes before the canvas and the style sheet it points into.
   Children.clear();
-  InlineStyle.reset();
+  SetInlineStyle(nullptr);
   ReleaseDocumentArena();
   FCanvas.reset();
   FScratchPainter.reset();
@@ -259,7 +259,7 @@ void TMavaHTMLViewer::PopFontState() {
   FontStack.pop_back();
   TMavaCanvasFont& f = Canvas().Font;
   if (f.Name != s.Name) f.Name = s.Name;
-  f.ClearType = true;
+  f.ClearType = s.ClearType;
   if (f.Height != s.Height) f.Height = s.Height;
   FontSizePt = s.SizePt;
   if (f.Color != s.Color) f.Color = s.Color;

@@ -311,6 +311,9 @@ public:
   // Text measuring with the canvas font, cached per (font, text).
   std::int32_t TextWidth(std::string_view Text);
   std::int32_t TextHeight(std::string_view Text);
+  // The word widths of the run being measured: measuring asks for them once
+  // per run, and a list kept here spares a heap block each time.
+  std::vector<std::int32_t> MeasuredWidths;
 
 protected:
   friend class TMavaHTMLobject;

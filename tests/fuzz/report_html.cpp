@@ -76,7 +76,8 @@ void ClearPictureSources(TMavaHTMLobject& Node) {
     auto* image = static_cast<TMavaHTML_IMG*>(n);
     if (image->Picture) continue;
     image->Src.clear();
-    for (THTMLParameter& a : image->Attributes)
+    if (image->Attributes().empty()) continue;
+    for (THTMLParameter& a : image->MutableAttributes())
       if (a.Name == "SRC") a.Value.clear();
   }
 }

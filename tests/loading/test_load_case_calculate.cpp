@@ -371,8 +371,78 @@ TEST(LoadCaseCalculate, LoadsOnCranesAndAFramesAreSolvedAgainAtEachHeel) {
     return Counter->Balances;
   };
   const int Rigid = BalancesWith(0), Crane = BalancesWith(1), AFrame = BalancesWith(2);
-  EXPECT_EQ(Crane, Rigid + 3);  // once more at each of the three heels
+  // The load hangs as it did: the second solve asks the balance before it
+  // again and is answered without the hull.
+  EXPECT_EQ(Crane, Rigid);
   EXPECT_EQ(AFrame, Crane);
+}
+
+// The engine of a test that keeps what each balance was asked and how many
+// trial planes it integrated.
+class TLcRecordingEngine final : public TMavaLoadCaseEngine {
+public:
+  struct TAsked {
+    double W, Heel, Trim, Draft;
+    T3DCoordinate G;
+    std::uint64_t Planes;
+  };
+  std::vector<TAsked> Asked;
+  bool Balance(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
+               TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
+    const std::uint64_t p0 = Calc.PlaneCalculations;
+    Asked.push_back({W, Calc.GetHeel(), Calc.GetTrim(), Calc.GetDraft(), G, 0});
+    const bool Done = TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+    Asked.back().Planes = Calc.PlaneCalculations - p0;
+    return Done;
+  }
+};
+
+// A weight aft of the centre of buoyancy, on a crane so that every heel is
+// solved twice: no balance reaches the hull with the inputs of the one
+// before; the upright heel's first balance starts at the wall-sided trim
+// and needs few trial planes; and the start owes nothing to what was
+// calculated before, so the rows come out the same bits after another
+// condition was calculated in between.
+TEST(LoadCaseCalculate, RepeatedBalancesAndTheUprightStart) {
+  const TBoxForm Box;
+  TLcBarge F({LcL / 2 - 2.0, 0.0, LcKG});
+  F.M->ProjectSettings->SetDraft(1.0);  // the estimate finds its own draft
+  F.Heels({0, 5, 10, 20});
+  F.C->AddItem()->SetLinkedObject(F.List->Cranes.AddNew(F.List));
+  auto Engine = std::make_unique<TLcRecordingEngine>();
+  TLcRecordingEngine* Rec = Engine.get();
+  F.C->SetEngine(std::move(Engine));
+  ASSERT_TRUE(F.C->Calculate());
+  const std::vector<TMavaLoadCaseData> First = F.C->Solution.Results;
+  const double Trim = LcL * std::tan(Box.Equilibrium(-2.0, true));
+  EXPECT_NEAR(F.C->Solution.Trim, Trim, 2e-3);
+  ASSERT_FALSE(Rec->Asked.empty());
+  EXPECT_NEAR(Rec->Asked.front().Trim, Trim, 0.02);
+  EXPECT_LE(Rec->Asked.front().Planes, 4u);
+  for (std::size_t i = 1; i < Rec->Asked.size(); ++i) {
+    const TLcRecordingEngine::TAsked &a = Rec->Asked[i - 1], &b = Rec->Asked[i];
+    EXPECT_FALSE(a.W == b.W && a.Heel == b.Heel && a.Trim == b.Trim && a.Draft == b.Draft && a.G.X == b.G.X &&
+                 a.G.Y == b.G.Y && a.G.Z == b.G.Z)
+        << "balance " << i;
+  }
+
+  TMavaLoadCase* Other = F.List->AddLoadCase();
+  TMavaLoadCaseItem* Load = Other->AddItem();
+  Load->Weight = LcL * LcB * 3.0 * LcRho;
+  Load->CentreOfGravity = {LcL / 2 + 3.0, 0.0, 4.0};
+  ASSERT_TRUE(Other->Calculate());
+  F.C->SetCalculated(false);
+  ASSERT_TRUE(F.C->Calculate());
+  const std::vector<TMavaLoadCaseData>& Again = F.C->Solution.Results;
+  ASSERT_EQ(Again.size(), First.size());
+  for (std::size_t i = 0; i < First.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Again[i].Heel, First[i].Heel);
+    EXPECT_EQ(Again[i].Trim, First[i].Trim);
+    EXPECT_EQ(Again[i].Draft, First[i].Draft);
+    EXPECT_EQ(Again[i].GZ, First[i].GZ);
+    EXPECT_EQ(Again[i].Area, First[i].Area);
+  }
 }
 
 TEST(LoadCaseCalculate, AbortOverweightAndUnfoundEquilibriumLeaveNoFloatingPosition) {

@@ -309,6 +309,113 @@ TEST(IntersectionArea, CurvedSectionsEqualADenseWalkOfTheSameSpline) {
   EXPECT_NEAR(Moments[1], Iy, 1e-9 * Iy);
 }
 
+// A station cut as one open half from the keel on the centre plane is
+// measured from the half: it equals a dense walk of the section the area
+// routines define (the half mirrored and joined at the keel into one
+// spline, closed across the top), and the route through the joined curve,
+// whether the keel is a knuckle or the joined spline runs smoothly through
+// it, the half runs from or to the keel, and the water cuts it or lies
+// above it.
+TEST(IntersectionArea, HalfStationsEqualTheirJoinedSection) {
+  constexpr int Points = 21, Steps = 12000;
+  auto HalfAt = [](int K) {
+    const double A = 2.0 * K / (Points - 1);
+    return T3DCoordinate{2, 1.5 * std::sin(A) + 0.1 * A * A, 2 * (1 - std::cos(A))};
+  };
+  struct TCase {
+    const char* Name;
+    bool KeelKnuckle, FromKeel;
+    double Water, Shell;
+  };
+  for (const TCase& Case : {TCase{"knuckle at the keel, water cuts", true, true, 1.3, 0.0},
+                            TCase{"smooth keel, water cuts", false, true, 1.3, 0.0},
+                            TCase{"smooth keel, run to the keel", false, false, 1.3, 0.0},
+                            TCase{"knuckle at the keel, run to the keel, plated", true, false, 2.1, 0.02},
+                            TCase{"smooth keel, whole section below the water", false, true, 5.0, 0.0},
+                            TCase{"smooth keel, plated", false, true, 0.7, 0.02}}) {
+    SCOPED_TRACE(Case.Name);
+    // The half as the cut gives it, and the joined section by hand.
+    auto Half = TMavaSpline::Create();
+    for (int k = 0; k < Points; ++k) {
+      const int K = Case.FromKeel ? k : Points - 1 - k;
+      Half->AddWithKnuckle(HalfAt(K), K == 0 && Case.KeelKnuckle);
+    }
+    auto Joined = TMavaSpline::Create();
+    for (int k = Points - 1; k > 0; --k) {
+      T3DCoordinate P = HalfAt(k);
+      P.Y = -P.Y;
+      Joined->Add(P);
+    }
+    for (int k = 0; k < Points; ++k) Joined->AddWithKnuckle(HalfAt(k), k == 0 && Case.KeelKnuckle);
+    const std::vector<std::array<double, 2>> Ring = DenseRing(*Joined, 1, 2, Case.Water, Steps);
+    const TDenseSections Ref = DenseSectionsOf(Ring);
+    double Girth = 0;
+    for (std::size_t k = 0; k < Ring.size(); ++k) {
+      const auto &p = Ring[k], &q = Ring[(k + 1) % Ring.size()];
+      if (!(p[1] == Case.Water && q[1] == Case.Water)) Girth += std::hypot(q[0] - p[0], q[1] - p[1]);
+    }
+    const double Plated = std::fabs(Ref.Area) + Case.Shell * Girth;
+
+    double Results[2][3];
+    for (const bool JoinedRoute : {false, true}) {
+      auto M = TTavren::Create();
+      M->ProjectSettings->SetShellThickness(Case.Shell);
+      TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -2});
+      auto Copy = TMavaSpline::Create();
+      Copy->Assign(*Half);
+      std::vector<std::unique_ptr<TMavaSpline>> C;
+      C.push_back(std::move(Copy));
+      I->AdoptCurves(std::move(C));
+      TMavaIntersection::MeasureJoinedHalves = JoinedRoute;
+      double Area = 0, Moments[2];
+      T3DCoordinate Centroid{};
+      I->CalculateAreaProperties({0, 0, 1, -Case.Water}, Area, Centroid, Moments);
+      TMavaIntersection::MeasureJoinedHalves = false;
+      Results[JoinedRoute][0] = Area;
+      Results[JoinedRoute][1] = Centroid.Y;
+      Results[JoinedRoute][2] = Centroid.Z;
+    }
+    for (const auto& R : Results) {
+      EXPECT_NEAR(R[0], Plated, 1e-9 * Plated);
+      EXPECT_NEAR(R[1], 0.0, 1e-12);
+      if (Case.Shell == 0.0) EXPECT_NEAR(R[2], Ref.V, 1e-9);
+    }
+    EXPECT_NEAR(Results[0][0], Results[1][0], 1e-12 * Plated);
+    EXPECT_NEAR(Results[0][2], Results[1][2], 1e-12);
+  }
+}
+
+// Stations of a creased prism whose section is a regular 24-gon of radius
+// R about z = R: each is cut as one half polygon from the keel to the top,
+// both on the centre plane, and measured from that half (the curve is left
+// as cut). Whole, its area is 12 R^2 sin(pi / 12) with the centroid at the
+// axis; to the axis, half of it with the centroid (2/3) R cos(pi / 24) /
+// (12 sin(pi / 24)) below the axis (the triangles about the axis).
+TEST(IntersectionArea, PrismStationsFromTheirHalfAreTheRegularPolygon) {
+  constexpr int N = 12;
+  constexpr double R = 2.0, Pi = 3.14159265358979323846;
+  auto M = PolygonPrism(N, R);
+  const double Whole = N * R * R * std::sin(Pi / N);
+  const double Drop = 2.0 / 3.0 * R * std::cos(Pi / (2 * N)) / (N * std::sin(Pi / (2 * N)));
+  const struct {
+    double Water, Area, CentroidZ;
+  } Cases[] = {{3 * R, Whole, R}, {R, Whole / 2, R - Drop}};
+  for (const double X : {5.0, 13.3})
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(testing::Message() << "station " << X << ", water " << C.Water);
+      TMavaIntersection* I = AddPlane(*M, FiStation, {1, 0, 0, -X});
+      double Area = 0, Moments[2];
+      T3DCoordinate Centroid{};
+      I->CalculateAreaProperties({0, 0, 1, -C.Water}, Area, Centroid, Moments);
+      EXPECT_NEAR(Area, C.Area, 1e-12 * C.Area);
+      EXPECT_NEAR(Centroid.X, X, 1e-12);
+      EXPECT_NEAR(Centroid.Y, 0.0, 1e-12);
+      EXPECT_NEAR(Centroid.Z, C.CentroidZ, 1e-12);
+      ASSERT_EQ(I->NumberOfItems(), 1);
+      EXPECT_EQ(I->Item(0)->GetNumberOfPoints(), 2 * N + 1);
+    }
+}
+
 // Half a box 0..8 x 0..1.5 x 0..2 with a tunnel 0..0.5 x 0.5..1 along its
 // whole length on the centre plane, every edge creased (open ends). A
 // station of the half gives two open curves; mirrored and joined they are

@@ -47,3 +47,44 @@ TEST(HTMLArena, FreedPiecesAreTakenAgain) {
   EXPECT_EQ(arena->BlockBytes(), blocks);
   EXPECT_EQ(arena->LiveCount(), live);
 }
+
+TEST(HTMLArena, SideRecordsAndChildListsGoWithTheirNode) {
+  auto viewer = TMavaHTMLViewer::Create();
+  viewer->ParseDocument("<html><body><p>x</p></body></html>");
+  TMavaHTMLArena* arena = viewer->DocumentArena();
+  const std::size_t live = arena->LiveCount();
+  {
+    // A node with everything a side record holds and a child list grown
+    // several times over.
+    auto node = TMavaHTMLobject::MakeNode<TMavaHTML_B>(viewer->Body, "STRONG");
+    node->AddAttribute("CLASS", "note");
+    node->SetTitle("Caption");
+    node->SetInlineStyle(TMavaHTMLobject::MakeNode<TMavaHTML_Style>(viewer.get()));
+    node->InlineStyle()->AddAttribute("COLOR", "red");
+    for (int i = 0; i < 40; ++i) {
+      auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(node.get());
+      run->AddText(std::to_string(i));
+      node->AddChild(std::move(run));
+    }
+    // Taking a child out of the middle keeps the others in their order.
+    std::unique_ptr<TMavaHTMLobject> taken = node->DeleteChild(17);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->PlainText(), "17");
+    ASSERT_EQ(node->ChildCount(), 39);
+    EXPECT_EQ(node->Child(16)->PlainText(), "16");
+    EXPECT_EQ(node->Child(17)->PlainText(), "18");
+    EXPECT_EQ(node->Child(38)->PlainText(), "39");
+    // Clearing drops the content and keeps the element's own name.
+    node->Clear();
+    EXPECT_EQ(node->ChildCount(), 0);
+    EXPECT_TRUE(node->Attributes().empty());
+    EXPECT_TRUE(node->Title().empty());
+    EXPECT_FALSE(node->InlineStyle());
+    EXPECT_EQ(node->TagName(), "STRONG");
+    node->AddAttribute("CLASS", "again");
+    node->AddChild(std::move(taken));
+  }
+  // Every piece the node, its record, its lists and its children took is
+  // back in the arena.
+  EXPECT_EQ(arena->LiveCount(), live);
+}

@@ -292,3 +292,18 @@ TEST(HTMLElements, BlockLayout) {
     EXPECT_TRUE(page.V->FontStack.empty());
   }
 }
+
+TEST(HTMLElements, FontStateComesBackAsPushed) {
+  // An element that pushes the font state gives back the font as it found
+  // it, its quality (antialiased or not) included, whichever it was.
+  for (const bool clearType : {false, true}) {
+    TPageLayout page("<div style=\"font-weight:bold;color:#FF0000\">x</div>", TRect{50, 10, 550, 400});
+    page.V->Canvas().Font.ClearType = clearType;
+    page.V->Canvas().Font.Style = fsItalic;
+    page.Draw();
+    EXPECT_EQ(page.V->Canvas().Font.ClearType, clearType);
+    EXPECT_EQ(page.V->Canvas().Font.Style, fsItalic);
+    EXPECT_EQ(page.V->Canvas().Font.Color, 0);
+    EXPECT_TRUE(page.V->FontStack.empty());
+  }
+}
