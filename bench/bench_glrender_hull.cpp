@@ -5,6 +5,8 @@
 // with one call each; and a drag step (one control point moved, positions
 // replayed) alone and with the drawing buffers brought up to date and
 // uploaded.
+// NO_UNDERWATER set in the environment turns the underwater shading off
+// (then no face is cut at the waterline, in a frame or a drag step).
 // Needs a display: run under xvfb-run (Mesa llvmpipe there). A software
 // renderer hides most of what draw calls and uploads cost on a graphics
 // card: the ratios here bound the overhead of the program's own drawing.
@@ -16,10 +18,14 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "model/MavaDisplaySettings.h"
+#include "model/MavaProjectSettings.h"
 #include "model/MavaIntersection.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -61,6 +67,7 @@ struct THullModelScene {
     M->Display->SetShowControlNet(true);
     M->Display->SetShowStations(true);
     M->Display->SetShowGrid(false);
+    if (std::getenv("NO_UNDERWATER") != nullptr) M->ProjectSettings->SetShadeUnderwater(false);
     for (int k = 0; k < 20; ++k) {
       auto I = std::make_unique<TMavaIntersection>(M.get());
       I->IntersectionType = FiStation;
@@ -208,6 +215,36 @@ void BM_ReferenceFrameFromBuffers(benchmark::State& State) {
 }
 BENCHMARK(BM_ReferenceFrameFromBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The hull frame and the reference frame in turn, each iteration one of
+// each on the wall clock (the renderer's threads do most of a frame's
+// work), the median of the per-iteration ratios reported.
+void BM_FrameRatioInTurn(benchmark::State& State) {
+  THullModelScene scene;
+  TReferenceScene reference;
+  if (!scene.Ready || !reference.Scene.Ready) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  std::vector<double> ratios;
+  double ours = 0.0, plain = 0.0;
+  for (auto _ : State) {
+    const auto t0 = std::chrono::steady_clock::now();
+    scene.V.Frame();
+    const auto t1 = std::chrono::steady_clock::now();
+    reference.Scene.V.Frame();
+    const auto t2 = std::chrono::steady_clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
+    ours += a;
+    plain += b;
+    ratios.push_back(a / b);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  State.counters["ours ms"] = 1e3 * ours / static_cast<double>(ratios.size());
+  State.counters["reference ms"] = 1e3 * plain / static_cast<double>(ratios.size());
+  State.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_FrameRatioInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
 // One drag step: a control point moved, the refined positions replayed.
 void BM_DragStep(benchmark::State& State) {
   THullModelScene scene;
@@ -239,6 +276,10 @@ void PrepareAndUpload(THullModelScene& scene, bool Draw = false) {
     scene.V.UploadBuffers(cache.Faces);
     scene.V.UploadBuffers(cache.Lines);
   }
+  // The control net's buffers: the moved point's vertices.
+  TMavaNetDrawCache& net = S.NetDrawCache();
+  scene.V.UploadBuffers(net.Plain.Points);
+  scene.V.UploadBuffers(net.Plain.Lines);
   glFinish();
   scene.V.doneCurrent();
 }

@@ -116,6 +116,25 @@ void IMavaOpenGLViewport::DrawBufferedLines(TMavaGLBufferedMesh& Mesh, std::span
   if (!points.empty()) DrawPrimitive(GpLines, points);
 }
 
+void IMavaOpenGLViewport::DrawBufferedPoints(TMavaGLBufferedMesh& Mesh, TMavaGLIndexRange All, TMavaGLIndexRange Halos,
+                                             std::uint8_t Size) {
+  const std::size_t n = Mesh.Vertices.size(), m = Mesh.Indices.size();
+  std::vector<std::uint8_t> halo(n, 0);
+  for (std::size_t i = Halos.First; i < std::size_t(Halos.First) + Halos.Count && i < m; ++i)
+    if (Mesh.Indices[i] < n) halo[Mesh.Indices[i]] = 1;
+  std::vector<T3DCoordinate> points;
+  std::vector<TColor> colours;
+  std::vector<std::uint8_t> halos;
+  for (std::size_t i = All.First; i < std::size_t(All.First) + All.Count && i < m; ++i) {
+    const std::uint32_t k = Mesh.Indices[i];
+    if (k >= n) continue;
+    points.push_back(Mesh.Vertices[k].GetPosition());
+    colours.push_back(k < Mesh.Colours.size() ? TColor(Mesh.Colours[k] & 0xFFFFFFu) : TColor(0));
+    halos.push_back(halo[k]);
+  }
+  if (!points.empty()) DrawPoints(points, colours, halos, Size);
+}
+
 void IMavaOpenGLViewport::DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
                                      std::span<const std::uint8_t> Halos, std::uint8_t Size) {
   for (std::size_t i = 0; i < Points.size() && i < Colours.size(); ++i)

@@ -192,6 +192,11 @@ public:
   // colour and halo flag, all of one size.
   virtual void DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
                           std::span<const std::uint8_t> Halos, std::uint8_t Size);
+  // The same markers kept in a mesh: the vertices named by the indices of
+  // All, each in its colour of the mesh (RGBA bytes, red in the low byte),
+  // those named by Halos with a halo.
+  virtual void DrawBufferedPoints(TMavaGLBufferedMesh& Mesh, TMavaGLIndexRange All, TMavaGLIndexRange Halos,
+                                  std::uint8_t Size);
 };
 
 // Whether the model segment P1-P2 shows inside the window rectangle Rect:

@@ -27,6 +27,7 @@ void TMavaSubdivisionControlCurve::AddControlPoint(TMavaSubdivisionControlPoint*
 void TMavaSubdivisionControlCurve::SetSelected(bool Value) {
   if (Value != Selected_) {
     Selected_ = Value;
+    Owner->NetLookChanged();
     if (Value)
       Owner->SelectedControlCurves.Add(this);
     else

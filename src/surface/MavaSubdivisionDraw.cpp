@@ -625,8 +625,263 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
   c.Topology = Owner->TopologyGeneration();
 }
 
+// ---------------------------------------------------------------- kept parts of particular views
+
+// The faces cut by the waterline, split per fan triangle into what lies
+// above and below it, for each side of the layer; and the body plan's
+// edges cut at the split station. Each is made outside painting once a
+// frame asked for it and kept for the refined mesh, selection and planes
+// it was made for; a frame that finds it out of date draws the old way
+// and asks for the update.
+struct TMavaLayerViewParts {
+  struct TCutKey {
+    std::uint64_t Geometry = 0, Look = 0;
+    double A = 0, B = 0, C = 0, D = 0;
+    bool Shade = false, Hydrostatics = false, Symmetric = false;
+    bool operator==(const TCutKey&) const = default;
+  };
+  struct TCut {
+    TMavaGLBufferedMesh Above, Below;
+    // Each face's share, by its place in Items, so that a drag step cuts
+    // again only the faces whose points moved.
+    std::vector<std::vector<TMavaOpenGLVertex>> FaceAbove, FaceBelow;
+    // Where each face's share starts in Above and Below (one more for the end).
+    std::vector<std::size_t> AboveAt, BelowAt;
+    TCutKey Key;
+    std::uint64_t Topology = 0;
+    bool Made = false, Wanted = false;
+  };
+  TCut Cut[2];
+  // The faces of each refined point, by its place in the surface's points
+  // (PointFaces from PointFaceStart[i] to PointFaceStart[i + 1]).
+  std::vector<std::uint32_t> PointFaceStart, PointFaces;
+  std::uint64_t PointFacesTopology = 0;
+  struct TBodyPlanKey {
+    std::uint64_t Geometry = 0;
+    double Split = 0;
+    bool operator==(const TBodyPlanKey&) const = default;
+  };
+  // The edges on the faces' borders cut and mirrored as one piece
+  // (wire frame of a half shown alone), the crease edges cut and mirrored
+  // end by end, and those again in y = 0 for the other half; per face of
+  // Items its runs.
+  TMavaGLBufferedMesh Lines;
+  std::vector<TMavaGLIndexRange> FaceOuter;
+  TMavaGLIndexRange Creases, MirroredCreases;
+  TBodyPlanKey BodyPlanKey;
+  bool BodyPlanMade = false, BodyPlanWanted = false;
+};
+
+namespace {
+
+TMavaLayerViewParts& PartsOf(TMavaSubdivisionLayer& Layer) {
+  if (!Layer.DrawCache.ViewParts) Layer.DrawCache.ViewParts = std::make_shared<TMavaLayerViewParts>();
+  return *Layer.DrawCache.ViewParts;
+}
+
+TMavaLayerViewParts::TCutKey CutKeyOf(const TMavaSubdivisionLayer& Layer) {
+  const TMavaSubdivisionSurface& s = *Layer.Owner;
+  const T3DPlane& w = s.WaterlinePlane;
+  return {s.DrawGeneration(), s.FaceLookGeneration(), w.A, w.B, w.C, w.D, s.ShadeUnderwater,
+          Layer.GetUseInHydrostatics(), Layer.GetSymmetric()};
+}
+
+TMavaLayerViewParts::TBodyPlanKey BodyPlanKeyOf(const TMavaSubdivisionLayer& Layer) {
+  return {Layer.Owner->DrawGeneration(), Layer.Owner->SplitSectionLocation};
+}
+
+bool CutCurrent(const TMavaSubdivisionLayer& Layer, int Side) {
+  const auto& parts = Layer.DrawCache.ViewParts;
+  return parts && parts->Cut[Side].Made && parts->Cut[Side].Key == CutKeyOf(Layer) && Layer.DrawCacheCurrent();
+}
+
+bool BodyPlanCurrent(const TMavaSubdivisionLayer& Layer) {
+  const auto& parts = Layer.DrawCache.ViewParts;
+  return parts && parts->BodyPlanMade && parts->BodyPlanKey == BodyPlanKeyOf(Layer) && Layer.DrawCacheCurrent();
+}
+
+void StoreTriangleList(TMavaGLBufferedMesh& Mesh, TMavaOpenGLVertices&& Vertices) {
+  std::vector<std::uint32_t> indices(Vertices.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
+  Mesh.Vertices = std::move(Vertices);
+  Mesh.Indices = std::move(indices);
+  Mesh.Changed();
+}
+
+// Made further down, with the faces' drawing.
+void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly);
+bool ViewPartsPrepared(const TMavaSubdivisionLayer& Layer);
+
+}  // namespace
+
+// ---------------------------------------------------------------- the control net's buffers
+
+namespace {
+
+constexpr std::size_t kMostNetMovesListed = 4096;
+
+std::uint32_t NetColour(TColor C) { return std::uint32_t(C & 0xFFFFFF) | 0xFF000000u; }
+
+}  // namespace
+
+void TMavaSubdivisionSurface::NoteNetPointMoved(TMavaSubdivisionControlPoint* Point) {
+  ++NetPositionsGeneration_;
+  if (NetMovedPoints_.size() < kMostNetMovesListed)
+    NetMovedPoints_.push_back(Point);
+  else
+    NetMovesUnlisted_ = true;
+}
+
+TMavaNetDrawCache::TKey TMavaSubdivisionSurface::NetKey(bool BodyPlan) const {
+  TMavaNetDrawCache::TKey k;
+  k.Look = NetLookGeneration_;
+  k.Positions = NetPositionsGeneration_;
+  k.Points = ControlPoints.Count();
+  k.Edges = ControlEdges.Count();
+  k.Curves = ControlCurves.Count();
+  k.ShowNet = ShowControlNet;
+  k.LeakPointsOnly = ShowLeakPointsOnly;
+  k.Select = SelectColor;
+  k.Edge = EdgeColor;
+  k.CreaseEdge = CreaseEdgeColor;
+  k.Leak = LeakPointColor;
+  k.CreasePoint = CreasePointColor;
+  k.DartPoint = DartPointColor;
+  k.CornerPoint = CornerPointColor;
+  k.RegularPoint = RegularPointColor;
+  k.Split = BodyPlan ? SplitSectionLocation : 0.0;
+  return k;
+}
+
+bool TMavaSubdivisionSurface::NetDrawingPrepared() const {
+  if (!ShowControlNet) return true;
+  const TMavaNetDrawCache& c = NetDrawCache_;
+  if (!c.Plain.Made || !(c.Plain.Key == NetKey(false))) return false;
+  return !c.BodyPlanWanted || (c.BodyPlan.Made && c.BodyPlan.Key == NetKey(true));
+}
+
+void TMavaSubdivisionSurface::PrepareNetDrawing() {
+  TMavaNetDrawCache& c = NetDrawCache_;
+  auto build = [&](TMavaNetDrawCache::TSet& Set, bool BodyPlan) {
+    ++c.Builds;
+    Set.PointVertex.clear();
+    Set.LineVertex.clear();
+    Set.Batches.clear();
+    const double split = SplitSectionLocation;
+    // The points: every shown one, then the selected ones again.
+    TMavaOpenGLVertices vertices;
+    std::vector<std::uint32_t> colours, all, halos;
+    vertices.reserve(static_cast<std::size_t>(ControlPoints.Count()));
+    for (TMavaSubdivisionControlPoint* p : ControlPoints) {
+      if (!p->IsVisible()) continue;
+      const std::uint32_t k = static_cast<std::uint32_t>(vertices.size());
+      T3DCoordinate at = p->Coordinate;
+      if (BodyPlan && AllFacesSymmetric(p) && IsMirroredInBodyPlan(at, split)) at = Mirrored(at);
+      vertices.push_back(Vertex(at, {}));
+      colours.push_back(NetColour(p->GetColor()));
+      all.push_back(k);
+      if (p->GetSelected()) halos.push_back(k);
+      if (!BodyPlan) Set.PointVertex.emplace(p, k);
+    }
+    Set.AllPoints = {0, static_cast<std::uint32_t>(all.size())};
+    Set.Halos = {Set.AllPoints.Count, static_cast<std::uint32_t>(halos.size())};
+    all.insert(all.end(), halos.begin(), halos.end());
+    StoreMesh(Set.Points, std::move(vertices), std::move(all));
+    Set.Points.Colours = std::move(colours);
+    Set.Points.ColoursChanged();
+    // The edges: one list of indices per colour and width; in the body
+    // plan the mirrored ones cut into pieces, drawn first.
+    TMavaOpenGLVertices lineVertices;
+    struct TBuilding {
+      TColor Colour;
+      bool Crease, Pieces;
+      std::vector<std::uint32_t> Indices;
+    };
+    std::vector<TBuilding> batches;
+    auto batchOf = [&](TColor Colour, bool Crease, bool Pieces) -> std::vector<std::uint32_t>& {
+      for (TBuilding& b : batches)
+        if (b.Colour == Colour && b.Crease == Crease && b.Pieces == Pieces) return b.Indices;
+      batches.push_back({Colour, Crease, Pieces, {}});
+      return batches.back().Indices;
+    };
+    auto end = [&](const TMavaSubdivisionControlPoint* P) {
+      const auto [it, fresh] = Set.LineVertex.try_emplace(P, static_cast<std::uint32_t>(lineVertices.size()));
+      if (fresh) lineVertices.push_back(Vertex(P->Coordinate, {}));
+      return it->second;
+    };
+    std::vector<T3DCoordinate> pieces;
+    for (TMavaSubdivisionControlEdge* e : ControlEdges) {
+      if (!e->StartPoint || !e->EndPoint || !e->IsVisible()) continue;
+      const TColor colour = e->GetColor();
+      if (BodyPlan && e->MirroredInBodyPlan()) {
+        pieces.clear();
+        AddControlEdgePieces(e->StartPoint->Coordinate, e->EndPoint->Coordinate, split, pieces);
+        std::vector<std::uint32_t>& to = batchOf(colour, e->Crease, true);
+        for (const T3DCoordinate& q : pieces) {
+          to.push_back(static_cast<std::uint32_t>(lineVertices.size()));
+          lineVertices.push_back(Vertex(q, {}));
+        }
+        continue;
+      }
+      std::vector<std::uint32_t>& to = batchOf(colour, e->Crease, false);
+      to.push_back(end(static_cast<const TMavaSubdivisionControlPoint*>(e->StartPoint)));
+      to.push_back(end(static_cast<const TMavaSubdivisionControlPoint*>(e->EndPoint)));
+    }
+    if (BodyPlan) Set.LineVertex.clear();
+    std::stable_partition(batches.begin(), batches.end(), [](const TBuilding& B) { return B.Pieces; });
+    std::vector<std::uint32_t> indices;
+    for (TBuilding& b : batches) {
+      Set.Batches.push_back({b.Colour, b.Crease,
+                             {static_cast<std::uint32_t>(indices.size()), static_cast<std::uint32_t>(b.Indices.size())}});
+      indices.insert(indices.end(), b.Indices.begin(), b.Indices.end());
+    }
+    StoreMesh(Set.Lines, std::move(lineVertices), std::move(indices));
+    Set.Key = NetKey(BodyPlan);
+    Set.Made = true;
+  };
+  // Only points moved since the plain set was made: their vertices and
+  // colours (a point leaving the centre plane turns into a leak point),
+  // unless one of them came into view or went out of it.
+  auto moved = [&](TMavaNetDrawCache::TSet& Set) {
+    TMavaNetDrawCache::TKey now = NetKey(false), was = Set.Key;
+    if (!Set.Made || NetMovesUnlisted_ || was.Positions == now.Positions) return false;
+    was.Positions = now.Positions;
+    if (!(was == now)) return false;
+    bool colours = false;
+    for (TMavaSubdivisionControlPoint* p : NetMovedPoints_) {
+      const auto it = Set.PointVertex.find(p);
+      if ((it != Set.PointVertex.end()) != p->IsVisible()) return false;
+    }
+    for (TMavaSubdivisionControlPoint* p : NetMovedPoints_) {
+      const TMavaOpenGLVertex v = Vertex(p->Coordinate, {});
+      if (const auto it = Set.PointVertex.find(p); it != Set.PointVertex.end()) {
+        Set.Points.Vertices[it->second] = v;
+        Set.Points.VerticesChanged(it->second, it->second + 1);
+        const std::uint32_t colour = NetColour(p->GetColor());
+        if (Set.Points.Colours[it->second] != colour) Set.Points.Colours[it->second] = colour, colours = true;
+      }
+      if (const auto it = Set.LineVertex.find(p); it != Set.LineVertex.end()) {
+        Set.Lines.Vertices[it->second] = v;
+        Set.Lines.VerticesChanged(it->second, it->second + 1);
+      }
+    }
+    if (colours) Set.Points.ColoursChanged();
+    Set.Key = now;
+    ++c.Moves;
+    return true;
+  };
+  if (ShowControlNet) {
+    if (!(c.Plain.Made && c.Plain.Key == NetKey(false)) && !moved(c.Plain)) build(c.Plain, false);
+    if (c.BodyPlanWanted && !(c.BodyPlan.Made && c.BodyPlan.Key == NetKey(true))) build(c.BodyPlan, true);
+  }
+  NetMovedPoints_.clear();
+  NetMovesUnlisted_ = false;
+}
+
 void TMavaSubdivisionSurface::PrepareDrawing() {
   if (!Build) Rebuild();
+  // After the rebuild, which may mark boundary creases.
+  PrepareNetDrawing();
   if (!Build) return;
   bool full = false, colours = false;
   if (CurvatureWanted_ && !GaussianCurvatureValid()) {
@@ -641,6 +896,8 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   SortPlaces(DrawStalePoints_, static_cast<std::size_t>(Points.Count()));
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
+  for (auto& layer : Layers)
+    if (layer->Items.Count() > 0) PrepareViewParts(*layer, !full);
   if (DrawStaleUnlisted_) {
     for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
   } else {
@@ -653,11 +910,12 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
 }
 
 bool TMavaSubdivisionSurface::DrawingPrepared() const {
+  if (!NetDrawingPrepared()) return false;
   // A net without faces, or one whose refinement failed, has nothing more to give.
   if (!Build) return !HasRefinedFaces() || RefinementFailed_;
   if (CurvatureWanted_ && !GaussianCurvatureValid()) return false;
   for (const auto& layer : Layers)
-    if (layer->Items.Count() > 0 && !layer->DrawCacheCurrent()) return false;
+    if (layer->Items.Count() > 0 && (!layer->DrawCacheCurrent() || !ViewPartsPrepared(*layer))) return false;
   return true;
 }
 
@@ -668,8 +926,10 @@ void TMavaSubdivisionLayer::Draw(IMavaOpenGLViewport& Viewport) { DrawGL(Viewpor
 void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave) {
   if (!GetVisible() || Items.Count() == 0) return;
   const bool both = GetSymmetric() && Owner && Owner->ShowBothSides;
-  // The body plan cuts and mirrors edges piece by piece: face by face.
-  if (!Owner || !DrawCacheUsable() || IsBodyPlan(Viewport)) {
+  const bool bodyPlan = IsBodyPlan(Viewport);
+  // The body plan's edges are cut and mirrored piece by piece: until those
+  // pieces are kept, face by face.
+  if (!Owner || !DrawCacheUsable() || (bodyPlan && !BodyPlanCurrent(*this))) {
     for (TMavaSubdivisionControlFace* f : Items) {
       f->DrawGL(Viewport, false, Wave);
       if (both) f->DrawGL(Viewport, true, Wave);
@@ -680,6 +940,9 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
   const TMavaViewportMode mode = Viewport.GetViewportMode();
   const std::uint8_t alpha = AlphaBlend;
   const bool symmetric = GetSymmetric();
+  TMavaLayerViewParts* parts = cache.ViewParts.get();
+  // A half shown alone in the body plan: the edges on the faces' borders cut.
+  const bool planRule = bodyPlan && !Owner->ShowBothSides && symmetric;
 
   // Faces drawn alike go out together: one call per colour and state.
   struct TGroup {
@@ -706,10 +969,11 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
         for (TMavaSubdivisionControlFace* f : Items) {
           TGroup& g = groupOf(f->GetColor(), 0);
           AppendIndexRange(g.Inner, cache.FaceInner[i]);
-          AppendIndexRange(g.Outer, cache.FaceOuter[i]);
+          AppendIndexRange(g.Outer, planRule ? parts->FaceOuter[i] : cache.FaceOuter[i]);
           ++i;
         }
         Viewport.SetLineWidth(1.0f);
+        TMavaGLBufferedMesh& outerLines = planRule ? parts->Lines : cache.Lines;
         for (int s = 0; s < (both ? 2 : 1); ++s)
           for (const TGroup& g : groups) {
             const TRGB c = Bytes(g.Colour);
@@ -717,7 +981,7 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
             Viewport.DrawBufferedLines(cache.Lines, g.Inner, s == 1);
             Viewport.SetColor(static_cast<std::uint8_t>(c.R * 6 / 10), static_cast<std::uint8_t>(c.G * 6 / 10),
                               static_cast<std::uint8_t>(c.B * 6 / 10), 255);
-            Viewport.DrawBufferedLines(cache.Lines, g.Outer, s == 1);
+            Viewport.DrawBufferedLines(outerLines, g.Outer, s == 1);
           }
         if (Owner->ShowNormals)
           for (TMavaSubdivisionControlFace* f : Items)
@@ -727,17 +991,45 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
       case VmShade:
       case VmSmooth: {
         if (alpha == 0) break;
+        // Faces cut by the waterline from their kept halves, or (until
+        // those are made) cut here.
+        const bool keptCut = alpha == 255 && !WaveIsActive(Wave) && CutCurrent(*this, side);
         std::size_t i = 0;
         for (TMavaSubdivisionControlFace* f : Items) {
           const std::uint8_t code = f->WaterlineCode(mirror, Wave);
-          if (code == 3)
-            f->DrawShadedFill(Viewport, mirror, Wave);
-          else
+          if (code == 3) {
+            if (!keptCut) f->DrawShadedFill(Viewport, mirror, Wave);
+          } else {
             AppendIndexRange(groupOf(f->GetColor(), code).Ranges, cache.FaceTriangles[i]);
+          }
           ++i;
         }
         const TRGB under = Bytes(Owner->UnderwaterColor);
         const bool outsideOnly = UnderwaterOnTheOutsideOnly(*this, Owner->ShowBothSides, alpha);
+        if (keptCut) {
+          TMavaLayerViewParts::TCut& cut = parts->Cut[side];
+          const TRGB c = Bytes(GetColor());
+          const TMavaGLIndexRange above{0, static_cast<std::uint32_t>(cut.Above.Indices.size())},
+              below{0, static_cast<std::uint32_t>(cut.Below.Indices.size())};
+          if (above.Count > 0) {
+            Viewport.SetColorMaterial(GsFrontAndBack);
+            Viewport.SetColor(c.R, c.G, c.B, alpha);
+            Viewport.DrawBufferedTriangles(cut.Above, std::span(&above, 1), false, false);
+          }
+          if (below.Count > 0) {
+            if (!outsideOnly) {
+              Viewport.SetColorMaterial(GsFrontAndBack);
+              Viewport.SetColor(under.R, under.G, under.B, alpha);
+            } else {
+              Viewport.SetColorMaterial(GsFront);
+              Viewport.SetColor(under.R, under.G, under.B, alpha);
+              Viewport.SetColorMaterial(GsBack);
+              Viewport.SetColor(c.R, c.G, c.B, alpha);
+            }
+            Viewport.DrawBufferedTriangles(cut.Below, std::span(&below, 1), false, false);
+          }
+          Viewport.SetColorMaterial(GsFrontAndBack);
+        }
         for (const TGroup& g : groups) {
           const TRGB c = Bytes(g.Colour);
           Viewport.SetColorMaterial(GsFrontAndBack);
@@ -805,7 +1097,14 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
     // Crease lines of the layer's faces.
     if (mode == VmWireFrame || Owner->ShowSurfaceEdges) {
       std::vector<TMavaGLIndexRange> creases;
-      for (const TMavaGLIndexRange& r : cache.FaceCreases) AppendIndexRange(creases, r);
+      if (bodyPlan) {
+        // Cut at the split station, each end mirrored by itself, and the
+        // other half's again in y = 0.
+        const TMavaGLIndexRange r = mirror ? parts->MirroredCreases : parts->Creases;
+        if (r.Count > 0) creases.push_back(r);
+      } else {
+        for (const TMavaGLIndexRange& r : cache.FaceCreases) AppendIndexRange(creases, r);
+      }
       if (!creases.empty()) {
         Viewport.SetLineWidth(static_cast<float>(Owner->CreaseEdgeThickness + 0.3 * PPIScale()));
         Viewport.SetDepthRange(0.0, Owner->ShowControlNet ? 0.999 : 0.998);
@@ -813,7 +1112,10 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
         Viewport.SetLighting(false);
         const TRGB cc = Bytes(Owner->CreaseColor);
         Viewport.SetColor(cc.R, cc.G, cc.B, 255);
-        Viewport.DrawBufferedLines(cache.Lines, creases, mirror && symmetric);
+        if (bodyPlan)
+          Viewport.DrawBufferedLines(parts->Lines, creases, false);
+        else
+          Viewport.DrawBufferedLines(cache.Lines, creases, mirror && symmetric);
         Viewport.SetLighting(lighting);
         Viewport.SetDepthRange(0.0, 1.0);
       }
@@ -824,6 +1126,19 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
 void TMavaSubdivisionSurface::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWaveSettings* Wave) {
   const TMavaViewportMode mode = Viewport.GetViewportMode();
   if ((mode == VmShadeGauss || mode == VmShadeDevelopable) && !GaussianCurvatureValid()) CurvatureWanted_ = true;
+  if (ShowControlNet && IsBodyPlan(Viewport)) NetDrawCache_.BodyPlanWanted = true;
+  // What this view keeps beside the layers' buffers, made from now on
+  // outside painting.
+  const bool cutShown = (mode == VmShade || mode == VmSmooth) && ShadeUnderwater && !WaveIsActive(Wave);
+  for (auto& layer : Layers) {
+    if (layer->Items.Count() == 0 || !layer->GetVisible()) continue;
+    if (IsBodyPlan(Viewport)) PartsOf(*layer).BodyPlanWanted = true;
+    if (cutShown && layer->AlphaBlend == 255 && layer->GetUseInHydrostatics()) {
+      TMavaLayerViewParts& parts = PartsOf(*layer);
+      parts.Cut[0].Wanted = true;
+      if (layer->GetSymmetric() && ShowBothSides) parts.Cut[1].Wanted = true;
+    }
+  }
   if (!DrawingPrepared()) {
     // A frame only draws: the update runs outside it, where a handler is
     // given; a surface drawn on its own brings itself up to date.
@@ -866,55 +1181,25 @@ void TMavaSubdivisionSurface::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaW
   }
 
   if (ShowControlNet) {
+    // From the kept buffers: the points in three calls (dots, rings,
+    // halos), the edges with one call per colour and width.
+    TMavaNetDrawCache::TSet& set = IsBodyPlan(Viewport) ? NetDrawCache_.BodyPlan : NetDrawCache_.Plain;
     const bool lighting = Viewport.GetLighting();
     Viewport.SetLighting(false);
     Viewport.SetPolygonOffset(-1.0f - DepthOffset, 1.0f);
     Viewport.SetDepthRange(0.0, 0.998);
-    // The points of one size go out together, each with its colour.
-    std::vector<T3DCoordinate> points;
-    std::vector<TColor> colours;
-    std::vector<std::uint8_t> halos;
-    points.reserve(static_cast<std::size_t>(ControlPoints.Count()));
-    colours.reserve(points.capacity());
-    halos.reserve(points.capacity());
-    for (TMavaSubdivisionControlPoint* p : ControlPoints)
-      if (p->IsVisible()) {
-        points.push_back(p->ShownCoordinate(Viewport));
-        colours.push_back(p->GetColor());
-        halos.push_back(p->GetSelected() ? 1 : 0);
-      }
-    if (!points.empty())
-      Viewport.DrawPoints(points, colours, halos, static_cast<std::uint8_t>(std::clamp(PointSize, 0, 255)));
-    // Edges drawn straight go out in one batch per colour and width; the
-    // body-plan pieces go edge by edge.
-    struct TBatch {
-      TColor Colour;
-      bool Crease;
-      std::vector<T3DCoordinate> Points;
-    };
-    std::vector<TBatch> batches;
-    const bool bodyPlan = IsBodyPlan(Viewport);
-    for (TMavaSubdivisionControlEdge* e : ControlEdges) {
-      if (!e->StartPoint || !e->EndPoint || !e->IsVisible()) continue;
-      const TColor colour = e->GetColor();
-      if (bodyPlan && e->MirroredInBodyPlan()) {
-        const TRGB c = Bytes(colour);
-        e->DrawGL(Viewport, c.R, c.G, c.B);
-        continue;
-      }
-      auto it = std::find_if(batches.begin(), batches.end(),
-                             [&](const TBatch& B) { return B.Colour == colour && B.Crease == e->Crease; });
-      if (it == batches.end()) it = batches.insert(batches.end(), TBatch{colour, e->Crease, {}});
-      it->Points.push_back(e->StartPoint->Coordinate);
-      it->Points.push_back(e->EndPoint->Coordinate);
-    }
+    if (set.Made && set.AllPoints.Count > 0)
+      Viewport.DrawBufferedPoints(set.Points, set.AllPoints, set.Halos,
+                                  static_cast<std::uint8_t>(std::clamp(PointSize, 0, 255)));
     const double scale = ScreenMetrics().PixelsPerInch > 96 ? PPIScale() : 1.0;
-    for (const TBatch& b : batches) {
-      Viewport.SetLineWidth(static_cast<float>((b.Crease ? 1.8 : 0.8) * scale));
-      const TRGB c = Bytes(b.Colour);
-      Viewport.SetColor(c.R, c.G, c.B, 255);
-      DrawLines(Viewport, b.Points);
-    }
+    if (set.Made)
+      for (const TMavaNetDrawCache::TBatch& b : set.Batches) {
+        if (b.Range.Count == 0) continue;
+        Viewport.SetLineWidth(static_cast<float>((b.Crease ? 1.8 : 0.8) * scale));
+        const TRGB c = Bytes(b.Colour);
+        Viewport.SetColor(c.R, c.G, c.B, 255);
+        Viewport.DrawBufferedLines(set.Lines, std::span(&b.Range, 1), false);
+      }
     Viewport.SetDepthRange(0.0, 1.0);
     Viewport.SetLighting(lighting);
   }
@@ -1008,11 +1293,260 @@ void DrawCachedFace(IMavaOpenGLViewport& Viewport, TMavaSubdivisionControlFace& 
 
 }  // namespace
 
+namespace {
+
+// The fan triangles of Face split at the waterline (with the wave when one
+// is active) into what lies above and below it; for a translucent face
+// seen in SortFor, its children back to front.
+void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaWaveSettings* Wave,
+                    const IMavaOpenGLViewport* SortFor, std::vector<TMavaOpenGLVertex>& Above,
+                    std::vector<TMavaOpenGLVertex>& Below) {
+  TMavaSubdivisionLayer* Layer = Face.Layer;
+  const TChildList<TMavaSubdivisionFace>& Children = Face.Children;
+  const bool mirrored = Mirror && Layer && Layer->GetSymmetric();
+  const std::uint8_t alpha = Layer ? Layer->AlphaBlend : 255;
+  // Translucent faces drawn child by child go back to front.
+  TChildList<TMavaSubdivisionFace> sorted;
+  const TChildList<TMavaSubdivisionFace>* children = &Children;
+  if (SortFor && alpha != 255 && !Children.empty()) {
+    TMavaZSortTree list;
+    for (TMavaSubdivisionFace* f : Children) {
+      const T3DCoordinate centre = f->GetCentre();
+      DistanceListAdd(list, mirrored ? Mirrored(centre) : centre, f, 0);
+    }
+    DistanceListSort(list, SortFor->EyePosition());
+    for (std::int32_t i = list.Count - 1; i >= 0; --i)
+      sorted.push_back(static_cast<TMavaSubdivisionFace*>(list.Items[static_cast<std::size_t>(i)].Obj));
+    children = &sorted;
+  }
+  const T3DPlane& plane = Face.Owner->WaterlinePlane;
+  const T3DCoordinate normal = UnitVector(T3DCoordinate{plane.A, plane.B, plane.C});
+  const bool wave = WaveIsActive(Wave);
+  TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
+  auto cut = [&](T3DCoordinate (&p)[3], T3DCoordinate (&nr)[3]) {
+    if (mirrored)
+      for (int j = 0; j < 3; ++j) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
+    std::int32_t pc = 0, nc = 0;
+    if (!wave) {
+      // Most triangles lie wholly on one side: taken as they are, as the
+      // split takes them (corners on the plane count to both sides' test).
+      auto value = [&](const T3DCoordinate& P) { return plane.A * P.X + plane.B * P.Y + plane.C * P.Z + plane.D; };
+      const double e0 = value(p[0]), e1 = value(p[1]), e2 = value(p[2]);
+      std::vector<TMavaOpenGLVertex>* whole = e0 <= 0.0 && e1 <= 0.0 && e2 <= 0.0   ? &Below
+                                              : e0 >= 0.0 && e1 >= 0.0 && e2 >= 0.0 ? &Above
+                                                                                    : nullptr;
+      if (whole) {
+        for (int j = 0; j < 3; ++j) whole->push_back(Vertex(p[j], nr[j]));
+        return;
+      }
+    }
+    if (wave) {
+      T3DCoordinate o[3];
+      Wave->WaveTransform(normal, p[0], p[1], p[2], o[0], o[1], o[2]);
+      IntersectOffsetTriangleWithPlane(p[0], p[1], p[2], o[0], o[1], o[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn,
+                                       np, nn);
+    } else {
+      IntersectTriangleWithPlane(p[0], p[1], p[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn, np, nn);
+    }
+    if (pc > 2) AddFan(pp, pn, pc, Above);
+    if (nc > 2) AddFan(np, nn, nc, Below);
+  };
+  // An opaque face is cut from its triangles in the layer's buffers: the
+  // shading normals are there already (a drag step has just written those
+  // of the moved points), and the frame's vertices are the ones cut.
+  const TMavaLayerDrawCache* cache = Layer && Layer->DrawCacheUsable() ? &Layer->DrawCache : nullptr;
+  if (children == &Children && cache && Face.DrawSlot >= 0 &&
+      static_cast<std::size_t>(Face.DrawSlot) < cache->FaceTriangles.size()) {
+    const TMavaGLIndexRange r = cache->FaceTriangles[static_cast<std::size_t>(Face.DrawSlot)];
+    const std::vector<std::uint32_t>& indices = cache->Faces.Indices;
+    const TMavaOpenGLVertices& vertices = cache->Faces.Vertices;
+    for (std::size_t t = r.First; t + 3 <= std::size_t(r.First) + r.Count && t + 3 <= indices.size(); t += 3) {
+      const std::uint32_t idx[3] = {indices[t], indices[mirrored ? t + 2 : t + 1], indices[mirrored ? t + 1 : t + 2]};
+      if (idx[0] >= vertices.size() || idx[1] >= vertices.size() || idx[2] >= vertices.size()) continue;
+      T3DCoordinate p[3], nr[3];
+      for (int j = 0; j < 3; ++j) {
+        const TMavaOpenGLVertex& v = vertices[idx[j]];
+        p[j] = v.GetPosition();
+        nr[j] = {v.Normal[0], v.Normal[1], v.Normal[2]};
+      }
+      cut(p, nr);
+    }
+    return;
+  }
+  for (TMavaSubdivisionFace* child : *children) {
+    const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
+    const std::int32_t n = pts.Count();
+    for (std::int32_t k = 2; k < n; ++k) {
+      const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
+      T3DCoordinate p[3], nr[3];
+      for (int j = 0; j < 3; ++j) {
+        TMavasubdivisionPoint* q = pts[idx[j]];
+        p[j] = q->Coordinate;
+        nr[j] = Face.ShadingNormal(q, child);
+      }
+      cut(p, nr);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The faces of each refined point of Layer, by the point's place.
+bool MakePointFaces(TMavaSubdivisionLayer& Layer) {
+  TMavaLayerViewParts& parts = PartsOf(Layer);
+  const TMavaSubdivisionSurface& s = *Layer.Owner;
+  if (parts.PointFacesTopology == s.TopologyGeneration() && parts.PointFaceStart.size() == std::size_t(s.Points.Count()) + 1)
+    return true;
+  const std::size_t points = static_cast<std::size_t>(s.Points.Count());
+  parts.PointFaceStart.assign(points + 1, 0);
+  parts.PointFaces.clear();
+  for (const TMavaSubdivisionControlFace* f : Layer.Items)
+    for (const TMavasubdivisionPoint* p : f->ChildPoints) {
+      const std::int32_t at = p->RefinedIndex();
+      if (at < 0 || std::size_t(at) >= points) return false;
+      ++parts.PointFaceStart[std::size_t(at) + 1];
+    }
+  for (std::size_t i = 0; i < points; ++i) parts.PointFaceStart[i + 1] += parts.PointFaceStart[i];
+  parts.PointFaces.resize(parts.PointFaceStart.back());
+  std::vector<std::uint32_t> next(parts.PointFaceStart.begin(), parts.PointFaceStart.end() - 1);
+  std::uint32_t slot = 0;
+  for (const TMavaSubdivisionControlFace* f : Layer.Items) {
+    for (const TMavasubdivisionPoint* p : f->ChildPoints) parts.PointFaces[next[std::size_t(p->RefinedIndex())]++] = slot;
+    ++slot;
+  }
+  parts.PointFacesTopology = s.TopologyGeneration();
+  return true;
+}
+
+// The cut faces of one side; PositionsOnly when only the refined points'
+// positions changed since: then only the faces of the points marked
+// DrawStale are cut again.
+void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly) {
+  TMavaLayerViewParts& parts = PartsOf(Layer);
+  TMavaLayerViewParts::TCut& cut = parts.Cut[Side];
+  const TMavaSubdivisionSurface& s = *Layer.Owner;
+  const std::size_t faces = static_cast<std::size_t>(Layer.Items.Count());
+  TMavaLayerViewParts::TCutKey key = CutKeyOf(Layer), was = cut.Key;
+  was.Geometry = key.Geometry;
+  const bool local = PositionsOnly && cut.Made && was == key && cut.Topology == s.TopologyGeneration() &&
+                     cut.FaceAbove.size() == faces && s.DrawStaleListed() && MakePointFaces(Layer);
+  auto recut = [&](std::size_t Slot) {
+    TMavaSubdivisionControlFace* f = Layer.Items.Items(static_cast<std::int32_t>(Slot));
+    cut.FaceAbove[Slot].clear();
+    cut.FaceBelow[Slot].clear();
+    if (f->WaterlineCode(Side == 1, nullptr) == 3)
+      CutAtWaterline(*f, Side == 1, nullptr, nullptr, cut.FaceAbove[Slot], cut.FaceBelow[Slot]);
+  };
+  if (local) {
+    std::vector<std::uint32_t> dirty;
+    for (const std::int32_t at : s.DrawStalePoints()) {
+      if (std::size_t(at) + 1 >= parts.PointFaceStart.size()) continue;
+      for (std::uint32_t k = parts.PointFaceStart[std::size_t(at)]; k < parts.PointFaceStart[std::size_t(at) + 1]; ++k)
+        dirty.push_back(parts.PointFaces[k]);
+    }
+    std::sort(dirty.begin(), dirty.end());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    bool sameSizes = cut.AboveAt.size() == faces + 1 && cut.BelowAt.size() == faces + 1 &&
+                     cut.AboveAt.back() == cut.Above.Vertices.size() && cut.BelowAt.back() == cut.Below.Vertices.size();
+    for (const std::uint32_t slot : dirty) {
+      recut(slot);
+      sameSizes = sameSizes && cut.FaceAbove[slot].size() == cut.AboveAt[slot + 1] - cut.AboveAt[slot] &&
+                  cut.FaceBelow[slot].size() == cut.BelowAt[slot + 1] - cut.BelowAt[slot];
+    }
+    if (sameSizes) {
+      // Every moved face kept its number of triangles: its run is written
+      // in place, the rest stays on the card.
+      auto write = [](TMavaGLBufferedMesh& Mesh, const std::vector<TMavaOpenGLVertex>& Part, std::size_t At) {
+        if (Part.empty()) return;
+        std::copy(Part.begin(), Part.end(), Mesh.Vertices.begin() + static_cast<std::ptrdiff_t>(At));
+        Mesh.VerticesChanged(At, At + Part.size());
+      };
+      for (const std::uint32_t slot : dirty) {
+        write(cut.Above, cut.FaceAbove[slot], cut.AboveAt[slot]);
+        write(cut.Below, cut.FaceBelow[slot], cut.BelowAt[slot]);
+      }
+      cut.Key = key;
+      return;
+    }
+  } else {
+    cut.FaceAbove.assign(faces, {});
+    cut.FaceBelow.assign(faces, {});
+    for (std::size_t slot = 0; slot < faces; ++slot) recut(slot);
+  }
+  auto store = [](TMavaGLBufferedMesh& Mesh, const std::vector<std::vector<TMavaOpenGLVertex>>& Parts,
+                  std::vector<std::size_t>& At) {
+    std::size_t n = 0;
+    At.assign(1, 0);
+    for (const auto& p : Parts) At.push_back(n += p.size());
+    TMavaOpenGLVertices all;
+    all.reserve(n);
+    for (const auto& p : Parts) all.insert(all.end(), p.begin(), p.end());
+    if (all.size() == Mesh.Vertices.size() && Mesh.Indices.size() == all.size()) {
+      Mesh.UpdateVertices(std::move(all));  // only the run that differs goes up
+      return;
+    }
+    StoreTriangleList(Mesh, std::move(all));
+  };
+  store(cut.Above, cut.FaceAbove, cut.AboveAt);
+  store(cut.Below, cut.FaceBelow, cut.BelowAt);
+  cut.Key = key;
+  cut.Topology = s.TopologyGeneration();
+  cut.Made = true;
+}
+
+void BuildBodyPlanLines(TMavaSubdivisionLayer& Layer) {
+  TMavaLayerViewParts& parts = PartsOf(Layer);
+  const double split = Layer.Owner->SplitSectionLocation;
+  std::vector<T3DCoordinate> outer, creases;
+  parts.FaceOuter.clear();
+  for (TMavaSubdivisionControlFace* f : Layer.Items) {
+    const std::uint32_t from = static_cast<std::uint32_t>(outer.size());
+    for (TMavaSubdivisionEdge* e : f->BoundaryEdges) {
+      AddBodyPlanPieces(e->StartPoint->Coordinate, e->EndPoint->Coordinate, split, TUncut::BothEnds, outer);
+      if (e->Crease)
+        AddBodyPlanPieces(e->StartPoint->Coordinate, e->EndPoint->Coordinate, split, TUncut::EndByEnd, creases);
+    }
+    parts.FaceOuter.push_back({from, static_cast<std::uint32_t>(outer.size()) - from});
+  }
+  TMavaOpenGLVertices vertices;
+  vertices.reserve(outer.size() + 2 * creases.size());
+  for (const T3DCoordinate& p : outer) vertices.push_back(Vertex(p, {}));
+  for (const T3DCoordinate& p : creases) vertices.push_back(Vertex(p, {}));
+  for (const T3DCoordinate& p : creases) vertices.push_back(Vertex(Mirrored(p), {}));
+  const std::uint32_t n = static_cast<std::uint32_t>(outer.size()), m = static_cast<std::uint32_t>(creases.size());
+  parts.Creases = {n, m};
+  parts.MirroredCreases = {n + m, m};
+  std::vector<std::uint32_t> indices(vertices.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
+  StoreMesh(parts.Lines, std::move(vertices), std::move(indices));
+  parts.BodyPlanKey = BodyPlanKeyOf(Layer);
+  parts.BodyPlanMade = true;
+}
+
+void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly) {
+  if (!Layer.DrawCache.ViewParts || !Layer.DrawCacheCurrent()) return;
+  TMavaLayerViewParts& parts = *Layer.DrawCache.ViewParts;
+  for (int side = 0; side < 2; ++side)
+    if (parts.Cut[side].Wanted && !CutCurrent(Layer, side)) BuildCut(Layer, side, PositionsOnly);
+  if (parts.BodyPlanWanted && !BodyPlanCurrent(Layer)) BuildBodyPlanLines(Layer);
+}
+
+bool ViewPartsPrepared(const TMavaSubdivisionLayer& Layer) {
+  if (!Layer.DrawCache.ViewParts) return true;
+  const TMavaLayerViewParts& parts = *Layer.DrawCache.ViewParts;
+  for (int side = 0; side < 2; ++side)
+    if (parts.Cut[side].Wanted && !CutCurrent(Layer, side)) return false;
+  return !parts.BodyPlanWanted || BodyPlanCurrent(Layer);
+}
+
+}  // namespace
+
 void TMavaSubdivisionControlFace::DrawShadedFill(IMavaOpenGLViewport& Viewport, bool Mirror,
                                                  const IMavaWaveSettings* Wave) {
   TMavaSubdivisionLayer* layer = Layer;
   if (!layer) return;
-  const bool mirrored = Mirror && layer->GetSymmetric();
   const std::uint8_t alpha = layer->AlphaBlend;
   if (alpha == 0) return;
   const TRGB c = Bytes(GetColor());
@@ -1021,50 +1555,8 @@ void TMavaSubdivisionControlFace::DrawShadedFill(IMavaOpenGLViewport& Viewport, 
   const TRGB under = Bytes(Owner->UnderwaterColor);
   const bool outsideOnly = UnderwaterOnTheOutsideOnly(*layer, Owner->ShowBothSides, alpha);
   if (code == 3) {
-    // Translucent faces drawn child by child go back to front.
-    TChildList<TMavaSubdivisionFace> sorted;
-    const TChildList<TMavaSubdivisionFace>* children = &Children;
-    if (alpha != 255 && !Children.empty()) {
-      TMavaZSortTree list;
-      for (TMavaSubdivisionFace* f : Children) {
-        const T3DCoordinate centre = f->GetCentre();
-        DistanceListAdd(list, mirrored ? Mirrored(centre) : centre, f, 0);
-      }
-      DistanceListSort(list, Viewport.EyePosition());
-      for (std::int32_t i = list.Count - 1; i >= 0; --i)
-        sorted.push_back(static_cast<TMavaSubdivisionFace*>(list.Items[static_cast<std::size_t>(i)].Obj));
-      children = &sorted;
-    }
-    const T3DPlane& plane = Owner->WaterlinePlane;
-    const T3DCoordinate normal = UnitVector(T3DCoordinate{plane.A, plane.B, plane.C});
-    const bool wave = WaveIsActive(Wave);
     std::vector<TMavaOpenGLVertex> above, below;
-    TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
-    for (TMavaSubdivisionFace* child : *children) {
-      const TRefSpan<TMavasubdivisionPoint> pts = child->Points();
-      const std::int32_t n = pts.Count();
-      for (std::int32_t k = 2; k < n; ++k) {
-        const std::int32_t idx[3] = {0, mirrored ? k : k - 1, mirrored ? k - 1 : k};
-        T3DCoordinate p[3], nr[3];
-        for (int j = 0; j < 3; ++j) {
-          TMavasubdivisionPoint* q = pts[idx[j]];
-          p[j] = q->Coordinate;
-          nr[j] = ShadingNormal(q, child);
-          if (mirrored) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
-        }
-        std::int32_t pc = 0, nc = 0;
-        if (wave) {
-          T3DCoordinate o[3];
-          Wave->WaveTransform(normal, p[0], p[1], p[2], o[0], o[1], o[2]);
-          IntersectOffsetTriangleWithPlane(p[0], p[1], p[2], o[0], o[1], o[2], nr[0], nr[1], nr[2], plane, pc, nc,
-                                           pp, pn, np, nn);
-        } else {
-          IntersectTriangleWithPlane(p[0], p[1], p[2], nr[0], nr[1], nr[2], plane, pc, nc, pp, pn, np, nn);
-        }
-        if (pc > 2) AddFan(pp, pn, pc, above);
-        if (nc > 2) AddFan(np, nn, nc, below);
-      }
-    }
+    CutAtWaterline(*this, Mirror, Wave, &Viewport, above, below);
     if (!above.empty()) {
       Viewport.SetColorMaterial(GsFrontAndBack);
       Viewport.SetColor(c.R, c.G, c.B, alpha);

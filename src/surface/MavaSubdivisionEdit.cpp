@@ -120,6 +120,7 @@ std::int32_t TMavaSubdivisionSurface::ConnectPoints(TFasterList<TMavaSubdivision
             if (Crease && !edge->Crease) edge->SetCrease(true);
             if (Select && !edge->Selected_) {
               edge->Selected_ = true;
+              NetLookChanged();
               SelectedControlEdges.Add(edge);
             }
             break;

@@ -129,12 +129,14 @@ std::int32_t TMavaSubdivisionControlPoint::GetIndex() const { return Owner->Cont
 void TMavaSubdivisionControlPoint::SetCoordinate(const T3DCoordinate& Value) {
   if (Locked) return;
   Coordinate = Value;
+  Owner->NoteNetPointMoved(this);
   Owner->ControlPointMoved();
 }
 
 void TMavaSubdivisionControlPoint::Assign(const TMavasubdivisionPoint& Source) {
   TMavasubdivisionPoint::Assign(Source);
   if (auto* cp = dynamic_cast<const TMavaSubdivisionControlPoint*>(&Source)) Locked = cp->Locked;
+  Owner->NetLookChanged();
 }
 
 TMavasubdivisionPoint* TMavaSubdivisionControlPoint::CreateCopy() {
@@ -152,12 +154,19 @@ TMavasubdivisionPoint* TMavaSubdivisionControlPoint::CreateCopy() {
 void TMavaSubdivisionControlPoint::SetSelected(bool Value) {
   if (Value != Selected_) {
     Selected_ = Value;
+    Owner->NetLookChanged();
     if (Value)
       Owner->SelectedControlPoints.Add(this);
     else
       Owner->SelectedControlPoints.Remove(this);
   }
   Owner->FireSelectItem(this);
+}
+
+void TMavaSubdivisionControlPoint::SetLocked(bool Value) {
+  if (Value == Locked) return;
+  Locked = Value;
+  Owner->NetLookChanged();  // drawn grey
 }
 
 bool TMavaSubdivisionControlPoint::IsLeak() const {
@@ -259,6 +268,7 @@ void TMavaSubdivisionEdge::SetCrease(bool Value) {
   if (Faces().Count() == 1) Value = true;
   if (Value == Crease) return;
   Crease = Value;
+  Owner->NetLookChanged();
   UpdateVertexType(StartPoint);
   UpdateVertexType(EndPoint);
   if (Owner->GetBuild()) Owner->SetBuild(false);
@@ -338,6 +348,7 @@ bool TMavaSubdivisionControlEdge::IsValidBoundary() const {
 void TMavaSubdivisionControlEdge::SetSelected(bool Value) {
   if (Value != Selected_) {
     Selected_ = Value;
+    Owner->NetLookChanged();
     if (Value)
       Owner->SelectedControlEdges.Add(this);
     else
@@ -444,6 +455,7 @@ TMavaSubdivisionControlEdge* TMavaSubdivisionControlFace::GetControlEdge(std::in
 void TMavaSubdivisionControlFace::SetSelected(bool Value) {
   if (Value != Selected_) {
     Selected_ = Value;
+    ++Owner->FaceLookGeneration_;
     if (Value)
       Owner->SelectedControlFaces.Add(this);
     else

@@ -158,7 +158,7 @@ public:
   bool GetSelected() const { return Selected_; }
   void SetSelected(bool Value);
   bool GetLocked() const { return Locked; }
-  void SetLocked(bool Value) { Locked = Value; }
+  void SetLocked(bool Value);
   bool IsVisible() const;
   bool IsLeak() const;
   TColor GetColor() const;

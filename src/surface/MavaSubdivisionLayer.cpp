@@ -14,6 +14,8 @@ std::unique_ptr<TMavaSubdivisionLayer> TMavaSubdivisionLayer::Create(TMavaSubdiv
 TMavaLayerOwnerList* TMavaSubdivisionLayer::GetOwnerList() const { return Owner ? &Owner->LayerList_ : nullptr; }
 
 void TMavaSubdivisionLayer::Changed() {
+  // Visibility, symmetry and use in hydrostatics colour and hide the net.
+  if (Owner) Owner->NetLookChanged();
   if (Owner) Owner->FireChangeLayerData(this);
 }
 
@@ -31,6 +33,12 @@ void TMavaSubdivisionLayer::AddControlFace(TMavaSubdivisionControlFace* Face, bo
   if (Face->Layer && Face->Layer != this) Face->Layer->DeleteControlFace(Face);
   if (!CheckExisting || Items.IndexOf(Face) < 0) Items.Add(Face);
   Face->Layer = this;
+  if (Owner) Owner->NetLookChanged();
+}
+
+void TMavaSubdivisionLayer::DeleteControlFace(TMavaSubdivisionControlFace* Face) {
+  Items.Remove(Face);
+  if (Owner) Owner->NetLookChanged();
 }
 
 void TMavaSubdivisionLayer::Extents(T3DCoordinate& BoxMin, T3DCoordinate& BoxMax) {

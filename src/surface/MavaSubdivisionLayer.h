@@ -13,6 +13,11 @@
 #include "geometry/MavaLayerBase.h"
 #include "surface/MavaSubdivisionFaces.h"
 
+// What a layer keeps for the frames of particular views and modes (the
+// faces cut by the waterline, the body plan's edges), made outside
+// painting with the drawing (MavaSubdivisionDraw.cpp).
+struct TMavaLayerViewParts;
+
 // What a layer keeps for drawing, made from the refined mesh outside
 // painting (BuildDrawCache) and only drawn by a frame.
 struct TMavaLayerDrawCache {
@@ -59,6 +64,7 @@ struct TMavaLayerDrawCache {
   std::vector<std::uint32_t> NormalStart, NormalPairs;
   // How often BuildDrawCache ran (the drawing tests count it).
   std::uint64_t Builds = 0;
+  std::shared_ptr<TMavaLayerViewParts> ViewParts;
 };
 
 // The layer kind of the hull surface: a group of control faces.
@@ -94,7 +100,7 @@ public:
 
   TMavaSubdivisionControlFace* GetItem(std::int32_t Index) const { return Items.Items(Index); }
   void AddControlFace(TMavaSubdivisionControlFace* Face, bool CheckExisting = true);
-  void DeleteControlFace(TMavaSubdivisionControlFace* Face) { Items.Remove(Face); }
+  void DeleteControlFace(TMavaSubdivisionControlFace* Face);
   // Splits this layer's control edges where they cross the refined faces of
   // Other and joins the new points by crease edges; True when a point was made.
   bool IntersectLayer(TMavaSubdivisionLayer* Other);

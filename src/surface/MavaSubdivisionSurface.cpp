@@ -127,6 +127,8 @@ void TMavaSubdivisionSurface::SetBuild(bool Value) {
   if (Value) return;
   ++DrawGeneration_;
   ++TopologyGeneration_;
+  ++NetLookGeneration_;
+  ++FaceLookGeneration_;
   DestroyOctree();
   SectionArrays_.reset();
   HullFlatFaces_.reset();
@@ -237,6 +239,8 @@ TMavaSubdivisionLayer* TMavaSubdivisionSurface::AddNewLayer() {
 // ---------------------------------------------------------------- selection
 
 void TMavaSubdivisionSurface::DropSelection() {
+  ++NetLookGeneration_;
+  ++FaceLookGeneration_;
   for (TMavaSubdivisionControlPoint* p : SelectedControlPoints) p->Selected_ = false;
   for (TMavaSubdivisionControlEdge* e : SelectedControlEdges) e->Selected_ = false;
   for (TMavaSubdivisionControlFace* f : SelectedControlFaces) f->Selected_ = false;

@@ -80,6 +80,20 @@ public:
   // DrawStaleListed when one of them was not in Points.
   const std::vector<std::int32_t>& DrawStalePoints() const { return DrawStalePoints_; }
   bool DrawStaleListed() const { return !DrawStaleUnlisted_; }
+  // Counts the changes of how the control net looks other than where its
+  // points are (selection of points, edges and curves, locking, creases,
+  // the layers' visibility, symmetry, use in hydrostatics and faces, any
+  // change of the net), and the moves of control points; the net's drawing
+  // buffers are kept for one pair of values (TMavaNetDrawCache).
+  std::uint64_t NetLookGeneration() const { return NetLookGeneration_; }
+  std::uint64_t NetPositionsGeneration() const { return NetPositionsGeneration_; }
+  void NetLookChanged() { ++NetLookGeneration_; }
+  // Counts changes of the faces' selection and of the net: the groups a
+  // layer draws its faces in are kept for one value.
+  std::uint64_t FaceLookGeneration() const { return FaceLookGeneration_; }
+  // The net's drawing buffers (made by PrepareDrawing, drawn by DrawGL).
+  const TMavaNetDrawCache& NetDrawCache() const { return NetDrawCache_; }
+  TMavaNetDrawCache& NetDrawCache() { return NetDrawCache_; }
   // The hull's section of the model file (appends to the element lists of a
   // just-cleared surface). SaveBinary throws EMavaSaveError when the version
   // cannot hold the hull.
@@ -437,6 +451,20 @@ private:
   // point was not in Points (the caches then look at every corner).
   std::vector<std::int32_t> DrawStalePoints_;
   bool DrawStaleUnlisted_ = false;
+  std::uint64_t NetLookGeneration_ = 1, NetPositionsGeneration_ = 1, FaceLookGeneration_ = 1;
+  // The control points moved since the net's buffers were last made (each
+  // move listed; NetMovesUnlisted_ once too many to be worth it).
+  std::vector<TMavaSubdivisionControlPoint*> NetMovedPoints_;
+  bool NetMovesUnlisted_ = false;
+  void NoteNetPointMoved(TMavaSubdivisionControlPoint* Point);
+  TMavaNetDrawCache NetDrawCache_;
+  // What the net's buffers of the plain view (false) or the body plan are
+  // made for now.
+  TMavaNetDrawCache::TKey NetKey(bool BodyPlan) const;
+  // Brings the net's buffers up to date (only the moved points' vertices
+  // when nothing but positions changed).
+  void PrepareNetDrawing();
+  bool NetDrawingPrepared() const;
   friend class TMavaSubdivisionControlFace;
   // A control point moved (called instead of SetBuild(false)).
   void ControlPointMoved();

@@ -183,6 +183,7 @@ TEST(HullPicking, PickRadiusFollowsTheDrawnPointSize) {
     const TScreenMetrics Kept = SetScreenMetrics({1920, 1080, Dpi});
     TPickModel T;
     T.M->Preferences->PointSize = 2;
+    T.M->PrepareDrawing();  // a frame draws the net's kept buffers
     T.M->Draw(T.V.GL);
     const auto Dots = T.V.GL.CallsOf("DrawPoint");
     ASSERT_FALSE(Dots.empty());

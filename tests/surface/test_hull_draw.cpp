@@ -224,7 +224,8 @@ TEST(HullDraw, FaceCutByTheWaterlineShowsTwoColoursUnlessSelected) {
   TRecordingOpenGLViewport v;
   v.Mode = VmShade;
   s->DrawGL(v, nullptr);
-  auto fills = v.CallsOf("Triangles");
+  // The halves above and below, kept as two meshes.
+  auto fills = v.CallsOf("DrawTriangleMesh");
   ASSERT_EQ(fills.size(), 2u);
   for (const T3DCoordinate& p : fills[0].Points) EXPECT_GE(p.Z, 1.0 - 1e-9);
   for (const T3DCoordinate& p : fills[1].Points) EXPECT_LE(p.Z, 1.0 + 1e-9);
@@ -559,5 +560,74 @@ TEST(HullDraw, DragStepsLeaveTheCacheAsAFullBuildWouldMakeIt) {
         EXPECT_TRUE(inRuns(lineRuns, i)) << "line vertex " << i << " changed outside the upload";
     }
     EXPECT_GT(moved, 0u);
+  }
+}
+
+// Every change that colours, hides or moves a part of the control net
+// leaves its kept buffers to be made again outside the frame, and what is
+// then kept is what a build from nothing makes (moves only write the moved
+// points' vertices).
+TEST(HullDraw, TheNetsBuffersFollowEveryChangeOfItsLook) {
+  struct TChange {
+    const char* What;
+    std::function<void(TMavaSubdivisionSurface&)> Apply;
+    int Builds = 1;  // sets made anew (0: the move written into the kept ones)
+  };
+  const TChange changes[] = {
+      {"point selected", [](auto& S) { S.GetControlPoint(7)->SetSelected(true); }},
+      {"edge selected", [](auto& S) { S.GetControlEdge(4)->SetSelected(true); }},
+      {"selection dropped", [](auto& S) { S.GetControlPoint(7)->SetSelected(true), S.PrepareDrawing(), S.ClearSelection(); },
+       2},
+      {"point locked", [](auto& S) { S.GetControlPoint(7)->SetLocked(true); }},
+      {"edge creased",
+       [](auto& S) {
+         for (int i = 0; i < S.NumberOfControlEdges(); ++i)
+           if (TMavaSubdivisionControlEdge* e = S.GetControlEdge(i); e->NumberOfFaces() == 2 && !e->Crease) {
+             e->SetCrease(true);
+             return;
+           }
+       }},
+      {"layer hidden", [](auto& S) { S.ActiveLayer->SetVisible(false); }},
+      {"layer not symmetric", [](auto& S) { S.ActiveLayer->SetSymmetric(false); }},
+      {"layer left out of hydrostatics", [](auto& S) { S.ActiveLayer->SetUseInHydrostatics(false); }},
+      {"selection colour", [](auto& S) { S.SelectColor = 0x123456; }},
+      {"leak points only", [](auto& S) { S.ShowLeakPointsOnly = true; }},
+      {"point moved", [](auto& S) { S.GetControlPoint(7)->SetCoordinate({1.5, 1.2, 0.3}); }, 0},
+      {"point moved off the centre plane", [](auto& S) { S.GetControlPoint(0)->SetCoordinate({0.0, 0.4, 0.0}); }, 0},
+      {"point added", [](auto& S) { S.AddControlPoint({9, 9, 9}, false); }},
+  };
+  for (const TChange& c : changes) {
+    SCOPED_TRACE(c.What);
+    auto s = Built([](auto& S) { AddQuadGrid(S, 4, 3, 1.0); }, 1);
+    s->ActiveLayer->SetSymmetric(true);
+    // Two moves first: the next one replays the positions alone.
+    for (const double z : {0.2, 0.1}) {
+      s->GetControlPoint(12)->SetCoordinate({2, 2, z});
+      s->PrepareDrawing();
+    }
+    ASSERT_TRUE(s->DrawingPrepared());
+    const std::uint64_t builds = s->NetDrawCache().Builds;
+    c.Apply(*s);
+    EXPECT_FALSE(s->DrawingPrepared());
+    s->PrepareDrawing();
+    EXPECT_TRUE(s->DrawingPrepared());
+    EXPECT_EQ(s->NetDrawCache().Builds, builds + std::uint64_t(c.Builds));
+    const TMavaNetDrawCache::TSet kept = s->NetDrawCache().Plain;
+    s->NetLookChanged();  // made from nothing
+    s->PrepareDrawing();
+    const TMavaNetDrawCache::TSet fresh = s->NetDrawCache().Plain;
+    auto sameVertices = [](const TMavaOpenGLVertices& A, const TMavaOpenGLVertices& B) {
+      return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(A[0])) == 0);
+    };
+    EXPECT_TRUE(sameVertices(kept.Points.Vertices, fresh.Points.Vertices));
+    EXPECT_EQ(kept.Points.Colours, fresh.Points.Colours);
+    EXPECT_EQ(kept.Points.Indices, fresh.Points.Indices);
+    EXPECT_TRUE(sameVertices(kept.Lines.Vertices, fresh.Lines.Vertices));
+    EXPECT_EQ(kept.Lines.Indices, fresh.Lines.Indices);
+    ASSERT_EQ(kept.Batches.size(), fresh.Batches.size());
+    for (std::size_t i = 0; i < kept.Batches.size(); ++i) {
+      EXPECT_EQ(kept.Batches[i].Colour, fresh.Batches[i].Colour);
+      EXPECT_EQ(kept.Batches[i].Range.Count, fresh.Batches[i].Range.Count);
+    }
   }
 }

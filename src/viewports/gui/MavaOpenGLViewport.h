@@ -292,6 +292,9 @@ public:
   // All markers in three calls: the coloured dots, the black rings, the halos.
   void DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
                   std::span<const std::uint8_t> Halos, std::uint8_t Size) override;
+  // The same from the mesh's buffers, also in three calls.
+  void DrawBufferedPoints(TMavaGLBufferedMesh& Mesh, TMavaGLIndexRange All, TMavaGLIndexRange Halos,
+                          std::uint8_t Size) override;
   // False draws buffered meshes from client arrays as the interface's
   // bodies do (the drawing tests compare the two).
   bool UseBuffers = true;

@@ -195,6 +195,60 @@ void TMavaOpenGLViewport::DrawBufferedLines(TMavaGLBufferedMesh& Mesh, std::span
   UnbindBuffers();
 }
 
+void TMavaOpenGLViewport::DrawBufferedPoints(TMavaGLBufferedMesh& Mesh, TMavaGLIndexRange All, TMavaGLIndexRange Halos,
+                                             std::uint8_t Size) {
+  if (!UseBuffers) {
+    IMavaOpenGLViewport::DrawBufferedPoints(Mesh, All, Halos, Size);
+    return;
+  }
+  if (All.Count == 0 || Mesh.Indices.empty()) return;
+  TGLMeshDevice* d = Upload(Mesh);
+  if (d == nullptr || !d->IndicesValid || d->ColourCount != d->VertexCount) return;
+  const bool lighting = FLightingOn;
+  SetLighting(false);
+  const bool smooth = glIsEnabled(GL_POINT_SMOOTH) == GL_TRUE;
+  if (smooth) glDisable(GL_POINT_SMOOTH);
+  const double ratio = PixelRatio();
+  d->Vertices.bind();
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(TMavaOpenGLVertex),
+                  reinterpret_cast<const void*>(offsetof(TMavaOpenGLVertex, Position)));
+  d->Colours.bind();
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+  d->Indices.bind();
+  auto dots = [&](int PixelSize, TMavaGLIndexRange R, bool Coloured) {
+    if (PixelSize <= 0 || R.Count == 0 || std::size_t(R.First) + R.Count > d->IndexCount) return;
+    glPointSize(static_cast<GLfloat>(PixelSize * ratio));
+    if (Coloured)
+      glEnableClientState(GL_COLOR_ARRAY);
+    else
+      glColor3ub(0, 0, 0);
+    MavaGLDrawCalls().DrawElements(GL_POINTS, static_cast<GLsizei>(R.Count), GL_UNSIGNED_INT,
+                                   reinterpret_cast<const void*>(std::size_t(R.First) * sizeof(std::uint32_t)));
+    if (Coloured) glDisableClientState(GL_COLOR_ARRAY);
+  };
+  const int size = Size;
+  if (glIsEnabled(GL_DEPTH_TEST)) {
+    // The inner dots first: the black points behind them only pass the
+    // depth test (less) around them, leaving rings.
+    glDepthFunc(GL_LESS);
+    dots(2 * size - 2, All, true);
+    dots(2 * size, All, false);
+    dots(2 * size + 2, Halos, true);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    dots(2 * size + 2, Halos, true);
+    dots(2 * size, All, false);
+    dots(2 * size - 2, All, true);
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  UnbindBuffers();
+  glPointSize(static_cast<GLfloat>(4.0 * ratio));
+  if (smooth) glEnable(GL_POINT_SMOOTH);
+  SetLighting(lighting);
+}
+
 void TMavaOpenGLViewport::DrawPoints(std::span<const T3DCoordinate> Points, std::span<const TColor> Colours,
                                      std::span<const std::uint8_t> Halos, std::uint8_t Size) {
   if (!UseBuffers) {

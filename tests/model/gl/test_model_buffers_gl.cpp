@@ -506,3 +506,193 @@ TEST(ModelBuffersGL, AFrameMeetingStaleLinesDrawsTheCurvesAndLeavesTheLinesToThe
   EXPECT_TRUE(M->DrawingPrepared());
   EXPECT_EQ(MavaPaintScope::WorkInsidePaint(TMavaBuildWork::Intersection), before);
 }
+
+namespace {
+
+// The pixel a quarter of a marker's width beside the projected point, off
+// the net's edges (which run along the screen's axes in the plan view).
+QRgb BesideNetPoint(TMavaOpenGLViewport& V, const QImage& Frame, const T3DCoordinate& P) {
+  const T3DCoordinate s = V.Project(P);
+  const double r = Frame.width() / double(V.width());
+  return Frame.pixel(int((s.X + 1.5) * r), int((s.Y + 1.5) * r));
+}
+
+bool IsColour(QRgb Pixel, TColor C) {
+  return std::abs(qRed(Pixel) - GetRValue(C)) <= 1 && std::abs(qGreen(Pixel) - GetGValue(C)) <= 1 &&
+         std::abs(qBlue(Pixel) - GetBValue(C)) <= 1;
+}
+
+}  // namespace
+
+// The control net is drawn from buffers kept between frames: a frame that
+// meets a changed selection draws the old buffers and leaves the new ones
+// to the update; a move writes only the moved point's vertices; the pixels
+// show the selection colour where the point now projects.
+TEST(ModelBuffersGL, ControlNetBuffersFollowSelectionAndMovesOutsidePaint) {
+  auto M = TTavren::Create();
+  const std::vector<TMavaSubdivisionControlPoint*> P = AddQuadGrid(*M->Surface, 6, 4, 1.0);
+  M->Display->SetShowControlNet(true);
+  M->Surface->SetSubdivisionLevel(1);
+  M->Rebuild();
+  TMavaOpenGLViewport V;
+  V.resize(240, 180);
+  AttachBuffersView(V, *M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x202020);
+  V.SetView(VTop);
+  V.SetViewportMode(VmWireFrame);
+  V.ZoomExtents(true);
+  TMavaSubdivisionControlPoint* Point = P[2 * 5 + 2];  // inside the grid
+  const TMavaNetDrawCache& Net = M->Surface->NetDrawCache();
+  QImage Frame = PreparedFrame(V, *M);
+  const TColor Regular = M->Surface->RegularPointColor, Select = M->Surface->SelectColor;
+  EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), Regular));
+
+  const std::uint64_t Builds = Net.Builds;
+  Frame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(Net.Builds, Builds);  // nothing changed, nothing made
+  Point->SetSelected(true);
+  Frame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(Net.Builds, Builds);  // the paint only drew
+  EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), Regular));
+  EXPECT_FALSE(M->DrawingPrepared());
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(Net.Builds, Builds + 1);
+  Frame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), Select));
+
+  // Half a cell along x: the point's vertices move, nothing is made anew
+  // (once the hull's positions replay; the first moves refine in full).
+  for (const double z : {0.1, 0.0}) {
+    P[0]->SetCoordinate({P[0]->Coordinate.X, P[0]->Coordinate.Y, z});
+    M->RebuildAfterPointMove();
+    PreparedFrame(V, *M);
+  }
+  const T3DCoordinate Was = Point->Coordinate;
+  const std::uint64_t Moves = Net.Moves, Made = Net.Builds;
+  Point->SetCoordinate({Was.X + 0.5, Was.Y, Was.Z});
+  M->RebuildAfterPointMove();
+  Frame = PreparedFrame(V, *M);
+  EXPECT_EQ(Net.Builds, Made);
+  EXPECT_EQ(Net.Moves, Moves + 1);
+  EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), Select));
+  EXPECT_FALSE(IsColour(BesideNetPoint(V, Frame, Was), Select));
+
+  // Locking and a layer hidden change the look without a rebuild of the hull.
+  Point->SetSelected(false);
+  Point->SetLocked(true);
+  Frame = PreparedFrame(V, *M);
+  EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), 0x808080));
+  M->Surface->ActiveLayer->SetVisible(false);
+  Frame = PreparedFrame(V, *M);
+  EXPECT_TRUE(IsColour(BesideNetPoint(V, Frame, Point->Coordinate), 0x202020));
+}
+
+// The control net costs the same few calls whatever its size, in the plan
+// views and in the body plan (where the far half's edges are cut and
+// mirrored): the points in three, the edges in one per colour and width.
+TEST(ModelBuffersGL, ControlNetDrawCallsDoNotGrowWithTheNet) {
+  struct TNetScene {
+    std::unique_ptr<TTavren> M = TTavren::Create();
+    TMavaOpenGLViewport V;
+    TNetScene(int Columns, int Rows) {
+      std::vector<TMavaSubdivisionControlPoint*> p = AddQuadGrid(*M->Surface, Columns, Rows, 0.1, 0, -0.05 * Rows);
+      M->Surface->ActiveLayer->SetSymmetric(true);
+      p[3]->SetSelected(true);
+      M->Surface->GetControlEdge(5)->SetSelected(true);
+      M->Display->SetShowControlNet(true);
+      M->Surface->SetSubdivisionLevel(1);
+      M->Rebuild();
+      M->ProjectSettings->SetDefaultMidship(false);
+      M->ProjectSettings->SetMidshipLocation(0.05 * Columns);
+      V.resize(200, 150);
+      AttachBuffersView(V, *M);
+      V.SetViewportMode(VmWireFrame);
+    }
+    int NetCalls(TMavaView View) {
+      V.SetView(View);
+      V.ZoomExtents(true);
+      auto calls = [&] {
+        PreparedFrame(V, *M);
+        const TDrawCallCounter counter;
+        V.grabFramebuffer();
+        return TDrawCallCounter::Calls;
+      };
+      M->Display->SetShowControlNet(true);
+      const int with = calls();
+      M->Display->SetShowControlNet(false);
+      const int without = calls();
+      M->Display->SetShowControlNet(true);
+      return with - without;
+    }
+  };
+  TNetScene few(5, 4), many(50, 40);
+  for (TMavaView view : {VPerspective, VTop, VFront}) {
+    const int fewCalls = few.NetCalls(view), manyCalls = many.NetCalls(view);
+    EXPECT_EQ(manyCalls, fewCalls) << int(view);
+    EXPECT_LE(manyCalls, 8) << int(view);
+    EXPECT_GE(manyCalls, 4) << int(view);  // dots, rings, halos, edges
+  }
+}
+
+// Faces cut by the waterline and the body plan's cut edges, kept once a
+// frame asked for them, look as the frame that cut them itself (the body
+// plan up to single-precision rounding of its lines), and cost fewer
+// calls; the example models, both sides and one.
+TEST(ModelBuffersGL, KeptWaterlineCutsAndBodyPlanEdgesLookAsCutInTheFrame) {
+  for (const QString& Name : {QString("hard_chine_workboat.ovm"), QString("wigley_hull.ovm")})
+    for (TMavaModelView side : {TMavaModelView::MvPort, TMavaModelView::MvBoth})
+      for (TMavaView view : {VFront, VPerspective})
+        for (TMavaViewportMode mode : {VmShade, VmWireFrame}) {
+          SCOPED_TRACE(Name.toStdString() + " mode " + std::to_string(int(mode)) + " view " +
+                       std::to_string(int(view)) + " side " + std::to_string(int(side)));
+          auto M = LoadExample(Name);
+          ASSERT_NE(M, nullptr);
+          M->ProjectSettings->SetShadeUnderwater(true);
+          M->Preferences->ShowSurfaceEdges = true;
+          M->Display->SetShowControlNet(false);
+          M->Display->SetShowInteriorEdges(true);
+          M->Display->SetModelView(side);
+          TMavaOpenGLViewport V;
+          V.resize(320, 240);
+          AttachBuffersView(V, *M);
+          V.SetWallpaperMode(WmSolid);
+          V.SetColor(0x202020);
+          V.SetView(view);
+          V.SetViewportMode(mode);
+          V.ZoomExtents(true);
+          V.show();
+          M->PrepareDrawing();
+          auto frame = [&V](int& Calls) {
+            const TDrawCallCounter counter;
+            QImage I = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+            Calls = TDrawCallCounter::Calls;
+            return I;
+          };
+          int cutInFrame = 0, kept = 0;
+          frame(kept);  // asks for the parts, made next
+          M->PrepareDrawing();
+          // A control point "moved" where it was: the kept parts are out of
+          // date, the next frame cuts itself from the same geometry.
+          TMavaSubdivisionControlPoint* Same = M->Surface->GetControlPoint(0);
+          Same->SetCoordinate(Same->Coordinate);
+          const QImage first = frame(cutInFrame);
+          const bool asked = !M->DrawingPrepared();
+          M->PrepareDrawing();
+          ASSERT_TRUE(M->DrawingPrepared());
+          const QImage second = frame(kept);
+          EXPECT_GT(BackgroundDiffers(second), 500);
+          // The body plan's cut edges now go through single-precision
+          // vertices (the frame cut them in double precision): where a wide
+          // line's side falls on pixel centres, as in the orthographic
+          // views, a row of pixels may change hands.
+          if (view == VFront)
+            EXPECT_LT(DifferingPixels(first, second), first.width() * first.height() / 20);
+          else
+            EXPECT_EQ(DifferingPixels(first, second), 0);
+          if (view == VFront || mode == VmShade) {
+            EXPECT_TRUE(asked);
+            EXPECT_LT(kept, cutInFrame);
+          }
+        }
+}
