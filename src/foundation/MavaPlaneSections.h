@@ -5,7 +5,9 @@
 // normalises the plane, so tolerances are in plane units (lengths for a unit
 // normal). Stateless; the split routines write into arrays the caller keeps
 // across calls and only the counts tell how many entries are valid.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/MavaBaseUnit.h"
 
@@ -60,3 +62,34 @@ void LowestPointToPlaneEx(T3DCoordinate& Result, const T3DPlane& Plane, const TM
                           std::int32_t Count, std::int32_t& Index);
 void LowestPointToPlane(T3DCoordinate& Result, const T3DPlane& Plane, const TMavaCoordinateArray& Points,
                         std::int32_t Count);
+
+// The polygon F cut by the line x = X into Low, the part at or below X, and
+// High, the part at or above, both in F's order (so with its orientation);
+// for faces cut into strips along a wave. A side that crosses the line is
+// cut from its lower end, so that the two faces of an edge, which run it in
+// opposite senses, find the same point and a closed surface cut into strips
+// stays closed. CoordinateOf(point) gives a point's coordinate; MakeCut(a, b,
+// c) the point at c on the side from a to b.
+template <typename TPoint, typename TCoordinateOf, typename TMakeCut>
+void SplitPolygonAtX(const std::vector<TPoint>& F, double X, std::vector<TPoint>& Low, std::vector<TPoint>& High,
+                     TCoordinateOf&& CoordinateOf, TMakeCut&& MakeCut) {
+  Low.clear();
+  High.clear();
+  const std::size_t n = F.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const TPoint& a = F[(i + n - 1) % n];
+    const TPoint& b = F[i];
+    const T3DCoordinate& pa = CoordinateOf(a);
+    const T3DCoordinate& pb = CoordinateOf(b);
+    if ((pa.X < X && pb.X > X) || (pa.X > X && pb.X < X)) {
+      const T3DCoordinate& p = pa.X < pb.X ? pa : pb;
+      const T3DCoordinate& q = pa.X < pb.X ? pb : pa;
+      const double t = (X - p.X) / (q.X - p.X);
+      const TPoint m = MakeCut(a, b, T3DCoordinate{X, p.Y + (q.Y - p.Y) * t, p.Z + (q.Z - p.Z) * t});
+      Low.push_back(m);
+      High.push_back(m);
+    }
+    if (pb.X <= X) Low.push_back(b);
+    if (pb.X >= X) High.push_back(b);
+  }
+}

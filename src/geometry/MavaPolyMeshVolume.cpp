@@ -100,23 +100,9 @@ double WaveStripStep(const IMavaWaveSettings* Wave, double MinX, double MaxX, do
 // stays closed.
 void SplitRingAtX(const std::vector<TRingPoint>& F, double X, std::vector<TRingPoint>& Low,
                   std::vector<TRingPoint>& High) {
-  Low.clear();
-  High.clear();
-  const std::size_t n = F.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const TRingPoint& a = F[(i + n - 1) % n];
-    const TRingPoint& b = F[i];
-    if ((a.P.X < X && b.P.X > X) || (a.P.X > X && b.P.X < X)) {
-      const T3DCoordinate& p = a.P.X < b.P.X ? a.P : b.P;
-      const T3DCoordinate& q = a.P.X < b.P.X ? b.P : a.P;
-      const double t = (X - p.X) / (q.X - p.X);
-      const TRingPoint m{{X, p.Y + (q.Y - p.Y) * t, p.Z + (q.Z - p.Z) * t}, false};
-      Low.push_back(m);
-      High.push_back(m);
-    }
-    if (b.P.X <= X) Low.push_back(b);
-    if (b.P.X >= X) High.push_back(b);
-  }
+  SplitPolygonAtX(
+      F, X, Low, High, [](const TRingPoint& p) -> const T3DCoordinate& { return p.P; },
+      [](const TRingPoint&, const TRingPoint&, const T3DCoordinate& c) { return TRingPoint{c, false}; });
 }
 
 // Calls Use with each strip of Face between the lines x = Crest + i Step

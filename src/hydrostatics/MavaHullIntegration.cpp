@@ -740,25 +740,9 @@ private:
   // the part at or above, both in F's order (so with its orientation).
   static void SplitAtX(const std::vector<T3DCoordinate>& F, double X, std::vector<T3DCoordinate>& Low,
                        std::vector<T3DCoordinate>& High) {
-    Low.clear();
-    High.clear();
-    const std::size_t n = F.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const T3DCoordinate& a = F[(i + n - 1) % n];
-      const T3DCoordinate& b = F[i];
-      if ((a.X < X && b.X > X) || (a.X > X && b.X < X)) {
-        // Always from the lower end, so that the two faces of an edge,
-        // which run it in opposite senses, find the same point.
-        const T3DCoordinate& p = a.X < b.X ? a : b;
-        const T3DCoordinate& q = a.X < b.X ? b : a;
-        const double t = (X - p.X) / (q.X - p.X);
-        const T3DCoordinate m{X, p.Y + (q.Y - p.Y) * t, p.Z + (q.Z - p.Z) * t};
-        Low.push_back(m);
-        High.push_back(m);
-      }
-      if (b.X <= X) Low.push_back(b);
-      if (b.X >= X) High.push_back(b);
-    }
+    SplitPolygonAtX(
+        F, X, Low, High, [](const T3DCoordinate& p) -> const T3DCoordinate& { return p; },
+        [](const T3DCoordinate&, const T3DCoordinate&, const T3DCoordinate& c) { return c; });
   }
 
   // Clips the loaded face (Pts, Mapped with the wave, Dist) and adds it.

@@ -211,26 +211,12 @@ struct TFaceCut {
   // part at or above, both in F's order.
   static void SplitAt(const std::vector<TRingPoint>& F, double X, int Line, std::vector<TRingPoint>& Low,
                       std::vector<TRingPoint>& High) {
-    Low.clear();
-    High.clear();
-    const std::size_t n = F.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const TRingPoint& a = F[(i + n - 1) % n];
-      const TRingPoint& b = F[i];
-      if ((a.Coordinate.X < X && b.Coordinate.X > X) || (a.Coordinate.X > X && b.Coordinate.X < X)) {
-        // From the lower end, so that the two faces of an edge, which run it
-        // in opposite senses, find the same point.
-        const T3DCoordinate& p = a.Coordinate.X < b.Coordinate.X ? a.Coordinate : b.Coordinate;
-        const T3DCoordinate& q = a.Coordinate.X < b.Coordinate.X ? b.Coordinate : a.Coordinate;
-        const double t = (X - p.X) / (q.X - p.X);
-        // The piece a-b lies on b's edge (a line never cuts a piece along another line).
-        const TRingPoint m{{X, p.Y + (q.Y - p.Y) * t, p.Z + (q.Z - p.Z) * t}, nullptr, -1, Line, b.Edge};
-        Low.push_back(m);
-        High.push_back(m);
-      }
-      if (b.Coordinate.X <= X) Low.push_back(b);
-      if (b.Coordinate.X >= X) High.push_back(b);
-    }
+    // The piece a-b lies on b's edge (a line never cuts a piece along another line).
+    SplitPolygonAtX(
+        F, X, Low, High, [](const TRingPoint& p) -> const T3DCoordinate& { return p.Coordinate; },
+        [Line](const TRingPoint&, const TRingPoint& b, const T3DCoordinate& c) {
+          return TRingPoint{c, nullptr, -1, Line, b.Edge};
+        });
   }
 
   // One strip (in Strip) of a face cut along the wave, as Walk does a face.
