@@ -645,6 +645,11 @@ struct TMavaLayerViewParts {
     // Each face's share, by its place in Items, so that a drag step cuts
     // again only the faces whose points moved.
     std::vector<std::vector<TMavaOpenGLVertex>> FaceAbove, FaceBelow;
+    // Per face cut from the layer's buffers, per fan triangle what it gave:
+    // triangles above in the low two bits, below in the next two (empty for
+    // a face cut otherwise). A drag step cuts again only the triangles with
+    // a moved corner and writes them in place while these stay the same.
+    std::vector<std::vector<std::uint8_t>> FacePieces;
     // Where each face's share starts in Above and Below (one more for the end).
     std::vector<std::size_t> AboveAt, BelowAt;
     TCutKey Key;
@@ -656,6 +661,12 @@ struct TMavaLayerViewParts {
   // (PointFaces from PointFaceStart[i] to PointFaceStart[i + 1]).
   std::vector<std::uint32_t> PointFaceStart, PointFaces;
   std::uint64_t PointFacesTopology = 0;
+  // The faces a drag step moved, found once for both sides: kept so that a
+  // step allocates nothing, each face listed once by the stamp of the step
+  // that listed it.
+  std::vector<std::uint32_t> MovedFaces, WrittenFaces;
+  std::vector<std::uint32_t> MovedStamp;
+  std::uint32_t Stamp = 0;
   struct TBodyPlanKey {
     std::uint64_t Geometry = 0;
     double Split = 0;
@@ -690,9 +701,14 @@ TMavaLayerViewParts::TBodyPlanKey BodyPlanKeyOf(const TMavaSubdivisionLayer& Lay
   return {Layer.Owner->DrawGeneration(), Layer.Owner->SplitSectionLocation};
 }
 
-bool CutCurrent(const TMavaSubdivisionLayer& Layer, int Side) {
+// CutKeyCurrent for a layer whose draw cache is known to be current.
+bool CutKeyCurrent(const TMavaSubdivisionLayer& Layer, int Side) {
   const auto& parts = Layer.DrawCache.ViewParts;
-  return parts && parts->Cut[Side].Made && parts->Cut[Side].Key == CutKeyOf(Layer) && Layer.DrawCacheCurrent();
+  return parts && parts->Cut[Side].Made && parts->Cut[Side].Key == CutKeyOf(Layer);
+}
+
+bool CutCurrent(const TMavaSubdivisionLayer& Layer, int Side) {
+  return CutKeyCurrent(Layer, Side) && Layer.DrawCacheCurrent();
 }
 
 bool BodyPlanCurrent(const TMavaSubdivisionLayer& Layer) {
@@ -1295,12 +1311,55 @@ void DrawCachedFace(IMavaOpenGLViewport& Viewport, TMavaSubdivisionControlFace& 
 
 namespace {
 
+// One fan triangle of a layer's buffers (the vertices at Idx, in the
+// winding of the side drawn) split at Plane into Above and Below; Mirrored
+// for the other half, mirrored in y = 0.
+void CutBufferedTriangle(const TMavaOpenGLVertices& Vertices, const std::uint32_t (&Idx)[3], bool Mirror,
+                         const T3DPlane& Plane, std::vector<TMavaOpenGLVertex>& Above,
+                         std::vector<TMavaOpenGLVertex>& Below) {
+  // A triangle wholly on one side (corners on the plane count to both
+  // sides' test, as the split counts them) is the buffer's own vertices:
+  // the same floats the conversion below would give back.
+  const float sign = Mirror ? -1.0f : 1.0f;
+  double e[3];
+  for (int j = 0; j < 3; ++j) {
+    const float* q = Vertices[Idx[j]].Position;
+    e[j] = Plane.A * double(q[0]) + Plane.B * double(sign * q[1]) + Plane.C * double(q[2]) + Plane.D;
+  }
+  std::vector<TMavaOpenGLVertex>* whole = e[0] <= 0.0 && e[1] <= 0.0 && e[2] <= 0.0   ? &Below
+                                          : e[0] >= 0.0 && e[1] >= 0.0 && e[2] >= 0.0 ? &Above
+                                                                                      : nullptr;
+  if (whole) {
+    for (int j = 0; j < 3; ++j) {
+      TMavaOpenGLVertex v = Vertices[Idx[j]];
+      v.TexCoord[0] = v.TexCoord[1] = 0.0f;
+      v.Position[1] *= sign;
+      v.Normal[1] *= sign;
+      whole->push_back(v);
+    }
+    return;
+  }
+  T3DCoordinate p[3], nr[3];
+  for (int j = 0; j < 3; ++j) {
+    const TMavaOpenGLVertex& v = Vertices[Idx[j]];
+    p[j] = v.GetPosition();
+    nr[j] = {v.Normal[0], v.Normal[1], v.Normal[2]};
+    if (Mirror) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
+  }
+  // Kept between calls: a drag step cuts hundreds of triangles.
+  thread_local TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
+  std::int32_t pc = 0, nc = 0;
+  IntersectTriangleWithPlane(p[0], p[1], p[2], nr[0], nr[1], nr[2], Plane, pc, nc, pp, pn, np, nn);
+  if (pc > 2) AddFan(pp, pn, pc, Above);
+  if (nc > 2) AddFan(np, nn, nc, Below);
+}
+
 // The fan triangles of Face split at the waterline (with the wave when one
 // is active) into what lies above and below it; for a translucent face
 // seen in SortFor, its children back to front.
 void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaWaveSettings* Wave,
                     const IMavaOpenGLViewport* SortFor, std::vector<TMavaOpenGLVertex>& Above,
-                    std::vector<TMavaOpenGLVertex>& Below) {
+                    std::vector<TMavaOpenGLVertex>& Below, bool CacheKnownUsable = false) {
   TMavaSubdivisionLayer* Layer = Face.Layer;
   const TChildList<TMavaSubdivisionFace>& Children = Face.Children;
   const bool mirrored = Mirror && Layer && Layer->GetSymmetric();
@@ -1322,7 +1381,9 @@ void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaW
   const T3DPlane& plane = Face.Owner->WaterlinePlane;
   const T3DCoordinate normal = UnitVector(T3DCoordinate{plane.A, plane.B, plane.C});
   const bool wave = WaveIsActive(Wave);
-  TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
+  // Kept between calls: a drag step cuts tens of faces and should not
+  // allocate for each.
+  thread_local TMavaCoordinateArray pp(8), pn(8), np(8), nn(8);
   auto cut = [&](T3DCoordinate (&p)[3], T3DCoordinate (&nr)[3]) {
     if (mirrored)
       for (int j = 0; j < 3; ++j) p[j] = Mirrored(p[j]), nr[j] = Mirrored(nr[j]);
@@ -1354,7 +1415,10 @@ void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaW
   // An opaque face is cut from its triangles in the layer's buffers: the
   // shading normals are there already (a drag step has just written those
   // of the moved points), and the frame's vertices are the ones cut.
-  const TMavaLayerDrawCache* cache = Layer && Layer->DrawCacheUsable() ? &Layer->DrawCache : nullptr;
+  // (CacheKnownUsable: the caller checked the layer's members once for all
+  // the faces it cuts, a walk over every face of the layer.)
+  const TMavaLayerDrawCache* cache =
+      Layer && (CacheKnownUsable || Layer->DrawCacheUsable()) ? &Layer->DrawCache : nullptr;
   if (children == &Children && cache && Face.DrawSlot >= 0 &&
       static_cast<std::size_t>(Face.DrawSlot) < cache->FaceTriangles.size()) {
     const TMavaGLIndexRange r = cache->FaceTriangles[static_cast<std::size_t>(Face.DrawSlot)];
@@ -1363,6 +1427,10 @@ void CutAtWaterline(TMavaSubdivisionControlFace& Face, bool Mirror, const IMavaW
     for (std::size_t t = r.First; t + 3 <= std::size_t(r.First) + r.Count && t + 3 <= indices.size(); t += 3) {
       const std::uint32_t idx[3] = {indices[t], indices[mirrored ? t + 2 : t + 1], indices[mirrored ? t + 1 : t + 2]};
       if (idx[0] >= vertices.size() || idx[1] >= vertices.size() || idx[2] >= vertices.size()) continue;
+      if (!wave) {
+        CutBufferedTriangle(vertices, idx, mirrored, plane, Above, Below);
+        continue;
+      }
       T3DCoordinate p[3], nr[3];
       for (int j = 0; j < 3; ++j) {
         const TMavaOpenGLVertex& v = vertices[idx[j]];
@@ -1420,10 +1488,33 @@ bool MakePointFaces(TMavaSubdivisionLayer& Layer) {
   return true;
 }
 
-// The cut faces of one side; PositionsOnly when only the refined points'
+// The cut faces of one side of a layer whose draw cache is current; PositionsOnly when only the refined points'
 // positions changed since: then only the faces of the points marked
 // DrawStale are cut again.
-void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly) {
+// The faces of Layer with a point among the surface's DrawStalePoints, in
+// the layer's view parts' MovedFaces.
+void ListMovedFaces(TMavaSubdivisionLayer& Layer) {
+  TMavaLayerViewParts& parts = PartsOf(Layer);
+  const TMavaSubdivisionSurface& s = *Layer.Owner;
+  const std::size_t faces = static_cast<std::size_t>(Layer.Items.Count());
+  parts.MovedFaces.clear();
+  if (parts.MovedStamp.size() != faces || ++parts.Stamp == 0) {
+    parts.MovedStamp.assign(faces, 0);
+    parts.Stamp = 1;
+  }
+  for (const std::int32_t at : s.DrawStalePoints()) {
+    if (at < 0 || std::size_t(at) + 1 >= parts.PointFaceStart.size()) continue;
+    for (std::uint32_t k = parts.PointFaceStart[std::size_t(at)]; k < parts.PointFaceStart[std::size_t(at) + 1]; ++k) {
+      const std::uint32_t slot = parts.PointFaces[k];
+      if (slot >= faces || parts.MovedStamp[slot] == parts.Stamp) continue;
+      parts.MovedStamp[slot] = parts.Stamp;
+      parts.MovedFaces.push_back(slot);
+    }
+  }
+}
+
+// MovedListed when ListMovedFaces has run for this step.
+void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& MovedListed) {
   TMavaLayerViewParts& parts = PartsOf(Layer);
   TMavaLayerViewParts::TCut& cut = parts.Cut[Side];
   const TMavaSubdivisionSurface& s = *Layer.Owner;
@@ -1431,27 +1522,104 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly) {
   TMavaLayerViewParts::TCutKey key = CutKeyOf(Layer), was = cut.Key;
   was.Geometry = key.Geometry;
   const bool local = PositionsOnly && cut.Made && was == key && cut.Topology == s.TopologyGeneration() &&
-                     cut.FaceAbove.size() == faces && s.DrawStaleListed() && MakePointFaces(Layer);
+                     cut.FaceAbove.size() == faces && cut.FacePieces.size() == faces && s.DrawStaleListed() && MakePointFaces(Layer);
+  const bool mirrored = Side == 1 && Layer.GetSymmetric();
+  const T3DPlane& plane = s.WaterlinePlane;
+  const TMavaLayerDrawCache& cache = Layer.DrawCache;
+  const std::vector<std::uint32_t>& indices = cache.Faces.Indices;
+  const TMavaOpenGLVertices& vertices = cache.Faces.Vertices;
+  // The fan triangles of a face in the layer's buffers, its corners in the
+  // side's winding; false when the face has none there.
+  auto triangles = [&](const TMavaSubdivisionControlFace& F, std::size_t& From, std::size_t& To) {
+    if (F.DrawSlot < 0 || static_cast<std::size_t>(F.DrawSlot) >= cache.FaceTriangles.size()) return false;
+    const TMavaGLIndexRange r = cache.FaceTriangles[static_cast<std::size_t>(F.DrawSlot)];
+    From = r.First;
+    To = std::min<std::size_t>(std::size_t(r.First) + r.Count, indices.size());
+    return true;
+  };
+  auto corners = [&](std::size_t T, std::uint32_t (&Idx)[3]) {
+    Idx[0] = indices[T];
+    Idx[1] = indices[mirrored ? T + 2 : T + 1];
+    Idx[2] = indices[mirrored ? T + 1 : T + 2];
+    return Idx[0] < vertices.size() && Idx[1] < vertices.size() && Idx[2] < vertices.size();
+  };
   auto recut = [&](std::size_t Slot) {
     TMavaSubdivisionControlFace* f = Layer.Items.Items(static_cast<std::int32_t>(Slot));
-    cut.FaceAbove[Slot].clear();
-    cut.FaceBelow[Slot].clear();
-    if (f->WaterlineCode(Side == 1, nullptr) == 3)
-      CutAtWaterline(*f, Side == 1, nullptr, nullptr, cut.FaceAbove[Slot], cut.FaceBelow[Slot]);
+    std::vector<TMavaOpenGLVertex>& above = cut.FaceAbove[Slot];
+    std::vector<TMavaOpenGLVertex>& below = cut.FaceBelow[Slot];
+    std::vector<std::uint8_t>& pieces = cut.FacePieces[Slot];
+    above.clear();
+    below.clear();
+    pieces.clear();
+    if (f->WaterlineCode(Side == 1, nullptr) != 3) return;
+    std::size_t from = 0, to = 0;
+    if (!triangles(*f, from, to)) {
+      CutAtWaterline(*f, Side == 1, nullptr, nullptr, above, below, true);
+      return;
+    }
+    // As CutAtWaterline cuts it from the buffers, noting what each gave.
+    for (std::size_t t = from; t + 3 <= to; t += 3) {
+      std::uint32_t idx[3];
+      const std::size_t a = above.size(), b = below.size();
+      if (corners(t, idx)) CutBufferedTriangle(vertices, idx, mirrored, plane, above, below);
+      pieces.push_back(static_cast<std::uint8_t>((above.size() - a) / 3 | (below.size() - b) / 3 << 2));
+    }
+  };
+  // The face's triangles with a moved corner cut again and written over
+  // their old pieces; false (nothing usable written) when one of them now
+  // gives another number of pieces.
+  const bool cornersKnown = cache.FaceCorners.size() == vertices.size();
+  thread_local std::vector<TMavaOpenGLVertex> newAbove, newBelow;
+  auto recutMoved = [&](std::size_t Slot, bool& Changed) {
+    TMavaSubdivisionControlFace* f = Layer.Items.Items(static_cast<std::int32_t>(Slot));
+    std::vector<TMavaOpenGLVertex>& above = cut.FaceAbove[Slot];
+    std::vector<TMavaOpenGLVertex>& below = cut.FaceBelow[Slot];
+    const std::vector<std::uint8_t>& pieces = cut.FacePieces[Slot];
+    std::size_t from = 0, to = 0;
+    if (!cornersKnown || pieces.empty() || !triangles(*f, from, to) || pieces.size() != (to - from) / 3 ||
+        f->WaterlineCode(Side == 1, nullptr) != 3)
+      return false;
+    std::size_t a = 0, b = 0, k = 0;
+    for (std::size_t t = from; t + 3 <= to; t += 3, ++k) {
+      const std::size_t na = 3u * (pieces[k] & 3u), nb = 3u * (pieces[k] >> 2);
+      std::uint32_t idx[3];
+      const bool known = corners(t, idx);
+      if (!known || a + na > above.size() || b + nb > below.size()) return false;
+      if (cache.FaceCorners[idx[0]].Point->DrawStale || cache.FaceCorners[idx[1]].Point->DrawStale ||
+          cache.FaceCorners[idx[2]].Point->DrawStale) {
+        newAbove.clear();
+        newBelow.clear();
+        CutBufferedTriangle(vertices, idx, mirrored, plane, newAbove, newBelow);
+        if (newAbove.size() != na || newBelow.size() != nb) return false;
+        std::copy(newAbove.begin(), newAbove.end(), above.begin() + static_cast<std::ptrdiff_t>(a));
+        std::copy(newBelow.begin(), newBelow.end(), below.begin() + static_cast<std::ptrdiff_t>(b));
+        Changed = true;
+      }
+      a += na;
+      b += nb;
+    }
+    return a == above.size() && b == below.size();
   };
   if (local) {
-    std::vector<std::uint32_t> dirty;
-    for (const std::int32_t at : s.DrawStalePoints()) {
-      if (std::size_t(at) + 1 >= parts.PointFaceStart.size()) continue;
-      for (std::uint32_t k = parts.PointFaceStart[std::size_t(at)]; k < parts.PointFaceStart[std::size_t(at) + 1]; ++k)
-        dirty.push_back(parts.PointFaces[k]);
-    }
-    std::sort(dirty.begin(), dirty.end());
-    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    if (!MovedListed) ListMovedFaces(Layer);
+    MovedListed = true;
+    const std::vector<std::uint32_t>& dirty = parts.MovedFaces;
     bool sameSizes = cut.AboveAt.size() == faces + 1 && cut.BelowAt.size() == faces + 1 &&
                      cut.AboveAt.back() == cut.Above.Vertices.size() && cut.BelowAt.back() == cut.Below.Vertices.size();
+    std::vector<std::uint32_t>& written = parts.WrittenFaces;
+    written.clear();
     for (const std::uint32_t slot : dirty) {
+      // A face that neither was nor is cut has nothing in either mesh.
+      if (cut.FaceAbove[slot].empty() && cut.FaceBelow[slot].empty() &&
+          Layer.Items.Items(static_cast<std::int32_t>(slot))->WaterlineCode(Side == 1, nullptr) != 3)
+        continue;
+      bool changed = false;
+      if (recutMoved(slot, changed)) {
+        if (changed) written.push_back(slot);
+        continue;
+      }
       recut(slot);
+      written.push_back(slot);
       sameSizes = sameSizes && cut.FaceAbove[slot].size() == cut.AboveAt[slot + 1] - cut.AboveAt[slot] &&
                   cut.FaceBelow[slot].size() == cut.BelowAt[slot + 1] - cut.BelowAt[slot];
     }
@@ -1463,7 +1631,7 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly) {
         std::copy(Part.begin(), Part.end(), Mesh.Vertices.begin() + static_cast<std::ptrdiff_t>(At));
         Mesh.VerticesChanged(At, At + Part.size());
       };
-      for (const std::uint32_t slot : dirty) {
+      for (const std::uint32_t slot : written) {
         write(cut.Above, cut.FaceAbove[slot], cut.AboveAt[slot]);
         write(cut.Below, cut.FaceBelow[slot], cut.BelowAt[slot]);
       }
@@ -1473,6 +1641,7 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly) {
   } else {
     cut.FaceAbove.assign(faces, {});
     cut.FaceBelow.assign(faces, {});
+    cut.FacePieces.assign(faces, {});
     for (std::size_t slot = 0; slot < faces; ++slot) recut(slot);
   }
   auto store = [](TMavaGLBufferedMesh& Mesh, const std::vector<std::vector<TMavaOpenGLVertex>>& Parts,
@@ -1528,9 +1697,11 @@ void BuildBodyPlanLines(TMavaSubdivisionLayer& Layer) {
 void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly) {
   if (!Layer.DrawCache.ViewParts || !Layer.DrawCacheCurrent()) return;
   TMavaLayerViewParts& parts = *Layer.DrawCache.ViewParts;
+  // The draw cache is current from here on (each check walks the layer's faces).
+  bool movedListed = false;
   for (int side = 0; side < 2; ++side)
-    if (parts.Cut[side].Wanted && !CutCurrent(Layer, side)) BuildCut(Layer, side, PositionsOnly);
-  if (parts.BodyPlanWanted && !BodyPlanCurrent(Layer)) BuildBodyPlanLines(Layer);
+    if (parts.Cut[side].Wanted && !CutKeyCurrent(Layer, side)) BuildCut(Layer, side, PositionsOnly, movedListed);
+  if (parts.BodyPlanWanted && !(parts.BodyPlanMade && parts.BodyPlanKey == BodyPlanKeyOf(Layer))) BuildBodyPlanLines(Layer);
 }
 
 bool ViewPartsPrepared(const TMavaSubdivisionLayer& Layer) {
