@@ -61,6 +61,22 @@ bool UnderwaterOnTheOutsideOnly(const TMavaSubdivisionLayer& Layer, bool ShowBot
   return Alpha >= 254 && (ShowBothSides || !Layer.GetSymmetric());
 }
 
+// The colours of the part below the waterline: the underwater colour on both
+// faces, or with OutsideOnly on the front faces only and the hull's own
+// colour (Own) on the back.
+void SetUnderwaterColours(IMavaOpenGLViewport& Viewport, bool OutsideOnly, const TRGB& Under, const TRGB& Own,
+                          std::uint8_t Alpha) {
+  if (!OutsideOnly) {
+    Viewport.SetColorMaterial(GsFrontAndBack);
+    Viewport.SetColor(Under.R, Under.G, Under.B, Alpha);
+  } else {
+    Viewport.SetColorMaterial(GsFront);
+    Viewport.SetColor(Under.R, Under.G, Under.B, Alpha);
+    Viewport.SetColorMaterial(GsBack);
+    Viewport.SetColor(Own.R, Own.G, Own.B, Alpha);
+  }
+}
+
 TMavaSubdivisionLayer* LayerOf(const TMavaSubdivisionFace* Face) {
   return static_cast<const TMavaSubdivisionControlFace*>(Face)->Layer;
 }
@@ -1033,15 +1049,7 @@ void TMavaSubdivisionLayer::DrawGL(IMavaOpenGLViewport& Viewport, const IMavaWav
             Viewport.DrawBufferedTriangles(cut.Above, std::span(&above, 1), false, false);
           }
           if (below.Count > 0) {
-            if (!outsideOnly) {
-              Viewport.SetColorMaterial(GsFrontAndBack);
-              Viewport.SetColor(under.R, under.G, under.B, alpha);
-            } else {
-              Viewport.SetColorMaterial(GsFront);
-              Viewport.SetColor(under.R, under.G, under.B, alpha);
-              Viewport.SetColorMaterial(GsBack);
-              Viewport.SetColor(c.R, c.G, c.B, alpha);
-            }
+            SetUnderwaterColours(Viewport, outsideOnly, under, c, alpha);
             Viewport.DrawBufferedTriangles(cut.Below, std::span(&below, 1), false, false);
           }
           Viewport.SetColorMaterial(GsFrontAndBack);
@@ -1734,15 +1742,7 @@ void TMavaSubdivisionControlFace::DrawShadedFill(IMavaOpenGLViewport& Viewport, 
       Viewport.DrawFill(GfTriangles, above);
     }
     if (!below.empty()) {
-      if (!outsideOnly) {
-        Viewport.SetColorMaterial(GsFrontAndBack);
-        Viewport.SetColor(under.R, under.G, under.B, alpha);
-      } else {
-        Viewport.SetColorMaterial(GsFront);
-        Viewport.SetColor(under.R, under.G, under.B, alpha);
-        Viewport.SetColorMaterial(GsBack);
-        Viewport.SetColor(c.R, c.G, c.B, alpha);
-      }
+      SetUnderwaterColours(Viewport, outsideOnly, under, c, alpha);
       Viewport.DrawFill(GfTriangles, below);
     }
   } else if (code == 2) {

@@ -410,8 +410,13 @@ TEST(OpenGLViewport, NoFrameWhileAnUpdateIsPending) {
   // which a busy machine delivers only now) may come with it.
   EXPECT_GE(frames, before + 1);
   EXPECT_LE(frames, before + 2);
+  // Never below 0: an EndUpdate too many repaints (a frame, now or when the
+  // window system lets it), but one BeginUpdate still holds the next frame
+  // back. The count settles after that repaint, so that it cannot land
+  // inside the held grab.
+  v.EndUpdate();
+  QCoreApplication::processEvents();
   const int settled = frames;
-  v.EndUpdate();  // never below 0
   v.BeginUpdate();
   v.grabFramebuffer();
   EXPECT_EQ(frames, settled);
