@@ -19,26 +19,11 @@
 #include "support/ModelFixtures.h"
 #include "support/OutsideTools.h"
 #include "support/ReportTables.h"
+#include "support/OffscreenGuiApplication.h"
 
 namespace {
 
-// Graphs lay out text: the program runs with a GUI application (offscreen).
-class TItGuiEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    App = std::make_unique<QGuiApplication>(Argc, Argv);
-  }
-  void TearDown() override { App.reset(); }
-
-private:
-  int Argc = 1;
-  char Name[5] = "test";
-  char* Argv[2] = {Name, nullptr};
-  std::unique_ptr<QGuiApplication> App;
-};
-[[maybe_unused]] const bool ItGuiRegistered = (::testing::AddGlobalTestEnvironment(new TItGuiEnvironment), true);
+[[maybe_unused]] const bool ItGuiRegistered = UseOffscreenGuiApplication();
 
 // A box barge 40 x 10 at 2 m with a complete test: four test weights, three
 // pendulums, five observations (the third discarded), a weight in each list.

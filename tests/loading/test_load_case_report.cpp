@@ -24,25 +24,11 @@
 #include "support/ModelFixtures.h"
 #include "support/ReportTables.h"
 #include "tanks/MavaTankListModule.h"
+#include "support/OffscreenGuiApplication.h"
 
 namespace {
 
-class TRpGuiEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    App = std::make_unique<QGuiApplication>(Argc, Argv);
-  }
-  void TearDown() override { App.reset(); }
-
-private:
-  int Argc = 1;
-  char Name[5] = "test";
-  char* Argv[2] = {Name, nullptr};
-  std::unique_ptr<QGuiApplication> App;
-};
-[[maybe_unused]] const bool RpGuiRegistered = (::testing::AddGlobalTestEnvironment(new TRpGuiEnvironment), true);
+[[maybe_unused]] const bool RpGuiRegistered = UseOffscreenGuiApplication();
 
 constexpr double RpL = 100.0, RpB = 20.0, RpH = 10.0, RpRho = 1.025;
 constexpr double RpHull = 3000.0, RpCargo = 6000.0, RpTank = 120.0;  // a 10 x 6 x 4 tank half full of fresh water

@@ -10,28 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "reports/MavaReportWriter.h"
+#include "support/OffscreenGuiApplication.h"
 
 namespace {
 
-// Fonts and pictures need a GUI application; the offscreen platform serves
-// when no display is set.
-class TGuiEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    FApp = std::make_unique<QGuiApplication>(FArgc, FArgv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  int FArgc = 1;
-  char FName[16] = "test_reports";
-  char* FArgv[2] = {FName, nullptr};
-  std::unique_ptr<QGuiApplication> FApp;
-};
-
-const bool Registered = (::testing::AddGlobalTestEnvironment(new TGuiEnvironment), true);
+[[maybe_unused]] const bool Registered = UseOffscreenGuiApplication();
 
 QTemporaryDir& TempDir() {
   static QTemporaryDir dir;

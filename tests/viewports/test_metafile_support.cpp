@@ -5,28 +5,11 @@
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
+#include "support/OffscreenGuiApplication.h"
 
 namespace {
 
-// Fonts and images need a GUI application; the offscreen platform serves
-// when no display is set.
-class TGuiEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    FApp = std::make_unique<QGuiApplication>(FArgc, FArgv);
-  }
-  void TearDown() override { FApp.reset(); }
-
-private:
-  int FArgc = 1;
-  char FName[16] = "test_viewports";
-  char* FArgv[2] = {FName, nullptr};
-  std::unique_ptr<QGuiApplication> FApp;
-};
-
-const bool Registered = (::testing::AddGlobalTestEnvironment(new TGuiEnvironment), true);
+[[maybe_unused]] const bool Registered = UseOffscreenGuiApplication();
 
 QImage Checker() {
   QImage image(8, 8, QImage::Format_RGB32);
