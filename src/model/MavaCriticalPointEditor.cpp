@@ -114,21 +114,5 @@ std::int32_t TMavaCriticalPointEditor::Paste() {
 bool TMavaEdit::EditCriticalPoints() {
   TTavren& M = Owner;
   if (!M.OnDialogExecute) return false;
-  TMavaUndoObject* Undo = CreateUndoObject(false, Translate("Critical points"));
-  bool Accepted = false;
-  try {
-    Accepted = M.OnDialogExecute(&M, dtCriticalPoints, 0);
-  } catch (...) {
-    if (Undo) Undo->Restore(), Undo->Delete();
-    throw;
-  }
-  if (Accepted) {
-    if (Undo) Undo->Accept();
-    M.SetFileChanged(true);
-    M.Redraw();
-  } else if (Undo) {
-    Undo->Restore();
-    Undo->Delete();
-  }
-  return Accepted;
+  return ExecuteWithUndo(Translate("Critical points"), [&] { return M.OnDialogExecute(&M, dtCriticalPoints, 0); });
 }

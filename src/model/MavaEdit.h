@@ -408,6 +408,10 @@ public:
   // the caller accepts (Accept) or discards (Delete) it later. The redo
   // tail is dropped only when a snapshot is accepted.
   TMavaUndoObject* CreateUndoObject(bool Accept, const std::string& Description);
+  // Runs a dialog's Execute under a snapshot taken before it: accepted, the
+  // snapshot is listed and the model marked changed and redrawn; cancelled or
+  // thrown, the model is restored from it. Returns what Execute returned.
+  bool ExecuteWithUndo(const std::string& Description, const std::function<bool()>& Execute);
   TMavaUndoObject* CreateLastStateUndo();
   void Undo();
   void Redo();

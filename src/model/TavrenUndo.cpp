@@ -176,6 +176,27 @@ void TTavren::ClearUndo() {
 
 // --------------------------------------------------------------------------
 
+bool TMavaEdit::ExecuteWithUndo(const std::string& Description, const std::function<bool()>& Execute) {
+  TTavren& M = Owner;
+  TMavaUndoObject* Undo = CreateUndoObject(false, Description);
+  bool Accepted = false;
+  try {
+    Accepted = Execute();
+  } catch (...) {
+    if (Undo) Undo->Restore(), Undo->Delete();
+    throw;
+  }
+  if (Accepted) {
+    if (Undo) Undo->Accept();
+    M.SetFileChanged(true);
+    M.Redraw();
+  } else if (Undo) {
+    Undo->Restore();
+    Undo->Delete();
+  }
+  return Accepted;
+}
+
 TMavaUndoObject* TMavaEdit::CreateUndoObject(bool Accept, const std::string& Description) {
   TTavren& M = Owner;
   TUndoDataPause pause(M);

@@ -224,22 +224,8 @@ void TMavaImportDataDialog::DoImportExecute() {
 }
 
 bool RunImportDataDialog(TTavren& M, QWidget* Parent) {
-  TMavaUndoObject* Undo = M.Edit->CreateUndoObject(false, Translate("Import data"));
-  bool Accepted = false;
-  try {
+  return M.Edit->ExecuteWithUndo(Translate("Import data"), [&] {
     TMavaImportDataDialog Dialog(M, Parent);
-    Accepted = Dialog.Execute();
-  } catch (...) {
-    if (Undo) Undo->Restore(), Undo->Delete();
-    throw;
-  }
-  if (Accepted) {
-    if (Undo) Undo->Accept();
-    M.SetFileChanged(true);
-    M.Redraw();
-  } else if (Undo) {
-    Undo->Restore();
-    Undo->Delete();
-  }
-  return Accepted;
+    return Dialog.Execute();
+  });
 }
