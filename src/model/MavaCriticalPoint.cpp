@@ -583,6 +583,10 @@ void InstallDamageUsers(IMavaDamageUsers* Users) { InstalledDamageUsers = Users;
 IMavaDrawingUsers& DrawingUsers() { return InstalledDrawingUsers ? *InstalledDrawingUsers : NoDrawingUsers; }
 void InstallDrawingUsers(IMavaDrawingUsers* Users) { InstalledDrawingUsers = Users; }
 
+void IMavaDrawingUsers::ObjectRemoved(TTavren& Model, const TTavrenBase* Object) {
+  if (Model.StabilityBook) Model.StabilityBook->NotifyRemoved(Object);
+}
+
 void IMavaLoadCaseUsers::ForgetWindSilhouette(TTavren& Model, const TMavaWindSilhouette* Silhouette) {
   if (Model.Loadcases) Model.Loadcases->ForgetWindSilhouette(static_cast<const TTavrenBase*>(Silhouette));
 }
