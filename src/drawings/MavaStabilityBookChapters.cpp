@@ -109,10 +109,11 @@ void SaveLoadCases(TMavaFileBuffer& B, const TTavren* M, const std::vector<TMava
   for (TMavaLoadCase* C : List) B.AddInteger(IndexOfLoadCase(M, C));
 }
 
+// The object (still whole) is cast once; the list's pointers are only
+// compared, since others in it may already be gone with their module.
 template <class T>
 void DropObject(std::vector<T*>& List, const TTavrenBase* Object) {
-  if (!Object) return;
-  std::erase_if(List, [&](T* Item) { return static_cast<const TTavrenBase*>(Item) == Object; });
+  if (const T* Typed = dynamic_cast<const T*>(Object)) std::erase(List, Typed);
 }
 
 void DropLoadCase(std::vector<TMavaLoadCase*>& List, const TMavaLoadCase* C) {
