@@ -47,7 +47,7 @@ QImage DigestForm(const TReportGraphic& Graphic) {
       if (w < 1 || h < 1 || M.Empty()) return {};
       // A picture that announces a huge frame is drawn smaller: equal
       // pictures still give equal pixels.
-      constexpr int Largest = 2048;
+      constexpr int Largest = 1024;
       if (w > Largest || h > Largest) {
         const double s = double(Largest) / std::max(w, h);
         w = std::max(1, int(w * s));
@@ -212,8 +212,17 @@ void TMavaStabilityBookImage::LoadBinary(TMavaFileBuffer& B) {
 
 void TMavaStabilityBookCover::SetPicture(const TMavaGraphic* Graphic) {
   Picture.reset();
+  FDigestOf = nullptr;
   Picture = CopyGraphic(Graphic, "Invalid image type: ", false);
   Format = Picture ? StabilityBookPictureFormat(*Picture) : Format;
+}
+
+const std::array<std::uint8_t, 16>& TMavaStabilityBookCover::Digest() const {
+  if (Picture && FDigestOf != Picture.get()) {
+    FDigest = StabilityBookPictureDigest(*Picture);
+    FDigestOf = Picture.get();
+  }
+  return FDigest;
 }
 
 void TMavaStabilityBookCover::SaveBinary(TMavaFileBuffer& B) const {
@@ -631,7 +640,7 @@ TMavaStabilityBookCover* TMavaStabilityBook::FindOrAddPicture(const TReportGraph
   const auto Digest = StabilityBookPictureDigest(Graphic);
   for (const auto& P : Pictures)
     if (P->Picture && P->Picture->Height() == Graphic.Height() && P->Picture->Width() == Graphic.Width() &&
-        StabilityBookPictureDigest(*P->Picture) == Digest) {
+        P->Digest() == Digest) {
       Found = true;
       return P.get();
     }

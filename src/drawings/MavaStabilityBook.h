@@ -101,6 +101,13 @@ public:
   void SetPicture(const TMavaGraphic* Graphic);
   void LoadBinary(TMavaFileBuffer& Source);
   void SaveBinary(TMavaFileBuffer& Destination) const;
+  // The digest of Picture, taken once for the graphic it holds (replace the
+  // picture through SetPicture, which forgets it).
+  const std::array<std::uint8_t, 16>& Digest() const;
+
+private:
+  mutable const TReportGraphic* FDigestOf = nullptr;
+  mutable std::array<std::uint8_t, 16> FDigest{};
 };
 
 // The base of every node; a node of kind 0 groups its children.

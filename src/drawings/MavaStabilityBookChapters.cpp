@@ -769,9 +769,10 @@ void TMavaStabilityBookUserTable::LoadFields(TMavaFileBuffer& B) {
   B.LoadInteger(r);
   B.LoadInteger(Width);
   B.LoadBoolean(WidthInPercent);
-  // Every cell takes at least 12 bytes: the table cannot hold more cells
-  // than the bytes that remain.
-  if (c < 0 || r < 0 || (std::int64_t{c} * r > 0 && !B.CheckCount(std::int64_t{c} * r, 12))) {
+  // Every cell takes at least 10 bytes (an empty text, the value, the
+  // alignment and three flags): the table cannot hold more cells than the
+  // bytes that remain.
+  if (c < 0 || r < 0 || (std::int64_t{c} * r > 0 && !B.CheckCount(std::int64_t{c} * r, 10))) {
     if (!B.ReadError) B.FailRead();
     c = r = 0;
   }
