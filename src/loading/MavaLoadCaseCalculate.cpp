@@ -492,8 +492,20 @@ void TStabilityRun::StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData
 void TStabilityRun::StartDraftSearch(double Heel) {
   if (!E.FollowsDraftSearches()) return;
   const std::size_t n = LastRows(Heel);
-  if (n < 2) return;
   const auto& R = Sol.Results;
+  if (n >= 1 && std::fabs(std::cos(Heel * CalcDegToRad)) > 0.5) {
+    // Up to 60 degrees: the draft on the centre line carried on over the
+    // heel, the plane turned about that line, which keeps the volume of a
+    // hull symmetric about it to first order (and the draft of a
+    // wall-sided one).
+    double d = 0.0;
+    for (std::size_t k = 0; k < n; ++k) d += RowWeight(n, k, Heel) * R[R.size() - n + k].Draft;
+    const T3DPlane P = E.WaterlinePlaneAt(d);
+    const auto& Found = E.DraftSearchTrail().Found;
+    if (std::isfinite(P.D)) E.NoteFloatingPlane(P, Found.empty() ? 0.0 : Found.back().Slope);
+    return;
+  }
+  if (n < 2) return;
   T3DPlane P{0.0, 0.0, 0.0, 0.0};
   for (std::size_t k = 0; k < n; ++k) {
     const T3DPlane& Q = R[R.size() - n + k].WaterlinePlane;
