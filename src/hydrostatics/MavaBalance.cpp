@@ -352,10 +352,11 @@ public:
   // (GML = BML + z of B' - z of G', in the floating frame). One step then
   // corrects draft and trim together (Newton's method in both), and a
   // balance that starts near its floating position, as the heels of a curve
-  // do, ends after two or three planes. It ends at the balance's own
-  // tolerances (draft 1e-5 of W, lever LeverTarget at most); what it cannot
-  // settle within a few planes is left to the iteration of Balance, from
-  // where it got.
+  // do, ends after two planes, seldom three. It ends at the draft
+  // tolerance of the draft search (1e-5 of W) and a lever of LeverTarget
+  // at most; what it cannot settle within six planes (no waterplane, a
+  // longitudinally unstable position, a leak) is left to the iteration of
+  // Balance, from where it got.
   bool CanStepBoth(bool Simplified) const {
     return C.FollowsDraftSearches() && Intact && !Flooded && !DamageGiven() && Deducted.empty() && !Simplified &&
            Lpp > 0.0;
@@ -378,7 +379,12 @@ public:
     return {n.X, n.Y, n.Z, -(n.X * Point.X + n.Y * Point.Y + n.Z * Point.Z) - Rise};
   }
 
-  double LeverTarget = 0.001;
+  // The lever a balance of a series leaves at most: a tenth of the
+  // balance's tolerance, since a step costs one plane, so that calculations
+  // of a condition that start from different positions (a recalculation
+  // from the last one, a calculation from the condition alone) agree within
+  // a few hundredths of a millimetre of trim over a hundred metres.
+  double LeverTarget = 1e-4;
 
   // True when balanced: Error the draft error, Lever the remaining lever.
   bool StepBoth(const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim, double& Error, double& Lever) {
