@@ -38,10 +38,10 @@ double PlaneHeightAt(const T3DPlane& P, double X, double Base) {
   return std::fabs(P.C) > 1e-12 ? -(P.A * X + P.D) / P.C - Base : 0.0;
 }
 
-// The heel at which the trim of a floating position is reported otherwise:
-// within 0.01 degree of 90, where the engine keeps its frames 0.01 degree
-// off (TrimAngle), the cosine it divides by.
-double UprightingCosine(double Heel) {
+// The factor from the engine's trim to the reported one: 1, but within 0.01
+// degree of 90 degrees of heel the cosine of the heel the engine's frames
+// take there (0.01 degree off 90, see TrimAngle).
+double SideTrimFactor(double Heel) {
   if (!(std::fabs(std::fabs(Heel) - 90.0) < 0.01)) return 1.0;
   const double h = Heel >= 0.0 ? Heel - 0.01 : Heel + 0.01;
   return std::cos(h * CalcDegToRad);
@@ -54,9 +54,9 @@ double UprightingCosine(double Heel) {
 // trim angle of 0.1 degree). There the trim is the one the waterplane's
 // slope along the ship gives, Lpp tan(trim angle), the limit of the
 // engine's trim times cos(heel).
-double ReportedTrim(double Trim, double Heel) { return Trim * UprightingCosine(Heel); }
+double ReportedTrim(double Trim, double Heel) { return Trim * SideTrimFactor(Heel); }
 // The engine's trim of a reported one.
-double EngineTrim(double Trim, double Heel) { return Trim / UprightingCosine(Heel); }
+double EngineTrim(double Trim, double Heel) { return Trim / SideTrimFactor(Heel); }
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 bool SameBits(const T3DCoordinate& a, const T3DCoordinate& b) {
@@ -893,9 +893,9 @@ bool TStabilityRun::Run() {
     const double h = std::fabs(Heels[i]);
     const std::uint8_t Wanted = O.HydrostaticsHeel;
     E.SetHeel(Wanted == HhPort ? h : Wanted == HhStarboard ? -h : Side == HhStarboard ? -h : h);
-    // Each heel starts where the ones before floated: the trim carried on
-    // over the heel from the last two rows, the immersion through the
-    // series of draft searches.
+    // Each heel starts where the last calculation of the condition floated
+    // there, or else where the heels before floated: the trim and the
+    // plane carried on over the heel from the last rows.
     const bool Upright = std::fabs(E.GetHeel()) < 1e-4;
     if (const std::optional<TPosition> From = StartAt(E.GetHeel()))
       StartFrom(*From);
