@@ -4,6 +4,7 @@
 #include "reports/MavaHTMLViewer.h"
 
 #include <algorithm>
+#include <deque>
 #include <climits>
 #include <cmath>
 #include <QtGlobal>
@@ -109,7 +110,11 @@ struct TMavaHTMLobject::TExtra {
   std::string Title;
   std::string TagText;
   std::unique_ptr<TMavaHTML_Style> InlineStyle;
-  bool Empty() const { return Attributes.empty() && Title.empty() && TagText.empty() && !InlineStyle; }
+  // Texts kept for a node without an arena (a deque never moves them).
+  std::deque<std::string> KeptTexts;
+  bool Empty() const {
+    return Attributes.empty() && Title.empty() && TagText.empty() && !InlineStyle && KeptTexts.empty();
+  }
 };
 
 namespace {
@@ -124,6 +129,15 @@ TMavaHTMLobject::TExtra& TMavaHTMLobject::Extra() {
   }
   return *FExtra;
 }
+
+std::string_view TMavaHTMLobject::KeepNodeText(std::string_view Text) {
+  if (Text.empty()) return {};
+  // On the heap rather than in the arena: a tree edited for long must not
+  // make its arena grow.
+  return Extra().KeptTexts.emplace_back(Text);
+}
+
+bool TMavaHTMLobject::KeepsNodeTexts() const { return FExtra && !FExtra->KeptTexts.empty(); }
 
 void TMavaHTMLobject::FreeExtra() noexcept {
   if (!FExtra) return;

@@ -212,6 +212,10 @@ protected:
   static TMavaHTMLArena* ArenaFor(TMavaHTMLobject* Parent);
   struct TExtra;
   TExtra& Extra();
+  // A copy of Text that stays as long as this node (in its side record),
+  // and whether the node holds such copies.
+  std::string_view KeepNodeText(std::string_view Text);
+  bool KeepsNodeTexts() const;
   void FreeExtra() noexcept;
   void FreeChildren() noexcept;
   // AcceptsText of the base, found from the tag name once (-1: not yet).
@@ -712,8 +716,13 @@ public:
   void Draw() override;
   void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
 
+  // The words of Text (a copy of it is kept with the run).
   void AddText(std::string_view Text);
+  // The same for text that stays as long as the run's arena (the document
+  // the parser reads): the words view it.
+  void AddKeptText(std::string_view Text);
   void SplitIntoWords(std::string_view Text, bool Preformatted);
+  // A word of Text, which is copied (a blank or marks alone need no copy).
   void AppendWord(std::string_view Text, std::uint16_t Flags);
   void InsertWord(std::int32_t Index, std::string_view Text, std::uint16_t Flags);
   void AppendMarks(std::uint16_t Flags) { AppendWord({}, Flags); }
@@ -721,6 +730,8 @@ public:
   void AppendRun(const TMavaHTML_TEXT& Other);
   // The same for a run that is dropped afterwards: its words are moved.
   void AppendRun(TMavaHTML_TEXT&& Other);
+  // A copy of Text that stays as long as this run.
+  std::string_view KeepText(std::string_view Text);
 
   std::int32_t WordCount() const { return static_cast<std::int32_t>(Words.size()); }
   // Words that hold a character other than the space.
@@ -738,6 +749,19 @@ public:
   // The width of every word in the current font, its marks applied in turn
   // (marks alone measure 0); the font is left as it was.
   void WordWidths(std::vector<std::int32_t>& Widths);
+
+private:
+  // Words of Text, which stays as long as they do. Words decoded from
+  // references are kept in the arena for a document's text (InArena: bounded
+  // by the document), else with the run.
+  void SplitKeptText(std::string_view Text, bool Preformatted, bool InArena);
+  void PushWord(std::string_view Kept, std::uint16_t Flags);
+  // Another run's words can be viewed as they stand when they view what
+  // stays as long as this run: the document's bytes and words in the same
+  // arena, not the copies that other run keeps for itself.
+  bool SharesTextWith(const TMavaHTML_TEXT& Other) const {
+    return FArena && Other.FArena == FArena && !Other.KeepsNodeTexts();
+  }
 };
 
 // Rounds to the nearest integer, halves to even, within the 32-bit range.

@@ -37,11 +37,11 @@ TMavaHTMLViewer::~TMavaHTMLViewer() {
 void TMavaHTMLViewer::Clear() {
   TMavaHTMLobject::Clear();
   Body = nullptr;
-  Source.clear();
+  Source = {};
   Tags.clear();
   TagTexts.clear();
   OptionalNext.clear();
-  DocumentText = nullptr;
+  DocumentText = {};
   ParseDepth = 0;
   ParseStopped = false;
   MissingEndTagShown = false;
