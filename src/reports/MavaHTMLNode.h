@@ -189,12 +189,13 @@ public:
   virtual std::uint16_t FoldedMark() const { return 0; }
   virtual TMavaHTML_TEXT* AsTextRun() { return nullptr; }
   // True for PRE alone: text runs ask it of every ancestor while they are
-  // read and measured, so it is a plain virtual call rather than a cast.
-  virtual bool IsPreformatted() const { return false; }
-  // Likewise for the cell, the link and the line break, which measuring and
-  // merging ask of a run's parents.
-  virtual bool IsTableCell() const { return false; }
-  virtual bool IsLink() const { return false; }
+  // read and measured, so it is a bit the class sets rather than a cast or
+  // a virtual call.
+  bool IsPreformatted() const { return (FClassBits & kClassPreformatted) != 0; }
+  // Likewise for the cell and the link, which measuring asks of a run's
+  // parents, and the line break, which merging asks.
+  bool IsTableCell() const { return (FClassBits & kClassTableCell) != 0; }
+  bool IsLink() const { return (FClassBits & kClassLink) != 0; }
   virtual bool IsLineBreak() const { return false; }
   // The node as a table row or a table (nil: none), which every cell asks
   // of its parents while it is measured.
@@ -220,6 +221,9 @@ protected:
   void FreeChildren() noexcept;
   // AcceptsText of the base, found from the tag name once (-1: not yet).
   mutable std::int8_t FAcceptsText = -1;
+  // What the class is, for the questions above; set by its constructor.
+  enum : std::uint8_t { kClassPreformatted = 1, kClassTableCell = 2, kClassLink = 4 };
+  std::uint8_t FClassBits = 0;
   TMavaHTMLArena* FArena = nullptr;
   TExtra* FExtra = nullptr;
   // The base's Parse without the Parsed check (elements that read their
@@ -262,8 +266,8 @@ public:
 
 class TMavaHTML_A : public TMavaHTMLobject {
 public:
+  TMavaHTML_A() { FClassBits = kClassLink; }
   std::string ClassTagName() const override { return "A"; }
-  bool IsLink() const override { return true; }
   bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
 };
 
@@ -391,8 +395,8 @@ public:
 
 class TMavaHTML_PRE : public TMavaHTMLobject {
 public:
+  TMavaHTML_PRE() { FClassBits = kClassPreformatted; }
   std::string ClassTagName() const override { return "PRE"; }
-  bool IsPreformatted() const override { return true; }
   void Draw() override;
 };
 
@@ -610,8 +614,8 @@ public:
   TColor BackgroundColor = -1;
   std::int32_t FirstCol = 0, FirstRow = 0, EndCol = 0, EndRow = 0;
   std::int32_t Align = 0;
+  TMavaHTML_TD() { FClassBits = kClassTableCell; }
   std::string ClassTagName() const override { return "TD"; }
-  bool IsTableCell() const override { return true; }
   TMavaHTMLStyleElement* StyleElement() override { return nullptr; }
   // The WIDTH and HEIGHT attributes as written (the last of each counts;
   // empty when absent). Read from the attributes rather than kept twice: a

@@ -20,6 +20,22 @@ private:
   TMavaHTMLViewer& V;
 };
 
+class TRunMeasureScope {
+public:
+  explicit TRunMeasureScope(TMavaCanvasFont& AFont) : Font(AFont), Style(AFont.Style), Height(AFont.Height) {}
+  ~TRunMeasureScope() {
+    Font.Style = Style;
+    Font.Height = Height;
+  }
+  TRunMeasureScope(const TRunMeasureScope&) = delete;
+  TRunMeasureScope& operator=(const TRunMeasureScope&) = delete;
+
+private:
+  TMavaCanvasFont& Font;
+  std::uint8_t Style;
+  std::int32_t Height;
+};
+
 bool IsSpaceWord(const THTMLFormattedString& W) { return W.Text == " "; }
 
 // The text of a word as HTML text: & < > as references, and so are the
@@ -252,7 +268,7 @@ void TMavaHTML_TEXT::WordWidths(std::vector<std::int32_t>& Widths) {
   const std::int32_t savedHeight = font.Height;
   // Every word measured once, its marks changing the font as it goes.
   for (std::size_t i = 0; i < Words.size(); ++i) {
-    ApplyMarksOnly(Words[i], v->Canvas(), savedHeight);
+    if (Words[i].Flags) ApplyMarksOnly(Words[i], v->Canvas(), savedHeight);
     if (!Words[i].Text.empty()) Widths[i] = v->TextWidth(Words[i].Text);
   }
   font.Style = savedStyle;
@@ -423,7 +439,9 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
   MinWidth = MaxWidth = Height = 0;
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
-  TRunFontScope scope(*v);
+  // Measuring changes only the style and the height of the font (a link's
+  // underline, the words' marks), which come back as they were.
+  TRunMeasureScope scope(v->Canvas().Font);
   const TMavaHTMLobject* cell = nullptr;
   for (const TMavaHTMLobject* p = Parent; p && p != v; p = p->Parent)
     if (p->IsTableCell()) {

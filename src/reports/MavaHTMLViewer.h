@@ -383,10 +383,30 @@ private:
   // run, without a copy of it, by a hash for short texts.
   struct TWordHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view Text) const noexcept;
+    // FNV-1a: words are a few bytes, for which the standard string hash
+    // costs more than the comparison that follows it.
+    std::size_t operator()(std::string_view Text) const noexcept {
+      std::uint64_t h = 1469598103934665603ull;
+      for (const char c : Text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
   };
   using TWidthTable = std::unordered_map<std::string, std::int32_t, TWordHash, std::equal_to<>>;
   std::unordered_map<std::string, TWidthTable> FWidths;
+  // In front of the tables: the widths last found, in a slot chosen by the
+  // hash of the word and its table. A slot holds the table, the word as the
+  // table's key (which does not move), and the width. Most words of a
+  // report are found here with a hash of a few bytes and one comparison.
+  struct TWidthSlot {
+    const TWidthTable* Table = nullptr;
+    const char* Key = nullptr;
+    std::uint32_t Length = 0;
+    std::int32_t Width = 0;
+  };
+  static constexpr std::size_t kWidthSlots = 4096;
+  std::vector<TWidthSlot> FWidthSlots;
+  // The current font's table for the font in FCanvas (nil: look it up).
+  TWidthTable* CurrentWidthTable();
   std::unordered_map<std::string, std::int32_t> FHeights;
   TMavaCanvasFont FHeightFont;
   std::int32_t FHeight = 0;
