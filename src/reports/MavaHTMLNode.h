@@ -91,6 +91,8 @@ public:
   // Destroys the entries and gives the block back to Arena (the one it
   // came from).
   void Release(TMavaHTMLArena* Arena) noexcept;
+  // The entries let go without destroying them (they were released).
+  void Forget() noexcept { FSize = 0; }
 
 private:
   value_type* FData = nullptr;
@@ -219,10 +221,18 @@ protected:
   bool KeepsNodeTexts() const;
   void FreeExtra() noexcept;
   void FreeChildren() noexcept;
+  // Frees all below this node, for a viewer whose arena goes with its tree:
+  // nodes of the common classes that hold nothing else give their pieces up
+  // without a destructor call (the arena no longer counts them; their
+  // memory goes with its blocks). Others are destroyed as usual.
+  void DropTree() noexcept;
   // AcceptsText of the base, found from the tag name once (-1: not yet).
   mutable std::int8_t FAcceptsText = -1;
   // What the class is, for the questions above; set by its constructor.
-  enum : std::uint8_t { kClassPreformatted = 1, kClassTableCell = 2, kClassLink = 4 };
+  // kClassFreesNothing: the class's destructor frees nothing of its own
+  // (a text run's word list aside), so that a whole tree can go without a
+  // destructor call per node (DropTree).
+  enum : std::uint8_t { kClassPreformatted = 1, kClassTableCell = 2, kClassLink = 4, kClassFreesNothing = 8 };
   std::uint8_t FClassBits = 0;
   TMavaHTMLArena* FArena = nullptr;
   TExtra* FExtra = nullptr;
@@ -341,6 +351,7 @@ private:
 
 class TMavaHTML_P : public TMavaHTMLobject {
 public:
+  TMavaHTML_P() { FClassBits = kClassFreesNothing; }
   std::string ClassTagName() const override { return "P"; }
   std::string PlainText() const override;
   bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
@@ -571,6 +582,7 @@ class TMavaHTML_TD;
 
 class TMavaHTML_TableSection : public TMavaHTMLobject {
 public:
+  TMavaHTML_TableSection() { FClassBits = kClassFreesNothing; }
   TMavaHTML_TABLE* OwnerTable = nullptr;
   void AddChild(std::unique_ptr<TMavaHTMLobject> Child) override;
   bool AcceptsText() const override { return false; }
@@ -597,6 +609,7 @@ public:
 
 class TMavaHTML_TR : public TMavaHTMLobject {
 public:
+  TMavaHTML_TR() { FClassBits = kClassFreesNothing; }
   TMavaHTML_TABLE* OwnerTable = nullptr;
   std::string ClassTagName() const override { return "TR"; }
   TMavaHTML_TR* AsTableRow() override { return this; }
@@ -614,7 +627,7 @@ public:
   TColor BackgroundColor = -1;
   std::int32_t FirstCol = 0, FirstRow = 0, EndCol = 0, EndRow = 0;
   std::int32_t Align = 0;
-  TMavaHTML_TD() { FClassBits = kClassTableCell; }
+  TMavaHTML_TD() { FClassBits = kClassTableCell | kClassFreesNothing; }
   std::string ClassTagName() const override { return "TD"; }
   TMavaHTMLStyleElement* StyleElement() override { return nullptr; }
   // The WIDTH and HEIGHT attributes as written (the last of each counts;
@@ -709,6 +722,7 @@ using TFormattedLines = std::vector<TFormattedLine>;
 // folded inline elements are formatting marks on the words.
 class TMavaHTML_TEXT : public TMavaHTMLobject {
 public:
+  TMavaHTML_TEXT() { FClassBits = kClassFreesNothing; }
   THTMLWordList Words;
 
   std::string ClassTagName() const override { return "TEXT"; }

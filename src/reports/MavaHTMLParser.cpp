@@ -130,28 +130,44 @@ const std::array<std::uint8_t, kLongestKnown + 2>& FirstOfLength() {
   return first;
 }
 
+// The first eight letters of a name as one number, for comparing names
+// without a call of memcmp.
+std::uint64_t PackedName(std::string_view Name) {
+  std::uint64_t key = 0;
+  const std::size_t n = std::min<std::size_t>(Name.size(), 8);
+  for (std::size_t i = 0; i < n; ++i) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(Name[i])) << (8 * i);
+  return key;
+}
+
+// The known names as numbers, and as start and end tags ("TD", "/TD"),
+// which the entries of the tag index view.
+struct TKindNames {
+  std::array<std::uint64_t, kKindCount> Packed{};
+  std::array<std::array<std::string, 2>, kKindCount> Text;
+  TKindNames() {
+    for (std::size_t k = 1; k < kKindCount; ++k) {
+      Packed[k] = PackedName(kKinds[k].Tag);
+      Text[k][0] = std::string(kKinds[k].Tag);
+      Text[k][1] = "/" + Text[k][0];
+    }
+  }
+};
+const TKindNames& KindNames() {
+  static const TKindNames names;
+  return names;
+}
+
 // The kind of an upper-case name (0: not known).
-std::uint8_t KindOfName(std::string_view Name) {
+std::uint8_t KindOfName(std::string_view Name, const TKindNames& Names = KindNames()) {
   if (Name.empty() || Name.size() > kLongestKnown) return 0;
   const auto& first = FirstOfLength();
+  const std::uint64_t packed = PackedName(Name);
   for (std::size_t k = first[Name.size()]; k < first[Name.size() + 1]; ++k)
-    if (kKinds[k].Tag == Name) return static_cast<std::uint8_t>(k);
+    if (Names.Packed[k] == packed && (Name.size() <= 8 || kKinds[k].Tag == Name)) return static_cast<std::uint8_t>(k);
   return 0;
 }
 
-// The names of the known kinds as start and end tags ("TD", "/TD"), which
-// the entries of the tag index view.
-const std::string& KindName(std::uint8_t Kind, bool End) {
-  static const auto names = [] {
-    std::array<std::array<std::string, 2>, kKindCount> n;
-    for (std::size_t k = 1; k < kKindCount; ++k) {
-      n[k][0] = std::string(kKinds[k].Tag);
-      n[k][1] = "/" + n[k][0];
-    }
-    return n;
-  }();
-  return names[Kind][End ? 1 : 0];
-}
+const std::string& KindName(std::uint8_t Kind, bool End) { return KindNames().Text[Kind][End ? 1 : 0]; }
 
 // The bit of an element with an optional end tag, as an index (-1: none).
 int OptionalIndex(std::uint8_t Optional) {
@@ -399,7 +415,8 @@ bool IsTagBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'
 // attributes after it: those are read in place, their name found among the
 // known ones without a copy. Others are read as a tag text into the buffer
 // of odd tags.
-void ReadTag(std::string_view Text, std::size_t Close, THTMLTagEntry& T, THTMLTagTexts& Texts) {
+void ReadTag(std::string_view Text, std::size_t Close, THTMLTagEntry& T, THTMLTagTexts& Texts,
+             const TKindNames& Names) {
   const std::size_t open = static_cast<std::size_t>(T.Offset);
   T.Length = static_cast<std::int32_t>(Close - open + 1);
   std::size_t p = open + 1;
@@ -410,18 +427,30 @@ void ReadTag(std::string_view Text, std::size_t Close, THTMLTagEntry& T, THTMLTa
   const bool end = Text[p] == '/';
   if (end) ++p;
   const std::size_t nameFrom = p;
-  while (p < Close && IsNameByte(Text[p])) ++p;
+  // The name is read once: its bytes checked, upper-cased and packed for
+  // the look-up among the known names.
+  char upper[kLongestKnown];
+  std::uint64_t packed = 0;
+  for (; p < Close && IsNameByte(Text[p]); ++p) {
+    const std::size_t k = p - nameFrom;
+    const char c = UpperASCII(Text[p]);
+    if (k < kLongestKnown) upper[k] = c;
+    if (k < 8) packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * k);
+  }
   const std::size_t nameLength = p - nameFrom;
   if (nameLength > 0 && !(Text[nameFrom] >= '0' && Text[nameFrom] <= '9') && (p == Close || IsTagBlank(Text[p]))) {
-    char upper[kLongestKnown + 1];
     std::uint8_t kind = 0;
     if (nameLength <= kLongestKnown) {
-      for (std::size_t k = 0; k < nameLength; ++k) upper[k] = UpperASCII(Text[nameFrom + k]);
-      kind = KindOfName(std::string_view(upper, nameLength));
+      const auto& first = FirstOfLength();
+      for (std::size_t k = first[nameLength]; k < first[nameLength + 1]; ++k)
+        if (Names.Packed[k] == packed && (nameLength <= 8 || kKinds[k].Tag == std::string_view(upper, nameLength))) {
+          kind = static_cast<std::uint8_t>(k);
+          break;
+        }
     }
     T.Kind = kind;
     if (kind) {
-      T.Name = KindName(kind, end);
+      T.Name = Names.Text[kind][end ? 1 : 0];
     } else {
       const std::size_t at = Texts.Names.size();
       if (end) Texts.Names += '/';
@@ -474,20 +503,27 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, THTMLTagTexts& Te
   const std::size_t n = Text.size();
   // Reports hold a tag in every seven or eight bytes; the list grows past
   // that by doubling, without a pass of its own to count the tags first.
-  tags.reserve(n / 8 + 16);
+  tags.reserve(n / 7 + 16);
   // Names and odd tag texts are at most as long as the tags' bytes, so they
   // fit in the document's size and the buffers never move under the views.
   Texts.clear();
   Texts.Names.reserve(n);
   Texts.Odd.reserve(n);
   // A "<" starts a tag when a ">" comes before the next "<".
+  const TKindNames& names = KindNames();
   const char* const data = Text.data();
   std::size_t i = 0;
   while (i < n) {
-    // Text between tags is passed over a block at a time.
-    const void* lt = std::memchr(data + i, '<', n - i);
-    if (!lt) break;
-    i = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+    // Text between tags is passed over a block at a time, after a look at
+    // the next few bytes: in a table, tags follow each other closely.
+    const std::size_t near = std::min(n, i + 8);
+    while (i < near && data[i] != '<') ++i;
+    if (i == near) {
+      if (i == n) break;
+      const void* lt = std::memchr(data + i, '<', n - i);
+      if (!lt) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
+    }
     if (i + 1 >= n || Text[i + 1] == '>') {
       ++i;
       continue;
@@ -497,7 +533,7 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, THTMLTagTexts& Te
     if (j < n && Text[j] == '>') {
       THTMLTagEntry& t = tags.emplace_back();
       t.Offset = static_cast<std::int32_t>(i);
-      ReadTag(Text, j, t, Texts);
+      ReadTag(Text, j, t, Texts, names);
       i = j + 1;
     } else {
       // No tag starts at i; the next "<" (at j) is examined in turn.
@@ -686,6 +722,8 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   // goes, since Text may be the old document (Source).
   TMavaHTMLArena* arena = TMavaHTMLArena::Create();
   const std::string_view kept = arena->KeepText(Text);
+  // The old tree goes with its arena.
+  DropTree();
   Clear();
   // The old tree is gone (what was taken out of it keeps its arena alive):
   // the new document gets blocks of its own.

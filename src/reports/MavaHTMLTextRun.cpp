@@ -78,7 +78,18 @@ void TMavaHTML_TEXT::SplitKeptText(std::string_view Text, bool Preformatted, boo
   // A word is the bytes between two blanks (tabs and line ends are blanks),
   // viewed where they stand unless they hold a reference. At most a word
   // and a blank per blank, and a last word.
-  if (Words.empty()) Words.reserve(2 * static_cast<std::size_t>(std::count_if(Text.begin(), Text.end(), isBlank)) + 1);
+  std::size_t blanks = 0;
+  bool references = false;
+  for (const char c : Text) {
+    blanks += isBlank(c);
+    references |= c == '&';
+  }
+  if (Words.empty()) Words.reserve(2 * blanks + 1);
+  if (blanks == 0 && !references) {
+    // One word, as most table cells hold.
+    if (!Text.empty()) PushWord(Text, 0);
+    return;
+  }
   std::size_t start = 0;
   bool entity = false;
   bool endsLine = false;

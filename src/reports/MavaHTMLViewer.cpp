@@ -27,7 +27,9 @@ TMavaHTMLViewer::~TMavaHTMLViewer() {
   // pull the pages from under Render; owners wait until Busy is false.
   Q_ASSERT_X(!Busy, "TMavaHTMLViewer", "destroyed while a layout runs");
   EndPages();
-  // The tree goes before the canvas and the style sheet it points into.
+  // The tree goes before the canvas and the style sheet it points into; its
+  // arena goes with it.
+  DropTree();
   Children.clear();
   SetInlineStyle(nullptr);
   ReleaseDocumentArena();
