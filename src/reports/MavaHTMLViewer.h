@@ -405,7 +405,7 @@ private:
   };
   static constexpr std::size_t kWidthSlots = 4096;
   std::vector<TWidthSlot> FWidthSlots;
-  // The current font's table for the font in FCanvas (nil: look it up).
+  // The width table of the font in FCanvas (made when first asked).
   TWidthTable* CurrentWidthTable();
   std::unordered_map<std::string, std::int32_t> FHeights;
   TMavaCanvasFont FHeightFont;
