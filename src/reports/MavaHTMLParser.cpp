@@ -788,6 +788,9 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
 }
 
 void MergeChildRuns(TMavaHTMLobject& Node) {
+  // Nothing to fold or join among no children or one run (a table cell, most
+  // paragraphs).
+  if (Node.Children.empty() || (Node.Children.size() == 1 && Node.Children[0]->AsTextRun())) return;
   // An element that takes no text (a style block, a script) keeps its
   // inline elements: their text may not stand in it on its own.
   if (!Node.AcceptsText()) return;
