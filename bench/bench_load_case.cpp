@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr double BenchLcL = 100.0, BenchLcB = 10.0, BenchLcH = 6.0, BenchLcT = 3.0;
+constexpr double BenchLcT = 3.0;  // the benchmark hulls' draft
 
 // Counts the balances of the calculation, the trial planes of the first
 // one (the upright heel's) and the whole-hull integrations.
