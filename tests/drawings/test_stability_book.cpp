@@ -454,6 +454,26 @@ TEST(StabilityBook, ADamagedSectionEndsWithFewerNodes) {
   }
 }
 
+TEST(StabilityBook, ATableWithoutColumnsWritesBackAtOnceWhateverItsRowCount) {
+  // A user table of no columns and 2^31 - 1 rows holds no cells: it reads
+  // and writes back to the same bytes without a pass over its rows.
+  const auto Section = TBookletBytes()
+                           .Int(0)                                  // pool
+                           .Byte(0).Byte(1).Text("").Int(1)         // root, one child
+                           .Byte(17).Byte(1).Text("Table").Int(0)   // the table chapter
+                           .Int(0)                                  // no images
+                           .Int(0).Int(0x7FFFFFFF).Int(80).Byte(0)  // columns, rows, width, percent
+                           .Bytes;
+  auto M = TTavren::Create();
+  TMavaStabilityBook& Book = BookletOf(*M);
+  ReadBooklet(Book, Section, 384);
+  auto* Table = dynamic_cast<TMavaStabilityBookUserTable*>(Book.Root->Child(0));
+  ASSERT_NE(Table, nullptr);
+  EXPECT_EQ(Table->ColumnCount, 0);
+  EXPECT_TRUE(Table->Cells.empty());
+  EXPECT_EQ(BookletBytes(Book, 384), Section);
+}
+
 TEST(StabilityBook, CopyingFromAnotherModelLeavesItsObjectsBehind) {
   auto Source = TTavren::Create();
   TMavaLoadCase* C = LoadCaseListOf(Source.get())->AddLoadCase();
