@@ -151,3 +151,22 @@ TEST(HTMLArena, ANodeTakenOutForgetsTheTreeItLeft) {
   EXPECT_EQ(other->Body->Child(1)->Viewer(), other.get());
   EXPECT_EQ(other->Body->Child(1)->FirstTextRun()->Viewer(), other.get());
 }
+
+TEST(HTMLArena, WordsInsertedByCodeKeepTheWordsAroundThem) {
+  auto viewer = TMavaHTMLViewer::Create();
+  viewer->ParseDocument("<html><body><p>x</p></body></html>");
+  auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(viewer->Body);
+  run->AppendMarks(fmBoldOn);
+  run->AppendWord(std::string("abc"), 0);
+  run->AppendWord(std::string("def"), 0);
+  // Marks inside the run stand before their word; marks in front join the
+  // leading marks.
+  run->InsertWord(2, {}, fmItalicOn);
+  run->InsertWord(1, std::string("new"), 0);
+  run->InsertMarks(fmUnderlineOn);
+  EXPECT_EQ(run->PlainText(), "newabcdef");
+  EXPECT_EQ(run->WordCount(), 5);
+  EXPECT_EQ(run->Words[0].Flags, fmBoldOn | fmUnderlineOn);
+  EXPECT_EQ(run->Words[3], (THTMLFormattedString{{}, fmItalicOn}));
+  EXPECT_EQ(run->Words[4].Text, "def");
+}
