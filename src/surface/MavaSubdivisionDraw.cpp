@@ -1608,6 +1608,63 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& 
     }
     return a == above.size() && b == below.size();
   };
+  // An upright waterline (no y term) cuts the mirrored side as it cuts the
+  // first: a triangle wholly on one side there is the first side's triangle
+  // mirrored, its last two corners swapped, the same floats this side's own
+  // cut gives. Only the triangles the waterline crosses are cut here, in
+  // this side's winding, so the pieces stay those of its own cut.
+  const TMavaLayerViewParts::TCut& first = parts.Cut[0];
+  const bool fromFirst = Side == 1 && mirrored && plane.B == 0.0 && first.Made && first.Key == key &&
+                         first.Topology == s.TopologyGeneration() && first.FaceAbove.size() == faces &&
+                         first.FaceBelow.size() == faces && first.FacePieces.size() == faces;
+  auto mirrorFace = [&](std::size_t Slot) {
+    const std::vector<TMavaOpenGLVertex>& above0 = first.FaceAbove[Slot];
+    const std::vector<TMavaOpenGLVertex>& below0 = first.FaceBelow[Slot];
+    const std::vector<std::uint8_t>& pieces0 = first.FacePieces[Slot];
+    std::vector<TMavaOpenGLVertex>& above = cut.FaceAbove[Slot];
+    std::vector<TMavaOpenGLVertex>& below = cut.FaceBelow[Slot];
+    std::vector<std::uint8_t>& pieces = cut.FacePieces[Slot];
+    std::size_t from = 0, to = 0;
+    if (above0.empty() && below0.empty() && pieces0.empty()) {
+      // Not cut on the first side, so not on this one.
+      above.clear();
+      below.clear();
+      pieces.clear();
+      return;
+    }
+    if (pieces0.empty() || !triangles(*Layer.Items.Items(static_cast<std::int32_t>(Slot)), from, to) ||
+        pieces0.size() != (to - from) / 3) {
+      recut(Slot);
+      return;
+    }
+    above.clear();
+    below.clear();
+    pieces.clear();
+    auto mirror = [](const std::vector<TMavaOpenGLVertex>& From, std::size_t At, std::vector<TMavaOpenGLVertex>& To) {
+      for (const std::size_t j : {At, At + 2, At + 1}) {
+        TMavaOpenGLVertex v = From[j];
+        v.Position[1] *= -1.0f;
+        v.Normal[1] *= -1.0f;
+        To.push_back(v);
+      }
+    };
+    std::size_t a0 = 0, b0 = 0, k = 0;
+    for (std::size_t t = from; t + 3 <= to; t += 3, ++k) {
+      const std::size_t na = 3u * (pieces0[k] & 3u), nb = 3u * (pieces0[k] >> 2);
+      const std::size_t a = above.size(), b = below.size();
+      if (na == 3 && nb == 0 && a0 + 3 <= above0.size()) {
+        mirror(above0, a0, above);
+      } else if (na == 0 && nb == 3 && b0 + 3 <= below0.size()) {
+        mirror(below0, b0, below);
+      } else {
+        std::uint32_t idx[3];
+        if (corners(t, idx)) CutBufferedTriangle(vertices, idx, true, plane, above, below);
+      }
+      a0 += na;
+      b0 += nb;
+      pieces.push_back(static_cast<std::uint8_t>((above.size() - a) / 3 | (below.size() - b) / 3 << 2));
+    }
+  };
   if (local) {
     if (!MovedListed) ListMovedFaces(Layer);
     MovedListed = true;
@@ -1619,14 +1676,18 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& 
     for (const std::uint32_t slot : dirty) {
       // A face that neither was nor is cut has nothing in either mesh.
       if (cut.FaceAbove[slot].empty() && cut.FaceBelow[slot].empty() &&
-          Layer.Items.Items(static_cast<std::int32_t>(slot))->WaterlineCode(Side == 1, nullptr) != 3)
+          (fromFirst ? first.FaceAbove[slot].empty() && first.FaceBelow[slot].empty()
+                     : Layer.Items.Items(static_cast<std::int32_t>(slot))->WaterlineCode(Side == 1, nullptr) != 3))
         continue;
       bool changed = false;
-      if (recutMoved(slot, changed)) {
+      if (fromFirst) {
+        mirrorFace(slot);
+      } else if (recutMoved(slot, changed)) {
         if (changed) written.push_back(slot);
         continue;
+      } else {
+        recut(slot);
       }
-      recut(slot);
       written.push_back(slot);
       sameSizes = sameSizes && cut.FaceAbove[slot].size() == cut.AboveAt[slot + 1] - cut.AboveAt[slot] &&
                   cut.FaceBelow[slot].size() == cut.BelowAt[slot + 1] - cut.BelowAt[slot];
@@ -1650,7 +1711,7 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& 
     cut.FaceAbove.assign(faces, {});
     cut.FaceBelow.assign(faces, {});
     cut.FacePieces.assign(faces, {});
-    for (std::size_t slot = 0; slot < faces; ++slot) recut(slot);
+    for (std::size_t slot = 0; slot < faces; ++slot) fromFirst ? mirrorFace(slot) : recut(slot);
   }
   auto store = [](TMavaGLBufferedMesh& Mesh, const std::vector<std::vector<TMavaOpenGLVertex>>& Parts,
                   std::vector<std::size_t>& At) {
