@@ -699,54 +699,59 @@ TEST(ModelBuffersGL, KeptWaterlineCutsAndBodyPlanEdgesLookAsCutInTheFrame) {
 
 // Drag steps near the waterline: small ones that move the cut pieces in
 // place, and ones across it that change how many pieces a triangle gives.
-// The kept cuts then look as the frame that cuts every face itself.
+// The kept cuts then look as the frame that cuts every face itself, seen
+// from either side (the mirrored half's cut follows the first half's).
 TEST(ModelBuffersGL, WaterlineCutsKeptThroughDragStepsLookAsCutInTheFrame) {
-  auto M = LoadExample("wigley_hull.ovm");
-  ASSERT_NE(M, nullptr);
-  M->ProjectSettings->SetShadeUnderwater(true);
-  M->Display->SetShowControlNet(false);
-  M->Display->SetModelView(TMavaModelView::MvBoth);
-  TMavaOpenGLViewport V;
-  V.resize(320, 240);
-  AttachBuffersView(V, *M);
-  V.SetWallpaperMode(WmSolid);
-  V.SetColor(0x202020);
-  V.SetView(VPerspective);
-  V.SetViewportMode(VmShade);
-  V.ZoomExtents(true);
-  PreparedFrame(V, *M);
-  PreparedFrame(V, *M);  // the first frame asked for the cuts
-  TMavaSubdivisionSurface& S = *M->Surface;
-  T3DCoordinate lo, hi;
-  M->Extents(lo, hi, VPerspective);
-  const double height = hi.Z - lo.Z;
-  ASSERT_GT(height, 0.0);
-  // The control point nearest the waterline.
-  const T3DPlane& w = S.WaterlinePlane;
-  TMavaSubdivisionControlPoint* near = nullptr;
-  double best = 0.0;
-  for (std::int32_t i = 0; i < S.NumberOfControlPoints(); ++i) {
-    const T3DCoordinate& c = S.GetControlPoint(i)->Coordinate;
-    const double d = std::abs(w.A * c.X + w.B * c.Y + w.C * c.Z + w.D);
-    if (!near || d < best) near = S.GetControlPoint(i), best = d;
+  for (const double turn : {0.0, 180.0}) {
+    SCOPED_TRACE("turned " + std::to_string(turn));
+    auto M = LoadExample("wigley_hull.ovm");
+    ASSERT_NE(M, nullptr);
+    M->ProjectSettings->SetShadeUnderwater(true);
+    M->Display->SetShowControlNet(false);
+    M->Display->SetModelView(TMavaModelView::MvBoth);
+    TMavaOpenGLViewport V;
+    V.resize(320, 240);
+    AttachBuffersView(V, *M);
+    V.SetWallpaperMode(WmSolid);
+    V.SetColor(0x202020);
+    V.SetView(VPerspective);
+    V.SetAngle(V.Angle() + turn);
+    V.SetViewportMode(VmShade);
+    V.ZoomExtents(true);
+    PreparedFrame(V, *M);
+    PreparedFrame(V, *M);  // the first frame asked for the cuts
+    TMavaSubdivisionSurface& S = *M->Surface;
+    T3DCoordinate lo, hi;
+    M->Extents(lo, hi, VPerspective);
+    const double height = hi.Z - lo.Z;
+    ASSERT_GT(height, 0.0);
+    // The control point nearest the waterline.
+    const T3DPlane& w = S.WaterlinePlane;
+    TMavaSubdivisionControlPoint* near = nullptr;
+    double best = 0.0;
+    for (std::int32_t i = 0; i < S.NumberOfControlPoints(); ++i) {
+      const T3DCoordinate& c = S.GetControlPoint(i)->Coordinate;
+      const double d = std::abs(w.A * c.X + w.B * c.Y + w.C * c.Z + w.D);
+      if (!near || d < best) near = S.GetControlPoint(i), best = d;
+    }
+    ASSERT_NE(near, nullptr);
+    const std::size_t localBefore = S.LocalPositionUpdates();
+    for (const double dz : {0.05, -0.05, 0.05, 0.3, -0.3, -0.3, 0.05}) {
+      T3DCoordinate c = near->Coordinate;
+      c.Z += dz * height;
+      near->SetCoordinate(c);
+      S.Rebuild();
+      S.PrepareDrawing();
+      V.grabFramebuffer();
+    }
+    EXPECT_GT(S.LocalPositionUpdates(), localBefore);
+    const QImage kept = PreparedFrame(V, *M);
+    ASSERT_TRUE(M->DrawingPrepared());
+    // "Moved" where it is: the kept parts are out of date and the frame cuts.
+    near->SetCoordinate(near->Coordinate);
+    const QImage inFrame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(M->DrawingPrepared());
+    EXPECT_GT(BackgroundDiffers(kept), 500);
+    EXPECT_EQ(DifferingPixels(kept, inFrame), 0);
   }
-  ASSERT_NE(near, nullptr);
-  const std::size_t localBefore = S.LocalPositionUpdates();
-  for (const double dz : {0.05, -0.05, 0.05, 0.3, -0.3, -0.3, 0.05}) {
-    T3DCoordinate c = near->Coordinate;
-    c.Z += dz * height;
-    near->SetCoordinate(c);
-    S.Rebuild();
-    S.PrepareDrawing();
-    V.grabFramebuffer();
-  }
-  EXPECT_GT(S.LocalPositionUpdates(), localBefore);
-  const QImage kept = PreparedFrame(V, *M);
-  ASSERT_TRUE(M->DrawingPrepared());
-  // "Moved" where it is: the kept parts are out of date and the frame cuts.
-  near->SetCoordinate(near->Coordinate);
-  const QImage inFrame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-  EXPECT_FALSE(M->DrawingPrepared());
-  EXPECT_GT(BackgroundDiffers(kept), 500);
-  EXPECT_EQ(DifferingPixels(kept, inFrame), 0);
 }
