@@ -119,7 +119,9 @@ BENCHMARK(BM_HullFrameStationsSampledEachFrame)->Unit(benchmark::kMillisecond)->
 
 // The same content drawn the plainest way: one buffer and one call each for
 // the triangles (both halves), the net lines, the net points and the
-// station lines, lit and coloured alike.
+// station lines (both halves, the samples the frame draws: the software
+// renderer's smoothed lines are dear enough for their number to weigh),
+// lit and coloured alike.
 struct TReferenceScene {
   THullModelScene Scene;
   GLuint Buffers[8] = {};
@@ -151,12 +153,15 @@ struct TReferenceScene {
       const T3DCoordinate p = S.GetControlPoint(i)->Coordinate;
       points.insert(points.end(), {float(p.X), float(p.Y), float(p.Z)});
     }
-    for (auto& I : Scene.M->Stations)
-      for (int c = 0; c < I->NumberOfItems(); ++c) {
-        const TMavaSpline* sp = I->Item(c);
-        for (int k = 0; k + 1 < sp->GetNumberOfPoints(); ++k)
-          for (const T3DCoordinate& p : {sp->GetPoint(k), sp->GetPoint(k + 1)})
-            stations.insert(stations.end(), {float(p.X), float(p.Y), float(p.Z)});
+    // The stations as the frame draws them: their kept samples, on both
+    // halves (the model shows both sides).
+    for (const float side : {1.0f, -1.0f})
+      for (auto& I : Scene.M->Stations) {
+        const TMavaGLBufferedMesh& lines = I->LineMesh();
+        for (const std::uint32_t k : lines.Indices) {
+          const float* p = lines.Vertices[k].Position;
+          stations.insert(stations.end(), {p[0], side * p[1], p[2]});
+        }
       }
     NetLines = static_cast<GLsizei>(net.size() / 3);
     NetPoints = static_cast<GLsizei>(points.size() / 3);
@@ -212,6 +217,7 @@ void BM_ReferenceFrameFromBuffers(benchmark::State& State) {
   for (auto _ : State) reference.Scene.V.Frame();
   State.counters["triangles"] = reference.Triangles / 3;
   State.counters["net points"] = reference.NetPoints;
+  State.counters["station segments"] = reference.StationLines / 2;
 }
 BENCHMARK(BM_ReferenceFrameFromBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
