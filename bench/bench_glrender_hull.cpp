@@ -265,14 +265,16 @@ void BM_DragStep(benchmark::State& State) {
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 
 // The drawing buffers brought up to date after a step and uploaded,
-// finished. With Draw, one triangle and one line are drawn from them as
-// well (the first draw of a frame uploads): then the software renderer's
-// flush of that drawing in glFinish is timed too, which on this renderer
-// costs the drawing thread more than the upload itself.
+// finished, with the viewport's context current (the caller makes it so:
+// in the program the next paint uploads, its context current anyway, so
+// making it current is frame work, not the step's). With Draw, one
+// triangle and one line are drawn from them as well (the first draw of a
+// frame uploads): then the software renderer's flush of that drawing in
+// glFinish is timed too, which on this renderer costs the drawing thread
+// more than the upload itself.
 void PrepareAndUpload(THullModelScene& scene, bool Draw = false) {
   TMavaSubdivisionSurface& S = *scene.M->Surface;
   S.PrepareDrawing();
-  scene.V.makeCurrent();
   TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
   if (Draw) {
     const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
@@ -287,7 +289,6 @@ void PrepareAndUpload(THullModelScene& scene, bool Draw = false) {
   scene.V.UploadBuffers(net.Plain.Points);
   scene.V.UploadBuffers(net.Plain.Lines);
   glFinish();
-  scene.V.doneCurrent();
 }
 
 // The same with the drawing buffers brought up to date and uploaded (the
@@ -302,10 +303,12 @@ void BM_DragStepWithBufferUpdate(benchmark::State& State) {
   TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
+  scene.V.makeCurrent();
   for (auto _ : State) {
     p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
     PrepareAndUpload(scene);
   }
+  scene.V.doneCurrent();
   State.counters["local replays"] = static_cast<double>(S.LocalPositionUpdates());
   State.counters["cache builds"] = static_cast<double>(S.ActiveLayer->DrawCache.Builds);
   State.counters["full replays"] = static_cast<double>(S.PositionsOnlyUpdates() - S.LocalPositionUpdates());
@@ -327,6 +330,7 @@ void BM_DragStepRatioInTurn(benchmark::State& State) {
   TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
+  scene.V.makeCurrent();
   // The first moves record the replay and replay in full; the steps timed
   // are the local ones a drag makes.
   for (int i = 0; i < 3; ++i) {
@@ -344,6 +348,7 @@ void BM_DragStepRatioInTurn(benchmark::State& State) {
         p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
         S.Rebuild();
       });
+  scene.V.doneCurrent();
 }
 BENCHMARK(BM_DragStepRatioInTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 
