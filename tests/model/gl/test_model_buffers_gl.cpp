@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -700,10 +701,14 @@ TEST(ModelBuffersGL, KeptWaterlineCutsAndBodyPlanEdgesLookAsCutInTheFrame) {
 // Drag steps near the waterline: small ones that move the cut pieces in
 // place, and ones across it that change how many pieces a triangle gives.
 // The kept cuts then look as the frame that cuts every face itself, seen
-// from either side (the mirrored half's cut follows the first half's).
+// from either side (the mirrored half's cut follows the first half's while
+// the waterline is upright, and is cut by itself when it is heeled: the
+// surface drawn alone under a plane with a y term).
 TEST(ModelBuffersGL, WaterlineCutsKeptThroughDragStepsLookAsCutInTheFrame) {
-  for (const double turn : {0.0, 180.0}) {
-    SCOPED_TRACE("turned " + std::to_string(turn));
+  for (const std::pair<double, bool>& view : {std::pair{0.0, false}, std::pair{180.0, false}, std::pair{180.0, true}}) {
+    const double turn = view.first;
+    const bool heeled = view.second;
+    SCOPED_TRACE("turned " + std::to_string(turn) + (heeled ? " heeled" : ""));
     auto M = LoadExample("wigley_hull.ovm");
     ASSERT_NE(M, nullptr);
     M->ProjectSettings->SetShadeUnderwater(true);
@@ -719,8 +724,29 @@ TEST(ModelBuffersGL, WaterlineCutsKeptThroughDragStepsLookAsCutInTheFrame) {
     V.SetViewportMode(VmShade);
     V.ZoomExtents(true);
     PreparedFrame(V, *M);
-    PreparedFrame(V, *M);  // the first frame asked for the cuts
     TMavaSubdivisionSurface& S = *M->Surface;
+    if (heeled) {
+      // The model hands its settings to the surface in its frame; from here
+      // on the surface is drawn alone, its waterline heeled by 5 degrees.
+      const T3DPlane upright = S.WaterlinePlane;
+      const double a = 5.0 * M_PI / 180.0;
+      const T3DPlane plane{0.0, std::sin(a), std::cos(a), upright.D * std::cos(a)};
+      V.OnRedraw = [&S, plane](TMavaOpenGLViewport& Sender, std::int32_t) {
+        S.WaterlinePlane = plane;
+        Sender.SetFrontFaceCounterClockwise();
+        S.DrawGL(Sender, nullptr);
+      };
+      S.WaterlinePlane = plane;
+    }
+    // The model's update hands it its settings again: the heeled surface
+    // is brought up to date by itself.
+    auto frame = [&] {
+      QCoreApplication::processEvents();
+      heeled ? S.PrepareDrawing() : M->PrepareDrawing();
+      return V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    };
+    auto prepared = [&] { return heeled ? S.DrawingPrepared() : M->DrawingPrepared(); };
+    frame();  // the first frame asked for the cuts
     T3DCoordinate lo, hi;
     M->Extents(lo, hi, VPerspective);
     const double height = hi.Z - lo.Z;
@@ -745,12 +771,12 @@ TEST(ModelBuffersGL, WaterlineCutsKeptThroughDragStepsLookAsCutInTheFrame) {
       V.grabFramebuffer();
     }
     EXPECT_GT(S.LocalPositionUpdates(), localBefore);
-    const QImage kept = PreparedFrame(V, *M);
-    ASSERT_TRUE(M->DrawingPrepared());
+    const QImage kept = frame();
+    ASSERT_TRUE(prepared());
     // "Moved" where it is: the kept parts are out of date and the frame cuts.
     near->SetCoordinate(near->Coordinate);
     const QImage inFrame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    EXPECT_FALSE(M->DrawingPrepared());
+    EXPECT_FALSE(prepared());
     EXPECT_GT(BackgroundDiffers(kept), 500);
     EXPECT_EQ(DifferingPixels(kept, inFrame), 0);
   }
