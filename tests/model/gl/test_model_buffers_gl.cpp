@@ -431,6 +431,44 @@ TEST(ModelBuffersGL, IntersectionsFromKeptLinesLookAsWhenSampledInEveryFrame) {
         }
 }
 
+// Curvature plots drawn from the samples the update keeps look as those
+// sampled in the frame, on one side and both; showing the plot leaves the
+// drawing out of date until the update took the samples.
+TEST(ModelBuffersGL, CurvaturePlotsFromKeptSamplesLookAsWhenSampledInEveryFrame) {
+  auto M = HullWithShownPlanes();
+  ASSERT_NE(M, nullptr);
+  TMavaOpenGLViewport V;
+  V.resize(320, 240);
+  AttachBuffersView(V, *M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x202020);
+  for (auto* list : {&M->Stations, &M->Waterlines})
+    for (auto& I : *list) I->ShowCurvature = true;
+  M->Display->SetCurvatureScale(5.0);
+  for (TMavaModelView side : {TMavaModelView::MvPort, TMavaModelView::MvBoth})
+    for (TMavaView view : {VPerspective, VTop}) {
+      SCOPED_TRACE("view " + std::to_string(int(view)) + " side " + std::to_string(int(side)));
+      M->Display->SetModelView(side);
+      V.SetView(view);
+      V.SetViewportMode(VmShade);
+      V.ZoomExtents(true);
+      M->Display->SetShowCurvature(false);
+      const QImage plain = PreparedFrame(V, *M);
+      M->Display->SetShowCurvature(true);
+      if (side == TMavaModelView::MvPort && view == VPerspective) EXPECT_FALSE(M->DrawingPrepared());
+      QImage sampled;
+      {
+        const TSampledCurvesScope old(true);
+        sampled = PreparedFrame(V, *M);
+      }
+      const QImage kept = PreparedFrame(V, *M);
+      ASSERT_TRUE(M->DrawingPrepared());
+      // The plots show, so that the comparison below means something.
+      EXPECT_GT(DifferingPixels(plain, kept), 50);
+      EXPECT_EQ(DifferingPixels(sampled, kept), 0);
+    }
+}
+
 TEST(ModelBuffersGL, IntersectionDrawCallsDoNotGrowWithTheirPoints) {
   // Three stations across a coarse and a fine wavy sheet: the fine one cuts
   // curves of many more points.
