@@ -117,6 +117,32 @@ void BM_HullFrameStationsSampledEachFrame(benchmark::State& State) {
 }
 BENCHMARK(BM_HullFrameStationsSampledEachFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frame with the stations' curvature plots shown: from the samples the
+// drawing update keeps (0) or sampled in every frame (1). Thread CPU time
+// is the figure to read: the sampling is the drawing thread's work.
+void BM_HullFrameWithCurvaturePlots(benchmark::State& State) {
+  THullModelScene scene;
+  if (!scene.Ready) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  for (auto& I : scene.M->Stations) I->ShowCurvature = true;
+  scene.M->Display->SetShowCurvature(true);
+  scene.M->PrepareDrawing();
+  TMavaIntersection::SampleCurvesInFrames = State.range(0) != 0;
+  scene.V.Frame();
+  std::vector<double> times;
+  for (auto _ : State) {
+    const double t0 = ThreadSeconds();
+    scene.V.Frame();
+    times.push_back(ThreadSeconds() - t0);
+  }
+  TMavaIntersection::SampleCurvesInFrames = false;
+  std::sort(times.begin(), times.end());
+  State.counters["drawing thread ms"] = 1e3 * times[times.size() / 2];
+}
+BENCHMARK(BM_HullFrameWithCurvaturePlots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same content drawn the plainest way: one buffer and one call each for
 // the triangles (both halves), the net lines, the net points and the
 // station lines (both halves, the samples the frame draws: the software
