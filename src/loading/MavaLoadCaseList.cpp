@@ -350,6 +350,7 @@ TMavaMoveableObjectList* TMavaLoadCaseList::AddMoveableObject() {
 
 void TMavaLoadCaseList::InvalidateAll() {
   TMavaLoadCaseListBase::InvalidateAll();
+  for (const auto& C : FLoadCases) C->CalculationStarts() = TMavaLoadCaseStarts{};
   for (const auto& C : FLoadCases)
     if (C->Calculated())
       C->SetCalculated(false);
