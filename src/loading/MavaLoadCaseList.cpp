@@ -316,6 +316,7 @@ void TMavaLoadCaseList::DeleteLoadCase(TMavaLoadCase* Condition) {
   }
   // Exchange plans based on the condition lose their base.
   if (Owner && Owner->BallastWaterExchange) Owner->BallastWaterExchange->ForgetLoadCase(Condition);
+  if (Owner && Owner->StabilityBook) Owner->StabilityBook->NotifyLoadCaseRemoved(Condition);
   FLoadCases.erase(FLoadCases.begin() + i);
   if (Owner && !Owner->GetFileChanged()) Owner->SetFileChanged(true);
 }
