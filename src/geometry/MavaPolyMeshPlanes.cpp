@@ -1263,6 +1263,23 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
     return lo;
   };
 
+  // The first level above X from the grid: the levels before its cell's
+  // first lie below X, and a cell of half a row holds one level at most
+  // when the rows are evenly spaced, so the first step needs no branch (an
+  // interval's end, which a loop over its rows would mispredict once for
+  // nearly every interval).
+  const auto firstOver = [&](double X) {
+    std::size_t k = 0;
+    if (gridUsable) {
+      const double x = (X - gridLow) * cellsPerLevel;
+      k = static_cast<std::size_t>(
+          cellFirst[!(x >= 0.0) ? 0 : x >= static_cast<double>(gridCells) ? gridCells : static_cast<std::size_t>(x)]);
+      if (k < m) k += u[k] <= X;
+    }
+    while (k < m && u[k] <= X) ++k;
+    return k;
+  };
+
   // Rows in blocks, each with its own centre for the polynomials.
   constexpr std::size_t BlockRows = 16;
   constexpr std::size_t ValueRows = 3;  // pieces of up to this many levels take their values
@@ -1346,8 +1363,7 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
         const double pieceLo = tri.H[j] + reach, pieceHi = tri.H[j + 1] - reach;
         if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
         while (k < kb && u[k] <= pieceLo) clip(k++);
-        std::size_t end = k;
-        while (end < kb && u[end] <= pieceHi) ++end;
+        const std::size_t end = std::max(k, std::min(kb, firstOver(pieceHi)));
         if (end == k) continue;
         if (j == 0)
           LowerTrianglePiece(tri, piece);
@@ -1410,8 +1426,7 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
         const double pieceLo = sorted[j] + reach, pieceHi = sorted[j + 1] - reach;
         if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
         while (k < kb && u[k] <= pieceLo) clip(k++);
-        std::size_t end = k;
-        while (end < kb && u[end] <= pieceHi) ++end;
+        const std::size_t end = std::max(k, std::min(kb, firstOver(pieceHi)));
         if (end == k) continue;
         const double split = 0.5 * (sorted[j] + sorted[j + 1]);
         for (int i = 0; i < n; ++i) isBelow[i] = frame.H[i] < split;
