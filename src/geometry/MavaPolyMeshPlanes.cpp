@@ -1240,8 +1240,12 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
   const auto firstAbove = [&](double Height) {
     if (gridUsable) {
       const double x = (Height - PlaneTolerance - gridLow) * cellsPerLevel;
-      std::size_t k = static_cast<std::size_t>(
-          cellFirst[!(x >= 0.0) ? 0 : x >= static_cast<double>(gridCells) ? gridCells : static_cast<std::size_t>(x)]);
+      // (Through a signed conversion: the baseline instruction set has no unsigned one.)
+      const std::size_t cell = !(x >= 0.0) ? 0
+                               : x >= static_cast<double>(gridCells)
+                                   ? gridCells
+                                   : static_cast<std::size_t>(static_cast<std::int64_t>(x));
+      std::size_t k = static_cast<std::size_t>(cellFirst[cell]);
       // The cell's first level is at most a step or two from the answer.
       for (int walk = 0; walk < 4; ++walk) {
         if (k < m && !below(Height, k))
@@ -1272,8 +1276,11 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
     std::size_t k = 0;
     if (gridUsable) {
       const double x = (X - gridLow) * cellsPerLevel;
-      k = static_cast<std::size_t>(
-          cellFirst[!(x >= 0.0) ? 0 : x >= static_cast<double>(gridCells) ? gridCells : static_cast<std::size_t>(x)]);
+      const std::size_t cell = !(x >= 0.0) ? 0
+                               : x >= static_cast<double>(gridCells)
+                                   ? gridCells
+                                   : static_cast<std::size_t>(static_cast<std::int64_t>(x));
+      k = static_cast<std::size_t>(cellFirst[cell]);
       if (k < m) k += u[k] <= X;
     }
     while (k < m && u[k] <= X) ++k;
