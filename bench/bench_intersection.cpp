@@ -2,7 +2,8 @@
 // station of a level-3 hull of 2,000 control faces (cut kept, only measured),
 // and a sectional-area curve of 100 stations cut in one walk and measured,
 // in turn with a one-pass bound that cuts the same refined faces by the 100
-// planes and integrates the cut with Green's theorem.
+// planes and integrates the cut with Green's theorem; and the curve's cut
+// and its measuring each in turn with that bound.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -293,6 +294,88 @@ void BM_SectionalAreaCurve_RatioInTurn(benchmark::State& State) {
   State.counters["joined halves' relative difference"] = std::fabs(ours - joined) / joined;
 }
 BENCHMARK(BM_SectionalAreaCurve_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The curve's two parts, each in turn with the same bound, to tell how far
+// each alone is from it: the cut of the 100 stations (one walk, chained into
+// curves), and the measuring of the 100 stations cut once (before each turn
+// every station gets back fresh copies of its cut, untimed, so each turn
+// rebuilds the splines as a fresh cut's are rebuilt).
+std::vector<std::unique_ptr<TMavaIntersection>> HundredStations(TTavren& M, const std::vector<double>& Levels) {
+  std::vector<std::unique_ptr<TMavaIntersection>> Stations;
+  for (const double x : Levels) {
+    auto I = std::make_unique<TMavaIntersection>(&M);
+    I->IntersectionType = FiStation;
+    I->SetPlane({1, 0, 0, -x});
+    Stations.push_back(std::move(I));
+  }
+  return Stations;
+}
+
+void BM_SectionalAreaCurve_CutOnly_RatioInTurn(benchmark::State& State) {
+  TTavren& M = Model();
+  const TFlatFaces& flat = FlatFaces();
+  std::vector<double> levels;
+  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<double> area, centroidZ;
+  int curves = 0;
+  InTurn(
+      State,
+      [&] {
+        std::vector<std::unique_ptr<TMavaIntersection>> Stations = HundredStations(M, levels);
+        CreateIntersectionCurves(M, Stations);
+        curves = 0;
+        for (auto& I : Stations) curves += I->NumberOfItems();
+        benchmark::DoNotOptimize(curves);
+      },
+      [&] { ReferenceSectionalAreas(flat, levels, Draught, area, centroidZ); });
+  State.counters["curves"] = curves;
+}
+BENCHMARK(BM_SectionalAreaCurve_CutOnly_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SectionalAreaCurve_MeasureOnly_RatioInTurn(benchmark::State& State) {
+  TTavren& M = Model();
+  const TFlatFaces& flat = FlatFaces();
+  std::vector<double> levels;
+  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<std::unique_ptr<TMavaIntersection>> Cut = HundredStations(M, levels);
+  CreateIntersectionCurves(M, Cut);
+  std::vector<std::unique_ptr<TMavaIntersection>> Stations = HundredStations(M, levels);
+  auto freshCopies = [&] {
+    for (std::size_t s = 0; s < Cut.size(); ++s) {
+      std::vector<std::unique_ptr<TMavaSpline>> Copy;
+      for (int c = 0; c < Cut[s]->NumberOfItems(); ++c) {
+        auto C = TMavaSpline::Create();
+        C->Assign(*Cut[s]->Item(c));
+        Copy.push_back(std::move(C));
+      }
+      Stations[s]->AdoptCurves(std::move(Copy));
+    }
+  };
+  freshCopies();
+  std::vector<double> area, centroidZ;
+  double ours = 0, reference = 0;
+  InTurn(
+      State,
+      [&] {
+        ours = 0;
+        for (auto& I : Stations) {
+          double Area, Moments[2];
+          T3DCoordinate Centroid;
+          I->CalculateAreaProperties(Water, Area, Centroid, Moments);
+          ours += Area * HullLength / 100;
+        }
+        benchmark::DoNotOptimize(ours);
+      },
+      [&] {
+        ReferenceSectionalAreas(flat, levels, Draught, area, centroidZ);
+        reference = 0;
+        for (double a : area) reference += a * HullLength / 100;
+      },
+      freshCopies);
+  State.counters["volume"] = ours;
+  State.counters["reference volume"] = reference;
+}
+BENCHMARK(BM_SectionalAreaCurve_MeasureOnly_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The one-pass bound checked against the plain loops over the same faces:
 // "ratio" is the bound's time over the loops' (below 1: the bound is no

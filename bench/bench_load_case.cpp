@@ -8,9 +8,14 @@
 //
 // Second: a condition of 50 half-filled tanks, its curve over the default
 // heels recomputed after one tank's filling changed, in turn with the same
-// calculation after every kept item result was dropped. Goal: 0.4.
+// calculation after every kept item result was dropped (which also starts
+// it from the condition alone, not from the last calculation's floating
+// positions). Goal: 0.4. The counters give the largest differences between
+// the two sides' results.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -28,7 +33,7 @@
 
 namespace {
 
-constexpr double BenchLcL = 100.0, BenchLcB = 10.0, BenchLcH = 6.0, BenchLcT = 3.0;
+constexpr double BenchLcT = 3.0;  // the benchmark hulls' draft
 
 // Counts the balances of the calculation, the trial planes of the first
 // one (the upright heel's) and the whole-hull integrations.
@@ -175,9 +180,15 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   // 2: it stays half full, the same calculation again.
   const double Fillings[3][2] = {{0.4, 0.5}, {0.6, 0.7}, {0.5, 0.5}};
   const double Low = Fillings[State.range(0)][0], High = Fillings[State.range(0)][1];
+  // Each argument starts from the half-filled condition calculated afresh.
+  Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * 0.5);
+  DropItemCalculationCaches();
+  C->Calculate();
   int Turn = 0;
   double Sink = 0.0, OursHull = 0.0, ReferenceHull = 0.0;
   std::uint64_t Balances = 0, Runs = 0, Planes = 0;
+  TMavaLoadCaseSolution Recomputed;
+  double WorstGZ = 0.0, WorstDraft = 0.0, WorstTrim = 0.0, WorstList = 0.0;
   InTurn(
       State,
       [&] {
@@ -190,6 +201,7 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
         Balances += Timer->Balances - b0;
         Planes += C->HydrostaticCalc().PlaneCalculations - p0;
         ++Runs;
+        Recomputed = C->Solution;
       },
       [&] {
         const double h0 = Timer->Seconds;
@@ -198,6 +210,19 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
         C->Calculate();
         Sink += C->Solution.ResultCount();
         ReferenceHull += Timer->Seconds - h0;
+      },
+      [&] {
+        const TMavaLoadCaseSolution& Fresh = C->Solution;
+        if (Fresh.ResultCount() != Recomputed.ResultCount()) {
+          WorstGZ = WorstDraft = WorstTrim = WorstList = 1e9;
+          return;
+        }
+        for (std::size_t i = 0; i < Fresh.Results.size(); ++i) {
+          WorstGZ = std::max(WorstGZ, std::fabs(Fresh.Results[i].GZ - Recomputed.Results[i].GZ));
+          WorstDraft = std::max(WorstDraft, std::fabs(Fresh.Results[i].Draft - Recomputed.Results[i].Draft));
+          WorstTrim = std::max(WorstTrim, std::fabs(Fresh.Results[i].Trim - Recomputed.Results[i].Trim));
+        }
+        WorstList = std::max(WorstList, std::fabs(Fresh.List - Recomputed.List));
       });
   // The hull's share of each side: the balances and integrations.
   State.counters["ours hull ms"] = Runs ? 1e3 * OursHull / static_cast<double>(Runs) : 0;
@@ -209,6 +234,11 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   for (TMavaLoadCaseItem* Liquid : Liquids) Filled += Liquid->HasInvalidTank() ? 0 : 1;
   State.counters["tanks filled"] = Filled;
   State.counters["GG'"] = C->Solution.FreeSurfaceCorrection;
+  // Recomputed against calculated afresh, in mm and degrees.
+  State.counters["dGZ mm"] = 1e3 * WorstGZ;
+  State.counters["dDraft mm"] = 1e3 * WorstDraft;
+  State.counters["dTrim mm"] = 1e3 * WorstTrim;
+  State.counters["dList deg"] = WorstList;
 }
 BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 

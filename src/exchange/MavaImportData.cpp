@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "drawings/MavaStabilityBook.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaEdit.h"
 #include "model/MavaEnumerationTexts.h"
@@ -229,8 +230,15 @@ void TMavaImportData::FillTree() {
         if (Cases)
           for (std::int32_t i = 0; i < Cases->Count(); ++i) Node->Add(Cases->LoadCase(i)->Name(), Cases->LoadCase(i));
         break;
-      // The stability booklet's documents are not built yet; the other
-      // categories are not filled.
+      case TImportCategory::Documents:
+        if (TMavaStabilityBook* Book = StabilityBookOf(&S))
+          for (const auto& C : Book->Root->Children)
+            if (auto* D = dynamic_cast<TMavaStabilityBookDocument*>(C.get())) {
+              TImportNode* DocumentNode = Node->Add(D->GetCaption(), D);
+              for (const auto& Chapter : D->Children) DocumentNode->Add(Chapter->GetCaption(), Chapter.get());
+            }
+        break;
+      // The other categories are not filled.
       default: break;
     }
     if (Keep || !Node->Children.empty()) FRoots.push_back(std::move(Node));
@@ -284,6 +292,7 @@ void TMavaImportData::Import() {
       case TImportCategory::WindSilhouette: ImportWindSilhouettes(*R); break;
       case TImportCategory::Lightship: ImportLightshipFilters(*R); break;
       case TImportCategory::LoadingConditions: ImportLoadingConditions(*R); break;
+      case TImportCategory::Documents: ImportDocuments(*R); break;
       default: break;  // cranes are listed only; the rest is not filled
     }
   }
@@ -617,4 +626,30 @@ void TMavaImportData::ImportLoadingConditions(const TImportNode& Node) {
   }
   AddMessage(FillIn(Translate("Imported %s loading conditions"), {Count(Chosen.size())}));
   AddMessage(FillIn(Translate("Added %s new weight items"), {Count(NewItems)}));
+}
+
+void TMavaImportData::ImportDocuments(const TImportNode& Node) {
+  TMavaStabilityBook* Book = StabilityBookOf(&Target);
+  if (!Book) return;
+  std::size_t Chapters = 0, Documents = 0;
+  for (const auto& DocumentNode : Node.Children) {
+    const std::vector<void*> Ticked = TickedData(*DocumentNode);
+    if (Ticked.empty() || !DocumentNode->Data) continue;
+    const auto* Source = static_cast<const TMavaStabilityBookNode*>(DocumentNode->Data);
+    // Chapters of another model keep none of its objects (foreign).
+    TMavaStabilityBookNode* Document = Book->Root->CreateChapter(1);
+    Document->AssignSettings(*Source, true);
+    ++Documents;
+    for (void* Data : Ticked) {
+      const auto* Chapter = static_cast<const TMavaStabilityBookNode*>(Data);
+      if (TMavaStabilityBookNode* Copy = Document->CreateChapter(Chapter->Kind())) {
+        Copy->Assign(*Chapter, true);
+        ++Chapters;
+      }
+    }
+  }
+  if (Chapters > 0 || Documents > 0) {
+    Target.SetFileChanged(true);
+    AddMessage(FillIn(Translate("Imported %s chapter(s) in %s document(s)"), {Count(Chapters), Count(Documents)}));
+  }
 }

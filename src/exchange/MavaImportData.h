@@ -106,6 +106,7 @@ private:
   void ImportWindSilhouettes(const TImportNode& Node);
   void ImportLightshipFilters(const TImportNode& Node);
   void ImportLoadingConditions(const TImportNode& Node);
+  void ImportDocuments(const TImportNode& Node);
 
   std::unique_ptr<TTavren> FSource;
   std::vector<std::unique_ptr<TImportNode>> FRoots;

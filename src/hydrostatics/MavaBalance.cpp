@@ -343,6 +343,96 @@ public:
     return ok;
   }
 
+  // --- the balance of a series, from the floating position before it
+  //
+  // Every plane integration of an intact hull also gives its waterplane:
+  // the area is the change of volume per unit of immersion, and turning the
+  // plane about its centre of flotation keeps the volume to first order,
+  // while the lever B'x - G'x changes by -GML per radian of trim angle
+  // (GML = BML + z of B' - z of G', in the floating frame). One step then
+  // corrects draft and trim together (Newton's method in both), and a
+  // balance that starts near its floating position, as the heels of a curve
+  // do, ends after two planes, seldom three. It ends at the draft
+  // tolerance of the draft search (1e-5 of W) and a lever of LeverTarget
+  // at most; what it cannot settle within six planes (no waterplane, a
+  // longitudinally unstable position, a leak) is left to the iteration of
+  // Balance, from where it got.
+  bool CanStepBoth(bool Simplified) const {
+    return C.FollowsDraftSearches() && Intact && !Flooded && !DamageGiven() && Deducted.empty() && !Simplified &&
+           Lpp > 0.0;
+  }
+
+  // The engine trim for the trim angle Theta (radians) at the current heel,
+  // with the heel kept off +-90 degrees as TrimAngle keeps it.
+  double TrimForAngle(double Theta) const {
+    double h = C.GetHeel();
+    if (std::fabs(std::fabs(h) - 90.0) < 0.01) h = h >= 0.0 ? h - 0.01 : h + 0.01;
+    return -Lpp * std::tan(Theta) / std::cos(h * BalanceDegToRad);
+  }
+
+  // The plane at the current trim through Point, moved up by Rise along the
+  // floating frame's normal.
+  T3DPlane PlaneThrough(const T3DCoordinate& Point, double Rise) const {
+    T3DCoordinate n = C.FloatingToShip({0.0, 0.0, 1.0});
+    const double len = std::sqrt(n.X * n.X + n.Y * n.Y + n.Z * n.Z);
+    if (len > 0.0) n = ScalePoint(1.0 / len, n);
+    return {n.X, n.Y, n.Z, -(n.X * Point.X + n.Y * Point.Y + n.Z * Point.Z) - Rise};
+  }
+
+  // The lever a balance of a series leaves at most: a tenth of the
+  // balance's tolerance, since a step costs one plane, so that calculations
+  // of a condition that start from different positions (a recalculation
+  // from the last one, a calculation from the condition alone) agree within
+  // a few hundredths of a millimetre of trim over a hundred metres.
+  double LeverTarget = 1e-4;
+
+  // True when balanced: Error the draft error, Lever the remaining lever.
+  bool StepBoth(const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim, double& Error, double& Lever) {
+    Error = 100.0;
+    Lever = 0.0;
+    if (Abort()) return false;
+    DraftSearchRange();
+    double start = 0.0, slope = 0.0;
+    if (!FollowingStart(start, slope)) return false;
+    T3DPlane plane = PlaneAtImmersion(std::clamp(start, TLow, THigh));
+    Planes = 0;
+    for (int n = 0; n < 6; ++n) {
+      C.CalculateAtPlaneEx(plane, &Deducted, nullptr, nullptr, nullptr, nullptr, true);
+      ++Planes;
+      const TMavaHydrostaticsData& d = C.Data;
+      const double D = d.Displacement;
+      Error = std::fabs(DraftError(D));
+      const T3DCoordinate gp = GInShipFrame ? C.ShipToFloating(G) : G, bp = C.ShipToFloating(d.CenterOfBuoyancy);
+      Lever = BalanceTrim ? bp.X - gp.X : 0.0;
+      const bool draftOk = Error <= 1e-5, leverOk = std::fabs(Lever) <= LeverTarget;
+      const double volume = d.TotalVolume;
+      const double rate = volume > 0.0 ? d.WaterPlaneArea * D / volume : 0.0;
+      if (draftOk && leverOk) {
+        C.NoteFloatingPlane(d.WaterlinePlane, rate);
+        return true;
+      }
+      if (Abort() || C.GetStatus() != 0 || !(rate > 0.0) || !(volume > 0.0)) return false;
+      const double rise = (W - D) / rate;
+      // The rise adds its layer of volume at the centre of flotation, which
+      // moves B' along the ship too; a turn takes that lever away as well.
+      // A lever that stays within the target keeps the trim as it is.
+      const T3DCoordinate f = d.CenterOfFlotation, fp = C.ShipToFloating(f);
+      const double after = Lever + (fp.X - bp.X) * (W - D) / D;
+      if (!BalanceTrim || std::fabs(after) <= LeverTarget) {
+        plane.D -= rise;
+        continue;
+      }
+      const double gml = d.LongitudinalInertia / volume + bp.Z - gp.Z;
+      if (!(gml > 0.0)) return false;
+      const double turn = after / gml;
+      if (!(std::fabs(turn) < 0.1)) return false;
+      C.SetTrim(TrimForAngle(C.TrimAngle() * BalanceDegToRad + turn));
+      plane = PlaneThrough(f, rise);
+      if (!std::isfinite(plane.D)) return false;
+    }
+    return false;
+  }
+
   // --- the trim table
   void InsertSortedTrimError(const TTrimError& E) {
     for (TTrimError& t : Table)
@@ -529,7 +619,15 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   };
   double e = 0.0, draftError = 100.0;
   bool stall = false, exceeded = false;
-  for (int k = 1;; ++k) {
+  // A balance of a series starts near its floating position: one step
+  // corrects draft and trim together.
+  bool stepped = false;
+  if (b.CanStepBoth(simplified)) {
+    stepped = b.StepBoth(G, GInShipFrame, BalanceTrim, draftError, e);
+    // What it did not settle the iteration takes on from where it got.
+    if (!stepped) e = 0.0, draftError = 100.0;
+  }
+  for (int k = 1; !stepped && !b.Aborted; ++k) {
     if (!b.FindDraft(draftError)) {
       b.Bits |= StDraftNotFound;
       break;

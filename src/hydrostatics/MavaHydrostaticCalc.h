@@ -255,8 +255,12 @@ public:
   // the draft with the slope of the displacement found there, instead of
   // closing in from the whole range of the hull. It reaches the same
   // tolerance; a start that finds no draft falls back to the search over
-  // the whole range, so what can be found is found as before. Starting or
-  // ending a series forgets the planes found.
+  // the whole range, so what can be found is found as before. A balance of
+  // the series (intact, no deducted spaces, exact trim balancing) steps
+  // draft and trim together from each trial plane's waterplane and ends
+  // with a lever of 1e-4 at most, a tenth of its tolerance; what it does
+  // not settle in a few planes goes on as any balance. Starting or ending
+  // a series forgets the planes found.
   void FollowDraftSearches(bool Follow);
   bool FollowsDraftSearches() const noexcept { return DraftTrail.Follow; }
   // A floating plane at the current heel and trim carrying the displacement

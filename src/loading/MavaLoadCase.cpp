@@ -702,6 +702,9 @@ void TMavaLoadCase::MarkModified() {
 }
 
 void TMavaLoadCase::Clear() {
+  // Cleared (or made a copy of another), it is another condition: its
+  // calculations start from nothing of this one's.
+  FStarts = TMavaLoadCaseStarts{};
   FTemplate = nullptr;
   FName = "New loading condition";
   Description.clear();

@@ -210,6 +210,32 @@ enum : int {
 // its inputs change. Dropping every kept result makes the next calculation
 // start afresh everywhere (benchmarks compare both).
 void DropItemCalculationCaches() noexcept;
+// The generation DropItemCalculationCaches counts up: what was kept under
+// an older one is not used.
+std::uint64_t ItemCalculationCacheGeneration() noexcept;
+
+// Where the last calculation of a condition found the ship floating at each
+// heel of its sweep, and what it asked: the next calculation of the same
+// condition starts its balances there (see docs/architecture.md, "Loading
+// conditions: the stability calculation").
+struct TMavaLoadCaseStarts {
+  struct TPosition {
+    double Heel = 0.0, Trim = 0.0, Draft = 0.0;  // the engine's trim
+    T3DPlane Plane{};
+  };
+  struct TKey {
+    std::uint64_t Generation = 0;
+    double Weight = 0.0;
+    T3DCoordinate Centre;
+    std::vector<double> Heels;
+    std::uint8_t Options = 0;
+    bool operator==(const TKey&) const;
+  };
+  bool Valid = false;
+  TKey Key;
+  std::vector<TPosition> Found;  // the floating positions of the sweep
+  std::vector<TPosition> From;   // the ones its balances started from (none: from the condition alone)
+};
 
 class TMavaLoadCaseItem final : public IMavaWeightGroupMember {
 public:
@@ -553,6 +579,9 @@ public:
   // The quick solution, made on first use; dropped by SetCalculated(false).
   TMavaLoadcaseQuickSolution& QuickSolution();
   TMavaLoadcaseQuickSolution* ExistingQuickSolution() const { return FQuickSolution.get(); }
+  // The floating positions the next calculation starts from; forgotten
+  // with the hull, density or options (the list's InvalidateAll).
+  TMavaLoadCaseStarts& CalculationStarts() noexcept { return FStarts; }
 
   // --- sums of the items (MavaLoadCaseSums.cpp). An item placed on a
   // lightship moveable object without ballast index is skipped: the
@@ -704,5 +733,6 @@ private:
   std::unique_ptr<TMavaHydrostaticCalc> FHydrostaticCalc;
   std::unique_ptr<TMavaLoadCaseEngine> FEngine;
   std::unique_ptr<TMavaLoadcaseQuickSolution> FQuickSolution;
+  TMavaLoadCaseStarts FStarts;
   TTavrenBase* FWindSilhouette = nullptr;
 };

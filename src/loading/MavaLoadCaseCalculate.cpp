@@ -38,6 +38,26 @@ double PlaneHeightAt(const T3DPlane& P, double X, double Base) {
   return std::fabs(P.C) > 1e-12 ? -(P.A * X + P.D) / P.C - Base : 0.0;
 }
 
+// The factor from the engine's trim to the reported one: 1, but within 0.01
+// degree of 90 degrees of heel the cosine of the heel the engine's frames
+// take there (0.01 degree off 90, see TrimAngle).
+double SideTrimFactor(double Heel) {
+  if (!(std::fabs(std::fabs(Heel) - 90.0) < 0.01)) return 1.0;
+  const double h = Heel >= 0.0 ? Heel - 0.01 : Heel + 0.01;
+  return std::cos(h * CalcDegToRad);
+}
+
+// The trim a row and the solution report. The engine's trim is the draft at
+// FP minus the draft at AP on the centre line, Lpp tan(trim angle) /
+// cos(heel); on its side (90 degrees) the centre line lies in the
+// waterplane and that difference has no finite value (about -912 m for a
+// trim angle of 0.1 degree). There the trim is the one the waterplane's
+// slope along the ship gives, Lpp tan(trim angle), the limit of the
+// engine's trim times cos(heel).
+double ReportedTrim(double Trim, double Heel) { return Trim * SideTrimFactor(Heel); }
+// The engine's trim of a reported one.
+double EngineTrim(double Trim, double Heel) { return Trim / SideTrimFactor(Heel); }
+
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 bool SameBits(const T3DCoordinate& a, const T3DCoordinate& b) {
   return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
@@ -151,6 +171,28 @@ private:
   double Err = 0.0;        // its longitudinal lever error
   double Lwl = 0.0;        // waterline length for the roll period
   TBalanceMemo Memo;       // the balance before this one
+  // The floating positions this calculation starts from (those of the last
+  // one of the condition, or none), and those its sweep finds.
+  using TPosition = TMavaLoadCaseStarts::TPosition;
+  TMavaLoadCaseStarts::TKey Key;
+  std::vector<TPosition> Use, Swept;
+  void ChooseStarts();
+  void KeepStarts();
+  // The position found before at Heel, or mirrored from the other side
+  // (a change of filling may make the ship list the other way): the plane
+  // of a hull symmetric about its centre plane carrying the same weight.
+  std::optional<TPosition> StartAt(double Heel) const {
+    for (const TPosition& P : Use)
+      if (std::fabs(P.Heel - Heel) < 1e-9) return P;
+    for (TPosition P : Use)
+      if (std::fabs(P.Heel + Heel) < 1e-9) {
+        P.Heel = Heel;
+        P.Plane.B = -P.Plane.B;
+        return P;
+      }
+    return std::nullopt;
+  }
+  void StartFrom(const TPosition& P);
 
   void Prepare();
   bool Poll();
@@ -194,10 +236,14 @@ private:
     const auto& R = Sol.Results;
     if (R.empty()) return 0.0;
     const std::size_t n = LastRows(Heel);
-    if (n < 2) return R.back().Trim;
+    const double Last = EngineTrim(R.back().Trim, R.back().Heel);
+    if (n < 2) return Last;
     double t = 0.0;
-    for (std::size_t k = 0; k < n; ++k) t += RowWeight(n, k, Heel) * R[R.size() - n + k].Trim;
-    return std::isfinite(t) ? t : R.back().Trim;
+    for (std::size_t k = 0; k < n; ++k) {
+      const TMavaLoadCaseData& Row = R[R.size() - n + k];
+      t += RowWeight(n, k, Heel) * EngineTrim(Row.Trim, Row.Heel);
+    }
+    return std::isfinite(t) ? t : Last;
   }
   void StartDraftSearch(double Heel);
   // Items whose results the floating position changes: tank contents, and
@@ -260,7 +306,87 @@ void TStabilityRun::Prepare() {
   E.FollowDraftSearches(false);
   E.FollowDraftSearches(true);
   Hold.emplace(E);
+  ChooseStarts();
   if (M) M->InitProgress(static_cast<std::int32_t>(Heels.size()), 0, C.Name());
+}
+
+// The balances of a calculation start where the last calculation of the
+// condition found the ship floating, when the user changed a little since
+// (a tank's filling): each converges to its tolerance from there. The same
+// condition calculated again starts from what that calculation started
+// from, so it gives the same rows bit for bit; after every kept result was
+// dropped (DropItemCalculationCaches) or with other heels or options, a
+// calculation starts from the condition alone.
+void TStabilityRun::ChooseStarts() {
+  C.InvalidateItemResults(true);
+  Key.Generation = ItemCalculationCacheGeneration();
+  Key.Weight = C.EquilibriumWeight();
+  Key.Centre = C.EquilibriumCentreOfGravity();
+  Key.Heels = Heels;
+  Key.Options = static_cast<std::uint8_t>((O.FreeTrim ? 1 : 0) | (O.IncludeShiftOfCOG ? 2 : 0) |
+                                          (O.HydrostaticsHeel & 3) << 2 | (O.DefaultHeelingSide & 3) << 4);
+  const TMavaLoadCaseStarts& K = C.CalculationStarts();
+  if (!K.Valid || !E.FollowsDraftSearches()) return;
+  if (K.Key == Key)
+    Use = K.From;
+  else if (K.Key.Generation == Key.Generation && K.Key.Heels == Key.Heels && K.Key.Options == Key.Options)
+    Use = K.Found;
+}
+
+void TStabilityRun::KeepStarts() {
+  TMavaLoadCaseStarts& K = C.CalculationStarts();
+  K = TMavaLoadCaseStarts{};
+  if (Aborted || Sol.NoEquilibrium || Swept.empty()) return;
+  K.Valid = true;
+  K.Key = Key;
+  K.Found = Swept;
+  K.From = Use;
+}
+
+// The start of a heel from the floating position found there before, moved
+// as the positions of the heels before it moved since (the change of the
+// condition shifts the positions of neighbouring heels alike): by the last
+// heel's shift, carried on over the heel through the last two.
+void TStabilityRun::StartFrom(const TPosition& P) {
+  double Trim = P.Trim, Draft = P.Draft, Offset = 0.0;
+  auto OffsetOf = [](const T3DPlane& A) {
+    const double l = std::sqrt(A.A * A.A + A.B * A.B + A.C * A.C);
+    return l > 0.0 ? A.D / l : 0.0;
+  };
+  // The shifts of the last (at most) two heels swept.
+  double h[2] = {0.0, 0.0}, dt[2] = {0.0, 0.0}, dd[2] = {0.0, 0.0}, dp[2] = {0.0, 0.0};
+  int n = 0;
+  for (std::size_t i = Swept.size(); i-- > 0 && n < 2;) {
+    const std::optional<TPosition> Q = StartAt(Swept[i].Heel);
+    if (!Q) break;
+    h[n] = Swept[i].Heel;
+    dt[n] = Swept[i].Trim - Q->Trim;
+    dd[n] = Swept[i].Draft - Q->Draft;
+    dp[n] = OffsetOf(Swept[i].Plane) - OffsetOf(Q->Plane);
+    ++n;
+  }
+  if (n == 2 && std::fabs(h[0] - h[1]) > 1e-6) {
+    const double f = (E.GetHeel() - h[0]) / (h[0] - h[1]);
+    Trim += dt[0] + f * (dt[0] - dt[1]);
+    Draft += dd[0] + f * (dd[0] - dd[1]);
+    Offset = dp[0] + f * (dp[0] - dp[1]);
+  } else if (n >= 1) {
+    Trim += dt[0];
+    Draft += dd[0];
+    Offset = dp[0];
+  }
+  if (!std::isfinite(Trim)) Trim = P.Trim;
+  E.SetTrim(Trim);
+  T3DPlane Start = P.Plane;
+  if (std::fabs(std::cos(E.GetHeel() * CalcDegToRad)) > 0.5 && std::isfinite(Draft)) {
+    Start = E.WaterlinePlaneAt(Draft);
+  } else {
+    const double l = std::sqrt(Start.A * Start.A + Start.B * Start.B + Start.C * Start.C);
+    if (std::isfinite(Offset)) Start.D += Offset * l;
+  }
+  if (!std::isfinite(Start.D)) Start = P.Plane;
+  const auto& Found = E.DraftSearchTrail().Found;
+  E.NoteFloatingPlane(Start, Found.empty() ? 0.0 : Found.back().Slope);
 }
 
 double TStabilityRun::LeverError(const T3DCoordinate& Centre) const {
@@ -386,7 +512,8 @@ bool TStabilityRun::SolveEquilibrium(bool UpdateFreeSurface) {
     G = E.FloatingToShip(C.EquilibriumCentreOfGravity());
     const double W = C.EquilibriumWeight();
     FreeTrim = O.FreeTrim || std::fabs(E.GetHeel()) < 1e-4;
-    if (!FreeTrim && !Sol.Results.empty()) E.SetTrim(Sol.Results.front().Trim);
+    if (!FreeTrim && !Sol.Results.empty())
+      E.SetTrim(EngineTrim(Sol.Results.front().Trim, Sol.Results.front().Heel));
     const double Before = E.GetTrim();
     S = TMavaLoadCaseBalance{};
     Balanced = BalanceOnce(W, G, FreeTrim, Preferred);
@@ -450,7 +577,7 @@ bool TStabilityRun::SolveEquilibrium(bool UpdateFreeSurface) {
 void TStabilityRun::StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData& Row) {
   Row = TMavaLoadCaseData{};
   Row.Heel = B.Data.Heel;
-  Row.Trim = B.Data.Trim;
+  Row.Trim = ReportedTrim(B.Data.Trim, B.Data.Heel);
   Row.Draft = B.Data.Draft;
   Row.WaterlinePlane = B.Data.WaterlinePlane;
   Row.RowValue1 = B.Data.TotalVolume;
@@ -492,8 +619,20 @@ void TStabilityRun::StoreResult(const TMavaLoadCaseBalance& B, TMavaLoadCaseData
 void TStabilityRun::StartDraftSearch(double Heel) {
   if (!E.FollowsDraftSearches()) return;
   const std::size_t n = LastRows(Heel);
-  if (n < 2) return;
   const auto& R = Sol.Results;
+  if (n >= 1 && std::fabs(std::cos(Heel * CalcDegToRad)) > 0.5) {
+    // Up to 60 degrees: the draft on the centre line carried on over the
+    // heel, the plane turned about that line, which keeps the volume of a
+    // hull symmetric about it to first order (and the draft of a
+    // wall-sided one).
+    double d = 0.0;
+    for (std::size_t k = 0; k < n; ++k) d += RowWeight(n, k, Heel) * R[R.size() - n + k].Draft;
+    const T3DPlane P = E.WaterlinePlaneAt(d);
+    const auto& Found = E.DraftSearchTrail().Found;
+    if (std::isfinite(P.D)) E.NoteFloatingPlane(P, Found.empty() ? 0.0 : Found.back().Slope);
+    return;
+  }
+  if (n < 2) return;
   T3DPlane P{0.0, 0.0, 0.0, 0.0};
   for (std::size_t k = 0; k < n; ++k) {
     const T3DPlane& Q = R[R.size() - n + k].WaterlinePlane;
@@ -531,7 +670,7 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
   double v = 0.0;
   bool HaveUpright = false;
   for (const TMavaLoadCaseData& R : Sol.Results) {
-    T.push_back({R.Draft, R.Trim, R.Heel, R.KNSinHeel, R.GZ, R.WaterlinePlane});
+    T.push_back({R.Draft, EngineTrim(R.Trim, R.Heel), R.Heel, R.KNSinHeel, R.GZ, R.WaterlinePlane});
     if (!HaveUpright && std::fabs(R.Heel) < 1e-4) {
       v = R.GZ;
       HaveUpright = true;
@@ -585,26 +724,27 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
   Side = EntrySide;
   if (!(Error <= 0.001)) return;
   Sol.List = E.GetHeel();
-  Sol.Trim = E.GetTrim();
+  double Trim = E.GetTrim();
   Sol.MeanDraft = E.GetDraft();
   Sol.TrimAngle = E.TrimAngle();
   Found = S;
-  if (Sol.Trim < std::min(A0.Trim, B0.Trim) - 1.0 || Sol.Trim > std::max(A0.Trim, B0.Trim) + 1.0) {
+  if (Trim < std::min(A0.Trim, B0.Trim) - 1.0 || Trim > std::max(A0.Trim, B0.Trim) + 1.0) {
     const double f = B0.GZ != A0.GZ ? (0.0 - A0.GZ) / (B0.GZ - A0.GZ) : 0.0;
     E.SetHeel(Sol.List);
     E.SetTrim(A0.Trim + f * (B0.Trim - A0.Trim));
     C.InvalidateItemResults(false);
     if (SolveEquilibrium(false)) {
       Sol.List = E.GetHeel();
-      Sol.Trim = E.GetTrim();
+      Trim = E.GetTrim();
       Sol.MeanDraft = E.GetDraft();
       Sol.TrimAngle = E.TrimAngle();
       Found = S;
     }
     Side = EntrySide;
   }
+  Sol.Trim = ReportedTrim(Trim, Sol.List);
   E.SetHeel(Sol.List);
-  E.SetTrim(Sol.Trim);
+  E.SetTrim(Trim);
   E.SetDraft(Sol.MeanDraft);
   Engine.Calculate(E);
   Sol.EquilibriumFound = true;
@@ -753,11 +893,13 @@ bool TStabilityRun::Run() {
     const double h = std::fabs(Heels[i]);
     const std::uint8_t Wanted = O.HydrostaticsHeel;
     E.SetHeel(Wanted == HhPort ? h : Wanted == HhStarboard ? -h : Side == HhStarboard ? -h : h);
-    // Each heel starts where the ones before floated: the trim carried on
-    // over the heel from the last two rows, the immersion through the
-    // series of draft searches.
+    // Each heel starts where the last calculation of the condition floated
+    // there, or else where the heels before floated: the trim and the
+    // plane carried on over the heel from the last rows.
     const bool Upright = std::fabs(E.GetHeel()) < 1e-4;
-    if (Upright && Sol.Results.empty())
+    if (const std::optional<TPosition> From = StartAt(E.GetHeel()))
+      StartFrom(*From);
+    else if (Upright && Sol.Results.empty())
       EstimateUprightStart();
     else {
       E.SetTrim(StartTrim(E.GetHeel()));
@@ -790,6 +932,7 @@ bool TStabilityRun::Run() {
         }
       }
       E.SetDraftFromPlane(S.Data.WaterlinePlane);
+      Swept.push_back({S.Data.Heel, S.Data.Trim, S.Data.Draft, S.Data.WaterlinePlane});
       Sol.Results.emplace_back();
       TMavaLoadCaseData Row;
       StoreResult(S, Row);
@@ -825,6 +968,7 @@ bool TStabilityRun::Run() {
     }
   }
   Sol.Calculated = !Aborted;
+  KeepStarts();
   if (Sol.NoEquilibrium) {
     // No floating position: nothing is shown as if there were one.
     Sol.Results.clear();
@@ -867,6 +1011,15 @@ bool TStabilityRun::Run() {
 }
 
 }  // namespace
+
+bool TMavaLoadCaseStarts::TKey::operator==(const TKey& Other) const {
+  if (Generation != Other.Generation || !SameBits(Weight, Other.Weight) || !SameBits(Centre, Other.Centre) ||
+      Options != Other.Options || Heels.size() != Other.Heels.size())
+    return false;
+  for (std::size_t i = 0; i < Heels.size(); ++i)
+    if (!SameBits(Heels[i], Other.Heels[i])) return false;
+  return true;
+}
 
 TMavaLoadCaseEngine& TMavaLoadCase::Engine() const { return FEngine ? *FEngine : DefaultEngine(); }
 

@@ -147,6 +147,8 @@ bool LiquidEnds(TMavaTank& Tank, const T3DPlane& Plane, double& Aft, double& For
 
 void DropItemCalculationCaches() noexcept { ++GItemCacheGeneration; }
 
+std::uint64_t ItemCalculationCacheGeneration() noexcept { return GItemCacheGeneration.load(); }
+
 double TMavaLoadCaseItem::SlidingCargoLiquidFraction(double Value) const {
   const TMavaLoadCaseListOptions& O = Owner->Owner->Options;
   const double L = O.HopperLiquidDensity, S = O.HopperSolidDensity;

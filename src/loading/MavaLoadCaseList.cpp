@@ -316,6 +316,7 @@ void TMavaLoadCaseList::DeleteLoadCase(TMavaLoadCase* Condition) {
   }
   // Exchange plans based on the condition lose their base.
   if (Owner && Owner->BallastWaterExchange) Owner->BallastWaterExchange->ForgetLoadCase(Condition);
+  if (Owner && Owner->StabilityBook) Owner->StabilityBook->NotifyLoadCaseRemoved(Condition);
   FLoadCases.erase(FLoadCases.begin() + i);
   if (Owner && !Owner->GetFileChanged()) Owner->SetFileChanged(true);
 }
@@ -350,6 +351,7 @@ TMavaMoveableObjectList* TMavaLoadCaseList::AddMoveableObject() {
 
 void TMavaLoadCaseList::InvalidateAll() {
   TMavaLoadCaseListBase::InvalidateAll();
+  for (const auto& C : FLoadCases) C->CalculationStarts() = TMavaLoadCaseStarts{};
   for (const auto& C : FLoadCases)
     if (C->Calculated())
       C->SetCalculated(false);

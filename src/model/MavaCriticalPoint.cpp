@@ -570,7 +570,7 @@ TMavaCriticalPointTypeSet DefaultTypeSet(TTavren& Model) {
 namespace {
 IMavaLoadCaseUsers NoLoadCaseUsers;
 IMavaDamageUsers DefaultDamageUsers;
-IMavaDrawingUsers NoDrawingUsers;
+IMavaDrawingUsers DefaultDrawingUsers;
 IMavaLoadCaseUsers* InstalledLoadCaseUsers = nullptr;
 IMavaDamageUsers* InstalledDamageUsers = nullptr;
 IMavaDrawingUsers* InstalledDrawingUsers = nullptr;
@@ -580,8 +580,12 @@ IMavaLoadCaseUsers& LoadCaseUsers() { return InstalledLoadCaseUsers ? *Installed
 void InstallLoadCaseUsers(IMavaLoadCaseUsers* Users) { InstalledLoadCaseUsers = Users; }
 IMavaDamageUsers& DamageUsers() { return InstalledDamageUsers ? *InstalledDamageUsers : DefaultDamageUsers; }
 void InstallDamageUsers(IMavaDamageUsers* Users) { InstalledDamageUsers = Users; }
-IMavaDrawingUsers& DrawingUsers() { return InstalledDrawingUsers ? *InstalledDrawingUsers : NoDrawingUsers; }
+IMavaDrawingUsers& DrawingUsers() { return InstalledDrawingUsers ? *InstalledDrawingUsers : DefaultDrawingUsers; }
 void InstallDrawingUsers(IMavaDrawingUsers* Users) { InstalledDrawingUsers = Users; }
+
+void IMavaDrawingUsers::ObjectRemoved(TTavren& Model, const TTavrenBase* Object) {
+  if (Model.StabilityBook) Model.StabilityBook->NotifyRemoved(Object);
+}
 
 void IMavaLoadCaseUsers::ForgetWindSilhouette(TTavren& Model, const TMavaWindSilhouette* Silhouette) {
   if (Model.Loadcases) Model.Loadcases->ForgetWindSilhouette(static_cast<const TTavrenBase*>(Silhouette));

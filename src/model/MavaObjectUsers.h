@@ -5,8 +5,8 @@
 // built yet, so each installs its own listener (not owned; null restores the
 // default). The defaults do what the model's stand-ins can hold: the
 // probabilistic damage stability's silhouette reference is cleared, without
-// asking, and the model's loading conditions are told; everything else has
-// nobody to tell yet.
+// asking, and the model's loading conditions and booklet are told;
+// everything else has nobody to tell yet.
 class TTavren;
 class TTavrenBase;
 class TMavaCriticalPoint;
@@ -50,11 +50,8 @@ class IMavaDrawingUsers {
 public:
   virtual ~IMavaDrawingUsers() = default;
   // The stability booklet is told that Object (a wind silhouette, a tank)
-  // was removed.
-  virtual void ObjectRemoved(TTavren& Model, const TTavrenBase* Object) {
-    (void)Model;
-    (void)Object;
-  }
+  // was removed. The default tells the model's booklet.
+  virtual void ObjectRemoved(TTavren& Model, const TTavrenBase* Object);
 };
 
 IMavaLoadCaseUsers& LoadCaseUsers();

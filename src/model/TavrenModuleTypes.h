@@ -27,10 +27,11 @@
 // The inclining test and the ballast water exchange too.
 #include "model/MavaIncliningTestBase.h"
 #include "model/MavaBallastWaterExchangeBase.h"
+// The stability booklet too.
+#include "model/MavaStabilityBookBase.h"
 using TMavaResistanceModule = StandIn::TMavaResistanceModule;       // STAND-IN: resistance
 using TMavaProbDamageStability = StandIn::TMavaProbDamageStability; // STAND-IN: probabilistic damage
 using TMavaDamageStability = StandIn::TMavaDamageStability;         // STAND-IN: deterministic damage
 using TMavaProbOilOutflow = StandIn::TMavaProbOilOutflow;           // STAND-IN: oil outflow
-using TMavaStabilityBook = StandIn::TMavaStabilityBook;             // STAND-IN: stability booklet
 using TMava2DDraftMarkArrangement = StandIn::TMava2DArrangement;    // STAND-IN: draught-mark drawing
 using TMavaScript = StandIn::TMavaScript;                           // STAND-IN: script host

@@ -115,6 +115,7 @@ int TTavrenProjectSettingsOwner::WindSilhouetteCount() const { return M.NumberOf
 int TTavrenProjectSettingsOwner::LoadCaseCount() const { return M.Loadcases ? M.Loadcases->Count() : 0; }
 void TTavrenProjectSettingsOwner::RemoveCriterionSectionReferences(IMavaCriterionSection* Section) {
   if (M.Loadcases) M.Loadcases->RemoveCriterionSectionReferences(Section);
+  if (M.StabilityBook) M.StabilityBook->NotifyCriterionSectionRemoved(Section);
 }
 QImage TTavrenProjectSettingsOwner::CreatePreviewImage() { return M.CreatePreviewImage(); }
 std::unique_ptr<IMavaEnvelope> TTavrenProjectSettingsOwner::CreateEnvelope() {

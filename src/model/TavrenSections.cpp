@@ -288,7 +288,7 @@ std::vector<TTavrenFileSection> MakeSections() {
         [](TTavren& m) { m.BallastWaterExchange->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.BallastWaterExchange->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.BallastWaterExchange->SaveBinary(b); }},
-      S{30, "stability booklet", Fv603, Forever, true, false, nullptr, [](TTavren& m) { m.StabilityBook->Clear(); },
+      S{30, "stability booklet", Fv603, Forever, false, true, nullptr, [](TTavren& m) { m.StabilityBook->Clear(); },
         [](TTavren& m, TMavaFileBuffer& b) { m.StabilityBook->LoadBinary(b); },
         [](TTavren& m, TMavaFileBuffer& b) { m.StabilityBook->SaveBinary(b); }},
       S{31, "tonnage", Fv618, Forever, true, true, nullptr, [](TTavren& m) { m.TonnageCalculation->Clear(); },

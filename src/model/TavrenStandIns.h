@@ -143,14 +143,6 @@ public:
   std::vector<TTavrenBase*> WeightGroups;
 };
 
-class TMavaStabilityBook : public TPlaceholderModule {
-public:
-  using TPlaceholderModule::TPlaceholderModule;
-  // The booklet forgets a deleted weight group (it holds none yet).
-  void NotifyRemoved(const TTavrenBase*) {}
-};
-
-
 
 // A 2D arrangement drawing held by the model (draught marks) or by the
 // critical-point list. Exact record for a drawing without views and layout

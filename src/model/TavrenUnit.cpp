@@ -65,7 +65,7 @@ TTavren::TTavren(bool ADesigning) : Designing(ADesigning) {
   Loadcases = CreateLoadCaseList(this);
   ResistanceComponent = std::make_unique<TMavaResistanceModule>(this);
   Skeleton = std::make_unique<TMavaSkeleton>(this);
-  StabilityBook = std::make_unique<TMavaStabilityBook>(this);
+  StabilityBook = CreateStabilityBook(this);
   TonnageCalculation = std::make_unique<TMavaTonnageCalculation>(this);
   FileVersion = CurrentFileVersion;
   Surface = TMavaSubdivisionSurface::Create();

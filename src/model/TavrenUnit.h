@@ -505,7 +505,7 @@ public:
   std::unique_ptr<TMavaBallastWaterExchangeBase> BallastWaterExchange;
   std::unique_ptr<TMavaLoadicatorData> LoadicatorData;
   std::unique_ptr<TMavaSkeleton> Skeleton;
-  std::unique_ptr<TMavaStabilityBook> StabilityBook;
+  std::unique_ptr<TMavaStabilityBookBase> StabilityBook;
   std::unique_ptr<TMavaTonnageCalculation> TonnageCalculation;
   std::unique_ptr<TMavaIncliningTestBase> IncliningTest;
   std::unique_ptr<TMavaLaunching> Launching;

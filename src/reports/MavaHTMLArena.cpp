@@ -2,11 +2,31 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 TMavaHTMLArena* TMavaHTMLArena::Create() { return new TMavaHTMLArena(); }
 
 TMavaHTMLArena::~TMavaHTMLArena() {
   for (char* b : FBlocks) ::operator delete(b);
+  for (char* b : FKeptTexts) ::operator delete(b);
+}
+
+std::string_view TMavaHTMLArena::KeepText(std::string_view Text) {
+  if (Text.empty()) return {};
+  char* p;
+  if (Text.size() > LargeBytes) {
+    p = static_cast<char*>(::operator new(Text.size()));
+    FKeptTexts.push_back(p);
+    FBlockBytes += Text.size();
+  } else {
+    if (static_cast<std::size_t>(FEnd - FNext) < Text.size()) NewBlock(Text.size());
+    p = FNext;
+    // The next piece stays aligned to 8.
+    FNext += (Text.size() + kGranule - 1) / kGranule * kGranule;
+    if (FNext > FEnd) FNext = FEnd;
+  }
+  std::memcpy(p, Text.data(), Text.size());
+  return {p, Text.size()};
 }
 
 void TMavaHTMLArena::NewBlock(std::size_t AtLeast) {

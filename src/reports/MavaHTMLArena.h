@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
   void* Allocate(std::size_t Bytes);
   // Bytes as given to Allocate.
   void Deallocate(void* P, std::size_t Bytes) noexcept;
+  // A copy of Text that stays as long as the arena: not a piece (it is
+  // never given back on its own), so views of it stay valid while anything
+  // the arena handed out is alive. The words of a document's text runs view
+  // the document's copy and the few words decoded from references.
+  std::string_view KeepText(std::string_view Text);
   // A piece whose size is not known any more (a constructor threw) stays
   // where it is until the blocks go; it no longer counts as alive.
   void Abandon() noexcept;
@@ -40,7 +46,8 @@ public:
   // alive, else with the last piece.
   void ReleaseOwner() noexcept;
 
-  // Pieces handed out and not given back, and the bytes of the blocks.
+  // Pieces handed out and not given back, and the bytes of the blocks (with
+  // the long kept texts).
   std::size_t LiveCount() const { return FLive; }
   std::size_t BlockBytes() const { return FBlockBytes; }
 
@@ -58,6 +65,7 @@ private:
     TFreePiece* Next;
   };
   std::vector<char*> FBlocks;
+  std::vector<char*> FKeptTexts;  // long kept texts, each a heap block
   char* FNext = nullptr;
   char* FEnd = nullptr;
   std::size_t FNextBlock = kFirstBlock;

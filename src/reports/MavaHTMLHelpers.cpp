@@ -337,7 +337,7 @@ void DrawWord(const THTMLFormattedString& Word, TMavaReportCanvas& Canvas, const
 void AddWordToLine(TFormattedLine& Line, std::string_view Text, std::uint16_t Flags, std::int32_t Width) {
   if (Line.Words.empty() && !Text.empty() && Text[0] == ' ') Text.remove_prefix(1);
   if (Text.empty() && Flags == 0) return;
-  Line.Words.push_back({std::string(Text), Flags});
+  Line.Words.push_back({Text, Flags});
   Line.Widths.push_back(Width);
   Line.CharCount = static_cast<std::uint16_t>(Line.CharCount + Text.size());
 }

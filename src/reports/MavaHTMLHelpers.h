@@ -30,9 +30,11 @@ enum : std::uint16_t {
 };
 
 // A word of a text run: its characters (references already decoded) and the
-// marks it carries before them.
+// marks it carries before them. The characters are a view: of the document's
+// bytes for a parsed word, else of text its run keeps (TMavaHTML_TEXT
+// AppendWord and the like copy what they are given), or of a literal.
 struct THTMLFormattedString {
-  std::string Text;
+  std::string_view Text;
   std::uint16_t Flags = 0;
   bool operator==(const THTMLFormattedString&) const = default;
 };

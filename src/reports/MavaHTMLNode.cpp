@@ -4,6 +4,7 @@
 #include "reports/MavaHTMLViewer.h"
 
 #include <algorithm>
+#include <deque>
 #include <climits>
 #include <cmath>
 #include <QtGlobal>
@@ -109,7 +110,11 @@ struct TMavaHTMLobject::TExtra {
   std::string Title;
   std::string TagText;
   std::unique_ptr<TMavaHTML_Style> InlineStyle;
-  bool Empty() const { return Attributes.empty() && Title.empty() && TagText.empty() && !InlineStyle; }
+  // Texts kept for a node without an arena (a deque never moves them).
+  std::deque<std::string> KeptTexts;
+  bool Empty() const {
+    return Attributes.empty() && Title.empty() && TagText.empty() && !InlineStyle && KeptTexts.empty();
+  }
 };
 
 namespace {
@@ -124,6 +129,15 @@ TMavaHTMLobject::TExtra& TMavaHTMLobject::Extra() {
   }
   return *FExtra;
 }
+
+std::string_view TMavaHTMLobject::KeepNodeText(std::string_view Text) {
+  if (Text.empty()) return {};
+  // On the heap rather than in the arena: a tree edited for long must not
+  // make its arena grow.
+  return Extra().KeptTexts.emplace_back(Text);
+}
+
+bool TMavaHTMLobject::KeepsNodeTexts() const { return FExtra && !FExtra->KeptTexts.empty(); }
 
 void TMavaHTMLobject::FreeExtra() noexcept {
   if (!FExtra) return;
@@ -189,6 +203,48 @@ void TMavaHTMLobject::FreeChildren() noexcept {
     children.clear();  // all of them gone already
     path.pop_back();
     if (!path.empty()) path.back().Node->Children[path.back().Next++].reset();
+  }
+}
+
+void TMavaHTMLobject::DropTree() noexcept {
+  // The walk of FreeChildren; a node whose children are gone is dropped by
+  // its parent's step.
+  auto drop = [](std::unique_ptr<TMavaHTMLobject>& Slot) {
+    TMavaHTMLobject* n = Slot.get();
+    if (!n) return;
+    if (!n->FArena || n->FExtra || !(n->FClassBits & kClassFreesNothing)) {
+      Slot.reset();
+      return;
+    }
+    if (TMavaHTML_TEXT* run = n->AsTextRun()) {
+      // The word list's block goes back (it may be a heap block).
+      THTMLWordList gone(std::move(run->Words));
+    }
+    n->Children.Release(n->FArena);
+    TMavaHTMLArena* arena = n->FArena;
+    Slot.release();
+    arena->Abandon();
+  };
+  struct TStep {
+    TMavaHTMLobject* Node;
+    std::size_t Next;
+  };
+  std::vector<TStep> path{{this, 0}};
+  while (!path.empty()) {
+    TStep& step = path.back();
+    THTMLChildList& children = step.Node->Children;
+    if (step.Next < children.size()) {
+      TMavaHTMLobject* child = children[step.Next].get();
+      if (child && !child->Children.empty()) {
+        path.push_back({child, 0});
+      } else {
+        drop(children[step.Next++]);
+      }
+      continue;
+    }
+    children.Forget();  // all of them gone already
+    path.pop_back();
+    if (!path.empty()) drop(path.back().Node->Children[path.back().Next++]);
   }
 }
 
@@ -313,8 +369,10 @@ std::string TMavaHTMLobject::StyleName() const { return HTMLLowerASCII(TagName()
 void TMavaHTMLobject::BeginDraw() {
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
-  if (HasFontStyle()) v->PushFontState();
-  if (TMavaHTMLStyleElement* s = StyleElement()) s->ApplyFont(*v);
+  // The style is looked up once: what HasFontStyle asks and what is applied.
+  TMavaHTMLStyleElement* s = StyleElement();
+  if ((s && s->FontSet) || (InlineStyle() && InlineStyle()->HasFont)) v->PushFontState();
+  if (s) s->ApplyFont(*v);
   if (TMavaHTML_Style* inline_ = InlineStyle()) {
     if (inline_->HasPageBreakBefore() && v->Y > v->Top) v->NewPage(true);
     inline_->ApplyProperties(*v);

@@ -91,6 +91,8 @@ public:
   // Destroys the entries and gives the block back to Arena (the one it
   // came from).
   void Release(TMavaHTMLArena* Arena) noexcept;
+  // The entries let go without destroying them (they were released).
+  void Forget() noexcept { FSize = 0; }
 
 private:
   value_type* FData = nullptr;
@@ -189,12 +191,13 @@ public:
   virtual std::uint16_t FoldedMark() const { return 0; }
   virtual TMavaHTML_TEXT* AsTextRun() { return nullptr; }
   // True for PRE alone: text runs ask it of every ancestor while they are
-  // read and measured, so it is a plain virtual call rather than a cast.
-  virtual bool IsPreformatted() const { return false; }
-  // Likewise for the cell, the link and the line break, which measuring and
-  // merging ask of a run's parents.
-  virtual bool IsTableCell() const { return false; }
-  virtual bool IsLink() const { return false; }
+  // read and measured, so it is a bit the class sets rather than a cast or
+  // a virtual call.
+  bool IsPreformatted() const { return (FClassBits & kClassPreformatted) != 0; }
+  // Likewise for the cell and the link, which measuring asks of a run's
+  // parents, and the line break, which merging asks.
+  bool IsTableCell() const { return (FClassBits & kClassTableCell) != 0; }
+  bool IsLink() const { return (FClassBits & kClassLink) != 0; }
   virtual bool IsLineBreak() const { return false; }
   // The node as a table row or a table (nil: none), which every cell asks
   // of its parents while it is measured.
@@ -212,10 +215,25 @@ protected:
   static TMavaHTMLArena* ArenaFor(TMavaHTMLobject* Parent);
   struct TExtra;
   TExtra& Extra();
+  // A copy of Text that stays as long as this node (in its side record),
+  // and whether the node holds such copies.
+  std::string_view KeepNodeText(std::string_view Text);
+  bool KeepsNodeTexts() const;
   void FreeExtra() noexcept;
   void FreeChildren() noexcept;
+  // Frees all below this node, for a viewer whose arena goes with its tree:
+  // nodes of the common classes that hold nothing else give their pieces up
+  // without a destructor call (the arena no longer counts them; their
+  // memory goes with its blocks). Others are destroyed as usual.
+  void DropTree() noexcept;
   // AcceptsText of the base, found from the tag name once (-1: not yet).
   mutable std::int8_t FAcceptsText = -1;
+  // What the class is, for the questions above; set by its constructor.
+  // kClassFreesNothing: the class's destructor frees nothing of its own
+  // (a text run's word list aside), so that a whole tree can go without a
+  // destructor call per node (DropTree).
+  enum : std::uint8_t { kClassPreformatted = 1, kClassTableCell = 2, kClassLink = 4, kClassFreesNothing = 8 };
+  std::uint8_t FClassBits = 0;
   TMavaHTMLArena* FArena = nullptr;
   TExtra* FExtra = nullptr;
   // The base's Parse without the Parsed check (elements that read their
@@ -258,8 +276,8 @@ public:
 
 class TMavaHTML_A : public TMavaHTMLobject {
 public:
+  TMavaHTML_A() { FClassBits = kClassLink; }
   std::string ClassTagName() const override { return "A"; }
-  bool IsLink() const override { return true; }
   bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
 };
 
@@ -333,6 +351,7 @@ private:
 
 class TMavaHTML_P : public TMavaHTMLobject {
 public:
+  TMavaHTML_P() { FClassBits = kClassFreesNothing; }
   std::string ClassTagName() const override { return "P"; }
   std::string PlainText() const override;
   bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
@@ -387,8 +406,8 @@ public:
 
 class TMavaHTML_PRE : public TMavaHTMLobject {
 public:
+  TMavaHTML_PRE() { FClassBits = kClassPreformatted; }
   std::string ClassTagName() const override { return "PRE"; }
-  bool IsPreformatted() const override { return true; }
   void Draw() override;
 };
 
@@ -563,6 +582,7 @@ class TMavaHTML_TD;
 
 class TMavaHTML_TableSection : public TMavaHTMLobject {
 public:
+  TMavaHTML_TableSection() { FClassBits = kClassFreesNothing; }
   TMavaHTML_TABLE* OwnerTable = nullptr;
   void AddChild(std::unique_ptr<TMavaHTMLobject> Child) override;
   bool AcceptsText() const override { return false; }
@@ -589,6 +609,7 @@ public:
 
 class TMavaHTML_TR : public TMavaHTMLobject {
 public:
+  TMavaHTML_TR() { FClassBits = kClassFreesNothing; }
   TMavaHTML_TABLE* OwnerTable = nullptr;
   std::string ClassTagName() const override { return "TR"; }
   TMavaHTML_TR* AsTableRow() override { return this; }
@@ -606,8 +627,8 @@ public:
   TColor BackgroundColor = -1;
   std::int32_t FirstCol = 0, FirstRow = 0, EndCol = 0, EndRow = 0;
   std::int32_t Align = 0;
+  TMavaHTML_TD() { FClassBits = kClassTableCell | kClassFreesNothing; }
   std::string ClassTagName() const override { return "TD"; }
-  bool IsTableCell() const override { return true; }
   TMavaHTMLStyleElement* StyleElement() override { return nullptr; }
   // The WIDTH and HEIGHT attributes as written (the last of each counts;
   // empty when absent). Read from the attributes rather than kept twice: a
@@ -701,6 +722,7 @@ using TFormattedLines = std::vector<TFormattedLine>;
 // folded inline elements are formatting marks on the words.
 class TMavaHTML_TEXT : public TMavaHTMLobject {
 public:
+  TMavaHTML_TEXT() { FClassBits = kClassFreesNothing; }
   THTMLWordList Words;
 
   std::string ClassTagName() const override { return "TEXT"; }
@@ -712,8 +734,13 @@ public:
   void Draw() override;
   void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
 
+  // The words of Text (a copy of it is kept with the run).
   void AddText(std::string_view Text);
+  // The same for text that stays as long as the run's arena (the document
+  // the parser reads): the words view it.
+  void AddKeptText(std::string_view Text);
   void SplitIntoWords(std::string_view Text, bool Preformatted);
+  // A word of Text, which is copied (a blank or marks alone need no copy).
   void AppendWord(std::string_view Text, std::uint16_t Flags);
   void InsertWord(std::int32_t Index, std::string_view Text, std::uint16_t Flags);
   void AppendMarks(std::uint16_t Flags) { AppendWord({}, Flags); }
@@ -721,6 +748,8 @@ public:
   void AppendRun(const TMavaHTML_TEXT& Other);
   // The same for a run that is dropped afterwards: its words are moved.
   void AppendRun(TMavaHTML_TEXT&& Other);
+  // A copy of Text that stays as long as this run.
+  std::string_view KeepText(std::string_view Text);
 
   std::int32_t WordCount() const { return static_cast<std::int32_t>(Words.size()); }
   // Words that hold a character other than the space.
@@ -738,6 +767,19 @@ public:
   // The width of every word in the current font, its marks applied in turn
   // (marks alone measure 0); the font is left as it was.
   void WordWidths(std::vector<std::int32_t>& Widths);
+
+private:
+  // Words of Text, which stays as long as they do. Words decoded from
+  // references are kept in the arena for a document's text (InArena: bounded
+  // by the document), else with the run.
+  void SplitKeptText(std::string_view Text, bool Preformatted, bool InArena);
+  void PushWord(std::string_view Kept, std::uint16_t Flags);
+  // Another run's words can be viewed as they stand when they view what
+  // stays as long as this run: the document's bytes and words in the same
+  // arena, not the copies that other run keeps for itself.
+  bool SharesTextWith(const TMavaHTML_TEXT& Other) const {
+    return FArena && Other.FArena == FArena && !Other.KeepsNodeTexts();
+  }
 };
 
 // Rounds to the nearest integer, halves to even, within the 32-bit range.

@@ -1,10 +1,12 @@
 // The two-pass parser: a scan that records every tag of the document (its
-// offset, text and name, and which end tag closes it), then the tree builder
+// offset, name and kind, and which end tag closes it), then the tree builder
 // that works on ranges of that index. The tag names are read once, in the
 // scan; the end-tag searches look them up, so parsing stays near linear in
 // the document's size.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/DialogService.h"
@@ -23,61 +25,193 @@ std::string TrimBlanks(std::string_view S) {
   return std::string(S.substr(a, b - a));
 }
 
-// Elements whose end tag may be left out, with the tags that close them.
-struct TOptionalEnd {
+char UpperASCII(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+
+// ------------------------------------------------------------ element kinds
+
+using TNodeMaker = std::unique_ptr<TMavaHTMLobject> (*)(TMavaHTMLobject*);
+template <class T>
+std::unique_ptr<TMavaHTMLobject> MakeOf(TMavaHTMLobject* P) {
+  return TMavaHTMLobject::MakeNode<T>(P);
+}
+template <class T, const char* Name>
+std::unique_ptr<TMavaHTMLobject> MakeNamed(TMavaHTMLobject* P) {
+  return TMavaHTMLobject::MakeNode<T>(P, Name);
+}
+template <std::int32_t Level>
+std::unique_ptr<TMavaHTMLobject> MakeHeader(TMavaHTMLobject* P) {
+  auto h = TMavaHTMLobject::MakeNode<TMavaHTML_HEADER>(P);
+  h->Level = Level;
+  return h;
+}
+constexpr char kStrong[] = "STRONG";
+constexpr char kEm[] = "EM";
+
+// Elements whose end tag may be left out (LI, COL, DD, LINK, P), by bit.
+enum : std::uint8_t { okLI = 1, okCOL = 2, okDD = 4, okLINK = 8, okP = 16 };
+constexpr int kOptionalKinds = 5;
+
+// The names the parser knows: those with a class of their own (Make), and
+// those that end or close an element with an optional end tag. Optional is
+// the bit of an element whose end tag may be left out; ClosedByStart and
+// ClosedByEnd are the bits of the elements that its start tag and its end
+// tag close. Names of other tags take the plain node.
+struct TElementKind {
   std::string_view Tag;
-  std::vector<std::string> Closers;
+  TNodeMaker Make;
+  std::uint8_t Optional = 0;
+  std::uint8_t ClosedByStart = 0;
+  std::uint8_t ClosedByEnd = 0;
 };
-const std::vector<TOptionalEnd>& OptionalEnds() {
-  static const std::vector<TOptionalEnd> kinds = {
-      {"LI", {"LI", "/LI", "UL", "OL"}}, {"COL", {"COL", "/COL"}}, {"DD", {"DD", "/DD"}},
-      {"LINK", {"LINK", "/LINK"}},       {"P", {"P", "/P"}},
-  };
-  return kinds;
-}
+// Sorted by length: a name is looked up among those of its length.
+constexpr TElementKind kKinds[] = {
+    {{}, nullptr},  // 0: a name not in this list
+    {"A", MakeOf<TMavaHTML_A>},
+    {"B", MakeOf<TMavaHTML_B>},
+    {"I", MakeOf<TMavaHTML_I>},
+    {"P", MakeOf<TMavaHTML_P>, okP, okP, okP},
+    {"S", MakeOf<TMavaHTML_S>},
+    {"U", MakeOf<TMavaHTML_U>},
+    {"TD", MakeOf<TMavaHTML_TD>},
+    {"TR", MakeOf<TMavaHTML_TR>},
+    {"BR", MakeOf<TMavaHTML_BR>},
+    {"EM", MakeNamed<TMavaHTML_I, kEm>},
+    {"HR", MakeOf<TMavaHTML_HR>},
+    {"LI", MakeOf<TMavaHTML_LI>, okLI, okLI, okLI},
+    {"OL", MakeOf<TMavaHTML_OL>, 0, okLI, 0},
+    {"TT", MakeOf<TMavaHTML_TT>},
+    {"UL", MakeOf<TMavaHTML_UL>, 0, okLI, 0},
+    {"DD", nullptr, okDD, okDD, okDD},
+    {"H1", MakeHeader<0>},
+    {"H2", MakeHeader<1>},
+    {"H3", MakeHeader<2>},
+    {"H4", MakeHeader<3>},
+    {"H5", MakeHeader<4>},
+    {"H6", MakeHeader<5>},
+    {"DIV", MakeOf<TMavaHTML_DIV>},
+    {"IMG", MakeOf<TMavaHTML_IMG>},
+    {"PRE", MakeOf<TMavaHTML_PRE>},
+    {"SUB", MakeOf<TMavaHTML_SUB>},
+    {"SUP", MakeOf<TMavaHTML_SUP>},
+    {"XML", MakeOf<TMavaHTML_XML>},
+    {"COL", nullptr, okCOL, okCOL, okCOL},
+    {"BODY", MakeOf<TMavaHTML_BODY>},
+    {"FONT", MakeOf<TMavaHTML_FONT>},
+    {"HEAD", MakeOf<TMavaHTML_HEAD>},
+    {"LINK", nullptr, okLINK, okLINK, okLINK},
+    {"HTML", nullptr},
+    {"META", nullptr},
+    {"TABLE", MakeOf<TMavaHTML_TABLE>},
+    {"TBODY", MakeOf<TMavaHTML_TBODY>},
+    {"THEAD", MakeOf<TMavaHTML_THEAD>},
+    {"TFOOT", MakeOf<TMavaHTML_TFOOT>},
+    {"STYLE", MakeOf<TMavaHTML_Style>},
+    {"TITLE", nullptr},
+    {"CENTER", MakeOf<TMavaHTML_CENTER>},
+    {"SCRIPT", MakeOf<TMavaHTML_SCRIPT>},
+    {"STRONG", MakeNamed<TMavaHTML_B, kStrong>},
+    {"BLOCKQUOTE", MakeOf<TMavaHTML_BLOCKQUOTE>},
+};
+constexpr std::size_t kKindCount = std::size(kKinds);
+static_assert(kKindCount < 256);
+constexpr std::size_t kLongestKnown = 10;
 
-int OptionalKind(std::string_view Tag) {
-  // Asked of every element: the short names are told apart before any
-  // comparison.
-  if (Tag.empty() || Tag.size() > 4) return -1;
-  // LI, COL, DD, LINK, P: most tags of a report (table cells and rows) start
-  // with another letter.
-  if (Tag[0] != 'L' && Tag[0] != 'C' && Tag[0] != 'D' && Tag[0] != 'P') return -1;
-  const auto& kinds = OptionalEnds();
-  for (std::size_t k = 0; k < kinds.size(); ++k)
-    if (Tag == kinds[k].Tag) return static_cast<int>(k);
-  return -1;
-}
-
-// Which optional-end elements a tag name closes, as bits by kind.
-unsigned ClosedKinds(std::string_view Name) {
-  static const std::unordered_map<std::string, unsigned> kClosedBy = [] {
-    std::unordered_map<std::string, unsigned> m;
-    for (std::size_t k = 0; k < OptionalEnds().size(); ++k)
-      for (const std::string& c : OptionalEnds()[k].Closers) m[c] |= 1u << k;
-    return m;
+// Where the names of each length begin in kKinds (after entry 0).
+const std::array<std::uint8_t, kLongestKnown + 2>& FirstOfLength() {
+  static const auto first = [] {
+    std::array<std::uint8_t, kLongestKnown + 2> f{};
+    for (std::size_t len = 0; len < f.size(); ++len) {
+      std::size_t k = 1;
+      while (k < kKindCount && kKinds[k].Tag.size() < len) ++k;
+      f[len] = static_cast<std::uint8_t>(k);
+    }
+    return f;
   }();
-  // Every closer is a list tag, P, COL, DD or LINK, or their end tags: a
-  // name of another length or first letter closes nothing, which is most
-  // tags of a report (table cells and rows), and is told without hashing.
-  if (Name.empty() || Name.size() > 5) return 0;
-  const char c = Name[0] == '/' && Name.size() > 1 ? Name[1] : Name[0];
-  if (c != 'L' && c != 'U' && c != 'O' && c != 'C' && c != 'D' && c != 'P') return 0;
-  const auto it = kClosedBy.find(std::string(Name));
-  return it == kClosedBy.end() ? 0 : it->second;
+  return first;
+}
+
+// The first eight letters of a name as one number, for comparing names
+// without a call of memcmp.
+std::uint64_t PackedName(std::string_view Name) {
+  std::uint64_t key = 0;
+  const std::size_t n = std::min<std::size_t>(Name.size(), 8);
+  for (std::size_t i = 0; i < n; ++i) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(Name[i])) << (8 * i);
+  return key;
+}
+
+// The known names as numbers, and as start and end tags ("TD", "/TD"),
+// which the entries of the tag index view.
+struct TKindNames {
+  std::array<std::uint64_t, kKindCount> Packed{};
+  std::array<std::array<std::string, 2>, kKindCount> Text;
+  TKindNames() {
+    for (std::size_t k = 1; k < kKindCount; ++k) {
+      Packed[k] = PackedName(kKinds[k].Tag);
+      Text[k][0] = std::string(kKinds[k].Tag);
+      Text[k][1] = "/" + Text[k][0];
+    }
+  }
+};
+const TKindNames& KindNames() {
+  static const TKindNames names;
+  return names;
+}
+
+// The kind of an upper-case name (0: not known).
+std::uint8_t KindOfName(std::string_view Name, const TKindNames& Names = KindNames()) {
+  if (Name.empty() || Name.size() > kLongestKnown) return 0;
+  const auto& first = FirstOfLength();
+  const std::uint64_t packed = PackedName(Name);
+  for (std::size_t k = first[Name.size()]; k < first[Name.size() + 1]; ++k)
+    if (Names.Packed[k] == packed && (Name.size() <= 8 || kKinds[k].Tag == Name)) return static_cast<std::uint8_t>(k);
+  return 0;
+}
+
+const std::string& KindName(std::uint8_t Kind, bool End) { return KindNames().Text[Kind][End ? 1 : 0]; }
+
+// The bit of an element with an optional end tag, as an index (-1: none).
+int OptionalIndex(std::uint8_t Optional) {
+  for (int k = 0; k < kOptionalKinds; ++k)
+    if (Optional == (1u << k)) return k;
+  return -1;
 }
 
 // End-of-tag offset: the first byte after its ">".
 std::int32_t TagEnd(const THTMLTagEntry& Tag) { return Tag.Offset + Tag.Length; }
 
-// Reads the attribute parts of a tag into Node (the first part is the name).
+// The part of a tag after its name as the attributes are read from it: tabs
+// and line ends become blanks, and outside quotes and values letters are
+// upper case; trimmed at the end, and without the slash of a self-closed
+// tag. Reading it twice gives the same text.
+void NormalizedAttributes(std::string_view Part, bool SelfClosed, std::string& Out) {
+  Out.assign(Part);
+  bool inQuotes = false, inValue = false;
+  for (char& c : Out) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    if (!inQuotes && !inValue) c = UpperASCII(c);
+    if (c == ' ') {
+      if (!inQuotes) inValue = false;
+    } else if (c == '"') {
+      inQuotes = !inQuotes;
+    } else if (c == '=' && !inQuotes) {
+      inValue = true;
+    }
+  }
+  while (!Out.empty() && Out.back() == ' ') Out.pop_back();
+  if (SelfClosed && !Out.empty() && Out.back() == '/') Out.pop_back();
+}
+
+// Reads the attribute parts of a tag into Node. The part before the first
+// blank belongs to the name and is passed over.
 void ParseAttributes(TMavaHTMLobject& Node, const THTMLTagEntry& Tag) {
-  if (!Tag.HasSpace) return;
-  std::string_view text = Tag.Text;
-  if (Tag.SelfClosed && !text.empty() && text.back() == '/') text.remove_suffix(1);
+  // Every attribute holds "=": most tags of a report ("<td >") hold none,
+  // and cost no copy.
+  if (!Tag.HasSpace || Tag.Attributes.find('=') == std::string_view::npos) return;
+  std::string normalized;
+  NormalizedAttributes(Tag.Attributes, Tag.SelfClosed, normalized);
+  const std::string_view text = normalized;
   // The parts are split at blanks outside double quotes, as
-  // SplitToStringArray splits them, but read in place: most tags of a
-  // report ("<td >") hold no part after their name.
+  // SplitToStringArray splits them, but read in place.
   std::vector<std::string_view> parts;
   {
     bool quoted = false;
@@ -122,34 +256,67 @@ void ParseAttributes(TMavaHTMLobject& Node, const THTMLTagEntry& Tag) {
   }
 }
 
+// The node of a tag name of no known kind.
+std::unique_ptr<TMavaHTMLobject> MakeOtherElement(TMavaHTMLobject* Parent, std::string_view Tag) {
+  using N = TMavaHTMLobject;
+  if (Tag.rfind("O:", 0) == 0) return N::MakeNode<TMavaHTML_MSOfficeDummy>(Parent, Tag);
+  return N::MakeNode<N>(Parent, Tag);
+}
+
+std::unique_ptr<TMavaHTMLobject> MakeElementOfKind(TMavaHTMLobject* Parent, std::uint8_t Kind, std::string_view Tag) {
+  if (!Tag.empty() && Tag[0] == '!') return TMavaHTMLobject::MakeNode<TMavaHTML_COMMENT>(Parent);
+  if (Kind == 0 || !kKinds[Kind].Make) return MakeOtherElement(Parent, Tag);
+  std::unique_ptr<TMavaHTMLobject> node = kKinds[Kind].Make(Parent);
+  if (kKinds[Kind].Tag == "BODY") {
+    TMavaHTMLViewer* v = Parent ? Parent->Viewer() : nullptr;
+    if (v && !v->Body) v->Body = static_cast<TMavaHTML_BODY*>(node.get());
+  }
+  return node;
+}
+
 // The node for a tag with its attributes (and, for a comment, its text).
 std::unique_ptr<TMavaHTMLobject> MakeTagNode(TMavaHTMLViewer& V, const THTMLTagEntry& Tag) {
-  std::unique_ptr<TMavaHTMLobject> node = MakeHTMLElement(&V, Tag.Name);
+  std::unique_ptr<TMavaHTMLobject> node = MakeElementOfKind(&V, Tag.Kind, Tag.Name);
   // The factory makes a comment for every name that starts with "!".
   if (!Tag.Name.empty() && Tag.Name[0] == '!') {
     auto* comment = static_cast<TMavaHTML_COMMENT*>(node.get());
-    if (V.DocumentText && Tag.Length >= 2)
-      comment->RawText = V.DocumentText->substr(static_cast<std::size_t>(Tag.Offset) + 1,
-                                                static_cast<std::size_t>(Tag.Length) - 2);
+    if (!V.DocumentText.empty() && Tag.Length >= 2)
+      comment->RawText = std::string(V.DocumentText.substr(static_cast<std::size_t>(Tag.Offset) + 1,
+                                                           static_cast<std::size_t>(Tag.Length) - 2));
   }
   ParseAttributes(*node, Tag);
   return node;
 }
 
+// Whether the element made for a tag waits for an end tag. The classes of
+// the known kinds do or do not, whatever the node; it is asked of the class
+// once per kind.
+bool WaitsForEndTag(const TMavaHTMLobject& Node, std::uint8_t Kind) {
+  // 0 not asked yet, 1 no end tag, 2 an end tag.
+  static std::array<std::atomic<std::uint8_t>, kKindCount> known{};
+  if (Kind == 0 || !kKinds[Kind].Make) return !Node.EndTagName().empty();
+  std::uint8_t answer = known[Kind].load(std::memory_order_relaxed);
+  if (answer == 0) {
+    answer = Node.EndTagName().empty() ? 1 : 2;
+    known[Kind].store(answer, std::memory_order_relaxed);
+  }
+  return answer == 2;
+}
+
 // The text between two offsets as a run of Owner, when it holds a word.
 void AddTextRun(TMavaHTMLobject& Owner, TMavaHTMLViewer& V, std::int32_t From, std::int32_t To) {
-  if (!V.DocumentText || From >= To) return;
-  const std::string_view piece = std::string_view(*V.DocumentText).substr(static_cast<std::size_t>(From),
-                                                                          static_cast<std::size_t>(To - From));
+  if (V.DocumentText.empty() || From >= To) return;
+  const std::string_view piece =
+      V.DocumentText.substr(static_cast<std::size_t>(From), static_cast<std::size_t>(To - From));
   if (piece.empty() || piece == "\r\n") return;
   std::unique_ptr<TMavaHTML_TEXT> run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(&Owner);
-  run->AddText(piece);
+  run->AddKeptText(piece);
   if (run->TextWordCount() == 0) return;
   Owner.AddChild(std::move(run));
 }
 
 // The line of the body on which the tag at Offset with Name stands.
-std::int32_t LineOfTag(const std::string& Text, std::int32_t Offset, std::string_view Name) {
+std::int32_t LineOfTag(std::string_view Text, std::int32_t Offset, std::string_view Name) {
   const std::size_t end = std::min(Text.size(), static_cast<std::size_t>(Offset) + Name.size() + 2);
   std::string_view s(Text.data(), end);
   const std::string lower = HTMLLowerASCII(s);
@@ -184,39 +351,34 @@ struct TDepthScope {
   TMavaHTMLViewer& V;
 };
 
-}  // namespace
+// ------------------------------------------------------------ the tag scan
 
-namespace {
-
-// Appends the tag text of the tag at Offset to Out (see ReadHTMLTag) and
-// returns where it stands there. Close is where its ">" stands, when the
-// caller knows it (npos: found here).
+// The tag text of a tag written in an odd way, as the scan of every tag once
+// read it (see ReadHTMLTag), appended to Out; gives where it stands there.
+// Close is where its ">" stands.
 std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace,
-                                                  std::int32_t& Length, std::string& Out,
-                                                  std::size_t Close = std::string_view::npos) {
+                                                  std::int32_t& Length, std::string& Out, std::size_t Close) {
   HasSpace = false;
   bool inQuotes = false, inValue = false;
   const std::size_t from = std::min(Text.size(), static_cast<std::size_t>(Offset) + 1);
-  const std::size_t close = Close != std::string_view::npos ? Close : std::min(Text.find('>', from), Text.size());
-  // Written in place: the text is as long as the bytes up to ">".
+  const std::size_t close = std::min(Close, Text.size());
   const std::size_t base = Out.size();
   Out.resize(base + (close - from));
   char* r = Out.data() + base;
   std::size_t i = from;
   // The name, up to the first blank, quote or equals sign, only changes
-  // case: most tags of a report ("/td", "tr") are nothing else.
+  // case.
   for (; i < close; ++i) {
-    char c = Text[i];
+    const char c = Text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '=') break;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    r[i - from] = c;
+    r[i - from] = UpperASCII(c);
   }
   for (; i < close; ++i) {
     char c = Text[i];
     // Tabs and line ends separate a tag's parts as blanks do: a tag written
     // over two lines keeps its name and attributes.
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    if (!inQuotes && !inValue && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!inQuotes && !inValue) c = UpperASCII(c);
     if (c == ' ') {
       HasSpace = true;
       if (!inQuotes) inValue = false;
@@ -243,34 +405,124 @@ std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::in
   return {base, b - a};
 }
 
+bool IsNameByte(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+}
+bool IsTagBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+
+// Fills T (Offset set) for the tag whose ">" stands at Close. Most tags are
+// a name of letters and digits, perhaps "/" before it and a blank and
+// attributes after it: those are read in place, their name found among the
+// known ones without a copy. Others are read as a tag text into the buffer
+// of odd tags.
+void ReadTag(std::string_view Text, std::size_t Close, THTMLTagEntry& T, THTMLTagTexts& Texts,
+             const TKindNames& Names) {
+  const std::size_t open = static_cast<std::size_t>(T.Offset);
+  T.Length = static_cast<std::int32_t>(Close - open + 1);
+  std::size_t p = open + 1;
+  if (Text[p] == '!') {
+    T.Name = "!";
+    return;
+  }
+  const bool end = Text[p] == '/';
+  if (end) ++p;
+  const std::size_t nameFrom = p;
+  // The name is read once: its bytes checked, upper-cased and packed for
+  // the look-up among the known names.
+  char upper[kLongestKnown];
+  std::uint64_t packed = 0;
+  for (; p < Close && IsNameByte(Text[p]); ++p) {
+    const std::size_t k = p - nameFrom;
+    const char c = UpperASCII(Text[p]);
+    if (k < kLongestKnown) upper[k] = c;
+    if (k < 8) packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * k);
+  }
+  const std::size_t nameLength = p - nameFrom;
+  if (nameLength > 0 && !(Text[nameFrom] >= '0' && Text[nameFrom] <= '9') && (p == Close || IsTagBlank(Text[p]))) {
+    std::uint8_t kind = 0;
+    if (nameLength <= kLongestKnown) {
+      const auto& first = FirstOfLength();
+      for (std::size_t k = first[nameLength]; k < first[nameLength + 1]; ++k)
+        if (Names.Packed[k] == packed && (nameLength <= 8 || kKinds[k].Tag == std::string_view(upper, nameLength))) {
+          kind = static_cast<std::uint8_t>(k);
+          break;
+        }
+    }
+    T.Kind = kind;
+    if (kind) {
+      T.Name = Names.Text[kind][end ? 1 : 0];
+    } else {
+      const std::size_t at = Texts.Names.size();
+      if (end) Texts.Names += '/';
+      for (std::size_t k = nameFrom; k < p; ++k) Texts.Names += UpperASCII(Text[k]);
+      T.Name = std::string_view(Texts.Names).substr(at);
+    }
+    T.HasSpace = p < Close;
+    if (T.HasSpace) {
+      T.Attributes = Text.substr(p, Close - p);
+      if (!end) {
+        std::size_t b = Close;
+        while (b > p && IsTagBlank(Text[b - 1])) --b;
+        T.SelfClosed = b > p && Text[b - 1] == '/';
+      }
+    }
+    return;
+  }
+  std::int32_t length = 0;
+  const auto [at, size] = AppendHTMLTag(Text, T.Offset, T.HasSpace, length, Texts.Odd, Close);
+  const std::string_view text = std::string_view(Texts.Odd).substr(at, size);
+  // The name ends at the first blank; a double quote, which opens a value,
+  // never belongs to it either.
+  const std::size_t space = text.find_first_of(T.HasSpace ? " \"" : "\"");
+  std::string_view name = space == std::string_view::npos ? text : text.substr(0, space);
+  if (!text.empty() && text[0] != '/' && text[0] != '!') {
+    // A start tag closed by its own slash ("<br/>", "<div />") is
+    // self-closed; slashes never end a start tag's name.
+    T.SelfClosed = text.back() == '/';
+    while (!name.empty() && (name.back() == '/' || name.back() == ' ')) name.remove_suffix(1);
+  }
+  // The whole text stands for the attributes: its first part, the name, is
+  // passed over when they are read.
+  T.Attributes = text;
+  const bool isEnd = !name.empty() && name[0] == '/';
+  T.Kind = KindOfName(isEnd ? name.substr(1) : name);
+  T.Name = T.Kind ? std::string_view(KindName(T.Kind, isEnd)) : name;
+}
+
 }  // namespace
 
 std::string ReadHTMLTag(std::string_view Text, std::int32_t Offset, bool& HasSpace, std::int32_t& Length) {
   std::string r;
-  AppendHTMLTag(Text, Offset, HasSpace, Length, r);
+  const std::size_t from = std::min(Text.size(), static_cast<std::size_t>(Offset) + 1);
+  AppendHTMLTag(Text, Offset, HasSpace, Length, r, std::min(Text.find('>', from), Text.size()));
   return r;
 }
 
-std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Texts) {
+std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, THTMLTagTexts& Texts) {
   std::vector<THTMLTagEntry> tags;
   const std::size_t n = Text.size();
   // Reports hold a tag in every seven or eight bytes; the list grows past
   // that by doubling, without a pass of its own to count the tags first.
-  tags.reserve(n / 8 + 16);
-  // Every tag text is at most as long as the tag's bytes, so all of them fit
-  // in the document's size and the buffer never moves under the views.
+  tags.reserve(n / 7 + 16);
+  // Names and odd tag texts are at most as long as the tags' bytes, so they
+  // fit in the document's size and the buffers never move under the views.
   Texts.clear();
-  Texts.reserve(n);
-  // The next ">" and the next "<" after each position are found by walking
-  // forward once: a "<" starts a tag when a ">" comes before the next "<".
+  Texts.Names.reserve(n);
+  Texts.Odd.reserve(n);
+  // A "<" starts a tag when a ">" comes before the next "<".
+  const TKindNames& names = KindNames();
+  const char* const data = Text.data();
   std::size_t i = 0;
   while (i < n) {
-    if (Text[i] != '<') {
-      // Text between tags is passed over a block at a time.
-      const std::size_t next = Text.find('<', i);
-      if (next == std::string_view::npos) break;
-      i = next;
-      continue;
+    // Text between tags is passed over a block at a time, after a look at
+    // the next few bytes: in a table, tags follow each other closely.
+    const std::size_t near = std::min(n, i + 8);
+    while (i < near && data[i] != '<') ++i;
+    if (i == near) {
+      if (i == n) break;
+      const void* lt = std::memchr(data + i, '<', n - i);
+      if (!lt) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
     }
     if (i + 1 >= n || Text[i + 1] == '>') {
       ++i;
@@ -279,21 +531,9 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
     std::size_t j = i + 1;
     while (j < n && Text[j] != '<' && Text[j] != '>') ++j;
     if (j < n && Text[j] == '>') {
-      THTMLTagEntry t;
+      THTMLTagEntry& t = tags.emplace_back();
       t.Offset = static_cast<std::int32_t>(i);
-      const auto [at, length] = AppendHTMLTag(Text, t.Offset, t.HasSpace, t.Length, Texts, j);
-      t.Text = std::string_view(Texts).substr(at, length);
-      // The name ends at the first blank; a double quote, which opens a
-      // value, never belongs to it either.
-      const std::size_t space = t.Text.find_first_of(t.HasSpace ? " \"" : "\"");
-      t.Name = space == std::string_view::npos ? t.Text : t.Text.substr(0, space);
-      if (!t.Text.empty() && t.Text[0] != '/' && t.Text[0] != '!') {
-        // A start tag closed by its own slash ("<br/>", "<div />") is
-        // self-closed; slashes never end a start tag's name.
-        t.SelfClosed = t.Text.back() == '/';
-        while (!t.Name.empty() && (t.Name.back() == '/' || t.Name.back() == ' ')) t.Name.remove_suffix(1);
-      }
-      tags.push_back(t);
+      ReadTag(Text, j, t, Texts, names);
       i = j + 1;
     } else {
       // No tag starts at i; the next "<" (at j) is examined in turn.
@@ -302,9 +542,9 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
   }
   // Balanced pairs of each name: an end tag closes the latest unclosed start
   // tag of its name, which is what a search counting nested start and end
-  // tags of that name finds.
-  // Tag names are a few letters: FNV-1a hashes them for less than the
-  // standard hash, which is made for long keys.
+  // tags of that name finds. Known names keep their open start tags by
+  // kind; other names under an FNV-1a hash (names are a few letters, for
+  // which the standard hash costs more).
   struct TNameHash {
     std::size_t operator()(std::string_view Name) const noexcept {
       std::uint64_t h = 14695981039346656037ull;
@@ -312,124 +552,42 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Text
       return static_cast<std::size_t>(h);
     }
   };
+  std::array<std::vector<std::int32_t>, kKindCount> openByKind;
   std::unordered_map<std::string_view, std::vector<std::int32_t>, TNameHash> open;
   for (std::size_t k = 0; k < tags.size(); ++k) {
     const THTMLTagEntry& t = tags[k];
     if (t.Name.empty() || t.Name[0] == '!') continue;
-    if (t.Name[0] == '/') {
-      auto it = open.find(t.Name.substr(1));
-      if (it != open.end() && !it->second.empty()) {
-        tags[static_cast<std::size_t>(it->second.back())].Match = static_cast<std::int32_t>(k);
-        it->second.pop_back();
-      }
-    } else if (!t.SelfClosed) {
-      open[t.Name].push_back(static_cast<std::int32_t>(k));
+    const bool isEnd = t.Name[0] == '/';
+    if (!isEnd && t.SelfClosed) continue;
+    std::vector<std::int32_t>* stack;
+    if (t.Kind) {
+      stack = &openByKind[t.Kind];
+    } else if (isEnd) {
+      const auto it = open.find(t.Name.substr(1));
+      stack = it == open.end() ? nullptr : &it->second;
+    } else {
+      stack = &open[t.Name];
+    }
+    if (!isEnd) {
+      stack->push_back(static_cast<std::int32_t>(k));
+    } else if (stack && !stack->empty()) {
+      tags[static_cast<std::size_t>(stack->back())].Match = static_cast<std::int32_t>(k);
+      stack->pop_back();
     }
   }
   return tags;
 }
 
-namespace {
-
-using TNodeMaker = std::unique_ptr<TMavaHTMLobject> (*)(TMavaHTMLobject*);
-template <class T>
-std::unique_ptr<TMavaHTMLobject> MakeOf(TMavaHTMLobject* P) {
-  return TMavaHTMLobject::MakeNode<T>(P);
-}
-template <class T, const char* Name>
-std::unique_ptr<TMavaHTMLobject> MakeNamed(TMavaHTMLobject* P) {
-  return TMavaHTMLobject::MakeNode<T>(P, Name);
-}
-constexpr char kStrong[] = "STRONG";
-constexpr char kEm[] = "EM";
-
-struct TElementKind {
-  std::string_view Tag;
-  TNodeMaker Make;
-};
-
-// The element classes by tag name. Asked once per start tag: the names are
-// told apart by their length and then compared, without hashing them.
-TNodeMaker FindNodeMaker(std::string_view Tag) {
-  static constexpr TElementKind kKinds[] = {
-      {"A", MakeOf<TMavaHTML_A>},
-      {"B", MakeOf<TMavaHTML_B>},
-      {"I", MakeOf<TMavaHTML_I>},
-      {"P", MakeOf<TMavaHTML_P>},
-      {"S", MakeOf<TMavaHTML_S>},
-      {"U", MakeOf<TMavaHTML_U>},
-      {"TD", MakeOf<TMavaHTML_TD>},
-      {"TR", MakeOf<TMavaHTML_TR>},
-      {"BR", MakeOf<TMavaHTML_BR>},
-      {"EM", MakeNamed<TMavaHTML_I, kEm>},
-      {"HR", MakeOf<TMavaHTML_HR>},
-      {"LI", MakeOf<TMavaHTML_LI>},
-      {"OL", MakeOf<TMavaHTML_OL>},
-      {"TT", MakeOf<TMavaHTML_TT>},
-      {"UL", MakeOf<TMavaHTML_UL>},
-      {"DIV", MakeOf<TMavaHTML_DIV>},
-      {"IMG", MakeOf<TMavaHTML_IMG>},
-      {"PRE", MakeOf<TMavaHTML_PRE>},
-      {"SUB", MakeOf<TMavaHTML_SUB>},
-      {"SUP", MakeOf<TMavaHTML_SUP>},
-      {"XML", MakeOf<TMavaHTML_XML>},
-      {"BODY", MakeOf<TMavaHTML_BODY>},
-      {"FONT", MakeOf<TMavaHTML_FONT>},
-      {"HEAD", MakeOf<TMavaHTML_HEAD>},
-      {"TABLE", MakeOf<TMavaHTML_TABLE>},
-      {"TBODY", MakeOf<TMavaHTML_TBODY>},
-      {"THEAD", MakeOf<TMavaHTML_THEAD>},
-      {"TFOOT", MakeOf<TMavaHTML_TFOOT>},
-      {"STYLE", MakeOf<TMavaHTML_Style>},
-      {"CENTER", MakeOf<TMavaHTML_CENTER>},
-      {"SCRIPT", MakeOf<TMavaHTML_SCRIPT>},
-      {"STRONG", MakeNamed<TMavaHTML_B, kStrong>},
-      {"BLOCKQUOTE", MakeOf<TMavaHTML_BLOCKQUOTE>},
-  };
-  // Where the names of each length begin in the list above (it is sorted by
-  // length).
-  static const auto kFirstOfLength = [] {
-    std::array<std::uint8_t, 12> first{};
-    const std::size_t n = std::size(kKinds);
-    for (std::size_t len = 0; len < first.size(); ++len) {
-      std::size_t k = 0;
-      while (k < n && kKinds[k].Tag.size() < len) ++k;
-      first[len] = static_cast<std::uint8_t>(k);
-    }
-    return first;
-  }();
-  if (Tag.empty() || Tag.size() + 1 >= kFirstOfLength.size()) return nullptr;
-  for (std::size_t k = kFirstOfLength[Tag.size()]; k < kFirstOfLength[Tag.size() + 1]; ++k)
-    if (kKinds[k].Tag == Tag) return kKinds[k].Make;
-  return nullptr;
-}
-
-}  // namespace
-
 std::unique_ptr<TMavaHTMLobject> MakeHTMLElement(TMavaHTMLobject* Parent, std::string_view Tag) {
-  using N = TMavaHTMLobject;
-  if (!Tag.empty() && Tag[0] == '!') return N::MakeNode<TMavaHTML_COMMENT>(Parent);
-  if (TNodeMaker make = FindNodeMaker(Tag)) {
-    std::unique_ptr<N> node = make(Parent);
-    if (Tag == "BODY") {
-      TMavaHTMLViewer* v = Parent ? Parent->Viewer() : nullptr;
-      if (v && !v->Body) v->Body = static_cast<TMavaHTML_BODY*>(node.get());
-    }
-    return node;
-  }
-  if (Tag.size() == 2 && Tag[0] == 'H' && Tag[1] >= '1' && Tag[1] <= '6') {
-    auto h = N::MakeNode<TMavaHTML_HEADER>(Parent);
-    h->Level = Tag[1] - '1';
-    return h;
-  }
-  if (Tag.rfind("O:", 0) == 0) return N::MakeNode<TMavaHTML_MSOfficeDummy>(Parent, Tag);
-  return N::MakeNode<N>(Parent, Tag);
+  const bool end = !Tag.empty() && Tag[0] == '/';
+  return MakeElementOfKind(Parent, end ? 0 : KindOfName(Tag), Tag);
 }
+
 
 void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsImplicit) {
   if (Parsed) return;
   TMavaHTMLViewer* vp = Viewer();
-  if (!vp || !vp->DocumentText || vp->Tags.empty()) return;
+  if (!vp || vp->DocumentText.empty() || vp->Tags.empty()) return;
   TMavaHTMLViewer& v = *vp;
   const auto& tags = v.Tags;
   const std::int32_t count = static_cast<std::int32_t>(tags.size());
@@ -455,9 +613,8 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
     // it), which the scan read once; a comment, whose class has another
     // name, has no end tag and leaves below.
     const std::string_view name = start.Name;
-    const std::string endName = t->EndTagName();
 
-    if (endName.empty() || start.SelfClosed) {
+    if (start.SelfClosed || !WaitsForEndTag(*t, start.Kind)) {
       // No end tag, or a start tag closed by its own slash: the element is
       // empty and what follows stays with its parent.
       std::int32_t self = First;
@@ -469,7 +626,7 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
       continue;
     }
 
-    const int kind = OptionalKind(name);
+    const int kind = OptionalIndex(kKinds[start.Kind].Optional);
     const bool optional = kind >= 0;
     std::int32_t end = -1;
     bool isExplicit = true;
@@ -479,7 +636,8 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
         const std::int32_t j = v.OptionalNext[static_cast<std::size_t>(kind)][static_cast<std::size_t>(from)];
         if (j != -1 && j <= Last) {
           end = j;
-          isExplicit = tag(j).Name == endName;
+          // The element's own end tag, or a tag that closes it.
+          isExplicit = tag(j).Kind == start.Kind && tag(j).IsEnd();
         }
       } else if (start.Match != -1 && start.Match <= Last) {
         end = start.Match;
@@ -512,7 +670,7 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
             std::unique_ptr<TMavaHTMLobject> c = MakeTagNode(v, inner);
             TMavaHTMLobject* cp = c.get();
             t->AddChild(std::move(c));
-            if (!cp->EndTagName().empty() && !inner.SelfClosed) {
+            if (!inner.SelfClosed && WaitsForEndTag(*cp, inner.Kind)) {
               std::int32_t a = First, b = end;
               cp->Parse(a, b, childFlag);
             } else {
@@ -543,9 +701,9 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
       v.ParseStopped = true;
       if (!v.MissingEndTagShown) {
         v.MissingEndTagShown = true;
-        const std::int32_t line = LineOfTag(*v.DocumentText, start.Offset, name);
+        const std::int32_t line = LineOfTag(v.DocumentText, start.Offset, name);
         std::string text = Translate("Could not find end tag %s at line %d of the body");
-        const std::string endTag = endName;
+        const std::string endTag = t->EndTagName();
         if (auto p = text.find("%s"); p != std::string::npos) text.replace(p, 2, endTag);
         if (auto p = text.find("%d"); p != std::string::npos) text.replace(p, 2, std::to_string(line));
         MessageDlg(text, mtError, mbOK);
@@ -559,32 +717,43 @@ void TMavaHTMLobject::Parse(std::int32_t& First, std::int32_t& Last, bool EndIsI
 void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   // The picture list handed to LoadReport stays for this parse only.
   TReportPictures* pictures = Pictures;
+  // The document's bytes stay in its arena, as long as any of its nodes:
+  // the words of its runs view them. They are copied before the old tree
+  // goes, since Text may be the old document (Source).
+  TMavaHTMLArena* arena = TMavaHTMLArena::Create();
+  const std::string_view kept = arena->KeepText(Text);
+  // The old tree goes with its arena.
+  DropTree();
   Clear();
   // The old tree is gone (what was taken out of it keeps its arena alive):
   // the new document gets blocks of its own.
   ReleaseDocumentArena();
+  FDocumentArena = arena;
   Pictures = pictures;
   PictureIndex = -1;
-  Source = std::string(Text);
+  Source = kept;
   TBusyCursor busy;
-  DocumentText = &Source;
+  DocumentText = Source;
   Tags = ScanHTMLTags(Source, TagTexts);
   const std::size_t n = Tags.size();
-  std::vector<unsigned> closes(n, 0);
   // The next closer is looked up only for the kinds of optional end tag
   // whose start tag the document holds (a report has paragraphs, but seldom
   // lists, and no COL, DD or LINK elements).
   unsigned present = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    closes[i] = ClosedKinds(Tags[i].Name);
-    if (const int kind = OptionalKind(Tags[i].Name); kind >= 0) present |= 1u << kind;
-  }
-  OptionalNext.assign(OptionalEnds().size(), {});
-  for (std::size_t k = 0; k < OptionalEnds().size(); ++k) {
-    if (!((present >> k) & 1u)) continue;
-    std::vector<std::int32_t>& next = OptionalNext[k];
+  for (std::size_t i = 0; i < n; ++i)
+    if (!Tags[i].IsEnd()) present |= kKinds[Tags[i].Kind].Optional;
+  OptionalNext.assign(kOptionalKinds, {});
+  for (int k = 0; k < kOptionalKinds; ++k) {
+    const unsigned bit = 1u << k;
+    if (!(present & bit)) continue;
+    std::vector<std::int32_t>& next = OptionalNext[static_cast<std::size_t>(k)];
     next.assign(n + 1, -1);
-    for (std::size_t i = n; i-- > 0;) next[i] = (closes[i] >> k) & 1u ? static_cast<std::int32_t>(i) : next[i + 1];
+    for (std::size_t i = n; i-- > 0;) {
+      const THTMLTagEntry& t = Tags[i];
+      const TElementKind& kind = kKinds[t.Kind];
+      const bool closes = ((t.IsEnd() ? kind.ClosedByEnd : kind.ClosedByStart) & bit) != 0;
+      next[i] = closes ? static_cast<std::int32_t>(i) : next[i + 1];
+    }
   }
   if (StyleSheet) StyleSheet->Sort();
   ParseDepth = 0;
@@ -598,7 +767,7 @@ void TMavaHTMLViewer::ParseDocument(std::string_view Text) {
   TagTexts.clear();
   TagTexts.shrink_to_fit();
   OptionalNext.clear();
-  DocumentText = nullptr;
+  DocumentText = {};
   Pictures = nullptr;
   // Every element merged its runs when its parse ended; the document's own
   // children are left.
@@ -619,6 +788,9 @@ void MergeTextRuns(TMavaHTMLobject& Node) {
 }
 
 void MergeChildRuns(TMavaHTMLobject& Node) {
+  // Nothing to fold or join among no children or one run (a table cell, most
+  // paragraphs).
+  if (Node.Children.empty() || (Node.Children.size() == 1 && Node.Children[0]->AsTextRun())) return;
   // An element that takes no text (a style block, a script) keeps its
   // inline elements: their text may not stand in it on its own.
   if (!Node.AcceptsText()) return;

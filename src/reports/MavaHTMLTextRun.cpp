@@ -20,11 +20,27 @@ private:
   TMavaHTMLViewer& V;
 };
 
+class TRunMeasureScope {
+public:
+  explicit TRunMeasureScope(TMavaCanvasFont& AFont) : Font(AFont), Style(AFont.Style), Height(AFont.Height) {}
+  ~TRunMeasureScope() {
+    Font.Style = Style;
+    Font.Height = Height;
+  }
+  TRunMeasureScope(const TRunMeasureScope&) = delete;
+  TRunMeasureScope& operator=(const TRunMeasureScope&) = delete;
+
+private:
+  TMavaCanvasFont& Font;
+  std::uint8_t Style;
+  std::int32_t Height;
+};
+
 bool IsSpaceWord(const THTMLFormattedString& W) { return W.Text == " "; }
 
 // The text of a word as HTML text: & < > as references, and so are the
 // tabs and line ends a reference put into it, which would be read as blanks.
-void AppendEscaped(std::string& Out, const std::string& Text) {
+void AppendEscaped(std::string& Out, std::string_view Text) {
   for (char c : Text) {
     switch (c) {
       case '&': Out += "&amp;"; break;
@@ -46,15 +62,34 @@ void TMavaHTML_TEXT::Clear() {
   if (Words.get_allocator().Arena != FArena) Words = THTMLWordList(THTMLArenaAllocator<THTMLFormattedString>(FArena));
 }
 
-void TMavaHTML_TEXT::AddText(std::string_view Text) { SplitIntoWords(Text, IsInPre()); }
+void TMavaHTML_TEXT::AddText(std::string_view Text) { SplitKeptText(KeepText(Text), IsInPre(), false); }
+
+void TMavaHTML_TEXT::AddKeptText(std::string_view Text) { SplitKeptText(Text, IsInPre(), FArena != nullptr); }
 
 void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
+  SplitKeptText(KeepText(Text), Preformatted, false);
+}
+
+std::string_view TMavaHTML_TEXT::KeepText(std::string_view Text) { return KeepNodeText(Text); }
+
+void TMavaHTML_TEXT::SplitKeptText(std::string_view Text, bool Preformatted, bool InArena) {
   if (Text == "\r\n") return;
   auto isBlank = [](char C) { return C == ' ' || C == '\r' || C == '\t' || C == '\n'; };
   // A word is the bytes between two blanks (tabs and line ends are blanks),
-  // taken from the text as they stand unless they hold a reference. At most
-  // a word and a blank per blank, and a last word.
-  if (Words.empty()) Words.reserve(2 * static_cast<std::size_t>(std::count_if(Text.begin(), Text.end(), isBlank)) + 1);
+  // viewed where they stand unless they hold a reference. At most a word
+  // and a blank per blank, and a last word.
+  std::size_t blanks = 0;
+  bool references = false;
+  for (const char c : Text) {
+    blanks += isBlank(c);
+    references |= c == '&';
+  }
+  if (Words.empty()) Words.reserve(2 * blanks + 1);
+  if (blanks == 0 && !references) {
+    // One word, as most table cells hold.
+    if (!Text.empty()) PushWord(Text, 0);
+    return;
+  }
   std::size_t start = 0;
   bool entity = false;
   bool endsLine = false;
@@ -63,9 +98,9 @@ void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
     if (entity) {
       std::string decoded(piece);
       ReplaceHTMLEntities(decoded);
-      AppendWord(decoded, Flags);
+      PushWord(InArena ? FArena->KeepText(decoded) : KeepText(decoded), Flags);
     } else {
-      AppendWord(piece, Flags);
+      PushWord(piece, Flags);
     }
   };
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -78,7 +113,7 @@ void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
     if (isBlank(c)) {
       if (i > start || endsLine) flush(i, endsLine ? fmLineBreak : 0);
       endsLine = false;
-      AppendWord(" ", 0);
+      Words.push_back({" ", 0});
       entity = false;
       start = i + 1;
     }
@@ -86,38 +121,53 @@ void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
   if (Text.size() > start) flush(Text.size(), 0);
 }
 
-void TMavaHTML_TEXT::AppendWord(std::string_view Text, std::uint16_t Flags) {
+void TMavaHTML_TEXT::PushWord(std::string_view Kept, std::uint16_t Flags) {
   // Marks join the last word when it holds marks only, unless that word
   // ends a formatting that these marks start again: a word's marks are
   // written opening tags first, so the two must stay apart to be written in
   // the order they came ("</b><b>", not "<b></b>").
   constexpr std::uint16_t kOn = fmBoldOn | fmItalicOn | fmUnderlineOn | fmSuperscriptOn | fmSubscriptOn;
   constexpr std::uint16_t kOff = fmBoldOff | fmItalicOff | fmUnderlineOff | fmSuperscriptOff | fmSubscriptOff;
-  if (!Words.empty() && Text.empty() && Words.back().Text.empty() &&
+  if (!Words.empty() && Kept.empty() && Words.back().Text.empty() &&
       !((Words.back().Flags & kOff) && (Flags & kOn))) {
     Words.back().Flags |= Flags;
     return;
   }
-  Words.push_back({std::string(Text), 0});
-  Words.back().Flags |= Flags;
+  Words.push_back({Kept, Flags});
+}
+
+void TMavaHTML_TEXT::AppendWord(std::string_view Text, std::uint16_t Flags) {
+  PushWord(Text == " " ? std::string_view(" ") : KeepText(Text), Flags);
 }
 
 void TMavaHTML_TEXT::InsertWord(std::int32_t Index, std::string_view Text, std::uint16_t Flags) {
   Index = std::clamp<std::int32_t>(Index, 0, WordCount());
-  if (!Words.empty() && Text.empty() && Words.front().Text.empty() && Index < WordCount()) {
-    Words[static_cast<std::size_t>(Index)].Text = std::string(Text);
+  const std::string_view kept = Text == " " ? std::string_view(" ") : KeepText(Text);
+  if (!Words.empty() && kept.empty() && Words.front().Text.empty() && Index < WordCount()) {
+    Words[static_cast<std::size_t>(Index)].Text = kept;
     Words[static_cast<std::size_t>(Index)].Flags |= Flags;
     return;
   }
-  Words.insert(Words.begin() + Index, THTMLFormattedString{std::string(Text), Flags});
+  Words.insert(Words.begin() + Index, THTMLFormattedString{kept, Flags});
 }
 
 void TMavaHTML_TEXT::AppendRun(const TMavaHTML_TEXT& Other) {
+  if (&Other == this) {
+    const THTMLWordList copy = Words;
+    Words.insert(Words.end(), copy.begin(), copy.end());
+    return;
+  }
+  const std::size_t at = Words.size();
   Words.insert(Words.end(), Other.Words.begin(), Other.Words.end());
+  // Words of another arena's run (or of a run without one) would go with it.
+  if (!SharesTextWith(Other))
+    for (std::size_t i = at; i < Words.size(); ++i)
+      if (!Words[i].Text.empty() && Words[i].Text != " ") Words[i].Text = KeepText(Words[i].Text);
 }
 
 void TMavaHTML_TEXT::AppendRun(TMavaHTML_TEXT&& Other) {
-  Words.insert(Words.end(), std::make_move_iterator(Other.Words.begin()), std::make_move_iterator(Other.Words.end()));
+  if (&Other == this) return;
+  AppendRun(static_cast<const TMavaHTML_TEXT&>(Other));
   Other.Words.clear();
 }
 
@@ -229,7 +279,7 @@ void TMavaHTML_TEXT::WordWidths(std::vector<std::int32_t>& Widths) {
   const std::int32_t savedHeight = font.Height;
   // Every word measured once, its marks changing the font as it goes.
   for (std::size_t i = 0; i < Words.size(); ++i) {
-    ApplyMarksOnly(Words[i], v->Canvas(), savedHeight);
+    if (Words[i].Flags) ApplyMarksOnly(Words[i], v->Canvas(), savedHeight);
     if (!Words[i].Text.empty()) Widths[i] = v->TextWidth(Words[i].Text);
   }
   font.Style = savedStyle;
@@ -400,7 +450,9 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
   MinWidth = MaxWidth = Height = 0;
   TMavaHTMLViewer* v = Viewer();
   if (!v) return;
-  TRunFontScope scope(*v);
+  // Measuring changes only the style and the height of the font (a link's
+  // underline, the words' marks), which come back as they were.
+  TRunMeasureScope scope(v->Canvas().Font);
   const TMavaHTMLobject* cell = nullptr;
   for (const TMavaHTMLobject* p = Parent; p && p != v; p = p->Parent)
     if (p->IsTableCell()) {

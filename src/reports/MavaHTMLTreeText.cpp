@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Quoted(const std::string& Text) {
+std::string Quoted(std::string_view Text) {
   std::string r = "\"";
   for (char c : Text) {
     switch (c) {
@@ -121,7 +121,7 @@ std::string HTMLTreeText(const TMavaHTMLobject& Root, THTMLRunView RunView) {
       else
           for (const THTMLFormattedString& w : run->Words) {
           out += ' ';
-          if (w.Flags) out += WordToHTML(THTMLFormattedString{std::string(), w.Flags});
+          if (w.Flags) out += WordToHTML(THTMLFormattedString{{}, w.Flags});
           out += Quoted(w.Text);
         }
     }

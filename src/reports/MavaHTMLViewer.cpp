@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -26,7 +27,9 @@ TMavaHTMLViewer::~TMavaHTMLViewer() {
   // pull the pages from under Render; owners wait until Busy is false.
   Q_ASSERT_X(!Busy, "TMavaHTMLViewer", "destroyed while a layout runs");
   EndPages();
-  // The tree goes before the canvas and the style sheet it points into.
+  // The tree goes before the canvas and the style sheet it points into; its
+  // arena goes with it.
+  DropTree();
   Children.clear();
   SetInlineStyle(nullptr);
   ReleaseDocumentArena();
@@ -37,11 +40,11 @@ TMavaHTMLViewer::~TMavaHTMLViewer() {
 void TMavaHTMLViewer::Clear() {
   TMavaHTMLobject::Clear();
   Body = nullptr;
-  Source.clear();
+  Source = {};
   Tags.clear();
   TagTexts.clear();
   OptionalNext.clear();
-  DocumentText = nullptr;
+  DocumentText = {};
   ParseDepth = 0;
   ParseStopped = false;
   MissingEndTagShown = false;
@@ -158,32 +161,65 @@ std::string TMavaHTMLViewer::FontKey() const {
   return key;
 }
 
-std::size_t TMavaHTMLViewer::TWordHash::operator()(std::string_view Text) const noexcept {
-  // FNV-1a: words are a few bytes, for which the standard string hash costs
-  // more than the comparison that follows it.
-  std::uint64_t h = 1469598103934665603ull;
-  for (const char c : Text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+namespace {
+
+// Equal bytes, for the short texts of font names and words: a few loads
+// rather than a call of memcmp.
+bool SameShortText(std::string_view A, std::string_view B) {
+  const std::size_t n = A.size();
+  if (n != B.size()) return false;
+  const char* a = A.data();
+  const char* b = B.data();
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + n - 8, 8);
+    std::memcpy(&b1, b + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The fields of a font that its widths depend on.
+bool SameMeasuredFont(const TMavaCanvasFont& A, const TMavaCanvasFont& B) {
+  return A.Height == B.Height && (A.Style & 0x0F) == (B.Style & 0x0F) && SameShortText(A.Name, B.Name);
+}
+
+}  // namespace
+
+TMavaHTMLViewer::TWidthTable* TMavaHTMLViewer::CurrentWidthTable() {
+  const TMavaCanvasFont& f = FCanvas->Font;
+  if (FFontWidths && SameMeasuredFont(f, FWidthFont)) return FFontWidths;
+  if (FCachedWidths >= kMaxCachedWidths) {
+    FWidths.clear();
+    FCachedWidths = 0;
+    // The slots point at keys of the tables that went.
+    FWidthSlots.assign(kWidthSlots, {});
+  }
+  FWidthFont = f;
+  FFontWidths = &FWidths[FontKey()];
+  return FFontWidths;
 }
 
 std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
   EnsureCanvas();
   if (Text.empty()) return 0;
-  const TMavaCanvasFont& f = FCanvas->Font;
-  if (!FFontWidths || f.Name != FWidthFont.Name || f.Height != FWidthFont.Height ||
-      (f.Style & 0x0F) != (FWidthFont.Style & 0x0F)) {
-    if (FCachedWidths >= kMaxCachedWidths) {
-      FWidths.clear();
-      FCachedWidths = 0;
-    }
-    FWidthFont = f;
-    FFontWidths = &FWidths[FontKey()];
+  TWidthTable* table = CurrentWidthTable();
+  const std::size_t hash = TWordHash()(Text);
+  if (FWidthSlots.empty()) FWidthSlots.assign(kWidthSlots, {});
+  TWidthSlot& slot = FWidthSlots[(hash ^ reinterpret_cast<std::uintptr_t>(table) >> 4) & (kWidthSlots - 1)];
+  if (slot.Table == table && SameShortText({slot.Key, slot.Length}, Text)) return slot.Width;
+  auto it = table->find(Text);
+  if (it == table->end()) {
+    it = table->emplace(std::string(Text), FCanvas->TextWidth(Text)).first;
+    ++FCachedWidths;
   }
-  if (auto it = FFontWidths->find(Text); it != FFontWidths->end()) return it->second;
-  const std::int32_t w = FCanvas->TextWidth(Text);
-  FFontWidths->emplace(std::string(Text), w);
-  ++FCachedWidths;
-  return w;
+  if (it->first.size() <= UINT32_MAX) slot = {table, it->first.data(), static_cast<std::uint32_t>(it->first.size()), it->second};
+  return it->second;
 }
 
 std::int32_t TMavaHTMLViewer::TextHeight(std::string_view Text) {
@@ -192,9 +228,7 @@ std::int32_t TMavaHTMLViewer::TextHeight(std::string_view Text) {
   // current font's height is kept at hand while the font stays, since every
   // line and cell asks it.
   const TMavaCanvasFont& f = FCanvas->Font;
-  if (FHeightKnown && f.Name == FHeightFont.Name && f.Height == FHeightFont.Height &&
-      (f.Style & 0x0F) == (FHeightFont.Style & 0x0F))
-    return FHeight;
+  if (FHeightKnown && SameMeasuredFont(f, FHeightFont)) return FHeight;
   const std::string key = FontKey();
   std::int32_t h;
   if (auto it = FHeights.find(key); it != FHeights.end()) {

@@ -46,20 +46,43 @@ struct TFontSettings {
 using TFontData = std::vector<TFontSettings>;
 
 // A tag of the document as the scan found it: where its "<" stands, its
-// length up to and including ">", its text (names upper case, values as
-// written, trimmed) and its name. A start tag ending in "/" is self-closed;
-// the slash is not part of its name. Text and Name view the buffer of tag
-// texts the scan filled (Name is the start of Text, or "!").
+// length up to and including ">", its name (upper case; "/" first for an
+// end tag, "!" for comments and declarations) and the part after the name,
+// as it stands in the document (attribute names are upper-cased when they
+// are read). A start tag ending in "/" is self-closed; the slash is not
+// part of its name. The name views a table of known names or the scan's
+// buffer of other names; the part views the document or, for the few tags
+// written in an odd way, the scan's buffer of such tags.
 struct THTMLTagEntry {
   std::int32_t Offset = 0;
   std::int32_t Length = 0;
-  std::string_view Text;
   std::string_view Name;
-  bool HasSpace = false;
-  bool SelfClosed = false;
+  std::string_view Attributes;
   // For a start tag: the index of the end tag that closes it when nested
   // start and end tags of its name are balanced in between; -1 when none.
   std::int32_t Match = -1;
+  // The element kind of a known name (0: another name), by which the
+  // parser makes the node and pairs the tags without comparing names.
+  std::uint8_t Kind = 0;
+  bool HasSpace = false;
+  bool SelfClosed = false;
+  bool IsEnd() const { return !Name.empty() && Name[0] == '/'; }
+};
+
+// What the scan keeps besides the entries: the names of tags that are not
+// known and the texts of odd tags. Both are sized once, so that they never
+// move under the entries that view them.
+struct THTMLTagTexts {
+  std::string Names;
+  std::string Odd;
+  void clear() {
+    Names.clear();
+    Odd.clear();
+  }
+  void shrink_to_fit() {
+    Names.shrink_to_fit();
+    Odd.shrink_to_fit();
+  }
 };
 
 // The device a report is laid out for: a printer's resolution and paper
@@ -98,7 +121,8 @@ public:
   static constexpr std::int32_t MaxDepth = 400;
 
   std::unique_ptr<TMavaHTMLStyleSheet> StyleSheet;
-  std::string Source;
+  // The document last parsed, as kept in its arena (empty after Clear).
+  std::string_view Source;
   TMavaHTML_BODY* Body = nullptr;
 
   std::string ClassTagName() const override { return "VIEWER"; }
@@ -112,11 +136,13 @@ public:
 
   // Parser state, alive while ParseDocument runs.
   std::vector<THTMLTagEntry> Tags;
-  std::string TagTexts;  // what the entries of Tags view
+  THTMLTagTexts TagTexts;  // what the entries of Tags view besides the document
   // Per element with an optional end tag (LI, P, COL, DD, LINK): for each
   // tag index, the first index from there on whose name closes it; -1 none.
   std::vector<std::vector<std::int32_t>> OptionalNext;
-  const std::string* DocumentText = nullptr;
+  // The document's bytes while it is parsed: a copy kept in the document's
+  // arena, which the words of the text runs view.
+  std::string_view DocumentText;
   std::int32_t ParseDepth = 0;
   bool ParseStopped = false;
   bool MissingEndTagShown = false;
@@ -357,10 +383,30 @@ private:
   // run, without a copy of it, by a hash for short texts.
   struct TWordHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view Text) const noexcept;
+    // FNV-1a: words are a few bytes, for which the standard string hash
+    // costs more than the comparison that follows it.
+    std::size_t operator()(std::string_view Text) const noexcept {
+      std::uint64_t h = 1469598103934665603ull;
+      for (const char c : Text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
   };
   using TWidthTable = std::unordered_map<std::string, std::int32_t, TWordHash, std::equal_to<>>;
   std::unordered_map<std::string, TWidthTable> FWidths;
+  // In front of the tables: the widths last found, in a slot chosen by the
+  // hash of the word and its table. A slot holds the table, the word as the
+  // table's key (which does not move), and the width. Most words of a
+  // report are found here with a hash of a few bytes and one comparison.
+  struct TWidthSlot {
+    const TWidthTable* Table = nullptr;
+    const char* Key = nullptr;
+    std::uint32_t Length = 0;
+    std::int32_t Width = 0;
+  };
+  static constexpr std::size_t kWidthSlots = 4096;
+  std::vector<TWidthSlot> FWidthSlots;
+  // The width table of the font in FCanvas (made when first asked).
+  TWidthTable* CurrentWidthTable();
   std::unordered_map<std::string, std::int32_t> FHeights;
   TMavaCanvasFont FHeightFont;
   std::int32_t FHeight = 0;
@@ -372,9 +418,9 @@ private:
   void ReleaseDocumentArena();
 };
 
-// The tag scan and the tag texts (exposed for the tools and the tests). The
-// entries view Texts, which the scan fills and must outlive them.
-std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, std::string& Texts);
+// The tag scan (exposed for the tools and the tests). The entries view Text
+// and Texts, which the scan fills; both must outlive them.
+std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, THTMLTagTexts& Texts);
 // The tag text of the tag whose "<" stands at Offset: what follows up to the
 // first ">", names upper case, values and quoted text as written, trimmed;
 // "!" for comments and declarations. Length counts "<" and ">".

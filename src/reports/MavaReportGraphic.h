@@ -55,6 +55,9 @@ public:
   void Draw(QPainter& Painter, const QRect& Rect) const override;
   // Turns the picture (the stored file bytes are dropped).
   void Rotate(float Angle);
+  // Takes pixels that show the same picture in another pixel format (the
+  // same colours): the stored file bytes stay what is written.
+  void ConvertPixels(QImage Image) { FImage = std::move(Image); }
 
 protected:
   virtual const char* Format() const = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "drawings/MavaStabilityBookChapters.h"
 #include "exchange/MavaImportData.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaEdit.h"
@@ -336,7 +337,7 @@ TEST_F(TImportDataFixture, MarkersImagesAndSilhouettesAreCopied) {
   W->SilhouetteValue = 3.5;
   Source->WindSilhouettes.Add(W.release());
   auto I = Load();
-  // Only filled categories are listed; nothing of the booklet (not built).
+  // Only filled categories are listed (the source's booklet is empty).
   std::vector<TImportCategory> Listed;
   for (const auto& R : I->Roots()) Listed.push_back(R->Category);
   EXPECT_EQ(Listed, (std::vector<TImportCategory>{TImportCategory::Markers, TImportCategory::ReferenceImages,
@@ -365,6 +366,11 @@ TEST_F(TImportDataFixture, CancelAfterSeveralImportsRestoresTheFileBytes) {
   ImportTestEntry(*C, ikPointLoad, "Crew")->SetWeightGroup(Ballast);
   ImportTestEntry(*C, ikTankLiquid, "")->LinkTank(TankListOf(Source.get())->Tank(0));
   ImportTestTank(*Target, "FO 1", ImportTestGroup(*Target, "Fuel"));
+  // The booklets too: the source's chapters land in new documents.
+  TMavaStabilityBookNode* Document = StabilityBookOf(Source.get())->Root->CreateChapter(1);
+  Document->CreateChapter(11);
+  Document->CreateChapter(17);
+  StabilityBookOf(Target.get())->Root->CreateChapter(1)->CreateChapter(6);
   const std::vector<std::uint8_t> Before = ModelFileBytes(*Target);
 
   TMavaUndoObject* Undo = Target->Edit->CreateUndoObject(false, "Import");
@@ -374,6 +380,7 @@ TEST_F(TImportDataFixture, CancelAfterSeveralImportsRestoresTheFileBytes) {
   I->Import();
   EXPECT_FALSE(I->Errors.empty() && I->Messages.empty());
   EXPECT_GT(TankListOf(Target.get())->TankCount(), 1);
+  EXPECT_EQ(StabilityBookOf(Target.get())->Root->Count(), 3);
   Undo->Restore();
   Undo->Delete();
   EXPECT_EQ(ModelFileBytes(*Target), Before);
@@ -432,3 +439,63 @@ TEST_F(TImportDataFixture, ASourceThatCannotBeReadLeavesAnEmptyTree) {
 }
 
 }  // namespace
+
+TEST_F(TImportDataFixture, BookletChaptersAreCopiedIntoANewDocument) {
+  TMavaLoadCase* C = LoadCaseListOf(Source.get())->AddLoadCase();
+  C->SetName("Loaded");
+  auto* Document = static_cast<TMavaStabilityBookDocument*>(StabilityBookOf(Source.get())->Root->CreateChapter(1));
+  Document->Title = "Manual";
+  Document->Number = 12;
+  auto* Intact = static_cast<TMavaStabilityBookIntactStability*>(Document->CreateChapter(11));
+  Intact->Caption = "Intact stability of the conditions";
+  Intact->LoadCases = {C};
+  Intact->Options.ReportMode2 = 4;
+  Intact->CreateChapter(12)->Caption = "Below the intact chapter";
+  Document->CreateChapter(6);
+  auto* Text = static_cast<TMavaStabilityBookHTML*>(Document->CreateChapter(12));
+  Text->Lines = {"Sailing instructions"};
+  StabilityBookOf(Source.get())->Root->CreateChapter(1)->CreateChapter(14);  // nothing ticked there
+  StabilityBookOf(Target.get())->Root->CreateChapter(1)->Caption = "Own document";
+
+  auto I = Load();
+  TImportNode* Category = I->CategoryNode(TImportCategory::Documents);
+  ASSERT_NE(Category, nullptr);
+  ASSERT_EQ(Category->Children.size(), 2u);
+  TImportNode* DocumentNode = Category->Children[0].get();
+  EXPECT_EQ(DocumentNode->Caption, "Manual");
+  ASSERT_EQ(DocumentNode->Children.size(), 3u);
+  EXPECT_EQ(DocumentNode->Children[0]->Caption, "Intact stability of the conditions");
+  I->Toggle(*DocumentNode->Children[0]);
+  I->Toggle(*DocumentNode->Children[2]);
+  EXPECT_EQ(Category->State, csPartly);
+  I->Import();
+  EXPECT_EQ(I->Messages, std::vector<std::string>{"Imported 2 chapter(s) in 1 document(s)"});
+
+  TMavaStabilityBookNode* Root = StabilityBookOf(Target.get())->Root.get();
+  ASSERT_EQ(Root->Count(), 2);
+  EXPECT_EQ(Root->Child(0)->Caption, "Own document");
+  auto* New = dynamic_cast<TMavaStabilityBookDocument*>(Root->Child(1));
+  ASSERT_NE(New, nullptr);
+  EXPECT_EQ(New->Title, "Manual");
+  EXPECT_EQ(New->Number, 12);
+  ASSERT_EQ(New->Count(), 2);
+  auto* Copied = dynamic_cast<TMavaStabilityBookIntactStability*>(New->Child(0));
+  ASSERT_NE(Copied, nullptr);
+  EXPECT_EQ(Copied->Caption, "Intact stability of the conditions");
+  EXPECT_EQ(Copied->Options.ReportMode2, 4);
+  EXPECT_TRUE(Copied->LoadCases.empty());  // the source's condition is not the target's
+  ASSERT_EQ(Copied->Count(), 1);
+  EXPECT_EQ(Copied->Child(0)->Caption, "Below the intact chapter");
+  auto* CopiedText = dynamic_cast<TMavaStabilityBookHTML*>(New->Child(1));
+  ASSERT_NE(CopiedText, nullptr);
+  EXPECT_EQ(CopiedText->Lines, std::vector<std::string>{"Sailing instructions"});
+  // The copy survives the target's own file.
+  auto Again = TTavren::Create();
+  const std::vector<std::uint8_t> Bytes = ModelFileBytes(*Target);
+  TMavaFileBuffer B;
+  B.AddData(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  B.Rewind();
+  ASSERT_TRUE(Again->LoadBinary(B));
+  ASSERT_EQ(StabilityBookOf(Again.get())->Root->Count(), 2);
+  EXPECT_EQ(StabilityBookOf(Again.get())->Root->Child(1)->Count(), 2);
+}

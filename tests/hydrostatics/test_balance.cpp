@@ -132,6 +132,55 @@ TEST(Balance, TrimOfABoxFollowsItsTrapezoid) {
   }
 }
 
+// A balance of a series starts on the plane before it and steps draft and
+// trim together (the waterplane's area, centre of flotation and GML): from
+// the level box it reaches the trapezoid's trim in a few planes, ten times
+// closer than the balance's lever tolerance, and the next heel of the
+// series in two or three. The balance outside a series agrees within its
+// own tolerance.
+TEST(Balance, ASeriesBalanceStepsDraftAndTrimTogether) {
+  auto M = BalanceBarge();
+  const double W = BalRho * BalL * BalB * 5.0;
+  for (double Gx : {56.0, 44.0}) {
+    SCOPED_TRACE(Gx);
+    const T3DCoordinate G{Gx, 0.0, 6.0};
+    auto Lever = [&](double t) {
+      const T3DCoordinate B = TrimmedBoxCentre(5.0 - t / 2, 5.0 + t / 2);
+      return ((B.X - G.X) * BalL + (B.Z - G.Z) * t) / std::hypot(BalL, t);
+    };
+    double lo = -6.0, hi = 6.0;
+    for (int i = 0; i < 200; ++i) ((Lever(lo) < 0) == (Lever((lo + hi) / 2) < 0) ? lo : hi) = (lo + hi) / 2;
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.FollowDraftSearches(true);
+    C.NoteFloatingPlane(Level(5.0), 0.0);
+    TMavaHydrostaticsHeel Side = HhAuto;
+    TMavaBalanceData R;
+    std::uint64_t p0 = C.PlaneCalculations;
+    ASSERT_TRUE(C.BalanceAt(W, G, true, true, Side, R));
+    EXPECT_LE(C.PlaneCalculations - p0, 5u);
+    EXPECT_NEAR(R.Trim, lo, 2e-4);
+    EXPECT_NEAR(R.Draft, 5.0, 1e-4);
+    EXPECT_NEAR(C.ShipToFloating(R.CenterOfBuoyancy).X, R.CenterOfGravity.X, 1e-4);
+    EXPECT_NEAR(R.Displacement, W, 1e-5 * W);
+    for (double Heel : {5.0, 10.0}) {
+      SCOPED_TRACE(Heel);
+      C.SetHeel(Heel);
+      p0 = C.PlaneCalculations;
+      ASSERT_TRUE(C.BalanceAt(W, G, true, true, Side, R));
+      EXPECT_LE(C.PlaneCalculations - p0, 3u);
+      EXPECT_NEAR(C.ShipToFloating(R.CenterOfBuoyancy).X, R.CenterOfGravity.X, 1e-4);
+      EXPECT_NEAR(R.Displacement, W, 1e-5 * W);
+      TMavaHydrostaticCalc Alone(M.get(), false);
+      Alone.SetHeel(Heel);
+      TMavaBalanceData A;
+      TMavaHydrostaticsHeel AloneSide = Side;
+      ASSERT_TRUE(Alone.BalanceAt(W, G, true, true, AloneSide, A));
+      EXPECT_NEAR(R.Trim, A.Trim, 2e-3);
+      EXPECT_NEAR(R.GZ, A.GZ, 1e-4);
+    }
+  }
+}
+
 TEST(Balance, HeeledBoxFollowsTheWallSidedFormulaOnBothSides) {
   auto M = BalanceBarge();
   const double T = 5.0, KB = T / 2, BM = BalB * BalB / (12 * T), KG = 6.0, GM = KB + BM - KG;

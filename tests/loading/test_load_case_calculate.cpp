@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -443,6 +444,119 @@ TEST(LoadCaseCalculate, RepeatedBalancesAndTheUprightStart) {
     EXPECT_EQ(Again[i].GZ, First[i].GZ);
     EXPECT_EQ(Again[i].Area, First[i].Area);
   }
+}
+
+// A condition changed a little (one weight, a tank's filling) is
+// calculated again from where its last calculation floated, and agrees with a calculation from the condition alone (after
+// every kept result was dropped) far below the printed digits (GZ and
+// drafts to 1 mm, angles to 0.01 degree); calculated again unchanged, it
+// gives the same rows bit for bit.
+TEST(LoadCaseCalculate, ARecalculationStartsFromTheLastAndAgreesWithAFreshOne) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TLcBarge&)> Change;
+    bool Tank;
+  };
+  const TCase Cases[] = {
+      {"weight aft and to port, +2 %", [](TLcBarge& F) { F.Load->Weight *= 1.02; }, false},
+      {"weight moved 0.3 m forward", [](TLcBarge& F) { F.Load->CentreOfGravity.X += 0.3; }, false},
+      {"slack tank from 50 to 40 %", [](TLcBarge& F) { F.C->Item(1)->SetWeight(0.4 * 10.0 * 6.0 * 4.0); }, true},
+  };
+  double WorstGZ = 0.0, WorstDraft = 0.0, WorstTrim = 0.0, WorstList = 0.0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TLcBarge F({LcL / 2 - 1.5, 0.8, LcKG}, LcRho * LcL * LcB * LcT * (Case.Tank ? 0.97 : 1.0));
+    F.Heels({0, 5, 10, 15, 20, 25});
+    if (Case.Tank) {
+      TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+      auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
+      Body->Corners = {{30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}};
+      Body->Permeability = 1.0;
+      Body->Side = MavaTanks::SidePort;
+      Tank->AddCompartment(std::move(Body));
+      TMavaLoadCaseItem* Liquid = F.C->AddItem();
+      Liquid->SetLinkedObject(Tank);
+      Liquid->SetDensity(1.0);
+      Liquid->SetWeight(0.5 * 10.0 * 6.0 * 4.0);
+    }
+    auto Engine = std::make_unique<TLcRecordingEngine>();
+    TLcRecordingEngine* Rec = Engine.get();
+    F.C->SetEngine(std::move(Engine));
+    ASSERT_TRUE(F.C->Calculate());
+    const double Upright = F.C->Solution.Results.front().Trim;
+    Case.Change(F);
+    F.C->SetCalculated(false);
+    Rec->Asked.clear();
+    ASSERT_TRUE(F.C->Calculate());
+    // The upright balance starts where the last calculation floated.
+    ASSERT_FALSE(Rec->Asked.empty());
+    EXPECT_EQ(Rec->Asked.front().Trim, Upright);
+    const TMavaLoadCaseSolution Started = F.C->Solution;
+    F.C->SetCalculated(false);
+    ASSERT_TRUE(F.C->Calculate());
+    ASSERT_EQ(F.C->Solution.ResultCount(), Started.ResultCount());
+    for (std::size_t i = 0; i < Started.Results.size(); ++i) {
+      EXPECT_EQ(F.C->Solution.Results[i].GZ, Started.Results[i].GZ) << i;
+      EXPECT_EQ(F.C->Solution.Results[i].Trim, Started.Results[i].Trim) << i;
+    }
+    DropItemCalculationCaches();
+    F.C->SetCalculated(false);
+    Rec->Asked.clear();
+    ASSERT_TRUE(F.C->Calculate());
+    ASSERT_FALSE(Rec->Asked.empty());
+    EXPECT_NE(Rec->Asked.front().Trim, Upright);
+    const TMavaLoadCaseSolution& Fresh = F.C->Solution;
+    ASSERT_TRUE(Fresh.EquilibriumFound && Started.EquilibriumFound);
+    ASSERT_EQ(Fresh.ResultCount(), Started.ResultCount());
+    for (std::size_t i = 0; i < Fresh.Results.size(); ++i) {
+      const TMavaLoadCaseData &a = Fresh.Results[i], &b = Started.Results[i];
+      EXPECT_NEAR(a.Heel, b.Heel, 1e-3);
+      WorstGZ = std::max(WorstGZ, std::fabs(a.GZ - b.GZ));
+      WorstDraft = std::max(WorstDraft, std::fabs(a.Draft - b.Draft));
+      WorstTrim = std::max(WorstTrim, std::fabs(a.Trim - b.Trim));
+    }
+    WorstDraft = std::max(WorstDraft, std::fabs(Fresh.MeanDraft - Started.MeanDraft));
+    WorstTrim = std::max(WorstTrim, std::fabs(Fresh.Trim - Started.Trim));
+    WorstList = std::max(WorstList, std::fabs(Fresh.List - Started.List));
+  }
+  std::printf("Recalculated against fresh: worst GZ %.2g m, draft %.2g m, trim %.2g m, list %.2g deg\n", WorstGZ,
+              WorstDraft, WorstTrim, WorstList);
+  EXPECT_LT(WorstGZ, 1e-4);
+  EXPECT_LT(WorstDraft, 1e-4);
+  EXPECT_LT(WorstTrim, 1e-4);
+  EXPECT_LT(WorstList, 1e-3);
+}
+
+// The trim of a row is the difference of the drafts at the perpendiculars
+// on the centre line, read off its waterplane. On its side the centre line
+// lies in the waterplane and that difference has no finite value: the trim
+// reported there is the one the waterplane's slope along the ship gives,
+// Lpp tan(trim angle) (a cylinder G aft of its middle, down by the stern
+// at every heel).
+TEST(LoadCaseCalculate, OnItsSideTheTrimIsTheWaterplanesSlopeAlongTheShip) {
+  const double R = 5.0, Draft = 4.0, L = 20.0;
+  auto M = LcCylinder(80, R);
+  const double a = std::acos((R - Draft) / R);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  List->Options.HeelAngles.UseRange = false;
+  List->Options.HeelAngles.SetValues({0, 45, 90});
+  TMavaLoadCase* C = List->AddLoadCase();
+  TMavaLoadCaseItem* Load = C->AddItem();
+  Load->Weight = LcRho * L * R * R * (a - std::sin(a) * std::cos(a));
+  Load->CentreOfGravity = {L / 2 - 0.3, 0.0, 3.0};
+  ASSERT_TRUE(C->Calculate());
+  ASSERT_EQ(C->Solution.ResultCount(), 3);
+  const auto& Rows = C->Solution.Results;
+  for (int i = 0; i < 2; ++i) {
+    const T3DPlane& P = Rows[i].WaterlinePlane;
+    EXPECT_NEAR(Rows[i].Trim, -P.A * L / P.C, 1e-6) << Rows[i].Heel;
+  }
+  const T3DPlane& Side = Rows[2].WaterlinePlane;
+  EXPECT_NEAR(Rows[2].Heel, 90.0, 1e-9);
+  EXPECT_NEAR(Rows[2].Trim, -Side.A * L / std::sqrt(Side.B * Side.B + Side.C * Side.C), 1e-6);
+  EXPECT_LT(Rows[0].Trim, -0.05);
+  EXPECT_LT(Rows[2].Trim, 0.0);
+  EXPECT_GT(Rows[2].Trim, 2 * Rows[0].Trim);
 }
 
 TEST(LoadCaseCalculate, AbortOverweightAndUnfoundEquilibriumLeaveNoFloatingPosition) {

@@ -577,8 +577,7 @@ TEST(ModelFile, RegistryIsInFileOrderAndMarksStandIns) {
       EXPECT_TRUE(S.StandIn) << S.Name;
       Placeholders.insert(S.Name);
     }
-  EXPECT_EQ(Placeholders, (std::set<std::string>{"probabilistic damage stability", "deterministic damage stability",
-                                                 "stability booklet"}));
+  EXPECT_EQ(Placeholders, (std::set<std::string>{"probabilistic damage stability", "deterministic damage stability"}));
   EXPECT_GT(std::count_if(Sections.begin(), Sections.end(), [](const auto& S) { return S.StandIn && S.ExactRecord; }),
             10);
 

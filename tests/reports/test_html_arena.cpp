@@ -88,3 +88,35 @@ TEST(HTMLArena, SideRecordsAndChildListsGoWithTheirNode) {
   // back in the arena.
   EXPECT_EQ(arena->LiveCount(), live);
 }
+
+TEST(HTMLArena, WordsStayWhenTheTextsTheyWereMadeFromGo) {
+  // Words view the document they were parsed from and the copies their runs
+  // keep; merging runs of two documents, dropping one, and text handed in
+  // from a string that goes leave every word readable (the sanitisers
+  // watch the reads).
+  auto first = TMavaHTMLViewer::Create();
+  first->ParseDocument("<html><body><p>alpha &amp; beta</p></body></html>");
+  auto second = TMavaHTMLViewer::Create();
+  second->ParseDocument("<html><body><p>gamma</p></body></html>");
+  TMavaHTML_TEXT* into = second->Body->Child(0)->FirstTextRun();
+  ASSERT_NE(into, nullptr);
+  into->AppendRun(std::move(*first->Body->Child(0)->FirstTextRun()));
+  first.reset();
+  {
+    std::string passing = " delta";
+    into->AddText(passing);
+    passing.assign(passing.size(), '#');
+  }
+  into->AppendWord(std::string(" epsilon"), 0);
+  EXPECT_EQ(into->PlainText(), "gammaalpha & beta delta epsilon");
+
+  // Runs outside any viewer keep their own copies.
+  auto loose = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(nullptr);
+  loose->AddText(std::string("loose words"));
+  auto other = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(nullptr);
+  other->AppendRun(*loose);
+  loose.reset();
+  into->AppendRun(std::move(*other));
+  other.reset();
+  EXPECT_EQ(into->PlainText(), "gammaalpha & beta delta epsilonloose words");
+}

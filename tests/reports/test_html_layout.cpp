@@ -64,7 +64,7 @@ std::vector<std::vector<std::string>> LineTexts(const TFormattedLines& Lines) {
   std::vector<std::vector<std::string>> r;
   for (const TFormattedLine& l : Lines) {
     r.emplace_back();
-    for (const THTMLFormattedString& w : l.Words) r.back().push_back(w.Text);
+    for (const THTMLFormattedString& w : l.Words) r.back().emplace_back(w.Text);
   }
   return r;
 }

@@ -3,6 +3,8 @@
 // tree text of HTMLTreeText.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "reports/MavaHTMLNode.h"
 #include "reports/MavaHTMLTreeText.h"
 #include "reports/MavaHTMLViewer.h"
@@ -91,6 +93,88 @@ TEST(HTMLParser, TreeShapes) {
   };
   for (const TCase& c : cases) EXPECT_EQ(TreeOf(c.Html), c.Tree) << c.What;
   EXPECT_EQ(dialogs.Count(), 0u);
+}
+
+namespace {
+
+// A tag as its full tag text reads (ReadHTMLTag): the name up to the first
+// blank or quote, a trailing slash of a start tag self-closing it.
+struct TTagReading {
+  std::string Name;
+  bool HasSpace = false;
+  bool SelfClosed = false;
+  std::int32_t Length = 0;
+};
+TTagReading ReadingOfTagText(std::string_view Document, std::int32_t Offset) {
+  TTagReading r;
+  const std::string text = ReadHTMLTag(Document, Offset, r.HasSpace, r.Length);
+  const std::size_t space = text.find_first_of(r.HasSpace ? " \"" : "\"");
+  r.Name = space == std::string::npos ? text : text.substr(0, space);
+  if (!text.empty() && text[0] != '/' && text[0] != '!') {
+    r.SelfClosed = text.back() == '/';
+    while (!r.Name.empty() && (r.Name.back() == '/' || r.Name.back() == ' ')) r.Name.pop_back();
+  }
+  return r;
+}
+
+// Tags of many odd shapes: names in any case, known and not, blanks of
+// every kind, slashes, quotes, equals signs and bytes outside ASCII.
+std::string OddTagsDocument(unsigned Seed, int Tags) {
+  static const char* const kNames[] = {"td", "TR", "p", "Li", "ul", "x1", "h2", "body", "br", "img", "font",
+                                       "o:p", "dIv", "blockquote", "tbodyx", "", "1a", "\xc3\xa9t", "sub"};
+  static const char* const kParts[] = {" ",   "\t", "\r\n", "a=1", "B=\"x y\"", "width=\"50%\"", "/", "=",
+                                       "\"", "c",   "\v",    "\xc3\xa9", "style=\"color:red\"", "  ", "x=\"<\""};
+  std::mt19937 random(Seed);
+  auto pick = [&](std::size_t N) { return static_cast<std::size_t>(random() % N); };
+  std::string doc = "<html>";
+  for (int i = 0; i < Tags; ++i) {
+    doc += '<';
+    if (pick(3) == 0) doc += '/';
+    doc += kNames[pick(std::size(kNames))];
+    for (std::size_t k = pick(4); k-- > 0;) doc += kParts[pick(std::size(kParts))];
+    doc += "> w ";
+  }
+  return doc + "</html>";
+}
+
+}  // namespace
+
+TEST(HTMLParser, TagsReadInPlaceReadAsTheirTagText) {
+  // The scan reads most tags in place; every tag must read as its full tag
+  // text does, and a document reads to the same tree as the same document
+  // with each tag written as its tag text.
+  TDialogRecorder dialogs;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const std::string doc = OddTagsDocument(seed, 60);
+    THTMLTagTexts texts;
+    const std::vector<THTMLTagEntry> tags = ScanHTMLTags(doc, texts);
+    std::string normalized;
+    std::int32_t copied = 0;
+    for (const THTMLTagEntry& t : tags) {
+      const TTagReading r = ReadingOfTagText(doc, t.Offset);
+      const std::string where = "seed " + std::to_string(seed) + ": " + doc.substr(t.Offset, t.Length);
+      ASSERT_EQ(t.Name, r.Name) << where;
+      EXPECT_EQ(t.HasSpace, r.HasSpace) << where;
+      EXPECT_EQ(t.SelfClosed, r.SelfClosed) << where;
+      EXPECT_EQ(t.Length, r.Length) << where;
+      normalized += doc.substr(copied, t.Offset - copied);
+      bool space = false;
+      std::int32_t length = 0;
+      normalized += "<" + ReadHTMLTag(doc, t.Offset, space, length) + ">";
+      copied = t.Offset + t.Length;
+    }
+    normalized += doc.substr(copied);
+    EXPECT_EQ(HTMLTreeText(*ParsedTree(doc)), HTMLTreeText(*ParsedTree(normalized))) << "seed " << seed;
+  }
+  // Matching pairs by kind and by name: nested start tags of a name close
+  // innermost first, whatever the case they are written in.
+  const std::string nested = "<Div><x1><div></DIV></X1></div>";
+  THTMLTagTexts texts;
+  const std::vector<THTMLTagEntry> tags = ScanHTMLTags(nested, texts);
+  ASSERT_EQ(tags.size(), 6u);
+  EXPECT_EQ(tags[0].Match, 5);
+  EXPECT_EQ(tags[1].Match, 4);
+  EXPECT_EQ(tags[2].Match, 3);
 }
 
 TEST(HTMLParser, MissingEndTagIsReportedOnceAndTheTreeKept) {

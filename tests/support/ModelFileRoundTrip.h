@@ -8,7 +8,12 @@
 #include <exception>
 #include <vector>
 
+#include <QImage>
+
+#include "drawings/MavaStabilityBookChapters.h"
 #include "foundation/MavaFileBuffer.h"
+#include "loading/MavaLoadCaseList.h"
+#include "tanks/MavaTankListModule.h"
 #include "geometry/MavaSpline.h"
 #include "model/MavaCFDMesh.h"
 #include "model/MavaFlowline.h"
@@ -116,6 +121,44 @@ inline void AddSettingsRecords(TTavren& M) {
   Survey.SecondSurvey.Weights = {{"Fresh water", 12.0}};
 }
 
+// A booklet with a cover picture, a chapter picture and chapters of the kinds
+// that store selections, inputs, options, text and a table, one of them in a
+// group, so that the seeds reach every record of its section.
+inline void AddBookletChapters(TTavren& M) {
+  TMavaStabilityBook& Book = *StabilityBookOf(&M);
+  QImage Pixels(4, 3, QImage::Format_RGB32);
+  Pixels.fill(qRgb(20, 90, 160));
+  bool Found = false;
+  auto* D = static_cast<TMavaStabilityBookDocument*>(Book.Root->CreateChapter(1));
+  D->Title = "Trim and stability booklet";
+  D->Number = 3;
+  D->CoverPicture = Book.FindOrAddPicture(TPNGGraphic(Pixels), "Cover", Found);
+  auto* Tables = static_cast<TMavaStabilityBookTankTables*>(D->CreateChapter(5));
+  if (TMavaTankList* L = TankListOf(&M))
+    for (std::int32_t i = 0; i < L->TankCount(); ++i) Tables->Tanks.push_back(L->Tank(i));
+  const TJPEGGraphic Photo(Pixels);
+  Tables->AddImage()->SetPicture(&Photo);
+  Tables->Image(0)->Description = "Soundings";
+  TMavaStabilityBookNode* Group = D->CreateChapter(0);
+  Group->Caption = "Conditions";
+  auto* Intact = static_cast<TMavaStabilityBookIntactStability*>(Group->CreateChapter(11));
+  if (TMavaLoadCaseList* L = LoadCaseListOf(&M))
+    for (std::int32_t i = 0; i < L->Count(); ++i) Intact->LoadCases.push_back(L->LoadCase(i));
+  Intact->Options.ReportMode1 = 2;
+  static_cast<TMavaStabilityBookHydrostatics*>(D->CreateChapter(6))->Input.Drafts.InitRange(0.5, 2.0, 0.25);
+  auto* Text = static_cast<TMavaStabilityBookHTML*>(D->CreateChapter(12));
+  Text->Name = "Notes";
+  Text->Lines = {"First line", "", "Third line"};
+  auto* Table = static_cast<TMavaStabilityBookUserTable*>(D->CreateChapter(17));
+  Table->ColumnCount = 2;
+  Table->RowCount = 2;
+  Table->ResizeCells();
+  Table->Cells[0][1] = {"Cell", 3, 1, true, false, true};
+  D->CreateChapter(26);
+  D->CreateChapter(35);
+  D->CreateChapter(36);
+}
+
 // Small models at the versions where the file changes most.
 inline std::vector<std::vector<std::uint8_t>> Seeds() {
   std::vector<std::vector<std::uint8_t>> Result;
@@ -147,6 +190,7 @@ inline std::vector<std::vector<std::uint8_t>> Seeds() {
     AddSettingsRecords(*M);
     // Tanks, a moveable object and loading conditions with items of every kind.
     BuildLoadCaseExample(*M);
+    AddBookletChapters(*M);
     M->SetFileVersion(v);
     TMavaFileBuffer B;
     M->SaveBinary(B);
