@@ -1403,8 +1403,11 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
       continue;
     }
     // The face's intervals between corner heights, on its frame and
-    // scratch (Sorted: the corner heights in order; IsBelow; Ring).
-    const auto ringFace = [&](auto& frame, double* sorted, std::uint8_t* isBelow, TRingPoint* planeRing, auto Count) {
+    // scratch (Sorted: the corner heights in order; IsBelow; Ring). Out of
+    // line: inlined, it changed how the compiler laid out the triangles'
+    // code above, which then took some 14 % longer on a body of triangles.
+    const auto ringFace = [&](auto& frame, double* sorted, std::uint8_t* isBelow, TRingPoint* planeRing,
+                              auto Count) __attribute__((noinline)) {
       const int n = Count;  // a constant for quads, so that their loops unroll
       for (int i = 0, prev = n - 1; i < n; prev = i++) {
         const std::int32_t a = c[prev], b = c[i];
