@@ -182,28 +182,40 @@ TMavaHTMLobject::~TMavaHTMLobject() {
   FreeExtra();
 }
 
-void TMavaHTMLobject::FreeChildren() noexcept {
+namespace {
+// Frees a subtree bottom-up without recursion (a hostile document nests
+// deeply): Drop takes a slot whose node has no children left, Forget empties
+// a child list whose nodes are all gone.
+template <class TDrop, class TForget>
+void WalkChildrenBottomUp(TMavaHTMLobject* Root, THTMLChildList TMavaHTMLobject::*List, TDrop Drop, TForget Forget) {
   struct TStep {
     TMavaHTMLobject* Node;
     std::size_t Next;
   };
-  std::vector<TStep> path{{this, 0}};
+  std::vector<TStep> path{{Root, 0}};
   while (!path.empty()) {
     TStep& step = path.back();
-    THTMLChildList& children = step.Node->Children;
+    THTMLChildList& children = step.Node->*List;
     if (step.Next < children.size()) {
       TMavaHTMLobject* child = children[step.Next].get();
-      if (child && !child->Children.empty()) {
+      if (child && !(child->*List).empty()) {
         path.push_back({child, 0});
       } else {
-        children[step.Next++].reset();
+        Drop(children[step.Next++]);
       }
       continue;
     }
-    children.clear();  // all of them gone already
+    Forget(children);  // all of them gone already
     path.pop_back();
-    if (!path.empty()) path.back().Node->Children[path.back().Next++].reset();
+    if (!path.empty()) Drop((path.back().Node->*List)[path.back().Next++]);
   }
+}
+}  // namespace
+
+void TMavaHTMLobject::FreeChildren() noexcept {
+  WalkChildrenBottomUp(
+      this, &TMavaHTMLobject::Children, [](std::unique_ptr<TMavaHTMLobject>& Slot) { Slot.reset(); },
+      [](THTMLChildList& List) { List.clear(); });
 }
 
 void TMavaHTMLobject::DropTree() noexcept {
@@ -225,27 +237,7 @@ void TMavaHTMLobject::DropTree() noexcept {
     Slot.release();
     arena->Abandon();
   };
-  struct TStep {
-    TMavaHTMLobject* Node;
-    std::size_t Next;
-  };
-  std::vector<TStep> path{{this, 0}};
-  while (!path.empty()) {
-    TStep& step = path.back();
-    THTMLChildList& children = step.Node->Children;
-    if (step.Next < children.size()) {
-      TMavaHTMLobject* child = children[step.Next].get();
-      if (child && !child->Children.empty()) {
-        path.push_back({child, 0});
-      } else {
-        drop(children[step.Next++]);
-      }
-      continue;
-    }
-    children.Forget();  // all of them gone already
-    path.pop_back();
-    if (!path.empty()) drop(path.back().Node->Children[path.back().Next++]);
-  }
+  WalkChildrenBottomUp(this, &TMavaHTMLobject::Children, drop, [](THTMLChildList& List) { List.Forget(); });
 }
 
 namespace {
