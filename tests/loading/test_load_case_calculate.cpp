@@ -589,6 +589,9 @@ TEST(LoadCaseCalculate, ATrimmedCylinderRightsWithRMinusKGSinPhiAtEveryHeel) {
     TMavaLoadCaseItem* Load = C->AddItem();
     Load->Weight = LcRho * L * R * R * (a - std::sin(a) * std::cos(a));
     Load->CentreOfGravity = {L / 2 - 0.4, 0.0, KG};
+    auto Engine = std::make_unique<TLcRecordingEngine>();
+    TLcRecordingEngine* Rec = Engine.get();
+    C->SetEngine(std::move(Engine));
     ASSERT_TRUE(C->Calculate());
     Load->Weight *= 1.03;
     Load->CentreOfGravity.X -= 0.2;
@@ -597,6 +600,7 @@ TEST(LoadCaseCalculate, ATrimmedCylinderRightsWithRMinusKGSinPhiAtEveryHeel) {
       SCOPED_TRACE(Pass);
       if (Pass == 1) DropItemCalculationCaches();
       C->SetCalculated(false);
+      Rec->Asked.clear();
       ASSERT_TRUE(C->Calculate());
       const auto& Rows = C->Solution.Results;
       ASSERT_EQ(Rows.size(), Heels.size());
@@ -607,12 +611,22 @@ TEST(LoadCaseCalculate, ATrimmedCylinderRightsWithRMinusKGSinPhiAtEveryHeel) {
         EXPECT_NEAR(Row.Displacement, Load->Weight, 1e-4 * Load->Weight);
         // By the stern: the waterplane rises towards the aft end.
         const T3DPlane& P = Row.WaterlinePlane;
-        EXPECT_GT(P.A / std::sqrt(P.A * P.A + P.B * P.B + P.C * P.C), 0.01);
+        const double n = std::sqrt(P.A * P.A + P.B * P.B + P.C * P.C);
+        EXPECT_GT(P.A / n, 0.01);
         // The draft on the centre line has no meaning on its side: the
         // waterplanes are compared, within the balance's tolerance.
+        // Each heeled balance starts near the trim angle it floats at,
+        // near 90 degrees and past it too (the upright one starts where
+        // the last calculation floated, or from an estimate).
+        const auto First = std::find_if(Rec->Asked.begin(), Rec->Asked.end(),
+                                        [&](const TLcRecordingEngine::TAsked& A) { return std::fabs(A.Heel - Row.Heel) < 0.02; });
+        ASSERT_NE(First, Rec->Asked.end());
+        const double h = std::fabs(90.0 - Row.Heel) < 0.01 ? 89.99 : Row.Heel;
+        const double Started = std::atan(-First->Trim * std::cos(h * LcRad) / L), Floats = std::asin(P.A / n);
+        if (Row.Heel > 0.0) EXPECT_NEAR(Started, Floats, 1.0 * LcRad);
         if (Pass == 1) {
           const T3DPlane& Q = Warm[i].WaterlinePlane;
-          const double m = std::sqrt(Q.A * Q.A + Q.B * Q.B + Q.C * Q.C), n = std::sqrt(P.A * P.A + P.B * P.B + P.C * P.C);
+          const double m = std::sqrt(Q.A * Q.A + Q.B * Q.B + Q.C * Q.C);
           EXPECT_NEAR(Row.GZ, Warm[i].GZ, 1e-4);
           EXPECT_NEAR(P.A / n, Q.A / m, 2e-4);
           EXPECT_NEAR(P.D / n, Q.D / m, 1e-3);
