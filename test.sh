@@ -19,8 +19,9 @@ cd build-test
 # platform, each suite under an Xvfb server of its own (tests/CMakeLists.txt),
 # side by side: the offscreen platform has no OpenGL widgets. The leak
 # checker has crashed at exit (in its own tracer thread, beside Mesa's) after
-# a test that passed: such a test, recognised by its output, runs once more
-# and is named in the log. Any other failure fails the run at once.
+# a test that passed: such a test, recognised by its output, runs again, up
+# to three times, and is named in the log; the crash has come twice in a row
+# on a busy machine. Any other failure fails the run at once.
 ctest --output-on-failure -j "$(nproc)" -LE gl
 if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
   rm -f gl-results.xml
@@ -28,9 +29,20 @@ if ctest -N -L gl | grep -q 'Total Tests: [1-9]'; then
     retry=$(python3 ../tests/leak_checker_exit_crashes.py gl-results.xml)
     while IFS= read -r name; do
       [ -n "$name" ] || continue
-      echo "Retried: $name (passed, then the leak checker crashed at exit)"
       pattern=$(printf '%s' "$name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-      QT_QPA_PLATFORM=xcb ctest --output-on-failure -L gl --no-tests=error -R "^${pattern}\$"
+      for attempt in 1 2 3; do
+        echo "Retried: $name (passed, then the leak checker crashed at exit), attempt $attempt"
+        rm -f gl-retry.xml
+        if QT_QPA_PLATFORM=xcb ctest --output-on-failure -L gl --no-tests=error -R "^${pattern}\$" \
+             --output-junit gl-retry.xml; then
+          break
+        fi
+        # Only the same crash after a pass is tried again.
+        again=$(python3 ../tests/leak_checker_exit_crashes.py gl-retry.xml)
+        if [ "$again" != "$name" ] || [ "$attempt" = 3 ]; then
+          exit 1
+        fi
+      done
     done <<< "$retry"
   fi
 fi

@@ -12,6 +12,9 @@
 // it from the condition alone, not from the last calculation's floating
 // positions). Goal: 0.4. The counters give the largest differences between
 // the two sides' results.
+//
+// Third: the general-cargo drawing of N hold tanks written, against
+// writing N integers (no goal; the ratio must not grow with N).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,7 +25,9 @@
 #include "../tests/support/CornerCompartment.h"
 #include "BenchInTurn.h"
 #include "BenchModels.h"
+#include "foundation/MavaFileBuffer.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "loading/MavaLoadCaseDrawings.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
@@ -241,5 +246,32 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   State.counters["dList deg"] = WorstList;
 }
 BENCHMARK(BM_LoadCase50TanksOneChangedAgainstNothingKept)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Writing the general-cargo drawing when every one of N tanks is a hold
+// (last tank first), in turn with writing N integers: the ratio stays the
+// same whatever N, since each hold's number comes from one table of the
+// list instead of a search of it.
+void BM_GeneralCargoHoldsWrittenAgainstTheirCount(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  auto M = TTavren::Create();
+  TMava2DGeneralCargoArrangement& Drawing = LoadCaseListOf(M.get())->GeneralCargoArrangement;
+  for (int i = 0; i < N; ++i) TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+  for (int i = N - 1; i >= 0; --i) Drawing.Tanks.push_back(TankListOf(M.get())->Tank(i));
+  InTurn(
+      State,
+      [&] {
+        TMavaFileBuffer B;
+        B.Version = TTavren::CurrentFileVersion;
+        Drawing.SaveBinary(B);
+        benchmark::DoNotOptimize(B.Size());
+      },
+      [&] {
+        TMavaFileBuffer B;
+        for (int i = 0; i < N; ++i) B.AddInteger(i);
+        benchmark::DoNotOptimize(B.Size());
+      });
+  Drawing.Tanks.clear();
+}
+BENCHMARK(BM_GeneralCargoHoldsWrittenAgainstTheirCount)->Arg(1000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

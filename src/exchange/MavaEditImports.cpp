@@ -156,26 +156,8 @@ void TMavaEdit::ImportCoordinates() {
     return;
   }
   const TMavaProjectUnits& U = *M.ProjectUnits;
-  std::vector<T3DCoordinate> points;
-  std::size_t p = 0;
-  const std::string_view all(text.constData(), (std::size_t)text.size());
-  std::vector<std::string> fields;
-  while (p < all.size()) {
-    const std::size_t eol = all.find('\n', p);
-    std::string line(all.substr(p, eol == std::string_view::npos ? std::string_view::npos : eol - p));
-    p = eol == std::string_view::npos ? all.size() : eol + 1;
-    for (char& c : line)
-      if (c == '\t' || c == '\r') c = ' ';
-    int count = 0;
-    fields.clear();
-    SplitText(" ", line, fields, count);
-    if (fields.size() < 3) continue;
-    T3DCoordinate P;
-    if (!TextToFloat(fields[0], false, P.X) || !TextToFloat(fields[1], false, P.Y) ||
-        !TextToFloat(fields[2], false, P.Z) || !std::isfinite(P.X) || !std::isfinite(P.Y) || !std::isfinite(P.Z))
-      continue;
-    points.push_back(U.DisplayToPoint(P));
-  }
+  std::vector<T3DCoordinate> points = ReadCoordinateLines(std::string_view(text.constData(), (std::size_t)text.size()));
+  for (T3DCoordinate& P : points) P = U.DisplayToPoint(P);
   if (points.empty()) {
     MessageDlg(FillIn(Translate("No coordinates were found in %s."), {F.FileName}), mtError, mbOK);
     return;

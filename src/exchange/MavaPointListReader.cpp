@@ -1,6 +1,7 @@
 #include "exchange/MavaPointListReader.h"
 
 #include <charconv>
+#include <cmath>
 #include <exception>
 
 #include "foundation/MavaBaseUnitText.h"
@@ -90,5 +91,40 @@ std::string WritePointList(const std::vector<std::vector<T3DCoordinate>>& Curves
     }
   }
   out += "EOF\r\n";
+  return out;
+}
+
+std::vector<T3DCoordinate> ReadCoordinateLines(std::string_view Text) {
+  std::vector<T3DCoordinate> points;
+  std::vector<std::string> fields;
+  std::size_t p = 0;
+  while (p < Text.size()) {
+    const std::size_t eol = Text.find('\n', p);
+    std::string line(Text.substr(p, eol == std::string_view::npos ? std::string_view::npos : eol - p));
+    p = eol == std::string_view::npos ? Text.size() : eol + 1;
+    for (char& c : line)
+      if (c == '\t' || c == '\r') c = ' ';
+    int count = 0;
+    SplitText(" ", line, fields, count);
+    if (fields.size() < 3) continue;
+    T3DCoordinate P;
+    if (!TextToFloat(fields[0], false, P.X) || !TextToFloat(fields[1], false, P.Y) ||
+        !TextToFloat(fields[2], false, P.Z) || !std::isfinite(P.X) || !std::isfinite(P.Y) || !std::isfinite(P.Z))
+      continue;
+    points.push_back(P);
+  }
+  return points;
+}
+
+std::string WriteCoordinateLines(const std::vector<T3DCoordinate>& Points) {
+  std::string out;
+  for (const T3DCoordinate& P : Points) {
+    AppendNumber(out, P.X);
+    out += ' ';
+    AppendNumber(out, P.Y);
+    out += ' ';
+    AppendNumber(out, P.Z);
+    out += "\r\n";
+  }
   return out;
 }

@@ -32,3 +32,15 @@ TMavaPointList ReadPointList(std::string_view Text);
 // The file text of Curves in metres (unit 0), with "." and the shortest
 // digits that read back to the same numbers, CR LF line ends, and "EOF".
 std::string WritePointList(const std::vector<std::vector<T3DCoordinate>>& Curves);
+
+// The text of the coordinates import: one point per line, its first three
+// blank- or tab-separated fields numbers as the project's decimal separator
+// reads them (a "," also serves where that is the separator), any more
+// fields ignored; a line with fewer fields, a field that is not a number or
+// a number that is not finite is skipped. The points come in the file's
+// order and in its (displayed) units.
+std::vector<T3DCoordinate> ReadCoordinateLines(std::string_view Text);
+
+// The text of Points for ReadCoordinateLines: "." and the shortest digits
+// that read back to the same numbers, CR LF line ends.
+std::string WriteCoordinateLines(const std::vector<T3DCoordinate>& Points);

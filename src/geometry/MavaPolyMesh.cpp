@@ -529,6 +529,10 @@ void TMavaPolyMesh::KillFace(TMavaPolyMeshFace* Face) {
 void TMavaPolyMesh::EndDelete() {
   if (--FDeleteDepth > 0) return;
   FDeleteDepth = 0;
+  // What Rebuild found (closed, volume, extents, the volume tables) was
+  // about the elements before: a mesh that lost any is built again, as one
+  // that gains a point is.
+  const bool Lost = !FDeadFaces.empty() || !FDeadEdges.empty() || !FDeadPoints.empty();
   if (!FDeadFaces.empty()) CompactList(Faces);
   if (!FDeadEdges.empty()) CompactList(Edges);
   if (!FDeadPoints.empty()) CompactList(Points);
@@ -539,6 +543,7 @@ void TMavaPolyMesh::EndDelete() {
   FDeadFaces.clear();
   FDeadEdges.clear();
   FDeadPoints.clear();
+  if (Lost) SetBuild(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "loading/MavaLoadCaseDrawings.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -162,9 +163,19 @@ void TMava2DGeneralCargoArrangement::SaveBinary(TMavaFileBuffer& B) const {
     B.AddInteger(WeightGroup ? Owner->WeightGroups.IndexOf(WeightGroup) : -1);
   }
   if (v <= Fv351) B.AddInteger(0);  // legacy general cargo objects
-  TMavaTankList* List = TankListOf(Owner);
   B.AddInteger(static_cast<std::int32_t>(Tanks.size()));
-  for (TTavrenBase* Tank : Tanks) B.AddInteger(List ? List->TankObjects().IndexOf(Tank) : -1);
+  // The holds of a large model may be most of its tanks: their numbers come
+  // from one table of the list instead of a search of it per hold.
+  std::unordered_map<const TTavrenBase*, std::int32_t> Numbers;
+  if (TMavaTankList* List = TankListOf(Owner); List && !Tanks.empty()) {
+    const TTavrenObjectList& Objects = List->TankObjects();
+    Numbers.reserve(static_cast<std::size_t>(Objects.Count()));
+    for (std::int32_t i = 0; i < Objects.Count(); ++i) Numbers.emplace(Objects.Items(i), i);  // first index wins
+  }
+  for (TTavrenBase* Tank : Tanks) {
+    const auto Found = Tank ? Numbers.find(Tank) : Numbers.end();
+    B.AddInteger(Found != Numbers.end() ? Found->second : -1);
+  }
 }
 
 // --- cranes ------------------------------------------------------------------

@@ -240,6 +240,10 @@ public:
   // centre, then secant steps; regula falsi and bisection when those do not
   // converge. False (record zeroed) when nothing converges or the tank
   // tables have no row for the volume.
+  // Not thread-safe: the search writes the tank's last sorted normal, its
+  // upright tables and counters, and the meshes' kept tables, so one tank
+  // (with its compartments) is searched by one thread at a time; every
+  // caller runs on the calling thread (docs/architecture.md, "One thread").
   bool FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
                           TMavaTankVolumeData& Data);
   // Searches made by FindLevelForVolume, the volumes they evaluated, the

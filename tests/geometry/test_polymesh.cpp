@@ -250,6 +250,40 @@ TEST(PolyMesh, DeletingTheOnlyFaceRemovesItsEdgesAndPoints) {
   ExpectConsistent(*d);
 }
 
+// What the build found about the mesh goes with the elements that go: a
+// closed cube that loses its bottom is open, and the wetted area below
+// half its height drops by the bottom's 1 (tables of an earlier call held 3).
+TEST(PolyMesh, DeletingElementsDropsWhatTheBuildFound) {
+  const T3DPlanes Half = {{0, 0, 1, -0.5}, {0, 0, 1, -0.25}};
+  const auto Bottom = [](TMavaPolyMesh& M) {
+    for (TMavaPolyMeshFace* f : M.Faces) {
+      bool Low = true;
+      for (const TMavaPolyMeshPoint* p : f->Points) Low = Low && p->Coordinate.Z == 0.0;
+      if (Low) return f;
+    }
+    return static_cast<TMavaPolyMeshFace*>(nullptr);
+  };
+  Mesh m = UnitCube();
+  ASSERT_TRUE(m->IsClosed());
+  for (int Call = 0; Call < 2; ++Call) EXPECT_NEAR(m->VolumesBelowParallelPlanes(Half, nullptr)[0].Area, 3.0, 1e-12);
+  ASSERT_NE(Bottom(*m), nullptr);
+  Bottom(*m)->Delete();
+  EXPECT_FALSE(m->IsClosed());
+  EXPECT_NEAR(m->VolumesBelowParallelPlanes(Half, nullptr)[0].Area, 2.0, 1e-12);
+  EXPECT_NEAR(m->VolumesBelowParallelPlanes(Half, nullptr)[1].Area, 1.0, 1e-12);
+  // A point taken with its faces: the extents shrink to what is left.
+  Mesh c = UnitCube();
+  EXPECT_NEAR(c->GetMax().Z, 1.0, 1e-12);
+  const auto Top = [](TMavaPolyMesh& M) {
+    for (TMavaPolyMeshPoint* p : M.Points)
+      if (p->Coordinate.Z == 1.0) return p;
+    return static_cast<TMavaPolyMeshPoint*>(nullptr);
+  };
+  while (TMavaPolyMeshPoint* p = Top(*c)) p->Delete();
+  EXPECT_EQ(c->NumberOfFaces(), 1);
+  EXPECT_NEAR(c->GetMax().Z, 0.0, 1e-12);
+}
+
 TEST(PolyMesh, EdgeSplitInsertsThePointIntoBothFaces) {
   Mesh m = TMavaPolyMesh::Create();
   Face(*m, {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)});

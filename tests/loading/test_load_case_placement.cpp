@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/MavaFileBuffer.h"
+#include "loading/MavaLoadCaseDrawings.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaPlacedItemGeometry.h"
 #include "model/MavaEdit.h"
@@ -531,6 +533,42 @@ TEST(AssignHolds, AHoldBelowTheChosenOnesJoinsThem) {
   F.C->AssignHolds();
   EXPECT_EQ(F.HoldItems(), F.Sorted({F.A, F.B, F.Cc, Low}));
   (void)Small;
+}
+
+// The holds are stored by their numbers in the tank list, in the drawing's
+// own order; a tank the list does not hold is stored as -1 and not read back.
+TEST(GeneralCargoHolds, StoredByTheirTankNumbersAndReadBackInTheirOrder) {
+  auto Elsewhere = OpenBoxBarge(10.0, 5.0, 3.0);  // outlives the drawing that lists its tank
+  THoldsFixture F;
+  TMavaTank* Foreign = TankListOf(Elsewhere.get())->AddTank(TTavrenBase::Create<TMavaTank>(Elsewhere.get()));
+  for (int i = 0; i < 40; ++i) F.BoxTank({0.5 * i, 5, 0}, {0.5 * i + 0.4, 6, 1});
+  TMavaTank* Last = TankListOf(F.M.get())->Tank(TankListOf(F.M.get())->TankCount() - 1);
+  TMava2DGeneralCargoArrangement& Drawing = F.L.GeneralCargoArrangement;
+  Drawing.Tanks = {Last, F.Cc, Foreign, F.A, F.AB, F.A};
+  TMavaFileBuffer B;
+  B.Version = TTavren::CurrentFileVersion;
+  Drawing.SaveBinary(B);
+  // The record ends with the count and one number per hold.
+  const TMavaTankList& List = *TankListOf(F.M.get());
+  B.Seek(B.Size() - 4 * static_cast<std::int64_t>(Drawing.Tanks.size() + 1));
+  std::int32_t n = 0;
+  B.LoadInteger(n);
+  ASSERT_EQ(n, 6);
+  for (TTavrenBase* Tank : Drawing.Tanks) {
+    std::int32_t Number = 0;
+    B.LoadInteger(Number);
+    if (Tank == Foreign)
+      EXPECT_EQ(Number, -1);
+    else
+      EXPECT_EQ(List.Tank(Number), Tank) << "number " << Number;
+  }
+  B.Rewind();
+  B.ShowReadError = false;
+  TMava2DGeneralCargoArrangement Back(F.M.get());
+  Back.LoadBinary(B);
+  ASSERT_FALSE(B.ReadError);
+  EXPECT_EQ(B.Position(), B.Size());
+  EXPECT_EQ(Back.Tanks, (std::vector<TTavrenBase*>{Last, F.Cc, F.A, F.AB, F.A}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <functional>
 
@@ -45,4 +46,20 @@ inline bool WaitFor(const std::function<bool()>& Done, int Milliseconds = 5000) 
   T.start();
   while (!Done() && T.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return Done();
+}
+
+// Calls Step once Ready() holds, polled every 20 ms from whatever event
+// loop runs (a menu's or a dialog's own included) rather than after a
+// fixed time. The polling belongs to Context: it ends with it, so it never
+// reaches into a later test.
+inline void WhenReady(QObject* Context, std::function<bool()> Ready, std::function<void()> Step) {
+  auto* Timer = new QTimer(Context);
+  Timer->setInterval(20);
+  QObject::connect(Timer, &QTimer::timeout, Context, [Timer, Ready = std::move(Ready), Step = std::move(Step)] {
+    if (!Ready()) return;
+    Timer->stop();
+    Timer->deleteLater();
+    Step();
+  });
+  Timer->start();
 }

@@ -132,7 +132,7 @@ TMainForm::TMainForm(const TMainFormOptions& Options, QWidget* Parent)
   };
   OnCreateDefaultViewport = [](TMainForm& Form) { Form.Windows().CreateDefaultWindows(); };
 
-  FProgress = new TMavaProgressBar(this);
+  FProgress = new TMavaProgressBar(this, FOptions.ProgressClock);
   // A new bar stands half full; the window's bar starts idle, showing its status text.
   FProgress->SetPosition64(0);
   FCancel = new QPushButton(Tr("Cancel"), this);

@@ -47,6 +47,8 @@ struct TOpenGLInfo {
 // Makes a context on an offscreen surface and reads its version.
 TOpenGLInfo ReadOpenGLInfo();
 
+class IMavaMonotonicClock;
+
 struct TMainFormOptions {
   TMavaCommandLine CommandLine;
   bool SafeMode = false;
@@ -54,6 +56,9 @@ struct TMainFormOptions {
   bool CheckOpenGL = true;
   // Whether FormShow reads the preferences file (off in safe mode anyway).
   bool ReadPreferences = true;
+  // The progress bar's clock (not owned; tests drive their own), nullptr for
+  // the steady clock.
+  const IMavaMonotonicClock* ProgressClock = nullptr;
 };
 
 class TMavaControlPointForm;

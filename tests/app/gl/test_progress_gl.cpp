@@ -9,6 +9,7 @@
 
 #include "app/gui/MavaApplication.h"
 #include "app/gui/MavaMainForm.h"
+#include "app/MavaProgressState.h"
 #include "app/gui/MavaProgressBar.h"
 #include "model/MavaEdit.h"
 #include "model/TavrenUnit.h"
@@ -28,10 +29,19 @@ int BlackIn(const QImage& I, int X0, int X1) {
   return n;
 }
 
+// The bar's clock, moved by the test: ten milliseconds a step, however long
+// the machine takes for one (the times show after a second of the clock).
+struct TProgressStepClock final : IMavaMonotonicClock {
+  std::int64_t Now = 0;
+  std::int64_t NowMs() const override { return Now; }
+};
+
 TEST(ProgressOnScreen, AStepLoopShowsBarPercentageAndTimesAndCancelStopsIt) {
   TTempXdgHome Home;
+  TProgressStepClock Clock;
   TMainFormOptions O;
   O.CheckOpenGL = false;
+  O.ProgressClock = &Clock;
   TMainForm F(O);
   F.resize(900, 600);
   F.show();
@@ -46,6 +56,7 @@ TEST(ProgressOnScreen, AStepLoopShowsBarPercentageAndTimesAndCancelStopsIt) {
   const bool Completed = F.RunCalculation([&] {
     M.InitProgress(400, 0, "Calculating");
     for (; Steps < 400; ++Steps) {
+      Clock.Now = 10 * Steps;
       M.StepProgress(1);
       QTest::qSleep(5);  // the work of a step
       if (Steps == 0) {
@@ -64,7 +75,7 @@ TEST(ProgressOnScreen, AStepLoopShowsBarPercentageAndTimesAndCancelStopsIt) {
   EXPECT_EQ(Steps, 300);
   ASSERT_FALSE(Early.isNull());
   ASSERT_FALSE(Late.isNull());
-  EXPECT_EQ(EarlyText, "Calculating 0.3%");  // no times within the first second
+  EXPECT_EQ(EarlyText, "Calculating 0.3%");  // no times within the first second of the clock
   EXPECT_TRUE(LateText.startsWith("Calculating 75.")) << LateText.toStdString();
   EXPECT_TRUE(LateText.contains("   / ")) << LateText.toStdString();
   // Three quarters done in the progress colour, the rest white.

@@ -204,11 +204,14 @@ TEST(RibbonGL, F10ArrowsAndEnterRunACommandAndEscapeGivesTheFocusBack) {
   S.Key(Qt::Key_Down);
   ASSERT_EQ(S.R().Control().FocusedItem(), S.Button("file.open"));
   QWidget* Dropped = nullptr;
-  QTimer::singleShot(300, [&] {
-    Dropped = QApplication::activePopupWidget();
-    if (Dropped) Dropped->close();
-  });
-  S.Key(Qt::Key_Down, Qt::AltModifier);
+  {
+    QObject Watch;
+    WhenReady(&Watch, [] { return QApplication::activePopupWidget() != nullptr; }, [&] {
+      Dropped = QApplication::activePopupWidget();
+      Dropped->close();
+    });
+    S.Key(Qt::Key_Down, Qt::AltModifier);
+  }
   EXPECT_EQ(Dropped, S.F->RecentFilesDropdown()->Menu()) << "Alt+Down opened no drop-down";
   EXPECT_TRUE(S.R().KeyboardActive());
   S.Key(Qt::Key_Escape);

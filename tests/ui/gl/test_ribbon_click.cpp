@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/MavaCommandRegistry.h"
+#include "support/OpenGLTestApplication.h"
 #include "ui/gui/RibbonPaneView.h"
 
 // fontconfig and the desktop bus keep start-up blocks until exit.
@@ -70,18 +71,16 @@ TEST(ribbon_Click, DropdownPartOpensItsMenuAndAKeyRunsTheCommand) {
   const QPointF at((part.Left + part.Right) / 2.0 / r, (part.Top + part.Bottom) / 2.0 / r);
 
   bool menuSeen = false;
-  QTimer::singleShot(200, [&] {
+  QObject watch;
+  WhenReady(&watch, [] { return QApplication::activePopupWidget() != nullptr; }, [&] {
     QWidget* popup = QApplication::activePopupWidget();
     menuSeen = popup == menu.Menu();
-    if (!popup) return;
     for (int key : {Qt::Key_Down, Qt::Key_Return}) {
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
       QApplication::sendEvent(popup, &press);
     }
-  });
-  // Safety net: never leave a menu open if the keys went astray.
-  QTimer::singleShot(3000, [&] {
-    if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+    // Never leave a menu open if the keys went astray.
+    if (QApplication::activePopupWidget() == popup) popup->close();
   });
   SendMouse(view, QEvent::MouseMove, at, Qt::NoButton);
   SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
