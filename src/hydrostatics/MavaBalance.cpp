@@ -623,9 +623,18 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   // corrects draft and trim together.
   bool stepped = false;
   if (b.CanStepBoth(simplified)) {
+    const double entryTrim = Trim;
     stepped = b.StepBoth(G, GInShipFrame, BalanceTrim, draftError, e);
-    // What it did not settle the iteration takes on from where it got.
-    if (!stepped) e = 0.0, draftError = 100.0;
+    // What it did not settle the iteration takes on as it would have
+    // without it: from the trim the balance was given and with the same
+    // random sequence. The steps' trim may have wandered far (Newton's
+    // method beyond the deck edge, a GML falling to nothing), and the
+    // iteration's table and trim steps start from its first trim.
+    if (!stepped) {
+      e = 0.0, draftError = 100.0;
+      SetTrim(entryTrim);
+      b.Rng.seed(seed);
+    }
   }
   for (int k = 1; !stepped && !b.Aborted; ++k) {
     if (!b.FindDraft(draftError)) {

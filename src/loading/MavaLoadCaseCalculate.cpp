@@ -47,6 +47,15 @@ double SideTrimFactor(double Heel) {
   return std::cos(h * CalcDegToRad);
 }
 
+// The cosine of the heel the engine's frames take at Heel (kept 0.01
+// degree off 90 degrees, see TrimAngle): the engine's trim times it is
+// -Lpp tan(trim angle) at every heel.
+double FrameHeelCos(double Heel) {
+  double h = Heel;
+  if (std::fabs(std::fabs(h) - 90.0) < 0.01) h = h >= 0.0 ? h - 0.01 : h + 0.01;
+  return std::cos(h * CalcDegToRad);
+}
+
 // The trim a row and the solution report. The engine's trim is the draft at
 // FP minus the draft at AP on the centre line, Lpp tan(trim angle) /
 // cos(heel); on its side (90 degrees) the centre line lies in the
@@ -232,17 +241,21 @@ private:
       if (j != k) w *= (Heel - R[b + j].Heel) / (R[b + k].Heel - R[b + j].Heel);
     return w;
   }
+  // The start trim at Heel: the waterplane's slope along the ship (the
+  // engine's trim times the cosine of the heel its frames take) carried on
+  // over the heel from the last rows. The engine's trim itself grows as
+  // 1/cos(heel) towards 90 degrees and changes sign past it, so carried on
+  // over those heels it gave starts thousands of metres off.
   double StartTrim(double Heel) const {
     const auto& R = Sol.Results;
     if (R.empty()) return 0.0;
     const std::size_t n = LastRows(Heel);
-    const double Last = EngineTrim(R.back().Trim, R.back().Heel);
-    if (n < 2) return Last;
+    auto Slope = [](const TMavaLoadCaseData& Row) { return EngineTrim(Row.Trim, Row.Heel) * FrameHeelCos(Row.Heel); };
+    const double Last = Slope(R.back()) / FrameHeelCos(Heel);
+    if (n < 2) return std::isfinite(Last) ? Last : EngineTrim(R.back().Trim, R.back().Heel);
     double t = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const TMavaLoadCaseData& Row = R[R.size() - n + k];
-      t += RowWeight(n, k, Heel) * EngineTrim(Row.Trim, Row.Heel);
-    }
+    for (std::size_t k = 0; k < n; ++k) t += RowWeight(n, k, Heel) * Slope(R[R.size() - n + k]);
+    t /= FrameHeelCos(Heel);
     return std::isfinite(t) ? t : Last;
   }
   void StartDraftSearch(double Heel);
@@ -353,26 +366,33 @@ void TStabilityRun::StartFrom(const TPosition& P) {
     const double l = std::sqrt(A.A * A.A + A.B * A.B + A.C * A.C);
     return l > 0.0 ? A.D / l : 0.0;
   };
-  // The shifts of the last (at most) two heels swept.
+  // The shifts of the last (at most) two heels swept. The trim and the
+  // draft on the centre line grow as 1/cos(heel) towards 90 degrees and
+  // change sign past it: their shifts are carried over the heel times the
+  // cosine of the heel (the waterplane's slope along the ship, and the
+  // height of the plane), else a shift found at 89 degrees put the start
+  // of 100 degrees thousands of metres off.
   double h[2] = {0.0, 0.0}, dt[2] = {0.0, 0.0}, dd[2] = {0.0, 0.0}, dp[2] = {0.0, 0.0};
   int n = 0;
   for (std::size_t i = Swept.size(); i-- > 0 && n < 2;) {
     const std::optional<TPosition> Q = StartAt(Swept[i].Heel);
     if (!Q) break;
+    const double c = FrameHeelCos(Swept[i].Heel);
     h[n] = Swept[i].Heel;
-    dt[n] = Swept[i].Trim - Q->Trim;
-    dd[n] = Swept[i].Draft - Q->Draft;
+    dt[n] = (Swept[i].Trim - Q->Trim) * c;
+    dd[n] = (Swept[i].Draft - Q->Draft) * c;
     dp[n] = OffsetOf(Swept[i].Plane) - OffsetOf(Q->Plane);
     ++n;
   }
+  const double c = FrameHeelCos(E.GetHeel());
   if (n == 2 && std::fabs(h[0] - h[1]) > 1e-6) {
     const double f = (E.GetHeel() - h[0]) / (h[0] - h[1]);
-    Trim += dt[0] + f * (dt[0] - dt[1]);
-    Draft += dd[0] + f * (dd[0] - dd[1]);
+    Trim += (dt[0] + f * (dt[0] - dt[1])) / c;
+    Draft += (dd[0] + f * (dd[0] - dd[1])) / c;
     Offset = dp[0] + f * (dp[0] - dp[1]);
   } else if (n >= 1) {
-    Trim += dt[0];
-    Draft += dd[0];
+    Trim += dt[0] / c;
+    Draft += dd[0] / c;
     Offset = dp[0];
   }
   if (!std::isfinite(Trim)) Trim = P.Trim;
@@ -620,11 +640,20 @@ void TStabilityRun::StartDraftSearch(double Heel) {
   if (!E.FollowsDraftSearches()) return;
   const std::size_t n = LastRows(Heel);
   const auto& R = Sol.Results;
-  if (n >= 1 && std::fabs(std::cos(Heel * CalcDegToRad)) > 0.5) {
-    // Up to 60 degrees: the draft on the centre line carried on over the
-    // heel, the plane turned about that line, which keeps the volume of a
-    // hull symmetric about it to first order (and the draft of a
-    // wall-sided one).
+  // Within 60 degrees of upright or of upside down, from rows all on that
+  // side of it: the centre line's draft grows as 1/cos(heel) towards 90
+  // degrees, and carried on from rows near 90 it put the plane of 150
+  // degrees far off the hull.
+  const double Cos = std::cos(Heel * CalcDegToRad);
+  bool Near = n >= 1 && std::fabs(Cos) > 0.5;
+  for (std::size_t k = 0; Near && k < n; ++k) {
+    const double c = std::cos(R[R.size() - n + k].Heel * CalcDegToRad);
+    Near = std::fabs(c) > 0.5 && (c > 0.0) == (Cos > 0.0);
+  }
+  if (Near) {
+    // The draft on the centre line carried on over the heel, the plane
+    // turned about that line, which keeps the volume of a hull symmetric
+    // about it to first order (and the draft of a wall-sided one).
     double d = 0.0;
     for (std::size_t k = 0; k < n; ++k) d += RowWeight(n, k, Heel) * R[R.size() - n + k].Draft;
     const T3DPlane P = E.WaterlinePlaneAt(d);

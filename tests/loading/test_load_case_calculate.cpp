@@ -461,6 +461,14 @@ TEST(LoadCaseCalculate, ARecalculationStartsFromTheLastAndAgreesWithAFreshOne) {
       {"weight aft and to port, +2 %", [](TLcBarge& F) { F.Load->Weight *= 1.02; }, false},
       {"weight moved 0.3 m forward", [](TLcBarge& F) { F.Load->CentreOfGravity.X += 0.3; }, false},
       {"slack tank from 50 to 40 %", [](TLcBarge& F) { F.C->Item(1)->SetWeight(0.4 * 10.0 * 6.0 * 4.0); }, true},
+      // The list changes side: the heels to starboard start from the
+      // mirrored planes of those to port.
+      {"weight moved across the centre line",
+       [](TLcBarge& F) {
+         F.Load->CentreOfGravity.Y = -0.8;
+         F.Load->CentreOfGravity.X += 0.1;
+       },
+       false},
   };
   double WorstGZ = 0.0, WorstDraft = 0.0, WorstTrim = 0.0, WorstList = 0.0;
   for (const TCase& Case : Cases) {
@@ -557,6 +565,76 @@ TEST(LoadCaseCalculate, OnItsSideTheTrimIsTheWaterplanesSlopeAlongTheShip) {
   EXPECT_LT(Rows[0].Trim, -0.05);
   EXPECT_LT(Rows[2].Trim, 0.0);
   EXPECT_GT(Rows[2].Trim, 2 * Rows[0].Trim);
+}
+
+// GZ = (R - KG) sin phi holds for a circular cylinder with any trim: the
+// pressure on its shell acts through the axis and that on its ends along
+// it. With G aft of the middle it trims by the stern at every heel, past
+// 90 degrees too, where the engine's trim (the drafts on the centre line)
+// changes sign; a calculation after a change and one from nothing agree.
+TEST(LoadCaseCalculate, ATrimmedCylinderRightsWithRMinusKGSinPhiAtEveryHeel) {
+  const double R = 5.0, KG = 3.0, L = 20.0;
+  // Deeper than its axis and upside down the cylinder trims by tens of
+  // degrees, its ends out of the water: that one goes to 100 degrees.
+  for (const double Draft : {3.0, 7.5}) {
+    SCOPED_TRACE(Draft);
+    auto M = LcCylinder(80, R);
+    const double a = std::acos((R - Draft) / R);
+    TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+    List->Options.HeelAngles.UseRange = false;
+    std::vector<double> Heels{0, 10, 20, 30, 40, 50, 60, 70, 80, 85, 89, 90, 100};
+    if (Draft < R) Heels.insert(Heels.end(), {120, 150, 180});
+    List->Options.HeelAngles.SetValueArray(Heels);
+    TMavaLoadCase* C = List->AddLoadCase();
+    TMavaLoadCaseItem* Load = C->AddItem();
+    Load->Weight = LcRho * L * R * R * (a - std::sin(a) * std::cos(a));
+    Load->CentreOfGravity = {L / 2 - 0.4, 0.0, KG};
+    auto Engine = std::make_unique<TLcRecordingEngine>();
+    TLcRecordingEngine* Rec = Engine.get();
+    C->SetEngine(std::move(Engine));
+    ASSERT_TRUE(C->Calculate());
+    Load->Weight *= 1.03;
+    Load->CentreOfGravity.X -= 0.2;
+    std::vector<TMavaLoadCaseData> Warm;
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      SCOPED_TRACE(Pass);
+      if (Pass == 1) DropItemCalculationCaches();
+      C->SetCalculated(false);
+      Rec->Asked.clear();
+      ASSERT_TRUE(C->Calculate());
+      const auto& Rows = C->Solution.Results;
+      ASSERT_EQ(Rows.size(), Heels.size());
+      for (std::size_t i = 0; i < Rows.size(); ++i) {
+        const TMavaLoadCaseData& Row = Rows[i];
+        SCOPED_TRACE(Row.Heel);
+        EXPECT_NEAR(Row.GZ, (R - KG) * std::sin(Row.Heel * LcRad), 2e-3);
+        EXPECT_NEAR(Row.Displacement, Load->Weight, 1e-4 * Load->Weight);
+        // By the stern: the waterplane rises towards the aft end.
+        const T3DPlane& P = Row.WaterlinePlane;
+        const double n = std::sqrt(P.A * P.A + P.B * P.B + P.C * P.C);
+        EXPECT_GT(P.A / n, 0.01);
+        // The draft on the centre line has no meaning on its side: the
+        // waterplanes are compared, within the balance's tolerance.
+        // Each heeled balance starts near the trim angle it floats at,
+        // near 90 degrees and past it too (the upright one starts where
+        // the last calculation floated, or from an estimate).
+        const auto First = std::find_if(Rec->Asked.begin(), Rec->Asked.end(),
+                                        [&](const TLcRecordingEngine::TAsked& A) { return std::fabs(A.Heel - Row.Heel) < 0.02; });
+        ASSERT_NE(First, Rec->Asked.end());
+        const double h = std::fabs(90.0 - Row.Heel) < 0.01 ? 89.99 : Row.Heel;
+        const double Started = std::atan(-First->Trim * std::cos(h * LcRad) / L), Floats = std::asin(P.A / n);
+        if (Row.Heel > 0.0) EXPECT_NEAR(Started, Floats, 1.0 * LcRad);
+        if (Pass == 1) {
+          const T3DPlane& Q = Warm[i].WaterlinePlane;
+          const double m = std::sqrt(Q.A * Q.A + Q.B * Q.B + Q.C * Q.C);
+          EXPECT_NEAR(Row.GZ, Warm[i].GZ, 1e-4);
+          EXPECT_NEAR(P.A / n, Q.A / m, 2e-4);
+          EXPECT_NEAR(P.D / n, Q.D / m, 1e-3);
+        }
+      }
+      Warm = Rows;
+    }
+  }
 }
 
 TEST(LoadCaseCalculate, AbortOverweightAndUnfoundEquilibriumLeaveNoFloatingPosition) {
