@@ -77,17 +77,22 @@ TMavaPointList ReadPointList(std::string_view Text) {
   return List;
 }
 
+// One point a line, "x y z", as both lists are read back.
+static void AppendPointLine(std::string& out, const T3DCoordinate& P) {
+  AppendNumber(out, P.X);
+  out += ' ';
+  AppendNumber(out, P.Y);
+  out += ' ';
+  AppendNumber(out, P.Z);
+  out += "\r\n";
+}
+
 std::string WritePointList(const std::vector<std::vector<T3DCoordinate>>& Curves) {
   std::string out = "0\r\n";
   for (std::size_t c = 0; c < Curves.size(); ++c) {
     if (c > 0) out += "\r\n";
     for (const T3DCoordinate& P : Curves[c]) {
-      AppendNumber(out, P.X);
-      out += ' ';
-      AppendNumber(out, P.Y);
-      out += ' ';
-      AppendNumber(out, P.Z);
-      out += "\r\n";
+      AppendPointLine(out, P);
     }
   }
   out += "EOF\r\n";
@@ -119,12 +124,7 @@ std::vector<T3DCoordinate> ReadCoordinateLines(std::string_view Text) {
 std::string WriteCoordinateLines(const std::vector<T3DCoordinate>& Points) {
   std::string out;
   for (const T3DCoordinate& P : Points) {
-    AppendNumber(out, P.X);
-    out += ' ';
-    AppendNumber(out, P.Y);
-    out += ' ';
-    AppendNumber(out, P.Z);
-    out += "\r\n";
+    AppendPointLine(out, P);
   }
   return out;
 }
