@@ -117,9 +117,37 @@ void BM_HullFrameStationsSampledEachFrame(benchmark::State& State) {
 }
 BENCHMARK(BM_HullFrameStationsSampledEachFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frame with the stations' curvature plots shown: from the samples the
+// drawing update keeps (0) or sampled in every frame (1). Thread CPU time
+// is the figure to read: the sampling is the drawing thread's work.
+void BM_HullFrameWithCurvaturePlots(benchmark::State& State) {
+  THullModelScene scene;
+  if (!scene.Ready) {
+    State.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  for (auto& I : scene.M->Stations) I->ShowCurvature = true;
+  scene.M->Display->SetShowCurvature(true);
+  scene.M->PrepareDrawing();
+  TMavaIntersection::SampleCurvesInFrames = State.range(0) != 0;
+  scene.V.Frame();
+  std::vector<double> times;
+  for (auto _ : State) {
+    const double t0 = ThreadSeconds();
+    scene.V.Frame();
+    times.push_back(ThreadSeconds() - t0);
+  }
+  TMavaIntersection::SampleCurvesInFrames = false;
+  std::sort(times.begin(), times.end());
+  State.counters["drawing thread ms"] = 1e3 * times[times.size() / 2];
+}
+BENCHMARK(BM_HullFrameWithCurvaturePlots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same content drawn the plainest way: one buffer and one call each for
 // the triangles (both halves), the net lines, the net points and the
-// station lines, lit and coloured alike.
+// station lines (both halves, the samples the frame draws: the software
+// renderer's smoothed lines are dear enough for their number to weigh),
+// lit and coloured alike.
 struct TReferenceScene {
   THullModelScene Scene;
   GLuint Buffers[8] = {};
@@ -151,12 +179,15 @@ struct TReferenceScene {
       const T3DCoordinate p = S.GetControlPoint(i)->Coordinate;
       points.insert(points.end(), {float(p.X), float(p.Y), float(p.Z)});
     }
-    for (auto& I : Scene.M->Stations)
-      for (int c = 0; c < I->NumberOfItems(); ++c) {
-        const TMavaSpline* sp = I->Item(c);
-        for (int k = 0; k + 1 < sp->GetNumberOfPoints(); ++k)
-          for (const T3DCoordinate& p : {sp->GetPoint(k), sp->GetPoint(k + 1)})
-            stations.insert(stations.end(), {float(p.X), float(p.Y), float(p.Z)});
+    // The stations as the frame draws them: their kept samples, on both
+    // halves (the model shows both sides).
+    for (const float side : {1.0f, -1.0f})
+      for (auto& I : Scene.M->Stations) {
+        const TMavaGLBufferedMesh& lines = I->LineMesh();
+        for (const std::uint32_t k : lines.Indices) {
+          const float* p = lines.Vertices[k].Position;
+          stations.insert(stations.end(), {p[0], side * p[1], p[2]});
+        }
       }
     NetLines = static_cast<GLsizei>(net.size() / 3);
     NetPoints = static_cast<GLsizei>(points.size() / 3);
@@ -212,6 +243,7 @@ void BM_ReferenceFrameFromBuffers(benchmark::State& State) {
   for (auto _ : State) reference.Scene.V.Frame();
   State.counters["triangles"] = reference.Triangles / 3;
   State.counters["net points"] = reference.NetPoints;
+  State.counters["station segments"] = reference.StationLines / 2;
 }
 BENCHMARK(BM_ReferenceFrameFromBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -259,14 +291,16 @@ void BM_DragStep(benchmark::State& State) {
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 
 // The drawing buffers brought up to date after a step and uploaded,
-// finished. With Draw, one triangle and one line are drawn from them as
-// well (the first draw of a frame uploads): then the software renderer's
-// flush of that drawing in glFinish is timed too, which on this renderer
-// costs the drawing thread more than the upload itself.
+// finished, with the viewport's context current (the caller makes it so:
+// in the program the next paint uploads, its context current anyway, so
+// making it current is frame work, not the step's). With Draw, one
+// triangle and one line are drawn from them as well (the first draw of a
+// frame uploads): then the software renderer's flush of that drawing in
+// glFinish is timed too, which on this renderer costs the drawing thread
+// more than the upload itself.
 void PrepareAndUpload(THullModelScene& scene, bool Draw = false) {
   TMavaSubdivisionSurface& S = *scene.M->Surface;
   S.PrepareDrawing();
-  scene.V.makeCurrent();
   TMavaLayerDrawCache& cache = S.ActiveLayer->DrawCache;
   if (Draw) {
     const TMavaGLIndexRange triangle{0, 3}, line{0, 2};
@@ -281,7 +315,6 @@ void PrepareAndUpload(THullModelScene& scene, bool Draw = false) {
   scene.V.UploadBuffers(net.Plain.Points);
   scene.V.UploadBuffers(net.Plain.Lines);
   glFinish();
-  scene.V.doneCurrent();
 }
 
 // The same with the drawing buffers brought up to date and uploaded (the
@@ -296,10 +329,12 @@ void BM_DragStepWithBufferUpdate(benchmark::State& State) {
   TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
+  scene.V.makeCurrent();
   for (auto _ : State) {
     p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
     PrepareAndUpload(scene);
   }
+  scene.V.doneCurrent();
   State.counters["local replays"] = static_cast<double>(S.LocalPositionUpdates());
   State.counters["cache builds"] = static_cast<double>(S.ActiveLayer->DrawCache.Builds);
   State.counters["full replays"] = static_cast<double>(S.PositionsOnlyUpdates() - S.LocalPositionUpdates());
@@ -321,6 +356,7 @@ void BM_DragStepRatioInTurn(benchmark::State& State) {
   TMavaSubdivisionControlPoint* p = S.GetControlPoint(1000);
   const T3DCoordinate home = p->Coordinate;
   int k = 0;
+  scene.V.makeCurrent();
   // The first moves record the replay and replay in full; the steps timed
   // are the local ones a drag makes.
   for (int i = 0; i < 3; ++i) {
@@ -338,6 +374,7 @@ void BM_DragStepRatioInTurn(benchmark::State& State) {
         p->SetCoordinate({home.X, home.Y + 0.01 * (++k % 2), home.Z});
         S.Rebuild();
       });
+  scene.V.doneCurrent();
 }
 BENCHMARK(BM_DragStepRatioInTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -798,6 +798,9 @@ void TMavaStabilityBookUserTable::SaveFields(TMavaFileBuffer& B) const {
   B.AddInteger(RowCount);
   B.AddInteger(Width);
   B.AddBoolean(WidthInPercent);
+  // A table without columns has no cells to write, whatever its row count
+  // (a damaged file may give it two thousand million rows).
+  if (ColumnCount <= 0) return;
   for (std::int32_t r = 0; r < RowCount; ++r)
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
       // Cells a caller has not resized to yet are written as empty ones.

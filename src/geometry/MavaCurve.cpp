@@ -374,54 +374,73 @@ void TMavaCurve::DrawCurvature(const TFloatArray& Parameters, std::int32_t Count
   }
 }
 
+void TMavaCurve::SampleCurvature(const TFloatArray& Parameters, std::int32_t Count, TCurvatureSamples& Samples) {
+  Count = std::max<std::int32_t>(0, std::min<std::int32_t>(Count, static_cast<std::int32_t>(Parameters.size())));
+  Samples.Points.resize(static_cast<size_t>(Count));
+  Samples.Normals.resize(static_cast<size_t>(Count));
+  Samples.Values.resize(static_cast<size_t>(Count));
+  for (std::int32_t k = 0; k < Count; ++k)
+    Samples.Values[k] = Curvature(Parameters[k], Samples.Points[k], Samples.Normals[k]);
+}
+
+void TMavaCurve::DrawCurvaturePlotGL(const TCurvatureSamples& Samples, IMavaOpenGLViewport& Viewport) {
+  const std::size_t count = std::min({Samples.Points.size(), Samples.Normals.size(), Samples.Values.size()});
+  if (count < 1) return;
+  Viewport.SetColor(GetRValue(Color), GetGValue(Color), GetBValue(Color), Alpha);
+  const bool lighting = Viewport.GetLighting();
+  if (lighting) Viewport.SetLighting(false);
+  const TMavaViewportMode mode = Viewport.GetViewportMode();
+  if (mode == VmEnvironmentMap) Viewport.SetTextureGeneration(false);
+  TMavaCoordinateArray curve(count), pairs(2 * count), comb(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const T3DCoordinate& p = Samples.Points[k];
+    const T3DCoordinate q = SubtractPoints(p, ScalePoint(2.0 * Samples.Values[k] * CurvatureScale, Samples.Normals[k]));
+    curve[k] = p;
+    comb[k] = q;
+    pairs[2 * k] = p;
+    pairs[2 * k + 1] = q;
+  }
+  const std::uint8_t r = GetRValue(CurvatureColor), g = GetGValue(CurvatureColor), b = GetBValue(CurvatureColor);
+  Viewport.SetLineWidth(GLLineWidth(PenWidth));
+  Viewport.DrawPrimitive(GpLineStrip, curve);
+  // Translucent band between the curve and the comb.
+  if (mode == VmWireFrame) Viewport.SetPolygonFill(true);
+  Viewport.SetDepthMask(false);
+  Viewport.SetColor(r, g, b, 40);
+  Viewport.DrawPrimitive(GpQuadStrip, pairs);
+  Viewport.SetDepthMask(true);
+  if (mode == VmWireFrame) Viewport.SetPolygonFill(false);
+  Viewport.SetColor(r, g, b, 255);
+  Viewport.DrawPrimitive(GpLineStrip, comb);
+  Viewport.SetColor(r, g, b, 175);
+  Viewport.SetLineWidth(0.5f);
+  Viewport.DrawPrimitive(GpLines, pairs);
+  if (mode == VmEnvironmentMap) Viewport.SetTextureGeneration(true);
+  if (lighting) Viewport.SetLighting(true);
+}
+
 void TMavaCurve::DrawCurvatureGL(const TFloatArray& Parameters, std::int32_t Count, IMavaOpenGLViewport& Viewport,
                                  const IMavaWaveSettings*) {
   Count = std::min<std::int32_t>(Count, static_cast<std::int32_t>(Parameters.size()));
   if (Count < 1) return;
+  if (ShowCurvature) {
+    TCurvatureSamples samples;
+    SampleCurvature(Parameters, Count, samples);
+    DrawCurvaturePlotGL(samples, Viewport);
+    return;
+  }
   Viewport.SetColor(GetRValue(Color), GetGValue(Color), GetBValue(Color), Alpha);
   const bool lighting = Viewport.GetLighting();
   if (lighting) Viewport.SetLighting(false);
   const float lineWidth = GLLineWidth(PenWidth);
   TMavaCoordinateArray curve(static_cast<size_t>(Count));
-  if (ShowCurvature) {
-    const TMavaViewportMode mode = Viewport.GetViewportMode();
-    if (mode == VmEnvironmentMap) Viewport.SetTextureGeneration(false);
-    TMavaCoordinateArray pairs(2 * static_cast<size_t>(Count));
-    TMavaCoordinateArray comb(static_cast<size_t>(Count));
-    for (std::int32_t k = 0; k < Count; ++k) {
-      T3DCoordinate p, n;
-      const double c = Curvature(Parameters[k], p, n);
-      const T3DCoordinate q = SubtractPoints(p, ScalePoint(2.0 * c * CurvatureScale, n));
-      curve[k] = p;
-      comb[k] = q;
-      pairs[2 * k] = p;
-      pairs[2 * k + 1] = q;
-    }
-    const std::uint8_t r = GetRValue(CurvatureColor), g = GetGValue(CurvatureColor), b = GetBValue(CurvatureColor);
-    Viewport.SetLineWidth(lineWidth);
-    Viewport.DrawPrimitive(GpLineStrip, curve);
-    // Translucent band between the curve and the comb.
-    if (mode == VmWireFrame) Viewport.SetPolygonFill(true);
-    Viewport.SetDepthMask(false);
-    Viewport.SetColor(r, g, b, 40);
-    Viewport.DrawPrimitive(GpQuadStrip, pairs);
-    Viewport.SetDepthMask(true);
-    if (mode == VmWireFrame) Viewport.SetPolygonFill(false);
-    Viewport.SetColor(r, g, b, 255);
-    Viewport.DrawPrimitive(GpLineStrip, comb);
-    Viewport.SetColor(r, g, b, 175);
-    Viewport.SetLineWidth(0.5f);
-    Viewport.DrawPrimitive(GpLines, pairs);
-    if (mode == VmEnvironmentMap) Viewport.SetTextureGeneration(true);
-  } else {
-    if (ShowPoints) {
-      Viewport.SetPointSmooth(true);
-      Viewport.DrawPrimitive(GpPoints, std::span<const T3DCoordinate>(Points.data(), NumberOfPoints));
-      Viewport.SetPointSmooth(false);
-    }
-    for (std::int32_t k = 0; k < Count; ++k) curve[k] = Value(Parameters[k]);
-    Viewport.SetLineWidth(lineWidth);
-    Viewport.DrawPrimitive(GpLineStrip, curve);
+  if (ShowPoints) {
+    Viewport.SetPointSmooth(true);
+    Viewport.DrawPrimitive(GpPoints, std::span<const T3DCoordinate>(Points.data(), NumberOfPoints));
+    Viewport.SetPointSmooth(false);
   }
+  for (std::int32_t k = 0; k < Count; ++k) curve[k] = Value(Parameters[k]);
+  Viewport.SetLineWidth(lineWidth);
+  Viewport.DrawPrimitive(GpLineStrip, curve);
   if (lighting) Viewport.SetLighting(true);
 }

@@ -70,6 +70,16 @@ public:
   void DrawCurvature(const TFloatArray& Parameters, std::int32_t Count, IMavaViewport& Viewport);
   void DrawCurvatureGL(const TFloatArray& Parameters, std::int32_t Count, IMavaOpenGLViewport& Viewport,
                        const IMavaWaveSettings* Wave);
+  // What a curvature plot takes from the curve at each parameter: the
+  // point, the unit normal and the curvature (kept by callers that draw the
+  // plot in many frames), and the plot drawn from them with the curve's
+  // colours, pen and CurvatureScale, as DrawCurvatureGL draws it.
+  struct TCurvatureSamples {
+    TMavaCoordinateArray Points, Normals;
+    std::vector<double> Values;
+  };
+  void SampleCurvature(const TFloatArray& Parameters, std::int32_t Count, TCurvatureSamples& Samples);
+  void DrawCurvaturePlotGL(const TCurvatureSamples& Samples, IMavaOpenGLViewport& Viewport);
   // The index must lie within the points; another index changes nothing.
   // Virtual so that descendants keep their per-point data in step.
   virtual void DeletePoint(std::int32_t Index);

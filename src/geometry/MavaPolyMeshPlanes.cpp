@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <type_traits>
 
 #include "foundation/MavaPlaneSections.h"
 #include "geometry/MavaPolyMesh.h"
@@ -407,11 +408,19 @@ struct TFaceFrame {
     for (std::vector<double>* v : {&H, &X, &Y, &Rate, &MoveX, &MoveY}) v->resize(N);
   }
 };
+// The same on the stack for the faces of a few corners (nearly all): the
+// compiler then knows that writing it changes none of the mesh's arrays,
+// and keeps a quad's corners in registers.
+template <int Capacity>
+struct TSmallFaceFrame {
+  double H[Capacity], X[Capacity], Y[Capacity], Rate[Capacity], MoveX[Capacity], MoveY[Capacity];
+};
 
 // The ring of the part below a level between two corner heights, as
 // MavaClipFaceBelow makes it (a crossing, then the kept corner), about the
 // level Centre: Below[i] tells the corners below.
-int PlaneRing(const TFaceFrame& F, int N, const std::uint8_t* Below, double Centre, TRingPoint* Ring) {
+template <class TFrame>
+int PlaneRing(const TFrame& F, int N, const std::uint8_t* Below, double Centre, TRingPoint* Ring) {
   int k = 0;
   for (int i = 0, prev = N - 1; i < N; prev = i++) {
     if (Below[prev] != Below[i]) {
@@ -1231,8 +1240,12 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
   const auto firstAbove = [&](double Height) {
     if (gridUsable) {
       const double x = (Height - PlaneTolerance - gridLow) * cellsPerLevel;
-      std::size_t k = static_cast<std::size_t>(
-          cellFirst[!(x >= 0.0) ? 0 : x >= static_cast<double>(gridCells) ? gridCells : static_cast<std::size_t>(x)]);
+      // (Through a signed conversion: the baseline instruction set has no unsigned one.)
+      const std::size_t cell = !(x >= 0.0) ? 0
+                               : x >= static_cast<double>(gridCells)
+                                   ? gridCells
+                                   : static_cast<std::size_t>(static_cast<std::int64_t>(x));
+      std::size_t k = static_cast<std::size_t>(cellFirst[cell]);
       // The cell's first level is at most a step or two from the answer.
       for (int walk = 0; walk < 4; ++walk) {
         if (k < m && !below(Height, k))
@@ -1252,6 +1265,26 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
         lo = mid + 1;
     }
     return lo;
+  };
+
+  // The first level above X from the grid: the levels before its cell's
+  // first lie below X, and a cell of half a row holds one level at most
+  // when the rows are evenly spaced, so the first step needs no branch (an
+  // interval's end, which a loop over its rows would mispredict once for
+  // nearly every interval).
+  const auto firstOver = [&](double X) {
+    std::size_t k = 0;
+    if (gridUsable) {
+      const double x = (X - gridLow) * cellsPerLevel;
+      const std::size_t cell = !(x >= 0.0) ? 0
+                               : x >= static_cast<double>(gridCells)
+                                   ? gridCells
+                                   : static_cast<std::size_t>(static_cast<std::int64_t>(x));
+      k = static_cast<std::size_t>(cellFirst[cell]);
+      if (k < m) k += u[k] <= X;
+    }
+    while (k < m && u[k] <= X) ++k;
+    return k;
   };
 
   // Rows in blocks, each with its own centre for the polynomials.
@@ -1337,8 +1370,7 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
         const double pieceLo = tri.H[j] + reach, pieceHi = tri.H[j + 1] - reach;
         if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
         while (k < kb && u[k] <= pieceLo) clip(k++);
-        std::size_t end = k;
-        while (end < kb && u[end] <= pieceHi) ++end;
+        const std::size_t end = std::max(k, std::min(kb, firstOver(pieceHi)));
         if (end == k) continue;
         if (j == 0)
           LowerTrianglePiece(tri, piece);
@@ -1370,77 +1402,96 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
       while (k < kb) clip(k++);
       continue;
     }
-    const std::size_t corners = static_cast<std::size_t>(n);
-    frame.Size(corners);
-    if (sorted.size() < corners) {
-      sorted.resize(corners);
-      isBelow.resize(corners);
-      planeRing.resize(2 * corners);
-    }
-    for (int i = 0, prev = n - 1; i < n; prev = i++) {
-      const std::int32_t a = c[prev], b = c[i];
-      frame.H[i] = sorted[i] = H[b];
-      frame.X[i] = pu[b];
-      frame.Y[i] = pv[b];
-      const double rate = 1.0 / (H[b] - H[a]);
-      frame.Rate[i] = rate;
-      frame.MoveX[i] = (pu[b] - pu[a]) * rate;
-      frame.MoveY[i] = (pv[b] - pv[a]) * rate;
-    }
-    const auto order = [&](int A, int B) {
-      const double a = sorted[A], b = sorted[B];
-      sorted[A] = std::min(a, b);
-      sorted[B] = std::max(a, b);
-    };
-    if (n == 4) {  // the common quad without branches
-      order(0, 1), order(2, 3), order(0, 2), order(1, 3), order(1, 2);
-    } else if (n == 3) {
-      order(0, 1), order(1, 2), order(0, 1);
-    } else {
-      for (int i = 1; i < n; ++i)  // few corners: insertion
-        for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
-    }
-    for (int j = 0; j + 1 < n && k < kb; ++j) {
-      const double pieceLo = sorted[j] + reach, pieceHi = sorted[j + 1] - reach;
-      if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
-      while (k < kb && u[k] <= pieceLo) clip(k++);
-      std::size_t end = k;
-      while (end < kb && u[end] <= pieceHi) ++end;
-      if (end == k) continue;
-      const double split = 0.5 * (sorted[j] + sorted[j + 1]);
-      for (int i = 0; i < n; ++i) isBelow[i] = frame.H[i] < split;
-      const auto valueAt = [&](std::size_t Row) {
-        const int count = PlaneRing(frame, n, isBelow.data(), u[Row], planeRing.data());
-        AddRingValue(planeRing.data(), count, values[Row].data());
-      };
-      if (end - k <= ValueRows) {
-        for (; k < end; ++k) valueAt(k);
-        continue;
+    // The face's intervals between corner heights, on its frame and
+    // scratch (Sorted: the corner heights in order; IsBelow; Ring). Out of
+    // line: inlined, it changed how the compiler laid out the triangles'
+    // code above, which then took some 14 % longer on a body of triangles.
+    const auto ringFace = [&](auto& frame, double* sorted, std::uint8_t* isBelow, TRingPoint* planeRing,
+                              auto Count) __attribute__((noinline)) {
+      const int n = Count;  // a constant for quads, so that their loops unroll
+      for (int i = 0, prev = n - 1; i < n; prev = i++) {
+        const std::int32_t a = c[prev], b = c[i];
+        frame.H[i] = sorted[i] = H[b];
+        frame.X[i] = pu[b];
+        frame.Y[i] = pv[b];
+        const double rate = 1.0 / (H[b] - H[a]);
+        frame.Rate[i] = rate;
+        frame.MoveX[i] = (pu[b] - pu[a]) * rate;
+        frame.MoveY[i] = (pv[b] - pv[a]) * rate;
       }
-      // The crossing edges rise at least as much as the piece spans.
-      double steepest = std::numeric_limits<double>::infinity();
-      for (int i = 0, prev = n - 1; i < n; prev = i++)
-        if (isBelow[prev] != isBelow[i]) steepest = std::min(steepest, std::fabs(frame.H[i] - frame.H[prev]));
-      for (std::size_t b = k / BlockRows; k < end; ++b) {
-        const std::size_t stop = std::min(end, (b + 1) * BlockRows);
-        // A polynomial moved far beyond its piece loses the digits of cut
-        // corners that move fast: such a piece takes its values instead.
-        const double far = std::max(std::fabs(u[k] - centres[b]), std::fabs(u[stop - 1] - centres[b]));
-        if (!(steepest * 2.0 >= far)) {
-          for (; k < stop; ++k) valueAt(k);
+      const auto order = [&](int A, int B) {
+        const double a = sorted[A], b = sorted[B];
+        sorted[A] = std::min(a, b);
+        sorted[B] = std::max(a, b);
+      };
+      if (n == 4) {  // the common quad without branches
+        order(0, 1), order(2, 3), order(0, 2), order(1, 3), order(1, 2);
+      } else if (n == 3) {
+        order(0, 1), order(1, 2), order(0, 1);
+      } else {
+        for (int i = 1; i < n; ++i)  // few corners: insertion
+          for (int j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
+      }
+      for (int j = 0; j + 1 < n && k < kb; ++j) {
+        const double pieceLo = sorted[j] + reach, pieceHi = sorted[j + 1] - reach;
+        if (!(pieceHi > pieceLo)) continue;  // corners within the tolerance of each other
+        while (k < kb && u[k] <= pieceLo) clip(k++);
+        const std::size_t end = std::max(k, std::min(kb, firstOver(pieceHi)));
+        if (end == k) continue;
+        const double split = 0.5 * (sorted[j] + sorted[j + 1]);
+        for (int i = 0; i < n; ++i) isBelow[i] = frame.H[i] < split;
+        const auto valueAt = [&](std::size_t Row) {
+          const int count = PlaneRing(frame, n, isBelow, u[Row], planeRing);
+          AddRingValue(planeRing, count, values[Row].data());
+        };
+        if (end - k <= ValueRows) {
+          for (; k < end; ++k) valueAt(k);
           continue;
         }
-        const int count = PlaneRing(frame, n, isBelow.data(), centres[b], planeRing.data());
-        terms = TMavaCutTerms{};
-        AddRingTerms(planeRing.data(), count, terms);
-        AddTerms(terms, 1.0, steps[k]);
-        for (int i = 0; i < 4; ++i) stepSizes[k][i] += std::fabs(terms.Det[i]);
-        if (stop < (b + 1) * BlockRows && stop < m) {
-          AddTerms(terms, -1.0, steps[stop]);
-          for (int i = 0; i < 4; ++i) stepSizes[stop][i] -= std::fabs(terms.Det[i]);
+        // The crossing edges rise at least as much as the piece spans.
+        double steepest = std::numeric_limits<double>::infinity();
+        for (int i = 0, prev = n - 1; i < n; prev = i++)
+          if (isBelow[prev] != isBelow[i]) steepest = std::min(steepest, std::fabs(frame.H[i] - frame.H[prev]));
+        for (std::size_t b = k / BlockRows; k < end; ++b) {
+          const std::size_t stop = std::min(end, (b + 1) * BlockRows);
+          // A polynomial moved far beyond its piece loses the digits of cut
+          // corners that move fast: such a piece takes its values instead.
+          const double far = std::max(std::fabs(u[k] - centres[b]), std::fabs(u[stop - 1] - centres[b]));
+          if (!(steepest * 2.0 >= far)) {
+            for (; k < stop; ++k) valueAt(k);
+            continue;
+          }
+          const int count = PlaneRing(frame, n, isBelow, centres[b], planeRing);
+          terms = TMavaCutTerms{};
+          AddRingTerms(planeRing, count, terms);
+          AddTerms(terms, 1.0, steps[k]);
+          for (int i = 0; i < 4; ++i) stepSizes[k][i] += std::fabs(terms.Det[i]);
+          if (stop < (b + 1) * BlockRows && stop < m) {
+            AddTerms(terms, -1.0, steps[stop]);
+            for (int i = 0; i < 4; ++i) stepSizes[stop][i] -= std::fabs(terms.Det[i]);
+          }
+          k = stop;
         }
-        k = stop;
       }
+    };
+    if (n <= 8) {
+      TSmallFaceFrame<8> small;
+      double smallSorted[8];
+      std::uint8_t smallBelow[8];
+      TRingPoint smallRing[16];
+      if (n == 4)
+        ringFace(small, smallSorted, smallBelow, smallRing, std::integral_constant<int, 4>{});
+      else
+        ringFace(small, smallSorted, smallBelow, smallRing, n);
+    } else {
+      const std::size_t corners = static_cast<std::size_t>(n);
+      frame.Size(corners);
+      if (sorted.size() < corners) {
+        sorted.resize(corners);
+        isBelow.resize(corners);
+        planeRing.resize(2 * corners);
+      }
+      ringFace(frame, sorted.data(), isBelow.data(), planeRing.data(), n);
     }
     while (k < kb) clip(k++);
   }

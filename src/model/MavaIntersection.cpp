@@ -660,6 +660,9 @@ void TMavaIntersection::DropDrawing() {
   Lines.Clear();
   BodyPlanLines.Clear();
   LinesReady = false;
+  PlotSamples.clear();
+  MirroredPlotSamples.clear();
+  PlotReady = false;
 }
 
 namespace {
@@ -694,12 +697,66 @@ void DrawLineMesh(IMavaOpenGLViewport& Viewport, TMavaGLBufferedMesh& Mesh, TCol
 
 }  // namespace
 
+bool TMavaIntersection::PlotWanted() const { return Owner->Display->ShowCurvature() && ShowCurvature; }
+
+bool TMavaIntersection::MirrorShown() const {
+  return Owner->Display->ModelView() == TMavaModelView::MvBoth && !BothSides;
+}
+
+bool TMavaIntersection::PlotPrepared() const {
+  return PlotReady && PlotSamples.size() == Items.size() &&
+         (!MirrorShown() || (MirroredPlotSamples.size() == Items.size() && MirroredItems.size() == Items.size()));
+}
+
 bool TMavaIntersection::LinesPrepared() const {
-  return !Build || (LinesReady && BodyPlanSplit == Owner->ProjectSettings->MidshipLocation());
+  return !Build || (LinesReady && BodyPlanSplit == Owner->ProjectSettings->MidshipLocation() &&
+                    (!PlotWanted() || PlotPrepared()));
+}
+
+void TMavaIntersection::MakeMirroredItems() {
+  if (MirroredItems.size() == Items.size()) return;
+  MirroredItems.clear();
+  for (auto& C : Items) {
+    auto M = TMavaSpline::Create();
+    M->Assign(*C);
+    for (std::int32_t i = 0; i < M->GetNumberOfPoints(); ++i) {
+      T3DCoordinate P = M->GetPoint(i);
+      P.Y = -P.Y;
+      M->FSetPoint(i, P);
+    }
+    MirroredItems.push_back(std::move(M));
+  }
+}
+
+void TMavaIntersection::PreparePlots() {
+  MavaPaintScope::NoteWork(TMavaBuildWork::Intersection);
+  // The samples a frame with the plot takes (700 fragments a curve).
+  auto sample = [](std::vector<std::unique_ptr<TMavaSpline>>& Curves,
+                   std::vector<TMavaCurve::TCurvatureSamples>& Samples) {
+    Samples.assign(Curves.size(), {});
+    TFloatArray Parameters;
+    for (std::size_t i = 0; i < Curves.size(); ++i) {
+      Curves[i]->SetFragments(700);
+      std::int32_t Count = 0;
+      Curves[i]->GetParameterArray(Parameters, Count);
+      Curves[i]->SampleCurvature(Parameters, Count, Samples[i]);
+    }
+  };
+  sample(Items, PlotSamples);
+  MirroredPlotSamples.clear();
+  if (MirrorShown()) {
+    MakeMirroredItems();
+    sample(MirroredItems, MirroredPlotSamples);
+  }
+  PlotReady = true;
 }
 
 void TMavaIntersection::PrepareLines() {
   if (!Build || LinesPrepared()) return;
+  if (LinesReady && BodyPlanSplit == Owner->ProjectSettings->MidshipLocation()) {
+    PreparePlots();  // only the plots were missing
+    return;
+  }
   MavaPaintScope::NoteWork(TMavaBuildWork::Intersection);
   Lines.Clear();
   BodyPlanLines.Clear();
@@ -722,6 +779,7 @@ void TMavaIntersection::PrepareLines() {
   Lines.Changed();
   BodyPlanLines.Changed();
   LinesReady = true;
+  if (PlotWanted() && !PlotPrepared()) PreparePlots();
 }
 
 void TMavaIntersection::Draw(IMavaOpenGLViewport& Viewport) {
@@ -745,20 +803,8 @@ void TMavaIntersection::Draw(IMavaOpenGLViewport& Viewport) {
     // Drawn by sampling below this once; the update builds the lines.
     Owner->ScheduleDrawingUpdate();
   }
-  if (Mirror && MirroredItems.size() != Items.size()) {
-    // The mirrored half is kept with the curves, so that a repaint rebuilds nothing.
-    MirroredItems.clear();
-    for (auto& C : Items) {
-      auto M = TMavaSpline::Create();
-      M->Assign(*C);
-      for (std::int32_t i = 0; i < M->GetNumberOfPoints(); ++i) {
-        T3DCoordinate P = M->GetPoint(i);
-        P.Y = -P.Y;
-        M->FSetPoint(i, P);
-      }
-      MirroredItems.push_back(std::move(M));
-    }
-  }
+  // The mirrored half is kept with the curves, so that a repaint rebuilds nothing.
+  if (Mirror) MakeMirroredItems();
   auto Style = [&](TMavaSpline& C) {
     C.Color = Selected ? Prefs.SelectColor : GetColor();
     C.PenWidth = Selected ? 2.0f : 1.0f;
@@ -767,6 +813,21 @@ void TMavaIntersection::Draw(IMavaOpenGLViewport& Viewport) {
     C.ShowCurvature = Curvature;
     C.SetFragments(Curvature ? 700 : 500);
   };
+  if (Curvature && !BodyPlan && !SampleCurvesInFrames) {
+    if (PlotPrepared()) {
+      for (std::size_t i = 0; i < Items.size(); ++i) {
+        Style(*Items[i]);
+        Items[i]->DrawCurvaturePlotGL(PlotSamples[i], Viewport);
+        if (Mirror) {
+          Style(*MirroredItems[i]);
+          MirroredItems[i]->DrawCurvaturePlotGL(MirroredPlotSamples[i], Viewport);
+        }
+      }
+      return;
+    }
+    // Sampled below this once; the update keeps the samples.
+    Owner->ScheduleDrawingUpdate();
+  }
   for (std::size_t i = 0; i < Items.size(); ++i) {
     TMavaSpline& C = *Items[i];
     Style(C);

@@ -17,6 +17,7 @@
 #include "drawing/MavaOpenGLBuffers.h"
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
+#include "geometry/MavaCurve.h"
 
 class TTavren;
 class TMavaSpline;
@@ -98,15 +99,17 @@ public:
   // Removes the intersection from the model's list of its kind and destroys
   // it; an intersection not in its list is left alone (false).
   bool Delete(bool Redraw);
-  // Draws the curves: from the kept line mesh when it is ready, otherwise
-  // (and for curvature plots and the body plan) by sampling the curves; it
-  // never cuts the hull, and asks the model for an update when it meets
-  // curves or lines not yet built.
+  // Draws the curves: from the kept line mesh when it is ready, curvature
+  // plots from their kept samples, otherwise (and for curvature plots in
+  // the body plan) by sampling the curves; it never cuts the hull, and asks
+  // the model for an update when it meets curves, lines or samples not yet
+  // built.
   void Draw(IMavaOpenGLViewport& Viewport);
   // Samples the curves once into the line mesh a frame draws (outside
   // painting, from the model's PrepareDrawing).
   void PrepareLines();
-  // Both meshes ready, the body plan's for the model's midship.
+  // Both meshes ready, the body plan's for the model's midship, and the
+  // curvature plots' samples when the plot is shown.
   bool LinesPrepared() const;
   const TMavaGLBufferedMesh& LineMesh() const noexcept { return Lines; }
   // Draws every frame by sampling the curves as before the line mesh was
@@ -156,6 +159,16 @@ private:
   // pieces on the far side mirrored into the near one.
   TMavaGLBufferedMesh BodyPlanLines;
   double BodyPlanSplit = 0.0;
+  // The curvature plots' samples of Items and (when the other side is
+  // shown) MirroredItems, taken outside painting while the plot is shown
+  // and dropped with the curves; a frame draws the plots from them.
+  std::vector<TMavaCurve::TCurvatureSamples> PlotSamples, MirroredPlotSamples;
+  bool PlotReady = false;
+  bool PlotWanted() const;
+  bool MirrorShown() const;
+  bool PlotPrepared() const;
+  void PreparePlots();
+  void MakeMirroredItems();
   T3DPlane FPlane{};
   bool Build = false;
   // The area calculation has added the mirrored half to Items and joined

@@ -528,6 +528,23 @@ std::unique_ptr<TMavaHTMLobject> TMavaHTMLobject::DeleteChild(int Index) {
   if (Index < 0 || Index >= ChildCount()) return nullptr;
   std::unique_ptr<TMavaHTMLobject> c = std::move(Children[static_cast<std::size_t>(Index)]);
   Children.erase(Children.begin() + Index);  // an empty entry now
+  // The node leaves its tree: it may outlive its parent and its viewer (its
+  // arena stays while it does), so neither may be asked for later. Children
+  // made for it then come from its own arena; AddChild gives it a viewer
+  // again.
+  if (c) {
+    c->Parent = nullptr;
+    if (c->FViewer) {
+      std::vector<TMavaHTMLobject*> pending{c.get()};
+      while (!pending.empty()) {
+        TMavaHTMLobject* n = pending.back();
+        pending.pop_back();
+        n->FViewer = nullptr;
+        n->FStyleStamp = 0;
+        for (auto& g : n->Children) pending.push_back(g.get());
+      }
+    }
+  }
   return c;
 }
 

@@ -171,6 +171,7 @@ public:
   int ChildCount() const { return static_cast<int>(Children.size()); }
   TMavaHTMLobject* Child(int Index) const;
   // Takes the child out of Children without destroying it; nil past the end.
+  // It has no parent and no viewer then (both may go before it does).
   std::unique_ptr<TMavaHTMLobject> DeleteChild(int Index);
   int IndexOfChild(const TMavaHTMLobject* Node) const;
   TMavaHTML_TEXT* FirstTextRun();

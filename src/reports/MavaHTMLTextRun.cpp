@@ -143,7 +143,9 @@ void TMavaHTML_TEXT::AppendWord(std::string_view Text, std::uint16_t Flags) {
 void TMavaHTML_TEXT::InsertWord(std::int32_t Index, std::string_view Text, std::uint16_t Flags) {
   Index = std::clamp<std::int32_t>(Index, 0, WordCount());
   const std::string_view kept = Text == " " ? std::string_view(" ") : KeepText(Text);
-  if (!Words.empty() && kept.empty() && Words.front().Text.empty() && Index < WordCount()) {
+  // Marks put in front of a run join its leading marks; anywhere else they
+  // stand as a word of their own, so that no word loses its text.
+  if (Index == 0 && !Words.empty() && kept.empty() && Words.front().Text.empty()) {
     Words[static_cast<std::size_t>(Index)].Text = kept;
     Words[static_cast<std::size_t>(Index)].Flags |= Flags;
     return;

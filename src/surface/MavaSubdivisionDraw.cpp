@@ -422,6 +422,12 @@ void StoreMesh(TMavaGLBufferedMesh& Mesh, TMavaOpenGLVertices&& Vertices, std::v
   }
 }
 
+// The waterline cuts' note of the vertices a positions-only update wrote
+// (made with the kept parts further down).
+void BeginVertexNote(TMavaLayerDrawCache& Cache);
+void NoteVertex(TMavaLayerDrawCache& Cache, std::uint32_t Vertex);
+void EndVertexNote(TMavaLayerDrawCache& Cache, std::uint64_t Generation, bool Listed);
+
 }  // namespace
 
 bool TMavaSubdivisionLayer::DrawCacheUsable() const {
@@ -459,6 +465,7 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
       // Points): a drag step visits only those points' vertices.
       TMavasubdivisionPoint* const* all = Owner->Points.begin();
       const std::uint32_t* pairs = c.NormalPairs.data();
+      BeginVertexNote(c);
       for (const std::int32_t at : Owner->DrawStalePoints()) {
         if (static_cast<std::size_t>(at) >= points) continue;
         const TMavasubdivisionPoint* p = all[at];
@@ -475,19 +482,25 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
                 const std::uint32_t i = c.PointCorners[k];
                 c.Faces.Vertices[i] = v;
                 c.Faces.VerticesChanged(i, i + 1);
+                NoteVertex(c, i);
               }
               done = true;
             }
           }
           if (!done)
-            for (std::uint32_t k = c0; k < c1; ++k) corner(c.PointCorners[k]);
+            for (std::uint32_t k = c0; k < c1; ++k) {
+              corner(c.PointCorners[k]);
+              NoteVertex(c, c.PointCorners[k]);
+            }
         }
         if (const std::uint32_t i = c.LineVertexOf[at]; i != TMavaLayerDrawCache::NoVertex) {
           c.Lines.Vertices[i] = Vertex(p->Coordinate, {});
           c.Lines.VerticesChanged(i, i + 1);
         }
       }
+      EndVertexNote(c, Owner->DrawGeneration(), true);
     } else {
+      EndVertexNote(c, Owner->DrawGeneration(), false);
       for (std::size_t i = 0; i < c.FaceCorners.size(); ++i)
         if (any && c.FaceCorners[i].Point->DrawStale) corner(i);
       for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
@@ -501,6 +514,7 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
     c.Generation = Owner->DrawGeneration();
     return;
   }
+  EndVertexNote(c, 0, false);
   c.FaceCorners.clear();
   c.LinePoints.clear();
   c.FaceTriangles.clear();
@@ -683,6 +697,26 @@ struct TMavaLayerViewParts {
   std::vector<std::uint32_t> MovedFaces, WrittenFaces;
   std::vector<std::uint32_t> MovedStamp;
   std::uint32_t Stamp = 0;
+  // The shaded vertices the last positions-only update wrote: those whose
+  // VertexStep is Step, when NotedGeneration is the refined geometry's
+  // generation (otherwise the points' DrawStale marks tell).
+  std::vector<std::uint32_t> VertexStep;
+  std::uint32_t Step = 0;
+  std::uint64_t NotedGeneration = ~std::uint64_t(0);
+  // The first side's fan triangles a drag step cut again in place (face,
+  // triangle, where its pieces start above and below), the faces it cut
+  // again whole, and whether those lists belong to its last build: the
+  // mirrored side of an upright waterline redoes just those.
+  struct TRewritten {
+    std::uint32_t Slot, Triangle;
+    std::size_t Above, Below;
+  };
+  std::vector<TRewritten> Rewritten;
+  std::vector<std::uint32_t> RecutFaces;
+  bool RewrittenListed = false;
+  // Builds of the first side's cut, and the one the mirrored side's cut
+  // was last made from (0: made by cutting itself).
+  std::uint64_t FirstBuilds = 0, MirroredFrom = 0;
   struct TBodyPlanKey {
     std::uint64_t Geometry = 0;
     double Split = 0;
@@ -704,6 +738,24 @@ namespace {
 TMavaLayerViewParts& PartsOf(TMavaSubdivisionLayer& Layer) {
   if (!Layer.DrawCache.ViewParts) Layer.DrawCache.ViewParts = std::make_shared<TMavaLayerViewParts>();
   return *Layer.DrawCache.ViewParts;
+}
+
+void BeginVertexNote(TMavaLayerDrawCache& Cache) {
+  if (!Cache.ViewParts) return;
+  TMavaLayerViewParts& parts = *Cache.ViewParts;
+  parts.NotedGeneration = ~std::uint64_t(0);
+  if (parts.VertexStep.size() != Cache.Faces.Vertices.size() || ++parts.Step == 0) {
+    parts.VertexStep.assign(Cache.Faces.Vertices.size(), 0);
+    parts.Step = 1;
+  }
+}
+
+void NoteVertex(TMavaLayerDrawCache& Cache, std::uint32_t Vertex) {
+  if (Cache.ViewParts && Vertex < Cache.ViewParts->VertexStep.size()) Cache.ViewParts->VertexStep[Vertex] = Cache.ViewParts->Step;
+}
+
+void EndVertexNote(TMavaLayerDrawCache& Cache, std::uint64_t Generation, bool Listed) {
+  if (Cache.ViewParts) Cache.ViewParts->NotedGeneration = Listed ? Generation : ~std::uint64_t(0);
 }
 
 TMavaLayerViewParts::TCutKey CutKeyOf(const TMavaSubdivisionLayer& Layer) {
@@ -1521,6 +1573,18 @@ void ListMovedFaces(TMavaSubdivisionLayer& Layer) {
   }
 }
 
+// The triangle at From[At ..] mirrored in y = 0 and turned (its last two
+// corners swapped), appended to To: what the other side's own cut makes of
+// a triangle wholly on one side of an upright plane, to the bit.
+void MirrorTriangle(const std::vector<TMavaOpenGLVertex>& From, std::size_t At, std::vector<TMavaOpenGLVertex>& To) {
+  for (const std::size_t j : {At, At + 2, At + 1}) {
+    TMavaOpenGLVertex v = From[j];
+    v.Position[1] *= -1.0f;
+    v.Normal[1] *= -1.0f;
+    To.push_back(v);
+  }
+}
+
 // MovedListed when ListMovedFaces has run for this step.
 void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& MovedListed) {
   TMavaLayerViewParts& parts = PartsOf(Layer);
@@ -1573,67 +1637,196 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& 
       pieces.push_back(static_cast<std::uint8_t>((above.size() - a) / 3 | (below.size() - b) / 3 << 2));
     }
   };
-  // The face's triangles with a moved corner cut again and written over
-  // their old pieces; false (nothing usable written) when one of them now
-  // gives another number of pieces.
+  // Where each face's share lies in the two meshes, when those are as the
+  // shares say (a step then writes what it cuts again straight into them).
+  const bool inSync = cut.AboveAt.size() == faces + 1 && cut.BelowAt.size() == faces + 1 &&
+                      cut.AboveAt.back() == cut.Above.Vertices.size() &&
+                      cut.BelowAt.back() == cut.Below.Vertices.size();
+  auto writeTriangle = [&](std::size_t Slot, const std::vector<TMavaOpenGLVertex>& NewAbove,
+                           const std::vector<TMavaOpenGLVertex>& NewBelow, std::size_t A, std::size_t B) {
+    std::copy(NewAbove.begin(), NewAbove.end(), cut.FaceAbove[Slot].begin() + static_cast<std::ptrdiff_t>(A));
+    std::copy(NewBelow.begin(), NewBelow.end(), cut.FaceBelow[Slot].begin() + static_cast<std::ptrdiff_t>(B));
+    if (!inSync) return;
+    for (auto [mesh, part, at] : {std::tuple{&cut.Above, &NewAbove, cut.AboveAt[Slot] + A},
+                                  std::tuple{&cut.Below, &NewBelow, cut.BelowAt[Slot] + B}}) {
+      if (part->empty()) continue;
+      std::copy(part->begin(), part->end(), mesh->Vertices.begin() + static_cast<std::ptrdiff_t>(at));
+      mesh->VerticesChanged(at, at + part->size());
+    }
+  };
+  // The vertices the draw cache wrote in this step: noted by it, or
+  // (without its note) those of the points marked DrawStale.
   const bool cornersKnown = cache.FaceCorners.size() == vertices.size();
+  const bool noted = parts.NotedGeneration == s.DrawGeneration() && parts.VertexStep.size() == vertices.size();
+  auto moved = [&](std::uint32_t I) {
+    return noted ? parts.VertexStep[I] == parts.Step : cache.FaceCorners[I].Point->DrawStale;
+  };
+  // The face's triangles with a moved corner cut again and written over
+  // their old pieces; false when one of them now gives another number of
+  // pieces (the face is then cut again whole).
   thread_local std::vector<TMavaOpenGLVertex> newAbove, newBelow;
-  auto recutMoved = [&](std::size_t Slot, bool& Changed) {
+  auto recutMoved = [&](std::size_t Slot) {
     TMavaSubdivisionControlFace* f = Layer.Items.Items(static_cast<std::int32_t>(Slot));
-    std::vector<TMavaOpenGLVertex>& above = cut.FaceAbove[Slot];
-    std::vector<TMavaOpenGLVertex>& below = cut.FaceBelow[Slot];
+    const std::vector<TMavaOpenGLVertex>& above = cut.FaceAbove[Slot];
+    const std::vector<TMavaOpenGLVertex>& below = cut.FaceBelow[Slot];
     const std::vector<std::uint8_t>& pieces = cut.FacePieces[Slot];
     std::size_t from = 0, to = 0;
-    if (!cornersKnown || pieces.empty() || !triangles(*f, from, to) || pieces.size() != (to - from) / 3 ||
+    if ((!noted && !cornersKnown) || pieces.empty() || !triangles(*f, from, to) || pieces.size() != (to - from) / 3 ||
         f->WaterlineCode(Side == 1, nullptr) != 3)
       return false;
+    const std::size_t listed = parts.Rewritten.size();
     std::size_t a = 0, b = 0, k = 0;
     for (std::size_t t = from; t + 3 <= to; t += 3, ++k) {
       const std::size_t na = 3u * (pieces[k] & 3u), nb = 3u * (pieces[k] >> 2);
       std::uint32_t idx[3];
       const bool known = corners(t, idx);
-      if (!known || a + na > above.size() || b + nb > below.size()) return false;
-      if (cache.FaceCorners[idx[0]].Point->DrawStale || cache.FaceCorners[idx[1]].Point->DrawStale ||
-          cache.FaceCorners[idx[2]].Point->DrawStale) {
+      if (!known || a + na > above.size() || b + nb > below.size()) {
+        parts.Rewritten.resize(listed);
+        return false;
+      }
+      if (moved(idx[0]) || moved(idx[1]) || moved(idx[2])) {
         newAbove.clear();
         newBelow.clear();
         CutBufferedTriangle(vertices, idx, mirrored, plane, newAbove, newBelow);
-        if (newAbove.size() != na || newBelow.size() != nb) return false;
-        std::copy(newAbove.begin(), newAbove.end(), above.begin() + static_cast<std::ptrdiff_t>(a));
-        std::copy(newBelow.begin(), newBelow.end(), below.begin() + static_cast<std::ptrdiff_t>(b));
-        Changed = true;
+        if (newAbove.size() != na || newBelow.size() != nb) {
+          parts.Rewritten.resize(listed);
+          return false;
+        }
+        writeTriangle(Slot, newAbove, newBelow, a, b);
+        if (Side == 0)
+          parts.Rewritten.push_back({static_cast<std::uint32_t>(Slot), static_cast<std::uint32_t>(k), a, b});
       }
       a += na;
       b += nb;
     }
-    return a == above.size() && b == below.size();
+    if (a == above.size() && b == below.size()) return true;
+    parts.Rewritten.resize(listed);
+    return false;
   };
+  // An upright waterline (no y term) cuts the mirrored side as it cuts the
+  // first: a triangle wholly on one side there is the first side's triangle
+  // mirrored, its last two corners swapped, the same floats this side's own
+  // cut gives. Only the triangles the waterline crosses are cut here, in
+  // this side's winding, so the pieces stay those of its own cut.
+  const TMavaLayerViewParts::TCut& first = parts.Cut[0];
+  const bool fromFirst = Side == 1 && mirrored && plane.B == 0.0 && first.Made && first.Key == key &&
+                         first.Topology == s.TopologyGeneration() && first.FaceAbove.size() == faces &&
+                         first.FaceBelow.size() == faces && first.FacePieces.size() == faces;
+  auto mirrorFace = [&](std::size_t Slot) {
+    const std::vector<TMavaOpenGLVertex>& above0 = first.FaceAbove[Slot];
+    const std::vector<TMavaOpenGLVertex>& below0 = first.FaceBelow[Slot];
+    const std::vector<std::uint8_t>& pieces0 = first.FacePieces[Slot];
+    std::vector<TMavaOpenGLVertex>& above = cut.FaceAbove[Slot];
+    std::vector<TMavaOpenGLVertex>& below = cut.FaceBelow[Slot];
+    std::vector<std::uint8_t>& pieces = cut.FacePieces[Slot];
+    std::size_t from = 0, to = 0;
+    if (above0.empty() && below0.empty() && pieces0.empty()) {
+      // Not cut on the first side, so not on this one.
+      above.clear();
+      below.clear();
+      pieces.clear();
+      return;
+    }
+    if (pieces0.empty() || !triangles(*Layer.Items.Items(static_cast<std::int32_t>(Slot)), from, to) ||
+        pieces0.size() != (to - from) / 3) {
+      recut(Slot);
+      return;
+    }
+    above.clear();
+    below.clear();
+    pieces.clear();
+    std::size_t a0 = 0, b0 = 0, k = 0;
+    for (std::size_t t = from; t + 3 <= to; t += 3, ++k) {
+      const std::size_t na = 3u * (pieces0[k] & 3u), nb = 3u * (pieces0[k] >> 2);
+      const std::size_t a = above.size(), b = below.size();
+      if (na == 3 && nb == 0 && a0 + 3 <= above0.size()) {
+        MirrorTriangle(above0, a0, above);
+      } else if (na == 0 && nb == 3 && b0 + 3 <= below0.size()) {
+        MirrorTriangle(below0, b0, below);
+      } else {
+        std::uint32_t idx[3];
+        if (corners(t, idx)) CutBufferedTriangle(vertices, idx, true, plane, above, below);
+      }
+      a0 += na;
+      b0 += nb;
+      pieces.push_back(static_cast<std::uint8_t>((above.size() - a) / 3 | (below.size() - b) / 3 << 2));
+    }
+  };
+  if (Side == 0) {
+    ++parts.FirstBuilds;
+    parts.Rewritten.clear();
+    parts.RecutFaces.clear();
+    parts.RewrittenListed = false;
+  }
+  // Made from the first side's build before its last one: this side then
+  // redoes what the first side's last step redid, nothing else.
+  const bool followFirst = fromFirst && local && inSync && parts.RewrittenListed &&
+                           parts.MirroredFrom != 0 && parts.MirroredFrom + 1 == parts.FirstBuilds;
+  if (Side == 1) parts.MirroredFrom = 0;
   if (local) {
-    if (!MovedListed) ListMovedFaces(Layer);
-    MovedListed = true;
-    const std::vector<std::uint32_t>& dirty = parts.MovedFaces;
-    bool sameSizes = cut.AboveAt.size() == faces + 1 && cut.BelowAt.size() == faces + 1 &&
-                     cut.AboveAt.back() == cut.Above.Vertices.size() && cut.BelowAt.back() == cut.Below.Vertices.size();
+    bool sameSizes = inSync;
     std::vector<std::uint32_t>& written = parts.WrittenFaces;
     written.clear();
-    for (const std::uint32_t slot : dirty) {
-      // A face that neither was nor is cut has nothing in either mesh.
-      if (cut.FaceAbove[slot].empty() && cut.FaceBelow[slot].empty() &&
-          Layer.Items.Items(static_cast<std::int32_t>(slot))->WaterlineCode(Side == 1, nullptr) != 3)
-        continue;
-      bool changed = false;
-      if (recutMoved(slot, changed)) {
-        if (changed) written.push_back(slot);
-        continue;
+    auto wholeFace = [&](std::uint32_t Slot) {
+      fromFirst ? mirrorFace(Slot) : recut(Slot);
+      written.push_back(Slot);
+      sameSizes = sameSizes && cut.FaceAbove[Slot].size() == cut.AboveAt[Slot + 1] - cut.AboveAt[Slot] &&
+                  cut.FaceBelow[Slot].size() == cut.BelowAt[Slot + 1] - cut.BelowAt[Slot];
+    };
+    if (followFirst) {
+      thread_local std::vector<std::uint32_t> again;  // the faces to mirror whole
+      again.assign(parts.RecutFaces.begin(), parts.RecutFaces.end());
+      for (const TMavaLayerViewParts::TRewritten& r : parts.Rewritten) {
+        TMavaSubdivisionControlFace* f = Layer.Items.Items(static_cast<std::int32_t>(r.Slot));
+        const std::vector<std::uint8_t>& pieces0 = first.FacePieces[r.Slot];
+        std::size_t from = 0, to = 0;
+        if (!triangles(*f, from, to) || r.Triangle >= pieces0.size() || cut.FacePieces[r.Slot].size() != pieces0.size()) {
+          again.push_back(r.Slot);
+          continue;
+        }
+        const std::size_t na = 3u * (pieces0[r.Triangle] & 3u), nb = 3u * (pieces0[r.Triangle] >> 2);
+        if (r.Above + na > cut.FaceAbove[r.Slot].size() || r.Below + nb > cut.FaceBelow[r.Slot].size() ||
+            r.Above + na > first.FaceAbove[r.Slot].size() || r.Below + nb > first.FaceBelow[r.Slot].size()) {
+          again.push_back(r.Slot);
+          continue;
+        }
+        newAbove.clear();
+        newBelow.clear();
+        if (na == 3 && nb == 0) {
+          MirrorTriangle(first.FaceAbove[r.Slot], r.Above, newAbove);
+        } else if (na == 0 && nb == 3) {
+          MirrorTriangle(first.FaceBelow[r.Slot], r.Below, newBelow);
+        } else {
+          std::uint32_t idx[3];
+          const std::size_t t = from + 3u * r.Triangle;
+          if (t + 3 <= to && corners(t, idx)) CutBufferedTriangle(vertices, idx, true, plane, newAbove, newBelow);
+          if (newAbove.size() != na || newBelow.size() != nb) {
+            again.push_back(r.Slot);
+            continue;
+          }
+        }
+        writeTriangle(r.Slot, newAbove, newBelow, r.Above, r.Below);
       }
-      recut(slot);
-      written.push_back(slot);
-      sameSizes = sameSizes && cut.FaceAbove[slot].size() == cut.AboveAt[slot + 1] - cut.AboveAt[slot] &&
-                  cut.FaceBelow[slot].size() == cut.BelowAt[slot + 1] - cut.BelowAt[slot];
+      for (const std::uint32_t slot : again) wholeFace(slot);
+    } else {
+      if (!MovedListed) ListMovedFaces(Layer);
+      MovedListed = true;
+      for (const std::uint32_t slot : parts.MovedFaces) {
+        // A face that neither was nor is cut has nothing in either mesh.
+        if (cut.FaceAbove[slot].empty() && cut.FaceBelow[slot].empty() &&
+            (fromFirst ? first.FaceAbove[slot].empty() && first.FaceBelow[slot].empty()
+                       : Layer.Items.Items(static_cast<std::int32_t>(slot))->WaterlineCode(Side == 1, nullptr) != 3))
+          continue;
+        if (!fromFirst && recutMoved(slot)) continue;
+        if (Side == 0) parts.RecutFaces.push_back(slot);
+        wholeFace(slot);
+      }
     }
+    if (Side == 0) parts.RewrittenListed = true;
+    if (fromFirst) parts.MirroredFrom = parts.FirstBuilds;
     if (sameSizes) {
-      // Every moved face kept its number of triangles: its run is written
-      // in place, the rest stays on the card.
+      // Every face cut again whole kept its number of triangles: its run is
+      // written in place, the rest stays on the card.
       auto write = [](TMavaGLBufferedMesh& Mesh, const std::vector<TMavaOpenGLVertex>& Part, std::size_t At) {
         if (Part.empty()) return;
         std::copy(Part.begin(), Part.end(), Mesh.Vertices.begin() + static_cast<std::ptrdiff_t>(At));
@@ -1650,7 +1843,8 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& 
     cut.FaceAbove.assign(faces, {});
     cut.FaceBelow.assign(faces, {});
     cut.FacePieces.assign(faces, {});
-    for (std::size_t slot = 0; slot < faces; ++slot) recut(slot);
+    for (std::size_t slot = 0; slot < faces; ++slot) fromFirst ? mirrorFace(slot) : recut(slot);
+    if (fromFirst) parts.MirroredFrom = parts.FirstBuilds;
   }
   auto store = [](TMavaGLBufferedMesh& Mesh, const std::vector<std::vector<TMavaOpenGLVertex>>& Parts,
                   std::vector<std::size_t>& At) {

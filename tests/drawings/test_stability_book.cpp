@@ -4,12 +4,14 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
 
 #include "drawings/MavaStabilityBook.h"
 #include "drawings/MavaStabilityBookChapters.h"
 #include "foundation/MavaFileBuffer.h"
 #include "loading/MavaLoadCaseList.h"
+#include "model/MavaEdit.h"
 #include "model/MavaWeightGroup.h"
 #include "model/MavaWindSilhouette.h"
 #include "model/TavrenUnit.h"
@@ -452,6 +454,26 @@ TEST(StabilityBook, ADamagedSectionEndsWithFewerNodes) {
   }
 }
 
+TEST(StabilityBook, ATableWithoutColumnsWritesBackAtOnceWhateverItsRowCount) {
+  // A user table of no columns and 2^31 - 1 rows holds no cells: it reads
+  // and writes back to the same bytes without a pass over its rows.
+  const auto Section = TBookletBytes()
+                           .Int(0)                                  // pool
+                           .Byte(0).Byte(1).Text("").Int(1)         // root, one child
+                           .Byte(17).Byte(1).Text("Table").Int(0)   // the table chapter
+                           .Int(0)                                  // no images
+                           .Int(0).Int(0x7FFFFFFF).Int(80).Byte(0)  // columns, rows, width, percent
+                           .Bytes;
+  auto M = TTavren::Create();
+  TMavaStabilityBook& Book = BookletOf(*M);
+  ReadBooklet(Book, Section, 384);
+  auto* Table = dynamic_cast<TMavaStabilityBookUserTable*>(Book.Root->Child(0));
+  ASSERT_NE(Table, nullptr);
+  EXPECT_EQ(Table->ColumnCount, 0);
+  EXPECT_TRUE(Table->Cells.empty());
+  EXPECT_EQ(BookletBytes(Book, 384), Section);
+}
+
 TEST(StabilityBook, CopyingFromAnotherModelLeavesItsObjectsBehind) {
   auto Source = TTavren::Create();
   TMavaLoadCase* C = LoadCaseListOf(Source.get())->AddLoadCase();
@@ -475,4 +497,130 @@ TEST(StabilityBook, CopyingFromAnotherModelLeavesItsObjectsBehind) {
   TMavaStabilityBookNode* Same = D->CreateChapter(11);
   Same->Assign(*Intact, false);
   EXPECT_EQ(static_cast<TMavaStabilityBookIntactStability*>(Same)->LoadCases, std::vector<TMavaLoadCase*>{C});
+}
+
+TEST(StabilityBook, EveryChapterKindForgetsWhatGoesAndKeepsWhatStaysThroughFileCopyAndUndo) {
+  auto M = TTavren::Create();
+  TMavaLoadCaseList* Cases = LoadCaseListOf(M.get());
+  TMavaLoadCase* KeptCase = Cases->AddLoadCase();
+  TMavaLoadCase* GoneCase = Cases->AddLoadCase();
+  TMavaTank* KeptTank = BookletTestTank(*M, "WB 1");
+  TMavaTank* GoneTank = BookletTestTank(*M, "WB 2");
+  TankListOf(M.get())->Reindex();
+  auto NewGroup = [&] {
+    auto* G = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
+    M->WeightGroups.Add(G);
+    return G;
+  };
+  TMavaWeightGroup* KeptGroup = NewGroup();
+  TMavaWeightGroup* GoneGroup = NewGroup();
+  auto NewSilhouette = [&] {
+    auto* W = TTavrenBase::Create<TMavaWindSilhouette>(M.get()).release();
+    M->WindSilhouettes.Add(W);
+    return W;
+  };
+  TMavaWindSilhouette* KeptWind = NewSilhouette();
+  TMavaWindSilhouette* GoneWind = NewSilhouette();
+  for (int i = 0; i < 3; ++i) M->ProjectSettings->AddCriterionSection(std::make_unique<TBookletCriteriaSet>());
+
+  // Every kind that lists tanks, weight groups, silhouettes, conditions or
+  // criteria sets, each listing the object that stays and the one that goes.
+  TMavaStabilityBook& Book = BookletOf(*M);
+  TMavaStabilityBookNode* D = Book.Root->CreateChapter(1);
+  static_cast<TMavaStabilityBookTankLayout*>(D->CreateChapter(3))->WeightGroups = {KeptGroup, GoneGroup};
+  static_cast<TMavaStabilityBookTankGeometryInput*>(D->CreateChapter(24))->WeightGroups = {GoneGroup, KeptGroup};
+  static_cast<TMavaStabilityBookTankTables*>(D->CreateChapter(5))->Tanks = {KeptTank, GoneTank};
+  static_cast<TMavaStabilityBookGrainTables*>(D->CreateChapter(16))->Tanks = {GoneTank, KeptTank};
+  static_cast<TMavaStabilityBookWindmoment*>(D->CreateChapter(9))->Silhouettes = {KeptWind, GoneWind};
+  static_cast<TMavaStabilityBookMaxVCG*>(D->CreateChapter(10))->Silhouettes = {GoneWind, KeptWind};
+  static_cast<TMavaStabilityBookMaxDamagedVCG*>(D->CreateChapter(29))->Input.WindSilhouettes = {GoneWind, KeptWind};
+  static_cast<TMavaStabilityBookIntactStability*>(D->CreateChapter(11))->LoadCases = {GoneCase, KeptCase};
+  static_cast<TMavaStabilityBookLongitudinalStrength*>(D->CreateChapter(31))->LoadCases = {KeptCase, GoneCase};
+  static_cast<TMavaStabilityBookDetDamageStab*>(D->CreateChapter(20))->LoadCases = {GoneCase, KeptCase};
+  static_cast<TMavaStabilityBookProbDamStab*>(D->CreateChapter(13))->LoadCase = GoneCase;
+  static_cast<TMavaStabilityBookLoadcaseExample*>(D->CreateChapter(36))->LoadCase = KeptCase;
+  static_cast<TMavaStabilityBookLoadLineDrafts*>(D->CreateChapter(35))->Sections = {2, 0};
+  // The same chapters in a group of their own.
+  TMavaStabilityBookNode* Group = Book.Root->CreateChapter(0);
+  Group->Assign(*D, false);
+
+  Cases->DeleteLoadCase(GoneCase);
+  GoneTank->Delete();
+  GoneGroup->Delete();
+  GoneWind->Delete();
+  M->ProjectSettings->RemoveCriterionSection(M->ProjectSettings->CriterionSection(0));
+
+  // What each chapter lists, in one line per chapter.
+  auto Listed = [&](const TMavaStabilityBookNode& Node) {
+    std::vector<std::string> Lines;
+    for (const auto& C : Node.Children) {
+      std::string L = std::to_string(C->Kind()) + ":";
+      auto Add = [&](const auto& List) {
+        const std::vector<const void*> Kept = {KeptTank, KeptGroup, KeptWind, KeptCase};
+        for (const void* P : List)
+          L += !P ? " none" : std::find(Kept.begin(), Kept.end(), P) != Kept.end() ? " kept" : " other";
+      };
+      if (auto* W = dynamic_cast<const TMavaStabilityBookTankLayout*>(C.get())) Add(W->WeightGroups);
+      if (auto* W = dynamic_cast<const TMavaStabilityBookTankGeometryInput*>(C.get())) Add(W->WeightGroups);
+      if (auto* T = dynamic_cast<const TMavaStabilityBookTankTables*>(C.get())) Add(T->Tanks);
+      if (auto* T = dynamic_cast<const TMavaStabilityBookGrainTables*>(C.get())) Add(T->Tanks);
+      if (auto* W = dynamic_cast<const TMavaStabilityBookWindmoment*>(C.get())) Add(W->Silhouettes);
+      if (auto* W = dynamic_cast<const TMavaStabilityBookMaxVCG*>(C.get())) Add(W->Silhouettes);
+      if (auto* W = dynamic_cast<const TMavaStabilityBookMaxDamagedVCG*>(C.get())) Add(W->Input.WindSilhouettes);
+      if (auto* I = dynamic_cast<const TMavaStabilityBookIntactStability*>(C.get())) Add(I->LoadCases);
+      if (auto* I = dynamic_cast<const TMavaStabilityBookLongitudinalStrength*>(C.get())) Add(I->LoadCases);
+      if (auto* I = dynamic_cast<const TMavaStabilityBookDetDamageStab*>(C.get())) Add(I->LoadCases);
+      if (auto* P = dynamic_cast<const TMavaStabilityBookProbDamStab*>(C.get())) Add(std::vector{P->LoadCase});
+      if (auto* E = dynamic_cast<const TMavaStabilityBookLoadcaseExample*>(C.get())) Add(std::vector{E->LoadCase});
+      if (auto* S = dynamic_cast<const TMavaStabilityBookLoadLineDrafts*>(C.get()))
+        for (std::int32_t I : S->Sections) L += " " + std::to_string(I);
+      if (C->Kind() != 0) Lines.push_back(L);
+    }
+    return Lines;
+  };
+  const std::vector<std::string> Expected = {"3: kept",  "24: kept", "5: kept",  "16: kept", "9: kept",
+                                             "10: kept", "29: kept", "11: kept", "31: kept", "20: kept",
+                                             "13: none", "36: kept", "35: 1"};
+  EXPECT_EQ(Listed(*D), Expected);
+  // A copy leaves the load-line chapter's criteria sets out.
+  std::vector<std::string> Copied = Expected;
+  Copied.back() = "35:";
+  EXPECT_EQ(Listed(*Group), Copied);
+
+  // Written and read again against the model: the same bytes.
+  const auto Bytes = BookletBytes(Book, 384);
+  TMavaStabilityBook Read(M.get());
+  ReadBooklet(Read, Bytes, 384);
+  EXPECT_EQ(Listed(*Read.Root->Child(0)), Expected);
+  EXPECT_EQ(BookletBytes(Read, 384), Bytes);
+  // A copy of the whole booklet within the model lists the same, and reads
+  // back from its bytes to the same bytes.
+  TMavaStabilityBook Copy(M.get());
+  Copy.Root->Assign(*Book.Root, false);
+  EXPECT_EQ(Listed(*Copy.Root->Child(0)), Copied);
+  EXPECT_EQ(Listed(*Copy.Root->Child(1)), Copied);
+  const auto CopyBytes = BookletBytes(Copy, 384);
+  TMavaStabilityBook CopyRead(M.get());
+  ReadBooklet(CopyRead, CopyBytes, 384);
+  EXPECT_EQ(BookletBytes(CopyRead, 384), CopyBytes);
+
+  // The whole model file (without the criteria sets of this test, which
+  // the file cannot hold) carries the booklet to another model, and undo
+  // puts it back as it was before an edit, to the byte.
+  while (M->ProjectSettings->NumberOfCriterionSections() > 0)
+    M->ProjectSettings->RemoveCriterionSection(M->ProjectSettings->CriterionSection(0));
+  const auto Saved = BookletBytes(Book, 384);
+  const auto File = ModelFileBytes(*M);
+  auto Again = TTavren::Create();
+  TMavaFileBuffer B;
+  B.AddData(File.data(), static_cast<std::int64_t>(File.size()));
+  B.Rewind();
+  ASSERT_TRUE(Again->LoadBinary(B));
+  EXPECT_EQ(BookletBytes(BookletOf(*Again), 384), Saved);
+  M->Edit->CreateUndoObject(true, "booklet");
+  D->CreateChapter(12)->Caption = "Later";
+  Cases->DeleteLoadCase(KeptCase);
+  EXPECT_NE(BookletBytes(Book, 384), Saved);
+  M->Edit->Undo();
+  EXPECT_EQ(BookletBytes(BookletOf(*M), 384), Saved);
 }

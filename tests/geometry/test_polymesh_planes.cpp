@@ -294,6 +294,39 @@ TEST(PolyMeshPlanes, SoundingsOfABoxWithNearlyLevelEdges) {
   ExpectTableEqualsSingleCalls(*box, planes, true);
 }
 
+TEST(PolyMeshPlanes, SoundingsOfPrismsWithManyCorneredWarpedCapsEqualSingleCalls) {
+  // Prisms on a regular polygon of 6 and of 12 corners whose caps are
+  // warped (corners alternately raised and lowered) and twisted against
+  // each other, so that both caps and every side quad are non-planar:
+  // faces of a few corners and of many take different roads through the
+  // first table at a heel, and a warped face's part is fanned from the
+  // first point of its clipped ring.
+  for (const int corners : {6, 12}) {
+    SCOPED_TRACE(testing::Message() << corners << " corners");
+    Mesh prism = TMavaPolyMesh::Create();
+    const double pi = std::acos(-1.0), height = 3.0;
+    auto at = [&](int i, bool Top) {
+      const double a = 2 * pi * i / corners + (Top ? 0.2 : 0.0), r = Top ? 1.3 : 1.0;
+      const double z = (Top ? height : 0.0) + ((i % 2) != 0 ? 0.15 : -0.15);
+      return T3DCoordinate{r * std::cos(a), r * std::sin(a), z};
+    };
+    TMavaCoordinateArray bottom, top;
+    for (int i = 0; i < corners; ++i) {
+      bottom.push_back(at(corners - 1 - i, false));
+      top.push_back(at(i, true));
+      TMavaCoordinateArray side = {at(i, false), at((i + 1) % corners, false), at((i + 1) % corners, true),
+                                   at(i, true)};
+      prism->AddFace(side, 4);
+    }
+    prism->AddFace(bottom, corners);
+    prism->AddFace(top, corners);
+    prism->Rebuild();
+    ASSERT_GT(prism->VolumeAndArea().Volume, 0.0);
+    ExpectTableEqualsSingleCalls(*prism, Drafts(0, std::sin(0.25), std::cos(0.25), -0.6, 3.4, 60), true);
+    ExpectTableEqualsSingleCalls(*prism, Drafts(0.2, -0.1, 1, -0.6, 3.6, 40), true);
+  }
+}
+
 TEST(PolyMeshPlanes, SoundingsOnATorusMatchSingleCalls) {
   Mesh torus = TMavaPolyMesh::Create();
   const int U = 36, V = 18;

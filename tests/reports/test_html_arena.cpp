@@ -120,3 +120,53 @@ TEST(HTMLArena, WordsStayWhenTheTextsTheyWereMadeFromGo) {
   other.reset();
   EXPECT_EQ(into->PlainText(), "gammaalpha & beta delta epsilonloose words");
 }
+
+TEST(HTMLArena, ANodeTakenOutForgetsTheTreeItLeft) {
+  // A node taken out belongs to no tree: children made for it after its
+  // viewer and former parent are gone come from its own arena, and it asks
+  // nothing of either (the sanitisers watch the reads).
+  auto viewer = TMavaHTMLViewer::Create();
+  viewer->ParseDocument("<html><body><pre><p>kept words</p></pre></body></html>");
+  ASSERT_TRUE(viewer->Body);
+  TMavaHTMLobject* pre = viewer->Body->Child(0);
+  ASSERT_EQ(pre->ChildCount(), 1);
+  std::unique_ptr<TMavaHTMLobject> paragraph = pre->DeleteChild(0);
+  EXPECT_EQ(paragraph->Parent, nullptr);
+  EXPECT_EQ(paragraph->Viewer(), nullptr);
+  TMavaHTML_TEXT* run = paragraph->FirstTextRun();
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->Viewer(), nullptr);
+  EXPECT_FALSE(run->IsInPre());
+  viewer.reset();
+  auto added = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(paragraph.get());
+  EXPECT_EQ(added->Arena(), paragraph->Arena());
+  added->AddText("and more");
+  paragraph->AddChild(std::move(added));
+  EXPECT_EQ(paragraph->StyleElement(), nullptr);
+  EXPECT_EQ(paragraph->PlainText(), "\r\nkept words and more\r\n");
+  // Put back into a tree, it belongs to that tree's viewer again.
+  auto other = TMavaHTMLViewer::Create();
+  other->ParseDocument("<html><body><p>x</p></body></html>");
+  other->Body->AddChild(std::move(paragraph));
+  EXPECT_EQ(other->Body->Child(1)->Viewer(), other.get());
+  EXPECT_EQ(other->Body->Child(1)->FirstTextRun()->Viewer(), other.get());
+}
+
+TEST(HTMLArena, WordsInsertedByCodeKeepTheWordsAroundThem) {
+  auto viewer = TMavaHTMLViewer::Create();
+  viewer->ParseDocument("<html><body><p>x</p></body></html>");
+  auto run = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(viewer->Body);
+  run->AppendMarks(fmBoldOn);
+  run->AppendWord(std::string("abc"), 0);
+  run->AppendWord(std::string("def"), 0);
+  // Marks inside the run stand before their word; marks in front join the
+  // leading marks.
+  run->InsertWord(2, {}, fmItalicOn);
+  run->InsertWord(1, std::string("new"), 0);
+  run->InsertMarks(fmUnderlineOn);
+  EXPECT_EQ(run->PlainText(), "newabcdef");
+  EXPECT_EQ(run->WordCount(), 5);
+  EXPECT_EQ(run->Words[0].Flags, fmBoldOn | fmUnderlineOn);
+  EXPECT_EQ(run->Words[3], (THTMLFormattedString{{}, fmItalicOn}));
+  EXPECT_EQ(run->Words[4].Text, "def");
+}

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -430,6 +431,44 @@ TEST(ModelBuffersGL, IntersectionsFromKeptLinesLookAsWhenSampledInEveryFrame) {
         }
 }
 
+// Curvature plots drawn from the samples the update keeps look as those
+// sampled in the frame, on one side and both; showing the plot leaves the
+// drawing out of date until the update took the samples.
+TEST(ModelBuffersGL, CurvaturePlotsFromKeptSamplesLookAsWhenSampledInEveryFrame) {
+  auto M = HullWithShownPlanes();
+  ASSERT_NE(M, nullptr);
+  TMavaOpenGLViewport V;
+  V.resize(320, 240);
+  AttachBuffersView(V, *M);
+  V.SetWallpaperMode(WmSolid);
+  V.SetColor(0x202020);
+  for (auto* list : {&M->Stations, &M->Waterlines})
+    for (auto& I : *list) I->ShowCurvature = true;
+  M->Display->SetCurvatureScale(5.0);
+  for (TMavaModelView side : {TMavaModelView::MvPort, TMavaModelView::MvBoth})
+    for (TMavaView view : {VPerspective, VTop}) {
+      SCOPED_TRACE("view " + std::to_string(int(view)) + " side " + std::to_string(int(side)));
+      M->Display->SetModelView(side);
+      V.SetView(view);
+      V.SetViewportMode(VmShade);
+      V.ZoomExtents(true);
+      M->Display->SetShowCurvature(false);
+      const QImage plain = PreparedFrame(V, *M);
+      M->Display->SetShowCurvature(true);
+      if (side == TMavaModelView::MvPort && view == VPerspective) EXPECT_FALSE(M->DrawingPrepared());
+      QImage sampled;
+      {
+        const TSampledCurvesScope old(true);
+        sampled = PreparedFrame(V, *M);
+      }
+      const QImage kept = PreparedFrame(V, *M);
+      ASSERT_TRUE(M->DrawingPrepared());
+      // The plots show, so that the comparison below means something.
+      EXPECT_GT(DifferingPixels(plain, kept), 50);
+      EXPECT_EQ(DifferingPixels(sampled, kept), 0);
+    }
+}
+
 TEST(ModelBuffersGL, IntersectionDrawCallsDoNotGrowWithTheirPoints) {
   // Three stations across a coarse and a fine wavy sheet: the fine one cuts
   // curves of many more points.
@@ -699,54 +738,84 @@ TEST(ModelBuffersGL, KeptWaterlineCutsAndBodyPlanEdgesLookAsCutInTheFrame) {
 
 // Drag steps near the waterline: small ones that move the cut pieces in
 // place, and ones across it that change how many pieces a triangle gives.
-// The kept cuts then look as the frame that cuts every face itself.
+// The kept cuts then look as the frame that cuts every face itself, seen
+// from either side (the mirrored half's cut follows the first half's while
+// the waterline is upright, and is cut by itself when it is heeled: the
+// surface drawn alone under a plane with a y term).
 TEST(ModelBuffersGL, WaterlineCutsKeptThroughDragStepsLookAsCutInTheFrame) {
-  auto M = LoadExample("wigley_hull.ovm");
-  ASSERT_NE(M, nullptr);
-  M->ProjectSettings->SetShadeUnderwater(true);
-  M->Display->SetShowControlNet(false);
-  M->Display->SetModelView(TMavaModelView::MvBoth);
-  TMavaOpenGLViewport V;
-  V.resize(320, 240);
-  AttachBuffersView(V, *M);
-  V.SetWallpaperMode(WmSolid);
-  V.SetColor(0x202020);
-  V.SetView(VPerspective);
-  V.SetViewportMode(VmShade);
-  V.ZoomExtents(true);
-  PreparedFrame(V, *M);
-  PreparedFrame(V, *M);  // the first frame asked for the cuts
-  TMavaSubdivisionSurface& S = *M->Surface;
-  T3DCoordinate lo, hi;
-  M->Extents(lo, hi, VPerspective);
-  const double height = hi.Z - lo.Z;
-  ASSERT_GT(height, 0.0);
-  // The control point nearest the waterline.
-  const T3DPlane& w = S.WaterlinePlane;
-  TMavaSubdivisionControlPoint* near = nullptr;
-  double best = 0.0;
-  for (std::int32_t i = 0; i < S.NumberOfControlPoints(); ++i) {
-    const T3DCoordinate& c = S.GetControlPoint(i)->Coordinate;
-    const double d = std::abs(w.A * c.X + w.B * c.Y + w.C * c.Z + w.D);
-    if (!near || d < best) near = S.GetControlPoint(i), best = d;
+  for (const std::pair<double, bool>& view : {std::pair{0.0, false}, std::pair{180.0, false}, std::pair{180.0, true}}) {
+    const double turn = view.first;
+    const bool heeled = view.second;
+    SCOPED_TRACE("turned " + std::to_string(turn) + (heeled ? " heeled" : ""));
+    auto M = LoadExample("wigley_hull.ovm");
+    ASSERT_NE(M, nullptr);
+    M->ProjectSettings->SetShadeUnderwater(true);
+    M->Display->SetShowControlNet(false);
+    M->Display->SetModelView(TMavaModelView::MvBoth);
+    TMavaOpenGLViewport V;
+    V.resize(320, 240);
+    AttachBuffersView(V, *M);
+    V.SetWallpaperMode(WmSolid);
+    V.SetColor(0x202020);
+    V.SetView(VPerspective);
+    V.SetAngle(V.Angle() + turn);
+    V.SetViewportMode(VmShade);
+    V.ZoomExtents(true);
+    PreparedFrame(V, *M);
+    TMavaSubdivisionSurface& S = *M->Surface;
+    if (heeled) {
+      // The model hands its settings to the surface in its frame; from here
+      // on the surface is drawn alone, its waterline heeled by 5 degrees.
+      const T3DPlane upright = S.WaterlinePlane;
+      const double a = 5.0 * M_PI / 180.0;
+      const T3DPlane plane{0.0, std::sin(a), std::cos(a), upright.D * std::cos(a)};
+      V.OnRedraw = [&S, plane](TMavaOpenGLViewport& Sender, std::int32_t) {
+        S.WaterlinePlane = plane;
+        Sender.SetFrontFaceCounterClockwise();
+        S.DrawGL(Sender, nullptr);
+      };
+      S.WaterlinePlane = plane;
+    }
+    // The model's update hands it its settings again: the heeled surface
+    // is brought up to date by itself.
+    auto frame = [&] {
+      QCoreApplication::processEvents();
+      heeled ? S.PrepareDrawing() : M->PrepareDrawing();
+      return V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    };
+    auto prepared = [&] { return heeled ? S.DrawingPrepared() : M->DrawingPrepared(); };
+    frame();  // the first frame asked for the cuts
+    T3DCoordinate lo, hi;
+    M->Extents(lo, hi, VPerspective);
+    const double height = hi.Z - lo.Z;
+    ASSERT_GT(height, 0.0);
+    // The control point nearest the waterline.
+    const T3DPlane& w = S.WaterlinePlane;
+    TMavaSubdivisionControlPoint* near = nullptr;
+    double best = 0.0;
+    for (std::int32_t i = 0; i < S.NumberOfControlPoints(); ++i) {
+      const T3DCoordinate& c = S.GetControlPoint(i)->Coordinate;
+      const double d = std::abs(w.A * c.X + w.B * c.Y + w.C * c.Z + w.D);
+      if (!near || d < best) near = S.GetControlPoint(i), best = d;
+    }
+    ASSERT_NE(near, nullptr);
+    const std::size_t localBefore = S.LocalPositionUpdates();
+    for (const double dz : {0.05, -0.05, 0.05, 0.3, -0.3, -0.3, 0.05}) {
+      T3DCoordinate c = near->Coordinate;
+      c.Z += dz * height;
+      near->SetCoordinate(c);
+      S.Rebuild();
+      S.PrepareDrawing();
+      V.grabFramebuffer();
+    }
+    EXPECT_GT(S.LocalPositionUpdates(), localBefore);
+    const QImage kept = frame();
+    ASSERT_TRUE(prepared());
+    // "Moved" where it is: the kept parts are out of date and the frame cuts.
+    near->SetCoordinate(near->Coordinate);
+    const QImage inFrame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(prepared());
+    EXPECT_GT(BackgroundDiffers(kept), 500);
+    EXPECT_EQ(DifferingPixels(kept, inFrame), 0);
   }
-  ASSERT_NE(near, nullptr);
-  const std::size_t localBefore = S.LocalPositionUpdates();
-  for (const double dz : {0.05, -0.05, 0.05, 0.3, -0.3, -0.3, 0.05}) {
-    T3DCoordinate c = near->Coordinate;
-    c.Z += dz * height;
-    near->SetCoordinate(c);
-    S.Rebuild();
-    S.PrepareDrawing();
-    V.grabFramebuffer();
-  }
-  EXPECT_GT(S.LocalPositionUpdates(), localBefore);
-  const QImage kept = PreparedFrame(V, *M);
-  ASSERT_TRUE(M->DrawingPrepared());
-  // "Moved" where it is: the kept parts are out of date and the frame cuts.
-  near->SetCoordinate(near->Coordinate);
-  const QImage inFrame = V.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-  EXPECT_FALSE(M->DrawingPrepared());
-  EXPECT_GT(BackgroundDiffers(kept), 500);
-  EXPECT_EQ(DifferingPixels(kept, inFrame), 0);
 }
