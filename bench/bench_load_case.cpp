@@ -29,6 +29,7 @@
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaLoadCaseDrawings.h"
 #include "loading/MavaLoadCaseList.h"
+#include "model/MavaLoadicatorData.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionLayer.h"
@@ -273,5 +274,32 @@ void BM_GeneralCargoHoldsWrittenAgainstTheirCount(benchmark::State& State) {
   Drawing.Tanks.clear();
 }
 BENCHMARK(BM_GeneralCargoHoldsWrittenAgainstTheirCount)->Arg(1000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
+// Writing the loading-computer data when it lists every one of N tanks
+// (last tank first), in turn with writing N integers: the ratio stays the
+// same whatever N, since the tanks are numbered from one table of the list
+// made for the write instead of a search of it per tank.
+void BM_LoadicatorTanksWrittenAgainstTheirCount(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  auto M = TTavren::Create();
+  for (int i = 0; i < N; ++i) TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+  std::vector<TTavrenBase*>& Tanks = M->LoadicatorData->Tanks;
+  for (int i = N - 1; i >= 0; --i) Tanks.push_back(TankListOf(M.get())->Tank(i));
+  InTurn(
+      State,
+      [&] {
+        TMavaFileBuffer B;
+        B.Version = TTavren::CurrentFileVersion;
+        M->LoadicatorData->SaveBinary(B);
+        benchmark::DoNotOptimize(B.Size());
+      },
+      [&] {
+        TMavaFileBuffer B;
+        for (int i = 0; i < N; ++i) B.AddInteger(i);
+        benchmark::DoNotOptimize(B.Size());
+      });
+  Tanks.clear();
+}
+BENCHMARK(BM_LoadicatorTanksWrittenAgainstTheirCount)->Arg(1000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

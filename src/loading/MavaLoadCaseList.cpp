@@ -405,6 +405,21 @@ std::int32_t TMavaLoadCaseList::TankNumber(const TTavrenBase* Tank) const {
   return L && Tank ? L->TankObjects().IndexOf(Tank) : -1;
 }
 
+std::vector<std::int32_t> TMavaLoadCaseList::TankNumbers(const std::vector<TTavrenBase*>& Tanks) const {
+  std::vector<std::int32_t> Numbers(Tanks.size(), -1);
+  TMavaTankList* L = TankListOf(Owner);
+  if (!L || Tanks.empty()) return Numbers;
+  // One table of the list instead of a search of it per tank.
+  const TTavrenObjectList& Objects = L->TankObjects();
+  std::unordered_map<const TTavrenBase*, std::int32_t> Places;
+  Places.reserve(static_cast<std::size_t>(Objects.Count()));
+  for (std::int32_t i = 0; i < Objects.Count(); ++i) Places.emplace(Objects.Items(i), i);  // first place wins, as IndexOf
+  for (std::size_t i = 0; i < Tanks.size(); ++i)
+    if (const auto Found = Tanks[i] ? Places.find(Tanks[i]) : Places.end(); Found != Places.end())
+      Numbers[i] = Found->second;
+  return Numbers;
+}
+
 void TMavaLoadCaseList::RemoveCraneItems(const TMavaLoadCraneBase& Crane) {
   for (const auto& C : FLoadCases)
     for (std::int32_t k = C->ItemCount() - 1; k >= 0; --k)

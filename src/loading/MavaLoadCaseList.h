@@ -192,6 +192,7 @@ public:
   void DropWeightGroupFromLightshipFilters(const TTavrenBase* Group) override;
   void ForgetGeneralCargoWeightGroup(const TTavrenBase* Group) override;
   std::int32_t TankNumber(const TTavrenBase* Tank) const override;
+  std::vector<std::int32_t> TankNumbers(const std::vector<TTavrenBase*>& Tanks) const override;
   void Scale(const T3DCoordinate& Factors) override;
   void Move(const T3DCoordinate& Offset) override;
   void RemoveCriterionSectionReferences(IMavaCriterionSection* Section) override;

@@ -57,8 +57,7 @@ bool TakePictureFileBytes(TMavaReferenceImage& Image, std::vector<std::uint8_t> 
     // Another format Qt reads: stored anew in the extension's kind.
     const QImage Decoded = DecodeReferencePicture(Bytes.data(), Bytes.size(), Format);
     if (Decoded.isNull()) return false;
-    Image.SetPictureImage(Decoded, Format);
-    return Image.HasPicture();
+    return Image.SetPictureImage(Decoded, Format) && Image.HasPicture();
   }
   return Image.SetPictureBytes(Kind, std::move(Bytes));
 }

@@ -6,6 +6,7 @@
 // reads and writes its section, and calls what is declared here.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/MavaBaseUnit.h"
 
@@ -56,6 +57,13 @@ public:
   // The number the loading-computer data stores for a tank of the tank
   // list: its place in the list; -1 for anything else.
   virtual std::int32_t TankNumber(const TTavrenBase* Tank) const = 0;
+  // TankNumber of each of Tanks (nil gives -1), numbered all at once.
+  virtual std::vector<std::int32_t> TankNumbers(const std::vector<TTavrenBase*>& Tanks) const {
+    std::vector<std::int32_t> Numbers;
+    Numbers.reserve(Tanks.size());
+    for (const TTavrenBase* Tank : Tanks) Numbers.push_back(Tank ? TankNumber(Tank) : -1);
+    return Numbers;
+  }
   // The whole model scaled or moved: the conditions' items with a place of
   // their own and the weight-list entries follow (tanks follow their
   // compartments, the gear its own positions).

@@ -207,6 +207,13 @@ void TMavaLoadicatorData::LoadBinary(TMavaFileBuffer& Buffer) {
   TavrenUnit::LoadMaxDeckLoads(MaxDeckLoads, Buffer, static_cast<std::uint16_t>(v));
 }
 
+std::vector<std::int32_t> IMavaLoadicatorOwner::TankNumbers(const std::vector<TTavrenBase*>& Tanks) const {
+  std::vector<std::int32_t> Numbers;
+  Numbers.reserve(Tanks.size());
+  for (const TTavrenBase* Tank : Tanks) Numbers.push_back(Tank ? TankNumber(Tank) : -1);
+  return Numbers;
+}
+
 void TMavaLoadicatorData::SaveBinary(TMavaFileBuffer& Buffer) {
   const int v = Buffer.Version;
   FirstView->SaveBinary(Buffer);
@@ -241,8 +248,11 @@ void TMavaLoadicatorData::SaveBinary(TMavaFileBuffer& Buffer) {
     for (std::int32_t id : TankIds) Buffer.AddInteger(id);
   } else {
     Buffer.AddInteger(static_cast<std::int32_t>(Tanks.size()));
-    for (const TTavrenBase* tank : Tanks)
-      Buffer.AddInteger(tank && FOwner ? FOwner->TankNumber(tank) : -1);
+    // A large model may list most of its tanks: numbered all at once, not
+    // by a search of the tank list per tank.
+    const std::vector<std::int32_t> Numbers =
+        FOwner ? FOwner->TankNumbers(Tanks) : std::vector<std::int32_t>(Tanks.size(), -1);
+    for (std::size_t i = 0; i < Tanks.size(); ++i) Buffer.AddInteger(i < Numbers.size() ? Numbers[i] : -1);
   }
   TavrenUnit::SaveMaxDeckLoads(MaxDeckLoads, Buffer, static_cast<std::uint16_t>(v));
 }

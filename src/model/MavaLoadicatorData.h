@@ -134,6 +134,8 @@ public:
   virtual std::unique_ptr<IMavaLoadicatorRecordPart> CreateTabulatedHydrostatics();
   // The tank's number in the model's tank list; -1 when unknown.
   virtual std::int32_t TankNumber(const TTavrenBase*) const { return -1; }
+  // TankNumber of each of Tanks (nil gives -1), for a whole list at once.
+  virtual std::vector<std::int32_t> TankNumbers(const std::vector<TTavrenBase*>& Tanks) const;
   // What an outline view draws with: the colour of selected curves, and
   // the model's reference images meant for the loading computer (usage 8)
   // in the profile (Transverse false) or the body plan, which an empty view

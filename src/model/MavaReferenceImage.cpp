@@ -301,17 +301,18 @@ bool TMavaReferenceImage::SetPictureBytes(std::uint8_t Format, std::vector<std::
   return true;
 }
 
-void TMavaReferenceImage::SetPictureImage(const QImage& Image, std::uint8_t Format) {
+bool TMavaReferenceImage::SetPictureImage(const QImage& Image, std::uint8_t Format) {
   // A metafile cannot take pixels: an edited metafile becomes a bitmap.
   if (Format == 1 || Format > 3) Format = 2;
-  std::vector<std::uint8_t> Bytes;
-  if (!Image.isNull()) Bytes = Encode(Image, Format);
-  if (Bytes.empty()) {
+  if (Image.isNull()) {
     PictureBytes.clear();
     PictureWidth = PictureHeight = 0;
     PictureChanged();
-    return;
+    return true;
   }
+  std::vector<std::uint8_t> Bytes = Encode(Image, Format);
+  // A picture the encoder refuses must not cost the one the user has.
+  if (Bytes.empty()) return false;
   ImageFormat = Format;
   PictureBytes = std::move(Bytes);
   PictureWidth = Image.width();
@@ -322,6 +323,7 @@ void TMavaReferenceImage::SetPictureImage(const QImage& Image, std::uint8_t Form
     FDecoded = Image.convertToFormat(Image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     FDecodedValid = true;
   }
+  return true;
 }
 
 bool TMavaReferenceImage::IsPng() const {

@@ -121,8 +121,10 @@ public:
   // they are, when they decode; false (picture unchanged) otherwise.
   bool SetPictureBytes(std::uint8_t Format, std::vector<std::uint8_t> Bytes);
   // Stores Image encoded in kind Format (a metafile kind stores a bitmap);
-  // a null image removes the picture.
-  void SetPictureImage(const QImage& Image, std::uint8_t Format);
+  // a null image removes the picture. False, with the picture as it was,
+  // when Image cannot be encoded in that kind (JPEG takes at most 65500
+  // pixels a side).
+  bool SetPictureImage(const QImage& Image, std::uint8_t Format);
   // The decoded picture: Format_ARGB32 when it has an alpha channel, else
   // Format_RGB32; null without a picture.
   const QImage& PictureImage() const;
@@ -196,6 +198,10 @@ public:
                  std::int32_t Y, std::int32_t& PX, std::int32_t& PY) const;
   bool IsPixelTransparent(std::int32_t PX, std::int32_t PY) const;
   void DragHandle(const T3DCoordinate& NewPoint, const T3DCoordinate& OldPoint, std::uint8_t Handle);
+  // The picture edits below keep the picture, and the calibration, when
+  // the edited picture cannot be stored, and say so ("The edited picture
+  // could not be stored; the picture is left as it was."): those returning
+  // a truth value then return false.
   bool Crop(TRect Rect);
   bool AutoCrop();
   // Turns the picture by Angle degrees (clockwise on screen, rows growing
@@ -272,7 +278,17 @@ public:
 
 private:
   void AddStoredPicture(TMavaFileBuffer& Buffer) const;
-  void TakeWorkBitmap(const TMavaBitmap& Work, bool KeepKind);
+  // What a picture edit changes beside the picture.
+  struct TPictureCalibration {
+    TReferenceImageDataPoint Origin;
+    double ScaleX, ScaleY;
+    TColor TransparentColor;
+  };
+  TPictureCalibration Calibration() const { return {Origin, ScaleX, ScaleY, TransparentColor}; }
+  // Stores an edited picture; when it cannot be stored (a work bitmap that
+  // could not be made, or one the kind cannot encode) the picture stays,
+  // the calibration goes back to Before and the user is told: false.
+  bool TakeWorkBitmap(const TMavaBitmap& Work, bool KeepKind, const TPictureCalibration& Before);
   // The picture drawn on a work bitmap of its own size.
   TMavaBitmap WorkCopy() const;
   void Modified();

@@ -95,9 +95,19 @@ TMavaBitmap TMavaReferenceImage::WorkCopy() const {
   return B;
 }
 
-void TMavaReferenceImage::TakeWorkBitmap(const TMavaBitmap& Work, bool KeepKind) {
-  SetPictureImage(Work.Image, KeepKind ? ImageFormat : (std::uint8_t)2);
+bool TMavaReferenceImage::TakeWorkBitmap(const TMavaBitmap& Work, bool KeepKind, const TPictureCalibration& Before) {
+  // A null work bitmap is an allocation that failed, not a wish to remove
+  // the picture.
+  if (Work.Image.isNull() || !SetPictureImage(Work.Image, KeepKind ? ImageFormat : (std::uint8_t)2)) {
+    Origin = Before.Origin;
+    ScaleX = Before.ScaleX;
+    ScaleY = Before.ScaleY;
+    TransparentColor = Before.TransparentColor;
+    MessageDlg(Translate("The edited picture could not be stored; the picture is left as it was."), mtError);
+    return false;
+  }
   Modified();
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -262,6 +272,7 @@ void TMavaReferenceImage::DragHandle(const T3DCoordinate& NewPoint, const T3DCoo
 
 bool TMavaReferenceImage::Crop(TRect R) {
   if (!HasPicture()) return false;
+  const TPictureCalibration Before = Calibration();
   // Right and bottom are exclusive: a rectangle over the whole picture keeps it all.
   R.Left = std::max(0, R.Left);
   R.Top = std::max(0, R.Top);
@@ -275,12 +286,12 @@ bool TMavaReferenceImage::Crop(TRect R) {
   }
   Origin.PixelX -= R.Left;
   Origin.PixelY -= R.Top;
-  TakeWorkBitmap(Work, true);
-  return true;
+  return TakeWorkBitmap(Work, true, Before);
 }
 
 bool TMavaReferenceImage::AutoCrop() {
   if (!HasPicture()) return false;
+  const TPictureCalibration Before = Calibration();
   TMavaBitmap Work = WorkCopy();
   TRect Kept;
   const bool Tr = HasTransparency();
@@ -289,12 +300,13 @@ bool TMavaReferenceImage::AutoCrop() {
   if (Work.Width() == PictureWidth && Work.Height() == PictureHeight) return true;
   Origin.PixelX -= Kept.Left;
   Origin.PixelY -= Kept.Top;
-  TakeWorkBitmap(Work, true);
-  return true;
+  return TakeWorkBitmap(Work, true, Before);
 }
 
 void TMavaReferenceImage::Rotate(double Angle, TMavaIntPoint& P1, TMavaIntPoint& P2, bool Smooth) {
   if (!HasPicture()) return;
+  const TPictureCalibration Before = Calibration();
+  const TMavaIntPoint Kept1 = P1, Kept2 = P2;
   const double A = Angle * M_PI / 180.0, C = std::cos(A), S = std::sin(A);
   const double W = PictureWidth, H = PictureHeight;
   // Where a picture pixel lands is what the rotation tool does with it: the
@@ -336,7 +348,7 @@ void TMavaReferenceImage::Rotate(double Angle, TMavaIntPoint& P1, TMavaIntPoint&
     TMavaBitmapTools::RotateSmooth(Work, (float)Angle, true, Background);
   else
     TMavaBitmapTools::RotateByAngle(Work, (float)Angle, true, Background);
-  TakeWorkBitmap(Work, false);
+  if (!TakeWorkBitmap(Work, false, Before)) P1 = Kept1, P2 = Kept2;
 }
 
 void TMavaReferenceImage::RotateBy(double Angle, bool Smooth) {
@@ -346,38 +358,43 @@ void TMavaReferenceImage::RotateBy(double Angle, bool Smooth) {
 
 void TMavaReferenceImage::MirrorHorizontal() {
   if (!HasPicture()) return;
+  const TPictureCalibration Before = Calibration();
   TMavaBitmap Work = WorkCopy();
   TMavaBitmapTools::FlipLeftRight(Work);
   // Pixel columns are indexes: column p lands on W - 1 - p.
   Origin.PixelX = PictureWidth - 1.0 - Origin.PixelX;
-  TakeWorkBitmap(Work, true);
+  TakeWorkBitmap(Work, true, Before);
 }
 
 void TMavaReferenceImage::MirrorVertical() {
   if (!HasPicture()) return;
+  const TPictureCalibration Before = Calibration();
   TMavaBitmap Work = WorkCopy();
   TMavaBitmapTools::FlipTopBottom(Work);
-  TakeWorkBitmap(Work, true);
+  TakeWorkBitmap(Work, true, Before);
 }
 
 void TMavaReferenceImage::GrayScale() {
   if (!HasPicture()) return;
+  const TPictureCalibration Before = Calibration();
   TMavaBitmap Work = WorkCopy();
   TMavaBitmapTools::GrayScale(Work, false);
   TransparentColor = TMavaBitmapTools::GrayColor(TransparentColor);
-  TakeWorkBitmap(Work, false);
+  TakeWorkBitmap(Work, false, Before);
 }
 
 void TMavaReferenceImage::Negative() {
   if (!HasPicture()) return;
+  const TPictureCalibration Before = Calibration();
   TMavaBitmap Work = WorkCopy();
   TMavaBitmapTools::Negative(Work);
   TransparentColor = TMavaBitmapTools::NegativeColor(TransparentColor);
-  TakeWorkBitmap(Work, false);
+  TakeWorkBitmap(Work, false, Before);
 }
 
 bool TMavaReferenceImage::Resize(double Factor) {
   if (!HasPicture() || !std::isfinite(Factor) || Factor <= 0.0) return false;
+  const TPictureCalibration Before = Calibration();
   const double NW = std::nearbyint(PictureWidth * Factor), NH = std::nearbyint(PictureHeight * Factor);
   if (!(NW > 1 && NH > 1) || NW > 65535 || NH > 65535) return false;
   TMavaBitmap Work = WorkCopy();
@@ -391,7 +408,7 @@ bool TMavaReferenceImage::Resize(double Factor) {
   ScaleY /= FY;
   Origin.PixelX *= FX;
   Origin.PixelY *= FY;
-  TakeWorkBitmap(Work, true);
+  if (!TakeWorkBitmap(Work, true, Before)) return false;
   ClearTexture();
   return true;
 }

@@ -130,6 +130,9 @@ std::unique_ptr<IMavaLoadicatorRecordPart> TTavrenLoadicatorOwner::CreateTabulat
 std::int32_t TTavrenLoadicatorOwner::TankNumber(const TTavrenBase* Tank) const {
   return M.Loadcases ? M.Loadcases->TankNumber(Tank) : -1;
 }
+std::vector<std::int32_t> TTavrenLoadicatorOwner::TankNumbers(const std::vector<TTavrenBase*>& Tanks) const {
+  return M.Loadcases ? M.Loadcases->TankNumbers(Tanks) : std::vector<std::int32_t>(Tanks.size(), -1);
+}
 TColor TTavrenLoadicatorOwner::SelectColor() const { return M.Preferences->SelectColor; }
 
 namespace {

@@ -222,6 +222,7 @@ public:
   explicit TTavrenLoadicatorOwner(TTavren& AModel) : M(AModel) {}
   std::unique_ptr<IMavaLoadicatorRecordPart> CreateTabulatedHydrostatics() override;
   std::int32_t TankNumber(const TTavrenBase* Tank) const override;
+  std::vector<std::int32_t> TankNumbers(const std::vector<TTavrenBase*>& Tanks) const override;
   TColor SelectColor() const override;
   void DrawReferenceImages(IMavaOpenGLModelViewport& Viewport, bool Transverse) override;
   void ExtendByReferenceImages(T3DCoordinate& Min, T3DCoordinate& Max) const override;

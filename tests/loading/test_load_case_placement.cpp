@@ -5,6 +5,8 @@
 // is the judge of whether a placement put everything back.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -572,3 +574,54 @@ TEST(GeneralCargoHolds, StoredByTheirTankNumbersAndReadBackInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loading-computer data of a model with many tanks, listing them out of
+// order, some twice, with a gap and a tank of another model among them.
+struct TLoadicatorTanksFixture {
+  std::unique_ptr<TTavren> M = OpenBoxBarge(40.0, 10.0, 6.0);
+  std::unique_ptr<TTavren> Elsewhere = OpenBoxBarge(10.0, 5.0, 3.0);
+  TTavrenBase* Foreign = nullptr;
+  TLoadicatorTanksFixture() {
+    Foreign = TankListOf(Elsewhere.get())->AddTank(TTavrenBase::Create<TMavaTank>(Elsewhere.get()));
+    TMavaTankList& List = *TankListOf(M.get());
+    for (int i = 0; i < 3000; ++i) List.AddTank(TTavrenBase::Create<TMavaTank>(M.get()))->Name = std::to_string(i);
+    std::vector<TTavrenBase*>& Tanks = M->LoadicatorData->Tanks;
+    for (int i = 0; i < 3000; ++i) Tanks.push_back(List.Tank((i * 7919) % 3000));  // 7919 is prime to 3000
+    Tanks.insert(Tanks.begin() + 5, nullptr);
+    Tanks.insert(Tanks.begin() + 17, Foreign);
+    Tanks.push_back(List.Tank(0));
+  }
+};
+
+std::string LoadicatorDigest(const TMavaFileBuffer& B) {
+  const QByteArray Bytes(reinterpret_cast<const char*>(B.GetBytes()), static_cast<qsizetype>(B.Size()));
+  return QCryptographicHash::hash(Bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+}  // namespace
+
+// The loading-computer data stores its tanks by their places in the tank
+// list; a gap or a tank the list does not hold is stored as -1 and reads
+// back as no tank. The bytes are those the list search per tank gave.
+TEST(LoadicatorTanks, StoredByTheirPlacesInTheTankListWithTheSameBytes) {
+  TLoadicatorTanksFixture F;
+  const TMavaTankList& List = *TankListOf(F.M.get());
+  TMavaFileBuffer B;
+  B.Version = TTavren::CurrentFileVersion;
+  F.M->LoadicatorData->SaveBinary(B);
+  // Taken from the writer that searched the list for each tank.
+  EXPECT_EQ(LoadicatorDigest(B), "883b1bf7dcce17ad8ad3d907d07eca33a5c9c296e8331c669f9525333b9aee75");
+
+  B.Rewind();
+  B.ShowReadError = false;
+  TMavaLoadicatorData Back(&F.M->LoadicatorOwner, F.M.get());
+  Back.LoadBinary(B);
+  ASSERT_FALSE(B.ReadError);
+  EXPECT_EQ(B.Position(), B.Size());
+  Back.ResolveTanks([&List](std::int32_t Id) -> TTavrenBase* { return List.Tank(Id); });
+  std::vector<TTavrenBase*> Expected = F.M->LoadicatorData->Tanks;
+  std::replace(Expected.begin(), Expected.end(), F.Foreign, static_cast<TTavrenBase*>(nullptr));
+  EXPECT_EQ(Back.Tanks, Expected);
+}

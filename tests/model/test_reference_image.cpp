@@ -717,6 +717,48 @@ TEST(ReferenceImageEdit, KindsAfterEdits) {
   EXPECT_NEAR(At(A, 0, 0).Y, Corner.Y, 1e-12);
 }
 
+// JPEG holds at most 65500 pixels a side: a picture that grows past that
+// cannot be stored in its kind. The picture the user had stays, with its
+// calibration, and the edit says so instead of leaving an empty image.
+TEST(ReferenceImageEdit, APictureThatCannotBeEncodedKeepsTheOldOne) {
+  TDialogRecorder Dialogs;
+  const std::vector<std::uint8_t> Jpeg = Encoded(Quadrants(32760, 2), "JPG");
+  ASSERT_FALSE(Jpeg.empty());
+  QImage TooWide(65520, 4, QImage::Format_RGB32);
+  TooWide.fill(Qt::black);
+  ASSERT_TRUE(Encoded(TooWide, "JPG").empty()) << "the encoder's limit moved";
+
+  TMavaReferenceImage I(nullptr);
+  I.View = FvProfile;
+  ASSERT_TRUE(I.SetPictureBytes(0, Jpeg));
+  I.Origin = {100, 1, 7.0, 3.0};
+  I.ScaleX = 0.1, I.ScaleY = 0.2;
+  const QImage Shown = I.PictureImage();
+
+  // Straight through the setter: false, nothing touched.
+  EXPECT_FALSE(I.SetPictureImage(TooWide, 0));
+  EXPECT_EQ(I.PictureBytes, Jpeg);
+  EXPECT_EQ(I.PictureWidth, 32760);
+  EXPECT_EQ(I.PictureHeight, 2);
+  EXPECT_EQ(Dialogs.Count(), 0u) << "the setter reports through its result";
+
+  // Through an edit: doubling the picture gives 65520 x 4.
+  EXPECT_FALSE(I.Resize(2.0));
+  EXPECT_EQ(I.PictureBytes, Jpeg);
+  EXPECT_EQ(I.ImageFormat, 0);
+  EXPECT_EQ(I.PictureImage(), Shown);
+  EXPECT_DOUBLE_EQ(I.Origin.PixelX, 100.0);
+  EXPECT_DOUBLE_EQ(I.Origin.PixelY, 1.0);
+  EXPECT_DOUBLE_EQ(I.ScaleX, 0.1);
+  EXPECT_DOUBLE_EQ(I.ScaleY, 0.2);
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  EXPECT_EQ(Dialogs.Messages()[0].Kind, mtError);
+
+  // A null image still removes the picture, as asked.
+  EXPECT_TRUE(I.SetPictureImage(QImage(), 0));
+  EXPECT_FALSE(I.HasPicture());
+}
+
 // The picture is saved in its own kind, so the extension is forced: when
 // that changes the chosen name, the dialog has not asked about the file that
 // would be replaced.
