@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
@@ -410,40 +411,59 @@ bool IsNameByte(char C) {
 }
 bool IsTagBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
 
-// Fills T (Offset set) for the tag whose ">" stands at Close. Most tags are
-// a name of letters and digits, perhaps "/" before it and a blank and
-// attributes after it: those are read in place, their name found among the
-// known ones without a copy. Others are read as a tag text into the buffer
-// of odd tags.
-void ReadTag(std::string_view Text, std::size_t Close, THTMLTagEntry& T, THTMLTagTexts& Texts,
+// The name at the start of a tag as the scan reads it: from "<" (or "</")
+// the letters and digits, upper-cased and packed for the look-up among the
+// known names.
+struct TTagName {
+  std::size_t From = 0;  // the first byte of the name
+  std::size_t To = 0;    // the first byte after it
+  bool End = false;      // "</"
+  std::uint64_t Packed = 0;
+  char Upper[kLongestKnown];
+};
+
+// Reads the name of the tag whose "<" stands at Open (Open + 1 < Text's
+// size). The name's bytes hold no "<" or ">".
+void ReadTagName(std::string_view Text, std::size_t Open, TTagName& N) {
+  std::size_t p = Open + 1;
+  N.End = Text[p] == '/';
+  if (N.End) ++p;
+  N.From = p;
+  N.Packed = 0;
+  const std::size_t n = Text.size();
+  for (; p < n && IsNameByte(Text[p]); ++p) {
+    const std::size_t k = p - N.From;
+    const char c = UpperASCII(Text[p]);
+    if (k < kLongestKnown) N.Upper[k] = c;
+    if (k < 8) N.Packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * k);
+  }
+  N.To = p;
+}
+
+// Fills T (Offset set) for the tag whose ">" stands at Close and whose name
+// the scan read (N). Most tags are a name of letters and digits, perhaps
+// "/" before it and a blank and attributes after it: those are read in
+// place, their name found among the known ones without a copy. Others are
+// read as a tag text into the buffer of odd tags.
+void ReadTag(std::string_view Text, std::size_t Close, const TTagName& N, THTMLTagEntry& T, THTMLTagTexts& Texts,
              const TKindNames& Names) {
   const std::size_t open = static_cast<std::size_t>(T.Offset);
   T.Length = static_cast<std::int32_t>(Close - open + 1);
-  std::size_t p = open + 1;
-  if (Text[p] == '!') {
+  if (Text[open + 1] == '!') {
     T.Name = "!";
     return;
   }
-  const bool end = Text[p] == '/';
-  if (end) ++p;
-  const std::size_t nameFrom = p;
-  // The name is read once: its bytes checked, upper-cased and packed for
-  // the look-up among the known names.
-  char upper[kLongestKnown];
-  std::uint64_t packed = 0;
-  for (; p < Close && IsNameByte(Text[p]); ++p) {
-    const std::size_t k = p - nameFrom;
-    const char c = UpperASCII(Text[p]);
-    if (k < kLongestKnown) upper[k] = c;
-    if (k < 8) packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * k);
-  }
+  const std::size_t nameFrom = N.From;
+  const std::size_t p = N.To;
   const std::size_t nameLength = p - nameFrom;
+  const bool end = N.End;
   if (nameLength > 0 && !(Text[nameFrom] >= '0' && Text[nameFrom] <= '9') && (p == Close || IsTagBlank(Text[p]))) {
     std::uint8_t kind = 0;
     if (nameLength <= kLongestKnown) {
       const auto& first = FirstOfLength();
       for (std::size_t k = first[nameLength]; k < first[nameLength + 1]; ++k)
-        if (Names.Packed[k] == packed && (nameLength <= 8 || kKinds[k].Tag == std::string_view(upper, nameLength))) {
+        if (Names.Packed[k] == N.Packed &&
+            (nameLength <= 8 || kKinds[k].Tag == std::string_view(N.Upper, nameLength))) {
           kind = static_cast<std::uint8_t>(k);
           break;
         }
@@ -509,9 +529,53 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, THTMLTagTexts& Te
   Texts.clear();
   Texts.Names.reserve(n);
   Texts.Odd.reserve(n);
+  // Balanced pairs of each name: an end tag closes the latest unclosed start
+  // tag of its name, which is what a search counting nested start and end
+  // tags of that name finds. The pairs are made as the tags are read. The
+  // open start tags of a name form a stack linked through their entries:
+  // Match holds the one opened before it until its end tag comes, and
+  // what stays open is set to -1 at the end. Known names keep the top of
+  // their stack by kind; other names under an FNV-1a hash (names are a few
+  // letters, for which the standard hash costs more).
+  struct TNameHash {
+    std::size_t operator()(std::string_view Name) const noexcept {
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char c : Name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::array<std::int32_t, kKindCount> topByKind;
+  topByKind.fill(-1);
+  std::unordered_map<std::string_view, std::int32_t, TNameHash> topByName;
+  auto pair = [&](std::size_t K) {
+    THTMLTagEntry& t = tags[K];
+    if (t.Name.empty() || t.Name[0] == '!') return;
+    const bool isEnd = t.Name[0] == '/';
+    if (!isEnd && t.SelfClosed) return;
+    std::int32_t* top;
+    if (t.Kind) {
+      top = &topByKind[t.Kind];
+    } else if (isEnd) {
+      const auto it = topByName.find(t.Name.substr(1));
+      if (it == topByName.end()) return;
+      top = &it->second;
+    } else {
+      top = &topByName.try_emplace(t.Name, -1).first->second;
+    }
+    const std::int32_t k = static_cast<std::int32_t>(K);
+    if (!isEnd) {
+      t.Match = *top;
+      *top = k;
+    } else if (*top != -1) {
+      THTMLTagEntry& start = tags[static_cast<std::size_t>(*top)];
+      *top = start.Match;
+      start.Match = k;
+    }
+  };
   // A "<" starts a tag when a ">" comes before the next "<".
   const TKindNames& names = KindNames();
   const char* const data = Text.data();
+  TTagName name;
   std::size_t i = 0;
   while (i < n) {
     // Text between tags is passed over a block at a time, after a look at
@@ -524,57 +588,31 @@ std::vector<THTMLTagEntry> ScanHTMLTags(std::string_view Text, THTMLTagTexts& Te
       if (!lt) break;
       i = static_cast<std::size_t>(static_cast<const char*>(lt) - data);
     }
-    if (i + 1 >= n || Text[i + 1] == '>') {
+    if (i + 1 >= n || data[i + 1] == '>') {
       ++i;
       continue;
     }
-    std::size_t j = i + 1;
-    while (j < n && Text[j] != '<' && Text[j] != '>') ++j;
-    if (j < n && Text[j] == '>') {
+    // The name is read once, on the way to the tag's end: most tags of a
+    // report ("<td>", "</tr>") end right after it.
+    ReadTagName(Text, i, name);
+    std::size_t j = name.To;
+    while (j < n && data[j] != '<' && data[j] != '>') ++j;
+    if (j < n && data[j] == '>') {
       THTMLTagEntry& t = tags.emplace_back();
       t.Offset = static_cast<std::int32_t>(i);
-      ReadTag(Text, j, t, Texts, names);
+      ReadTag(Text, j, name, t, Texts, names);
+      pair(tags.size() - 1);
       i = j + 1;
     } else {
       // No tag starts at i; the next "<" (at j) is examined in turn.
       i = j;
     }
   }
-  // Balanced pairs of each name: an end tag closes the latest unclosed start
-  // tag of its name, which is what a search counting nested start and end
-  // tags of that name finds. Known names keep their open start tags by
-  // kind; other names under an FNV-1a hash (names are a few letters, for
-  // which the standard hash costs more).
-  struct TNameHash {
-    std::size_t operator()(std::string_view Name) const noexcept {
-      std::uint64_t h = 14695981039346656037ull;
-      for (const char c : Name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<std::size_t>(h);
-    }
-  };
-  std::array<std::vector<std::int32_t>, kKindCount> openByKind;
-  std::unordered_map<std::string_view, std::vector<std::int32_t>, TNameHash> open;
-  for (std::size_t k = 0; k < tags.size(); ++k) {
-    const THTMLTagEntry& t = tags[k];
-    if (t.Name.empty() || t.Name[0] == '!') continue;
-    const bool isEnd = t.Name[0] == '/';
-    if (!isEnd && t.SelfClosed) continue;
-    std::vector<std::int32_t>* stack;
-    if (t.Kind) {
-      stack = &openByKind[t.Kind];
-    } else if (isEnd) {
-      const auto it = open.find(t.Name.substr(1));
-      stack = it == open.end() ? nullptr : &it->second;
-    } else {
-      stack = &open[t.Name];
-    }
-    if (!isEnd) {
-      stack->push_back(static_cast<std::int32_t>(k));
-    } else if (stack && !stack->empty()) {
-      tags[static_cast<std::size_t>(stack->back())].Match = static_cast<std::int32_t>(k);
-      stack->pop_back();
-    }
-  }
+  // The start tags still open hold links of their stacks.
+  for (std::int32_t top : topByKind)
+    while (top != -1) top = std::exchange(tags[static_cast<std::size_t>(top)].Match, -1);
+  for (auto& [tagName, open] : topByName)
+    for (std::int32_t top = open; top != -1;) top = std::exchange(tags[static_cast<std::size_t>(top)].Match, -1);
   return tags;
 }
 

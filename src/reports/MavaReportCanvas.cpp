@@ -78,10 +78,14 @@ QFont TMavaCanvasFont::ToQFont() const {
 }
 
 const TMavaReportCanvas::TQtFont& TMavaReportCanvas::QtFont() const {
-  TMavaCanvasFont key = Font;
-  key.Color = clBlack;
-  if (!FQtFont.Valid || !(FQtFont.Key == key)) {
-    FQtFont.Key = key;
+  // Asked at every measuring and drawing call: the fonts are compared field
+  // by field in place, and the font with its name is copied only when it
+  // changed (the colour is no part of a Qt font).
+  const TMavaCanvasFont& k = FQtFont.Key;
+  if (!FQtFont.Valid || k.Height != Font.Height || k.Style != Font.Style || k.ClearType != Font.ClearType ||
+      k.Name != Font.Name) {
+    FQtFont.Key = Font;
+    FQtFont.Key.Color = clBlack;
     FQtFont.Font = Font.ToQFont();
     const QFontMetrics m(FQtFont.Font);
     FQtFont.Ascent = m.ascent();

@@ -175,6 +175,13 @@ TEST(HTMLParser, TagsReadInPlaceReadAsTheirTagText) {
   EXPECT_EQ(tags[0].Match, 5);
   EXPECT_EQ(tags[1].Match, 4);
   EXPECT_EQ(tags[2].Match, 3);
+  // Start tags left open, of a known name and of another, stay unmatched
+  // however many of their name are open below them.
+  const std::string open = "<div><q1><div><q1><b></q1></b><div>";
+  const std::vector<THTMLTagEntry> unclosed = ScanHTMLTags(open, texts);
+  ASSERT_EQ(unclosed.size(), 8u);
+  const std::int32_t expected[] = {-1, -1, -1, 5, 6, -1, -1, -1};
+  for (std::size_t k = 0; k < unclosed.size(); ++k) EXPECT_EQ(unclosed[k].Match, expected[k]) << "tag " << k;
 }
 
 TEST(HTMLParser, MissingEndTagIsReportedOnceAndTheTreeKept) {
