@@ -33,6 +33,39 @@ TTavren& Model() {
 
 constexpr T3DPlane Water{0, 0, 1, -Draught};
 
+// The positions of 100 equally spaced stations, each in the middle of its
+// hundredth of the length.
+std::vector<double> HundredStationPositions() {
+  std::vector<double> Levels;
+  for (int i = 0; i < 100; ++i) Levels.push_back(HullLength * (i + 0.5) / 100);
+  return Levels;
+}
+
+// One station at each of the positions.
+std::vector<std::unique_ptr<TMavaIntersection>> HundredStations(TTavren& M, const std::vector<double>& Levels) {
+  std::vector<std::unique_ptr<TMavaIntersection>> Stations;
+  for (const double x : Levels) {
+    auto I = std::make_unique<TMavaIntersection>(&M);
+    I->IntersectionType = FiStation;
+    I->SetPlane({1, 0, 0, -x});
+    Stations.push_back(std::move(I));
+  }
+  return Stations;
+}
+
+// The hull's volume below the water from its stations' areas, each
+// standing for a hundredth of the length.
+double VolumeFromStations(const std::vector<std::unique_ptr<TMavaIntersection>>& Stations) {
+  double Volume = 0;
+  for (const auto& I : Stations) {
+    double Area, Moments[2];
+    T3DCoordinate Centroid;
+    I->CalculateAreaProperties(Water, Area, Centroid, Moments);
+    Volume += Area * HullLength / 100;
+  }
+  return Volume;
+}
+
 // The cut is made once; each iteration measures a fresh copy of the curves
 // (the measurement mirrors and joins them in place).
 void BM_StationAreaProperties(benchmark::State& State) {
@@ -86,21 +119,9 @@ void BM_SectionalAreaCurve(benchmark::State& State) {
   TTavren& M = Model();
   double Volume = 0;
   for (auto _ : State) {
-    std::vector<std::unique_ptr<TMavaIntersection>> Stations;
-    for (int i = 0; i < 100; ++i) {
-      auto I = std::make_unique<TMavaIntersection>(&M);
-      I->IntersectionType = FiStation;
-      I->SetPlane({1, 0, 0, -HullLength * (i + 0.5) / 100});
-      Stations.push_back(std::move(I));
-    }
+    std::vector<std::unique_ptr<TMavaIntersection>> Stations = HundredStations(M, HundredStationPositions());
     CreateIntersectionCurves(M, Stations);
-    Volume = 0;
-    for (auto& I : Stations) {
-      double Area, Moments[2];
-      T3DCoordinate Centroid;
-      I->CalculateAreaProperties(Water, Area, Centroid, Moments);
-      Volume += Area * HullLength / 100;
-    }
+    Volume = VolumeFromStations(Stations);
     benchmark::DoNotOptimize(Volume);
   }
   State.counters["volume"] = Volume;
@@ -113,13 +134,7 @@ void BM_SectionalAreaCurve_CutOnly(benchmark::State& State) {
   TTavren& M = Model();
   int Curves = 0;
   for (auto _ : State) {
-    std::vector<std::unique_ptr<TMavaIntersection>> Stations;
-    for (int i = 0; i < 100; ++i) {
-      auto I = std::make_unique<TMavaIntersection>(&M);
-      I->IntersectionType = FiStation;
-      I->SetPlane({1, 0, 0, -HullLength * (i + 0.5) / 100});
-      Stations.push_back(std::move(I));
-    }
+    std::vector<std::unique_ptr<TMavaIntersection>> Stations = HundredStations(M, HundredStationPositions());
     CreateIntersectionCurves(M, Stations);
     Curves = 0;
     for (auto& I : Stations) Curves += I->NumberOfItems();
@@ -238,49 +253,25 @@ void PlainLoopSectionalAreas(const TFlatFaces& F, const std::vector<double>& Lev
 void BM_SectionalAreaCurve_RatioInTurn(benchmark::State& State) {
   TTavren& M = Model();
   const TFlatFaces& flat = FlatFaces();
-  std::vector<double> levels;
-  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<double> levels = HundredStationPositions();
   std::vector<double> area, centroidZ;
   double ours = 0, reference = 0;
   // The volume through the joined halves, as stations were measured before
   // they were measured from their half: the two agree to rounding.
   double joined = 0;
   {
-    std::vector<std::unique_ptr<TMavaIntersection>> Stations;
-    for (int i = 0; i < 100; ++i) {
-      auto I = std::make_unique<TMavaIntersection>(&M);
-      I->IntersectionType = FiStation;
-      I->SetPlane({1, 0, 0, -levels[(std::size_t)i]});
-      Stations.push_back(std::move(I));
-    }
+    std::vector<std::unique_ptr<TMavaIntersection>> Stations = HundredStations(M, levels);
     CreateIntersectionCurves(M, Stations);
     TMavaIntersection::MeasureJoinedHalves = true;
-    for (auto& I : Stations) {
-      double Area, Moments[2];
-      T3DCoordinate Centroid;
-      I->CalculateAreaProperties(Water, Area, Centroid, Moments);
-      joined += Area * HullLength / 100;
-    }
+    joined = VolumeFromStations(Stations);
     TMavaIntersection::MeasureJoinedHalves = false;
   }
   InTurn(
       State,
       [&] {
-        std::vector<std::unique_ptr<TMavaIntersection>> Stations;
-        for (int i = 0; i < 100; ++i) {
-          auto I = std::make_unique<TMavaIntersection>(&M);
-          I->IntersectionType = FiStation;
-          I->SetPlane({1, 0, 0, -levels[(std::size_t)i]});
-          Stations.push_back(std::move(I));
-        }
+        std::vector<std::unique_ptr<TMavaIntersection>> Stations = HundredStations(M, levels);
         CreateIntersectionCurves(M, Stations);
-        ours = 0;
-        for (auto& I : Stations) {
-          double Area, Moments[2];
-          T3DCoordinate Centroid;
-          I->CalculateAreaProperties(Water, Area, Centroid, Moments);
-          ours += Area * HullLength / 100;
-        }
+        ours = VolumeFromStations(Stations);
         benchmark::DoNotOptimize(ours);
       },
       [&] {
@@ -300,22 +291,10 @@ BENCHMARK(BM_SectionalAreaCurve_RatioInTurn)->Unit(benchmark::kMillisecond)->Ite
 // curves), and the measuring of the 100 stations cut once (before each turn
 // every station gets back fresh copies of its cut, untimed, so each turn
 // rebuilds the splines as a fresh cut's are rebuilt).
-std::vector<std::unique_ptr<TMavaIntersection>> HundredStations(TTavren& M, const std::vector<double>& Levels) {
-  std::vector<std::unique_ptr<TMavaIntersection>> Stations;
-  for (const double x : Levels) {
-    auto I = std::make_unique<TMavaIntersection>(&M);
-    I->IntersectionType = FiStation;
-    I->SetPlane({1, 0, 0, -x});
-    Stations.push_back(std::move(I));
-  }
-  return Stations;
-}
-
 void BM_SectionalAreaCurve_CutOnly_RatioInTurn(benchmark::State& State) {
   TTavren& M = Model();
   const TFlatFaces& flat = FlatFaces();
-  std::vector<double> levels;
-  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<double> levels = HundredStationPositions();
   std::vector<double> area, centroidZ;
   int curves = 0;
   InTurn(
@@ -335,8 +314,7 @@ BENCHMARK(BM_SectionalAreaCurve_CutOnly_RatioInTurn)->Unit(benchmark::kMilliseco
 void BM_SectionalAreaCurve_MeasureOnly_RatioInTurn(benchmark::State& State) {
   TTavren& M = Model();
   const TFlatFaces& flat = FlatFaces();
-  std::vector<double> levels;
-  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<double> levels = HundredStationPositions();
   std::vector<std::unique_ptr<TMavaIntersection>> Cut = HundredStations(M, levels);
   CreateIntersectionCurves(M, Cut);
   std::vector<std::unique_ptr<TMavaIntersection>> Stations = HundredStations(M, levels);
@@ -357,13 +335,7 @@ void BM_SectionalAreaCurve_MeasureOnly_RatioInTurn(benchmark::State& State) {
   InTurn(
       State,
       [&] {
-        ours = 0;
-        for (auto& I : Stations) {
-          double Area, Moments[2];
-          T3DCoordinate Centroid;
-          I->CalculateAreaProperties(Water, Area, Centroid, Moments);
-          ours += Area * HullLength / 100;
-        }
+        ours = VolumeFromStations(Stations);
         benchmark::DoNotOptimize(ours);
       },
       [&] {
@@ -382,8 +354,7 @@ BENCHMARK(BM_SectionalAreaCurve_MeasureOnly_RatioInTurn)->Unit(benchmark::kMilli
 // slower than the plain loop); the largest area difference is reported.
 void BM_SectionalAreaCurve_ReferenceVsPlainLoops_RatioInTurn(benchmark::State& State) {
   const TFlatFaces& flat = FlatFaces();
-  std::vector<double> levels;
-  for (int i = 0; i < 100; ++i) levels.push_back(HullLength * (i + 0.5) / 100);
+  std::vector<double> levels = HundredStationPositions();
   std::vector<double> area, centroidZ, plainArea, plainZ;
   InTurn(
       State, [&] { ReferenceSectionalAreas(flat, levels, Draught, area, centroidZ); },

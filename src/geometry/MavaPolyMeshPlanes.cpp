@@ -1298,6 +1298,16 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
   // The determinant polynomials' coefficients in size, summed the same way:
   // how far their rounding can reach at a level.
   std::vector<std::array<double, 4>> stepSizes(m, std::array<double, 4>{0.0, 0.0, 0.0, 0.0});
+  // A piece's polynomial about block B's centre holds for the rows First to
+  // Stop: added at its first row, taken off after its last within the block.
+  const auto addOverBlockRows = [&](const TMavaCutTerms& Terms, std::size_t First, std::size_t Stop, std::size_t B) {
+    AddTerms(Terms, 1.0, steps[First]);
+    for (int i = 0; i < 4; ++i) stepSizes[First][i] += std::fabs(Terms.Det[i]);
+    if (Stop < (B + 1) * BlockRows && Stop < m) {
+      AddTerms(Terms, -1.0, steps[Stop]);
+      for (int i = 0; i < 4; ++i) stepSizes[Stop][i] -= std::fabs(Terms.Det[i]);
+    }
+  };
   std::vector<std::array<double, 4>> values(m, std::array<double, 4>{0.0, 0.0, 0.0, 0.0});
   std::vector<TMavaTetraSum> clipped(m);
   for (std::size_t k = 0; k < m; ++k) clipped[k].O = ProjectPointOnPlane(T3DCoordinate{}, Planes[cutting[k]]);
@@ -1390,12 +1400,7 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
             continue;
           }
           TrianglePieceAbout(piece, centres[b], terms);
-          AddTerms(terms, 1.0, steps[k]);
-          for (int i = 0; i < 4; ++i) stepSizes[k][i] += std::fabs(terms.Det[i]);
-          if (stop < (b + 1) * BlockRows && stop < m) {
-            AddTerms(terms, -1.0, steps[stop]);
-            for (int i = 0; i < 4; ++i) stepSizes[stop][i] -= std::fabs(terms.Det[i]);
-          }
+          addOverBlockRows(terms, k, stop, b);
           k = stop;
         }
       }
@@ -1464,12 +1469,7 @@ bool TMavaPolyMesh::OnePassSoundings(const T3DPlanes& Planes, const std::vector<
           const int count = PlaneRing(frame, n, isBelow, centres[b], planeRing);
           terms = TMavaCutTerms{};
           AddRingTerms(planeRing, count, terms);
-          AddTerms(terms, 1.0, steps[k]);
-          for (int i = 0; i < 4; ++i) stepSizes[k][i] += std::fabs(terms.Det[i]);
-          if (stop < (b + 1) * BlockRows && stop < m) {
-            AddTerms(terms, -1.0, steps[stop]);
-            for (int i = 0; i < 4; ++i) stepSizes[stop][i] -= std::fabs(terms.Det[i]);
-          }
+          addOverBlockRows(terms, k, stop, b);
           k = stop;
         }
       }
