@@ -58,30 +58,34 @@ const std::string& ReportOf1MB() {
   return text;
 }
 
-// One pass of a plain tag scanner: every "<...>" and its upper-cased name.
-std::size_t ScanTags(const std::string& Text, std::vector<std::string>& Names) {
+// One pass of a plain tag scanner: every "<...>" and its upper-cased name,
+// the names written one after the other into one buffer kept between calls
+// (a string a name would time the allocator's small-string path as well).
+std::size_t ScanTags(const std::string& Text, std::string& Names) {
   Names.clear();
+  std::size_t tags = 0;
   for (std::size_t i = 0; i < Text.size(); ++i) {
     if (Text[i] != '<') continue;
     const std::size_t close = Text.find('>', i + 1);
     if (close == std::string::npos) break;
-    std::size_t end = i + 1;
-    while (end < close && Text[end] != ' ') ++end;
-    std::string name = Text.substr(i + 1, end - i - 1);
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    Names.push_back(std::move(name));
+    for (std::size_t end = i + 1; end < close && Text[end] != ' '; ++end) {
+      const char c = Text[end];
+      Names.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    }
+    Names.push_back('\0');
+    ++tags;
     i = close;
   }
-  return Names.size();
+  return tags;
 }
 
 void BM_ReportHTMLTagScanner(benchmark::State& State) {
   const std::string& text = ReportOf1MB();
-  std::vector<std::string> names;
-  for (auto _ : State) benchmark::DoNotOptimize(ScanTags(text, names));
+  std::string names;
+  std::size_t tags = 0;
+  for (auto _ : State) benchmark::DoNotOptimize(tags = ScanTags(text, names));
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
-  State.counters["tags"] = static_cast<double>(names.size());
+  State.counters["tags"] = static_cast<double>(tags);
 }
 BENCHMARK(BM_ReportHTMLTagScanner)->Unit(benchmark::kMillisecond);
 
