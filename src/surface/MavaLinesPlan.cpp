@@ -236,24 +236,25 @@ public:
   // as an index into EdgeRecords. Records are appended in the order walks
   // first need them, so later walks read them nearly in sequence.
   std::int32_t Edge(std::int32_t F, std::int32_t I) {
-    std::int32_t& index = CornerEdges[FaceStart[F] + I];
-    if (index < 0) {
-      const TMavaSubdivisionEdge* edge = Faces[F]->GetEdge(I);
-      auto [it, added] = RecordOfEdge.emplace(edge, static_cast<std::int32_t>(EdgeRecords.size()));
-      if (added || !edge) {
-        TCornerEdge e;
-        e.Edge = edge;
-        if (edge) {
-          e.Crease = edge->Crease;
-          e.StartId = PointId(edge->StartPoint);
-          e.EndId = PointId(edge->EndPoint);
-        }
-        it->second = static_cast<std::int32_t>(EdgeRecords.size());
-        EdgeRecords.push_back(e);
+    const std::int32_t index = CornerEdges[FaceStart[F] + I];
+    return index >= 0 ? index : LookUpEdge(F, I);
+  }
+  // Edge's first lookup of a corner's edge, kept out of the walk's loops.
+  [[gnu::noinline]] std::int32_t LookUpEdge(std::int32_t F, std::int32_t I) {
+    const TMavaSubdivisionEdge* edge = Faces[F]->GetEdge(I);
+    auto [it, added] = RecordOfEdge.emplace(edge, static_cast<std::int32_t>(EdgeRecords.size()));
+    if (added || !edge) {
+      TCornerEdge e;
+      e.Edge = edge;
+      if (edge) {
+        e.Crease = edge->Crease;
+        e.StartId = PointId(edge->StartPoint);
+        e.EndId = PointId(edge->EndPoint);
       }
-      index = it->second;
+      it->second = static_cast<std::int32_t>(EdgeRecords.size());
+      EdgeRecords.push_back(e);
     }
-    return index;
+    return CornerEdges[FaceStart[F] + I] = it->second;
   }
   // A new stamp for a plane's walk (never 0, which marks nothing).
   std::uint32_t NewStamp() {
@@ -332,8 +333,9 @@ struct TPlaneWork {
     TEnd Start, End;
   };
   std::vector<TSegment> Segments;
-  void Add(const T3DCoordinate& C0, bool K0, const TCornerEdge& E0, std::int32_t R0, const T3DCoordinate& C1, bool K1,
-           const TCornerEdge& E1, std::int32_t R1) {
+  // Inlined: called once per segment from the walk's common cases.
+  [[gnu::always_inline]] void Add(const T3DCoordinate& C0, bool K0, const TCornerEdge& E0, std::int32_t R0,
+                                  const T3DCoordinate& C1, bool K1, const TCornerEdge& E1, std::int32_t R1) {
     Segments.push_back({TEnd{C0, E0.Edge ? R0 + 1 : 0, E0.StartId, E0.EndId, K0},
                         TEnd{C1, E1.Edge ? R1 + 1 : 0, E1.StartId, E1.EndId, K1}});
   }
