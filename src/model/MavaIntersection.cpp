@@ -395,15 +395,6 @@ bool MeasureHalfStation(TMavaSpline& Half, const T3DPlane& Water, double Positio
   // The joined curve is closed across the free end by a chord that counts
   // in the girth when below the water; the half's closure never does.
   if (Free.Y != 0.0 && SignedDistance(Free, Water) <= 1e-5) return false;
-  // The polygon test of PrepareAreaCurves (a curve of no area is dropped):
-  // the joined polygon's sum is twice the half's closed along the centre plane.
-  double Sum = Free.Y * Free.Z * (SharedAtStart ? 1.0 : -1.0);
-  for (std::int32_t i = 1; i < n; ++i) {
-    const T3DCoordinate &P = Half.GetPoint(i - 1), &Q = Half.GetPoint(i);
-    Sum += P.Y * Q.Z - Q.Y * P.Z;
-  }
-  if (std::fabs(2 * Sum) < 1e-3) return false;
-
   TMavaSpline* C = &Half;
   if (!Half.FGetKnuckle(SharedAtStart ? 0 : n - 1)) {
     static thread_local std::unique_ptr<TMavaSpline> Clamped = TMavaSpline::Create();
@@ -420,6 +411,15 @@ bool MeasureHalfStation(TMavaSpline& Half, const T3DPlane& Water, double Positio
     if (T[(std::size_t)i] - T[(std::size_t)i - 1] < 4e-5) return false;
 
   Pieces.Read(*C, PtYZ, Water, R.Outline);
+  // The polygon test of PrepareAreaCurves (a curve of no area is dropped):
+  // the joined polygon's sum is twice the half's closed along the centre
+  // plane. The outline holds the points' (y, z), as read with the pieces.
+  double Sum = Free.Y * Free.Z * (SharedAtStart ? 1.0 : -1.0);
+  for (std::int32_t i = 1; i < n; ++i) {
+    const T2DCoordinate &P = R.Outline[(std::size_t)i - 1], &Q = R.Outline[(std::size_t)i];
+    Sum += P.X * Q.Y - Q.X * P.Y;
+  }
+  if (std::fabs(2 * Sum) < 1e-3) return false;
   TAreaSums S;
   S.Moments = false;
   S.WithGirth = WithGirth;
