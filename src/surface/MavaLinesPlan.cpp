@@ -688,7 +688,8 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
             return false;
           continue;
         }
-        if (s0.A < 0 || s0.B < 0 || s0.A > Largest || s0.B > Largest) return false;
+        // Both ends name the edge's points (the lists file the segment under its first end's).
+        if (s0.A < 0 || s0.B < 0 || s0.A > Largest || s0.B > Largest || s1.A != s0.A || s1.B != s0.B) return false;
         if (!Links.Link(static_cast<std::uint32_t>(s0.Edge) << 1, i, 0)) return false;
         if (s0.A != 0 && !Links.Link((static_cast<std::uint32_t>(s0.A) << 1) | 1, i, 1)) return false;
         if (s0.B != 0 && s0.B != s0.A && !Links.Link((static_cast<std::uint32_t>(s0.B) << 1) | 1, i, 2)) return false;
