@@ -1,0 +1,316 @@
+// The figures of a loading condition a naval architect checks by hand, on
+// a box barge with box tanks: each tank's weight from its volume, density,
+// filling and permeability, its free-surface moment rho l b^3 / 12 (none in
+// an empty or a full tank, the tank's largest in the maximum modes), the
+// group totals and the foot rows of the weights table as the sums of their
+// rows and as the figures the calculation used, the free-surface correction
+// and GM'; the same in a project kept in feet and long tons; the areas under
+// GZ = a sin(phi) against a (1 - cos phi).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "loading/MavaLoadCaseList.h"
+#include "loading/MavaLoadCaseSolution.h"
+#include "loading/MavaWeightItem.h"
+#include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaTankListBase.h"
+#include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "support/CornerCompartment.h"
+#include "support/ModelFixtures.h"
+#include "support/OffscreenGuiApplication.h"
+#include "support/ReportTables.h"
+#include "tanks/MavaTankListModule.h"
+
+namespace {
+
+[[maybe_unused]] const bool CfGuiRegistered = UseOffscreenGuiApplication();
+
+constexpr double CfL = 100.0, CfB = 20.0, CfH = 10.0, CfRho = 1.025;
+// Every tank is 10 long, 6 wide and 4 high, its floor 1 above the base.
+constexpr double CfTl = 10.0, CfTb = 6.0, CfTh = 4.0, CfFloor = 1.0;
+
+double CfNumber(const std::string& Cell) {
+  std::string s;
+  for (char c : Cell)
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+      s += c;
+    else if (c == ',')
+      s += '.';
+    else if (!s.empty())
+      break;
+  return s.empty() ? NAN : std::stod(s);
+}
+
+std::vector<TReportTableRow> CfTable(const std::string& Html, const std::string& Title) {
+  for (const auto& T : ReportTableCells(Html))
+    if (!T.empty() && !T[0].empty() && T[0][0] == Title) return T;
+  return {};
+}
+
+TReportTableRow CfRow(const std::vector<TReportTableRow>& Table, const std::string& First) {
+  for (const TReportTableRow& R : Table)
+    if (!R.empty() && R[0] == First) return R;
+  return {};
+}
+
+struct TCfBarge {
+  std::unique_ptr<TTavren> M = OpenBoxBarge(CfL, CfB, CfH);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  TMavaLoadCase* C = List->AddLoadCase();
+  TMavaWeightGroup *Hull = nullptr, *Deck = nullptr, *Tanks = nullptr;
+
+  TMavaWeightGroup* Group(const char* Name, bool Lightship) {
+    auto* G = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
+    G->SetDescription(Name);
+    G->PartOfLightShip = Lightship;
+    M->WeightGroups.Add(G);
+    return G;
+  }
+  TCfBarge() {
+    M->ProjectSettings->SetWaterDensity(CfRho);
+    M->ProjectSettings->SetDraft(5.0);
+    Hull = Group("Hull", true);
+    Deck = Group("Deck", false);
+    Tanks = Group("Tanks", false);
+    TMavaWeightItem* E = List->AddWeightItem();
+    E->Weight = 3000.0;
+    E->CentreOfGravity = {CfL / 2, 0.0, 5.0};
+    E->SetWeightGroup(Hull);
+    C->AddItem()->SetLightshipFilter(List->LightshipFilter(0));
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues({0, 5, 10});
+  }
+  TMavaLoadCaseItem* PointLoad(const char* Name, double W, T3DCoordinate G) {
+    TMavaLoadCaseItem* I = C->AddItemInGroup(Deck);
+    I->Name = Name;
+    I->Weight = W;
+    I->CentreOfGravity = G;
+    return I;
+  }
+  // A box tank on the centre line from x to x + 10, filled with Weight of
+  // the given density.
+  TMavaLoadCaseItem* Tank(const char* Name, double x, double Density, double Weight, std::uint8_t Mode,
+                          double Permeability = 1.0) {
+    TMavaTank* T = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+    T->Name = Name;
+    T->SetWeightGroup(Tanks);
+    auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
+    Body->Corners = {{x, -CfTb / 2, CfFloor}, {x + CfTl, CfTb / 2, CfFloor + CfTh}};
+    Body->Permeability = Permeability;
+    Body->Side = MavaTanks::SideCentre;
+    T->AddCompartment(std::move(Body));
+    TMavaLoadCaseItem* I = C->AddItem();
+    I->SetLinkedObject(T);
+    I->SetDensity(Density);
+    I->SetWeight(Weight);
+    I->SetFreeSurfaceMode(Mode);
+    return I;
+  }
+  std::string Report() {
+    TReportLines Lines;
+    TReportPictures Pictures;
+    C->WriteReport(Lines, &Pictures, 2);
+    return Lines.Text();
+  }
+};
+
+}  // namespace
+
+// Tanks empty, half full, full, with a permeability and in the maximum mode;
+// a deduction and an item of no weight among the point loads.
+TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalculatedOnes) {
+  TCfBarge F;
+  const double Box = CfTl * CfTb * CfTh;                      // 240 m3
+  const double Inertia = CfTl * CfTb * CfTb * CfTb / 12.0;    // 180 m4
+  const double Fuel = 0.85, Water = 1.0;
+  F.PointLoad("Cargo", 6000.0, {CfL / 2, 0.0, 6.0});
+  F.PointLoad("Removed crane", -50.0, {20.0, 0.0, 12.0});
+  F.PointLoad("Nothing", 0.0, {80.0, 0.0, 9.0});
+  F.Tank("Half", 10.0, Fuel, Fuel * Box / 2, 0);
+  F.Tank("Empty", 20.0, Fuel, 0.0, 0);
+  F.Tank("Full", 30.0, Water, Water * Box, 0);
+  F.Tank("Porous", 40.0, Water, Water * 0.9 * Box / 2, 0, 0.9);
+  F.Tank("Empty max", 50.0, Fuel, 0.0, 2);
+  ASSERT_TRUE(F.C->Calculate());
+  const TMavaLoadCaseSolution& S = F.C->Solution;
+
+  struct TTankCase {
+    const char* Name;
+    double Weight, Filling, KG, FSM;
+  } Tanks[] = {
+      {"Half", Fuel * Box / 2, 50.0, CfFloor + CfTh / 4, Fuel * Inertia},
+      {"Empty", 0.0, 0.0, CfFloor + CfTh / 2, 0.0},
+      {"Full", Water * Box, 100.0, CfFloor + CfTh / 2, 0.0},
+      // The permeability takes its share of the volume and, as the tank
+      // list is set, of the free surface.
+      {"Porous", Water * 0.9 * Box / 2, 50.0, CfFloor + CfTh / 4, 0.9 * Water * Inertia},
+      {"Empty max", 0.0, 0.0, CfFloor + CfTh / 2, Fuel * Inertia},
+  };
+  const std::string R = F.Report();
+  const auto W = CfTable(R, "Description");
+  ASSERT_FALSE(W.empty());
+  double TankWeight = 0.0, TankMoment = 0.0, FSM = 0.0;
+  for (const TTankCase& t : Tanks) {
+    SCOPED_TRACE(t.Name);
+    const TReportTableRow Row = CfRow(W, t.Name);
+    ASSERT_EQ(Row.size(), 8u);
+    EXPECT_NEAR(CfNumber(Row[2]), t.Filling, 0.05);
+    EXPECT_NEAR(CfNumber(Row[3]), t.Weight, 0.01);
+    EXPECT_NEAR(CfNumber(Row[6]), t.KG, 0.002);
+    EXPECT_NEAR(CfNumber(Row[7]), t.FSM, 0.002 * Inertia + 0.001);
+    TankWeight += t.Weight;
+    TankMoment += t.Weight * t.KG;
+    FSM += t.FSM;
+  }
+  const TReportTableRow Totals = CfRow(W, "Totals for Tanks");
+  ASSERT_EQ(Totals.size(), 8u);
+  EXPECT_NEAR(CfNumber(Totals[3]), TankWeight, 0.01);
+  EXPECT_NEAR(CfNumber(Totals[6]), TankMoment / TankWeight, 0.002);
+  EXPECT_NEAR(CfNumber(Totals[7]), FSM, 0.005 * FSM);
+  const TReportTableRow DeckTotals = CfRow(W, "Totals for Deck");
+  ASSERT_EQ(DeckTotals.size(), 8u);
+  EXPECT_NEAR(CfNumber(DeckTotals[3]), 5950.0, 0.01);
+  EXPECT_NEAR(CfNumber(DeckTotals[6]), (6000.0 * 6.0 - 50.0 * 12.0) / 5950.0, 0.001);
+
+  // The foot rows: lightship and deadweight make the displacement, the FSM
+  // is the tanks', the one the calculation corrected GM with.
+  const double Displacement = 3000.0 + 5950.0 + TankWeight;
+  const double KG = (3000.0 * 5.0 + 6000.0 * 6.0 - 50.0 * 12.0 + TankMoment) / Displacement;
+  const TReportTableRow Dw = CfRow(W, "Deadweight"), Disp = CfRow(W, "Displacement");
+  ASSERT_EQ(Disp.size(), 8u);
+  EXPECT_NEAR(CfNumber(Dw[3]), 5950.0 + TankWeight, 0.01);
+  EXPECT_NEAR(CfNumber(Disp[3]), Displacement, 0.01);
+  EXPECT_NEAR(CfNumber(Disp[6]), KG, 0.001);
+  EXPECT_NEAR(CfNumber(Disp[7]), FSM, 0.005 * FSM);
+  EXPECT_NEAR(CfNumber(Dw[7]), FSM, 0.005 * FSM);
+  EXPECT_NEAR(S.FreeSurfaceCorrection * S.Displacement, FSM, 0.005 * FSM);
+
+  // The summary says the same.
+  const auto Summary = CfTable(R, "Summary");
+  EXPECT_NEAR(CfNumber(CfRow(Summary, "Tanks")[5]), FSM, 0.005 * FSM);
+  EXPECT_NEAR(CfNumber(CfRow(Summary, "Displacement")[1]), Displacement, 0.01);
+
+  // Wall-sided box: KM = T/2 + B^2 / (12 T); GM' = KM - KG - FSM / W.
+  const double T = Displacement / (CfRho * CfL * CfB);
+  const double KM = T / 2 + CfB * CfB / (12 * T);
+  EXPECT_NEAR(S.Displacement, Displacement, 1e-3 * Displacement);
+  EXPECT_NEAR(S.KM, KM, 0.005);
+  EXPECT_NEAR(S.GMSolid, KM - KG, 0.005);
+  EXPECT_NEAR(S.GMLiquid, KM - KG - FSM / Displacement, 0.005);
+
+  // Each row's lever closes (KN sin - VCG sin - GG' sin - TCG cos) and is the
+  // wall-sided box's, sin(phi) (GM' + BM tan^2(phi) / 2).
+  ASSERT_EQ(S.ResultCount(), 3);
+  for (const TMavaLoadCaseData& Row : S.Results) {
+    SCOPED_TRACE(Row.Heel);
+    const double phi = Row.Heel * std::numbers::pi / 180.0;
+    EXPECT_NEAR(Row.KNSinHeel - Row.VCGSinHeel - Row.GGSinHeel - Row.TCGCosHeel, Row.GZ, 1e-4);
+    const double BM = CfB * CfB / (12 * T);
+    EXPECT_NEAR(Row.GZ, std::sin(phi) * (KM - KG - FSM / Displacement + BM * std::pow(std::tan(phi), 2) / 2),
+                0.002);
+  }
+  CheckReportPage(R);
+}
+
+// Natural cubic spline areas under GZ = a sin(phi) from the first row:
+// a (1 - cos phi) in length times radians, at 5 and 10 degree steps.
+TEST(ConditionFigures, AreasUnderASineCurveAreItsClosedForm) {
+  const double a = 1.7;
+  for (double Step : {5.0, 10.0}) {
+    std::vector<TMavaLoadCaseData> Rows;
+    for (double h = 0.0; h <= 60.0 + 1e-9; h += Step) {
+      TMavaLoadCaseData R;
+      R.Heel = h;
+      R.GZ = a * std::sin(h * std::numbers::pi / 180.0);
+      Rows.push_back(R);
+    }
+    ComputeAreas(Rows);
+    for (const TMavaLoadCaseData& R : Rows) {
+      const double Exact = a * (1.0 - std::cos(R.Heel * std::numbers::pi / 180.0));
+      EXPECT_NEAR(R.Area, Exact, 2e-3 * Exact + 1e-9) << "step " << Step << " heel " << R.Heel;
+    }
+  }
+}
+
+// A project kept in feet and long tons: the tank's weight and moment from
+// the cubic feet of fresh water a long ton fills (2240 lb of 62.43 lb per
+// cubic foot), the box's KM, GM' and wall-sided lever in feet, the roll
+// period from the figures in metres, and the report's units.
+TEST(ConditionFigures, AProjectInFeetAndLongTons) {
+  std::unique_ptr<TTavren> M = OpenBoxBarge(300.0, 60.0, 30.0);
+  M->ProjectSettings->UnitSystem = 1;
+  M->ProjectUnits->SetUnitSystem(2);
+  M->ProjectSettings->SetWaterDensity(1.025);
+  M->ProjectSettings->SetDraft(12.0);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  TMavaLoadCase* C = List->AddLoadCase();
+  auto* G = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
+  G->SetDescription("Tanks");
+  M->WeightGroups.Add(G);
+  TMavaLoadCaseItem* Load = C->AddItemInGroup(G);
+  Load->Name = "Cargo";
+  Load->Weight = 4000.0;
+  Load->CentreOfGravity = {150.0, 0.0, 15.0};
+  TMavaTank* T = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+  T->Name = "Water";
+  T->SetWeightGroup(G);
+  auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
+  Body->Corners = {{135.0, -9.0, 3.0}, {165.0, 9.0, 15.0}};
+  Body->Permeability = 1.0;
+  Body->Side = MavaTanks::SideCentre;
+  T->AddCompartment(std::move(Body));
+  TMavaLoadCaseItem* I = C->AddItem();
+  I->SetLinkedObject(T);
+  I->SetDensity(1.0);
+  const double LtonPerFt3 = 0.3048 * 0.3048 * 0.3048 * 1000.0 / 0.4535924 / 2240.0;
+  const double Full = 30.0 * 18.0 * 12.0 * LtonPerFt3;
+  EXPECT_NEAR(I->GetFullWeight(), Full, 1e-4 * Full);
+  I->SetWeight(Full / 2);
+  List->Options.HeelAngles.UseRange = false;
+  List->Options.HeelAngles.SetValues({0, 5, 10});
+  ASSERT_TRUE(C->Calculate());
+  const TMavaLoadCaseSolution& S = C->Solution;
+
+  const double W = 4000.0 + Full / 2;
+  const double KG = (4000.0 * 15.0 + Full / 2 * 6.0) / W;
+  const double Fsm = 30.0 * 18 * 18 * 18 / 12 * LtonPerFt3;
+  const double Tm = W / (1.025 * LtonPerFt3 * 300 * 60);
+  const double BM = 60.0 * 60.0 / (12 * Tm), KM = Tm / 2 + BM;
+  EXPECT_NEAR(S.Displacement, W, 1e-4 * W);
+  EXPECT_NEAR(S.MeanDraft, Tm, 2e-3);
+  EXPECT_NEAR(S.FreeSurfaceCorrection, Fsm / W, 1e-3 * Fsm / W);
+  EXPECT_NEAR(S.KM, KM, 0.005);
+  EXPECT_NEAR(S.GMLiquid, KM - KG - Fsm / W, 0.005);
+  for (const TMavaLoadCaseData& R : S.Results) {
+    const double phi = R.Heel * std::numbers::pi / 180.0;
+    EXPECT_NEAR(R.GZ, std::sin(phi) * (S.GMLiquid + BM * std::pow(std::tan(phi), 2) / 2), 0.005) << R.Heel;
+  }
+  // Roll period 2 C B / sqrt(GM') in metres and seconds.
+  const double f = 0.304801, Bm = 60 * f, Tmm = Tm * f, Lm = 300 * f;
+  const double Coefficient = 0.373 + 0.023 * Bm / Tmm - 0.00043 * Lm;
+  EXPECT_NEAR(S.RollPeriod, 2 * Coefficient * Bm / std::sqrt(S.GMLiquid * f), 1e-3);
+
+  TReportLines Lines;
+  TReportPictures Pictures;
+  C->WriteReport(Lines, &Pictures, 2);
+  const std::string R = Lines.Text();
+  const auto Table = CfTable(R, "Description");
+  ASSERT_GE(Table.size(), 2u);
+  EXPECT_EQ(Table[1], (TReportTableRow{"", "", "%", "l.ton", "ft", "ft", "ft", "l.ton*ft"}));
+  const TReportTableRow Water = CfRow(Table, "Water");
+  ASSERT_EQ(Water.size(), 8u);
+  EXPECT_NEAR(CfNumber(Water[3]), Full / 2, 0.01);
+  EXPECT_NEAR(CfNumber(Water[6]), 6.0, 0.002);
+  EXPECT_NEAR(CfNumber(Water[7]), Fsm, 0.002 * Fsm);
+  EXPECT_NEAR(CfNumber(CfRow(Table, "Displacement")[7]), Fsm, 0.002 * Fsm);
+  const auto Levers = CfTable(R, "Righting levers");
+  ASSERT_EQ(Levers.size(), 6u);
+  EXPECT_EQ(Levers[2][9], "ftrad");
+  EXPECT_NEAR(CfNumber(Levers[5][9]), S.Results[2].Area, 1e-4);
+}
