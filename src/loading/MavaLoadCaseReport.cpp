@@ -201,12 +201,13 @@ void TMavaLoadCase::ReportSummary(TReportLines& Lines) {
     return Row(c);
   };
   double FSM = 0.0;
-  for (std::int32_t i = 0; i < M.NumberOfWeightGroups(); ++i) {
-    const TMavaWeightGroup* G = M.WeightGroup(i);
-    if (!G || G->PartOfLightShip || !G->IncludeInLoadcases) continue;
+  // The groups, then what belongs to none (it weighs all the same).
+  for (std::int32_t i = 0; i <= M.NumberOfWeightGroups(); ++i) {
+    const TMavaWeightGroup* G = i < M.NumberOfWeightGroups() ? M.WeightGroup(i) : nullptr;
+    if (i < M.NumberOfWeightGroups() && (!G || G->PartOfLightShip || !G->IncludeInLoadcases)) continue;
     TGroupTotals T;
     if (!WeightGroupTotals(G, T)) continue;
-    AddReportLine(Cells(UserText(G->Description()), T.Weight, T.Centre, false,
+    AddReportLine(Cells(G ? UserText(G->Description()) : Tr("Miscellaneous"), T.Weight, T.Centre, false,
                         T.HasFreeSurface ? U.FreeSurfaceMoment()->FormatValue(T.FreeSurfaceMoment) : std::string()),
                   Body);
     FSM += T.FreeSurfaceMoment;

@@ -213,7 +213,9 @@ bool TMavaLoadCase::WeightGroupTotals(const TMavaWeightGroup* Group, TGroupTotal
   bool Any = false;
   for (std::int32_t i = 0; i < ItemCount(); ++i) {
     TMavaLoadCaseItem& I = *Item(i);
-    if (I.GetWeightGroup() != Group || OnLightshipObject(I)) continue;
+    // The lightship item is in no group: with Group nil the totals are
+    // those of the items outside every group.
+    if (I.GetWeightGroup() != Group || OnLightshipObject(I) || I.Kind() == ikLightship) continue;
     Any = true;
     if (IsGear(I)) {
       ForEachPart(I, [&](double W, const T3DCoordinate& P) { S.Add(W, P); });

@@ -218,6 +218,43 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
   CheckReportPage(R);
 }
 
+// A load and a tank outside every weight group weigh in the displacement
+// and the tank's free surface in GM': both tables give them rows, and their
+// sums are the foot rows'.
+TEST(ConditionFigures, ItemsOutsideEveryGroupAreListedAndSummed) {
+  TCfBarge F;
+  TMavaLoadCaseItem* Loose = F.C->AddItem();
+  Loose->Name = "Loose";
+  Loose->Weight = 100.0;
+  Loose->CentreOfGravity = {CfL / 2, 0.0, 3.0};
+  TMavaLoadCaseItem* T = F.Tank("Ungrouped", 45.0, 1.0, 120.0, 0);
+  T->Tank()->SetWeightGroup(nullptr);
+  ASSERT_EQ(T->GetWeightGroup(), nullptr);
+  ASSERT_TRUE(F.C->Calculate());
+  const double Fsm = CfTl * CfTb * CfTb * CfTb / 12.0;
+  EXPECT_NEAR(F.C->Solution.FreeSurfaceCorrection * F.C->Solution.Displacement, Fsm, 0.005 * Fsm);
+  const std::string R = F.Report();
+  const auto W = CfTable(R, "Description");
+  EXPECT_EQ(CfRow(W, "Loose").size(), 8u);
+  EXPECT_EQ(CfRow(W, "Ungrouped").size(), 8u);
+  const TReportTableRow Totals = CfRow(W, "Totals for Miscellaneous");
+  ASSERT_EQ(Totals.size(), 8u);
+  EXPECT_NEAR(CfNumber(Totals[3]), 220.0, 0.01);
+  EXPECT_NEAR(CfNumber(Totals[6]), (100.0 * 3.0 + 120.0 * 2.0) / 220.0, 0.002);
+  EXPECT_NEAR(CfNumber(Totals[7]), Fsm, 0.005 * Fsm);
+  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[3]), 3220.0, 0.01);
+  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[7]), Fsm, 0.005 * Fsm);
+  // The lightship item, in no group either, keeps its own row only.
+  EXPECT_EQ(CfRow(W, "Lightship").size(), 8u);
+  const auto S = CfTable(R, "Summary");
+  const TReportTableRow Misc = CfRow(S, "Miscellaneous");
+  ASSERT_EQ(Misc.size(), 6u);
+  EXPECT_NEAR(CfNumber(Misc[1]), 220.0, 0.01);
+  EXPECT_NEAR(CfNumber(Misc[5]), Fsm, 0.005 * Fsm);
+  EXPECT_NEAR(CfNumber(CfRow(S, "Displacement")[5]), Fsm, 0.005 * Fsm);
+  CheckReportPage(R);
+}
+
 // Natural cubic spline areas under GZ = a sin(phi) from the first row:
 // a (1 - cos phi) in length times radians, at 5 and 10 degree steps.
 TEST(ConditionFigures, AreasUnderASineCurveAreItsClosedForm) {
