@@ -440,7 +440,9 @@ std::string TMavaLoadCaseItem::GetName() const {
 
 double TMavaLoadCaseItem::GetWeight() const {
   if (FKind == ikOpenToTheSea) return 0.0;
-  if (IsTankKind(FKind)) return TankInvalid ? 0.0 : Weight;
+  // A tank holds no less than nothing: a negative weight (from a file or
+  // a negative filling) counts as the empty tank its results show.
+  if (IsTankKind(FKind)) return TankInvalid ? 0.0 : std::max(Weight, 0.0);
   switch (FKind) {
     case ikWeightlist:  // an item without entry weighs nothing
       if (!FWeightItem) return 0.0;
@@ -587,7 +589,8 @@ void TMavaLoadCaseItem::SetKind(std::uint8_t K) {
 void TMavaLoadCaseItem::SetWeight(double X) {
   if (X == Weight || FKind == ikLightship || FKind == ikOpenToTheSea || FKind == ikLegacyTank) return;
   if (HasTankResults(FKind)) {
-    X = std::min(X, GetFullWeight());
+    // Between empty and full.
+    X = std::max(std::min(X, GetFullWeight()), 0.0);
     FillingMode = 0;
     SetResultsValid(false);
   }

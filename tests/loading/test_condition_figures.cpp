@@ -351,3 +351,22 @@ TEST(ConditionFigures, AProjectInFeetAndLongTons) {
   EXPECT_EQ(Levers[2][9], "ftrad");
   EXPECT_NEAR(CfNumber(Levers[5][9]), S.Results[2].Area, 1e-4);
 }
+
+// A tank holds nothing at the least: a negative weight typed, read or made
+// by a negative filling weighs as the empty tank its row shows.
+TEST(ConditionFigures, ATankNeverWeighsLessThanEmpty) {
+  TCfBarge F;
+  TMavaLoadCaseItem* T = F.Tank("Negative", 45.0, 1.0, -10.0, 0);
+  EXPECT_EQ(T->Weight, 0.0);
+  EXPECT_EQ(T->GetWeight(), 0.0);
+  EXPECT_NEAR(F.C->TotalWeight(), 3000.0, 1e-9);
+  T->FillingMode = 1;
+  T->FillingValue = -20.0;
+  T->CalculateTank();
+  EXPECT_EQ(T->GetWeight(), 0.0);
+  EXPECT_EQ(T->UprightResults[MavaItemResult::Filling], 0.0);
+  EXPECT_NEAR(F.C->TotalWeight(), 3000.0, 1e-9);
+  // A point load may still take weight off: a deduction.
+  F.PointLoad("Deduction", -10.0, {50.0, 0.0, 5.0});
+  EXPECT_NEAR(F.C->TotalWeight(), 2990.0, 1e-9);
+}
