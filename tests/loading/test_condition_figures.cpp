@@ -255,6 +255,37 @@ TEST(ConditionFigures, ItemsOutsideEveryGroupAreListedAndSummed) {
   CheckReportPage(R);
 }
 
+// The moments of the modes that take a filling of their own: the box tank
+// 98 % (mode 3, at or above the threshold) or 95 % (mode 4) full heeled 5
+// degrees. The air is a wedge under the tank top of area (1 - f) b h, its
+// legs a along the top and a tan(5) down the wall, so the surface is
+// a / cos(5) wide and its moment rho l (a / cos 5)^3 / 12.
+TEST(ConditionFigures, FillingsOfTheirOwnGiveTheHeeledBoxSurface) {
+  const double Heel = 5.0 * std::numbers::pi / 180.0;
+  auto Wedge = [&](double f) {
+    const double a = std::sqrt(2.0 * (1.0 - f) * CfTb * CfTh / std::tan(Heel));
+    return CfTl * std::pow(a / std::cos(Heel), 3) / 12.0;
+  };
+  const double Actual = CfTl * CfTb * CfTb * CfTb / 12.0, Box = CfTl * CfTb * CfTh;
+  struct {
+    std::uint8_t Mode;
+    double Filling, Moment;
+  } Cases[] = {
+      {3, 0.99, Wedge(0.98)},  // at or above the threshold: the 98 % surface
+      {3, 0.50, Actual},       // below it: the actual one
+      {4, 0.50, Wedge(0.95)},  // always the 95 % surface
+      {4, 0.99, Wedge(0.95)},
+  };
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(K.Mode) << " filling " << K.Filling);
+    TCfBarge F;
+    F.List->Options.FSCThreshold = ftAboveOrEqual98;
+    TMavaLoadCaseItem* I = F.Tank("Tank", 45.0, 1.0, K.Filling * Box, K.Mode);
+    I->CalculateTank();
+    EXPECT_NEAR(I->UprightResults[MavaItemResult::FreeSurfaceMoment], K.Moment, 0.01 * K.Moment);
+  }
+}
+
 // Natural cubic spline areas under GZ = a sin(phi) from the first row:
 // a (1 - cos phi) in length times radians, at 5 and 10 degree steps.
 TEST(ConditionFigures, AreasUnderASineCurveAreItsClosedForm) {
