@@ -401,3 +401,36 @@ TEST(ConditionFigures, ATankNeverWeighsLessThanEmpty) {
   F.PointLoad("Deduction", -10.0, {50.0, 0.0, 5.0});
   EXPECT_NEAR(F.C->TotalWeight(), 2990.0, 1e-9);
 }
+
+// A tank deleted under a condition leaves its item, "Invalid tank!": it
+// weighs nothing, its free surface goes with the tank (neither the row, the
+// foot rows nor the correction keep the last one), and the condition says
+// so instead of complying.
+TEST(ConditionFigures, AnItemWhoseTankIsGoneWeighsNothingAndIsFlagged) {
+  TCfBarge F;
+  F.PointLoad("Cargo", 6000.0, {CfL / 2, 0.0, 6.0});
+  TMavaLoadCaseItem* T = F.Tank("Gone", 45.0, 1.0, 120.0, 0);
+  ASSERT_TRUE(F.C->Calculate());
+  EXPECT_NEAR(F.C->TotalWeight(), 9120.0, 1e-6);
+  EXPECT_GT(F.C->Solution.FreeSurfaceCorrection, 0.0);
+  F.List->ForgetTank(T->Tank());
+  EXPECT_FALSE(F.C->Calculated());
+  EXPECT_TRUE(T->HasInvalidTank());
+  EXPECT_EQ(T->GetWeight(), 0.0);
+  EXPECT_NEAR(F.C->TotalWeight(), 9000.0, 1e-6);
+  EXPECT_NEAR(F.C->CentreOfGravity().Z, (3000.0 * 5.0 + 6000.0 * 6.0) / 9000.0, 1e-9);
+  EXPECT_EQ(F.C->TotalFreeSurfaceMoment(), 0.0);
+  ASSERT_TRUE(F.C->Calculate());
+  EXPECT_NEAR(F.C->Solution.Displacement, 9000.0, 1e-3 * 9000.0);
+  EXPECT_EQ(F.C->Solution.FreeSurfaceCorrection, 0.0);
+  bool Complies = true, HasChecks = true;
+  F.C->CriteriaComply(Complies, HasChecks);
+  EXPECT_FALSE(Complies);
+  EXPECT_NE(F.C->Solution.Warnings & TMavaLoadCase::WarningInvalidTankItem, 0u);
+  const auto W = CfTable(F.Report(), "Description");
+  const TReportTableRow Row = CfRow(W, "Invalid tank!");
+  ASSERT_EQ(Row.size(), 8u);
+  EXPECT_NEAR(CfNumber(Row[3]), 0.0, 1e-9);
+  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[3]), 9000.0, 0.01);
+  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[7]), 0.0, 1e-9);
+}
