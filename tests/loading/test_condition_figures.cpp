@@ -434,3 +434,35 @@ TEST(ConditionFigures, AnItemWhoseTankIsGoneWeighsNothingAndIsFlagged) {
   EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[3]), 9000.0, 0.01);
   EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[7]), 0.0, 1e-9);
 }
+
+// The sums of a condition not calculated yet: a new tank item, and one whose
+// filling just changed, weigh at the centre of their contents, not at the
+// origin, in the centre of gravity, the deadweight's centre and the radii
+// of gyration.
+TEST(ConditionFigures, SumsBeforeACalculationTakeTheTankContentsWhereTheyAre) {
+  TCfBarge F;
+  F.PointLoad("Cargo", 6000.0, {CfL / 2, 0.0, 6.0});
+  TMavaLoadCaseItem* T = F.Tank("Tank", 10.0, 1.0, 120.0, 0);
+  for (double Weight : {120.0, 60.0}) {
+    SCOPED_TRACE(Weight);
+    T->SetWeight(Weight);
+    ASSERT_FALSE(T->ResultsValid());
+    // The contents' centre: 15 along, on the centre line, half their depth
+    // above the floor.
+    const double z = CfFloor + Weight / (CfTl * CfTb) / 2;
+    const double W = 9000.0 + Weight;
+    const T3DCoordinate G = F.C->CentreOfGravity();
+    EXPECT_NEAR(G.X, (9000.0 * 50.0 + Weight * 15.0) / W, 1e-6);
+    EXPECT_NEAR(G.Z, (3000.0 * 5.0 + 6000.0 * 6.0 + Weight * z) / W, 1e-6);
+    T->SetWeight(Weight + 1.0);
+    T->SetWeight(Weight);
+    EXPECT_NEAR(F.C->DeadweightCentreOfGravity().X, (6000.0 * 50.0 + Weight * 15.0) / (6000.0 + Weight), 1e-6);
+    T->SetWeight(Weight + 1.0);
+    T->SetWeight(Weight);
+    // The radius about the vertical axis from the hand sum of the three
+    // weights (the lightship entry, the cargo and the tank) about G.
+    const double dx = 15.0 - G.X, dX = 50.0 - G.X;
+    const double kz = std::sqrt((9000.0 * dX * dX + Weight * dx * dx) / W);
+    EXPECT_NEAR(F.C->RadiiOfGyration().Z, kz, 1e-6);
+  }
+}
