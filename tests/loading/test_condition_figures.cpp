@@ -96,14 +96,15 @@ struct TCfBarge {
   // A box tank on the centre line from x to x + 10, filled with Weight of
   // the given density.
   TMavaLoadCaseItem* Tank(const char* Name, double x, double Density, double Weight, std::uint8_t Mode,
-                          double Permeability = 1.0) {
+                          double Permeability = 1.0, double y = -CfTb / 2,
+                          std::uint8_t Side = MavaTanks::SideCentre) {
     TMavaTank* T = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
     T->Name = Name;
     T->SetWeightGroup(Tanks);
     auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
-    Body->Corners = {{x, -CfTb / 2, CfFloor}, {x + CfTl, CfTb / 2, CfFloor + CfTh}};
+    Body->Corners = {{x, y, CfFloor}, {x + CfTl, y + CfTb, CfFloor + CfTh}};
     Body->Permeability = Permeability;
-    Body->Side = MavaTanks::SideCentre;
+    Body->Side = Side;
     T->AddCompartment(std::move(Body));
     TMavaLoadCaseItem* I = C->AddItem();
     I->SetLinkedObject(T);
@@ -137,6 +138,10 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
   F.Tank("Full", 30.0, Water, Water * Box, 0);
   F.Tank("Porous", 40.0, Water, Water * 0.9 * Box / 2, 0, 0.9);
   F.Tank("Empty max", 50.0, Fuel, 0.0, 2);
+  // Two wing tanks, the moment about each surface's own axis, not the
+  // ship's centre line.
+  F.Tank("Wing port", 60.0, Water, Water * Box / 2, 0, 1.0, 3.0, MavaTanks::SidePort);
+  F.Tank("Wing starboard", 60.0, Water, Water * Box / 2, 0, 1.0, 3.0, MavaTanks::SideStarboard);
   ASSERT_TRUE(F.C->Calculate());
   const TMavaLoadCaseSolution& S = F.C->Solution;
 
@@ -151,6 +156,8 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
       // list is set, of the free surface.
       {"Porous", Water * 0.9 * Box / 2, 50.0, CfFloor + CfTh / 4, 0.9 * Water * Inertia},
       {"Empty max", 0.0, 0.0, CfFloor + CfTh / 2, Fuel * Inertia},
+      {"Wing port", Water * Box / 2, 50.0, CfFloor + CfTh / 4, Water * Inertia},
+      {"Wing starboard", Water * Box / 2, 50.0, CfFloor + CfTh / 4, Water * Inertia},
   };
   const std::string R = F.Report();
   const auto W = CfTable(R, "Description");
@@ -204,16 +211,23 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
   EXPECT_NEAR(S.GMSolid, KM - KG, 0.005);
   EXPECT_NEAR(S.GMLiquid, KM - KG - FSM / Displacement, 0.005);
 
-  // Each row's lever closes (KN sin - VCG sin - GG' sin - TCG cos) and is the
-  // wall-sided box's, sin(phi) (GM' + BM tan^2(phi) / 2).
+  // Each printed row closes (KN sin - VCG sin - GG' sin - TCG cos = GZ, to
+  // the printed digits) and is the wall-sided box's lever with its
+  // wall-sided tanks' liquids shifted: sin(phi) (GM + BM tan^2 / 2) less
+  // FSM / W sin(phi) (1 + tan^2 / 2).
+  ASSERT_TRUE(F.List->Options.IncludeShiftOfCOG);
+  const auto Levers = CfTable(R, "Righting levers");
+  ASSERT_EQ(Levers.size(), 6u);
   ASSERT_EQ(S.ResultCount(), 3);
-  for (const TMavaLoadCaseData& Row : S.Results) {
+  for (int k = 0; k < 3; ++k) {
+    const TMavaLoadCaseData& Row = S.Results[static_cast<std::size_t>(k)];
     SCOPED_TRACE(Row.Heel);
-    const double phi = Row.Heel * std::numbers::pi / 180.0;
-    EXPECT_NEAR(Row.KNSinHeel - Row.VCGSinHeel - Row.GGSinHeel - Row.TCGCosHeel, Row.GZ, 1e-4);
+    const TReportTableRow& P = Levers[static_cast<std::size_t>(k) + 3];
+    ASSERT_EQ(P.size(), 10u);
+    EXPECT_NEAR(CfNumber(P[4]) - CfNumber(P[5]) - CfNumber(P[6]) - CfNumber(P[7]), CfNumber(P[8]), 0.0021);
+    const double phi = Row.Heel * std::numbers::pi / 180.0, t2 = std::pow(std::tan(phi), 2);
     const double BM = CfB * CfB / (12 * T);
-    EXPECT_NEAR(Row.GZ, std::sin(phi) * (KM - KG - FSM / Displacement + BM * std::pow(std::tan(phi), 2) / 2),
-                0.002);
+    EXPECT_NEAR(Row.GZ, std::sin(phi) * (KM - KG + BM * t2 / 2 - FSM / Displacement * (1 + t2 / 2)), 0.002);
   }
   CheckReportPage(R);
 }
