@@ -180,6 +180,9 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
   EXPECT_NEAR(CfNumber(Totals[3]), TankWeight, 0.01);
   EXPECT_NEAR(CfNumber(Totals[6]), TankMoment / TankWeight, 0.002);
   EXPECT_NEAR(CfNumber(Totals[7]), FSM, 0.005 * FSM);
+  // The deduction and the item of no weight have rows of their own.
+  EXPECT_NEAR(CfNumber(CfRow(W, "Removed crane")[3]), -50.0, 1e-9);
+  EXPECT_NEAR(CfNumber(CfRow(W, "Nothing")[3]), 0.0, 1e-9);
   const TReportTableRow DeckTotals = CfRow(W, "Totals for Deck");
   ASSERT_EQ(DeckTotals.size(), 8u);
   EXPECT_NEAR(CfNumber(DeckTotals[3]), 5950.0, 0.01);
