@@ -483,3 +483,32 @@ TEST(ConditionFigures, SumsBeforeACalculationTakeTheTankContentsWhereTheyAre) {
     EXPECT_NEAR(F.C->RadiiOfGyration().Z, kz, 1e-6);
   }
 }
+
+// A listed barge: the equilibrium row goes in between the listed heels and
+// the areas from upright through it are the integral of the wall-sided
+// lever less the off-centre weight's TCG cos(phi): GM' (1 - cos) + BM / 2
+// (sec + cos - 2) - TCG sin, on both sides.
+TEST(ConditionFigures, AreasOfAListedBargeThroughItsEquilibriumRow) {
+  for (double y : {0.3, -0.3}) {
+    SCOPED_TRACE(y);
+    TCfBarge F;
+    F.PointLoad("Cargo", 6000.0, {CfL / 2, y * 9000.0 / 6000.0, 6.0});
+    F.List->Options.HeelAngles.SetValues({0, 5, 10, 15, 20});
+    ASSERT_TRUE(F.C->Calculate());
+    const TMavaLoadCaseSolution& S = F.C->Solution;
+    const double W = 9000.0, T = W / (CfRho * CfL * CfB), BM = CfB * CfB / (12 * T);
+    const double GM = T / 2 + BM - (3000.0 * 5.0 + 6000.0 * 6.0) / W;
+    // tan(list) (GM + BM tan^2(list) / 2) = TCG.
+    double t = 0.0;
+    for (int k = 0; k < 50; ++k) t = std::fabs(y) / (GM + BM * t * t / 2);
+    EXPECT_NEAR(std::fabs(S.List), std::atan(t) * 180.0 / std::numbers::pi, 0.01);
+    ASSERT_EQ(S.ResultCount(), 6);
+    EXPECT_NEAR(std::fabs(S.Results[1].Heel), std::fabs(S.List), 1e-6);
+    for (const TMavaLoadCaseData& R : S.Results) {
+      const double phi = std::fabs(R.Heel) * std::numbers::pi / 180.0;
+      const double Exact = GM * (1 - std::cos(phi)) + BM / 2 * (1 / std::cos(phi) + std::cos(phi) - 2) -
+                           std::fabs(y) * std::sin(phi);
+      EXPECT_NEAR(R.Area, Exact, 0.005 * std::fabs(Exact) + 2e-4) << R.Heel;
+    }
+  }
+}
