@@ -7,9 +7,11 @@
 // calculates nothing of the hull. User texts (names, descriptions) are
 // escaped before they enter the page.
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "criteria/MavaCriteriaSet.h"
 #include "foundation/MavaBaseUnitText.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaProjectReport.h"
@@ -102,7 +104,15 @@ bool TMavaLoadCase::QuickSolutionValue(int Ordinal, const T3DCoordinate& Radii, 
       Value = U.Time()->FormatValue(S.RollPeriod);
       Unit = U.Time()->GetUnitSymbolHTML();
       return true;
-    case 12: Value = U.FormatZ(S.MaxVCG); return true;
+    case 12: {
+      // The least maximum of the sets the calculation asked; without a set
+      // there is none, and 0 would read as a condition that fails.
+      const std::vector<IMavaCriterionSection*> Sections = CriterionSectionsToCheck();
+      const bool Asked = std::any_of(Sections.begin(), Sections.end(),
+                                     [](IMavaCriterionSection* Section) { return CriteriaSetOf(Section) != nullptr; });
+      Value = Asked ? U.FormatZ(S.MaxVCG) : Tr("N.A.");
+      return true;
+    }
     case 13: Value = L.FormatValue(S.GMSolid); return true;
     case 14: Value = L.FormatValue(S.GMLiquid); return true;
     case 15:

@@ -25,6 +25,7 @@
 #include "support/ModelFixtures.h"
 #include "support/OffscreenGuiApplication.h"
 #include "support/ReportTables.h"
+#include "support/ScriptedCriteriaSet.h"
 #include "tanks/MavaTankListModule.h"
 
 namespace {
@@ -511,4 +512,33 @@ TEST(ConditionFigures, AreasOfAListedBargeThroughItsEquilibriumRow) {
       EXPECT_NEAR(R.Area, Exact, 0.005 * std::fabs(Exact) + 2e-4) << R.Heel;
     }
   }
+}
+
+// "Max VCG'" is the least maximum of the criteria sets the calculation
+// asked; without a set there is none to print, and 0 would read as a
+// condition that fails.
+TEST(ConditionFigures, MaxVCGIsPrintedOnlyWhenACriteriaSetGaveOne) {
+  TCfBarge F;
+  F.PointLoad("Cargo", 6000.0, {CfL / 2, 0.0, 6.0});
+  ASSERT_TRUE(F.C->Calculate());
+  const T3DCoordinate Radii;
+  std::string Value, Unit;
+  ASSERT_TRUE(F.C->QuickSolutionValue(12, Radii, Value, Unit));
+  EXPECT_EQ(Value, "N.A.");
+  bool Printed = false;
+  for (const TReportTableRow& Row : CfTable(F.Report(), "Hydrostatic particulars"))
+    if (Row.size() == 7u && Row[4] == "Max VCG'") {
+      EXPECT_EQ(Row[5], "N.A.");
+      Printed = true;
+    }
+  EXPECT_TRUE(Printed);
+
+  auto Set = std::make_unique<TScriptedCriteriaSet>();
+  Set->SetKindValue = 1;
+  Set->MaximumVCG = 7.25;
+  F.M->ProjectSettings->AddCriterionSection(std::move(Set));
+  ASSERT_TRUE(F.C->Calculate());
+  ASSERT_TRUE(F.C->QuickSolutionValue(12, Radii, Value, Unit));
+  EXPECT_NEAR(CfNumber(Value), 7.25, 1e-9);
+  EXPECT_EQ(Unit, "m");
 }
