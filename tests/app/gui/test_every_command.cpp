@@ -293,8 +293,12 @@ public:
       Marker->Spline->Add({Lo.X, 0.5 * Hi.Y, Lo.Z});
       Marker->Spline->Add({Hi.X, 0.5 * Hi.Y, Hi.Z});
       // An empty layer and a selected face enable the layer and selection
-      // commands (deselecting runs last, so that copying finds the face).
+      // commands (deselecting runs last, so that copying finds the face);
+      // a background picture gives its dialog something to show.
       M.Surface->AddNewLayer();
+      QImage Behind(16, 8, QImage::Format_RGB32);
+      Behind.fill(Qt::darkYellow);
+      ASSERT_NE(M.Edit->PasteBackgroundImage(Behind, 0), nullptr);
       M.ClearUndo();
       M.SetFileChanged(false);
       M.Surface->GetControlFace(0)->SetSelected(true);
@@ -465,13 +469,31 @@ TEST(EveryCommandCancelled, LeavesEveryModelAsItWas) {
   }
 }
 
-// Accepted as offered, on the smallest example: what changes is undone.
+// Accepted as offered, on a new model and the smallest example: what
+// changes is undone.
 TEST(EveryCommandAccepted, ChangesAreUndoneToTheByte) {
-  TTempXdgHome Home;
-  TEverySweep Sweep(true);
-  Sweep.Run("box_barge.ovm");
+  for (const char* Example : {(const char*)nullptr, "box_barge.ovm"}) {
+    SCOPED_TRACE(Example ? Example : "new model");
+    TTempXdgHome Home;
+    TEverySweep Sweep(true);
+    Sweep.Run(Example);
+    if (testing::Test::HasFatalFailure()) return;
+  }
 }
 
+// The larger examples, accepted as well, each in a suite of its own (they
+// take longest).
+TEST(EveryCommandAcceptedWorkboat, ChangesAreUndoneToTheByte) {
+  TTempXdgHome Home;
+  TEverySweep Sweep(true);
+  Sweep.Run("hard_chine_workboat.ovm");
+}
+
+TEST(EveryCommandAcceptedWigley, ChangesAreUndoneToTheByte) {
+  TTempXdgHome Home;
+  TEverySweep Sweep(true);
+  Sweep.Run("wigley_hull.ovm");
+}
 
 // Each file read, everything asked after it cancelled (the number of points
 // of the chines, the crease angle, the main particulars); then again with
