@@ -770,10 +770,15 @@ public:
   void WordWidths(std::vector<std::int32_t>& Widths);
 
 private:
+  // MeasureBox of a run whose words carry no marks, outside a cell of fixed
+  // widths.
+  void MeasurePlainBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height);
   // Words of Text, which stays as long as they do. Words decoded from
   // references are kept in the arena for a document's text (InArena: bounded
   // by the document), else with the run.
-  void SplitKeptText(std::string_view Text, bool Preformatted, bool InArena);
+  // Preformatted: 0 or 1, or kAskPreformatted for IsInPre when it matters.
+  static constexpr int kAskPreformatted = -1;
+  void SplitKeptText(std::string_view Text, int Preformatted, bool InArena);
   void PushWord(std::string_view Kept, std::uint16_t Flags);
   // Another run's words can be viewed as they stand when they view what
   // stays as long as this run: the document's bytes and words in the same
