@@ -74,6 +74,12 @@ void TMavaHTMLArena::Deallocate(void* P, std::size_t Bytes) noexcept {
   if (--FLive == 0 && !FOwned) delete this;
 }
 
+void TMavaHTMLArena::Drop(void* P, std::size_t Bytes) noexcept {
+  if (!P) return;
+  if (Bytes > LargeBytes) ::operator delete(P);
+  Abandon();
+}
+
 void TMavaHTMLArena::Abandon() noexcept {
   if (--FLive == 0 && !FOwned) delete this;
 }

@@ -42,6 +42,10 @@ public:
   // A piece whose size is not known any more (a constructor threw) stays
   // where it is until the blocks go; it no longer counts as alive.
   void Abandon() noexcept;
+  // A piece of Bytes that goes with the blocks rather than waiting in a
+  // list for its next use: the tree it belongs to goes with the arena. A
+  // piece from the heap goes back to it.
+  void Drop(void* P, std::size_t Bytes) noexcept;
   // The owner lets go: the arena goes now when nothing it handed out is
   // alive, else with the last piece.
   void ReleaseOwner() noexcept;

@@ -94,6 +94,14 @@ void THTMLChildList::resize(std::size_t Count) {
   }
 }
 
+void THTMLChildList::Drop(TMavaHTMLArena* Arena) noexcept {
+  FSize = 0;
+  if (!FData) return;
+  Arena->Drop(FData, std::size_t{FCapacity} * sizeof(value_type));
+  FData = nullptr;
+  FCapacity = 0;
+}
+
 void THTMLChildList::Release(TMavaHTMLArena* Arena) noexcept {
   clear();
   if (!FData) return;
@@ -228,12 +236,14 @@ void TMavaHTMLobject::DropTree() noexcept {
       Slot.reset();
       return;
     }
-    if (TMavaHTML_TEXT* run = n->AsTextRun()) {
-      // The word list's block goes back (it may be a heap block).
-      THTMLWordList gone(std::move(run->Words));
-    }
-    n->Children.Release(n->FArena);
+    // The lists' blocks go with the arena's blocks (those on the heap go
+    // back to it); the lists themselves, like the node, are never destroyed.
     TMavaHTMLArena* arena = n->FArena;
+    if (TMavaHTML_TEXT* run = n->AsTextRun(); run && run->Words.get_allocator().Arena == arena)
+      arena->Drop(run->Words.data(), run->Words.capacity() * sizeof(THTMLFormattedString));
+    else if (run)
+      THTMLWordList gone(std::move(run->Words));
+    n->Children.Drop(arena);
     Slot.release();
     arena->Abandon();
   };
@@ -278,7 +288,7 @@ void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) 
   FAcceptsText = -1;
   Parent = AParent;
   FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
-  Clear();
+  if (!(FClassBits & kClassStartsClear)) Clear();
 }
 
 void TMavaHTMLobject::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {

@@ -208,6 +208,43 @@ TEST(HTMLTextRun, MeasureBoxMinAndMaxWidths) {
   EXPECT_EQ(mn, Advance("wide") + space);
 }
 
+// A run's narrowest width is its widest word and a blank, its natural
+// width its words and the blanks between them (leading blanks dropped, two
+// blanks counting as one) and a blank, whether or not the run carries
+// marks, lies in a cell or in a link (underlined).
+TEST(HTMLTextRun, MeasureBoxOfPlainAndMarkedRuns) {
+  const int sp = Advance(" ");
+  const int b = fsBold, u = fsUnderline;
+  struct TCase {
+    const char* Html;
+    int Min, Max;
+  };
+  const TCase cases[] = {
+      {"<p>one</p>", Advance("one") + sp, Advance("one") + sp},
+      {"<p>  lead and  double  </p>", Advance("double") + sp,
+       Advance("lead") + Advance("and") + Advance("double") + 4 * sp},
+      {"<table><tr><td>12.5  x</td></tr></table>", Advance("12.5") + sp, Advance("12.5") + Advance("x") + 2 * sp},
+      // A blank decoded from a reference stays inside its word.
+      {"<p>a&#32;b</p>", Advance("a b") + sp, Advance("a b") + sp},
+      {"<p><a href=\"x\">under lined</a></p>",
+       std::max(Advance("under", -20, u), Advance("lined", -20, u)) + Advance(" ", -20, u),
+       Advance("under", -20, u) + Advance("lined", -20, u) + 2 * Advance(" ", -20, u)},
+      {"<p>a <b>bold</b> c</p>", Advance("bold", -20, b) + sp,
+       Advance("a") + Advance("bold", -20, b) + Advance("c") + 3 * sp},
+  };
+  const QFontMetrics m = LayoutMetrics();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Html);
+    TPageLayout page(c.Html, TRect{50, 10, 550, 400});
+    ASSERT_TRUE(page.Run());
+    std::int32_t mn = 0, mx = 0, h = 0;
+    page.Run()->MeasureBox(mn, mx, h);
+    EXPECT_EQ(mn, c.Min);
+    EXPECT_EQ(mx, c.Max);
+    EXPECT_EQ(h, m.ascent() + m.descent());
+  }
+}
+
 // Measuring counts lines and widths without building the lines drawing
 // builds; both must break alike, or a cell measured for one height draws
 // another.
