@@ -288,6 +288,7 @@ void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) 
   FAcceptsText = -1;
   Parent = AParent;
   FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
+  if (FViewer && IsPreformatted()) FViewer->FHoldsPreformatted = true;
   if (!(FClassBits & kClassStartsClear)) Clear();
 }
 
@@ -300,6 +301,7 @@ void TMavaHTMLobject::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
       TMavaHTMLobject* n = pending.back();
       pending.pop_back();
       n->FViewer = FViewer;
+      if (FViewer && n->IsPreformatted()) FViewer->FHoldsPreformatted = true;
       for (auto& c : n->Children) pending.push_back(c.get());
     }
   }

@@ -439,14 +439,24 @@ void ReadTagName(std::string_view Text, std::size_t Open, TTagName& N) {
   N.End = Text[p] == '/';
   if (N.End) ++p;
   N.From = p;
-  N.Packed = 0;
   const std::size_t n = Text.size();
-  for (; p < n; ++p) {
+  // The first eight letters go into the number alone (names are short);
+  // the letters after them, up to the longest known name, are kept apart.
+  std::uint64_t packed = 0;
+  const std::size_t first8 = std::min(n, p + 8);
+  for (; p < first8; ++p) {
     const char c = kNameUpper[static_cast<unsigned char>(Text[p])];
     if (!c) break;
-    const std::size_t k = p - N.From;
-    if (k < kLongestKnown) N.Upper[k] = c;
-    if (k < 8) N.Packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * k);
+    packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * (p - N.From));
+  }
+  N.Packed = packed;
+  if (p == first8) {
+    for (std::size_t k = 0; k < 8; ++k) N.Upper[k] = static_cast<char>(packed >> (8 * k));
+    for (; p < n; ++p) {
+      const char c = kNameUpper[static_cast<unsigned char>(Text[p])];
+      if (!c) break;
+      if (const std::size_t k = p - N.From; k < kLongestKnown) N.Upper[k] = c;
+    }
   }
   N.To = p;
 }

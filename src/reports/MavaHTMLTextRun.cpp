@@ -1,6 +1,7 @@
 // Text runs: the words of the text between two tags, broken into lines that
 // fit the viewer's layout box, measured and drawn with the viewer's font.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <iterator>
 
@@ -77,13 +78,22 @@ void TMavaHTML_TEXT::SplitKeptText(std::string_view Text, int Preformatted, bool
   auto isBlank = [](char C) { return C == ' ' || C == '\r' || C == '\t' || C == '\n'; };
   // A word is the bytes between two blanks (tabs and line ends are blanks),
   // viewed where they stand unless they hold a reference. At most a word
-  // and a blank per blank, and a last word.
+  // and a blank per blank, and a last word. The bytes are classed through
+  // a table: 1 a blank, 2 the "&" of a reference.
+  static constexpr std::array<std::uint8_t, 256> kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[' '] = t['\r'] = t['\t'] = t['\n'] = 1;
+    t['&'] = 2;
+    return t;
+  }();
   std::size_t blanks = 0;
-  bool references = false;
+  unsigned seen = 0;
   for (const char c : Text) {
-    blanks += isBlank(c);
-    references |= c == '&';
+    const std::uint8_t k = kClass[static_cast<unsigned char>(c)];
+    blanks += k & 1;
+    seen |= k;
   }
+  const bool references = (seen & 2) != 0;
   if (Words.empty()) Words.reserve(2 * blanks + 1);
   if (blanks == 0 && !references) {
     // One word, as most table cells hold.
@@ -459,12 +469,15 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
   // underline, the words' marks), which come back as they were.
   TRunMeasureScope scope(v->Canvas().Font);
   // One walk up answers both questions of the ancestors: whether the run
-  // lies in a cell and whether in preformatted text (IsInPre).
+  // lies in a cell (which matters only for fixed cell widths) and whether
+  // in preformatted text (IsInPre), which a viewer that never held such an
+  // element answers without it.
   bool cell = false, pre = false;
-  for (const TMavaHTMLobject* p = Parent; p && p != v && p->Parent != p; p = p->Parent) {
-    cell = cell || p->IsTableCell();
-    pre = pre || p->IsPreformatted();
-  }
+  if (v->FixedCellWidths || v->HoldsPreformatted())
+    for (const TMavaHTMLobject* p = Parent; p && p != v && p->Parent != p; p = p->Parent) {
+      cell = cell || p->IsTableCell();
+      pre = pre || p->IsPreformatted();
+    }
   if (Parent && Parent->IsLink()) v->Canvas().Font.Style |= fsUnderline;
   if (pre) {
     std::string text;
@@ -509,8 +522,8 @@ void TMavaHTML_TEXT::MeasurePlainBox(std::int32_t& MinWidth, std::int32_t& MaxWi
   // without a list of widths. The font's width table is found once.
   TMavaHTMLViewer* v = Viewer();
   const TMavaHTMLViewer::TFontWidths widths = v->CurrentFontWidths();
-  const std::int32_t space = widths.Width(" ");
-  const std::int32_t lineHeight = v->TextHeight("Xg");
+  const std::int32_t space = widths.SpaceWidth;
+  const std::int32_t lineHeight = widths.Height;
   const std::int32_t left = v->Left;
   const std::int32_t narrowRight = v->Left + 1;
   // The lines of one measure, kept as the measuring sink keeps them.

@@ -211,6 +211,7 @@ TMavaHTMLViewer::TWidthTable* TMavaHTMLViewer::CurrentWidthTable() {
   }
   FWidthFont = f;
   FFontWidths = &FWidths[FontKey()];
+  FFontMeasuresKnown = false;
   return FFontWidths;
 }
 
@@ -222,7 +223,15 @@ std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
 
 TMavaHTMLViewer::TFontWidths TMavaHTMLViewer::CurrentFontWidths() {
   EnsureCanvas();
-  return TFontWidths(this, CurrentWidthTable());
+  TFontWidths widths(this, CurrentWidthTable());
+  if (!FFontMeasuresKnown) {
+    FFontSpace = widths.Width(" ");
+    FFontHeight = TextHeight("Xg");
+    FFontMeasuresKnown = true;
+  }
+  widths.SpaceWidth = FFontSpace;
+  widths.Height = FFontHeight;
+  return widths;
 }
 
 std::int32_t TMavaHTMLViewer::WidthIn(TWidthTable* Table, std::string_view Text) {

@@ -359,6 +359,9 @@ public:
   class TFontWidths {
   public:
     std::int32_t Width(std::string_view Text) const { return Text.empty() ? 0 : V->WidthIn(Table, Text); }
+    // The font's blank and its height (TextHeight), asked of every run.
+    std::int32_t SpaceWidth = 0;
+    std::int32_t Height = 0;
 
   private:
     friend class TMavaHTMLViewer;
@@ -371,6 +374,9 @@ public:
   // The word widths of the run being measured: measuring asks for them once
   // per run, and a list kept here spares a heap block each time.
   std::vector<std::int32_t> MeasuredWidths;
+  // Whether a preformatted element was ever part of this viewer's trees: a
+  // run measured in a viewer without one need not ask its ancestors.
+  bool HoldsPreformatted() const { return FHoldsPreformatted; }
 
 protected:
   friend class TMavaHTMLobject;
@@ -433,6 +439,12 @@ private:
   std::size_t FCachedWidths = 0;
   TMavaCanvasFont FWidthFont;
   TWidthTable* FFontWidths = nullptr;
+  // The blank's width and the height of the font of FFontWidths, kept with
+  // it (CurrentFontWidths); not known after the table changed.
+  std::int32_t FFontSpace = 0;
+  std::int32_t FFontHeight = 0;
+  bool FFontMeasuresKnown = false;
+  bool FHoldsPreformatted = false;
   TMavaHTMLArena* FDocumentArena = nullptr;
   void ReleaseDocumentArena();
 };

@@ -245,6 +245,32 @@ TEST(HTMLTextRun, MeasureBoxOfPlainAndMarkedRuns) {
   }
 }
 
+// A run in preformatted text measures its lines whole (no narrowest width),
+// also when its PRE joins the tree after the parse.
+TEST(HTMLTextRun, MeasureBoxInPreformattedText) {
+  const QFontMetrics m = LayoutMetrics();
+  const std::int32_t preHeight = HTMLRound((m.ascent() + m.descent()) * 1.1);
+  TPageLayout parsed("<pre>a  b</pre>", TRect{50, 10, 550, 400});
+  std::int32_t mn = -1, mx = 0, h = 0;
+  parsed.Run()->MeasureBox(mn, mx, h);
+  EXPECT_EQ(mn, 0);
+  EXPECT_GT(mx, 0);
+  EXPECT_EQ(h, preHeight);
+
+  TPageLayout later("<p>x</p>", TRect{50, 10, 550, 400});
+  auto pre = TMavaHTMLobject::MakeNode<TMavaHTML_PRE>(nullptr);
+  auto made = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(pre.get());
+  TMavaHTML_TEXT* run = made.get();
+  run->AddText("a  b");
+  pre->AddChild(std::move(made));
+  later.Run()->Parent->AddChild(std::move(pre));
+  std::int32_t mn2 = -1, mx2 = 0, h2 = 0;
+  run->MeasureBox(mn2, mx2, h2);
+  EXPECT_EQ(mn2, 0);
+  EXPECT_EQ(mx2, mx);
+  EXPECT_EQ(h2, preHeight);
+}
+
 // Measuring counts lines and widths without building the lines drawing
 // builds; both must break alike, or a cell measured for one height draws
 // another.
