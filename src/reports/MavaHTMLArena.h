@@ -31,7 +31,23 @@ public:
   // Bytes aligned to 8. Requests above LargeBytes come from the heap (a
   // child list of a body with thousands of paragraphs grows by doubling,
   // and its old copies should not stay behind in the blocks).
-  void* Allocate(std::size_t Bytes);
+  // The common case, a piece of a block or a freed one of its size, is
+  // here: a tree of a report takes some 400,000 pieces.
+  void* Allocate(std::size_t Bytes) {
+    if (Bytes > LargeBytes) return AllocateLarge(Bytes);
+    const std::size_t granules = Bytes == 0 ? 1 : (Bytes + kGranule - 1) / kGranule;
+    if (TFreePiece* piece = FFree[granules]) {
+      FFree[granules] = piece->Next;
+      ++FLive;
+      return piece;
+    }
+    const std::size_t bytes = granules * kGranule;
+    if (static_cast<std::size_t>(FEnd - FNext) < bytes) NewBlock(bytes);
+    void* p = FNext;
+    FNext += bytes;
+    ++FLive;
+    return p;
+  }
   // Bytes as given to Allocate.
   void Deallocate(void* P, std::size_t Bytes) noexcept;
   // A copy of Text that stays as long as the arena: not a piece (it is
@@ -61,6 +77,7 @@ private:
   TMavaHTMLArena() = default;
   ~TMavaHTMLArena();
   void NewBlock(std::size_t AtLeast);
+  void* AllocateLarge(std::size_t Bytes);
 
   static constexpr std::size_t kGranule = 8;
   static constexpr std::size_t kFirstBlock = 16 * 1024;

@@ -155,7 +155,9 @@ void TMavaHTMLobject::FreeExtra() noexcept {
   FExtra = nullptr;
 }
 
-const THTMLParameterList& TMavaHTMLobject::Attributes() const { return FExtra ? FExtra->Attributes : kNoAttributes; }
+const THTMLParameterList& TMavaHTMLobject::ExtraAttributes() const { return FExtra->Attributes; }
+
+const THTMLParameterList& TMavaHTMLobject::NoAttributes() { return kNoAttributes; }
 
 THTMLParameterList& TMavaHTMLobject::MutableAttributes() {
   FStyleStamp = 0;  // a class may find a style now
@@ -169,7 +171,7 @@ void TMavaHTMLobject::SetTitle(std::string ATitle) {
   Extra().Title = std::move(ATitle);
 }
 
-TMavaHTML_Style* TMavaHTMLobject::InlineStyle() const { return FExtra ? FExtra->InlineStyle.get() : nullptr; }
+TMavaHTML_Style* TMavaHTMLobject::ExtraInlineStyle() const { return FExtra->InlineStyle.get(); }
 
 void TMavaHTMLobject::SetInlineStyle(std::unique_ptr<TMavaHTML_Style> Style) {
   if (!Style && !FExtra) return;
@@ -598,8 +600,6 @@ bool TMavaHTMLobject::GetAttribute(std::string_view Name, std::string& Value) co
     }
   return false;
 }
-
-TMavaHTMLViewer* TMavaHTMLobject::Viewer() const { return FViewer; }
 
 bool TMavaHTMLobject::HasFontStyle() {
   if (TMavaHTMLStyleElement* s = StyleElement()) {

@@ -142,11 +142,13 @@ public:
   // the attributes kept, the title (the caption of the node's bookmark),
   // a tag name other than the class's ("STRONG" for the bold element, an
   // unknown tag's name) and the inline style of a STYLE attribute.
-  const THTMLParameterList& Attributes() const;
+  // Asked of every cell and element as it is measured and drawn: a node
+  // without a side record answers in place.
+  const THTMLParameterList& Attributes() const { return FExtra ? ExtraAttributes() : NoAttributes(); }
   THTMLParameterList& MutableAttributes();
   const std::string& Title() const;
   void SetTitle(std::string ATitle);
-  TMavaHTML_Style* InlineStyle() const;
+  TMavaHTML_Style* InlineStyle() const { return FExtra ? ExtraInlineStyle() : nullptr; }
   void SetInlineStyle(std::unique_ptr<TMavaHTML_Style> Style);
 
   // The virtual operations, in their slot order.
@@ -185,7 +187,7 @@ public:
   bool IsInTable() const;
   std::uint16_t AttributeCount() const;
   bool GetAttribute(std::string_view Name, std::string& Value) const;
-  TMavaHTMLViewer* Viewer() const;
+  TMavaHTMLViewer* Viewer() const { return FViewer; }
   bool HasFontStyle();
   std::string WriteAttributes();
 
@@ -225,6 +227,9 @@ protected:
   static TMavaHTMLArena* ArenaFor(TMavaHTMLobject* Parent);
   struct TExtra;
   TExtra& Extra();
+  const THTMLParameterList& ExtraAttributes() const;
+  TMavaHTML_Style* ExtraInlineStyle() const;
+  static const THTMLParameterList& NoAttributes();
   // A copy of Text that stays as long as this node (in its side record),
   // and whether the node holds such copies.
   std::string_view KeepNodeText(std::string_view Text);

@@ -57,8 +57,8 @@ void TMavaHTMLViewer::Clear() {
   ClearBookmarks();
 }
 
-TMavaHTMLArena* TMavaHTMLViewer::DocumentArena() {
-  if (!FDocumentArena) FDocumentArena = TMavaHTMLArena::Create();
+TMavaHTMLArena* TMavaHTMLViewer::MakeDocumentArena() {
+  FDocumentArena = TMavaHTMLArena::Create();
   return FDocumentArena;
 }
 

@@ -131,7 +131,7 @@ public:
   void ParseDocument(std::string_view Text);
   // Where the nodes of the current document live; every parse starts a new
   // one, and the old one goes with the last of its nodes.
-  TMavaHTMLArena* DocumentArena();
+  TMavaHTMLArena* DocumentArena() { return FDocumentArena ? FDocumentArena : MakeDocumentArena(); }
   void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
 
   // Parser state, alive while ParseDocument runs.
@@ -447,6 +447,7 @@ private:
   bool FHoldsPreformatted = false;
   TMavaHTMLArena* FDocumentArena = nullptr;
   void ReleaseDocumentArena();
+  TMavaHTMLArena* MakeDocumentArena();
 };
 
 // The tag scan (exposed for the tools and the tests). The entries view Text
