@@ -245,6 +245,45 @@ TEST(HTMLTextRun, MeasureBoxOfPlainAndMarkedRuns) {
   }
 }
 
+// A run's MeasureBox gives what the line breaking that drawing uses gives
+// at the natural width and at the narrowest, for runs of words, blanks,
+// words decoded from references (a blank or a zero-width space in them)
+// and blanks alone.
+TEST(HTMLTextRun, MeasureBoxBreaksAsMeasureTextDoes) {
+  const char* pieces[] = {"a", "wide", "12.345", " ", "  ", "\t", "&#32;x", "&#8203;", "&amp;", "\r\n"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const int n = 1 + static_cast<int>(next() % 8);
+    for (int i = 0; i < n; ++i) text += pieces[next() % std::size(pieces)];
+    SCOPED_TRACE(text);
+    // Every other run starts with a word, the others as the pieces fall
+    // (blanks alone make no run).
+    TPageLayout page(std::string("<p>") + (round % 2 ? "x" : "") + text + "</p>", TRect{50, 10, 550, 400});
+    TMavaHTML_TEXT* run = page.Run();
+    if (!run) continue;
+    std::int32_t mn = 0, mx = 0, h = 0;
+    run->MeasureBox(mn, mx, h);
+    TMavaHTMLViewer& v = *page.V;
+    TRect box{v.Left, 0, v.Right, 2147483637};
+    run->MeasureText(box, true, false, TMeasureMode::Natural);
+    std::int32_t wantMin = box.Right - box.Left, wantMax = wantMin;
+    if (run->TextWordCount() > 1) {
+      TRect narrow{v.Left, v.Top, v.Left + 1, 2147483637};
+      run->MeasureText(narrow, true, false, TMeasureMode::Narrowest);
+      wantMin = narrow.Right - narrow.Left;
+      wantMax = std::max(wantMax, wantMin);
+    }
+    EXPECT_EQ(mn, wantMin);
+    EXPECT_EQ(mx, wantMax);
+    EXPECT_EQ(h, box.Bottom - box.Top);
+  }
+}
+
 // A run in preformatted text measures its lines whole (no narrowest width),
 // also when its PRE joins the tree after the parse.
 TEST(HTMLTextRun, MeasureBoxInPreformattedText) {
