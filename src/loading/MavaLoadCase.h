@@ -222,6 +222,15 @@ struct TMavaLoadCaseStarts {
   struct TPosition {
     double Heel = 0.0, Trim = 0.0, Draft = 0.0;  // the engine's trim
     T3DPlane Plane{};
+    // The hull's integration at Plane and the centre of gravity (ship
+    // frame) the balance ended with there, for the first step of the next
+    // calculation (Known false: none).
+    bool Known = false;
+    TMavaHydrostaticsData Data;
+    T3DCoordinate G;
+    // The weight and upright centre of the condition that floated there.
+    double Weight = 0.0;
+    T3DCoordinate Upright;
   };
   struct TKey {
     std::uint64_t Generation = 0;

@@ -496,9 +496,13 @@ TEST(LoadCaseCalculate, ARecalculationStartsFromTheLastAndAgreesWithAFreshOne) {
     F.C->SetCalculated(false);
     Rec->Asked.clear();
     ASSERT_TRUE(F.C->Calculate());
-    // The upright balance starts where the last calculation floated.
+    // The upright balance starts where the last calculation floated, moved
+    // by the change in one step from the hull's integration kept there:
+    // nearer the new trim than the old one, and balanced on its first plane.
     ASSERT_FALSE(Rec->Asked.empty());
-    EXPECT_EQ(Rec->Asked.front().Trim, Upright);
+    const double NewUpright = F.C->Solution.Results.front().Trim;
+    EXPECT_LE(std::fabs(Rec->Asked.front().Trim - NewUpright), std::fabs(Upright - NewUpright));
+    EXPECT_EQ(Rec->Asked.front().Planes, 1u);
     const TMavaLoadCaseSolution Started = F.C->Solution;
     F.C->SetCalculated(false);
     ASSERT_TRUE(F.C->Calculate());
