@@ -436,8 +436,12 @@ private:
     // A mix of all below, first so that unequal keys part at once.
     std::uint64_t Hash = 0;
     std::uint64_t Generation = 0;
-    std::vector<std::uint64_t> Contents;
+    // The stamp of the tank's contents key (ContentsStamp).
+    std::uint64_t Contents = 0;
     std::array<double, 20> Inputs{};
+    // A mix of the parts that do not change with the floating position
+    // (all but the normal, the upright flag and its trim).
+    std::uint64_t Fixed = 0;
     bool operator==(const TCalcKey&) const = default;
   };
   struct TKeptContents {
@@ -446,7 +450,18 @@ private:
     TMavaItemResults Results{};
     bool TankInvalid = false;
     double Weight = 0.0;
+    // The free-surface area the level search took as its slope there (0:
+    // none), for a search at a normal near this one to start from.
+    double SurfaceArea = 0.0;
   };
+  // The tank's contents key (ContentsKey) as last seen and a stamp that is
+  // new whenever it, the tank or the cache generation changed: the keys of
+  // what is kept carry the stamp, so a key is made without the list.
+  std::vector<std::uint64_t> FContentsSeen;
+  const TMavaTank* FContentsTank = nullptr;
+  std::uint64_t FContentsGeneration = 0;
+  std::uint64_t FContentsStamp = 0;
+  std::uint64_t ContentsStamp();
   struct TKeptMoment {
     TCalcKey Key;
     double Moment = 0.0;
