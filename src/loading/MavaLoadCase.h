@@ -471,6 +471,15 @@ private:
   // balances, so that a calculation repeated at the same floating positions
   // finds them.
   std::vector<TKeptContents> FKeptContents;
+  // Beside each kept block, what the searches of the ring read, in a few
+  // words each so that a scan of the ring stays in the cache: the key's two
+  // hashes, and the normal and whether its level can start a search.
+  struct TKeptIndex {
+    std::uint64_t Hash = 0, Fixed = 0;
+    double X = 0.0, Y = 0.0, Z = 0.0;
+    bool StartsSearch = false;
+  };
+  std::vector<TKeptIndex> FKeptIndex;
   std::size_t FKeptNext = 0;            // the slot a full list writes next
   std::uint64_t FKeptGeneration = 0;    // the generation all of them belong to
   std::vector<TKeptMoment> FKeptMoments;

@@ -302,7 +302,9 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   TMavaTank* T = FTank;
   const T3DCoordinate n = SnappedNormal(Normal);
   TCalcKey Key = ContentsKeyFor(n, Upright, Engine.GetTrim());
-  for (const TKeptContents& K : FKeptContents) {
+  for (std::size_t i = 0; i < FKeptIndex.size(); ++i) {
+    if (FKeptIndex[i].Hash != Key.Hash) continue;
+    const TKeptContents& K = FKeptContents[i];
     if (!K.Valid || K.Key != Key) continue;
     Results = K.Results;
     TankInvalid = K.TankInvalid;
@@ -313,6 +315,7 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   // A newer generation makes everything kept stale.
   if (FKeptGeneration != Key.Generation) {
     FKeptContents.clear();
+    FKeptIndex.clear();
     FKeptNext = 0;
     FKeptGeneration = Key.Generation;
   }
@@ -351,12 +354,13 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
       TMavaLevelStart Start;
       Start.Extremes = &X;
       double Nearest = NearNormal;
-      for (const TKeptContents& K : FKeptContents) {
-        if (!K.Valid || K.TankInvalid || !(K.SurfaceArea > 0.0) || K.Key.Fixed != Key.Fixed ||
-            K.Key.Generation != Key.Generation || K.Key.Contents != Key.Contents)
-          continue;
-        const double Off = 1.0 - (n.X * K.Key.Inputs[6] + n.Y * K.Key.Inputs[7] + n.Z * K.Key.Inputs[8]);
+      for (std::size_t i = 0; i < FKeptIndex.size(); ++i) {
+        const TKeptIndex& Near = FKeptIndex[i];
+        if (!Near.StartsSearch || Near.Fixed != Key.Fixed) continue;
+        const double Off = 1.0 - (n.X * Near.X + n.Y * Near.Y + n.Z * Near.Z);
         if (!(Off < Nearest)) continue;
+        const TKeptContents& K = FKeptContents[i];
+        if (K.Key.Generation != Key.Generation || K.Key.Contents != Key.Contents) continue;
         const T3DPlane P = GetPlane(K.Results, LiquidPlane);
         const T3DCoordinate C{K.Results[Centre], K.Results[Centre + 1], K.Results[Centre + 2]};
         const double L2 = P.A * P.A + P.B * P.B + P.C * P.C;
@@ -399,10 +403,13 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   }
   Results[Valid] = FResultsValid ? 1.0 : 0.0;
   TKeptContents Kept{true, std::move(Key), Results, TankInvalid, Weight, TankInvalid ? 0.0 : SurfaceArea};
+  const TKeptIndex Index{Kept.Key.Hash, Kept.Key.Fixed, n.X, n.Y, n.Z, !Kept.TankInvalid && Kept.SurfaceArea > 0.0};
   if (FKeptContents.size() < KeptContentsPerItem) {
     FKeptContents.push_back(std::move(Kept));
+    FKeptIndex.push_back(Index);
   } else {
     FKeptContents[FKeptNext] = std::move(Kept);
+    FKeptIndex[FKeptNext] = Index;
     FKeptNext = (FKeptNext + 1) % KeptContentsPerItem;
   }
 }
