@@ -481,6 +481,7 @@ private:
   };
   std::vector<TKeptIndex> FKeptIndex;
   std::size_t FKeptNext = 0;            // the slot a full list writes next
+  std::size_t FKeptLast = 0;            // the slot met last, looked at first
   std::uint64_t FKeptGeneration = 0;    // the generation all of them belong to
   std::vector<TKeptMoment> FKeptMoments;
   TCalcKey ContentsKeyFor(const T3DCoordinate& Normal, bool Upright, double Trim);

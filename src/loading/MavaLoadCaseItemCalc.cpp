@@ -302,7 +302,11 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   TMavaTank* T = FTank;
   const T3DCoordinate n = SnappedNormal(Normal);
   TCalcKey Key = ContentsKeyFor(n, Upright, Engine.GetTrim());
-  for (std::size_t i = 0; i < FKeptIndex.size(); ++i) {
+  // The block met last first: the solves of one floating position ask for
+  // it again and again.
+  const std::size_t Count = FKeptIndex.size();
+  for (std::size_t j = 0; j < Count; ++j) {
+    const std::size_t i = (FKeptLast + j) % Count;
     if (FKeptIndex[i].Hash != Key.Hash) continue;
     const TKeptContents& K = FKeptContents[i];
     if (!K.Valid || K.Key != Key) continue;
@@ -310,6 +314,7 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
     TankInvalid = K.TankInvalid;
     Weight = K.Weight;
     FResultsValid = true;
+    FKeptLast = i;
     return;
   }
   // A newer generation makes everything kept stale.
@@ -317,6 +322,7 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
     FKeptContents.clear();
     FKeptIndex.clear();
     FKeptNext = 0;
+    FKeptLast = 0;
     FKeptGeneration = Key.Generation;
   }
   const double F = T->GetWeightFull();
@@ -405,9 +411,11 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   TKeptContents Kept{true, std::move(Key), Results, TankInvalid, Weight, TankInvalid ? 0.0 : SurfaceArea};
   const TKeptIndex Index{Kept.Key.Hash, Kept.Key.Fixed, n.X, n.Y, n.Z, !Kept.TankInvalid && Kept.SurfaceArea > 0.0};
   if (FKeptContents.size() < KeptContentsPerItem) {
+    FKeptLast = FKeptContents.size();
     FKeptContents.push_back(std::move(Kept));
     FKeptIndex.push_back(Index);
   } else {
+    FKeptLast = FKeptNext;
     FKeptContents[FKeptNext] = std::move(Kept);
     FKeptIndex[FKeptNext] = Index;
     FKeptNext = (FKeptNext + 1) % KeptContentsPerItem;
