@@ -413,9 +413,18 @@ public:
   // thrown, the model is restored from it. Returns what Execute returned.
   bool ExecuteWithUndo(const std::string& Description, const std::function<bool()>& Execute);
   TMavaUndoObject* CreateLastStateUndo();
+  // Undo and redo bring back a state of the model, never another file: the
+  // model's file name, whether it is its own and the read-only state stay as
+  // they are (a state from before a Save As would otherwise carry the old
+  // name, unclaimed, and one from before a lost claim would lift read-only).
+  // The modified flag is the restored step's, as MarkUndoStepsSaved keeps it.
   void Undo();
   void Redo();
   void ClearUndo();
+  // After the model was written to its file: every undo step but the one
+  // that is the model's state now differs from that file, and every step
+  // belongs to it.
+  void MarkUndoStepsSaved();
 
   // --- selection and the editing commands of the viewports (MavaEditSelection.cpp)
   // Clears every selection of the model and the active control point, fires

@@ -385,6 +385,8 @@ bool TMavaEdit::WriteModel(const std::string& FileName) {
   if (!Backup.Commit()) MessageDlg(Translate("Unable to create a backup file!"), mtError, mbOK);
   M.ReadOnly = false;
   M.SetFileChanged(false);
+  // The file now holds this state: undoing to any other must show the model modified.
+  MarkUndoStepsSaved();
   M.Preferences->LastProject = FileName;
   M.Preferences->SetSaveDirectory(FolderOf(FileName));
   AddToRecentFiles(FileName);

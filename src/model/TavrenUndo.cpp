@@ -280,6 +280,21 @@ TMavaUndoObject* TMavaEdit::CreateLastStateUndo() {
   return Result;
 }
 
+namespace {
+
+// Restores the step's model; the file the model belongs to stays.
+void RestoreKeepingTheFile(TMavaUndoObject& U) {
+  TTavren& M = *U.Owner;
+  const std::string Name = M.GetFilename();
+  const bool Valid = M.FileNameValid, ReadOnly = M.ReadOnly;
+  U.Restore();
+  M.SetFilename(Name);
+  M.FileNameValid = Valid;
+  M.ReadOnly = ReadOnly;
+}
+
+}  // namespace
+
 void TMavaEdit::Undo() {
   TTavren& M = Owner;
   if (M.UndoList.empty()) return;
@@ -289,7 +304,7 @@ void TMavaEdit::Undo() {
   if (M.UndoPosition > 0) --M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1); U && M.UndoPosition >= 1) {
     const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
-    U->Restore();
+    RestoreKeepingTheFile(*U);
     M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
@@ -302,10 +317,26 @@ void TMavaEdit::Redo() {
   if ((std::int32_t)M.UndoList.size() > M.UndoPosition) ++M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1)) {
     const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
-    U->Restore();
+    RestoreKeepingTheFile(*U);
     M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }
 
 void TMavaEdit::ClearUndo() { Owner.ClearUndo(); }
+
+void TMavaEdit::MarkUndoStepsSaved() {
+  TTavren& M = Owner;
+  for (const auto& U : M.UndoList) {
+    U->FileChanged = true;
+    U->Filename = M.GetFilename();
+    U->FileNameValid = M.FileNameValid;
+    U->ReadOnly = M.ReadOnly;
+  }
+  // The step that is the model's state now: the one undo or redo restored
+  // last (the first when undo went past it), or none after a new edit.
+  const std::int32_t Count = static_cast<std::int32_t>(M.UndoList.size());
+  if (Count == 0) return;
+  if (M.UndoPosition < Count || M.UndoList.back()->LastState)
+    M.UndoList[(std::size_t)std::clamp<std::int32_t>(M.UndoPosition - 1, 0, Count - 1)]->FileChanged = false;
+}

@@ -679,3 +679,55 @@ TEST(EditFile, CrashRecoveryLeavesTheRecentFilesLastProjectAndOpenFolder) {
   for (const auto& E : std::filesystem::directory_iterator(M->Preferences->UserDirectory()))
     EXPECT_NE(E.path().extension(), ".lck") << E.path();
 }
+
+// Undo and redo across saves: a step from before a Save As still belongs to
+// the new file (saving it never writes the old one, whose claim was given
+// up), a step from before a save shows the model modified, and a model that
+// lost its claim stays read-only whatever state it is taken back to.
+TEST(EditFile, UndoAcrossSavesKeepsTheFileAndTellsWhetherItHoldsTheState) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Other = F.Folder + "/other.ovm";
+  const auto First = FileBytes(F.Model);
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  M->Edit->CreateUndoObject(true, "edit");
+  M->Display->SetCursorIncrement(2);
+  M->SetFileChanged(true);
+  Files.Accept(Other);
+  ASSERT_TRUE(M->Edit->SaveFileAs());
+  struct TStep {
+    void (TMavaEdit::*Step)();
+    double State;
+    bool Changed;  // the model differs from other.ovm
+  };
+  // other.ovm holds 2 until the save below, then 1.
+  for (const TStep& S : {TStep{&TMavaEdit::Undo, 1, true}, TStep{&TMavaEdit::Redo, 2, false}, TStep{&TMavaEdit::Undo, 1, true}}) {
+    (M->Edit.get()->*S.Step)();
+    EXPECT_EQ(M->Display->CursorIncrement(), S.State);
+    EXPECT_EQ(M->GetFileChanged(), S.Changed) << S.State;
+    EXPECT_EQ(M->GetFilename(), Other);
+    EXPECT_TRUE(M->FileNameValid);
+    EXPECT_EQ(M->Edit->Claims.ClaimName(), F.Folder + "/other.lck");
+  }
+  ASSERT_TRUE(M->Edit->SaveFile());
+  EXPECT_EQ(TFiles::StateIn(Other), 1);
+  EXPECT_EQ(FileBytes(F.Model), First);
+  for (const TStep& S : {TStep{&TMavaEdit::Redo, 2, true}, TStep{&TMavaEdit::Undo, 1, false}}) {
+    (M->Edit.get()->*S.Step)();
+    EXPECT_EQ(M->Display->CursorIncrement(), S.State);
+    EXPECT_EQ(M->GetFileChanged(), S.Changed) << S.State;
+  }
+  // Another instance takes the claim over (a new claim file in its place):
+  // read-only from the next check on, and undo and redo do not lift it.
+  std::filesystem::remove(F.Folder + "/other.lck");
+  std::ofstream(F.Folder + "/other.lck") << "someone else";
+  EXPECT_FALSE(M->Edit->VerifyClaim());
+  ASSERT_TRUE(M->ReadOnly);
+  M->Edit->Redo();
+  EXPECT_TRUE(M->ReadOnly);
+  M->Edit->Undo();
+  EXPECT_TRUE(M->ReadOnly);
+}
