@@ -188,7 +188,9 @@ TMavaCrashOffer OfferCrashRecovery(TMavaPreferences& Preferences, bool SafeModeO
         return TMavaCrashOffer::Failed;
       }
       if (owner) owner->MarkRecovered(modelName.empty() ? previous : modelName);
-      Preferences.DeleteFoundCrashRecoveryFile();
+      // The recovered model is saved nowhere yet: its file stays, as this
+      // instance's own, until a normal close.
+      Preferences.AdoptFoundCrashRecoveryFile();
       return TMavaCrashOffer::Recovered;
     }
     case mrNo:

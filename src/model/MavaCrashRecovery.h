@@ -69,7 +69,7 @@ std::string PanicSaveName(const std::string& ModelFileName);
 // Answer of the offer at start-up.
 enum class TMavaCrashOffer : std::uint8_t {
   NoFile,     // nothing to offer (or, in safe mode and script runs, stale files deleted)
-  Recovered,  // opened; the start-up does not reopen the last project
+  Recovered,  // opened; the file is this instance's crash file from now on, and the start-up does not reopen the last project
   Failed,     // the user chose to recover but the file could not be opened (it stays)
   Deleted,    // the user chose No: the file is gone
   Ignored,    // kept for the next start

@@ -246,12 +246,23 @@ TEST_F(CrashRecoveryTest, OfferAnswers) {
   EXPECT_EQ(OfferCrashRecovery(Prefs, false, load), TMavaCrashOffer::Recovered);
   EXPECT_EQ(Owner.Recovered, std::vector<std::string>{"/ships/ferry.ovm"});
   EXPECT_FALSE(Exists(name));
+  // ... as this instance's own crash file, held: the recovered model is
+  // never only in memory.
+  std::string stored;
+  EXPECT_TRUE(Prefs.HoldsCrashRecoveryFile());
+  EXPECT_TRUE(ReadSnapshotFileName(Prefs.AutoBackupName(), stored));
+  EXPECT_EQ(stored, "/ships/ferry.ovm");
+  EXPECT_EQ(OpenFileExclusive(Prefs.AutoBackupName()), 0);
 
   // Yes on a snapshot without a stored name: the model keeps the name it had.
   WriteCrashFile(name, "");
   Dialogs.Answer(mrYes);
   EXPECT_EQ(OfferCrashRecovery(Prefs, false, load), TMavaCrashOffer::Recovered);
   EXPECT_EQ(Owner.Recovered.back(), "/ships/New model.ovm");
+  // It took the place of the file recovered before.
+  EXPECT_TRUE(ReadSnapshotFileName(Prefs.AutoBackupName(), stored));
+  EXPECT_EQ(stored, "");
+  EXPECT_EQ(OpenFileExclusive(Prefs.AutoBackupName()), 0);
 
   // Yes, but it cannot be opened: it stays for another attempt.
   WriteCrashFile(name, "/x.ovm");

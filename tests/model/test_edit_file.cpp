@@ -675,9 +675,14 @@ TEST(EditFile, CrashRecoveryLeavesTheRecentFilesLastProjectAndOpenFolder) {
   EXPECT_EQ(M->Edit->RecentFiles, Recent);
   EXPECT_EQ(M->Preferences->LastProject, F.Model);
   EXPECT_EQ(M->Preferences->OpenDirectory(), Elsewhere);
-  // Nothing of the crash file is left in the user folder, no claim either.
+  // No claim is left in the user folder; the crash file is this instance's
+  // own now and still holds the recovered model, for a second crash.
   for (const auto& E : std::filesystem::directory_iterator(M->Preferences->UserDirectory()))
     EXPECT_NE(E.path().extension(), ".lck") << E.path();
+  EXPECT_TRUE(M->Preferences->HoldsCrashRecoveryFile());
+  auto Again = TTavren::Create();
+  ASSERT_TRUE(Again->Edit->LoadDetached(M->Preferences->AutoBackupName()));
+  EXPECT_EQ(Again->Display->CursorIncrement(), 7);
 }
 
 // Undo and redo across saves: a step from before a Save As still belongs to
