@@ -736,3 +736,39 @@ TEST(EditFile, UndoAcrossSavesKeepsTheFileAndTellsWhetherItHoldsTheState) {
   M->Edit->Undo();
   EXPECT_TRUE(M->ReadOnly);
 }
+
+// A FIFO under a model's name, or in the place of its claim file, is refused
+// or read around at once; before, opening it waited for a writer for ever.
+// Run in a child with an alarm, so that a hang fails instead of stalling.
+TEST(EditFile, AFifoInPlaceOfAModelOrItsClaimNeverBlocks) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Fifo = F.Folder + "/pipe.ovm";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  std::filesystem::remove(F.Folder + "/hull.lck");
+  ASSERT_EQ(::mkfifo((F.Folder + "/hull.lck").c_str(), 0600), 0);
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    alarm(20);
+    TDialogRecorder Dialogs;
+    auto M = TFiles::NewModel(5);
+    M->SetFilename(F.Model);
+    M->FileNameValid = true;
+    // Refused with one error, the open model kept.
+    if (M->Edit->LoadFile(Fifo, true, true)) _exit(1);
+    if (Dialogs.Count() != 1 || Dialogs.Messages()[0].Kind != mtError) _exit(2);
+    if (M->Display->CursorIncrement() != 5 || M->GetFilename() != F.Model) _exit(3);
+    // A claim that cannot be read names nobody: the model opens read-only.
+    Dialogs.Choose(0);
+    if (!M->Edit->LoadFile(F.Model, true, true) || !M->ReadOnly) _exit(4);
+    TMavaFileBuffer B;
+    TMavaFileBufferPreviewData Preview;
+    if (B.LoadFromFile(Fifo, Preview, true) || B.LoadFromFileSimple(Fifo)) _exit(5);
+    _exit(0);
+  }
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  ASSERT_TRUE(WIFEXITED(Status)) << "blocked (killed by the alarm)";
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+}
