@@ -772,3 +772,47 @@ TEST(EditFile, AFifoInPlaceOfAModelOrItsClaimNeverBlocks) {
   ASSERT_TRUE(WIFEXITED(Status)) << "blocked (killed by the alarm)";
   EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
+
+// A model file or crash file cut at every eighth of its length (nothing but
+// its magic, inside the preview block, inside the compressed model) or with
+// one byte of the compressed stream changed is refused with one message,
+// and the open model stays as it was, name and claim included.
+TEST(EditFile, CutOrDamagedFilesAreRefusedAndKeepTheOpenModel) {
+  TFiles F;
+  F.SaveAs(1);
+  std::string Crash;
+  {
+    auto Crashed = TFiles::NewModel(3);
+    Crashed->SetFilename("/ships/ferry.ovm");
+    Crashed->Edit->CreateUndoObject(true, "edit");
+    Crash = F.Folder + "/crash-copy.ovm";
+    std::filesystem::copy_file(Crashed->Preferences->AutoBackupName(), Crash);
+  }
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  M->Display->SetCursorIncrement(5);
+  M->SetFileChanged(true);
+  const std::string Cut = F.Folder + "/cut.ovm";
+  for (const std::string& Source : {F.Model, Crash}) {
+    const auto Whole = FileBytes(Source);
+    std::vector<std::vector<std::uint8_t>> Damaged;
+    for (std::size_t k = 0; k < 8; ++k) Damaged.emplace_back(Whole.begin(), Whole.begin() + (std::ptrdiff_t)(Whole.size() * k / 8));
+    Damaged.push_back(Whole);
+    Damaged.back()[Whole.size() * 3 / 4] ^= 0x10;
+    for (std::size_t i = 0; i < Damaged.size(); ++i) {
+      SCOPED_TRACE(Source + " case " + std::to_string(i));
+      std::ofstream(Cut, std::ios::binary | std::ios::trunc)
+          .write((const char*)Damaged[i].data(), (std::streamsize)Damaged[i].size());
+      const std::size_t Before = Dialogs.Count();
+      const bool Opened = Source == Crash ? M->Edit->RecoverFile(Cut) : M->Edit->LoadFile(Cut, true, true);
+      EXPECT_FALSE(Opened);
+      EXPECT_EQ(Dialogs.Count(), Before + 1);
+      EXPECT_EQ(M->Display->CursorIncrement(), 5);
+      EXPECT_EQ(M->GetFilename(), F.Model);
+      EXPECT_TRUE(M->GetFileChanged());
+      EXPECT_TRUE(M->Edit->Claims.HasClaim());
+      EXPECT_FALSE(std::filesystem::exists(F.Folder + "/cut.lck"));
+    }
+  }
+}
