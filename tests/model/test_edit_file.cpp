@@ -816,3 +816,27 @@ TEST(EditFile, CutOrDamagedFilesAreRefusedAndKeepTheOpenModel) {
     }
   }
 }
+
+// Names with blanks, quotes, a percent sign, a newline, a leading dash,
+// non-Latin letters and a second dot: saved twice (a backup the second
+// time), claimed beside themselves and read back by another model.
+TEST(EditFile, OddNamesSaveBackUpClaimAndOpen) {
+  TFiles F;
+  for (const std::string Name : {"two  blanks", "it's \"quoted\"", "100%s done", "line\nbreak", "-dash",
+                                 "\xC3\xA6gir \xD0\xBA\xD0\xBE\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBB\xD1\x8C", "hull.v2"}) {
+    SCOPED_TRACE(Name);
+    const std::string Model = F.Folder + "/" + Name + ".ovm", Backup = F.Folder + "/" + Name + ".bak";
+    TDialogRecorder Dialogs;
+    auto M = TFiles::NewModel(1);
+    M->SetFilename(Model);
+    M->FileNameValid = true;
+    ASSERT_TRUE(M->Edit->SaveFile());
+    M->Edit->ClaimFile(M->GetFilename());
+    EXPECT_TRUE(std::filesystem::exists(F.Folder + "/" + Name + ".lck"));
+    M->Display->SetCursorIncrement(2);
+    ASSERT_TRUE(M->Edit->SaveFile());
+    EXPECT_EQ(Dialogs.Count(), 0u);
+    EXPECT_EQ(TFiles::StateIn(Model), 2);
+    EXPECT_EQ(TFiles::StateIn(Backup), 1);
+  }
+}
