@@ -399,6 +399,10 @@ public:
     return Claims.CheckClaim(FileName, Claimant, ClaimActive, DeleteStale);
   }
   void ClaimFile(const std::string& FileName) { Claims.ClaimFile(FileName); }
+  // Claims FileName again after the claim was given up for a while; when
+  // another instance holds it now, the model becomes read-only and the user
+  // is told, as when a claim is lost.
+  void Reclaim(const std::string& FileName);
   void ReleaseClaim() { Claims.ReleaseClaim(); }
   bool VerifyClaim() { return Claims.VerifyClaim(); }
   TMavaFileClaims Claims;

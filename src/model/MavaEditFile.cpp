@@ -254,7 +254,9 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
       M.SetFileVersion(PreviousVersion);
       M.KeepFileVersion = PreviousKeep;
       M.SetFileChanged(PreviousChanged);
-      if (!PreviousClaim.empty()) ClaimFile(PreviousClaim);
+      // The claim was given up for the read: taken meanwhile, the model
+      // that comes back is read-only.
+      if (!PreviousClaim.empty()) Reclaim(PreviousClaim);
     } else {
       M.Clear();
       M.SetFilename("");
@@ -434,8 +436,9 @@ bool TMavaEdit::SaveFileAs() {
   const std::string OldName = M.FileNameValid ? M.GetFilename() : std::string();
   const std::uint16_t OldVersion = M.GetFileVersion();
   const bool OldKeep = M.KeepFileVersion;
-  const bool HadClaim = Claims.HasClaim();
-  ReleaseClaim();
+  // The old file stays claimed until the new one is written: released
+  // first, another instance could claim it during the save, and a failed
+  // save would leave this model under its name, unclaimed and writable.
   M.Preferences->SetSaveDirectory(FolderOf(Chosen));
   const int Index = Result.FilterIndex - 1;
   if (Index >= 0 && Index < (int)Versions.size() && Versions[(std::size_t)Index] != M.GetFileVersion()) {
@@ -456,8 +459,22 @@ bool TMavaEdit::SaveFileAs() {
   M.SetFileVersion(OldVersion);
   M.SetFileChanged(true);
   M.KeepFileVersion = OldKeep;
-  if (HadClaim && !OldName.empty()) ClaimFile(OldName);
   return false;
+}
+
+void TMavaEdit::Reclaim(const std::string& FileName) {
+  ClaimFile(FileName);
+  if (Claims.HasClaim()) return;
+  std::string Claimant;
+  bool Active = false;
+  if (!CheckClaim(FileName, Claimant, Active, false)) return;
+  // Taken by another instance while the claim was given up: as a lost claim.
+  Owner.ReadOnly = true;
+  MessageDlg(FillIn(Translate("%s has been claimed by %s.%sOrlavo switches to read-only mode until you save this "
+                              "model under a different name."),
+                    {QuotedFileName(ClaimFileName(FileName)), Claimant, "\n"}),
+             mtWarning, mbOK);
+  if (Owner.OnFileChanged) Owner.OnFileChanged(&Owner);
 }
 
 bool TMavaEdit::ExportImage(IMavaImageViewport& Viewport) {

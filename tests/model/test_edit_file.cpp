@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -27,6 +28,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
+#include "model/TavrenProgress.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
 #include "support/OutsideTools.h"
@@ -838,5 +840,77 @@ TEST(EditFile, OddNamesSaveBackUpClaimAndOpen) {
     EXPECT_EQ(Dialogs.Count(), 0u);
     EXPECT_EQ(TFiles::StateIn(Model), 2);
     EXPECT_EQ(TFiles::StateIn(Backup), 1);
+  }
+}
+
+namespace {
+
+// A progress bar that runs Hook at each caption the model shows: what another
+// instance does while a file is read or written.
+class THookedProgressBar final : public IMavaProgressBar {
+public:
+  std::function<void(const std::string&)> Hook;
+  void SetMax(std::int32_t) override {}
+  std::int32_t GetPosition() const override { return 0; }
+  void SetPosition(std::int32_t) override {}
+  void SetMessage(const std::string& Text) override {
+    if (Hook && !Text.empty()) Hook(Text);
+  }
+  void SetStatusText(const std::string&) override {}
+};
+
+}  // namespace
+
+// While a refused file is read into the model, another instance claims its
+// file: the model comes back read-only and says so, instead of unclaimed
+// and writable. A Save As that fails keeps the old file claimed throughout,
+// so no other instance can take it meanwhile (a child process: a file-size
+// limit fails the write).
+TEST(EditFile, TheOpenModelsFileStaysClaimedOrTheModelReadOnlyAcrossFailures) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Bad = F.Folder + "/bad.ovm";
+  std::ofstream(Bad, std::ios::binary) << "Orlavo but not a model at all";
+  for (const bool SaveAs : {false, true}) {
+    SCOPED_TRACE(SaveAs ? "save as" : "open");
+    std::filesystem::remove(F.Folder + "/hull.lck");  // left by the child before
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      TDialogRecorder Dialogs;
+      TFileDialogRecorder Files;
+      THookedProgressBar Bar;
+      auto M = TTavren::Create();
+      M->ProgressBar = &Bar;
+      if (!M->Edit->LoadFile(F.Model, true, true) || !M->Edit->Claims.HasClaim()) _exit(10);
+      auto Other = TTavren::Create();
+      Other->MachineId = "another machine";
+      bool OtherClaimed = false;
+      Bar.Hook = [&](const std::string&) {
+        if (!OtherClaimed) Other->Edit->ClaimFile(F.Model);
+        OtherClaimed = Other->Edit->Claims.HasClaim();
+      };
+      if (SaveAs) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        AddQuadGrid(*M->Surface, 30, 30, 0.5);
+        Files.Accept(F.Folder + "/elsewhere.ovm");
+        if (M->Edit->SaveFileAs()) _exit(11);
+        // The old file never was free: still ours, and writable.
+        _exit(OtherClaimed ? 12 : !M->Edit->Claims.HasClaim() ? 13 : M->ReadOnly ? 14 : 0);
+      }
+      // The window hears of the open once the model's claim is given up for it.
+      M->OnBeforeOpenFile = [&](TTavren*) { Bar.Hook(std::string()); };
+      if (M->Edit->LoadFile(Bad, true, true)) _exit(11);
+      if (!OtherClaimed) _exit(12);  // the claim was given up during the read
+      if (M->GetFilename() != F.Model || !M->ReadOnly) _exit(13);
+      const auto& Last = Dialogs.Messages().back();
+      _exit(Last.Kind == mtWarning && Last.Text.find("'hull.lck' has been claimed by") == 0 ? 0 : 14);
+    }
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
   }
 }
