@@ -55,6 +55,11 @@ struct TMavaCrashFileCandidate {
 // The "*.ovm" files directly in Folder whose lock can be taken now, in name
 // order, each returned locked (the caller releases or deletes them).
 std::vector<TMavaCrashFileCandidate> LockStaleCrashFiles(const std::string& Folder);
+// Removes what a rewrite of a crash file leaves when its instance dies
+// during it ("<stamp>-<pid>.ovm.new", and the save's own temporary
+// "<...>.ovm.new.<suffix>"): each is a whole model nobody will read again.
+// Only names whose process no longer runs go.
+void RemoveStaleCrashFileTemporaries(const std::string& Folder);
 // Deletes (unlinks while still locked) and releases the candidates.
 void DeleteCandidates(std::vector<TMavaCrashFileCandidate>& Candidates);
 // The index of the candidate with the latest modification time (the first of

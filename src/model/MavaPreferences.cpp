@@ -935,6 +935,7 @@ void TMavaPreferences::FindCrashRecoveryFile(std::string& FileName, bool DeleteF
   DateTime = CurrentDateTime();
   ReleaseFoundCrashRecoveryFile();
   const std::string folder = UserDirectory();
+  RemoveStaleCrashFileTemporaries(folder);
   std::vector<TMavaCrashFileCandidate> found = LockStaleCrashFiles(folder);
   if (found.empty()) return;
   DateTime = 0.0;
