@@ -331,6 +331,10 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
 bool TMavaEdit::SaveFile() {
   TTavren& M = Owner;
   if (!M.FileNameValid) return SaveFileAs();
+  // The claim on the very file about to be written is checked now, not only
+  // at the window's last look: taken over meanwhile, the model goes
+  // read-only (and says so) and the other instance's file stays.
+  if (Claims.HasClaim() && Claims.ClaimName() == ClaimFileName(M.GetFilename()) && !VerifyClaim()) return false;
   if (M.GetFileVersion() < TTavren::CurrentFileVersion && !M.KeepFileVersion) {
     const TModalResult r =
         MessageDlg(FillIn(Translate("The current file version is %s.%sDo you want to save as version %s?"),
@@ -470,6 +474,7 @@ void TMavaEdit::Reclaim(const std::string& FileName) {
   if (!CheckClaim(FileName, Claimant, Active, false)) return;
   // Taken by another instance while the claim was given up: as a lost claim.
   Owner.ReadOnly = true;
+  MarkUndoStepsReadOnly();
   MessageDlg(FillIn(Translate("%s has been claimed by %s.%sOrlavo switches to read-only mode until you save this "
                               "model under a different name."),
                     {QuotedFileName(ClaimFileName(FileName)), Claimant, "\n"}),

@@ -280,21 +280,6 @@ TMavaUndoObject* TMavaEdit::CreateLastStateUndo() {
   return Result;
 }
 
-namespace {
-
-// Restores the step's model; the file the model belongs to stays.
-void RestoreKeepingTheFile(TMavaUndoObject& U) {
-  TTavren& M = *U.Owner;
-  const std::string Name = M.GetFilename();
-  const bool Valid = M.FileNameValid, ReadOnly = M.ReadOnly;
-  U.Restore();
-  M.SetFilename(Name);
-  M.FileNameValid = Valid;
-  M.ReadOnly = ReadOnly;
-}
-
-}  // namespace
-
 void TMavaEdit::Undo() {
   TTavren& M = Owner;
   if (M.UndoList.empty()) return;
@@ -304,7 +289,7 @@ void TMavaEdit::Undo() {
   if (M.UndoPosition > 0) --M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1); U && M.UndoPosition >= 1) {
     const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
-    RestoreKeepingTheFile(*U);
+    U->Restore();
     M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
@@ -317,13 +302,23 @@ void TMavaEdit::Redo() {
   if ((std::int32_t)M.UndoList.size() > M.UndoPosition) ++M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1)) {
     const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
-    RestoreKeepingTheFile(*U);
+    U->Restore();
     M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }
 
 void TMavaEdit::ClearUndo() { Owner.ClearUndo(); }
+
+bool TMavaEdit::VerifyClaim() {
+  if (Claims.VerifyClaim()) return true;
+  MarkUndoStepsReadOnly();
+  return false;
+}
+
+void TMavaEdit::MarkUndoStepsReadOnly() {
+  for (const auto& U : Owner.UndoList) U->ReadOnly = true;
+}
 
 void TMavaEdit::MarkUndoStepsSaved() {
   TTavren& M = Owner;

@@ -45,8 +45,8 @@ public:
   // OnUpdateUndoData and destroys it: the pointer is invalid afterwards.
   void Delete();
   // Loads the snapshot into the model and restores its file state (name,
-  // modified flag, read-only state). Undo and redo put the model's file
-  // name and read-only state back afterwards (TMavaEdit::Undo).
+  // modified flag, read-only state), which saves and a lost claim keep up to
+  // date (TMavaEdit::MarkUndoStepsSaved, MarkUndoStepsReadOnly).
   void Restore();
   std::int64_t Size() const { return Buffer.Size(); }
 

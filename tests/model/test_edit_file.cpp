@@ -728,10 +728,17 @@ TEST(EditFile, UndoAcrossSavesKeepsTheFileAndTellsWhetherItHoldsTheState) {
     EXPECT_EQ(M->GetFileChanged(), S.Changed) << S.State;
   }
   // Another instance takes the claim over (a new claim file in its place):
-  // read-only from the next check on, and undo and redo do not lift it.
+  // a save right after it notices, writes nothing and leaves the model
+  // read-only; undo and redo do not lift that.
   std::filesystem::remove(F.Folder + "/other.lck");
   std::ofstream(F.Folder + "/other.lck") << "someone else";
-  EXPECT_FALSE(M->Edit->VerifyClaim());
+  const auto Theirs = FileBytes(Other);
+  M->SetFileChanged(true);
+  const std::size_t Before = Dialogs.Count();
+  EXPECT_FALSE(M->Edit->SaveFile());
+  EXPECT_EQ(FileBytes(Other), Theirs);
+  ASSERT_EQ(Dialogs.Count(), Before + 1);
+  EXPECT_EQ(Dialogs.Messages().back().Text.rfind("'other.lck' has been claimed by", 0), 0u);
   ASSERT_TRUE(M->ReadOnly);
   M->Edit->Redo();
   EXPECT_TRUE(M->ReadOnly);

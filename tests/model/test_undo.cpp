@@ -111,10 +111,7 @@ TEST(SnapshotUndo, MemoryBoundKeepsTwoSnapshots) {
   EXPECT_EQ(T.State(), 4);
 }
 
-// A snapshot records the model's file state; undo brings back its modified
-// flag but never another file: the name, whether it is the model's own and the
-// read-only state stay those of the file the model belongs to now.
-TEST(SnapshotUndo, UndoTakesTheModifiedFlagAndKeepsTheFileOfTheModel) {
+TEST(SnapshotUndo, RestoreBringsBackTheFileStateOfTheSnapshot) {
   TUndoModel T;
   T.M->SetFilename("/ships/first.ovm");
   T.M->FileNameValid = true;
@@ -128,21 +125,16 @@ TEST(SnapshotUndo, UndoTakesTheModifiedFlagAndKeepsTheFileOfTheModel) {
   EXPECT_TRUE(T.M->ReadOnly);
   EXPECT_FALSE(T.M->GetFileChanged());
   EXPECT_EQ(U->Filename, "/ships/first.ovm");
-  EXPECT_TRUE(U->ReadOnly);
   EXPECT_EQ(T.M->SnapshotFileName, "");  // the name goes into the snapshot only
   T.M->SetFilename("/ships/second.ovm");
   T.M->ReadOnly = false;
   T.M->FileNameValid = false;
   T.M->SetFileChanged(true);
   T.M->Edit->Undo();
-  EXPECT_FALSE(T.M->GetFileChanged());
-  EXPECT_EQ(T.M->GetFilename(), "/ships/second.ovm");
-  EXPECT_FALSE(T.M->FileNameValid);
-  EXPECT_FALSE(T.M->ReadOnly);
-  T.M->ReadOnly = true;
-  T.M->Edit->Redo();
-  EXPECT_TRUE(T.M->GetFileChanged());
+  EXPECT_EQ(T.M->GetFilename(), "/ships/first.ovm");
+  EXPECT_TRUE(T.M->FileNameValid);
   EXPECT_TRUE(T.M->ReadOnly);
+  EXPECT_FALSE(T.M->GetFileChanged());
   // The version stays the one the model's file is in.
   EXPECT_EQ(T.M->GetFileVersion(), 300);
 }
