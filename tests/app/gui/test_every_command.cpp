@@ -19,13 +19,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -262,7 +262,7 @@ public:
   }
 
   // Opens Example (or keeps the new model), runs every enabled command.
-  void Run(const char* Example) {
+  void Run(const char* Example, bool ClaimedByAnother = false) {
     TMainFormOptions O;
     O.CheckOpenGL = false;
     TMainForm F(O);
@@ -275,7 +275,15 @@ public:
       QFile::remove(Copy);
       ASSERT_TRUE(QFile::copy(QString(ORLAVO_TEST_SOURCE) + "/../examples/" + Example, Copy));
       QFile::setPermissions(Copy, QFile::ReadOwner | QFile::WriteOwner);
+      // Claimed by another model first: this one opens it read only.
+      std::unique_ptr<TTavren> Claimant;
+      if (ClaimedByAnother) {
+        Claimant = TTavren::Create();
+        ASSERT_TRUE(Claimant->Edit->LoadFile(Copy.toStdString(), true, true));
+      }
       ASSERT_TRUE(M.Edit->LoadFile(Copy.toStdString(), true, true));
+      ASSERT_EQ(M.ReadOnly, ClaimedByAnother);
+      FClaimant = std::move(Claimant);
       ASSERT_GT(M.Surface->NumberOfControlFaces(), 0);
       // Stations, waterlines, a buttock and a marker enable the commands
       // that write them.
@@ -349,7 +357,8 @@ public:
     EXPECT_TRUE(F.FormClose());
   }
 
-  std::set<std::string> Ran;
+  std::vector<std::string> Ran;  // the commands run, in order
+  bool HasRun(const std::string& Id) const { return std::find(Ran.begin(), Ran.end(), Id) != Ran.end(); }
   QTemporaryDir FOut;
 
 private:
@@ -362,7 +371,7 @@ private:
     QAction* A = F.Action(Id);
     ASSERT_NE(A, nullptr);
     if (!A->isEnabled()) return;
-    Ran.insert(Id);
+    Ran.push_back(Id);
     TSweepTrace Trace;
     FDialogs->Trace = &Trace;
     FFiles->Trace = &Trace;
@@ -442,6 +451,7 @@ private:
   }
 
   bool FModified;
+  std::unique_ptr<TTavren> FClaimant;  // holds the claim while the sweep runs
   TSweepDialogs* FDialogs;
   TSweepFiles* FFiles;
   TSweepModalCloser FCloser;
@@ -464,7 +474,7 @@ TEST(EveryCommandCancelled, LeavesEveryModelAsItWas) {
     // The example hulls enable every command that acts on a net.
     if (Example) {
       for (const char* Id : {"edit.checkmodel", "export.stl", "calculations.hydrostatics", "project.settings"})
-        EXPECT_TRUE(Sweep.Ran.count(Id)) << Id;
+        EXPECT_TRUE(Sweep.HasRun(Id)) << Id;
     }
   }
 }
@@ -514,4 +524,16 @@ TEST(EveryCommandUnwritable, SaysItCouldNotWrite) {
   TTempXdgHome Home;
   TEverySweep Sweep(false, false, false, true);
   Sweep.Run("box_barge.ovm");
+}
+
+// A model claimed by another, opened read only (the accepted answer of the
+// claim question): Save is offered only once Save As has given the model a
+// file of its own; everything else works as before.
+TEST(EveryCommandReadOnly, ChangesAreUndoneToTheByte) {
+  TTempXdgHome Home;
+  TEverySweep Sweep(true);
+  Sweep.Run("box_barge.ovm", true);
+  const auto SaveAs = std::find(Sweep.Ran.begin(), Sweep.Ran.end(), "file.saveas");
+  ASSERT_NE(SaveAs, Sweep.Ran.end());
+  EXPECT_EQ(std::find(Sweep.Ran.begin(), SaveAs, "file.save"), SaveAs);
 }
