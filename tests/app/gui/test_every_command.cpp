@@ -166,7 +166,10 @@ private:
       auto* Box = qobject_cast<QMessageBox*>(D);
       if (Box && Box->icon() == QMessageBox::Critical) Trace->Errors.push_back(Title + ": " + Box->text().toStdString());
     }
-    if (Accept)
+    // A print dialog accepted would print on the machine's printer: it is
+    // always cancelled (printing the view needs OpenGL, left to the GL
+    // programs).
+    if (Accept && !D->inherits("QAbstractPrintDialog"))
       D->accept();
     else
       D->reject();
@@ -207,8 +210,6 @@ const std::map<std::string, std::string>& SweepSkipped() {
   static const std::map<std::string, std::string> S = {
       // Leaves the program.
       {"file.exit", "closes the window and ends the program"},
-      // Printing needs a printer (the print dialog of the system).
-      {"file.print", "needs a printer"},
       // Undo and redo are run after each command that changed the model.
       {"edit.undo", "run after every change"},
       {"edit.redo", "run after every undo"},
@@ -400,7 +401,10 @@ private:
       EXPECT_FALSE(Trace.Errors.empty()) << "nothing was written, and no error shown" << Seen;
       EXPECT_EQ(M.GetFilename(), NameBefore);
     } else {
-      for (const std::string& E : Trace.Errors) ADD_FAILURE() << "error shown: " << E << Seen;
+      for (const std::string& E : Trace.Errors)
+        // Print has nothing to print on without a printer.
+        if (!(Id == "file.print" && E == "There is no printer assigned!"))
+          ADD_FAILURE() << "error shown: " << E << Seen;
     }
     // Whatever was accepted to be written is there.
     for (std::size_t i = WrittenBefore; i < FFiles->Written.size(); ++i) {
