@@ -1,0 +1,217 @@
+// Hydrostatic figures of prismatic hulls against their closed forms, where
+// the box barge's own tests do not reach: the inertias of a heeled and of a
+// trimmed waterplane about the right axes, the moment to change trim from
+// rho I_L / (100 Lpp) with perpendiculars inside the hull, a box in feet and
+// long tons (TPI, MCT per inch), a V-section whose coefficients are not 1,
+// and a circular cylinder whose metacentre stays at its axis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+struct TPrismPoint {
+  double Y, Z;
+};
+
+// Half of a prism x 0..Length in one symmetric layer: HalfSection runs from
+// the keel (y 0) outward and up; the ends close it to the centre plane at
+// the top (unless the section ends there). Every edge creased, outward
+// normals.
+std::unique_ptr<TTavren> PrismModel(double Length, const std::vector<TPrismPoint>& HalfSection, double Beam,
+                                    int Level = 1) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  auto At = [&](double X, const TPrismPoint& P) { return S.AddControlPoint({X, P.Y, P.Z}, true); };
+  for (std::size_t i = 0; i + 1 < HalfSection.size(); ++i)
+    S.AddControlFaceFromPoints({At(0.0, HalfSection[i]), At(0.0, HalfSection[i + 1]), At(Length, HalfSection[i + 1]),
+                                At(Length, HalfSection[i])},
+                               true, nullptr);
+  const bool closed = HalfSection.back().Y == 0.0;
+  std::vector<TMavaSubdivisionControlPoint*> aft, fore;
+  aft.push_back(At(0.0, HalfSection.front()));
+  if (!closed) aft.push_back(At(0.0, {0.0, HalfSection.back().Z}));
+  for (std::size_t i = HalfSection.size() - 1; i >= 1; --i) aft.push_back(At(0.0, HalfSection[i]));
+  for (std::size_t i = 0; i < HalfSection.size(); ++i) fore.push_back(At(Length, HalfSection[i]));
+  if (!closed) fore.push_back(At(Length, {0.0, HalfSection.back().Z}));
+  S.AddControlFaceFromPoints(aft, true, nullptr);
+  S.AddControlFaceFromPoints(fore, true, nullptr);
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
+  S.Rebuild();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = Length;
+  P.SetBeam(Beam);
+  return M;
+}
+
+std::unique_ptr<TTavren> PrismBox(double L, double B, double H) {
+  return PrismModel(L, {{0.0, 0.0}, {B / 2, 0.0}, {B / 2, H}}, B);
+}
+
+void ExpectPrismRel(double Got, double Want, double Rel, const char* What) {
+  EXPECT_NEAR(Got, Want, Rel * std::max(1.0, std::fabs(Want))) << What;
+}
+
+constexpr double PrismRad = std::numbers::pi / 180.0;
+
+TEST(PrismHydrostatics, HeeledWaterplaneInertiasAreTakenAboutItsOwnAxes) {
+  // Wall-sided box heeled to either side, the deck and bilge kept dry: the
+  // waterplane is L x B / cos(phi), centred on the centre line at the draft.
+  const double L = 100.0, B = 20.0, H = 10.0, T = 5.0, rho = 1.025;
+  auto M = PrismBox(L, B, H);
+  for (double Heel : {-25.0, -10.0, 10.0, 25.0}) {
+    SCOPED_TRACE(Heel);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(T);
+    C.SetHeel(Heel);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    const TMavaHydrostaticsData& D = C.Data;
+    const double b = B / std::cos(Heel * PrismRad), V = L * B * T;
+    ExpectPrismRel(D.WaterPlaneArea, L * b, 1e-9, "waterplane");
+    ExpectPrismRel(D.TransverseInertia, L * b * b * b / 12, 1e-9, "I_T");
+    ExpectPrismRel(D.LongitudinalInertia, b * L * L * L / 12, 1e-9, "I_L");
+    ExpectPrismRel(D.BMt, L * b * b * b / 12 / V, 1e-9, "BMt");
+    ExpectPrismRel(D.BMl, b * L * L * L / 12 / V, 1e-9, "BMl");
+    ExpectPrismRel(D.TPC, rho * L * b / 100, 1e-9, "TPC");
+    ExpectPrismRel(D.CenterOfFlotation.X, L / 2, 1e-9, "LCF");
+    EXPECT_NEAR(D.CenterOfFlotation.Y, 0.0, 1e-9);
+    EXPECT_NEAR(D.CenterOfFlotation.Z, T, 1e-9);
+    // The centre of buoyancy moves to the side that goes down.
+    EXPECT_GT(D.CenterOfBuoyancy.Y * Heel, 0.0);
+  }
+}
+
+TEST(PrismHydrostatics, TrimmedBoxByBowAndSternWithInsetPerpendiculars) {
+  // Perpendiculars 10 m inside the ends: the draft is taken at their mean
+  // (x 50, the box's middle), the trim angle over Lpp 80, and the moment to
+  // change trim one centimetre is rho I_L / (100 Lpp).
+  const double L = 100.0, B = 20.0, H = 10.0, T = 5.0, rho = 1.025, Lpp = 80.0;
+  auto M = PrismBox(L, B, H);
+  M->ProjectSettings->AftPerpendicular = 10.0;
+  M->ProjectSettings->ForwardPerpendicular = 90.0;
+  for (double Trim : {-2.4, 0.0, 1.6}) {
+    SCOPED_TRACE(Trim);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(T);
+    C.SetTrim(Trim);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    const TMavaHydrostaticsData& D = C.Data;
+    const double s = Trim / Lpp, l = L * std::sqrt(1 + s * s), V = L * B * T;
+    // The water stands at T + s (x - 50): at the perpendiculars T -/+ Trim/2.
+    const T3DPlane& W = D.WaterlinePlane;
+    auto WaterAt = [&](double X) { return -(W.A * X + W.D) / W.C; };
+    EXPECT_NEAR(WaterAt(10.0), T - Trim / 2, 1e-9);
+    EXPECT_NEAR(WaterAt(90.0), T + Trim / 2, 1e-9);
+    ExpectPrismRel(D.MouldedVolume, V, 1e-9, "volume");
+    ExpectPrismRel(D.LengthWaterline, l, 1e-9, "Lwl");
+    ExpectPrismRel(D.WaterPlaneArea, l * B, 1e-9, "waterplane");
+    ExpectPrismRel(D.LongitudinalInertia, B * l * l * l / 12, 1e-9, "I_L");
+    ExpectPrismRel(D.TransverseInertia, l * B * B * B / 12, 1e-9, "I_T");
+    ExpectPrismRel(D.CenterOfFlotation.X, L / 2, 1e-9, "LCF");
+    EXPECT_NEAR(D.CenterOfFlotation.Z, T, 1e-9);
+    EXPECT_NEAR(D.LCFPercentage, 0.0, 1e-9);
+    // By the head the buoyancy moves forward, by the stern aft.
+    EXPECT_NEAR(D.CenterOfBuoyancy.X - L / 2, s * L * L / (12 * T), 1e-9);
+    if (Trim == 0.0) ExpectPrismRel(D.MCT, rho * (B * L * L * L / 12) / (100 * Lpp), 1e-6, "MCT");
+  }
+}
+
+TEST(PrismHydrostatics, BoxInFeetAndLongTons) {
+  // 300 x 60 x 15 ft in sea water of specific gravity 1.025: a cubic foot
+  // weighs 1.025 x 28.316846592 kg, a long ton is 1016.0469088 kg (about
+  // 35 cubic feet to the ton). TPI and MCT are per inch. The program's foot
+  // (0.304801 m) and pound (0.4535924 kg), kept for stored models, put the
+  // figures 10 ppm from these.
+  const double L = 300.0, B = 60.0, H = 30.0, T = 15.0;
+  const double rho = 1.025 * 28.316846592 / 1016.0469088;
+  auto M = PrismBox(L, B, H);
+  M->ProjectSettings->UnitSystem = 1;
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.SetDraft(T);
+  C.Calculate();
+  ASSERT_EQ(C.GetStatus(), 0);
+  const TMavaHydrostaticsData& D = C.Data;
+  ExpectPrismRel(D.Displacement, rho * L * B * T, 2e-5, "displacement");
+  EXPECT_NEAR(L * B * T / D.Displacement, 35.0, 0.05);
+  ExpectPrismRel(D.TPC, rho * L * B / 12, 2e-5, "TPI");
+  ExpectPrismRel(D.MCT, rho * (B * L * L * L / 12) / (12 * L), 2e-5, "MCT per inch");
+  ExpectPrismRel(D.KMt, T / 2 + B * B / (12 * T), 1e-9, "KMt");
+}
+
+TEST(PrismHydrostatics, VSectionGivesItsOwnCoefficientsAndCentres) {
+  // Half-breadth y = k z / 2 (k = 2 b / H): at draft T the breadth is kT,
+  // V = L k T^2 / 2, KB = 2T/3, BMt = k^2 T / 6, the midship section half
+  // its box and the block coefficient on the actual dimensions 1/2.
+  const double L = 50.0, b = 6.0, H = 8.0, k = 2 * b / H;
+  auto M = PrismModel(L, {{0.0, 0.0}, {b, H}}, 2 * b);
+  M->ProjectSettings->SetCoefficientsBasis(1);
+  for (double T : {2.0, 5.5}) {
+    SCOPED_TRACE(T);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(T);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    const TMavaHydrostaticsData& D = C.Data;
+    ExpectPrismRel(D.MouldedVolume, L * k * T * T / 2, 1e-9, "volume");
+    ExpectPrismRel(D.CenterOfBuoyancy.Z, 2 * T / 3, 1e-9, "KB");
+    ExpectPrismRel(D.BMt, k * k * T / 6, 1e-9, "BMt");
+    ExpectPrismRel(D.KMt, 2 * T / 3 + k * k * T / 6, 1e-9, "KMt");
+    ExpectPrismRel(D.BMl, L * L / (12 * T / 2), 1e-9, "BMl");
+    ExpectPrismRel(D.MidshipArea, k * T * T / 2, 1e-9, "midship area");
+    ExpectPrismRel(D.MidshipCentroid.Z, 2 * T / 3, 1e-9, "midship centroid");
+    ExpectPrismRel(D.BeamWaterline, k * T, 1e-9, "Bwl");
+    ExpectPrismRel(D.WettedSurface, 2 * L * T * std::sqrt(1 + k * k / 4) + k * T * T, 1e-9, "wetted surface");
+    EXPECT_NEAR(D.BlockCoefficient, 0.5, 1e-9);
+    EXPECT_NEAR(D.MidshipCoefficient, 0.5, 1e-9);
+    EXPECT_NEAR(D.PrismaticCoefficient, 1.0, 1e-9);
+    EXPECT_NEAR(D.WaterplaneCoefficient, 1.0, 1e-9);
+    EXPECT_NEAR(D.VerticalPrismaticCoefficient, 0.5, 1e-9);
+  }
+}
+
+TEST(PrismHydrostatics, CylinderKeepsItsMetacentreAtTheAxis) {
+  // A circular cylinder along x (radius R, axis at z = R) as a 96-sided
+  // prism: KMt = KB + BMt = R at every draft and every heel, to the
+  // polygon's own departure from the circle.
+  const double L = 40.0, R = 3.0;
+  const int n = 48;
+  std::vector<TPrismPoint> half;
+  for (int i = 0; i <= n; ++i) {
+    const double t = std::numbers::pi * i / n;
+    half.push_back({i == n ? 0.0 : R * std::sin(t), R - R * std::cos(t)});
+  }
+  auto M = PrismModel(L, half, 2 * R, 0);
+  for (double T : {0.6, 1.5, 3.0, 4.7})
+    for (double Heel : {0.0, 20.0, -35.0}) {
+      SCOPED_TRACE(testing::Message() << "draft " << T << " heel " << Heel);
+      TMavaHydrostaticCalc C(M.get(), false);
+      C.SetDraft(T);
+      C.SetHeel(Heel);
+      C.Calculate();
+      ASSERT_EQ(C.GetStatus(), 0);
+      const TMavaHydrostaticsData& D = C.Data;
+      // The metacentre in the heeled section: B plus BMt up the floating
+      // frame's normal lands on the axis (0, R).
+      const double phi = Heel * PrismRad;
+      const double my = D.CenterOfBuoyancy.Y - D.BMt * std::sin(phi);
+      const double mz = D.CenterOfBuoyancy.Z + D.BMt * std::cos(phi);
+      EXPECT_NEAR(my, 0.0, 2e-3 * R);
+      EXPECT_NEAR(mz, R, 2e-3 * R);
+      if (Heel == 0.0) EXPECT_NEAR(D.KMt, R, 2e-3 * R);
+    }
+}
+
+}  // namespace
