@@ -12,8 +12,16 @@
 #include <vector>
 
 #include "hydrostatics/MavaHydrostaticCalc.h"
+#include "model/MavaEdit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "support/RecordingDialogs.h"
+#include "support/ReportTables.h"
+#include "support/TempXdgHome.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -212,6 +220,85 @@ TEST(PrismHydrostatics, CylinderKeepsItsMetacentreAtTheAxis) {
       EXPECT_NEAR(mz, R, 2e-3 * R);
       if (Heel == 0.0) EXPECT_NEAR(D.KMt, R, 2e-3 * R);
     }
+}
+
+TEST(PrismHydrostatics, ImperialTableShowsFeetLongTonsAndPerInchFigures) {
+  // The printed table of a box in feet: the unit row names the imperial
+  // units and every cell holds the closed form in them to its decimals.
+  TTempXdgHome home;
+  TDialogRecorder dialogs;
+  const double L = 300.0, B = 60.0, H = 30.0;
+  const double rho = 1.025 * 28.316846592 / 1016.0469088;
+  auto M = PrismBox(L, B, H);
+  M->ProjectSettings->UnitSystem = 1;
+  M->ProjectUnits->ApplyProjectSystem(1);
+  for (TMavaHydrostaticQuantity& Q : M->Preferences->HydrostaticsColumns) Q.Shown = true;
+  TMavaHydrostaticsInputData input;
+  input.Drafts.UseRange = false;
+  input.Drafts.SetValueArray(TFloatArray{8.0, 15.0});
+  input.Trims.UseRange = false;
+  input.Trims.SetValueArray(TFloatArray{0.0});
+  TReportLines lines;
+  TReportPictures pictures;
+  ASSERT_TRUE(M->Edit->DesignHydrostaticsReport(lines, pictures, "Hydrostatics", input, 1));
+  const auto tables = ReportTableCells(lines.Text());
+  ASSERT_GE(tables.size(), 1u);
+  const auto& rows = tables[0];
+  ASSERT_GE(rows.size(), 4u);
+  const auto& names = rows[0];
+  const auto& units = rows[1];
+  auto Unit = [&](const std::string& Name) {
+    for (std::size_t c = 0; c < names.size(); ++c)
+      if (names[c] == Name) return units[c];
+    ADD_FAILURE() << "no column " << Name;
+    return std::string();
+  };
+  EXPECT_EQ(Unit("Draft"), "ft");
+  EXPECT_EQ(Unit("TpCm"), "l.ton/in");
+  EXPECT_EQ(Unit("MCT"), "l.ton*ft/in");
+  EXPECT_NE(Unit("Displ.").find("ton"), std::string::npos);
+  auto Closed = [&](const std::string& Name, double T, bool& Known) {
+    const double V = L * B * T, Aw = L * B, IL = B * L * L * L / 12, IT = L * B * B * B / 12;
+    Known = true;
+    if (Name == "Draft") return T;
+    if (Name == "Lwl") return L;
+    if (Name == "Bwl") return B;
+    if (Name == "Vol. mould" || Name == "Volume") return V;
+    if (Name == "Displ.") return rho * V;
+    if (Name == "Displ FW") return rho / 1.025 * V;
+    if (Name == "LCB" || Name == "LCF") return L / 2;
+    if (Name == "VCB") return T / 2;
+    if (Name == "Am") return B * T;
+    if (Name == "Aw") return Aw;
+    if (Name == "S") return L * B + 2 * (L + B) * T;
+    if (Name == "KMt") return T / 2 + IT / V;
+    if (Name == "KMl") return T / 2 + IL / V;
+    if (Name == "BMt") return IT / V;
+    if (Name == "BMl") return IL / V;
+    if (Name == "It") return IT;
+    if (Name == "Il") return IL;
+    if (Name == "MCT") return rho * IL / (12 * L);
+    if (Name == "TpCm") return rho * Aw / 12;
+    Known = false;
+    return 0.0;
+  };
+  int checked = 0;
+  for (std::size_t r = 2; r < 4; ++r) {
+    const double T = r == 2 ? 8.0 : 15.0;
+    ASSERT_EQ(rows[r].size(), names.size());
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      bool known = false;
+      const double want = Closed(names[c], T, known);
+      if (!known) continue;
+      const std::string& cell = rows[r][c];
+      SCOPED_TRACE(names[c] + " at " + std::to_string(T) + ": " + cell);
+      const std::size_t dot = cell.find('.');
+      const int decimals = dot == std::string::npos ? 0 : int(cell.size() - dot - 1);
+      EXPECT_LE(std::fabs(std::stod(cell) - want), 0.5 * std::pow(10.0, -decimals) + 2e-5 * std::fabs(want));
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 2 * 21);
 }
 
 }  // namespace
