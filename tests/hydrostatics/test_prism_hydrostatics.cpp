@@ -14,6 +14,7 @@
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
+#include "model/MavaIntersection.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
@@ -188,6 +189,62 @@ TEST(PrismHydrostatics, VSectionGivesItsOwnCoefficientsAndCentres) {
     EXPECT_NEAR(D.WaterplaneCoefficient, 1.0, 1e-9);
     EXPECT_NEAR(D.VerticalPrismaticCoefficient, 0.5, 1e-9);
   }
+}
+
+void PrismStations(TTavren& M, const std::vector<double>& Xs) {
+  for (double x : Xs) {
+    auto S = std::make_unique<TMavaIntersection>(&M);
+    S->IntersectionType = FiStation;
+    S->SetPlane({1, 0, 0, -x});
+    M.Stations.push_back(std::move(S));
+  }
+}
+
+TEST(PrismHydrostatics, VSectionStationAreasFollowTheTrimmedWaterline) {
+  // Trimmed by the head and by the stern, a station at x stands in
+  // t(x) = T + Trim (x - 25) / 50 of water: its area is k t^2 / 2; the
+  // Bonjean table gives k h^2 / 2 below each height with its centre at 2h/3.
+  const double L = 50.0, b = 6.0, H = 8.0, k = 2 * b / H, T = 4.0;
+  auto M = PrismModel(L, {{0.0, 0.0}, {b, H}}, 2 * b);
+  const std::vector<double> xs = {5.0, 15.0, 25.0, 35.0, 45.0};
+  PrismStations(*M, xs);
+  for (double Trim : {-1.5, 2.0}) {
+    SCOPED_TRACE(Trim);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.Options = TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoSectionalAreas;
+    C.SetDraft(T);
+    C.SetTrim(Trim);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    ASSERT_EQ(C.Data.SectionalAreas.size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const double t = T + Trim * (xs[i] - L / 2) / L;
+      EXPECT_NEAR(C.Data.SectionalAreas[i].X, xs[i], 1e-12);
+      ExpectPrismRel(C.Data.SectionalAreas[i].Y, k * t * t / 2, 1e-9, "station area");
+    }
+    // The midship section is the one at x 25, where the draft is T.
+    ExpectPrismRel(C.Data.MidshipArea, k * T * T / 2, 1e-9, "midship area");
+  }
+  TTempXdgHome home;
+  TDialogRecorder dialogs;
+  TReportLines lines;
+  ASSERT_TRUE(M->Edit->BonjeanReport(lines, "Bonjean curves", 1.0, 7.0, 1.5, 1));
+  const auto tables = ReportTableCells(lines.Text());
+  ASSERT_EQ(tables.size(), 1u);
+  int checked = 0;
+  for (const auto& row : tables[0]) {
+    if (row.size() != 9) continue;
+    for (int g = 0; g < 3; ++g) {
+      if (row[3 * g].empty() || !std::isdigit(static_cast<unsigned char>(row[3 * g][0]))) continue;
+      const double h = std::stod(row[3 * g]);
+      if (h < 0.5) continue;
+      SCOPED_TRACE(h);
+      EXPECT_NEAR(std::stod(row[3 * g + 1]), k * h * h / 2, 0.005 + 1e-9 * h * h);
+      EXPECT_NEAR(std::stod(row[3 * g + 2]), 2 * h / 3, 0.0005 + 1e-9);
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 5 * 5);  // 1, 2.5, 4, 5.5 and 7 at each station
 }
 
 TEST(PrismHydrostatics, CylinderKeepsItsMetacentreAtTheAxis) {
