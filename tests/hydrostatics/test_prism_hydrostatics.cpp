@@ -102,6 +102,26 @@ TEST(PrismHydrostatics, HeeledWaterplaneInertiasAreTakenAboutItsOwnAxes) {
   }
 }
 
+TEST(PrismHydrostatics, KNIsTakenFromTheBasePlanesPointOnTheCentreLine) {
+  // KN = GZ + KG sin(phi) with KG from the base plane: for the wall-sided
+  // box, |TCB| cos + (VCB - base) sin, the same to either side.
+  const double L = 100.0, B = 20.0, H = 10.0, T = 5.0;
+  auto M = PrismBox(L, B, H);
+  for (double Base : {0.0, 0.7})
+    for (double Heel : {-20.0, 20.0}) {
+      SCOPED_TRACE(testing::Message() << "base " << Base << " heel " << Heel);
+      M->ProjectSettings->BasePlaneHeight = Base;
+      TMavaHydrostaticCalc C(M.get(), false);
+      C.SetDraft(T);
+      C.SetHeel(Heel);
+      C.Calculate();
+      ASSERT_EQ(C.GetStatus(), 0);
+      const double phi = std::fabs(Heel) * PrismRad, t = std::tan(phi);
+      const double yb = B * B * t / (12 * T), zb = T / 2 + B * B * t * t / (24 * T);
+      EXPECT_NEAR(C.Data.KN, yb * std::cos(phi) + (zb - Base) * std::sin(phi), 1e-9);
+    }
+}
+
 TEST(PrismHydrostatics, TrimmedBoxByBowAndSternWithInsetPerpendiculars) {
   // Perpendiculars 10 m inside the ends: the draft is taken at their mean
   // (x 50, the box's middle), the trim angle over Lpp 80, and the moment to
