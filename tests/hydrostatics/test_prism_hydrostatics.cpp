@@ -102,6 +102,53 @@ TEST(PrismHydrostatics, HeeledWaterplaneInertiasAreTakenAboutItsOwnAxes) {
   }
 }
 
+TEST(PrismHydrostatics, HeeledAndTrimmedWaterplaneMatchesItsPolygon) {
+  // Heeled and trimmed at once the box's waterplane is the quadrilateral
+  // its four vertical edges pierce; taken into the floating frame, its
+  // area, centre and second moments about its own centre follow from the
+  // polygon's formulas.
+  const double L = 100.0, B = 20.0, H = 10.0, T = 5.0;
+  auto M = PrismBox(L, B, H);
+  for (const auto& [Heel, Trim] : {std::pair{15.0, 2.5}, std::pair{-15.0, 2.5}, std::pair{8.0, -3.0}}) {
+    SCOPED_TRACE(testing::Message() << "heel " << Heel << " trim " << Trim);
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetDraft(T);
+    C.SetHeel(Heel);
+    C.SetTrim(Trim);
+    C.Calculate();
+    ASSERT_EQ(C.GetStatus(), 0);
+    const T3DPlane& W = C.Data.WaterlinePlane;
+    double px[4], py[4];
+    const double cx[4] = {0.0, L, L, 0.0}, cy[4] = {-B / 2, -B / 2, B / 2, B / 2};
+    for (int i = 0; i < 4; ++i) {
+      const double z = -(W.A * cx[i] + W.B * cy[i] + W.D) / W.C;
+      ASSERT_GT(z, 0.0);
+      ASSERT_LT(z, H);
+      const T3DCoordinate f = C.ShipToFloating({cx[i], cy[i], z});
+      px[i] = f.X, py[i] = f.Y;
+    }
+    double a = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4;
+      const double c = px[i] * py[j] - px[j] * py[i];
+      a += c / 2;
+      sx += (px[i] + px[j]) * c / 6;
+      sy += (py[i] + py[j]) * c / 6;
+      sxx += (px[i] * px[i] + px[i] * px[j] + px[j] * px[j]) * c / 12;
+      syy += (py[i] * py[i] + py[i] * py[j] + py[j] * py[j]) * c / 12;
+    }
+    const double xc = sx / a, yc = sy / a;
+    const TMavaHydrostaticsData& D = C.Data;
+    ExpectPrismRel(D.WaterPlaneArea, a, 1e-9, "waterplane");
+    ExpectPrismRel(D.LongitudinalInertia, sxx - a * xc * xc, 1e-9, "I_L");
+    ExpectPrismRel(D.TransverseInertia, syy - a * yc * yc, 1e-9, "I_T");
+    const T3DCoordinate f = C.ShipToFloating(D.CenterOfFlotation);
+    EXPECT_NEAR(f.X, xc, 1e-9);
+    EXPECT_NEAR(f.Y, yc, 1e-9);
+    ExpectPrismRel(D.BMt, (syy - a * yc * yc) / D.MouldedVolume, 1e-9, "BMt");
+  }
+}
+
 TEST(PrismHydrostatics, KNIsTakenFromTheBasePlanesPointOnTheCentreLine) {
   // KN = GZ + KG sin(phi) with KG from the base plane: for the wall-sided
   // box, |TCB| cos + (VCB - base) sin, the same to either side.
