@@ -258,6 +258,44 @@ TEST(PrismHydrostatics, VSectionGivesItsOwnCoefficientsAndCentres) {
   }
 }
 
+TEST(PrismHydrostatics, LayerPlatingWeighsAreaTimesThicknessTimesDensity) {
+  // Steel plating of 490 lb/ft3, 0.05 ft thick, over the open box's bottom,
+  // sides and ends (both sides of the ship): area x thickness x 490 pounds,
+  // 2240 pounds to the long ton; in a metric project 7.85 t/m3.
+  const double L = 300.0, B = 60.0, H = 30.0, t = 0.05;
+  const double area = L * B + 2 * L * H + 2 * B * H;
+  struct TCase {
+    std::uint8_t Units;
+    double Density, Weight;
+  } cases[] = {{1, 490.0, area * t * 490.0 / 2240.0}, {0, 7.85, area * t * 7.85}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(int(k.Units));
+    TTempXdgHome home;
+    TDialogRecorder dialogs;
+    auto M = PrismBox(L, B, H);
+    M->ProjectSettings->UnitSystem = k.Units;
+    M->ProjectUnits->ApplyProjectSystem(k.Units);
+    M->ProjectSettings->SetDraft(15.0);
+    M->Surface->ActiveLayer->Density = k.Density;
+    M->Surface->ActiveLayer->Thickness = t;
+    TReportLines lines;
+    TReportPictures pictures;
+    ASSERT_TRUE(M->Edit->DesignWaterlineReport(lines, pictures, "Design", 1, false));
+    bool found = false;
+    for (const auto& table : ReportTableCells(lines.Text()))
+      for (const auto& row : table)
+        if (row.size() == 7 && !row[1].empty() && std::isdigit(static_cast<unsigned char>(row[1][0])) &&
+            std::fabs(std::stod(row[2]) - t) < 1e-9) {
+          found = true;
+          EXPECT_NEAR(std::stod(row[1]), area, 0.05);
+          const std::size_t dot = row[3].find('.');
+          const int decimals = dot == std::string::npos ? 0 : int(row[3].size() - dot - 1);
+          EXPECT_NEAR(std::stod(row[3]), k.Weight, 0.5 * std::pow(10.0, -decimals) + 1e-9 * k.Weight) << row[3];
+        }
+    EXPECT_TRUE(found);
+  }
+}
+
 void PrismStations(TTavren& M, const std::vector<double>& Xs) {
   for (double x : Xs) {
     auto S = std::make_unique<TMavaIntersection>(&M);
