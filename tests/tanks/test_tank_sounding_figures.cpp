@@ -86,9 +86,11 @@ TEST(TankSoundingFigures, HeelToEitherSideAndTrimEitherWayMoveTheLiquid) {
       EXPECT_NEAR(r[5], 2.0 + l * l * sx / (12 * zc), 2e-3);  // forward by the head
       EXPECT_NEAR(r[6], b * b * ty / (12 * zc), 2e-3);        // to the side that is down
       EXPECT_NEAR(r[7], zc / 2 + (l * l * sx * sx + b * b * ty * ty) / (24 * zc), 2e-3);
-      if (k.Trim == 0.0) {
+      // Measured in the floating frame: b / cos(heel) wide, l sqrt(1 + s^2)
+      // long (one of the two at a time keeps the surface a rectangle there).
+      if (k.Trim == 0.0 || k.Heel == 0.0) {
         const double w = b / std::cos(k.Heel * std::numbers::pi / 180.0);
-        EXPECT_NEAR(r[8], rho * l * w * w * w / 12, 2e-3);
+        EXPECT_NEAR(r[8], rho * l * std::sqrt(1 + sx * sx) * w * w * w / 12, 2e-3);
       }
       ++checked;
     }
