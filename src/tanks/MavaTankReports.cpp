@@ -158,8 +158,7 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
   if (!withTables) {
     volumes = VolumesAtParallelPlanes(planes, MavaTanks::PermeabilityOwn);
     surfaces = FreeSurfacesAtParallelPlanes(planes, &calc, areas, MavaTanks::PermeabilityOwn);
-    // A device without a path measures along the normal from the tank's box.
-    if (Mode != 2) device->SoundingsAtLevels(planes, below, above);
+    if (Mode != 2 && device->Points.size() >= 2) device->SoundingsAtLevels(planes, below, above);
   }
   if (Progress && Progress->Aborted()) return false;
   const double fullVolume = GetVolume();
@@ -195,10 +194,9 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
       } else {
         double sounding = -liquid.D - lo.Z, ullage = hi.Z + liquid.D;
         // Every row's level passes through a point of the pipe, its ends
-        // included (sounding 0, ullage 0): the device measures it whenever
-        // it measures a length. The height of the level's plane above the
-        // box's floor is only a last resort: it is no sounding in a heeled
-        // or trimmed tank.
+        // included (sounding 0, ullage 0): the pipe measures it whenever it
+        // has a length. The height along the level's normal is only for a
+        // device without one, and is no sounding in a heeled or trimmed tank.
         if (i < below.size() && below[i] >= 0.0 && above[i] >= 0.0 && below[i] + above[i] > 0.0) {
           sounding = below[i];
           ullage = above[i];

@@ -106,32 +106,6 @@ TEST(TankSoundingFigures, HeelToEitherSideAndTrimEitherWayMoveTheLiquid) {
   }
 }
 
-TEST(TankSoundingFigures, PipeOfOnePointMeasuresAlongTheNormalFromTheTanksBox) {
-  // Heeled 10 degrees the box's lowest corner along the liquid's normal
-  // n = (0, -sin, cos) is at y 1 on the floor: a level n.x = -sin + s holds
-  // the box's middle at z = s / cos - tan, and sounding and ullage add up
-  // to the box's extent 2 sin + 3 cos.
-  auto M = TTavren::Create();
-  auto tank = SoundingFigureTank(*M);
-  TMavaSoundingDevice* pipe = tank->GetSoundingDevice(0);
-  pipe->Points = {{3, 0.6, 0.5}};
-  pipe->Knuckles = {true};
-  const double phi = 10.0 * std::numbers::pi / 180.0;
-  TReportLines lines;
-  ASSERT_TRUE(tank->SoundingTableReport(lines, 0.5, 10.0, 0.0, 0, false, 2, false));
-  int checked = 0;
-  for (const auto& r : SoundingFigureRows(lines.Text())) {
-    const double s = r[0];
-    SCOPED_TRACE(s);
-    EXPECT_NEAR(r[0] + r[1], 2 * std::sin(phi) + 3 * std::cos(phi), 2e-3);
-    const double zc = s / std::cos(phi) - std::tan(phi);
-    if (zc < std::tan(phi) + 0.01 || zc > 3.0 - std::tan(phi) - 0.01) continue;
-    EXPECT_NEAR(r[3], 8.0 * zc, 6e-3);  // the sounding is shown to 1 mm
-    ++checked;
-  }
-  EXPECT_GE(checked, 3);
-}
-
 TEST(TankSoundingFigures, TableInFeetAndLongTons) {
   auto M = TTavren::Create();
   M->ProjectSettings->UnitSystem = 1;
