@@ -106,6 +106,20 @@ TEST(TankSoundingFigures, HeelToEitherSideAndTrimEitherWayMoveTheLiquid) {
   }
 }
 
+TEST(TankSoundingFigures, PipeOfOnePointGivesNoRows) {
+  // A sounding pipe of one point has no length: no level to list, rather
+  // than heights along the liquid's normal shown as soundings.
+  auto M = TTavren::Create();
+  auto tank = SoundingFigureTank(*M);
+  TMavaSoundingDevice* pipe = tank->GetSoundingDevice(0);
+  pipe->Points = {{3, 0.6, 0.5}};
+  pipe->Knuckles = {true};
+  EXPECT_TRUE(pipe->SoundingPoints({0, 0, 1}, 0.5, false, true).empty());
+  TReportLines lines;
+  ASSERT_TRUE(tank->SoundingTableReport(lines, 0.5, 10.0, 0.0, 0, false, 2, false));
+  EXPECT_TRUE(SoundingFigureRows(lines.Text()).empty());
+}
+
 TEST(TankSoundingFigures, TableInFeetAndLongTons) {
   auto M = TTavren::Create();
   M->ProjectSettings->UnitSystem = 1;
