@@ -616,6 +616,7 @@ TEST(LoadCaseCalculate, ARecalculationFarFromTheLastEndsAtTheFreshEquilibrium) {
   const TFarCase Cases[] = {
       {"half again as heavy", [](TLcBarge& F) { F.Load->Weight *= 1.5; }},
       {"a third as heavy", [](TLcBarge& F) { F.Load->Weight /= 3.0; }},
+      {"all but empty, 2 cm draft", [](TLcBarge& F) { F.Load->Weight /= 250.0; }},
       {"weight moved 8 m aft", [](TLcBarge& F) { F.Load->CentreOfGravity.X -= 8.0; }},
       {"weight moved across to starboard", [](TLcBarge& F) { F.Load->CentreOfGravity.Y = -0.5; }},
       {"fresh water",
@@ -631,9 +632,11 @@ TEST(LoadCaseCalculate, ARecalculationFarFromTheLastEndsAtTheFreshEquilibrium) {
          F.C->Settings.Wave.CrestPosition = LcL / 2;
        }},
   };
+  for (const bool FreeTrim : {true, false})
   for (const TFarCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
+    SCOPED_TRACE(testing::Message() << Case.Name << (FreeTrim ? "" : ", heeled at the upright trim"));
     TLcBarge F({LcL / 2 + 1.0, 0.3, LcKG});
+    F.List->Options.FreeTrim = FreeTrim;
     // The open barge's deck edge dips at 26.6 degrees, at 14 when half again
     // as heavy.
     F.Heels({0, 3, 6, 9, 12});
