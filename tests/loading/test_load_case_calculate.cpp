@@ -632,50 +632,51 @@ TEST(LoadCaseCalculate, ARecalculationFarFromTheLastEndsAtTheFreshEquilibrium) {
          F.C->Settings.Wave.CrestPosition = LcL / 2;
        }},
   };
-  for (const bool FreeTrim : {true, false})
-  for (const TFarCase& Case : Cases) {
-    SCOPED_TRACE(testing::Message() << Case.Name << (FreeTrim ? "" : ", heeled at the upright trim"));
-    TLcBarge F({LcL / 2 + 1.0, 0.3, LcKG});
-    F.List->Options.FreeTrim = FreeTrim;
-    // The open barge's deck edge dips at 26.6 degrees, at 14 when half again
-    // as heavy.
-    F.Heels({0, 3, 6, 9, 12});
-    ASSERT_TRUE(F.C->Calculate());
-    Case.Change(F);
-    F.C->SetCalculated(false);
-    ASSERT_TRUE(F.C->Calculate());
-    const TMavaLoadCaseSolution Started = F.C->Solution;
-    DropItemCalculationCaches();
-    F.C->SetCalculated(false);
-    ASSERT_TRUE(F.C->Calculate());
-    const TMavaLoadCaseSolution& Fresh = F.C->Solution;
-    ASSERT_TRUE(Started.EquilibriumFound);
-    ASSERT_TRUE(Fresh.EquilibriumFound);
-    ASSERT_EQ(Fresh.ResultCount(), Started.ResultCount());
-    for (std::size_t i = 0; i < Fresh.Results.size(); ++i) {
-      const TMavaLoadCaseData &a = Fresh.Results[i], &b = Started.Results[i];
-      SCOPED_TRACE(a.Heel);
-      EXPECT_NEAR(a.Heel, b.Heel, 1e-3);
-      EXPECT_NEAR(a.GZ, b.GZ, 1e-4);
-      EXPECT_NEAR(a.Draft, b.Draft, 1e-4);
-      EXPECT_NEAR(a.Trim, b.Trim, 1e-3);
-      EXPECT_NEAR(a.Displacement, b.Displacement, 1e-5 * a.Displacement);
-    }
-    EXPECT_NEAR(Fresh.List, Started.List, 1e-3);
-    EXPECT_NEAR(Fresh.Trim, Started.Trim, 1e-3);
-    EXPECT_NEAR(Fresh.MeanDraft, Started.MeanDraft, 1e-4);
-    if (!F.C->Settings.Wave.Active) {
-      // Level water: the draft carries the weight in the water's density,
-      // and the trim and list are the wall-sided ones.
-      const double Rho = F.C->Settings.UseDensity ? F.C->Settings.Density : LcRho;
-      TBoxForm Box;
-      Box.T = F.Load->Weight / (Rho * LcL * LcB);
-      EXPECT_NEAR(Started.MeanDraft, Box.T, 2e-3);
-      const T3DCoordinate& G = F.Load->CentreOfGravity;
-      EXPECT_NEAR(Started.Trim, LcL * std::tan(Box.Equilibrium(G.X - LcL / 2, true)), 0.02);
-      // The list of the wall-sided formula without trim, where trimmed
-      // little (a metre of trim takes some 0.03 degree off it).
-      if (std::fabs(G.X - LcL / 2) < 2.0) EXPECT_NEAR(Started.List, Box.Equilibrium(G.Y, false) / LcRad, 0.05);
+  for (const bool FreeTrim : {true, false}) {
+    for (const TFarCase& Case : Cases) {
+      SCOPED_TRACE(testing::Message() << Case.Name << (FreeTrim ? "" : ", heeled at the upright trim"));
+      TLcBarge F({LcL / 2 + 1.0, 0.3, LcKG});
+      F.List->Options.FreeTrim = FreeTrim;
+      // The open barge's deck edge dips at 26.6 degrees, at 14 when half again
+      // as heavy.
+      F.Heels({0, 3, 6, 9, 12});
+      ASSERT_TRUE(F.C->Calculate());
+      Case.Change(F);
+      F.C->SetCalculated(false);
+      ASSERT_TRUE(F.C->Calculate());
+      const TMavaLoadCaseSolution Started = F.C->Solution;
+      DropItemCalculationCaches();
+      F.C->SetCalculated(false);
+      ASSERT_TRUE(F.C->Calculate());
+      const TMavaLoadCaseSolution& Fresh = F.C->Solution;
+      ASSERT_TRUE(Started.EquilibriumFound);
+      ASSERT_TRUE(Fresh.EquilibriumFound);
+      ASSERT_EQ(Fresh.ResultCount(), Started.ResultCount());
+      for (std::size_t i = 0; i < Fresh.Results.size(); ++i) {
+        const TMavaLoadCaseData &a = Fresh.Results[i], &b = Started.Results[i];
+        SCOPED_TRACE(a.Heel);
+        EXPECT_NEAR(a.Heel, b.Heel, 1e-3);
+        EXPECT_NEAR(a.GZ, b.GZ, 1e-4);
+        EXPECT_NEAR(a.Draft, b.Draft, 1e-4);
+        EXPECT_NEAR(a.Trim, b.Trim, 1e-3);
+        EXPECT_NEAR(a.Displacement, b.Displacement, 1e-5 * a.Displacement);
+      }
+      EXPECT_NEAR(Fresh.List, Started.List, 1e-3);
+      EXPECT_NEAR(Fresh.Trim, Started.Trim, 1e-3);
+      EXPECT_NEAR(Fresh.MeanDraft, Started.MeanDraft, 1e-4);
+      if (!F.C->Settings.Wave.Active) {
+        // Level water: the draft carries the weight in the water's density,
+        // and the trim and list are the wall-sided ones.
+        const double Rho = F.C->Settings.UseDensity ? F.C->Settings.Density : LcRho;
+        TBoxForm Box;
+        Box.T = F.Load->Weight / (Rho * LcL * LcB);
+        EXPECT_NEAR(Started.MeanDraft, Box.T, 2e-3);
+        const T3DCoordinate& G = F.Load->CentreOfGravity;
+        EXPECT_NEAR(Started.Trim, LcL * std::tan(Box.Equilibrium(G.X - LcL / 2, true)), 0.02);
+        // The list of the wall-sided formula without trim, where trimmed
+        // little (a metre of trim takes some 0.03 degree off it).
+        if (std::fabs(G.X - LcL / 2) < 2.0) EXPECT_NEAR(Started.List, Box.Equilibrium(G.Y, false) / LcRad, 0.05);
+      }
     }
   }
 }
