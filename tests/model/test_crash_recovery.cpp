@@ -346,20 +346,36 @@ TEST_F(CrashRecoveryTest, DeleteAtCloseRemovesOnlyAFileThisInstanceHolds) {
 // A rewrite killed before its rename leaves "<stamp>-<pid>.ovm.new" (or the
 // save's own temporary beside it), a whole model nobody reads. The search at
 // start-up removes those of dead processes; those of a running process and
-// names that hold no process stay, and none is offered.
+// names that hold no process stay, and none is offered. A dead process id
+// proves nothing about an instance on another machine that shares the
+// folder, so a file written lately or locked (a rewrite between its lock and
+// its rename) stays too, as does a name of the user's that only ends alike.
 TEST_F(CrashRecoveryTest, LeftoversOfKilledRewritesOfDeadProcessesAreRemoved) {
   const pid_t dead = fork();
   ASSERT_GE(dead, 0);
   if (dead == 0) _exit(0);
   int status = 0;
   waitpid(dead, &status, 0);
-  const std::string stampOf = "20261219-101010-";
-  const std::vector<std::string> gone = {Folder() + stampOf + std::to_string(dead) + ".ovm.new",
-                                         Folder() + stampOf + std::to_string(dead) + ".ovm.new.Ab12Cd"};
+  const std::string stampOf = "4637042361574-";
+  const std::string deadName = stampOf + std::to_string(dead);
+  const std::vector<std::string> gone = {Folder() + deadName + ".ovm.new", Folder() + deadName + ".ovm.new.Ab12Cd"};
+  const std::string fresh = Folder() + "4637042361575-" + std::to_string(dead) + ".ovm.new";
+  const std::string locked = Folder() + "4637042361576-" + std::to_string(dead) + ".ovm.new";
   const std::vector<std::string> kept = {Folder() + stampOf + std::to_string(::getppid()) + ".ovm.new",
-                                         Folder() + "notes.ovm.new", Folder() + stampOf + "0.ovm.new"};
+                                         Folder() + "notes.ovm.new",
+                                         Folder() + stampOf + "0.ovm.new",
+                                         Folder() + "ferry-" + std::to_string(dead) + ".ovm.new",
+                                         Folder() + "ferry-2-" + std::to_string(dead) + ".ovm.new",
+                                         Folder() + deadName + ".ovm.new.my copy",
+                                         fresh,
+                                         locked};
   for (const std::string& n : gone) WriteCrashFile(n, "/left.ovm");
   for (const std::string& n : kept) WriteCrashFile(n, "/left.ovm");
+  for (const std::string& n : gone) SetAge(n, 2 * StaleCrashFileTemporaryAge);
+  for (const std::string& n : kept)
+    if (n != fresh) SetAge(n, 2 * StaleCrashFileTemporaryAge);
+  TOtherInstance writer(locked);
+  ASSERT_TRUE(writer.Holding);
   std::string file, model;
   double date = 0;
   Prefs.FindCrashRecoveryFile(file, false, model, date);
