@@ -383,3 +383,36 @@ TEST_F(CrashRecoveryTest, LeftoversOfKilledRewritesOfDeadProcessesAreRemoved) {
   for (const std::string& n : gone) EXPECT_FALSE(Exists(n)) << n;
   for (const std::string& n : kept) EXPECT_TRUE(Exists(n)) << n;
 }
+
+// An instance recovers a crash file and crashes itself before the first
+// edit: the recovered work is found again at the next start, by another
+// instance, under the name the crashed instance gave it, and nothing else is
+// left in the folder.
+TEST_F(CrashRecoveryTest, ARecoveredFileOutlivesASecondCrash) {
+  WriteCrashFile(Folder() + "left.ovm", "/ships/ferry.ovm");
+  SetAge(Folder() + "left.ovm", 60);
+  const pid_t crashing = fork();
+  ASSERT_GE(crashing, 0);
+  if (crashing == 0) {
+    TDialogRecorder Answers;
+    Answers.Answer(mrYes);
+    TModelOwner Own;
+    TMavaPreferences Instance{&Own};
+    const bool recovered =
+        OfferCrashRecovery(Instance, false, [](const std::string&) { return true; }) == TMavaCrashOffer::Recovered;
+    _exit(recovered && Instance.HoldsCrashRecoveryFile() ? 0 : 1);  // a crash: nothing is cleaned up
+  }
+  int status = 0;
+  waitpid(crashing, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::string file, model;
+  double date = 0;
+  Prefs.FindCrashRecoveryFile(file, false, model, date);
+  const std::string tail = "-" + std::to_string(crashing) + ".ovm";
+  ASSERT_GE(file.size(), tail.size());
+  EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+  EXPECT_EQ(model, "/ships/ferry.ovm");
+  EXPECT_EQ(QDir(QString::fromStdString(Folder())).entryList(QDir::Files).size(), 1);
+  Prefs.ReleaseFoundCrashRecoveryFile();
+}
