@@ -11,6 +11,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -136,23 +138,51 @@ std::vector<TMavaCrashFileCandidate> LockStaleCrashFiles(const std::string& Fold
   return found;
 }
 
+namespace {
+
+// The process id in a name of the form an instance gives its rewrites:
+// "<stamp>-<pid>.ovm.new", or that with ".<suffix>" of letters and digits
+// (the save's own temporary); 0 for any other name.
+pid_t PidOfCrashFileTemporary(const std::string& Name) {
+  const std::string mark = ".ovm.new";
+  const std::size_t ext = Name.find(mark);
+  const std::size_t dash = Name.find('-');
+  if (ext == std::string::npos || dash == std::string::npos || dash == 0 || dash > ext) return 0;
+  const auto digitsOnly = [](const std::string& Text) {
+    return !Text.empty() && Text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string stamp = Name.substr(0, dash), digits = Name.substr(dash + 1, ext - dash - 1);
+  const std::string rest = Name.substr(ext + mark.size());
+  if (!digitsOnly(stamp) || !digitsOnly(digits) || digits.size() > 9 || digits[0] == '0') return 0;
+  if (!rest.empty() && (rest.size() < 2 || rest[0] != '.' ||
+                        std::any_of(rest.begin() + 1, rest.end(), [](char c) { return !std::isalnum((unsigned char)c); })))
+    return 0;
+  return static_cast<pid_t>(std::stol(digits));
+}
+
+}  // namespace
+
 void RemoveStaleCrashFileTemporaries(const std::string& Folder) {
   if (!FolderExists(Folder)) return;
   const QDir dir(QString::fromStdString(Folder));
   const QStringList names = dir.entryList({"*.ovm.new", "*.ovm.new.*"}, QDir::Files | QDir::Hidden, QDir::Name);
+  const QDateTime now = QDateTime::currentDateTime();
   for (const QString& entry : names) {
     const std::string name = entry.toStdString();
-    const std::size_t ext = name.find(".ovm.new");
-    const std::size_t dash = name.rfind('-', ext);
-    if (dash == std::string::npos) continue;
-    const std::string digits = name.substr(dash + 1, ext - dash - 1);
-    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (pid == ::getpid()) continue;
+    const pid_t pid = PidOfCrashFileTemporary(name);
+    if (pid <= 0 || pid == ::getpid()) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to judge)
-    ::unlink((IncludeTrailingDelimiter(Folder) + name).c_str());
+    const std::string file = IncludeTrailingDelimiter(Folder) + name;
+    // A process id names a process of this machine only: an instance on
+    // another machine sharing the folder may be writing the file now. Only
+    // a file untouched for a while, and not locked (a rewrite locks its
+    // temporary before the rename), is a leftover.
+    const QFileInfo info(QString::fromStdString(file));
+    if (!info.exists() || info.lastModified().secsTo(now) < StaleCrashFileTemporaryAge) continue;
+    const TFileHandle lock = OpenFileExclusive(file);
+    if (lock == 0) continue;
+    ::unlink(file.c_str());
+    UnlockAndCloseFile(file, lock);
   }
 }
 

@@ -58,8 +58,10 @@ std::vector<TMavaCrashFileCandidate> LockStaleCrashFiles(const std::string& Fold
 // Removes what a rewrite of a crash file leaves when its instance dies
 // during it ("<stamp>-<pid>.ovm.new", and the save's own temporary
 // "<...>.ovm.new.<suffix>"): each is a whole model nobody will read again.
-// Only names whose process no longer runs go.
+// Only names whose process no longer runs go, and only when not written in
+// the last StaleCrashFileTemporaryAge seconds and not locked.
 void RemoveStaleCrashFileTemporaries(const std::string& Folder);
+constexpr int StaleCrashFileTemporaryAge = 600;
 // Deletes (unlinks while still locked) and releases the candidates.
 void DeleteCandidates(std::vector<TMavaCrashFileCandidate>& Candidates);
 // The index of the candidate with the latest modification time (the first of

@@ -294,6 +294,9 @@ public:
   // damaged table says "invalid offsets file, line N" and changes nothing.
   void ImportOffsets();
   bool ImportRunning = false;
+  // While SaveFileAs writes through SaveFile: a refused write leaves the
+  // model's own file (and its read-only state) alone.
+  bool SavingAs = false;
   // --- marker import (exchange/MavaEditMarkerImport.cpp)
   // Asks for a marker file (".mrk"), a DXF drawing or an IGES file in the
   // import folder and adds its curves as markers in the project's lengths,

@@ -271,7 +271,7 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
     if (OpenReadOnly)
       M.ReadOnly = true;
     else if (ClaimBeforeReading)
-      ClaimFile(FileName);
+      Reclaim(FileName);
     Ok = M.LoadBinary(Buffer);
     if (Ok && M.LoadingComputerFlag) {
       M.Clear();
@@ -297,10 +297,13 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
       }
       M.FileNameValid = true;
       M.KeepFileVersion = false;
-      if (OpenReadOnly)
+      // Another instance may have claimed the file since the check above:
+      // the model then opens read-only (and says so), never writable and
+      // unclaimed, which would let Save write over that instance's file.
+      if (OpenReadOnly || M.ReadOnly)
         M.ReadOnly = true;
-      else if (!Recovery)
-        ClaimFile(FileName);
+      else if (!Recovery && !(Claims.HasClaim() && Claims.ClaimName() == ClaimFileName(FileName)))
+        Reclaim(FileName);
     }
     if (!Ok) Refuse();
   } catch (...) {
@@ -351,6 +354,26 @@ bool TMavaEdit::SaveFile() {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       M.OnProcessMessages();
     }
+  }
+  // Last look before writing, after any question above: a file another
+  // running instance holds is never written over. Without a claim of our
+  // own on it (none could be taken, or Save As to a file claimed since the
+  // dialog) the claim check above sees nothing.
+  std::string Claimant;
+  bool Active = false;
+  if (Claims.HasClaim() && Claims.ClaimName() == ClaimFileName(M.GetFilename())) {
+    if (!VerifyClaim()) return false;
+  } else if (CheckClaim(M.GetFilename(), Claimant, Active, false) && Active) {
+    MessageDlg(FillIn(Translate("File %s is claimed for editing by %s."), {QuotedFileName(M.GetFilename()), Claimant}) +
+                   "\n" + Translate("You can not overwrite this file."),
+               mtError, mbOK);
+    if (!SavingAs) {
+      // The model's own file belongs to that instance now: as a lost claim.
+      M.ReadOnly = true;
+      MarkUndoStepsReadOnly();
+      if (M.OnFileChanged) M.OnFileChanged(&M);
+    }
+    return false;
   }
   M.FileNameValid = true;
   return WriteModel(M.GetFilename());
@@ -453,8 +476,19 @@ bool TMavaEdit::SaveFileAs() {
   }
   M.SetFilename(Chosen);
   M.FileNameValid = true;
-  if (SaveFile()) {
-    ClaimFile(M.GetFilename());
+  bool Saved = false;
+  {
+    SavingAs = true;
+    struct TReset {
+      bool& Flag;
+      ~TReset() { Flag = false; }
+    } reset{SavingAs};
+    Saved = SaveFile();
+  }
+  if (Saved) {
+    // Claimed by another instance in the moment since the last look: the
+    // model goes read-only rather than on unclaimed.
+    Reclaim(M.GetFilename());
     return true;
   }
   // Nothing was written: the model keeps its old name, version and claim.

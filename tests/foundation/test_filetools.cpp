@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,4 +384,45 @@ TEST(FileTools, PathReachability) {
   EXPECT_TRUE(IsPathReachable("/mnt/my share/a.ovm", mounts));   // escaped blank, host "localhost"
   EXPECT_EQ(NetworkDrivesCache().size(), before + 2);
   EXPECT_FALSE(IsPathReachable("/mnt/evil/a.ovm", mounts));
+}
+
+// Only regular files are read, but links to them still are (a model reached
+// through a link, a link to a link); a FIFO, a device, a folder and a link
+// to nothing are refused at once with a reason. The FIFO must not wait for a
+// writer: an alarm fails the test instead of stalling it.
+TEST(FileTools, OnlyRegularFilesOrLinksToThemAreOpenedForReading) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  const std::string regular = folder + "/hull.ovm";
+  WriteFile(QString::fromStdString(regular), "model bytes");
+  ASSERT_EQ(::symlink(regular.c_str(), (folder + "/link.ovm").c_str()), 0);
+  ASSERT_EQ(::symlink((folder + "/link.ovm").c_str(), (folder + "/link2.ovm").c_str()), 0);
+  ASSERT_EQ(::symlink((folder + "/gone.ovm").c_str(), (folder + "/dangling.ovm").c_str()), 0);
+  ASSERT_EQ(::mkfifo((folder + "/pipe.ovm").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((folder + "/pipe.ovm").c_str(), (folder + "/pipelink.ovm").c_str()), 0);
+  ASSERT_EQ(::mkdir((folder + "/folder.ovm").c_str(), 0700), 0);
+  const struct {
+    std::string Name;
+    bool Opens;
+  } cases[] = {{regular, true},
+               {folder + "/link.ovm", true},
+               {folder + "/link2.ovm", true},
+               {folder + "/dangling.ovm", false},
+               {folder + "/pipe.ovm", false},
+               {folder + "/pipelink.ovm", false},
+               {folder + "/folder.ovm", false},
+               {"/dev/null", false},
+               {folder + "/missing.ovm", false}};
+  ::alarm(20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile file;
+    std::string error = "left over";
+    const bool opened = OpenRegularFileForReading(file, c.Name, error);
+    EXPECT_EQ(opened, c.Opens);
+    EXPECT_EQ(file.isOpen(), c.Opens);
+    EXPECT_EQ(error.empty(), c.Opens) << error;
+    if (opened) EXPECT_EQ(file.readAll().toStdString(), "model bytes");
+  }
+  ::alarm(0);
 }

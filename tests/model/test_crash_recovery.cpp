@@ -346,24 +346,73 @@ TEST_F(CrashRecoveryTest, DeleteAtCloseRemovesOnlyAFileThisInstanceHolds) {
 // A rewrite killed before its rename leaves "<stamp>-<pid>.ovm.new" (or the
 // save's own temporary beside it), a whole model nobody reads. The search at
 // start-up removes those of dead processes; those of a running process and
-// names that hold no process stay, and none is offered.
+// names that hold no process stay, and none is offered. A dead process id
+// proves nothing about an instance on another machine that shares the
+// folder, so a file written lately or locked (a rewrite between its lock and
+// its rename) stays too, as does a name of the user's that only ends alike.
 TEST_F(CrashRecoveryTest, LeftoversOfKilledRewritesOfDeadProcessesAreRemoved) {
   const pid_t dead = fork();
   ASSERT_GE(dead, 0);
   if (dead == 0) _exit(0);
   int status = 0;
   waitpid(dead, &status, 0);
-  const std::string stampOf = "20261219-101010-";
-  const std::vector<std::string> gone = {Folder() + stampOf + std::to_string(dead) + ".ovm.new",
-                                         Folder() + stampOf + std::to_string(dead) + ".ovm.new.Ab12Cd"};
+  const std::string stampOf = "4637042361574-";
+  const std::string deadName = stampOf + std::to_string(dead);
+  const std::vector<std::string> gone = {Folder() + deadName + ".ovm.new", Folder() + deadName + ".ovm.new.Ab12Cd"};
+  const std::string fresh = Folder() + "4637042361575-" + std::to_string(dead) + ".ovm.new";
+  const std::string locked = Folder() + "4637042361576-" + std::to_string(dead) + ".ovm.new";
   const std::vector<std::string> kept = {Folder() + stampOf + std::to_string(::getppid()) + ".ovm.new",
-                                         Folder() + "notes.ovm.new", Folder() + stampOf + "0.ovm.new"};
+                                         Folder() + "notes.ovm.new",
+                                         Folder() + stampOf + "0.ovm.new",
+                                         Folder() + "ferry-" + std::to_string(dead) + ".ovm.new",
+                                         Folder() + "ferry-2-" + std::to_string(dead) + ".ovm.new",
+                                         Folder() + deadName + ".ovm.new.my copy",
+                                         fresh,
+                                         locked};
   for (const std::string& n : gone) WriteCrashFile(n, "/left.ovm");
   for (const std::string& n : kept) WriteCrashFile(n, "/left.ovm");
+  for (const std::string& n : gone) SetAge(n, 2 * StaleCrashFileTemporaryAge);
+  for (const std::string& n : kept)
+    if (n != fresh) SetAge(n, 2 * StaleCrashFileTemporaryAge);
+  TOtherInstance writer(locked);
+  ASSERT_TRUE(writer.Holding);
   std::string file, model;
   double date = 0;
   Prefs.FindCrashRecoveryFile(file, false, model, date);
   EXPECT_EQ(file, "");
   for (const std::string& n : gone) EXPECT_FALSE(Exists(n)) << n;
   for (const std::string& n : kept) EXPECT_TRUE(Exists(n)) << n;
+}
+
+// An instance recovers a crash file and crashes itself before the first
+// edit: the recovered work is found again at the next start, by another
+// instance, under the name the crashed instance gave it, and nothing else is
+// left in the folder.
+TEST_F(CrashRecoveryTest, ARecoveredFileOutlivesASecondCrash) {
+  WriteCrashFile(Folder() + "left.ovm", "/ships/ferry.ovm");
+  SetAge(Folder() + "left.ovm", 60);
+  const pid_t crashing = fork();
+  ASSERT_GE(crashing, 0);
+  if (crashing == 0) {
+    TDialogRecorder Answers;
+    Answers.Answer(mrYes);
+    TModelOwner Own;
+    TMavaPreferences Instance{&Own};
+    const bool recovered =
+        OfferCrashRecovery(Instance, false, [](const std::string&) { return true; }) == TMavaCrashOffer::Recovered;
+    _exit(recovered && Instance.HoldsCrashRecoveryFile() ? 0 : 1);  // a crash: nothing is cleaned up
+  }
+  int status = 0;
+  waitpid(crashing, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::string file, model;
+  double date = 0;
+  Prefs.FindCrashRecoveryFile(file, false, model, date);
+  const std::string tail = "-" + std::to_string(crashing) + ".ovm";
+  ASSERT_GE(file.size(), tail.size());
+  EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+  EXPECT_EQ(model, "/ships/ferry.ovm");
+  EXPECT_EQ(QDir(QString::fromStdString(Folder())).entryList(QDir::Files).size(), 1);
+  Prefs.ReleaseFoundCrashRecoveryFile();
 }

@@ -162,6 +162,7 @@ TEST(EditFile, VersionQuestionIsAskedOnceAndNoKeepsTheOldVersion) {
     auto Back = TTavren::Create();
     ASSERT_TRUE(Back->Edit->LoadFile(F.Model, false, false));
     EXPECT_EQ(Back->GetFileVersion(), Answer == mrNo ? Old : TTavren::CurrentFileVersion);
+    Back.reset();  // closed: its claim on the file goes, so M may write it again
     M->SetFileChanged(true);
     EXPECT_TRUE(M->Edit->SaveFile());
     EXPECT_EQ(Dialogs.Count(), 1u);  // not asked again
@@ -920,4 +921,59 @@ TEST(EditFile, TheOpenModelsFileStaysClaimedOrTheModelReadOnlyAcrossFailures) {
     ASSERT_TRUE(WIFEXITED(Status));
     EXPECT_EQ(WEXITSTATUS(Status), 0);
   }
+}
+
+// Another instance claims the file between the open's claim check and its
+// own claim (here: when the window hears of the open, before or after the
+// file is read): the model opens read-only and says so once, and Save leaves
+// that instance's file alone. A model that holds no claim on its file (none
+// could be taken) is not written over a file a running instance claims
+// either.
+TEST(EditFile, AFileClaimedByAnotherInstanceDuringTheOpenIsNeverWrittenOver) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Lost = "'hull.lck' has been claimed by";
+  for (const bool ClaimBeforeReading : {false, true}) {
+    SCOPED_TRACE(ClaimBeforeReading ? "claim before reading" : "claim after reading");
+    TDialogRecorder Dialogs;
+    auto M = TTavren::Create();
+    auto Other = TTavren::Create();
+    Other->MachineId = "another machine";
+    M->OnBeforeOpenFile = [&](TTavren*) { Other->Edit->ClaimFile(F.Model); };
+    ASSERT_TRUE(M->Edit->LoadFile(F.Model, ClaimBeforeReading, true));
+    ASSERT_TRUE(Other->Edit->Claims.HasClaim());
+    EXPECT_TRUE(M->ReadOnly);
+    EXPECT_FALSE(M->Edit->Claims.HasClaim());
+    const auto Warned = std::count_if(Dialogs.Messages().begin(), Dialogs.Messages().end(),
+                                      [&](const TRecordedMessage& R) { return R.Text.rfind(Lost, 0) == 0; });
+    EXPECT_EQ(Warned, 1);
+    const auto Theirs = FileBytes(F.Model);
+    M->Display->SetCursorIncrement(5);
+    M->SetFileChanged(true);
+    EXPECT_FALSE(M->Edit->SaveFile());
+    EXPECT_TRUE(FileBytes(F.Model) == Theirs) << "the other instance's file was written over";
+    Other->Edit->ReleaseClaim();
+  }
+  // Named and writable, but without a claim of its own.
+  TDialogRecorder Dialogs;
+  auto M = TFiles::NewModel(7);
+  M->SetFilename(F.Model);
+  M->FileNameValid = true;
+  auto Other = TTavren::Create();
+  Other->MachineId = "another machine";
+  Other->Edit->ClaimFile(F.Model);
+  ASSERT_TRUE(Other->Edit->Claims.HasClaim());
+  const auto Theirs = FileBytes(F.Model);
+  EXPECT_FALSE(M->Edit->SaveFile());
+  EXPECT_TRUE(FileBytes(F.Model) == Theirs) << "the other instance's file was written over";
+  ASSERT_FALSE(Dialogs.Messages().empty());
+  EXPECT_EQ(Dialogs.Messages().back().Text, "File 'hull.ovm' is claimed for editing by \"" + CurrentUserName() +
+                                                "\".\nYou can not overwrite this file.");
+  EXPECT_TRUE(M->ReadOnly);
+  EXPECT_TRUE(M->GetFileChanged());
+  // Once that instance lets go, Save writes (a stale claim is no obstacle).
+  Other.reset();
+  M->ReadOnly = false;
+  EXPECT_TRUE(M->Edit->SaveFile());
+  EXPECT_EQ(TFiles::StateIn(F.Model), 7);
 }
