@@ -239,6 +239,20 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
   CheckReportPage(R);
 }
 
+// With every item in a group (the lightship item in none, as always)
+// nothing of the kind appears, before and after a calculation.
+TEST(ConditionFigures, NoMiscellaneousBlockWhenEveryItemHasAGroup) {
+  TCfBarge F;
+  F.PointLoad("Cargo", 600.0, {CfL / 2, 0.0, 6.0});
+  F.Tank("Grouped", 10.0, 1.0, 60.0, 0);
+  EXPECT_EQ(F.Report().find("Miscellaneous"), std::string::npos);
+  ASSERT_TRUE(F.C->Calculate());
+  const std::string R = F.Report();
+  EXPECT_EQ(R.find("Miscellaneous"), std::string::npos);
+  EXPECT_EQ(CfRow(CfTable(R, "Description"), "Totals for Tanks").size(), 0u);  // one row: no foot row
+  EXPECT_EQ(CfRow(CfTable(R, "Description"), "Grouped").size(), 8u);
+}
+
 // A load and a tank outside every weight group weigh in the displacement
 // and the tank's free surface in GM': both tables give them rows, and their
 // sums are the foot rows'.
