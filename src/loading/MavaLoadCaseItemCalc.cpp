@@ -455,7 +455,10 @@ void TMavaLoadCaseItem::CalculateTank() {
     if (T->HasTankTables()) {
       // Imported tables: the row for the volume gives the centre and the
       // moment; the surface is level at the table's share of the height.
-      double W = Weight;
+      // The contents lie between empty and full as on the body's path: a
+      // file of an earlier version may hold a weight beyond either.
+      if (Weight > F || std::fabs(Weight - F) < 0.001) Weight = F;
+      double W = std::max(Weight, 0.0);
       TankInvalid = false;
       double m = 0.0;
       const bool Mode1Or2 = FreeSurfaceMode == 1 || FreeSurfaceMode == 2;

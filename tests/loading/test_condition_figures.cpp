@@ -13,12 +13,15 @@
 #include <numbers>
 #include <string>
 
+#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaLoadCaseSolution.h"
 #include "loading/MavaWeightItem.h"
+#include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaTankListBase.h"
+#include "model/TavrenUndo.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
 #include "support/CornerCompartment.h"
@@ -234,6 +237,20 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
     EXPECT_NEAR(Row.GZ, std::sin(phi) * (KM - KG + BM * t2 / 2 - FSM / Displacement * (1 + t2 / 2)), 0.002);
   }
   CheckReportPage(R);
+}
+
+// With every item in a group (the lightship item in none, as always)
+// nothing of the kind appears, before and after a calculation.
+TEST(ConditionFigures, NoMiscellaneousBlockWhenEveryItemHasAGroup) {
+  TCfBarge F;
+  F.PointLoad("Cargo", 600.0, {CfL / 2, 0.0, 6.0});
+  F.Tank("Grouped", 10.0, 1.0, 60.0, 0);
+  EXPECT_EQ(F.Report().find("Miscellaneous"), std::string::npos);
+  ASSERT_TRUE(F.C->Calculate());
+  const std::string R = F.Report();
+  EXPECT_EQ(R.find("Miscellaneous"), std::string::npos);
+  EXPECT_EQ(CfRow(CfTable(R, "Description"), "Totals for Tanks").size(), 0u);  // one row: no foot row
+  EXPECT_EQ(CfRow(CfTable(R, "Description"), "Grouped").size(), 8u);
 }
 
 // A load and a tank outside every weight group weigh in the displacement
@@ -541,4 +558,67 @@ TEST(ConditionFigures, MaxVCGIsPrintedOnlyWhenACriteriaSetGaveOne) {
   ASSERT_TRUE(F.C->QuickSolutionValue(12, Radii, Value, Unit));
   EXPECT_NEAR(CfNumber(Value), 7.25, 1e-9);
   EXPECT_EQ(Unit, "m");
+}
+
+// A trimmed condition: a new tank item's contents weigh where they are in
+// the centre of gravity and the solid GM the calculation gives, though the
+// floating position it ends at is not even keel.
+TEST(ConditionFigures, ATrimmedCalculationTakesANewTankItemUpright) {
+  TCfBarge F;
+  F.PointLoad("Cargo", 6000.0, {CfL * 0.8, 0.0, 6.0});
+  TMavaLoadCaseItem* T = F.Tank("Tank", 10.0, 1.0, 60.0, 0);
+  ASSERT_TRUE(F.C->Calculate());
+  ASSERT_FALSE(F.C->Solution.Results.empty());
+  ASSERT_GT(std::fabs(F.C->Solution.Results.front().Trim), 0.1);
+  const double z = CfFloor + 60.0 / (CfTl * CfTb) / 2;
+  const double W = 9060.0;
+  const double Kg = (3000.0 * 5.0 + 6000.0 * 6.0 + 60.0 * z) / W;
+  const T3DCoordinate G = F.C->CentreOfGravity();
+  EXPECT_NEAR(G.X, (3000.0 * 50.0 + 6000.0 * 80.0 + 60.0 * 15.0) / W, 1e-6);
+  EXPECT_NEAR(G.Z, Kg, 1e-6);
+  EXPECT_NEAR(F.C->Solution.GMSolid, F.C->Solution.KM - Kg, 1e-6);
+}
+
+// A tank deleted under a condition and the deletion undone: the item has its
+// tank and its contents again, and the model is the one before. (The tank
+// has no body: the tests' corner compartment has no file record.)
+TEST(ConditionFigures, AnUndoneTankDeletionGivesTheItemItsTankBack) {
+  TCfBarge F;
+  TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+  Tank->Name = "Tank";
+  Tank->SetWeightGroup(F.Tanks);
+  TMavaLoadCaseItem* Linked = F.C->AddItem();
+  Linked->SetLinkedObject(Tank);
+  Linked->SetDensity(1.025);
+  Linked->Weight = 120.0;  // as a file holds it
+  // The model as a snapshot gives it back, the fixture's pointers gone.
+  TMavaUndoObject* Start = F.M->Edit->CreateUndoObject(false, "start");
+  Start->Restore();
+  Start->Delete();
+  const auto Before = ModelFileBytes(*F.M);
+  auto Item = [&F]() -> TMavaLoadCaseItem* {
+    TMavaLoadCase* C = LoadCaseListOf(F.M.get())->LoadCase(0);
+    for (std::int32_t i = 0; C && i < C->ItemCount(); ++i)
+      if (IsTankKind(C->Item(i)->Kind())) return C->Item(i);
+    return nullptr;
+  };
+  ASSERT_NE(Item(), nullptr);
+  ASSERT_NE(Item()->Tank(), nullptr);
+  F.M->Edit->CreateUndoObject(true, "delete");
+  Item()->Tank()->Delete();
+  F.M->SetFileChanged(true);
+  ASSERT_EQ(Item()->Tank(), nullptr);
+  EXPECT_TRUE(Item()->HasInvalidTank());
+  EXPECT_EQ(Item()->GetWeight(), 0.0);
+  F.M->Edit->Undo();
+  TMavaLoadCaseItem* I = Item();
+  ASSERT_NE(I, nullptr);
+  ASSERT_NE(I->Tank(), nullptr);
+  EXPECT_EQ(I->Tank()->Name, "Tank");
+  EXPECT_EQ(I->Weight, 120.0);
+  EXPECT_EQ(I->Density, 1.025);
+  EXPECT_EQ(ModelFileBytes(*F.M), Before);
+  F.M->Edit->Redo();
+  ASSERT_NE(Item(), nullptr);
+  EXPECT_EQ(Item()->Tank(), nullptr);
 }

@@ -588,3 +588,35 @@ TEST(TankItemCalc, AFullTanksSurfaceTouchesItsHighestPointAlongTheNormal) {
 }
 
 }  // namespace
+
+// Weights as a file of an earlier version may hold them, beyond empty and
+// full: the item weighs, fills and lists between the two, from its body and
+// from tank tables alike.
+TEST(TankItemCalc, AWeightReadBeyondEmptyOrFullCountsAsEmptyOrFull) {
+  for (bool Tables : {false, true})
+    for (double Share : {-0.25, 1.5}) {
+      SCOPED_TRACE(testing::Message() << "tables " << Tables << " share " << Share);
+      TCalcFixture F;
+      if (Tables) {
+        F.Tank->TankTables = std::make_unique<TMavaTankTables>();
+        F.Tank->TankTables->SetColumnTypes({PtLevel, PtVolume, PtLCG, PtTCG, PtVCG, PtFSM});
+        TMavaTabulatedData* T = F.Tank->TankTables->AddTable();
+        T->SetRowCount(4);
+        for (int r = 0; r < 4; ++r) {
+          const double h = r;
+          const double Row[] = {h, CalcL * CalcB * h, 12.0, 1.5, CalcFloor + h / 2, CalcL * CalcB * CalcB * CalcB / 12};
+          for (int c = 0; c < 6; ++c) T->SetValue(c, r, Row[c]);
+        }
+      }
+      F.Item->SetFreeSurfaceMode(0);
+      const double Full = F.Item->GetFullWeight();
+      ASSERT_NEAR(Full, CalcRho * CalcL * CalcB * CalcH, 1e-3);
+      F.Item->Weight = Share * Full;  // as read
+      F.Item->CalculateTank();
+      const double Expected = Share < 0 ? 0.0 : Full;
+      EXPECT_NEAR(F.Item->GetWeight(), Expected, 1e-9);
+      EXPECT_NEAR(F.Item->Results[MavaItemResult::LiquidWeight], Expected, 1e-9);
+      EXPECT_NEAR(F.Item->Results[MavaItemResult::Filling], Share < 0 ? 0.0 : 100.0, 1e-9);
+      EXPECT_NEAR(F.C->TotalWeight(), Expected, 1e-9);
+    }
+}
