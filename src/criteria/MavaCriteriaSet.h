@@ -71,6 +71,7 @@ IMavaCriteriaSet* CriteriaSetOf(IMavaCriterionSection* Section);
 
 // Removing a weight W_r at P from a total weight W at G: the remaining
 // weight and its centre, raised by Rise * W / (W - W_r). Nothing changes
-// for W_r at most 1e-5.
+// for W_r at most 1e-5; when no more than 1e-5 would remain, the weight is
+// 0 and the centre G.
 void RemoveWeight(double W, double Removed, double Rise, const T3DCoordinate& G, const T3DCoordinate& P,
                   double& RemainingWeight, T3DCoordinate& RemainingCentre);

@@ -91,7 +91,8 @@ struct TMavaCriteriaInput {
   std::uint8_t InputFlag1 = 0;  // heeling side (TMavaHydrostaticsHeel; above 1 the TCG changes sign)
   std::uint8_t InputFlag2 = 0;  // damaged: nonzero for a damage case
   // 0 mean draft (amidships), 1 trim (FP less AP), 2 waterline length,
-  // 3 equilibrium heel (degrees, signed), 4 displacement.
+  // 3 equilibrium heel (degrees; a loading condition gives its size, the
+  // side being InputFlag1's), 4 displacement.
   double InputValues1[5] = {};
   T3DPlane InputPlane{};  // the floating plane, ship frame
   // 0 free-surface correction, 1 corrected transverse GM, 2 longitudinal GM,

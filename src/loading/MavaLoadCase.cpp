@@ -440,7 +440,10 @@ std::string TMavaLoadCaseItem::GetName() const {
 
 double TMavaLoadCaseItem::GetWeight() const {
   if (FKind == ikOpenToTheSea) return 0.0;
-  if (IsTankKind(FKind)) return TankInvalid ? 0.0 : Weight;
+  // A tank holds no less than nothing: a negative weight (from a file or
+  // a negative filling) counts as the empty tank its results show. Without
+  // its tank (deleted, or not found in a file) the contents are not known.
+  if (IsTankKind(FKind)) return TankInvalid || !FTank ? 0.0 : std::max(Weight, 0.0);
   switch (FKind) {
     case ikWeightlist:  // an item without entry weighs nothing
       if (!FWeightItem) return 0.0;
@@ -521,6 +524,9 @@ bool TMavaLoadCaseItem::HasInvalidTank() const {
   // Gear that could not be found (a damaged file) gives no weights: the
   // item is shown as invalid rather than weighed somewhere.
   if ((K == ikCrane || K == ikAFrame) && !FCrane) Result = true;
+  // So is a tank item whose tank is gone: it says "Invalid tank!" and
+  // weighs nothing, and the ship judged is not the ship loaded.
+  if (IsTankKind(K) && !FTank) Result = true;
   if (!Result && FTank && (K == ikTankLiquid || K == ikTankSolid || K == ikGrainTrimmed || K == ikOpenToTheSea ||
                            K == ikSolidSpoil))
     Result = FTank->HasInvalidCompartment();
@@ -587,7 +593,8 @@ void TMavaLoadCaseItem::SetKind(std::uint8_t K) {
 void TMavaLoadCaseItem::SetWeight(double X) {
   if (X == Weight || FKind == ikLightship || FKind == ikOpenToTheSea || FKind == ikLegacyTank) return;
   if (HasTankResults(FKind)) {
-    X = std::min(X, GetFullWeight());
+    // Between empty and full.
+    X = std::max(std::min(X, GetFullWeight()), 0.0);
     FillingMode = 0;
     SetResultsValid(false);
   }
@@ -664,7 +671,12 @@ void TMavaLoadCaseItem::Move(const T3DCoordinate& D) {
 }
 
 void TMavaLoadCaseItem::ForgetTank(const TTavrenBase* Value) {
-  if (FTank && static_cast<const TTavrenBase*>(FTank) == Value) FTank = nullptr;
+  if (!FTank || static_cast<const TTavrenBase*>(FTank) != Value) return;
+  FTank = nullptr;
+  // The tank's contents and free surface go with it: nothing of them may
+  // stay in the sums or the free-surface correction.
+  SetResultsValid(false);
+  UprightResults.fill(0.0);
 }
 
 // --- conditions ----------------------------------------------------------------------

@@ -325,7 +325,8 @@ public:
   bool IsFixed() const;
   bool ResultsValid() const { return FResultsValid && HasTankResults(FKind); }
   // The tank-invalid flag (kinds 1, 2, 3, 5, 7, 8, 10, 11), or for kinds 1,
-  // 2, 7, 8 and 10 a tank with a compartment that gives no closed body.
+  // 2, 7, 8 and 10 a tank with a compartment that gives no closed body; a
+  // tank kind without its tank, and gear without its crane, too.
   bool HasInvalidTank() const;
   // Whether the item's free surface is left out: for tank liquids and
   // sliding cargo with a usable tank, a filling (weight over the full

@@ -7,9 +7,11 @@
 // calculates nothing of the hull. User texts (names, descriptions) are
 // escaped before they enter the page.
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "criteria/MavaCriteriaSet.h"
 #include "foundation/MavaBaseUnitText.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaProjectReport.h"
@@ -102,7 +104,15 @@ bool TMavaLoadCase::QuickSolutionValue(int Ordinal, const T3DCoordinate& Radii, 
       Value = U.Time()->FormatValue(S.RollPeriod);
       Unit = U.Time()->GetUnitSymbolHTML();
       return true;
-    case 12: Value = U.FormatZ(S.MaxVCG); return true;
+    case 12: {
+      // The least maximum of the sets the calculation asked; without a set
+      // there is none, and 0 would read as a condition that fails.
+      const std::vector<IMavaCriterionSection*> Sections = CriterionSectionsToCheck();
+      const bool Asked = std::any_of(Sections.begin(), Sections.end(),
+                                     [](IMavaCriterionSection* Section) { return CriteriaSetOf(Section) != nullptr; });
+      Value = Asked ? U.FormatZ(S.MaxVCG) : Tr("N.A.");
+      return true;
+    }
     case 13: Value = L.FormatValue(S.GMSolid); return true;
     case 14: Value = L.FormatValue(S.GMLiquid); return true;
     case 15:
@@ -201,12 +211,13 @@ void TMavaLoadCase::ReportSummary(TReportLines& Lines) {
     return Row(c);
   };
   double FSM = 0.0;
-  for (std::int32_t i = 0; i < M.NumberOfWeightGroups(); ++i) {
-    const TMavaWeightGroup* G = M.WeightGroup(i);
-    if (!G || G->PartOfLightShip || !G->IncludeInLoadcases) continue;
+  // The groups, then what belongs to none (it weighs all the same).
+  for (std::int32_t i = 0; i <= M.NumberOfWeightGroups(); ++i) {
+    const TMavaWeightGroup* G = i < M.NumberOfWeightGroups() ? M.WeightGroup(i) : nullptr;
+    if (i < M.NumberOfWeightGroups() && (!G || G->PartOfLightShip || !G->IncludeInLoadcases)) continue;
     TGroupTotals T;
     if (!WeightGroupTotals(G, T)) continue;
-    AddReportLine(Cells(UserText(G->Description()), T.Weight, T.Centre, false,
+    AddReportLine(Cells(G ? UserText(G->Description()) : Tr("Miscellaneous"), T.Weight, T.Centre, false,
                         T.HasFreeSurface ? U.FreeSurfaceMoment()->FormatValue(T.FreeSurfaceMoment) : std::string()),
                   Body);
     FSM += T.FreeSurfaceMoment;

@@ -68,11 +68,19 @@ struct TMoments {
   T3DCoordinate Centre() const { return W != 0.0 ? T3DCoordinate{M.X / W, M.Y / W, M.Z / W} : T3DCoordinate{}; }
 };
 
+// A tank item whose results went stale (a new item, a changed filling) is
+// calculated before its centre and moment are summed: its upright copy is
+// zero until then, which would put the contents at the origin.
+void FreshTankResults(TMavaLoadCaseItem& I) {
+  if (HasTankResults(I.Kind()) && !I.ResultsValid()) I.CalculateTank();
+}
+
 TMoments Moments(const TMavaLoadCase& C) {
   TMoments S;
   for (std::int32_t i = 0; i < C.ItemCount(); ++i) {
-    const TMavaLoadCaseItem& I = *C.Item(i);
+    TMavaLoadCaseItem& I = *C.Item(i);
     if (Skipped(I)) continue;
+    FreshTankResults(I);
     ForEachPart(I, [&](double W, const T3DCoordinate& P) { S.Add(W, P); });
   }
   return S;
@@ -160,8 +168,9 @@ T3DCoordinate TMavaLoadCase::RadiiOfGyration() const {
   const T3DCoordinate G = CentreOfGravity();
   TMavaInertiaSums S;
   for (std::int32_t i = 0; i < ItemCount(); ++i) {
-    const TMavaLoadCaseItem& I = *Item(i);
+    TMavaLoadCaseItem& I = *Item(i);
     if (Skipped(I)) continue;
+    FreshTankResults(I);
     if (I.Kind() == ikLightship) {
       // The lightship's own spread, entry by entry, not its sum at one point.
       if (const TMavaLightshipFilter* F = I.LightshipFilter()) F->AddInertia(this, G, S);
@@ -213,8 +222,11 @@ bool TMavaLoadCase::WeightGroupTotals(const TMavaWeightGroup* Group, TGroupTotal
   bool Any = false;
   for (std::int32_t i = 0; i < ItemCount(); ++i) {
     TMavaLoadCaseItem& I = *Item(i);
-    if (I.GetWeightGroup() != Group || OnLightshipObject(I)) continue;
+    // The lightship item is in no group: with Group nil the totals are
+    // those of the items outside every group.
+    if (I.GetWeightGroup() != Group || OnLightshipObject(I) || I.Kind() == ikLightship) continue;
     Any = true;
+    FreshTankResults(I);
     if (IsGear(I)) {
       ForEachPart(I, [&](double W, const T3DCoordinate& P) { S.Add(W, P); });
       continue;

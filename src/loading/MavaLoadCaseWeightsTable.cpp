@@ -88,13 +88,17 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
 
   std::array<bool, 6> Modes{};
   double FSMSum = 0.0;
-  for (std::int32_t g = 0; g < M.NumberOfWeightGroups(); ++g) {
-    TMavaWeightGroup* G = M.WeightGroup(g);
-    if (!G) continue;
+  // After the groups, the items that belong to none (a tank whose group
+  // went, an item made outside the editor): they weigh in the displacement
+  // and their free surface in GM', so they have rows too.
+  for (std::int32_t g = 0; g <= M.NumberOfWeightGroups(); ++g) {
+    TMavaWeightGroup* G = g < M.NumberOfWeightGroups() ? M.WeightGroup(g) : nullptr;
+    if (!G && g < M.NumberOfWeightGroups()) continue;
+    const std::string GroupName = G ? UserText(G->Description()) : HTMLText(Translate("Miscellaneous"));
     std::vector<TMavaLoadCaseItem*> Items;
     for (std::int32_t i = 0; i < ItemCount(); ++i) {
       TMavaLoadCaseItem* I = Item(i);
-      if (I->GetWeightGroup() != G) continue;
+      if (I->GetWeightGroup() != G || I->Kind() == ikLightship) continue;
       if (WtOnLightshipPart(*I) && I->BallastIndex == 255) continue;
       if (I->IsPlaced() && std::fabs(I->GetWeight()) < 0.001 && !WtOnLightshipPart(*I)) continue;
       if (WtIsGear(*I)) {
@@ -107,7 +111,7 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
     }
     if (Items.empty()) continue;
     TReportRows Block;
-    AddReportLine(TitleRow(UserText(G->Description()), WtColumns), Block);
+    AddReportLine(TitleRow(GroupName, WtColumns), Block);
     int Counted = 0;
     for (TMavaLoadCaseItem* I : Items) {
       const std::uint8_t k = I->Kind();
@@ -155,7 +159,7 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
     TGroupTotals T;
     WeightGroupTotals(G, T);
     if (Counted > 1)
-      AddReportLine(ClassRow(Cells(HTMLText(Translate("Totals for")) + " " + UserText(G->Description()), "", "",
+      AddReportLine(ClassRow(Cells(HTMLText(Translate("Totals for")) + " " + GroupName, "", "",
                                    Weight(T.Weight), &T.Centre,
                                    T.HasFreeSurface ? HTMLBold(FSMText(T.FreeSurfaceMoment)) : std::string()),
                              "OV_Table_Footer_Row"),

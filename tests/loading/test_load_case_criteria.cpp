@@ -43,6 +43,8 @@ struct TCriteriaFixture {
   TMavaLoadCaseItem* Load(std::uint8_t Kind, double Weight, TMavaWeightGroup* Group = nullptr) {
     TMavaLoadCaseItem* I = C->AddItem();
     I->SetKind(Kind);
+    // Tank contents weigh only in their tank (a hold for grain).
+    if (IsTankKind(Kind)) I->SetLinkedObject(TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get())));
     I->Weight = Weight;
     if (Group) I->SetWeightGroup(Group);
     return I;

@@ -360,6 +360,14 @@ TEST(LoadCaseUpkeep, CriteriaSetsAreReachedThroughTheirInterface) {
   RemoveWeight(100.0, 1e-6, 0.5, {10.0, 0.0, 4.0}, {20.0, 1.0, 8.0}, W, G);
   EXPECT_EQ(W, 100.0);
   EXPECT_EQ(G.X, 10.0);
+  // A load that is all the weight, or more, leaves nothing: no division by
+  // what remains.
+  for (double Removed : {100.0, 120.0}) {
+    RemoveWeight(100.0, Removed, 0.5, {10.0, 0.0, 4.0}, {20.0, 1.0, 8.0}, W, G);
+    EXPECT_EQ(W, 0.0);
+    EXPECT_TRUE(std::isfinite(G.X) && std::isfinite(G.Y) && std::isfinite(G.Z));
+    EXPECT_EQ(G.Z, 4.0);
+  }
 }
 
 TEST(LoadCaseUpkeep, TheLoadingComputerDataKeepsItsTankNumbers) {
