@@ -346,6 +346,8 @@ BENCHMARK(BM_DragStepWithBufferUpdate)->Unit(benchmark::kMillisecond);
 // the median of the per-iteration ratios is the figure to read (thread CPU
 // time, as above: the renderer's own threads are not counted on either side).
 // Argument 1 draws a triangle and a line after the upload (PrepareAndUpload).
+// DRAG_STEPS set in the environment times that many steps instead of 200
+// (for a profile of the steps, which the scene's set-up then no longer hides).
 void BM_DragStepRatioInTurn(benchmark::State& State) {
   THullModelScene scene;
   if (!scene.Ready) {
@@ -376,6 +378,10 @@ void BM_DragStepRatioInTurn(benchmark::State& State) {
       });
   scene.V.doneCurrent();
 }
-BENCHMARK(BM_DragStepRatioInTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_DragStepRatioInTurn)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(std::getenv("DRAG_STEPS") ? std::max(1, std::atoi(std::getenv("DRAG_STEPS"))) : 200);
 
 }  // namespace

@@ -195,10 +195,22 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   std::uint64_t Balances = 0, Runs = 0, Planes = 0;
   TMavaLoadCaseSolution Recomputed;
   double WorstGZ = 0.0, WorstDraft = 0.0, WorstTrim = 0.0, WorstList = 0.0;
+  // The level searches of the tanks and the volumes they evaluated.
+  auto Searched = [&](std::uint64_t& Searches, std::uint64_t& Volumes) {
+    Searches = Volumes = 0;
+    for (TMavaLoadCaseItem* Liquid : Liquids)
+      if (TMavaTank* Tank = Liquid->Tank()) {
+        Searches += Tank->LevelSearches;
+        Volumes += Tank->LevelEvaluations;
+      }
+  };
+  std::uint64_t OursSearches = 0, OursVolumes = 0, ReferenceSearches = 0, ReferenceVolumes = 0, ReferencePlanes = 0;
   InTurn(
       State,
       [&] {
         const double h0 = Timer->Seconds;
+        std::uint64_t s0 = 0, v0 = 0, s1 = 0, v1 = 0;
+        Searched(s0, v0);
         const std::uint64_t b0 = Timer->Balances, p0 = C->HydrostaticCalc().PlaneCalculations;
         Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? High : Low));
         C->Calculate();
@@ -206,16 +218,26 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
         OursHull += Timer->Seconds - h0;
         Balances += Timer->Balances - b0;
         Planes += C->HydrostaticCalc().PlaneCalculations - p0;
+        Searched(s1, v1);
+        OursSearches += s1 - s0;
+        OursVolumes += v1 - v0;
         ++Runs;
         Recomputed = C->Solution;
       },
       [&] {
         const double h0 = Timer->Seconds;
+        std::uint64_t s0 = 0, v0 = 0, s1 = 0, v1 = 0;
+        Searched(s0, v0);
+        const std::uint64_t p0 = C->HydrostaticCalc().PlaneCalculations;
         C->SetCalculated(false);
         DropItemCalculationCaches();
         C->Calculate();
         Sink += C->Solution.ResultCount();
         ReferenceHull += Timer->Seconds - h0;
+        ReferencePlanes += C->HydrostaticCalc().PlaneCalculations - p0;
+        Searched(s1, v1);
+        ReferenceSearches += s1 - s0;
+        ReferenceVolumes += v1 - v0;
       },
       [&] {
         const TMavaLoadCaseSolution& Fresh = C->Solution;
@@ -235,6 +257,14 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   State.counters["reference hull ms"] = Runs ? 1e3 * ReferenceHull / static_cast<double>(Runs) : 0;
   State.counters["balances"] = Runs ? static_cast<double>(Balances) / static_cast<double>(Runs) : 0;
   State.counters["planes"] = Runs ? static_cast<double>(Planes) / static_cast<double>(Runs) : 0;
+  State.counters["reference planes"] = Runs ? static_cast<double>(ReferencePlanes) / static_cast<double>(Runs) : 0;
+  // Level searches a curve and volumes a search, both sides.
+  State.counters["searches"] = Runs ? static_cast<double>(OursSearches) / static_cast<double>(Runs) : 0;
+  State.counters["volumes per search"] =
+      OursSearches ? static_cast<double>(OursVolumes) / static_cast<double>(OursSearches) : 0;
+  State.counters["reference searches"] = Runs ? static_cast<double>(ReferenceSearches) / static_cast<double>(Runs) : 0;
+  State.counters["reference volumes per search"] =
+      ReferenceSearches ? static_cast<double>(ReferenceVolumes) / static_cast<double>(ReferenceSearches) : 0;
   State.counters["rows"] = Sink > 0 ? static_cast<double>(C->Solution.ResultCount()) : 0;
   int Filled = 0;
   for (TMavaLoadCaseItem* Liquid : Liquids) Filled += Liquid->HasInvalidTank() ? 0 : 1;

@@ -226,6 +226,68 @@ void BM_TankLevelForVolumeNewHeel_RatioInTurn(benchmark::State& State) {
 }
 BENCHMARK(BM_TankLevelForVolumeNewHeel_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// A search at a normal near one searched before (the same heel, the trim
+// moved 2e-4 rad, as the balances of one heel or the same heel of the last
+// calculation meet it), started from the level kept there, in turn with the
+// same search without a start (from the upright plane turned to the
+// normal). Both at a new normal every turn.
+void BM_TankLevelForVolumeNearKept_RatioInTurn(benchmark::State& State) {
+  TMavaTank& tank = *BenchTank().Tank;
+  const double v = 0.6 * tank.GetVolume();
+  auto NormalAt = [](double Heel, double Trim) {
+    const T3DCoordinate n{-std::sin(Trim) * std::cos(Heel), -std::sin(Heel), std::cos(Heel) * std::cos(Trim)};
+    const double l = std::sqrt(n.X * n.X + n.Y * n.Y + n.Z * n.Z);
+    return T3DCoordinate{n.X / l, n.Y / l, n.Z / l};
+  };
+  // The kept levels: one search at each of twenty heels.
+  std::vector<TMavaLevelStart> kept(20);
+  for (int k = 0; k < 20; ++k) {
+    const double heel = (1.0 + k) * 0.0174533;
+    T3DPlane p;
+    TMavaTankVolumeData d;
+    double area = 0.0;
+    if (!tank.FindLevelForVolume(v, MavaTanks::PermeabilityOwn, NormalAt(heel, 0.0), p, d, {}, &area)) {
+      State.SkipWithError("no level");
+      return;
+    }
+    const double l2 = p.A * p.A + p.B * p.B + p.C * p.C;
+    const double s = (p.A * d.Centre.X + p.B * d.Centre.Y + p.C * d.Centre.Z + p.D) / l2;
+    kept[k].HasLevel = area > 0.0;
+    kept[k].Point = {d.Centre.X - s * p.A, d.Centre.Y - s * p.B, d.Centre.Z - s * p.C};
+    kept[k].Area = area;
+  }
+  int turn = 0;
+  std::uint64_t oursSearches = 0, oursEvaluations = 0, refSearches = 0, refEvaluations = 0;
+  InTurn(
+      State,
+      [&] {
+        const int k = ++turn % 20;
+        const double heel = (1.0 + k) * 0.0174533, trim = 2e-4 * (1 + turn / 20);
+        const std::uint64_t s0 = tank.LevelSearches, e0 = tank.LevelEvaluations;
+        T3DPlane p;
+        TMavaTankVolumeData d;
+        benchmark::DoNotOptimize(
+            tank.FindLevelForVolume(v, MavaTanks::PermeabilityOwn, NormalAt(heel, trim), p, d, kept[k]));
+        oursSearches += tank.LevelSearches - s0;
+        oursEvaluations += tank.LevelEvaluations - e0;
+      },
+      [&] {
+        const int k = turn % 20;
+        const double heel = (1.0 + k) * 0.0174533, trim = -2e-4 * (1 + turn / 20);
+        const std::uint64_t s0 = tank.LevelSearches, e0 = tank.LevelEvaluations;
+        T3DPlane p;
+        TMavaTankVolumeData d;
+        benchmark::DoNotOptimize(tank.FindLevelForVolume(v, MavaTanks::PermeabilityOwn, NormalAt(heel, trim), p, d));
+        refSearches += tank.LevelSearches - s0;
+        refEvaluations += tank.LevelEvaluations - e0;
+      });
+  State.counters["evaluations per search"] =
+      oursSearches ? static_cast<double>(oursEvaluations) / static_cast<double>(oursSearches) : 0.0;
+  State.counters["reference evaluations per search"] =
+      refSearches ? static_cast<double>(refEvaluations) / static_cast<double>(refSearches) : 0.0;
+}
+BENCHMARK(BM_TankLevelForVolumeNearKept_RatioInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 // A sounding table of 1,000 rows against one streaming pass over the tank's
 // triangles. The first turn builds the pieces for the upright normal; the
 // median is of the turns after it.

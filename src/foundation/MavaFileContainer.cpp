@@ -465,10 +465,11 @@ bool TMavaFileBuffer::LoadFromStreamEx(QIODevice& Stream, TMavaFileBufferPreview
 }
 
 bool TMavaFileBuffer::LoadFromFile(const std::string& FileName, TMavaFileBufferPreviewData& Preview, bool PreviewOnly) {
-  QFile file(QString::fromStdString(FileName));
+  QFile file;
+  std::string error;
   if (PreviewOnly) {
     Preview.Init();
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!OpenRegularFileForReading(file, FileName, error)) return false;
     char head[MagicLength];
     std::uint8_t lengthBytes[4];
     if (file.size() < static_cast<qint64>(MagicLength) || !ReadExactly(file, head, MagicLength) ||
@@ -488,8 +489,7 @@ bool TMavaFileBuffer::LoadFromFile(const std::string& FileName, TMavaFileBufferP
   FileError.clear();
   SourceName = FileName;
   TBusyCursor busy;
-  if (!file.open(QIODevice::ReadOnly)) {
-    FileError = file.errorString().toStdString();
+  if (!OpenRegularFileForReading(file, FileName, FileError)) {
     ReadError = true;
     return false;
   }
@@ -518,9 +518,8 @@ bool TMavaFileBuffer::LoadFromFileWithProgress(const std::string& FileName, TMav
   Preview.Init();
   FileError.clear();
   SourceName = FileName;
-  QFile file(QString::fromStdString(FileName));
-  if (!file.open(QIODevice::ReadOnly)) {
-    FileError = file.errorString().toStdString();
+  QFile file;
+  if (!OpenRegularFileForReading(file, FileName, FileError)) {
     ReadError = true;
     return false;
   }

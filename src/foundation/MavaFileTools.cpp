@@ -237,6 +237,31 @@ bool UnlockAndCloseFile(const std::string& FileName, TFileHandle Handle) {
   return free;
 }
 
+bool OpenRegularFileForReading(QFile& File, const std::string& FileName, std::string& ErrorText) {
+  ErrorText.clear();
+  const QByteArray native = QFile::encodeName(Q(FileName));
+  // Without O_NONBLOCK opening a FIFO waits for a writer.
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    ErrorText = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ErrorText = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : Translate("This is not a regular file.");
+    ::close(fd);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!File.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ErrorText = File.errorString().toStdString();
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
 bool FileIsWritable(const std::string& FileName, std::string& ErrorText) {
   const int fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QFile;
 class QIODevice;
 
 // ---- Files -----------------------------------------------------------------
@@ -56,6 +57,11 @@ TFileHandle OpenFileExclusive(const std::string& FileName);
 // file is opened by name: the result then tells whether nobody holds a lock
 // on it. False when the file cannot be opened.
 bool UnlockAndCloseFile(const std::string& FileName, TFileHandle Handle);
+// Opens FileName (named as Qt names files) for reading into File, only when
+// it is a regular file or a link to one: a FIFO under a model's name would
+// block the open until some writer came, a device could give bytes without
+// end. False with the system's reason in ErrorText otherwise.
+bool OpenRegularFileForReading(QFile& File, const std::string& FileName, std::string& ErrorText);
 // Whether the existing file can be opened for writing; ErrorText gets the
 // system's reason when not (and is cleared when it can). Never creates or
 // truncates the file.

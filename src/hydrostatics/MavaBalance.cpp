@@ -23,6 +23,10 @@
 namespace {
 
 constexpr double BalanceDegToRad = 0.017453292519943295;
+// What a balance of a series ends at: the draft search's tolerance (of W)
+// and a lever of a tenth of the balance's tolerance.
+constexpr double SeriesDraftTolerance = 1e-5;
+constexpr double SeriesLeverTarget = 1e-4;
 
 struct TTrimError {
   double Trim = 0.0, Error = 0.0, Flooded = 0.0;
@@ -384,7 +388,7 @@ public:
   // of a condition that start from different positions (a recalculation
   // from the last one, a calculation from the condition alone) agree within
   // a few hundredths of a millimetre of trim over a hundred metres.
-  double LeverTarget = 1e-4;
+  double LeverTarget = SeriesLeverTarget;
 
   // True when balanced: Error the draft error, Lever the remaining lever.
   bool StepBoth(const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim, double& Error, double& Lever) {
@@ -431,6 +435,30 @@ public:
       if (!std::isfinite(plane.D)) return false;
     }
     return false;
+  }
+
+  // The step StepBoth takes from a plane it integrated, taken from an
+  // integration Known of the hull at the current heel and trim, made
+  // earlier: the plane to try first (through the centre of flotation,
+  // raised by the missing displacement over its rate) with the trim set.
+  bool StepFromKnown(const TMavaHydrostaticsData& Known, const T3DCoordinate& G, bool BalanceTrim, T3DPlane& Plane,
+                     double& Rate) {
+    const double D = Known.Displacement, volume = Known.TotalVolume;
+    Rate = volume > 0.0 ? Known.WaterPlaneArea * D / volume : 0.0;
+    if (!(D > 0.0) || !(Rate > 0.0) || !(Lpp > 0.0)) return false;
+    const T3DCoordinate gp = C.ShipToFloating(G), bp = C.ShipToFloating(Known.CenterOfBuoyancy);
+    const T3DCoordinate f = Known.CenterOfFlotation, fp = C.ShipToFloating(f);
+    const double rise = (W - D) / Rate;
+    const double after = (BalanceTrim ? bp.X - gp.X : 0.0) + (fp.X - bp.X) * (W - D) / D;
+    if (BalanceTrim && std::fabs(after) > LeverTarget) {
+      const double gml = Known.LongitudinalInertia / volume + bp.Z - gp.Z;
+      if (!(gml > 0.0)) return false;
+      const double turn = after / gml;
+      if (!(std::fabs(turn) < 0.1)) return false;
+      C.SetTrim(TrimForAngle(C.TrimAngle() * BalanceDegToRad + turn));
+    }
+    Plane = PlaneThrough(f, rise);
+    return std::isfinite(Plane.D) && std::isfinite(C.GetTrim());
   }
 
   // --- the trim table
@@ -745,45 +773,90 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   } else {
     result = Status == 0 && (draftError <= 1e-5 || stall);
   }
-  if (result || (Status & StLeakBelowWater)) {
-    gp = GInShipFrame ? ShipToFloating(G) : G;
-    if (simplified) gp = ShipToFloating(GInShipFrame ? G : gp);
-    const T3DCoordinate origin = S.Origin();
-    const T3DCoordinate p = ShipToFloating({Data.CenterOfBuoyancy.X, 0.0, origin.Z});
-    SetDraftFromPlane(Data.WaterlinePlane);
-    Result.Heel = Heel;
-    Result.Trim = Trim;
-    Result.Draft = Draft;
-    Result.WaterlinePlane = Data.WaterlinePlane;
-    Result.TotalVolume = Data.TotalVolume;
-    Result.Displacement = Data.Displacement;
-    Result.CenterOfBuoyancy = Data.CenterOfBuoyancy;
-    bp = ShipToFloating(Data.CenterOfBuoyancy);
-    if (Side == HhAuto) {
-      const double d = G.Y - Data.CenterOfBuoyancy.Y;
-      Side = d < -0.0005 ? HhStarboard : d > 0.0005 ? HhPort : PreferredSide == 1 ? HhStarboard : HhPort;
-    }
-    if (Side == HhStarboard) {
-      Result.GZ = gp.Y - bp.Y;
-      Result.KN = p.Y - bp.Y;
-    } else if (Side == HhPort) {
-      Result.GZ = bp.Y - gp.Y;
-      Result.KN = bp.Y - p.Y;
-    } else {
-      // A fault of the caller: the levers stay 0 and the balance fails.
-      // The message never waits (a batch runs on) and is told once per
-      // run, or once per object without a run.
-      Status |= StBalanceError;
-      result = false;
-      const std::string text = Translate("Error in balancing algorithm!");
-      if (Progress) {
-        Progress->NotifyOnce(text, mtError);
-      } else if (!BalanceErrorShown) {
-        BalanceErrorShown = true;
-        NotifyMessage(text, mtError);
-      }
-    }
-    Result.CenterOfGravity = gp;
-  }
+  if (result || (Status & StLeakBelowWater))
+    if (!FillBalanceResult(G, GInShipFrame, simplified, Side, PreferredSide, Result, Progress)) result = false;
   return result;
+}
+
+// The balance's result at the floating position of the last integration
+// (Data at the current heel and trim): the drafts, the levers on the side
+// of the heel and G in the floating frame. False for a side that is none.
+bool TMavaHydrostaticCalc::FillBalanceResult(const T3DCoordinate& G, bool GInShipFrame, bool Simplified,
+                                             TMavaHydrostaticsHeel& Side, std::uint8_t PreferredSide,
+                                             TMavaBalanceData& Result, TMavaCalculationProgress* Progress) {
+  const TMavaProjectSettings& S = *Owner->ProjectSettings;
+  T3DCoordinate gp = GInShipFrame ? ShipToFloating(G) : G;
+  if (Simplified) gp = ShipToFloating(GInShipFrame ? G : gp);
+  const T3DCoordinate origin = S.Origin();
+  const T3DCoordinate p = ShipToFloating({Data.CenterOfBuoyancy.X, 0.0, origin.Z});
+  SetDraftFromPlane(Data.WaterlinePlane);
+  Result.Heel = Heel;
+  Result.Trim = Trim;
+  Result.Draft = Draft;
+  Result.WaterlinePlane = Data.WaterlinePlane;
+  Result.TotalVolume = Data.TotalVolume;
+  Result.Displacement = Data.Displacement;
+  Result.CenterOfBuoyancy = Data.CenterOfBuoyancy;
+  const T3DCoordinate bp = ShipToFloating(Data.CenterOfBuoyancy);
+  if (Side == HhAuto) {
+    const double d = G.Y - Data.CenterOfBuoyancy.Y;
+    Side = d < -0.0005 ? HhStarboard : d > 0.0005 ? HhPort : PreferredSide == 1 ? HhStarboard : HhPort;
+  }
+  bool ok = true;
+  if (Side == HhStarboard) {
+    Result.GZ = gp.Y - bp.Y;
+    Result.KN = p.Y - bp.Y;
+  } else if (Side == HhPort) {
+    Result.GZ = bp.Y - gp.Y;
+    Result.KN = bp.Y - p.Y;
+  } else {
+    // A fault of the caller: the levers stay 0 and the balance fails.
+    // The message never waits (a batch runs on) and is told once per
+    // run, or once per object without a run.
+    Status |= StBalanceError;
+    ok = false;
+    const std::string text = Translate("Error in balancing algorithm!");
+    if (Progress) {
+      Progress->NotifyOnce(text, mtError);
+    } else if (!BalanceErrorShown) {
+      BalanceErrorShown = true;
+      NotifyMessage(text, mtError);
+    }
+  }
+  Result.CenterOfGravity = gp;
+  return ok;
+}
+
+bool TMavaHydrostaticCalc::BalancedAtLastPlane(double W, const T3DCoordinate& G, bool BalanceTrim,
+                                               TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result,
+                                               std::uint8_t PreferredSide) {
+  if (!FollowsDraftSearches() || Status != 0 || !(W >= 0.1) || (Side == HhAuto && PreferredSide == 2)) return false;
+  if (Owner->ProjectSettings->TrimBalancing() == 1) return false;
+  const double D = Data.Displacement, volume = Data.TotalVolume;
+  if (!(D > 0.0) || !(volume > 0.0) || !(std::fabs((W - D) / W) <= SeriesDraftTolerance)) return false;
+  const double lever = BalanceTrim ? ShipToFloating(Data.CenterOfBuoyancy).X - ShipToFloating(G).X : 0.0;
+  if (!(std::fabs(lever) <= SeriesLeverTarget)) return false;
+  TMavaBalanceData r;
+  TMavaHydrostaticsHeel side = Side;
+  if (!FillBalanceResult(G, true, false, side, PreferredSide, r, nullptr)) return false;
+  Side = side;
+  Result = r;
+  NoteFloatingPlane(Data.WaterlinePlane, Data.WaterPlaneArea * D / volume);
+  return true;
+}
+
+bool TMavaHydrostaticCalc::StartFromKnownPlane(const TMavaHydrostaticsData& Known, double KnownTrim, double W,
+                                               const T3DCoordinate& G, bool BalanceTrim) {
+  if (!FollowsDraftSearches() || !(W > 0.0)) return false;
+  const double entry = Trim;
+  SetTrim(KnownTrim);
+  TBalancer b(*this, W);
+  T3DPlane plane{};
+  double rate = 0.0;
+  if (!b.StepFromKnown(Known, G, BalanceTrim, plane, rate)) {
+    SetTrim(entry);
+    return false;
+  }
+  NoteFloatingPlane(plane, rate);
+  return true;
 }

@@ -238,6 +238,24 @@ public:
                  TMavaBalanceData& Result) {
     return Balance(W, G, GInShipFrame, BalanceTrim, Side, Result);
   }
+  // A balance of a series answered at the floating position of the last
+  // integration (Data at the current heel and trim) when that position
+  // already carries W within the draft search's tolerance with B under G
+  // (G in the ship's frame) within the series' lever: what a balance
+  // starting there ends with after its first plane, without integrating it
+  // again; the plane is noted for the next search. False, with nothing
+  // changed, otherwise. The caller vouches that Data is that integration of
+  // the hull as it is now (a balance just ended on it).
+  bool BalancedAtLastPlane(double W, const T3DCoordinate& G, bool BalanceTrim, TMavaHydrostaticsHeel& Side,
+                           TMavaBalanceData& Result, std::uint8_t PreferredSide);
+  // The start of a balance of a series from an integration of the hull
+  // kept from an earlier calculation at the current heel (Known, made at
+  // the engine trim KnownTrim): the step in draft and trim towards W and G
+  // (ship frame) a balance takes from a plane it integrated, without
+  // integrating it again; the trim is set and the plane noted for the next
+  // draft search. False, with the trim as it was, when no step can be taken.
+  bool StartFromKnownPlane(const TMavaHydrostaticsData& Known, double KnownTrim, double W, const T3DCoordinate& G,
+                           bool BalanceTrim);
   // Balance with G at the origin; the righting lever is then 0.
   bool BalanceDefault(double W, bool BalanceTrim, TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result);
   // The side of the heel from the whole hull's centre of buoyancy less the
@@ -286,6 +304,8 @@ public:
 
   // --- fields in the order of the design
 private:
+  bool FillBalanceResult(const T3DCoordinate& G, bool GInShipFrame, bool Simplified, TMavaHydrostaticsHeel& Side,
+                         std::uint8_t PreferredSide, TMavaBalanceData& Result, TMavaCalculationProgress* Progress);
   double Heel = 0.0;
   double Trim = 0.0;
   double Draft = 0.0;

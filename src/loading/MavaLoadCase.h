@@ -222,6 +222,15 @@ struct TMavaLoadCaseStarts {
   struct TPosition {
     double Heel = 0.0, Trim = 0.0, Draft = 0.0;  // the engine's trim
     T3DPlane Plane{};
+    // The hull's integration at Plane and the centre of gravity (ship
+    // frame) the balance ended with there, for the first step of the next
+    // calculation (Known false: none).
+    bool Known = false;
+    TMavaHydrostaticsData Data;
+    T3DCoordinate G;
+    // The weight and upright centre of the condition that floated there.
+    double Weight = 0.0;
+    T3DCoordinate Upright;
   };
   struct TKey {
     std::uint64_t Generation = 0;
@@ -428,8 +437,12 @@ private:
     // A mix of all below, first so that unequal keys part at once.
     std::uint64_t Hash = 0;
     std::uint64_t Generation = 0;
-    std::vector<std::uint64_t> Contents;
+    // The stamp of the tank's contents key (ContentsStamp).
+    std::uint64_t Contents = 0;
     std::array<double, 20> Inputs{};
+    // A mix of the parts that do not change with the floating position
+    // (all but the normal, the upright flag and its trim).
+    std::uint64_t Fixed = 0;
     bool operator==(const TCalcKey&) const = default;
   };
   struct TKeptContents {
@@ -438,7 +451,18 @@ private:
     TMavaItemResults Results{};
     bool TankInvalid = false;
     double Weight = 0.0;
+    // The free-surface area the level search took as its slope there (0:
+    // none), for a search at a normal near this one to start from.
+    double SurfaceArea = 0.0;
   };
+  // The tank's contents key (ContentsKey) as last seen and a stamp that is
+  // new whenever it, the tank or the cache generation changed: the keys of
+  // what is kept carry the stamp, so a key is made without the list.
+  std::vector<std::uint64_t> FContentsSeen;
+  const TMavaTank* FContentsTank = nullptr;
+  std::uint64_t FContentsGeneration = 0;
+  std::uint64_t FContentsStamp = 0;
+  std::uint64_t ContentsStamp();
   struct TKeptMoment {
     TCalcKey Key;
     double Moment = 0.0;
@@ -448,7 +472,17 @@ private:
   // balances, so that a calculation repeated at the same floating positions
   // finds them.
   std::vector<TKeptContents> FKeptContents;
+  // Beside each kept block, what the searches of the ring read, in a few
+  // words each so that a scan of the ring stays in the cache: the key's two
+  // hashes, and the normal and whether its level can start a search.
+  struct TKeptIndex {
+    std::uint64_t Hash = 0, Fixed = 0;
+    double X = 0.0, Y = 0.0, Z = 0.0;
+    bool StartsSearch = false;
+  };
+  std::vector<TKeptIndex> FKeptIndex;
   std::size_t FKeptNext = 0;            // the slot a full list writes next
+  std::size_t FKeptLast = 0;            // the slot met last, looked at first
   std::uint64_t FKeptGeneration = 0;    // the generation all of them belong to
   std::vector<TKeptMoment> FKeptMoments;
   TCalcKey ContentsKeyFor(const T3DCoordinate& Normal, bool Upright, double Trim);

@@ -197,6 +197,11 @@ private:
       if (std::fabs(P.Heel + Heel) < 1e-9) {
         P.Heel = Heel;
         P.Plane.B = -P.Plane.B;
+        P.Data.WaterlinePlane.B = -P.Data.WaterlinePlane.B;
+        P.Data.CenterOfBuoyancy.Y = -P.Data.CenterOfBuoyancy.Y;
+        P.Data.CenterOfFlotation.Y = -P.Data.CenterOfFlotation.Y;
+        P.G.Y = -P.G.Y;
+        P.Upright.Y = -P.Upright.Y;
         return P;
       }
     return std::nullopt;
@@ -361,6 +366,17 @@ void TStabilityRun::KeepStarts() {
 // condition shifts the positions of neighbouring heels alike): by the last
 // heel's shift, carried on over the heel through the last two.
 void TStabilityRun::StartFrom(const TPosition& P) {
+  // The hull's integration kept there gives the first step of the balance
+  // without integrating again: the centre of gravity there moves by the
+  // change of the condition's weights (their moments at upright), the
+  // liquids' shift at the heel taken as it was.
+  if (P.Known && (O.FreeTrim || std::fabs(E.GetHeel()) < 1e-4) && Key.Weight > 0.0) {
+    const double W = Key.Weight;
+    const T3DCoordinate G{(P.G.X * P.Weight + Key.Centre.X * W - P.Upright.X * P.Weight) / W,
+                          (P.G.Y * P.Weight + Key.Centre.Y * W - P.Upright.Y * P.Weight) / W,
+                          (P.G.Z * P.Weight + Key.Centre.Z * W - P.Upright.Z * P.Weight) / W};
+    if (E.StartFromKnownPlane(P.Data, P.Trim, W, G, true)) return;
+  }
   double Trim = P.Trim, Draft = P.Draft, Offset = 0.0;
   auto OffsetOf = [](const T3DPlane& A) {
     const double l = std::sqrt(A.A * A.A + A.B * A.B + A.C * A.C);
@@ -436,8 +452,28 @@ bool TStabilityRun::BalanceOnce(double W, const T3DCoordinate& Centre, bool Free
     }
     return true;
   }
-  Memo.Valid = false;
+  // The same weight from the position that balance left, with another
+  // centre (the liquids shifted a little at the floating position found,
+  // or a load hanging from a crane): that position may already balance it,
+  // and a balance starting there would end on it after one plane.
   const TMavaHydrostaticsHeel SideIn = Side;
+  if (Memo.Valid && SameBits(W, Memo.W) && FreeTrim == Memo.FreeTrim && Preferred == Memo.Preferred &&
+      Side == Memo.SideOut && !AlternativeFrame() && SameBits(E.GetHeel(), Memo.Heel) &&
+      SameBits(E.GetTrim(), Memo.Trim) && SameBits(E.GetDraft(), Memo.Draft) &&
+      SameTrail(E.DraftSearchTrail(), Memo.Trail)) {
+    E.SetCalculated(Memo.Calculated);
+    E.Data = Memo.Data;
+    E.SetStatus(Memo.Status);
+    if (Memo.Status == 0 && Engine.BalanceAtLastPlane(E, W, Centre, FreeTrim, Side, S.Data, Preferred)) {
+      Memo.G = Centre;
+      Memo.SideIn = SideIn;
+      Memo.SideOut = Side;
+      Memo.Trail = E.DraftSearchTrail();
+      Memo.Result = S.Data;
+      return true;
+    }
+  }
+  Memo.Valid = false;
   if (!Engine.Balance(E, W, Centre, true, FreeTrim, Side, S.Data, Preferred)) return false;
   Memo.Valid = true;
   Memo.W = W;
@@ -962,6 +998,16 @@ bool TStabilityRun::Run() {
       }
       E.SetDraftFromPlane(S.Data.WaterlinePlane);
       Swept.push_back({S.Data.Heel, S.Data.Trim, S.Data.Draft, S.Data.WaterlinePlane});
+      // The last balance's integration is the floating plane's.
+      if (Memo.Valid && Memo.Status == 0 && SameBits(Memo.Result.WaterlinePlane, S.Data.WaterlinePlane) &&
+          SameBits(Memo.Data.WaterlinePlane, S.Data.WaterlinePlane)) {
+        TPosition& P = Swept.back();
+        P.Known = true;
+        P.Data = Memo.Data;
+        P.G = Memo.G;
+        P.Weight = Key.Weight;
+        P.Upright = Key.Centre;
+      }
       Sol.Results.emplace_back();
       TMavaLoadCaseData Row;
       StoreResult(S, Row);

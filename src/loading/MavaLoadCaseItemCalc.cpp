@@ -35,19 +35,34 @@ constexpr std::size_t KeptMomentsPerItem = 8;
 
 constexpr double DegToRadian = 3.14159265358979323846 / 180.0;
 
-// A mix of a key's parts (FNV-1a over their bits), compared before them.
-std::uint64_t KeyHash(std::uint64_t Generation, const std::vector<std::uint64_t>& Contents,
-                      const std::array<double, 20>& Inputs) {
+// A mix of a key's parts (FNV-1a over their bits), compared before them;
+// From and To pick the inputs.
+std::uint64_t KeyHash(std::uint64_t Generation, std::uint64_t Contents, const std::array<double, 20>& Inputs,
+                      std::size_t From = 0, std::size_t To = 20, std::size_t SkipFrom = 20, std::size_t SkipTo = 20) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   auto Mix = [&h](std::uint64_t v) {
     h ^= v;
     h *= 0x100000001b3ULL;
   };
   Mix(Generation);
-  for (const std::uint64_t c : Contents) Mix(c);
-  for (const double d : Inputs) Mix(std::bit_cast<std::uint64_t>(d));
+  Mix(Contents);
+  for (std::size_t i = From; i < To; ++i)
+    if (i < SkipFrom || i >= SkipTo) Mix(std::bit_cast<std::uint64_t>(Inputs[i]));
   return h;
 }
+
+// Where the normal, the upright flag and its trim sit among a contents
+// key's inputs.
+constexpr std::size_t PositionInputsFrom = 6, PositionInputsTo = 11;
+
+// A stamp for every contents key an item meets, never given twice.
+std::atomic<std::uint64_t> GContentsStamps{0};
+
+// How far (1 - cos of the angle) a kept level's normal may lie from the
+// normal searched for to start the search: about 0.01 rad, the trims of
+// one heel's balances and the same heel of the last calculation; further,
+// the upright plane turned to the normal is the better start.
+constexpr double NearNormal = 5e-5;
 
 // How many liquid normals an item keeps contents for, the oldest
 // overwritten first: the heels of a sweep with the trims of their rounds
@@ -203,7 +218,7 @@ double TMavaLoadCaseItem::FreeSurfaceAtFilling(double Percentage, double Heel) {
   const double Trim = Owner->HydrostaticCalc().GetTrim();
   TCalcKey Key;
   Key.Generation = GItemCacheGeneration.load();
-  Key.Contents = T.ContentsKey();
+  Key.Contents = ContentsStamp();
   Key.Inputs = {Percentage, Heel, Trim, Density, T.GetPermeability()};
   for (const TKeptMoment& K : FKeptMoments)
     if (K.Key == Key) return K.Moment;
@@ -232,12 +247,24 @@ double TMavaLoadCaseItem::FreeSurfaceAtFilling(double Percentage, double Heel) {
   return Best;
 }
 
+std::uint64_t TMavaLoadCaseItem::ContentsStamp() {
+  const std::uint64_t Generation = GItemCacheGeneration.load();
+  if (FContentsStamp == 0 || FContentsTank != FTank || FContentsGeneration != Generation ||
+      !FTank->ContentsKeyIs(FContentsSeen)) {
+    FContentsSeen = FTank->ContentsKey();
+    FContentsTank = FTank;
+    FContentsGeneration = Generation;
+    FContentsStamp = ++GContentsStamps;
+  }
+  return FContentsStamp;
+}
+
 TMavaLoadCaseItem::TCalcKey TMavaLoadCaseItem::ContentsKeyFor(const T3DCoordinate& Normal, bool Upright,
                                                                double Trim) {
   const TMavaLoadCaseListOptions& O = Owner->Owner->Options;
   TCalcKey Key;
   Key.Generation = GItemCacheGeneration.load();
-  Key.Contents = FTank->ContentsKey();
+  Key.Contents = ContentsStamp();
   // Everything the steps below read besides the tank's bodies: the item's
   // values, the liquid normal, the trim the upright moment is measured in,
   // the options and the tank's permeability.
@@ -262,6 +289,7 @@ TMavaLoadCaseItem::TCalcKey TMavaLoadCaseItem::ContentsKeyFor(const T3DCoordinat
                 0.0,
                 0.0};
   Key.Hash = KeyHash(Key.Generation, Key.Contents, Key.Inputs);
+  Key.Fixed = KeyHash(Key.Generation, Key.Contents, Key.Inputs, 0, 20, PositionInputsFrom, PositionInputsTo);
   return Key;
 }
 
@@ -274,21 +302,31 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   TMavaTank* T = FTank;
   const T3DCoordinate n = SnappedNormal(Normal);
   TCalcKey Key = ContentsKeyFor(n, Upright, Engine.GetTrim());
-  for (const TKeptContents& K : FKeptContents) {
+  // The block met last first: the solves of one floating position ask for
+  // it again and again.
+  const std::size_t Count = FKeptIndex.size();
+  for (std::size_t j = 0; j < Count; ++j) {
+    const std::size_t i = (FKeptLast + j) % Count;
+    if (FKeptIndex[i].Hash != Key.Hash) continue;
+    const TKeptContents& K = FKeptContents[i];
     if (!K.Valid || K.Key != Key) continue;
     Results = K.Results;
     TankInvalid = K.TankInvalid;
     Weight = K.Weight;
     FResultsValid = true;
+    FKeptLast = i;
     return;
   }
   // A newer generation makes everything kept stale.
   if (FKeptGeneration != Key.Generation) {
     FKeptContents.clear();
+    FKeptIndex.clear();
     FKeptNext = 0;
+    FKeptLast = 0;
     FKeptGeneration = Key.Generation;
   }
   const double F = T->GetWeightFull();
+  double SurfaceArea = 0.0;
   TMavaTankExtremes X;
   T->ExtremesAtPlane(PlaneThrough({}, n), X);
   PutPoint(Results, LowestPoint, X.Lowest);
@@ -317,7 +355,29 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
       T3DPlane Plane{0.0, 0.0, 1.0, 0.0};
       TMavaTankVolumeData Data;
       const double V = Units ? Units->VolumeFromWeight(W, Density, 1.0) : (Density > 0.0 ? W / Density : 0.0);
-      if (V > 0.0 && T->FindLevelForVolume(V, MavaTanks::PermeabilityOwn, n, Plane, Data)) {
+      // The search starts from the level kept at the nearest normal of the
+      // same contents, when that lies near.
+      TMavaLevelStart Start;
+      Start.Extremes = &X;
+      double Nearest = NearNormal;
+      for (std::size_t i = 0; i < FKeptIndex.size(); ++i) {
+        const TKeptIndex& Near = FKeptIndex[i];
+        if (!Near.StartsSearch || Near.Fixed != Key.Fixed) continue;
+        const double Off = 1.0 - (n.X * Near.X + n.Y * Near.Y + n.Z * Near.Z);
+        if (!(Off < Nearest)) continue;
+        const TKeptContents& K = FKeptContents[i];
+        if (K.Key.Generation != Key.Generation || K.Key.Contents != Key.Contents) continue;
+        const T3DPlane P = GetPlane(K.Results, LiquidPlane);
+        const T3DCoordinate C{K.Results[Centre], K.Results[Centre + 1], K.Results[Centre + 2]};
+        const double L2 = P.A * P.A + P.B * P.B + P.C * P.C;
+        if (!(L2 > 0.0)) continue;
+        const double d = PlaneSide(P, C) / L2;
+        Nearest = Off;
+        Start.HasLevel = true;
+        Start.Point = {C.X - d * P.A, C.Y - d * P.B, C.Z - d * P.C};
+        Start.Area = K.SurfaceArea;
+      }
+      if (V > 0.0 && T->FindLevelForVolume(V, MavaTanks::PermeabilityOwn, n, Plane, Data, Start, &SurfaceArea)) {
         Results[LiquidWeight] = Units ? Units->WeightFromVolume(Data.Volume, Density, 1.0) : Density * Data.Volume;
         PutPoint(Results, Centre, Data.Centre);
         PutPlane(Results, LiquidPlane, Plane);
@@ -348,11 +408,16 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
     if (TankInvalid) Results.fill(0.0);
   }
   Results[Valid] = FResultsValid ? 1.0 : 0.0;
-  TKeptContents Kept{true, std::move(Key), Results, TankInvalid, Weight};
+  TKeptContents Kept{true, std::move(Key), Results, TankInvalid, Weight, TankInvalid ? 0.0 : SurfaceArea};
+  const TKeptIndex Index{Kept.Key.Hash, Kept.Key.Fixed, n.X, n.Y, n.Z, !Kept.TankInvalid && Kept.SurfaceArea > 0.0};
   if (FKeptContents.size() < KeptContentsPerItem) {
+    FKeptLast = FKeptContents.size();
     FKeptContents.push_back(std::move(Kept));
+    FKeptIndex.push_back(Index);
   } else {
+    FKeptLast = FKeptNext;
     FKeptContents[FKeptNext] = std::move(Kept);
+    FKeptIndex[FKeptNext] = Index;
     FKeptNext = (FKeptNext + 1) % KeptContentsPerItem;
   }
 }

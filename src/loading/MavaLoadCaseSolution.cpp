@@ -94,3 +94,9 @@ bool TMavaLoadCaseEngine::BalanceAt(TMavaHydrostaticCalc& Calc, double W, const 
 }
 
 void TMavaLoadCaseEngine::Calculate(TMavaHydrostaticCalc& Calc) { Calc.Calculate(); }
+
+bool TMavaLoadCaseEngine::BalanceAtLastPlane(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G,
+                                             bool BalanceTrim, TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result,
+                                             std::uint8_t PreferredSide) {
+  return Calc.BalancedAtLastPlane(W, G, BalanceTrim, Side, Result, PreferredSide);
+}

@@ -117,4 +117,9 @@ public:
   virtual bool BalanceAt(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool BalanceTrim,
                          TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result);
   virtual void Calculate(TMavaHydrostaticCalc& Calc);
+  // A balance answered without the hull at the floating position the last
+  // balance ended on, when that already balances W and G (see
+  // TMavaHydrostaticCalc::BalancedAtLastPlane).
+  virtual bool BalanceAtLastPlane(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool BalanceTrim,
+                                  TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide);
 };

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +136,26 @@ std::vector<TMavaCrashFileCandidate> LockStaleCrashFiles(const std::string& Fold
   return found;
 }
 
+void RemoveStaleCrashFileTemporaries(const std::string& Folder) {
+  if (!FolderExists(Folder)) return;
+  const QDir dir(QString::fromStdString(Folder));
+  const QStringList names = dir.entryList({"*.ovm.new", "*.ovm.new.*"}, QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QString& entry : names) {
+    const std::string name = entry.toStdString();
+    const std::size_t ext = name.find(".ovm.new");
+    const std::size_t dash = name.rfind('-', ext);
+    if (dash == std::string::npos) continue;
+    const std::string digits = name.substr(dash + 1, ext - dash - 1);
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to judge)
+    ::unlink((IncludeTrailingDelimiter(Folder) + name).c_str());
+  }
+}
+
 void DeleteCandidates(std::vector<TMavaCrashFileCandidate>& Candidates) {
   for (TMavaCrashFileCandidate& c : Candidates) {
     // Unlinked while still locked: nobody can have taken it over meanwhile.
@@ -188,7 +210,9 @@ TMavaCrashOffer OfferCrashRecovery(TMavaPreferences& Preferences, bool SafeModeO
         return TMavaCrashOffer::Failed;
       }
       if (owner) owner->MarkRecovered(modelName.empty() ? previous : modelName);
-      Preferences.DeleteFoundCrashRecoveryFile();
+      // The recovered model is saved nowhere yet: its file stays, as this
+      // instance's own, until a normal close.
+      Preferences.AdoptFoundCrashRecoveryFile();
       return TMavaCrashOffer::Recovered;
     }
     case mrNo:

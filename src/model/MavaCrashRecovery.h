@@ -55,6 +55,11 @@ struct TMavaCrashFileCandidate {
 // The "*.ovm" files directly in Folder whose lock can be taken now, in name
 // order, each returned locked (the caller releases or deletes them).
 std::vector<TMavaCrashFileCandidate> LockStaleCrashFiles(const std::string& Folder);
+// Removes what a rewrite of a crash file leaves when its instance dies
+// during it ("<stamp>-<pid>.ovm.new", and the save's own temporary
+// "<...>.ovm.new.<suffix>"): each is a whole model nobody will read again.
+// Only names whose process no longer runs go.
+void RemoveStaleCrashFileTemporaries(const std::string& Folder);
 // Deletes (unlinks while still locked) and releases the candidates.
 void DeleteCandidates(std::vector<TMavaCrashFileCandidate>& Candidates);
 // The index of the candidate with the latest modification time (the first of
@@ -69,7 +74,7 @@ std::string PanicSaveName(const std::string& ModelFileName);
 // Answer of the offer at start-up.
 enum class TMavaCrashOffer : std::uint8_t {
   NoFile,     // nothing to offer (or, in safe mode and script runs, stale files deleted)
-  Recovered,  // opened; the start-up does not reopen the last project
+  Recovered,  // opened; the file is this instance's crash file from now on, and the start-up does not reopen the last project
   Failed,     // the user chose to recover but the file could not be opened (it stays)
   Deleted,    // the user chose No: the file is gone
   Ignored,    // kept for the next start

@@ -399,8 +399,13 @@ public:
     return Claims.CheckClaim(FileName, Claimant, ClaimActive, DeleteStale);
   }
   void ClaimFile(const std::string& FileName) { Claims.ClaimFile(FileName); }
+  // Claims FileName again after the claim was given up for a while; when
+  // another instance holds it now, the model becomes read-only and the user
+  // is told, as when a claim is lost.
+  void Reclaim(const std::string& FileName);
   void ReleaseClaim() { Claims.ReleaseClaim(); }
-  bool VerifyClaim() { return Claims.VerifyClaim(); }
+  // The claim's check; a lost claim also makes every undo step read-only.
+  bool VerifyClaim();
   TMavaFileClaims Claims;
 
   // --- snapshot undo (TavrenUndo.cpp)
@@ -413,9 +418,19 @@ public:
   // thrown, the model is restored from it. Returns what Execute returned.
   bool ExecuteWithUndo(const std::string& Description, const std::function<bool()>& Execute);
   TMavaUndoObject* CreateLastStateUndo();
+  // Undo and redo restore a step with the file state it records (modified
+  // flag, file name, whether the name is the model's own, read-only). The
+  // records follow the file: MarkUndoStepsSaved and MarkUndoStepsReadOnly.
   void Undo();
   void Redo();
   void ClearUndo();
+  // After the model was written to its file: every step belongs to that file
+  // (a step from before a Save As would otherwise take the old name back,
+  // whose claim was given up) and differs from it, except the step that is
+  // the model's state now.
+  void MarkUndoStepsSaved();
+  // After the model lost its claim: no step lifts the read-only state.
+  void MarkUndoStepsReadOnly();
 
   // --- selection and the editing commands of the viewports (MavaEditSelection.cpp)
   // Clears every selection of the model and the active control point, fires

@@ -254,7 +254,9 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
       M.SetFileVersion(PreviousVersion);
       M.KeepFileVersion = PreviousKeep;
       M.SetFileChanged(PreviousChanged);
-      if (!PreviousClaim.empty()) ClaimFile(PreviousClaim);
+      // The claim was given up for the read: taken meanwhile, the model
+      // that comes back is read-only.
+      if (!PreviousClaim.empty()) Reclaim(PreviousClaim);
     } else {
       M.Clear();
       M.SetFilename("");
@@ -329,6 +331,10 @@ bool TMavaEdit::OpenModelFile(const std::string& FileName, bool ClaimBeforeReadi
 bool TMavaEdit::SaveFile() {
   TTavren& M = Owner;
   if (!M.FileNameValid) return SaveFileAs();
+  // The claim on the very file about to be written is checked now, not only
+  // at the window's last look: taken over meanwhile, the model goes
+  // read-only (and says so) and the other instance's file stays.
+  if (Claims.HasClaim() && Claims.ClaimName() == ClaimFileName(M.GetFilename()) && !VerifyClaim()) return false;
   if (M.GetFileVersion() < TTavren::CurrentFileVersion && !M.KeepFileVersion) {
     const TModalResult r =
         MessageDlg(FillIn(Translate("The current file version is %s.%sDo you want to save as version %s?"),
@@ -385,6 +391,8 @@ bool TMavaEdit::WriteModel(const std::string& FileName) {
   if (!Backup.Commit()) MessageDlg(Translate("Unable to create a backup file!"), mtError, mbOK);
   M.ReadOnly = false;
   M.SetFileChanged(false);
+  // The file now holds this state: undoing to any other must show the model modified.
+  MarkUndoStepsSaved();
   M.Preferences->LastProject = FileName;
   M.Preferences->SetSaveDirectory(FolderOf(FileName));
   AddToRecentFiles(FileName);
@@ -432,8 +440,9 @@ bool TMavaEdit::SaveFileAs() {
   const std::string OldName = M.FileNameValid ? M.GetFilename() : std::string();
   const std::uint16_t OldVersion = M.GetFileVersion();
   const bool OldKeep = M.KeepFileVersion;
-  const bool HadClaim = Claims.HasClaim();
-  ReleaseClaim();
+  // The old file stays claimed until the new one is written: released
+  // first, another instance could claim it during the save, and a failed
+  // save would leave this model under its name, unclaimed and writable.
   M.Preferences->SetSaveDirectory(FolderOf(Chosen));
   const int Index = Result.FilterIndex - 1;
   if (Index >= 0 && Index < (int)Versions.size() && Versions[(std::size_t)Index] != M.GetFileVersion()) {
@@ -454,8 +463,23 @@ bool TMavaEdit::SaveFileAs() {
   M.SetFileVersion(OldVersion);
   M.SetFileChanged(true);
   M.KeepFileVersion = OldKeep;
-  if (HadClaim && !OldName.empty()) ClaimFile(OldName);
   return false;
+}
+
+void TMavaEdit::Reclaim(const std::string& FileName) {
+  ClaimFile(FileName);
+  if (Claims.HasClaim()) return;
+  std::string Claimant;
+  bool Active = false;
+  if (!CheckClaim(FileName, Claimant, Active, false)) return;
+  // Taken by another instance while the claim was given up: as a lost claim.
+  Owner.ReadOnly = true;
+  MarkUndoStepsReadOnly();
+  MessageDlg(FillIn(Translate("%s has been claimed by %s.%sOrlavo switches to read-only mode until you save this "
+                              "model under a different name."),
+                    {QuotedFileName(ClaimFileName(FileName)), Claimant, "\n"}),
+             mtWarning, mbOK);
+  if (Owner.OnFileChanged) Owner.OnFileChanged(&Owner);
 }
 
 bool TMavaEdit::ExportImage(IMavaImageViewport& Viewport) {

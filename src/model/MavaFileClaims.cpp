@@ -89,8 +89,14 @@ bool DecodeClaimFields(const std::uint8_t* Bytes, std::size_t Size, TMavaClaimFi
 }
 
 bool ReadClaimFile(const std::string& ClaimName, TMavaClaimFields& Fields) {
-  const int fd = ::open(ClaimName.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO in the claim's place must not stall the open.
+  const int fd = ::open(ClaimName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   std::vector<std::uint8_t> Bytes;
   const bool ok = ReadAllFrom(fd, Bytes);
   ::close(fd);
@@ -146,7 +152,7 @@ bool TMavaFileClaims::CheckClaim(const std::string& FileName, std::string& Claim
 
   bool claimed = true;
   // The stale test: a lock nobody holds can be taken.
-  const int probe = ::open(claim.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int probe = ::open(claim.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) == 0) {
     struct stat probed;
     // Delete only the file we locked, and only while holding its lock.

@@ -265,6 +265,34 @@ void AddSplinePiece(const TCurvePieces& C, double T0, double T1, TAreaSums& S) {
       if (P.U[2] == 0.0 && P.U[3] == 0.0 && P.V[2] == 0.0 && P.V[3] == 0.0) {
         // A straight piece (between two knuckles): the segment's closed form.
         S.Add(TCurvePieces::Poly(P.U, sb), TCurvePieces::Poly(P.V, sb), true);
+      } else if (!S.Moments && !S.WithGirth && sa == 0.0 && sb == 1.0) {
+        // A whole cubic: area and first moments in closed form. With
+        // u = sum u_i s^i and v = sum v_j s^j on [0, 1], the integral of
+        // u dv - v du is sum over i < j of (j - i) / (i + j) (u_i v_j - u_j v_i),
+        // and that of s^k dv is v_1 / (k + 1) + 2 v_2 / (k + 2) + 3 v_3 / (k + 3).
+        const double *u = P.U, *v = P.V;
+        S.Sum2A += (u[0] * v[1] - u[1] * v[0]) + (u[0] * v[2] - u[2] * v[0]) + (u[0] * v[3] - u[3] * v[0]) +
+                   (u[1] * v[2] - u[2] * v[1]) * (1.0 / 3) + (u[1] * v[3] - u[3] * v[1]) * 0.5 +
+                   (u[2] * v[3] - u[3] * v[2]) * 0.2;
+        // 3 times the integral of a^2 db for cubics a, b.
+        auto squareAgainst = [](const double* a, const double* b) {
+          const double c[7] = {a[0] * a[0],
+                               2 * a[0] * a[1],
+                               a[1] * a[1] + 2 * a[0] * a[2],
+                               2 * (a[0] * a[3] + a[1] * a[2]),
+                               a[2] * a[2] + 2 * a[1] * a[3],
+                               2 * a[2] * a[3],
+                               a[3] * a[3]};
+          // 1 / (k + 1), 2 / (k + 2) and 3 / (k + 3) for k = 0 .. 6.
+          static constexpr double R1[7] = {1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7};
+          static constexpr double R2[7] = {1.0, 2.0 / 3, 2.0 / 4, 2.0 / 5, 2.0 / 6, 2.0 / 7, 2.0 / 8};
+          static constexpr double R3[7] = {1.0, 3.0 / 4, 3.0 / 5, 3.0 / 6, 3.0 / 7, 3.0 / 8, 3.0 / 9};
+          double sum = 0;
+          for (int k = 0; k < 7; ++k) sum += c[k] * (b[1] * R1[k] + b[2] * R2[k] + b[3] * R3[k]);
+          return 3 * sum;
+        };
+        S.Su += squareAgainst(u, v);
+        S.Sv -= squareAgainst(v, u);
       } else if (!S.Moments && !S.WithGirth) {
         // Area and first moments are of degree 8 at most: five points do.
         for (int g = 0; g < 5; ++g) {
@@ -395,15 +423,6 @@ bool MeasureHalfStation(TMavaSpline& Half, const T3DPlane& Water, double Positio
   // The joined curve is closed across the free end by a chord that counts
   // in the girth when below the water; the half's closure never does.
   if (Free.Y != 0.0 && SignedDistance(Free, Water) <= 1e-5) return false;
-  // The polygon test of PrepareAreaCurves (a curve of no area is dropped):
-  // the joined polygon's sum is twice the half's closed along the centre plane.
-  double Sum = Free.Y * Free.Z * (SharedAtStart ? 1.0 : -1.0);
-  for (std::int32_t i = 1; i < n; ++i) {
-    const T3DCoordinate &P = Half.GetPoint(i - 1), &Q = Half.GetPoint(i);
-    Sum += P.Y * Q.Z - Q.Y * P.Z;
-  }
-  if (std::fabs(2 * Sum) < 1e-3) return false;
-
   TMavaSpline* C = &Half;
   if (!Half.FGetKnuckle(SharedAtStart ? 0 : n - 1)) {
     static thread_local std::unique_ptr<TMavaSpline> Clamped = TMavaSpline::Create();
@@ -420,6 +439,15 @@ bool MeasureHalfStation(TMavaSpline& Half, const T3DPlane& Water, double Positio
     if (T[(std::size_t)i] - T[(std::size_t)i - 1] < 4e-5) return false;
 
   Pieces.Read(*C, PtYZ, Water, R.Outline);
+  // The polygon test of PrepareAreaCurves (a curve of no area is dropped):
+  // the joined polygon's sum is twice the half's closed along the centre
+  // plane. The outline holds the points' (y, z), as read with the pieces.
+  double Sum = Free.Y * Free.Z * (SharedAtStart ? 1.0 : -1.0);
+  for (std::int32_t i = 1; i < n; ++i) {
+    const T2DCoordinate &P = R.Outline[(std::size_t)i - 1], &Q = R.Outline[(std::size_t)i];
+    Sum += P.X * Q.Y - Q.X * P.Y;
+  }
+  if (std::fabs(2 * Sum) < 1e-3) return false;
   TAreaSums S;
   S.Moments = false;
   S.WithGirth = WithGirth;

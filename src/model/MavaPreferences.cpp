@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/MavaBaseUnitText.h"
@@ -934,6 +935,7 @@ void TMavaPreferences::FindCrashRecoveryFile(std::string& FileName, bool DeleteF
   DateTime = CurrentDateTime();
   ReleaseFoundCrashRecoveryFile();
   const std::string folder = UserDirectory();
+  RemoveStaleCrashFileTemporaries(folder);
   std::vector<TMavaCrashFileCandidate> found = LockStaleCrashFiles(folder);
   if (found.empty()) return;
   DateTime = 0.0;
@@ -959,6 +961,19 @@ bool TMavaPreferences::DeleteFoundCrashRecoveryFile() {
   FFoundRecoveryLock = 0;
   FFoundRecoveryFile.clear();
   DeleteCandidates(one);
+  return true;
+}
+
+bool TMavaPreferences::AdoptFoundCrashRecoveryFile() {
+  if (FFoundRecoveryLock == 0) return false;
+  const std::string own = AutoBackupName();
+  // Renamed while locked: the lock stays with the file, so the name is
+  // never free; an own file of this instance is replaced as a rewrite would.
+  if (std::rename(FFoundRecoveryFile.c_str(), own.c_str()) != 0) return false;
+  if (RecoveryFileLock != 0) UnlockAndCloseFile(own, RecoveryFileLock);
+  RecoveryFileLock = FFoundRecoveryLock;
+  FFoundRecoveryLock = 0;
+  FFoundRecoveryFile.clear();
   return true;
 }
 

@@ -261,6 +261,11 @@ public:
   void FindCrashRecoveryFile(std::string& FileName, bool DeleteFlag, std::string& ModelName, double& DateTime);
   bool DeleteFoundCrashRecoveryFile();
   void ReleaseFoundCrashRecoveryFile();
+  // After the found file was recovered: it becomes this instance's crash
+  // file (renamed to AutoBackupName while locked, the lock kept), so that
+  // the recovered model is never only in memory. False when it cannot be
+  // renamed; it then stays found and locked.
+  bool AdoptFoundCrashRecoveryFile();
   // Copies the crash file beside the model as "<name> (panic save N).ovm".
   bool PanicSave(std::string& SavedName);
   // At a normal close: removes this instance's crash file (only when held).

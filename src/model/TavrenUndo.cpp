@@ -309,3 +309,29 @@ void TMavaEdit::Redo() {
 }
 
 void TMavaEdit::ClearUndo() { Owner.ClearUndo(); }
+
+bool TMavaEdit::VerifyClaim() {
+  if (Claims.VerifyClaim()) return true;
+  MarkUndoStepsReadOnly();
+  return false;
+}
+
+void TMavaEdit::MarkUndoStepsReadOnly() {
+  for (const auto& U : Owner.UndoList) U->ReadOnly = true;
+}
+
+void TMavaEdit::MarkUndoStepsSaved() {
+  TTavren& M = Owner;
+  for (const auto& U : M.UndoList) {
+    U->FileChanged = true;
+    U->Filename = M.GetFilename();
+    U->FileNameValid = M.FileNameValid;
+    U->ReadOnly = M.ReadOnly;
+  }
+  // The step that is the model's state now: the one undo or redo restored
+  // last (the first when undo went past it), or none after a new edit.
+  const std::int32_t Count = static_cast<std::int32_t>(M.UndoList.size());
+  if (Count == 0) return;
+  if (M.UndoPosition < Count || M.UndoList.back()->LastState)
+    M.UndoList[(std::size_t)std::clamp<std::int32_t>(M.UndoPosition - 1, 0, Count - 1)]->FileChanged = false;
+}

@@ -4,7 +4,8 @@
 // method 2) in the model's undo list. Accepting a step drops the redo tail,
 // keeps the memory of all snapshots within the preference MaxUndoMemory
 // (never fewer than two snapshots) and rewrites the instance's crash-recovery
-// file, so that a crash loses at most the edit under way.
+// file with it. The snapshot is the state before an edit, so a crash loses
+// the last edit and the one under way.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +45,8 @@ public:
   // OnUpdateUndoData and destroys it: the pointer is invalid afterwards.
   void Delete();
   // Loads the snapshot into the model and restores its file state (name,
-  // modified flag, read-only state).
+  // modified flag, read-only state), which saves and a lost claim keep up to
+  // date (TMavaEdit::MarkUndoStepsSaved, MarkUndoStepsReadOnly).
   void Restore();
   std::int64_t Size() const { return Buffer.Size(); }
 

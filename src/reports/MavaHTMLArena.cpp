@@ -41,22 +41,8 @@ void TMavaHTMLArena::NewBlock(std::size_t AtLeast) {
   FNextBlock = std::min(FNextBlock * 2, kLastBlock);
 }
 
-void* TMavaHTMLArena::Allocate(std::size_t Bytes) {
-  if (Bytes > LargeBytes) {
-    void* p = ::operator new(Bytes);
-    ++FLive;
-    return p;
-  }
-  const std::size_t granules = std::max<std::size_t>(1, (Bytes + kGranule - 1) / kGranule);
-  if (TFreePiece* piece = FFree[granules]) {
-    FFree[granules] = piece->Next;
-    ++FLive;
-    return piece;
-  }
-  const std::size_t bytes = granules * kGranule;
-  if (static_cast<std::size_t>(FEnd - FNext) < bytes) NewBlock(bytes);
-  void* p = FNext;
-  FNext += bytes;
+void* TMavaHTMLArena::AllocateLarge(std::size_t Bytes) {
+  void* p = ::operator new(Bytes);
   ++FLive;
   return p;
 }
@@ -72,6 +58,12 @@ void TMavaHTMLArena::Deallocate(void* P, std::size_t Bytes) noexcept {
     FFree[granules] = piece;
   }
   if (--FLive == 0 && !FOwned) delete this;
+}
+
+void TMavaHTMLArena::Drop(void* P, std::size_t Bytes) noexcept {
+  if (!P) return;
+  if (Bytes > LargeBytes) ::operator delete(P);
+  Abandon();
 }
 
 void TMavaHTMLArena::Abandon() noexcept {

@@ -31,7 +31,23 @@ public:
   // Bytes aligned to 8. Requests above LargeBytes come from the heap (a
   // child list of a body with thousands of paragraphs grows by doubling,
   // and its old copies should not stay behind in the blocks).
-  void* Allocate(std::size_t Bytes);
+  // The common case, a piece of a block or a freed one of its size, is
+  // here: a tree of a report takes some 400,000 pieces.
+  void* Allocate(std::size_t Bytes) {
+    if (Bytes > LargeBytes) return AllocateLarge(Bytes);
+    const std::size_t granules = Bytes == 0 ? 1 : (Bytes + kGranule - 1) / kGranule;
+    if (TFreePiece* piece = FFree[granules]) {
+      FFree[granules] = piece->Next;
+      ++FLive;
+      return piece;
+    }
+    const std::size_t bytes = granules * kGranule;
+    if (static_cast<std::size_t>(FEnd - FNext) < bytes) NewBlock(bytes);
+    void* p = FNext;
+    FNext += bytes;
+    ++FLive;
+    return p;
+  }
   // Bytes as given to Allocate.
   void Deallocate(void* P, std::size_t Bytes) noexcept;
   // A copy of Text that stays as long as the arena: not a piece (it is
@@ -42,6 +58,10 @@ public:
   // A piece whose size is not known any more (a constructor threw) stays
   // where it is until the blocks go; it no longer counts as alive.
   void Abandon() noexcept;
+  // A piece of Bytes that goes with the blocks rather than waiting in a
+  // list for its next use: the tree it belongs to goes with the arena. A
+  // piece from the heap goes back to it.
+  void Drop(void* P, std::size_t Bytes) noexcept;
   // The owner lets go: the arena goes now when nothing it handed out is
   // alive, else with the last piece.
   void ReleaseOwner() noexcept;
@@ -57,6 +77,7 @@ private:
   TMavaHTMLArena() = default;
   ~TMavaHTMLArena();
   void NewBlock(std::size_t AtLeast);
+  void* AllocateLarge(std::size_t Bytes);
 
   static constexpr std::size_t kGranule = 8;
   static constexpr std::size_t kFirstBlock = 16 * 1024;

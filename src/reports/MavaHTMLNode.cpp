@@ -94,6 +94,14 @@ void THTMLChildList::resize(std::size_t Count) {
   }
 }
 
+void THTMLChildList::Drop(TMavaHTMLArena* Arena) noexcept {
+  FSize = 0;
+  if (!FData) return;
+  Arena->Drop(FData, std::size_t{FCapacity} * sizeof(value_type));
+  FData = nullptr;
+  FCapacity = 0;
+}
+
 void THTMLChildList::Release(TMavaHTMLArena* Arena) noexcept {
   clear();
   if (!FData) return;
@@ -147,7 +155,9 @@ void TMavaHTMLobject::FreeExtra() noexcept {
   FExtra = nullptr;
 }
 
-const THTMLParameterList& TMavaHTMLobject::Attributes() const { return FExtra ? FExtra->Attributes : kNoAttributes; }
+const THTMLParameterList& TMavaHTMLobject::ExtraAttributes() const { return FExtra->Attributes; }
+
+const THTMLParameterList& TMavaHTMLobject::NoAttributes() { return kNoAttributes; }
 
 THTMLParameterList& TMavaHTMLobject::MutableAttributes() {
   FStyleStamp = 0;  // a class may find a style now
@@ -161,7 +171,7 @@ void TMavaHTMLobject::SetTitle(std::string ATitle) {
   Extra().Title = std::move(ATitle);
 }
 
-TMavaHTML_Style* TMavaHTMLobject::InlineStyle() const { return FExtra ? FExtra->InlineStyle.get() : nullptr; }
+TMavaHTML_Style* TMavaHTMLobject::ExtraInlineStyle() const { return FExtra->InlineStyle.get(); }
 
 void TMavaHTMLobject::SetInlineStyle(std::unique_ptr<TMavaHTML_Style> Style) {
   if (!Style && !FExtra) return;
@@ -228,12 +238,14 @@ void TMavaHTMLobject::DropTree() noexcept {
       Slot.reset();
       return;
     }
-    if (TMavaHTML_TEXT* run = n->AsTextRun()) {
-      // The word list's block goes back (it may be a heap block).
-      THTMLWordList gone(std::move(run->Words));
-    }
-    n->Children.Release(n->FArena);
+    // The lists' blocks go with the arena's blocks (those on the heap go
+    // back to it); the lists themselves, like the node, are never destroyed.
     TMavaHTMLArena* arena = n->FArena;
+    if (TMavaHTML_TEXT* run = n->AsTextRun(); run && run->Words.get_allocator().Arena == arena)
+      arena->Drop(run->Words.data(), run->Words.capacity() * sizeof(THTMLFormattedString));
+    else if (run)
+      THTMLWordList gone(std::move(run->Words));
+    n->Children.Drop(arena);
     Slot.release();
     arena->Abandon();
   };
@@ -278,7 +290,8 @@ void TMavaHTMLobject::Init(TMavaHTMLobject* AParent, std::string_view ATagName) 
   FAcceptsText = -1;
   Parent = AParent;
   FViewer = AParent ? AParent->Viewer() : dynamic_cast<TMavaHTMLViewer*>(this);
-  Clear();
+  if (FViewer && IsPreformatted()) FViewer->FHoldsPreformatted = true;
+  if (!(FClassBits & kClassStartsClear)) Clear();
 }
 
 void TMavaHTMLobject::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
@@ -290,6 +303,7 @@ void TMavaHTMLobject::AddChild(std::unique_ptr<TMavaHTMLobject> Child) {
       TMavaHTMLobject* n = pending.back();
       pending.pop_back();
       n->FViewer = FViewer;
+      if (FViewer && n->IsPreformatted()) FViewer->FHoldsPreformatted = true;
       for (auto& c : n->Children) pending.push_back(c.get());
     }
   }
@@ -586,8 +600,6 @@ bool TMavaHTMLobject::GetAttribute(std::string_view Name, std::string& Value) co
     }
   return false;
 }
-
-TMavaHTMLViewer* TMavaHTMLobject::Viewer() const { return FViewer; }
 
 bool TMavaHTMLobject::HasFontStyle() {
   if (TMavaHTMLStyleElement* s = StyleElement()) {

@@ -9,7 +9,8 @@
 // through Viewer(). A node outside a viewer has no style and draws nothing.
 //
 // Nodes are made two-phase (MakeNode): the constructor stores the parent and
-// tag text, then the virtual Clear sets the class's defaults.
+// tag text, then the virtual Clear sets the class's defaults (the common
+// classes start as Clear leaves them and skip it).
 //
 // A node made for a viewer lives in the viewer's arena (MavaHTMLArena.h), and
 // so do its child list and, for a text run, its word list. Nodes are still
@@ -93,6 +94,9 @@ public:
   void Release(TMavaHTMLArena* Arena) noexcept;
   // The entries let go without destroying them (they were released).
   void Forget() noexcept { FSize = 0; }
+  // The block given up to an arena that goes with the tree (Drop), the
+  // entries let go as by Forget.
+  void Drop(TMavaHTMLArena* Arena) noexcept;
 
 private:
   value_type* FData = nullptr;
@@ -104,14 +108,16 @@ using THTMLWordList = std::vector<THTMLFormattedString, THTMLArenaAllocator<THTM
 class TMavaHTMLobject {
 public:
   // Makes a node of class T: constructs it with its parent and tag text, then
-  // runs the virtual Clear. The node lives in the arena of the parent's
-  // viewer.
+  // runs the virtual Clear, unless the class's member initialisers are its
+  // cleared state (kClassStartsClear). The node lives in the arena of the
+  // parent's viewer.
   template <class T>
   static std::unique_ptr<T> MakeNode(TMavaHTMLobject* AParent, std::string_view ATagName = {}) {
     static_assert(alignof(T) <= 8, "nodes are aligned to 8");
     TMavaHTMLArena* arena = ArenaFor(AParent);
     std::unique_ptr<T> node(new (arena) T());
     node->FArena = arena;
+    node->StartInArena();
     node->Init(AParent, ATagName);
     return node;
   }
@@ -136,11 +142,13 @@ public:
   // the attributes kept, the title (the caption of the node's bookmark),
   // a tag name other than the class's ("STRONG" for the bold element, an
   // unknown tag's name) and the inline style of a STYLE attribute.
-  const THTMLParameterList& Attributes() const;
+  // Asked of every cell and element as it is measured and drawn: a node
+  // without a side record answers in place.
+  const THTMLParameterList& Attributes() const { return FExtra ? ExtraAttributes() : NoAttributes(); }
   THTMLParameterList& MutableAttributes();
   const std::string& Title() const;
   void SetTitle(std::string ATitle);
-  TMavaHTML_Style* InlineStyle() const;
+  TMavaHTML_Style* InlineStyle() const { return FExtra ? ExtraInlineStyle() : nullptr; }
   void SetInlineStyle(std::unique_ptr<TMavaHTML_Style> Style);
 
   // The virtual operations, in their slot order.
@@ -179,7 +187,7 @@ public:
   bool IsInTable() const;
   std::uint16_t AttributeCount() const;
   bool GetAttribute(std::string_view Name, std::string& Value) const;
-  TMavaHTMLViewer* Viewer() const;
+  TMavaHTMLViewer* Viewer() const { return FViewer; }
   bool HasFontStyle();
   std::string WriteAttributes();
 
@@ -212,10 +220,16 @@ public:
 protected:
   TMavaHTMLobject() = default;
   void Init(TMavaHTMLobject* AParent, std::string_view ATagName);
+  // What a class needs of its arena before Init (a text run: its word
+  // list's allocator); called by MakeNode on the class made, not virtual.
+  void StartInArena() {}
   // The arena for a child of Parent: its viewer's, else its own.
   static TMavaHTMLArena* ArenaFor(TMavaHTMLobject* Parent);
   struct TExtra;
   TExtra& Extra();
+  const THTMLParameterList& ExtraAttributes() const;
+  TMavaHTML_Style* ExtraInlineStyle() const;
+  static const THTMLParameterList& NoAttributes();
   // A copy of Text that stays as long as this node (in its side record),
   // and whether the node holds such copies.
   std::string_view KeepNodeText(std::string_view Text);
@@ -233,7 +247,17 @@ protected:
   // kClassFreesNothing: the class's destructor frees nothing of its own
   // (a text run's word list aside), so that a whole tree can go without a
   // destructor call per node (DropTree).
-  enum : std::uint8_t { kClassPreformatted = 1, kClassTableCell = 2, kClassLink = 4, kClassFreesNothing = 8 };
+  // kClassStartsClear: a new node of the class is as its Clear leaves it
+  // (its members' initialisers are its defaults, and the classes below it
+  // clear nothing more), so MakeNode needs no call of Clear: most nodes of
+  // a report are cells, rows, paragraphs and runs.
+  enum : std::uint8_t {
+    kClassPreformatted = 1,
+    kClassTableCell = 2,
+    kClassLink = 4,
+    kClassFreesNothing = 8,
+    kClassStartsClear = 16
+  };
   std::uint8_t FClassBits = 0;
   TMavaHTMLArena* FArena = nullptr;
   TExtra* FExtra = nullptr;
@@ -286,6 +310,7 @@ public:
 // have taken them in (MergeTextRuns) draws with its own font change.
 class TMavaHTML_B : public TMavaHTMLobject {
 public:
+  TMavaHTML_B() { FClassBits = kClassStartsClear; }
   std::uint16_t FoldedMark() const override { return fmBoldOn; }
   std::string ClassTagName() const override { return "B"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
@@ -293,6 +318,7 @@ public:
 };
 class TMavaHTML_I : public TMavaHTMLobject {
 public:
+  TMavaHTML_I() { FClassBits = kClassStartsClear; }
   std::uint16_t FoldedMark() const override { return fmItalicOn; }
   std::string ClassTagName() const override { return "I"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
@@ -300,6 +326,7 @@ public:
 };
 class TMavaHTML_U : public TMavaHTMLobject {
 public:
+  TMavaHTML_U() { FClassBits = kClassStartsClear; }
   std::uint16_t FoldedMark() const override { return fmUnderlineOn; }
   std::string ClassTagName() const override { return "U"; }
   void Draw() override;
@@ -317,6 +344,7 @@ public:
 };
 class TMavaHTML_SUB : public TMavaHTMLobject {
 public:
+  TMavaHTML_SUB() { FClassBits = kClassStartsClear; }
   std::uint16_t FoldedMark() const override { return fmSubscriptOn; }
   std::string ClassTagName() const override { return "SUB"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
@@ -324,6 +352,7 @@ public:
 };
 class TMavaHTML_SUP : public TMavaHTMLobject {
 public:
+  TMavaHTML_SUP() { FClassBits = kClassStartsClear; }
   std::uint16_t FoldedMark() const override { return fmSuperscriptOn; }
   std::string ClassTagName() const override { return "SUP"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
@@ -352,7 +381,7 @@ private:
 
 class TMavaHTML_P : public TMavaHTMLobject {
 public:
-  TMavaHTML_P() { FClassBits = kClassFreesNothing; }
+  TMavaHTML_P() { FClassBits = kClassFreesNothing | kClassStartsClear; }
   std::string ClassTagName() const override { return "P"; }
   std::string PlainText() const override;
   bool IsSupportedAttribute(const std::string& Name, const std::string& Value) override;
@@ -362,6 +391,7 @@ public:
 
 class TMavaHTML_DIV : public TMavaHTMLobject {
 public:
+  TMavaHTML_DIV() { FClassBits = kClassStartsClear; }
   std::string ClassTagName() const override { return "DIV"; }
   void MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) override;
   void Draw() override;
@@ -382,6 +412,7 @@ public:
 
 class TMavaHTML_BR : public TMavaHTMLobject {
 public:
+  TMavaHTML_BR() { FClassBits = kClassStartsClear; }
   std::string ClassTagName() const override { return "BR"; }
   bool IsLineBreak() const override { return true; }
   std::string EndTagName() const override { return {}; }
@@ -583,7 +614,7 @@ class TMavaHTML_TD;
 
 class TMavaHTML_TableSection : public TMavaHTMLobject {
 public:
-  TMavaHTML_TableSection() { FClassBits = kClassFreesNothing; }
+  TMavaHTML_TableSection() { FClassBits = kClassFreesNothing | kClassStartsClear; }
   TMavaHTML_TABLE* OwnerTable = nullptr;
   void AddChild(std::unique_ptr<TMavaHTMLobject> Child) override;
   bool AcceptsText() const override { return false; }
@@ -610,7 +641,7 @@ public:
 
 class TMavaHTML_TR : public TMavaHTMLobject {
 public:
-  TMavaHTML_TR() { FClassBits = kClassFreesNothing; }
+  TMavaHTML_TR() { FClassBits = kClassFreesNothing | kClassStartsClear; }
   TMavaHTML_TABLE* OwnerTable = nullptr;
   std::string ClassTagName() const override { return "TR"; }
   TMavaHTML_TR* AsTableRow() override { return this; }
@@ -628,7 +659,7 @@ public:
   TColor BackgroundColor = -1;
   std::int32_t FirstCol = 0, FirstRow = 0, EndCol = 0, EndRow = 0;
   std::int32_t Align = 0;
-  TMavaHTML_TD() { FClassBits = kClassTableCell | kClassFreesNothing; }
+  TMavaHTML_TD() { FClassBits = kClassTableCell | kClassFreesNothing | kClassStartsClear; }
   std::string ClassTagName() const override { return "TD"; }
   TMavaHTMLStyleElement* StyleElement() override { return nullptr; }
   // The WIDTH and HEIGHT attributes as written (the last of each counts;
@@ -723,7 +754,8 @@ using TFormattedLines = std::vector<TFormattedLine>;
 // folded inline elements are formatting marks on the words.
 class TMavaHTML_TEXT : public TMavaHTMLobject {
 public:
-  TMavaHTML_TEXT() { FClassBits = kClassFreesNothing; }
+  TMavaHTML_TEXT() { FClassBits = kClassFreesNothing | kClassStartsClear; }
+  void StartInArena() { Words = THTMLWordList(THTMLArenaAllocator<THTMLFormattedString>(FArena)); }
   THTMLWordList Words;
 
   std::string ClassTagName() const override { return "TEXT"; }
@@ -770,10 +802,15 @@ public:
   void WordWidths(std::vector<std::int32_t>& Widths);
 
 private:
+  // MeasureBox of a run whose words carry no marks, outside a cell of fixed
+  // widths.
+  void MeasurePlainBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height);
   // Words of Text, which stays as long as they do. Words decoded from
   // references are kept in the arena for a document's text (InArena: bounded
   // by the document), else with the run.
-  void SplitKeptText(std::string_view Text, bool Preformatted, bool InArena);
+  // Preformatted: 0 or 1, or kAskPreformatted for IsInPre when it matters.
+  static constexpr int kAskPreformatted = -1;
+  void SplitKeptText(std::string_view Text, int Preformatted, bool InArena);
   void PushWord(std::string_view Kept, std::uint16_t Flags);
   // Another run's words can be viewed as they stand when they view what
   // stays as long as this run: the document's bytes and words in the same

@@ -26,7 +26,7 @@ std::string TrimBlanks(std::string_view S) {
   return std::string(S.substr(a, b - a));
 }
 
-char UpperASCII(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+constexpr char UpperASCII(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
 // ------------------------------------------------------------ element kinds
 
@@ -406,7 +406,7 @@ std::pair<std::size_t, std::size_t> AppendHTMLTag(std::string_view Text, std::in
   return {base, b - a};
 }
 
-bool IsNameByte(char C) {
+constexpr bool IsNameByte(char C) {
   return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
 }
 bool IsTagBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
@@ -422,6 +422,16 @@ struct TTagName {
   char Upper[kLongestKnown];
 };
 
+// Per byte, its upper case when it belongs to a name the scan reads (ASCII
+// letters and digits), else 0: one load a byte instead of three ranges and
+// the case.
+constexpr std::array<char, 256> kNameUpper = [] {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    if (IsNameByte(static_cast<char>(c))) t[static_cast<std::size_t>(c)] = UpperASCII(static_cast<char>(c));
+  return t;
+}();
+
 // Reads the name of the tag whose "<" stands at Open (Open + 1 < Text's
 // size). The name's bytes hold no "<" or ">".
 void ReadTagName(std::string_view Text, std::size_t Open, TTagName& N) {
@@ -429,13 +439,24 @@ void ReadTagName(std::string_view Text, std::size_t Open, TTagName& N) {
   N.End = Text[p] == '/';
   if (N.End) ++p;
   N.From = p;
-  N.Packed = 0;
   const std::size_t n = Text.size();
-  for (; p < n && IsNameByte(Text[p]); ++p) {
-    const std::size_t k = p - N.From;
-    const char c = UpperASCII(Text[p]);
-    if (k < kLongestKnown) N.Upper[k] = c;
-    if (k < 8) N.Packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * k);
+  // The first eight letters go into the number alone (names are short);
+  // the letters after them, up to the longest known name, are kept apart.
+  std::uint64_t packed = 0;
+  const std::size_t first8 = std::min(n, p + 8);
+  for (; p < first8; ++p) {
+    const char c = kNameUpper[static_cast<unsigned char>(Text[p])];
+    if (!c) break;
+    packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * (p - N.From));
+  }
+  N.Packed = packed;
+  if (p == first8) {
+    for (std::size_t k = 0; k < 8; ++k) N.Upper[k] = static_cast<char>(packed >> (8 * k));
+    for (; p < n; ++p) {
+      const char c = kNameUpper[static_cast<unsigned char>(Text[p])];
+      if (!c) break;
+      if (const std::size_t k = p - N.From; k < kLongestKnown) N.Upper[k] = c;
+    }
   }
   N.To = p;
 }

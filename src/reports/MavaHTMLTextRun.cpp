@@ -1,6 +1,7 @@
 // Text runs: the words of the text between two tags, broken into lines that
 // fit the viewer's layout box, measured and drawn with the viewer's font.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <iterator>
 
@@ -64,7 +65,7 @@ void TMavaHTML_TEXT::Clear() {
 
 void TMavaHTML_TEXT::AddText(std::string_view Text) { SplitKeptText(KeepText(Text), IsInPre(), false); }
 
-void TMavaHTML_TEXT::AddKeptText(std::string_view Text) { SplitKeptText(Text, IsInPre(), FArena != nullptr); }
+void TMavaHTML_TEXT::AddKeptText(std::string_view Text) { SplitKeptText(Text, kAskPreformatted, FArena != nullptr); }
 
 void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
   SplitKeptText(KeepText(Text), Preformatted, false);
@@ -72,24 +73,36 @@ void TMavaHTML_TEXT::SplitIntoWords(std::string_view Text, bool Preformatted) {
 
 std::string_view TMavaHTML_TEXT::KeepText(std::string_view Text) { return KeepNodeText(Text); }
 
-void TMavaHTML_TEXT::SplitKeptText(std::string_view Text, bool Preformatted, bool InArena) {
+void TMavaHTML_TEXT::SplitKeptText(std::string_view Text, int Preformatted, bool InArena) {
   if (Text == "\r\n") return;
   auto isBlank = [](char C) { return C == ' ' || C == '\r' || C == '\t' || C == '\n'; };
   // A word is the bytes between two blanks (tabs and line ends are blanks),
   // viewed where they stand unless they hold a reference. At most a word
-  // and a blank per blank, and a last word.
+  // and a blank per blank, and a last word. The bytes are classed through
+  // a table: 1 a blank, 2 the "&" of a reference.
+  static constexpr std::array<std::uint8_t, 256> kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[' '] = t['\r'] = t['\t'] = t['\n'] = 1;
+    t['&'] = 2;
+    return t;
+  }();
   std::size_t blanks = 0;
-  bool references = false;
+  unsigned seen = 0;
   for (const char c : Text) {
-    blanks += isBlank(c);
-    references |= c == '&';
+    const std::uint8_t k = kClass[static_cast<unsigned char>(c)];
+    blanks += k & 1;
+    seen |= k;
   }
+  const bool references = (seen & 2) != 0;
   if (Words.empty()) Words.reserve(2 * blanks + 1);
   if (blanks == 0 && !references) {
     // One word, as most table cells hold.
     if (!Text.empty()) PushWord(Text, 0);
     return;
   }
+  // Only a line end asks whether the run is preformatted: a word alone,
+  // as most cells hold, needs no walk up its ancestors.
+  const bool pre = Preformatted == kAskPreformatted ? IsInPre() : Preformatted != 0;
   std::size_t start = 0;
   bool entity = false;
   bool endsLine = false;
@@ -109,7 +122,7 @@ void TMavaHTML_TEXT::SplitKeptText(std::string_view Text, bool Preformatted, boo
       entity = true;
       continue;
     }
-    if (Preformatted && c == '\r') endsLine = true;
+    if (pre && c == '\r') endsLine = true;
     if (isBlank(c)) {
       if (i > start || endsLine) flush(i, endsLine ? fmLineBreak : 0);
       endsLine = false;
@@ -455,14 +468,18 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
   // Measuring changes only the style and the height of the font (a link's
   // underline, the words' marks), which come back as they were.
   TRunMeasureScope scope(v->Canvas().Font);
-  const TMavaHTMLobject* cell = nullptr;
-  for (const TMavaHTMLobject* p = Parent; p && p != v; p = p->Parent)
-    if (p->IsTableCell()) {
-      cell = p;
-      break;
+  // One walk up answers both questions of the ancestors: whether the run
+  // lies in a cell (which matters only for fixed cell widths) and whether
+  // in preformatted text (IsInPre), which a viewer that never held such an
+  // element answers without it.
+  bool cell = false, pre = false;
+  if (v->FixedCellWidths || v->HoldsPreformatted())
+    for (const TMavaHTMLobject* p = Parent; p && p != v && p->Parent != p; p = p->Parent) {
+      cell = cell || p->IsTableCell();
+      pre = pre || p->IsPreformatted();
     }
   if (Parent && Parent->IsLink()) v->Canvas().Font.Style |= fsUnderline;
-  if (IsInPre()) {
+  if (pre) {
     std::string text;
     for (std::size_t i = 0; i < Words.size(); ++i) {
       if (i) text += "\r\n";
@@ -478,6 +495,10 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
     return;
   }
   const bool fixed = cell && v->FixedCellWidths;
+  if (!fixed && std::none_of(Words.begin(), Words.end(), [](const THTMLFormattedString& W) { return W.Flags != 0; })) {
+    MeasurePlainBox(MinWidth, MaxWidth, Height);
+    return;
+  }
   // The words are measured once for both measures below.
   std::vector<std::int32_t>& widths = v->MeasuredWidths;
   WordWidths(widths);
@@ -489,6 +510,77 @@ void TMavaHTML_TEXT::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, 
     TRect narrow{v->Left, v->Top, v->Left + 1, 2147483637};
     MeasureText(narrow, true, false, TMeasureMode::Narrowest, widths);
     MinWidth = narrow.Right - narrow.Left;
+    MaxWidth = std::max(MaxWidth, MinWidth);
+  }
+}
+
+void TMavaHTML_TEXT::MeasurePlainBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) {
+  // A run without marks keeps one font for all its words: they are
+  // measured in one pass, which breaks them as MeasureText does at the
+  // natural width (one line, unless the words pass the 32-bit width) and at
+  // the narrowest (every word on a line of its own) at the same time,
+  // without a list of widths. The font's width table is found once.
+  TMavaHTMLViewer* v = Viewer();
+  const TMavaHTMLViewer::TFontWidths widths = v->CurrentFontWidths();
+  const std::int32_t space = widths.SpaceWidth;
+  const std::int32_t lineHeight = widths.Height;
+  const std::int32_t left = v->Left;
+  const std::int32_t narrowRight = v->Left + 1;
+  // The lines of one measure, kept as the measuring sink keeps them.
+  struct TLines {
+    std::int64_t Available;
+    std::int32_t Count = 1;
+    std::int64_t Widest = 0;
+    std::int32_t WidestWord = 0;
+    std::int64_t Sum = 0;
+    bool Empty = true;
+    void Place(std::string_view Text, std::int32_t Width) {
+      if (Sum != 0 && Sum + Width >= Available) {
+        Widest = std::max(Widest, std::clamp<std::int64_t>(Sum, INT32_MIN, INT32_MAX));
+        ++Count;
+        Sum = 0;
+        Empty = true;
+      }
+      if (Empty && !Text.empty() && Text[0] == ' ') Text.remove_prefix(1);
+      if (Text.empty()) return;
+      Empty = false;
+      Sum += Width;
+      WidestWord = std::max(WidestWord, Width);
+    }
+    void End() { Widest = std::max(Widest, std::clamp<std::int64_t>(Sum, INT32_MIN, INT32_MAX)); }
+  };
+  const std::int64_t naturalFull = static_cast<std::int64_t>(INT32_MAX) - left;
+  const std::int64_t narrowFull = static_cast<std::int64_t>(narrowRight) - left;
+  TLines natural{std::min<std::int64_t>(std::max<std::int64_t>(naturalFull, 0), naturalFull)};
+  TLines narrow{std::min<std::int64_t>(std::max<std::int64_t>(narrowFull, 0), narrowFull)};
+  if (Words.empty()) natural.Count = narrow.Count = 0;
+  // Leading blanks are passed over, and so is every blank after a blank.
+  std::int32_t textWords = 0;
+  bool skipping = true;
+  for (std::size_t i = 0; i < Words.size(); ++i) {
+    if (skipping) {
+      while (i < Words.size() && IsSpaceWord(Words[i])) ++i;
+      skipping = false;
+      if (i == Words.size()) break;
+    } else {
+      skipping = IsSpaceWord(Words[i]);
+    }
+    const std::string_view text = Words[i].Text;
+    const std::int32_t width = widths.Width(text);
+    textWords += !text.empty() && !IsSpaceWord(Words[i]);
+    natural.Place(text, width);
+    narrow.Place(text, width);
+  }
+  natural.End();
+  narrow.End();
+  const std::int64_t naturalRight = std::min<std::int64_t>(left + natural.Widest + space, INT32_MAX);
+  MaxWidth = MinWidth = static_cast<std::int32_t>(naturalRight) - left;
+  Height = static_cast<std::int32_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(lineHeight) * natural.Count, INT32_MAX));
+  if (textWords > 1) {
+    MinWidth = static_cast<std::int32_t>(
+                   std::min<std::int64_t>(std::int64_t(left) + narrow.WidestWord + space, INT32_MAX)) -
+               left;
     MaxWidth = std::max(MaxWidth, MinWidth);
   }
 }

@@ -57,8 +57,8 @@ void TMavaHTMLViewer::Clear() {
   ClearBookmarks();
 }
 
-TMavaHTMLArena* TMavaHTMLViewer::DocumentArena() {
-  if (!FDocumentArena) FDocumentArena = TMavaHTMLArena::Create();
+TMavaHTMLArena* TMavaHTMLViewer::MakeDocumentArena() {
+  FDocumentArena = TMavaHTMLArena::Create();
   return FDocumentArena;
 }
 
@@ -179,6 +179,15 @@ bool SameShortText(std::string_view A, std::string_view B) {
     return a0 == b0 && a1 == b1;
   }
   if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 4) {
+    // "Arial", most words of a table: two loads that may overlap.
+    std::uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 4);
+    std::memcpy(&b0, b, 4);
+    std::memcpy(&a1, a + n - 4, 4);
+    std::memcpy(&b1, b + n - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
@@ -202,23 +211,40 @@ TMavaHTMLViewer::TWidthTable* TMavaHTMLViewer::CurrentWidthTable() {
   }
   FWidthFont = f;
   FFontWidths = &FWidths[FontKey()];
+  FFontMeasuresKnown = false;
   return FFontWidths;
 }
 
 std::int32_t TMavaHTMLViewer::TextWidth(std::string_view Text) {
   EnsureCanvas();
   if (Text.empty()) return 0;
-  TWidthTable* table = CurrentWidthTable();
+  return WidthIn(CurrentWidthTable(), Text);
+}
+
+TMavaHTMLViewer::TFontWidths TMavaHTMLViewer::CurrentFontWidths() {
+  EnsureCanvas();
+  TFontWidths widths(this, CurrentWidthTable());
+  if (!FFontMeasuresKnown) {
+    FFontSpace = widths.Width(" ");
+    FFontHeight = TextHeight("Xg");
+    FFontMeasuresKnown = true;
+  }
+  widths.SpaceWidth = FFontSpace;
+  widths.Height = FFontHeight;
+  return widths;
+}
+
+std::int32_t TMavaHTMLViewer::WidthIn(TWidthTable* Table, std::string_view Text) {
   const std::size_t hash = TWordHash()(Text);
   if (FWidthSlots.empty()) FWidthSlots.assign(kWidthSlots, {});
-  TWidthSlot& slot = FWidthSlots[(hash ^ reinterpret_cast<std::uintptr_t>(table) >> 4) & (kWidthSlots - 1)];
-  if (slot.Table == table && SameShortText({slot.Key, slot.Length}, Text)) return slot.Width;
-  auto it = table->find(Text);
-  if (it == table->end()) {
-    it = table->emplace(std::string(Text), FCanvas->TextWidth(Text)).first;
+  TWidthSlot& slot = FWidthSlots[(hash ^ reinterpret_cast<std::uintptr_t>(Table) >> 4) & (kWidthSlots - 1)];
+  if (slot.Table == Table && SameShortText({slot.Key, slot.Length}, Text)) return slot.Width;
+  auto it = Table->find(Text);
+  if (it == Table->end()) {
+    it = Table->emplace(std::string(Text), FCanvas->TextWidth(Text)).first;
     ++FCachedWidths;
   }
-  if (it->first.size() <= UINT32_MAX) slot = {table, it->first.data(), static_cast<std::uint32_t>(it->first.size()), it->second};
+  if (it->first.size() <= UINT32_MAX) slot = {Table, it->first.data(), static_cast<std::uint32_t>(it->first.size()), it->second};
   return it->second;
 }
 

@@ -131,7 +131,7 @@ public:
   void ParseDocument(std::string_view Text);
   // Where the nodes of the current document live; every parse starts a new
   // one, and the old one goes with the last of its nodes.
-  TMavaHTMLArena* DocumentArena();
+  TMavaHTMLArena* DocumentArena() { return FDocumentArena ? FDocumentArena : MakeDocumentArena(); }
   void WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSettings& Options) override;
 
   // Parser state, alive while ParseDocument runs.
@@ -334,12 +334,49 @@ public:
   void SetFontSize(std::int32_t Points);
   void SetFontHeight(std::int32_t Pixels);
 
+private:
+  // Widths per font (its key) and text; the current font's table is kept
+  // at hand while the font stays. A word is looked up as it stands in its
+  // run, without a copy of it, by a hash for short texts.
+  struct TWordHash {
+    using is_transparent = void;
+    // FNV-1a: words are a few bytes, for which the standard string hash
+    // costs more than the comparison that follows it.
+    std::size_t operator()(std::string_view Text) const noexcept {
+      std::uint64_t h = 1469598103934665603ull;
+      for (const char c : Text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  using TWidthTable = std::unordered_map<std::string, std::int32_t, TWordHash, std::equal_to<>>;
+
+public:
   // Text measuring with the canvas font, cached per (font, text).
   std::int32_t TextWidth(std::string_view Text);
+  // The widths of texts in the current font, whose width table is found
+  // once: TextWidth checks the font at every call. Valid while the canvas
+  // font stays as it was when asked.
+  class TFontWidths {
+  public:
+    std::int32_t Width(std::string_view Text) const { return Text.empty() ? 0 : V->WidthIn(Table, Text); }
+    // The font's blank and its height (TextHeight), asked of every run.
+    std::int32_t SpaceWidth = 0;
+    std::int32_t Height = 0;
+
+  private:
+    friend class TMavaHTMLViewer;
+    TFontWidths(TMavaHTMLViewer* AV, TWidthTable* ATable) : V(AV), Table(ATable) {}
+    TMavaHTMLViewer* V;
+    TWidthTable* Table;
+  };
+  TFontWidths CurrentFontWidths();
   std::int32_t TextHeight(std::string_view Text);
   // The word widths of the run being measured: measuring asks for them once
   // per run, and a list kept here spares a heap block each time.
   std::vector<std::int32_t> MeasuredWidths;
+  // Whether a preformatted element was ever part of this viewer's trees: a
+  // run measured in a viewer without one need not ask its ancestors.
+  bool HoldsPreformatted() const { return FHoldsPreformatted; }
 
 protected:
   friend class TMavaHTMLobject;
@@ -378,20 +415,6 @@ private:
   QImage FScratchImage;
   std::unique_ptr<QPainter> FScratchPainter;
   std::unique_ptr<TMavaReportCanvas> FCanvas;
-  // Widths per font (its key) and text; the current font's table is kept
-  // at hand while the font stays. A word is looked up as it stands in its
-  // run, without a copy of it, by a hash for short texts.
-  struct TWordHash {
-    using is_transparent = void;
-    // FNV-1a: words are a few bytes, for which the standard string hash
-    // costs more than the comparison that follows it.
-    std::size_t operator()(std::string_view Text) const noexcept {
-      std::uint64_t h = 1469598103934665603ull;
-      for (const char c : Text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
-  using TWidthTable = std::unordered_map<std::string, std::int32_t, TWordHash, std::equal_to<>>;
   std::unordered_map<std::string, TWidthTable> FWidths;
   // In front of the tables: the widths last found, in a slot chosen by the
   // hash of the word and its table. A slot holds the table, the word as the
@@ -407,6 +430,8 @@ private:
   std::vector<TWidthSlot> FWidthSlots;
   // The width table of the font in FCanvas (made when first asked).
   TWidthTable* CurrentWidthTable();
+  // The width of a text (not empty) in the font of Table, the current one.
+  std::int32_t WidthIn(TWidthTable* Table, std::string_view Text);
   std::unordered_map<std::string, std::int32_t> FHeights;
   TMavaCanvasFont FHeightFont;
   std::int32_t FHeight = 0;
@@ -414,8 +439,15 @@ private:
   std::size_t FCachedWidths = 0;
   TMavaCanvasFont FWidthFont;
   TWidthTable* FFontWidths = nullptr;
+  // The blank's width and the height of the font of FFontWidths, kept with
+  // it (CurrentFontWidths); not known after the table changed.
+  std::int32_t FFontSpace = 0;
+  std::int32_t FFontHeight = 0;
+  bool FFontMeasuresKnown = false;
+  bool FHoldsPreformatted = false;
   TMavaHTMLArena* FDocumentArena = nullptr;
   void ReleaseDocumentArena();
+  TMavaHTMLArena* MakeDocumentArena();
 };
 
 // The tag scan (exposed for the tools and the tests). The entries view Text

@@ -98,6 +98,56 @@ private:
   int Shift = 28;
 };
 
+// The segments of one plane that share a chaining key (an edge record, or a
+// point of an edge that a segment lies along) found in one pass: each key
+// is inserted once per segment that names it, and its second insertion
+// links the two segments. Most sections name each key at most twice (the
+// two faces either side of a crossed edge, the two net lines meeting at a
+// point), so every segment ends up with at most one neighbour per key it
+// names, and the chaining reads its candidates from these links instead of
+// looking each chain end up again. A key named three times or more (a
+// section through a point where more lines meet, both sides of a mirrored
+// hull, a plane taking the same edge twice) makes Link false, and the
+// chaining uses its lists by key. The storage is kept from plane to plane.
+class TSegmentLinks {
+public:
+  // Slot k of segment i: its neighbour by its k-th key (-1: none).
+  static constexpr int Slots = 3;
+  void Begin(std::size_t Segments, std::size_t Keys) {
+    std::size_t size = 16;
+    Shift = 28;
+    while (size < 2 * Keys) size *= 2, --Shift;
+    Table.assign(size, TSlot{});
+    Neighbours.assign(Slots * Segments, -1);
+  }
+  // Names Key (never 0) as segment I's K-th key; false when a third segment names it.
+  bool Link(std::uint32_t Key, std::int32_t I, int K) {
+    std::size_t at = (Key * 0x9E3779B1u) >> Shift;
+    while (Table[at].Key != Key && Table[at].Key != 0) at = (at + 1) & (Table.size() - 1);
+    TSlot& slot = Table[at];
+    if (slot.Key == 0) {
+      slot = {Key, I, K};
+      return true;
+    }
+    if (slot.Segment < 0) return false;
+    Neighbours[Slots * static_cast<std::size_t>(I) + K] = slot.Segment;
+    Neighbours[Slots * static_cast<std::size_t>(slot.Segment) + slot.K] = I;
+    slot.Segment = -1;  // named twice: a third would break the pairs
+    return true;
+  }
+  std::int32_t Neighbour(std::int32_t I, int K) const { return Neighbours[Slots * static_cast<std::size_t>(I) + K]; }
+
+private:
+  struct TSlot {
+    std::uint32_t Key = 0;
+    std::int32_t Segment = -1;
+    std::int32_t K = 0;
+  };
+  std::vector<TSlot> Table;
+  std::vector<std::int32_t> Neighbours;
+  int Shift = 28;
+};
+
 }  // namespace
 
 // The refined faces of every control face (in the surface's order) as flat
@@ -186,24 +236,25 @@ public:
   // as an index into EdgeRecords. Records are appended in the order walks
   // first need them, so later walks read them nearly in sequence.
   std::int32_t Edge(std::int32_t F, std::int32_t I) {
-    std::int32_t& index = CornerEdges[FaceStart[F] + I];
-    if (index < 0) {
-      const TMavaSubdivisionEdge* edge = Faces[F]->GetEdge(I);
-      auto [it, added] = RecordOfEdge.emplace(edge, static_cast<std::int32_t>(EdgeRecords.size()));
-      if (added || !edge) {
-        TCornerEdge e;
-        e.Edge = edge;
-        if (edge) {
-          e.Crease = edge->Crease;
-          e.StartId = PointId(edge->StartPoint);
-          e.EndId = PointId(edge->EndPoint);
-        }
-        it->second = static_cast<std::int32_t>(EdgeRecords.size());
-        EdgeRecords.push_back(e);
+    const std::int32_t index = CornerEdges[FaceStart[F] + I];
+    return index >= 0 ? index : LookUpEdge(F, I);
+  }
+  // Edge's first lookup of a corner's edge, kept out of the walk's loops.
+  [[gnu::noinline]] std::int32_t LookUpEdge(std::int32_t F, std::int32_t I) {
+    const TMavaSubdivisionEdge* edge = Faces[F]->GetEdge(I);
+    auto [it, added] = RecordOfEdge.emplace(edge, static_cast<std::int32_t>(EdgeRecords.size()));
+    if (added || !edge) {
+      TCornerEdge e;
+      e.Edge = edge;
+      if (edge) {
+        e.Crease = edge->Crease;
+        e.StartId = PointId(edge->StartPoint);
+        e.EndId = PointId(edge->EndPoint);
       }
-      index = it->second;
+      it->second = static_cast<std::int32_t>(EdgeRecords.size());
+      EdgeRecords.push_back(e);
     }
-    return index;
+    return CornerEdges[FaceStart[F] + I] = it->second;
   }
   // A new stamp for a plane's walk (never 0, which marks nothing).
   std::uint32_t NewStamp() {
@@ -218,6 +269,7 @@ public:
   // to the records and points, so they are kept from call to call (made
   // anew, they were megabytes allocated, zeroed and given back per call).
   TKeyLists ChainByEdge, ChainAlongEdgeByPoint;
+  TSegmentLinks ChainLinks;
 
 private:
   std::vector<std::int32_t> CornerEdges;  // -1 until looked up
@@ -281,8 +333,9 @@ struct TPlaneWork {
     TEnd Start, End;
   };
   std::vector<TSegment> Segments;
-  void Add(const T3DCoordinate& C0, bool K0, const TCornerEdge& E0, std::int32_t R0, const T3DCoordinate& C1, bool K1,
-           const TCornerEdge& E1, std::int32_t R1) {
+  // Inlined: called once per segment from the walk's common cases.
+  [[gnu::always_inline]] void Add(const T3DCoordinate& C0, bool K0, const TCornerEdge& E0, std::int32_t R0,
+                                  const T3DCoordinate& C1, bool K1, const TCornerEdge& E1, std::int32_t R1) {
     Segments.push_back({TEnd{C0, E0.Edge ? R0 + 1 : 0, E0.StartId, E0.EndId, K0},
                         TEnd{C1, E1.Edge ? R1 + 1 : 0, E1.StartId, E1.EndId, K1}});
   }
@@ -563,7 +616,7 @@ void CutFamily(TFlatHull& Hull, const std::vector<TFlatControl>& Controls, std::
 // same edges and points: the same chains, points and knuckles in the same
 // order. Read it there first; this copy only swaps the index.
 void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge, TKeyLists& AlongEdgeByPoint,
-                   TFasterList<TMavaSpline>& Result) {
+                   TSegmentLinks& Links, TFasterList<TMavaSpline>& Result) {
   struct TEnd {
     const TPlaneWork::TEnd* Point;
     std::int32_t Edge;  // edge number (0: none)
@@ -604,13 +657,50 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
 
   std::vector<std::unique_ptr<TMavaSpline>> Added;
   if (Count > 0) {
-    // Each segment names at most two keys in either list.
-    ByEdge.Begin(2 * static_cast<std::size_t>(Count));
     bool AlongEdges = false;  // most sections have no segment lying along an edge
-    for (std::int32_t i = 0; i < Count && !AlongEdges; ++i) AlongEdges = Segments[i].Start.Edge == Segments[i].End.Edge;
-    if (AlongEdges) AlongEdgeByPoint.Begin(2 * static_cast<std::size_t>(Count));
-    AlongEdges = false;
+    bool Crossing = false;    // some segment runs from one edge to another
     for (std::int32_t i = 0; i < Count; ++i) {
+      if (Segments[i].Start.Edge == Segments[i].End.Edge)
+        AlongEdges = true;
+      else
+        Crossing = true;
+    }
+    // The candidates the lists below give a chain end are the unused
+    // segments that share a key with the end: with an edge of the end
+    // (either end of a segment lying along an edge names that edge), and,
+    // once any segment lies along an edge, those lying along an edge that
+    // meets the end's edge. Where no key is named more than twice and the
+    // segments are all of one kind, these are the end segments' links:
+    // a crossing segment's end has its edge's other segment, a segment
+    // along an edge the other segments along that edge or at its points.
+    // (With both kinds, a crossed edge would also ask for the segments at
+    // its points, which name no key of the crossing segment.)
+    const bool Linked = [&] {
+      if (AlongEdges == Crossing) return false;
+      constexpr std::int32_t Largest = (1 << 30) - 1;
+      Links.Begin(static_cast<std::size_t>(Count), (AlongEdges ? 3 : 2) * static_cast<std::size_t>(Count));
+      for (std::int32_t i = 0; i < Count; ++i) {
+        const TPlaneWork::TEnd &s0 = Segments[i].Start, &s1 = Segments[i].End;
+        if (s0.Edge <= 0 || s1.Edge <= 0 || s0.Edge > Largest || s1.Edge > Largest) return false;
+        if (Crossing) {
+          if (!Links.Link(static_cast<std::uint32_t>(s0.Edge) << 1, i, 0) ||
+              !Links.Link(static_cast<std::uint32_t>(s1.Edge) << 1, i, 1))
+            return false;
+          continue;
+        }
+        // Both ends name the edge's points (the lists file the segment under its first end's).
+        if (s0.A < 0 || s0.B < 0 || s0.A > Largest || s0.B > Largest || s1.A != s0.A || s1.B != s0.B) return false;
+        if (!Links.Link(static_cast<std::uint32_t>(s0.Edge) << 1, i, 0)) return false;
+        if (s0.A != 0 && !Links.Link((static_cast<std::uint32_t>(s0.A) << 1) | 1, i, 1)) return false;
+        if (s0.B != 0 && s0.B != s0.A && !Links.Link((static_cast<std::uint32_t>(s0.B) << 1) | 1, i, 2)) return false;
+      }
+      return true;
+    }();
+    // Each segment names at most two keys in either list.
+    if (!Linked) ByEdge.Begin(2 * static_cast<std::size_t>(Count));
+    if (!Linked && AlongEdges) AlongEdgeByPoint.Begin(2 * static_cast<std::size_t>(Count));
+    AlongEdges = false;
+    for (std::int32_t i = 0; i < Count && !Linked; ++i) {
       const std::int32_t e0 = Segments[i].Start.Edge, e1 = Segments[i].End.Edge;
       ByEdge.Add(e0, i);
       if (e1 != e0) {
@@ -635,19 +725,32 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
       Back.push_back(Segments[Top].Start);
       Back.push_back(Segments[Top].End);
       TEnd First = end(Top, 0), Last = end(Top, 1);
+      // The segments and sides of the chain's ends, for their links.
+      std::int32_t FirstSegment = Top, LastSegment = Top;
+      int FirstSide = 0, LastSide = 1;
       while (Remaining > 0) {
         Candidates.clear();
         auto collect = [&](std::int32_t i) {
-          if (!Used[i]) Candidates.push_back(i);
+          if (i >= 0 && !Used[i]) Candidates.push_back(i);
         };
-        ByEdge.ForEach(Last.Edge, collect);
-        if (First.Edge != Last.Edge) ByEdge.ForEach(First.Edge, collect);
-        if (AlongEdges)
-          for (const TEnd* E : {&First, &Last}) {
-            const TIds e = ids(*E);
-            if (e.A != 0) AlongEdgeByPoint.ForEach(e.A, collect);
-            if (e.B != 0) AlongEdgeByPoint.ForEach(e.B, collect);
+        if (Linked && Crossing) {
+          collect(Links.Neighbour(LastSegment, LastSide));
+          collect(Links.Neighbour(FirstSegment, FirstSide));
+        } else if (Linked) {
+          for (int k = 0; k < TSegmentLinks::Slots; ++k) {
+            collect(Links.Neighbour(LastSegment, k));
+            collect(Links.Neighbour(FirstSegment, k));
           }
+        } else {
+          ByEdge.ForEach(Last.Edge, collect);
+          if (First.Edge != Last.Edge) ByEdge.ForEach(First.Edge, collect);
+          if (AlongEdges)
+            for (const TEnd* E : {&First, &Last}) {
+              const TIds e = ids(*E);
+              if (e.A != 0) AlongEdgeByPoint.ForEach(e.A, collect);
+              if (e.B != 0) AlongEdgeByPoint.ForEach(e.B, collect);
+            }
+        }
         if (Candidates.size() > 1) {
           std::sort(Candidates.begin(), Candidates.end());
           Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
@@ -664,21 +767,25 @@ void ChainSegments(const TFlatHull& Hull, const TPlaneWork& W, TKeyLists& ByEdge
               back.Knuckle |= s0.Point->Knuckle;
               Back.push_back(*s1.Point);
               Last = s1;
+              LastSegment = i, LastSide = 1;
               break;
             case AppendStart:
               back.Knuckle |= s1.Point->Knuckle;
               Back.push_back(*s0.Point);
               Last = s0;
+              LastSegment = i, LastSide = 0;
               break;
             case PrependEnd:
               front.Knuckle |= s0.Point->Knuckle;
               Front.push_back(*s1.Point);
               First = s1;
+              FirstSegment = i, FirstSide = 1;
               break;
             case PrependStart:
               front.Knuckle |= s1.Point->Knuckle;
               Front.push_back(*s0.Point);
               First = s0;
+              FirstSegment = i, FirstSide = 0;
               break;
           }
           Used[i] = 1;
@@ -791,7 +898,7 @@ void TMavaSubdivisionSurface::IntersectWithPlanes(std::span<const T3DPlane> Plan
     if (W.Missed) continue;
     if (W.CentrePlane)
       for (TPlaneWork::TSegment& S : W.Segments) S.Start.Coordinate.Y = S.End.Coordinate.Y = 0.0;
-    ChainSegments(Hull, W, Hull.ChainByEdge, Hull.ChainAlongEdgeByPoint, Result[i]);
+    ChainSegments(Hull, W, Hull.ChainByEdge, Hull.ChainAlongEdgeByPoint, Hull.ChainLinks, Result[i]);
   }
   for (TPlaneWork& W : work)
     if (W.Segments.capacity() > 0) KeptSegments.push_back(std::move(W.Segments));

@@ -21,6 +21,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#define MAVA_CORNER_NORMALS_AVX 1
+#include <immintrin.h>
+#endif
 
 #include "foundation/MavaBaseUnitColors.h"
 #include "foundation/MavaClipBox.h"
@@ -32,6 +36,9 @@
 #include "drawing/MavaZSortTree.h"
 
 namespace {
+
+// SetWideCornerNormals.
+bool WideCornerNormals = true;
 
 constexpr double kNotNear = 1000000.0;
 constexpr std::int32_t kFacePickRadius = 4;
@@ -231,6 +238,8 @@ private:
 
 // ---------------------------------------------------------------- curvature
 
+void SetWideCornerNormals(bool Allowed) { WideCornerNormals = Allowed; }
+
 double AngleAndArea(const T3DCoordinate& P1, const T3DCoordinate& P2, const T3DCoordinate& P3, double& Area) {
   const T3DCoordinate a = SubtractCoordinates(P1, P2), c = SubtractCoordinates(P3, P2);
   Area = 0.5 * VectorLength(CrossProduct(a, c));
@@ -344,19 +353,19 @@ std::uint32_t CurvatureColour(TMavaViewportMode Mode, double Value, double Minim
 
 // The sum of unit corner normals that TMavasubdivisionPoint::GetNormal makes
 // for a point at P on faces of three or four corners: Pairs holds, per
-// face, the places of the neighbours before and after it. With SSE2 two
-// triangles go at a time, each lane doing what TriangleNormal does, in
-// the same order, so the bits are the same.
-T3DCoordinate CornerNormalSum(const T3DCoordinate& P, TMavasubdivisionPoint* const* All, const std::uint32_t* Pairs,
-                              std::uint32_t Count) {
+// face, the places of the neighbours before and after it, At(place) their
+// coordinates. With SSE2 two triangles go at a time, each lane doing what
+// TriangleNormal does, in the same order, so the bits are the same.
+template <class TAt>
+T3DCoordinate CornerNormalSum(const T3DCoordinate& P, TAt&& At, const std::uint32_t* Pairs, std::uint32_t Count) {
   T3DCoordinate sum{};
   std::uint32_t k = 0;
 #if defined(__SSE2__)
   const __m128d px = _mm_set1_pd(P.X), py = _mm_set1_pd(P.Y), pz = _mm_set1_pd(P.Z);
   const __m128d least = _mm_set1_pd(1e-6);
   for (; k + 1 < Count; k += 2) {
-    const T3DCoordinate &a1 = All[Pairs[2 * k]]->Coordinate, &a3 = All[Pairs[2 * k + 1]]->Coordinate;
-    const T3DCoordinate &b1 = All[Pairs[2 * k + 2]]->Coordinate, &b3 = All[Pairs[2 * k + 3]]->Coordinate;
+    const T3DCoordinate &a1 = At(Pairs[2 * k]), &a3 = At(Pairs[2 * k + 1]);
+    const T3DCoordinate &b1 = At(Pairs[2 * k + 2]), &b3 = At(Pairs[2 * k + 3]);
     const __m128d x1 = _mm_set_pd(b1.X, a1.X), y1 = _mm_set_pd(b1.Y, a1.Y), z1 = _mm_set_pd(b1.Z, a1.Z);
     const __m128d ux = _mm_sub_pd(px, x1), uy = _mm_sub_pd(py, y1), uz = _mm_sub_pd(pz, z1);
     const __m128d vx = _mm_sub_pd(_mm_set_pd(b3.X, a3.X), x1), vy = _mm_sub_pd(_mm_set_pd(b3.Y, a3.Y), y1),
@@ -375,10 +384,56 @@ T3DCoordinate CornerNormalSum(const T3DCoordinate& P, TMavasubdivisionPoint* con
     sum.Z += _mm_cvtsd_f64(_mm_unpackhi_pd(tz, tz));
   }
 #endif
-  for (; k < Count; ++k)
-    AddCoordinate(sum, TriangleNormal(All[Pairs[2 * k]]->Coordinate, P, All[Pairs[2 * k + 1]]->Coordinate));
+  for (; k < Count; ++k) AddCoordinate(sum, TriangleNormal(At(Pairs[2 * k]), P, At(Pairs[2 * k + 1])));
   return sum;
 }
+
+#if defined(MAVA_CORNER_NORMALS_AVX)
+// The same sum four triangles at a time, for processors with AVX (checked
+// once at run time): each lane does what TriangleNormal does and the lanes
+// are added in their order, so the bits are those of the sum above. A
+// smooth point of a quad mesh has four faces, one pass.
+__attribute__((target("avx"))) T3DCoordinate CornerNormalSum4(const T3DCoordinate& P, const T3DCoordinate* At,
+                                                               const std::uint32_t* Pairs, std::uint32_t Count) {
+  T3DCoordinate sum{};
+  std::uint32_t k = 0;
+  const __m256d px = _mm256_set1_pd(P.X), py = _mm256_set1_pd(P.Y), pz = _mm256_set1_pd(P.Z);
+  const __m256d least = _mm256_set1_pd(1e-6);
+  for (; k + 3 < Count; k += 4) {
+    const std::uint32_t* q = Pairs + 2 * k;
+    const T3DCoordinate &a1 = At[q[0]], &a3 = At[q[1]], &b1 = At[q[2]], &b3 = At[q[3]];
+    const T3DCoordinate &c1 = At[q[4]], &c3 = At[q[5]], &d1 = At[q[6]], &d3 = At[q[7]];
+    const __m256d x1 = _mm256_set_pd(d1.X, c1.X, b1.X, a1.X), y1 = _mm256_set_pd(d1.Y, c1.Y, b1.Y, a1.Y),
+                  z1 = _mm256_set_pd(d1.Z, c1.Z, b1.Z, a1.Z);
+    const __m256d ux = _mm256_sub_pd(px, x1), uy = _mm256_sub_pd(py, y1), uz = _mm256_sub_pd(pz, z1);
+    const __m256d vx = _mm256_sub_pd(_mm256_set_pd(d3.X, c3.X, b3.X, a3.X), x1),
+                  vy = _mm256_sub_pd(_mm256_set_pd(d3.Y, c3.Y, b3.Y, a3.Y), y1),
+                  vz = _mm256_sub_pd(_mm256_set_pd(d3.Z, c3.Z, b3.Z, a3.Z), z1);
+    const __m256d nx = _mm256_sub_pd(_mm256_mul_pd(uy, vz), _mm256_mul_pd(uz, vy));
+    const __m256d ny = _mm256_sub_pd(_mm256_mul_pd(uz, vx), _mm256_mul_pd(ux, vz));
+    const __m256d nz = _mm256_sub_pd(_mm256_mul_pd(ux, vy), _mm256_mul_pd(uy, vx));
+    const __m256d squares = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, nx), _mm256_mul_pd(ny, ny)), _mm256_mul_pd(nz, nz));
+    __m256d l = _mm256_sqrt_pd(squares);
+    l = _mm256_max_pd(least, l);  // the second operand wins on a NaN, as the scalar test keeps it
+    alignas(32) double tx[4], ty[4], tz[4];
+    _mm256_store_pd(tx, _mm256_div_pd(nx, l));
+    _mm256_store_pd(ty, _mm256_div_pd(ny, l));
+    _mm256_store_pd(tz, _mm256_div_pd(nz, l));
+    for (int j = 0; j < 4; ++j) {
+      sum.X += tx[j];
+      sum.Y += ty[j];
+      sum.Z += tz[j];
+    }
+  }
+  for (; k < Count; ++k) AddCoordinate(sum, TriangleNormal(At[Pairs[2 * k]], P, At[Pairs[2 * k + 1]]));
+  return sum;
+}
+
+bool HasAVX() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+#endif
 
 // Puts the places (each once, below Count) in ascending order and drops
 // those outside 0 .. Count - 1. A drag step lists about a thousand of some
@@ -465,19 +520,53 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
       // Points): a drag step visits only those points' vertices.
       TMavasubdivisionPoint* const* all = Owner->Points.begin();
       const std::uint32_t* pairs = c.NormalPairs.data();
+      // The neighbours' coordinates from the replay's flat copy where it is
+      // in step (the same values): one read each instead of a point object
+      // and then its coordinate, scattered through memory.
+      const T3DCoordinate* flat = Owner->ReplayedCoordinates();
+      auto fromFlat = [flat](std::uint32_t At) -> const T3DCoordinate& { return flat[At]; };
+      auto fromPoints = [all](std::uint32_t At) -> const T3DCoordinate& { return all[At]->Coordinate; };
+#if defined(MAVA_CORNER_NORMALS_AVX)
+      const bool avx = WideCornerNormals && HasAVX();
+#endif
       BeginVertexNote(c);
+      // The listed points' lines are cold by now (the replay's box pass
+      // ran over the whole mesh since it marked them), and the loop below
+      // is too long for the processor to look far ahead through it: a
+      // short first pass asks for what it will read and write, so that the
+      // misses overlap instead of coming one after the other.
       for (const std::int32_t at : Owner->DrawStalePoints()) {
         if (static_cast<std::size_t>(at) >= points) continue;
+        __builtin_prefetch(flat ? static_cast<const void*>(flat + at) : all[at], 0);
+        if (const std::uint32_t c0 = c.CornerStart[at]; c0 < c.CornerStart[at + 1])
+          __builtin_prefetch(&c.Faces.Vertices[c.PointCorners[c0]], 1);
+        if (const std::uint32_t i = c.LineVertexOf[at]; i != TMavaLayerDrawCache::NoVertex)
+          __builtin_prefetch(&c.Lines.Vertices[i], 1);
+      }
+      for (const std::int32_t at : Owner->DrawStalePoints()) {
+        if (static_cast<std::size_t>(at) >= points) continue;
+        // Every listed point is marked (the replay lists a point as it marks
+        // it, and both are cleared together): with the flat copy the point
+        // object itself, another line to miss, is not needed.
         const TMavasubdivisionPoint* p = all[at];
-        if (!p->DrawStale) continue;
+        if (!flat && !p->DrawStale) continue;
+        const T3DCoordinate& position = flat ? flat[at] : p->Coordinate;
         const std::uint32_t c0 = c.CornerStart[at], c1 = c.CornerStart[at + 1];
         if (any && c0 < c1) {
           bool done = false;
           if (const std::uint32_t r0 = c.NormalStart[at], r1 = c.NormalStart[at + 1]; r0 < r1) {
             // The sum GetNormal makes, from the neighbours' coordinates.
-            const T3DCoordinate n = UnitVector(CornerNormalSum(p->Coordinate, all, pairs + 2 * r0, r1 - r0));
+#if defined(MAVA_CORNER_NORMALS_AVX)
+            const T3DCoordinate n =
+                UnitVector(flat && avx ? CornerNormalSum4(position, flat, pairs + 2 * r0, r1 - r0)
+                           : flat      ? CornerNormalSum(position, fromFlat, pairs + 2 * r0, r1 - r0)
+                                       : CornerNormalSum(position, fromPoints, pairs + 2 * r0, r1 - r0));
+#else
+            const T3DCoordinate n = UnitVector(flat ? CornerNormalSum(position, fromFlat, pairs + 2 * r0, r1 - r0)
+                                                    : CornerNormalSum(position, fromPoints, pairs + 2 * r0, r1 - r0));
+#endif
             if (DotProduct(n, n) >= 1e-10) {
-              const TMavaOpenGLVertex v = Vertex(p->Coordinate, n);
+              const TMavaOpenGLVertex v = Vertex(position, n);
               for (std::uint32_t k = c0; k < c1; ++k) {
                 const std::uint32_t i = c.PointCorners[k];
                 c.Faces.Vertices[i] = v;
@@ -494,7 +583,7 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
             }
         }
         if (const std::uint32_t i = c.LineVertexOf[at]; i != TMavaLayerDrawCache::NoVertex) {
-          c.Lines.Vertices[i] = Vertex(p->Coordinate, {});
+          c.Lines.Vertices[i] = Vertex(position, {});
           c.Lines.VerticesChanged(i, i + 1);
         }
       }
@@ -697,12 +786,19 @@ struct TMavaLayerViewParts {
   std::vector<std::uint32_t> MovedFaces, WrittenFaces;
   std::vector<std::uint32_t> MovedStamp;
   std::uint32_t Stamp = 0;
-  // The shaded vertices the last positions-only update wrote: those whose
-  // VertexStep is Step, when NotedGeneration is the refined geometry's
-  // generation (otherwise the points' DrawStale marks tell).
-  std::vector<std::uint32_t> VertexStep;
-  std::uint32_t Step = 0;
+  // The shaded vertices the last positions-only update wrote: a bit per
+  // vertex, when NotedGeneration is the refined geometry's generation
+  // (otherwise the points' DrawStale marks tell). A bit (16 kB for the
+  // 130,000 vertices of a level-3 hull) stays in the processor's caches
+  // where a step number per vertex (half a megabyte) missed on every write;
+  // only the words between NotedFrom and NotedTo were set, and only those
+  // are cleared for the next step.
+  std::vector<std::uint64_t> VertexNoted;
+  std::size_t NotedFrom = 0, NotedTo = 0;
   std::uint64_t NotedGeneration = ~std::uint64_t(0);
+  bool Noted(std::uint32_t Vertex) const {
+    return Vertex / 64 < VertexNoted.size() && (VertexNoted[Vertex / 64] >> (Vertex % 64) & 1u) != 0;
+  }
   // The first side's fan triangles a drag step cut again in place (face,
   // triangle, where its pieces start above and below), the faces it cut
   // again whole, and whether those lists belong to its last build: the
@@ -744,14 +840,25 @@ void BeginVertexNote(TMavaLayerDrawCache& Cache) {
   if (!Cache.ViewParts) return;
   TMavaLayerViewParts& parts = *Cache.ViewParts;
   parts.NotedGeneration = ~std::uint64_t(0);
-  if (parts.VertexStep.size() != Cache.Faces.Vertices.size() || ++parts.Step == 0) {
-    parts.VertexStep.assign(Cache.Faces.Vertices.size(), 0);
-    parts.Step = 1;
+  const std::size_t words = (Cache.Faces.Vertices.size() + 63) / 64;
+  if (parts.VertexNoted.size() != words) {
+    parts.VertexNoted.assign(words, 0);
+  } else if (parts.NotedFrom < parts.NotedTo) {
+    std::fill(parts.VertexNoted.begin() + static_cast<std::ptrdiff_t>(parts.NotedFrom),
+              parts.VertexNoted.begin() + static_cast<std::ptrdiff_t>(std::min(parts.NotedTo, words)), 0);
   }
+  parts.NotedFrom = words;
+  parts.NotedTo = 0;
 }
 
 void NoteVertex(TMavaLayerDrawCache& Cache, std::uint32_t Vertex) {
-  if (Cache.ViewParts && Vertex < Cache.ViewParts->VertexStep.size()) Cache.ViewParts->VertexStep[Vertex] = Cache.ViewParts->Step;
+  if (!Cache.ViewParts) return;
+  TMavaLayerViewParts& parts = *Cache.ViewParts;
+  const std::size_t w = Vertex / 64;
+  if (w >= parts.VertexNoted.size()) return;
+  parts.VertexNoted[w] |= std::uint64_t(1) << (Vertex % 64);
+  parts.NotedFrom = std::min(parts.NotedFrom, w);
+  parts.NotedTo = std::max(parts.NotedTo, w + 1);
 }
 
 void EndVertexNote(TMavaLayerDrawCache& Cache, std::uint64_t Generation, bool Listed) {
@@ -793,7 +900,9 @@ void StoreTriangleList(TMavaGLBufferedMesh& Mesh, TMavaOpenGLVertices&& Vertices
 }
 
 // Made further down, with the faces' drawing.
-void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly);
+// Current when the layer's draw cache is known to be current (PrepareDrawing
+// has just made it so): each check walks the layer's faces.
+void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly, bool Current);
 bool ViewPartsPrepared(const TMavaSubdivisionLayer& Layer);
 
 }  // namespace
@@ -962,6 +1071,12 @@ void TMavaSubdivisionSurface::PrepareNetDrawing() {
   NetMovesUnlisted_ = false;
 }
 
+const T3DCoordinate* TMavaSubdivisionSurface::ReplayedCoordinates() const {
+  if (!Replay_ || ReplayedGeneration_ != DrawGeneration_ || Replay_->Coordinates.size() != static_cast<std::size_t>(Points.Count()))
+    return nullptr;
+  return Replay_->Coordinates.data();
+}
+
 void TMavaSubdivisionSurface::PrepareDrawing() {
   if (!Build) Rebuild();
   // After the rebuild, which may mark boundary creases.
@@ -980,8 +1095,10 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   SortPlaces(DrawStalePoints_, static_cast<std::size_t>(Points.Count()));
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
+  // Every layer with faces has a current cache now (a build always leaves
+  // one), so the view parts need not walk the faces to check it again.
   for (auto& layer : Layers)
-    if (layer->Items.Count() > 0) PrepareViewParts(*layer, !full);
+    if (layer->Items.Count() > 0) PrepareViewParts(*layer, !full, true);
   if (DrawStaleUnlisted_) {
     for (TMavasubdivisionPoint* p : Points) p->DrawStale = false;
   } else {
@@ -1657,9 +1774,9 @@ void BuildCut(TMavaSubdivisionLayer& Layer, int Side, bool PositionsOnly, bool& 
   // The vertices the draw cache wrote in this step: noted by it, or
   // (without its note) those of the points marked DrawStale.
   const bool cornersKnown = cache.FaceCorners.size() == vertices.size();
-  const bool noted = parts.NotedGeneration == s.DrawGeneration() && parts.VertexStep.size() == vertices.size();
+  const bool noted = parts.NotedGeneration == s.DrawGeneration() && parts.VertexNoted.size() == (vertices.size() + 63) / 64;
   auto moved = [&](std::uint32_t I) {
-    return noted ? parts.VertexStep[I] == parts.Step : cache.FaceCorners[I].Point->DrawStale;
+    return noted ? parts.Noted(I) : cache.FaceCorners[I].Point->DrawStale;
   };
   // The face's triangles with a moved corner cut again and written over
   // their old pieces; false when one of them now gives another number of
@@ -1896,8 +2013,8 @@ void BuildBodyPlanLines(TMavaSubdivisionLayer& Layer) {
   parts.BodyPlanMade = true;
 }
 
-void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly) {
-  if (!Layer.DrawCache.ViewParts || !Layer.DrawCacheCurrent()) return;
+void PrepareViewParts(TMavaSubdivisionLayer& Layer, bool PositionsOnly, bool Current) {
+  if (!Layer.DrawCache.ViewParts || !(Current || Layer.DrawCacheCurrent())) return;
   TMavaLayerViewParts& parts = *Layer.DrawCache.ViewParts;
   // The draw cache is current from here on (each check walks the layer's faces).
   bool movedListed = false;

@@ -18,6 +18,11 @@ double CurvatureColorValue(double Value, double Minimum, double Maximum);
 // Green where the curvature is (nearly) zero, red elsewhere.
 void DevelopabilityColor(double Value, std::uint8_t& Red, std::uint8_t& Green, std::uint8_t& Blue);
 
+// Whether a drag step may sum the corner normals of smooth points four
+// triangles at a time where the processor can (the default); the same
+// bits either way, which the tests check by turning it off.
+void SetWideCornerNormals(bool Allowed);
+
 class TMavaSubdivisionControlPoint;
 
 // What the control net looks like, made outside painting and drawn by a

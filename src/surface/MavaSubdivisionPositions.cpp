@@ -87,6 +87,7 @@ bool TMavaSubdivisionSurface::UpdatePositions() {
   ++PositionsOnlyUpdates_;
   if (Replay_->Local) ++LocalPositionUpdates_;
   FinishBuild(true);
+  ReplayedGeneration_ = DrawGeneration_;
   return true;
 }
 

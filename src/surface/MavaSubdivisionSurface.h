@@ -80,6 +80,10 @@ public:
   // DrawStaleListed when one of them was not in Points.
   const std::vector<std::int32_t>& DrawStalePoints() const { return DrawStalePoints_; }
   bool DrawStaleListed() const { return !DrawStaleUnlisted_; }
+  // The refined points' coordinates in the order of Points as one flat
+  // array (the replay's own), while the last change of the refined
+  // geometry was a replay of the positions; nullptr otherwise.
+  const T3DCoordinate* ReplayedCoordinates() const;
   // Counts the changes of how the control net looks other than where its
   // points are (selection of points, edges and curves, locking, creases,
   // the layers' visibility, symmetry, use in hydrostatics and faces, any
@@ -438,6 +442,8 @@ private:
   // The replay's box slot of each refined control face.
   std::unordered_map<const TMavaSubdivisionControlFace*, std::int32_t> ReplayBoxSlot_;
   std::uint64_t PositionsOnlyUpdates_ = 0, LocalPositionUpdates_ = 0;
+  // The DrawGeneration_ the last replay of the positions made (0 none).
+  std::uint64_t ReplayedGeneration_ = 0;
   std::uint64_t DrawGeneration_ = 1;
   // Counts changes of the refined elements themselves (not their positions).
   std::uint64_t TopologyGeneration_ = 1;

@@ -433,6 +433,12 @@ void TMavaTank::ExtremesAtPlane(const T3DPlane& Plane, TMavaTankExtremes& Extrem
 
 bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
                                    TMavaTankVolumeData& Data) {
+  return FindLevelForVolume(Volume, Mode, Normal, Plane, Data, TMavaLevelStart{});
+}
+
+bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
+                                   TMavaTankVolumeData& Data, const TMavaLevelStart& Start, double* Area) {
+  if (Area) *Area = 0.0;
   const T3DCoordinate& n = Normal;
   Plane = {n.X, n.Y, n.Z, 0.0};
   if (HasTankTables()) {
@@ -455,7 +461,10 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
   }
 
   TMavaTankExtremes ex;
-  ExtremesAtPlane(Plane, ex);
+  if (Start.Extremes)
+    ex = *Start.Extremes;
+  else
+    ExtremesAtPlane(Plane, ex);
   const T3DCoordinate lowest = ex.Lowest;
   const double depth = ex.Depth;
 
@@ -526,14 +535,18 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
   // kept inside the bracket, converge in one to three evaluations. The
   // guess depends only on the bodies, the volume and the normal, so a
   // condition gives the same planes whatever was calculated before.
-  double guess = 0.0, area = 0.0;
-  const TUprightLevels* upright = Volume > 0.0 && std::fabs(n.Z) > 0.1 ? UprightLevels(Mode) : nullptr;
-  if (upright && UprightGuess(upright->Z, upright->V, upright->MX, upright->MY, Volume, n, lowest, guess, area)) {
+  // Newton's step from Guess with the free-surface area as the slope, then
+  // secant steps, all kept inside the bracket of the volumes seen; true
+  // when one of them converged (the plane and data are then the answer).
+  const auto quick = [&](double Guess, double Slope, int Steps) {
     double xl = 0.0, vl = 0.0, xu = depth, vu = full;
-    double x = std::clamp(guess, 0.0, depth), xp = 0.0, vp = 0.0;
-    for (int k = 1; k <= kQuickEvaluations; ++k) {
+    double x = std::clamp(Guess, 0.0, depth), xp = 0.0, vp = 0.0;
+    for (int k = 1; k <= Steps; ++k) {
       const double v = evaluate(x);
-      if (error(v, true) <= 1e-4) return finish();
+      if (error(v, true) <= 1e-4) {
+        if (Area) *Area = k == 1 || v == vp || x == xp ? Slope : (v - vp) / (x - xp);
+        return true;
+      }
       if (v < Volume) {
         xl = x;
         vl = v;
@@ -541,12 +554,26 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
         xu = x;
         vu = v;
       }
-      double next = k == 1 || v == vp ? x + (Volume - v) / area : x + (Volume - v) * (x - xp) / (v - vp);
+      double next = k == 1 || v == vp ? x + (Volume - v) / Slope : x + (Volume - v) * (x - xp) / (v - vp);
       if (!(next > xl && next < xu)) next = BracketedInterpolate(Volume, vl, xl, vu, xu, 0.0);
       xp = x;
       vp = v;
       x = next;
     }
+    return false;
+  };
+  // A kept start lies nearer than the upright guess when its normal is near
+  // this one; should it not converge in two volumes, the search goes on as
+  // without it.
+  if (Start.HasLevel && Start.Area > 0.0 && Volume > 0.0) {
+    const T3DCoordinate& p = Start.Point;
+    const double x0 = n.X * (p.X - lowest.X) + n.Y * (p.Y - lowest.Y) + n.Z * (p.Z - lowest.Z);
+    if (std::isfinite(x0) && quick(x0, Start.Area, 2)) return finish();
+  }
+  double guess = 0.0, area = 0.0;
+  const TUprightLevels* upright = Volume > 0.0 && std::fabs(n.Z) > 0.1 ? UprightLevels(Mode) : nullptr;
+  if (upright && UprightGuess(upright->Z, upright->V, upright->MX, upright->MY, Volume, n, lowest, guess, area)) {
+    if (quick(guess, area, kQuickEvaluations)) return finish();
     ++LevelFallbacks;
   }
 
@@ -595,16 +622,30 @@ bool TMavaTank::FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCo
 }
 
 const TMavaTank::TUprightLevels* TMavaTank::UprightLevels(std::uint8_t Mode) {
-  std::vector<std::uint64_t> key = ContentsKey();
-  if (key.empty()) return nullptr;
-  for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
-    const double f = CompartmentFactor(*GetCompartment(i), Mode);
+  const std::int32_t count = CompartmentCount();
+  if (count == 0) return nullptr;
+  TUprightLevels& t = FUpright[std::min<std::uint8_t>(Mode, 2)];
+  // The key is the contents key and the compartments' factors; compared in
+  // place, made only when it changed.
+  bool same = t.Key.size() == 3 * static_cast<std::size_t>(count);
+  for (std::int32_t i = 0; i < count && same; ++i) {
+    TMavaTankCompartment& c = *GetCompartment(i);
+    if (!c.Built() && !c.NotClosed) c.Rebuild();
+    const double f = CompartmentFactor(c, Mode);
     std::uint64_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
-    key.push_back(bits);
+    const std::size_t k = 2 * static_cast<std::size_t>(i);
+    same = t.Key[k] == c.BodyStamp() && t.Key[k + 1] == (c.Negative ? 1u : 0u) &&
+           t.Key[2 * static_cast<std::size_t>(count) + static_cast<std::size_t>(i)] == bits;
   }
-  TUprightLevels& t = FUpright[std::min<std::uint8_t>(Mode, 2)];
-  if (key != t.Key) {
+  if (!same) {
+    std::vector<std::uint64_t> key = ContentsKey();
+    for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
+      const double f = CompartmentFactor(*GetCompartment(i), Mode);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      key.push_back(bits);
+    }
     t = {};
     t.Key = std::move(key);
     TMavaTankExtremes ex;
@@ -832,6 +873,18 @@ double TMavaTank::LiquidSurfaceAtPlane(const T3DPlane& Plane, std::uint8_t Mode)
   return FreeSurfaceAt(Plane, nullptr, area, Mode);
 }
 
+bool TMavaTank::ContentsKeyIs(const std::vector<std::uint64_t>& Key) {
+  const std::int32_t n = CompartmentCount();
+  if (Key.size() != 2 * static_cast<std::size_t>(n)) return false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    TMavaTankCompartment& c = *GetCompartment(i);
+    if (!c.Built() && !c.NotClosed) c.Rebuild();
+    const std::size_t k = 2 * static_cast<std::size_t>(i);
+    if (Key[k] != c.BodyStamp() || Key[k + 1] != (c.Negative ? 1u : 0u)) return false;
+  }
+  return true;
+}
+
 std::vector<std::uint64_t> TMavaTank::ContentsKey() {
   std::vector<std::uint64_t> key;
   key.reserve(2 * static_cast<std::size_t>(CompartmentCount()));
@@ -848,9 +901,9 @@ double TMavaTank::MaxFreeSurfaceMoment() {
   if (HasTankTables()) return TankTables->MaxFreeSurfaceMoment();
   // The scan depends only on the bodies; the factors of FreeSurfaceAt (all
   // non-negative) are applied to the cached largest moment afterwards.
-  std::vector<std::uint64_t> key = ContentsKey();
-  if (key.empty()) return 0.0;
-  if (key != FMaxMomentKey) {
+  if (CompartmentCount() == 0) return 0.0;
+  if (!ContentsKeyIs(FMaxMomentKey)) {
+    std::vector<std::uint64_t> key = ContentsKey();
     TFloatArray levels;
     for (std::int32_t i = 0; i < CompartmentCount(); ++i) GetCompartment(i)->AddCharacteristicLevels(levels);
     std::sort(levels.begin(), levels.end());

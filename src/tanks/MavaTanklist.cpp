@@ -326,8 +326,11 @@ bool TMavaTank::AddLabel(const std::string& Text) {
 }
 
 bool TMavaTank::HasInvalidCompartment() {
+  // By index: asked for every tank item at every floating position, where a
+  // copy of the list would cost more than the look.
   bool invalid = false;
-  for (TMavaTankCompartment* c : Compartments()) {
+  for (std::int32_t i = 0; i < CompartmentCount(); ++i) {
+    TMavaTankCompartment* c = GetCompartment(i);
     if (!c->Built()) c->Rebuild();
     invalid = invalid || c->NotClosed;
   }

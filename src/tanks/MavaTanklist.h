@@ -63,6 +63,20 @@ struct TMavaTankExtremes {
   double Depth = 0.0;
 };
 
+// A start for the level search at a normal: a point on a liquid plane that
+// held the same volume at a normal near it (the same tank at the nearest
+// heel, or at the trial plane before), about which the plane turns to the
+// new normal, and the free-surface area there as the slope of the volume
+// over the level; and the extremes along the new normal when the caller
+// has them already (ExtremesAtPlane at the plane with that normal through
+// the origin).
+struct TMavaLevelStart {
+  bool HasLevel = false;
+  T3DCoordinate Point;
+  double Area = 0.0;
+  const TMavaTankExtremes* Extremes = nullptr;
+};
+
 // Permeability modes of the tank contents routines: each compartment's own
 // permeability, the tank's uniform permeability, or (any other value) the
 // moulded volume.
@@ -246,6 +260,15 @@ public:
   // caller runs on the calling thread (docs/architecture.md, "One thread").
   bool FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
                           TMavaTankVolumeData& Data);
+  // The same search from a start the caller kept (see TMavaLevelStart):
+  // the plane through the start's point at Normal, then Newton's step with
+  // the start's free-surface area as the slope (V(h + dh) = V(h) + A dh) and
+  // secant steps inside the bracket; what does not converge so goes on as
+  // the search without a start. It ends within the same tolerance. Area,
+  // when given, receives the slope the search last took for the plane found
+  // (0 when none was taken), for a start of the next search.
+  bool FindLevelForVolume(double Volume, std::uint8_t Mode, const T3DCoordinate& Normal, T3DPlane& Plane,
+                          TMavaTankVolumeData& Data, const TMavaLevelStart& Start, double* Area = nullptr);
   // Searches made by FindLevelForVolume, the volumes they evaluated, the
   // searches that needed the full regula falsi and those that took volumes
   // from the faces sorted along the normal (counters for measurement).
@@ -267,6 +290,8 @@ public:
   // (compartments waiting for a rebuild are rebuilt first). Results kept
   // for one key are good while the key stays the same.
   std::vector<std::uint64_t> ContentsKey();
+  // Whether ContentsKey() would give Key, without making it.
+  bool ContentsKeyIs(const std::vector<std::uint64_t>& Key);
   // Sections of the compartments: positive ones into Positive, negative ones
   // into Negative (skipped without it). Whether any polyline was added.
   bool IntersectPlane(const T3DPlane& Plane, std::vector<std::unique_ptr<TMavaPolyLine>>& Positive,

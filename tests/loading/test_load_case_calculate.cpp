@@ -378,6 +378,70 @@ TEST(LoadCaseCalculate, LoadsOnCranesAndAFramesAreSolvedAgainAtEachHeel) {
   EXPECT_EQ(AFrame, Crane);
 }
 
+// The solve repeated for the shift of a slack tank's liquid sees the
+// centre of gravity moved a little at the position found: where that
+// position already balances it, the balance is answered on its plane
+// without the hull, and the rows agree with balancing again far below the
+// printed digits.
+class TLcNoShortcutEngine final : public TMavaLoadCaseEngine {
+public:
+  int Balances = 0;
+  bool Refuse = false;
+  bool Balance(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool GInShipFrame, bool BalanceTrim,
+               TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
+    ++Balances;
+    return TMavaLoadCaseEngine::Balance(Calc, W, G, GInShipFrame, BalanceTrim, Side, Result, PreferredSide);
+  }
+  bool BalanceAtLastPlane(TMavaHydrostaticCalc& Calc, double W, const T3DCoordinate& G, bool BalanceTrim,
+                          TMavaHydrostaticsHeel& Side, TMavaBalanceData& Result, std::uint8_t PreferredSide) override {
+    if (Refuse) return false;
+    return TMavaLoadCaseEngine::BalanceAtLastPlane(Calc, W, G, BalanceTrim, Side, Result, PreferredSide);
+  }
+};
+
+TEST(LoadCaseCalculate, ASolveRepeatedForTheLiquidsShiftIsAnsweredOnTheLastPlane) {
+  auto Run = [](bool Refuse, int& Balances, std::uint64_t& Planes) {
+    TLcBarge F({LcL / 2 - 1.5, 0.3, LcKG}, LcRho * LcL * LcB * LcT * 0.97);
+    F.Heels({0, 5, 10, 20, 30});
+    TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+    auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
+    Body->Corners = {{30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}};
+    Body->Permeability = 1.0;
+    Body->Side = MavaTanks::SidePort;
+    Tank->AddCompartment(std::move(Body));
+    TMavaLoadCaseItem* Liquid = F.C->AddItem();
+    Liquid->SetLinkedObject(Tank);
+    Liquid->SetDensity(1.0);
+    Liquid->SetWeight(0.5 * 10.0 * 6.0 * 4.0);
+    auto Engine = std::make_unique<TLcNoShortcutEngine>();
+    Engine->Refuse = Refuse;
+    TLcNoShortcutEngine* Counter = Engine.get();
+    F.C->SetEngine(std::move(Engine));
+    DropItemCalculationCaches();
+    const std::uint64_t p0 = F.C->HydrostaticCalc().PlaneCalculations;
+    EXPECT_TRUE(F.C->Calculate());
+    Balances = Counter->Balances;
+    Planes = F.C->HydrostaticCalc().PlaneCalculations - p0;
+    return F.C->Solution;
+  };
+  int Answered = 0, Balanced = 0;
+  std::uint64_t AnsweredPlanes = 0, BalancedPlanes = 0;
+  const TMavaLoadCaseSolution A = Run(false, Answered, AnsweredPlanes);
+  const TMavaLoadCaseSolution B = Run(true, Balanced, BalancedPlanes);
+  EXPECT_LT(Answered, Balanced);
+  EXPECT_LT(AnsweredPlanes, BalancedPlanes);
+  ASSERT_EQ(A.ResultCount(), B.ResultCount());
+  ASSERT_TRUE(A.EquilibriumFound && B.EquilibriumFound);
+  for (std::size_t i = 0; i < A.Results.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(A.Results[i].Heel, B.Results[i].Heel, 1e-4);
+    EXPECT_NEAR(A.Results[i].GZ, B.Results[i].GZ, 1e-5);
+    EXPECT_NEAR(A.Results[i].Draft, B.Results[i].Draft, 1e-5);
+    EXPECT_NEAR(A.Results[i].Trim, B.Results[i].Trim, 1e-4);
+  }
+  EXPECT_NEAR(A.List, B.List, 1e-4);
+}
+
 // The engine of a test that keeps what each balance was asked and how many
 // trial planes it integrated.
 class TLcRecordingEngine final : public TMavaLoadCaseEngine {
@@ -496,9 +560,13 @@ TEST(LoadCaseCalculate, ARecalculationStartsFromTheLastAndAgreesWithAFreshOne) {
     F.C->SetCalculated(false);
     Rec->Asked.clear();
     ASSERT_TRUE(F.C->Calculate());
-    // The upright balance starts where the last calculation floated.
+    // The upright balance starts where the last calculation floated, moved
+    // by the change in one step from the hull's integration kept there:
+    // nearer the new trim than the old one, and balanced on its first plane.
     ASSERT_FALSE(Rec->Asked.empty());
-    EXPECT_EQ(Rec->Asked.front().Trim, Upright);
+    const double NewUpright = F.C->Solution.Results.front().Trim;
+    EXPECT_LE(std::fabs(Rec->Asked.front().Trim - NewUpright), std::fabs(Upright - NewUpright));
+    EXPECT_EQ(Rec->Asked.front().Planes, 1u);
     const TMavaLoadCaseSolution Started = F.C->Solution;
     F.C->SetCalculated(false);
     ASSERT_TRUE(F.C->Calculate());

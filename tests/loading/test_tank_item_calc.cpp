@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -449,6 +450,54 @@ TEST(TankItemCalc, KeptContentsFollowTheTanksBody) {
     EXPECT_EQ(F.Item->Results, Out[k]);
   }
   EXPECT_NE(Out[0], Out[2]);
+}
+
+// What an item keeps for its tank is forgotten when anything it was kept
+// for changes: the item's density, a compartment's permeability (which
+// leaves the body as it was), or the tank itself deleted and another
+// linked. Each time the item gives what a fresh start gives.
+TEST(TankItemCalc, KeptContentsForgetAChangedDensityPermeabilityOrTank) {
+  TCalcFixture F;
+  F.Item->SetWeight(0.5 * CalcRho * CalcVolume);
+  F.C->HydrostaticCalc().SetHeel(10.0);
+  struct TChange {
+    const char* Name;
+    std::function<void(TCalcFixture&)> Apply;
+  };
+  const TChange Changes[] = {
+      {"density", [](TCalcFixture& G) { G.Item->SetDensity(1.0); }},
+      {"permeability", [](TCalcFixture& G) { G.Box->Permeability = 0.9; }},
+      {"tank deleted, another linked",
+       [](TCalcFixture& G) {
+         G.Tank->Delete();
+         EXPECT_EQ(G.Item->Tank(), nullptr);
+         G.Item->CalculateTank();
+         TMavaTank* Other = TankListOf(G.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(G.M.get()));
+         auto c = TTavrenBase::Create<TCornerCompartment>(G.M.get());
+         c->Corners = {{20.0, -2.0, CalcFloor}, {20.0 + CalcL, -2.0 + 2 * CalcB, CalcFloor + CalcH}};
+         c->Permeability = 1.0;
+         c->Side = MavaTanks::SideStarboard;
+         Other->AddCompartment(std::move(c));
+         G.Item->SetLinkedObject(Other);
+         G.Item->SetDensity(CalcRho);
+         G.Item->SetWeight(0.5 * CalcRho * CalcVolume);
+       }},
+  };
+  for (const TChange& Change : Changes) {
+    SCOPED_TRACE(Change.Name);
+    F.Item->SetResultsValid(false);
+    F.Item->CalculateTank();
+    const TMavaItemResults Before = F.Item->Results;
+    Change.Apply(F);
+    F.Item->SetResultsValid(false);
+    F.Item->CalculateTank();
+    const TMavaItemResults After = F.Item->Results;
+    EXPECT_NE(After, Before);
+    DropItemCalculationCaches();
+    F.Item->SetResultsValid(false);
+    F.Item->CalculateTank();
+    EXPECT_EQ(F.Item->Results, After);
+  }
 }
 
 TEST(TankItemCalc, TheTankAtAPlaneTakesTheProjectsWaterDensity) {

@@ -246,12 +246,23 @@ TEST_F(CrashRecoveryTest, OfferAnswers) {
   EXPECT_EQ(OfferCrashRecovery(Prefs, false, load), TMavaCrashOffer::Recovered);
   EXPECT_EQ(Owner.Recovered, std::vector<std::string>{"/ships/ferry.ovm"});
   EXPECT_FALSE(Exists(name));
+  // ... as this instance's own crash file, held: the recovered model is
+  // never only in memory.
+  std::string stored;
+  EXPECT_TRUE(Prefs.HoldsCrashRecoveryFile());
+  EXPECT_TRUE(ReadSnapshotFileName(Prefs.AutoBackupName(), stored));
+  EXPECT_EQ(stored, "/ships/ferry.ovm");
+  EXPECT_EQ(OpenFileExclusive(Prefs.AutoBackupName()), 0);
 
   // Yes on a snapshot without a stored name: the model keeps the name it had.
   WriteCrashFile(name, "");
   Dialogs.Answer(mrYes);
   EXPECT_EQ(OfferCrashRecovery(Prefs, false, load), TMavaCrashOffer::Recovered);
   EXPECT_EQ(Owner.Recovered.back(), "/ships/New model.ovm");
+  // It took the place of the file recovered before.
+  EXPECT_TRUE(ReadSnapshotFileName(Prefs.AutoBackupName(), stored));
+  EXPECT_EQ(stored, "");
+  EXPECT_EQ(OpenFileExclusive(Prefs.AutoBackupName()), 0);
 
   // Yes, but it cannot be opened: it stays for another attempt.
   WriteCrashFile(name, "/x.ovm");
@@ -331,3 +342,28 @@ TEST_F(CrashRecoveryTest, DeleteAtCloseRemovesOnlyAFileThisInstanceHolds) {
 }
 
 }  // namespace
+
+// A rewrite killed before its rename leaves "<stamp>-<pid>.ovm.new" (or the
+// save's own temporary beside it), a whole model nobody reads. The search at
+// start-up removes those of dead processes; those of a running process and
+// names that hold no process stay, and none is offered.
+TEST_F(CrashRecoveryTest, LeftoversOfKilledRewritesOfDeadProcessesAreRemoved) {
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  int status = 0;
+  waitpid(dead, &status, 0);
+  const std::string stampOf = "20261219-101010-";
+  const std::vector<std::string> gone = {Folder() + stampOf + std::to_string(dead) + ".ovm.new",
+                                         Folder() + stampOf + std::to_string(dead) + ".ovm.new.Ab12Cd"};
+  const std::vector<std::string> kept = {Folder() + stampOf + std::to_string(::getppid()) + ".ovm.new",
+                                         Folder() + "notes.ovm.new", Folder() + stampOf + "0.ovm.new"};
+  for (const std::string& n : gone) WriteCrashFile(n, "/left.ovm");
+  for (const std::string& n : kept) WriteCrashFile(n, "/left.ovm");
+  std::string file, model;
+  double date = 0;
+  Prefs.FindCrashRecoveryFile(file, false, model, date);
+  EXPECT_EQ(file, "");
+  for (const std::string& n : gone) EXPECT_FALSE(Exists(n)) << n;
+  for (const std::string& n : kept) EXPECT_TRUE(Exists(n)) << n;
+}

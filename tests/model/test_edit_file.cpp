@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -27,6 +28,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
+#include "model/TavrenProgress.h"
 #include "model/TavrenUnit.h"
 #include "support/HullFixtures.h"
 #include "support/OutsideTools.h"
@@ -675,7 +677,247 @@ TEST(EditFile, CrashRecoveryLeavesTheRecentFilesLastProjectAndOpenFolder) {
   EXPECT_EQ(M->Edit->RecentFiles, Recent);
   EXPECT_EQ(M->Preferences->LastProject, F.Model);
   EXPECT_EQ(M->Preferences->OpenDirectory(), Elsewhere);
-  // Nothing of the crash file is left in the user folder, no claim either.
+  // No claim is left in the user folder; the crash file is this instance's
+  // own now and still holds the recovered model, for a second crash.
   for (const auto& E : std::filesystem::directory_iterator(M->Preferences->UserDirectory()))
     EXPECT_NE(E.path().extension(), ".lck") << E.path();
+  EXPECT_TRUE(M->Preferences->HoldsCrashRecoveryFile());
+  auto Again = TTavren::Create();
+  ASSERT_TRUE(Again->Edit->LoadDetached(M->Preferences->AutoBackupName()));
+  EXPECT_EQ(Again->Display->CursorIncrement(), 7);
+}
+
+// Undo and redo across saves: a step from before a Save As still belongs to
+// the new file (saving it never writes the old one, whose claim was given
+// up), a step from before a save shows the model modified, and a model that
+// lost its claim stays read-only whatever state it is taken back to.
+TEST(EditFile, UndoAcrossSavesKeepsTheFileAndTellsWhetherItHoldsTheState) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Other = F.Folder + "/other.ovm";
+  const auto First = FileBytes(F.Model);
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  M->Edit->CreateUndoObject(true, "edit");
+  M->Display->SetCursorIncrement(2);
+  M->SetFileChanged(true);
+  Files.Accept(Other);
+  ASSERT_TRUE(M->Edit->SaveFileAs());
+  struct TStep {
+    void (TMavaEdit::*Step)();
+    double State;
+    bool Changed;  // the model differs from other.ovm
+  };
+  // other.ovm holds 2 until the save below, then 1.
+  for (const TStep& S : {TStep{&TMavaEdit::Undo, 1, true}, TStep{&TMavaEdit::Redo, 2, false}, TStep{&TMavaEdit::Undo, 1, true}}) {
+    (M->Edit.get()->*S.Step)();
+    EXPECT_EQ(M->Display->CursorIncrement(), S.State);
+    EXPECT_EQ(M->GetFileChanged(), S.Changed) << S.State;
+    EXPECT_EQ(M->GetFilename(), Other);
+    EXPECT_TRUE(M->FileNameValid);
+    EXPECT_EQ(M->Edit->Claims.ClaimName(), F.Folder + "/other.lck");
+  }
+  ASSERT_TRUE(M->Edit->SaveFile());
+  EXPECT_EQ(TFiles::StateIn(Other), 1);
+  EXPECT_EQ(FileBytes(F.Model), First);
+  for (const TStep& S : {TStep{&TMavaEdit::Redo, 2, true}, TStep{&TMavaEdit::Undo, 1, false}}) {
+    (M->Edit.get()->*S.Step)();
+    EXPECT_EQ(M->Display->CursorIncrement(), S.State);
+    EXPECT_EQ(M->GetFileChanged(), S.Changed) << S.State;
+  }
+  // Another instance takes the claim over (a new claim file in its place):
+  // a save right after it notices, writes nothing and leaves the model
+  // read-only; undo and redo do not lift that.
+  std::filesystem::remove(F.Folder + "/other.lck");
+  std::ofstream(F.Folder + "/other.lck") << "someone else";
+  const auto Theirs = FileBytes(Other);
+  M->SetFileChanged(true);
+  const std::size_t Before = Dialogs.Count();
+  EXPECT_FALSE(M->Edit->SaveFile());
+  EXPECT_EQ(FileBytes(Other), Theirs);
+  ASSERT_EQ(Dialogs.Count(), Before + 1);
+  EXPECT_EQ(Dialogs.Messages().back().Text.rfind("'other.lck' has been claimed by", 0), 0u);
+  ASSERT_TRUE(M->ReadOnly);
+  M->Edit->Redo();
+  EXPECT_TRUE(M->ReadOnly);
+  M->Edit->Undo();
+  EXPECT_TRUE(M->ReadOnly);
+}
+
+// A FIFO under a model's name, or in the place of its claim file, is refused
+// or read around at once; before, opening it waited for a writer for ever.
+// Run in a child with an alarm, so that a hang fails instead of stalling.
+TEST(EditFile, AFifoInPlaceOfAModelOrItsClaimNeverBlocks) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Fifo = F.Folder + "/pipe.ovm";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  std::filesystem::remove(F.Folder + "/hull.lck");
+  ASSERT_EQ(::mkfifo((F.Folder + "/hull.lck").c_str(), 0600), 0);
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    alarm(20);
+    TDialogRecorder Dialogs;
+    auto M = TFiles::NewModel(5);
+    M->SetFilename(F.Model);
+    M->FileNameValid = true;
+    // Refused with one error, the open model kept.
+    if (M->Edit->LoadFile(Fifo, true, true)) _exit(1);
+    if (Dialogs.Count() != 1 || Dialogs.Messages()[0].Kind != mtError) _exit(2);
+    if (M->Display->CursorIncrement() != 5 || M->GetFilename() != F.Model) _exit(3);
+    // A claim that cannot be read names nobody: the model opens read-only.
+    Dialogs.Choose(0);
+    if (!M->Edit->LoadFile(F.Model, true, true) || !M->ReadOnly) _exit(4);
+    TMavaFileBuffer B;
+    TMavaFileBufferPreviewData Preview;
+    if (B.LoadFromFile(Fifo, Preview, true) || B.LoadFromFileSimple(Fifo)) _exit(5);
+    _exit(0);
+  }
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  ASSERT_TRUE(WIFEXITED(Status)) << "blocked (killed by the alarm)";
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+}
+
+// A model file or crash file cut at every eighth of its length (nothing but
+// its magic, inside the preview block, inside the compressed model) or with
+// one byte of the compressed stream changed is refused with one message,
+// and the open model stays as it was, name and claim included.
+TEST(EditFile, CutOrDamagedFilesAreRefusedAndKeepTheOpenModel) {
+  TFiles F;
+  F.SaveAs(1);
+  std::string Crash;
+  {
+    auto Crashed = TFiles::NewModel(3);
+    Crashed->SetFilename("/ships/ferry.ovm");
+    Crashed->Edit->CreateUndoObject(true, "edit");
+    Crash = F.Folder + "/crash-copy.ovm";
+    std::filesystem::copy_file(Crashed->Preferences->AutoBackupName(), Crash);
+  }
+  TDialogRecorder Dialogs;
+  auto M = TTavren::Create();
+  ASSERT_TRUE(M->Edit->LoadFile(F.Model, true, true));
+  M->Display->SetCursorIncrement(5);
+  M->SetFileChanged(true);
+  const std::string Cut = F.Folder + "/cut.ovm";
+  for (const std::string& Source : {F.Model, Crash}) {
+    const auto Whole = FileBytes(Source);
+    std::vector<std::vector<std::uint8_t>> Damaged;
+    for (std::size_t k = 0; k < 8; ++k) Damaged.emplace_back(Whole.begin(), Whole.begin() + (std::ptrdiff_t)(Whole.size() * k / 8));
+    Damaged.push_back(Whole);
+    Damaged.back()[Whole.size() * 3 / 4] ^= 0x10;
+    for (std::size_t i = 0; i < Damaged.size(); ++i) {
+      SCOPED_TRACE(Source + " case " + std::to_string(i));
+      std::ofstream(Cut, std::ios::binary | std::ios::trunc)
+          .write((const char*)Damaged[i].data(), (std::streamsize)Damaged[i].size());
+      const std::size_t Before = Dialogs.Count();
+      const bool Opened = Source == Crash ? M->Edit->RecoverFile(Cut) : M->Edit->LoadFile(Cut, true, true);
+      EXPECT_FALSE(Opened);
+      EXPECT_EQ(Dialogs.Count(), Before + 1);
+      EXPECT_EQ(M->Display->CursorIncrement(), 5);
+      EXPECT_EQ(M->GetFilename(), F.Model);
+      EXPECT_TRUE(M->GetFileChanged());
+      EXPECT_TRUE(M->Edit->Claims.HasClaim());
+      EXPECT_FALSE(std::filesystem::exists(F.Folder + "/cut.lck"));
+    }
+  }
+}
+
+// Names with blanks, quotes, a percent sign, a newline, a leading dash,
+// non-Latin letters and a second dot: saved twice (a backup the second
+// time), claimed beside themselves and read back by another model.
+TEST(EditFile, OddNamesSaveBackUpClaimAndOpen) {
+  TFiles F;
+  for (const std::string Name : {"two  blanks", "it's \"quoted\"", "100%s done", "line\nbreak", "-dash",
+                                 "\xC3\xA6gir \xD0\xBA\xD0\xBE\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBB\xD1\x8C", "hull.v2"}) {
+    SCOPED_TRACE(Name);
+    const std::string Model = F.Folder + "/" + Name + ".ovm", Backup = F.Folder + "/" + Name + ".bak";
+    TDialogRecorder Dialogs;
+    auto M = TFiles::NewModel(1);
+    M->SetFilename(Model);
+    M->FileNameValid = true;
+    ASSERT_TRUE(M->Edit->SaveFile());
+    M->Edit->ClaimFile(M->GetFilename());
+    EXPECT_TRUE(std::filesystem::exists(F.Folder + "/" + Name + ".lck"));
+    M->Display->SetCursorIncrement(2);
+    ASSERT_TRUE(M->Edit->SaveFile());
+    EXPECT_EQ(Dialogs.Count(), 0u);
+    EXPECT_EQ(TFiles::StateIn(Model), 2);
+    EXPECT_EQ(TFiles::StateIn(Backup), 1);
+  }
+}
+
+namespace {
+
+// A progress bar that runs Hook at each caption the model shows: what another
+// instance does while a file is read or written.
+class THookedProgressBar final : public IMavaProgressBar {
+public:
+  std::function<void(const std::string&)> Hook;
+  void SetMax(std::int32_t) override {}
+  std::int32_t GetPosition() const override { return 0; }
+  void SetPosition(std::int32_t) override {}
+  void SetMessage(const std::string& Text) override {
+    if (Hook && !Text.empty()) Hook(Text);
+  }
+  void SetStatusText(const std::string&) override {}
+};
+
+}  // namespace
+
+// While a refused file is read into the model, another instance claims its
+// file: the model comes back read-only and says so, instead of unclaimed
+// and writable. A Save As that fails keeps the old file claimed throughout,
+// so no other instance can take it meanwhile (a child process: a file-size
+// limit fails the write).
+TEST(EditFile, TheOpenModelsFileStaysClaimedOrTheModelReadOnlyAcrossFailures) {
+  TFiles F;
+  F.SaveAs(1);
+  const std::string Bad = F.Folder + "/bad.ovm";
+  std::ofstream(Bad, std::ios::binary) << "Orlavo but not a model at all";
+  for (const bool SaveAs : {false, true}) {
+    SCOPED_TRACE(SaveAs ? "save as" : "open");
+    std::filesystem::remove(F.Folder + "/hull.lck");  // left by the child before
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      TDialogRecorder Dialogs;
+      TFileDialogRecorder Files;
+      THookedProgressBar Bar;
+      auto M = TTavren::Create();
+      M->ProgressBar = &Bar;
+      if (!M->Edit->LoadFile(F.Model, true, true) || !M->Edit->Claims.HasClaim()) _exit(10);
+      auto Other = TTavren::Create();
+      Other->MachineId = "another machine";
+      bool OtherClaimed = false;
+      Bar.Hook = [&](const std::string&) {
+        if (!OtherClaimed) Other->Edit->ClaimFile(F.Model);
+        OtherClaimed = Other->Edit->Claims.HasClaim();
+      };
+      if (SaveAs) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        AddQuadGrid(*M->Surface, 30, 30, 0.5);
+        Files.Accept(F.Folder + "/elsewhere.ovm");
+        if (M->Edit->SaveFileAs()) _exit(11);
+        // The old file never was free: still ours, and writable.
+        _exit(OtherClaimed ? 12 : !M->Edit->Claims.HasClaim() ? 13 : M->ReadOnly ? 14 : 0);
+      }
+      // The window hears of the open once the model's claim is given up for it.
+      M->OnBeforeOpenFile = [&](TTavren*) { Bar.Hook(std::string()); };
+      if (M->Edit->LoadFile(Bad, true, true)) _exit(11);
+      if (!OtherClaimed) _exit(12);  // the claim was given up during the read
+      if (M->GetFilename() != F.Model || !M->ReadOnly) _exit(13);
+      const auto& Last = Dialogs.Messages().back();
+      _exit(Last.Kind == mtWarning && Last.Text.find("'hull.lck' has been claimed by") == 0 ? 0 : 14);
+    }
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+  }
 }

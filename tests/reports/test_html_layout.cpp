@@ -208,6 +208,108 @@ TEST(HTMLTextRun, MeasureBoxMinAndMaxWidths) {
   EXPECT_EQ(mn, Advance("wide") + space);
 }
 
+// A run's narrowest width is its widest word and a blank, its natural
+// width its words and the blanks between them (leading blanks dropped, two
+// blanks counting as one) and a blank, whether or not the run carries
+// marks, lies in a cell or in a link (underlined).
+TEST(HTMLTextRun, MeasureBoxOfPlainAndMarkedRuns) {
+  const int sp = Advance(" ");
+  const int b = fsBold, u = fsUnderline;
+  struct TCase {
+    const char* Html;
+    int Min, Max;
+  };
+  const TCase cases[] = {
+      {"<p>one</p>", Advance("one") + sp, Advance("one") + sp},
+      {"<p>  lead and  double  </p>", Advance("double") + sp,
+       Advance("lead") + Advance("and") + Advance("double") + 4 * sp},
+      {"<table><tr><td>12.5  x</td></tr></table>", Advance("12.5") + sp, Advance("12.5") + Advance("x") + 2 * sp},
+      // A blank decoded from a reference stays inside its word.
+      {"<p>a&#32;b</p>", Advance("a b") + sp, Advance("a b") + sp},
+      {"<p><a href=\"x\">under lined</a></p>",
+       std::max(Advance("under", -20, u), Advance("lined", -20, u)) + Advance(" ", -20, u),
+       Advance("under", -20, u) + Advance("lined", -20, u) + 2 * Advance(" ", -20, u)},
+      {"<p>a <b>bold</b> c</p>", Advance("bold", -20, b) + sp,
+       Advance("a") + Advance("bold", -20, b) + Advance("c") + 3 * sp},
+  };
+  const QFontMetrics m = LayoutMetrics();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Html);
+    TPageLayout page(c.Html, TRect{50, 10, 550, 400});
+    ASSERT_TRUE(page.Run());
+    std::int32_t mn = 0, mx = 0, h = 0;
+    page.Run()->MeasureBox(mn, mx, h);
+    EXPECT_EQ(mn, c.Min);
+    EXPECT_EQ(mx, c.Max);
+    EXPECT_EQ(h, m.ascent() + m.descent());
+  }
+}
+
+// A run's MeasureBox gives what the line breaking that drawing uses gives
+// at the natural width and at the narrowest, for runs of words, blanks,
+// words decoded from references (a blank or a zero-width space in them)
+// and blanks alone.
+TEST(HTMLTextRun, MeasureBoxBreaksAsMeasureTextDoes) {
+  const char* pieces[] = {"a", "wide", "12.345", " ", "  ", "\t", "&#32;x", "&#8203;", "&amp;", "\r\n"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const int n = 1 + static_cast<int>(next() % 8);
+    for (int i = 0; i < n; ++i) text += pieces[next() % std::size(pieces)];
+    SCOPED_TRACE(text);
+    // Every other run starts with a word, the others as the pieces fall
+    // (blanks alone make no run).
+    TPageLayout page(std::string("<p>") + (round % 2 ? "x" : "") + text + "</p>", TRect{50, 10, 550, 400});
+    TMavaHTML_TEXT* run = page.Run();
+    if (!run) continue;
+    std::int32_t mn = 0, mx = 0, h = 0;
+    run->MeasureBox(mn, mx, h);
+    TMavaHTMLViewer& v = *page.V;
+    TRect box{v.Left, 0, v.Right, 2147483637};
+    run->MeasureText(box, true, false, TMeasureMode::Natural);
+    std::int32_t wantMin = box.Right - box.Left, wantMax = wantMin;
+    if (run->TextWordCount() > 1) {
+      TRect narrow{v.Left, v.Top, v.Left + 1, 2147483637};
+      run->MeasureText(narrow, true, false, TMeasureMode::Narrowest);
+      wantMin = narrow.Right - narrow.Left;
+      wantMax = std::max(wantMax, wantMin);
+    }
+    EXPECT_EQ(mn, wantMin);
+    EXPECT_EQ(mx, wantMax);
+    EXPECT_EQ(h, box.Bottom - box.Top);
+  }
+}
+
+// A run in preformatted text measures its lines whole (no narrowest width),
+// also when its PRE joins the tree after the parse.
+TEST(HTMLTextRun, MeasureBoxInPreformattedText) {
+  const QFontMetrics m = LayoutMetrics();
+  const std::int32_t preHeight = HTMLRound((m.ascent() + m.descent()) * 1.1);
+  TPageLayout parsed("<pre>a  b</pre>", TRect{50, 10, 550, 400});
+  std::int32_t mn = -1, mx = 0, h = 0;
+  parsed.Run()->MeasureBox(mn, mx, h);
+  EXPECT_EQ(mn, 0);
+  EXPECT_GT(mx, 0);
+  EXPECT_EQ(h, preHeight);
+
+  TPageLayout later("<p>x</p>", TRect{50, 10, 550, 400});
+  auto pre = TMavaHTMLobject::MakeNode<TMavaHTML_PRE>(nullptr);
+  auto made = TMavaHTMLobject::MakeNode<TMavaHTML_TEXT>(pre.get());
+  TMavaHTML_TEXT* run = made.get();
+  run->AddText("a  b");
+  pre->AddChild(std::move(made));
+  later.Run()->Parent->AddChild(std::move(pre));
+  std::int32_t mn2 = -1, mx2 = 0, h2 = 0;
+  run->MeasureBox(mn2, mx2, h2);
+  EXPECT_EQ(mn2, 0);
+  EXPECT_EQ(mx2, mx);
+  EXPECT_EQ(h2, preHeight);
+}
+
 // Measuring counts lines and widths without building the lines drawing
 // builds; both must break alike, or a cell measured for one height draws
 // another.

@@ -494,73 +494,82 @@ TEST(HullSelect, EdgeLoopAtValenceSixFollowsTheStraightestEdgeUpToAbout26Degrees
 // normals by a shorter way than the full build), and the runs marked for
 // upload must cover every vertex that changed.
 TEST(HullDraw, DragStepsLeaveTheCacheAsAFullBuildWouldMakeIt) {
-  auto s = Built(
-      [](auto& S) { AddQuadGrid(S, 6, 5, 1.0, 0, 0, [](double x, double y) { return 0.1 * x * x - 0.05 * y * y; }); },
-      2);
-  s->ActiveLayer->SetSymmetric(false);
-  TMavaSubdivisionLayer& layer = *s->ActiveLayer;
-  TMavaLayerDrawCache& cache = layer.DrawCache;
-  s->PrepareDrawing();
-  // The first move records the replay, the second replays in full, the
-  // later ones locally.
-  for (const double z : {0.2, 0.1}) {
-    s->GetControlPoint(0)->SetCoordinate({0, 0, z});
+  // Both ways of summing the corner normals (four triangles at a time
+  // where the processor can, two otherwise).
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide);
+    SetWideCornerNormals(wide);
+    auto s = Built(
+        [](auto& S) { AddQuadGrid(S, 6, 5, 1.0, 0, 0, [](double x, double y) { return 0.1 * x * x - 0.05 * y * y; }); },
+        2);
+    s->ActiveLayer->SetSymmetric(false);
+    TMavaSubdivisionLayer& layer = *s->ActiveLayer;
+    TMavaLayerDrawCache& cache = layer.DrawCache;
     s->PrepareDrawing();
-  }
-  struct TMove {
-    int Point;
-    T3DCoordinate To;
-    bool PrepareAfter;
-  };
-  const TMove moves[] = {
-      {17, {3.2, 2.1, 0.9}, true},    // inside the grid
-      {17, {3.0, 2.0, 0.0}, true},    // back again
-      {41, {6.0, 5.0, -0.5}, true},   // a corner of the border
-      {8, {1.0, 1.3, 0.4}, false},    // two replays before one update
-      {9, {2.1, 1.0, -0.3}, true},
-      {35, {0.0, 5.2, 1.0}, true},    // on the border
-  };
-  for (const TMove& m : moves) {
-    SCOPED_TRACE(m.Point);
-    const TMavaOpenGLVertices before = cache.Faces.Vertices, linesBefore = cache.Lines.Vertices;
-    cache.Faces.TakeUpload();
-    cache.Lines.TakeUpload();
-    const std::uint64_t local = s->LocalPositionUpdates();
-    s->GetControlPoint(m.Point)->SetCoordinate(m.To);
-    if (!m.PrepareAfter) {
-      s->Rebuild();
-      ASSERT_GT(s->LocalPositionUpdates(), local);
-      continue;
+    // The first move records the replay, the second replays in full, the
+    // later ones locally.
+    for (const double z : {0.2, 0.1}) {
+      s->GetControlPoint(0)->SetCoordinate({0, 0, z});
+      s->PrepareDrawing();
     }
-    s->PrepareDrawing();
-    ASSERT_GT(s->LocalPositionUpdates(), local);
-    ASSERT_FALSE(cache.Faces.IndicesDirty());
-    const TMavaOpenGLVertices stepped = cache.Faces.Vertices, lines = cache.Lines.Vertices;
-    const std::vector<TMavaGLVertexRun> runs = cache.Faces.DirtyRuns(0), lineRuns = cache.Lines.DirtyRuns(0);
-    auto inRuns = [](const std::vector<TMavaGLVertexRun>& Runs, std::size_t I) {
-      return std::any_of(Runs.begin(), Runs.end(), [I](const TMavaGLVertexRun& R) { return I >= R.From && I < R.To; });
+    struct TMove {
+      int Point;
+      T3DCoordinate To;
+      bool PrepareAfter;
     };
-    layer.BuildDrawCache(false);
-    ASSERT_EQ(stepped.size(), cache.Faces.Vertices.size());
-    ASSERT_EQ(lines.size(), cache.Lines.Vertices.size());
-    std::size_t moved = 0;
-    for (std::size_t i = 0; i < stepped.size(); ++i) {
-      for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(stepped[i].Position[k], cache.Faces.Vertices[i].Position[k]) << "vertex " << i;
-        ASSERT_EQ(stepped[i].Normal[k], cache.Faces.Vertices[i].Normal[k]) << "vertex " << i;
+    const TMove moves[] = {
+        {17, {3.2, 2.1, 0.9}, true},    // inside the grid
+        {17, {3.0, 2.0, 0.0}, true},    // back again
+        {41, {6.0, 5.0, -0.5}, true},   // a corner of the border
+        {8, {1.0, 1.3, 0.4}, false},    // two replays before one update
+        {9, {2.1, 1.0, -0.3}, true},
+        {35, {0.0, 5.2, 1.0}, true},    // on the border
+    };
+    for (const TMove& m : moves) {
+      SCOPED_TRACE(m.Point);
+      const TMavaOpenGLVertices before = cache.Faces.Vertices, linesBefore = cache.Lines.Vertices;
+      cache.Faces.TakeUpload();
+      cache.Lines.TakeUpload();
+      const std::uint64_t local = s->LocalPositionUpdates();
+      s->GetControlPoint(m.Point)->SetCoordinate(m.To);
+      if (!m.PrepareAfter) {
+        s->Rebuild();
+        ASSERT_GT(s->LocalPositionUpdates(), local);
+        continue;
       }
-      if (std::memcmp(&stepped[i], &before[i], sizeof stepped[i]) != 0) {
-        ++moved;
-        EXPECT_TRUE(inRuns(runs, i)) << "vertex " << i << " changed outside the upload";
+      s->PrepareDrawing();
+      ASSERT_GT(s->LocalPositionUpdates(), local);
+      ASSERT_FALSE(cache.Faces.IndicesDirty());
+      const TMavaOpenGLVertices stepped = cache.Faces.Vertices, lines = cache.Lines.Vertices;
+      const std::vector<TMavaGLVertexRun> runs = cache.Faces.DirtyRuns(0), lineRuns = cache.Lines.DirtyRuns(0);
+      auto inRuns = [](const std::vector<TMavaGLVertexRun>& Runs, std::size_t I) {
+        return std::any_of(Runs.begin(), Runs.end(),
+                           [I](const TMavaGLVertexRun& R) { return I >= R.From && I < R.To; });
+      };
+      layer.BuildDrawCache(false);
+      ASSERT_EQ(stepped.size(), cache.Faces.Vertices.size());
+      ASSERT_EQ(lines.size(), cache.Lines.Vertices.size());
+      std::size_t moved = 0;
+      for (std::size_t i = 0; i < stepped.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_EQ(stepped[i].Position[k], cache.Faces.Vertices[i].Position[k]) << "vertex " << i;
+          ASSERT_EQ(stepped[i].Normal[k], cache.Faces.Vertices[i].Normal[k]) << "vertex " << i;
+        }
+        if (std::memcmp(&stepped[i], &before[i], sizeof stepped[i]) != 0) {
+          ++moved;
+          EXPECT_TRUE(inRuns(runs, i)) << "vertex " << i << " changed outside the upload";
+        }
       }
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(lines[i].Position[k], cache.Lines.Vertices[i].Position[k]) << "line " << i;
+        if (std::memcmp(&lines[i], &linesBefore[i], sizeof lines[i]) != 0)
+          EXPECT_TRUE(inRuns(lineRuns, i)) << "line vertex " << i << " changed outside the upload";
+      }
+      EXPECT_GT(moved, 0u);
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      for (int k = 0; k < 3; ++k) ASSERT_EQ(lines[i].Position[k], cache.Lines.Vertices[i].Position[k]) << "line " << i;
-      if (std::memcmp(&lines[i], &linesBefore[i], sizeof lines[i]) != 0)
-        EXPECT_TRUE(inRuns(lineRuns, i)) << "line vertex " << i << " changed outside the upload";
-    }
-    EXPECT_GT(moved, 0u);
   }
+  SetWideCornerNormals(true);
 }
 
 // Every change that colours, hides or moves a part of the control net

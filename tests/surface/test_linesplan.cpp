@@ -152,6 +152,24 @@ TEST(LinesPlan, CreasedBoxEqualsSingleSections) {
   ExpectSameSections(*S, Planes, true);
 }
 
+TEST(LinesPlan, PlanesBesideRowsEqualSingleSections) {
+  // Stations, waterlines and buttocks beside the rows of refined vertices:
+  // within the walk's tolerance of a row (its points taken as the plane's),
+  // just outside it (crossings next to the vertices), and clear of it, so
+  // that sections of crossing segments, of segments along net lines and of
+  // both meet the chaining's shortcuts and their fall-backs.
+  auto S = WigleyHull(10, 6, 3);
+  std::vector<T3DPlane> Planes;
+  for (const double Offset : {-1e-6, 3e-6, -2e-5, 2e-5, 1e-3, 0.37})
+    for (int i = 1; i < 8; ++i) {
+      Planes.push_back({1, 0, 0, -(HullLength * i / 8 + Offset)});
+      Planes.push_back({0, 0, 1, -(HullDepth * i / 8 + Offset * 0.1)});
+      Planes.push_back({0, 1, 0, -(0.1 * HullBeam * i / 8 + Offset * 0.1)});
+    }
+  ExpectSameSections(*S, Planes, false);
+  ExpectSameSections(*S, Planes, true);
+}
+
 TEST(LinesPlan, EmptyAndUnbuilt) {
   auto S = WigleyHull(4, 3, 1);
   std::vector<TFasterList<TMavaSpline>> All(2);

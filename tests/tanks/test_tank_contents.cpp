@@ -235,6 +235,68 @@ TEST(TankContents, LevelSearchFirstGuessHistoryAndChanges) {
   EXPECT_EQ(tank->LevelFallbacks, 0u);
 }
 
+// A search started from the level kept at a nearby normal (a V-shaped
+// wedge, whose free surface widens with the level, heeled 10 degrees and
+// trimmed 2e-4 rad more): the plane through the kept point, then Newton's
+// step with the kept area, ends at the volume within the search's own
+// tolerance in fewer volumes than the upright guess; a misleading start
+// falls back to the search without one. The area the search reports is the
+// free surface's, 2 W z / H wide upright.
+TEST(TankContents, ALevelSearchStartsFromALevelKeptNearby) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  const double L = 6.0, W = 1.5, H = 2.0;
+  ContentsAdd(*tank, ContentsWedge(L, W, H), 1.0, MavaTanks::SideCentre);
+  const auto normalOf = [](double Heel, double TrimRadians) {
+    const double phi = ContentsRadians(Heel);
+    T3DCoordinate n{std::sin(TrimRadians), -std::sin(phi) * std::cos(TrimRadians), std::cos(phi) * std::cos(TrimRadians)};
+    NormalizeVector(n);
+    return n;
+  };
+  const double v = 0.45 * L * W * H;  // half the wedge holds L W H / 2
+  T3DPlane p;
+  TMavaTankVolumeData d;
+  double area = 0.0;
+  // Upright: the level z holds L W z^2 / H, its surface 2 L W z / H.
+  ASSERT_TRUE(tank->FindLevelForVolume(v, MavaTanks::PermeabilityOwn, {0, 0, 1}, p, d, {}, &area));
+  const double z = std::sqrt(v * H / (L * W));
+  EXPECT_NEAR(-p.D, z, 1e-4);
+  EXPECT_NEAR(area, 2.0 * L * W * z / H, 0.02 * area);
+
+  ASSERT_TRUE(tank->FindLevelForVolume(v, MavaTanks::PermeabilityOwn, normalOf(10.0, 0.0), p, d, {}, &area));
+  TMavaLevelStart kept;
+  kept.HasLevel = true;
+  const double s = p.A * d.Centre.X + p.B * d.Centre.Y + p.C * d.Centre.Z + p.D;
+  kept.Point = {d.Centre.X - s * p.A, d.Centre.Y - s * p.B, d.Centre.Z - s * p.C};
+  kept.Area = area;
+  ASSERT_GT(kept.Area, 0.0);
+
+  const T3DCoordinate n = normalOf(10.0, 2e-4);
+  std::uint64_t e0 = tank->LevelEvaluations;
+  T3DPlane cold;
+  ASSERT_TRUE(tank->FindLevelForVolume(v, MavaTanks::PermeabilityOwn, n, cold, d));
+  const std::uint64_t without = tank->LevelEvaluations - e0;
+  struct TStartCase {
+    const char* Name;
+    TMavaLevelStart Start;
+  };
+  TMavaLevelStart misleading = kept;
+  misleading.Point = {0.0, 0.0, H};
+  misleading.Area = 1e-3;
+  for (const TStartCase& c : {TStartCase{"kept nearby", kept}, TStartCase{"misleading", misleading}}) {
+    SCOPED_TRACE(c.Name);
+    e0 = tank->LevelEvaluations;
+    ASSERT_TRUE(tank->FindLevelForVolume(v, MavaTanks::PermeabilityOwn, n, p, d, c.Start));
+    if (c.Start.Area == kept.Area) EXPECT_LT(tank->LevelEvaluations - e0, without);
+    TMavaTankVolumeData back;
+    tank->VolumeAndCentreAtPlane(back, p, MavaTanks::PermeabilityOwn);
+    EXPECT_NEAR(back.Volume, v, 1e-5 * v);
+    EXPECT_NEAR(p.D, cold.D, 1e-4);
+    EXPECT_DOUBLE_EQ(p.A, n.X);
+  }
+  EXPECT_EQ(tank->LevelFallbacks, 0u);
+}
+
 TEST(TankContents, WedgeLevelsCentresAndLargestFreeSurface) {
   auto M = TTavren::Create();
   auto tank = TTavrenBase::Create<TMavaTank>(M.get());
