@@ -375,7 +375,10 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
     }
     return result;
   }
-  if (Points.empty()) return result;
+  // A pipe needs two points: with one it has no length to sound along, and
+  // a table of levels stepped from that point would print heights along the
+  // liquid's normal as soundings.
+  if (Points.empty() || (Kind == 0 && Points.size() < 2)) return result;
   if (Kind == 2 && Points.size() == 1) {
     const T3DCoordinate S = Points.front();
     const double above = DistanceToPlane(S, lowPlane);

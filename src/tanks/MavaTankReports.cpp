@@ -193,8 +193,11 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
         if (HeightAboveBottom) c2 = U.Dimensions()->FormatValue(p.Z - lo.Z);
       } else {
         double sounding = -liquid.D - lo.Z, ullage = hi.Z + liquid.D;
-        // A level beyond either end of the pipe does not cross it.
-        if (i < below.size() && below[i] > 0.0 && above[i] > 0.0) {
+        // Every row's level passes through a point of the pipe, its ends
+        // included (sounding 0, ullage 0): the pipe measures it whenever it
+        // has a length. The height along the level's normal is only for a
+        // device without one, and is no sounding in a heeled or trimmed tank.
+        if (i < below.size() && below[i] >= 0.0 && above[i] >= 0.0 && below[i] + above[i] > 0.0) {
           sounding = below[i];
           ullage = above[i];
         }
