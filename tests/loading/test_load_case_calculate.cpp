@@ -603,6 +603,182 @@ TEST(LoadCaseCalculate, ARecalculationStartsFromTheLastAndAgreesWithAFreshOne) {
   EXPECT_LT(WorstList, 1e-3);
 }
 
+// A recalculation after a large change (the kept integration then lies far
+// from the new floating position, the list on the other side, or the kept
+// integration was made in other water or on level water) ends at the
+// equilibrium a calculation from the condition alone finds, within the
+// balance's tolerance, and that equilibrium is the wall-sided one.
+TEST(LoadCaseCalculate, ARecalculationFarFromTheLastEndsAtTheFreshEquilibrium) {
+  struct TFarCase {
+    const char* Name;
+    std::function<void(TLcBarge&)> Change;
+  };
+  const TFarCase Cases[] = {
+      {"half again as heavy", [](TLcBarge& F) { F.Load->Weight *= 1.5; }},
+      {"a third as heavy", [](TLcBarge& F) { F.Load->Weight /= 3.0; }},
+      {"all but empty, 2 cm draft", [](TLcBarge& F) { F.Load->Weight /= 250.0; }},
+      {"weight moved 8 m aft", [](TLcBarge& F) { F.Load->CentreOfGravity.X -= 8.0; }},
+      {"weight moved across to starboard", [](TLcBarge& F) { F.Load->CentreOfGravity.Y = -0.5; }},
+      {"fresh water",
+       [](TLcBarge& F) {
+         F.C->Settings.UseDensity = true;
+         F.C->Settings.Density = 1.0;
+       }},
+      {"on a wave",
+       [](TLcBarge& F) {
+         F.C->Settings.Wave.Active = true;
+         F.C->Settings.Wave.WaveLength = LcL;
+         F.C->Settings.Wave.WaveHeight = 2.0;
+         F.C->Settings.Wave.CrestPosition = LcL / 2;
+       }},
+  };
+  for (const bool FreeTrim : {true, false}) {
+    for (const TFarCase& Case : Cases) {
+      SCOPED_TRACE(testing::Message() << Case.Name << (FreeTrim ? "" : ", heeled at the upright trim"));
+      TLcBarge F({LcL / 2 + 1.0, 0.3, LcKG});
+      F.List->Options.FreeTrim = FreeTrim;
+      // The open barge's deck edge dips at 26.6 degrees, at 14 when half again
+      // as heavy.
+      F.Heels({0, 3, 6, 9, 12});
+      ASSERT_TRUE(F.C->Calculate());
+      Case.Change(F);
+      F.C->SetCalculated(false);
+      ASSERT_TRUE(F.C->Calculate());
+      const TMavaLoadCaseSolution Started = F.C->Solution;
+      DropItemCalculationCaches();
+      F.C->SetCalculated(false);
+      ASSERT_TRUE(F.C->Calculate());
+      const TMavaLoadCaseSolution& Fresh = F.C->Solution;
+      ASSERT_TRUE(Started.EquilibriumFound);
+      ASSERT_TRUE(Fresh.EquilibriumFound);
+      ASSERT_EQ(Fresh.ResultCount(), Started.ResultCount());
+      for (std::size_t i = 0; i < Fresh.Results.size(); ++i) {
+        const TMavaLoadCaseData &a = Fresh.Results[i], &b = Started.Results[i];
+        SCOPED_TRACE(a.Heel);
+        EXPECT_NEAR(a.Heel, b.Heel, 1e-3);
+        EXPECT_NEAR(a.GZ, b.GZ, 1e-4);
+        EXPECT_NEAR(a.Draft, b.Draft, 1e-4);
+        EXPECT_NEAR(a.Trim, b.Trim, 1e-3);
+        EXPECT_NEAR(a.Displacement, b.Displacement, 1e-5 * a.Displacement);
+      }
+      EXPECT_NEAR(Fresh.List, Started.List, 1e-3);
+      EXPECT_NEAR(Fresh.Trim, Started.Trim, 1e-3);
+      EXPECT_NEAR(Fresh.MeanDraft, Started.MeanDraft, 1e-4);
+      if (!F.C->Settings.Wave.Active) {
+        // Level water: the draft carries the weight in the water's density,
+        // and the trim and list are the wall-sided ones.
+        const double Rho = F.C->Settings.UseDensity ? F.C->Settings.Density : LcRho;
+        TBoxForm Box;
+        Box.T = F.Load->Weight / (Rho * LcL * LcB);
+        EXPECT_NEAR(Started.MeanDraft, Box.T, 2e-3);
+        const T3DCoordinate& G = F.Load->CentreOfGravity;
+        EXPECT_NEAR(Started.Trim, LcL * std::tan(Box.Equilibrium(G.X - LcL / 2, true)), 0.02);
+        // The list of the wall-sided formula without trim, where trimmed
+        // little (a metre of trim takes some 0.03 degree off it).
+        if (std::fabs(G.X - LcL / 2) < 2.0) EXPECT_NEAR(Started.List, Box.Equilibrium(G.Y, false) / LcRad, 0.05);
+      }
+    }
+  }
+}
+
+// Two conditions sharing a slack tank, calculated in either order in two
+// fresh models and then recalculated after a change of filling: each
+// condition's rows come out the same bits whatever was calculated before
+// it (the tank keeps what it measured for the other condition).
+TEST(LoadCaseCalculate, TheOrderOfTwoConditionsChangesNeithersRows) {
+  struct TTwoConditions {
+    TLcBarge F{{LcL / 2 - 1.0, 0.4, LcKG}, 0.97 * LcRho * LcL * LcB * LcT};
+    TMavaLoadCase* Other = F.List->AddLoadCase();
+    TMavaLoadCaseItem* Liquid[2] = {F.C->AddItem(), nullptr};
+    TTwoConditions() {
+      F.Heels({0, 10, 20, 35});
+      TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
+      auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
+      Body->Corners = {{30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}};
+      Body->Permeability = 1.0;
+      Body->Side = MavaTanks::SidePort;
+      Tank->AddCompartment(std::move(Body));
+      TMavaLoadCaseItem* Load = Other->AddItem();
+      Load->Name = "Cargo";
+      Load->Weight = 0.95 * LcRho * LcL * LcB * LcT;
+      Load->CentreOfGravity = {LcL / 2 + 0.5, -0.2, LcKG};
+      Liquid[1] = Other->AddItem();
+      const double Fill[2] = {0.5, 0.7};
+      for (int i = 0; i < 2; ++i) {
+        Liquid[i]->SetLinkedObject(Tank);
+        Liquid[i]->SetDensity(1.0);
+        Liquid[i]->SetWeight(Fill[i] * 10.0 * 6.0 * 4.0);
+      }
+    }
+    TMavaLoadCase* Condition(int i) { return i == 0 ? F.C : Other; }
+  };
+  // Rows of both conditions: calculated, then recalculated at a new filling.
+  auto RowsOf = [](bool OtherFirst) {
+    TTwoConditions T;
+    std::vector<std::vector<TMavaLoadCaseData>> Rows(4);
+    for (int Round = 0; Round < 2; ++Round) {
+      if (Round == 1)
+        for (int i = 0; i < 2; ++i) {
+          T.Liquid[i]->SetWeight(T.Liquid[i]->Weight * 0.8);
+          T.Condition(i)->SetCalculated(false);
+        }
+      for (int k = 0; k < 2; ++k) {
+        const int i = OtherFirst ? 1 - k : k;
+        EXPECT_TRUE(T.Condition(i)->Calculate());
+        Rows[2 * Round + i] = T.Condition(i)->Solution.Results;
+      }
+    }
+    return Rows;
+  };
+  const auto A = RowsOf(false), B = RowsOf(true);
+  for (std::size_t r = 0; r < A.size(); ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_EQ(A[r].size(), B[r].size());
+    ASSERT_FALSE(A[r].empty());
+    for (std::size_t i = 0; i < A[r].size(); ++i) {
+      EXPECT_EQ(A[r][i].Heel, B[r][i].Heel) << i;
+      EXPECT_EQ(A[r][i].GZ, B[r][i].GZ) << i;
+      EXPECT_EQ(A[r][i].Trim, B[r][i].Trim) << i;
+      EXPECT_EQ(A[r][i].Draft, B[r][i].Draft) << i;
+    }
+  }
+}
+
+// A recalculation aborted halfway keeps none of its floating positions: the
+// next one, unchanged, floats where a calculation from the condition alone
+// floats, within the balance's tolerance, not on the half-swept positions.
+TEST(LoadCaseCalculate, ARecalculationAbortedHalfwayLeavesNoHalfKeptStarts) {
+  TLcBarge F({LcL / 2 - 1.0, 0.3, LcKG});
+  F.Heels({0, 3, 6, 9, 12});
+  ASSERT_TRUE(F.C->Calculate());
+  F.Load->Weight *= 1.3;
+  F.Load->CentreOfGravity = {LcL / 2 + 2.0, -0.3, LcKG};
+  F.M->Edit = std::make_unique<TMavaEdit>(*F.M);
+  int Steps = 0;
+  F.M->Edit->OnCalculationStep = [&](void*, bool& Abort) { Abort = ++Steps == 3; };
+  F.C->SetCalculated(false);
+  EXPECT_FALSE(F.C->Calculate());
+  EXPECT_EQ(Steps, 3);
+  EXPECT_FALSE(F.C->Calculated());
+  F.C->SetCalculated(false);
+  ASSERT_TRUE(F.C->Calculate());
+  const TMavaLoadCaseSolution After = F.C->Solution;
+  DropItemCalculationCaches();
+  F.C->SetCalculated(false);
+  ASSERT_TRUE(F.C->Calculate());
+  const TMavaLoadCaseSolution& Fresh = F.C->Solution;
+  ASSERT_TRUE(After.EquilibriumFound && Fresh.EquilibriumFound);
+  EXPECT_LT(After.List, 0.0);
+  ASSERT_EQ(After.ResultCount(), Fresh.ResultCount());
+  for (std::size_t i = 0; i < Fresh.Results.size(); ++i) {
+    SCOPED_TRACE(Fresh.Results[i].Heel);
+    EXPECT_NEAR(After.Results[i].Heel, Fresh.Results[i].Heel, 1e-3);
+    EXPECT_NEAR(After.Results[i].GZ, Fresh.Results[i].GZ, 1e-4);
+    EXPECT_NEAR(After.Results[i].Draft, Fresh.Results[i].Draft, 1e-4);
+    EXPECT_NEAR(After.Results[i].Trim, Fresh.Results[i].Trim, 1e-3);
+  }
+}
+
 // The trim of a row is the difference of the drafts at the perpendiculars
 // on the centre line, read off its waterplane. On its side the centre line
 // lies in the waterplane and that difference has no finite value: the trim
@@ -701,6 +877,53 @@ TEST(LoadCaseCalculate, ATrimmedCylinderRightsWithRMinusKGSinPhiAtEveryHeel) {
         }
       }
       Warm = Rows;
+    }
+  }
+}
+
+// The cylinder of the test above loaded from below its axis to above it
+// (from trimming a little to tens of degrees near 90 degrees of heel), and
+// back: the recalculation from the kept positions floats every heel where a
+// calculation from the condition alone floats it, and GZ stays
+// (R - KG) sin phi.
+TEST(LoadCaseCalculate, ACylinderLoadedPastItsAxisRecalculatesToTheFreshPlanes) {
+  const double R = 5.0, KG = 3.0, L = 20.0;
+  const auto WeightAt = [&](double Draft) {
+    const double a = std::acos((R - Draft) / R);
+    return LcRho * L * R * R * (a - std::sin(a) * std::cos(a));
+  };
+  for (const auto& [From, To] : {std::pair{3.0, 7.5}, std::pair{7.5, 3.0}}) {
+    SCOPED_TRACE(From);
+    auto M = LcCylinder(80, R);
+    TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+    List->Options.HeelAngles.UseRange = false;
+    const std::vector<double> Heels{0, 20, 45, 70, 85, 89, 90, 100};
+    List->Options.HeelAngles.SetValueArray(Heels);
+    TMavaLoadCase* C = List->AddLoadCase();
+    TMavaLoadCaseItem* Load = C->AddItem();
+    Load->Weight = WeightAt(From);
+    Load->CentreOfGravity = {L / 2 - 0.4, 0.0, KG};
+    ASSERT_TRUE(C->Calculate());
+    Load->Weight = WeightAt(To);
+    Load->CentreOfGravity.X = L / 2 - 0.6;
+    C->SetCalculated(false);
+    ASSERT_TRUE(C->Calculate());
+    const std::vector<TMavaLoadCaseData> Warm = C->Solution.Results;
+    DropItemCalculationCaches();
+    C->SetCalculated(false);
+    ASSERT_TRUE(C->Calculate());
+    const std::vector<TMavaLoadCaseData>& Fresh = C->Solution.Results;
+    ASSERT_EQ(Warm.size(), Heels.size());
+    ASSERT_EQ(Fresh.size(), Heels.size());
+    for (std::size_t i = 0; i < Heels.size(); ++i) {
+      SCOPED_TRACE(Heels[i]);
+      EXPECT_NEAR(Warm[i].GZ, (R - KG) * std::sin(Heels[i] * LcRad), 2e-3);
+      EXPECT_NEAR(Warm[i].Displacement, Load->Weight, 1e-4 * Load->Weight);
+      EXPECT_NEAR(Warm[i].GZ, Fresh[i].GZ, 1e-4);
+      const T3DPlane &P = Warm[i].WaterlinePlane, &Q = Fresh[i].WaterlinePlane;
+      const double n = std::sqrt(P.A * P.A + P.B * P.B + P.C * P.C), m = std::sqrt(Q.A * Q.A + Q.B * Q.B + Q.C * Q.C);
+      EXPECT_NEAR(P.A / n, Q.A / m, 2e-4);
+      EXPECT_NEAR(P.D / n, Q.D / m, 1e-3);
     }
   }
 }

@@ -297,6 +297,72 @@ TEST(TankContents, ALevelSearchStartsFromALevelKeptNearby) {
   EXPECT_EQ(tank->LevelFallbacks, 0u);
 }
 
+// Level searches from starts that mislead (a point far from the level, an
+// area far from the free surface's, a start kept on the other side of a
+// shelf or in the other of two compartments): each ends where the search
+// without a start ends, holding the volume; in a box tank the level is
+// V / (l b) on its middle, upright and heeled (wall-sided while the liquid
+// touches neither top nor bottom).
+TEST(TankContents, ALevelSearchFromAMisleadingStartEndsAtTheLevel) {
+  const double L = 4.0, B = 3.0, H = 2.0;
+  struct TTankCase {
+    const char* Name;
+    TMavaCoordinateArray Lower, Upper;  // Upper empty: a single box
+    bool Box;
+  };
+  const TTankCase Tanks[] = {
+      {"box", {{0, 0, 0}, {L, B, H}}, {}, true},
+      // A narrow well under a wide tank: the surface area jumps from 1.5 to
+      // 12 at z = 1.
+      {"shelf", {{0, 0, 0}, {L, 0.375 * B, 1.0}}, {{0, 0, 1.0}, {L, B, H}}, false},
+      // Two boxes apart, one each side of the middle.
+      {"two compartments", {{0, 0, 0}, {L, 1.0, H}}, {{0, 2.0, 0}, {L, B, H}}, false},
+  };
+  for (const TTankCase& T : Tanks) {
+    SCOPED_TRACE(T.Name);
+    auto M = TTavren::Create();
+    auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+    ContentsAdd(*tank, T.Lower, 1.0);
+    if (!T.Upper.empty()) ContentsAdd(*tank, T.Upper, 1.0);
+    const double Full = tank->GetVolume();
+    for (const double Fill : {0.002, 0.3, 0.55, 0.998}) {
+      for (const double Heel : {0.0, 20.0}) {
+        SCOPED_TRACE(testing::Message() << Fill << " at " << Heel);
+        const double phi = ContentsRadians(Heel);
+        const T3DCoordinate n{0.0, -std::sin(phi), std::cos(phi)};
+        const double V = Fill * Full;
+        T3DPlane cold;
+        TMavaTankVolumeData d;
+        ASSERT_TRUE(tank->FindLevelForVolume(V, MavaTanks::PermeabilityOwn, n, cold, d));
+        const double z = V / (L * B);
+        const bool WallSided = T.Box && z - B / 2 * std::tan(phi) > 0.0 && z + B / 2 * std::tan(phi) < H;
+        if (WallSided) EXPECT_NEAR(cold.D, -(n.Y * B / 2 + n.Z * z), 1e-4);
+        std::vector<TMavaLevelStart> Starts(6);
+        for (TMavaLevelStart& S : Starts) S.HasLevel = true;
+        Starts[0].Point = {L / 2, B / 2, 50.0 * H}, Starts[0].Area = L * B;  // far above
+        Starts[1].Point = {L / 2, B / 2, 0.01 * H}, Starts[1].Area = 1e-9;   // at the bottom, no slope
+        Starts[2].Point = {L / 2, B / 2, 0.99 * H}, Starts[2].Area = 1e9;     // at the top, a steep one
+        Starts[3].Point = {L / 2, 0.1, 0.5}, Starts[3].Area = 0.375 * L * B;  // below the shelf, in one box
+        Starts[4].Point = {L / 2, B - 0.1, 1.5}, Starts[4].Area = 2.0 * L;    // above it, in the other
+        Starts[5].Point = {L / 2, B / 2, std::nan("")}, Starts[5].Area = L * B;
+        for (std::size_t s = 0; s < Starts.size(); ++s) {
+          SCOPED_TRACE(s);
+          T3DPlane p;
+          double area = -1.0;
+          ASSERT_TRUE(tank->FindLevelForVolume(V, MavaTanks::PermeabilityOwn, n, p, d, Starts[s], &area));
+          TMavaTankVolumeData back;
+          tank->VolumeAndCentreAtPlane(back, p, MavaTanks::PermeabilityOwn);
+          // The search's tolerance: 1e-5 of the volume, or 1e-5 m3 below 0.1 m3.
+          EXPECT_NEAR(back.Volume, V, V < 0.1 ? 1.1e-5 : 1.1e-5 * V);
+          EXPECT_NEAR(p.D, cold.D, 1e-4);
+          if (WallSided) EXPECT_NEAR(p.D, -(n.Y * B / 2 + n.Z * z), 1e-4);
+          EXPECT_TRUE(std::isfinite(area) && area >= 0.0) << area;
+        }
+      }
+    }
+  }
+}
+
 TEST(TankContents, WedgeLevelsCentresAndLargestFreeSurface) {
   auto M = TTavren::Create();
   auto tank = TTavrenBase::Create<TMavaTank>(M.get());
