@@ -247,6 +247,7 @@ bool TMavaXMLNode::GetParameter(const std::string& ParamName, std::string& Value
 }
 
 const TMavaXMLDocument* TMavaXMLNode::Document() const {
+  if (FDocument) return FDocument;
   const TMavaXMLNode* n = this;
   while (n->FParent) n = n->FParent;
   return dynamic_cast<const TMavaXMLDocument*>(n);
@@ -348,6 +349,7 @@ void TMavaXMLNode::Parse() {
     }
     auto owned = std::make_unique<TMavaXMLNode>(current);
     TMavaXMLNode* node = current->AddChild(std::move(owned));
+    node->FDocument = doc;
     // Names are read as the writer can write them back (see WritableName).
     node->Name = WritableName(pieces[0], true);
     if (!declaration) KeepOffDeclarations(node->Name);
@@ -377,7 +379,15 @@ void TMavaXMLNode::Parse() {
 void TMavaXMLNode::SaveToStrings(std::vector<std::string>& Lines) const {
   int ancestors = 0;
   for (const TMavaXMLNode* p = FParent; p; p = p->FParent) ++ancestors;
-  const std::string indent(static_cast<size_t>(std::max(0, ancestors - 1)) * 2, ' ');
+  SaveLines(Lines, std::max(0, ancestors - 1));
+}
+
+void TMavaXMLNode::SaveLines(std::vector<std::string>& Lines, int Level) const {
+  // The indentation only helps a reader's eye and the reader drops it, so it
+  // stops growing past MaxIndentLevels: a file of elements nested MaxDepth
+  // deep would otherwise write 2000 spaces before each of them, a thousand
+  // times the bytes it was read from.
+  const std::string indent(static_cast<size_t>(std::min(Level, MaxIndentLevels)) * 2, ' ');
   // Only what reads back as the same tree is written: names the reader
   // cannot take as they are go out as the reader would make them.
   std::string name = WritableName(Name, true);
@@ -393,7 +403,7 @@ void TMavaXMLNode::SaveToStrings(std::vector<std::string>& Lines) const {
     line += ">";
   line += Escape(GetText(), false);
   Lines.push_back(std::move(line));
-  for (const auto& child : FChildren) child->SaveToStrings(Lines);
+  for (const auto& child : FChildren) child->SaveLines(Lines, Level + 1);
   if (!FChildren.empty()) Lines.push_back(indent + "</" + name + ">");
 }
 
@@ -431,7 +441,7 @@ void TMavaXMLDocument::Parse() {
 }
 
 void TMavaXMLDocument::SaveToStrings(std::vector<std::string>& Lines) const {
-  for (int i = 0; i < Count(); ++i) Children(i)->SaveToStrings(Lines);
+  for (int i = 0; i < Count(); ++i) Children(i)->SaveLines(Lines, 0);
 }
 
 bool TMavaXMLDocument::LoadFromFile(const std::string& FileName) {

@@ -91,19 +91,28 @@ public:
   // tag of this node (or the end of the tags).
   virtual void Parse();
   // Writes the node and its subtree as lines; two spaces of indentation for
-  // every ancestor beyond the first.
+  // every ancestor beyond the first, up to MaxIndentLevels.
   virtual void SaveToStrings(std::vector<std::string>& Lines) const;
 
   // Deepest nesting the reader builds; deeper elements in a hostile file are
   // read as siblings at this level, so no routine recurses without bound.
   static constexpr int MaxDepth = 1000;
+  // Deepest indentation the writer gives, in levels of two spaces.
+  static constexpr int MaxIndentLevels = 32;
 
 protected:
   const TMavaXMLDocument* Document() const;
 
 private:
   friend class TMavaXMLDocument;
+  // SaveToStrings with the indentation level of this node given.
+  void SaveLines(std::vector<std::string>& Lines, int Level) const;
   TMavaXMLNode* FParent = nullptr;
+  // The document that read this node, whose text its offsets count in; the
+  // way up to it would cost the node's depth at every GetText (a thousand
+  // steps per element of a file nested MaxDepth deep). Nodes built in code
+  // find their document by their parents.
+  const TMavaXMLDocument* FDocument = nullptr;
   std::vector<std::unique_ptr<TMavaXMLNode>> FChildren;
   TXMLParameterList FParameters;
   mutable TXMLParameterList FSortedParameters;  // names upper case, sorted

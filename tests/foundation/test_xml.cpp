@@ -273,6 +273,17 @@ TEST(XMLParser, HostileNestingAndFiles) {
   int depth = 0;
   for (const TMavaXMLNode* n = doc.get(); n->Count() > 0; n = n->Children(n->Count() - 1)) ++depth;
   EXPECT_EQ(depth, TMavaXMLNode::MaxDepth + 1);
+  // Written back, the indentation stops growing: no line of the 20000
+  // elements comes to 2000 spaces, and the text reads as the same tree.
+  const std::vector<std::string> written = Save(*doc);
+  std::size_t longest = 0;
+  for (const std::string& l : written) longest = std::max(longest, l.size());
+  EXPECT_EQ(longest, 2 * TMavaXMLNode::MaxIndentLevels + std::string("</a>").size());
+  TMavaXMLDocument reread;
+  reread.LoadFromStrings(written);
+  depth = 0;
+  for (const TMavaXMLNode* n = &reread; n->Count() > 0; n = n->Children(n->Count() - 1)) ++depth;
+  EXPECT_EQ(depth, TMavaXMLNode::MaxDepth + 1);
   doc.reset();  // and frees it without trouble
 
   TMavaXMLDocument fromFile;
