@@ -566,10 +566,11 @@ TEST(ConditionFigures, MaxVCGIsPrintedOnlyWhenACriteriaSetGaveOne) {
 TEST(ConditionFigures, ATrimmedCalculationTakesANewTankItemUpright) {
   TCfBarge F;
   F.PointLoad("Cargo", 6000.0, {CfL * 0.8, 0.0, 6.0});
-  TMavaLoadCaseItem* T = F.Tank("Tank", 10.0, 1.0, 60.0, 0);
+  const TMavaLoadCaseItem* T = F.Tank("Tank", 10.0, 1.0, 60.0, 0);
   ASSERT_TRUE(F.C->Calculate());
   ASSERT_FALSE(F.C->Solution.Results.empty());
   ASSERT_GT(std::fabs(F.C->Solution.Results.front().Trim), 0.1);
+  EXPECT_NEAR(T->GetWeight(), 60.0, 1e-9);
   const double z = CfFloor + 60.0 / (CfTl * CfTb) / 2;
   const double W = 9060.0;
   const double Kg = (3000.0 * 5.0 + 6000.0 * 6.0 + 60.0 * z) / W;

@@ -84,6 +84,16 @@ struct TLcBarge {
     List->Options.HeelAngles.UseRange = false;
     List->Options.HeelAngles.SetValues(Values);
   }
+  // A box tank between two corners, full permeability.
+  TMavaTank* AddBoxTank(const T3DCoordinate& Low, const T3DCoordinate& High, std::uint8_t Side) {
+    TMavaTank* Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+    auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
+    Body->Corners = {Low, High};
+    Body->Permeability = 1.0;
+    Body->Side = Side;
+    Tank->AddCompartment(std::move(Body));
+    return Tank;
+  }
 };
 
 TEST(LoadCaseCalculate, BoxBargeFollowsTheWallSidedFormula) {
@@ -222,12 +232,7 @@ TEST(LoadCaseCalculate, LossOfTheSuspendedLoadFloatsTheRest) {
 TEST(LoadCaseCalculate, SlackTankReducesGMByItsFreeSurfaceMoment) {
   const double l = 10.0, b = 6.0, h = 4.0, Floor = 1.0, rho = 1.0;
   TLcBarge F({LcL / 2, 0.0, LcKG}, LcRho * LcL * LcB * LcT - rho * l * b * h / 2);
-  TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
-  auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
-  Body->Corners = {{LcL / 2 - l / 2, -b / 2, Floor}, {LcL / 2 + l / 2, b / 2, Floor + h}};
-  Body->Permeability = 1.0;
-  Body->Side = MavaTanks::SideCentre;
-  Tank->AddCompartment(std::move(Body));
+  TMavaTank* Tank = F.AddBoxTank({LcL / 2 - l / 2, -b / 2, Floor}, {LcL / 2 + l / 2, b / 2, Floor + h}, MavaTanks::SideCentre);
   TMavaLoadCaseItem* Liquid = F.C->AddItem();
   Liquid->SetLinkedObject(Tank);
   Liquid->SetDensity(rho);
@@ -403,12 +408,7 @@ TEST(LoadCaseCalculate, ASolveRepeatedForTheLiquidsShiftIsAnsweredOnTheLastPlane
   auto Run = [](bool Refuse, int& Balances, std::uint64_t& Planes) {
     TLcBarge F({LcL / 2 - 1.5, 0.3, LcKG}, LcRho * LcL * LcB * LcT * 0.97);
     F.Heels({0, 5, 10, 20, 30});
-    TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
-    auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
-    Body->Corners = {{30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}};
-    Body->Permeability = 1.0;
-    Body->Side = MavaTanks::SidePort;
-    Tank->AddCompartment(std::move(Body));
+    TMavaTank* Tank = F.AddBoxTank({30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}, MavaTanks::SidePort);
     TMavaLoadCaseItem* Liquid = F.C->AddItem();
     Liquid->SetLinkedObject(Tank);
     Liquid->SetDensity(1.0);
@@ -540,12 +540,7 @@ TEST(LoadCaseCalculate, ARecalculationStartsFromTheLastAndAgreesWithAFreshOne) {
     TLcBarge F({LcL / 2 - 1.5, 0.8, LcKG}, LcRho * LcL * LcB * LcT * (Case.Tank ? 0.97 : 1.0));
     F.Heels({0, 5, 10, 15, 20, 25});
     if (Case.Tank) {
-      TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
-      auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
-      Body->Corners = {{30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}};
-      Body->Permeability = 1.0;
-      Body->Side = MavaTanks::SidePort;
-      Tank->AddCompartment(std::move(Body));
+      TMavaTank* Tank = F.AddBoxTank({30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}, MavaTanks::SidePort);
       TMavaLoadCaseItem* Liquid = F.C->AddItem();
       Liquid->SetLinkedObject(Tank);
       Liquid->SetDensity(1.0);
@@ -692,12 +687,7 @@ TEST(LoadCaseCalculate, TheOrderOfTwoConditionsChangesNeithersRows) {
     TMavaLoadCaseItem* Liquid[2] = {F.C->AddItem(), nullptr};
     TTwoConditions() {
       F.Heels({0, 10, 20, 35});
-      TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
-      auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
-      Body->Corners = {{30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}};
-      Body->Permeability = 1.0;
-      Body->Side = MavaTanks::SidePort;
-      Tank->AddCompartment(std::move(Body));
+      TMavaTank* Tank = F.AddBoxTank({30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}, MavaTanks::SidePort);
       TMavaLoadCaseItem* Load = Other->AddItem();
       Load->Name = "Cargo";
       Load->Weight = 0.95 * LcRho * LcL * LcB * LcT;
@@ -1104,12 +1094,7 @@ TEST(LoadCaseQuickSolution, BalancingWeightOfATankAndOfAPointLoad) {
     TMavaLoadCaseItem* Heeling = F.C->AddItem();
     Heeling->Weight = 100.0;
     Heeling->CentreOfGravity = {LcL / 2, -Offset / 100.0, 4.0};
-    TMavaTank* Tank = TankListOf(F.M.get())->AddTank(TTavrenBase::Create<TMavaTank>(F.M.get()));
-    auto Body = TTavrenBase::Create<TCornerCompartment>(F.M.get());
-    Body->Corners = {{45.0, 2.0, 1.0}, {55.0, 6.0, 5.0}};
-    Body->Permeability = 1.0;
-    Body->Side = MavaTanks::SidePort;
-    Tank->AddCompartment(std::move(Body));
+    TMavaTank* Tank = F.AddBoxTank({45.0, 2.0, 1.0}, {55.0, 6.0, 5.0}, MavaTanks::SidePort);
     TMavaLoadCaseItem* Liquid = F.C->AddItem();
     Liquid->SetLinkedObject(Tank);
     Liquid->SetDensity(1.0);
