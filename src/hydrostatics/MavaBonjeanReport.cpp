@@ -23,14 +23,17 @@ namespace {
 constexpr int BonjeanMaxHeights = 1000;
 
 // The heights tabulated at a station whose section spans Low..High: the
-// series values strictly inside (a value within 1e-3 of an end gives way to
-// the exact end), and the two ends themselves when they lie in the range.
+// series values inside it, and the two ends themselves when they lie in the
+// range. A value within 1e-3 of an end gives way to that exact end; when the
+// end lies outside the range it is not tabulated, and the value stays so
+// that no height of the series inside the section goes missing.
 std::vector<double> StationHeights(const TFloatArray& Series, double Low, double High, double Start, double End) {
+  const bool lowListed = Low >= Start && Low <= End, highListed = High >= Start && High <= End;
   std::vector<double> H;
   for (double h : Series)
-    if (h > Low + 0.001 && h < High - 0.001) H.push_back(h);
-  if (Low >= Start && Low <= End) H.push_back(Low);
-  if (High >= Start && High <= End) H.push_back(High);
+    if ((lowListed ? h > Low + 0.001 : h >= Low) && (highListed ? h < High - 0.001 : h <= High)) H.push_back(h);
+  if (lowListed) H.push_back(Low);
+  if (highListed) H.push_back(High);
   std::sort(H.begin(), H.end());
   return H;
 }

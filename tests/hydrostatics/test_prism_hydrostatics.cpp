@@ -464,3 +464,33 @@ TEST(PrismHydrostatics, ImperialTableShowsFeetLongTonsAndPerInchFigures) {
 }
 
 }  // namespace
+
+TEST(PrismHydrostatics, BonjeanKeepsSeriesEndsJustInsideASectionThatOverhangsTheSeries) {
+  // A V whose keel lies half a millimetre below the series' start and whose
+  // deck half a millimetre above its end: the series values 0 and 8 lie
+  // within a millimetre of the section's ends, but those ends are outside
+  // the series and not tabulated, so the values themselves stay. Below h the
+  // V holds k (h - z0)^2 / 2 with its centre two thirds of the way up.
+  const double b = 6.0, z0 = -0.0005, z1 = 8.0005, k = 2 * b / (z1 - z0);
+  auto M = PrismModel(50.0, {{0.0, z0}, {b, z1}}, 2 * b);
+  PrismStations(*M, {25.0});
+  TTempXdgHome home;
+  TDialogRecorder dialogs;
+  TReportLines lines;
+  ASSERT_TRUE(M->Edit->BonjeanReport(lines, "Bonjean curves", 0.0, 8.0, 1.0, 1));
+  const auto tables = ReportTableCells(lines.Text());
+  ASSERT_EQ(tables.size(), 1u);
+  std::vector<double> heights;
+  for (const auto& row : tables[0]) {
+    if (row.size() != 9) continue;
+    for (int g = 0; g < 3; ++g) {
+      if (row[3 * g].empty() || !std::isdigit(static_cast<unsigned char>(row[3 * g][0]))) continue;
+      const double h = std::stod(row[3 * g]);
+      SCOPED_TRACE(h);
+      heights.push_back(h);
+      EXPECT_NEAR(std::stod(row[3 * g + 1]), k * (h - z0) * (h - z0) / 2, 0.005);
+      if (h > 0.5) EXPECT_NEAR(std::stod(row[3 * g + 2]), z0 + 2 * (h - z0) / 3, 0.0005 + 1e-9);
+    }
+  }
+  EXPECT_EQ(heights, (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
