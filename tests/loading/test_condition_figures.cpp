@@ -39,30 +39,6 @@ constexpr double CfL = 100.0, CfB = 20.0, CfH = 10.0, CfRho = 1.025;
 // Every tank is 10 long, 6 wide and 4 high, its floor 1 above the base.
 constexpr double CfTl = 10.0, CfTb = 6.0, CfTh = 4.0, CfFloor = 1.0;
 
-double CfNumber(const std::string& Cell) {
-  std::string s;
-  for (char c : Cell)
-    if ((c >= '0' && c <= '9') || c == '-' || c == '.')
-      s += c;
-    else if (c == ',')
-      s += '.';
-    else if (!s.empty())
-      break;
-  return s.empty() ? NAN : std::stod(s);
-}
-
-std::vector<TReportTableRow> CfTable(const std::string& Html, const std::string& Title) {
-  for (const auto& T : ReportTableCells(Html))
-    if (!T.empty() && !T[0].empty() && T[0][0] == Title) return T;
-  return {};
-}
-
-TReportTableRow CfRow(const std::vector<TReportTableRow>& Table, const std::string& First) {
-  for (const TReportTableRow& R : Table)
-    if (!R.empty() && R[0] == First) return R;
-  return {};
-}
-
 struct TCfBarge {
   std::unique_ptr<TTavren> M = OpenBoxBarge(CfL, CfB, CfH);
   TMavaLoadCaseList* List = LoadCaseListOf(M.get());
@@ -164,51 +140,51 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
       {"Wing starboard", Water * Box / 2, 50.0, CfFloor + CfTh / 4, Water * Inertia},
   };
   const std::string R = F.Report();
-  const auto W = CfTable(R, "Description");
+  const auto W = ReportTable(R, "Description");
   ASSERT_FALSE(W.empty());
   double TankWeight = 0.0, TankMoment = 0.0, FSM = 0.0;
   for (const TTankCase& t : Tanks) {
     SCOPED_TRACE(t.Name);
-    const TReportTableRow Row = CfRow(W, t.Name);
+    const TReportTableRow Row = ReportRow(W, t.Name);
     ASSERT_EQ(Row.size(), 8u);
-    EXPECT_NEAR(CfNumber(Row[2]), t.Filling, 0.05);
-    EXPECT_NEAR(CfNumber(Row[3]), t.Weight, 0.01);
-    EXPECT_NEAR(CfNumber(Row[6]), t.KG, 0.002);
-    EXPECT_NEAR(CfNumber(Row[7]), t.FSM, 0.002 * Inertia + 0.001);
+    EXPECT_NEAR(ReportCellNumber(Row[2]), t.Filling, 0.05);
+    EXPECT_NEAR(ReportCellNumber(Row[3]), t.Weight, 0.01);
+    EXPECT_NEAR(ReportCellNumber(Row[6]), t.KG, 0.002);
+    EXPECT_NEAR(ReportCellNumber(Row[7]), t.FSM, 0.002 * Inertia + 0.001);
     TankWeight += t.Weight;
     TankMoment += t.Weight * t.KG;
     FSM += t.FSM;
   }
-  const TReportTableRow Totals = CfRow(W, "Totals for Tanks");
+  const TReportTableRow Totals = ReportRow(W, "Totals for Tanks");
   ASSERT_EQ(Totals.size(), 8u);
-  EXPECT_NEAR(CfNumber(Totals[3]), TankWeight, 0.01);
-  EXPECT_NEAR(CfNumber(Totals[6]), TankMoment / TankWeight, 0.002);
-  EXPECT_NEAR(CfNumber(Totals[7]), FSM, 0.005 * FSM);
+  EXPECT_NEAR(ReportCellNumber(Totals[3]), TankWeight, 0.01);
+  EXPECT_NEAR(ReportCellNumber(Totals[6]), TankMoment / TankWeight, 0.002);
+  EXPECT_NEAR(ReportCellNumber(Totals[7]), FSM, 0.005 * FSM);
   // The deduction and the item of no weight have rows of their own.
-  EXPECT_NEAR(CfNumber(CfRow(W, "Removed crane")[3]), -50.0, 1e-9);
-  EXPECT_NEAR(CfNumber(CfRow(W, "Nothing")[3]), 0.0, 1e-9);
-  const TReportTableRow DeckTotals = CfRow(W, "Totals for Deck");
+  EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Removed crane")[3]), -50.0, 1e-9);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Nothing")[3]), 0.0, 1e-9);
+  const TReportTableRow DeckTotals = ReportRow(W, "Totals for Deck");
   ASSERT_EQ(DeckTotals.size(), 8u);
-  EXPECT_NEAR(CfNumber(DeckTotals[3]), 5950.0, 0.01);
-  EXPECT_NEAR(CfNumber(DeckTotals[6]), (6000.0 * 6.0 - 50.0 * 12.0) / 5950.0, 0.001);
+  EXPECT_NEAR(ReportCellNumber(DeckTotals[3]), 5950.0, 0.01);
+  EXPECT_NEAR(ReportCellNumber(DeckTotals[6]), (6000.0 * 6.0 - 50.0 * 12.0) / 5950.0, 0.001);
 
   // The foot rows: lightship and deadweight make the displacement, the FSM
   // is the tanks', the one the calculation corrected GM with.
   const double Displacement = 3000.0 + 5950.0 + TankWeight;
   const double KG = (3000.0 * 5.0 + 6000.0 * 6.0 - 50.0 * 12.0 + TankMoment) / Displacement;
-  const TReportTableRow Dw = CfRow(W, "Deadweight"), Disp = CfRow(W, "Displacement");
+  const TReportTableRow Dw = ReportRow(W, "Deadweight"), Disp = ReportRow(W, "Displacement");
   ASSERT_EQ(Disp.size(), 8u);
-  EXPECT_NEAR(CfNumber(Dw[3]), 5950.0 + TankWeight, 0.01);
-  EXPECT_NEAR(CfNumber(Disp[3]), Displacement, 0.01);
-  EXPECT_NEAR(CfNumber(Disp[6]), KG, 0.001);
-  EXPECT_NEAR(CfNumber(Disp[7]), FSM, 0.005 * FSM);
-  EXPECT_NEAR(CfNumber(Dw[7]), FSM, 0.005 * FSM);
+  EXPECT_NEAR(ReportCellNumber(Dw[3]), 5950.0 + TankWeight, 0.01);
+  EXPECT_NEAR(ReportCellNumber(Disp[3]), Displacement, 0.01);
+  EXPECT_NEAR(ReportCellNumber(Disp[6]), KG, 0.001);
+  EXPECT_NEAR(ReportCellNumber(Disp[7]), FSM, 0.005 * FSM);
+  EXPECT_NEAR(ReportCellNumber(Dw[7]), FSM, 0.005 * FSM);
   EXPECT_NEAR(S.FreeSurfaceCorrection * S.Displacement, FSM, 0.005 * FSM);
 
   // The summary says the same.
-  const auto Summary = CfTable(R, "Summary");
-  EXPECT_NEAR(CfNumber(CfRow(Summary, "Tanks")[5]), FSM, 0.005 * FSM);
-  EXPECT_NEAR(CfNumber(CfRow(Summary, "Displacement")[1]), Displacement, 0.01);
+  const auto Summary = ReportTable(R, "Summary");
+  EXPECT_NEAR(ReportCellNumber(ReportRow(Summary, "Tanks")[5]), FSM, 0.005 * FSM);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(Summary, "Displacement")[1]), Displacement, 0.01);
 
   // Wall-sided box: KM = T/2 + B^2 / (12 T); GM' = KM - KG - FSM / W.
   const double T = Displacement / (CfRho * CfL * CfB);
@@ -223,7 +199,7 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
   // wall-sided tanks' liquids shifted: sin(phi) (GM + BM tan^2 / 2) less
   // FSM / W sin(phi) (1 + tan^2 / 2).
   ASSERT_TRUE(F.List->Options.IncludeShiftOfCOG);
-  const auto Levers = CfTable(R, "Righting levers");
+  const auto Levers = ReportTable(R, "Righting levers");
   ASSERT_EQ(Levers.size(), 6u);
   ASSERT_EQ(S.ResultCount(), 3);
   for (int k = 0; k < 3; ++k) {
@@ -231,7 +207,7 @@ TEST(ConditionFigures, TankRowsGroupTotalsAndFootRowsAreTheHandSumsAndTheCalcula
     SCOPED_TRACE(Row.Heel);
     const TReportTableRow& P = Levers[static_cast<std::size_t>(k) + 3];
     ASSERT_EQ(P.size(), 10u);
-    EXPECT_NEAR(CfNumber(P[4]) - CfNumber(P[5]) - CfNumber(P[6]) - CfNumber(P[7]), CfNumber(P[8]), 0.0021);
+    EXPECT_NEAR(ReportCellNumber(P[4]) - ReportCellNumber(P[5]) - ReportCellNumber(P[6]) - ReportCellNumber(P[7]), ReportCellNumber(P[8]), 0.0021);
     const double phi = Row.Heel * std::numbers::pi / 180.0, t2 = std::pow(std::tan(phi), 2);
     const double BM = CfB * CfB / (12 * T);
     EXPECT_NEAR(Row.GZ, std::sin(phi) * (KM - KG + BM * t2 / 2 - FSM / Displacement * (1 + t2 / 2)), 0.002);
@@ -249,8 +225,8 @@ TEST(ConditionFigures, NoMiscellaneousBlockWhenEveryItemHasAGroup) {
   ASSERT_TRUE(F.C->Calculate());
   const std::string R = F.Report();
   EXPECT_EQ(R.find("Miscellaneous"), std::string::npos);
-  EXPECT_EQ(CfRow(CfTable(R, "Description"), "Totals for Tanks").size(), 0u);  // one row: no foot row
-  EXPECT_EQ(CfRow(CfTable(R, "Description"), "Grouped").size(), 8u);
+  EXPECT_EQ(ReportRow(ReportTable(R, "Description"), "Totals for Tanks").size(), 0u);  // one row: no foot row
+  EXPECT_EQ(ReportRow(ReportTable(R, "Description"), "Grouped").size(), 8u);
 }
 
 // A load and a tank outside every weight group weigh in the displacement
@@ -269,24 +245,24 @@ TEST(ConditionFigures, ItemsOutsideEveryGroupAreListedAndSummed) {
   const double Fsm = CfTl * CfTb * CfTb * CfTb / 12.0;
   EXPECT_NEAR(F.C->Solution.FreeSurfaceCorrection * F.C->Solution.Displacement, Fsm, 0.005 * Fsm);
   const std::string R = F.Report();
-  const auto W = CfTable(R, "Description");
-  EXPECT_EQ(CfRow(W, "Loose").size(), 8u);
-  EXPECT_EQ(CfRow(W, "Ungrouped").size(), 8u);
-  const TReportTableRow Totals = CfRow(W, "Totals for Miscellaneous");
+  const auto W = ReportTable(R, "Description");
+  EXPECT_EQ(ReportRow(W, "Loose").size(), 8u);
+  EXPECT_EQ(ReportRow(W, "Ungrouped").size(), 8u);
+  const TReportTableRow Totals = ReportRow(W, "Totals for Miscellaneous");
   ASSERT_EQ(Totals.size(), 8u);
-  EXPECT_NEAR(CfNumber(Totals[3]), 220.0, 0.01);
-  EXPECT_NEAR(CfNumber(Totals[6]), (100.0 * 3.0 + 120.0 * 2.0) / 220.0, 0.002);
-  EXPECT_NEAR(CfNumber(Totals[7]), Fsm, 0.005 * Fsm);
-  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[3]), 3220.0, 0.01);
-  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[7]), Fsm, 0.005 * Fsm);
+  EXPECT_NEAR(ReportCellNumber(Totals[3]), 220.0, 0.01);
+  EXPECT_NEAR(ReportCellNumber(Totals[6]), (100.0 * 3.0 + 120.0 * 2.0) / 220.0, 0.002);
+  EXPECT_NEAR(ReportCellNumber(Totals[7]), Fsm, 0.005 * Fsm);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[3]), 3220.0, 0.01);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[7]), Fsm, 0.005 * Fsm);
   // The lightship item, in no group either, keeps its own row only.
-  EXPECT_EQ(CfRow(W, "Lightship").size(), 8u);
-  const auto S = CfTable(R, "Summary");
-  const TReportTableRow Misc = CfRow(S, "Miscellaneous");
+  EXPECT_EQ(ReportRow(W, "Lightship").size(), 8u);
+  const auto S = ReportTable(R, "Summary");
+  const TReportTableRow Misc = ReportRow(S, "Miscellaneous");
   ASSERT_EQ(Misc.size(), 6u);
-  EXPECT_NEAR(CfNumber(Misc[1]), 220.0, 0.01);
-  EXPECT_NEAR(CfNumber(Misc[5]), Fsm, 0.005 * Fsm);
-  EXPECT_NEAR(CfNumber(CfRow(S, "Displacement")[5]), Fsm, 0.005 * Fsm);
+  EXPECT_NEAR(ReportCellNumber(Misc[1]), 220.0, 0.01);
+  EXPECT_NEAR(ReportCellNumber(Misc[5]), Fsm, 0.005 * Fsm);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(S, "Displacement")[5]), Fsm, 0.005 * Fsm);
   CheckReportPage(R);
 }
 
@@ -403,19 +379,19 @@ TEST(ConditionFigures, AProjectInFeetAndLongTons) {
   TReportPictures Pictures;
   C->WriteReport(Lines, &Pictures, 2);
   const std::string R = Lines.Text();
-  const auto Table = CfTable(R, "Description");
+  const auto Table = ReportTable(R, "Description");
   ASSERT_GE(Table.size(), 2u);
   EXPECT_EQ(Table[1], (TReportTableRow{"", "", "%", "l.ton", "ft", "ft", "ft", "l.ton*ft"}));
-  const TReportTableRow Water = CfRow(Table, "Water");
+  const TReportTableRow Water = ReportRow(Table, "Water");
   ASSERT_EQ(Water.size(), 8u);
-  EXPECT_NEAR(CfNumber(Water[3]), Full / 2, 0.01);
-  EXPECT_NEAR(CfNumber(Water[6]), 6.0, 0.002);
-  EXPECT_NEAR(CfNumber(Water[7]), Fsm, 0.002 * Fsm);
-  EXPECT_NEAR(CfNumber(CfRow(Table, "Displacement")[7]), Fsm, 0.002 * Fsm);
-  const auto Levers = CfTable(R, "Righting levers");
+  EXPECT_NEAR(ReportCellNumber(Water[3]), Full / 2, 0.01);
+  EXPECT_NEAR(ReportCellNumber(Water[6]), 6.0, 0.002);
+  EXPECT_NEAR(ReportCellNumber(Water[7]), Fsm, 0.002 * Fsm);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(Table, "Displacement")[7]), Fsm, 0.002 * Fsm);
+  const auto Levers = ReportTable(R, "Righting levers");
   ASSERT_EQ(Levers.size(), 6u);
   EXPECT_EQ(Levers[2][9], "ftrad");
-  EXPECT_NEAR(CfNumber(Levers[5][9]), S.Results[2].Area, 1e-4);
+  EXPECT_NEAR(ReportCellNumber(Levers[5][9]), S.Results[2].Area, 1e-4);
 }
 
 // A tank holds nothing at the least: a negative weight typed, read or made
@@ -462,12 +438,12 @@ TEST(ConditionFigures, AnItemWhoseTankIsGoneWeighsNothingAndIsFlagged) {
   F.C->CriteriaComply(Complies, HasChecks);
   EXPECT_FALSE(Complies);
   EXPECT_NE(F.C->Solution.Warnings & TMavaLoadCase::WarningInvalidTankItem, 0u);
-  const auto W = CfTable(F.Report(), "Description");
-  const TReportTableRow Row = CfRow(W, "Invalid tank!");
+  const auto W = ReportTable(F.Report(), "Description");
+  const TReportTableRow Row = ReportRow(W, "Invalid tank!");
   ASSERT_EQ(Row.size(), 8u);
-  EXPECT_NEAR(CfNumber(Row[3]), 0.0, 1e-9);
-  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[3]), 9000.0, 0.01);
-  EXPECT_NEAR(CfNumber(CfRow(W, "Displacement")[7]), 0.0, 1e-9);
+  EXPECT_NEAR(ReportCellNumber(Row[3]), 0.0, 1e-9);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[3]), 9000.0, 0.01);
+  EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[7]), 0.0, 1e-9);
 }
 
 // The sums of a condition not calculated yet: a new tank item, and one whose
@@ -543,7 +519,7 @@ TEST(ConditionFigures, MaxVCGIsPrintedOnlyWhenACriteriaSetGaveOne) {
   ASSERT_TRUE(F.C->QuickSolutionValue(12, Radii, Value, Unit));
   EXPECT_EQ(Value, "N.A.");
   bool Printed = false;
-  for (const TReportTableRow& Row : CfTable(F.Report(), "Hydrostatic particulars"))
+  for (const TReportTableRow& Row : ReportTable(F.Report(), "Hydrostatic particulars"))
     if (Row.size() == 7u && Row[4] == "Max VCG'") {
       EXPECT_EQ(Row[5], "N.A.");
       Printed = true;
@@ -556,7 +532,7 @@ TEST(ConditionFigures, MaxVCGIsPrintedOnlyWhenACriteriaSetGaveOne) {
   F.M->ProjectSettings->AddCriterionSection(std::move(Set));
   ASSERT_TRUE(F.C->Calculate());
   ASSERT_TRUE(F.C->QuickSolutionValue(12, Radii, Value, Unit));
-  EXPECT_NEAR(CfNumber(Value), 7.25, 1e-9);
+  EXPECT_NEAR(ReportCellNumber(Value), 7.25, 1e-9);
   EXPECT_EQ(Unit, "m");
 }
 

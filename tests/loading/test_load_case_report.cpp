@@ -109,29 +109,6 @@ struct TRpBarge {
 
 bool RpHas(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-double RpNumber(const std::string& Cell) {
-  std::string s;
-  for (char c : Cell)
-    if ((c >= '0' && c <= '9') || c == '-' || c == '.') s += c;
-    else if (c == ',') s += '.';
-    else if (!s.empty()) break;
-  return s.empty() ? NAN : std::stod(s);
-}
-
-// The table whose first row's first cell is Title.
-std::vector<TReportTableRow> RpTable(const std::string& Html, const std::string& Title) {
-  for (const auto& T : ReportTableCells(Html))
-    if (!T.empty() && !T[0].empty() && T[0][0] == Title) return T;
-  return {};
-}
-
-// The row whose first cell is First.
-TReportTableRow RpRow(const std::vector<TReportTableRow>& Table, const std::string& First) {
-  for (const TReportTableRow& R : Table)
-    if (!R.empty() && R[0] == First) return R;
-  return {};
-}
-
 }  // namespace
 
 TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
@@ -178,7 +155,7 @@ TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
     // Particulars: 19 quantities (no radii, no roll period) in two halves of
     // ten rows, the last one's right half empty; the two marks in use read
     // the floating draft.
-    const auto P = RpTable(R, "Hydrostatic particulars");
+    const auto P = ReportTable(R, "Hydrostatic particulars");
     ASSERT_EQ(P.size(), 1u + 10u + 1u + 1u);
     for (std::size_t i = 1; i < P.size(); ++i)
       if (i != 11) EXPECT_EQ(P[i].size(), 7u) << i;
@@ -188,8 +165,8 @@ TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
     EXPECT_EQ(P[11][0], "Draft at draft marks");
     EXPECT_EQ(P[12][0], "Aft &lt;1&gt;");
     EXPECT_EQ(P[12][4], "Fwd");
-    EXPECT_NEAR(RpNumber(P[12][1]), F.Draft() * Len, 0.002 * Len);
-    EXPECT_NEAR(RpNumber(P[12][5]), F.Draft() * Len, 0.002 * Len);
+    EXPECT_NEAR(ReportCellNumber(P[12][1]), F.Draft() * Len, 0.002 * Len);
+    EXPECT_NEAR(ReportCellNumber(P[12][5]), F.Draft() * Len, 0.002 * Len);
     EXPECT_FALSE(RpHas(R, ">Mid<"));
     EXPECT_FALSE(RpHas(R, ">Roll period<"));
     EXPECT_FALSE(RpHas(R, ">Ixx<"));
@@ -197,25 +174,25 @@ TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
     // Summary: the deck group alone (tanks as their own group), the foot
     // rows; the vertical centre where the coordinate order puts it.
     const int Z = c.Order == CoXYZ ? 4 : 2;
-    const auto S = RpTable(R, "Summary");
+    const auto S = ReportTable(R, "Summary");
     ASSERT_FALSE(S.empty());
     EXPECT_EQ(S[1][Z], "VCG");
     EXPECT_EQ(S[2][Z], c.Imperial ? "ft" : "m");
-    const TReportTableRow Displacement = RpRow(S, "Displacement");
+    const TReportTableRow Displacement = ReportRow(S, "Displacement");
     ASSERT_EQ(Displacement.size(), 6u);
-    EXPECT_NEAR(RpNumber(Displacement[1]), F.Weight() * Ton, 0.01 * Ton + 1e-3 * F.Weight());
-    EXPECT_NEAR(RpNumber(Displacement[Z]), F.KG() * Len, 0.001 * Len + 1e-3);
-    EXPECT_NEAR(RpNumber(RpRow(S, "Lightship")[1]), RpHull * Ton, 0.01);
+    EXPECT_NEAR(ReportCellNumber(Displacement[1]), F.Weight() * Ton, 0.01 * Ton + 1e-3 * F.Weight());
+    EXPECT_NEAR(ReportCellNumber(Displacement[Z]), F.KG() * Len, 0.001 * Len + 1e-3);
+    EXPECT_NEAR(ReportCellNumber(ReportRow(S, "Lightship")[1]), RpHull * Ton, 0.01);
     EXPECT_EQ(S.size(), 3u + 1u + (c.Tanks ? 1u : 0u) + 3u);
 
     // Weights table: the single point load gets no totals row, the six tanks do.
-    const auto W = RpTable(R, "Description");
+    const auto W = ReportTable(R, "Description");
     ASSERT_FALSE(W.empty());
-    EXPECT_EQ(RpRow(W, "Box &lt;b&gt;&amp;").size(), 8u);
-    EXPECT_TRUE(RpRow(W, "Totals for Deck &lt;script&gt;alert(1)&lt;/script&gt; &amp; co").empty());
-    EXPECT_EQ(RpRow(W, "Totals for Tanks").empty(), !c.Tanks);
-    EXPECT_NEAR(RpNumber(RpRow(W, "Displacement")[3]), F.Weight() * Ton, 0.01 * Ton + 1e-3 * F.Weight());
-    EXPECT_NEAR(RpNumber(RpRow(W, "Displacement")[Z + 2]), F.KG() * Len, 0.001 * Len + 1e-3);
+    EXPECT_EQ(ReportRow(W, "Box &lt;b&gt;&amp;").size(), 8u);
+    EXPECT_TRUE(ReportRow(W, "Totals for Deck &lt;script&gt;alert(1)&lt;/script&gt; &amp; co").empty());
+    EXPECT_EQ(ReportRow(W, "Totals for Tanks").empty(), !c.Tanks);
+    EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[3]), F.Weight() * Ton, 0.01 * Ton + 1e-3 * F.Weight());
+    EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[Z + 2]), F.KG() * Len, 0.001 * Len + 1e-3);
     if (c.Tanks) {
       // Half full, and modes 1 to 5 marked; each liquid mode has its footnote, in order.
       std::size_t Marked = 0;
@@ -228,16 +205,16 @@ TEST(LoadCaseReport, ChaptersTablesAndFootnotesInBothOrdersAndUnitSystems) {
         ASSERT_NE(At, std::string::npos) << m;
         Last = At;
       }
-      const auto Totals = RpRow(W, "Totals for Tanks");
-      EXPECT_NEAR(RpNumber(Totals[3]), 6 * RpTank * Ton, 0.01);
-      EXPECT_NEAR(RpNumber(Totals[Z + 2]), 2.0 * Len, 0.002 * Len);
+      const auto Totals = ReportRow(W, "Totals for Tanks");
+      EXPECT_NEAR(ReportCellNumber(Totals[3]), 6 * RpTank * Ton, 0.01);
+      EXPECT_NEAR(ReportCellNumber(Totals[Z + 2]), 2.0 * Len, 0.002 * Len);
     } else {
       EXPECT_FALSE(RpHas(R, "<font size=\"-3\">"));
     }
 
     // Righting levers: N.A. for draft and trim of the sunk row only; green
     // at -0.0005, red at -0.002.
-    const auto G = RpTable(R, "Righting levers");
+    const auto G = ReportTable(R, "Righting levers");
     ASSERT_EQ(G.size(), 6u);
     for (std::size_t i = 1; i < G.size(); ++i) EXPECT_EQ(G[i].size(), 10u) << i;
     EXPECT_NE(G[4][1], "N.A.");
@@ -279,7 +256,7 @@ TEST(LoadCaseReport, ChapterListAndQuickSetChooseTheContent) {
   for (const char* q : {">Ixx<", ">Iyy<", ">Izz<"}) EXPECT_TRUE(RpHas(R, q)) << q;
   // Only "List": one row, its right half empty (the marks follow).
   P.QuickSolutionQuantities = 1;
-  const auto T = RpTable(F.Report(), "Hydrostatic particulars");
+  const auto T = ReportTable(F.Report(), "Hydrostatic particulars");
   ASSERT_GE(T.size(), 2u);
   EXPECT_EQ(T[1][0], "List");
   for (int k = 3; k < 7; ++k) EXPECT_EQ(T[1][static_cast<std::size_t>(k)], "");
@@ -330,9 +307,9 @@ TEST(LoadCaseReport, TrimIsASignedLengthInEitherTransverseConvention) {
   std::string Trim[2];
   for (int Side = 0; Side < 2; ++Side) {
     F.M->ProjectSettings->TransverseReference = static_cast<TMavaProjectTrvRefPoint>(Side);
-    Trim[Side] = RpRow(RpTable(F.Report(), "Hydrostatic particulars"), "Trim").at(1);
+    Trim[Side] = ReportRow(ReportTable(F.Report(), "Hydrostatic particulars"), "Trim").at(1);
   }
-  EXPECT_NEAR(RpNumber(Trim[0]), 0.25, 1e-9);
+  EXPECT_NEAR(ReportCellNumber(Trim[0]), 0.25, 1e-9);
   EXPECT_EQ(Trim[0], Trim[1]);
 }
 
@@ -370,7 +347,7 @@ TEST(LoadCaseReport, QuickSolutionValuesOfTheBoxBarge) {
   for (const TCase& c : Cases) {
     std::string Value, Unit;
     ASSERT_TRUE(F.C->QuickSolutionValue(c.Ordinal, Radii, Value, Unit)) << c.Ordinal;
-    EXPECT_NEAR(RpNumber(Value), c.Expected, c.Tolerance) << LoadicatorQuantityName(c.Ordinal) << " " << Value;
+    EXPECT_NEAR(ReportCellNumber(Value), c.Expected, c.Tolerance) << LoadicatorQuantityName(c.Ordinal) << " " << Value;
     EXPECT_EQ(Unit, "m") << c.Ordinal;
   }
   std::string Value, Unit;
@@ -382,7 +359,7 @@ TEST(LoadCaseReport, QuickSolutionValuesOfTheBoxBarge) {
   EXPECT_FALSE(F.C->QuickSolutionValue(-1, Radii, Value, Unit));
   F.M->ProjectSettings->RadiusOfGyration = true;
   ASSERT_TRUE(F.C->QuickSolutionValue(17, Radii, Value, Unit));
-  EXPECT_NEAR(RpNumber(Value), Radii.X, 0.001);
+  EXPECT_NEAR(ReportCellNumber(Value), Radii.X, 0.001);
   EXPECT_EQ(LoadicatorQuantityName(11), "Roll period");
   EXPECT_EQ(DefaultLoadicatorQuantities & (1u << 11), 0u);
 }

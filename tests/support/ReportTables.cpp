@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -74,4 +75,28 @@ void CheckReportPage(const std::string& Text, bool Tidy) {
   ORLAVO_REQUIRE_TOOL(TidyPath, "tidy", "tidy");
   const TToolRun Checked = RunOutsideTool(TidyPath, {"-q", "-errors", Path});
   EXPECT_LT(Checked.ExitCode, 2) << Checked.Report();
+}
+
+double ReportCellNumber(const std::string& Cell) {
+  std::string s;
+  for (char c : Cell)
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+      s += c;
+    else if (c == ',')
+      s += '.';
+    else if (!s.empty())
+      break;
+  return s.empty() ? NAN : std::stod(s);
+}
+
+std::vector<TReportTableRow> ReportTable(const std::string& Html, const std::string& Title) {
+  for (const auto& T : ReportTableCells(Html))
+    if (!T.empty() && !T[0].empty() && T[0][0] == Title) return T;
+  return {};
+}
+
+TReportTableRow ReportRow(const std::vector<TReportTableRow>& Table, const std::string& First) {
+  for (const TReportTableRow& R : Table)
+    if (!R.empty() && R[0] == First) return R;
+  return {};
 }
