@@ -432,7 +432,8 @@ double TMavaBallastWaterExchange::VolumeOf(double Weight, double Density) const 
 }
 
 double TMavaBallastWaterExchange::CubicMetres(double Volume) const {
-  return Owner && Owner->ProjectUnits && Owner->ProjectUnits->ProjectUnitSystem() == 1 ? Volume * MavaUnitConstants::CubicFoot : Volume;
+  const bool Feet = Owner && Owner->ProjectUnits && Owner->ProjectUnits->ProjectUnitSystem() == 1;
+  return Feet ? Volume * MavaUnitConstants::CubicFoot : Volume;
 }
 
 void TMavaBallastWaterExchange::LoadBinary(TMavaFileBuffer& B) {
