@@ -14,6 +14,7 @@
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaUnitTables.h"
 #include "model/MavaWeightGroup.h"
 #include "model/TavrenUnit.h"
 #include "platform/Translate.h"
@@ -202,7 +203,8 @@ double TMavaBallastExchangeStage::Duration(const TMavaBallastPriorStates& Prior)
     if (!r.InOperation) continue;
     auto It = Prior.find(r.Tank);
     const double Old = It != Prior.end() ? BallastRecordVolume(X, It->second) : 0.0;
-    Sum += TMavaBallastWaterCondition::ExchangeDuration(Old, BallastRecordVolume(X, r), X.PumpCapacity, r.Method);
+    Sum += TMavaBallastWaterCondition::ExchangeDuration(X.CubicMetres(Old), X.CubicMetres(BallastRecordVolume(X, r)),
+                                                        X.PumpCapacity, r.Method);
   }
   return Sum;
 }
@@ -427,6 +429,11 @@ void TMavaBallastWaterExchange::ForgetLoadCase(const TMavaLoadCase* Condition) {
 double TMavaBallastWaterExchange::VolumeOf(double Weight, double Density) const {
   if (Owner && Owner->ProjectUnits) return Owner->ProjectUnits->VolumeFromWeight(Weight, Density, 1.0);
   return Density > 0.0 ? Weight / Density : 0.0;
+}
+
+double TMavaBallastWaterExchange::CubicMetres(double Volume) const {
+  const bool Feet = Owner && Owner->ProjectUnits && Owner->ProjectUnits->ProjectUnitSystem() == 1;
+  return Feet ? Volume * MavaUnitConstants::CubicFoot : Volume;
 }
 
 void TMavaBallastWaterExchange::LoadBinary(TMavaFileBuffer& B) {

@@ -159,6 +159,9 @@ public:
   void ForgetLoadCase(const TMavaLoadCase* Condition) override;
   // Volume of Weight tonnes at Density through the project's units.
   double VolumeOf(double Weight, double Density) const;
+  // A volume of the project's unit in cubic metres, the unit of the pump's
+  // rate (cubic metres per hour) in either unit system.
+  double CubicMetres(double Volume) const;
 
   void LoadBinary(TMavaFileBuffer& Source) override;
   void SaveBinary(TMavaFileBuffer& Destination) override;

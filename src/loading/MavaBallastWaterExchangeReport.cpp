@@ -144,7 +144,8 @@ void TMavaBallastExchangeStage::WriteTable(TReportLines& Report, int Level, doub
       Operation = HTMLText(OperationText(Volume, PriorVolume));
       Method = HTMLText(ExchangeMethodText(R.Method));
       Time = HTMLText(FormatDuration(
-          TMavaBallastWaterCondition::ExchangeDuration(PriorVolume, Volume, X.PumpCapacity, R.Method)));
+          TMavaBallastWaterCondition::ExchangeDuration(X.CubicMetres(PriorVolume), X.CubicMetres(Volume),
+                                                       X.PumpCapacity, R.Method)));
       if (Filling <= 2.0 || ThroughMethod(R.Method)) R.Contaminated = false;
     }
     AnyContaminated = AnyContaminated || R.Contaminated;

@@ -544,3 +544,23 @@ TEST(BallastWaterExchange, StagesCalculatedInOneConditionMatchFreshConditions) {
   EXPECT_LT(Lists[0] * Lists[1], 0.0);
   EXPECT_LT(Lists[0] * Lists[2], 0.0);
 }
+
+// A project in feet and long tons keeps the pump's rate in cubic metres per
+// hour: 2 long tons (2032.09 kg) of water at 1025 kg/m3 are 1.9825 m3,
+// pumped in 71.4 s at 100 m3/h, not the 70 cubic feet taken as cubic metres.
+TEST(BallastWaterExchange, DurationsInAProjectInFeetTakeTheVolumeInCubicMetres) {
+  std::unique_ptr<TTavren> Hull = OpenBoxBarge(40.0, 10.0, 6.0);
+  Hull->ProjectSettings->UnitSystem = 1;
+  Hull->ProjectUnits->SetUnitSystem(2);
+  TBwFixture F(2.0, 2.0, std::move(Hull));
+  const double CubicMetres = 2.0 * 1016.0469088 / (BwRho * 1000.0);
+  TMavaBallastExchangeStage* S = F.Stage("Fill", F.Port, 4.0, emSequential);
+  EXPECT_NEAR(S->Duration(), CubicMetres * 36.0, 1e-3 * CubicMetres * 36.0);
+  TReportLines Report;
+  F.Plan->WriteSummary(Report, 1);
+  EXPECT_TRUE(BwHas(Report.Text(), TavrenUnit::FormatDuration(CubicMetres * 36.0))) << Report.Text();
+  TReportLines Table;
+  double Ballast = 0.0, Total = 0.0;
+  S->WriteTable(Table, 1, Ballast, Total);
+  EXPECT_TRUE(BwHas(Table.Text(), TavrenUnit::FormatDuration(CubicMetres * 36.0))) << Table.Text();
+}

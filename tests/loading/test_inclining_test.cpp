@@ -656,3 +656,38 @@ TEST(IncliningTestRecord, TheModelFileKeepsTheTestWithItsTankLinks) {
   EXPECT_EQ(B.WeightsToAdd.Item(0)->GetTank(), TankListOf(N.get())->Tank(1));
   EXPECT_EQ(B.Moves[0]->Shift(0)->TestWeight, B.TestWeight(2));
 }
+
+// The box barge 40 x 10 heeled or trimmed by its readings, with GM 1.5 m
+// given by a free surface of 1.5 Delta (no pendulums): its centre of
+// gravity lies where a wall-sided box floats so, y_G = tan(phi) (GM +
+// BM tan^2(phi) / 2) to the deeper side and x_G - L/2 = (t / L) GM_L.
+TEST(IncliningTestCalc, BoxBargeHeeledOrTrimmedPutsGOnTheDeeperSide) {
+  struct TCase {
+    double Aft, Fwd, PS, SB;
+  } Cases[] = {{2.0, 2.0, 2.1, 1.9}, {2.0, 2.0, 1.9, 2.1}, {1.9, 2.1, 2.0, 2.0}, {2.1, 1.9, 2.0, 2.0}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(testing::Message() << c.Aft << " " << c.Fwd << " " << c.PS << " " << c.SB);
+    std::unique_ptr<TTavren> M = OpenBoxBarge(40.0, 10.0, 6.0);
+    M->ProjectSettings->AftPerpendicular = 0.0;
+    M->ProjectSettings->ForwardPerpendicular = 40.0;
+    TMavaIncliningTest& T = *IncliningTestOf(M.get());
+    T.SetWaterDensity(1.025);
+    T.UseMidshipMarks = false;
+    T.DraftAft.Position = 0.0;
+    T.DraftForward.Position = 40.0;
+    T.DraftAft.DraftPS = c.Aft + (c.PS - c.SB) / 2;
+    T.DraftAft.DraftSB = c.Aft - (c.PS - c.SB) / 2;
+    T.DraftForward.DraftPS = c.Fwd + (c.PS - c.SB) / 2;
+    T.DraftForward.DraftSB = c.Fwd - (c.PS - c.SB) / 2;
+    ASSERT_TRUE(T.Calculate(true));
+    const double Delta = 1.025 * 40 * 10 * 2, GM = 1.5, T0 = 2.0;
+    TMavaWeight* L = T.LiquidsToRemove.Add();
+    L->FreeSurfaceMoment = GM * Delta;
+    const double TanPhi = (c.PS - c.SB) / 10.0, BM = 100.0 / (12 * T0), KM = T0 / 2 + BM;
+    const double GML = T0 / 2 + 40.0 * 40.0 / (12 * T0) - (KM - GM);
+    const T3DCoordinate G = T.CentreOfGravityAsInclined();
+    EXPECT_NEAR(G.Z, KM - GM, 0.01 * (KM - GM));
+    EXPECT_NEAR(G.Y, TanPhi * (GM + BM * TanPhi * TanPhi / 2), 0.02 * 0.03 + 1e-6);
+    EXPECT_NEAR(G.X - 20.0, (c.Fwd - c.Aft) / 40.0 * GML, 0.02 * 0.3 + 1e-6);
+  }
+}
