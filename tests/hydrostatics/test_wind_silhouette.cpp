@@ -461,6 +461,15 @@ TEST(WindSilhouette, LeverAtADraftATrimAndAcrossAnArchAndARing) {
     EXPECT_NEAR(D.UpperArea, C.Upper, 1e-7);
     EXPECT_NEAR(D.UpperCentroid.Z, C.UpperZ, 1e-7);
     EXPECT_NEAR(D.WindLever, C.UpperZ - C.LowerZ, 1e-7);
+    // Mirrored about x = 0 (now clockwise), with the water plane mirrored
+    // too: the same areas and heights.
+    for (std::int32_t i = 0; i < S->ItemCount(); ++i) S->GetItem(i)->Scale({-1, 1, 1});
+    GetAreaAndCentre(*S, D, T3DPlane{-C.Water.A, C.Water.B, C.Water.C, C.Water.D});
+    EXPECT_NEAR(D.LowerArea, C.Lower, 1e-7);
+    EXPECT_NEAR(D.LowerCentroid.X, -C.LowerX, 1e-7);
+    EXPECT_NEAR(D.LowerCentroid.Z, C.LowerZ, 1e-7);
+    EXPECT_NEAR(D.UpperArea, C.Upper, 1e-7);
+    EXPECT_NEAR(D.WindLever, C.UpperZ - C.LowerZ, 1e-7);
   }
 }
 
