@@ -241,8 +241,13 @@ void ModuWindForces(TMavaWindSilhouette& Silhouette, TMavaWindAreaData& Data, co
     // What stands above the last height counts with the last coefficient.
     if (!Remaining.empty()) Band(Remaining, TopCoefficient);
   }
+  // The height above the water as a distance, as the bands take it, also
+  // for a plane whose normal is not of unit length.
+  const double NormalLength =
+      std::sqrt(WaterPlane.A * WaterPlane.A + WaterPlane.B * WaterPlane.B + WaterPlane.C * WaterPlane.C);
   for (const TMavaModuHorizontalWindArea& A : Silhouette.HorizontalAreas) {
-    const double t = DistanceToPlane({A.X, 0.0, A.Z}, WaterPlane);
+    if (!(NormalLength > 0.0)) break;
+    const double t = DistanceToPlane({A.X, 0.0, A.Z}, WaterPlane) / NormalLength;
     if (!(t > 0.0)) continue;
     const double f = WindForce(V, CoefficientIn(Table, t), ShapeCoefficient(A.ShapeKind), A.Area);
     L += f * A.Z;

@@ -418,3 +418,80 @@ TEST(WindSilhouette, TheModelFileKeepsSilhouettesAndCriticalPoints) {
 }
 
 }  // namespace
+
+// Closed forms at a draft and a trimmed water plane: an arch whose legs
+// cross the water four times, and an ordinary item in the hole of a united
+// ring whose bridge crosses the water.
+TEST(WindSilhouette, LeverAtADraftATrimAndAcrossAnArchAndARing) {
+  auto M = TTavren::Create();
+  using TPts = std::vector<std::pair<double, double>>;
+  const struct {
+    const char* What;
+    std::vector<std::pair<int, TPts>> Items;
+    T3DPlane Water;
+    double Lower, LowerX, LowerZ, Upper, UpperZ;
+  } Cases[] = {
+      {"rectangle at draft 2", {{0, {{0, 0}, {10, 0}, {10, 6}, {0, 6}}}}, {0, 0, 1, -2}, 20, 5, 1, 40, 4},
+      {"rectangle trimmed, z = 1 + 0.2 x",
+       {{0, {{0, 0}, {10, 0}, {10, 6}, {0, 6}}}},
+       {-0.2, 0, 1, -1},
+       20, 35.0 / 6.0, 65.0 / 60.0, 40, 475.0 / 120.0},
+      {"arch, both legs in the water",
+       {{0, {{0, -1}, {1, -1}, {1, 1}, {2, 1}, {2, -1}, {3, -1}, {3, 2}, {0, 2}}}},
+       {0, 0, 1, 0}, 2, 1.5, -0.5, 5, 1.1},
+      {"kind 0 in the hole of a kind 1",
+       {{1, {{0, -2}, {4, -2}, {4, 2}, {0, 2}}}, {0, {{1, -1}, {3, -1}, {3, 1}, {1, 1}}}},
+       {0, 0, 1, 0}, 8, 2, -1, 8, 1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TMavaWindSilhouette* S = WsAdd(*M);
+    for (const auto& [Kind, Pts] : C.Items) {
+      TMavaWindSilhouetteItem* I = S->AddItem();
+      I->Kind = Kind;
+      std::vector<T3DCoordinate> P;
+      for (const auto& [X, Z] : Pts) P.push_back({X, 0, Z});
+      I->SetPoints(P);
+    }
+    TMavaWindAreaData D;
+    GetAreaAndCentre(*S, D, C.Water);
+    EXPECT_NEAR(D.LowerArea, C.Lower, 1e-7);
+    EXPECT_NEAR(D.LowerCentroid.X, C.LowerX, 1e-7);
+    EXPECT_NEAR(D.LowerCentroid.Z, C.LowerZ, 1e-7);
+    EXPECT_NEAR(D.UpperArea, C.Upper, 1e-7);
+    EXPECT_NEAR(D.UpperCentroid.Z, C.UpperZ, 1e-7);
+    EXPECT_NEAR(D.WindLever, C.UpperZ - C.LowerZ, 1e-7);
+    // Mirrored about x = 0 (now clockwise), with the water plane mirrored
+    // too: the same areas and heights.
+    for (std::int32_t i = 0; i < S->ItemCount(); ++i) S->GetItem(i)->Scale({-1, 1, 1});
+    GetAreaAndCentre(*S, D, T3DPlane{-C.Water.A, C.Water.B, C.Water.C, C.Water.D});
+    EXPECT_NEAR(D.LowerArea, C.Lower, 1e-7);
+    EXPECT_NEAR(D.LowerCentroid.X, -C.LowerX, 1e-7);
+    EXPECT_NEAR(D.LowerCentroid.Z, C.LowerZ, 1e-7);
+    EXPECT_NEAR(D.UpperArea, C.Upper, 1e-7);
+    EXPECT_NEAR(D.WindLever, C.UpperZ - C.LowerZ, 1e-7);
+  }
+}
+
+// The same water plane written with a longer normal gives the same forces:
+// heights above it are distances, for the bands and the horizontal areas.
+TEST(WindSilhouette, OffshoreForcesDoNotDependOnTheLengthOfThePlaneNormal) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 0, 0, 0, 10, 40);
+  S->HorizontalAreas.push_back({"Deck", 50.0, 5.0, 12.0, 2});  // 10 above a draft of 2
+  TMavaModuWindsettings W;
+  W.WindSpeed = 70.0;
+  W.SetHeightCoefficients({{15.3, 1.0}, {30.5, 1.1}});
+  TMavaWindAreaData Unit, Long;
+  double F1 = 0, H1 = 0, L1 = 0, F2 = 0, H2 = 0, L2 = 0;
+  ModuWindForces(*S, Unit, T3DPlane{0, 0, 1, -2}, W, F1, H1, L1);
+  ModuWindForces(*S, Long, T3DPlane{0, 0, 2, -4}, W, F2, H2, L2);
+  const double V = 70.0 * 1.852 / 3.6;
+  EXPECT_NEAR(H1, 0.611 * V * V * 1.0 * 1.0 * 50.0 / 9.81 / 1000.0, 1e-12);
+  EXPECT_NEAR(F2, F1, 1e-12);
+  EXPECT_NEAR(H2, H1, 1e-12);
+  EXPECT_NEAR(L2, L1, 1e-12);
+  EXPECT_NEAR(Long.UpperCentroid.Z, Unit.UpperCentroid.Z, 1e-9);
+  EXPECT_NEAR(Long.WindLever, Unit.WindLever, 1e-9);
+}
