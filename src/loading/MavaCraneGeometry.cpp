@@ -45,10 +45,13 @@ T3DCoordinate TurnDown(const T3DCoordinate& P, const T3DCoordinate& Centre, doub
 }
 
 // P moved horizontally away from Origin by R (not at all when P stands
-// straight above or below Origin).
+// straight above or below Origin). A boom luffed to 90 degrees over its
+// pivot leaves only the rounding of cos 90 degrees between them, whose
+// direction is noise: that counts as straight above too.
+constexpr double StraightAbove = 1e-9;
 T3DCoordinate Outward(const T3DCoordinate& P, const T3DCoordinate& Origin, double R) {
   const double dx = P.X - Origin.X, dy = P.Y - Origin.Y, l = std::hypot(dx, dy);
-  if (l <= 0.0) return P;
+  if (l <= StraightAbove) return P;
   return {P.X + R * dx / l, P.Y + R * dy / l, P.Z};
 }
 

@@ -227,3 +227,70 @@ TEST(CraneState, ALoadOverTheSideListsTheBargeByTheWallSidedAmount) {
     EXPECT_NEAR(R.RowValue3, std::sin(phi) * (Tr / 2 + BMr * (1 + std::tan(phi) * std::tan(phi) / 2)), 2e-3);
   }
 }
+
+// Slews to starboard, past half a turn and past a whole turn, and the boom
+// standing upright: the rope point and the boom's centre are where the
+// closed form puts them, so the heeling moment w·y has the side of the
+// slew. An empty hook adds no weight but still says where the rope is (the
+// condition's suspension point, a mean over no weight, is then the zero point).
+TEST(CraneState, SlewsToEitherSideAndAnUprightBoomByTheClosedForm) {
+  TCsFixture F;
+  F.Crane->LuffAngleMax = 90.0;
+  struct TCsCase {
+    double Slew, Luff, Load;
+  };
+  const TCsCase Cases[] = {{-90.0, 30.0, 4.0}, {270.0, 30.0, 4.0}, {200.0, 10.0, 4.0}, {-160.0, 10.0, 4.0},
+                           {450.0, 0.0, 4.0},  {45.0, 90.0, 4.0},  {-135.0, 90.0, 4.0}, {120.0, 20.0, 0.0}};
+  for (const TCsCase& K : Cases) {
+    SCOPED_TRACE(testing::Message() << K.Slew << " / " << K.Luff << " / " << K.Load);
+    F.Gear->Weight = K.Load;
+    F.Gear->CraneProperties.FirstAngle = K.Slew;
+    F.Gear->CraneProperties.SecondAngle = K.Luff;
+    // Upright, the head stands straight above the pivot: no side to move
+    // the rope out to, whatever the rounding of cos 90 degrees leaves.
+    const T3DCoordinate R = K.Luff == 90.0 ? T3DCoordinate{40.0, 3.0, 29.0} : TCsFixture::Rope(K.Slew, K.Luff),
+                        B = TCsFixture::Boom(K.Slew, K.Luff);
+    EXPECT_NEAR(F.C->SuspendedWeight(), K.Load, 1e-12);  // brings the item's crane state up to date
+    ASSERT_EQ(F.Gear->CraneProperties.Suspended.size(), 1u);
+    CsExpectNear(F.Gear->CraneProperties.Suspended[0].Centre, R, 1e-9);
+    if (K.Load > 0.0) CsExpectNear(F.C->SuspensionPoint(), R, 1e-9);
+    const TMavaCraneWeights& S = F.Gear->CraneProperties.Structure;
+    ASSERT_EQ(S.size(), 1u);
+    CsExpectNear(S[0].Centre, B, 1e-9);
+    const double W = 1000.0 + 6.0 + K.Load;
+    EXPECT_NEAR(F.C->TotalWeight(), W, 1e-9);
+    EXPECT_NEAR(F.C->CentreOfGravity().Y * W, 6.0 * B.Y + K.Load * R.Y, 1e-9);
+  }
+  // Slewed to starboard the centre lies to starboard of the crane.
+  F.Gear->Weight = 4.0;
+  F.Gear->CraneProperties.FirstAngle = -90.0;
+  F.Gear->CraneProperties.SecondAngle = 30.0;
+  EXPECT_LT(F.C->SuspensionPoint().Y, 3.0 - 13.0);
+}
+
+// An A-frame tilted out leans its top, its hook and its own centre of
+// gravity about the hinge line, 1.782 ahead of and 0.66 above its position:
+// relative to the hinge, x' = x cos t + z sin t and z' = -x sin t + z cos t.
+TEST(CraneState, ATiltedAFrameTurnsItsHookAndItsCentreAboutTheHinge) {
+  TCsFixture F;
+  F.Gear->CraneProperties.CraneMode = 1;
+  TMavaLoadAFrame* A = static_cast<TMavaLoadAFrame*>(F.L.AFrames.AddNew(&F.L));
+  A->SetPositionPoint({2.0, 1.0, 6.0});
+  A->Weight = 8.0;
+  A->CentreOfGravity = {1.0, 0.0, 2.0};
+  A->OwnWeightInLoadCases = true;
+  TMavaLoadCaseItem* I = F.C->AddItem();
+  I->SetLinkedObject(A);
+  I->Weight = 5.0;
+  for (const double Tilt : {-15.0, 40.0, 53.0}) {
+    SCOPED_TRACE(Tilt);
+    I->CraneProperties.SecondAngle = Tilt;
+    I->CraneProperties.Extension = 1.0;
+    const double c = std::cos(Tilt * CsRad), s = std::sin(Tilt * CsRad);
+    const double Hx = 2.0 + 1.782, Hz = 6.0 + 0.66, Leg = 4.29 + 1.0;
+    CsExpectNear(F.C->SuspensionPoint(), {Hx + Leg * s, 1.0, Hz + Leg * c}, 1e-9);
+    ASSERT_EQ(I->CraneProperties.Structure.size(), 1u);
+    const double x = 1.0 - 1.782, z = 2.0;
+    CsExpectNear(I->CraneProperties.Structure[0].Centre, {Hx + x * c + z * s, 1.0, Hz - x * s + z * c}, 1e-9);
+  }
+}
