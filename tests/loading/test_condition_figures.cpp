@@ -24,6 +24,7 @@
 #include "model/TavrenUndo.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
+#include "support/LoadCaseFixtures.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
 #include "support/OffscreenGuiApplication.h"
@@ -45,13 +46,7 @@ struct TCfBarge {
   TMavaLoadCase* C = List->AddLoadCase();
   TMavaWeightGroup *Hull = nullptr, *Deck = nullptr, *Tanks = nullptr;
 
-  TMavaWeightGroup* Group(const char* Name, bool Lightship) {
-    auto* G = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
-    G->SetDescription(Name);
-    G->PartOfLightShip = Lightship;
-    M->WeightGroups.Add(G);
-    return G;
-  }
+  TMavaWeightGroup* Group(const char* Name, bool Lightship) { return AddWeightGroup(*M, Name, Lightship); }
   TCfBarge() {
     M->ProjectSettings->SetWaterDensity(CfRho);
     M->ProjectSettings->SetDraft(5.0);

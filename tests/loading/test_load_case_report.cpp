@@ -20,6 +20,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
+#include "support/LoadCaseFixtures.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
 #include "support/ReportTables.h"
@@ -44,13 +45,7 @@ struct TRpBarge {
   TMavaWeightGroup *Hull = nullptr, *Deck = nullptr, *Tanks = nullptr;
   bool WithTanks;
 
-  TMavaWeightGroup* Group(const char* Name, bool Lightship) {
-    auto* G = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
-    G->SetDescription(Name);
-    G->PartOfLightShip = Lightship;
-    M->WeightGroups.Add(G);
-    return G;
-  }
+  TMavaWeightGroup* Group(const char* Name, bool Lightship) { return AddWeightGroup(*M, Name, Lightship); }
   explicit TRpBarge(bool ATanks) : WithTanks(ATanks) {
     M->ProjectSettings->SetWaterDensity(RpRho);
     M->ProjectSettings->SetDraft(5.0);

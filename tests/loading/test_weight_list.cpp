@@ -10,19 +10,14 @@
 #include "foundation/MavaVersionUnit.h"
 #include "loading/MavaLoadCaseList.h"
 #include "model/TavrenUnit.h"
+#include "support/LoadCaseFixtures.h"
 
 namespace {
 
 struct TWlFixture {
   std::unique_ptr<TTavren> M = TTavren::Create();
   TMavaLoadCaseList& L = *LoadCaseListOf(M.get());
-  TMavaWeightGroup* Group(const char* Name, bool Lightship) {
-    auto* G = TTavrenBase::Create<TMavaWeightGroup>(M.get()).release();
-    G->SetDescription(Name);
-    G->PartOfLightShip = Lightship;
-    M->WeightGroups.Add(G);
-    return G;
-  }
+  TMavaWeightGroup* Group(const char* Name, bool Lightship) { return AddWeightGroup(*M, Name, Lightship); }
   TMavaWeightItem* Entry(const char* Name, double W, T3DCoordinate G, double Aft, double Fwd,
                          TMavaWeightGroup* Group) {
     TMavaWeightItem* E = L.AddWeightItem();

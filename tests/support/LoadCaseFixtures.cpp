@@ -1,5 +1,6 @@
 #include "LoadCaseFixtures.h"
 
+#include "model/MavaWeightGroup.h"
 #include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTanklist.h"
 
@@ -139,4 +140,12 @@ TLoadCaseExample BuildLoadCaseExample(TTavren& M) {
   Water->SetLinkedObject(E.Tanks[0]);
   Water->Weight = 80.0;
   return E;
+}
+
+TMavaWeightGroup* AddWeightGroup(TTavren& Model, const char* Name, bool Lightship) {
+  auto* G = TTavrenBase::Create<TMavaWeightGroup>(&Model).release();
+  G->SetDescription(Name);
+  G->PartOfLightShip = Lightship;
+  Model.WeightGroups.Add(G);
+  return G;
 }

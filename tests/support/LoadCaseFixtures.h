@@ -19,3 +19,7 @@ struct TLoadCaseExample {
 };
 
 TLoadCaseExample BuildLoadCaseExample(TTavren& Model);
+
+// A weight group named Name added to the model's groups, part of the light
+// ship or not.
+TMavaWeightGroup* AddWeightGroup(TTavren& Model, const char* Name, bool Lightship = false);
