@@ -243,3 +243,68 @@ TEST(ExtrusionCompartment, PropertyReportListsTheCurvesPoints) {
   // The compartment's own table comes first.
   EXPECT_NE(lines.Text().find("Chain locker"), std::string::npos);
 }
+
+// Curves drawn in another order or crossing: a section drawn the other way
+// round, contours given the other way up or aft and forward exchanged still
+// bound the same prism (closed forms); a section or contour that crosses
+// itself, or contours that cross each other, would turn part of the body
+// inside out and let it cancel the rest, so the compartment gets no body
+// and its tank reports the error; a section of one point is no body either.
+TEST(ExtrusionCompartment, CurvesOutOfOrderOrCrossing) {
+  struct TCase {
+    const char* What;
+    std::vector<T3DCoordinate> Section, Aft, Forward;
+    double Volume;  // one side, 0: no body
+    double CentreY, CentreZ;
+  } cases[] = {
+      {"section drawn the other way round", {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {1, 1, 0}},
+       {{2, 0, 0}, {2, 1, 0}}, 1.0, 0.5, 0.5},
+      {"contours downwards", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 1, 0}, {1, 0, 0}},
+       {{2, 1, 0}, {2, 0, 0}}, 1.0, 0.5, 0.5},
+      {"aft and forward exchanged", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{2, 0, 0}, {2, 1, 0}},
+       {{1, 0, 0}, {1, 1, 0}}, 1.0, 0.5, 0.5},
+      // Triangle (0,0) (1,1) (0,1) over 3 m: area 1/2, centroid (1/3, 2/3).
+      {"triangle", {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{3, 0, 0}, {3, 1, 0}}, 1.5, 1.0 / 3,
+       2.0 / 3},
+      {"closed ring off the centre plane", {{0.5, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, 1, 0}, {0.5, 0, 0}},
+       {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}, 0.5, 0.75, 0.5},
+      {"section crossing itself", {{0.2, 0, 0}, {1, 0, 0}, {0.2, 1, 0}, {1, 1, 0}, {0.2, 0, 0}},
+       {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}, 0.0, 0, 0},
+      {"open section crossing itself", {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}},
+       {{2, 0, 0}, {2, 1, 0}}, 0.0, 0, 0},
+      {"contours crossing each other", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 0, 0}, {3, 1, 0}},
+       {{3, 0, 0}, {1, 1, 0}}, 0.0, 0, 0},
+      {"aft contour crossing itself", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+       {{1, 0, 0}, {1.5, 0.6, 0}, {1.5, 0.4, 0}, {1, 1, 0}}, {{3, 0, 0}, {3, 1, 0}}, 0.0, 0, 0},
+      {"section of one point", {{0.5, 0.5, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}, 0.0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TExtrusionFixture f;
+    TMavaTankExtrusionCompartment* C = f.Add();
+    C->CrossSection.Curve->Clear();
+    for (const T3DCoordinate& p : c.Section) C->CrossSection.Curve->Add(p);
+    C->AftContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Aft) C->AftContour.Curve->Add(p);
+    C->ForwardContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Forward) C->ForwardContour.Curve->Add(p);
+    C->Side = MavaTanks::SidePort;
+    C->Permeability = 1.0;
+    C->Rebuild();
+    if (c.Volume == 0.0) {
+      EXPECT_TRUE(C->NotClosed);
+      EXPECT_EQ(C->GetVolume(), 0.0);
+      EXPECT_TRUE(f.Tank->HasInvalidCompartment());
+      continue;
+    }
+    EXPECT_FALSE(C->NotClosed);
+    EXPECT_NEAR(C->GetVolume(), c.Volume, 1e-9);
+    EXPECT_NEAR(C->GetCenterOfGravity().Y, c.CentreY, 1e-9);
+    EXPECT_NEAR(C->GetCenterOfGravity().Z, c.CentreZ, 1e-9);
+    // Both sides: twice the volume about the centre plane.
+    C->Side = MavaTanks::SideCentre;
+    C->Rebuild();
+    EXPECT_NEAR(C->GetVolume(), 2 * c.Volume, 1e-9);
+    EXPECT_NEAR(C->GetCenterOfGravity().Y, 0.0, 1e-9);
+  }
+}
