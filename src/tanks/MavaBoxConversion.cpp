@@ -225,7 +225,23 @@ TMavaTankBoxCompartment* TBoxCut::Piece(TMavaTankBoxCompartment& C) {
   return raw;
 }
 
-bool TBoxCut::Split(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, const TMavaPlaneReference& P) {
+bool TBoxCut::Split(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, const TMavaPlaneReference& ShipPlane) {
+  // The cut planes are the ship's, a box's expressions and corners are in
+  // the frame it is defined in: mirrored in the centre plane for a box that
+  // lies on the other side than the one it stands for. The cutter's texts
+  // are in its own frame, so where the two frames differ a number across
+  // the ship changes sign, and a named plane across the ship would name
+  // the other side's: the piece's corners are then worked out instead.
+  const bool mirrored = C.LiesOnOtherSide();
+  TMavaPlaneReference P = ShipPlane;
+  if (mirrored) {
+    P.CutPlane = MirroredPlane(P.CutPlane);
+    P.Plane = MirroredPlane(P.Plane);
+  }
+  double across = 0.0;
+  if (mirrored != FMirrored && std::fabs(P.CutPlane.B) > 1e-6)
+    P.Expression = (P.Kind == 3 || P.Kind == 4) && IsNumber(P.Expression, across) ? ThreeDecimalText(-across)
+                                                                                   : std::string();
   const std::string& text = P.Expression;
   const bool advanced = C.Kind != MavaTanks::KindSimpleBox;
   const auto set = [](TMavaTankBoxCompartment& B, int Index, const std::string& Text) { B.SetExpression(Index, Text); };

@@ -244,3 +244,59 @@ TEST(BoxConversion, StopHalfWayChangesNothing) {
   EXPECT_EQ(f.Tank->CompartmentCount(), 3);
   EXPECT_FALSE(f.Model->GetFileChanged());
 }
+
+// A starboard tank whose positive box and negative box are given in
+// different frames (one by starboard numbers, the other by port numbers and
+// mirrored), for a plain cutter and for one whose side nearest the centre
+// line runs askew (y -3 aft to -4 forward, a face without a number of its
+// own): the pieces hold the positive box less the hole, by the closed forms
+// of the box and the trapezoidal prism, whatever the frames.
+TEST(BoxConversion, PiecesFollowTheFrameEachBoxIsGivenIn) {
+  // Positive x 10..30, y -8..-2, z 1..7: 720 at (20, -5, 4). Plain hole
+  // x 15..20, y -5..-3, z 2..4: 20 at (17.5, -4, 3). Askew hole: width
+  // 2 - u / 5 over u = x - 15 in 0..5, height 2: 15 at
+  // (15 + 50/3 / 7.5, -4 - 5/3 / 7.5, 3).
+  const T3DCoordinate whole{20, -5, 4}, plain{17.5, -4, 3}, askew{15 + (50.0 / 3) / 7.5, -4 - (5.0 / 3) / 7.5, 3};
+  for (int variant = 0; variant < 8; ++variant) {
+    const bool positiveMirrored = variant & 1, negativeMirrored = variant & 2, skewed = variant & 4;
+    SCOPED_TRACE(testing::Message() << "positive mirrored " << positiveMirrored << ", negative mirrored "
+                                    << negativeMirrored << ", askew " << skewed);
+    TConversionFixture f;
+    const std::uint8_t sb = MavaTanks::SideStarboard;
+    f.AddConversionBox(positiveMirrored ? TBoxSides{"10", "30", "2", "8", "1", "7", sb}
+                                        : TBoxSides{"10", "30", "-8", "-2", "1", "7", sb},
+                       false);
+    TMavaTankBoxCompartment* negative =
+        f.AddConversionBox(negativeMirrored ? TBoxSides{"15", "20", "3", "5", "2", "4", sb}
+                                            : TBoxSides{"15", "20", "-5", "-3", "2", "4", sb},
+                           true);
+    if (skewed) {
+      // The near side: inside by port numbers, outside by starboard ones.
+      negative->SetKind(MavaTanks::KindAdvancedBox);
+      const int aftNear[2] = {negativeMirrored ? 2 : 4, negativeMirrored ? 6 : 8};
+      const int forwardNear[2] = {negativeMirrored ? 10 : 12, negativeMirrored ? 14 : 16};
+      for (int i : aftNear) negative->SetExpression(i, negativeMirrored ? "3" : "-3");
+      for (int i : forwardNear) negative->SetExpression(i, negativeMirrored ? "4" : "-4");
+    }
+    const double hole = skewed ? 15.0 : 20.0;
+    const T3DCoordinate h = skewed ? askew : plain;
+    const double volume = 720.0 - hole;
+    const T3DCoordinate centre{(720 * whole.X - hole * h.X) / volume, (720 * whole.Y - hole * h.Y) / volume,
+                               (720 * whole.Z - hole * h.Z) / volume};
+    const auto expectContents = [&](const char* When) {
+      SCOPED_TRACE(When);
+      EXPECT_NEAR(f.Tank->GetVolume(), volume, 1e-6);
+      const T3DCoordinate g = f.Tank->GetCenterOfGravity();
+      EXPECT_NEAR(g.X, centre.X, 1e-6);
+      EXPECT_NEAR(g.Y, centre.Y, 1e-6);
+      EXPECT_NEAR(g.Z, centre.Z, 1e-6);
+    };
+    expectContents("before");
+    TDialogRecorder dialogs;
+    ASSERT_TRUE(f.Tank->Convert(true, false));
+    EXPECT_EQ(dialogs.Count(), 0u);
+    EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    expectContents("after");
+    for (TMavaTankCompartment* piece : f.Tank->Compartments()) EXPECT_FALSE(piece->NotClosed);
+  }
+}
