@@ -220,6 +220,15 @@ void TMavaTankExtrusionCompartment::BuildGeometry() {
     if (unique.empty() || l - unique.back() >= 1e-5) unique.push_back(l);
   // The section refined at every level.
   std::vector<TSectionPoint> section = SectionOf(CrossSection);
+  // A section that stops off the centre plane is closed along its last
+  // height to the centre plane, the ends as well as between them: left
+  // open there, a body on one side would have its closing face and its
+  // face on the centre plane in one loop that is not flat, and stay open.
+  if (section.size() > 1) {
+    const TSectionPoint first = section.front(), last = section.back();
+    if (std::hypot(last.Y - first.Y, last.Z - first.Z) > 0.001 && std::fabs(last.Y) > 1e-4)
+      section.push_back({0.0, last.Z});
+  }
   for (double level : unique)
     for (std::size_t i = section.size(); i-- > 1;) {
       const TSectionPoint a = section[i - 1], b = section[i];
