@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -248,6 +249,36 @@ bool TBoxCut::Split(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, cons
   if (P.Kind == 1 || P.Kind == 2) {
     // An end plane without text would leave both pieces the same body.
     if (text.empty()) return false;
+    // An advanced box whose corners differ from end to end (a sloping
+    // deck, a tapering side) keeps its faces only when the new ends'
+    // corners lie where its edges from aft to forward meet the plane;
+    // the old ends' texts would make each piece slope over its own length.
+    if (advanced) {
+      const TMavaCoordinateArray corners = C.GetCornerPoints();
+      struct TLongitudinalEdge {
+        int From, To, AftY, AftZ, ForwardY, ForwardZ;
+      };
+      const TLongitudinalEdge edges[4] = {{cABI, cFBI, ABIy, ABIz, FBIy, FBIz},
+                                          {cABO, cFBO, ABOy, ABOz, FBOy, FBOz},
+                                          {cATI, cFTI, ATIy, ATIz, FTIy, FTIz},
+                                          {cATO, cFTO, ATOy, ATOz, FTOy, FTOz}};
+      T3DCoordinate points[4];
+      for (int e = 0; e < 4; ++e)
+        if (corners.size() != 8 ||
+            !IntersectLineWithPlane(corners[static_cast<std::size_t>(edges[e].From)],
+                                    corners[static_cast<std::size_t>(edges[e].To)], P.CutPlane, points[e]))
+          return false;
+      for (int e = 0; e < 4; ++e) {
+        const TLongitudinalEdge& E = edges[e];
+        for (const auto& [aft, forward, value] :
+             {std::tuple{E.AftY, E.ForwardY, points[e].Y}, std::tuple{E.AftZ, E.ForwardZ, points[e].Z}}) {
+          if (C.Expression(aft) == C.Expression(forward)) continue;
+          const std::string at = ThreeDecimalText(value);
+          set(R, forward, at);
+          set(C, aft, at);
+        }
+      }
+    }
     set(R, Forward, text);  // R is the aft piece
     set(C, Aft, R.ForwardBoundary);
     return true;

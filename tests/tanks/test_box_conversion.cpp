@@ -300,3 +300,53 @@ TEST(BoxConversion, PiecesFollowTheFrameEachBoxIsGivenIn) {
     for (TMavaTankCompartment* piece : f.Tank->Compartments()) EXPECT_FALSE(piece->NotClosed);
   }
 }
+
+// An advanced positive box whose deck slopes from 7 at its aft end (x 10) to
+// 9 forward (x 30), 6 wide and from z 1: split at the negative box's ends,
+// each piece keeps the deck where it was (the pieces' end corners lie on the
+// sloping edges). Wholly inside it the tank keeps its volume and centre
+// (closed forms of the wedge-topped box less the hole) without a question;
+// a negative box that reaches through the deck leaves the space the two
+// shared, which differs from what the tank held and is asked about.
+TEST(BoxConversion, PiecesOfASlopingBoxKeepItsFaces) {
+  // h(x) = 6 + (x - 10) / 10 over 20 m, 6 wide: 840 at x 2866.67 / 140,
+  // y 5, z (140 + 986.67 / 2) / 140.
+  const double whole = 840.0;
+  const T3DCoordinate wholeCentre{(2400 + 466.0 + 2.0 / 3) / 140, 5, (140 + (986.0 + 2.0 / 3) / 2) / 140};
+  struct TCase {
+    const char* What;
+    std::string Top;
+    double Volume;  // held after the conversion
+    bool Asked;
+  } cases[] = {
+      {"inside", "4", whole - 20, false},
+      // The deck stands at 7.5 .. 8 over x 15 .. 20: 5 x 2 x (7.75 - 2) shared.
+      {"through the deck", "8", whole - 57.5, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TConversionFixture f;
+    TMavaTankBoxCompartment* positive =
+        f.AddConversionBox({"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, false);
+    positive->SetKind(MavaTanks::KindAdvancedBox);
+    for (int i : {15, 17}) positive->SetExpression(i, "9");
+    f.AddConversionBox({"15", "20", "3", "5", "2", c.Top, MavaTanks::SidePort}, true);
+    if (!c.Asked) {
+      const T3DCoordinate g = f.Tank->GetCenterOfGravity();
+      const T3DCoordinate expected{(whole * wholeCentre.X - 20 * 17.5) / c.Volume,
+                                   (whole * wholeCentre.Y - 20 * 4) / c.Volume,
+                                   (whole * wholeCentre.Z - 20 * 3) / c.Volume};
+      EXPECT_NEAR(f.Tank->GetVolume(), c.Volume, 1e-6);
+      EXPECT_NEAR(Distance3D(g, expected), 0.0, 1e-6);
+    }
+    const T3DCoordinate before = f.Tank->GetCenterOfGravity();
+    TDialogRecorder dialogs;
+    dialogs.Answer(mrYes);
+    ASSERT_TRUE(f.Tank->Convert(true, false));
+    EXPECT_EQ(dialogs.Count(), c.Asked ? 1u : 0u);
+    EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    EXPECT_NEAR(f.Tank->GetVolume(), c.Volume, 1e-6);
+    if (!c.Asked) EXPECT_NEAR(Distance3D(f.Tank->GetCenterOfGravity(), before), 0.0, 1e-6);
+    for (TMavaTankCompartment* piece : f.Tank->Compartments()) EXPECT_FALSE(piece->NotClosed);
+  }
+}
