@@ -145,6 +145,17 @@ TEST(BoxCompartment, BodiesCutFromTheBargeMatchClosedForms) {
        {20, 0, 2}},
       {"starboard to the shell", "40", "50", " Shell ", "-3", "SHELL", "2", MavaTanks::SideStarboard, true, 140.0,
        {45, -6.5, 1}},
+      // Boundaries in the hull's faces: the whole half barge, and a box
+      // on its bottom against its side.
+      {"the whole hull by numbers", "0", "100", "0", "10", "0", "10", MavaTanks::SidePort, true, 10000.0, {50, 5, 5}},
+      {"on the bottom against the side", "10", "30", "2", "10", "0", "5", MavaTanks::SidePort, true, 800.0,
+       {20, 6, 2.5}},
+      // Partly outside the hull: what lies within it.
+      {"beyond the side", "10", "30", "2", "14", "1", "8", MavaTanks::SidePort, true, 1120.0, {20, 6, 4.5}},
+      {"beyond the aft end", "-10", "20", "2", "6", "1", "8", MavaTanks::SidePort, true, 560.0, {10, 4, 4.5}},
+      {"below the bottom", "10", "30", "2", "6", "-3", "8", MavaTanks::SidePort, true, 640.0, {20, 4, 4}},
+      {"beyond the side, not trimmed", "10", "30", "2", "14", "1", "8", MavaTanks::SidePort, false, 1680.0,
+       {20, 8, 4.5}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -160,6 +171,15 @@ TEST(BoxCompartment, BodiesCutFromTheBargeMatchClosedForms) {
     EXPECT_NEAR(G.Y, c.Centre.Y, 1e-6);
     EXPECT_NEAR(G.Z, c.Centre.Z, 1e-6);
   }
+  // Wholly beyond the hull's forward end nothing is left: no body, and the
+  // tank reports the box in error.
+  TBoxFixture f;
+  TMavaTankBoxCompartment* B = f.Add();
+  SetBoxSides(*B, "110", "120", "2", "6", "1", "8");
+  B->Side = MavaTanks::SidePort;
+  EXPECT_EQ(B->GetVolume(), 0.0);
+  EXPECT_TRUE(B->NotClosed);
+  EXPECT_TRUE(f.Tank->HasInvalidCompartment());
 }
 
 // The hull's extents are kept between evaluations: they must follow every
