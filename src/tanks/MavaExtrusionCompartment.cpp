@@ -229,6 +229,16 @@ void TMavaTankExtrusionCompartment::BuildGeometry() {
     if (std::hypot(last.Y - first.Y, last.Z - first.Z) > 0.001 && std::fabs(last.Y) > 1e-4)
       section.push_back({0.0, last.Z});
   }
+  // The ends close from there straight back to the first point; off the
+  // centre plane that closing side is a face between the ends as well (on
+  // it the centre-plane step completes the body), so that a body on both
+  // sides that meets the centre plane only along an edge is closed on each.
+  if (section.size() > 2) {
+    const TSectionPoint first = section.front(), last = section.back();
+    if (std::hypot(last.Y - first.Y, last.Z - first.Z) > 0.001 &&
+        !(std::fabs(first.Y) <= 1e-4 && std::fabs(last.Y) <= 1e-4))
+      section.push_back(first);
+  }
   for (double level : unique)
     for (std::size_t i = section.size(); i-- > 1;) {
       const TSectionPoint a = section[i - 1], b = section[i];

@@ -312,7 +312,9 @@ TEST(ExtrusionCompartment, CurvesOutOfOrderOrCrossing) {
 // Sections swept between sloped and knuckled contours against the closed
 // forms of the integrals over the height (width w(z) times length l(z)),
 // on the port side and on both sides. A section that stops off the centre
-// plane closes along its last height there, also for a body on one side.
+// plane closes along its last height there, also for a body on one side,
+// and one that starts off it closes straight back to its first point, also
+// for a body on both sides.
 TEST(ExtrusionCompartment, SweptFormsMatchClosedForms) {
   const std::vector<T3DCoordinate> square{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, vertical{{4, 0, 0}, {4, 2, 0}},
       sloped{{1, 0, 0}, {3, 2, 0}};
@@ -339,6 +341,14 @@ TEST(ExtrusionCompartment, SweptFormsMatchClosedForms) {
       {"contours parallel and sloped", square, {{0, 0, 0}, {2, 2, 0}}, {{3, 0, 0}, {5, 2, 0}}, 12.0, 2.5, 1.0},
       // l 4 - 2 z, meeting at the top: 2 x 4.
       {"contours meeting at the top", square, sloped, {{5, 0, 0}, {3, 2, 0}}, 8.0, 3.0, (8 - 16.0 / 3) / 4},
+      // From the side up and in to the centre plane, closed straight back:
+      // w z, l 3 - z: 6 - 8/3; it meets the centre plane along one edge.
+      {"section starting off the centre plane", {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, sloped, vertical, 6 - 8.0 / 3,
+       -1, (8 - 4.0) / (6 - 8.0 / 3)},
+      // An L closed along its top to the centre plane: w 2 below 1, then 1;
+      // l 3 - z: 2 (3 - 1/2) + (3 - 3/2).
+      {"L stopping off the centre plane", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}}, sloped, vertical,
+       5.0 + 1.5, -1, -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
