@@ -350,3 +350,55 @@ TEST(BoxConversion, PiecesOfASlopingBoxKeepItsFaces) {
     for (TMavaTankCompartment* piece : f.Tank->Compartments()) EXPECT_FALSE(piece->NotClosed);
   }
 }
+
+// A negative box on both sides (given by port or by starboard numbers)
+// against wing boxes on either side, each given by its own side's numbers
+// or mirrored: it takes its hole out of each wing. A one-sided negative box
+// given by starboard numbers against a box on both sides takes its hole out
+// of the starboard half. Closed forms of the boxes less the holes; nothing
+// is asked since the contents stay.
+TEST(BoxConversion, BothSidedCutterAndBothSidedBoxesInEitherFrame) {
+  const std::uint8_t ps = MavaTanks::SidePort, sb = MavaTanks::SideStarboard, cl = MavaTanks::SideCentre;
+  const TBoxSides portWing{"10", "30", "2", "8", "1", "7", ps}, starboardWing{"10", "30", "-8", "-2", "1", "7", sb},
+      mirroredWing{"10", "30", "2", "8", "1", "7", sb}, bothSides{"10", "30", "0", "SHELL", "1", "7", cl};
+  // Wings: 720 each at (20, +-5, 4); holes 20 each at (17.5, +-4, 3).
+  const double wings = 1440 - 40;
+  const T3DCoordinate wingsCentre{(1440 * 20 - 40 * 17.5) / wings, 0, (1440 * 4 - 40 * 3) / wings};
+  // Both sides: 2400 at (20, 0, 4), less one hole at (17.5, -4, 3).
+  const double whole = 2400 - 20;
+  const T3DCoordinate wholeCentre{(2400 * 20 - 20 * 17.5) / whole, 20 * 4.0 / whole, (2400 * 4 - 20 * 3) / whole};
+  struct TCase {
+    const char* What;
+    std::vector<TBoxSides> Positives;
+    TBoxSides Negative;
+    double Volume;
+    T3DCoordinate Centre;
+  } cases[] = {
+      {"wings by their sides' numbers, hole by port numbers", {portWing, starboardWing},
+       {"15", "20", "3", "5", "2", "4", cl}, wings, wingsCentre},
+      {"wings by port numbers, hole by port numbers", {portWing, mirroredWing}, {"15", "20", "3", "5", "2", "4", cl},
+       wings, wingsCentre},
+      {"wings by their sides' numbers, hole by starboard numbers", {portWing, starboardWing},
+       {"15", "20", "-5", "-3", "2", "4", cl}, wings, wingsCentre},
+      {"both sides, starboard hole by starboard numbers", {bothSides}, {"15", "20", "-5", "-3", "2", "4", sb}, whole,
+       wholeCentre},
+      {"both sides, starboard hole by port numbers", {bothSides}, {"15", "20", "3", "5", "2", "4", sb}, whole,
+       wholeCentre},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TConversionFixture f;
+    for (const TBoxSides& p : c.Positives) f.AddConversionBox(p, false);
+    f.AddConversionBox(c.Negative, true);
+    for (const char* when : {"before", "after"}) {
+      SCOPED_TRACE(when);
+      EXPECT_NEAR(f.Tank->GetVolume(), c.Volume, 1e-6);
+      EXPECT_NEAR(Distance3D(f.Tank->GetCenterOfGravity(), c.Centre), 0.0, 1e-6);
+      if (when[0] == 'a') break;
+      TDialogRecorder dialogs;
+      ASSERT_TRUE(f.Tank->Convert(true, false));
+      EXPECT_EQ(dialogs.Count(), 0u);
+      EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    }
+  }
+}
