@@ -150,6 +150,16 @@ TEST(BoxCompartment, BodiesCutFromTheBargeMatchClosedForms) {
       {"the whole hull by numbers", "0", "100", "0", "10", "0", "10", MavaTanks::SidePort, true, 10000.0, {50, 5, 5}},
       {"on the bottom against the side", "10", "30", "2", "10", "0", "5", MavaTanks::SidePort, true, 800.0,
        {20, 6, 2.5}},
+      // The same by starboard numbers, or by them and mirrored to port: the
+      // side lies in the hull's mirrored face. And the deck at the open
+      // hull's sheer on either side.
+      {"starboard against the side by its number", "10", "30", "-10", "-3", "2", "8", MavaTanks::SideStarboard, true,
+       840.0, {20, -6.5, 5}},
+      {"port by starboard numbers against the side", "17", "37", "-10", "-3", "1", "6", MavaTanks::SidePort, true,
+       700.0, {27, 6.5, 3.5}},
+      {"starboard up to the sheer", "32", "54", "-9", "-3", "2", "10", MavaTanks::SideStarboard, true, 1056.0,
+       {43, -6, 6}},
+      {"port up to the sheer", "10", "30", "3", "9", "2", "10", MavaTanks::SidePort, true, 960.0, {20, 6, 6}},
       // Partly outside the hull: what lies within it.
       {"beyond the side", "10", "30", "2", "14", "1", "8", MavaTanks::SidePort, true, 1120.0, {20, 6, 4.5}},
       {"beyond the aft end", "-10", "20", "2", "6", "1", "8", MavaTanks::SidePort, true, 560.0, {10, 4, 4.5}},
