@@ -4,7 +4,9 @@
 // and at the versions that replace frames and planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
@@ -488,4 +490,48 @@ TEST(BoxCompartment, SeparatorsFramesAndPlanesByVersion) {
     EXPECT_DOUBLE_EQ(back, 1.5);
     EXPECT_NE(R->Expression(2).find(sep), std::string::npos);
   }
+}
+
+// Boxes by whole-metre numbers all over the half barge and beyond it, on
+// each side and in either frame, many with faces in the hull's faces, their
+// mirror images or its rim: each body is the box's part inside the hull
+// (x 0..100, y -10..10, z 0..10), placed by its side, completed by its
+// mirror image on both sides. (Some got no body when a
+// face lay in a mirrored hull face or along the open deck's rim.)
+TEST(BoxCompartment, BoxesAllOverTheBargeHoldTheirPartOfTheHull) {
+  std::uint32_t state = 12345;
+  const auto next = [&state](int Lo, int Hi) {
+    state = state * 1664525u + 1013904223u;
+    return Lo + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(Hi - Lo + 1));
+  };
+  const auto overlap = [](double Lo, double Hi, double L, double H) { return std::max(0.0, std::min(Hi, H) - std::max(Lo, L)); };
+  int checked = 0;
+  for (int n = 0; n < 120; ++n) {
+    const int x0 = next(-5, 95), x1 = x0 + next(1, 30), y0 = next(-12, 11), y1 = y0 + next(1, 12), z0 = next(-2, 9),
+              z1 = std::min(10, z0 + next(1, 8));
+    const std::uint8_t side = static_cast<std::uint8_t>(next(0, 2));
+    if (z1 <= z0) continue;
+    SCOPED_TRACE(testing::Message() << "x " << x0 << ".." << x1 << " y " << y0 << ".." << y1 << " z " << z0 << ".."
+                                    << z1 << " side " << int(side));
+    TBoxFixture f;
+    TMavaTankBoxCompartment* B = f.Add();
+    SetBoxSides(*B, std::to_string(x0), std::to_string(x1), std::to_string(y0), std::to_string(y1), std::to_string(z0),
+                std::to_string(z1));
+    B->Side = side;
+    B->Permeability = 1.0;
+    // Given wholly on the other side than it stands for: mirrored; on both
+    // sides and given on one: completed by its image.
+    double lo = y0, hi = y1;
+    if ((side == MavaTanks::SidePort && y1 <= 0) || (side == MavaTanks::SideStarboard && y0 >= 0)) {
+      lo = -y1;
+      hi = -y0;
+    }
+    const bool doubled = side == MavaTanks::SideCentre && (y0 >= 0 || y1 <= 0);
+    const double volume =
+        overlap(x0, x1, 0, 100) * overlap(lo, hi, -10, 10) * overlap(z0, z1, 0, 10) * (doubled ? 2.0 : 1.0);
+    EXPECT_NEAR(B->GetVolume(), volume, 1e-6 * std::max(1.0, volume));
+    if (volume > 0.0) EXPECT_FALSE(B->NotClosed);
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
 }
