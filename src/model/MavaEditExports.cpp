@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
@@ -483,6 +484,11 @@ std::int64_t TMavaEdit::WriteSTL(const std::string& FileName, bool Ascii,
     }
     return U.PointToDisplay(p);
   };
+  // x from the forward perpendicular, or y positive to starboard, mirrors the
+  // written points; the triangles then turn with them, so that their
+  // normals still face out of the hull.
+  const T3DCoordinate o = U.PointToDisplay({0, 0, 0}), e = U.PointToDisplay({1, 1, 1});
+  const bool turned = (e.X - o.X) * (e.Y - o.Y) * (e.Z - o.Z) < 0;
   std::string error;
   const bool ok = SaveFileAtomically(
       FileName,
@@ -538,6 +544,7 @@ std::int64_t TMavaEdit::WriteSTL(const std::string& FileName, bool Ascii,
               for (std::int32_t i = 2; i < n; ++i) {
                 const TMavasubdivisionPoint *p0 = Child->GetPoint(0), *p1 = Child->GetPoint(i - 1),
                                             *p2 = Child->GetPoint(i);
+                if (turned) std::swap(p1, p2);
                 Triangle(Vertex(p0, false), Vertex(p1, false), Vertex(p2, false), word);
                 if (mirror) Triangle(Vertex(p0, true), Vertex(p2, true), Vertex(p1, true), word);
                 if (!Flush(false)) return false;

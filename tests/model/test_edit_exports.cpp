@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -279,6 +282,73 @@ TEST_F(Exports, StlOfTheClosedBoxReadsBackInAdmeshWithItsVolume) {
   M->Surface->GetLayer(0)->SetVisible(false);
   EXPECT_EQ(M->Edit->WriteSTL(Path("none.stl"), false, nullptr), 0);
   EXPECT_EQ(QFileInfo(QString::fromStdString(Path("none.stl"))).size(), 84);
+}
+
+// Every facet of the closed box faces outward whatever the project's axes:
+// x from the forward perpendicular or y positive to starboard each mirror
+// the written points, which would turn the hull inside out unless the
+// triangles' order turns with them. Read from the binary records: the
+// signed volume against the box's closed form in the unit written, each
+// stored normal against its triangle's winding and away from the box's
+// middle.
+TEST_F(Exports, StlFacetsFaceOutwardInEveryProjectConvention) {
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* Name;
+    TMavaProjectRefPoint Longitudinal;
+    TMavaProjectTrvRefPoint Transverse;
+    std::uint8_t Unit;
+    double Factor;
+  } Cases[] = {
+      {"aft PP, port", TMavaProjectRefPoint::RpAftPP, TMavaProjectTrvRefPoint::TrPS, 1, 1.0},
+      {"forward PP", TMavaProjectRefPoint::RpForwardPP, TMavaProjectTrvRefPoint::TrPS, 1, 1.0},
+      {"starboard", TMavaProjectRefPoint::RpAftPP, TMavaProjectTrvRefPoint::TrSB, 1, 1.0},
+      {"forward PP, starboard, feet", TMavaProjectRefPoint::RpForwardPP, TMavaProjectTrvRefPoint::TrSB, 3, 1 / Foot},
+      {"midship, feet", TMavaProjectRefPoint::RpMidship, TMavaProjectTrvRefPoint::TrPS, 3, 1 / Foot},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectSettings->LongitudinalReference = C.Longitudinal;
+    M->ProjectSettings->TransverseReference = C.Transverse;
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    const std::string name = Path("sides.stl");
+    ASSERT_GT(M->Edit->WriteSTL(name, false, nullptr), 0);
+    QFile file(QString::fromStdString(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 84);
+    std::uint32_t count;
+    std::memcpy(&count, bytes.constData() + 80, 4);
+    ASSERT_EQ((std::int64_t)bytes.size(), 84 + 50 * (std::int64_t)count);
+    std::vector<std::array<float, 12>> records(count);
+    for (std::uint32_t i = 0; i < count; ++i) std::memcpy(records[i].data(), bytes.constData() + 84 + 50 * i, 48);
+    double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+    for (const auto& r : records)
+      for (int v = 1; v < 4; ++v)
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], (double)r[3 * v + a]), hi[a] = std::max(hi[a], (double)r[3 * v + a]);
+    const double middle[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    double volume = 0;
+    int inward = 0, disagreeing = 0;
+    for (const auto& r : records) {
+      double p[3][3];
+      for (int v = 0; v < 3; ++v)
+        for (int a = 0; a < 3; ++a) p[v][a] = r[3 * (v + 1) + a] - middle[a];
+      const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+      const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+      const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      volume += (p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2]) / 6;
+      const double stored = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
+      if (stored <= 0) ++disagreeing;
+      const double centroid[3] = {(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3,
+                                  (p[0][2] + p[1][2] + p[2][2]) / 3};
+      if (r[0] * centroid[0] + r[1] * centroid[1] + r[2] * centroid[2] <= 0) ++inward;
+    }
+    const double f3 = C.Factor * C.Factor * C.Factor;
+    EXPECT_NEAR(volume, ExportL * 2 * ExportHalfB * ExportD * f3, 1e-3 * f3);
+    EXPECT_NEAR(hi[0] - lo[0], ExportL * C.Factor, 1e-4 * C.Factor);
+    EXPECT_EQ(disagreeing, 0);
+    EXPECT_EQ(inward, 0);
+  }
 }
 
 TEST_F(Exports, ObjThroughTheCommandLoadsInAssimp) {
