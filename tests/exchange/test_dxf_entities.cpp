@@ -219,8 +219,11 @@ TEST(DxfEntities, PolyFaceMeshRecordsAndInvisibleEdges) {
   mesh->ShowCreaseEdgesOnly = true;
   mesh->FindEdge(mesh->GetPoint(1), mesh->GetPoint(4))->Crease = true;
   TMavaDXF2000Polyline* creases = layer->AddPolyFaceMesh(*mesh, true);
-  EXPECT_EQ(creases->Faces[0], (TDXFFaceRecord{-1, -2, -3, -4}));
-  EXPECT_EQ(creases->Faces[1], (TDXFFaceRecord{2, -5, -6, -6}));
+  // Mirrored, each face runs the other way round from its first point; the
+  // crease 2-5 closes the pentagon's last triangle.
+  EXPECT_EQ(creases->Faces[0], (TDXFFaceRecord{-1, -4, -3, -2}));
+  EXPECT_EQ(creases->Faces[1], (TDXFFaceRecord{-2, -3, -7, -7}));
+  EXPECT_EQ(creases->Faces[3], (TDXFFaceRecord{-2, -6, 5, 5}));
   EXPECT_DOUBLE_EQ(creases->Vertices[2].Y, -1.0);
   const TEntityGroups g = EntityGroupsOf(doc->WriteToBytes(VAcad14), "POLYLINE");
   EXPECT_EQ(GroupValue(g, 100, 1), "AcDbPolyFaceMesh");

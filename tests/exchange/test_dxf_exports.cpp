@@ -17,6 +17,8 @@
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
+#include "model/MavaProjectUnits.h"
+#include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
@@ -348,3 +350,72 @@ TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr double DxfBoxVolume = 8 * 3 * 2;  // the closed box of AddHalfBox, both sides
+constexpr double DxfFoot = 0.3048;
+
+}  // namespace
+
+// The closed box shown on both sides as polyface meshes: ezdxf joins the
+// meshes of the file into one and finds a closed surface whose edges all
+// run both ways (the mirrored half turned with its points), every face
+// looking outward and its signed volume the box's in the project's length
+// unit.
+TEST(DxfExports, BothHalvesOfTheSurfaceCloseOutwardInTheProjectsUnit) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  AddHalfBox(*M, 2, true);
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* Name;
+    std::uint8_t Unit;
+    double Factor;
+    int Filter;
+  } cases[] = {{"metres-R14", 1, 1.0, 1}, {"feet-R14", 3, 1 / DxfFoot, 1}, {"metres-R12", 1, 1.0, 3}};
+  QStringList files;
+  for (const TCase& c : cases) {
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    M->ProjectUnits->Dimensions()->SetUnit(c.Unit);
+    const std::string name = dir.filePath(QString("%1.dxf").arg(c.Name)).toStdString();
+    fileDialogs.Accept(name, c.Filter);
+    M->Edit->ExportDXFSurface();
+    EXPECT_EQ(dialogs.Count(), 0u) << c.Name;
+    files << QString::fromStdString(name);
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "from ezdxf.math import Vec3\n"
+      "from ezdxf.render import MeshVertexMerger\n"
+      "for name in sys.argv[1:]:\n"
+      "    doc = ezdxf.readfile(name)\n"
+      "    hull = MeshVertexMerger(precision=5)\n"
+      "    for e in doc.modelspace().query('POLYLINE'):\n"
+      "        if e.is_poly_face_mesh: hull.add_mesh(mesh=MeshVertexMerger.from_polyface(e))\n"
+      "    d = hull.diagnose()\n"
+      "    c = d.centroid()\n"
+      "    inward = 0\n"
+      "    for f in hull.faces:\n"
+      "        p = [Vec3(hull.vertices[i]) for i in f]\n"
+      "        n = sum((p[i].cross(p[(i + 1) % len(p)]) for i in range(len(p))), Vec3())\n"
+      "        inward += n.dot(sum(p, Vec3()) / len(p) - c) <= 0\n"
+      "    print(int(d.is_closed_surface), int(d.is_edge_balance_broken), '%.6f' % d.volume(), inward)\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  std::istringstream lines(out);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int closed = -1, broken = -1;
+    double volume = 0;
+    int inward = -1;
+    lines >> closed >> broken >> volume >> inward;
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(broken, 0);
+    EXPECT_NEAR(volume, DxfBoxVolume * c.Factor * c.Factor * c.Factor, 1e-3 * c.Factor * c.Factor * c.Factor);
+    EXPECT_EQ(inward, 0);  // the box is convex: every face looks away from its middle
+  }
+}
