@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "DxfTestSupport.h"
@@ -418,4 +419,54 @@ TEST(DxfExports, BothHalvesOfTheSurfaceCloseOutwardInTheProjectsUnit) {
     EXPECT_NEAR(volume, DxfBoxVolume * c.Factor * c.Factor * c.Factor, 1e-3 * c.Factor * c.Factor * c.Factor);
     EXPECT_EQ(inward, 0);  // the box is convex: every face looks away from its middle
   }
+}
+
+// Layer names that a DXF name cannot hold as they stand (blanks, letters
+// beyond ASCII, reserved characters) can meet in one replacement, and two
+// layers of the model can share a name: every layer still gets a layer of
+// its own in the file, with its colour and its faces, and ezdxf finds no
+// fault.
+TEST(DxfExports, EveryLayerOfTheSurfaceKeepsALayerOfItsOwn) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const char* names[] = {"Rumpf \xC3\x84", "Rumpf \xC3\x96", "Rumpf/", "Deck", "Deck"};
+  const TColor colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF};
+  for (int i = 0; i < 5; ++i) {
+    TMavaSubdivisionLayer* L = i == 0 ? S.GetLayer(0) : S.AddNewLayer();
+    L->SetName(names[i]);
+    L->SetColor(colours[i]);
+    S.ActiveLayer = L;
+    std::vector<TMavaSubdivisionControlPoint*> F;
+    for (const T3DCoordinate& X : {T3DCoordinate{2.0 * i, 0, 0}, {2.0 * i + 1, 0, 0}, {2.0 * i + 1, 1, 0}, {2.0 * i, 1, 0}})
+      F.push_back(S.AddControlPoint(X, true));
+    S.AddControlFaceFromPoints(F, true, L);
+  }
+  S.Rebuild();
+  TFileDialogRecorder fileDialogs;
+  TDialogRecorder dialogs;
+  const std::string name = dir.filePath("layers.dxf").toStdString();
+  fileDialogs.Accept(name, 1);
+  M->Edit->ExportDXFSurface();
+  const std::string script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "print(len(doc.audit().errors))\n"
+      "for e in doc.modelspace().query('POLYLINE'):\n"
+      "    print(e.dxf.layer, doc.layers.get(e.dxf.layer).dxf.color)\n";
+  std::string out;
+  if (!RunEzdxf(script, {QString::fromStdString(name)}, out)) return;
+  std::istringstream lines(out);
+  int errors = -1;
+  lines >> errors;
+  EXPECT_EQ(errors, 0) << out;
+  std::set<std::string> layers;
+  std::vector<int> written;
+  std::string layer;
+  int colour = 0;
+  while (lines >> layer >> colour) layers.insert(layer), written.push_back(colour);
+  EXPECT_EQ(layers.size(), 5u) << out;
+  EXPECT_EQ(written, (std::vector<int>{1, 3, 5, 2, 6})) << out;  // red, green, blue, yellow, magenta
 }
