@@ -355,7 +355,7 @@ TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
 namespace {
 
 constexpr double DxfBoxVolume = 8 * 3 * 2;  // the closed box of AddHalfBox, both sides
-constexpr double DxfFoot = 0.3048;
+constexpr double DxfFoot = 0.304801;  // the program's foot, for every length unit it shows
 
 }  // namespace
 
@@ -469,4 +469,122 @@ TEST(DxfExports, EveryLayerOfTheSurfaceKeepsALayerOfItsOwn) {
   while (lines >> layer >> colour) layers.insert(layer), written.push_back(colour);
   EXPECT_EQ(layers.size(), 5u) << out;
   EXPECT_EQ(written, (std::vector<int>{1, 3, 5, 2, 6})) << out;  // red, green, blue, yellow, magenta
+}
+
+// The sections as the program shows them: every point of each station,
+// waterline and buttock of the Wigley hull (and its mirror image, both
+// sides shown) is in the 3D curve drawing as ezdxf reads it, in feet for a
+// project shown in feet, and nothing else is; R14 splines give their fit
+// points, R12 its stand-in polylines their vertices.
+TEST(DxfExports, SectionCurvesAreWrittenAtThePointsTheProgramShows) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  BuildWigleyHull(*M);
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  M->Display->SetShowStations(true);
+  M->Display->SetShowButtocks(true);
+  M->Display->SetShowWaterlines(true);
+  M->Display->SetShowDiagonals(false);
+  M->Display->SetShowControlCurves(false);
+  M->Display->SetShowFlowlines(false);
+  TMavaSubdivisionSurface& S = *M->Surface;
+  if (!S.GetBuild()) S.Rebuild();
+  T3DCoordinate lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+  S.Extents(lo, hi);
+  M->Edit->AddIntersection(FiStation, M->ConvertX(lo.X + 0.35 * (hi.X - lo.X)), 0);
+  M->Edit->AddIntersection(FiWaterline, M->ConvertZ(lo.Z + 0.5 * (hi.Z - lo.Z)), 0);
+  M->Edit->AddIntersection(FiButtock, M->ConvertY(0.3 * hi.Y), 0);
+  M->ProjectUnits->Dimensions()->SetUnit(3);  // feet
+  const double f = 1 / DxfFoot;
+  std::map<std::string, std::vector<T3DCoordinate>> expected;
+  auto collect = [&](const char* Layer, std::vector<std::unique_ptr<TMavaIntersection>>& List) {
+    ASSERT_EQ(List.size(), 1u) << Layer;
+    TMavaIntersection& I = *List[0];
+    if (!I.GetBuild()) I.CreateCurves();
+    ASSERT_GT(I.NumberOfItems(), 0) << Layer;
+    for (std::int32_t k = 0; k < I.NumberOfItems(); ++k)
+      for (std::int32_t i = 0; i < I.Item(k)->GetNumberOfPoints(); ++i) {
+        const T3DCoordinate p = I.Item(k)->GetPoint(i);
+        expected[Layer].push_back({f * p.X, f * p.Y, f * p.Z});
+        expected[Layer].push_back({f * p.X, -f * p.Y, f * p.Z});
+      }
+  };
+  collect("Stations", M->Stations);
+  collect("Waterlines", M->Waterlines);
+  collect("Buttocks", M->Buttocks);
+  QStringList files;
+  for (int filter : {1, 3}) {
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    const std::string name = dir.filePath(QString("sections-%1.dxf").arg(filter)).toStdString();
+    fileDialogs.Accept(name, filter);
+    M->Edit->ExportDXF3DCurves();
+    EXPECT_EQ(dialogs.Count(), 0u);
+    files << QString::fromStdString(name);
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    for e in ezdxf.readfile(name).modelspace():\n"
+      "        t = e.dxftype()\n"
+      "        if t == 'SPLINE': points = e.fit_points\n"
+      "        elif t == 'LINE': points = [e.dxf.start, e.dxf.end]\n"
+      "        elif t == 'POLYLINE': points = list(e.points())\n"
+      "        else: points = []\n"
+      "        for p in points: print(name, e.dxf.layer, '%.9f %.9f %.9f' % tuple(p))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  std::map<std::string, std::map<std::string, std::vector<T3DCoordinate>>> read;  // file, layer
+  std::istringstream lines(out);
+  std::string file, layer;
+  T3DCoordinate p;
+  while (lines >> file >> layer >> p.X >> p.Y >> p.Z) read[file][layer].push_back(p);
+  auto nearest = [](const std::vector<T3DCoordinate>& List, const T3DCoordinate& P) {
+    double best = 1e30;
+    for (const T3DCoordinate& q : List) best = std::min(best, Distance3D(P, q));
+    return best;
+  };
+  // The distance to the nearest segment between consecutive points of one
+  // entity (a jump to the next entity is longer than any segment).
+  auto nearestSegment = [](const std::vector<T3DCoordinate>& List, const T3DCoordinate& P) {
+    double best = 1e30;
+    for (std::size_t i = 0; i + 1 < List.size(); ++i) {
+      const T3DCoordinate a = List[i], b = List[i + 1];
+      const T3DCoordinate d{b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+      const double len2 = d.X * d.X + d.Y * d.Y + d.Z * d.Z;
+      if (len2 > 1.0) continue;
+      const double t =
+          len2 > 0 ? std::clamp(((P.X - a.X) * d.X + (P.Y - a.Y) * d.Y + (P.Z - a.Z) * d.Z) / len2, 0.0, 1.0) : 0.0;
+      best = std::min(best, Distance3D(P, {a.X + t * d.X, a.Y + t * d.Y, a.Z + t * d.Z}));
+    }
+    return best;
+  };
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    const bool r12 = name.endsWith("-3.dxf");
+    const auto& layers = read[name.toStdString()];
+    for (const auto& [kind, points] : expected) {
+      SCOPED_TRACE(kind);
+      const auto found = layers.find(DXFValidName(kind));
+      ASSERT_NE(found, layers.end());
+      double worst = 0;
+      if (r12) {
+        // R12 has no splines: the stand-in polyline samples the spline
+        // through the points; each point lies on it within its chords.
+        for (const T3DCoordinate& q : points) worst = std::max(worst, nearestSegment(found->second, q));
+        EXPECT_LT(worst, 1e-3 * f);
+        continue;
+      }
+      // Points of the drawing lie on the section's points, and every point
+      // of the section is in the drawing (within the 1e-5 m below which a
+      // spline drops a repeated point).
+      for (const T3DCoordinate& q : found->second) worst = std::max(worst, nearest(points, q));
+      EXPECT_LT(worst, 1e-6 * f);
+      worst = 0;
+      for (const T3DCoordinate& q : points) worst = std::max(worst, nearest(found->second, q));
+      EXPECT_LT(worst, 1e-5 * f);
+    }
+  }
 }
