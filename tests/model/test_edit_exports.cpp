@@ -284,6 +284,51 @@ TEST_F(Exports, StlOfTheClosedBoxReadsBackInAdmeshWithItsVolume) {
   EXPECT_EQ(QFileInfo(QString::fromStdString(Path("none.stl"))).size(), 84);
 }
 
+// What a binary STL's triangles enclose: their signed volume, the box of
+// their points, the stored normals that disagree with the triangle's
+// winding and those that face the middle of the box (for a convex hull:
+// inward).
+struct TStlShape {
+  double Volume = 0;
+  double Lo[3] = {1e30, 1e30, 1e30}, Hi[3] = {-1e30, -1e30, -1e30};
+  int Disagreeing = 0, Inward = 0;
+  std::uint32_t Count = 0;
+};
+
+TStlShape StlShapeOf(const QByteArray& Bytes) {
+  TStlShape shape;
+  if (Bytes.size() < 84) return shape;
+  std::uint32_t count;
+  std::memcpy(&count, Bytes.constData() + 80, 4);
+  if ((std::int64_t)Bytes.size() != 84 + 50 * (std::int64_t)count) return shape;
+  shape.Count = count;
+  double* lo = shape.Lo;
+  double* hi = shape.Hi;
+  std::vector<std::array<float, 12>> records(count);
+  for (std::uint32_t i = 0; i < count; ++i) std::memcpy(records[i].data(), Bytes.constData() + 84 + 50 * i, 48);
+  for (const auto& r : records)
+    for (int v = 1; v < 4; ++v)
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], (double)r[3 * v + a]), hi[a] = std::max(hi[a], (double)r[3 * v + a]);
+  const double middle[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  double& volume = shape.Volume;
+  int &inward = shape.Inward, &disagreeing = shape.Disagreeing;
+  for (const auto& r : records) {
+    double p[3][3];
+    for (int v = 0; v < 3; ++v)
+      for (int a = 0; a < 3; ++a) p[v][a] = r[3 * (v + 1) + a] - middle[a];
+    const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    volume += (p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2]) / 6;
+    const double stored = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
+    if (stored <= 0) ++disagreeing;
+    const double centroid[3] = {(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3,
+                                (p[0][2] + p[1][2] + p[2][2]) / 3};
+    if (r[0] * centroid[0] + r[1] * centroid[1] + r[2] * centroid[2] <= 0) ++inward;
+  }
+  return shape;
+}
+
 // Every facet of the closed box faces outward whatever the project's axes:
 // x from the forward perpendicular or y positive to starboard each mirror
 // the written points, which would turn the hull inside out unless the
@@ -316,38 +361,46 @@ TEST_F(Exports, StlFacetsFaceOutwardInEveryProjectConvention) {
     QFile file(QString::fromStdString(name));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    ASSERT_GE(bytes.size(), 84);
-    std::uint32_t count;
-    std::memcpy(&count, bytes.constData() + 80, 4);
-    ASSERT_EQ((std::int64_t)bytes.size(), 84 + 50 * (std::int64_t)count);
-    std::vector<std::array<float, 12>> records(count);
-    for (std::uint32_t i = 0; i < count; ++i) std::memcpy(records[i].data(), bytes.constData() + 84 + 50 * i, 48);
-    double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
-    for (const auto& r : records)
-      for (int v = 1; v < 4; ++v)
-        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], (double)r[3 * v + a]), hi[a] = std::max(hi[a], (double)r[3 * v + a]);
-    const double middle[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
-    double volume = 0;
-    int inward = 0, disagreeing = 0;
-    for (const auto& r : records) {
-      double p[3][3];
-      for (int v = 0; v < 3; ++v)
-        for (int a = 0; a < 3; ++a) p[v][a] = r[3 * (v + 1) + a] - middle[a];
-      const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-      const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-      const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-      volume += (p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2]) / 6;
-      const double stored = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
-      if (stored <= 0) ++disagreeing;
-      const double centroid[3] = {(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3,
-                                  (p[0][2] + p[1][2] + p[2][2]) / 3};
-      if (r[0] * centroid[0] + r[1] * centroid[1] + r[2] * centroid[2] <= 0) ++inward;
-    }
+    const TStlShape shape = StlShapeOf(bytes);
+    ASSERT_GT(shape.Count, 0u);
     const double f3 = C.Factor * C.Factor * C.Factor;
-    EXPECT_NEAR(volume, ExportL * 2 * ExportHalfB * ExportD * f3, 1e-3 * f3);
-    EXPECT_NEAR(hi[0] - lo[0], ExportL * C.Factor, 1e-4 * C.Factor);
-    EXPECT_EQ(disagreeing, 0);
-    EXPECT_EQ(inward, 0);
+    EXPECT_NEAR(shape.Volume, ExportL * 2 * ExportHalfB * ExportD * f3, 1e-3 * f3);
+    EXPECT_NEAR(shape.Hi[0] - shape.Lo[0], ExportL * C.Factor, 1e-4 * C.Factor);
+    EXPECT_EQ(shape.Disagreeing, 0);
+    EXPECT_EQ(shape.Inward, 0);
+  }
+}
+
+// Both sides of the closed box as OBJ, the surface and the control net:
+// assimp turns each file into binary STL, whose triangles must enclose the
+// box's volume with every face outward (the mirrored faces reversed and
+// joined to the shown side at the centre plane), in feet as well.
+TEST_F(Exports, ObjOfBothSidesIsTheClosedBoxOutwardInAssimp) {
+  ORLAVO_REQUIRE_TOOL(assimp, "assimp", "assimp-utils");
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* Name;
+    int Filter;
+    std::uint8_t Unit;
+    double Factor;
+  } Cases[] = {{"surface", 1, 1, 1.0}, {"net", 2, 1, 1.0}, {"surface, feet", 1, 3, 1 / Foot}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    const std::string obj = Path("both.obj"), stl = Path("both.stl");
+    Files.Accept(obj, C.Filter);
+    M->Edit->ExportObj();
+    QFile::remove(QString::fromStdString(stl));
+    const TToolRun run = RunOutsideTool(
+        assimp, {QStringLiteral("export"), QString::fromStdString(obj), QString::fromStdString(stl), "-fstlb"});
+    ASSERT_TRUE(run.Ok()) << run.Report();
+    QFile file(QString::fromStdString(stl));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TStlShape shape = StlShapeOf(file.readAll());
+    ASSERT_GT(shape.Count, 0u);
+    const double f3 = C.Factor * C.Factor * C.Factor;
+    EXPECT_NEAR(shape.Volume, ExportL * 2 * ExportHalfB * ExportD * f3, 1e-3 * f3);
+    EXPECT_EQ(shape.Inward, 0);
   }
 }
 
