@@ -3,6 +3,7 @@
 // faces of the polyface meshes) in R12, R13 and R14.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -587,4 +588,43 @@ TEST(DxfExports, SectionCurvesAreWrittenAtThePointsTheProgramShows) {
       EXPECT_LT(worst, 1e-5 * f);
     }
   }
+}
+
+// An empty model gives drawings that open and audit cleanly in ezdxf; a
+// folder that does not exist is said once per export (the drawing's own
+// save message) and gets no file.
+TEST(DxfExports, EmptyModelsAndMissingFolders) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  void (*exports[])(TTavren&) = {[](TTavren& T) { T.Edit->ExportDXFSurface(); },
+                                 [](TTavren& T) { T.Edit->ExportDXF3DCurves(); },
+                                 [](TTavren& T) { T.Edit->ExportDXF2DPolylines(); }};
+  QStringList files;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    const std::string name = dir.filePath(QString("empty-%1.dxf").arg(i)).toStdString();
+    fileDialogs.Accept(name, 1);
+    exports[i](*M);
+    EXPECT_EQ(dialogs.Count(), 0u);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(name)));
+    files << QString::fromStdString(name);
+    const std::string gone = dir.filePath(QString("gone/empty-%1.dxf").arg(i)).toStdString();
+    fileDialogs.Accept(gone, 1);
+    exports[i](*M);
+    ASSERT_EQ(dialogs.Count(), 1u);
+    EXPECT_NE(dialogs.Messages()[0].Text.find("Data has not been saved to file!"), std::string::npos)
+        << dialogs.Messages()[0].Text;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone")));
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    print(len(ezdxf.readfile(name).audit().errors))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  EXPECT_EQ(out, "0\n0\n0\n");
 }

@@ -461,6 +461,44 @@ TEST_F(Exports, AFailedWriteLeavesWhatStoodThereAndSaysSoOnce) {
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
+// A folder that does not exist (gone since the dialog showed it): every
+// export says "Unable to create file" once, with the name, and writes
+// nothing anywhere.
+TEST_F(Exports, EveryExportIntoAMissingFolderSaysSoOnceAndWritesNothing) {
+  auto* Marker = TTavrenBase::Create<TMavaMarker>(M.get()).release();
+  M->Markers.Add(Marker);
+  for (const T3DCoordinate& p : {T3DCoordinate{1, 0, 0}, T3DCoordinate{2, 1, 0.5}, T3DCoordinate{3, 1.2, 1}})
+    Marker->Spline->Add(p);
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* File;
+    int Filter;
+    void (*Run)(TTavren&);
+  } Cases[] = {
+      {"points.txt", 1, [](TTavren& T) { T.Edit->ExportCoordinates(true); }},
+      {"stations.txt", 1, [](TTavren& T) { T.Edit->ExportStations(); }},
+      {"offsets.txt", 1, [](TTavren& T) { T.Edit->ExportOffsets(); }},
+      {"hull.GF", 1, [](TTavren& T) { T.Edit->ExportGHS(); }},
+      {"hull.obj", 1, [](TTavren& T) { T.Edit->ExportObj(); }},
+      {"hull.stl", 1, [](TTavren& T) { T.Edit->ExportSTL(nullptr); }},
+      {"hull ascii.stl", 2, [](TTavren& T) { T.Edit->ExportSTL(nullptr); }},
+      {"markers.mrk", 1, [](TTavren& T) { T.Edit->ExportMarkers(); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::string name = Path(std::string("gone/") + C.File);
+    const std::size_t told = Dialogs.Count();
+    Files.Accept(name, C.Filter);
+    C.Run(*M);
+    ASSERT_EQ(Dialogs.Count(), told + 1);
+    EXPECT_NE(Dialogs.Messages().back().Text.find("Unable to create file"), std::string::npos)
+        << Dialogs.Messages().back().Text;
+    EXPECT_NE(Dialogs.Messages().back().Text.find(name), std::string::npos) << Dialogs.Messages().back().Text;
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("gone")));
+    EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  }
+}
+
 // The point list and the stations in feet and with a comma: the box's
 // corners divided by the foot, written with the separator in force.
 TEST_F(Exports, CoordinatesAndStationsFollowTheUnitAndTheSeparator) {
