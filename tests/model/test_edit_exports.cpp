@@ -404,6 +404,41 @@ TEST_F(Exports, ObjOfBothSidesIsTheClosedBoxOutwardInAssimp) {
   }
 }
 
+// The OBJ's points are measured from the project's origin in its length
+// unit (written y, z, x): the box's x runs 0..8 from the aft perpendicular,
+// -8..0 from the forward one at 8 m (not past the bow), -4..4 from midship.
+TEST_F(Exports, ObjPointsAreMeasuredFromTheProjectsOrigin) {
+  struct TCase {
+    const char* Name;
+    TMavaProjectRefPoint Reference;
+    std::uint8_t Unit;
+    double Factor, Lo, Hi;
+  } Cases[] = {{"aft PP", TMavaProjectRefPoint::RpAftPP, 1, 1.0, 0, 8},
+               {"forward PP", TMavaProjectRefPoint::RpForwardPP, 1, 1.0, -8, 0},
+               {"midship", TMavaProjectRefPoint::RpMidship, 1, 1.0, -4, 4},
+               {"forward PP, feet", TMavaProjectRefPoint::RpForwardPP, 3, 1 / Foot, -8, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectSettings->LongitudinalReference = C.Reference;
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    Files.Accept(Path("origin.obj"), 2);
+    M->Edit->ExportObj();
+    double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+    for (const std::string& line : ExportLines(Path("origin.obj"))) {
+      if (line.rfind("v ", 0) != 0) continue;
+      const std::vector<double> v = Numbers(line.substr(2));
+      ASSERT_EQ(v.size(), 3u) << line;
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+    }
+    EXPECT_NEAR(lo[2], C.Lo * C.Factor, 1e-3);  // x
+    EXPECT_NEAR(hi[2], C.Hi * C.Factor, 1e-3);
+    EXPECT_NEAR(lo[0], 0, 1e-4);  // y, one side shown
+    EXPECT_NEAR(hi[0], ExportHalfB * C.Factor, 1e-3);
+    EXPECT_NEAR(lo[1], 0, 1e-4);  // z
+    EXPECT_NEAR(hi[1], ExportD * C.Factor, 1e-3);
+  }
+}
+
 TEST_F(Exports, ObjThroughTheCommandLoadsInAssimp) {
   ORLAVO_REQUIRE_TOOL(assimp, "assimp", "assimp-utils");
   Files.Accept(Path("net.obj"), 2);
