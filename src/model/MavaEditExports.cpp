@@ -147,6 +147,16 @@ private:
 
 std::string Trimmed(double Value) { return FloatToTrimmedText(Value, 4); }
 
+// The first Count characters of a UTF-8 text, never a part of one.
+std::string FirstCharacters(const std::string& Text, std::size_t Count) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < Text.size(); ++end) {
+    const bool lead = (static_cast<unsigned char>(Text[end]) & 0xC0) != 0x80;
+    if (lead && seen++ == Count) break;
+  }
+  return Text.substr(0, end);
+}
+
 // The intersections of List with at least one curve, built first.
 std::vector<TMavaIntersection*> WithCurves(const std::vector<std::unique_ptr<TMavaIntersection>>& List) {
   std::vector<TMavaIntersection*> result;
@@ -358,7 +368,7 @@ void TMavaEdit::ExportGHS() {
   const int system = P.UnitSystem;
   const double f = TMavaProjectUnits::ConvertLength(1.0, system, 1);
   std::vector<std::string> lines;
-  lines.push_back(P.ProjectName().substr(0, 58));
+  lines.push_back(FirstCharacters(P.ProjectName(), 58));
   lines.push_back("L:" + FloatToDec(f * P.LengthBetweenPerpendiculars(), 3));
   lines.push_back("W:" + FloatToDec(f * P.Beam(), 3));
   lines.push_back("OL:Frame 0");

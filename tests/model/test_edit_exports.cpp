@@ -200,6 +200,15 @@ TEST_F(Exports, GhsWritesTheSectionsInFeetInReverseOrderWithAPoint) {
   ASSERT_GT(lines.size(), 12u);
   const double f = 1 / 0.304801;
   EXPECT_EQ(lines[0], std::string(58, 'N'));
+  // Characters, not bytes: a letter beyond ASCII is kept whole or left out.
+  for (const auto& [name, cut] :
+       {std::pair<std::string, std::string>{std::string(57, 'N') + "\xC3\xA4\xC3\xB6", std::string(57, 'N') + "\xC3\xA4"},
+        {"F\xC3\xA4hre", "F\xC3\xA4hre"}}) {
+    M->ProjectSettings->SetProjectName(name);
+    Files.Accept(Path("names.gf"));
+    M->Edit->ExportGHS();
+    EXPECT_EQ(ExportLines(Path("names.GF")).at(0), cut);
+  }
   EXPECT_EQ(lines[1], "L:" + FloatToDec(f * ExportL, 3, 3, '.'));
   EXPECT_EQ(lines[2], "W:" + FloatToDec(f * 2 * ExportHalfB, 3, 3, '.'));
   EXPECT_EQ(lines[6], "P:M");
