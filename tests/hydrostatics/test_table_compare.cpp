@@ -239,4 +239,59 @@ TEST(TableCompare, TankTablesMatchNamesWithinOneEdit) {
   ExpectSoundHtml(M->Edit->LastReport->Document.Text());
 }
 
+TEST(TableCompare, ImperialTablesCompareInLongTonsAndAHeelWithoutAPointShowsNone) {
+  // A barge of 300 x 60 x 30 ft: a cubic foot of fresh water weighs
+  // 28.316846592 kg, a long ton is 1016.0469088 kg (the program's foot and
+  // pound put its figures 10 ppm from these, well inside 0.005 %).
+  const double L = 300.0, B = 60.0, H = 30.0, FW = 28.316846592 / 1016.0469088;
+  auto M = OpenBoxBarge(L, B, H);
+  M->ProjectSettings->SetDisableSurfaceCheck(true);
+  M->ProjectSettings->UnitSystem = 1;
+  TDialogRecorder Dialogs;
+  TMavaTabulatedHydrostatics Tables(M.get());
+  TMavaHydrostaticsTables& Hy = Tables.HydrostaticsTables;
+  Hy.SetColumnTypes({PtDraughtMoulded, PtVolume, PtDisplFW, PtDisplacement});
+  TMavaTabulatedData* HT = Hy.AddTable();
+  HT->SetRowCount(2);
+  for (int r = 0; r < 2; ++r) {
+    const double T = 10.0 + 5.0 * r, V = L * B * T;
+    const double Row[] = {T, V, FW * V, CmpRho * FW * V};
+    for (int c = 0; c < 4; ++c) HT->SetValue(c, r, Row[c]);
+  }
+  TReportLines HyLines;
+  ASSERT_TRUE(Hy.CompareLines(true, HyLines));
+  const std::vector<std::string> HyCells = PercentCells(JoinedLines(HyLines));
+  ASSERT_EQ(HyCells.size(), 6u);
+  for (const std::string& C : HyCells) EXPECT_EQ(C, "0.00%");
+
+  // Cross curves keyed by volume in cubic feet: the displacement is the
+  // volume's weight in long tons. The levers are wall-sided while the deck
+  // edge is dry and the bilge wet; at 17 ft the deck edge goes under at
+  // atan(13 / 30) = 23.4 degrees, so the heel of 25 has no point there: its
+  // cells say so instead of comparing a lever of another heel, or 0.
+  TMavaCrosscurvesTables& X = Tables.CrosscurvesTables;
+  X.InputData.Heels.SetValues({0, 5, 10, 20, 25});
+  X.SetColumnTypes({PtVolume, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi});
+  TMavaTabulatedData* XT = X.AddTable();
+  XT->SetRowCount(2);
+  const double Heel[] = {5, 10, 20, 25};
+  for (int r = 0; r < 2; ++r) {
+    const double T = 15.0 + 2.0 * r, BM = B * B / (12 * T);
+    XT->SetValue(0, r, L * B * T);
+    for (int m = 1; m <= 4; ++m) {
+      const double Phi = Heel[m - 1] * CmpDeg, tn = std::tan(Phi);
+      XT->SetValue(m, r, std::sin(Phi) * (T / 2 + BM + BM * tn * tn / 2));
+    }
+  }
+  TReportLines XLines;
+  ASSERT_TRUE(X.CompareLines(true, XLines));
+  const std::string Html = JoinedLines(XLines);
+  const std::vector<std::string> Cells = PercentCells(Html);
+  ASSERT_EQ(Cells.size(), 7u) << Html;
+  for (const std::string& C : Cells) EXPECT_EQ(C, "0.00%");
+  const std::regex NoValue(">-<");
+  EXPECT_EQ(std::distance(std::sregex_iterator(Html.begin(), Html.end(), NoValue), std::sregex_iterator()), 2);
+  EXPECT_EQ(Dialogs.Count(), 0u);
+}
+
 }  // namespace
