@@ -11,10 +11,12 @@
 #include <numbers>
 #include <vector>
 
+#include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaStabilityCurve.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaWaveSettings.h"
 #include "model/TavrenUnit.h"
 #include "support/ModelFixtures.h"
 
@@ -235,6 +237,52 @@ TEST(StabilityClosedForms, EquilibriumOfAListedBoxOnEitherSideOfItsCurve) {
     EXPECT_NEAR(Heel, Want, 0.05);
     EXPECT_NEAR(Draft, T, 0.01);
     EXPECT_NEAR(Trim, 0.0, 1e-6);
+  }
+}
+
+TEST(StabilityClosedForms, BoxInATrochoidalWaveWithItsCrestOrTroughAmidships) {
+  // A trochoid of height 2r and length lambda (the box's length) stands
+  // -pi r^2 / lambda below the still water on average, with a mean square
+  // elevation of r^2 / 2, whichever point of it lies amidships. Upright:
+  // V = L B (T + m), KB = (T^2 + 2 T m + r^2 / 2) / (2 (T + m)). Heeled by
+  // phi the water at the centre line of each wall-sided section rises
+  // eta / cos(phi), so T(x) = T0 + eta / cos and KN = [L B^3 sin / 12 +
+  // B sin int T^2 / 2 + L B^3 tan^2 sin / 24] / (B int T).
+  const double L = 100.0, B = 20.0, H = 10.0, T = 4.0, r = 1.5, m = -std::numbers::pi * r * r / L;
+  auto M = ClosedBoxBarge(L, B, H);
+  TMavaWaveSettings& Wave = M->ProjectSettings->Wave;
+  Wave.Active = true;
+  Wave.Profile = TMavaWaveSettings::Trochoidal;
+  Wave.WaveLength = L;
+  Wave.WaveHeight = 2 * r;
+  const TMavaInputRange Heels = ScHeels({0, 5, 10});
+  for (double Crest : {L / 2, 0.0}) {
+    SCOPED_TRACE(Crest);
+    Wave.CrestPosition = Crest;
+    TMavaCriteriaInput Out;
+    M->Edit->CalculateStabilityCurve(T, 0.0, true, Heels, 1, Out);
+    ASSERT_EQ(Out.CriteriaData.size(), 3u);
+    const double V = L * B * (T + m);
+    EXPECT_NEAR(Out.InputValues1[4], ScRho * V, 1e-4 * ScRho * V);
+    EXPECT_NEAR(Out.CenterOfGravity.X, L / 2, 1e-6);
+    TMavaHydrostaticCalc Up(M.get(), false);
+    Up.WaveSettings.Assign(Wave);
+    Up.SetDraft(T);
+    Up.Calculate();
+    EXPECT_NEAR(Up.Data.MouldedVolume, V, 1e-4 * V);
+    EXPECT_NEAR(Up.Data.CenterOfBuoyancy.X, L / 2, 1e-6);
+    // The water's edge runs by chords between strips a 64th of the wave
+    // long: they miss (2 pi / 64)^2 / 6 of the mean square elevation's
+    // share of KB, 2e-4 here, and next to nothing of the volume.
+    EXPECT_NEAR(Up.Data.CenterOfBuoyancy.Z, (T * T + 2 * T * m + r * r / 2) / (2 * (T + m)), 3e-4);
+    EXPECT_NEAR(Up.Data.MidshipArea, B * (T + (Crest == L / 2 ? r : -r)), 1e-6);
+    for (std::size_t i = 1; i < 3; ++i) {
+      const double phi = Out.CriteriaData[i].Heel * ScDeg, c = std::cos(phi), s = std::sin(phi), tn = std::tan(phi);
+      const double T0 = V / (L * B) - m / c;  // the same volume at the heel
+      const double IT = L * (T0 + m / c), IT2 = L * (T0 * T0 + 2 * T0 * m / c + r * r / 2 / (c * c));
+      const double KN = (L * B * B * s / 12 + s * IT2 / 2 + L * B * B * tn * tn * s / 24) / IT;
+      EXPECT_NEAR(Out.CriteriaData[i].KNSinHeel, KN, 2e-4) << Out.CriteriaData[i].Heel;
+    }
   }
 }
 

@@ -1,0 +1,180 @@
+// Flooded and deducted spaces of a box barge against the closed forms of a
+// naval architect's lost-buoyancy method: the sinkage and trim of a
+// compartment open to the sea (the same draft as its water added as a
+// weight), and the waterplane a room to one side takes off the heeled
+// barge, to port and to starboard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "support/ModelFixtures.h"
+
+namespace {
+
+constexpr double FcL = 100.0, FcB = 20.0, FcH = 10.0, FcRho = 1.025;
+constexpr double FcDeg = std::numbers::pi / 180.0;
+
+// A box room X0..X1 x Y0..Y1 x Z0..Z1 open to the sea with permeability
+// Perm: its water below any plane by the midpoint rule over a fine grid of
+// columns (exact for the volume while the plane crosses every column
+// between the floor and the top), and its section in a plane that cuts its
+// four vertical edges.
+class TFcRoom final : public IMavaFloodingSpace, public IMavaSectionSource {
+public:
+  TFcRoom(T3DCoordinate ALo, T3DCoordinate AHi, double APerm) : Lo(ALo), Hi(AHi), Perm(APerm) {}
+  std::int64_t SpaceKey() const override { return 1; }
+  void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& V, T3DCoordinate& C) override {
+    VolumeAndCentreBelow(Plane, 1, V, C);
+  }
+  void VolumeAndCentreBelow(const T3DPlane& Plane, int, double& V, T3DCoordinate& C) override {
+    const int N = 200;
+    const double dx = (Hi.X - Lo.X) / N, dy = (Hi.Y - Lo.Y) / N;
+    double Mx = 0, My = 0, Mz = 0;
+    V = 0;
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j) {
+        const double x = Lo.X + (i + 0.5) * dx, y = Lo.Y + (j + 0.5) * dy;
+        const double zw = std::clamp(-(Plane.A * x + Plane.B * y + Plane.D) / Plane.C, Lo.Z, Hi.Z);
+        const double v = (zw - Lo.Z) * dx * dy;
+        V += v;
+        Mx += v * x;
+        My += v * y;
+        Mz += v * (Lo.Z + zw) / 2;
+      }
+    C = V > 0 ? T3DCoordinate{Mx / V, My / V, Mz / V} : T3DCoordinate{};
+    V *= Perm;
+  }
+  void VolumeAndCentreBetween(const std::vector<T3DPlane>& Planes, int Mode, const TMavaWaveSettings*, double& V,
+                              T3DCoordinate& C) override {
+    VolumeAndCentreBelow(Planes.back(), Mode, V, C);
+  }
+  std::vector<const TMavaOpeningPoint*> FloodingConnections(const std::vector<const TMavaOpeningPoint*>*) override {
+    return {};
+  }
+  IMavaSectionSource* SectionSource() override { return this; }
+  double SectionPermeability() const override { return Perm; }
+  bool IntersectPlane(const T3DPlane& Plane, std::vector<TMavaSectionPolygon>& Ordinary,
+                      std::vector<TMavaSectionPolygon>&) override {
+    auto At = [&](double x, double y) { return T3DCoordinate{x, y, -(Plane.A * x + Plane.B * y + Plane.D) / Plane.C}; };
+    Ordinary.push_back({At(Lo.X, Lo.Y), At(Hi.X, Lo.Y), At(Hi.X, Hi.Y), At(Lo.X, Hi.Y)});
+    for (const T3DCoordinate& p : Ordinary.back()) EXPECT_TRUE(p.Z > Lo.Z && p.Z < Hi.Z) << "the plane leaves the room";
+    return true;
+  }
+  T3DCoordinate Lo, Hi;
+  double Perm;
+};
+
+// The lost-buoyancy floating position of the barge (displaced volume V,
+// centre of gravity at Gx, Gz) with a room X0..X1 of full breadth and
+// permeability mu open to the sea: the water stands at T(x) = a + b x and
+// the intact volume B int (1 - mu [room]) T(x) dx carries V with its centre
+// on the normal through G: xB + (zB - zG) tan = xG, tan = b. Solved by
+// fixed point over the two linear conditions.
+void FcLostBuoyancy(double V, double Gx, double Gz, double X0, double X1, double mu, double& a, double& b) {
+  // Integrals of x^k over the intact waterplane length (weight 1 - mu in the room).
+  auto I = [&](int k) {
+    auto P = [&](double x) { return std::pow(x, k + 1) / (k + 1); };
+    return P(FcL) - P(0.0) - mu * (P(X1) - P(X0));
+  };
+  a = V / (FcB * I(0));
+  b = 0.0;
+  for (int it = 0; it < 50; ++it) {
+    // zB = int T^2 / 2 / int T (per unit breadth), with T = a + b x.
+    const double S0 = a * I(0) + b * I(1);
+    const double zB = (a * a * I(0) + 2 * a * b * I(1) + b * b * I(2)) / 2 / S0;
+    const double xT = Gx - (zB - Gz) * b;  // where the intact volume's centre must lie
+    // a I0 + b I1 = V / B and a I1 + b I2 = xT V / B.
+    const double det = I(0) * I(2) - I(1) * I(1);
+    const double r0 = V / FcB, r1 = xT * V / FcB;
+    a = (r0 * I(2) - r1 * I(1)) / det;
+    b = (I(0) * r1 - I(1) * r0) / det;
+  }
+}
+
+TEST(FloodingClosedForms, ACompartmentOpenToTheSeaSinksAndTrimsTheBargeAsLostBuoyancy) {
+  auto M = OpenBoxBarge(FcL, FcB, FcH);
+  const double T = 4.0, V = FcL * FcB * T, W = FcRho * V;
+  struct TCase {
+    double X0, X1, Mu;
+  } Cases[] = {{40, 60, 1.0}, {40, 60, 0.85}, {75, 95, 0.95}, {5, 20, 0.6}};
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(testing::Message() << K.X0 << ".." << K.X1 << " mu " << K.Mu);
+    TFcRoom Room({K.X0, -FcB / 2, 0.0}, {K.X1, FcB / 2, FcH}, K.Mu);
+    const T3DCoordinate G{FcL / 2, 0.0, 6.0};
+    TMavaHydrostaticCalc C(M.get(), false);
+    TMavaHydrostaticsHeel Side = HhAuto;
+    TMavaBalanceData R;
+    std::vector<IMavaDeductedSpace*> NoTanks;
+    std::vector<IMavaFloodingSpace*> Flooded{&Room};
+    ASSERT_TRUE(C.Balance(W, G, true, true, Side, R, &NoTanks, &Flooded));
+    double a = 0, b = 0;
+    FcLostBuoyancy(V, G.X, G.Z, K.X0, K.X1, K.Mu, a, b);
+    const double Trim = b * FcL;
+    EXPECT_NEAR(R.Trim, Trim, 2e-3);
+    EXPECT_NEAR(R.Draft, a + b * FcL / 2, 1e-3);
+    if (K.X0 + K.X1 == FcL) {
+      // Amidships: parallel sinkage by T mu l / (L - mu l).
+      const double l = K.X1 - K.X0;
+      EXPECT_NEAR(R.Draft - T, T * K.Mu * l / (FcL - K.Mu * l), 1e-3);
+      EXPECT_NEAR(R.Trim, 0.0, 1e-3);
+    }
+    EXPECT_NEAR(R.Displacement, W, 1e-5 * W);
+    // The same water added as a weight to the intact barge at its centre:
+    // the intact barge floats at the same waterplane.
+    T3DCoordinate Wc;
+    double Wv = 0;
+    Room.VolumeAndCentreBelow(R.WaterlinePlane, 1, Wv, Wc);
+    const double Wt = W + FcRho * Wv;
+    const T3DCoordinate Gt{(W * G.X + FcRho * Wv * Wc.X) / Wt, 0.0, (W * G.Z + FcRho * Wv * Wc.Z) / Wt};
+    TMavaHydrostaticCalc Intact(M.get(), false);
+    TMavaBalanceData S;
+    Side = HhAuto;
+    ASSERT_TRUE(Intact.Balance(Wt, Gt, true, true, Side, S, &NoTanks));
+    EXPECT_NEAR(S.Draft, R.Draft, 1e-3);
+    EXPECT_NEAR(S.Trim, R.Trim, 2e-3);
+  }
+}
+
+TEST(FloodingClosedForms, ARoomToOneSideTakesItsHeeledWaterplaneOffOnEitherSide) {
+  // Heeled by phi with the water through the centre line at T, the barge's
+  // waterline runs across w = B / cos(phi) in the floating frame, centred
+  // at c0 = T sin(phi); a room 40..60 over the port half loses mu l w / 2
+  // centred w / 4 to port of c0 (to the right in the floating frame, the
+  // heel to either side). The net waterplane's centre and inertia follow by
+  // the parallel axes; BMt is that inertia over the net volume.
+  auto M = OpenBoxBarge(FcL, FcB, FcH);
+  const double T = 5.0, l = 20.0, mu = 0.9;
+  TFcRoom Room({40, 0, 0}, {60, FcB / 2, FcH}, mu);
+  std::vector<IMavaDeductedSpace*> NoTanks, Tanks{&Room};
+  std::vector<IMavaFloodingSpace*> NoFlooded, Flooded{&Room};
+  for (double Heel : {12.0, -12.0, 0.0})
+    for (bool AsFlooded : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "heel " << Heel << (AsFlooded ? " flooded" : " deducted"));
+      TMavaHydrostaticCalc C(M.get(), false);
+      C.SetHeel(Heel);
+      C.SetDraft(T);
+      const T3DPlane Plane = C.WaterlinePlane();
+      C.CalculateAtPlaneEx(Plane, AsFlooded ? &NoTanks : &Tanks, AsFlooded ? &Flooded : &NoFlooded, nullptr, nullptr,
+                           nullptr, true);
+      const double phi = Heel * FcDeg, w = FcB / std::cos(phi), c0 = T * std::sin(phi);
+      const double Lost = mu * l * w / 2, Area = FcL * w - Lost;
+      const double e = -Lost * (w / 4) / Area;  // the net centre less c0
+      const double It = FcL * w * w * w / 12 + FcL * w * e * e - (Lost * (w / 2) * (w / 2) / 12 + Lost * (w / 4 - e) * (w / 4 - e));
+      const double RoomWater = mu * l * (T * FcB / 2 + std::tan(phi) * FcB * FcB / 8);
+      const double Vnet = FcL * FcB * T - RoomWater;
+      EXPECT_NEAR(C.Data.WaterPlaneArea, Area, 1e-6 * Area);
+      EXPECT_NEAR(C.Data.MouldedVolume, Vnet, 1e-6 * Vnet);
+      EXPECT_NEAR(C.ShipToFloating(C.Data.CenterOfFlotation).Y, c0 + e, 1e-6);
+      EXPECT_NEAR(C.Data.TransverseInertia, It, 1e-6 * It);
+      EXPECT_NEAR(C.Data.BMt, It / Vnet, 1e-6 * It / Vnet);
+    }
+}
+
+}  // namespace
