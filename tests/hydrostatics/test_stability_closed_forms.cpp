@@ -79,6 +79,41 @@ double ScExactKN(const std::vector<TScPoint>& Section, double Area, double Heel)
   return I.Centre.Y * k + I.Centre.Z * s;
 }
 
+// The same for a prism of length L (x 0..L) at a held trim t: the floating
+// plane of heel h holds the direction (0, cos h, sin h) and rises t / L
+// along x on the centre plane, so in the section at x its line is
+// n . p = d + cos(h) t (x - L/2) / L. The plane's offset d is found for the
+// immersed volume Volume; the lever is the volume's mean of the sections'
+// levers (the floating frame's y does not depend on x), by the midpoint
+// rule over many sections.
+double ScExactKNTrimmed(const std::vector<TScPoint>& Section, double L, double Trim, double Volume, double Heel) {
+  const int N = 200;
+  const double s = std::sin(Heel * ScDeg), k = std::cos(Heel * ScDeg), dx = L / N;
+  double Lo = 1e300, Hi = -1e300;
+  for (const TScPoint& p : Section) {
+    Lo = std::min(Lo, -s * p.Y + k * p.Z - std::fabs(Trim));
+    Hi = std::max(Hi, -s * p.Y + k * p.Z + std::fabs(Trim));
+  }
+  auto Sum = [&](double d, double& Lever) {
+    double V = 0.0, M = 0.0;
+    for (int i = 0; i < N; ++i) {
+      const double x = (i + 0.5) * dx;
+      const TScImmersed I = ScClip(Section, Heel, d + k * Trim * (x - L / 2) / L);
+      V += I.Area * dx;
+      M += I.Area * dx * (I.Centre.Y * k + I.Centre.Z * s);
+    }
+    Lever = V > 0 ? M / V : 0.0;
+    return V;
+  };
+  double Lever = 0.0;
+  for (int i = 0; i < 50; ++i) {
+    const double Mid = (Lo + Hi) / 2;
+    (Sum(Mid, Lever) < Volume ? Lo : Hi) = Mid;
+  }
+  Sum((Lo + Hi) / 2, Lever);
+  return Lever;
+}
+
 // The regular polygon of PolygonPrism: 2N corners on the circle of radius R
 // about (0, R), the first at the keel.
 std::vector<TScPoint> ScPolygon(int N, double R) {
@@ -122,6 +157,31 @@ TEST(StabilityClosedForms, ClosedBoxPastItsDeckEdgeAndUpsideDownIsTheRectangle) 
           EXPECT_NEAR(std::remainder((Side == 2 ? -h : h) - H0[i], 360.0), 0.0, 1e-6) << H0[i];
           EXPECT_NEAR(t, 0.0, 1e-4) << H0[i];
         }
+      }
+    }
+}
+
+TEST(StabilityClosedForms, ClosedBoxAtAHeldTrimByTheBowOrStern) {
+  // The box at draft 4 and trim +-1 over every heel to 180: past the deck
+  // edge the sections differ along the hull, so the lever is the volume's
+  // mean of theirs; on its side (90) the trim has no plane to hold and the
+  // figure is the level box's.
+  const double L = 100.0, B = 20.0, H = 10.0, T = 4.0;
+  auto M = ClosedBoxBarge(L, B, H);
+  const std::vector<TScPoint> Box{{-B / 2, 0}, {B / 2, 0}, {B / 2, H}, {-B / 2, H}};
+  const TMavaInputRange Heels = ScHeels({0, 20, 40, 60, 90, 120, 150, 175});
+  const TFloatArray H0 = Heels.GetValues();
+  for (double Trim : {1.0, -1.0})
+    for (std::uint8_t Side : {std::uint8_t(1), std::uint8_t(2)}) {
+      SCOPED_TRACE(testing::Message() << "trim " << Trim << ", side " << int(Side));
+      TMavaCriteriaInput Out;
+      M->Edit->CalculateStabilityCurve(T, Trim, true, Heels, Side, Out);
+      ASSERT_EQ(Out.CriteriaData.size(), H0.size());
+      for (std::size_t i = 0; i < H0.size(); ++i) {
+        const TMavaCriteriaRecord& R = Out.CriteriaData[i];
+        EXPECT_NEAR(R.KNSinHeel, ScExactKNTrimmed(Box, L, Trim, L * B * T, H0[i]), 2e-4) << H0[i];
+        double h = 0, d = 0, t = 0;
+        if (H0[i] != 90.0 && FloatingPositionOfPlane(*M, R.WaterlinePlane, h, d, t)) EXPECT_NEAR(t, Trim, 1e-6) << H0[i];
       }
     }
 }
@@ -238,6 +298,17 @@ TEST(StabilityClosedForms, EquilibriumOfAListedBoxOnEitherSideOfItsCurve) {
     EXPECT_NEAR(Draft, T, 0.01);
     EXPECT_NEAR(Trim, 0.0, 1e-6);
   }
+  // Upright with G 0.5 above the metacentre the box lolls to either side
+  // at tan(phi) = sqrt(2 (KG - KM) / BM) (wall-sided up to the bilge at 21.8).
+  const double BM = B * B / (12 * T), KGLoll = T / 2 + BM + 0.5;
+  TMavaCriteriaData Curve = Out.CriteriaData;
+  for (TMavaCriteriaRecord& R : Curve) R.GZ = R.KNSinHeel - KGLoll * std::sin(R.Heel * ScDeg);
+  double Heel = 0, Draft = 0, Trim = 0;
+  T3DPlane Plane;
+  ASSERT_TRUE(FindEquilibrium(Curve, M.get(), Heel, Draft, Trim, Plane, 1e-4, false));
+  // The curve's chord from 18 to 20 degrees, where GZ bends sharply
+  // through its root, crosses 0.09 short of it.
+  EXPECT_NEAR(std::fabs(Heel), std::atan(std::sqrt(2 * 0.5 / BM)) / ScDeg, 0.1);
 }
 
 TEST(StabilityClosedForms, BoxInATrochoidalWaveWithItsCrestOrTroughAmidships) {
