@@ -142,38 +142,47 @@ TEST(FloodingClosedForms, ACompartmentOpenToTheSeaSinksAndTrimsTheBargeAsLostBuo
   }
 }
 
-TEST(FloodingClosedForms, ARoomToOneSideTakesItsHeeledWaterplaneOffOnEitherSide) {
+TEST(FloodingClosedForms, ARoomToOneSideTakesItsHeeledOrTrimmedWaterplaneOff) {
   // Heeled by phi with the water through the centre line at T, the barge's
   // waterline runs across w = B / cos(phi) in the floating frame, centred
   // at c0 = T sin(phi); a room 40..60 over the port half loses mu l w / 2
   // centred w / 4 to port of c0 (to the right in the floating frame, the
-  // heel to either side). The net waterplane's centre and inertia follow by
-  // the parallel axes; BMt is that inertia over the net volume.
+  // heel to either side). Trimmed by t about amidships every length along
+  // the plane is sqrt(L^2 + t^2) / L of its own. The net waterplane's
+  // centre and inertias follow by the parallel axes (the room and the
+  // waterplane are both centred amidships); BMt is the inertia over the net
+  // volume.
   auto M = OpenBoxBarge(FcL, FcB, FcH);
   const double T = 5.0, l = 20.0, mu = 0.9;
   TFcRoom Room({40, 0, 0}, {60, FcB / 2, FcH}, mu);
   std::vector<IMavaDeductedSpace*> NoTanks, Tanks{&Room};
   std::vector<IMavaFloodingSpace*> NoFlooded, Flooded{&Room};
-  for (double Heel : {12.0, -12.0, 0.0})
+  for (auto [Heel, Trim] : {std::pair{12.0, 0.0}, {-12.0, 0.0}, {0.0, 0.0}, {0.0, 2.0}, {0.0, -2.0}})
     for (bool AsFlooded : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "heel " << Heel << (AsFlooded ? " flooded" : " deducted"));
+      SCOPED_TRACE(testing::Message() << "heel " << Heel << " trim " << Trim << (AsFlooded ? " flooded" : " deducted"));
       TMavaHydrostaticCalc C(M.get(), false);
       C.SetHeel(Heel);
+      C.SetTrim(Trim);
       C.SetDraft(T);
       const T3DPlane Plane = C.WaterlinePlane();
       C.CalculateAtPlaneEx(Plane, AsFlooded ? &NoTanks : &Tanks, AsFlooded ? &Flooded : &NoFlooded, nullptr, nullptr,
                            nullptr, true);
       const double phi = Heel * FcDeg, w = FcB / std::cos(phi), c0 = T * std::sin(phi);
+      const double s = std::hypot(FcL, Trim) / FcL;
       const double Lost = mu * l * w / 2, Area = FcL * w - Lost;
       const double e = -Lost * (w / 4) / Area;  // the net centre less c0
       const double It = FcL * w * w * w / 12 + FcL * w * e * e - (Lost * (w / 2) * (w / 2) / 12 + Lost * (w / 4 - e) * (w / 4 - e));
+      const double Il = w * FcL * FcL * FcL / 12 - mu * (w / 2) * l * l * l / 12;
       const double RoomWater = mu * l * (T * FcB / 2 + std::tan(phi) * FcB * FcB / 8);
       const double Vnet = FcL * FcB * T - RoomWater;
-      EXPECT_NEAR(C.Data.WaterPlaneArea, Area, 1e-6 * Area);
+      EXPECT_NEAR(C.Data.WaterPlaneArea, s * Area, 1e-6 * Area);
       EXPECT_NEAR(C.Data.MouldedVolume, Vnet, 1e-6 * Vnet);
-      EXPECT_NEAR(C.ShipToFloating(C.Data.CenterOfFlotation).Y, c0 + e, 1e-6);
-      EXPECT_NEAR(C.Data.TransverseInertia, It, 1e-6 * It);
-      EXPECT_NEAR(C.Data.BMt, It / Vnet, 1e-6 * It / Vnet);
+      const T3DCoordinate F = C.ShipToFloating(C.Data.CenterOfFlotation);
+      EXPECT_NEAR(F.Y, c0 + e, 1e-6);
+      EXPECT_NEAR(F.X, C.ShipToFloating({FcL / 2, 0.0, T}).X, 1e-6);
+      EXPECT_NEAR(C.Data.TransverseInertia, s * It, 1e-6 * It);
+      EXPECT_NEAR(C.Data.LongitudinalInertia, s * s * s * Il, 1e-6 * Il);
+      EXPECT_NEAR(C.Data.BMt, s * It / Vnet, 1e-6 * It / Vnet);
     }
 }
 

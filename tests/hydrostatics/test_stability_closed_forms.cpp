@@ -13,6 +13,7 @@
 
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "hydrostatics/MavaStabilityCurve.h"
+#include "model/MavaCriticalPoint.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaProjectSettings.h"
@@ -347,6 +348,20 @@ TEST(StabilityClosedForms, BoxInATrochoidalWaveWithItsCrestOrTroughAmidships) {
     // share of KB, 2e-4 here, and next to nothing of the volume.
     EXPECT_NEAR(Up.Data.CenterOfBuoyancy.Z, (T * T + 2 * T * m + r * r / 2) / (2 * (T + m)), 3e-4);
     EXPECT_NEAR(Up.Data.MidshipArea, B * (T + (Crest == L / 2 ? r : -r)), 1e-6);
+    // An opening amidships stands r nearer the water under the crest and r
+    // farther above the trough, along the plane's normal at every heel;
+    // the symmetric one by its twin on the side heeled to (port).
+    TMavaCriticalPoint* Opening = M->CriticalPoints->Add(CtDownFlooding);
+    Opening->Location = {L / 2, -8.0, 6.5};
+    Opening->Symmetric = true;
+    const double Eta = Crest == L / 2 ? r : -r;
+    for (const TMavaCriteriaRecord& R : Out.CriteriaData) {
+      const T3DPlane& P = R.WaterlinePlane;
+      const double Twin = DistanceToPlane({L / 2, 8.0, 6.5}, P);
+      EXPECT_NEAR(Opening->ImmersionDistance(P, &Up.WaveSettings), Twin - Eta, 1e-9) << R.Heel;
+      EXPECT_NEAR(Opening->ImmersionDistance(P, nullptr), Twin, 1e-12) << R.Heel;
+    }
+    Opening->Delete();
     for (std::size_t i = 1; i < 3; ++i) {
       const double phi = Out.CriteriaData[i].Heel * ScDeg, c = std::cos(phi), s = std::sin(phi), tn = std::tan(phi);
       const double T0 = V / (L * B) - m / c;  // the same volume at the heel

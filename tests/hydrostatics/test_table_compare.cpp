@@ -273,7 +273,7 @@ TEST(TableCompare, ImperialTablesCompareInLongTonsAndAHeelWithoutAPointShowsNone
   X.InputData.Heels.SetValues({0, 5, 10, 20, 25});
   X.SetColumnTypes({PtVolume, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi});
   TMavaTabulatedData* XT = X.AddTable();
-  XT->SetRowCount(2);
+  XT->SetRowCount(3);
   const double Heel[] = {5, 10, 20, 25};
   for (int r = 0; r < 2; ++r) {
     const double T = 15.0 + 2.0 * r, BM = B * B / (12 * T);
@@ -283,6 +283,9 @@ TEST(TableCompare, ImperialTablesCompareInLongTonsAndAHeelWithoutAPointShowsNone
       XT->SetValue(m, r, std::sin(Phi) * (T / 2 + BM + BM * tn * tn / 2));
     }
   }
+  // More than the barge can carry: no floating position, no levers.
+  XT->SetValue(0, 2, 1.1 * L * B * H);
+  for (int m = 1; m <= 4; ++m) XT->SetValue(m, 2, 1.0);
   TReportLines XLines;
   ASSERT_TRUE(X.CompareLines(true, XLines));
   const std::string Html = JoinedLines(XLines);
@@ -290,7 +293,7 @@ TEST(TableCompare, ImperialTablesCompareInLongTonsAndAHeelWithoutAPointShowsNone
   ASSERT_EQ(Cells.size(), 7u) << Html;
   for (const std::string& C : Cells) EXPECT_EQ(C, "0.00%");
   const std::regex NoValue(">-<");
-  EXPECT_EQ(std::distance(std::sregex_iterator(Html.begin(), Html.end(), NoValue), std::sregex_iterator()), 2);
+  EXPECT_EQ(std::distance(std::sregex_iterator(Html.begin(), Html.end(), NoValue), std::sregex_iterator()), 2 + 8);
   EXPECT_EQ(Dialogs.Count(), 0u);
 }
 
