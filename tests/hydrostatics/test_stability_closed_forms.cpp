@@ -187,6 +187,28 @@ TEST(StabilityClosedForms, ClosedBoxAtAHeldTrimByTheBowOrStern) {
     }
 }
 
+TEST(StabilityClosedForms, KNIsTakenFromTheBasePlaneWhereverTheKeelLies) {
+  // The open barge with its keel at z = -2 on a base plane there: the
+  // draft of 3 in the model's heights is 5 above the keel, and the levers
+  // are the wall-sided box's about the keel, as with the keel at 0.
+  const double L = 100.0, B = 20.0, H = 10.0, T = 5.0, Keel = -2.0;
+  auto M = OpenBoxBarge(L, B, H, Keel);
+  M->ProjectSettings->BasePlaneHeight = Keel;
+  TMavaCriteriaInput Out;
+  M->Edit->CalculateStabilityCurve(Keel + T, 0.0, false, ScHeels({0, 8, 16, 24}), 2, Out);
+  ASSERT_EQ(Out.CriteriaData.size(), 4u);
+  EXPECT_NEAR(Out.CenterOfGravity.Z, Keel, 1e-12);
+  const double BM = B * B / (12 * T);
+  for (const TMavaCriteriaRecord& R : Out.CriteriaData) {
+    const double tn = std::tan(R.Heel * ScDeg);
+    EXPECT_NEAR(R.KNSinHeel, std::sin(R.Heel * ScDeg) * (T / 2 + BM + BM * tn * tn / 2), 1e-6) << R.Heel;
+    double h = 0, d = 0, t = 0;
+    ASSERT_TRUE(FloatingPositionOfPlane(*M, R.WaterlinePlane, h, d, t));
+    EXPECT_NEAR(d, Keel + T, 1e-4);
+    EXPECT_NEAR(h, -R.Heel, 1e-9);
+  }
+}
+
 TEST(StabilityClosedForms, CylinderBelowItsAxisKeepsKNAtRadiusTimesSine) {
   // A 48-sided prism of radius 5 floating at 3: its metacentre is the axis
   // at every heel, so KN is R sin(phi) to the polygon's flats (within
