@@ -1,8 +1,9 @@
 // Flooded and deducted spaces of a box barge against the closed forms of a
 // naval architect's lost-buoyancy method: the sinkage and trim of a
 // compartment open to the sea (the same draft as its water added as a
-// weight), and the waterplane a room to one side takes off the heeled
-// barge, to port and to starboard.
+// weight), and the waterplane a room takes off the heeled or trimmed
+// barge, to port, to starboard and on the centre line, and the opening
+// that lets it flood only once a heel takes it under.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,48 +143,95 @@ TEST(FloodingClosedForms, ACompartmentOpenToTheSeaSinksAndTrimsTheBargeAsLostBuo
   }
 }
 
-TEST(FloodingClosedForms, ARoomToOneSideTakesItsHeeledOrTrimmedWaterplaneOff) {
+TEST(FloodingClosedForms, AnOpeningFloodsItsRoomOnlyOnceTheHeelTakesItUnder) {
+  // An opening at (50, 8, 6) into a full-breadth room 40..60 (mu 0.9): at
+  // draft 5 it goes under at tan(phi) = (6 - 5) / 8 (7.1 degrees) to port
+  // and never to starboard, unless it stands for its starboard twin too.
+  // Once the room floods, the wall-sided barge sinks to 5 L / (L - mu l)
+  // at its centre line at any heel, and the opening stays under.
+  auto M = OpenBoxBarge(FcL, FcB, FcH);
+  const double T = 5.0, l = 20.0, mu = 0.9, W = FcRho * FcL * FcB * T, Sunk = T * FcL / (FcL - mu * l);
+  TFcRoom Room({40, -FcB / 2, 0}, {60, FcB / 2, FcH}, mu);
+  struct TCase {
+    double Heel;
+    bool Symmetric;
+    double Draft;
+  } Cases[] = {{0, false, T}, {5, false, T}, {10, false, Sunk}, {-10, false, T}, {-10, true, Sunk}, {5, true, T}};
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(testing::Message() << "heel " << K.Heel << (K.Symmetric ? ", symmetric" : ""));
+    TMavaOpeningPoint Opening;
+    Opening.Key = 7;
+    Opening.Kind = CtDownFlooding;
+    Opening.Position = {50, 8, 6};
+    Opening.Symmetric = K.Symmetric;
+    Opening.FirstSpace = &Room;
+    TUsedCriticalPoints Openings, Used;
+    Openings.Add(&Opening);
+    std::vector<IMavaDeductedSpace*> NoTanks;
+    std::vector<IMavaFloodingSpace*> NoneFlooded;
+    TMavaHydrostaticCalc C(M.get(), false);
+    C.SetHeel(K.Heel);
+    TMavaHydrostaticsHeel Side = K.Heel < 0 ? HhStarboard : HhPort;
+    TMavaBalanceData R;
+    ASSERT_TRUE(C.Balance(W, {FcL / 2, 0, 6}, true, false, Side, R, &NoTanks, &NoneFlooded, &Openings, &Used));
+    EXPECT_NEAR(R.Draft, K.Draft, 1e-3);
+    EXPECT_NEAR(R.Displacement, W, 1e-5 * W);
+    EXPECT_EQ(Opening.Submerged(R.WaterlinePlane), K.Draft != T);
+  }
+}
+
+TEST(FloodingClosedForms, ARoomTakesItsHeeledOrTrimmedWaterplaneOffOnEitherSide) {
   // Heeled by phi with the water through the centre line at T, the barge's
   // waterline runs across w = B / cos(phi) in the floating frame, centred
-  // at c0 = T sin(phi); a room 40..60 over the port half loses mu l w / 2
-  // centred w / 4 to port of c0 (to the right in the floating frame, the
-  // heel to either side). Trimmed by t about amidships every length along
-  // the plane is sqrt(L^2 + t^2) / L of its own. The net waterplane's
-  // centre and inertias follow by the parallel axes (the room and the
-  // waterplane are both centred amidships); BMt is the inertia over the net
-  // volume.
+  // at c0 = T sin(phi), and a point y of the section's waterline lies at
+  // c0 + y / cos(phi) there: a room 40..60 across Y0..Y1 loses mu l wr
+  // (wr = (Y1 - Y0) / cos) centred dr = (Y0 + Y1) / (2 cos) from c0,
+  // whichever side the heel goes to. Trimmed by t about amidships every
+  // length along the plane is sqrt(L^2 + t^2) / L of its own. The net
+  // waterplane's centre and inertias follow by the parallel axes (room and
+  // waterplane both centred amidships); BMt is the inertia over the net
+  // volume, the room's water mu l int (T + y tan) dy over Y0..Y1.
   auto M = OpenBoxBarge(FcL, FcB, FcH);
   const double T = 5.0, l = 20.0, mu = 0.9;
-  TFcRoom Room({40, 0, 0}, {60, FcB / 2, FcH}, mu);
-  std::vector<IMavaDeductedSpace*> NoTanks, Tanks{&Room};
-  std::vector<IMavaFloodingSpace*> NoFlooded, Flooded{&Room};
-  for (auto [Heel, Trim] : {std::pair{12.0, 0.0}, {-12.0, 0.0}, {0.0, 0.0}, {0.0, 2.0}, {0.0, -2.0}})
-    for (bool AsFlooded : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "heel " << Heel << " trim " << Trim << (AsFlooded ? " flooded" : " deducted"));
-      TMavaHydrostaticCalc C(M.get(), false);
-      C.SetHeel(Heel);
-      C.SetTrim(Trim);
-      C.SetDraft(T);
-      const T3DPlane Plane = C.WaterlinePlane();
-      C.CalculateAtPlaneEx(Plane, AsFlooded ? &NoTanks : &Tanks, AsFlooded ? &Flooded : &NoFlooded, nullptr, nullptr,
-                           nullptr, true);
-      const double phi = Heel * FcDeg, w = FcB / std::cos(phi), c0 = T * std::sin(phi);
-      const double s = std::hypot(FcL, Trim) / FcL;
-      const double Lost = mu * l * w / 2, Area = FcL * w - Lost;
-      const double e = -Lost * (w / 4) / Area;  // the net centre less c0
-      const double It = FcL * w * w * w / 12 + FcL * w * e * e - (Lost * (w / 2) * (w / 2) / 12 + Lost * (w / 4 - e) * (w / 4 - e));
-      const double Il = w * FcL * FcL * FcL / 12 - mu * (w / 2) * l * l * l / 12;
-      const double RoomWater = mu * l * (T * FcB / 2 + std::tan(phi) * FcB * FcB / 8);
-      const double Vnet = FcL * FcB * T - RoomWater;
-      EXPECT_NEAR(C.Data.WaterPlaneArea, s * Area, 1e-6 * Area);
-      EXPECT_NEAR(C.Data.MouldedVolume, Vnet, 1e-6 * Vnet);
-      const T3DCoordinate F = C.ShipToFloating(C.Data.CenterOfFlotation);
-      EXPECT_NEAR(F.Y, c0 + e, 1e-6);
-      EXPECT_NEAR(F.X, C.ShipToFloating({FcL / 2, 0.0, T}).X, 1e-6);
-      EXPECT_NEAR(C.Data.TransverseInertia, s * It, 1e-6 * It);
-      EXPECT_NEAR(C.Data.LongitudinalInertia, s * s * s * Il, 1e-6 * Il);
-      EXPECT_NEAR(C.Data.BMt, s * It / Vnet, 1e-6 * It / Vnet);
-    }
+  struct TRoomCase {
+    const char* Name;
+    double Y0, Y1;
+  } Rooms[] = {{"port half", 0.0, FcB / 2}, {"on the centre line", -4.0, 4.0}, {"starboard wing", -FcB / 2, -3.0}};
+  for (const TRoomCase& K : Rooms) {
+    TFcRoom Room({40, K.Y0, 0}, {60, K.Y1, FcH}, mu);
+    std::vector<IMavaDeductedSpace*> NoTanks, Tanks{&Room};
+    std::vector<IMavaFloodingSpace*> NoFlooded, Flooded{&Room};
+    for (auto [Heel, Trim] : {std::pair{12.0, 0.0}, {-12.0, 0.0}, {0.0, 0.0}, {0.0, 2.0}, {0.0, -2.0}})
+      for (bool AsFlooded : {true, false}) {
+        SCOPED_TRACE(testing::Message() << K.Name << ", heel " << Heel << " trim " << Trim
+                                        << (AsFlooded ? " flooded" : " deducted"));
+        TMavaHydrostaticCalc C(M.get(), false);
+        C.SetHeel(Heel);
+        C.SetTrim(Trim);
+        C.SetDraft(T);
+        const T3DPlane Plane = C.WaterlinePlane();
+        C.CalculateAtPlaneEx(Plane, AsFlooded ? &NoTanks : &Tanks, AsFlooded ? &Flooded : &NoFlooded, nullptr, nullptr,
+                             nullptr, true);
+        const double phi = Heel * FcDeg, c = std::cos(phi), w = FcB / c, c0 = T * std::sin(phi);
+        const double s = std::hypot(FcL, Trim) / FcL;
+        const double wr = (K.Y1 - K.Y0) / c, dr = (K.Y0 + K.Y1) / (2 * c);
+        const double Lost = mu * l * wr, Area = FcL * w - Lost;
+        const double e = -Lost * dr / Area;  // the net centre less c0
+        const double It = FcL * w * w * w / 12 + FcL * w * e * e - (Lost * wr * wr / 12 + Lost * (dr - e) * (dr - e));
+        const double Il = w * FcL * FcL * FcL / 12 - mu * wr * l * l * l / 12;
+        const double RoomWater =
+            mu * l * ((K.Y1 - K.Y0) * T + std::tan(phi) * (K.Y1 * K.Y1 - K.Y0 * K.Y0) / 2);
+        const double Vnet = FcL * FcB * T - RoomWater;
+        EXPECT_NEAR(C.Data.WaterPlaneArea, s * Area, 1e-6 * Area);
+        EXPECT_NEAR(C.Data.MouldedVolume, Vnet, 1e-6 * Vnet);
+        const T3DCoordinate F = C.ShipToFloating(C.Data.CenterOfFlotation);
+        EXPECT_NEAR(F.Y, c0 + e, 1e-6);
+        EXPECT_NEAR(F.X, C.ShipToFloating({FcL / 2, 0.0, T}).X, 1e-6);
+        EXPECT_NEAR(C.Data.TransverseInertia, s * It, 1e-6 * It);
+        EXPECT_NEAR(C.Data.LongitudinalInertia, s * s * s * Il, 1e-6 * Il);
+        EXPECT_NEAR(C.Data.BMt, s * It / Vnet, 1e-6 * It / Vnet);
+      }
+  }
 }
 
 }  // namespace
