@@ -216,9 +216,13 @@ void TMavaEdit::CalculateStabilityCurve(double Draft, double Trim, bool FixedTri
       // The lever of the first heel, signed to the side heeled to.
       const T3DCoordinate b = Calc.ShipToFloating(B);
       const T3DCoordinate p = Calc.ShipToFloating({B.X, 0.0, OriginZ});
+      // The record carries the heel it was calculated at: a series that
+      // starts at 5 degrees has its first lever, plane and heel at 5, so
+      // that a plane looked up at a heel or an equilibrium near upright
+      // never takes the 5 degree plane for the upright one.
       TMavaCriteriaRecord First;
       ClearCriteriaRecord(First);
-      First.Heel = 0.0;
+      First.Heel = h;
       First.KNSinHeel = Side == 2 ? p.Y - b.Y : b.Y - p.Y;
       First.WaterlinePlane = D.WaterlinePlane;
       AddCriteriaRecord(Output.CriteriaData, First);
