@@ -187,6 +187,41 @@ TEST(StabilityClosedForms, ClosedBoxAtAHeldTrimByTheBowOrStern) {
     }
 }
 
+TEST(StabilityClosedForms, FreeTrimOfAHeeledBoxKeepsBOnTheNormalThroughG) {
+  // The open box at draft 5 and trim 1 fixes G on B's normal at the keel:
+  // xG = L/2 + L t / (12 T) + KB t / L, KB = T/2 + t^2 / (24 T). Heeled by
+  // h at a trim t' it keeps each section's centre-line draft, so B lies at
+  // x = L/2 + L t' / (12 T), BM tan h out and BM tan^2 h / 2 up (BM =
+  // B^2 / (12 T)). The floating frame turns by atan(t' cos h / L) about y
+  // after the heel, and the balance puts B and G at one floating x:
+  // xB - xG + (z cos h - y sin h)_B t' cos h / L = 0, solved for t' here.
+  const double L = 100.0, B = 20.0, H = 10.0, T = 5.0, t = 1.0, BM = B * B / (12 * T);
+  auto M = OpenBoxBarge(L, B, H);
+  const double xG = L / 2 + L * t / (12 * T) + (T / 2 + t * t / (24 * T)) * t / L;
+  const TMavaInputRange Heels = ScHeels({0, 8, 16, 24});
+  for (std::uint8_t Side : {std::uint8_t(1), std::uint8_t(2)}) {
+    SCOPED_TRACE(int(Side));
+    TMavaCriteriaInput Out;
+    M->Edit->CalculateStabilityCurve(T, t, false, Heels, Side, Out);
+    ASSERT_EQ(Out.CriteriaData.size(), 4u);
+    EXPECT_NEAR(Out.CenterOfGravity.X, xG, 1e-9);
+    for (std::size_t i = 1; i < 4; ++i) {
+      const double h = Out.CriteriaData[i].Heel * ScDeg, c = std::cos(h), tn = std::tan(h);
+      auto Lever = [&](double tp) {
+        const double Z1 = c * (T / 2 + tp * tp / (24 * T) - BM * tn * tn / 2);
+        return L / 2 + L * tp / (12 * T) - xG + Z1 * tp * c / L;
+      };
+      double tp = t;
+      for (int k = 0; k < 20; ++k) tp -= Lever(tp) / ((Lever(tp + 1e-6) - Lever(tp - 1e-6)) / 2e-6);
+      double hh = 0, d = 0, tr = 0;
+      ASSERT_TRUE(FloatingPositionOfPlane(*M, Out.CriteriaData[i].WaterlinePlane, hh, d, tr));
+      // The heel turns the trim by 0.7 mm at 8 degrees and 5.7 mm at 24.
+      EXPECT_NEAR(tr, tp, 2e-5) << Out.CriteriaData[i].Heel;
+      EXPECT_NEAR(d, T, 1e-4) << Out.CriteriaData[i].Heel;
+    }
+  }
+}
+
 TEST(StabilityClosedForms, KNIsTakenFromTheBasePlaneWhereverTheKeelLies) {
   // The open barge with its keel at z = -2 on a base plane there: the
   // draft of 3 in the model's heights is 5 above the keel, and the levers
