@@ -25,8 +25,8 @@ constexpr double FcDeg = std::numbers::pi / 180.0;
 // A box room X0..X1 x Y0..Y1 x Z0..Z1 open to the sea with permeability
 // Perm: its water below any plane by the midpoint rule over a fine grid of
 // columns (exact for the volume while the plane crosses every column
-// between the floor and the top), and its section in a plane that cuts its
-// four vertical edges.
+// between the floor and the top), and its section in a station or in a
+// plane that cuts its four vertical edges.
 class TFcRoom final : public IMavaFloodingSpace, public IMavaSectionSource {
 public:
   TFcRoom(T3DCoordinate ALo, T3DCoordinate AHi, double APerm) : Lo(ALo), Hi(AHi), Perm(APerm) {}
@@ -63,6 +63,12 @@ public:
   double SectionPermeability() const override { return Perm; }
   bool IntersectPlane(const T3DPlane& Plane, std::vector<TMavaSectionPolygon>& Ordinary,
                       std::vector<TMavaSectionPolygon>&) override {
+    if (std::fabs(Plane.C) < 1e-12) {  // a station: the rectangle across the room
+      const double x = -Plane.D / Plane.A;
+      if (Plane.B != 0.0 || x < Lo.X || x > Hi.X) return false;
+      Ordinary.push_back({{x, Lo.Y, Lo.Z}, {x, Hi.Y, Lo.Z}, {x, Hi.Y, Hi.Z}, {x, Lo.Y, Hi.Z}});
+      return true;
+    }
     auto At = [&](double x, double y) { return T3DCoordinate{x, y, -(Plane.A * x + Plane.B * y + Plane.D) / Plane.C}; };
     Ordinary.push_back({At(Lo.X, Lo.Y), At(Hi.X, Lo.Y), At(Hi.X, Hi.Y), At(Lo.X, Hi.Y)});
     for (const T3DCoordinate& p : Ordinary.back()) EXPECT_TRUE(p.Z > Lo.Z && p.Z < Hi.Z) << "the plane leaves the room";
@@ -70,6 +76,19 @@ public:
   }
   T3DCoordinate Lo, Hi;
   double Perm;
+};
+
+// Installs one room as the model's deducted space for its lifetime.
+class TFcCollector final : public IMavaDeductedSpaceCollector {
+public:
+  explicit TFcCollector(IMavaDeductedSpace* ASpace) : Space(ASpace) { InstallDeductedSpaceCollector(this); }
+  ~TFcCollector() override { InstallDeductedSpaceCollector(nullptr); }
+  TFcCollector(const TFcCollector&) = delete;
+  TFcCollector& operator=(const TFcCollector&) = delete;
+  void CollectDeductedSpaces(TTavren&, std::vector<IMavaDeductedSpace*>& Spaces) override { Spaces.push_back(Space); }
+
+private:
+  IMavaDeductedSpace* Space;
 };
 
 // The lost-buoyancy floating position of the barge (displaced volume V,
@@ -202,16 +221,30 @@ TEST(FloodingClosedForms, ARoomTakesItsHeeledOrTrimmedWaterplaneOffOnEitherSide)
     std::vector<IMavaDeductedSpace*> NoTanks, Tanks{&Room};
     std::vector<IMavaFloodingSpace*> NoFlooded, Flooded{&Room};
     for (auto [Heel, Trim] : {std::pair{12.0, 0.0}, {-12.0, 0.0}, {0.0, 0.0}, {0.0, 2.0}, {0.0, -2.0}})
-      for (bool AsFlooded : {true, false}) {
-        SCOPED_TRACE(testing::Message() << K.Name << ", heel " << Heel << " trim " << Trim
-                                        << (AsFlooded ? " flooded" : " deducted"));
+      for (int Path : {0, 1, 2, 3}) {
+        // At a plane flooded or deducted; as the model's deducted space in
+        // one calculation and in the many-draft pass.
+        SCOPED_TRACE(testing::Message() << K.Name << ", heel " << Heel << " trim " << Trim << ", path " << Path);
         TMavaHydrostaticCalc C(M.get(), false);
         C.SetHeel(Heel);
         C.SetTrim(Trim);
         C.SetDraft(T);
         const T3DPlane Plane = C.WaterlinePlane();
-        C.CalculateAtPlaneEx(Plane, AsFlooded ? &NoTanks : &Tanks, AsFlooded ? &Flooded : &NoFlooded, nullptr, nullptr,
-                             nullptr, true);
+        if (Path < 2) {
+          const bool AsFlooded = Path == 0;
+          C.CalculateAtPlaneEx(Plane, AsFlooded ? &NoTanks : &Tanks, AsFlooded ? &Flooded : &NoFlooded, nullptr,
+                               nullptr, nullptr, true);
+        } else {
+          TFcCollector Collector(&Room);
+          if (Path == 2) {
+            C.Calculate();
+          } else {
+            std::vector<TMavaHydrostaticsData> R;
+            std::vector<std::uint8_t> St;
+            ASSERT_TRUE(C.CalculateDrafts({T}, R, St));
+            C.Data = R[0];
+          }
+        }
         const double phi = Heel * FcDeg, c = std::cos(phi), w = FcB / c, c0 = T * std::sin(phi);
         const double s = std::hypot(FcL, Trim) / FcL;
         const double wr = (K.Y1 - K.Y0) / c, dr = (K.Y0 + K.Y1) / (2 * c);
@@ -230,6 +263,9 @@ TEST(FloodingClosedForms, ARoomTakesItsHeeledOrTrimmedWaterplaneOffOnEitherSide)
         EXPECT_NEAR(C.Data.TransverseInertia, s * It, 1e-6 * It);
         EXPECT_NEAR(C.Data.LongitudinalInertia, s * s * s * Il, 1e-6 * Il);
         EXPECT_NEAR(C.Data.BMt, s * It / Vnet, 1e-6 * It / Vnet);
+        // The midship section (x = 50, where the room lies) less the room's
+        // part below the water.
+        if (Path >= 2) EXPECT_NEAR(C.Data.MidshipArea, FcB * T - RoomWater / l, 1e-6);
       }
   }
 }
