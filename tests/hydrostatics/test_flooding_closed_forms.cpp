@@ -119,13 +119,19 @@ void FcLostBuoyancy(double V, double Gx, double Gz, double X0, double X1, double
 }
 
 TEST(FloodingClosedForms, ACompartmentOpenToTheSeaSinksAndTrimsTheBargeAsLostBuoyancy) {
-  auto M = OpenBoxBarge(FcL, FcB, FcH);
-  const double T = 4.0, V = FcL * FcB * T, W = FcRho * V;
+  // Metric, and the same barge read in feet and long tons (a cubic foot of
+  // sea water 1.025 x 28.316846592 kg, a long ton 1016.0469088 kg; the
+  // program's foot and pound are 10 ppm from these).
+  const double T = 4.0, V = FcL * FcB * T;
   struct TCase {
     double X0, X1, Mu;
-  } Cases[] = {{40, 60, 1.0}, {40, 60, 0.85}, {75, 95, 0.95}, {5, 20, 0.6}};
+    std::uint8_t Units;
+  } Cases[] = {{40, 60, 1.0, 0}, {40, 60, 0.85, 0}, {75, 95, 0.95, 0}, {5, 20, 0.6, 0}, {75, 95, 0.95, 1}};
   for (const TCase& K : Cases) {
-    SCOPED_TRACE(testing::Message() << K.X0 << ".." << K.X1 << " mu " << K.Mu);
+    SCOPED_TRACE(testing::Message() << K.X0 << ".." << K.X1 << " mu " << K.Mu << " units " << int(K.Units));
+    auto M = OpenBoxBarge(FcL, FcB, FcH);
+    M->ProjectSettings->UnitSystem = K.Units;
+    const double W = FcRho * V * (K.Units == 1 ? 28.316846592 / 1016.0469088 : 1.0);
     TFcRoom Room({K.X0, -FcB / 2, 0.0}, {K.X1, FcB / 2, FcH}, K.Mu);
     const T3DCoordinate G{FcL / 2, 0.0, 6.0};
     TMavaHydrostaticCalc C(M.get(), false);
@@ -151,8 +157,9 @@ TEST(FloodingClosedForms, ACompartmentOpenToTheSeaSinksAndTrimsTheBargeAsLostBuo
     T3DCoordinate Wc;
     double Wv = 0;
     Room.VolumeAndCentreBelow(R.WaterlinePlane, 1, Wv, Wc);
-    const double Wt = W + FcRho * Wv;
-    const T3DCoordinate Gt{(W * G.X + FcRho * Wv * Wc.X) / Wt, 0.0, (W * G.Z + FcRho * Wv * Wc.Z) / Wt};
+    const double w = W * Wv / V;  // the room's water in the barge's own weight per volume
+    const double Wt = W + w;
+    const T3DCoordinate Gt{(W * G.X + w * Wc.X) / Wt, 0.0, (W * G.Z + w * Wc.Z) / Wt};
     TMavaHydrostaticCalc Intact(M.get(), false);
     TMavaBalanceData S;
     Side = HhAuto;
