@@ -195,7 +195,9 @@ bool TMavaHydrostaticsTables::CompareLines(bool Percentages, TReportLines& Lines
       const double KeyValue = T.GetValue(Key, r);
       Calc.SetDraft(M.ConvertZBack(KeyValue - Offset));
       Calc.Calculate();
-      std::vector<std::string> Row{HTMLBold(HTMLText(U.FormatZ(KeyValue)))};
+      // The key is a draft above the base plane, as the calculation reads
+      // it: shown as the height of that waterplane, the draft as given.
+      std::vector<std::string> Row{HTMLBold(HTMLText(U.FormatZ(M.ConvertZBack(KeyValue))))};
       for (int c = 0; c < Cols; ++c) {
         if (c == Key) continue;
         const TMavaTableParameterType Kind = ColumnTypes()[c];
@@ -327,7 +329,7 @@ bool TMavaCrosscurvesTables::CompareLines(bool Percentages, TReportLines& Lines,
         for (std::size_t k = 1; k < Heels.size() && j < Points.size(); ++k)
           if (std::fabs(Points[j].Heel - std::fabs(Heels[k])) <= 0.1 + 1e-9) KN[k] = Points[j++].KNSinHeel;
       }
-      std::string KeyText = Mode == ModeDraft          ? U.FormatZ(KeyValue)
+      std::string KeyText = Mode == ModeDraft          ? U.FormatZ(M.ConvertZBack(KeyValue))
                             : Mode == ModeDisplacement ? U.HydrostaticWeight()->FormatValue(W)
                                                        : U.HydrostaticVolumes()->FormatValue(KeyValue);
       std::vector<std::string> Row{HTMLBold(HTMLText(KeyText))};

@@ -14,6 +14,7 @@
 #include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaShownReport.h"
 #include "support/OutsideTools.h"
@@ -295,6 +296,41 @@ TEST(TableCompare, ImperialTablesCompareInLongTonsAndAHeelWithoutAPointShowsNone
   const std::regex NoValue(">-<");
   EXPECT_EQ(std::distance(std::sregex_iterator(Html.begin(), Html.end(), NoValue), std::sregex_iterator()), 2 + 8);
   EXPECT_EQ(Dialogs.Count(), 0u);
+}
+
+TEST(TableCompare, DraftsAreShownAsGivenOverABasePlaneBelowTheModelsZero) {
+  // The barge's keel and base plane at z = -2: a draft of 4 in the table
+  // is the waterplane at z = 2, and the key cell shows the draft, 4, as the
+  // hydrostatics table shows that waterplane (not 6, its height over the
+  // base counted twice).
+  auto M = OpenBoxBarge(CmpL, CmpB, CmpH, -2.0);
+  M->ProjectSettings->SetDisableSurfaceCheck(true);
+  M->ProjectSettings->BasePlaneHeight = -2.0;
+  TDialogRecorder Dialogs;
+  TMavaTabulatedHydrostatics Tables(M.get());
+  TMavaHydrostaticsTables& H = Tables.HydrostaticsTables;
+  H.SetColumnTypes({PtDraughtMoulded, PtVolume});
+  TMavaTabulatedData* HT = H.AddTable();
+  HT->SetRowCount(1);
+  HT->SetValue(0, 0, 4.0);
+  HT->SetValue(1, 0, CmpL * CmpB * 4.0);
+  TMavaCrosscurvesTables& X = Tables.CrosscurvesTables;
+  X.InputData.Heels.SetValues({0, 10});
+  X.SetColumnTypes({PtDraughtMoulded, PtKNSinPhi});
+  TMavaTabulatedData* XT = X.AddTable();
+  XT->SetRowCount(1);
+  const double BM = CmpB * CmpB / (12 * 4.0), Phi = 10 * CmpDeg;
+  XT->SetValue(0, 0, 4.0);
+  XT->SetValue(1, 0, std::sin(Phi) * (2.0 + BM + BM * std::tan(Phi) * std::tan(Phi) / 2));
+  for (TMavaTableSet* Set : std::initializer_list<TMavaTableSet*>{&H, &X}) {
+    TReportLines Lines;
+    ASSERT_TRUE(Set == &H ? H.CompareLines(true, Lines) : X.CompareLines(true, Lines));
+    const std::string Html = JoinedLines(Lines);
+    EXPECT_NE(Html.find("<b>" + M->ProjectUnits->Dimensions()->FormatValue(4.0) + "</b>"), std::string::npos) << Html;
+    const std::vector<std::string> Cells = PercentCells(Html);
+    ASSERT_EQ(Cells.size(), 1u);
+    EXPECT_EQ(Cells[0], "0.00%");
+  }
 }
 
 }  // namespace
