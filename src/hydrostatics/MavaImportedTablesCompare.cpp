@@ -127,8 +127,10 @@ bool ModelChecked(TTavren& M) {
   return M.Edit->CheckModel(false, true);
 }
 
+// The table's trim (bow down positive, as the calculation takes it) shown
+// as the project shows trims, negated under the by-the-stern convention.
 std::string TrimRowText(const TTavren& M, double Trim) {
-  return HTMLBold(HTMLText(Translate("Trim") + " : " + M.ProjectUnits->Dimensions()->FormatValue(Trim)));
+  return HTMLBold(HTMLText(Translate("Trim") + " : " + M.ProjectUnits->FormatTrim(Trim)));
 }
 
 void ShowLines(TTavren& M, TReportLines& Lines, const std::string& Title) {

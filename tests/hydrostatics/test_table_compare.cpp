@@ -333,4 +333,31 @@ TEST(TableCompare, DraftsAreShownAsGivenOverABasePlaneBelowTheModelsZero) {
   }
 }
 
+TEST(TableCompare, TrimsAreShownAsTheProjectShowsTrims) {
+  // A table at trim 1 is bow down, as the calculation takes it (the box's
+  // LCB forward of amidships); a project that shows trims by the stern
+  // shows it as -1, in the comparison and in the table's own report alike.
+  auto M = CompareBarge();
+  M->ProjectSettings->TrimConvention = 1;
+  TDialogRecorder Dialogs;
+  TMavaTabulatedHydrostatics Tables(M.get());
+  TMavaHydrostaticsTables& H = Tables.HydrostaticsTables;
+  H.SetColumnTypes({PtDraughtMoulded, PtLCB});
+  TMavaTabulatedData* T = H.AddTable();
+  T->Trim = 1.0;
+  T->SetRowCount(1);
+  const double D = 4.0, Ta = D - 0.5, Tf = D + 0.5;
+  T->SetValue(0, 0, D);
+  T->SetValue(1, 0, CmpL * (Ta + 2 * Tf) / (3 * (Ta + Tf)));
+  const std::string Shown = "Trim : " + M->ProjectUnits->Dimensions()->FormatValue(-1.0) + "<";
+  TReportLines Lines;
+  ASSERT_TRUE(H.CompareLines(true, Lines));
+  const std::string Html = JoinedLines(Lines);
+  EXPECT_NE(Html.find(Shown), std::string::npos) << Html;
+  EXPECT_EQ(PercentCells(Html), std::vector<std::string>{"0.00%"});
+  TReportLines Report;
+  T->Report(Report);
+  EXPECT_NE(JoinedLines(Report).find(Shown), std::string::npos) << JoinedLines(Report);
+}
+
 }  // namespace
