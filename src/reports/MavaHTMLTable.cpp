@@ -188,6 +188,17 @@ void TMavaHTML_TD::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, st
     TMavaHTMLobject::MeasureBox(cmin, cmax, ch);
     v->Left = left;
     v->Right = right;
+  } else if (!InlineStyle()) {
+    // A cell has no style of its own (StyleElement), so without an inline
+    // style it changes no font and adds no margins: its children alone,
+    // as the base measures them.
+    for (auto& c : Children) {
+      std::int32_t mn = 0, mx = 0, h = 0;
+      c->MeasureBox(mn, mx, h);
+      cmin = std::max(cmin, mn);
+      cmax = std::max(cmax, mx);
+      ch += h;
+    }
   } else {
     TMavaHTMLobject::MeasureBox(cmin, cmax, ch);
   }
