@@ -459,7 +459,10 @@ TEST(HTMLWidthStore, FullStoreStaysWithItsViewers) {
   TPageLayout a("<p>" + words + "</p>", TRect{50, 10, 550, 400});
   a.Run()->MeasureBox(mn, mx, h);
   EXPECT_EQ(mx, expectWords);
-  // The store a measured with is full: b starts another, a goes on.
+  // a's store is full: b starts a new one. Each viewer that finds its
+  // store full the next time it asks for its font's table takes the
+  // thread's store or a new one, and the store it leaves goes when no
+  // viewer holds it. Both go on measuring right.
   TPageLayout b("<p>" + others + "</p>", TRect{50, 10, 550, 400});
   for (int round = 0; round < 3; ++round) {
     b.Run()->MeasureBox(mn, mx, h);
