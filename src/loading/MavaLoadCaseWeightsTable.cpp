@@ -34,10 +34,11 @@ bool WtOnLightshipPart(const TMavaLoadCaseItem& I) {
 bool WtIsGear(const TMavaLoadCaseItem& I) { return I.Kind() == ikCrane || I.Kind() == ikAFrame; }
 
 // The weights of a placed item's part at its position: the lightship's and
-// the condition's.
+// the condition's, as the sums count them.
 void WtPlacedWeights(const TMavaLoadCaseItem& I, double& Lightship, double& Condition) {
   Lightship = Condition = 0.0;
   if (I.Preset && I.Position) I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
+  Condition = PlacedConditionWeight(I);
 }
 
 // What a crane's or A-frame's row shows, as the sums count it: the load at

@@ -14,12 +14,14 @@
 #include "loading/MavaLoadCaseDrawings.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaPlacedItemGeometry.h"
+#include "loading/MavaWeightItem.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUndo.h"
 #include "model/TavrenUnit.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
+#include "support/ReportTables.h"
 #include "reports/MavaReportWriter.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -283,6 +285,52 @@ TEST(MoveableObjectPlacement, TheWeightsTableNamesAFixedPositionAwayFromHome) {
   const std::size_t At = T.find("<b>Deck &lt;stow&gt;</b>");
   ASSERT_NE(At, std::string::npos);
   EXPECT_NE(T.rfind("Calculation of lightship", At), std::string::npos);
+}
+
+// A part of 10 t with 3 t of ballast, placed with and without its ballast,
+// for each way its moveable object may be flagged: whether its weight group
+// belongs to the lightship and whether it is weighed as a group. Whichever
+// flags, the part and its ballast weigh in the condition once: the
+// displacement, the weight the ship is floated with, and the weights
+// table's foot row all say 10 t more than the empty ship, 13 t with the
+// ballast.
+TEST(MoveableObjectPlacement, APartAndItsBallastWeighOnceWhateverTheObjectsFlags) {
+  struct TCase {
+    bool LightshipGroup, WeighAsGroup;
+    std::uint8_t Ballast;
+    double Added;
+  } Cases[] = {{false, false, 255, 10}, {false, false, 0, 13}, {false, true, 255, 10}, {false, true, 0, 13},
+               {true, false, 255, 10},  {true, false, 0, 13},  {true, true, 255, 10},  {true, true, 0, 13}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(testing::Message() << "lightship group " << c.LightshipGroup << ", as a group " << c.WeighAsGroup
+                                    << ", ballast " << int(c.Ballast));
+    TPlacementFixture F;
+    TMavaWeightGroup* Hull = TTavrenBase::Create<TMavaWeightGroup>(F.M.get()).release();
+    F.M->WeightGroups.Add(Hull);
+    Hull->PartOfLightShip = true;
+    TMavaWeightItem* Steel = F.L.AddWeightItem();
+    Steel->Weight = 500;
+    Steel->CentreOfGravity = {20, 0, 3};
+    Steel->SetWeightGroup(Hull);
+    F.C->AddItem()->SetLightshipFilter(F.L.LightshipFilter(0));
+    F.Group->PartOfLightShip = c.LightshipGroup;
+    F.Object->WeighAsGroup = c.WeighAsGroup;
+    TMavaMoveableObjectPosition* P = F.Position({12, 0, 4});
+    TMavaMoveableObject* X = F.Part(10, P);
+    X->BallastWeights = {{"Water", 3}};
+    F.C->PlaceMoveableObject(X, P, c.Ballast);
+
+    EXPECT_NEAR(F.C->TotalWeight(), 500 + c.Added, 1e-9);
+    EXPECT_NEAR(F.C->EquilibriumWeight(), 500 + c.Added, 1e-9);
+    // The part stands at x 12, the steel at 20.
+    EXPECT_NEAR(F.C->CentreOfGravity().X, (500 * 20 + c.Added * 12) / (500 + c.Added), 1e-9);
+    TReportLines Lines;
+    F.C->ReportCondition(Lines, {});
+    const auto W = ReportTable(Lines.Text(), "Description");
+    EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[3]), 500 + c.Added, 0.01);
+    EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Lightship")[3]) + ReportCellNumber(ReportRow(W, "Deadweight")[3]),
+                500 + c.Added, 0.01);
+  }
 }
 
 TEST(MoveableObjectPlacement, PartsAtOnePositionStackByTheirHeightAndTheGap) {
