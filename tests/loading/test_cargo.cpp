@@ -585,6 +585,28 @@ TEST(GeneralCargo, AHangingObjectFollowsItsCraneAndItsHookWithoutTurning) {
   F.C->Solution.Calculated = false;
 }
 
+// The crane a sling is fixed to is deleted: its items leave the conditions
+// and the attach points of every condition's objects let go of it, so the
+// model saves and reads back with the slings free.
+TEST(GeneralCargo, DeletingACraneFreesTheSlingsFixedToIt) {
+  TCargoFixture F;
+  TMavaLoadCase* Other = F.L.AddLoadCase();
+  Other->Assign(*F.C);
+  ASSERT_EQ(Other->CargoObject(0)->AttachPoint(0)->Crane, F.Crane);
+  F.Crane->Delete();
+  EXPECT_EQ(F.C->ItemCount(), 0);
+  for (const TMavaLoadCase* C : {F.C, Other}) {
+    EXPECT_EQ(C->CargoObject(0)->AttachPoint(0)->Crane, nullptr);
+    EXPECT_EQ(C->CargoObject(0)->CraneItemCount(), 0);
+  }
+  auto Back = CargoSavedAndRead(*F.M, TTavren::CurrentFileVersion);
+  const TMavaLoadCaseList& BL = *LoadCaseListOf(Back.get());
+  ASSERT_EQ(BL.Count(), 2);
+  ASSERT_EQ(BL.LoadCase(1)->CargoObjectCount(), 1);
+  EXPECT_EQ(BL.LoadCase(1)->CargoObject(0)->AttachPoint(0)->Crane, nullptr);
+  EXPECT_EQ(BL.Cranes.Count(), 0);
+}
+
 TEST(GeneralCargo, ACopiedConditionCarriesItsOwnObjects) {
   TCargoFixture F;
   TMavaLoadCase* Copy = F.L.AddLoadCase();
