@@ -173,6 +173,52 @@ TEST(PlacedItemGeometry, ExtentsAreKeptWithinTheHullsLength) {
   }
 }
 
+// A box-shaped part, 4 long, 2 wide and 1 high, placed on deck to port and
+// to starboard, each position turning it a quarter round about z (the
+// mirror image of the other): its box lies across the ship, 2 along and 4
+// across, its weight stands at the box's middle, and the weights table puts
+// each at its side.
+TEST(PlacedItemGeometry, ABoxTurnedAcrossTheDeckToPortAndToStarboard) {
+  TPlacementFixture F;
+  struct TCase {
+    double Y, Turn;
+    const char* Side;
+    T3DCoordinate Corner;
+  } Cases[] = {{3.0, -90.0, "PS", {19, 5, 5.5}}, {-3.0, 90.0, "SB", {21, -5, 5.5}}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Side);
+    TMavaMoveableObjectPosition* P = F.Position({20, c.Y, 5});
+    P->Rotation = {0, 0, c.Turn};
+    TMavaMoveableObject* X = F.Part(8, P);
+    X->Name = c.Side;
+    X->Tank = F.BoxTank({0, -1, 0}, {4, 1, 1});  // on both sides of its centre plane
+    TMavaLoadCaseItem* I = F.C->PlaceMoveableObject(X, P, 255);
+    T3DCoordinate Centre, Lo, Hi;
+    F.C->ItemExtents(*I, Centre, Lo, Hi, false);
+    ExpectNearPoint(Centre, {20, c.Y, 5});
+    ExpectNearPoint(Lo, {19, c.Y - 2, 4.5});
+    ExpectNearPoint(Hi, {21, c.Y + 2, 5.5});
+    ExpectNearPoint(I->CentreOfGravity, {20, c.Y, 5});
+    EXPECT_NEAR(I->AftLimit, 19, 1e-9);
+    EXPECT_NEAR(I->ForwardLimit, 21, 1e-9);
+    // The box's top corner forward and to port: a positive turn takes +x
+    // to -y (x' = x cos + y sin, y' = y cos - x sin), a negative one to +y.
+    ExpectNearPoint(PlacePoint(*I, {4, 1, 1}), c.Corner);
+  }
+  EXPECT_NEAR(F.C->TotalWeight(), 16, 1e-9);
+  ExpectNearPoint(F.C->CentreOfGravity(), {20, 0, 5});
+  TReportLines Lines;
+  F.C->ReportCondition(Lines, {});
+  const auto W = ReportTable(Lines.Text(), "Description");
+  for (const TCase& c : Cases) {
+    const TReportTableRow Row = ReportRow(W, c.Side);
+    ASSERT_EQ(Row.size(), 8u) << c.Side;
+    EXPECT_NEAR(ReportCellNumber(Row[3]), 8, 1e-9);
+    EXPECT_NEAR(ReportCellNumber(Row[5]), c.Y, 1e-9);
+    EXPECT_NE(Row[5].find(c.Side), std::string::npos) << Row[5];
+  }
+}
+
 // --- placement
 
 TEST(MoveableObjectPlacement, PlacingTwiceKeepsOneItemAndChangesNothingTheSecondTime) {
