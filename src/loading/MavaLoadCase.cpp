@@ -9,6 +9,7 @@
 #include "loading/MavaCrane.h"
 #include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
+#include "loading/MavaPlacedItemGeometry.h"
 #include "model/MavaCriterionSectionRecord.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
@@ -117,12 +118,7 @@ struct TMavaWeightAccumulator {
 // own weight.
 double LightshipPartOf(const TMavaLoadCaseItem& I) {
   if (I.Kind() == ikCrane || I.Kind() == ikAFrame) return 0.0;
-  if (I.IsPlaced() && I.BallastIndex != 255) {
-    double Lightship = 0.0, Condition = 0.0;
-    I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
-    return Lightship;
-  }
-  return I.GetWeight();
+  return I.IsPlaced() ? PlacedLightshipWeight(I) : I.GetWeight();
 }
 }  // namespace
 

@@ -55,6 +55,13 @@ double PlacedConditionWeight(const TMavaLoadCaseItem& Item) {
   return G && G->PartOfLightShip ? Condition : Condition + Lightship;
 }
 
+double PlacedLightshipWeight(const TMavaLoadCaseItem& Item) {
+  if (Item.BallastIndex == 255 || !Item.Preset || !Item.Position) return Item.GetWeight();
+  double Lightship = 0.0, Condition = 0.0;
+  Item.Preset->GetWeightAndMoment(Item.Position, Item.BallastIndex, Lightship, Condition);
+  return Lightship;
+}
+
 T3DCoordinate TurnAbout(const T3DCoordinate& P, const T3DCoordinate& Centre, const T3DCoordinate& Degrees) {
   const double X = Degrees.X * DegToRad, Y = Degrees.Y * DegToRad, Z = Degrees.Z * DegToRad;
   return RotatePointAboutCentre(P, Centre, std::sin(X), std::cos(X), std::sin(Y), std::cos(Y), std::sin(Z),

@@ -47,5 +47,10 @@ bool PartWeightlessWhenStowed(const TMavaMoveableObject& Part);
 // flag, the conditions by its group, so an object weighed as a group
 // outside the lightship would otherwise lose its parts' own weight.
 double PlacedConditionWeight(const TMavaLoadCaseItem& Item);
+// What the lightship item counts of a part placed on a moveable object whose
+// weight group belongs to the lightship: the position's lightship share with
+// a ballast index, the whole item without one (its weight is all the
+// lightship's then).
+double PlacedLightshipWeight(const TMavaLoadCaseItem& Item);
 // Turns P about Centre by three angles in degrees (x, y, z).
 T3DCoordinate TurnAbout(const T3DCoordinate& P, const T3DCoordinate& Centre, const T3DCoordinate& Degrees);

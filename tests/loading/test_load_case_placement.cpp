@@ -339,7 +339,8 @@ TEST(MoveableObjectPlacement, TheWeightsTableNamesAFixedPositionAwayFromHome) {
 // flags, the part and its ballast weigh in the condition once: the
 // displacement, the weight the ship is floated with, and the weights
 // table's foot row all say 10 t more than the empty ship, 13 t with the
-// ballast.
+// ballast, and the table's "Calculation of lightship" rows add up to the
+// lightship it prints.
 TEST(MoveableObjectPlacement, APartAndItsBallastWeighOnceWhateverTheObjectsFlags) {
   struct TCase {
     bool LightshipGroup, WeighAsGroup;
@@ -364,18 +365,31 @@ TEST(MoveableObjectPlacement, APartAndItsBallastWeighOnceWhateverTheObjectsFlags
     TMavaMoveableObjectPosition* P = F.Position({12, 0, 4});
     TMavaMoveableObject* X = F.Part(10, P);
     X->BallastWeights = {{"Water", 3}};
-    F.C->PlaceMoveableObject(X, P, c.Ballast);
+    TMavaLoadCaseItem* I = F.C->PlaceMoveableObject(X, P, c.Ballast);
 
     EXPECT_NEAR(F.C->TotalWeight(), 500 + c.Added, 1e-9);
     EXPECT_NEAR(F.C->EquilibriumWeight(), 500 + c.Added, 1e-9);
     // The part stands at x 12, the steel at 20.
     EXPECT_NEAR(F.C->CentreOfGravity().X, (500 * 20 + c.Added * 12) / (500 + c.Added), 1e-9);
     TReportLines Lines;
-    F.C->ReportCondition(Lines, {});
+    std::vector<TMavaLoadCaseItem*> Extra;
+    if (c.LightshipGroup) Extra.push_back(I);
+    F.C->ReportCondition(Lines, Extra);
     const auto W = ReportTable(Lines.Text(), "Description");
     EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[3]), 500 + c.Added, 0.01);
-    EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Lightship")[3]) + ReportCellNumber(ReportRow(W, "Deadweight")[3]),
-                500 + c.Added, 0.01);
+    const double Lightship = ReportCellNumber(ReportRow(W, "Lightship")[3]);
+    EXPECT_NEAR(Lightship + ReportCellNumber(ReportRow(W, "Deadweight")[3]), 500 + c.Added, 0.01);
+    // The lightship's own block adds up to its foot row.
+    if (c.LightshipGroup) {
+      double Rows = ReportCellNumber(ReportRow(W, "Empty ship")[3]);
+      bool InBlock = false;
+      for (const TReportTableRow& R : W) {
+        if (!R.empty() && R[0] == "Empty ship") InBlock = true;
+        else if (InBlock && R.size() == 8 && R[0].rfind("Part", 0) == 0) Rows += ReportCellNumber(R[3]);
+        else if (InBlock && !R.empty() && R[0] == "Lightship") break;
+      }
+      EXPECT_NEAR(Rows, Lightship, 0.01);
+    }
   }
 }
 
