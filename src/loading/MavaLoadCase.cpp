@@ -843,6 +843,9 @@ bool TMavaLoadCase::RemoveItem(TMavaLoadCaseItem* I, bool Silent) {
   }
   const std::int32_t k = IndexOfItem(I);
   if (I->StoredWeightGroup()) I->JoinWeightGroup(nullptr);
+  // The general cargo drawing lets go of an item it had selected.
+  if (TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement; k >= 0 && Drawing.SelectedObject == I)
+    Drawing.SelectedObject = nullptr;
   if (k >= 0) {
     FItems.erase(FItems.begin() + k);
     MarkModified();

@@ -21,6 +21,7 @@
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaLoadicatorData.h"
 #include "model/MavaPortList.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
@@ -605,6 +606,23 @@ TEST(GeneralCargo, DeletingACraneFreesTheSlingsFixedToIt) {
   ASSERT_EQ(BL.LoadCase(1)->CargoObjectCount(), 1);
   EXPECT_EQ(BL.LoadCase(1)->CargoObject(0)->AttachPoint(0)->Crane, nullptr);
   EXPECT_EQ(BL.Cranes.Count(), 0);
+}
+
+// The general cargo drawing's selection never outlives what it selected: an
+// item removed from its condition, or the objects of a cleared condition.
+TEST(GeneralCargo, TheDrawingsSelectionGoesWithTheItemOrObjectSelected) {
+  TCargoFixture F;
+  TMava2DGeneralCargoArrangement& Drawing = F.L.GeneralCargoArrangement;
+  TMavaLoadCaseItem* Other = F.C->AddItem();
+  Drawing.SelectedObject = Other;
+  F.C->RemoveItem(F.Item, true);
+  EXPECT_EQ(Drawing.SelectedObject, Other) << "another item's removal keeps it";
+  F.C->RemoveItem(Other, true);
+  EXPECT_EQ(Drawing.SelectedObject, nullptr);
+  Drawing.SelectedObject = F.O;
+  EXPECT_EQ(F.O->DisplayColour(), F.M->Preferences->SelectColor);
+  F.C->Clear();
+  EXPECT_EQ(Drawing.SelectedObject, nullptr);
 }
 
 TEST(GeneralCargo, ACopiedConditionCarriesItsOwnObjects) {
