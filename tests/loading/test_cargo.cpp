@@ -697,6 +697,7 @@ TEST(GeneralCargo, OldFilesHandTheDrawingsCargoToTheUnlockedConditions) {
   ASSERT_EQ(Open->ContainerCount(), 1);
   EXPECT_NEAR(Open->Container(0)->Weight, 12.5, 1e-5);
   EXPECT_EQ(Open->Container(0)->Size, Cs40x8x86);
+  EXPECT_EQ(Open->Container(0)->Colour, K->Colour) << "the colour the file holds, not a new one";
   ASSERT_EQ(Open->CargoObjectCount(), 1);
   const TMavaGeneralCargoObject& R = *Open->CargoObject(0);
   EXPECT_EQ(R.Name, "Generator");
