@@ -686,6 +686,10 @@ TMavaLoadCase::~TMavaLoadCase() {
   // Derived conditions and the template forget us; items leave their groups.
   DetachDerived();
   if (FTemplate) FTemplate->RemoveDerived(this);
+  // The general cargo drawing lets go of an item of ours it had selected.
+  TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement;
+  for (const auto& I : FItems)
+    if (Drawing.SelectedObject == I.get()) Drawing.SelectedObject = nullptr;
   FItems.clear();
   ClearCargo();
   // The model's outlines stop following a condition that goes.

@@ -609,7 +609,8 @@ TEST(GeneralCargo, DeletingACraneFreesTheSlingsFixedToIt) {
 }
 
 // The general cargo drawing's selection never outlives what it selected: an
-// item removed from its condition, or the objects of a cleared condition.
+// item removed from its condition, the objects of a cleared condition, the
+// items of a deleted one.
 TEST(GeneralCargo, TheDrawingsSelectionGoesWithTheItemOrObjectSelected) {
   TCargoFixture F;
   TMava2DGeneralCargoArrangement& Drawing = F.L.GeneralCargoArrangement;
@@ -622,6 +623,9 @@ TEST(GeneralCargo, TheDrawingsSelectionGoesWithTheItemOrObjectSelected) {
   Drawing.SelectedObject = F.O;
   EXPECT_EQ(F.O->DisplayColour(), F.M->Preferences->SelectColor);
   F.C->Clear();
+  EXPECT_EQ(Drawing.SelectedObject, nullptr);
+  Drawing.SelectedObject = F.C->AddItem();
+  F.L.DeleteLoadCase(F.C);
   EXPECT_EQ(Drawing.SelectedObject, nullptr);
 }
 
