@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <functional>
 #include <random>
 #include <string>
@@ -272,6 +275,8 @@ std::vector<TEdit> Edits() {
          const std::string before = NetSnapshot(S);
          TMavaSubdivisionLayer* active = S.ActiveLayer;
          TMavaSubdivisionLayer* target = S.AddNewLayer();
+         // (Its area counts both sides when the source's does.)
+         target->SetSymmetric(source->GetSymmetric());
          source->CopyTransformed(*target, {1, 0, 0}, {0, 0, 5}, {0, 0, 30});
          target->CalculateSurfaceExtents();
          ASSERT_EQ(CheckRefinedMesh(S), std::vector<std::string>{});
@@ -336,3 +341,150 @@ TEST(HullEditSequences, CurvedGridStaysSound) { RunChains(CurvedGrid, "curved gr
 TEST(HullEditSequences, LayeredHullStaysSound) { RunChains(TwoLayerHull, "layered hull"); }
 TEST(HullEditSequences, CubeStaysSound) { RunChains(Cube, "cube"); }
 
+// Edits of the drawing board mixed with moves of control points: moves
+// recompute only the positions on the kept topology (a replay), every
+// other edit refines in full. After each edit the net is checked; a
+// surface whose last update was a replay must hold the very points a full
+// refinement of the same net gives; the saved net read back refines to
+// the same surface; and control points on the centre plane that no move
+// touched stay on it when they lie on an open edge along it.
+namespace {
+
+// Moves a few control points, each rebuilt after its move, as a drag does.
+void DragPoints(TSurface& S, std::mt19937& R) {
+  if (S.NumberOfControlPoints() == 0) return;
+  std::uniform_real_distribution<double> d(-0.3, 0.3);
+  TPoint* p = Pick(S.ControlPoints, R);
+  const int steps = 1 + (int)(R() % 4);
+  for (int k = 0; k < steps; ++k) {
+    if (R() % 3 == 0) p = Pick(S.ControlPoints, R);
+    p->SetCoordinate(AddPoints(p->Coordinate, T3DCoordinate{d(R), d(R), d(R)}));
+    S.Rebuild();
+  }
+}
+
+std::vector<TEdit> DrawingBoardEdits() {
+  std::vector<TEdit> edits = Edits();
+  const std::vector<TEdit> more = {
+      {"drag points", DragPoints},
+      {"drag points", DragPoints},
+      {"drag points", DragPoints},
+      {"toggle a corner",
+       [](TSurface& S, std::mt19937& R) {
+         TPoint* p = Pick(S.ControlPoints, R);
+         if (!p || p->NumberOfFaces() < 2) return;
+         // As the point's property does: a corner back to what its creases make it.
+         if (p->VertexType == SvCorner) {
+           int creases = 0;
+           for (const TMavaSubdivisionEdge* e : p->Edges()) creases += e->Crease;
+           p->VertexType = creases == 0 ? SvRegular : creases == 1 ? SvDart : creases == 2 ? SvCrease : SvCorner;
+         } else {
+           p->VertexType = SvCorner;
+         }
+         S.SetBuild(false);
+       }},
+      {"toggle a boundary crease",
+       [](TSurface& S, std::mt19937& R) {
+         // A boundary edge stays a crease whatever is asked.
+         const std::vector<TEdge*> open = BoundaryEdges(S);
+         if (open.empty()) return;
+         TEdge* e = open[R() % open.size()];
+         e->SetCrease(false);
+         EXPECT_TRUE(e->Crease);
+       }},
+      {"move faces to another layer",
+       [](TSurface& S, std::mt19937& R) {
+         TMavaSubdivisionLayer* to = S.GetLayer((int)(R() % (unsigned)S.NumberOfLayers()));
+         for (TFace* f : std::vector<TFace*>(S.ControlFaces.begin(), S.ControlFaces.end()))
+           if (R() % 3 == 0) f->SetLayer(to);
+         S.SetBuild(false);
+       }},
+      {"toggle symmetry",
+       [](TSurface& S, std::mt19937& R) {
+         TMavaSubdivisionLayer* l = S.GetLayer((int)(R() % (unsigned)S.NumberOfLayers()));
+         l->SetSymmetric(!l->GetSymmetric());
+       }},
+      {"level and limit points",
+       [](TSurface& S, std::mt19937& R) {
+         S.SetSubdivisionLevel((std::uint8_t)(1 + R() % 3));
+         if (R() % 4 == 0) {
+           S.UseLimitPoints = !S.UseLimitPoints;
+           S.SetBuild(false);
+         }
+       }},
+  };
+  edits.insert(edits.end(), more.begin(), more.end());
+  return edits;
+}
+
+bool SameCoordinateBits(const T3DCoordinate& A, const T3DCoordinate& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
+
+void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
+  TDialogRecorder dialogs;
+  const std::vector<TEdit> edits = DrawingBoardEdits();
+  const unsigned seeds = getenv("ORLAVO_EDIT_SEEDS") ? (unsigned)atoi(getenv("ORLAVO_EDIT_SEEDS")) : 4u;
+  std::uint64_t replays = 0;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    std::mt19937 random(1000 + seed);
+    auto s = TSurface::Create();
+    Start(*s);
+    s->SetSubdivisionLevel((std::uint8_t)(1 + seed % 3));
+    s->Rebuild();
+    for (int step = 0; step < 40; ++step) {
+      for (int k = 0; k < 4; ++k) dialogs.Answer(mrYes);
+      const TEdit& edit = edits[random() % edits.size()];
+      const std::string where = std::string(StartName) + ", seed " + std::to_string(seed) + ", step " +
+                                std::to_string(step) + ": " + edit.Name;
+      std::set<std::uint64_t> onCentrePlane;
+      // Points of the open edge along the centre plane (the keel of a half hull).
+      for (const TPoint* p : s->ControlPoints)
+        if (p->Coordinate.Y == 0.0)
+          for (const TMavaSubdivisionEdge* e : p->Edges())
+            if (e->NumberOfFaces() == 1 && e->StartPoint->Coordinate.Y == 0.0 && e->EndPoint->Coordinate.Y == 0.0)
+              onCentrePlane.insert(p->Serial);
+      const std::uint64_t before = s->PositionsOnlyUpdates();
+      edit.Apply(*s, random);
+      ASSERT_EQ(EditProblems(*s) + MoreProblems(*s), "") << where;
+      if (std::strcmp(edit.Name, "drag points") != 0)
+        for (const TPoint* p : s->ControlPoints)
+          if (onCentrePlane.count(p->Serial)) ASSERT_EQ(p->Coordinate.Y, 0.0) << where << ": left the centre plane";
+      if (!s->HasRefinedFaces()) break;
+      s->Rebuild();
+      ASSERT_TRUE(s->GetBuild()) << where;
+      ASSERT_EQ(CheckRefinedMesh(*s), std::vector<std::string>{}) << where;
+      std::vector<T3DCoordinate> kept;
+      for (const TMavasubdivisionPoint* p : s->Points) kept.push_back(p->Coordinate);
+      if (s->PositionsOnlyUpdates() != before) {
+        // The replay against a full refinement of the same net.
+        ++replays;
+        s->SetBuild(false);
+        s->Rebuild();
+        ASSERT_EQ(s->NumberOfPoints(), (int)kept.size()) << where;
+        int differ = 0;
+        for (int i = 0; i < s->NumberOfPoints(); ++i) differ += !SameCoordinateBits(s->GetPoint(i)->Coordinate, kept[i]);
+        ASSERT_EQ(differ, 0) << where << ": replayed points differ from a full refinement";
+      }
+      // The saved net, read back, refines to the same surface (the sums
+      // may meet their terms in another order: within rounding).
+      const std::vector<std::uint8_t> bytes = SaveBytes(*s);
+      auto loaded = LoadBytes(bytes);
+      ASSERT_EQ(SaveBytes(*loaded), bytes) << where;
+      loaded->SetSubdivisionLevel(s->SubdivisionLevel);
+      loaded->UseLimitPoints = s->UseLimitPoints;
+      loaded->Rebuild();
+      ASSERT_EQ(loaded->NumberOfPoints(), s->NumberOfPoints()) << where;
+      ASSERT_EQ(loaded->NumberOfFaces(), s->NumberOfFaces()) << where;
+      double worst = 0.0;
+      for (int i = 0; i < s->NumberOfPoints(); ++i)
+        worst = std::max(worst, Distance3D(loaded->GetPoint(i)->Coordinate, s->GetPoint(i)->Coordinate));
+      ASSERT_LT(worst, 1e-9) << where << ": the saved net refines to another surface";
+    }
+  }
+  EXPECT_GT(replays, 0u) << StartName;
+}
+
+}  // namespace
+
+TEST(HullEditSequences, DrawingBoardChainsOnTheCurvedGrid) { RunDrawingBoardChains(CurvedGrid, "curved grid"); }
+TEST(HullEditSequences, DrawingBoardChainsOnTheLayeredHull) { RunDrawingBoardChains(TwoLayerHull, "layered hull"); }
+TEST(HullEditSequences, DrawingBoardChainsOnTheCube) { RunDrawingBoardChains(Cube, "cube"); }

@@ -1,0 +1,159 @@
+// Crease lines and corners of the refined hull against closed forms: a
+// chain of crease edges (a creased boundary or a crease between two faces)
+// refines to the uniform cubic B-spline curve of its points, whatever the
+// faces beside it do, with each end that is a corner interpolated (the end
+// span reads a phantom point 2 P0 - P1); a point marked as a corner is
+// kept where it is at every level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "BSplineGrid.h"
+#include "support/HullFixtures.h"
+#include "support/SubdivisionNetChecker.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+// The uniform cubic B-spline curve of Points at t (0 .. n in point
+// numbers), the ends interpolated through phantom points.
+T3DCoordinate CreaseCurveAt(const std::vector<T3DCoordinate>& Points, double t) {
+  const int n = (int)Points.size() - 1;
+  auto at = [&](int k) {
+    if (k < 0) return SubtractPoints(ScalePoint(2.0, Points[0]), Points[1]);
+    if (k > n) return SubtractPoints(ScalePoint(2.0, Points[n]), Points[n - 1]);
+    return Points[k];
+  };
+  T3DCoordinate c{0, 0, 0};
+  for (int k = (int)std::floor(t) - 2; k <= (int)std::floor(t) + 2; ++k) {
+    if (k < -1 || k > n + 1) continue;
+    c = AddPoints(c, ScalePoint(bsplinegrid::CubicBSpline(t - k), at(k)));
+  }
+  return c;
+}
+
+// The refined points that lie on crease edges (boundary edges included)
+// and pass Keep, each once.
+std::vector<const TMavasubdivisionPoint*> CreasePoints(const TMavaSubdivisionSurface& S,
+                                                       bool (*Keep)(const T3DCoordinate&)) {
+  std::set<const TMavasubdivisionPoint*> seen;
+  std::vector<const TMavasubdivisionPoint*> out;
+  for (const TMavaSubdivisionEdge* e : S.Edges) {
+    if (!e->Crease) continue;
+    for (const TMavasubdivisionPoint* p : {e->StartPoint, e->EndPoint})
+      if (Keep(p->Coordinate) && seen.insert(p).second) out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(HullRefineCreases, CreaseChainsRefineToTheCubicBSplineCurveOfTheirPoints) {
+  // Random heights over an 8 x 8 grid with a crease along the column x = 4;
+  // where it meets the boundary three creases meet, which makes a corner.
+  // Chains: the crease (y 0 .. 8 at x = 4), the boundary x = 0 (corners at
+  // both ends) and the boundary y = 0 in two runs (x 0 .. 4 and 4 .. 8).
+  const bsplinegrid::THeightGrid grid = bsplinegrid::RandomGrid(8, 23);
+  auto point = [&](int i, int j) { return T3DCoordinate{(double)i, (double)j, grid.At(i, j)}; };
+  struct TChain {
+    const char* Name;
+    bool (*Keep)(const T3DCoordinate&);
+    std::vector<T3DCoordinate> Points;
+    double (*Parameter)(const T3DCoordinate&);  // in point numbers from the chain's start
+  };
+  std::vector<TChain> chains = {
+      {"crease x = 4", [](const T3DCoordinate& p) { return std::fabs(p.X - 4.0) < 1e-12 && p.Y > 1e-12; }, {},
+       [](const T3DCoordinate& p) { return p.Y; }},
+      {"boundary x = 0", [](const T3DCoordinate& p) { return std::fabs(p.X) < 1e-12; }, {},
+       [](const T3DCoordinate& p) { return p.Y; }},
+      {"boundary y = 0, aft run", [](const T3DCoordinate& p) { return std::fabs(p.Y) < 1e-12 && p.X <= 4.0 + 1e-12; },
+       {}, [](const T3DCoordinate& p) { return p.X; }},
+      {"boundary y = 0, forward run",
+       [](const T3DCoordinate& p) { return std::fabs(p.Y) < 1e-12 && p.X >= 4.0 - 1e-12; }, {},
+       [](const T3DCoordinate& p) { return p.X - 4.0; }},
+  };
+  for (int j = 0; j <= 8; ++j) chains[0].Points.push_back(point(4, j));
+  for (int j = 0; j <= 8; ++j) chains[1].Points.push_back(point(0, j));
+  for (int i = 0; i <= 4; ++i) chains[2].Points.push_back(point(i, 0));
+  for (int i = 4; i <= 8; ++i) chains[3].Points.push_back(point(i, 0));
+
+  for (int level = 1; level <= 4; ++level) {
+    auto s = TMavaSubdivisionSurface::Create();
+    const std::vector<TMavaSubdivisionControlPoint*> g = [&] {
+      std::vector<TMavaSubdivisionControlPoint*> out;
+      for (int j = 0; j <= 8; ++j)
+        for (int i = 0; i <= 8; ++i) out.push_back(s->AddControlPoint(point(i, j), false));
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i)
+          s->AddControlFaceFromPoints({out[j * 9 + i], out[j * 9 + i + 1], out[(j + 1) * 9 + i + 1], out[(j + 1) * 9 + i]},
+                                      true, nullptr);
+      return out;
+    }();
+    for (int j = 0; j < 8; ++j) s->ControlEdgeExists(g[j * 9 + 4], g[(j + 1) * 9 + 4])->SetCrease(true);
+    s->SetSubdivisionLevel((std::uint8_t)level);
+    s->Rebuild();
+    ASSERT_TRUE(s->GetBuild());
+    ASSERT_EQ(g[4]->VertexType, SvCorner);
+    ASSERT_EQ(g[8 * 9 + 4]->VertexType, SvCorner);
+    const int per = 1 << level;
+    for (const TChain& c : chains) {
+      SCOPED_TRACE(std::string(c.Name) + ", level " + std::to_string(level));
+      const std::vector<const TMavasubdivisionPoint*> on = CreasePoints(*s, c.Keep);
+      const int spans = (int)c.Points.size() - 1;
+      EXPECT_EQ((int)on.size(), spans * per + (c.Name[0] == 'c' ? 0 : 1));
+      for (const TMavasubdivisionPoint* p : on) {
+        const double t = c.Parameter(p->Coordinate);
+        // The points along the line stay at even steps of its parameter.
+        EXPECT_NEAR(t * per, std::round(t * per), 1e-9);
+        const T3DCoordinate want = CreaseCurveAt(c.Points, std::round(t * per) / per);
+        EXPECT_NEAR(p->Coordinate.X, want.X, 1e-12) << "t " << t;
+        EXPECT_NEAR(p->Coordinate.Y, want.Y, 1e-12) << "t " << t;
+        EXPECT_NEAR(p->Coordinate.Z, want.Z, 1e-12) << "t " << t;
+      }
+    }
+    EXPECT_EQ(NetProblems(*s, {.CreasedBoundaries = true}), "");
+  }
+}
+
+TEST(HullRefineCreases, ACornerIsInterpolatedAtEveryLevelWithAndWithoutLimitPoints) {
+  // Corners of three kinds on a curved grid: a point inside the surface
+  // marked as a corner, the end of a crease inside the surface marked as a
+  // corner, and a grid corner (one face). Each is a refined point at its
+  // own place, bit for bit, and moves with the control point.
+  const bsplinegrid::THeightGrid grid = bsplinegrid::RandomGrid(6, 7);
+  for (bool limit : {true, false})
+    for (int level = 1; level <= 4; ++level) {
+      SCOPED_TRACE(std::string(limit ? "limit" : "plain") + ", level " + std::to_string(level));
+      auto s = TMavaSubdivisionSurface::Create();
+      bsplinegrid::AddGrid(*s, grid);
+      std::vector<TMavaSubdivisionControlPoint*> g(s->ControlPoints.begin(), s->ControlPoints.end());
+      TMavaSubdivisionControlPoint* inside = g[2 * 7 + 2];
+      TMavaSubdivisionControlPoint* creaseEnd = g[4 * 7 + 3];
+      s->ControlEdgeExists(g[4 * 7 + 4], creaseEnd)->SetCrease(true);
+      s->ControlEdgeExists(g[4 * 7 + 4], g[4 * 7 + 5])->SetCrease(true);
+      inside->VertexType = SvCorner;
+      creaseEnd->VertexType = SvCorner;
+      s->UseLimitPoints = limit;
+      s->SetSubdivisionLevel((std::uint8_t)level);
+      s->Rebuild();
+      ASSERT_TRUE(s->GetBuild());
+      for (int round = 0; round < 3; ++round) {
+        for (TMavaSubdivisionControlPoint* c : {inside, creaseEnd, g[0], g.back()}) {
+          int found = 0;
+          for (const TMavasubdivisionPoint* p : s->Points)
+            found += p->Coordinate.X == c->Coordinate.X && p->Coordinate.Y == c->Coordinate.Y &&
+                     p->Coordinate.Z == c->Coordinate.Z;
+          EXPECT_EQ(found, 1) << "corner at " << c->Coordinate.X << ", " << c->Coordinate.Y << " round " << round;
+        }
+        // Moved (a positions-only update the second time round), the
+        // corners go with their control points.
+        for (TMavaSubdivisionControlPoint* c : {inside, creaseEnd})
+          c->SetCoordinate(AddPoints(c->Coordinate, T3DCoordinate{0.125, -0.25, 0.375}));
+        s->Rebuild();
+        ASSERT_TRUE(s->GetBuild());
+      }
+      EXPECT_EQ(s->PositionsOnlyUpdates(), 2u);
+    }
+}
