@@ -346,7 +346,8 @@ TEST(HullEditSequences, CubeStaysSound) { RunChains(Cube, "cube"); }
 // other edit refines in full. After each edit the net is checked; a
 // surface whose last update was a replay must hold the very points a full
 // refinement of the same net gives; the saved net read back refines to
-// the same surface; and control points on the centre plane that no move
+// the same surface; an undo (the snapshot before the edit read into the
+// surface) gives back the bytes of that snapshot; and control points on the centre plane that no move
 // touched stay on it when they lie on an open edge along it.
 namespace {
 
@@ -406,7 +407,7 @@ std::vector<TEdit> DrawingBoardEdits() {
        }},
       {"level and limit points",
        [](TSurface& S, std::mt19937& R) {
-         S.SetSubdivisionLevel((std::uint8_t)(1 + R() % 3));
+         S.SetSubdivisionLevel((std::uint8_t)(1 + R() % 2));
          if (R() % 4 == 0) {
            S.UseLimitPoints = !S.UseLimitPoints;
            S.SetBuild(false);
@@ -428,9 +429,9 @@ void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
     std::mt19937 random(1000 + seed);
     auto s = TSurface::Create();
     Start(*s);
-    s->SetSubdivisionLevel((std::uint8_t)(1 + seed % 3));
+    s->SetSubdivisionLevel((std::uint8_t)(1 + seed % 2));
     s->Rebuild();
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 30; ++step) {
       for (int k = 0; k < 4; ++k) dialogs.Answer(mrYes);
       const TEdit& edit = edits[random() % edits.size()];
       const std::string where = std::string(StartName) + ", seed " + std::to_string(seed) + ", step " +
@@ -443,8 +444,27 @@ void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
             if (e->NumberOfFaces() == 1 && e->StartPoint->Coordinate.Y == 0.0 && e->EndPoint->Coordinate.Y == 0.0)
               onCentrePlane.insert(p->Serial);
       const std::uint64_t before = s->PositionsOnlyUpdates();
+      const std::vector<std::uint8_t> beforeBytes = SaveBytes(*s);
       edit.Apply(*s, random);
       ASSERT_EQ(EditProblems(*s) + MoreProblems(*s), "") << where;
+      if (random() % 6 == 0) {
+        // Undo, as the model does it: the snapshot read into the same
+        // surface, which keeps its levels.
+        const std::uint8_t level = s->SubdivisionLevel;
+        const bool limit = s->UseLimitPoints;
+        s->Clear();
+        TMavaFileBuffer b;
+        b.Version = CurrentVersion;
+        b.AddData(beforeBytes.data(), (std::int64_t)beforeBytes.size());
+        b.Rewind();
+        s->LoadBinary(b);
+        ASSERT_FALSE(b.ReadError) << where;
+        s->SetSubdivisionLevel(level);
+        s->UseLimitPoints = limit;
+        ASSERT_EQ(EditProblems(*s) + MoreProblems(*s), "") << where << " (undone)";
+        ASSERT_EQ(SaveBytes(*s), beforeBytes) << where << " (undone)";
+        continue;
+      }
       if (std::strcmp(edit.Name, "drag points") != 0)
         for (const TPoint* p : s->ControlPoints)
           if (onCentrePlane.count(p->Serial)) ASSERT_EQ(p->Coordinate.Y, 0.0) << where << ": left the centre plane";

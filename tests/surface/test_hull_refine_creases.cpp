@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "BSplineGrid.h"
+#include "HullRefineNets.h"
+#include "support/RecordingDialogs.h"
 #include "support/HullFixtures.h"
 #include "support/SubdivisionNetChecker.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -156,4 +162,89 @@ TEST(HullRefineCreases, ACornerIsInterpolatedAtEveryLevelWithAndWithoutLimitPoin
       }
       EXPECT_EQ(s->PositionsOnlyUpdates(), 2u);
     }
+}
+
+namespace {
+
+// Whether every refined point of A has a point of B within Tolerance and
+// the counts agree (the two meshes number their points differently).
+std::string RefinedPointsDiffer(const TMavaSubdivisionSurface& A, const TMavaSubdivisionSurface& B, double Tolerance) {
+  if (A.NumberOfPoints() != B.NumberOfPoints())
+    return "point counts " + std::to_string(A.NumberOfPoints()) + " and " + std::to_string(B.NumberOfPoints());
+  // Cells a few tolerances wide; a point is looked for in its cell and the
+  // cells around it.
+  const double cell = 1e3 * Tolerance;
+  auto key = [cell](const T3DCoordinate& p, int dx, int dy, int dz) {
+    return std::tuple<long, long, long>{std::lround(std::floor(p.X / cell)) + dx,
+                                        std::lround(std::floor(p.Y / cell)) + dy,
+                                        std::lround(std::floor(p.Z / cell)) + dz};
+  };
+  std::map<std::tuple<long, long, long>, std::vector<T3DCoordinate>> cells;
+  for (const TMavasubdivisionPoint* p : B.Points) cells[key(p->Coordinate, 0, 0, 0)].push_back(p->Coordinate);
+  for (const TMavasubdivisionPoint* p : A.Points) {
+    bool found = false;
+    for (int dx = -1; dx <= 1 && !found; ++dx)
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dz = -1; dz <= 1 && !found; ++dz) {
+          auto it = cells.find(key(p->Coordinate, dx, dy, dz));
+          if (it == cells.end()) continue;
+          for (const T3DCoordinate& q : it->second)
+            if (Distance3D(p->Coordinate, q) < Tolerance) found = true;
+        }
+    if (!found)
+      return "no point near " + std::to_string(p->Coordinate.X) + ", " + std::to_string(p->Coordinate.Y) + ", " +
+             std::to_string(p->Coordinate.Z);
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(HullRefineCreases, SubdividingTheControlNetKeepsTheSurface) {
+  // The refinement is the same rule at every level, so a net replaced by
+  // its first level (quads only: a triangle would be split into quads)
+  // refined one level less gives the surface of the old net: creases,
+  // corners, darts, boundaries and points of three and five faces kept.
+  TDialogRecorder dialogs;
+  struct TCase {
+    const char* Name;
+    std::function<std::unique_ptr<TMavaSubdivisionSurface>()> Make;
+  };
+  const TCase cases[] = {
+      {"creased grid", hullnets::CreasedGrid},
+      {"pulled cube", hullnets::PulledCube},
+      {"pentagon and quad", [] { return hullnets::MixedFaces(true); }},
+      {"dart and marked corner",
+       [] {
+         auto s = TMavaSubdivisionSurface::Create();
+         bsplinegrid::AddGrid(*s, bsplinegrid::RandomGrid(4, 3));
+         std::vector<TMavaSubdivisionControlPoint*> g(s->ControlPoints.begin(), s->ControlPoints.end());
+         s->ControlEdgeExists(g[2 * 5 + 1], g[2 * 5 + 2])->SetCrease(true);  // ends in a dart at (2, 2)
+         g[1 * 5 + 3]->VertexType = SvCorner;
+         return s;
+       }},
+  };
+  for (const TCase& c : cases)
+    for (bool limit : {true, false})
+      for (int level = 2; level <= 4; ++level) {
+        SCOPED_TRACE(std::string(c.Name) + (limit ? ", limit" : ", plain") + ", level " + std::to_string(level));
+        auto old = c.Make();
+        old->UseLimitPoints = limit;
+        old->SetSubdivisionLevel((std::uint8_t)level);
+        old->Rebuild();
+        ASSERT_TRUE(old->GetBuild());
+
+        auto replaced = c.Make();
+        replaced->Rebuild();  // the net checked as the old one was
+        replaced->UseLimitPoints = false;
+        dialogs.Answer(mrYes);
+        replaced->SubdivideControlNet();
+        EXPECT_EQ(NetProblems(*replaced, {.CreasedBoundaries = true}), "");
+        replaced->UseLimitPoints = limit;
+        replaced->SetSubdivisionLevel((std::uint8_t)(level - 1));
+        replaced->Rebuild();
+        ASSERT_TRUE(replaced->GetBuild());
+        EXPECT_EQ(replaced->NumberOfFaces(), old->NumberOfFaces());
+        EXPECT_EQ(RefinedPointsDiffer(*old, *replaced, 1e-12), "");
+      }
 }
