@@ -418,6 +418,22 @@ std::vector<TEdit> DrawingBoardEdits() {
   return edits;
 }
 
+// Control points whose kind no longer follows their crease edges (a
+// corner may be set by hand; any other kind is what the creases make it).
+std::string StaleVertexTypes(const TSurface& S) {
+  std::string out;
+  for (const TPoint* p : S.ControlPoints) {
+    if (p->NumberOfFaces() == 0 || p->VertexType == SvCorner) continue;
+    int creases = 0;
+    for (const TMavaSubdivisionEdge* e : p->Edges()) creases += e->Crease;
+    const TMavaVertexType want = creases == 0 ? SvRegular : creases == 1 ? SvDart : creases == 2 ? SvCrease : SvCorner;
+    if (p->VertexType != want)
+      out += "point#" + std::to_string(p->Serial) + " is of kind " + std::to_string(p->VertexType) + " with " +
+             std::to_string(creases) + " creases\n";
+  }
+  return out;
+}
+
 bool SameCoordinateBits(const T3DCoordinate& A, const T3DCoordinate& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
 
 void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
@@ -471,6 +487,7 @@ void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
       if (!s->HasRefinedFaces()) break;
       s->Rebuild();
       ASSERT_TRUE(s->GetBuild()) << where;
+      EXPECT_EQ(StaleVertexTypes(*s), "") << where;
       ASSERT_EQ(CheckRefinedMesh(*s), std::vector<std::string>{}) << where;
       std::vector<T3DCoordinate> kept;
       for (const TMavasubdivisionPoint* p : s->Points) kept.push_back(p->Coordinate);

@@ -248,3 +248,42 @@ TEST(HullRefineCreases, SubdividingTheControlNetKeepsTheSurface) {
         EXPECT_EQ(RefinedPointsDiffer(*old, *replaced, 1e-12), "");
       }
 }
+
+TEST(HullRefineCreases, AFaceAddedAlongAnEdgeOfTwoFacesMakesItACrease) {
+  // A bulkhead added on a line of a flat bottom: its edges on the bottom
+  // get a third face, and the line where they meet is a crease (as the
+  // net's check makes every edge without exactly two faces), so the bottom
+  // stays flat and the bulkhead stands on a sharp line. A chine creased
+  // before keeps its crease. Added before the first build or after it, the
+  // net refines to the same surface.
+  for (bool builtFirst : {false, true}) {
+    SCOPED_TRACE(builtFirst ? "added to a built net" : "added before the first build");
+    auto s = TMavaSubdivisionSurface::Create();
+    auto g = AddQuadGrid(*s, 4, 3);
+    auto at = [&g](int i, int j) { return g[j * 5 + i]; };
+    s->ControlEdgeExists(at(1, 2), at(2, 2))->SetCrease(true);
+    s->SetSubdivisionLevel(3);
+    if (builtFirst) s->Rebuild();
+    TMavaSubdivisionLayer* bulkheads = s->AddNewLayer();
+    for (int i = 0; i < 4; ++i)
+      for (int j : {1, 2}) {
+        TMavaSubdivisionControlPoint* up0 = s->AddControlPoint({(double)i, (double)j, 1.0});
+        TMavaSubdivisionControlPoint* up1 = s->AddControlPoint({(double)i + 1, (double)j, 1.0});
+        ASSERT_NE(s->AddControlFaceFromPoints({at(i, j), at(i + 1, j), up1, up0}, true, bulkheads), nullptr);
+      }
+    for (int i = 0; i < 4; ++i)
+      for (int j : {1, 2}) {
+        TMavaSubdivisionControlEdge* e = s->ControlEdgeExists(at(i, j), at(i + 1, j));
+        EXPECT_EQ(e->NumberOfFaces(), 3);
+        EXPECT_TRUE(e->Crease) << i << ", " << j;
+      }
+    s->Rebuild();
+    ASSERT_TRUE(s->GetBuild());
+    EXPECT_EQ(NetProblems(*s, {.CreasedBoundaries = true}), "");
+    for (TMavaSubdivisionControlFace* f : s->ControlFaces) {
+      if (f->Layer == bulkheads) continue;
+      for (TMavaSubdivisionFace* c : f->Children)
+        for (TMavasubdivisionPoint* p : c->Points()) EXPECT_EQ(p->Coordinate.Z, 0.0);
+    }
+  }
+}
