@@ -109,6 +109,21 @@ void Cube(TSurface& S) {
   S.ClearSelection();
 }
 
+void BottomWithBulkhead(TSurface& S) {
+  // A curved bottom with a bulkhead standing on one of its lines: the
+  // edges there have three faces.
+  std::vector<TPoint*> g = AddQuadGrid(S, 4, 3, 1.0, 0.0, 0.0, [](double x, double y) { return 0.05 * x * y; });
+  TMavaSubdivisionLayer* bulkhead = S.AddNewLayer();
+  for (int j = 0; j < 3; ++j) {
+    TPoint* a = g[j * 5 + 2];
+    TPoint* b = g[(j + 1) * 5 + 2];
+    TPoint* a1 = S.AddControlPoint(AddPoints(a->Coordinate, T3DCoordinate{0, 0, 1}), true, 1e-5);
+    TPoint* b1 = S.AddControlPoint(AddPoints(b->Coordinate, T3DCoordinate{0, 0, 1}), true, 1e-5);
+    S.AddControlFaceFromPoints({a, b, b1, a1}, true, bulkhead);
+  }
+  S.ClearSelection();
+}
+
 template <class T>
 T* Pick(const TFasterList<T>& L, std::mt19937& R) {
   if (L.Count() == 0) return nullptr;
@@ -525,3 +540,6 @@ void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
 TEST(HullEditSequences, DrawingBoardChainsOnTheCurvedGrid) { RunDrawingBoardChains(CurvedGrid, "curved grid"); }
 TEST(HullEditSequences, DrawingBoardChainsOnTheLayeredHull) { RunDrawingBoardChains(TwoLayerHull, "layered hull"); }
 TEST(HullEditSequences, DrawingBoardChainsOnTheCube) { RunDrawingBoardChains(Cube, "cube"); }
+TEST(HullEditSequences, DrawingBoardChainsOnABottomWithABulkhead) {
+  RunDrawingBoardChains(BottomWithBulkhead, "bottom with a bulkhead");
+}
