@@ -235,7 +235,9 @@ void TMavaSubdivisionSurface::ExtrudeEdgesCurved(TFasterList<TMavaSubdivisionCon
           const double b = std::atan((r - v) / u) * 180.0 / std::numbers::pi;
           const double z0 = c.Z + v - r;
           const double a = (b + k * (90.0 - b) / n) * std::numbers::pi / 180.0;
-          p = T3DCoordinate{c.X, side * std::cos(a) * r, std::sin(a) * r + z0};
+          // The last row lies on the centre plane itself, not a rounding
+          // of cos(90 degrees) beside it.
+          p = T3DCoordinate{c.X, k == n ? 0.0 : side * std::cos(a) * r, std::sin(a) * r + z0};
         }
         row[k] = AddControlPoint(p, false);
       }

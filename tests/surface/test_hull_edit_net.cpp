@@ -227,8 +227,20 @@ TEST(HullEditExtrude, CurvedExtrusionFollowsAnArcAndKeepsTheSide) {
       EXPECT_NEAR(angle - previous, step, 1e-9);
       previous = angle;
     }
-    EXPECT_NEAR(row.back().Y, 0.0, 1e-12);
+    EXPECT_EQ(row.back().Y, 0.0);
     EXPECT_NEAR(row.back().Z, 1.1, 1e-12);
+    // The new open edge along the centre plane refines into it exactly.
+    w.S->SetSubdivisionLevel(3);
+    w.S->Rebuild();
+    int onCentrePlane = 0;
+    for (const TMavaSubdivisionEdge* e : w.S->Edges)
+      if (e->NumberOfFaces() == 1 && std::fabs(e->StartPoint->Coordinate.Y) < 1e-3 &&
+          std::fabs(e->EndPoint->Coordinate.Y) < 1e-3) {
+        EXPECT_EQ(e->StartPoint->Coordinate.Y, 0.0);
+        EXPECT_EQ(e->EndPoint->Coordinate.Y, 0.0);
+        ++onCentrePlane;
+      }
+    EXPECT_EQ(onCentrePlane, 2 * 8);
     if (y > 0) {
       starboard = row;
       for (const T3DCoordinate& c : row) EXPECT_GE(c.Y, 0.0);
