@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -284,6 +285,61 @@ TEST(HullRefineCreases, AFaceAddedAlongAnEdgeOfTwoFacesMakesItACrease) {
       if (f->Layer == bulkheads) continue;
       for (TMavaSubdivisionFace* c : f->Children)
         for (TMavasubdivisionPoint* p : c->Points()) EXPECT_EQ(p->Coordinate.Z, 0.0);
+    }
+  }
+}
+
+TEST(HullRefineCreases, AClosedCreaseLoopRefinesToThePeriodicCubicBSplineCurve) {
+  // A ring of quads whose every boundary point has two faces: neither
+  // boundary has a corner, so each refines to the closed uniform cubic
+  // B-spline curve of its points (whatever heights the ring has).
+  const int n = 10;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> height(-0.5, 0.5);
+  std::vector<T3DCoordinate> inner, outer;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2.0 * M_PI * k / n;
+    inner.push_back({std::cos(a), std::sin(a), height(rng)});
+    outer.push_back({2.0 * std::cos(a), 2.0 * std::sin(a), height(rng)});
+  }
+  auto closedCurveAt = [n](const std::vector<T3DCoordinate>& P, double t) {
+    T3DCoordinate c{0, 0, 0};
+    for (int k = (int)std::floor(t) - 2; k <= (int)std::floor(t) + 2; ++k)
+      c = AddPoints(c, ScalePoint(bsplinegrid::CubicBSpline(t - k), P[((k % n) + n) % n]));
+    return c;
+  };
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    auto s = TMavaSubdivisionSurface::Create();
+    std::vector<TMavaSubdivisionControlPoint*> in, out;
+    for (int k = 0; k < n; ++k) {
+      in.push_back(s->AddControlPoint(inner[k], false));
+      out.push_back(s->AddControlPoint(outer[k], false));
+    }
+    for (int k = 0; k < n; ++k)
+      s->AddControlFaceFromPoints({in[k], out[k], out[(k + 1) % n], in[(k + 1) % n]}, true, nullptr);
+    s->SetSubdivisionLevel((std::uint8_t)level);
+    s->Rebuild();
+    ASSERT_TRUE(s->GetBuild());
+    for (const TMavaSubdivisionControlPoint* p : out) ASSERT_EQ(p->VertexType, SvCrease);
+    const int per = 1 << level;
+    for (const auto* ring : {&inner, &outer}) {
+      const double radius = ring == &inner ? 1.0 : 2.0;
+      std::vector<T3DCoordinate> want;
+      for (int m = 0; m < n * per; ++m) want.push_back(closedCurveAt(*ring, (double)m / per));
+      std::vector<const TMavasubdivisionPoint*> got;
+      for (const TMavasubdivisionPoint* p : s->Points)
+        for (const TMavaSubdivisionEdge* e : p->Edges())
+          if (e->NumberOfFaces() == 1 && std::fabs(std::hypot(p->Coordinate.X, p->Coordinate.Y) - radius) < 0.3) {
+            got.push_back(p);
+            break;
+          }
+      ASSERT_EQ(got.size(), want.size()) << "radius " << radius;
+      for (const TMavasubdivisionPoint* p : got) {
+        double nearest = 1e300;
+        for (const T3DCoordinate& w : want) nearest = std::min(nearest, Distance3D(p->Coordinate, w));
+        EXPECT_LT(nearest, 1e-12) << "radius " << radius;
+      }
     }
   }
 }
