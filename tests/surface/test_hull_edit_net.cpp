@@ -447,3 +447,51 @@ TEST(HullEditIntersectLayer, EdgesAreSplitWhereTheyCrossTheOtherLayer) {
   EXPECT_FALSE(other->IntersectLayer(s->GetLayer(0)));
   EXPECT_EQ(NetSnapshot(*s), before);
 }
+
+namespace {
+
+// Edges of two faces that both faces run along in the same direction (one
+// of them turned against the other).
+int EdgesOfDisagreeingFaces(const TMavaSubdivisionSurface& S) {
+  int count = 0;
+  for (const TEdge* e : S.ControlEdges) {
+    if (e->NumberOfFaces() != 2) continue;
+    int forward = 0;
+    for (int k = 0; k < 2; ++k) {
+      const TMavaSubdivisionFace* f = e->Faces()[k];
+      const int n = f->NumberOfPoints();
+      for (int i = 0; i < n; ++i)
+        if (f->Points()[i] == e->StartPoint && f->Points()[(i + 1) % n] == e->EndPoint) ++forward;
+    }
+    count += forward != 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(HullEditExtrude, NewFacesTurnLikeTheFacesTheyExtend) {
+  // Whichever way an edge runs (edits that chain edges turn some round) and
+  // in whichever order the edges come, the new faces run along the extruded
+  // edges against their neighbours, as the faces of one sound surface do.
+  for (bool straight : {true, false})
+    for (bool turned : {false, true})
+      for (bool reversedList : {false, true}) {
+        SCOPED_TRACE(std::string(straight ? "straight" : "curved") + (turned ? ", edges turned" : "") +
+                     (reversedList ? ", list reversed" : ""));
+        TWall w(1.0);
+        std::vector<TEdge*> top = {w.S->ControlEdgeExists(w.P[3], w.P[4]), w.S->ControlEdgeExists(w.P[4], w.P[5])};
+        if (turned)
+          for (TEdge* e : top) e->SwapPoints();
+        if (reversedList) std::reverse(top.begin(), top.end());
+        TFasterList<TMavaSubdivisionControlEdge> edges;
+        for (TEdge* e : top) edges.Add(e);
+        if (straight)
+          w.S->ExtrudeEdges(edges, T3DCoordinate{0, -0.5, 0.5});
+        else
+          w.S->ExtrudeEdgesCurved(edges, 2, 10.0);
+        EXPECT_SOUND(*w.S);
+        EXPECT_EQ(w.S->NumberOfControlFaces(), straight ? 4 : 6);
+        EXPECT_EQ(EdgesOfDisagreeingFaces(*w.S), 0);
+      }
+}
