@@ -305,6 +305,16 @@ void TMavaSubdivisionSurface::InsertPlane(const T3DPlane& Plane, bool AddCurves,
     }
   }
   if (points.Count() == 0) return;
+  // Where the plane passes through a control point, the line runs through
+  // it: points on the plane (within the same 1e-5) that share a face with a
+  // new point are joined too. Without them a face holding one new point and
+  // one such point stayed whole, and the line (and its curve) broke off there.
+  const std::int32_t made = points.Count();
+  for (std::int32_t i = 0; i < made; ++i)
+    for (TMavaSubdivisionFace* f : points.Items(i)->Faces())
+      for (TMavasubdivisionPoint* q : f->Points())
+        if (std::fabs(DistanceToPlane(q->Coordinate, Plane)) <= 1e-5 && points.IndexOf(AsControl(q)) < 0)
+          points.Add(AsControl(q));
   points.Sort();
   TFasterList<TMavaSubdivisionControlEdge> newEdges;
   ConnectPoints(points, false, false, true, true, &newEdges);

@@ -301,6 +301,28 @@ TEST(HullEditInsertPlane, PointsWhereThePlaneCrossesJoinedByEdgesAndACurve) {
   EXPECT_EQ(NetSnapshot(*s), before);
 }
 
+TEST(HullEditInsertPlane, TheLineRunsThroughControlPointsOnThePlane) {
+  // The plane x + 2y = 2 passes through the control points (0, 1) and
+  // (2, 0) and crosses the edge x = 1 at (1, 0.5): the new line joins all
+  // three, splitting both faces it passes through, with one curve along it.
+  auto s = NewSurface();
+  auto g = AddQuadGrid(*s, 4, 2);
+  s->SetBoundaryCreases(1, 1);
+  const T3DPlane plane{1.0 / std::sqrt(5.0), 2.0 / std::sqrt(5.0), 0, -2.0 / std::sqrt(5.0)};
+  s->InsertPlane(plane, true, true);
+  EXPECT_SOUND(*s);
+  TPoint* middle = PointAt(*s, 1, 0.5, 0);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_NE(s->ControlEdgeExists(g[1 * 5 + 0], middle), nullptr);
+  EXPECT_NE(s->ControlEdgeExists(middle, g[0 * 5 + 2]), nullptr);
+  EXPECT_EQ(s->NumberOfControlFaces(), 8 + 2);
+  ASSERT_EQ(s->NumberOfControlCurves(), 1);
+  EXPECT_EQ(s->GetControlCurve(0)->NumberOfControlPoints(), 3);
+  // The points already on the plane stay where they are.
+  EXPECT_EQ(g[1 * 5 + 0]->Coordinate.X, 0.0);
+  EXPECT_EQ(g[0 * 5 + 2]->Coordinate.Y, 0.0);
+}
+
 TEST(HullEditInsertPlane, CurvesOfBranchingEdgesRunAlongEachEdgeOnce) {
   // A comb-shaped face that the plane y = 1.5 crosses six times: the new
   // edges between the crossing points meet at some points in threes, and

@@ -498,7 +498,17 @@ void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
       }
       if (std::strcmp(edit.Name, "drag points") != 0)
         for (const TPoint* p : s->ControlPoints)
-          if (onCentrePlane.count(p->Serial)) ASSERT_EQ(p->Coordinate.Y, 0.0) << where << ": left the centre plane";
+          if (onCentrePlane.count(p->Serial)) {
+            // Where the point went and what its edges lead to.
+            std::string around;
+            for (const TMavaSubdivisionEdge* e : p->Edges()) {
+              const TMavasubdivisionPoint* q = e->StartPoint == p ? e->EndPoint : e->StartPoint;
+              around += " edge of " + std::to_string(e->NumberOfFaces()) + " faces" + (e->Crease ? " (crease)" : "") +
+                        " to y " + std::to_string(q->Coordinate.Y) + ";";
+            }
+            ASSERT_EQ(p->Coordinate.Y, 0.0) << where << ": left the centre plane (kind " << (int)p->VertexType
+                                            << ", " << p->NumberOfFaces() << " faces;" << around << ")";
+          }
       if (!s->HasRefinedFaces()) break;
       s->Rebuild();
       ASSERT_TRUE(s->GetBuild()) << where;
