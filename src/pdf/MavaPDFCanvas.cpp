@@ -67,6 +67,7 @@ TMavaPDFPage& TMavaPDFCanvas::GetPage() const {
 
 void TMavaPDFCanvas::SetPage(TMavaPDFPage* Page) {
   FPage = Page;
+  FSavedText.clear();
   FFontResources = nullptr;
   FContents = nullptr;
   FPageHeight = 0;
@@ -137,8 +138,22 @@ void TMavaPDFCanvas::Reals(std::initializer_list<double> Values, std::string_vie
   }
 }
 
-void TMavaPDFCanvas::SaveState() { Operator("q"); }
-void TMavaPDFCanvas::RestoreState() { Operator("Q"); }
+void TMavaPDFCanvas::SaveState() {
+  if (FPage) FSavedText.push_back({FPage->Font, FPage->FontSize, FPage->WordSpace, FPage->HorizontalScaling});
+  Operator("q");
+}
+
+void TMavaPDFCanvas::RestoreState() {
+  if (FPage && !FSavedText.empty()) {
+    const TTextState& t = FSavedText.back();
+    FPage->Font = t.Font;
+    FPage->FontSize = t.FontSize;
+    FPage->WordSpace = t.WordSpace;
+    FPage->HorizontalScaling = t.HorizontalScaling;
+    FSavedText.pop_back();
+  }
+  Operator("Q");
+}
 void TMavaPDFCanvas::Concat(double A, double B, double C, double D, double E, double F) { Reals({A, B, C, D, E, F}, "cm"); }
 
 void TMavaPDFCanvas::SetDash(const int* Values, int LastIndex, int Phase) {
@@ -165,6 +180,7 @@ void TMavaPDFCanvas::Stroke() { Operator("S"); }
 void TMavaPDFCanvas::Fill() { Operator("f"); }
 void TMavaPDFCanvas::FillStroke() { Operator("B"); }
 void TMavaPDFCanvas::Clip() { Operator("W"); }
+void TMavaPDFCanvas::ClipEvenOdd() { Operator("W*"); }
 
 void TMavaPDFCanvas::WriteColor(std::int32_t Color, std::string_view Op) {
   TMavaPDFWrite* w = Writer();

@@ -103,6 +103,8 @@ class TMavaPDFCanvas {
   void Fill();
   void FillStroke();
   void Clip();
+  // "W*": the even-odd rule.
+  void ClipEvenOdd();
   // A 0x00BBGGRR colour; a negative value stands for the system colour whose
   // index is its low byte.
   void SetFillColor(std::int32_t Color);
@@ -149,6 +151,15 @@ class TMavaPDFCanvas {
   void Reals(std::initializer_list<double> Values, std::string_view Op);
   void WriteColor(std::int32_t Color, std::string_view Op);
   TMavaPDFFont* StandardFallback(std::string_view Family, int Style);
+
+  // The page's text state at each "q" not yet restored: "Q" brings the
+  // font, size, word space and scaling of that moment back, so what the
+  // canvas remembers stays what the reader has in effect.
+  struct TTextState {
+    TMavaPDFFont* Font;
+    double FontSize, WordSpace, HorizontalScaling;
+  };
+  std::vector<TTextState> FSavedText;
 
   TMavaPDFDocument& FDocument;
   TMavaPDFPage* FPage = nullptr;

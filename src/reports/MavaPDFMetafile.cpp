@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -50,6 +51,10 @@ struct TEnumState {
   bool HasFont = false;
   TEnumFont Font;
   float SavedTransform[6] = {1, 0, 0, 1, 0, 0};
+  // The clip in PDF points with the y axis down (before the page's flip),
+  // as the records made it; saved and restored with the state.
+  bool Clipped = false;
+  QPainterPath Clip;
 };
 
 enum class TEntryKind { Empty, Pen, Brush, Font };
@@ -258,7 +263,38 @@ public:
         if (FCurrent == 0) return true;  // nothing saved: nothing to restore
         std::copy(S().SavedTransform, S().SavedTransform + 6, C.Transform);
         --FCurrent;
+        ApplyClip();
         return true;
+      case EMR_INTERSECTCLIPRECT:
+      case EMR_EXCLUDECLIPRECT: {
+        TEmfRectL r;
+        if (!DecodeRect(R, r)) return true;
+        QPainterPath path;
+        path.addRect(QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized());
+        const float* t = C.Transform;
+        CombineClip(QTransform(t[0], t[1], t[2], t[3], t[4], t[5]).map(path),
+                    R.Type == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
+        return true;
+      }
+      case EMR_EXTSELECTCLIPRGN: {
+        TEmfClipRegion c;
+        if (!DecodeClipRegion(R, c)) return true;
+        if (c.Rects.empty()) {
+          if (c.Mode == RGN_COPY) {
+            S().Clipped = false;
+            S().Clip = QPainterPath();
+            ApplyClip();
+          }
+          return true;
+        }
+        // The region's rectangles are in the metafile's device pixels.
+        QPainterPath path;
+        for (const TEmfRectL& r : c.Rects)
+          path.addRect(QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized());
+        path.setFillRule(Qt::WindingFill);
+        CombineClip(QTransform::fromScale(FDeviceScaleX, FDeviceScaleY).map(path.simplified()), c.Mode);
+        return true;
+      }
       case EMR_SETWORLDTRANSFORM: {
         TEmfXForm x;
         if (!DecodeXForm(R, x)) return true;
@@ -382,9 +418,101 @@ public:
 
   void Finish() {
     if (FPendingLine) StrokePending();
+    if (FClipOpen) {
+      Restore();
+      FClipOpen = false;
+    }
+  }
+
+  // Metafile device pixels to PDF points (the page's own scale).
+  void SetDeviceScale(double X, double Y) {
+    FDeviceScaleX = X;
+    FDeviceScaleY = Y;
   }
 
 private:
+  // "q" and "Q" with the caches of what the canvas last received, so that
+  // after a restore they name what the reader has in effect again.
+  struct TCaches {
+    std::int64_t StrokeColor, FillColor, PenStyle;
+    double LineWidth;
+  };
+  void Save() {
+    FSavedCaches.push_back({FStrokeColor, FFillColor, FPenStyle, FLineWidth});
+    C.SaveState();
+  }
+  void Restore() {
+    C.RestoreState();
+    if (FSavedCaches.empty()) return;
+    const TCaches& c = FSavedCaches.back();
+    FStrokeColor = c.StrokeColor;
+    FFillColor = c.FillColor;
+    FPenStyle = c.PenStyle;
+    FLineWidth = c.LineWidth;
+    FSavedCaches.pop_back();
+  }
+
+  // The clip of the current state combined with Device (PDF points, y down)
+  // as the region modes combine them.
+  void CombineClip(const QPainterPath& Device, std::uint32_t Mode) {
+    TEnumState& s = S();
+    // Everything the page could reach stands for "no clip" as an operand.
+    QPainterPath all;
+    all.addRect(QRectF(-1e7, -1e7, 2e7, 2e7));
+    const QPainterPath current = s.Clipped ? s.Clip : all;
+    switch (Mode) {
+      case RGN_AND: s.Clip = current.intersected(Device); break;
+      case RGN_OR: s.Clip = current.united(Device); break;
+      case RGN_XOR: s.Clip = current.united(Device).subtracted(current.intersected(Device)); break;
+      case RGN_DIFF: s.Clip = current.subtracted(Device); break;
+      case RGN_COPY: s.Clip = Device; break;
+      default: return;
+    }
+    s.Clipped = true;
+    ApplyClip();
+  }
+
+  // PDF can only narrow a clip, so each clip of the records is drawn in a
+  // "q" of its own over the page's unclipped state: a new clip first
+  // restores that state.
+  void ApplyClip() {
+    const TEnumState& s = S();
+    if (s.Clipped == FClipOpen && (!s.Clipped || s.Clip == FAppliedClip)) return;
+    if (FPendingLine) StrokePending();
+    if (FClipOpen) {
+      Restore();
+      FClipOpen = false;
+    }
+    if (!s.Clipped || !C.Page()) return;
+    Save();
+    FClipOpen = true;
+    FAppliedClip = s.Clip;
+    const double h = C.Page()->PageHeight();
+    if (s.Clip.isEmpty()) {
+      C.Rectangle(0, 0, 0, 0);  // clipped to nothing
+    } else {
+      for (int i = 0; i < s.Clip.elementCount(); ++i) {
+        const QPainterPath::Element e = s.Clip.elementAt(i);
+        if (e.isMoveTo()) {
+          if (i > 0) C.ClosePath();
+          C.MoveTo(e.x, h - e.y);
+        } else if (e.isLineTo()) {
+          C.LineTo(e.x, h - e.y);
+        } else if (e.isCurveTo() && i + 2 < s.Clip.elementCount()) {
+          const QPainterPath::Element b = s.Clip.elementAt(i + 1), c = s.Clip.elementAt(i + 2);
+          C.CurveTo(e.x, h - e.y, b.x, h - b.y, c.x, h - c.y);
+          i += 2;
+        }
+      }
+      C.ClosePath();
+    }
+    if (s.Clip.fillRule() == Qt::OddEvenFill)
+      C.ClipEvenOdd();
+    else
+      C.Clip();
+    C.EndPath();
+  }
+
   static double Ratio(std::int32_t Viewport, std::int32_t Window) {
     return Window == 0 ? 1.0 : static_cast<double>(Viewport) / Window;
   }
@@ -603,7 +731,7 @@ private:
     SetFill(s.TextColor);
     const bool clip = T.Rect.Right > T.Rect.Left && T.Rect.Bottom > T.Rect.Top;
     if (clip) {
-      C.SaveState();
+      Save();
       const double l = double(T.Rect.Left) - 1, r = double(T.Rect.Right) - 1;
       const double top = double(T.Rect.Top) + 1, bottom = double(T.Rect.Bottom) + 1;
       C.MoveToDevice(l, top);
@@ -654,7 +782,7 @@ private:
     };
     if (font.LogFont.Underline) line(0.125 * size);
     if (font.LogFont.StrikeOut) line(-size / 3);
-    if (clip) C.RestoreState();
+    if (clip) Restore();
   }
 
   void Bitmap(const TEmfRecord& R) {
@@ -769,6 +897,10 @@ private:
   std::array<TEnumState, MaxSavedStates + 1> FStates;
   int FCurrent = 0;
   int FOverflow = 0;
+  std::vector<TCaches> FSavedCaches;
+  double FDeviceScaleX = 1, FDeviceScaleY = 1;
+  bool FClipOpen = false;
+  QPainterPath FAppliedClip;
 };
 
 }  // namespace
@@ -786,6 +918,8 @@ void PdfDrawMetafile(TMavaPDFCanvas& Canvas, const TMetafile& Metafile, double S
   TEnumState& s = converter.S();
   s.WindowExtent = TEmfSizeL{w, h};
   s.ViewportExtent = TEmfSizeL{RoundToInt(w * Scale), RoundToInt(h * Scale)};
+  converter.SetDeviceScale(w > 0 ? double(s.ViewportExtent.Cx) / w : Scale,
+                           h > 0 ? double(s.ViewportExtent.Cy) / h : Scale);
   TMavaPDFCanvas::IdentityTransform(Canvas.Transform);
   Canvas.SaveState();
   struct TRestore {
@@ -793,7 +927,7 @@ void PdfDrawMetafile(TMavaPDFCanvas& Canvas, const TMetafile& Metafile, double S
     ~TRestore() { C.RestoreState(); }
   } restore{Canvas};
   for (const TEmfRecord& r : Metafile.Records())
-    if (!converter.Record(r)) return;
+    if (!converter.Record(r)) break;
   converter.Finish();
 }
 

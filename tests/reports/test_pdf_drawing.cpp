@@ -1,0 +1,136 @@
+// Pages recorded through a QPainter, converted to PDF and rendered back by
+// poppler: clipping and transparent pictures come out as the page shows them.
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "drawing/MavaMetafile.h"
+#include "pdf/MavaPDFHelpers.h"
+#include "reports/MavaPDFExport.h"
+#include "support/OutsideTools.h"
+
+namespace {
+
+constexpr int DrawingSide = 400;
+
+// A square page of DrawingSide pixels painted by Paint, saved as PDF and
+// rendered by poppler at one pixel per page pixel.
+QImage PdfDrawingRendered(const std::function<void(QPainter&)>& Paint, const QString& Folder) {
+  // The page is recorded afresh each time the export asks for it.
+  auto record = [&] {
+    auto m = std::make_unique<TMetafile>();
+    m->SetWidth(DrawingSide);
+    m->SetHeight(DrawingSide);
+    const TMetafileReferenceDevice device = TMetafileReferenceDevice::FromResolution(DrawingSide, DrawingSide, 96, 96);
+    TMetafileCanvas canvas(*m, &device);
+    QPainter p(&canvas);
+    Paint(p);
+    p.end();
+    canvas.Finish();
+    return m;
+  };
+  const QString pdf = Folder + "/drawing.pdf";
+  {
+    QFile file(pdf);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    TDeviceOutStream out(file);
+    PdfExportPages(
+        1, [&](std::int32_t) { return record(); }, TPdfExportSettings{}, nullptr, out);
+  }
+  const TToolRun check = RunOutsideTool("qpdf", {"--check", pdf});
+  EXPECT_TRUE(check.Ok()) << check.Report();
+  const TToolRun run = RunOutsideTool("pdftoppm", {"-scale-to-x", QString::number(DrawingSide), "-scale-to-y",
+                                                   QString::number(DrawingSide), "-aaVector", "no", "-png", "-singlefile",
+                                                   pdf, Folder + "/drawing"});
+  EXPECT_TRUE(run.Ok()) << run.Report();
+  return QImage(Folder + "/drawing.png").convertToFormat(QImage::Format_RGB32);
+}
+
+// The colour at (X, Y) is within Tolerance levels of Expected.
+::testing::AssertionResult PdfDrawingPixelIs(const QImage& Image, int X, int Y, QRgb Expected, int Tolerance = 12) {
+  const QRgb c = Image.pixel(X, Y);
+  const int d = std::max({std::abs(qRed(c) - qRed(Expected)), std::abs(qGreen(c) - qGreen(Expected)),
+                          std::abs(qBlue(c) - qBlue(Expected))});
+  if (d <= Tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << X << ", " << Y << ") is " << qRed(c) << " " << qGreen(c) << " "
+                                       << qBlue(c) << ", not " << qRed(Expected) << " " << qGreen(Expected) << " "
+                                       << qBlue(Expected);
+}
+
+TEST(PdfDrawing, ClippedDrawingStaysInsideItsClip) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  QTemporaryDir dir;
+  const QImage page = PdfDrawingRendered(
+      [](QPainter& p) {
+        // A graph's curve clipped to its plot area, then a line drawn
+        // after the clip is lifted, then a clip given up by a restore.
+        p.setClipRect(QRect(100, 100, 100, 100));
+        p.fillRect(QRect(20, 20, 360, 360), QColor(0, 0, 255));
+        p.setPen(QPen(QColor(255, 0, 0), 9));
+        p.drawLine(20, 150, 380, 150);
+        p.setClipping(false);
+        p.setPen(QPen(QColor(0, 160, 0), 9));
+        p.drawLine(20, 300, 380, 300);
+        p.save();
+        p.setClipRect(QRect(300, 20, 50, 50));
+        p.fillRect(QRect(250, 20, 140, 140), QColor(255, 200, 0));
+        p.restore();
+        p.fillRect(QRect(20, 340, 40, 40), QColor(0, 0, 0));
+      },
+      dir.path());
+  ASSERT_FALSE(page.isNull());
+  const QRgb white = qRgb(255, 255, 255), blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0), green = qRgb(0, 160, 0),
+             yellow = qRgb(255, 200, 0);
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 120, 120, blue));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 150, 150, red));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 40, 40, white));     // the fill outside the clip
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 40, 150, white));    // the line outside the clip
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 150, white));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 40, 300, green));    // after the clip is lifted
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 360, 300, green));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 320, 40, yellow));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 270, 40, white));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 320, 120, white));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 40, 360, qRgb(0, 0, 0)));
+}
+
+TEST(PdfDrawing, TransparentPicturesBlendOntoThePage) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  // A logo as a PNG with an alpha channel has: a clear background, opaque
+  // black lettering and a half-transparent red shadow.
+  QImage logo(100, 100, QImage::Format_ARGB32);
+  logo.fill(Qt::transparent);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (x >= 50 && y < 50) logo.setPixel(x, y, qRgba(0, 0, 0, 255));
+      if (y >= 50 && x >= 50) logo.setPixel(x, y, qRgba(255, 0, 0, 128));
+    }
+  QTemporaryDir dir;
+  const QImage page = PdfDrawingRendered(
+      [&](QPainter& p) {
+        p.fillRect(QRect(0, 0, DrawingSide, DrawingSide), Qt::white);
+        p.fillRect(QRect(0, 300, DrawingSide, 100), QColor(0, 0, 255));
+        p.drawImage(QRect(100, 100, 200, 200), logo);
+        p.drawImage(QRect(100, 250, 200, 100), logo, QRect(0, 50, 100, 50));
+      },
+      dir.path());
+  ASSERT_FALSE(page.isNull());
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 150, 150, qRgb(255, 255, 255)));  // clear: the page shows
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 150, qRgb(0, 0, 0)));        // opaque black stays black
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 270, qRgb(255, 127, 127), 16));  // half red over white
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 330, qRgb(128, 0, 127), 16));    // half red over blue
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 150, 330, qRgb(0, 0, 255)));          // clear over blue
+}
+
+}  // namespace
