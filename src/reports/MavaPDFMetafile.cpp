@@ -129,6 +129,27 @@ bool DibHeader(std::span<const std::uint8_t> Bmi, std::int32_t& BitCount, std::i
   return Width > 0 && Height > 0;
 }
 
+// Moves the alpha channel of Picture's straight ARGB bitmap into its soft
+// mask (none when every pixel is opaque); clear pixels become white.
+void SplitAlpha(TMavaPDFPicture& Picture) {
+  QImage argb = Picture.Bitmap.convertToFormat(QImage::Format_ARGB32);
+  QImage alpha(argb.size(), QImage::Format_Grayscale8);
+  if (argb.isNull() || alpha.isNull()) return;
+  bool opaque = true;
+  for (int y = 0; y < argb.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+    std::uint8_t* cover = alpha.scanLine(y);
+    for (int x = 0; x < argb.width(); ++x) {
+      const int a = qAlpha(line[x]);
+      cover[x] = static_cast<std::uint8_t>(a);
+      if (a != 255) opaque = false;
+      line[x] = a == 0 ? 0xFFFFFFFFu : (line[x] | 0xFF000000u);
+    }
+  }
+  Picture.Bitmap = argb.convertToFormat(QImage::Format_RGB32);
+  if (!opaque) Picture.Alpha = alpha;
+}
+
 class TMavaPDFEnum {
 public:
   explicit TMavaPDFEnum(TMavaPDFCanvas& Canvas) : C(Canvas) {}
@@ -799,47 +820,38 @@ private:
       srcW = b.CxDest;
       srcH = b.CyDest;
     }
-    std::int64_t transparent = -1;
-    if (R.Type == EMR_STRETCHBLT || R.Type == EMR_ALPHABLEND) transparent = b.BkColorSrc;
+    // Per-pixel alpha (premultiplied, as the format has it) and the
+    // constant alpha of an alpha-blend record; the player draws with both.
+    const bool perPixel = R.Type == EMR_ALPHABLEND && ((b.BlendFunction >> 24) & 0xFF) != 0;
+    const int constant = R.Type == EMR_ALPHABLEND ? static_cast<int>((b.BlendFunction >> 16) & 0xFF) : 255;
     TEmfXForm xf;
     if (R.Type != EMR_STRETCHDIBITS) xf = b.XFormSrc;
-    DrawBitmap(b.XSrc, b.YSrc, srcW, srcH, b.XDest, b.YDest, b.CxDest, b.CyDest, b, xf, transparent);
+    DrawBitmap(b.XSrc, b.YSrc, srcW, srcH, b.XDest, b.YDest, b.CxDest, b.CyDest, b, xf, perPixel, constant);
   }
 
   void DrawBitmap(std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcW, std::int32_t SrcH, std::int32_t DstX,
                   std::int32_t DstY, std::int32_t DstW, std::int32_t DstH, const TEmfBitmap& B, const TEmfXForm& X,
-                  std::int64_t Transparent) {
+                  bool PerPixelAlpha, int ConstantAlpha) {
     std::int32_t bitCount = 0, width = 0, height = 0;
     if (!DibHeader(B.Bmi, bitCount, width, height)) return;
-    const QImage dib = DibToImage(B.Bmi, B.Bits, bitCount == 32);
+    const QImage dib = DibToImage(B.Bmi, B.Bits, bitCount == 32 && PerPixelAlpha);
     if (dib.isNull()) return;
     TMavaPDFPicture picture;
+    // Coverage below full: the picture goes out with its alpha channel as
+    // a soft mask, so it blends onto the page as the page shows it.
+    bool blended = false;
     if (bitCount == 32) {
-      // The colour bytes as stored; pixels of alpha 0 take the transparent
-      // colour (white without one).
-      const std::uint32_t key = Transparent < 0 ? 0xFFFFFFu : static_cast<std::uint32_t>(Transparent);
-      const QRgb keyRgb = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF);
-      QImage rgb(dib.width(), dib.height(), QImage::Format_RGB32);
-      if (rgb.isNull()) return;
-      bool replaced = false;
-      for (int y = 0; y < dib.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(dib.constScanLine(y));
-        QRgb* out = reinterpret_cast<QRgb*>(rgb.scanLine(y));
-        for (int x = 0; x < dib.width(); ++x) {
-          if (qAlpha(in[x]) == 0) {
-            out[x] = keyRgb;
-            replaced = true;
-          } else {
-            out[x] = in[x] | 0xFF000000u;
-          }
+      blended = PerPixelAlpha || ConstantAlpha < 255;
+      QImage pixels = dib.convertToFormat(blended ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      if (pixels.isNull()) return;
+      if (ConstantAlpha < 255)
+        for (int y = 0; y < pixels.height(); ++y) {
+          QRgb* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+          for (int x = 0; x < pixels.width(); ++x)
+            line[x] = (line[x] & 0x00FFFFFFu) | (std::uint32_t(qAlpha(line[x]) * ConstantAlpha / 255) << 24);
         }
-      }
-      picture.Bitmap = rgb;
+      picture.Bitmap = pixels;
       picture.BitsPerPixel = 24;
-      if (replaced && Transparent >= 0) {
-        picture.Transparent = true;
-        picture.TransparentColor = key;
-      }
     } else {
       // The source part, stretched over a bitmap of the header's size (or the
       // source's when the header is at least that big), on white.
@@ -869,17 +881,21 @@ private:
       r.rotate(-angle);
       QImage turned = picture.Bitmap.transformed(r);
       if (!turned.isNull()) {
-        QImage on(turned.size(), QImage::Format_RGB32);
-        on.fill(picture.Transparent ? QColor(qRgb(picture.TransparentColor & 0xFF, (picture.TransparentColor >> 8) & 0xFF,
-                                                  (picture.TransparentColor >> 16) & 0xFF))
-                                    : QColor(Qt::white));
-        QPainter p(&on);
-        p.drawImage(0, 0, turned);
-        p.end();
-        picture.Bitmap = on;
+        if (blended) {
+          // The corners the turn uncovers stay clear.
+          picture.Bitmap = turned.convertToFormat(QImage::Format_ARGB32);
+        } else {
+          QImage on(turned.size(), QImage::Format_RGB32);
+          on.fill(Qt::white);
+          QPainter p(&on);
+          p.drawImage(0, 0, turned);
+          p.end();
+          picture.Bitmap = on;
+        }
         if (picture.BitsPerPixel == 1) picture.BitsPerPixel = 24;
       }
     }
+    if (blended) SplitAlpha(picture);
     const TRect dest = C.RectToPage(TRect{double(DstX), double(DstY), double(Clamp32(std::int64_t(DstX) + DstW)),
                                           double(Clamp32(std::int64_t(DstY) + DstH))});
     PdfAddImage(C.Document(), picture, &dest);

@@ -128,7 +128,8 @@ TEST(PdfDrawing, TransparentPicturesBlendOntoThePage) {
   ASSERT_FALSE(page.isNull());
   EXPECT_TRUE(PdfDrawingPixelIs(page, 150, 150, qRgb(255, 255, 255)));  // clear: the page shows
   EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 150, qRgb(0, 0, 0)));        // opaque black stays black
-  EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 270, qRgb(255, 127, 127), 16));  // half red over white
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 220, qRgb(255, 127, 127), 16));  // half red over white
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 270, qRgb(255, 63, 63), 16));    // twice over white
   EXPECT_TRUE(PdfDrawingPixelIs(page, 250, 330, qRgb(128, 0, 127), 16));    // half red over blue
   EXPECT_TRUE(PdfDrawingPixelIs(page, 150, 330, qRgb(0, 0, 255)));          // clear over blue
 }
