@@ -297,14 +297,19 @@ void TMavaPDFFontTrueType::FinishSimple(TMavaPDFDocument& Document) {
   widths += ']';
   Data->AddItem("Widths", std::make_unique<TPdfRawText>(widths));
 
+  if (Document.EmbedFonts) EmbedProgram(Document);
+}
+
+void TMavaPDFFontTrueType::EmbedProgram(TMavaPDFDocument& Document) {
   // The whole font program goes in: subsetting would need a subsetter that
-  // keeps glyph ids (the companion writes them), and nothing asks for
-  // embedding yet. A collection holds no single program to embed, and a
-  // face with PostScript outlines (no "glyf") is no TrueType program.
+  // keeps glyph ids (the companion writes them). A collection holds no
+  // single program to embed, and a face with PostScript outlines (no
+  // "glyf") is no TrueType program.
+  if (FFontFile || !FDescriptor || !FFace) return;
   const std::string family = FFaceIndex >= 1 && FFaceIndex <= static_cast<int>(Document.FontFamilies().size())
                                  ? Document.FontFamilies()[static_cast<std::size_t>(FFaceIndex - 1)]
                                  : FLogFont.FaceName;
-  if (!Document.EmbedFonts || FindTextInList(Document.NonEmbeddedFonts, family, false) >= 0) return;
+  if (FindTextInList(Document.NonEmbeddedFonts, family, false) >= 0) return;
   if (FFace->IsCollection() || FFace->Table(SfntTag("glyf")).empty()) return;
   FFontFile = TPdfStream::CreateRegistered(Document.Xref(), Document.CompressionMethod, Document.CodePage());
   FFontFile->Writer().AddBytes(FFace->FileBytes().data(), FFace->FileBytes().size());
@@ -342,6 +347,10 @@ std::string PdfToUnicodeMap(std::string_view R, const TSortedWordList& Chars,
 void TMavaPDFFontTrueType::FinishCompanion(TMavaPDFDocument& Document) {
   TPdfXref& xref = Document.Xref();
   TMavaPDFFontTrueType& main = *FMain;
+  // The companion's codes are glyph ids of this very font file: a reader
+  // that took another font of the name (Arial for its stand-in) would show
+  // other glyphs, so its program always goes in.
+  main.EmbedProgram(Document);
   auto* cid = xref.Add(std::make_unique<TMavaPDFDictionary>(&xref));
   cid->AddNameItem("Type", "Font");
   cid->AddNameItem("Subtype", "CIDFontType2");

@@ -214,6 +214,10 @@ class TMavaPDFFontTrueType : public TMavaPDFFontWinAnsi {
   void InitCompanion(TMavaPDFDocument& Document);
   void FinishSimple(TMavaPDFDocument& Document);
   void FinishCompanion(TMavaPDFDocument& Document);
+  // Puts the whole font program into the descriptor once, unless the
+  // family is listed as never embedded or the face holds no single
+  // TrueType program.
+  void EmbedProgram(TMavaPDFDocument& Document);
 
   TMavaPDFDocument* FDocument = nullptr;
   std::string FBaseName;

@@ -95,6 +95,53 @@ TEST(PdfFontFiles, QpdfAndPopplerReadTheFontsAndText) {
   EXPECT_EQ(lines, line + "\n" + line + "\n") << text.Output;
 }
 
+// A companion writes glyph ids of the very font file it measured: without
+// its program a reader takes another font of the name (Windows' own Arial
+// for Liberation Sans) and shows other glyphs, so the program goes in even
+// when the document does not embed fonts. Text of Windows-1252 alone keeps
+// the font outside.
+TEST(PdfFontFiles, CompanionFontsCarryTheirProgram) {
+  ORLAVO_REQUIRE_INSTALLED(HaveProgram("qpdf") && HaveProgram("pdffonts") && HaveProgram("pdftoppm"),
+                           "qpdf or poppler-utils");
+  TMavaPDFDocument probe(false, 0, &SystemFontFamilies());
+  ORLAVO_REQUIRE_INSTALLED(probe.FaceIndexOf("Liberation Sans") != 0, "Liberation Sans");
+  auto save = [](const char16_t* Text) {
+    TMavaPDFDocument doc(false, 0, &SystemFontFamilies());
+    doc.AddPage();
+    TMavaPDFCanvas& canvas = doc.Canvas();
+    canvas.BeginText();
+    canvas.SetFont("Liberation Sans", 14, 0, -1);
+    canvas.SetTextMatrix(1, 0, 0, 1, 50, 700);
+    canvas.ShowText(Text);
+    canvas.EndText();
+    std::string bytes;
+    TStringOutStream out(bytes);
+    doc.SaveToStream(out, 45000);
+    return bytes;
+  };
+  {
+    SCOPED_TRACE("Greek and Cyrillic");
+    const TTempFile file("companion.pdf", save(Line));
+    const TCommandResult check = RunCommand("qpdf --check '" + file.Path() + "'");
+    EXPECT_EQ(check.Status, 0) << check.Output;
+    const TCommandResult fonts = RunCommand("pdffonts '" + file.Path() + "'");
+    EXPECT_TRUE(std::regex_search(fonts.Output, std::regex(R"(LiberationSans\s+CID TrueType\s+Identity-H\s+yes)")))
+        << fonts.Output;
+    const TCommandResult shown = RunCommand("pdftoppm -r 20 -png '" + file.Path() + "' '" + file.Path() + "-page'");
+    EXPECT_EQ(shown.Status, 0);
+    std::error_code ignored;
+    std::filesystem::remove(file.Path() + "-page-1.png", ignored);
+    EXPECT_EQ(shown.Output.find("non-embedded"), std::string::npos) << shown.Output;
+  }
+  {
+    SCOPED_TRACE("Windows-1252 only");
+    const TTempFile file("latin.pdf", save(u"Stabilit\u00E4t 5 \u20AC"));
+    const TCommandResult fonts = RunCommand("pdffonts '" + file.Path() + "'");
+    EXPECT_TRUE(std::regex_search(fonts.Output, std::regex(R"(LiberationSans\s+TrueType\s+WinAnsi\s+no)")))
+        << fonts.Output;
+  }
+}
+
 // Windows families come as their metric-compatible stand-ins, so text set
 // in them measures as with the originals (Arial's widths are Helvetica's);
 // a fixed-pitch face gives every code the width of the space.
