@@ -1,6 +1,7 @@
 #include "pdf/MavaPDFHelpers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -393,8 +394,11 @@ bool THeapMemoryStream::ReadAllBytes(std::string& Out) const {
 void TDeviceOutStream::WriteBytes(const void* Data, std::size_t Count) {
   const char* p = static_cast<const char*>(Data);
   while (Count > 0) {
+    errno = 0;
     const qint64 n = FDevice.write(p, static_cast<qint64>(Count));
-    if (n <= 0) throw EStreamError("Write");
+    // The system's reason ("No space left on device"): Qt's own text for a
+    // failed buffered write says only "Unknown error".
+    if (n <= 0) throw EStreamError(errno != 0 ? std::strerror(errno) : FDevice.errorString().toStdString());
     p += n;
     Count -= static_cast<std::size_t>(n);
   }

@@ -2,16 +2,23 @@
 // saved as PDF and read back by qpdf and poppler.
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
@@ -87,6 +94,58 @@ TEST(PdfReportReading, TextInOtherScriptsReadsBack) {
   if (chinese) EXPECT_NE(fonts.find("CID TrueType"), std::string::npos) << fonts;
   const TToolRun shown = PdfReadingRun(pdftoppm, {"-r", "20", "-png", pdf, dir.filePath("page")});
   EXPECT_FALSE(shown.Err.contains("non-embedded")) << shown.Report();
+}
+
+// A disk that fills up while the file is written, in its last buffered
+// bytes (a short report) or in the middle (a picture of 270 kB): the user
+// is told why, the file saved before stays as it was and no half file is
+// left beside it.
+TEST(PdfReportReading, AFailingWriteKeepsTheOldFile) {
+  for (const bool picture : {false, true}) {
+    SCOPED_TRACE(picture ? "picture" : "short");
+    TDialogRecorder dialogs;
+    TReportPictures pictures;
+    TReportRows head, rows, foot;
+    AddReportLine(AddTableRow({"Row", "Value"}, {}, {"left", "right"}), head);
+    for (int i = 0; i < 400; ++i)
+      AddReportLine(AddTableRow({"r" + std::to_string(i), std::to_string(1000 + i)}, {}, {"left", "right"}), rows);
+    TReportLines lines;
+    AddTable(lines, "100%", head, rows, foot, "Rows", "");
+    if (picture) {
+      QImage noise(300, 300, QImage::Format_RGB32);
+      for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + 3 * y) % 241));
+      HTMLImage(std::make_unique<TPNGGraphic>(noise), "Noise", &lines, pictures, 300, 300, false, "");
+    }
+    auto v = PdfReadingViewer(std::vector<std::string>(lines.begin(), lines.end()), pictures);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    {
+      QFile old(pdf);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old contents");
+    }
+    // Files of this process may not grow past 4 KiB: writes beyond fail as
+    // on a full disk (the signal that would end the process is ignored).
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = v->SaveAsPDF(0, pdf.toStdString(), false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(dialogs.Count(), 1u);
+    const std::string said = dialogs.Messages()[0].Text;
+    EXPECT_NE(said.find("Unable to save document to"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+  }
 }
 
 }  // namespace
