@@ -148,4 +148,56 @@ TEST(PdfReportReading, AFailingWriteKeepsTheOldFile) {
   }
 }
 
+// The PDF page takes the orientation of the paper the report was laid out
+// on and fits the paper: as long as it in one direction, at most as wide in
+// the other (the page keeps the proportion of the laid-out area, which is
+// the paper less the printer's margins).
+TEST(PdfReportReading, PageSizesAndOrientation) {
+  ORLAVO_REQUIRE_TOOL(pdfinfo, "pdfinfo", "poppler-utils");
+  struct TCase {
+    const char* Name;
+    std::int32_t Width, Height;  // pixels at 300 dots per inch
+    int PaperWidth, PaperHeight;  // points
+  };
+  const TCase cases[] = {
+      {"A4 portrait", 2480, 3508, 595, 842},
+      {"A4 landscape", 3508, 2480, 842, 595},
+      {"letter", 2550, 3300, 612, 792},
+      {"A3 landscape", 4961, 3508, 1191, 842},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDialogRecorder dialogs;
+    TReportPictures pictures;
+    TReportLines lines;
+    lines.Add("<html><head><title>t</title></head><body><p>Paper</p></body></html>");
+    auto v = TMavaHTMLViewer::Create();
+    v->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+    std::vector<std::string> text(lines.begin(), lines.end());
+    v->LoadReport("Paper", "", "", "", text, &pictures);
+    TPageDevice device = ReferencePageDevice();
+    device.PhysicalWidth = c.Width;
+    device.PhysicalHeight = c.Height;
+    device.PageWidth = c.Width - (ReferencePageDevice().PhysicalWidth - ReferencePageDevice().PageWidth);
+    device.PageHeight = c.Height - (ReferencePageDevice().PhysicalHeight - ReferencePageDevice().PageHeight);
+    ASSERT_TRUE(v->Render(device));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("paper.pdf");
+    ASSERT_TRUE(v->SaveAsPDF(0, pdf.toStdString(), false));
+    const std::string info = PdfReadingRun(pdfinfo, {pdf}).Out.toStdString();
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(info, size, std::regex(R"(Page size:\s+(\d+) x (\d+) pts)"))) << info;
+    const int w = std::stoi(size[1]), h = std::stoi(size[2]);
+    if (c.PaperWidth > c.PaperHeight) {
+      EXPECT_EQ(w, c.PaperWidth) << info;
+      EXPECT_LE(h, c.PaperHeight) << info;
+      EXPECT_GT(h, c.PaperHeight * 95 / 100) << info;
+    } else {
+      EXPECT_EQ(h, c.PaperHeight) << info;
+      EXPECT_LE(w, c.PaperWidth) << info;
+      EXPECT_GT(w, c.PaperWidth * 95 / 100) << info;
+    }
+  }
+}
+
 }  // namespace
