@@ -356,7 +356,9 @@ void THeapMemoryStream::WriteBytes(const void* Data, std::size_t Count) {
   if (Count > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max() - FPosition))
     throw EStreamError("THeapMemoryStream");
   const std::int64_t end = FPosition + static_cast<std::int64_t>(Count);
-  if (end > FCapacity) SetCapacity(end);
+  // Grown by half at least, so that a stream written in many small pieces
+  // (a big picture row by row) is not copied over again for each of them.
+  if (end > FCapacity) SetCapacity(std::max(end, FCapacity + FCapacity / 2));
   if (FPosition > FSize) std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
   std::memcpy(FMemory + FPosition, Data, Count);
   FPosition = end;

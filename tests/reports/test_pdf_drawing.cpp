@@ -134,4 +134,38 @@ TEST(PdfDrawing, TransparentPicturesBlendOntoThePage) {
   EXPECT_TRUE(PdfDrawingPixelIs(page, 150, 330, qRgb(0, 0, 255)));          // clear over blue
 }
 
+// A one-pixel picture stretched over a square and a picture of 3000 x 2000
+// pixels shrunk into another land where the page puts them.
+TEST(PdfDrawing, TinyAndHugePicturesLandInPlace) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  QImage dot(1, 1, QImage::Format_RGB32);
+  dot.setPixel(0, 0, qRgb(200, 0, 0));
+  QImage huge(3000, 2000, QImage::Format_RGB32);
+  for (int y = 0; y < huge.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(huge.scanLine(y));
+    for (int x = 0; x < huge.width(); ++x) line[x] = x < 1500 ? qRgb(0, 0, 180) : qRgb(0, 150, 0);
+  }
+  QTemporaryDir dir;
+  const QImage page = PdfDrawingRendered(
+      [&](QPainter& p) {
+        p.drawImage(QRect(50, 50, 100, 100), dot);
+        p.drawImage(QRect(200, 250, 150, 100), huge);
+      },
+      dir.path());
+  ASSERT_FALSE(page.isNull());
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 55, 55, qRgb(200, 0, 0)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 145, 145, qRgb(200, 0, 0)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 45, 100, qRgb(255, 255, 255)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 155, 100, qRgb(255, 255, 255)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 205, 255, qRgb(0, 0, 180)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 270, 345, qRgb(0, 0, 180)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 280, 255, qRgb(0, 150, 0)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 345, 345, qRgb(0, 150, 0)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 195, 300, qRgb(255, 255, 255)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 355, 300, qRgb(255, 255, 255)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 275, 245, qRgb(255, 255, 255)));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 275, 355, qRgb(255, 255, 255)));
+}
+
 }  // namespace
