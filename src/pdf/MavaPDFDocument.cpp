@@ -329,6 +329,10 @@ int TMavaPDFDocument::FallbackFamilyIndex(char16_t Ch) {
   // glyph-per-character strings cannot give: another family would show
   // their letters unjoined and reversed, so they get none.
   if ((Ch >= 0x0590 && Ch <= 0x08FF) || (Ch >= 0xFB1D && Ch <= 0xFDFF) || (Ch >= 0xFE70 && Ch <= 0xFEFF)) return -1;
+  // Halves of characters beyond the first plane (no format-4 map has them),
+  // private use and control codes: no family is searched for them, which
+  // would read every installed font for nothing.
+  if (Ch < 0x20 || (Ch >= 0x7F && Ch < 0xA0) || (Ch >= 0xD800 && Ch <= 0xF8FF) || Ch >= 0xFFF0) return -1;
   if (const auto it = FFallbacks.find(Ch); it != FFallbacks.end()) return it->second;
   const int count = static_cast<int>(FFontFamilies.size());
   FFallbackFaces.resize(static_cast<std::size_t>(count));

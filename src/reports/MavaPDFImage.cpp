@@ -129,7 +129,9 @@ void PdfPictureHash(const TMavaPDFPicture& Picture, std::uint32_t Hash[4]) {
     // A colour key changes the image, so it is part of what makes two equal.
     if (Picture.Transparent) hash.Update(&Picture.TransparentColor, sizeof Picture.TransparentColor);
     const QImage& a = Picture.Alpha;
-    for (int y = 0; y < a.height(); ++y) hash.Update(a.constScanLine(y), static_cast<std::size_t>(a.bytesPerLine()));
+    // The samples only: a grey line's padding holds no pixel.
+    const QImage grey = a.isNull() ? a : a.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) hash.Update(grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
   }
   std::copy(hash.Words, hash.Words + 4, Hash);
 }
