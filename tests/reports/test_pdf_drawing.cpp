@@ -15,6 +15,7 @@
 
 #include "drawing/MavaMetafile.h"
 #include "pdf/MavaPDFHelpers.h"
+#include "reports/MavaGraph.h"
 #include "reports/MavaPDFExport.h"
 #include "support/OutsideTools.h"
 
@@ -166,6 +167,61 @@ TEST(PdfDrawing, TinyAndHugePicturesLandInPlace) {
   EXPECT_TRUE(PdfDrawingPixelIs(page, 355, 300, qRgb(255, 255, 255)));
   EXPECT_TRUE(PdfDrawingPixelIs(page, 275, 245, qRgb(255, 255, 255)));
   EXPECT_TRUE(PdfDrawingPixelIs(page, 275, 355, qRgb(255, 255, 255)));
+}
+
+// A graph whose curve runs past the axes' fixed range: on the page the
+// curve stops at the plot area's edge, and so it does in the PDF.
+TEST(PdfDrawing, GraphCurvesStopAtThePlotArea) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  TMavaGraph graph;
+  graph.Width = DrawingSide;
+  graph.Height = DrawingSide;
+  graph.Options.ShowTitle = false;
+  graph.Legend.Visible = false;
+  for (TMavaGraphAxis* axis : {graph.XAxis(0), graph.YAxis(0)}) {
+    axis->SetAutoScale(false);
+    axis->SetMin(0);
+    axis->SetMax(100);
+  }
+  TMavaGraphSeries* curve = TMavaGraphSeries::Create(graph);
+  curve->SetColor(MakeColor(255, 0, 0));
+  curve->Width = 6;
+  for (double x : {-300.0, 400.0}) curve->AddPoint(x, 50);
+  // A filled area past the range on every side.
+  TMavaGraphSeries* steep = TMavaGraphSeries::Create(graph);
+  steep->Kind = SkFilled;
+  steep->SetColor(MakeColor(0, 0, 255));
+  for (const auto& [x, y] : std::initializer_list<std::pair<double, double>>{{40, -300}, {60, -300}, {60, 400}, {40, 400}})
+    steep->AddPoint(x, y);
+  const std::unique_ptr<TMetafile> picture = graph.GetMetafile();
+  ASSERT_NE(picture, nullptr);
+  QTemporaryDir dir;
+  const QImage page = PdfDrawingRendered(
+      [&](QPainter& p) { picture->Draw(p, QRectF(0, 0, DrawingSide, DrawingSide)); }, dir.path());
+  ASSERT_FALSE(page.isNull());
+  const TRect& plot = graph.PlotRect;
+  ASSERT_GT(plot.Left, 5);
+  ASSERT_LT(plot.Right, DrawingSide - 4);
+  ASSERT_GT(plot.Top, 4);
+  // The page as the player draws it, and the PDF, at points on the curves
+  // inside the plot area (off the dotted grid, whose dots the two draw at
+  // their own resolutions) and beside it.
+  QImage played(DrawingSide, DrawingSide, QImage::Format_RGB32);
+  played.fill(Qt::white);
+  {
+    QPainter p(&played);
+    picture->Draw(p, QRectF(0, 0, DrawingSide, DrawingSide));
+  }
+  const TMavaIntPoint middle = curve->ToPixel(50, 50), inside = curve->ToPixel(75, 50),
+                      above = steep->ToPixel(45, 80);
+  const QPoint points[] = {{inside.X, inside.Y},       {above.X, above.Y},
+                           {plot.Left / 2, middle.Y},  {(plot.Right + 2 + DrawingSide) / 2, middle.Y},
+                           {middle.X, plot.Top / 2},   {middle.X, (plot.Bottom + 2 + DrawingSide) / 2}};
+  for (const QPoint& at : points)
+    EXPECT_TRUE(PdfDrawingPixelIs(page, at.x(), at.y(), played.pixel(at), 40)) << at.x() << ", " << at.y();
+  EXPECT_TRUE(PdfDrawingPixelIs(page, inside.X, inside.Y, qRgb(255, 0, 0), 40));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, middle.X, plot.Top / 2, page.pixel(2, 2)));
 }
 
 }  // namespace
