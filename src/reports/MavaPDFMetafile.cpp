@@ -872,33 +872,27 @@ private:
       picture.Bitmap = out;
       picture.BitsPerPixel = bitCount == 1 ? 1 : 24;
     }
-    // A rotated canvas turns the bitmap with it.
-    const float* t = C.Transform;
-    std::int32_t angle = 0;
-    if (t[3] != 0 || t[2] != 0) angle = RoundToInt(std::atan2(-double(t[2]), double(t[3])) * 180 / M_PI);
-    if (angle != 0 && picture.Jpeg.isEmpty()) {
-      QTransform r;
-      r.rotate(-angle);
-      QImage turned = picture.Bitmap.transformed(r);
-      if (!turned.isNull()) {
-        if (blended) {
-          // The corners the turn uncovers stay clear.
-          picture.Bitmap = turned.convertToFormat(QImage::Format_ARGB32);
-        } else {
-          QImage on(turned.size(), QImage::Format_RGB32);
-          on.fill(Qt::white);
-          QPainter p(&on);
-          p.drawImage(0, 0, turned);
-          p.end();
-          picture.Bitmap = on;
-        }
-        if (picture.BitsPerPixel == 1) picture.BitsPerPixel = 24;
-      }
-    }
     if (blended) SplitAlpha(picture);
-    const TRect dest = C.RectToPage(TRect{double(DstX), double(DstY), double(Clamp32(std::int64_t(DstX) + DstW)),
-                                          double(Clamp32(std::int64_t(DstY) + DstH))});
-    PdfAddImage(C.Document(), picture, &dest);
+    const float* t = C.Transform;
+    const bool turned = std::fabs(t[1]) > 1e-6 || std::fabs(t[2]) > 1e-6 || t[0] < 0 || t[3] < 0 || DstW < 0 || DstH < 0;
+    if (!turned) {
+      const TRect dest = C.RectToPage(TRect{double(DstX), double(DstY), double(Clamp32(std::int64_t(DstX) + DstW)),
+                                            double(Clamp32(std::int64_t(DstY) + DstH))});
+      PdfAddImage(C.Document(), picture, &dest);
+      return;
+    }
+    // A turned or mirrored canvas (or destination) maps the picture's unit
+    // square through the whole transformation, as the player draws it: its
+    // lower left corner at the destination's lower left, its sides along
+    // the destination's, so nothing is resampled or bounded by a box.
+    const std::string name = PdfAddImage(C.Document(), picture, nullptr);
+    const double w = DstW, h = DstH;
+    const TMavaPDFCanvas::TPoint origin = C.DeviceToPage(DstX, double(DstY) + h);
+    C.DrawXObject(name);
+    Save();
+    C.Concat(t[0] * w, -t[1] * w, -t[2] * h, t[3] * h, origin.X, origin.Y);
+    C.ExecuteXObject(name);
+    Restore();
   }
 
   TMavaPDFCanvas& C;

@@ -224,4 +224,70 @@ TEST(PdfDrawing, GraphCurvesStopAtThePlotArea) {
   EXPECT_TRUE(PdfDrawingPixelIs(page, middle.X, plot.Top / 2, page.pixel(2, 2)));
 }
 
+// Share of pixels where the two pictures differ by more than 48 levels and
+// no neighbour of the other picture comes that close (two rasterisers
+// place an edge half a pixel apart).
+double PdfDrawingDifferingShare(const QImage& A, const QImage& B) {
+  auto close = [](QRgb P, QRgb Q) {
+    return std::max({std::abs(qRed(P) - qRed(Q)), std::abs(qGreen(P) - qGreen(Q)), std::abs(qBlue(P) - qBlue(Q))}) <= 48;
+  };
+  std::int64_t differ = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int u = x + dx, v = y + dy;
+          near = u >= 0 && v >= 0 && u < B.width() && v < B.height() && close(A.pixel(x, y), B.pixel(u, v));
+        }
+      differ += !near;
+    }
+  return double(differ) / (double(A.width()) * A.height());
+}
+
+// Pictures on a turned or mirrored canvas and with a mirrored destination
+// come out where and as the player draws them.
+TEST(PdfDrawing, TurnedAndMirroredPicturesAsThePageShowsThem) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  // Red on the left, a green corner at the top right: every turn and
+  // mirror shows.
+  QImage picture(100, 60, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 0, 200));
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (x < 20) picture.setPixel(x, y, qRgb(200, 0, 0));
+      if (x >= 80 && y < 15) picture.setPixel(x, y, qRgb(0, 170, 0));
+    }
+  struct TCase {
+    const char* Name;
+    std::function<void(QPainter&)> Place;
+  };
+  const TCase cases[] = {
+      {"turned 30 degrees", [](QPainter& p) { p.rotate(30); }},
+      {"turned 90 degrees", [](QPainter& p) { p.rotate(90); }},
+      {"mirrored", [](QPainter& p) { p.scale(-1, 1); }},
+      {"turned and stretched", [](QPainter& p) { p.rotate(-20); p.scale(1.5, 0.8); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto paint = [&](QPainter& p) {
+      p.translate(200, 200);
+      c.Place(p);
+      p.drawImage(QRect(-50, -30, 100, 60), picture);
+    };
+    QTemporaryDir dir;
+    const QImage page = PdfDrawingRendered(paint, dir.path());
+    ASSERT_FALSE(page.isNull());
+    QImage played(DrawingSide, DrawingSide, QImage::Format_RGB32);
+    played.fill(Qt::white);
+    {
+      QPainter p(&played);
+      paint(p);
+    }
+    EXPECT_LT(PdfDrawingDifferingShare(page, played), 0.003);
+    EXPECT_LT(PdfDrawingDifferingShare(played, page), 0.003);
+  }
+}
+
 }  // namespace
