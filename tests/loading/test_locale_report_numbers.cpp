@@ -1,21 +1,31 @@
 // A loading condition's report under the users' locales: every number in
 // its tables and in the free-surface footnote below the weights table uses
 // the user's decimal separator, never a mix of "," and ".", and every page
-// still reads back with each table row as wide as its table.
+// still reads back with each table row as wide as its table; saved as PDF,
+// poppler finds the numbers right-aligned in their columns.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaWeightItem.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaHTMLStyle.h"
+#include "reports/MavaHTMLViewer.h"
 #include "reports/MavaReportWriter.h"
 #include "support/CornerCompartment.h"
 #include "support/LoadCaseFixtures.h"
 #include "support/ModelFixtures.h"
 #include "support/OffscreenGuiApplication.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingDialogs.h"
 #include "support/ReportTables.h"
 #include "support/UserLocale.h"
 #include "tanks/MavaTankListModule.h"
@@ -88,6 +98,43 @@ TEST_P(LocaleReportNumbers, TablesAndFootnotesUseTheUsersSeparatorOnly) {
   const std::string note = "and filling &lt;98" + want + "0%";
   EXPECT_NE(R.find(note), std::string::npos) << note;
   CheckReportPage(R);
+
+  // Saved as PDF and read back by poppler: the numbers carry the user's
+  // separator and stand right-aligned in their columns, each number's right
+  // edge shared by others of its column.
+  ORLAVO_REQUIRE_TOOL(pdftotext, "pdftotext", "poppler-utils");
+  TDialogRecorder dialogs;
+  auto V = TMavaHTMLViewer::Create();
+  V->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+  std::vector<std::string> Text(Lines.begin(), Lines.end());
+  V->LoadReport("Loading condition", "", "", "", Text, &Pictures);
+  ASSERT_TRUE(V->Render());
+  QTemporaryDir Dir;
+  const QString Pdf = Dir.filePath("report.pdf");
+  ASSERT_TRUE(V->SaveAsPDF(0x0302, Pdf.toStdString(), false));
+  const TToolRun Words = RunOutsideTool(pdftotext, {"-bbox", Pdf, "-"});
+  ASSERT_TRUE(Words.Ok()) << Words.Report();
+  const std::string Xml = Words.Out.toStdString();
+  static const std::regex Word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">(-?[0-9]+[.,][0-9]+)</word>)re");
+  std::vector<std::pair<double, double>> Edges;  // (right edge, line) of each number
+  int WithOther = 0;
+  for (auto It = std::sregex_iterator(Xml.begin(), Xml.end(), Word); It != std::sregex_iterator(); ++It) {
+    const std::string Number = (*It)[3].str();
+    if (Number.find(L.Separator) == std::string::npos) ++WithOther;
+    Edges.push_back({std::stod((*It)[2].str()), std::stod((*It)[1].str())});
+  }
+  EXPECT_GT(Edges.size(), 40u);
+  EXPECT_EQ(WithOther, 0);
+  // A number whose right edge no other number on another line shares
+  // stands out of its column.
+  int Alone = 0;
+  for (const auto& [X, Y] : Edges) {
+    int Same = 0;
+    for (const auto& [X2, Y2] : Edges) Same += std::fabs(X2 - X) < 0.5 && std::fabs(Y2 - Y) > 1.0;
+    Alone += Same == 0;
+  }
+  EXPECT_LE(Alone, static_cast<int>(Edges.size()) / 10) << "of " << Edges.size();
+  EXPECT_EQ(dialogs.Count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleReportNumbers, testing::ValuesIn(UserLocaleCases),
