@@ -1,5 +1,6 @@
 // The files of the program under the users' locales: what other programs
-// read (GHS, OBJ, STL, DXF) carries "." whatever the user's separator; the
+// read (GHS, OBJ, STL, DXF) is the same bytes whatever the user's locale and
+// reads back under it (our STL and DXF readers, admesh); the
 // lists and tables written for people carry the user's separator and read
 // back to the same numbers under any locale; the separator in force comes
 // back after every export.
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -18,6 +20,7 @@
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaOffsetsReader.h"
 #include "exchange/MavaPointListReader.h"
+#include "exchange/MavaSTLReader.h"
 #include "model/MavaDisplaySettings.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
@@ -133,6 +136,21 @@ TEST_P(LocaleFiles, FilesForOtherProgramsCarryAPointAndTheSeparatorComesBack) {
   doc->Extents(lo, hi, identity);
   EXPECT_NEAR(hi.X - lo.X, LocaleBoxL, 1e-3);
   EXPECT_NEAR(hi.Z - lo.Z, LocaleBoxD, 1e-3);
+  // Our STL reader, under the user's locale, reads the box (both sides).
+  TMavaSTLMesh mesh;
+  std::string error;
+  ASSERT_TRUE(ReadSTLFile(Path("box.stl"), mesh, error)) << error;
+  EXPECT_FALSE(mesh.Binary);
+  EXPECT_EQ(mesh.Skipped, 0);
+  ASSERT_GT(mesh.NumberOfTriangles(), 0);
+  T3DCoordinate smin{1e30, 1e30, 1e30}, smax{-1e30, -1e30, -1e30};
+  for (const T3DCoordinate& p : mesh.Vertices) {
+    smin = {std::min(smin.X, p.X), std::min(smin.Y, p.Y), std::min(smin.Z, p.Z)};
+    smax = {std::max(smax.X, p.X), std::max(smax.Y, p.Y), std::max(smax.Z, p.Z)};
+  }
+  EXPECT_NEAR(smax.X - smin.X, LocaleBoxL, 1e-3);
+  EXPECT_NEAR(smax.Y - smin.Y, 2 * LocaleBoxHalfB, 1e-3);
+  EXPECT_NEAR(smax.Z - smin.Z, LocaleBoxD, 1e-3);
   // admesh reads the text STL back to the box's volume (both sides).
   ORLAVO_REQUIRE_TOOL(admesh, "admesh", "admesh");
   const TToolRun run = RunOutsideTool(admesh, {QString::fromStdString(Path("box.stl"))});
