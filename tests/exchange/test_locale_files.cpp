@@ -136,6 +136,9 @@ TEST_P(LocaleFiles, FilesForOtherProgramsCarryAPointAndTheSeparatorComesBack) {
   doc->Extents(lo, hi, identity);
   EXPECT_NEAR(hi.X - lo.X, LocaleBoxL, 1e-3);
   EXPECT_NEAR(hi.Z - lo.Z, LocaleBoxD, 1e-3);
+  // The STL writer called without the export around it writes the same.
+  EXPECT_GT(M->Edit->WriteSTL(Path("direct.stl"), true, nullptr), 0);
+  EXPECT_EQ(LocaleFileText(Path("direct.stl")), LocaleFileText(Path("box.stl")));
   // Our STL reader, under the user's locale, reads the box (both sides).
   TMavaSTLMesh mesh;
   std::string error;
