@@ -392,6 +392,9 @@ TEST(ExtrusionCompartment, TouchingCurvesAreNoCrossing) {
       // Two triangles of area 1 meeting where a corner lies on the bottom.
       {"corner on another side", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 0, 0}, {0, 2, 0}}, aft, forward, 2.0},
       {"closed along the centre plane", {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}}, aft, forward, 2.0},
+      // Two boxes 1 x 1 joined by a run along the centre plane.
+      {"running along the centre plane", {{0, 0, 0}, {1, 0, 0}, {1, 0.5, 0}, {0, 0.5, 0}, {0, 1.5, 0}, {1, 1.5, 0},
+       {1, 2, 0}, {0, 2, 0}}, aft, forward, 1.0},
       {"aft contour with a point twice", {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}},
        {{1, 0, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}}, forward, 2.0},
   };
