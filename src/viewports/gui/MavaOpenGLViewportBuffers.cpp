@@ -30,6 +30,8 @@ struct TGLMeshDevice {
   QOpenGLBuffer Colours{QOpenGLBuffer::VertexBuffer};
   std::size_t VertexCount = 0, IndexCount = 0, ColourCount = 0;
   bool IndicesValid = false;
+  // The runs of the last upload, kept so that an upload allocates nothing.
+  std::vector<TMavaGLVertexRun> Runs;
 };
 
 template <typename T>
@@ -62,11 +64,16 @@ TGLMeshDevice* Upload(TMavaGLBufferedMesh& Mesh) {
   } else if (Mesh.DirtyFrom() < Mesh.DirtyTo()) {
     // The changed runs each by itself: a drag step changes a few vertices
     // of every row of faces near the point, spread over a long stretch.
-    d.Vertices.bind();
-    for (const TMavaGLVertexRun& r : Mesh.DirtyRuns(kUploadGap))
-      d.Vertices.write(static_cast<int>(r.From * sizeof(TMavaOpenGLVertex)), Mesh.Vertices.data() + r.From,
-                       static_cast<int>((r.To - r.From) * sizeof(TMavaOpenGLVertex)));
-    d.Vertices.release();
+    // The runs' list is kept with the buffers, and the writes go straight
+    // to GL: the buffer object's bind and write look up the current
+    // context and its group on every call, a drag step's dozen of them
+    // some tenth of the upload.
+    Mesh.DirtyRuns(kUploadGap, d.Runs);
+    glBindBuffer(GL_ARRAY_BUFFER, d.Vertices.bufferId());
+    for (const TMavaGLVertexRun& r : d.Runs)
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(r.From * sizeof(TMavaOpenGLVertex)),
+                      static_cast<GLsizeiptr>((r.To - r.From) * sizeof(TMavaOpenGLVertex)), Mesh.Vertices.data() + r.From);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   if (!d.Indices.isCreated() || Mesh.IndicesDirty() || d.IndexCount != Mesh.Indices.size()) {
     Allocate(d.Indices, Mesh.Indices);
