@@ -506,6 +506,7 @@ struct TMavaLayerStepPlan {
   // And the shaded and line vertices written, as words of bits.
   bool DrawMade = false;
   std::vector<std::uint32_t> Stream;
+  std::vector<T3DCoordinate> Sums;  // a step's scratch, kept so that it allocates nothing
   std::vector<TMavaGLVertexWord> FaceWords, LineWords;
   // The waterline cuts' part: the faces the listed points reach (in
   // MovedFaces of the view parts), for a layer of FaceCount faces.
@@ -643,20 +644,32 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
           const std::uint32_t* pairs = stream + k + 4 + stream[k + 1];
           for (std::uint32_t j = 0; j < 2 * stream[k + 2]; j += 2) __builtin_prefetch(flat + pairs[j], 0);
         }
+        // The corner triangles' sums first, in a pass of their own: each
+        // is a chain of square roots and divisions waiting on the one
+        // before, and a short loop lets the processor run the chains of
+        // many points side by side.
+        std::vector<T3DCoordinate>& sums = plan.Sums;
+        sums.clear();
+        for (std::size_t k = 0; k < size; k += 4 + stream[k + 1] + 2 * std::size_t(stream[k + 2])) {
+          const std::uint32_t count = stream[k + 2];
+          if (count == 0) continue;
+          const std::uint32_t* const pairs = stream + k + 4 + stream[k + 1];
+#if defined(MAVA_CORNER_NORMALS_AVX)
+          sums.push_back(avx ? CornerNormalSum4(flat[stream[k]], flat, pairs, count)
+                             : CornerNormalSum(flat[stream[k]], fromFlat, pairs, count));
+#else
+          sums.push_back(CornerNormalSum(flat[stream[k]], fromFlat, pairs, count));
+#endif
+        }
+        std::size_t summed = 0;
         for (std::size_t k = 0; k < size;) {
           const std::uint32_t at = stream[k], corners = stream[k + 1], count = stream[k + 2], line = stream[k + 3];
           const std::uint32_t* const vertex = stream + k + 4;
-          const std::uint32_t* const pairs = vertex + corners;
           k += 4 + corners + 2 * std::size_t(count);
           const T3DCoordinate& position = flat[at];
           bool done = corners == 0;
           if (count > 0) {
-#if defined(MAVA_CORNER_NORMALS_AVX)
-            const T3DCoordinate n = UnitVector(avx ? CornerNormalSum4(position, flat, pairs, count)
-                                                   : CornerNormalSum(position, fromFlat, pairs, count));
-#else
-            const T3DCoordinate n = UnitVector(CornerNormalSum(position, fromFlat, pairs, count));
-#endif
+            const T3DCoordinate n = UnitVector(sums[summed++]);
             if (DotProduct(n, n) >= 1e-10) {
               const TMavaOpenGLVertex v = Vertex(position, n);
               for (std::uint32_t j = 0; j < corners; ++j) faces[vertex[j]] = v;
