@@ -32,14 +32,15 @@ struct TGLMeshDevice {
   bool IndicesValid = false;
   // The runs of the last upload, kept so that an upload allocates nothing.
   std::vector<TMavaGLVertexRun> Runs;
+  // Whether the vertices went up in runs once (their buffer is dynamic since).
+  bool Dynamic = false;
 };
 
 template <typename T>
-void Allocate(QOpenGLBuffer& Buffer, const std::vector<T>& Data) {
-  if (!Buffer.isCreated()) {
-    Buffer.create();
-    Buffer.setUsagePattern(QOpenGLBuffer::StaticDraw);
-  }
+void Allocate(QOpenGLBuffer& Buffer, const std::vector<T>& Data,
+              QOpenGLBuffer::UsagePattern Usage = QOpenGLBuffer::StaticDraw) {
+  if (!Buffer.isCreated()) Buffer.create();
+  Buffer.setUsagePattern(Usage);
   Buffer.bind();
   Buffer.allocate(Data.data(), static_cast<int>(Data.size() * sizeof(T)));
   Buffer.release();
@@ -57,10 +58,19 @@ TGLMeshDevice* Upload(TMavaGLBufferedMesh& Mesh) {
   // bring named vertices back), so it reopens the index check even when the
   // indices themselves stayed.
   bool resized = false;
+  // Vertices that have been sent in runs are kept as dynamic from then on:
+  // written in parts again and again, as a drag does. (A static buffer
+  // written in parts also has Mesa format a performance warning for the
+  // debug log on every write, whether anyone reads the log or not.)
+  const QOpenGLBuffer::UsagePattern usage = d.Dynamic ? QOpenGLBuffer::DynamicDraw : QOpenGLBuffer::StaticDraw;
   if (!d.Vertices.isCreated() || d.VertexCount != Mesh.Vertices.size()) {
-    Allocate(d.Vertices, Mesh.Vertices);
+    Allocate(d.Vertices, Mesh.Vertices, usage);
     d.VertexCount = Mesh.Vertices.size();
     resized = true;
+  } else if (Mesh.DirtyFrom() < Mesh.DirtyTo() && !d.Dynamic) {
+    // The first upload in runs: the whole buffer once more, as dynamic.
+    d.Dynamic = true;
+    Allocate(d.Vertices, Mesh.Vertices, QOpenGLBuffer::DynamicDraw);
   } else if (Mesh.DirtyFrom() < Mesh.DirtyTo()) {
     // The changed runs each by itself: a drag step changes a few vertices
     // of every row of faces near the point, spread over a long stretch.
