@@ -1,7 +1,9 @@
 // Parsing a 1 MB report and measuring its tree once (the first pass, as a
 // table asks its cells for their narrowest and widest widths), against one
 // pass of a plain tag scanner over the same bytes, measured in the same run.
-// Goal: at most three times the scanner.
+// Goal: at most three times the scanner. The headline measures the first
+// report of a run (no word widths known); a second figure the same report
+// made again, whose words the viewers of the thread know.
 // Hostile shapes (nested tags, inline tags, flat paragraphs) are parsed at
 // a quarter, a half and all of 1 MB: the time per kilobyte stays flat when
 // the parse is linear.
@@ -13,6 +15,7 @@
 #include "BenchGuiApplication.h"
 #include "reports/MavaHTMLStyle.h"
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportCanvas.h"
 #include "reports/MavaReportWriter.h"
 
 namespace {
@@ -100,28 +103,52 @@ void BM_ReportHTMLParse(benchmark::State& State) {
 }
 BENCHMARK(BM_ReportHTMLParse)->Unit(benchmark::kMillisecond);
 
+// One report parsed and measured in a fresh viewer, as the program shows it.
+void ParseAndMeasureOnce(const std::string& Text, std::size_t& ArenaBytes) {
+  auto viewer = TMavaHTMLViewer::Create();
+  viewer->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+  viewer->Left = 180;
+  viewer->Right = 2220;
+  viewer->ParseDocument(Text);
+  std::int32_t mn = 0, mx = 0, h = 0;
+  if (viewer->Body) viewer->Body->MeasureBox(mn, mx, h);
+  benchmark::DoNotOptimize(h);
+  ArenaBytes = viewer->DocumentArena()->BlockBytes();
+}
+
+// The first report of a run: the word widths the viewers of the thread
+// share are let go before each iteration (outside the timing), so every
+// word is measured with Qt once, as in a viewer of its own. The headline.
 void BM_ReportHTMLParseAndMeasure(benchmark::State& State) {
   EnsureBenchGuiApplication();
   const std::string& text = ReportOf1MB();
   std::size_t arenaBytes = 0;
   for (auto _ : State) {
-    // A viewer of its own each time: its cache of word widths starts empty,
-    // as it does for every report shown.
-    auto viewer = TMavaHTMLViewer::Create();
-    viewer->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
-    viewer->Left = 180;
-    viewer->Right = 2220;
-    viewer->ParseDocument(text);
-    std::int32_t mn = 0, mx = 0, h = 0;
-    if (viewer->Body) viewer->Body->MeasureBox(mn, mx, h);
-    benchmark::DoNotOptimize(h);
-    arenaBytes = viewer->DocumentArena()->BlockBytes();
+    State.PauseTiming();
+    TReportWidthStore::ForgetShared();
+    State.ResumeTiming();
+    ParseAndMeasureOnce(text, arenaBytes);
   }
   State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
   // The memory the tree takes, besides what its nodes hold on the heap.
   State.counters["arena MB"] = static_cast<double>(arenaBytes) / (1 << 20);
 }
 BENCHMARK(BM_ReportHTMLParseAndMeasure)->Unit(benchmark::kMillisecond);
+
+// The report made again (after an edit, say): its words are known to the
+// thread's viewers from the report made before, and none is measured with
+// Qt.
+void BM_ReportHTMLParseAndMeasureAgain(benchmark::State& State) {
+  EnsureBenchGuiApplication();
+  const std::string& text = ReportOf1MB();
+  std::size_t arenaBytes = 0;
+  TReportWidthStore::ForgetShared();
+  ParseAndMeasureOnce(text, arenaBytes);
+  for (auto _ : State) ParseAndMeasureOnce(text, arenaBytes);
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(text.size()));
+  State.counters["arena MB"] = static_cast<double>(arenaBytes) / (1 << 20);
+}
+BENCHMARK(BM_ReportHTMLParseAndMeasureAgain)->Unit(benchmark::kMillisecond);
 
 // Text of about Bytes bytes in one of three shapes, inside a document:
 // 0 DIVs nested as deep as the text goes, 1 paragraphs of nested inline

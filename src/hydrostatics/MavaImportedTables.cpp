@@ -151,8 +151,10 @@ void TMavaTabulatedData::Report(TReportLines& Lines) const {
   TReportRows rows;
   const std::string title = FOwner ? FOwner->GetTitle() : std::string();
   AddReportLine(AddTableRowWithClass({HTMLText(title)}, {columns}, {""}, "OV_Table_Title"), rows);
-  AddReportLine(AddTableRow({HTMLBold(HTMLText(Translate("Trim") + " : " + units.Dimensions()->FormatValue(Trim)))},
-                            {columns}, {"left"}),
+  // The trim as the project shows trims (negated under the by-the-stern
+  // convention), as the hydrostatics table shows its own.
+  AddReportLine(AddTableRow({HTMLBold(HTMLText(Translate("Trim") + " : " + units.FormatTrim(Trim)))}, {columns},
+                            {"left"}),
                 rows);
   std::vector<std::string> texts(static_cast<std::size_t>(FColumnCount));
   std::vector<std::int32_t> spans(texts.size(), 1);

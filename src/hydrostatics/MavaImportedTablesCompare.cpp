@@ -70,8 +70,11 @@ const TMavaProjectUnitParameter* HydrostaticUnit(const TMavaProjectUnits& U, TMa
 double HydrostaticValue(const TTavren& M, const TMavaHydrostaticsData& D, TMavaTableParameterType Kind) {
   switch (Kind) {
     case PtVolume:
-    case PtDisplFW:
       return D.TotalVolume;
+    case PtDisplFW:
+      // The weight of the displaced volume in fresh water (1 t/m3): the
+      // volume itself in tonnes, in long tons of an imperial project.
+      return M.ProjectUnits->WeightFromVolume(D.TotalVolume, 1.0, 1.0);
     case PtDisplacement:
       return D.Displacement;
     case PtLCB:
@@ -124,8 +127,10 @@ bool ModelChecked(TTavren& M) {
   return M.Edit->CheckModel(false, true);
 }
 
+// The table's trim (bow down positive, as the calculation takes it) shown
+// as the project shows trims, negated under the by-the-stern convention.
 std::string TrimRowText(const TTavren& M, double Trim) {
-  return HTMLBold(HTMLText(Translate("Trim") + " : " + M.ProjectUnits->Dimensions()->FormatValue(Trim)));
+  return HTMLBold(HTMLText(Translate("Trim") + " : " + M.ProjectUnits->FormatTrim(Trim)));
 }
 
 void ShowLines(TTavren& M, TReportLines& Lines, const std::string& Title) {
@@ -192,7 +197,9 @@ bool TMavaHydrostaticsTables::CompareLines(bool Percentages, TReportLines& Lines
       const double KeyValue = T.GetValue(Key, r);
       Calc.SetDraft(M.ConvertZBack(KeyValue - Offset));
       Calc.Calculate();
-      std::vector<std::string> Row{HTMLBold(HTMLText(U.FormatZ(KeyValue)))};
+      // The key is a draft above the base plane, as the calculation reads
+      // it: shown as the height of that waterplane, the draft as given.
+      std::vector<std::string> Row{HTMLBold(HTMLText(U.FormatZ(M.ConvertZBack(KeyValue))))};
       for (int c = 0; c < Cols; ++c) {
         if (c == Key) continue;
         const TMavaTableParameterType Kind = ColumnTypes()[c];
@@ -289,6 +296,7 @@ bool TMavaCrosscurvesTables::CompareLines(bool Percentages, TReportLines& Lines,
       if (Progress && Progress->Aborted()) break;
       const double KeyValue = T.GetValue(Key, r);
       double Draft = -1.0, W = 0.0;
+      bool Floats = true;
       if (Mode == ModeDraft) {
         Draft = M.ConvertZBack(KeyValue - Offset);
         Calc.SetHeel(0.0);
@@ -297,25 +305,44 @@ bool TMavaCrosscurvesTables::CompareLines(bool Percentages, TReportLines& Lines,
         Calc.Calculate();
         W = Calc.Data.Displacement;
       } else {
-        W = Mode == ModeDisplacement ? KeyValue : KeyValue * Rho;
+        // The volume's weight in the project's units (long tons of cubic
+        // feet in an imperial project), as the calculation gives it.
+        W = Mode == ModeDisplacement ? KeyValue : U.WeightFromVolume(KeyValue, Rho, 1.0);
         Calc.SetHeel(0.0);
         Calc.SetTrim(T.Trim);
         TMavaHydrostaticsHeel Side = HhPort;
         TMavaBalanceData State;
-        if (Calc.BalanceDefault(W, false, Side, State)) Draft = Calc.SetDraftFromPlane(Calc.Data.WaterlinePlane);
+        Floats = Calc.BalanceDefault(W, false, Side, State);
+        if (Floats) Draft = Calc.SetDraftFromPlane(Calc.Data.WaterlinePlane);
       }
       TMavaCriteriaInput Curve;
       M.Edit->CalculateStabilityCurve(Draft, T.Trim, !InputData.CrossFlag1, InputData.Heels, InputData.CrossMode1,
                                       Curve, Progress);
-      std::string KeyText = Mode == ModeDraft          ? U.FormatZ(KeyValue)
+      // Each heel's lever from its own point of the curve: the first
+      // record is the first heel's, and a heel whose balance failed (its
+      // deck edge under water) has none, so a later record never stands in
+      // for it (a heel near 90 in a wave is balanced at 89.9, 0.1 off).
+      // Without a floating position nothing is ours.
+      std::vector<double> KN(Heels.size(), std::nan(""));
+      const TMavaCriteriaData& Points = Curve.CriteriaData;
+      if (Floats && !Points.empty() && !KN.empty()) {
+        KN[0] = Points[0].KNSinHeel;
+        std::size_t j = 1;
+        for (std::size_t k = 1; k < Heels.size() && j < Points.size(); ++k)
+          if (std::fabs(Points[j].Heel - std::fabs(Heels[k])) <= 0.1 + 1e-9) KN[k] = Points[j++].KNSinHeel;
+      }
+      std::string KeyText = Mode == ModeDraft          ? U.FormatZ(M.ConvertZBack(KeyValue))
                             : Mode == ModeDisplacement ? U.HydrostaticWeight()->FormatValue(W)
-                                                       : U.HydrostaticVolumes()->FormatValue(W / Rho);
+                                                       : U.HydrostaticVolumes()->FormatValue(KeyValue);
       std::vector<std::string> Row{HTMLBold(HTMLText(KeyText))};
       for (int m = 1; m <= Shown; ++m) {
         const double Imported = T.GetValue(m, r);
-        const int k = m + a - 1;
-        const double Ours = k < CriteriaDataCount(Curve.CriteriaData) ? Curve.CriteriaData[k].KNSinHeel : 0.0;
+        const double Ours = KN[static_cast<std::size_t>(m + a - 1)];
         Row.push_back(Grey(HTMLText(FloatToDec(Imported, -1))));
+        if (!std::isfinite(Ours)) {
+          Row.insert(Row.end(), {"-", "-"});
+          continue;
+        }
         Row.push_back(HTMLText(FloatToDec(Ours, -1)));
         Row.push_back(HTMLText(Percentages ? PercentText(Ours, Imported) : FloatToDec(Ours - Imported, 3)));
       }

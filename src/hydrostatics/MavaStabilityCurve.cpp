@@ -92,17 +92,26 @@ bool FindEquilibrium(const TMavaCriteriaData& Data, const TTavren* Model, double
   if (!Model || Data.size() < 2) return false;
   std::vector<TCurvePoint> Work;
   Work.reserve(Data.size() * 2);
-  double b = 0.0;
+  double b = 0.0, b0 = 0.0;
   for (const TMavaCriteriaRecord& R : Data) {
     Work.push_back({R.Heel, R.GZ, R.WaterlinePlane});
-    if (std::fabs(R.Heel) < HeelLimit) b = R.GZ;
+    if (std::fabs(R.Heel) < HeelLimit) {
+      b = R.GZ;
+      b0 = R.TCGCosHeel;
+    }
   }
   // A curve that rights from the start heels to the other side: its mirror
   // image about the lever at the upright position (GZ' = 2b - GZ) gives the
-  // negative heels, with the planes mirrored in the centre plane.
+  // negative heels, with the planes mirrored in the centre plane. A centre
+  // of gravity off the centre line keeps its lever TCG cos(phi) on the same
+  // side at -phi, while KN and the heights' terms change sign: the mirror
+  // is -GZ - 2 TCG cos(phi), so the lever's fall from its upright value,
+  // 2 (TCG - TCG cos(phi)), comes off too. Without the term (a damage
+  // case's curve) the mirror is the plain one.
   if (Work.front().GZ > 0.0) {
     for (std::size_t i = 1; i < Data.size(); ++i) {
-      TCurvePoint C{-std::fabs(Data[i].Heel), 2.0 * b - Data[i].GZ, Data[i].WaterlinePlane};
+      const double Mirrored = 2.0 * b - Data[i].GZ + 2.0 * (b0 - Data[i].TCGCosHeel);
+      TCurvePoint C{-std::fabs(Data[i].Heel), Mirrored, Data[i].WaterlinePlane};
       C.Plane.B = -C.Plane.B;
       if (C.Heel < Work.front().Heel && Work.front().GZ > 0.0) {
         Work.insert(Work.begin(), C);
@@ -207,9 +216,13 @@ void TMavaEdit::CalculateStabilityCurve(double Draft, double Trim, bool FixedTri
       // The lever of the first heel, signed to the side heeled to.
       const T3DCoordinate b = Calc.ShipToFloating(B);
       const T3DCoordinate p = Calc.ShipToFloating({B.X, 0.0, OriginZ});
+      // The record carries the heel it was calculated at: a series that
+      // starts at 5 degrees has its first lever, plane and heel at 5, so
+      // that a plane looked up at a heel or an equilibrium near upright
+      // never takes the 5 degree plane for the upright one.
       TMavaCriteriaRecord First;
       ClearCriteriaRecord(First);
-      First.Heel = 0.0;
+      First.Heel = h;
       First.KNSinHeel = Side == 2 ? p.Y - b.Y : b.Y - p.Y;
       First.WaterlinePlane = D.WaterlinePlane;
       AddCriteriaRecord(Output.CriteriaData, First);

@@ -76,7 +76,9 @@ bool FloatingPositionOfPlane(const TTavren& Model, const T3DPlane& Plane, double
 // The static equilibrium on the curve: the crossing of GZ from not positive
 // to not negative whose plane has the smallest absolute heel. A curve whose
 // GZ is positive from the start is first mirrored to negative heels about
-// the GZ b of the last record below HeelLimit (GZ' = 2b - GZ). A crossing
+// the GZ b of the last record below HeelLimit (GZ' = 2b - GZ, less twice
+// the fall of TCGCosHeel from that record's: the transverse lever of G
+// stays on its side, so a listed ship's mirror is -GZ - 2 TCG cos). A crossing
 // between two equal values counts only with AcceptAny. False without a model
 // or with fewer than two records, and when the curve has no crossing.
 bool FindEquilibrium(const TMavaCriteriaData& Data, const TTavren* Model, double& Heel, double& Draft, double& Trim,

@@ -692,6 +692,15 @@ public:
   std::vector<std::int32_t> ColWidths, ColMinWidths, RowHeights;
   std::int32_t TableHeight = 0;
   std::int32_t TableWidth = 0;
+  // The rounded cell paddings (padding, padding + 1) at a zoom, which every
+  // cell measured asks for.
+  struct TCellPads {
+    std::int32_t Padding = 0;
+    double Zoom = 0;
+    std::int32_t Pad = 0, Pad1 = 0;
+    bool Known = false;
+  };
+  TCellPads CellPads;
   std::int32_t PageFirstRow = 0;
   bool HeadRepeated = false;
 

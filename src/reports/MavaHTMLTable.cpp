@@ -165,10 +165,25 @@ void TMavaHTML_TD::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, st
   TMavaHTML_TABLE* t = FindTable(*this);
   const double zoom = v->Zoom();
   const std::int32_t padding = t ? t->CellPadding : 1;
-  const std::int32_t pad = TableRound(padding * zoom);
-  const std::int32_t pad1 = TableRound((padding + 1) * zoom);
-  const std::string& widthText = WidthText();
-  const std::string& heightText = HeightText();
+  // Every cell of a table pads alike: the rounded paddings are kept with
+  // the table for its padding and the zoom they were found for.
+  std::int32_t pad, pad1;
+  if (t) {
+    TMavaHTML_TABLE::TCellPads& pads = t->CellPads;
+    if (!pads.Known || pads.Padding != padding || pads.Zoom != zoom) {
+      pads = {padding, zoom, TableRound(padding * zoom), TableRound((padding + 1) * zoom), true};
+    }
+    pad = pads.Pad;
+    pad1 = pads.Pad1;
+  } else {
+    pad = TableRound(padding * zoom);
+    pad1 = TableRound((padding + 1) * zoom);
+  }
+  // Most cells have no attributes, so no WIDTH or HEIGHT.
+  static const std::string kNoText;
+  const bool attributes = !Attributes().empty();
+  const std::string& widthText = attributes ? WidthText() : kNoText;
+  const std::string& heightText = attributes ? HeightText() : kNoText;
   if (!widthText.empty() && widthText != "*") {
     const std::int32_t n = TableInteger(widthText, 0, 1'000'000, 0);
     if (widthText.find('%') == std::string::npos) MinWidth = TableRound(n * zoom);
@@ -188,6 +203,17 @@ void TMavaHTML_TD::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, st
     TMavaHTMLobject::MeasureBox(cmin, cmax, ch);
     v->Left = left;
     v->Right = right;
+  } else if (!InlineStyle()) {
+    // A cell has no style of its own (StyleElement), so without an inline
+    // style it changes no font and adds no margins: its children alone,
+    // as the base measures them.
+    for (auto& c : Children) {
+      std::int32_t mn = 0, mx = 0, h = 0;
+      c->MeasureBox(mn, mx, h);
+      cmin = std::max(cmin, mn);
+      cmax = std::max(cmax, mx);
+      ch += h;
+    }
   } else {
     TMavaHTMLobject::MeasureBox(cmin, cmax, ch);
   }

@@ -525,6 +525,15 @@ void TMavaHTML_TEXT::MeasurePlainBox(std::int32_t& MinWidth, std::int32_t& MaxWi
   const std::int32_t space = widths.SpaceWidth;
   const std::int32_t lineHeight = widths.Height;
   const std::int32_t left = v->Left;
+  if (Words.size() == 1 && !IsSpaceWord(Words[0]) && !Words[0].Text.empty()) {
+    // One word, as most table cells hold: one line, as wide as the word
+    // and a blank, at the natural and the narrowest width alike.
+    const std::int64_t width = widths.Width(Words[0].Text);
+    MaxWidth = MinWidth =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(left) + width + space, INT32_MAX)) - left;
+    Height = lineHeight;
+    return;
+  }
   const std::int32_t narrowRight = v->Left + 1;
   // The lines of one measure, kept as the measuring sink keeps them.
   struct TLines {

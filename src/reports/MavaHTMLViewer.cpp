@@ -16,10 +16,6 @@ std::int32_t MulDivRound(std::int64_t A, std::int64_t B, std::int64_t C) {
   return static_cast<std::int32_t>((p < 0) != (C < 0) ? -q : q);
 }
 
-// Without a painter of the caller's, measuring happens on a small picture.
-// The cache holds at most this many widths; then it starts again.
-constexpr std::size_t kMaxCachedWidths = 1 << 20;
-
 }  // namespace
 
 TMavaHTMLViewer::~TMavaHTMLViewer() {
@@ -202,15 +198,12 @@ bool SameMeasuredFont(const TMavaCanvasFont& A, const TMavaCanvasFont& B) {
 
 TMavaHTMLViewer::TWidthTable* TMavaHTMLViewer::CurrentWidthTable() {
   const TMavaCanvasFont& f = FCanvas->Font;
-  if (FFontWidths && SameMeasuredFont(f, FWidthFont)) return FFontWidths;
-  if (FCachedWidths >= kMaxCachedWidths) {
-    FWidths.clear();
-    FCachedWidths = 0;
-    // The slots point at keys of the tables that went.
-    FWidthSlots.assign(kWidthSlots, {});
-  }
+  if (FFontWidths && SameMeasuredFont(f, FWidthFont) && !FWidthStore->Full()) return FFontWidths;
+  // A full store is left to the viewers still measuring with it: this one
+  // takes the thread's store, a new one when that is the full one.
+  if (!FWidthStore || FWidthStore->Full()) FWidthStore = TReportWidthStore::Shared();
   FWidthFont = f;
-  FFontWidths = &FWidths[FontKey()];
+  FFontWidths = &FWidthStore->TableFor(f);
   FFontMeasuresKnown = false;
   return FFontWidths;
 }
@@ -232,20 +225,6 @@ TMavaHTMLViewer::TFontWidths TMavaHTMLViewer::CurrentFontWidths() {
   widths.SpaceWidth = FFontSpace;
   widths.Height = FFontHeight;
   return widths;
-}
-
-std::int32_t TMavaHTMLViewer::WidthIn(TWidthTable* Table, std::string_view Text) {
-  const std::size_t hash = TWordHash()(Text);
-  if (FWidthSlots.empty()) FWidthSlots.assign(kWidthSlots, {});
-  TWidthSlot& slot = FWidthSlots[(hash ^ reinterpret_cast<std::uintptr_t>(Table) >> 4) & (kWidthSlots - 1)];
-  if (slot.Table == Table && SameShortText({slot.Key, slot.Length}, Text)) return slot.Width;
-  auto it = Table->find(Text);
-  if (it == Table->end()) {
-    it = Table->emplace(std::string(Text), FCanvas->TextWidth(Text)).first;
-    ++FCachedWidths;
-  }
-  if (it->first.size() <= UINT32_MAX) slot = {Table, it->first.data(), static_cast<std::uint32_t>(it->first.size()), it->second};
-  return it->second;
 }
 
 std::int32_t TMavaHTMLViewer::TextHeight(std::string_view Text) {

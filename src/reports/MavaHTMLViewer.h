@@ -335,20 +335,9 @@ public:
   void SetFontHeight(std::int32_t Pixels);
 
 private:
-  // Widths per font (its key) and text; the current font's table is kept
-  // at hand while the font stays. A word is looked up as it stands in its
-  // run, without a copy of it, by a hash for short texts.
-  struct TWordHash {
-    using is_transparent = void;
-    // FNV-1a: words are a few bytes, for which the standard string hash
-    // costs more than the comparison that follows it.
-    std::size_t operator()(std::string_view Text) const noexcept {
-      std::uint64_t h = 1469598103934665603ull;
-      for (const char c : Text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
-  using TWidthTable = std::unordered_map<std::string, std::int32_t, TWordHash, std::equal_to<>>;
+  // The widths of the thread's report viewers (MavaReportCanvas.h); the
+  // current font's table is kept at hand while the font stays.
+  using TWidthTable = TReportWidthStore::TTable;
 
 public:
   // Text measuring with the canvas font, cached per (font, text).
@@ -415,28 +404,17 @@ private:
   QImage FScratchImage;
   std::unique_ptr<QPainter> FScratchPainter;
   std::unique_ptr<TMavaReportCanvas> FCanvas;
-  std::unordered_map<std::string, TWidthTable> FWidths;
-  // In front of the tables: the widths last found, in a slot chosen by the
-  // hash of the word and its table. A slot holds the table, the word as the
-  // table's key (which does not move), and the width. Most words of a
-  // report are found here with a hash of a few bytes and one comparison.
-  struct TWidthSlot {
-    const TWidthTable* Table = nullptr;
-    const char* Key = nullptr;
-    std::uint32_t Length = 0;
-    std::int32_t Width = 0;
-  };
-  static constexpr std::size_t kWidthSlots = 4096;
-  std::vector<TWidthSlot> FWidthSlots;
+  // The store of word widths this viewer measures with, shared with the
+  // other viewers of the thread (taken when first asked).
+  std::shared_ptr<TReportWidthStore> FWidthStore;
   // The width table of the font in FCanvas (made when first asked).
   TWidthTable* CurrentWidthTable();
   // The width of a text (not empty) in the font of Table, the current one.
-  std::int32_t WidthIn(TWidthTable* Table, std::string_view Text);
+  std::int32_t WidthIn(TWidthTable* Table, std::string_view Text) { return FWidthStore->Width(Table, Text, *FCanvas); }
   std::unordered_map<std::string, std::int32_t> FHeights;
   TMavaCanvasFont FHeightFont;
   std::int32_t FHeight = 0;
   bool FHeightKnown = false;
-  std::size_t FCachedWidths = 0;
   TMavaCanvasFont FWidthFont;
   TWidthTable* FFontWidths = nullptr;
   // The blank's width and the height of the font of FFontWidths, kept with

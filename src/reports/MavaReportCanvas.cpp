@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QSet>
 #include <cmath>
+#include <cstring>
 
 #include "drawing/MavaMetafile.h"
 
@@ -124,4 +125,48 @@ void TMavaReportCanvas::TextRect(const QRect& Clip, std::int32_t X, std::int32_t
   Painter.setClipRect(Clip, Qt::IntersectClip);
   TextOut(X, Y, Text);
   Painter.restore();
+}
+
+// ------------------------------------------------------------ width store
+
+namespace {
+std::size_t gWidthLimit = std::size_t{1} << 17;
+std::shared_ptr<TReportWidthStore>& ThreadWidthStore() {
+  thread_local std::shared_ptr<TReportWidthStore> store;
+  return store;
+}
+}  // namespace
+
+std::size_t TReportWidthStore::Limit() { return gWidthLimit; }
+void TReportWidthStore::SetLimit(std::size_t Widths) { gWidthLimit = std::max<std::size_t>(Widths, 1); }
+
+std::shared_ptr<TReportWidthStore> TReportWidthStore::Shared() {
+  std::shared_ptr<TReportWidthStore>& store = ThreadWidthStore();
+  if (!store || store->Full()) store = std::make_shared<TReportWidthStore>();
+  return store;
+}
+
+void TReportWidthStore::ForgetShared() { ThreadWidthStore().reset(); }
+
+TReportWidthStore::TTable& TReportWidthStore::TableFor(const TMavaCanvasFont& Font) {
+  std::string key = Font.Name;
+  key += '\x1f';
+  key += std::to_string(Font.Height);
+  key += '\x1f';
+  key += static_cast<char>('0' + (Font.Style & 0x0F));
+  key += '\x1f';
+  return FTables[key];
+}
+
+std::int32_t TReportWidthStore::WidthFromTable(TTable* Table, std::string_view Text, const TMavaReportCanvas& Canvas,
+                                               TSlot& Slot) {
+  auto it = Table->find(Text);
+  if (it == Table->end()) {
+    it = Table->emplace(std::string(Text), Canvas.TextWidth(Text)).first;
+    ++FCount;
+    ++FQtMeasured;
+  }
+  if (it->first.size() <= UINT32_MAX)
+    Slot = {Table, it->first.data(), static_cast<std::uint32_t>(it->first.size()), it->second};
+  return it->second;
 }

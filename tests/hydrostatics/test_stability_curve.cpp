@@ -228,8 +228,9 @@ TEST(StabilityCurve, FirstHeelGravityCentreAndLeaks) {
   TMavaProjectSettings& P = *M->ProjectSettings;
   const double T = 5.0, t = 1.0, Ta = T - t / 2, Tf = T + t / 2;
   const double Bx = CurveL * (Ta + 2 * Tf) / (3 * (Ta + Tf)), Bz = (Ta * Ta + Ta * Tf + Tf * Tf) / (3 * (Ta + Tf));
-  // A first heel of 5: the first record says 0 with the lever at 5; beyond
-  // 24 degrees the deck edge (open) goes under and the heel adds nothing.
+  // A first heel of 5: the first record says 5, with the lever and plane at
+  // 5; beyond 24 degrees the deck edge (open) goes under and the heel adds
+  // nothing.
   TMavaInputRange Heels;
   Heels.SetValues({5, 10, 30});
   for (std::uint8_t Mode : {std::uint8_t(0), std::uint8_t(1)}) {
@@ -239,8 +240,11 @@ TEST(StabilityCurve, FirstHeelGravityCentreAndLeaks) {
     TMavaCalculationProgress Progress(*M, 3, "");
     M->Edit->CalculateStabilityCurve(T, t, true, Heels, 1, Out, &Progress);
     ASSERT_EQ(CriteriaDataCount(Out.CriteriaData), 2);
-    EXPECT_EQ(Out.CriteriaData[0].Heel, 0.0);
+    EXPECT_EQ(Out.CriteriaData[0].Heel, 5.0);
     EXPECT_NEAR(Out.CriteriaData[0].KNSinHeel, WallSidedKN(T, t, 5.0), 1e-6);
+    double h = 0, d = 0, tr = 0;
+    ASSERT_TRUE(FloatingPositionOfPlane(*M, Out.CriteriaData[0].WaterlinePlane, h, d, tr));
+    EXPECT_NEAR(h, 5.0, 1e-9);
     EXPECT_EQ(Out.CriteriaData[1].Heel, 10.0);
     // Exact: on B's normal to the trimmed waterplane, at the base; the plane
     // rises by t / L per unit x, so the normal leans aft by that.

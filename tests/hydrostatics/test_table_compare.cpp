@@ -14,6 +14,7 @@
 #include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaShownReport.h"
 #include "support/OutsideTools.h"
@@ -237,6 +238,126 @@ TEST(TableCompare, TankTablesMatchNamesWithinOneEdit) {
   K.CompareReport(false);
   ASSERT_TRUE(M->Edit->LastReport);
   ExpectSoundHtml(M->Edit->LastReport->Document.Text());
+}
+
+TEST(TableCompare, ImperialTablesCompareInLongTonsAndAHeelWithoutAPointShowsNone) {
+  // A barge of 300 x 60 x 30 ft: a cubic foot of fresh water weighs
+  // 28.316846592 kg, a long ton is 1016.0469088 kg (the program's foot and
+  // pound put its figures 10 ppm from these, well inside 0.005 %).
+  const double L = 300.0, B = 60.0, H = 30.0, FW = 28.316846592 / 1016.0469088;
+  auto M = OpenBoxBarge(L, B, H);
+  M->ProjectSettings->SetDisableSurfaceCheck(true);
+  M->ProjectSettings->UnitSystem = 1;
+  TDialogRecorder Dialogs;
+  TMavaTabulatedHydrostatics Tables(M.get());
+  TMavaHydrostaticsTables& Hy = Tables.HydrostaticsTables;
+  Hy.SetColumnTypes({PtDraughtMoulded, PtVolume, PtDisplFW, PtDisplacement});
+  TMavaTabulatedData* HT = Hy.AddTable();
+  HT->SetRowCount(2);
+  for (int r = 0; r < 2; ++r) {
+    const double T = 10.0 + 5.0 * r, V = L * B * T;
+    const double Row[] = {T, V, FW * V, CmpRho * FW * V};
+    for (int c = 0; c < 4; ++c) HT->SetValue(c, r, Row[c]);
+  }
+  TReportLines HyLines;
+  ASSERT_TRUE(Hy.CompareLines(true, HyLines));
+  const std::vector<std::string> HyCells = PercentCells(JoinedLines(HyLines));
+  ASSERT_EQ(HyCells.size(), 6u);
+  for (const std::string& C : HyCells) EXPECT_EQ(C, "0.00%");
+
+  // Cross curves keyed by volume in cubic feet: the displacement is the
+  // volume's weight in long tons. The levers are wall-sided while the deck
+  // edge is dry and the bilge wet; at 17 ft the deck edge goes under at
+  // atan(13 / 30) = 23.4 degrees, so the heel of 25 has no point there: its
+  // cells say so instead of comparing a lever of another heel, or 0.
+  TMavaCrosscurvesTables& X = Tables.CrosscurvesTables;
+  X.InputData.Heels.SetValues({0, 5, 10, 20, 25});
+  X.SetColumnTypes({PtVolume, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi, PtKNSinPhi});
+  TMavaTabulatedData* XT = X.AddTable();
+  XT->SetRowCount(3);
+  const double Heel[] = {5, 10, 20, 25};
+  for (int r = 0; r < 2; ++r) {
+    const double T = 15.0 + 2.0 * r, BM = B * B / (12 * T);
+    XT->SetValue(0, r, L * B * T);
+    for (int m = 1; m <= 4; ++m) {
+      const double Phi = Heel[m - 1] * CmpDeg, tn = std::tan(Phi);
+      XT->SetValue(m, r, std::sin(Phi) * (T / 2 + BM + BM * tn * tn / 2));
+    }
+  }
+  // More than the barge can carry: no floating position, no levers.
+  XT->SetValue(0, 2, 1.1 * L * B * H);
+  for (int m = 1; m <= 4; ++m) XT->SetValue(m, 2, 1.0);
+  TReportLines XLines;
+  ASSERT_TRUE(X.CompareLines(true, XLines));
+  const std::string Html = JoinedLines(XLines);
+  const std::vector<std::string> Cells = PercentCells(Html);
+  ASSERT_EQ(Cells.size(), 7u) << Html;
+  for (const std::string& C : Cells) EXPECT_EQ(C, "0.00%");
+  const std::regex NoValue(">-<");
+  EXPECT_EQ(std::distance(std::sregex_iterator(Html.begin(), Html.end(), NoValue), std::sregex_iterator()), 2 + 8);
+  EXPECT_EQ(Dialogs.Count(), 0u);
+}
+
+TEST(TableCompare, DraftsAreShownAsGivenOverABasePlaneBelowTheModelsZero) {
+  // The barge's keel and base plane at z = -2: a draft of 4 in the table
+  // is the waterplane at z = 2, and the key cell shows the draft, 4, as the
+  // hydrostatics table shows that waterplane (not 6, its height over the
+  // base counted twice).
+  auto M = OpenBoxBarge(CmpL, CmpB, CmpH, -2.0);
+  M->ProjectSettings->SetDisableSurfaceCheck(true);
+  M->ProjectSettings->BasePlaneHeight = -2.0;
+  TDialogRecorder Dialogs;
+  TMavaTabulatedHydrostatics Tables(M.get());
+  TMavaHydrostaticsTables& H = Tables.HydrostaticsTables;
+  H.SetColumnTypes({PtDraughtMoulded, PtVolume});
+  TMavaTabulatedData* HT = H.AddTable();
+  HT->SetRowCount(1);
+  HT->SetValue(0, 0, 4.0);
+  HT->SetValue(1, 0, CmpL * CmpB * 4.0);
+  TMavaCrosscurvesTables& X = Tables.CrosscurvesTables;
+  X.InputData.Heels.SetValues({0, 10});
+  X.SetColumnTypes({PtDraughtMoulded, PtKNSinPhi});
+  TMavaTabulatedData* XT = X.AddTable();
+  XT->SetRowCount(1);
+  const double BM = CmpB * CmpB / (12 * 4.0), Phi = 10 * CmpDeg;
+  XT->SetValue(0, 0, 4.0);
+  XT->SetValue(1, 0, std::sin(Phi) * (2.0 + BM + BM * std::tan(Phi) * std::tan(Phi) / 2));
+  for (TMavaTableSet* Set : std::initializer_list<TMavaTableSet*>{&H, &X}) {
+    TReportLines Lines;
+    ASSERT_TRUE(Set == &H ? H.CompareLines(true, Lines) : X.CompareLines(true, Lines));
+    const std::string Html = JoinedLines(Lines);
+    EXPECT_NE(Html.find("<b>" + M->ProjectUnits->Dimensions()->FormatValue(4.0) + "</b>"), std::string::npos) << Html;
+    const std::vector<std::string> Cells = PercentCells(Html);
+    ASSERT_EQ(Cells.size(), 1u);
+    EXPECT_EQ(Cells[0], "0.00%");
+  }
+}
+
+TEST(TableCompare, TrimsAreShownAsTheProjectShowsTrims) {
+  // A table at trim 1 is bow down, as the calculation takes it (the box's
+  // LCB forward of amidships); a project that shows trims by the stern
+  // shows it as -1, in the comparison and in the table's own report alike.
+  auto M = CompareBarge();
+  M->ProjectSettings->TrimConvention = 1;
+  TDialogRecorder Dialogs;
+  TMavaTabulatedHydrostatics Tables(M.get());
+  TMavaHydrostaticsTables& H = Tables.HydrostaticsTables;
+  H.SetColumnTypes({PtDraughtMoulded, PtLCB});
+  TMavaTabulatedData* T = H.AddTable();
+  T->Trim = 1.0;
+  T->SetRowCount(1);
+  const double D = 4.0, Ta = D - 0.5, Tf = D + 0.5;
+  T->SetValue(0, 0, D);
+  T->SetValue(1, 0, CmpL * (Ta + 2 * Tf) / (3 * (Ta + Tf)));
+  const std::string Shown = "Trim : " + M->ProjectUnits->Dimensions()->FormatValue(-1.0) + "<";
+  TReportLines Lines;
+  ASSERT_TRUE(H.CompareLines(true, Lines));
+  const std::string Html = JoinedLines(Lines);
+  EXPECT_NE(Html.find(Shown), std::string::npos) << Html;
+  EXPECT_EQ(PercentCells(Html), std::vector<std::string>{"0.00%"});
+  TReportLines Report;
+  T->Report(Report);
+  EXPECT_NE(JoinedLines(Report).find(Shown), std::string::npos) << JoinedLines(Report);
 }
 
 }  // namespace

@@ -409,3 +409,67 @@ TEST(HTMLElements, FontStateComesBackAsPushed) {
     EXPECT_TRUE(page.V->FontStack.empty());
   }
 }
+
+// The word widths outlive the viewer that measured them: a report made
+// again in a new viewer measures no word with Qt, and the widths stay those
+// of QFontMetrics, per font. A full store is left to the viewers still
+// measuring with it while the others start a new one.
+TEST(HTMLWidthStore, ViewersShareWidthsPerFont) {
+  TReportWidthStore::ForgetShared();
+  const char* html = "<p>alpha beta gamma</p>";
+  std::int32_t mn = 0, mx = 0, h = 0;
+  TPageLayout first(html, TRect{50, 10, 550, 400});
+  first.Run()->MeasureBox(mn, mx, h);
+  const std::size_t measured = TReportWidthStore::Shared()->QtMeasured();
+  EXPECT_GE(measured, 3u);
+  const int space = Advance(" ");
+  EXPECT_EQ(mx, Advance("alpha") + Advance("beta") + Advance("gamma") + 3 * space);
+
+  TPageLayout again(html, TRect{50, 10, 550, 400});
+  again.Run()->MeasureBox(mn, mx, h);
+  EXPECT_EQ(TReportWidthStore::Shared()->QtMeasured(), measured);
+  EXPECT_EQ(mx, Advance("alpha") + Advance("beta") + Advance("gamma") + 3 * space);
+
+  // The same words in another height and in bold are widths of their own.
+  for (const auto& [height, style] : {std::pair<std::int32_t, std::uint8_t>{-13, 0}, {-20, fsBold}}) {
+    TPageLayout other(html, TRect{50, 10, 550, 400});
+    other.V->Canvas().Font.Height = height;
+    other.V->Canvas().Font.Style = style;
+    other.Run()->MeasureBox(mn, mx, h);
+    EXPECT_EQ(mx, Advance("alpha", height, style) + Advance("beta", height, style) +
+                      Advance("gamma", height, style) + 3 * Advance(" ", height, style))
+        << height << " " << int(style);
+  }
+}
+
+TEST(HTMLWidthStore, FullStoreStaysWithItsViewers) {
+  TReportWidthStore::ForgetShared();
+  const std::size_t limit = TReportWidthStore::Limit();
+  TReportWidthStore::SetLimit(4);
+  std::string words, others;
+  int expectWords = 0, expectOthers = 0;
+  for (int i = 0; i < 12; ++i) {
+    const std::string w = "w" + std::to_string(i), o = "other" + std::to_string(i);
+    words += (i ? " " : "") + w;
+    others += (i ? " " : "") + o;
+    expectWords += Advance(w.c_str()) + Advance(" ");
+    expectOthers += Advance(o.c_str()) + Advance(" ");
+  }
+  std::int32_t mn = 0, mx = 0, h = 0;
+  TPageLayout a("<p>" + words + "</p>", TRect{50, 10, 550, 400});
+  a.Run()->MeasureBox(mn, mx, h);
+  EXPECT_EQ(mx, expectWords);
+  // a's store is full: b starts a new one. Each viewer that finds its
+  // store full the next time it asks for its font's table takes the
+  // thread's store or a new one, and the store it leaves goes when no
+  // viewer holds it. Both go on measuring right.
+  TPageLayout b("<p>" + others + "</p>", TRect{50, 10, 550, 400});
+  for (int round = 0; round < 3; ++round) {
+    b.Run()->MeasureBox(mn, mx, h);
+    EXPECT_EQ(mx, expectOthers);
+    a.Run()->MeasureBox(mn, mx, h);
+    EXPECT_EQ(mx, expectWords);
+  }
+  TReportWidthStore::SetLimit(limit);
+  TReportWidthStore::ForgetShared();
+}

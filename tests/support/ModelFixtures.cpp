@@ -51,7 +51,9 @@ TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane
   return Result;
 }
 
-std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom) {
+namespace {
+
+std::unique_ptr<TTavren> HalfBoxBarge(double L, double B, double H, double Bottom, bool Deck) {
   auto M = TTavren::Create();
   TMavaSubdivisionSurface& S = *M->Surface;
   const double b = B / 2.0;
@@ -66,6 +68,7 @@ std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Botto
   Quad({0, b, z}, {0, 0, H}, {L, 0, 0});
   Quad({0, 0, z}, {0, 0, H}, {0, b, 0});
   Quad({L, 0, z}, {0, b, 0}, {0, 0, H});
+  if (Deck) Quad({0, 0, z + H}, {L, 0, 0}, {0, b, 0});
   for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
   S.ActiveLayer->SetSymmetric(true);
   S.SetSubdivisionLevel(1);
@@ -76,6 +79,14 @@ std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Botto
   P.SetBeam(B);
   return M;
 }
+
+}  // namespace
+
+std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom) {
+  return HalfBoxBarge(L, B, H, Bottom, false);
+}
+
+std::unique_ptr<TTavren> ClosedBoxBarge(double L, double B, double H) { return HalfBoxBarge(L, B, H, 0.0, true); }
 
 std::vector<std::uint8_t> ModelFileBytes(TTavren& M) {
   const bool changed = M.GetFileChanged();

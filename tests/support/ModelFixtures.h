@@ -23,6 +23,9 @@ TMavaIntersection* AddPlane(TTavren& M, std::uint8_t Kind, const T3DPlane& Plane
 // stay flat and its hydrostatics are closed forms; the deck edges are open
 // boundaries (leaks). The perpendiculars are at 0 and L and the beam is B.
 std::unique_ptr<TTavren> OpenBoxBarge(double L, double B, double H, double Bottom = 0.0);
+// The same barge with its deck (z = H): a closed box whose figures past the
+// deck edge's immersion and upside down are those of the rectangle.
+std::unique_ptr<TTavren> ClosedBoxBarge(double L, double B, double H);
 // Half of a closed prism of length 20 whose section is a regular polygon of
 // 2 N sides about the axis y = 0, z = R, corners on the circle of radius R,
 // every edge creased (so the surface is the prism), perpendiculars at its
