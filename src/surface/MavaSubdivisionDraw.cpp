@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -581,11 +582,12 @@ void MakeDrawPlan(TMavaLayerStepPlan& Plan, const TMavaLayerDrawCache& C, std::s
 }  // namespace
 
 bool TMavaSubdivisionLayer::DrawCacheUsable() const {
-  if (DrawCache.Members.size() != static_cast<std::size_t>(Items.Count())) return false;
-  std::size_t i = 0;
-  for (const TMavaSubdivisionControlFace* f : Items)
-    if (DrawCache.Members[i++] != f) return false;
-  return true;
+  const std::size_t n = static_cast<std::size_t>(Items.Count());
+  if (DrawCache.Members.size() != n) return false;
+  // The two lists of pointers compared as memory in one call (a drag step
+  // asks twice per layer, over every face), not element by element.
+  static_assert(sizeof(const TMavaSubdivisionControlFace*) == sizeof(TMavaSubdivisionControlFace*));
+  return n == 0 || std::memcmp(DrawCache.Members.data(), Items.begin(), n * sizeof(TMavaSubdivisionControlFace*)) == 0;
 }
 
 bool TMavaSubdivisionLayer::DrawCacheCurrent() const {
