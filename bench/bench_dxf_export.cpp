@@ -8,7 +8,9 @@
 // 2x of the plain writer, and its peak memory below 3x the file's size.
 //
 // Also JoinSegments of 20,000 shuffled segments of one chain (aim: under a
-// second).
+// second), and a spline through 1,000 to 16,000 points of a long waterline
+// (aim: time linear in the points; the collocation system is solved within
+// its band).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -356,5 +358,27 @@ void BM_DxfJoinSegments20000(benchmark::State& State) {
   State.counters["entities_left"] = left;
 }
 BENCHMARK(BM_DxfJoinSegments20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A spline through N points of a long, gently curved waterline, as AddCurve
+// makes one of a knuckle-free section of a fine hull.
+void BM_DxfSplineThroughPoints(benchmark::State& State) {
+  const auto n = static_cast<int>(State.range(0));
+  std::vector<T3DCoordinate> points;
+  for (int i = 0; i < n; ++i) {
+    const double x = 150.0 * i / (n - 1);
+    points.push_back({x, 10 + 3 * std::sin(x / 20), 0.5 * std::cos(x / 11)});
+  }
+  for (auto _ : State) {
+    auto doc = TMavaDXF2000Object::Create();
+    TMavaDXF2000Layer* layer = doc->AddLayer("Waterlines", 0x0000FF, "Continuous", 0.0f);
+    benchmark::DoNotOptimize(layer->AddSpline(points, false));
+  }
+  State.SetComplexityN(n);
+}
+BENCHMARK(BM_DxfSplineThroughPoints)
+    ->RangeMultiplier(4)
+    ->Range(1000, 16000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -158,6 +158,11 @@ TMavaDXF2000Polyline* TMavaDXF2000Layer::AddPolyFaceMesh(const TMavaPolyMesh& Me
     const std::int32_t k = index.Find(P);
     return Visible ? k : -k;
   };
+  // A mirrored face runs the other way round (first point kept), so that
+  // the mirrored half's faces still face outward.
+  auto corner = [Mirror](const TMavaPolyMeshFace& Face, int K, int N) {
+    return Face.GetPoint(Mirror && K > 0 ? N - K : K);
+  };
   polyline->Faces.reserve(static_cast<std::size_t>(Mesh.NumberOfFaces()));
   for (int f = 0; f < Mesh.NumberOfFaces(); ++f) {
     const TMavaPolyMeshFace& face = *Mesh.GetFace(f);
@@ -166,8 +171,8 @@ TMavaDXF2000Polyline* TMavaDXF2000Layer::AddPolyFaceMesh(const TMavaPolyMesh& Me
     if (n <= 4) {
       TDXFFaceRecord record{};
       for (int k = 0; k < n; ++k) {
-        const TMavaPolyMeshPoint* a = face.GetPoint(k);
-        const TMavaPolyMeshPoint* b = face.GetPoint((k + 1) % n);
+        const TMavaPolyMeshPoint* a = corner(face, k, n);
+        const TMavaPolyMeshPoint* b = corner(face, (k + 1) % n, n);
         const bool show = visible(face, a, b);
         record[static_cast<std::size_t>(k)] = signedIndex(a, show);
       }
@@ -178,8 +183,8 @@ TMavaDXF2000Polyline* TMavaDXF2000Layer::AddPolyFaceMesh(const TMavaPolyMesh& Me
     // A fan of triangles; its diagonals are no mesh edges.
     const TMavaPolyMeshPoint* p0 = face.GetPoint(0);
     for (int k = 2; k < n; ++k) {
-      const TMavaPolyMeshPoint* a = face.GetPoint(k - 1);
-      const TMavaPolyMeshPoint* b = face.GetPoint(k);
+      const TMavaPolyMeshPoint* a = corner(face, k - 1, n);
+      const TMavaPolyMeshPoint* b = corner(face, k, n);
       TDXFFaceRecord record{signedIndex(p0, visible(face, p0, a)), signedIndex(a, visible(face, a, b)),
                             signedIndex(b, visible(face, b, p0)), 0};
       record[3] = record[2];

@@ -67,6 +67,7 @@ public:
   // The mesh's points in their order, its faces in theirs as face records
   // (faces of more than four points as fans of triangles); an edge is
   // invisible where the mesh shows only crease edges and the edge is not one.
+  // Mirror negates y and turns every face round, so that it faces out still.
   TMavaDXF2000Polyline* AddPolyFaceMesh(const TMavaPolyMesh& Mesh, bool Mirror);
   // The curve cut at its knuckles: pieces of two points as lines, longer
   // ones as splines through the curve's points (AddSpline).

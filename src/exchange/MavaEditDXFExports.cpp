@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/MavaDXFCore.h"
 #include "exchange/MavaDXFDocument.h"
 #include "exchange/MavaDXFGraphics.h"
 #include "foundation/FasterList.h"
@@ -247,8 +248,13 @@ void TMavaEdit::ExportDXFSurface() {
     CopySurfaceMesh(*mesh, false, faces, false);
     for (int f = 0; f < mesh->NumberOfFaces(); ++f) mesh->GetFace(f)->Flag = 0;
     mesh->ShowCreaseEdgesOnly = true;
-    std::string name = L->GetName();
-    if (name.empty()) name = Translate("Layer") + " " + std::to_string(i + 1);
+    std::string base = L->GetName();
+    if (base.empty()) base = Translate("Layer") + " " + std::to_string(i + 1);
+    // Layer names of a drawing are unique regardless of case, and the
+    // replacement of characters a name cannot hold can make two names one:
+    // each layer keeps a layer (and its colour) of its own with a number.
+    std::string name = DXFValidName(base);
+    for (int k = 2; doc->FindLayer(name); ++k) name = DXFValidName(base + " " + std::to_string(k));
     TMavaDXF2000Layer* layer = doc->AddLayer(name, L->GetColor(), "Continuous", 0.0f);
     layer->AddPolyFaceMesh(*mesh, false);
     if (both && L->GetSymmetric()) layer->AddPolyFaceMesh(*mesh, true);

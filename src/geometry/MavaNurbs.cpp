@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/MavaMatrices.h"
 
@@ -204,25 +205,80 @@ bool InterpolateControlPoints(int p, const T3DCoordinate* Q, int n, std::uint8_t
     return A.Invert();
   };
 
+  // The same system by elimination within its band: row k holds the p + 1
+  // basis values of its span, the spans do not decrease, so eliminating
+  // without pivoting (the collocation matrix is totally positive) fills in
+  // nothing outside each row's columns. O(n p^2) where the inverse costs
+  // O(n^3): a section of a few thousand points is written in milliseconds,
+  // not minutes. False when a row's span does not reach its diagonal or a
+  // pivot vanishes; the dense inverse then decides.
+  auto SolveBanded = [&]() -> bool {
+    std::vector<int> First(static_cast<size_t>(n));
+    std::vector<double> Band(static_cast<size_t>(n) * (p + 1), 0.0);
+    TMavaCoordinateArray B(Q, Q + n);
+    TMavaBasisValues N;
+    for (int k = 0; k < n; ++k) {
+      const int Span = FindKnotSpan(Params[k], n, p, Knots);
+      if (Span < 0) return false;
+      First[k] = Span - p;
+      if (First[k] > k || Span < k || (k > 0 && First[k] < First[k - 1])) return false;
+      BasisFunctions(N, Span, Params[k], p, Knots);
+      for (int j = 0; j <= p; ++j) Band[static_cast<size_t>(k) * (p + 1) + j] = N[j];
+    }
+    auto At = [&](int Row, int Col) -> double& { return Band[static_cast<size_t>(Row) * (p + 1) + (Col - First[Row])]; };
+    for (int i = 0; i < n; ++i) {
+      const double Pivot = At(i, i);
+      if (!(std::fabs(Pivot) > 1e-14)) return false;
+      const int Last = First[i] + p;
+      for (int r = i + 1; r < n && First[r] <= i; ++r) {
+        const double f = At(r, i) / Pivot;
+        if (f == 0.0) continue;
+        for (int c = i; c <= Last; ++c) At(r, c) -= f * At(i, c);
+        B[r].X -= f * B[i].X, B[r].Y -= f * B[i].Y, B[r].Z -= f * B[i].Z;
+      }
+    }
+    ControlPoints.assign(static_cast<size_t>(n), T3DCoordinate{});
+    for (int i = n - 1; i >= 0; --i) {
+      T3DCoordinate v = B[i];
+      for (int c = i + 1; c <= std::min(First[i] + p, n - 1); ++c) {
+        const double a = At(i, c);
+        v.X -= a * ControlPoints[c].X, v.Y -= a * ControlPoints[c].Y, v.Z -= a * ControlPoints[c].Z;
+      }
+      const double d = At(i, i);
+      ControlPoints[i] = {v.X / d, v.Y / d, v.Z / d};
+      if (!std::isfinite(ControlPoints[i].X) || !std::isfinite(ControlPoints[i].Y) ||
+          !std::isfinite(ControlPoints[i].Z))
+        return false;
+    }
+    return true;
+  };
+  auto Solve = [&]() -> bool {
+    if (SolveBanded()) return true;
+    const auto Inverse = SolveWithCurrentKnots();
+    if (!Inverse) return false;
+    const auto Solution = Inverse->Multiply(Points);
+    ControlPoints.resize(n);
+    for (int k = 0; k < n; ++k)
+      ControlPoints[k] = {Solution->GetValue(k, 0), Solution->GetValue(k, 1), Solution->GetValue(k, 2)};
+    return true;
+  };
+
   AveragedKnots();
-  auto Inverse = SolveWithCurrentKnots();
-  if (!Inverse) {
+  bool Solved = Solve();
+  if (!Solved) {
     UniformKnots();
-    Inverse = SolveWithCurrentKnots();
+    Solved = Solve();
   }
-  if (!Inverse) {
+  if (!Solved) {
     for (int k = 0; k < n; ++k) Params[k] = double(k) / double(n - 1);
     UniformKnots();
-    Inverse = SolveWithCurrentKnots();
+    Solved = Solve();
   }
-  if (!Inverse) {
+  if (!Solved) {
+    ControlPoints.clear();
     Knots.clear();
     return false;
   }
-  const auto Solution = Inverse->Multiply(Points);
-  ControlPoints.resize(n);
-  for (int k = 0; k < n; ++k)
-    ControlPoints[k] = {Solution->GetValue(k, 0), Solution->GetValue(k, 1), Solution->GetValue(k, 2)};
   return true;
 }
 

@@ -109,6 +109,12 @@ void TMavaLoadCase::AssignCargo(const TMavaLoadCase& S) {
   }
 }
 
+void TMavaLoadCase::ForgetCraneOfCargo(const TMavaLoadCraneBase* Crane) {
+  for (const auto& O : CargoObjects)
+    for (std::int32_t k = 0; k < O->AttachPointCount(); ++k)
+      if (TMavaCraneAttachPoint* P = O->AttachPoint(k); P->Crane == Crane) P->Crane = nullptr;
+}
+
 void TMavaLoadCase::LoadCargo(TMavaFileBuffer& B) {
   const std::int64_t f = B.SinglePrecision ? 4 : 8;
   std::int32_t n = 0;

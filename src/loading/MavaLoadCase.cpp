@@ -9,6 +9,7 @@
 #include "loading/MavaCrane.h"
 #include "loading/MavaGeneralCargoObject.h"
 #include "loading/MavaLoadCaseList.h"
+#include "loading/MavaPlacedItemGeometry.h"
 #include "model/MavaCriterionSectionRecord.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
@@ -117,12 +118,7 @@ struct TMavaWeightAccumulator {
 // own weight.
 double LightshipPartOf(const TMavaLoadCaseItem& I) {
   if (I.Kind() == ikCrane || I.Kind() == ikAFrame) return 0.0;
-  if (I.IsPlaced() && I.BallastIndex != 255) {
-    double Lightship = 0.0, Condition = 0.0;
-    I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
-    return Lightship;
-  }
-  return I.GetWeight();
+  return I.IsPlaced() ? PlacedLightshipWeight(I) : I.GetWeight();
 }
 }  // namespace
 
@@ -690,6 +686,10 @@ TMavaLoadCase::~TMavaLoadCase() {
   // Derived conditions and the template forget us; items leave their groups.
   DetachDerived();
   if (FTemplate) FTemplate->RemoveDerived(this);
+  // The general cargo drawing lets go of an item of ours it had selected.
+  TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement;
+  for (const auto& I : FItems)
+    if (Drawing.SelectedObject == I.get()) Drawing.SelectedObject = nullptr;
   FItems.clear();
   ClearCargo();
   // The model's outlines stop following a condition that goes.
@@ -847,6 +847,9 @@ bool TMavaLoadCase::RemoveItem(TMavaLoadCaseItem* I, bool Silent) {
   }
   const std::int32_t k = IndexOfItem(I);
   if (I->StoredWeightGroup()) I->JoinWeightGroup(nullptr);
+  // The general cargo drawing lets go of an item it had selected.
+  if (TMava2DGeneralCargoArrangement& Drawing = Owner->GeneralCargoArrangement; k >= 0 && Drawing.SelectedObject == I)
+    Drawing.SelectedObject = nullptr;
   if (k >= 0) {
     FItems.erase(FItems.begin() + k);
     MarkModified();

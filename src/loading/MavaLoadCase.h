@@ -582,6 +582,9 @@ public:
   // Copies of the source's containers and objects; items copied from the
   // source are re-pointed to this condition's objects.
   void AssignCargo(const TMavaLoadCase& Source);
+  // A crane or A-frame that goes: the objects' attach points fixed to it
+  // let go (they would name freed gear when drawn, copied or saved).
+  void ForgetCraneOfCargo(const TMavaLoadCraneBase* Crane);
   std::vector<std::unique_ptr<TMavaContainer>> Containers;
   std::vector<std::unique_ptr<TMavaGeneralCargoObject>> CargoObjects;
 

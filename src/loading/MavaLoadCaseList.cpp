@@ -421,9 +421,11 @@ std::vector<std::int32_t> TMavaLoadCaseList::TankNumbers(const std::vector<TTavr
 }
 
 void TMavaLoadCaseList::RemoveCraneItems(const TMavaLoadCraneBase& Crane) {
-  for (const auto& C : FLoadCases)
+  for (const auto& C : FLoadCases) {
     for (std::int32_t k = C->ItemCount() - 1; k >= 0; --k)
       if (C->Item(k)->Crane() == &Crane) C->RemoveItem(C->Item(k), true);
+    C->ForgetCraneOfCargo(&Crane);
+  }
 }
 
 void TMavaLoadCaseList::ResetCraneItems(const TMavaLoadCraneBase& Crane) {

@@ -85,7 +85,9 @@ public:
     for (std::int32_t i = 0; i < L.CargoModelCount(); ++i) L.CargoModel(i)->SaveBinary(B);
   }
   // Files before 57 kept the containers and the cargo objects in a
-  // condition of their drawing: every unlocked condition gets a copy.
+  // condition of their drawing: every unlocked condition gets a copy, with
+  // the colour the file gave each container (Assign leaves it, so a copy
+  // made by the user gets a colour of its own).
   void HandOverLegacyCargo() {
     if (TMavaLoadCase* Old = L.ContainerArrangement.LegacyLoadCase.get())
       for (const auto& C : L.FLoadCases)
@@ -93,6 +95,7 @@ public:
           for (const auto& K : Old->Containers) {
             TMavaContainer* N = C->AddContainer();
             N->Assign(*K);
+            N->Colour = K->Colour;
             for (TMavaStowageSlot* S : K->Slots) N->AddSlot(S);
           }
     if (TMavaLoadCase* Old = L.GeneralCargoArrangement.LegacyLoadCase.get())

@@ -12,6 +12,7 @@
 #include "loading/MavaCrane.h"
 #include "loading/MavaLoadCase.h"
 #include "loading/MavaLoadCaseList.h"
+#include "loading/MavaPlacedItemGeometry.h"
 #include "loading/MavaScopedDensity.h"
 #include "model/MavaCriterionSectionRecord.h"
 #include "model/MavaLoadicatorData.h"
@@ -31,12 +32,9 @@ bool Skipped(const TMavaLoadCaseItem& I) { return OnLightshipObject(I) && I.Ball
 
 bool IsGear(const TMavaLoadCaseItem& I) { return I.Kind() == ikCrane || I.Kind() == ikAFrame; }
 
-// The condition's part of a placed item with a ballast index.
-double PlacedWeight(const TMavaLoadCaseItem& I) {
-  double Lightship = 0.0, Condition = 0.0;
-  I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
-  return Condition;
-}
+// The condition's part of a placed item with a ballast index (the part's
+// own weight too when no lightship item takes it).
+double PlacedWeight(const TMavaLoadCaseItem& I) { return PlacedConditionWeight(I); }
 
 // Calls Add (weight, point) for each weight an item puts in the ship. A
 // crane or A-frame item gives the records of its crane state: the gear's

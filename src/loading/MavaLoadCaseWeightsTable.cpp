@@ -33,11 +33,11 @@ bool WtOnLightshipPart(const TMavaLoadCaseItem& I) {
 
 bool WtIsGear(const TMavaLoadCaseItem& I) { return I.Kind() == ikCrane || I.Kind() == ikAFrame; }
 
-// The weights of a placed item's part at its position: the lightship's and
-// the condition's.
-void WtPlacedWeights(const TMavaLoadCaseItem& I, double& Lightship, double& Condition) {
-  Lightship = Condition = 0.0;
-  if (I.Preset && I.Position) I.Preset->GetWeightAndMoment(I.Position, I.BallastIndex, Lightship, Condition);
+// The weight of a placed item's part that the condition's sums count: with
+// a ballast index the position's share (and the part's own weight when no
+// lightship takes it), without one the item's weight.
+double WtPlacedWeight(const TMavaLoadCaseItem& I) {
+  return I.BallastIndex != 255 ? PlacedConditionWeight(I) : I.GetWeight();
 }
 
 // What a crane's or A-frame's row shows, as the sums count it: the load at
@@ -145,8 +145,7 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
                       Block);
         ++Counted;
       } else {
-        double Lightship = 0.0, Condition = 0.0;
-        WtPlacedWeights(*I, Lightship, Condition);
+        const double Condition = WtPlacedWeight(*I);
         if (std::fabs(Condition) > 1e-5) {
           const T3DCoordinate At = I->GetCentreOfGravity();
           AddReportLine(Row(Cells(Name, "", "", Weight(Condition), &At, FSMText(I->GetFreeSurfaceMoment()))), Block);
@@ -185,8 +184,8 @@ void TMavaLoadCase::ReportCondition(TReportLines& Lines, const std::vector<TMava
                       Block);
         continue;
       }
-      double Lightship = 0.0, Condition = 0.0;
-      WtPlacedWeights(*I, Lightship, Condition);
+      // The share the lightship item counts.
+      const double Lightship = I->IsPlaced() ? PlacedLightshipWeight(*I) : 0.0;
       if (std::fabs(Lightship) <= 1e-5) continue;
       const T3DCoordinate At = I->GetCentreOfGravity();
       AddReportLine(Row(Cells(UserText(I->GetName()), "", "", Weight(Lightship), &At, "")), Block);

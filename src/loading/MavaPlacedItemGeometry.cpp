@@ -7,6 +7,7 @@
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "loading/MavaLoadCase.h"
 #include "model/MavaMoveableObjectUnit.h"
+#include "model/MavaWeightGroup.h"
 #include "tanks/MavaTanklist.h"
 
 namespace {
@@ -45,6 +46,21 @@ bool PositionFixed(const TMavaMoveableObjectPosition& Position) { return Positio
 bool PositionFreePlacement(const TMavaMoveableObjectPosition& Position) { return Position.Moveable; }
 bool PositionUsesItemAngles(const TMavaMoveableObjectPosition& Position) { return Position.Moveable; }
 bool PartWeightlessWhenStowed(const TMavaMoveableObject& Part) { return Part.ObjectFlag; }
+
+double PlacedConditionWeight(const TMavaLoadCaseItem& Item) {
+  if (!Item.Preset || !Item.Position) return 0.0;
+  double Lightship = 0.0, Condition = 0.0;
+  Item.Preset->GetWeightAndMoment(Item.Position, Item.BallastIndex, Lightship, Condition);
+  const TMavaWeightGroup* G = Item.Position->Owner ? Item.Position->Owner->WeightGroup : nullptr;
+  return G && G->PartOfLightShip ? Condition : Condition + Lightship;
+}
+
+double PlacedLightshipWeight(const TMavaLoadCaseItem& Item) {
+  if (Item.BallastIndex == 255 || !Item.Preset || !Item.Position) return Item.GetWeight();
+  double Lightship = 0.0, Condition = 0.0;
+  Item.Preset->GetWeightAndMoment(Item.Position, Item.BallastIndex, Lightship, Condition);
+  return Lightship;
+}
 
 T3DCoordinate TurnAbout(const T3DCoordinate& P, const T3DCoordinate& Centre, const T3DCoordinate& Degrees) {
   const double X = Degrees.X * DegToRad, Y = Degrees.Y * DegToRad, Z = Degrees.Z * DegToRad;

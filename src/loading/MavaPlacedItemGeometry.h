@@ -40,5 +40,17 @@ bool PositionFreePlacement(const TMavaMoveableObjectPosition& Position);
 bool PositionUsesItemAngles(const TMavaMoveableObjectPosition& Position);
 // The part weighs nothing while stowed (its stored object flag).
 bool PartWeightlessWhenStowed(const TMavaMoveableObject& Part);
+// What the condition carries of a placed item's part at its position: the
+// position's condition share and, unless the moveable object's weight group
+// belongs to the lightship (whose item takes the rest), its lightship share
+// too. The position splits the weights by the object's weigh-as-a-group
+// flag, the conditions by its group, so an object weighed as a group
+// outside the lightship would otherwise lose its parts' own weight.
+double PlacedConditionWeight(const TMavaLoadCaseItem& Item);
+// What the lightship item counts of a part placed on a moveable object whose
+// weight group belongs to the lightship: the position's lightship share with
+// a ballast index, the whole item without one (its weight is all the
+// lightship's then).
+double PlacedLightshipWeight(const TMavaLoadCaseItem& Item);
 // Turns P about Centre by three angles in degrees (x, y, z).
 T3DCoordinate TurnAbout(const T3DCoordinate& P, const T3DCoordinate& Centre, const T3DCoordinate& Degrees);

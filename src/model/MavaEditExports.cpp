@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/MavaBaseUnit.h"
@@ -145,6 +146,16 @@ private:
 };
 
 std::string Trimmed(double Value) { return FloatToTrimmedText(Value, 4); }
+
+// The first Count characters of a UTF-8 text, never a part of one.
+std::string FirstCharacters(const std::string& Text, std::size_t Count) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < Text.size(); ++end) {
+    const bool lead = (static_cast<unsigned char>(Text[end]) & 0xC0) != 0x80;
+    if (lead && seen++ == Count) break;
+  }
+  return Text.substr(0, end);
+}
 
 // The intersections of List with at least one curve, built first.
 std::vector<TMavaIntersection*> WithCurves(const std::vector<std::unique_ptr<TMavaIntersection>>& List) {
@@ -357,7 +368,7 @@ void TMavaEdit::ExportGHS() {
   const int system = P.UnitSystem;
   const double f = TMavaProjectUnits::ConvertLength(1.0, system, 1);
   std::vector<std::string> lines;
-  lines.push_back(P.ProjectName().substr(0, 58));
+  lines.push_back(FirstCharacters(P.ProjectName(), 58));
   lines.push_back("L:" + FloatToDec(f * P.LengthBetweenPerpendiculars(), 3));
   lines.push_back("W:" + FloatToDec(f * P.Beam(), 3));
   lines.push_back("OL:Frame 0");
@@ -483,6 +494,11 @@ std::int64_t TMavaEdit::WriteSTL(const std::string& FileName, bool Ascii,
     }
     return U.PointToDisplay(p);
   };
+  // x from the forward perpendicular, or y positive to starboard, mirrors the
+  // written points; the triangles then turn with them, so that their
+  // normals still face out of the hull.
+  const T3DCoordinate o = U.PointToDisplay({0, 0, 0}), e = U.PointToDisplay({1, 1, 1});
+  const bool turned = (e.X - o.X) * (e.Y - o.Y) * (e.Z - o.Z) < 0;
   std::string error;
   const bool ok = SaveFileAtomically(
       FileName,
@@ -538,6 +554,7 @@ std::int64_t TMavaEdit::WriteSTL(const std::string& FileName, bool Ascii,
               for (std::int32_t i = 2; i < n; ++i) {
                 const TMavasubdivisionPoint *p0 = Child->GetPoint(0), *p1 = Child->GetPoint(i - 1),
                                             *p2 = Child->GetPoint(i);
+                if (turned) std::swap(p1, p2);
                 Triangle(Vertex(p0, false), Vertex(p1, false), Vertex(p2, false), word);
                 if (mirror) Triangle(Vertex(p0, true), Vertex(p2, true), Vertex(p1, true), word);
                 if (!Flush(false)) return false;

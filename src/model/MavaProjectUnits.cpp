@@ -340,7 +340,11 @@ void TMavaProjectUnits::GetDrawingMatrix(TMavaTransformationMatrix& Matrix) cons
   IdentityMatrix(Matrix);
   const double f = FDimensions->DisplayFactor();
   for (int i = 0; i < 3; ++i) Matrix.M[i][i] = f;
-  TranslateMatrix(Matrix, MODEL.ConvertPoint({0.0, 0.0, 0.0}), false);
+  // By the origin's model position: x - origin whether x is measured from
+  // the aft or the forward perpendicular (ConvertPoint of the model's zero
+  // would move a forward-measured hull the wrong way, a ship's length past
+  // its place).
+  TranslateMatrix(Matrix, {-MODEL.ConvertXBack(0.0), -MODEL.ConvertYBack(0.0), -MODEL.ConvertZBack(0.0)}, false);
 }
 
 #undef MODEL

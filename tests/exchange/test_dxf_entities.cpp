@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -219,8 +220,11 @@ TEST(DxfEntities, PolyFaceMeshRecordsAndInvisibleEdges) {
   mesh->ShowCreaseEdgesOnly = true;
   mesh->FindEdge(mesh->GetPoint(1), mesh->GetPoint(4))->Crease = true;
   TMavaDXF2000Polyline* creases = layer->AddPolyFaceMesh(*mesh, true);
-  EXPECT_EQ(creases->Faces[0], (TDXFFaceRecord{-1, -2, -3, -4}));
-  EXPECT_EQ(creases->Faces[1], (TDXFFaceRecord{2, -5, -6, -6}));
+  // Mirrored, each face runs the other way round from its first point; the
+  // crease 2-5 closes the pentagon's last triangle.
+  EXPECT_EQ(creases->Faces[0], (TDXFFaceRecord{-1, -4, -3, -2}));
+  EXPECT_EQ(creases->Faces[1], (TDXFFaceRecord{-2, -3, -7, -7}));
+  EXPECT_EQ(creases->Faces[3], (TDXFFaceRecord{-2, -6, 5, 5}));
   EXPECT_DOUBLE_EQ(creases->Vertices[2].Y, -1.0);
   const TEntityGroups g = EntityGroupsOf(doc->WriteToBytes(VAcad14), "POLYLINE");
   EXPECT_EQ(GroupValue(g, 100, 1), "AcDbPolyFaceMesh");
@@ -975,3 +979,49 @@ TEST(DxfEntities, EzdxfAuditsTheCurvedKinds) {
 }
 
 }  // namespace
+
+// A spline through thousands of points (a long waterline of a fine hull,
+// solved within its band rather than through a dense inverse): ezdxf
+// evaluates the written control points and knots at the points'
+// chord-length parameters and lands on each point.
+TEST(DxfEntities, ALongSplinePassesThroughEveryPointInEzdxf) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto doc = TMavaDXF2000Object::Create();
+  TMavaDXF2000Layer* layer = doc->AddLayer("Waterline", 0x0000FF, "solid", 0.25f);
+  std::vector<T3DCoordinate> points;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    const double x = 120.0 * i / (n - 1);
+    // Uneven spacing, as a section's points are.
+    points.push_back({x + 0.01 * std::sin(7.0 * i), 5 + 2 * std::sin(x / 9), 0.2 * std::cos(x / 5)});
+  }
+  TMavaDXF2000Spline* spline = layer->AddSpline(points, false);
+  ASSERT_NE(spline, nullptr);
+  ASSERT_EQ(spline->FitPointCount(), n);
+  const std::string name = dir.filePath("long.dxf").toStdString();
+  ASSERT_TRUE(doc->SaveToFile(name));
+  const std::string script =
+      "import sys, ezdxf\n"
+      "from ezdxf.math import Vec3\n"
+      "spline = ezdxf.readfile(sys.argv[1]).modelspace().query('SPLINE')[0]\n"
+      "fit = [Vec3(p) for p in spline.fit_points]\n"
+      "curve = spline.construction_tool()\n"
+      "steps = [0.0] + [(fit[i] - fit[i - 1]).magnitude for i in range(1, len(fit))]\n"
+      "total, s, worst = sum(steps), 0.0, 0.0\n"
+      "for p, step in zip(fit, steps):\n"
+      "    s += step\n"
+      "    worst = max(worst, (curve.point(min(s / total, 1.0)) - p).magnitude)\n"
+      "print(len(fit), curve.degree, worst)\n";
+  std::string out;
+  if (!RunEzdxf(script, {QString::fromStdString(name)}, out)) return;
+  std::istringstream in(out);
+  int fit = 0, degree = 0;
+  double worst = 1;
+  in >> fit >> degree >> worst;
+  EXPECT_EQ(fit, n);
+  EXPECT_EQ(degree, 3);
+  // The file holds points with 6 decimals: the control points' rounding and
+  // the fit points' own stay below 2e-6 together.
+  EXPECT_LT(worst, 2e-6) << out;
+}

@@ -3,10 +3,12 @@
 // faces of the polyface meshes) in R12, R13 and R14.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "DxfTestSupport.h"
@@ -17,6 +19,8 @@
 #include "model/MavaEdit.h"
 #include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
+#include "model/MavaProjectUnits.h"
+#include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
@@ -348,3 +352,279 @@ TEST(DxfExports, TwoDimensionalLayoutOfTheExamples) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr double DxfBoxVolume = 8 * 3 * 2;  // the closed box of AddHalfBox, both sides
+constexpr double DxfFoot = 0.304801;  // the program's foot, for every length unit it shows
+
+}  // namespace
+
+// The closed box shown on both sides as polyface meshes: ezdxf joins the
+// meshes of the file into one and finds a closed surface whose edges all
+// run both ways (the mirrored half turned with its points), every face
+// looking outward and its signed volume the box's in the project's length
+// unit.
+TEST(DxfExports, BothHalvesOfTheSurfaceCloseOutwardInTheProjectsUnit) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  AddHalfBox(*M, 2, true);
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* Name;
+    std::uint8_t Unit;
+    double Factor;
+    int Filter;
+  } cases[] = {{"metres-R14", 1, 1.0, 1}, {"feet-R14", 3, 1 / DxfFoot, 1}, {"metres-R12", 1, 1.0, 3}};
+  QStringList files;
+  for (const TCase& c : cases) {
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    M->ProjectUnits->Dimensions()->SetUnit(c.Unit);
+    const std::string name = dir.filePath(QString("%1.dxf").arg(c.Name)).toStdString();
+    fileDialogs.Accept(name, c.Filter);
+    M->Edit->ExportDXFSurface();
+    EXPECT_EQ(dialogs.Count(), 0u) << c.Name;
+    files << QString::fromStdString(name);
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "from ezdxf.math import Vec3\n"
+      "from ezdxf.render import MeshVertexMerger\n"
+      "for name in sys.argv[1:]:\n"
+      "    doc = ezdxf.readfile(name)\n"
+      "    hull = MeshVertexMerger(precision=5)\n"
+      "    for e in doc.modelspace().query('POLYLINE'):\n"
+      "        if e.is_poly_face_mesh: hull.add_mesh(mesh=MeshVertexMerger.from_polyface(e))\n"
+      "    d = hull.diagnose()\n"
+      "    c = d.centroid()\n"
+      "    inward = 0\n"
+      "    for f in hull.faces:\n"
+      "        p = [Vec3(hull.vertices[i]) for i in f]\n"
+      "        n = sum((p[i].cross(p[(i + 1) % len(p)]) for i in range(len(p))), Vec3())\n"
+      "        inward += n.dot(sum(p, Vec3()) / len(p) - c) <= 0\n"
+      "    print(int(d.is_closed_surface), int(d.is_edge_balance_broken), '%.6f' % d.volume(), inward)\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  std::istringstream lines(out);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int closed = -1, broken = -1;
+    double volume = 0;
+    int inward = -1;
+    lines >> closed >> broken >> volume >> inward;
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(broken, 0);
+    EXPECT_NEAR(volume, DxfBoxVolume * c.Factor * c.Factor * c.Factor, 1e-3 * c.Factor * c.Factor * c.Factor);
+    EXPECT_EQ(inward, 0);  // the box is convex: every face looks away from its middle
+  }
+}
+
+// Layer names that a DXF name cannot hold as they stand (blanks, letters
+// beyond ASCII, reserved characters) can meet in one replacement, and two
+// layers of the model can share a name: every layer still gets a layer of
+// its own in the file, with its colour and its faces, and ezdxf finds no
+// fault.
+TEST(DxfExports, EveryLayerOfTheSurfaceKeepsALayerOfItsOwn) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const char* names[] = {"Rumpf \xC3\x84", "Rumpf \xC3\x96", "Rumpf/", "Deck", "Deck"};
+  const TColor colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF};
+  for (int i = 0; i < 5; ++i) {
+    TMavaSubdivisionLayer* L = i == 0 ? S.GetLayer(0) : S.AddNewLayer();
+    L->SetName(names[i]);
+    L->SetColor(colours[i]);
+    S.ActiveLayer = L;
+    std::vector<TMavaSubdivisionControlPoint*> F;
+    for (const T3DCoordinate& X : {T3DCoordinate{2.0 * i, 0, 0}, {2.0 * i + 1, 0, 0}, {2.0 * i + 1, 1, 0}, {2.0 * i, 1, 0}})
+      F.push_back(S.AddControlPoint(X, true));
+    S.AddControlFaceFromPoints(F, true, L);
+  }
+  S.Rebuild();
+  TFileDialogRecorder fileDialogs;
+  TDialogRecorder dialogs;
+  const std::string name = dir.filePath("layers.dxf").toStdString();
+  fileDialogs.Accept(name, 1);
+  M->Edit->ExportDXFSurface();
+  const std::string script =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "print(len(doc.audit().errors))\n"
+      "for e in doc.modelspace().query('POLYLINE'):\n"
+      "    print(e.dxf.layer, doc.layers.get(e.dxf.layer).dxf.color)\n";
+  std::string out;
+  if (!RunEzdxf(script, {QString::fromStdString(name)}, out)) return;
+  std::istringstream lines(out);
+  int errors = -1;
+  lines >> errors;
+  EXPECT_EQ(errors, 0) << out;
+  std::set<std::string> layers;
+  std::vector<int> written;
+  std::string layer;
+  int colour = 0;
+  while (lines >> layer >> colour) layers.insert(layer), written.push_back(colour);
+  EXPECT_EQ(layers.size(), 5u) << out;
+  EXPECT_EQ(written, (std::vector<int>{1, 3, 5, 2, 6})) << out;  // red, green, blue, yellow, magenta
+}
+
+// The sections as the program shows them: every point of each station,
+// waterline and buttock of the Wigley hull (and its mirror image, both
+// sides shown) is in the 3D curve drawing as ezdxf reads it, in feet for a
+// project shown in feet, and nothing else is; R14 splines give their fit
+// points, R12 its stand-in polylines their vertices.
+TEST(DxfExports, SectionCurvesAreWrittenAtThePointsTheProgramShows) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  BuildWigleyHull(*M);
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  M->Display->SetShowStations(true);
+  M->Display->SetShowButtocks(true);
+  M->Display->SetShowWaterlines(true);
+  M->Display->SetShowDiagonals(false);
+  M->Display->SetShowControlCurves(false);
+  M->Display->SetShowFlowlines(false);
+  TMavaSubdivisionSurface& S = *M->Surface;
+  if (!S.GetBuild()) S.Rebuild();
+  T3DCoordinate lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+  S.Extents(lo, hi);
+  M->Edit->AddIntersection(FiStation, M->ConvertX(lo.X + 0.35 * (hi.X - lo.X)), 0);
+  M->Edit->AddIntersection(FiWaterline, M->ConvertZ(lo.Z + 0.5 * (hi.Z - lo.Z)), 0);
+  M->Edit->AddIntersection(FiButtock, M->ConvertY(0.3 * hi.Y), 0);
+  M->ProjectUnits->Dimensions()->SetUnit(3);  // feet
+  const double f = 1 / DxfFoot;
+  std::map<std::string, std::vector<T3DCoordinate>> expected;
+  auto collect = [&](const char* Layer, std::vector<std::unique_ptr<TMavaIntersection>>& List) {
+    ASSERT_EQ(List.size(), 1u) << Layer;
+    TMavaIntersection& I = *List[0];
+    if (!I.GetBuild()) I.CreateCurves();
+    ASSERT_GT(I.NumberOfItems(), 0) << Layer;
+    for (std::int32_t k = 0; k < I.NumberOfItems(); ++k)
+      for (std::int32_t i = 0; i < I.Item(k)->GetNumberOfPoints(); ++i) {
+        const T3DCoordinate p = I.Item(k)->GetPoint(i);
+        expected[Layer].push_back({f * p.X, f * p.Y, f * p.Z});
+        expected[Layer].push_back({f * p.X, -f * p.Y, f * p.Z});
+      }
+  };
+  collect("Stations", M->Stations);
+  collect("Waterlines", M->Waterlines);
+  collect("Buttocks", M->Buttocks);
+  QStringList files;
+  for (int filter : {1, 3}) {
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    const std::string name = dir.filePath(QString("sections-%1.dxf").arg(filter)).toStdString();
+    fileDialogs.Accept(name, filter);
+    M->Edit->ExportDXF3DCurves();
+    EXPECT_EQ(dialogs.Count(), 0u);
+    files << QString::fromStdString(name);
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    for e in ezdxf.readfile(name).modelspace():\n"
+      "        t = e.dxftype()\n"
+      "        if t == 'SPLINE': points = e.fit_points\n"
+      "        elif t == 'LINE': points = [e.dxf.start, e.dxf.end]\n"
+      "        elif t == 'POLYLINE': points = list(e.points())\n"
+      "        else: points = []\n"
+      "        for p in points: print(name, e.dxf.layer, '%.9f %.9f %.9f' % tuple(p))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  std::map<std::string, std::map<std::string, std::vector<T3DCoordinate>>> read;  // file, layer
+  std::istringstream lines(out);
+  std::string file, layer;
+  T3DCoordinate p;
+  while (lines >> file >> layer >> p.X >> p.Y >> p.Z) read[file][layer].push_back(p);
+  auto nearest = [](const std::vector<T3DCoordinate>& List, const T3DCoordinate& P) {
+    double best = 1e30;
+    for (const T3DCoordinate& q : List) best = std::min(best, Distance3D(P, q));
+    return best;
+  };
+  // The distance to the nearest segment between consecutive points of one
+  // entity (a jump to the next entity is longer than any segment).
+  auto nearestSegment = [](const std::vector<T3DCoordinate>& List, const T3DCoordinate& P) {
+    double best = 1e30;
+    for (std::size_t i = 0; i + 1 < List.size(); ++i) {
+      const T3DCoordinate a = List[i], b = List[i + 1];
+      const T3DCoordinate d{b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+      const double len2 = d.X * d.X + d.Y * d.Y + d.Z * d.Z;
+      if (len2 > 1.0) continue;
+      const double t =
+          len2 > 0 ? std::clamp(((P.X - a.X) * d.X + (P.Y - a.Y) * d.Y + (P.Z - a.Z) * d.Z) / len2, 0.0, 1.0) : 0.0;
+      best = std::min(best, Distance3D(P, {a.X + t * d.X, a.Y + t * d.Y, a.Z + t * d.Z}));
+    }
+    return best;
+  };
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    const bool r12 = name.endsWith("-3.dxf");
+    const auto& layers = read[name.toStdString()];
+    for (const auto& [kind, points] : expected) {
+      SCOPED_TRACE(kind);
+      const auto found = layers.find(DXFValidName(kind));
+      ASSERT_NE(found, layers.end());
+      double worst = 0;
+      if (r12) {
+        // R12 has no splines: the stand-in polyline samples the spline
+        // through the points; each point lies on it within its chords.
+        for (const T3DCoordinate& q : points) worst = std::max(worst, nearestSegment(found->second, q));
+        EXPECT_LT(worst, 1e-3 * f);
+        continue;
+      }
+      // Points of the drawing lie on the section's points, and every point
+      // of the section is in the drawing (within the 1e-5 m below which a
+      // spline drops a repeated point).
+      for (const T3DCoordinate& q : found->second) worst = std::max(worst, nearest(points, q));
+      EXPECT_LT(worst, 1e-6 * f);
+      worst = 0;
+      for (const T3DCoordinate& q : points) worst = std::max(worst, nearest(found->second, q));
+      EXPECT_LT(worst, 1e-5 * f);
+    }
+  }
+}
+
+// An empty model gives drawings that open and audit cleanly in ezdxf; a
+// folder that does not exist is said once per export (the drawing's own
+// save message) and gets no file.
+TEST(DxfExports, EmptyModelsAndMissingFolders) {
+  TTempXdgHome home;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto M = TTavren::Create();
+  void (*exports[])(TTavren&) = {[](TTavren& T) { T.Edit->ExportDXFSurface(); },
+                                 [](TTavren& T) { T.Edit->ExportDXF3DCurves(); },
+                                 [](TTavren& T) { T.Edit->ExportDXF2DPolylines(); }};
+  QStringList files;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TFileDialogRecorder fileDialogs;
+    TDialogRecorder dialogs;
+    const std::string name = dir.filePath(QString("empty-%1.dxf").arg(i)).toStdString();
+    fileDialogs.Accept(name, 1);
+    exports[i](*M);
+    EXPECT_EQ(dialogs.Count(), 0u);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(name)));
+    files << QString::fromStdString(name);
+    const std::string gone = dir.filePath(QString("gone/empty-%1.dxf").arg(i)).toStdString();
+    fileDialogs.Accept(gone, 1);
+    exports[i](*M);
+    ASSERT_EQ(dialogs.Count(), 1u);
+    EXPECT_NE(dialogs.Messages()[0].Text.find("Data has not been saved to file!"), std::string::npos)
+        << dialogs.Messages()[0].Text;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone")));
+  }
+  const std::string script =
+      "import sys, ezdxf\n"
+      "for name in sys.argv[1:]:\n"
+      "    print(len(ezdxf.readfile(name).audit().errors))\n";
+  std::string out;
+  if (!RunEzdxf(script, files, out)) return;
+  EXPECT_EQ(out, "0\n0\n0\n");
+}

@@ -21,6 +21,7 @@
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaLoadicatorData.h"
 #include "model/MavaPortList.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
 #include "support/RecordingDialogs.h"
@@ -585,6 +586,49 @@ TEST(GeneralCargo, AHangingObjectFollowsItsCraneAndItsHookWithoutTurning) {
   F.C->Solution.Calculated = false;
 }
 
+// The crane a sling is fixed to is deleted: its items leave the conditions
+// and the attach points of every condition's objects let go of it, so the
+// model saves and reads back with the slings free.
+TEST(GeneralCargo, DeletingACraneFreesTheSlingsFixedToIt) {
+  TCargoFixture F;
+  TMavaLoadCase* Other = F.L.AddLoadCase();
+  Other->Assign(*F.C);
+  ASSERT_EQ(Other->CargoObject(0)->AttachPoint(0)->Crane, F.Crane);
+  F.Crane->Delete();
+  EXPECT_EQ(F.C->ItemCount(), 0);
+  for (const TMavaLoadCase* C : {F.C, Other}) {
+    EXPECT_EQ(C->CargoObject(0)->AttachPoint(0)->Crane, nullptr);
+    EXPECT_EQ(C->CargoObject(0)->CraneItemCount(), 0);
+  }
+  auto Back = CargoSavedAndRead(*F.M, TTavren::CurrentFileVersion);
+  const TMavaLoadCaseList& BL = *LoadCaseListOf(Back.get());
+  ASSERT_EQ(BL.Count(), 2);
+  ASSERT_EQ(BL.LoadCase(1)->CargoObjectCount(), 1);
+  EXPECT_EQ(BL.LoadCase(1)->CargoObject(0)->AttachPoint(0)->Crane, nullptr);
+  EXPECT_EQ(BL.Cranes.Count(), 0);
+}
+
+// The general cargo drawing's selection never outlives what it selected: an
+// item removed from its condition, the objects of a cleared condition, the
+// items of a deleted one.
+TEST(GeneralCargo, TheDrawingsSelectionGoesWithTheItemOrObjectSelected) {
+  TCargoFixture F;
+  TMava2DGeneralCargoArrangement& Drawing = F.L.GeneralCargoArrangement;
+  TMavaLoadCaseItem* Other = F.C->AddItem();
+  Drawing.SelectedObject = Other;
+  F.C->RemoveItem(F.Item, true);
+  EXPECT_EQ(Drawing.SelectedObject, Other) << "another item's removal keeps it";
+  F.C->RemoveItem(Other, true);
+  EXPECT_EQ(Drawing.SelectedObject, nullptr);
+  Drawing.SelectedObject = F.O;
+  EXPECT_EQ(F.O->DisplayColour(), F.M->Preferences->SelectColor);
+  F.C->Clear();
+  EXPECT_EQ(Drawing.SelectedObject, nullptr);
+  Drawing.SelectedObject = F.C->AddItem();
+  F.L.DeleteLoadCase(F.C);
+  EXPECT_EQ(Drawing.SelectedObject, nullptr);
+}
+
 TEST(GeneralCargo, ACopiedConditionCarriesItsOwnObjects) {
   TCargoFixture F;
   TMavaLoadCase* Copy = F.L.AddLoadCase();
@@ -657,6 +701,7 @@ TEST(GeneralCargo, OldFilesHandTheDrawingsCargoToTheUnlockedConditions) {
   ASSERT_EQ(Open->ContainerCount(), 1);
   EXPECT_NEAR(Open->Container(0)->Weight, 12.5, 1e-5);
   EXPECT_EQ(Open->Container(0)->Size, Cs40x8x86);
+  EXPECT_EQ(Open->Container(0)->Colour, K->Colour) << "the colour the file holds, not a new one";
   ASSERT_EQ(Open->CargoObjectCount(), 1);
   const TMavaGeneralCargoObject& R = *Open->CargoObject(0);
   EXPECT_EQ(R.Name, "Generator");

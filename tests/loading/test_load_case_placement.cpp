@@ -14,12 +14,14 @@
 #include "loading/MavaLoadCaseDrawings.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaPlacedItemGeometry.h"
+#include "loading/MavaWeightItem.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUndo.h"
 #include "model/TavrenUnit.h"
 #include "support/CornerCompartment.h"
 #include "support/ModelFixtures.h"
+#include "support/ReportTables.h"
 #include "reports/MavaReportWriter.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -171,6 +173,52 @@ TEST(PlacedItemGeometry, ExtentsAreKeptWithinTheHullsLength) {
   }
 }
 
+// A box-shaped part, 4 long, 2 wide and 1 high, placed on deck to port and
+// to starboard, each position turning it a quarter round about z (the
+// mirror image of the other): its box lies across the ship, 2 along and 4
+// across, its weight stands at the box's middle, and the weights table puts
+// each at its side.
+TEST(PlacedItemGeometry, ABoxTurnedAcrossTheDeckToPortAndToStarboard) {
+  TPlacementFixture F;
+  struct TCase {
+    double Y, Turn;
+    const char* Side;
+    T3DCoordinate Corner;
+  } Cases[] = {{3.0, -90.0, "PS", {19, 5, 5.5}}, {-3.0, 90.0, "SB", {21, -5, 5.5}}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Side);
+    TMavaMoveableObjectPosition* P = F.Position({20, c.Y, 5});
+    P->Rotation = {0, 0, c.Turn};
+    TMavaMoveableObject* X = F.Part(8, P);
+    X->Name = c.Side;
+    X->Tank = F.BoxTank({0, -1, 0}, {4, 1, 1});  // on both sides of its centre plane
+    TMavaLoadCaseItem* I = F.C->PlaceMoveableObject(X, P, 255);
+    T3DCoordinate Centre, Lo, Hi;
+    F.C->ItemExtents(*I, Centre, Lo, Hi, false);
+    ExpectNearPoint(Centre, {20, c.Y, 5});
+    ExpectNearPoint(Lo, {19, c.Y - 2, 4.5});
+    ExpectNearPoint(Hi, {21, c.Y + 2, 5.5});
+    ExpectNearPoint(I->CentreOfGravity, {20, c.Y, 5});
+    EXPECT_NEAR(I->AftLimit, 19, 1e-9);
+    EXPECT_NEAR(I->ForwardLimit, 21, 1e-9);
+    // The box's top corner forward and to port: a positive turn takes +x
+    // to -y (x' = x cos + y sin, y' = y cos - x sin), a negative one to +y.
+    ExpectNearPoint(PlacePoint(*I, {4, 1, 1}), c.Corner);
+  }
+  EXPECT_NEAR(F.C->TotalWeight(), 16, 1e-9);
+  ExpectNearPoint(F.C->CentreOfGravity(), {20, 0, 5});
+  TReportLines Lines;
+  F.C->ReportCondition(Lines, {});
+  const auto W = ReportTable(Lines.Text(), "Description");
+  for (const TCase& c : Cases) {
+    const TReportTableRow Row = ReportRow(W, c.Side);
+    ASSERT_EQ(Row.size(), 8u) << c.Side;
+    EXPECT_NEAR(ReportCellNumber(Row[3]), 8, 1e-9);
+    EXPECT_NEAR(ReportCellNumber(Row[5]), c.Y, 1e-9);
+    EXPECT_NE(Row[5].find(c.Side), std::string::npos) << Row[5];
+  }
+}
+
 // --- placement
 
 TEST(MoveableObjectPlacement, PlacingTwiceKeepsOneItemAndChangesNothingTheSecondTime) {
@@ -283,6 +331,66 @@ TEST(MoveableObjectPlacement, TheWeightsTableNamesAFixedPositionAwayFromHome) {
   const std::size_t At = T.find("<b>Deck &lt;stow&gt;</b>");
   ASSERT_NE(At, std::string::npos);
   EXPECT_NE(T.rfind("Calculation of lightship", At), std::string::npos);
+}
+
+// A part of 10 t with 3 t of ballast, placed with and without its ballast,
+// for each way its moveable object may be flagged: whether its weight group
+// belongs to the lightship and whether it is weighed as a group. Whichever
+// flags, the part and its ballast weigh in the condition once: the
+// displacement, the weight the ship is floated with, and the weights
+// table's foot row all say 10 t more than the empty ship, 13 t with the
+// ballast, and the table's "Calculation of lightship" rows add up to the
+// lightship it prints.
+TEST(MoveableObjectPlacement, APartAndItsBallastWeighOnceWhateverTheObjectsFlags) {
+  struct TCase {
+    bool LightshipGroup, WeighAsGroup;
+    std::uint8_t Ballast;
+    double Added;
+  } Cases[] = {{false, false, 255, 10}, {false, false, 0, 13}, {false, true, 255, 10}, {false, true, 0, 13},
+               {true, false, 255, 10},  {true, false, 0, 13},  {true, true, 255, 10},  {true, true, 0, 13}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(testing::Message() << "lightship group " << c.LightshipGroup << ", as a group " << c.WeighAsGroup
+                                    << ", ballast " << int(c.Ballast));
+    TPlacementFixture F;
+    TMavaWeightGroup* Hull = TTavrenBase::Create<TMavaWeightGroup>(F.M.get()).release();
+    F.M->WeightGroups.Add(Hull);
+    Hull->PartOfLightShip = true;
+    TMavaWeightItem* Steel = F.L.AddWeightItem();
+    Steel->Weight = 500;
+    Steel->CentreOfGravity = {20, 0, 3};
+    Steel->SetWeightGroup(Hull);
+    F.C->AddItem()->SetLightshipFilter(F.L.LightshipFilter(0));
+    F.Group->PartOfLightShip = c.LightshipGroup;
+    F.Object->WeighAsGroup = c.WeighAsGroup;
+    TMavaMoveableObjectPosition* P = F.Position({12, 0, 4});
+    TMavaMoveableObject* X = F.Part(10, P);
+    X->BallastWeights = {{"Water", 3}};
+    TMavaLoadCaseItem* I = F.C->PlaceMoveableObject(X, P, c.Ballast);
+
+    EXPECT_NEAR(F.C->TotalWeight(), 500 + c.Added, 1e-9);
+    EXPECT_NEAR(F.C->EquilibriumWeight(), 500 + c.Added, 1e-9);
+    // The part stands at x 12, the steel at 20.
+    EXPECT_NEAR(F.C->CentreOfGravity().X, (500 * 20 + c.Added * 12) / (500 + c.Added), 1e-9);
+    TReportLines Lines;
+    std::vector<TMavaLoadCaseItem*> Extra;
+    if (c.LightshipGroup) Extra.push_back(I);
+    F.C->ReportCondition(Lines, Extra);
+    const auto W = ReportTable(Lines.Text(), "Description");
+    EXPECT_NEAR(ReportCellNumber(ReportRow(W, "Displacement")[3]), 500 + c.Added, 0.01);
+    const double Lightship = ReportCellNumber(ReportRow(W, "Lightship")[3]);
+    EXPECT_NEAR(Lightship + ReportCellNumber(ReportRow(W, "Deadweight")[3]), 500 + c.Added, 0.01);
+    // The lightship's own block adds up to its foot row.
+    if (c.LightshipGroup) {
+      double Rows = ReportCellNumber(ReportRow(W, "Empty ship")[3]);
+      bool InBlock = false;
+      for (const TReportTableRow& R : W) {
+        if (!R.empty() && R[0] == "Empty ship") InBlock = true;
+        else if (InBlock && R.size() == 8 && R[0].rfind("Part", 0) == 0) Rows += ReportCellNumber(R[3]);
+        else if (InBlock && !R.empty() && R[0] == "Lightship") break;
+      }
+      EXPECT_NEAR(Rows, Lightship, 0.01);
+    }
+  }
 }
 
 TEST(MoveableObjectPlacement, PartsAtOnePositionStackByTheirHeightAndTheGap) {

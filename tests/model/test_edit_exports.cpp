@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -197,6 +200,15 @@ TEST_F(Exports, GhsWritesTheSectionsInFeetInReverseOrderWithAPoint) {
   ASSERT_GT(lines.size(), 12u);
   const double f = 1 / 0.304801;
   EXPECT_EQ(lines[0], std::string(58, 'N'));
+  // Characters, not bytes: a letter beyond ASCII is kept whole or left out.
+  for (const auto& [name, cut] :
+       {std::pair<std::string, std::string>{std::string(57, 'N') + "\xC3\xA4\xC3\xB6", std::string(57, 'N') + "\xC3\xA4"},
+        {"F\xC3\xA4hre", "F\xC3\xA4hre"}}) {
+    M->ProjectSettings->SetProjectName(name);
+    Files.Accept(Path("names.gf"));
+    M->Edit->ExportGHS();
+    EXPECT_EQ(ExportLines(Path("names.GF")).at(0), cut);
+  }
   EXPECT_EQ(lines[1], "L:" + FloatToDec(f * ExportL, 3, 3, '.'));
   EXPECT_EQ(lines[2], "W:" + FloatToDec(f * 2 * ExportHalfB, 3, 3, '.'));
   EXPECT_EQ(lines[6], "P:M");
@@ -281,6 +293,161 @@ TEST_F(Exports, StlOfTheClosedBoxReadsBackInAdmeshWithItsVolume) {
   EXPECT_EQ(QFileInfo(QString::fromStdString(Path("none.stl"))).size(), 84);
 }
 
+// What a binary STL's triangles enclose: their signed volume, the box of
+// their points, the stored normals that disagree with the triangle's
+// winding and those that face the middle of the box (for a convex hull:
+// inward).
+struct TStlShape {
+  double Volume = 0;
+  double Lo[3] = {1e30, 1e30, 1e30}, Hi[3] = {-1e30, -1e30, -1e30};
+  int Disagreeing = 0, Inward = 0;
+  std::uint32_t Count = 0;
+};
+
+TStlShape StlShapeOf(const QByteArray& Bytes) {
+  TStlShape shape;
+  if (Bytes.size() < 84) return shape;
+  std::uint32_t count;
+  std::memcpy(&count, Bytes.constData() + 80, 4);
+  if ((std::int64_t)Bytes.size() != 84 + 50 * (std::int64_t)count) return shape;
+  shape.Count = count;
+  double* lo = shape.Lo;
+  double* hi = shape.Hi;
+  std::vector<std::array<float, 12>> records(count);
+  for (std::uint32_t i = 0; i < count; ++i) std::memcpy(records[i].data(), Bytes.constData() + 84 + 50 * i, 48);
+  for (const auto& r : records)
+    for (int v = 1; v < 4; ++v)
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], (double)r[3 * v + a]), hi[a] = std::max(hi[a], (double)r[3 * v + a]);
+  const double middle[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  double& volume = shape.Volume;
+  int &inward = shape.Inward, &disagreeing = shape.Disagreeing;
+  for (const auto& r : records) {
+    double p[3][3];
+    for (int v = 0; v < 3; ++v)
+      for (int a = 0; a < 3; ++a) p[v][a] = r[3 * (v + 1) + a] - middle[a];
+    const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    volume += (p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2]) / 6;
+    const double stored = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
+    if (stored <= 0) ++disagreeing;
+    const double centroid[3] = {(p[0][0] + p[1][0] + p[2][0]) / 3, (p[0][1] + p[1][1] + p[2][1]) / 3,
+                                (p[0][2] + p[1][2] + p[2][2]) / 3};
+    if (r[0] * centroid[0] + r[1] * centroid[1] + r[2] * centroid[2] <= 0) ++inward;
+  }
+  return shape;
+}
+
+// Every facet of the closed box faces outward whatever the project's axes:
+// x from the forward perpendicular or y positive to starboard each mirror
+// the written points, which would turn the hull inside out unless the
+// triangles' order turns with them. Read from the binary records: the
+// signed volume against the box's closed form in the unit written, each
+// stored normal against its triangle's winding and away from the box's
+// middle.
+TEST_F(Exports, StlFacetsFaceOutwardInEveryProjectConvention) {
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* Name;
+    TMavaProjectRefPoint Longitudinal;
+    TMavaProjectTrvRefPoint Transverse;
+    std::uint8_t Unit;
+    double Factor;
+  } Cases[] = {
+      {"aft PP, port", TMavaProjectRefPoint::RpAftPP, TMavaProjectTrvRefPoint::TrPS, 1, 1.0},
+      {"forward PP", TMavaProjectRefPoint::RpForwardPP, TMavaProjectTrvRefPoint::TrPS, 1, 1.0},
+      {"starboard", TMavaProjectRefPoint::RpAftPP, TMavaProjectTrvRefPoint::TrSB, 1, 1.0},
+      {"forward PP, starboard, feet", TMavaProjectRefPoint::RpForwardPP, TMavaProjectTrvRefPoint::TrSB, 3, 1 / Foot},
+      {"midship, feet", TMavaProjectRefPoint::RpMidship, TMavaProjectTrvRefPoint::TrPS, 3, 1 / Foot},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectSettings->LongitudinalReference = C.Longitudinal;
+    M->ProjectSettings->TransverseReference = C.Transverse;
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    const std::string name = Path("sides.stl");
+    ASSERT_GT(M->Edit->WriteSTL(name, false, nullptr), 0);
+    QFile file(QString::fromStdString(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const TStlShape shape = StlShapeOf(bytes);
+    ASSERT_GT(shape.Count, 0u);
+    const double f3 = C.Factor * C.Factor * C.Factor;
+    EXPECT_NEAR(shape.Volume, ExportL * 2 * ExportHalfB * ExportD * f3, 1e-3 * f3);
+    EXPECT_NEAR(shape.Hi[0] - shape.Lo[0], ExportL * C.Factor, 1e-4 * C.Factor);
+    EXPECT_EQ(shape.Disagreeing, 0);
+    EXPECT_EQ(shape.Inward, 0);
+  }
+}
+
+// Both sides of the closed box as OBJ, the surface and the control net:
+// assimp turns each file into binary STL, whose triangles must enclose the
+// box's volume with every face outward (the mirrored faces reversed and
+// joined to the shown side at the centre plane), in feet as well.
+TEST_F(Exports, ObjOfBothSidesIsTheClosedBoxOutwardInAssimp) {
+  ORLAVO_REQUIRE_TOOL(assimp, "assimp", "assimp-utils");
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* Name;
+    int Filter;
+    std::uint8_t Unit;
+    double Factor;
+  } Cases[] = {{"surface", 1, 1, 1.0}, {"net", 2, 1, 1.0}, {"surface, feet", 1, 3, 1 / Foot}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    const std::string obj = Path("both.obj"), stl = Path("both.stl");
+    Files.Accept(obj, C.Filter);
+    M->Edit->ExportObj();
+    QFile::remove(QString::fromStdString(stl));
+    const TToolRun run = RunOutsideTool(
+        assimp, {QStringLiteral("export"), QString::fromStdString(obj), QString::fromStdString(stl), "-fstlb"});
+    ASSERT_TRUE(run.Ok()) << run.Report();
+    QFile file(QString::fromStdString(stl));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TStlShape shape = StlShapeOf(file.readAll());
+    ASSERT_GT(shape.Count, 0u);
+    const double f3 = C.Factor * C.Factor * C.Factor;
+    EXPECT_NEAR(shape.Volume, ExportL * 2 * ExportHalfB * ExportD * f3, 1e-3 * f3);
+    EXPECT_EQ(shape.Inward, 0);
+  }
+}
+
+// The OBJ's points are measured from the project's origin in its length
+// unit (written y, z, x): the box's x runs 0..8 from the aft perpendicular,
+// -8..0 from the forward one at 8 m (not past the bow), -4..4 from midship.
+TEST_F(Exports, ObjPointsAreMeasuredFromTheProjectsOrigin) {
+  struct TCase {
+    const char* Name;
+    TMavaProjectRefPoint Reference;
+    std::uint8_t Unit;
+    double Factor, Lo, Hi;
+  } Cases[] = {{"aft PP", TMavaProjectRefPoint::RpAftPP, 1, 1.0, 0, 8},
+               {"forward PP", TMavaProjectRefPoint::RpForwardPP, 1, 1.0, -8, 0},
+               {"midship", TMavaProjectRefPoint::RpMidship, 1, 1.0, -4, 4},
+               {"forward PP, feet", TMavaProjectRefPoint::RpForwardPP, 3, 1 / Foot, -8, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    M->ProjectSettings->LongitudinalReference = C.Reference;
+    M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    Files.Accept(Path("origin.obj"), 2);
+    M->Edit->ExportObj();
+    double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+    for (const std::string& line : ExportLines(Path("origin.obj"))) {
+      if (line.rfind("v ", 0) != 0) continue;
+      const std::vector<double> v = Numbers(line.substr(2));
+      ASSERT_EQ(v.size(), 3u) << line;
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+    }
+    EXPECT_NEAR(lo[2], C.Lo * C.Factor, 1e-3);  // x
+    EXPECT_NEAR(hi[2], C.Hi * C.Factor, 1e-3);
+    EXPECT_NEAR(lo[0], 0, 1e-4);  // y, one side shown
+    EXPECT_NEAR(hi[0], ExportHalfB * C.Factor, 1e-3);
+    EXPECT_NEAR(lo[1], 0, 1e-4);  // z
+    EXPECT_NEAR(hi[1], ExportD * C.Factor, 1e-3);
+  }
+}
+
 TEST_F(Exports, ObjThroughTheCommandLoadsInAssimp) {
   ORLAVO_REQUIRE_TOOL(assimp, "assimp", "assimp-utils");
   Files.Accept(Path("net.obj"), 2);
@@ -336,6 +503,44 @@ TEST_F(Exports, AFailedWriteLeavesWhatStoodThereAndSaysSoOnce) {
   EXPECT_NE(Dialogs.Messages()[0].Text.find(name), std::string::npos);
   EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("stations.txt/inside"))).isDir());
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// A folder that does not exist (gone since the dialog showed it): every
+// export says "Unable to create file" once, with the name, and writes
+// nothing anywhere.
+TEST_F(Exports, EveryExportIntoAMissingFolderSaysSoOnceAndWritesNothing) {
+  auto* Marker = TTavrenBase::Create<TMavaMarker>(M.get()).release();
+  M->Markers.Add(Marker);
+  for (const T3DCoordinate& p : {T3DCoordinate{1, 0, 0}, T3DCoordinate{2, 1, 0.5}, T3DCoordinate{3, 1.2, 1}})
+    Marker->Spline->Add(p);
+  M->Display->SetModelView(TMavaModelView::MvBoth);
+  struct TCase {
+    const char* File;
+    int Filter;
+    void (*Run)(TTavren&);
+  } Cases[] = {
+      {"points.txt", 1, [](TTavren& T) { T.Edit->ExportCoordinates(true); }},
+      {"stations.txt", 1, [](TTavren& T) { T.Edit->ExportStations(); }},
+      {"offsets.txt", 1, [](TTavren& T) { T.Edit->ExportOffsets(); }},
+      {"hull.GF", 1, [](TTavren& T) { T.Edit->ExportGHS(); }},
+      {"hull.obj", 1, [](TTavren& T) { T.Edit->ExportObj(); }},
+      {"hull.stl", 1, [](TTavren& T) { T.Edit->ExportSTL(nullptr); }},
+      {"hull ascii.stl", 2, [](TTavren& T) { T.Edit->ExportSTL(nullptr); }},
+      {"markers.mrk", 1, [](TTavren& T) { T.Edit->ExportMarkers(); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::string name = Path(std::string("gone/") + C.File);
+    const std::size_t told = Dialogs.Count();
+    Files.Accept(name, C.Filter);
+    C.Run(*M);
+    ASSERT_EQ(Dialogs.Count(), told + 1);
+    EXPECT_NE(Dialogs.Messages().back().Text.find("Unable to create file"), std::string::npos)
+        << Dialogs.Messages().back().Text;
+    EXPECT_NE(Dialogs.Messages().back().Text.find(name), std::string::npos) << Dialogs.Messages().back().Text;
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("gone")));
+    EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  }
 }
 
 // The point list and the stations in feet and with a comma: the box's
