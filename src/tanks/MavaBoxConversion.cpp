@@ -237,6 +237,54 @@ TMavaTankBoxCompartment* TBoxCut::Piece(TMavaTankBoxCompartment& C) {
   return raw;
 }
 
+namespace {
+
+// For a split of the advanced box C at a side plane (Kind 3, 4: R the outer
+// piece, C the inner) or a floor or deck plane (5, 6: R the lower piece),
+// the new corners' other coordinate where C's edges across the plane meet
+// it, for each edge whose ends differ in it. False when an edge misses it.
+bool KeepAcrossSlopes(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, const TMavaPlaneReference& P) {
+  struct TCrossingEdge {
+    int From, To;   // corners: From on R's side when R takes From's place
+    int RAt, CAt;   // the expression R's new corner and C's new corner take
+    int FromText, ToText;
+  };
+  const bool side = P.Kind == 3 || P.Kind == 4;
+  // Side plane: edges from inner to outer, their heights. R (outer) gets
+  // new inner corners, C (inner) new outer ones.
+  const TCrossingEdge sideEdges[4] = {{cABI, cABO, ABIz, ABOz, ABIz, ABOz},
+                                      {cATI, cATO, ATIz, ATOz, ATIz, ATOz},
+                                      {cFBI, cFBO, FBIz, FBOz, FBIz, FBOz},
+                                      {cFTI, cFTO, FTIz, FTOz, FTIz, FTOz}};
+  // Floor or deck plane: edges from bottom to top, their distances off the
+  // centre line. R (lower) gets new top corners, C (upper) new bottom ones.
+  const TCrossingEdge levelEdges[4] = {{cABI, cATI, ATIy, ABIy, ABIy, ATIy},
+                                       {cABO, cATO, ATOy, ABOy, ABOy, ATOy},
+                                       {cFBI, cFTI, FTIy, FBIy, FBIy, FTIy},
+                                       {cFBO, cFTO, FTOy, FBOy, FBOy, FTOy}};
+  const TCrossingEdge* edges = side ? sideEdges : levelEdges;
+  bool any = false;
+  for (int e = 0; e < 4; ++e) any = any || C.Expression(edges[e].FromText) != C.Expression(edges[e].ToText);
+  if (!any) return true;
+  const TMavaCoordinateArray corners = C.GetCornerPoints();
+  if (corners.size() != 8) return false;
+  T3DCoordinate points[4];
+  for (int e = 0; e < 4; ++e)
+    if (!IntersectLineWithPlane(corners[static_cast<std::size_t>(edges[e].From)],
+                                corners[static_cast<std::size_t>(edges[e].To)], P.CutPlane, points[e]))
+      return false;
+  for (int e = 0; e < 4; ++e) {
+    const TCrossingEdge& E = edges[e];
+    if (C.Expression(E.FromText) == C.Expression(E.ToText)) continue;
+    const std::string at = ThreeDecimalText(side ? points[e].Z : points[e].Y);
+    R.SetExpression(E.RAt, at);
+    C.SetExpression(E.CAt, at);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TBoxCut::Split(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, const TMavaPlaneReference& ShipPlane) {
   // The cut planes are the ship's, a box's expressions and corners are in
   // the frame it is defined in: mirrored in the centre plane for a box that
@@ -299,6 +347,14 @@ bool TBoxCut::Split(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, cons
     return true;
   }
   if (!text.empty()) {
+    // Likewise across the box: a deck or floor rising outboard keeps its
+    // slope where a side plane splits it, a side leaning in or out where a
+    // floor or deck plane does, when the new corners take the heights (or
+    // the distances off the centre line) of the edges where they meet the
+    // plane; the texts of the old corners would give each piece a slope
+    // of its own. (The new corners' coordinate along the plane's normal is
+    // the plane's text, set below.)
+    if (advanced && P.Kind >= 3 && P.Kind <= 6 && !KeepAcrossSlopes(C, R, P)) return false;
     if (P.Kind == 3 || P.Kind == 4) {
       // R is the outer piece, C the inner.
       set(R, ABIy, text);

@@ -203,8 +203,11 @@ void TMavaTankCompartment::AdjustBoundaryPlanes(std::vector<T3DPlane>& Working,
     // barge by its number) is one of the plane mirrored in a face.
     const T3DPlane image{p.A, -p.B, p.C, p.D};
     for (TMavaSubdivisionLayer* l : HullLayers) {
-      for (const T3DPlane& q : {p, image}) {
-        if (&q == &image && !l->GetSymmetric()) break;
+      // (Taken by position: the list holds copies, so comparing a plane's
+      // address with image's never tells them apart.)
+      for (int side = 0; side < 2; ++side) {
+        if (side == 1 && !l->GetSymmetric()) break;
+        const T3DPlane& q = side == 0 ? p : image;
         for (std::int32_t f = 0; f < l->NumberOfItems() && !moved; ++f) {
           TMavaSubdivisionControlFace* face = l->GetItem(f);
           if (!face || !PlaneCrossesBox(q, face->Min, face->Max)) continue;

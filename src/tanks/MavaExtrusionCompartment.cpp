@@ -24,6 +24,10 @@ std::vector<TSectionPoint> SectionOf(const TMavaTankExtrusionCurve& Curve) {
   std::vector<TSectionPoint> r;
   for (std::int32_t i = 0; i < Curve.Curve->GetNumberOfPoints(); ++i) {
     const T3DCoordinate p = Curve.Curve->GetPoint(i);
+    // A point given twice in a row (within the body's merge distance of
+    // 1e-4) counts once: the body's point would stand twice in the end
+    // face, which then could not be made, and the tank had no body.
+    if (!r.empty() && std::hypot(p.X - r.back().Y, p.Y - r.back().Z) <= 1e-4) continue;
     r.push_back({p.X, p.Y});
   }
   return r;

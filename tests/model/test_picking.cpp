@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/MavaBaseUnitText.h"
+#include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaSpline.h"
 #include "model/MavaControlPointEditor.h"
 #include "model/MavaDisplaySettings.h"
@@ -761,6 +762,14 @@ TEST(SelectionCommands, ExtrudedFacesKeepTheCreasesOfTheirBorder) {
   ASSERT_FALSE(T.Edge(2, 0, 2, 1)->Crease);
   ASSERT_FALSE(T.Edge(1, 1, 2, 1)->Crease);
   T.Face(1, 0)->SetSelected(true);
+  const auto pickSaved = [&T] {
+    const bool changed = T.M->GetFileChanged();
+    TMavaFileBuffer B;
+    T.M->SaveBinary(B);
+    T.M->SetFileChanged(changed);
+    return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
+  };
+  const std::vector<std::uint8_t> before = pickSaved();
   T.M->Edit->FaceExtrude({0.0, 0.0, 1.0});
   ASSERT_EQ(T.M->Surface->NumberOfControlFaces(), 6 - 1 + 5);
   ASSERT_NE(T.Edge(1, 0, 1, 1), nullptr);
@@ -769,4 +778,8 @@ TEST(SelectionCommands, ExtrudedFacesKeepTheCreasesOfTheirBorder) {
   EXPECT_FALSE(T.Edge(1, 1, 2, 1)->Crease);
   for (const auto* E : {T.Edge(1, 0, 1, 1), T.Edge(2, 0, 2, 1), T.Edge(1, 1, 2, 1)})
     EXPECT_EQ(E->Faces().Count(), 2);
+  // Undone, the creases are put back with the rest: the file as before.
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.M->Surface->NumberOfControlFaces(), 6);
+  EXPECT_EQ(pickSaved(), before);
 }

@@ -402,3 +402,43 @@ TEST(BoxConversion, BothSidedCutterAndBothSidedBoxesInEitherFrame) {
     }
   }
 }
+
+// An advanced positive box whose deck rises across it, from 7 at its inner
+// side (y 2) to 10 at its outer side (y 8), one whose inner side leans (y
+// 2.6 at the floor, 2 at the deck) and one that tapers in plan (its outer
+// side from y 8 aft to y 10 forward): split at the negative box's sides,
+// floor, deck and ends, the pieces keep the faces where they were, and the
+// tank its volume (closed forms of the prisms less the hole) and centre.
+TEST(BoxConversion, PiecesOfABoxSlopingAcrossKeepItsFaces) {
+  struct TCase {
+    const char* What;
+    std::vector<std::pair<int, const char*>> Expressions;
+    double Whole;  // the positive box alone
+  } cases[] = {
+      // Width 6, height 6 + (y - 2) / 2: 20 x 45.
+      {"deck rising outboard", {{9, "10"}, {17, "10"}}, 900.0},
+      // Height 6, inner side at y 2.6 - (z - 1) / 10: 20 x 6 x 5.7.
+      {"inner side leaning out", {{2, "2.6"}, {10, "2.6"}}, 684.0},
+      // Height 6, width 6 + (x - 10) / 10: 6 x 140.
+      {"outer side tapering", {{12, "10"}, {16, "10"}}, 840.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TConversionFixture f;
+    TMavaTankBoxCompartment* positive =
+        f.AddConversionBox({"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, false);
+    positive->SetKind(MavaTanks::KindAdvancedBox);
+    for (const auto& [i, text] : c.Expressions) positive->SetExpression(i, text);
+    f.AddConversionBox({"15", "20", "3", "5", "2", "4", MavaTanks::SidePort}, true);
+    const double volume = c.Whole - 20.0;
+    EXPECT_NEAR(f.Tank->GetVolume(), volume, 1e-6);
+    const T3DCoordinate before = f.Tank->GetCenterOfGravity();
+    TDialogRecorder dialogs;
+    ASSERT_TRUE(f.Tank->Convert(true, false));
+    EXPECT_EQ(dialogs.Count(), 0u);
+    EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    EXPECT_NEAR(f.Tank->GetVolume(), volume, 1e-6);
+    EXPECT_NEAR(Distance3D(f.Tank->GetCenterOfGravity(), before), 0.0, 1e-6);
+    for (TMavaTankCompartment* piece : f.Tank->Compartments()) EXPECT_FALSE(piece->NotClosed);
+  }
+}

@@ -373,3 +373,46 @@ TEST(ExtrusionCompartment, SweptFormsMatchClosedForms) {
     }
   }
 }
+
+// Sections and contours that touch themselves without crossing are sound
+// bodies and keep their volume (area times length, port side, 1 m long): a
+// point given twice in a row, a section whose two lobes meet where a corner
+// lies on another side, a closed section along the centre plane, and a
+// contour through one point twice.
+TEST(ExtrusionCompartment, TouchingCurvesAreNoCrossing) {
+  const std::vector<T3DCoordinate> aft{{1, 0, 0}, {1, 2, 0}}, forward{{2, 0, 0}, {2, 2, 0}};
+  struct TCase {
+    const char* What;
+    std::vector<T3DCoordinate> Section, Aft, Forward;
+    double Volume;
+  } cases[] = {
+      {"section with a point twice", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}}, aft, forward, 2.0},
+      {"section starting with a point twice", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}}, aft, forward,
+       2.0},
+      // Two triangles of area 1 meeting where a corner lies on the bottom.
+      {"corner on another side", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 0, 0}, {0, 2, 0}}, aft, forward, 2.0},
+      {"closed along the centre plane", {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}}, aft, forward, 2.0},
+      // Two boxes 1 x 1 joined by a run along the centre plane.
+      {"running along the centre plane", {{0, 0, 0}, {1, 0, 0}, {1, 0.5, 0}, {0, 0.5, 0}, {0, 1.5, 0}, {1, 1.5, 0},
+       {1, 2, 0}, {0, 2, 0}}, aft, forward, 1.0},
+      {"aft contour with a point twice", {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}},
+       {{1, 0, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}}, forward, 2.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TExtrusionFixture f;
+    TMavaTankExtrusionCompartment* C = f.Add();
+    C->CrossSection.Curve->Clear();
+    for (const T3DCoordinate& p : c.Section) C->CrossSection.Curve->Add(p);
+    C->AftContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Aft) C->AftContour.Curve->Add(p);
+    C->ForwardContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Forward) C->ForwardContour.Curve->Add(p);
+    C->Side = MavaTanks::SidePort;
+    C->Permeability = 1.0;
+    C->Rebuild();
+    EXPECT_FALSE(C->NotClosed);
+    EXPECT_NEAR(C->GetVolume(), c.Volume, 1e-9);
+    EXPECT_FALSE(f.Tank->HasInvalidCompartment());
+  }
+}
