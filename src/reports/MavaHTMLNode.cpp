@@ -437,8 +437,7 @@ void TMavaHTMLobject::Clear() {
   Unclosed = false;
 }
 
-void TMavaHTMLobject::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) {
-  BeginDraw();
+void TMavaHTMLobject::MeasureChildren(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) {
   MinWidth = MaxWidth = Height = 0;
   for (auto& c : Children) {
     std::int32_t mn = 0, mx = 0, h = 0;
@@ -447,6 +446,11 @@ void TMavaHTMLobject::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth,
     MaxWidth = std::max(MaxWidth, mx);
     Height += h;
   }
+}
+
+void TMavaHTMLobject::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height) {
+  BeginDraw();
+  MeasureChildren(MinWidth, MaxWidth, Height);
   if (TMavaHTMLStyleElement* s = StyleElement()) {
     MinWidth += s->Margin.Left + s->Margin.Right + s->Padding.Left + s->Padding.Right;
     MaxWidth += s->Margin.Left + s->Margin.Right + s->Padding.Left + s->Padding.Right;

@@ -220,6 +220,9 @@ public:
 protected:
   TMavaHTMLobject() = default;
   void Init(TMavaHTMLobject* AParent, std::string_view ATagName);
+  // The children's boxes: the widest narrowest and widest widths, the
+  // heights added, with no font or margin of this node's own.
+  void MeasureChildren(std::int32_t& MinWidth, std::int32_t& MaxWidth, std::int32_t& Height);
   // What a class needs of its arena before Init (a text run: its word
   // list's allocator); called by MakeNode on the class made, not virtual.
   void StartInArena() {}

@@ -207,13 +207,7 @@ void TMavaHTML_TD::MeasureBox(std::int32_t& MinWidth, std::int32_t& MaxWidth, st
     // A cell has no style of its own (StyleElement), so without an inline
     // style it changes no font and adds no margins: its children alone,
     // as the base measures them.
-    for (auto& c : Children) {
-      std::int32_t mn = 0, mx = 0, h = 0;
-      c->MeasureBox(mn, mx, h);
-      cmin = std::max(cmin, mn);
-      cmax = std::max(cmax, mx);
-      ch += h;
-    }
+    MeasureChildren(cmin, cmax, ch);
   } else {
     TMavaHTMLobject::MeasureBox(cmin, cmax, ch);
   }

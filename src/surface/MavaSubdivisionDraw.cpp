@@ -485,6 +485,18 @@ void NoteVertex(TMavaLayerDrawCache& Cache, std::uint32_t Vertex);
 void NoteVertices(TMavaLayerDrawCache& Cache, std::span<const TMavaGLVertexWord> Words);
 void EndVertexNote(TMavaLayerDrawCache& Cache, std::uint64_t Generation, bool Listed);
 
+// The end of an update of moved positions: curvature colours that the move
+// made stale go (they are made again when a curvature mode asks), and the
+// cache is current for the surface's drawing generation.
+void EndPositionsUpdate(TMavaLayerDrawCache& Cache, const TMavaSubdivisionSurface& Surface) {
+  if (!Surface.GaussianCurvatureValid()) {
+    Cache.GaussColours.clear();
+    Cache.DevelopableColours.clear();
+    Cache.ColourMode = 0;
+  }
+  Cache.Generation = Surface.DrawGeneration();
+}
+
 }  // namespace
 
 // What the steps of one drag share: the points a drag's replay marks are
@@ -689,12 +701,7 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
         c.Lines.VerticesChanged(plan.LineWords);
         NoteVertices(c, plan.FaceWords);
         EndVertexNote(c, Owner->DrawGeneration(), true);
-        if (!Owner->GaussianCurvatureValid()) {
-          c.GaussColours.clear();
-          c.DevelopableColours.clear();
-          c.ColourMode = 0;
-        }
-        c.Generation = Owner->DrawGeneration();
+        EndPositionsUpdate(c, *Owner);
         return;
       }
       // The listed points' lines are cold by now (the replay's box pass
@@ -762,12 +769,7 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
       for (std::size_t i = 0; i < c.LinePoints.size(); ++i)
         if (c.LinePoints[i]->DrawStale) line(i);
     }
-    if (!Owner->GaussianCurvatureValid()) {
-      c.GaussColours.clear();
-      c.DevelopableColours.clear();
-      c.ColourMode = 0;
-    }
-    c.Generation = Owner->DrawGeneration();
+    EndPositionsUpdate(c, *Owner);
     return;
   }
   EndVertexNote(c, 0, false);
