@@ -135,7 +135,9 @@ std::string DXFRealStr(double Value, std::int32_t Decimals) {
 }
 
 std::string DXFValidName(std::string_view Text) {
-  static constexpr std::string_view kRefused = " *,/:;<=>?\\`|";
+  // The characters drawing programs refuse in a table name, the double
+  // quote among them (names are quoted in their own commands).
+  static constexpr std::string_view kRefused = " \"*,/:;<=>?\\`|";
   std::string result;
   result.reserve(Text.size());
   for (std::size_t i = 0; i < Text.size(); ++i) {

@@ -1,0 +1,413 @@
+// Names the user types (project, tanks, weight groups and items, loading
+// conditions, draught marks) given hostile texts, markup, a lone "&", "]]>",
+// Arabic and CJK letters with a combining mark, a very long name and an
+// empty one, and every report of a calculated box barge written with them.
+// html5lib reads each page back: the element and attribute structure is the
+// one a plain name gives (no element or attribute comes from a name, no new
+// parse error), and the page's text holds each name as typed. The report
+// viewer's HTML write-back is read back the same way, and its PDF through
+// pdftotext. In the DXF surface export every layer name comes back from
+// ezdxf as a valid table name of a layer of its own, the file without audit
+// errors.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exchange/MavaDXFCore.h"
+#include "hydrostatics/MavaProjectReport.h"
+#include "loading/MavaLoadCaseList.h"
+#include "loading/MavaWeightItem.h"
+#include "model/MavaDraftMarkUnit.h"
+#include "model/MavaEdit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionLayer.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "reports/MavaHTMLStyle.h"
+#include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportWriter.h"
+#include "support/CornerCompartment.h"
+#include "support/LoadCaseFixtures.h"
+#include "support/ModelFixtures.h"
+#include "support/OffscreenGuiApplication.h"
+#include "support/OutsideTools.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingFileDialogs.h"
+#include "support/TempXdgHome.h"
+#include "tanks/MavaDisplacementLosses.h"
+#include "tanks/MavaTankListModule.h"
+
+namespace {
+
+[[maybe_unused]] const bool UtsGuiRegistered = UseOffscreenGuiApplication();
+
+struct TUtsName {
+  const char* Label;
+  std::string Text;
+};
+
+// The plain name every hostile one is compared with, then the hostile ones.
+const std::vector<TUtsName>& UtsNames() {
+  static const std::vector<TUtsName> Names = {
+      {"plain", "Plain name"},
+      {"markup", "<b>x</b> & \"q\" 'a' <script>"},
+      {"ampersand", "&"},
+      {"cdata end", "]]>"},
+      {"arabic cjk", "\xD8\xB3\xD9\x81\xD9\x8A\xD9\x86\xD8\xA9 \xE8\x88\xB9\xE8\x88\xB6 e\xCC\x81"},
+      {"long", "Long " + std::string(600, 'n') + " <i>&amp;</i>"},
+      {"empty", ""},
+  };
+  return Names;
+}
+
+// The name of one role: the hostile text and the role, so that each role's
+// name is found on its own; empty stays empty.
+std::string UtsRole(const std::string& Text, const char* Role) {
+  return Text.empty() ? std::string() : Text + " " + Role;
+}
+
+// A box barge with a tank, a weight group with a point load, a calculated
+// loading condition and two draught marks, every name Text plus its role.
+struct TUtsBarge {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  std::string Text;
+  std::unique_ptr<TTavren> M = OpenBoxBarge(100.0, 20.0, 10.0);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  TMavaLoadCase* C = nullptr;
+  TMavaTank* Tank = nullptr;
+
+  explicit TUtsBarge(std::string AText) : Text(std::move(AText)) {
+    TMavaProjectSettings& P = *M->ProjectSettings;
+    P.SetWaterDensity(1.025);
+    P.SetDraft(5.0);
+    P.SetProjectName(Name("project"));
+    P.SetDesigner(Name("designer"));
+    P.SetComment(Name("comment"));
+    P.SetCreatedBy(Name("creator"));
+    TMavaWeightGroup* Hull = AddWeightGroup(*M, Name("hull group").c_str(), true);
+    TMavaWeightGroup* Deck = AddWeightGroup(*M, Name("deck group").c_str(), false);
+    TMavaWeightGroup* Tanks = AddWeightGroup(*M, Name("tank group").c_str(), false);
+    TMavaWeightItem* E = List->AddWeightItem();
+    E->Name = Name("lightship item");
+    E->Weight = 3000.0;
+    E->CentreOfGravity = {50.0, 0.0, 5.0};
+    E->SetWeightGroup(Hull);
+    C = List->AddLoadCase();
+    C->AddItem()->SetLightshipFilter(List->LightshipFilter(0));
+    TMavaLoadCaseItem* Load = C->AddItemInGroup(Deck);
+    Load->Name = Name("deck item");
+    Load->Weight = 6000.0;
+    Load->CentreOfGravity = {50.0, 0.0, 6.0};
+    Tank = TankListOf(M.get())->AddTank(TTavrenBase::Create<TMavaTank>(M.get()));
+    Tank->Name = Name("tank");
+    Tank->ShortName = Name("short name");
+    Tank->TankNumber = Name("tank number");
+    Tank->SetWeightGroup(Tanks);
+    auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
+    Body->Corners = {{40.0, -3.0, 1.0}, {50.0, 3.0, 5.0}};
+    Body->Permeability = 1.0;
+    Body->Side = MavaTanks::SideCentre;
+    Tank->AddCompartment(std::move(Body));
+    TMavaLoadCaseItem* Fill = C->AddItem();
+    Fill->SetLinkedObject(Tank);
+    Fill->SetDensity(1.0);
+    Fill->SetWeight(120.0);
+    for (const char* Mark : {"aft mark", "fwd mark"}) {
+      TMavaDraughtMark* D = P.AddDraughtMark();
+      D->Name = Name(Mark);
+      D->X = Mark[0] == 'a' ? 10.0 : 90.0;
+      D->KeelPlateThickness = 0.0;
+      D->Use = true;
+    }
+    C->SetName(Name("condition"));
+    C->Description = Name("description");
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues({0, 10, 20});
+  }
+  std::string Name(const char* Role) const { return UtsRole(Text, Role); }
+};
+
+struct TUtsReport {
+  const char* Title;
+  std::vector<const char*> Roles;  // the names the page must show
+  std::string (*Write)(TUtsBarge&);
+};
+
+std::string UtsLines(TReportLines& Lines) { return Lines.Text(); }
+
+const std::vector<TUtsReport>& UtsReports() {
+  static const std::vector<TUtsReport> Reports = {
+      {"loading condition",
+       {"condition", "description", "deck group", "deck item", "tank", "aft mark", "fwd mark"},
+       [](TUtsBarge& B) {
+         EXPECT_TRUE(B.C->Calculate());
+         TReportLines Lines;
+         TReportPictures Pictures;
+         B.C->WriteReport(Lines, &Pictures, 2);
+         return UtsLines(Lines);
+       }},
+      {"project settings",
+       {"project", "designer", "comment", "creator"},
+       [](TUtsBarge& B) {
+         TReportLines Lines;
+         ReportProjectSettings(*B.M, Lines, 2);
+         return UtsLines(Lines);
+       }},
+      {"sounding table",
+       {"tank"},
+       [](TUtsBarge& B) {
+         TReportLines Lines;
+         EXPECT_TRUE(B.Tank->SoundingTableReport(Lines, 1.0, 0.0, 0.0, 0, false, 2, false));
+         return UtsLines(Lines);
+       }},
+      {"tank properties",
+       {"short name", "tank number"},
+       [](TUtsBarge& B) {
+         TReportLines Lines;
+         TReportPictures Pictures;
+         B.Tank->PropertyReport(Pictures, nullptr, Lines);
+         return UtsLines(Lines);
+       }},
+      {"displacement losses",
+       {},
+       [](TUtsBarge& B) {
+         TReportLines Lines;
+         ReportDisplacementLosses(*B.M, Lines);
+         return UtsLines(Lines);
+       }},
+      {"design hydrostatics",
+       {"report title"},
+       [](TUtsBarge& B) {
+         TMavaHydrostaticsInputData I;
+         I.Drafts.UseRange = false;
+         I.Drafts.SetValueArray(TFloatArray{2.0, 4.0});
+         I.Trims.UseRange = false;
+         I.Trims.SetValueArray(TFloatArray{0.0});
+         TReportLines Lines;
+         TReportPictures Pictures;
+         EXPECT_TRUE(B.M->Edit->DesignHydrostaticsReport(Lines, Pictures, B.Name("report title"), I, 1));
+         return UtsLines(Lines);
+       }},
+  };
+  return Reports;
+}
+
+// What html5lib makes of a page: each element with its attribute names in
+// document order, the parse errors, and every text and attribute value.
+struct TUtsParsed {
+  bool Ok = false;
+  std::string Failure;
+  QStringList Structure, Errors;
+  QString Text;
+};
+
+TUtsParsed UtsParse(const QString& File) {
+  static const char* const Script =
+      "import sys, json, html5lib\n"
+      "p = html5lib.HTMLParser(tree=html5lib.getTreeBuilder('etree'), namespaceHTMLElements=False)\n"
+      "doc = p.parse(open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
+      "structure, text = [], []\n"
+      "for e in doc.iter():\n"
+      "    if not isinstance(e.tag, str): continue\n"
+      "    structure.append(e.tag + '[' + ' '.join(sorted(k.lower() for k in e.attrib)) + ']')\n"
+      "    text.extend(e.attrib.values())\n"
+      "    if e.text: text.append(e.text)\n"
+      "    if e.tail: text.append(e.tail)\n"
+      "errors = [str(err[1]) for err in p.errors]\n"
+      "print(json.dumps({'structure': structure, 'errors': errors, 'text': '\\n'.join(text)}))\n";
+  TUtsParsed R;
+  const QString Python = FindOutsideTool("/usr/bin/python3").isEmpty() ? "python3" : "/usr/bin/python3";
+  const TToolRun Run = RunOutsideTool(Python, {"-c", Script, File});
+  if (!Run.Ok()) {
+    R.Failure = Run.Report();
+    return R;
+  }
+  const QJsonObject O = QJsonDocument::fromJson(Run.Out).object();
+  for (const QJsonValue& V : O["structure"].toArray()) R.Structure << V.toString();
+  for (const QJsonValue& V : O["errors"].toArray()) R.Errors << V.toString();
+  R.Text = O["text"].toString();
+  R.Ok = true;
+  return R;
+}
+
+bool UtsHtml5libPresent() {
+  return RunOutsideTool("/usr/bin/python3", {"-c", "import html5lib"}).Ok() ||
+         RunOutsideTool("python3", {"-c", "import html5lib"}).Ok();
+}
+
+QString UtsWrite(const QTemporaryDir& Dir, const QString& Name, const std::string& Bytes) {
+  const QString Path = Dir.filePath(Name);
+  QFile F(Path);
+  EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+  F.write(Bytes.data(), static_cast<qint64>(Bytes.size()));
+  return Path;
+}
+
+// The page's text holds every role's name exactly once or more, as typed.
+void UtsExpectNames(const TUtsParsed& Page, const std::string& Text, const std::vector<const char*>& Roles) {
+  if (Text.empty()) return;
+  for (const char* Role : Roles)
+    EXPECT_TRUE(Page.Text.contains(QString::fromStdString(UtsRole(Text, Role))))
+        << "the name of the " << Role << " is not on the page";
+}
+
+// Whitespace taken out: PDF text comes back wrapped into lines.
+QString UtsSqueezed(QString S) {
+  S.remove(QRegularExpression("\\s"));
+  return S;
+}
+
+}  // namespace
+
+TEST(UserTextSweep, EveryReportKeepsHostileNamesAsText) {
+  ORLAVO_REQUIRE_INSTALLED(UtsHtml5libPresent(), "python3-html5lib");
+  QTemporaryDir Dir;
+  const TUtsName& Plain = UtsNames().front();
+  for (const TUtsReport& Report : UtsReports()) {
+    SCOPED_TRACE(Report.Title);
+    TUtsParsed Baseline;
+    for (const TUtsName& N : UtsNames()) {
+      SCOPED_TRACE(N.Label);
+      TUtsBarge B(N.Text);
+      TReportLines Page;
+      Page.Add(Report.Write(B));
+      HTMLDocument(nullptr, Page);
+      const TUtsParsed Parsed = UtsParse(UtsWrite(Dir, QString("%1 %2.html").arg(Report.Title, N.Label), Page.Text()));
+      ASSERT_TRUE(Parsed.Ok) << Parsed.Failure;
+      if (&N == &Plain) {
+        Baseline = Parsed;
+        EXPECT_TRUE(Parsed.Errors.isEmpty()) << Parsed.Errors.join("; ").toStdString();
+      } else if (!N.Text.empty()) {
+        EXPECT_EQ(Parsed.Structure, Baseline.Structure);
+      }
+      EXPECT_EQ(Parsed.Errors, Baseline.Errors);
+      EXPECT_FALSE(Parsed.Structure.contains("script[]"));
+      UtsExpectNames(Parsed, N.Text, Report.Roles);
+    }
+  }
+}
+
+// The report window's own files: the HTML it writes back and its PDF.
+TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
+  ORLAVO_REQUIRE_INSTALLED(UtsHtml5libPresent(), "python3-html5lib");
+  ORLAVO_REQUIRE_TOOL(PdfToText, "pdftotext", "poppler-utils");
+  QTemporaryDir Dir;
+  TUtsParsed Baseline;
+  for (const TUtsName& N : UtsNames()) {
+    SCOPED_TRACE(N.Label);
+    TUtsBarge B(N.Text);
+    ASSERT_TRUE(B.C->Calculate());
+    TReportLines Lines;
+    TReportPictures Pictures;
+    B.C->WriteReport(Lines, &Pictures, 2);
+    HTMLDocument(nullptr, Lines);
+    std::vector<std::string> Text(Lines.begin(), Lines.end());
+    auto V = TMavaHTMLViewer::Create();
+    V->StyleSheet = std::make_unique<TMavaHTMLStyleSheet>("Default");
+    V->LoadReport(B.Name("report title"), B.Name("header"), B.Name("footer left"), B.Name("footer centre"), Text,
+                  &Pictures);
+    ASSERT_TRUE(V->Render());
+    const QString Folder = Dir.filePath(QString::fromUtf8(N.Label));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const std::string Html = (Folder + "/report.html").toStdString();
+    ASSERT_TRUE(V->SaveAsHTML(Html));
+    const TUtsParsed Parsed = UtsParse(QString::fromStdString(Html));
+    ASSERT_TRUE(Parsed.Ok) << Parsed.Failure;
+    if (&N == &UtsNames().front())
+      Baseline = Parsed;
+    else if (!N.Text.empty())
+      EXPECT_EQ(Parsed.Structure, Baseline.Structure);
+    EXPECT_EQ(Parsed.Errors, Baseline.Errors);
+    UtsExpectNames(Parsed, N.Text, {"condition", "deck item", "tank"});
+
+    const std::string Pdf = (Folder + "/report.pdf").toStdString();
+    ASSERT_TRUE(V->SaveAsPDF(0x0302, Pdf, false));
+    const TToolRun Read = RunOutsideTool(PdfToText, {QString::fromStdString(Pdf), "-"});
+    ASSERT_TRUE(Read.Ok()) << Read.Report();
+    const QString Shown = UtsSqueezed(QString::fromUtf8(Read.Out));
+    // Letters a PDF font may lack (the Arabic and CJK name) are not asked of
+    // the text layer, nor the long name, which wraps inside its table cell
+    // and comes back interleaved with the cells beside it; markup and
+    // entities are.
+    const std::string Label = N.Label;
+    if (!N.Text.empty() && Label != "arabic cjk" && Label != "long")
+      for (const char* Role : {"condition", "deck item"})
+        EXPECT_TRUE(Shown.contains(UtsSqueezed(QString::fromStdString(B.Name(Role)))))
+            << Role << " not in the PDF text: " << Shown.left(3000).toStdString();
+  }
+}
+
+// One layer of the surface per name, each holding a face: the drawing gets
+// a layer for every one, named as a drawing program accepts and as close to
+// the model's name as the format allows, in each version the export writes.
+TEST(UserTextSweep, DxfLayerNamesStayValidAndApart) {
+  TTempXdgHome Home;
+  QTemporaryDir Dir;
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const std::vector<TUtsName>& Names = UtsNames();
+  for (std::size_t i = 0; i < Names.size(); ++i) {
+    TMavaSubdivisionLayer* L = i == 0 ? S.GetLayer(0) : S.AddNewLayer();
+    L->SetName(Names[i].Text);
+    S.ActiveLayer = L;
+    std::vector<TMavaSubdivisionControlPoint*> F;
+    const double x = 2.0 * static_cast<double>(i);
+    for (const T3DCoordinate& P : {T3DCoordinate{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}})
+      F.push_back(S.AddControlPoint(P, true));
+    S.AddControlFaceFromPoints(F, true, L);
+  }
+  S.Rebuild();
+  QStringList Files;
+  int Filter = 1;
+  for (const char* Version : {"R14", "R13", "R12"}) {
+    TFileDialogRecorder FileDialogs;
+    TDialogRecorder Dialogs;
+    const QString Name = Dir.filePath(QString("layers-%1.dxf").arg(Version));
+    FileDialogs.Accept(Name.toStdString(), Filter++);
+    M->Edit->ExportDXFSurface();
+    EXPECT_EQ(Dialogs.Count(), 0u) << Version;
+    Files << Name;
+  }
+  const char* const Script =
+      "import sys, json, ezdxf\n"
+      "from ezdxf.lldxf.validator import is_valid_layer_name\n"
+      "out = []\n"
+      "for name in sys.argv[1:]:\n"
+      "    doc = ezdxf.readfile(name)\n"
+      "    used = sorted({e.dxf.layer for e in doc.modelspace().query('POLYLINE')})\n"
+      "    out.append({'errors': len(doc.audit().errors), 'layers': used,\n"
+      "                'invalid': [n for n in used if not is_valid_layer_name(n)]})\n"
+      "print(json.dumps(out))\n";
+  ORLAVO_REQUIRE_INSTALLED(RunOutsideTool("/usr/bin/python3", {"-c", "import ezdxf"}).Ok(), "python3-ezdxf");
+  QStringList Args{"-c", Script};
+  Args += Files;
+  const TToolRun Run = RunOutsideTool("/usr/bin/python3", Args);
+  ASSERT_TRUE(Run.Ok()) << Run.Report();
+  const QJsonArray Read = QJsonDocument::fromJson(Run.Out).array();
+  ASSERT_EQ(Read.size(), Files.size()) << Run.Out.toStdString();
+  for (const QJsonValue& V : Read) {
+    const QJsonObject O = V.toObject();
+    SCOPED_TRACE(QJsonDocument(O).toJson().toStdString());
+    EXPECT_EQ(O["errors"].toInt(), 0);
+    EXPECT_TRUE(O["invalid"].toArray().isEmpty());
+    // Every model layer on a layer of its own; "]]>", "&" and the
+    // letters a name cannot hold replaced, not dropped.
+    const QJsonArray Layers = O["layers"].toArray();
+    EXPECT_EQ(Layers.size(), static_cast<qsizetype>(Names.size()));
+    QStringList Found;
+    for (const QJsonValue& L : Layers) Found << L.toString();
+    for (const char* Kept : {"Plain_name", "&", "]]_", "_b_x_b_&_q_'a'_script_"})
+      EXPECT_TRUE(Found.contains(Kept)) << Kept;
+  }
+}
