@@ -24,6 +24,8 @@
 
 #include "exchange/MavaDXFCore.h"
 #include "hydrostatics/MavaProjectReport.h"
+#include "loading/MavaBallastWaterExchange.h"
+#include "loading/MavaIncliningTest.h"
 #include "loading/MavaLoadCaseList.h"
 #include "loading/MavaWeightItem.h"
 #include "model/MavaDraftMarkUnit.h"
@@ -185,6 +187,83 @@ const std::vector<TUtsReport>& UtsReports() {
          TReportLines Lines;
          ReportDisplacementLosses(*B.M, Lines);
          return UtsLines(Lines);
+       }},
+      {"inclining test",
+       {"ship", "call sign", "builder", "flag", "location", "conductor", "owner", "notes", "test weight",
+        "liquid", "removed weight"},
+       [](TUtsBarge& B) {
+         TMavaIncliningTest& T = *IncliningTestOf(B.M.get());
+         T.ShipName = B.Name("ship");
+         T.CallSign = B.Name("call sign");
+         T.Builder = B.Name("builder");
+         T.Flag = B.Name("flag");
+         T.Location = B.Name("location");
+         T.ConductedBy = B.Name("conductor");
+         T.OwnerRepresentatives = B.Name("owner");
+         T.Notes = B.Name("notes");
+         T.TestDate = 46010.0;
+         TMavaIncliningTestDraftReading* D[3] = {&T.DraftAft, &T.DraftMid, &T.DraftForward};
+         for (int i = 0; i < 3; ++i) {
+           D[i]->Position = 10.0 + 40.0 * i;
+           D[i]->DraftPS = D[i]->DraftSB = 2.0;
+         }
+         for (int i = 0; i < 2; ++i) {
+           TMavaIncliningWeight* W = T.AddTestWeight();
+           W->Description = B.Name("test weight");
+           W->Weight = 5.0;
+           W->Position = {50.0, i == 0 ? 4.0 : -4.0, 10.5};
+         }
+         T.AddPendulum()->Length = 3.0;
+         for (double Distance : {0.0, -8.0, 8.0}) {
+           TMavaIncliningTestMove* Mv = T.AddMove();
+           if (Distance != 0.0) {
+             TMavaIncliningTestWeightShift* S = Mv->AddShift();
+             S->TestWeight = T.TestWeight(0);
+             S->Distance = Distance;
+           }
+           Mv->Readings[0] = 0.001 * Distance;
+         }
+         TMavaWeight* Liquid = T.LiquidsToRemove.Add();
+         Liquid->Description = B.Name("liquid");
+         Liquid->Weight = 2.0;
+         Liquid->Position = {20.0, 0.0, 2.0};
+         TMavaWeight* Removed = T.WeightsToRemove.Add();
+         Removed->Description = B.Name("removed weight");
+         Removed->Weight = 3.0;
+         Removed->Position = {30.0, 0.0, 3.0};
+         TReportLines Lines;
+         TReportPictures Pictures;
+         T.CalculateAndReport(&Lines, &Pictures, 2, true);
+         return UtsLines(Lines);
+       }},
+      {"ballast exchange",
+       {"stage", "tank"},
+       [](TUtsBarge& B) {
+         TMavaBallastWaterExchange& X = *BallastWaterExchangeOf(B.M.get());
+         X.PumpCapacity = 100.0;
+         TMavaBallastWaterCondition* Plan = X.AddCondition();
+         Plan->LoadCase = B.C;
+         TMavaBallastExchangeStage* S = Plan->AddStage();
+         S->Name = B.Name("stage");
+         S->Synchronise();
+         for (TMavaBallastExchangeRecord& R : S->Data)
+           if (R.Tank == B.Tank) {
+             R.InOperation = true;
+             R.Weight = 0.0;
+             R.Density = 1.0;
+           }
+         EXPECT_TRUE(B.C->Calculate());
+         std::string Text;
+         for (std::uint8_t Kind : {std::uint8_t(0), std::uint8_t(1)}) {
+           X.ReportKind = Kind;
+           TReportLines Report, Detail;
+           TReportPictures Pictures;
+           bool Abort = false;
+           Plan->Evaluate(2, Report, Detail, &Pictures, Abort);
+           EXPECT_FALSE(Abort);
+           Text += Report.Text() + Detail.Text();
+         }
+         return Text;
        }},
       {"design hydrostatics",
        {"report title"},
