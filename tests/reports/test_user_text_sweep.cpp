@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaWindSilhouette.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -78,8 +80,8 @@ std::string UtsRole(const std::string& Text, const char* Role) {
   return Text.empty() ? std::string() : Text + " " + Role;
 }
 
-// A box barge with a tank, a weight group with a point load, a calculated
-// loading condition and two draught marks, every name Text plus its role.
+// A box barge with a tank, a weight group with a point load, a loading
+// condition with a wind silhouette and two draught marks, every name Text plus its role.
 struct TUtsBarge {
   TTempXdgHome Home;
   TDialogRecorder Dialogs;
@@ -132,6 +134,14 @@ struct TUtsBarge {
       D->KeelPlateThickness = 0.0;
       D->Use = true;
     }
+    auto* W = TTavrenBase::Create<TMavaWindSilhouette>(M.get()).release();
+    M->WindSilhouettes.Add(W);
+    W->Name = Name("silhouette");
+    TMavaWindSilhouetteItem* Area = W->AddItem();
+    Area->Name = Name("silhouette item");
+    Area->Kind = 1;
+    Area->SetPoints({{10.0, 0, 8.0}, {90.0, 0, 8.0}, {90.0, 0, 14.0}, {10.0, 0, 14.0}});
+    C->SetWindSilhouette(W);
     C->SetName(Name("condition"));
     C->Description = Name("description");
     List->Options.HeelAngles.UseRange = false;
@@ -151,7 +161,7 @@ std::string UtsLines(TReportLines& Lines) { return Lines.Text(); }
 const std::vector<TUtsReport>& UtsReports() {
   static const std::vector<TUtsReport> Reports = {
       {"loading condition",
-       {"condition", "description", "deck group", "deck item", "tank", "aft mark", "fwd mark"},
+       {"condition", "description", "deck group", "deck item", "tank", "aft mark", "fwd mark", "silhouette"},
        [](TUtsBarge& B) {
          EXPECT_TRUE(B.C->Calculate());
          TReportLines Lines;
@@ -287,7 +297,7 @@ const std::vector<TUtsReport>& UtsReports() {
 struct TUtsParsed {
   bool Ok = false;
   std::string Failure;
-  QStringList Structure, Errors;
+  QStringList Structure, Errors, Images;
   QString Text;
 };
 
@@ -296,15 +306,16 @@ TUtsParsed UtsParse(const QString& File) {
       "import sys, json, html5lib\n"
       "p = html5lib.HTMLParser(tree=html5lib.getTreeBuilder('etree'), namespaceHTMLElements=False)\n"
       "doc = p.parse(open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
-      "structure, text = [], []\n"
+      "structure, text, images = [], [], []\n"
       "for e in doc.iter():\n"
       "    if not isinstance(e.tag, str): continue\n"
       "    structure.append(e.tag + '[' + ' '.join(sorted(k.lower() for k in e.attrib)) + ']')\n"
       "    text.extend(e.attrib.values())\n"
       "    if e.text: text.append(e.text)\n"
       "    if e.tail: text.append(e.tail)\n"
+      "    if e.tag == 'img': images.append(e.get('src', ''))\n"
       "errors = [str(err[1]) for err in p.errors]\n"
-      "print(json.dumps({'structure': structure, 'errors': errors, 'text': '\\n'.join(text)}))\n";
+      "print(json.dumps({'structure': structure, 'errors': errors, 'text': '\\n'.join(text), 'images': images}))\n";
   TUtsParsed R;
   const QString Python = FindOutsideTool("/usr/bin/python3").isEmpty() ? "python3" : "/usr/bin/python3";
   const TToolRun Run = RunOutsideTool(Python, {"-c", Script, File});
@@ -315,6 +326,7 @@ TUtsParsed UtsParse(const QString& File) {
   const QJsonObject O = QJsonDocument::fromJson(Run.Out).object();
   for (const QJsonValue& V : O["structure"].toArray()) R.Structure << V.toString();
   for (const QJsonValue& V : O["errors"].toArray()) R.Errors << V.toString();
+  for (const QJsonValue& V : O["images"].toArray()) R.Images << V.toString();
   R.Text = O["text"].toString();
   R.Ok = true;
   return R;
@@ -403,12 +415,19 @@ TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
     ASSERT_TRUE(V->SaveAsHTML(Html));
     const TUtsParsed Parsed = UtsParse(QString::fromStdString(Html));
     ASSERT_TRUE(Parsed.Ok) << Parsed.Failure;
-    if (&N == &UtsNames().front())
+    if (&N == &UtsNames().front()) {
       Baseline = Parsed;
-    else if (!N.Text.empty())
+      EXPECT_FALSE(Parsed.Images.isEmpty());  // the wind silhouette and the stability curve
+    } else if (!N.Text.empty()) {
       EXPECT_EQ(Parsed.Structure, Baseline.Structure);
+    }
     EXPECT_EQ(Parsed.Errors, Baseline.Errors);
-    UtsExpectNames(Parsed, N.Text, {"condition", "deck item", "tank"});
+    UtsExpectNames(Parsed, N.Text, {"condition", "deck item", "tank", "report title"});
+    // Every picture the page shows was written where its address points.
+    EXPECT_EQ(Parsed.Images.size(), Baseline.Images.size());
+    for (const QString& Source : Parsed.Images)
+      EXPECT_TRUE(QFile::exists(Folder + "/" + QUrl::fromPercentEncoding(Source.toUtf8())))
+          << Source.toStdString();
 
     const std::string Pdf = (Folder + "/report.pdf").toStdString();
     ASSERT_TRUE(V->SaveAsPDF(0x0302, Pdf, false));
