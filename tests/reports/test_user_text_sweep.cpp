@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,7 @@ const std::vector<TUtsName>& UtsNames() {
       {"ampersand", "&"},
       {"cdata end", "]]>"},
       {"arabic cjk", "\xD8\xB3\xD9\x81\xD9\x8A\xD9\x86\xD8\xA9 \xE8\x88\xB9\xE8\x88\xB6 e\xCC\x81"},
+      {"pdf string", "Open ( close ) ) back \\ \\"},
       {"long", "Long " + std::string(600, 'n') + " <i>&amp;</i>"},
       {"empty", ""},
   };
@@ -393,6 +395,7 @@ TEST(UserTextSweep, EveryReportKeepsHostileNamesAsText) {
 TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
   ORLAVO_REQUIRE_INSTALLED(UtsHtml5libPresent(), "python3-html5lib");
   ORLAVO_REQUIRE_TOOL(PdfToText, "pdftotext", "poppler-utils");
+  ORLAVO_REQUIRE_TOOL(Qpdf, "qpdf", "qpdf");
   QTemporaryDir Dir;
   TUtsParsed Baseline;
   for (const TUtsName& N : UtsNames()) {
@@ -431,6 +434,19 @@ TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
 
     const std::string Pdf = (Folder + "/report.pdf").toStdString();
     ASSERT_TRUE(V->SaveAsPDF(0x0302, Pdf, false));
+    // The outline (the report's headings) holds the names as text strings.
+    const TToolRun Outline = RunOutsideTool(Qpdf, {"--json", "--json-key=outlines", QString::fromStdString(Pdf)});
+    ASSERT_TRUE(Outline.Ok()) << Outline.Report();
+    QStringList Titles;
+    std::function<void(const QJsonArray&)> Collect = [&](const QJsonArray& Items) {
+      for (const QJsonValue& I : Items) {
+        Titles << I.toObject()["title"].toString();
+        Collect(I.toObject()["kids"].toArray());
+      }
+    };
+    Collect(QJsonDocument::fromJson(Outline.Out).object()["outlines"].toArray());
+    if (!N.Text.empty())
+      EXPECT_TRUE(Titles.contains(QString::fromStdString(B.Name("condition")))) << Titles.join("\n").toStdString();
     const TToolRun Read = RunOutsideTool(PdfToText, {QString::fromStdString(Pdf), "-"});
     ASSERT_TRUE(Read.Ok()) << Read.Report();
     const QString Shown = UtsSqueezed(QString::fromUtf8(Read.Out));
