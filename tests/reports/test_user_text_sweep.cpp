@@ -34,6 +34,7 @@
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaSkeleton.h"
 #include "model/MavaWindSilhouette.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionLayer.h"
@@ -49,7 +50,9 @@
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
+#include "tanks/MavaCrossflooding.h"
 #include "tanks/MavaDisplacementLosses.h"
+#include "tanks/MavaSkeletonReport.h"
 #include "tanks/MavaTankListModule.h"
 
 namespace {
@@ -276,6 +279,29 @@ const std::vector<TUtsReport>& UtsReports() {
            Text += Report.Text() + Detail.Text();
          }
          return Text;
+       }},
+      {"skeleton",
+       {"report title", "frame", "deck plane"},
+       [](TUtsBarge& B) {
+         TMavaSkeleton& S = *B.M->Skeleton;
+         S.NewPlane({1, 0, 0, -45})->SetName(B.Name("frame"));
+         S.NewPlane({0, 0, 1, -5})->SetName(B.Name("deck plane"));
+         for (int i = 0; i < 2; ++i) S.GetPlane(i)->AddCompartment(B.Tank->Compartments().front());
+         TReportLines Lines;
+         SkeletonReport(S, Lines, B.Name("report title"), 2);
+         return UtsLines(Lines);
+       }},
+      {"cross flooding",
+       {"duct", "tank"},
+       [](TUtsBarge& B) {
+         TMavaCrossfloodingDevice D;
+         D.Name = B.Name("duct");
+         D.Point1 = {45.0, 0.0, 1.5};
+         D.Point2 = {60.0, 0.0, 1.5};
+         D.Tank1 = B.Tank;
+         TReportLines Lines;
+         D.Report(Lines, 2);
+         return UtsLines(Lines);
        }},
       {"design hydrostatics",
        {"report title"},
