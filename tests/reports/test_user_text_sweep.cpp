@@ -36,6 +36,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaSkeleton.h"
 #include "model/MavaWindSilhouette.h"
+#include "model/TavrenTables.h"
 #include "model/TavrenUnit.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -197,10 +198,10 @@ const std::vector<TUtsReport>& UtsReports() {
          return UtsLines(Lines);
        }},
       {"displacement losses",
-       {},
+       {"tank"},
        [](TUtsBarge& B) {
          TReportLines Lines;
-         ReportDisplacementLosses(*B.M, Lines);
+         ReportDisplacementLosses(std::vector<std::string>{B.Tank->GetDisplayName()}, Lines);
          return UtsLines(Lines);
        }},
       {"inclining test",
@@ -303,6 +304,15 @@ const std::vector<TUtsReport>& UtsReports() {
          D.Report(Lines, 2);
          return UtsLines(Lines);
        }},
+      {"ship identification",
+       {"report title", "particular", "value", "remark"},
+       [](TUtsBarge& B) {
+         TTavrenData D(nullptr);
+         D.AddParameter(B.Name("particular"), B.Name("value"), B.Name("remark"));
+         TReportLines Lines;
+         D.ToReport(Lines, B.Name("report title"), 2);
+         return UtsLines(Lines);
+       }},
       {"design hydrostatics",
        {"report title"},
        [](TUtsBarge& B) {
@@ -381,6 +391,9 @@ void UtsExpectNames(const TUtsParsed& Page, const std::string& Text, const std::
         << "the name of the " << Role << " is not on the page";
 }
 
+// A list as one line, for readable failures.
+std::string UtsJoined(const QStringList& List) { return List.join(" ").toStdString(); }
+
 // Whitespace taken out: PDF text comes back wrapped into lines.
 QString UtsSqueezed(QString S) {
   S.remove(QRegularExpression("\\s"));
@@ -408,9 +421,9 @@ TEST(UserTextSweep, EveryReportKeepsHostileNamesAsText) {
         Baseline = Parsed;
         EXPECT_TRUE(Parsed.Errors.isEmpty()) << Parsed.Errors.join("; ").toStdString();
       } else if (!N.Text.empty()) {
-        EXPECT_EQ(Parsed.Structure, Baseline.Structure);
+        EXPECT_EQ(UtsJoined(Parsed.Structure), UtsJoined(Baseline.Structure));
       }
-      EXPECT_EQ(Parsed.Errors, Baseline.Errors);
+      EXPECT_EQ(UtsJoined(Parsed.Errors), UtsJoined(Baseline.Errors));
       EXPECT_FALSE(Parsed.Structure.contains("script[]"));
       UtsExpectNames(Parsed, N.Text, Report.Roles);
     }
@@ -448,9 +461,9 @@ TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
       Baseline = Parsed;
       EXPECT_FALSE(Parsed.Images.isEmpty());  // the wind silhouette and the stability curve
     } else if (!N.Text.empty()) {
-      EXPECT_EQ(Parsed.Structure, Baseline.Structure);
+      EXPECT_EQ(UtsJoined(Parsed.Structure), UtsJoined(Baseline.Structure));
     }
-    EXPECT_EQ(Parsed.Errors, Baseline.Errors);
+    EXPECT_EQ(UtsJoined(Parsed.Errors), UtsJoined(Baseline.Errors));
     UtsExpectNames(Parsed, N.Text, {"condition", "deck item", "tank", "report title"});
     // Every picture the page shows was written where its address points.
     EXPECT_EQ(Parsed.Images.size(), Baseline.Images.size());
