@@ -148,6 +148,7 @@ struct TUtsBarge {
     Area->Kind = 1;
     Area->SetPoints({{10.0, 0, 8.0}, {90.0, 0, 8.0}, {90.0, 0, 14.0}, {10.0, 0, 14.0}});
     C->SetWindSilhouette(W);
+    for (std::int32_t i = 0; i < M->Surface->NumberOfLayers(); ++i) M->Surface->GetLayer(i)->SetName(Name("layer"));
     C->SetName(Name("condition"));
     C->Description = Name("description");
     List->Options.HeelAngles.UseRange = false;
@@ -311,6 +312,22 @@ const std::vector<TUtsReport>& UtsReports() {
          D.AddParameter(B.Name("particular"), B.Name("value"), B.Name("remark"));
          TReportLines Lines;
          D.ToReport(Lines, B.Name("report title"), 2);
+         return UtsLines(Lines);
+       }},
+      {"design waterline",
+       {"report title", "layer"},
+       [](TUtsBarge& B) {
+         TReportLines Lines;
+         TReportPictures Pictures;
+         EXPECT_TRUE(B.M->Edit->DesignWaterlineReport(Lines, Pictures, B.Name("report title"), 1, true));
+         return UtsLines(Lines);
+       }},
+      {"draught marks",
+       {"report title", "aft mark", "fwd mark"},
+       [](TUtsBarge& B) {
+         TReportLines Lines;
+         TReportPictures Pictures;
+         B.M->Edit->DraughtMarkTables(Lines, Pictures, false, B.Name("report title"), 1);
          return UtsLines(Lines);
        }},
       {"design hydrostatics",
