@@ -33,6 +33,7 @@
 #include "model/MavaDraftMarkUnit.h"
 #include "model/MavaEdit.h"
 #include "model/MavaInputRanges.h"
+#include "model/MavaLoadicatorData.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaSkeleton.h"
 #include "model/MavaWindSilhouette.h"
@@ -330,6 +331,17 @@ const std::vector<TUtsReport>& UtsReports() {
          B.M->Edit->DraughtMarkTables(Lines, Pictures, false, B.Name("report title"), 1);
          return UtsLines(Lines);
        }},
+      {"loading limitations",
+       {"deck", "load"},
+       [](TUtsBarge& B) {
+         TMavaLoadicatorData D;
+         D.MaxDeckLoads.push_back({B.Name("deck"), B.Name("load") + ", 2.5"});
+         std::vector<std::string> Lines;
+         D.Report(Lines);
+         std::string Text;
+         for (const std::string& L : Lines) Text += L + "\n";
+         return Text;
+       }},
       {"design hydrostatics",
        {"report title"},
        [](TUtsBarge& B) {
@@ -356,36 +368,46 @@ struct TUtsParsed {
   QString Text;
 };
 
-TUtsParsed UtsParse(const QString& File) {
+// One interpreter for all of Files: starting it dominates the sweep's time.
+std::vector<TUtsParsed> UtsParseAll(const QStringList& Files) {
   static const char* const Script =
       "import sys, json, html5lib\n"
-      "p = html5lib.HTMLParser(tree=html5lib.getTreeBuilder('etree'), namespaceHTMLElements=False)\n"
-      "doc = p.parse(open(sys.argv[1], 'rb').read(), transport_encoding='utf-8')\n"
-      "structure, text, images = [], [], []\n"
-      "for e in doc.iter():\n"
-      "    if not isinstance(e.tag, str): continue\n"
-      "    structure.append(e.tag + '[' + ' '.join(sorted(k.lower() for k in e.attrib)) + ']')\n"
-      "    text.extend(e.attrib.values())\n"
-      "    if e.text: text.append(e.text)\n"
-      "    if e.tail: text.append(e.tail)\n"
-      "    if e.tag == 'img': images.append(e.get('src', ''))\n"
-      "errors = [str(err[1]) for err in p.errors]\n"
-      "print(json.dumps({'structure': structure, 'errors': errors, 'text': '\\n'.join(text), 'images': images}))\n";
-  TUtsParsed R;
+      "pages = []\n"
+      "for name in sys.argv[1:]:\n"
+      "    p = html5lib.HTMLParser(tree=html5lib.getTreeBuilder('etree'), namespaceHTMLElements=False)\n"
+      "    doc = p.parse(open(name, 'rb').read(), transport_encoding='utf-8')\n"
+      "    structure, text, images = [], [], []\n"
+      "    for e in doc.iter():\n"
+      "        if not isinstance(e.tag, str): continue\n"
+      "        structure.append(e.tag + '[' + ' '.join(sorted(k.lower() for k in e.attrib)) + ']')\n"
+      "        text.extend(e.attrib.values())\n"
+      "        if e.text: text.append(e.text)\n"
+      "        if e.tail: text.append(e.tail)\n"
+      "        if e.tag == 'img': images.append(e.get('src', ''))\n"
+      "    errors = [str(err[1]) for err in p.errors]\n"
+      "    pages.append({'structure': structure, 'errors': errors, 'text': '\\n'.join(text), 'images': images})\n"
+      "print(json.dumps(pages))\n";
+  std::vector<TUtsParsed> Pages(static_cast<std::size_t>(Files.size()));
   const QString Python = FindOutsideTool("/usr/bin/python3").isEmpty() ? "python3" : "/usr/bin/python3";
-  const TToolRun Run = RunOutsideTool(Python, {"-c", Script, File});
-  if (!Run.Ok()) {
-    R.Failure = Run.Report();
-    return R;
+  const TToolRun Run = RunOutsideTool(Python, QStringList{"-c", Script} + Files);
+  const QJsonArray Read = QJsonDocument::fromJson(Run.Out).array();
+  for (qsizetype i = 0; i < Files.size(); ++i) {
+    TUtsParsed& R = Pages[static_cast<std::size_t>(i)];
+    if (!Run.Ok() || i >= Read.size()) {
+      R.Failure = Run.Report();
+      continue;
+    }
+    const QJsonObject O = Read[i].toObject();
+    for (const QJsonValue& V : O["structure"].toArray()) R.Structure << V.toString();
+    for (const QJsonValue& V : O["errors"].toArray()) R.Errors << V.toString();
+    for (const QJsonValue& V : O["images"].toArray()) R.Images << V.toString();
+    R.Text = O["text"].toString();
+    R.Ok = true;
   }
-  const QJsonObject O = QJsonDocument::fromJson(Run.Out).object();
-  for (const QJsonValue& V : O["structure"].toArray()) R.Structure << V.toString();
-  for (const QJsonValue& V : O["errors"].toArray()) R.Errors << V.toString();
-  for (const QJsonValue& V : O["images"].toArray()) R.Images << V.toString();
-  R.Text = O["text"].toString();
-  R.Ok = true;
-  return R;
+  return Pages;
 }
+
+TUtsParsed UtsParse(const QString& File) { return UtsParseAll({File}).front(); }
 
 bool UtsHtml5libPresent() {
   return RunOutsideTool("/usr/bin/python3", {"-c", "import html5lib"}).Ok() ||
@@ -425,21 +447,25 @@ TEST(UserTextSweep, EveryReportKeepsHostileNamesAsText) {
   const TUtsName& Plain = UtsNames().front();
   for (const TUtsReport& Report : UtsReports()) {
     SCOPED_TRACE(Report.Title);
-    TUtsParsed Baseline;
+    QStringList Files;
     for (const TUtsName& N : UtsNames()) {
-      SCOPED_TRACE(N.Label);
       TUtsBarge B(N.Text);
       TReportLines Page;
       Page.Add(Report.Write(B));
       HTMLDocument(nullptr, Page);
-      const TUtsParsed Parsed = UtsParse(UtsWrite(Dir, QString("%1 %2.html").arg(Report.Title, N.Label), Page.Text()));
+      Files << UtsWrite(Dir, QString("%1 %2.html").arg(Report.Title, N.Label), Page.Text());
+    }
+    const std::vector<TUtsParsed> Pages = UtsParseAll(Files);
+    const TUtsParsed& Baseline = Pages.front();
+    for (std::size_t i = 0; i < Pages.size(); ++i) {
+      const TUtsName& N = UtsNames()[i];
+      const TUtsParsed& Parsed = Pages[i];
+      SCOPED_TRACE(N.Label);
       ASSERT_TRUE(Parsed.Ok) << Parsed.Failure;
-      if (&N == &Plain) {
-        Baseline = Parsed;
-        EXPECT_TRUE(Parsed.Errors.isEmpty()) << Parsed.Errors.join("; ").toStdString();
-      } else if (!N.Text.empty()) {
+      if (&N == &Plain)
+        EXPECT_TRUE(Parsed.Errors.isEmpty()) << UtsJoined(Parsed.Errors);
+      else if (!N.Text.empty())
         EXPECT_EQ(UtsJoined(Parsed.Structure), UtsJoined(Baseline.Structure));
-      }
       EXPECT_EQ(UtsJoined(Parsed.Errors), UtsJoined(Baseline.Errors));
       EXPECT_FALSE(Parsed.Structure.contains("script[]"));
       UtsExpectNames(Parsed, N.Text, Report.Roles);
