@@ -127,6 +127,7 @@ struct TUtsBarge {
     Tank->SetWeightGroup(Tanks);
     auto Body = TTavrenBase::Create<TCornerCompartment>(M.get());
     Body->Corners = {{40.0, -3.0, 1.0}, {50.0, 3.0, 5.0}};
+    Body->Name = Name("compartment");
     Body->Permeability = 1.0;
     Body->Side = MavaTanks::SideCentre;
     Tank->AddCompartment(std::move(Body));
@@ -192,7 +193,7 @@ const std::vector<TUtsReport>& UtsReports() {
          return UtsLines(Lines);
        }},
       {"tank properties",
-       {"short name", "tank number"},
+       {"short name", "tank number", "compartment"},
        [](TUtsBarge& B) {
          TReportLines Lines;
          TReportPictures Pictures;
