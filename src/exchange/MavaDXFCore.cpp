@@ -147,7 +147,9 @@ std::string DXFValidName(std::string_view Text) {
       while (i + 1 < Text.size() && (static_cast<unsigned char>(Text[i + 1]) & 0xC0) == 0x80) ++i;
       c = '?';
     }
-    if (kRefused.find(static_cast<char>(c)) != std::string_view::npos) {
+    // A control character (a line break above all) would end the group's
+    // line early and break the file.
+    if (c < 0x20 || c == 0x7F || kRefused.find(static_cast<char>(c)) != std::string_view::npos) {
       if (result.empty() || result.back() != '_') result += '_';
     } else {
       result += static_cast<char>(c);

@@ -79,7 +79,9 @@ void ReleaseObjectList(TReportPictures* List);
 
 // --- inline routines ------------------------------------------------------------------
 std::string HTMLHeader(std::string_view Text, std::int32_t Level);
-// & < > and " as entities; everything else unchanged.
+// & < > and " as entities; control characters but tab, line feed, form
+// feed and carriage return (C0, DEL, C1) as blanks; everything else
+// unchanged.
 std::string HTMLEscape(std::string_view Text);
 std::string HTMLText(std::string_view Text);
 std::string HTMLBold(std::string_view Text);

@@ -4,7 +4,8 @@
 // empty one, and every report of a calculated box barge written with them.
 // html5lib reads each page back: the element and attribute structure is the
 // one a plain name gives (no element or attribute comes from a name, no new
-// parse error), and the page's text holds each name as typed. The report
+// parse error), and the page's text holds each name as typed (control
+// characters, which HTML cannot hold, as blanks). The report
 // viewer's HTML write-back is read back the same way, and its PDF through
 // pdftotext. In the DXF surface export every layer name comes back from
 // ezdxf as a valid table name of a layer of its own, the file without audit
@@ -75,10 +76,28 @@ const std::vector<TUtsName>& UtsNames() {
       {"cdata end", "]]>"},
       {"arabic cjk", "\xD8\xB3\xD9\x81\xD9\x8A\xD9\x86\xD8\xA9 \xE8\x88\xB9\xE8\x88\xB6 e\xCC\x81"},
       {"pdf string", "Open ( close ) ) back \\ \\"},
+      {"controls", "Bell \x07 escape \x1B delete \x7F next line \xC2\x85"},
       {"long", "Long " + std::string(600, 'n') + " <i>&amp;</i>"},
       {"empty", ""},
   };
   return Names;
+}
+
+// A name as a page shows it: the control characters HTML cannot hold
+// (C0 but tab, line feed, form feed and carriage return, DEL and C1) as
+// blanks.
+std::string UtsShown(const std::string& Text) {
+  std::string Shown;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(Text[i]);
+    if (u == 0xC2 && i + 1 < Text.size() && (static_cast<unsigned char>(Text[i + 1]) & 0xE0) == 0x80) {
+      Shown += ' ';  // C1, two bytes
+      ++i;
+    } else {
+      Shown += (u < 0x20 && u != '\t' && u != '\n' && u != '\f' && u != '\r') || u == 0x7F ? ' ' : Text[i];
+    }
+  }
+  return Shown;
 }
 
 // The name of one role: the hostile text and the role, so that each role's
@@ -427,7 +446,7 @@ QString UtsWrite(const QTemporaryDir& Dir, const QString& Name, const std::strin
 void UtsExpectNames(const TUtsParsed& Page, const std::string& Text, const std::vector<const char*>& Roles) {
   if (Text.empty()) return;
   for (const char* Role : Roles)
-    EXPECT_TRUE(Page.Text.contains(QString::fromStdString(UtsRole(Text, Role))))
+    EXPECT_TRUE(Page.Text.contains(QString::fromStdString(UtsShown(UtsRole(Text, Role)))))
         << "the name of the " << Role << " is not on the page";
 }
 
@@ -529,7 +548,8 @@ TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
     };
     Collect(QJsonDocument::fromJson(Outline.Out).object()["outlines"].toArray());
     if (!N.Text.empty())
-      EXPECT_TRUE(Titles.contains(QString::fromStdString(B.Name("condition")))) << Titles.join("\n").toStdString();
+      EXPECT_TRUE(Titles.contains(QString::fromStdString(UtsShown(B.Name("condition")))))
+          << Titles.join("\n").toStdString();
     const TToolRun Read = RunOutsideTool(PdfToText, {QString::fromStdString(Pdf), "-"});
     ASSERT_TRUE(Read.Ok()) << Read.Report();
     const QString Shown = UtsSqueezed(QString::fromUtf8(Read.Out));
@@ -540,7 +560,7 @@ TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
     const std::string Label = N.Label;
     if (!N.Text.empty() && Label != "arabic cjk" && Label != "long")
       for (const char* Role : {"condition", "deck item"})
-        EXPECT_TRUE(Shown.contains(UtsSqueezed(QString::fromStdString(B.Name(Role)))))
+        EXPECT_TRUE(Shown.contains(UtsSqueezed(QString::fromStdString(UtsShown(B.Name(Role))))))
             << Role << " not in the PDF text: " << Shown.left(3000).toStdString();
   }
 }
