@@ -150,6 +150,7 @@ void TMavaEdit::FaceExtrude(const T3DCoordinate& Displacement) {
   struct TSide {
     TControlPoint *A, *B;
     TMavaSubdivisionLayer* Layer;
+    bool Crease;
   };
   std::vector<TSide> Border;
   for (TControlFace* F : Faces)
@@ -161,7 +162,7 @@ void TMavaEdit::FaceExtrude(const T3DCoordinate& Displacement) {
       if (E)
         for (std::int32_t j = 0; j < E->NumberOfFaces(); ++j)
           if (static_cast<TControlFace*>(E->GetFace(j))->GetSelected()) ++Shared;
-      if (Shared <= 1) Border.push_back({A, B, F->GetLayer()});
+      if (Shared <= 1) Border.push_back({A, B, F->GetLayer(), E && E->Crease});
     }
 
   std::unordered_map<TControlPoint*, TControlPoint*> Copies;
@@ -172,6 +173,13 @@ void TMavaEdit::FaceExtrude(const T3DCoordinate& Displacement) {
   // border stays with the side faces.
   M.SetActiveControlPoint(nullptr);
   for (TControlFace* F : Faces) F->Delete();
+  // While a side face was added, its border edge still held the selected
+  // face as well, and an edge of three faces is made a crease: each border
+  // edge, now between its outside neighbour and the side face, keeps the
+  // crease or smoothness it had (a chine stays a chine, a smooth hull stays
+  // smooth around the extrusion).
+  for (const TSide& Side : Border)
+    if (TControlEdge* E = S.ControlEdgeExists(Side.A, Side.B); E && E->Crease != Side.Crease) E->SetCrease(Side.Crease);
   S.ClearSelection();
   for (TControlFace* F : Moved) F->SetSelected(true);
   FinishEdit();

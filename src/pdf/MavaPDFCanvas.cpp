@@ -67,6 +67,7 @@ TMavaPDFPage& TMavaPDFCanvas::GetPage() const {
 
 void TMavaPDFCanvas::SetPage(TMavaPDFPage* Page) {
   FPage = Page;
+  FSavedText.clear();
   FFontResources = nullptr;
   FContents = nullptr;
   FPageHeight = 0;
@@ -137,8 +138,22 @@ void TMavaPDFCanvas::Reals(std::initializer_list<double> Values, std::string_vie
   }
 }
 
-void TMavaPDFCanvas::SaveState() { Operator("q"); }
-void TMavaPDFCanvas::RestoreState() { Operator("Q"); }
+void TMavaPDFCanvas::SaveState() {
+  if (FPage) FSavedText.push_back({FPage->Font, FPage->FontSize, FPage->WordSpace, FPage->HorizontalScaling});
+  Operator("q");
+}
+
+void TMavaPDFCanvas::RestoreState() {
+  if (FPage && !FSavedText.empty()) {
+    const TTextState& t = FSavedText.back();
+    FPage->Font = t.Font;
+    FPage->FontSize = t.FontSize;
+    FPage->WordSpace = t.WordSpace;
+    FPage->HorizontalScaling = t.HorizontalScaling;
+    FSavedText.pop_back();
+  }
+  Operator("Q");
+}
 void TMavaPDFCanvas::Concat(double A, double B, double C, double D, double E, double F) { Reals({A, B, C, D, E, F}, "cm"); }
 
 void TMavaPDFCanvas::SetDash(const int* Values, int LastIndex, int Phase) {
@@ -165,6 +180,7 @@ void TMavaPDFCanvas::Stroke() { Operator("S"); }
 void TMavaPDFCanvas::Fill() { Operator("f"); }
 void TMavaPDFCanvas::FillStroke() { Operator("B"); }
 void TMavaPDFCanvas::Clip() { Operator("W"); }
+void TMavaPDFCanvas::ClipEvenOdd() { Operator("W*"); }
 
 void TMavaPDFCanvas::WriteColor(std::int32_t Color, std::string_view Op) {
   TMavaPDFWrite* w = Writer();
@@ -233,6 +249,14 @@ void TMavaPDFCanvas::ShowText(std::u16string_view Text, int Operator) {
     first = false;
   };
   auto mappable = [](char16_t c) { return WideCharToWinAnsi(c) >= 0; };
+  // The TrueType font whose companion shows character K; nullptr for the
+  // simple font's own string.
+  auto targetOf = [&](std::size_t K) -> TMavaPDFFontTrueType* {
+    if (!simple || mappable(Text[K])) return nullptr;
+    if (simple->Face().GlyphOf(Text[K]) != 0) return simple;
+    TMavaPDFFontTrueType* other = FallbackFont(*simple, Text[K]);
+    return other ? other : simple;
+  };
   std::size_t i = 0;
   while (i < Text.size()) {
     if (!simple || mappable(Text[i])) {
@@ -249,12 +273,17 @@ void TMavaPDFCanvas::ShowText(std::u16string_view Text, int Operator) {
       }
       finish(')');
     } else {
-      TMavaPDFFontTrueType& companion = simple->CreateCompanion();
+      // Characters outside Windows-1252 go through a companion: the face's
+      // own, or another family's where the face has no glyph for them.
+      TMavaPDFFontTrueType* const owner = targetOf(i);
+      TMavaPDFFontTrueType& companion = owner->CreateCompanion();
       if (FPage->Font != &companion) SelectFont(&companion, size);
       if (w) w->AddChar('<');
-      for (; i < Text.size() && (!mappable(Text[i]) || Text[i] == u' ' || Text[i] == u'\u00A0'); ++i) {
-        const int at = simple->RegisterUnicodeChar(Text[i]);
-        if (w) w->AddHex4(simple->UsedRecords()[static_cast<std::size_t>(at)].Glyph);
+      for (; i < Text.size(); ++i) {
+        const bool space = Text[i] == u' ' || Text[i] == u'\u00A0';
+        if (!space && targetOf(i) != owner) break;
+        const int at = owner->RegisterUnicodeChar(Text[i]);
+        if (w) w->AddHex4(owner->UsedRecords()[static_cast<std::size_t>(at)].Glyph);
       }
       finish('>');
     }
@@ -383,28 +412,37 @@ TMavaPDFFont* TMavaPDFCanvas::SetFont(std::string_view Family, double Size, int 
   int index = FindTextInList(families, Family, false);
   if (index < 0 && !TrueTypeCounterpart(Family).empty()) index = FindTextInList(families, TrueTypeCounterpart(Family), false);
   if (index < 0) index = FindTextInList(families, "Arial", true);
-  TMavaPDFFont* font = nullptr;
-  if (index >= 0) {
-    font = FDocument.FindTrueTypeFont(index + 1, Style, CharSet);
-    if (!font) {
-      const std::string& family = families[static_cast<std::size_t>(index)];
-      if (auto face = FDocument.FontSource().OpenFace(family, Style & fsBold, Style & fsItalic)) {
-        TPdfLogFont log;
-        log.Weight = (Style & fsBold) ? 700 : 400;
-        log.Italic = Style & fsItalic;
-        log.Underline = Style & fsUnderline;
-        log.StrikeOut = Style & fsStrikeOut;
-        log.CharSet = CharSet;
-        log.FaceName = family.substr(0, 31);
-        font = &TMavaPDFFontTrueType::Create(FDocument, index + 1, Style, log, std::move(face), nullptr);
-      }
-    }
-  }
+  TMavaPDFFont* font = index >= 0 ? TrueTypeFont(index, Style, CharSet) : nullptr;
   // A family the system lacks, or whose face cannot be read, still gives
   // text: in the standard font of its kind.
   if (!font) font = StandardFallback(Family, Style);
   SelectFont(font, Size);
   return font;
+}
+
+TMavaPDFFontTrueType* TMavaPDFCanvas::TrueTypeFont(int Index, int Style, int CharSet) {
+  if (Index < 0 || Index >= static_cast<int>(FDocument.FontFamilies().size())) return nullptr;
+  if (auto* font = dynamic_cast<TMavaPDFFontTrueType*>(FDocument.FindTrueTypeFont(Index + 1, Style, CharSet)))
+    return font;
+  const std::string& family = FDocument.FontFamilies()[static_cast<std::size_t>(Index)];
+  auto face = FDocument.FontSource().OpenFace(family, Style & fsBold, Style & fsItalic);
+  if (!face) return nullptr;
+  TPdfLogFont log;
+  log.Weight = (Style & fsBold) ? 700 : 400;
+  log.Italic = Style & fsItalic;
+  log.Underline = Style & fsUnderline;
+  log.StrikeOut = Style & fsStrikeOut;
+  log.CharSet = CharSet;
+  log.FaceName = family.substr(0, 31);
+  return &TMavaPDFFontTrueType::Create(FDocument, Index + 1, Style, log, std::move(face), nullptr);
+}
+
+TMavaPDFFontTrueType* TMavaPDFCanvas::FallbackFont(TMavaPDFFontTrueType& Simple, char16_t Ch) {
+  const int index = FDocument.FallbackFamilyIndex(Ch);
+  if (index < 0 || index + 1 == Simple.FaceIndex()) return nullptr;
+  TMavaPDFFontTrueType* font = TrueTypeFont(index, Simple.Style(), Simple.CharSet());
+  // The bold or italic face of the family may lack what its regular one has.
+  return font && font->Face().GlyphOf(Ch) != 0 ? font : nullptr;
 }
 
 TMavaPDFFont* TMavaPDFCanvas::SetFontFromLogFont(const TPdfLogFont& LogFont, double Size) {
@@ -426,7 +464,10 @@ double TMavaPDFCanvas::TextWidth(std::u16string_view Text) {
   Text = Text.substr(0, end);
   double sum = 0;
   if (TMavaPDFFontTrueType* simple = SimpleFontOf(FPage->Font)) {
-    for (char16_t c : Text) sum += simple->UnicodeWidth(c);
+    for (char16_t c : Text) {
+      TMavaPDFFontTrueType* other = WideCharToWinAnsi(c) < 0 && simple->Face().GlyphOf(c) == 0 ? FallbackFont(*simple, c) : nullptr;
+      sum += (other ? other : simple)->UnicodeWidth(c);
+    }
   } else {
     std::string bytes;
     for (char16_t c : Text) {

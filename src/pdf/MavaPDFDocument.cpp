@@ -324,6 +324,38 @@ TMavaPDFFont& TMavaPDFDocument::AddFont(std::unique_ptr<TMavaPDFFont> Font) {
   return *FFonts.back();
 }
 
+int TMavaPDFDocument::FallbackFamilyIndex(char16_t Ch) {
+  // Right-to-left scripts need shaping and reordering that the companion's
+  // glyph-per-character strings cannot give: another family would show
+  // their letters unjoined and reversed, so they get none.
+  if ((Ch >= 0x0590 && Ch <= 0x08FF) || (Ch >= 0xFB1D && Ch <= 0xFDFF) || (Ch >= 0xFE70 && Ch <= 0xFEFF)) return -1;
+  // Halves of characters beyond the first plane (no format-4 map has them),
+  // private use and control codes: no family is searched for them, which
+  // would read every installed font for nothing.
+  if (Ch < 0x20 || (Ch >= 0x7F && Ch < 0xA0) || (Ch >= 0xD800 && Ch <= 0xF8FF) || Ch >= 0xFFF0) return -1;
+  if (const auto it = FFallbacks.find(Ch); it != FFallbacks.end()) return it->second;
+  const int count = static_cast<int>(FFontFamilies.size());
+  FFallbackFaces.resize(static_cast<std::size_t>(count));
+  FFallbackOpened.resize(static_cast<std::size_t>(count), false);
+  auto has = [&](int Index) {
+    const auto i = static_cast<std::size_t>(Index);
+    if (!FFallbackOpened[i]) {
+      FFallbackOpened[i] = true;
+      FFallbackFaces[i] = FFontSource->OpenFace(FFontFamilies[i], false, false);
+      // Only TrueType outlines make a CIDFontType2 program.
+      if (FFallbackFaces[i] && FFallbackFaces[i]->Table(SfntTag("glyf")).empty()) FFallbackFaces[i].reset();
+    }
+    return FFallbackFaces[i] && FFallbackFaces[i]->GlyphOf(Ch) != 0;
+  };
+  int found = -1;
+  if (FLastFallback >= 0 && FLastFallback < count && has(FLastFallback)) found = FLastFallback;
+  for (int i = 0; found < 0 && i < count; ++i)
+    if (has(i)) found = i;
+  if (found >= 0) FLastFallback = found;
+  FFallbacks.emplace(Ch, found);
+  return found;
+}
+
 TMavaPDFFont* TMavaPDFDocument::FindStandardFont(std::string_view BaseName) const {
   for (const auto& f : FFonts)
     if (f->IsStandard() && f->BaseName() == BaseName) return f.get();

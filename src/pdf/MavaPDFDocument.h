@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <map>
 #include <vector>
 
 #include "pdf/MavaPDFFonts.h"
@@ -103,6 +104,8 @@ class TMavaPDFCanvas {
   void Fill();
   void FillStroke();
   void Clip();
+  // "W*": the even-odd rule.
+  void ClipEvenOdd();
   // A 0x00BBGGRR colour; a negative value stands for the system colour whose
   // index is its low byte.
   void SetFillColor(std::int32_t Color);
@@ -149,6 +152,21 @@ class TMavaPDFCanvas {
   void Reals(std::initializer_list<double> Values, std::string_view Op);
   void WriteColor(std::int32_t Color, std::string_view Op);
   TMavaPDFFont* StandardFallback(std::string_view Family, int Style);
+  // The listed or a new TrueType font of family Index (of the document's
+  // families) in Style; nullptr when its face cannot be read.
+  TMavaPDFFontTrueType* TrueTypeFont(int Index, int Style, int CharSet);
+  // The font of Simple's style in another family that has a glyph for Ch,
+  // which Simple's face lacks; nullptr when no family has one.
+  TMavaPDFFontTrueType* FallbackFont(TMavaPDFFontTrueType& Simple, char16_t Ch);
+
+  // The page's text state at each "q" not yet restored: "Q" brings the
+  // font, size, word space and scaling of that moment back, so what the
+  // canvas remembers stays what the reader has in effect.
+  struct TTextState {
+    TMavaPDFFont* Font;
+    double FontSize, WordSpace, HorizontalScaling;
+  };
+  std::vector<TTextState> FSavedText;
 
   TMavaPDFDocument& FDocument;
   TMavaPDFPage* FPage = nullptr;
@@ -354,6 +372,11 @@ class TMavaPDFDocument {
   // here plus one (0: a standard font).
   const TTextList& FontFamilies() const { return FFontFamilies; }
   int FaceIndexOf(std::string_view Family) const { return FindTextInList(FFontFamilies, Family, true) + 1; }
+  // The position in FontFamilies of a family whose regular face has a
+  // glyph for Ch, or -1: where text goes that its own face cannot show, as
+  // the screen falls back to another font for it. The family found last is
+  // tried first, then the families in order; each face is opened once.
+  int FallbackFamilyIndex(char16_t Ch);
   bool UseStandardFonts = false;
   bool EmbedFonts = false;
   bool NoFontSubset = false;
@@ -396,6 +419,10 @@ class TMavaPDFDocument {
   int FPaperSize = psA4;
   TTextList FFontFamilies;
   const IMavaPDFFontFamilies* FFontSource;
+  std::vector<std::shared_ptr<const TMavaFontFace>> FFallbackFaces;  // by family, once opened
+  std::vector<bool> FFallbackOpened;
+  std::map<char16_t, int> FFallbacks;
+  int FLastFallback = -1;
 
   std::unique_ptr<TPdfXref> FXref;
   std::unique_ptr<TPdfRawText> FHeader;

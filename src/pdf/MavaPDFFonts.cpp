@@ -29,6 +29,74 @@ void AppendHex4(std::string& Out, std::uint16_t Value) {
 
 }  // namespace
 
+std::string StandaloneTrueType(const TSfntFile& File) {
+  // The tables a reader of an embedded TrueType program uses, in the
+  // directory's order (ascending tags).
+  static constexpr std::uint32_t Tags[] = {SfntTag("OS/2"), SfntTag("cmap"), SfntTag("cvt "), SfntTag("fpgm"),
+                                           SfntTag("gasp"), SfntTag("glyf"), SfntTag("head"), SfntTag("hhea"),
+                                           SfntTag("hmtx"), SfntTag("loca"), SfntTag("maxp"), SfntTag("name"),
+                                           SfntTag("post"), SfntTag("prep")};
+  struct TPart {
+    std::uint32_t Tag;
+    std::string_view Bytes;
+  };
+  std::vector<TPart> parts;
+  for (const std::uint32_t t : Tags)
+    if (const std::string_view b = File.Table(t); !b.empty()) parts.push_back({t, b});
+  if (parts.empty()) return {};
+  auto put16 = [](std::string& S, std::uint32_t V) {
+    S.push_back(static_cast<char>(V >> 8));
+    S.push_back(static_cast<char>(V));
+  };
+  auto put32 = [&](std::string& S, std::uint32_t V) {
+    put16(S, V >> 16);
+    put16(S, V & 0xFFFF);
+  };
+  auto checksum = [](std::string_view B) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < B.size(); i += 4) {
+      std::uint32_t word = 0;
+      for (std::size_t k = 0; k < 4; ++k)
+        word = (word << 8) | (i + k < B.size() ? static_cast<std::uint8_t>(B[i + k]) : 0u);
+      sum += word;
+    }
+    return sum;
+  };
+  const auto n = static_cast<std::uint32_t>(parts.size());
+  std::uint32_t power = 1, log2 = 0;
+  while (power * 2 <= n) power *= 2, ++log2;
+  std::string out;
+  put32(out, 0x00010000);
+  put16(out, n);
+  put16(out, power * 16);
+  put16(out, log2);
+  put16(out, n * 16 - power * 16);
+  std::uint32_t offset = 12 + 16 * n;
+  std::size_t headAt = 0;
+  for (const TPart& p : parts) {
+    put32(out, p.Tag);
+    // The head table's sum is taken with its adjustment as zero.
+    std::string table(p.Bytes);
+    if (p.Tag == SfntTag("head") && table.size() >= 12) table.replace(8, 4, 4, '\0');
+    put32(out, checksum(table));
+    put32(out, offset);
+    put32(out, static_cast<std::uint32_t>(p.Bytes.size()));
+    offset += static_cast<std::uint32_t>((p.Bytes.size() + 3) / 4 * 4);
+  }
+  for (const TPart& p : parts) {
+    if (p.Tag == SfntTag("head")) headAt = out.size();
+    out.append(p.Bytes);
+    out.append((4 - p.Bytes.size() % 4) % 4, '\0');
+  }
+  if (headAt > 0 && out.size() >= headAt + 12) {
+    out.replace(headAt + 8, 4, 4, '\0');
+    std::string adjust;
+    put32(adjust, 0xB1B0AFBAu - checksum(out));
+    out.replace(headAt + 8, 4, adjust);
+  }
+  return out;
+}
+
 // ---- families ------------------------------------------------------------
 
 std::vector<std::string> TStandardFontFamilies::FamilyNames() const {
@@ -297,18 +365,34 @@ void TMavaPDFFontTrueType::FinishSimple(TMavaPDFDocument& Document) {
   widths += ']';
   Data->AddItem("Widths", std::make_unique<TPdfRawText>(widths));
 
+  if (Document.EmbedFonts) EmbedProgram(Document);
+}
+
+void TMavaPDFFontTrueType::EmbedProgram(TMavaPDFDocument& Document) {
   // The whole font program goes in: subsetting would need a subsetter that
-  // keeps glyph ids (the companion writes them), and nothing asks for
-  // embedding yet. A collection holds no single program to embed, and a
-  // face with PostScript outlines (no "glyf") is no TrueType program.
+  // keeps glyph ids (the companion writes them). A collection's face goes
+  // in as a program of its own tables; a face with PostScript outlines (no
+  // "glyf") is no TrueType program.
+  if (FFontFile || !FDescriptor || !FFace) return;
   const std::string family = FFaceIndex >= 1 && FFaceIndex <= static_cast<int>(Document.FontFamilies().size())
                                  ? Document.FontFamilies()[static_cast<std::size_t>(FFaceIndex - 1)]
                                  : FLogFont.FaceName;
-  if (!Document.EmbedFonts || FindTextInList(Document.NonEmbeddedFonts, family, false) >= 0) return;
-  if (FFace->IsCollection() || FFace->Table(SfntTag("glyf")).empty()) return;
+  if (FindTextInList(Document.NonEmbeddedFonts, family, false) >= 0) return;
+  if (FFace->Table(SfntTag("glyf")).empty()) return;
+  // Styles that the family lacks come as the same face: its program goes in once.
+  for (const auto& font : Document.Fonts())
+    if (auto* other = dynamic_cast<TMavaPDFFontTrueType*>(font.get());
+        other && other != this && other->FFontFile && other->FFace == FFace) {
+      FFontFile = other->FFontFile;
+      FDescriptor->AddItem("FontFile2", *FFontFile);
+      return;
+    }
+  const std::string single = FFace->IsCollection() ? StandaloneTrueType(FFace->File()) : std::string();
+  const std::string& program = FFace->IsCollection() ? single : FFace->FileBytes();
+  if (program.empty()) return;
   FFontFile = TPdfStream::CreateRegistered(Document.Xref(), Document.CompressionMethod, Document.CodePage());
-  FFontFile->Writer().AddBytes(FFace->FileBytes().data(), FFace->FileBytes().size());
-  FFontFile->Attributes().AddNumberItem("Length1", static_cast<std::int32_t>(FFace->FileBytes().size()));
+  FFontFile->Writer().AddBytes(program.data(), program.size());
+  FFontFile->Attributes().AddNumberItem("Length1", static_cast<std::int32_t>(program.size()));
   FDescriptor->AddItem("FontFile2", *FFontFile);
 }
 
@@ -342,6 +426,10 @@ std::string PdfToUnicodeMap(std::string_view R, const TSortedWordList& Chars,
 void TMavaPDFFontTrueType::FinishCompanion(TMavaPDFDocument& Document) {
   TPdfXref& xref = Document.Xref();
   TMavaPDFFontTrueType& main = *FMain;
+  // The companion's codes are glyph ids of this very font file: a reader
+  // that took another font of the name (Arial for its stand-in) would show
+  // other glyphs, so its program always goes in.
+  main.EmbedProgram(Document);
   auto* cid = xref.Add(std::make_unique<TMavaPDFDictionary>(&xref));
   cid->AddNameItem("Type", "Font");
   cid->AddNameItem("Subtype", "CIDFontType2");

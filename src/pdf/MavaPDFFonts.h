@@ -24,6 +24,11 @@ class TPdfStream;
 // "@" (vertical variants) are dropped by the document. OpenFace gives the
 // face a TrueType font of the family is measured from, nullptr when none
 // can be read (the font then falls back to a standard one).
+// The TrueType program of one face of a collection (or of a single font):
+// its glyph tables under a table directory of their own, checksums and the
+// head table's adjustment computed; empty when it has none of them.
+std::string StandaloneTrueType(const TSfntFile& File);
+
 class IMavaPDFFontFamilies {
  public:
   virtual ~IMavaPDFFontFamilies() = default;
@@ -214,6 +219,10 @@ class TMavaPDFFontTrueType : public TMavaPDFFontWinAnsi {
   void InitCompanion(TMavaPDFDocument& Document);
   void FinishSimple(TMavaPDFDocument& Document);
   void FinishCompanion(TMavaPDFDocument& Document);
+  // Puts the whole font program into the descriptor once, unless the
+  // family is listed as never embedded or the face holds no single
+  // TrueType program.
+  void EmbedProgram(TMavaPDFDocument& Document);
 
   TMavaPDFDocument* FDocument = nullptr;
   std::string FBaseName;

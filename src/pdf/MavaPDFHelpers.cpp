@@ -1,6 +1,7 @@
 #include "pdf/MavaPDFHelpers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -355,7 +356,9 @@ void THeapMemoryStream::WriteBytes(const void* Data, std::size_t Count) {
   if (Count > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max() - FPosition))
     throw EStreamError("THeapMemoryStream");
   const std::int64_t end = FPosition + static_cast<std::int64_t>(Count);
-  if (end > FCapacity) SetCapacity(end);
+  // Grown by half at least, so that a stream written in many small pieces
+  // (a big picture row by row) is not copied over again for each of them.
+  if (end > FCapacity) SetCapacity(std::max(end, FCapacity + FCapacity / 2));
   if (FPosition > FSize) std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
   std::memcpy(FMemory + FPosition, Data, Count);
   FPosition = end;
@@ -393,8 +396,11 @@ bool THeapMemoryStream::ReadAllBytes(std::string& Out) const {
 void TDeviceOutStream::WriteBytes(const void* Data, std::size_t Count) {
   const char* p = static_cast<const char*>(Data);
   while (Count > 0) {
+    errno = 0;
     const qint64 n = FDevice.write(p, static_cast<qint64>(Count));
-    if (n <= 0) throw EStreamError("Write");
+    // The system's reason ("No space left on device"): Qt's own text for a
+    // failed buffered write says only "Unknown error".
+    if (n <= 0) throw EStreamError(errno != 0 ? std::strerror(errno) : FDevice.errorString().toStdString());
     p += n;
     Count -= static_cast<std::size_t>(n);
   }

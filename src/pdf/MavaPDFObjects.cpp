@@ -275,8 +275,11 @@ int TMavaPDFArray::Add(std::unique_ptr<TMavaPDFObject> Object) {
 }
 
 int TMavaPDFArray::Add(const TMavaPDFObject& Object) {
-  for (std::size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].get() == &Object) return static_cast<int>(i);
+  // Only a reference can be one of the items (an indirect object never is):
+  // looking for anything else would make a page tree of n pages cost n².
+  if (Object.ObjectKind() == TPdfObjectKind::okVirtual)
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+      if (FItems[i].get() == &Object) return static_cast<int>(i);
   FItems.push_back(ReferenceTo(Object));
   return ItemCount() - 1;
 }

@@ -1,8 +1,11 @@
 // Saving a laid-out report as PDF: one PDF page per stored page metafile,
 // converted record by record, and the file written atomically.
 #include <QCoreApplication>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <exception>
 
@@ -108,7 +111,18 @@ bool TMavaHTMLViewer::SaveAsPDF(std::uint16_t Options, const std::string& FileNa
       [&](QIODevice& File) {
         try {
           TDeviceOutStream out(File);
-          return ExportPDF(Options, out);
+          if (!ExportPDF(Options, out)) return false;
+          // The last bytes wait in the file's buffer: a disk that fills up
+          // now is told with the system's reason, which Qt's text for a
+          // failed flush lacks.
+          if (auto* file = dynamic_cast<QFileDevice*>(&File)) {
+            errno = 0;
+            if (!file->flush()) {
+              failure = errno != 0 ? std::strerror(errno) : file->errorString().toStdString();
+              return false;
+            }
+          }
+          return true;
         } catch (const std::exception& e) {
           failure = e.what();
           return false;

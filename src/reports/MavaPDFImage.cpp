@@ -72,7 +72,7 @@ std::unique_ptr<TMavaPDFImage> TMavaPDFImage::Create(TMavaPDFDocument& Document,
     image->PixelWidth = decoded.width();
     image->PixelHeight = decoded.height();
     SetJpegContent(*image, quality != 0 ? JpegData(decoded, quality) : Picture.Jpeg);
-  } else if (quality != 0 && Picture.BitsPerPixel == 24 && !Picture.Transparent) {
+  } else if (quality != 0 && Picture.BitsPerPixel == 24 && !Picture.Transparent && Picture.Alpha.isNull()) {
     SetJpegContent(*image, JpegData(bitmap, quality));
   } else if (Picture.BitsPerPixel == 1 || Picture.BitsPerPixel == 4 || Picture.BitsPerPixel == 8) {
     const QImage indexed = Indexed8(bitmap);
@@ -94,6 +94,22 @@ std::unique_ptr<TMavaPDFImage> TMavaPDFImage::Create(TMavaPDFDocument& Document,
       const std::int32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
       a.AddItem("Mask", TMavaPDFArray::OfNumbers(&Document.Xref(), {r, r, g, g, b, b}));
     }
+    const QImage& alpha = Picture.Alpha;
+    if (!alpha.isNull() && alpha.size() == rgb.size()) {
+      // The soft mask: the reader blends the picture onto the page by it.
+      const QImage grey = alpha.convertToFormat(QImage::Format_Grayscale8);
+      TPdfStream* mask = TPdfStream::CreateRegistered(Document.Xref(), Document.CompressionMethod, Document.CodePage());
+      TMavaPDFDictionary& m = mask->Attributes();
+      m.AddNameItem("Type", "XObject");
+      m.AddNameItem("Subtype", "Image");
+      m.AddNumberItem("Width", grey.width());
+      m.AddNumberItem("Height", grey.height());
+      m.AddNameItem("ColorSpace", "DeviceGray");
+      m.AddNumberItem("BitsPerComponent", 8);
+      for (int y = 0; y < grey.height(); ++y)
+        mask->Content().WriteBytes(grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
+      a.AddItem("SMask", *mask);
+    }
   }
   a.AddNumberItem("Width", image->PixelWidth);
   a.AddNumberItem("Height", image->PixelHeight);
@@ -112,6 +128,10 @@ void PdfPictureHash(const TMavaPDFPicture& Picture, std::uint32_t Hash[4]) {
     for (int y = 0; y < b.height(); ++y) hash.Update(b.constScanLine(y), static_cast<std::size_t>(b.bytesPerLine()));
     // A colour key changes the image, so it is part of what makes two equal.
     if (Picture.Transparent) hash.Update(&Picture.TransparentColor, sizeof Picture.TransparentColor);
+    const QImage& a = Picture.Alpha;
+    // The samples only: a grey line's padding holds no pixel.
+    const QImage grey = a.isNull() ? a : a.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) hash.Update(grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
   }
   std::copy(hash.Words, hash.Words + 4, Hash);
 }

@@ -23,6 +23,10 @@ struct TMavaPDFPicture {
   // transparent colour (0x00BBGGRR) are not painted.
   bool Transparent = false;
   std::uint32_t TransparentColor = 0;
+  // The coverage of each pixel (8-bit grey, the bitmap's size) of a picture
+  // with an alpha channel, written as the image's soft mask; null: opaque.
+  // The bitmap then holds the colours unpremultiplied.
+  QImage Alpha;
   // A JPEG picture's own file data; not empty: the picture is that JPEG.
   QByteArray Jpeg;
 };

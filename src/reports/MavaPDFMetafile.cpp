@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -50,6 +51,10 @@ struct TEnumState {
   bool HasFont = false;
   TEnumFont Font;
   float SavedTransform[6] = {1, 0, 0, 1, 0, 0};
+  // The clip in PDF points with the y axis down (before the page's flip),
+  // as the records made it; saved and restored with the state.
+  bool Clipped = false;
+  QPainterPath Clip;
 };
 
 enum class TEntryKind { Empty, Pen, Brush, Font };
@@ -122,6 +127,27 @@ bool DibHeader(std::span<const std::uint8_t> Bmi, std::int32_t& BitCount, std::i
   }
   Height = Height == INT32_MIN ? INT32_MAX : std::abs(Height);
   return Width > 0 && Height > 0;
+}
+
+// Moves the alpha channel of Picture's straight ARGB bitmap into its soft
+// mask (none when every pixel is opaque); clear pixels become white.
+void SplitAlpha(TMavaPDFPicture& Picture) {
+  QImage argb = Picture.Bitmap.convertToFormat(QImage::Format_ARGB32);
+  QImage alpha(argb.size(), QImage::Format_Grayscale8);
+  if (argb.isNull() || alpha.isNull()) return;
+  bool opaque = true;
+  for (int y = 0; y < argb.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+    std::uint8_t* cover = alpha.scanLine(y);
+    for (int x = 0; x < argb.width(); ++x) {
+      const int a = qAlpha(line[x]);
+      cover[x] = static_cast<std::uint8_t>(a);
+      if (a != 255) opaque = false;
+      line[x] = a == 0 ? 0xFFFFFFFFu : (line[x] | 0xFF000000u);
+    }
+  }
+  Picture.Bitmap = argb.convertToFormat(QImage::Format_RGB32);
+  if (!opaque) Picture.Alpha = alpha;
 }
 
 class TMavaPDFEnum {
@@ -258,7 +284,38 @@ public:
         if (FCurrent == 0) return true;  // nothing saved: nothing to restore
         std::copy(S().SavedTransform, S().SavedTransform + 6, C.Transform);
         --FCurrent;
+        ApplyClip();
         return true;
+      case EMR_INTERSECTCLIPRECT:
+      case EMR_EXCLUDECLIPRECT: {
+        TEmfRectL r;
+        if (!DecodeRect(R, r)) return true;
+        QPainterPath path;
+        path.addRect(QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized());
+        const float* t = C.Transform;
+        CombineClip(QTransform(t[0], t[1], t[2], t[3], t[4], t[5]).map(path),
+                    R.Type == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
+        return true;
+      }
+      case EMR_EXTSELECTCLIPRGN: {
+        TEmfClipRegion c;
+        if (!DecodeClipRegion(R, c)) return true;
+        if (c.Rects.empty()) {
+          if (c.Mode == RGN_COPY) {
+            S().Clipped = false;
+            S().Clip = QPainterPath();
+            ApplyClip();
+          }
+          return true;
+        }
+        // The region's rectangles are in the metafile's device pixels.
+        QPainterPath path;
+        for (const TEmfRectL& r : c.Rects)
+          path.addRect(QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized());
+        path.setFillRule(Qt::WindingFill);
+        CombineClip(QTransform::fromScale(FDeviceScaleX, FDeviceScaleY).map(path.simplified()), c.Mode);
+        return true;
+      }
       case EMR_SETWORLDTRANSFORM: {
         TEmfXForm x;
         if (!DecodeXForm(R, x)) return true;
@@ -382,9 +439,101 @@ public:
 
   void Finish() {
     if (FPendingLine) StrokePending();
+    if (FClipOpen) {
+      Restore();
+      FClipOpen = false;
+    }
+  }
+
+  // Metafile device pixels to PDF points (the page's own scale).
+  void SetDeviceScale(double X, double Y) {
+    FDeviceScaleX = X;
+    FDeviceScaleY = Y;
   }
 
 private:
+  // "q" and "Q" with the caches of what the canvas last received, so that
+  // after a restore they name what the reader has in effect again.
+  struct TCaches {
+    std::int64_t StrokeColor, FillColor, PenStyle;
+    double LineWidth;
+  };
+  void Save() {
+    FSavedCaches.push_back({FStrokeColor, FFillColor, FPenStyle, FLineWidth});
+    C.SaveState();
+  }
+  void Restore() {
+    C.RestoreState();
+    if (FSavedCaches.empty()) return;
+    const TCaches& c = FSavedCaches.back();
+    FStrokeColor = c.StrokeColor;
+    FFillColor = c.FillColor;
+    FPenStyle = c.PenStyle;
+    FLineWidth = c.LineWidth;
+    FSavedCaches.pop_back();
+  }
+
+  // The clip of the current state combined with Device (PDF points, y down)
+  // as the region modes combine them.
+  void CombineClip(const QPainterPath& Device, std::uint32_t Mode) {
+    TEnumState& s = S();
+    // Everything the page could reach stands for "no clip" as an operand.
+    QPainterPath all;
+    all.addRect(QRectF(-1e7, -1e7, 2e7, 2e7));
+    const QPainterPath current = s.Clipped ? s.Clip : all;
+    switch (Mode) {
+      case RGN_AND: s.Clip = current.intersected(Device); break;
+      case RGN_OR: s.Clip = current.united(Device); break;
+      case RGN_XOR: s.Clip = current.united(Device).subtracted(current.intersected(Device)); break;
+      case RGN_DIFF: s.Clip = current.subtracted(Device); break;
+      case RGN_COPY: s.Clip = Device; break;
+      default: return;
+    }
+    s.Clipped = true;
+    ApplyClip();
+  }
+
+  // PDF can only narrow a clip, so each clip of the records is drawn in a
+  // "q" of its own over the page's unclipped state: a new clip first
+  // restores that state.
+  void ApplyClip() {
+    const TEnumState& s = S();
+    if (s.Clipped == FClipOpen && (!s.Clipped || s.Clip == FAppliedClip)) return;
+    if (FPendingLine) StrokePending();
+    if (FClipOpen) {
+      Restore();
+      FClipOpen = false;
+    }
+    if (!s.Clipped || !C.Page()) return;
+    Save();
+    FClipOpen = true;
+    FAppliedClip = s.Clip;
+    const double h = C.Page()->PageHeight();
+    if (s.Clip.isEmpty()) {
+      C.Rectangle(0, 0, 0, 0);  // clipped to nothing
+    } else {
+      for (int i = 0; i < s.Clip.elementCount(); ++i) {
+        const QPainterPath::Element e = s.Clip.elementAt(i);
+        if (e.isMoveTo()) {
+          if (i > 0) C.ClosePath();
+          C.MoveTo(e.x, h - e.y);
+        } else if (e.isLineTo()) {
+          C.LineTo(e.x, h - e.y);
+        } else if (e.isCurveTo() && i + 2 < s.Clip.elementCount()) {
+          const QPainterPath::Element b = s.Clip.elementAt(i + 1), c = s.Clip.elementAt(i + 2);
+          C.CurveTo(e.x, h - e.y, b.x, h - b.y, c.x, h - c.y);
+          i += 2;
+        }
+      }
+      C.ClosePath();
+    }
+    if (s.Clip.fillRule() == Qt::OddEvenFill)
+      C.ClipEvenOdd();
+    else
+      C.Clip();
+    C.EndPath();
+  }
+
   static double Ratio(std::int32_t Viewport, std::int32_t Window) {
     return Window == 0 ? 1.0 : static_cast<double>(Viewport) / Window;
   }
@@ -603,7 +752,7 @@ private:
     SetFill(s.TextColor);
     const bool clip = T.Rect.Right > T.Rect.Left && T.Rect.Bottom > T.Rect.Top;
     if (clip) {
-      C.SaveState();
+      Save();
       const double l = double(T.Rect.Left) - 1, r = double(T.Rect.Right) - 1;
       const double top = double(T.Rect.Top) + 1, bottom = double(T.Rect.Bottom) + 1;
       C.MoveToDevice(l, top);
@@ -654,7 +803,7 @@ private:
     };
     if (font.LogFont.Underline) line(0.125 * size);
     if (font.LogFont.StrikeOut) line(-size / 3);
-    if (clip) C.RestoreState();
+    if (clip) Restore();
   }
 
   void Bitmap(const TEmfRecord& R) {
@@ -671,47 +820,38 @@ private:
       srcW = b.CxDest;
       srcH = b.CyDest;
     }
-    std::int64_t transparent = -1;
-    if (R.Type == EMR_STRETCHBLT || R.Type == EMR_ALPHABLEND) transparent = b.BkColorSrc;
+    // Per-pixel alpha (premultiplied, as the format has it) and the
+    // constant alpha of an alpha-blend record; the player draws with both.
+    const bool perPixel = R.Type == EMR_ALPHABLEND && ((b.BlendFunction >> 24) & 0xFF) != 0;
+    const int constant = R.Type == EMR_ALPHABLEND ? static_cast<int>((b.BlendFunction >> 16) & 0xFF) : 255;
     TEmfXForm xf;
     if (R.Type != EMR_STRETCHDIBITS) xf = b.XFormSrc;
-    DrawBitmap(b.XSrc, b.YSrc, srcW, srcH, b.XDest, b.YDest, b.CxDest, b.CyDest, b, xf, transparent);
+    DrawBitmap(b.XSrc, b.YSrc, srcW, srcH, b.XDest, b.YDest, b.CxDest, b.CyDest, b, xf, perPixel, constant);
   }
 
   void DrawBitmap(std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcW, std::int32_t SrcH, std::int32_t DstX,
                   std::int32_t DstY, std::int32_t DstW, std::int32_t DstH, const TEmfBitmap& B, const TEmfXForm& X,
-                  std::int64_t Transparent) {
+                  bool PerPixelAlpha, int ConstantAlpha) {
     std::int32_t bitCount = 0, width = 0, height = 0;
     if (!DibHeader(B.Bmi, bitCount, width, height)) return;
-    const QImage dib = DibToImage(B.Bmi, B.Bits, bitCount == 32);
+    const QImage dib = DibToImage(B.Bmi, B.Bits, bitCount == 32 && PerPixelAlpha);
     if (dib.isNull()) return;
     TMavaPDFPicture picture;
+    // Coverage below full: the picture goes out with its alpha channel as
+    // a soft mask, so it blends onto the page as the page shows it.
+    bool blended = false;
     if (bitCount == 32) {
-      // The colour bytes as stored; pixels of alpha 0 take the transparent
-      // colour (white without one).
-      const std::uint32_t key = Transparent < 0 ? 0xFFFFFFu : static_cast<std::uint32_t>(Transparent);
-      const QRgb keyRgb = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF);
-      QImage rgb(dib.width(), dib.height(), QImage::Format_RGB32);
-      if (rgb.isNull()) return;
-      bool replaced = false;
-      for (int y = 0; y < dib.height(); ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(dib.constScanLine(y));
-        QRgb* out = reinterpret_cast<QRgb*>(rgb.scanLine(y));
-        for (int x = 0; x < dib.width(); ++x) {
-          if (qAlpha(in[x]) == 0) {
-            out[x] = keyRgb;
-            replaced = true;
-          } else {
-            out[x] = in[x] | 0xFF000000u;
-          }
+      blended = PerPixelAlpha || ConstantAlpha < 255;
+      QImage pixels = dib.convertToFormat(blended ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      if (pixels.isNull()) return;
+      if (ConstantAlpha < 255)
+        for (int y = 0; y < pixels.height(); ++y) {
+          QRgb* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+          for (int x = 0; x < pixels.width(); ++x)
+            line[x] = (line[x] & 0x00FFFFFFu) | (std::uint32_t(qAlpha(line[x]) * ConstantAlpha / 255) << 24);
         }
-      }
-      picture.Bitmap = rgb;
+      picture.Bitmap = pixels;
       picture.BitsPerPixel = 24;
-      if (replaced && Transparent >= 0) {
-        picture.Transparent = true;
-        picture.TransparentColor = key;
-      }
     } else {
       // The source part, stretched over a bitmap of the header's size (or the
       // source's when the header is at least that big), on white.
@@ -732,29 +872,27 @@ private:
       picture.Bitmap = out;
       picture.BitsPerPixel = bitCount == 1 ? 1 : 24;
     }
-    // A rotated canvas turns the bitmap with it.
+    if (blended) SplitAlpha(picture);
     const float* t = C.Transform;
-    std::int32_t angle = 0;
-    if (t[3] != 0 || t[2] != 0) angle = RoundToInt(std::atan2(-double(t[2]), double(t[3])) * 180 / M_PI);
-    if (angle != 0 && picture.Jpeg.isEmpty()) {
-      QTransform r;
-      r.rotate(-angle);
-      QImage turned = picture.Bitmap.transformed(r);
-      if (!turned.isNull()) {
-        QImage on(turned.size(), QImage::Format_RGB32);
-        on.fill(picture.Transparent ? QColor(qRgb(picture.TransparentColor & 0xFF, (picture.TransparentColor >> 8) & 0xFF,
-                                                  (picture.TransparentColor >> 16) & 0xFF))
-                                    : QColor(Qt::white));
-        QPainter p(&on);
-        p.drawImage(0, 0, turned);
-        p.end();
-        picture.Bitmap = on;
-        if (picture.BitsPerPixel == 1) picture.BitsPerPixel = 24;
-      }
+    const bool turned = std::fabs(t[1]) > 1e-6 || std::fabs(t[2]) > 1e-6 || t[0] < 0 || t[3] < 0 || DstW < 0 || DstH < 0;
+    if (!turned) {
+      const TRect dest = C.RectToPage(TRect{double(DstX), double(DstY), double(Clamp32(std::int64_t(DstX) + DstW)),
+                                            double(Clamp32(std::int64_t(DstY) + DstH))});
+      PdfAddImage(C.Document(), picture, &dest);
+      return;
     }
-    const TRect dest = C.RectToPage(TRect{double(DstX), double(DstY), double(Clamp32(std::int64_t(DstX) + DstW)),
-                                          double(Clamp32(std::int64_t(DstY) + DstH))});
-    PdfAddImage(C.Document(), picture, &dest);
+    // A turned or mirrored canvas (or destination) maps the picture's unit
+    // square through the whole transformation, as the player draws it: its
+    // lower left corner at the destination's lower left, its sides along
+    // the destination's, so nothing is resampled or bounded by a box.
+    const std::string name = PdfAddImage(C.Document(), picture, nullptr);
+    const double w = DstW, h = DstH;
+    const TMavaPDFCanvas::TPoint origin = C.DeviceToPage(DstX, double(DstY) + h);
+    C.DrawXObject(name);
+    Save();
+    C.Concat(t[0] * w, -t[1] * w, -t[2] * h, t[3] * h, origin.X, origin.Y);
+    C.ExecuteXObject(name);
+    Restore();
   }
 
   TMavaPDFCanvas& C;
@@ -769,6 +907,10 @@ private:
   std::array<TEnumState, MaxSavedStates + 1> FStates;
   int FCurrent = 0;
   int FOverflow = 0;
+  std::vector<TCaches> FSavedCaches;
+  double FDeviceScaleX = 1, FDeviceScaleY = 1;
+  bool FClipOpen = false;
+  QPainterPath FAppliedClip;
 };
 
 }  // namespace
@@ -786,6 +928,8 @@ void PdfDrawMetafile(TMavaPDFCanvas& Canvas, const TMetafile& Metafile, double S
   TEnumState& s = converter.S();
   s.WindowExtent = TEmfSizeL{w, h};
   s.ViewportExtent = TEmfSizeL{RoundToInt(w * Scale), RoundToInt(h * Scale)};
+  converter.SetDeviceScale(w > 0 ? double(s.ViewportExtent.Cx) / w : Scale,
+                           h > 0 ? double(s.ViewportExtent.Cy) / h : Scale);
   TMavaPDFCanvas::IdentityTransform(Canvas.Transform);
   Canvas.SaveState();
   struct TRestore {
@@ -793,7 +937,7 @@ void PdfDrawMetafile(TMavaPDFCanvas& Canvas, const TMetafile& Metafile, double S
     ~TRestore() { C.RestoreState(); }
   } restore{Canvas};
   for (const TEmfRecord& r : Metafile.Records())
-    if (!converter.Record(r)) return;
+    if (!converter.Record(r)) break;
   converter.Finish();
 }
 

@@ -115,8 +115,13 @@ void CopySubdivisionMesh(TMavaPolyMesh& Mesh, bool BothSides, const TFasterList<
         if (n < 3) continue;
         Mesh.AddFlaggedFace(corners.data(), n);
         if (both) {
+          // Turned round from the same first point, so that a face that is
+          // not flat is split along the same diagonal as its original and
+          // the two sides stay each other's image (a port and a starboard
+          // tank cut from them hold the same space).
           mirrored.clear();
-          for (int k = n - 1; k >= 0; --k) mirrored.push_back(mirror[index[k]]);
+          mirrored.push_back(mirror[index[0]]);
+          for (int k = n - 1; k >= 1; --k) mirrored.push_back(mirror[index[k]]);
           Mesh.AddFlaggedFace(mirrored.data(), n);
         }
       } else {
@@ -214,7 +219,8 @@ TMavaCulledCopy CopySubdivisionMeshBelow(TMavaPolyMesh& Mesh, bool BothSides,
       kept.push_back(dropped(static_cast<std::size_t>(start.back())) ? 0 : 1);
       if (both) {
         start.push_back(static_cast<int>(ids.size()));
-        for (int k = n - 1; k >= 0; --k) ids.push_back(mirrorId[index[k]]);
+        ids.push_back(mirrorId[index[0]]);  // as CopySubdivisionMesh turns it
+        for (int k = n - 1; k >= 1; --k) ids.push_back(mirrorId[index[k]]);
         kept.push_back(dropped(static_cast<std::size_t>(start.back())) ? 0 : 1);
       }
     }

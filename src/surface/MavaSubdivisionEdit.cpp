@@ -40,6 +40,21 @@ private:
   bool Released_ = false;
 };
 
+// How the face of edge E (its first) runs along it: 1 from A to B, -1
+// from B to A, 0 when E has no face. A new face on E must run the other
+// way, as neighbours on one surface do; the edge's own direction says
+// nothing (edits that chain edges turn some of them round).
+int FaceDirectionAlong(const TMavaSubdivisionEdge* E, const TMavasubdivisionPoint* A, const TMavasubdivisionPoint* B) {
+  if (!E || E->Faces().Empty()) return 0;
+  const TMavaSubdivisionFace* f = E->Faces()[0];
+  const int n = f->NumberOfPoints();
+  for (int i = 0; i < n; ++i) {
+    if (f->Points()[i] == A && f->Points()[(i + 1) % n] == B) return 1;
+    if (f->Points()[i] == B && f->Points()[(i + 1) % n] == A) return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // Collects face-size refusals of a bulk edit and reports them once.
@@ -178,7 +193,10 @@ void TMavaSubdivisionSurface::ExtrudeEdges(TFasterList<TMavaSubdivisionControlEd
     if (!s || !t) continue;
     TControlPoint* s2 = copies[s];
     TControlPoint* t2 = copies[t];
-    AddControlFaceFromPoints({t, s, s2, t2}, true, layer);
+    if (FaceDirectionAlong(e, s, t) < 0)
+      AddControlFaceFromPoints({s, t, t2, s2}, true, layer);
+    else
+      AddControlFaceFromPoints({t, s, s2, t2}, true, layer);
     if (TControlEdge* o = ControlEdgeExists(s2, t2)) outer.push_back(o);
     if (s->VertexType == SvCorner)
       if (TControlEdge* side = ControlEdgeExists(s, s2)) side->SetCrease(true);
@@ -235,7 +253,9 @@ void TMavaSubdivisionSurface::ExtrudeEdgesCurved(TFasterList<TMavaSubdivisionCon
           const double b = std::atan((r - v) / u) * 180.0 / std::numbers::pi;
           const double z0 = c.Z + v - r;
           const double a = (b + k * (90.0 - b) / n) * std::numbers::pi / 180.0;
-          p = T3DCoordinate{c.X, side * std::cos(a) * r, std::sin(a) * r + z0};
+          // The last row lies on the centre plane itself, not a rounding
+          // of cos(90 degrees) beside it.
+          p = T3DCoordinate{c.X, k == n ? 0.0 : side * std::cos(a) * r, std::sin(a) * r + z0};
         }
         row[k] = AddControlPoint(p, false);
       }
@@ -246,8 +266,12 @@ void TMavaSubdivisionSurface::ExtrudeEdgesCurved(TFasterList<TMavaSubdivisionCon
   for (auto& list : chains) {
     const TFasterList<TMavasubdivisionPoint>& chain = *list;
     for (int i = 1; i < chain.Count(); ++i) {
-      const std::vector<TControlPoint*> r0 = rowOf(chain.Items(i - 1));
-      const std::vector<TControlPoint*>& r1 = rowOf(chain.Items(i));
+      // The rows of the segment's two points, taken so that the new faces
+      // run along the extruded edge against its face.
+      const TMavaSubdivisionEdge* extrudedEdge = EdgeExists(chain.Items(i - 1), chain.Items(i));
+      const bool turn = FaceDirectionAlong(extrudedEdge, chain.Items(i - 1), chain.Items(i)) < 0;
+      const std::vector<TControlPoint*> r0 = rowOf(chain.Items(turn ? i : i - 1));
+      const std::vector<TControlPoint*> r1 = rowOf(chain.Items(turn ? i - 1 : i));
       for (int k = 1; k <= n; ++k) {
         std::vector<TControlPoint*> quad;
         for (TControlPoint* p : {r1[k - 1], r0[k - 1], r0[k], r1[k]})
@@ -281,6 +305,16 @@ void TMavaSubdivisionSurface::InsertPlane(const T3DPlane& Plane, bool AddCurves,
     }
   }
   if (points.Count() == 0) return;
+  // Where the plane passes through a control point, the line runs through
+  // it: points on the plane (within the same 1e-5) that share a face with a
+  // new point are joined too. Without them a face holding one new point and
+  // one such point stayed whole, and the line (and its curve) broke off there.
+  const std::int32_t made = points.Count();
+  for (std::int32_t i = 0; i < made; ++i)
+    for (TMavaSubdivisionFace* f : points.Items(i)->Faces())
+      for (TMavasubdivisionPoint* q : f->Points())
+        if (std::fabs(DistanceToPlane(q->Coordinate, Plane)) <= 1e-5 && points.IndexOf(AsControl(q)) < 0)
+          points.Add(AsControl(q));
   points.Sort();
   TFasterList<TMavaSubdivisionControlEdge> newEdges;
   ConnectPoints(points, false, false, true, true, &newEdges);

@@ -80,6 +80,15 @@ TControlPoint* ContinuationPoint(TControlPoint* Q, TControlEdge* E) {
   return nullptr;
 }
 
+// Whether P lies on an open edge along the centre plane (the keel or stem
+// of a half hull, both ends within 1e-4 of y = 0, as IsBoundary takes it).
+bool OnCentrePlaneEdge(const TControlPoint* P) {
+  if (std::fabs(P->Coordinate.Y) > 1e-4) return false;
+  for (const TMavaSubdivisionEdge* e : P->Edges())
+    if (e->Faces().Count() == 1 && std::fabs(FarEnd(e, P)->Coordinate.Y) <= 1e-4) return true;
+  return false;
+}
+
 // Whether Next comes right after Prev in the face's cyclic order.
 bool Follows(const TMavaSubdivisionFace* F, const TMavasubdivisionPoint* Prev, const TMavasubdivisionPoint* Next) {
   const int n = F->NumberOfPoints();
@@ -199,8 +208,14 @@ void CollapseOnLine(TControlPoint* P, bool KeepShape) {
       if (c1 && c2) {
         const T3DCoordinate pa = A->Coordinate, pb = B->Coordinate, q1 = c1->Coordinate, q2 = c2->Coordinate;
         if (Distance3D(pa, pb) > Distance3D(pa, q1) / 3.0 + Distance3D(pb, q2) / 3.0) {
-          A->SetCoordinate(ScalePoint(1.0 / 0.75, SubtractPoints(pa, ScalePoint(0.25, q1))));
-          B->SetCoordinate(ScalePoint(1.0 / 0.75, SubtractPoints(pb, ScalePoint(0.25, q2))));
+          const bool aOnCentrePlane = OnCentrePlaneEdge(A), bOnCentrePlane = OnCentrePlaneEdge(B);
+          T3DCoordinate toA = ScalePoint(1.0 / 0.75, SubtractPoints(pa, ScalePoint(0.25, q1)));
+          T3DCoordinate toB = ScalePoint(1.0 / 0.75, SubtractPoints(pb, ScalePoint(0.25, q2)));
+          // A point of the centre plane's open edge moves along it only.
+          if (aOnCentrePlane) toA.Y = pa.Y;
+          if (bOnCentrePlane) toB.Y = pb.Y;
+          A->SetCoordinate(toA);
+          B->SetCoordinate(toB);
         }
       }
     }
@@ -504,10 +519,18 @@ TMavaSubdivisionControlPoint* TMavaSubdivisionControlEdge::InsertControlPoint(co
   if (KeepShape) {
     // Each end moves a sixth of the way towards the point that continues the
     // line, so that the refined line keeps its shape around the new point.
-    for (TControlPoint* end : {s, e}) {
+    // (Both ends are judged before either moves.) A point of the centre
+    // plane's open edge moves along the centre plane only, however its line
+    // goes on, so that the half hull stays closed against its mirror image.
+    const bool onCentrePlane[2] = {OnCentrePlaneEdge(s), OnCentrePlaneEdge(e)};
+    for (int k = 0; k < 2; ++k) {
+      TControlPoint* end = k == 0 ? s : e;
       if (!Crease && (end->VertexType == SvCrease || end->VertexType == SvCorner)) continue;
-      if (TControlPoint* c = ContinuationPoint(end, this))
-        end->SetCoordinate(ScalePoint(1.0 / 6.0, AddPoints(c->Coordinate, ScalePoint(5.0, end->Coordinate))));
+      if (TControlPoint* c = ContinuationPoint(end, this)) {
+        T3DCoordinate to = ScalePoint(1.0 / 6.0, AddPoints(c->Coordinate, ScalePoint(5.0, end->Coordinate)));
+        if (onCentrePlane[k]) to.Y = end->Coordinate.Y;
+        end->SetCoordinate(to);
+      }
     }
   }
   if (Curve) Curve->InsertControlPoint(s, e, point);

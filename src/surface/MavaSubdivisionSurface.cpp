@@ -499,7 +499,13 @@ TMavaSubdivisionControlFace* TMavaSubdivisionSurface::AddControlFaceFromPoints(
     face->PointList.Append(p, nullptr);
     if (TMavaSubdivisionControlEdge* e = ControlEdgeExists(previous, p)) {
       e->AddFace(face);
-      if (CheckEdges) e->SetCrease(e->Faces().Count() < 2);
+      // An open edge that gets its second face becomes smooth. One that
+      // gets a third (a deck or bulkhead standing on the hull) is a crease,
+      // as the net's check makes every edge without exactly two faces:
+      // left smooth, the refinement would pull the hull towards the deck,
+      // and differently from the same net checked anew (a crease already
+      // there, a chine, is kept).
+      if (CheckEdges) e->SetCrease(e->Faces().Count() != 2);
     } else {
       auto* edge = new TMavaSubdivisionControlEdge(this);
       edge->StartPoint = previous;

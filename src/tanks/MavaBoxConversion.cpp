@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,14 @@ private:
     return r;
   }
   TSideOf Classify(TMavaTankBoxCompartment& C, T3DPlane Plane);
+  // The box that holds C's body in the ship's frame (see Classify).
+  void Bounds(TMavaTankBoxCompartment& C, T3DCoordinate& Lo, T3DCoordinate& Hi);
+  // Whether C lies on one side and a both-sided cutter is defined on the
+  // other: the cutter's image on C's side is what it takes from C.
+  bool AcrossFromCutter(const TMavaTankBoxCompartment& C, const T3DCoordinate& Lo, const T3DCoordinate& Hi) const {
+    if (C.Side == MavaTanks::SideCentre || FCutter.Side != MavaTanks::SideCentre) return false;
+    return (FCornerMin.Y > -1e-4 && Hi.Y < 1e-4) || (FCornerMax.Y < 1e-4 && Lo.Y > -1e-4);
+  }
   bool Separated(TMavaTankBoxCompartment& C) {
     if (FCutter.Side == MavaTanks::SideCentre && C.Side != MavaTanks::SideCentre) return false;
     for (const TMavaPlaneReference& P : FActive)
@@ -188,24 +197,27 @@ bool CornerBox(TMavaTankBoxCompartment& C, T3DCoordinate& Lo, T3DCoordinate& Hi)
   return true;
 }
 
-TSideOf TBoxCut::Classify(TMavaTankBoxCompartment& C, T3DPlane Plane) {
+void TBoxCut::Bounds(TMavaTankBoxCompartment& C, T3DCoordinate& Lo, T3DCoordinate& Hi) {
   // Building a piece cuts the hull, the dear part of the work. A piece not
   // built yet is judged by its corners' box, which holds its body: wholly
   // inside or outside by that box is so for the body too; a piece that only
   // seems to straddle and is split leaves an empty piece, which holds no
-  // space and goes before the check of the contents. The mirror rule below
-  // needs the body itself.
-  T3DCoordinate lo, hi;
+  // space and goes before the check of the contents. The mirror rule of a
+  // both-sided cutter needs the body itself.
   const bool mirrorRule = C.Side != MavaTanks::SideCentre && FCutter.Side == MavaTanks::SideCentre;
-  if (C.Built() || mirrorRule || !CornerBox(C, lo, hi)) {
+  if (C.Built() || mirrorRule || !CornerBox(C, Lo, Hi)) {
     if (!C.Built()) C.Rebuild();
-    lo = C.GetMin();
-    hi = C.GetMax();
+    Lo = C.GetMin();
+    Hi = C.GetMax();
   }
-  // A one-sided box on the negative side against a both-sided cutter
-  // defined on the positive side: the plane is taken in its mirror image.
-  if (C.Side != MavaTanks::SideCentre && FCutter.Side == MavaTanks::SideCentre && hi.Y < 1e-4 && FCornerMin.Y > -1e-4)
-    Plane.B = -Plane.B;
+}
+
+TSideOf TBoxCut::Classify(TMavaTankBoxCompartment& C, T3DPlane Plane) {
+  T3DCoordinate lo, hi;
+  Bounds(C, lo, hi);
+  // A one-sided box on the other side than a both-sided cutter is defined
+  // on: the plane is taken in its mirror image.
+  if (AcrossFromCutter(C, lo, hi)) Plane.B = -Plane.B;
   const T3DCoordinate far{Plane.A > 0 ? hi.X : lo.X, Plane.B > 0 ? hi.Y : lo.Y, Plane.C > 0 ? hi.Z : lo.Z};
   const T3DCoordinate near{Plane.A > 0 ? lo.X : hi.X, Plane.B > 0 ? lo.Y : hi.Y, Plane.C > 0 ? lo.Z : hi.Z};
   const double hFar = DistanceToPlane(far, Plane), hNear = DistanceToPlane(near, Plane);
@@ -225,13 +237,63 @@ TMavaTankBoxCompartment* TBoxCut::Piece(TMavaTankBoxCompartment& C) {
   return raw;
 }
 
-bool TBoxCut::Split(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, const TMavaPlaneReference& P) {
+bool TBoxCut::Split(TMavaTankBoxCompartment& C, TMavaTankBoxCompartment& R, const TMavaPlaneReference& ShipPlane) {
+  // The cut planes are the ship's, a box's expressions and corners are in
+  // the frame it is defined in: mirrored in the centre plane for a box that
+  // lies on the other side than the one it stands for. The cutter's texts
+  // are in its own frame, so where the two frames differ a number across
+  // the ship changes sign, and a named plane across the ship would name
+  // the other side's: the piece's corners are then worked out instead.
+  // Against a both-sided cutter a box across from it takes the cutter's
+  // image on its side (as Classify judges it).
+  T3DCoordinate lo, hi;
+  Bounds(C, lo, hi);
+  const bool image = AcrossFromCutter(C, lo, hi), mirrored = C.LiesOnOtherSide();
+  TMavaPlaneReference P = ShipPlane;
+  if (image != mirrored) {
+    P.CutPlane = MirroredPlane(P.CutPlane);
+    P.Plane = MirroredPlane(P.Plane);
+  }
+  double across = 0.0;
+  if ((mirrored != image) != FMirrored && std::fabs(P.CutPlane.B) > 1e-6)
+    P.Expression = (P.Kind == 3 || P.Kind == 4) && IsNumber(P.Expression, across) ? ThreeDecimalText(-across)
+                                                                                   : std::string();
   const std::string& text = P.Expression;
   const bool advanced = C.Kind != MavaTanks::KindSimpleBox;
   const auto set = [](TMavaTankBoxCompartment& B, int Index, const std::string& Text) { B.SetExpression(Index, Text); };
   if (P.Kind == 1 || P.Kind == 2) {
     // An end plane without text would leave both pieces the same body.
     if (text.empty()) return false;
+    // An advanced box whose corners differ from end to end (a sloping
+    // deck, a tapering side) keeps its faces only when the new ends'
+    // corners lie where its edges from aft to forward meet the plane;
+    // the old ends' texts would make each piece slope over its own length.
+    if (advanced) {
+      const TMavaCoordinateArray corners = C.GetCornerPoints();
+      struct TLongitudinalEdge {
+        int From, To, AftY, AftZ, ForwardY, ForwardZ;
+      };
+      const TLongitudinalEdge edges[4] = {{cABI, cFBI, ABIy, ABIz, FBIy, FBIz},
+                                          {cABO, cFBO, ABOy, ABOz, FBOy, FBOz},
+                                          {cATI, cFTI, ATIy, ATIz, FTIy, FTIz},
+                                          {cATO, cFTO, ATOy, ATOz, FTOy, FTOz}};
+      T3DCoordinate points[4];
+      for (int e = 0; e < 4; ++e)
+        if (corners.size() != 8 ||
+            !IntersectLineWithPlane(corners[static_cast<std::size_t>(edges[e].From)],
+                                    corners[static_cast<std::size_t>(edges[e].To)], P.CutPlane, points[e]))
+          return false;
+      for (int e = 0; e < 4; ++e) {
+        const TLongitudinalEdge& E = edges[e];
+        for (const auto& [aft, forward, value] :
+             {std::tuple{E.AftY, E.ForwardY, points[e].Y}, std::tuple{E.AftZ, E.ForwardZ, points[e].Z}}) {
+          if (C.Expression(aft) == C.Expression(forward)) continue;
+          const std::string at = ThreeDecimalText(value);
+          set(R, forward, at);
+          set(C, aft, at);
+        }
+      }
+    }
     set(R, Forward, text);  // R is the aft piece
     set(C, Aft, R.ForwardBoundary);
     return true;
@@ -412,11 +474,19 @@ TMavaCutResult TBoxCut::Run() {
     TMavaCoordinateArray c = L->GetCornerPoints();
     // Without its corners its place is unknown, and so is what it would lose.
     if (!L->BoundaryErrors.empty() || c.size() != 8) return TMavaCutResult::Incomplete;
-    bool mirror = L->LiesOnOtherSide();
-    if (!FMirrored && mirror && FCutter.Side == MavaTanks::SideCentre) mirror = false;
-    bool contained = true;
+    // The corners in the ship's frame, and for a one-sided piece across
+    // from a both-sided cutter in its mirror image, where the cutter is.
+    const bool mirror = L->LiesOnOtherSide();
+    T3DCoordinate lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
     for (T3DCoordinate& p : c) {
       if (mirror) p.Y = -p.Y;
+      lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+      hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+    }
+    const bool image = AcrossFromCutter(*L, lo, hi);
+    bool contained = true;
+    for (T3DCoordinate& p : c) {
+      if (image) p.Y = -p.Y;
       for (const TMavaPlaneReference& r : FPlanes) contained = contained && DistanceToPlane(p, r.CutPlane) <= SideTolerance;
     }
     if (!contained) continue;

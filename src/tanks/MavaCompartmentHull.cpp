@@ -198,20 +198,38 @@ void TMavaTankCompartment::AdjustBoundaryPlanes(std::vector<T3DPlane>& Working,
     if (!PlaneIsValid(p)) continue;
     if (p.B == -1.0 && p.D == y0) p.D = y0 + Shift;
     bool moved = false;
+    // A symmetric layer's faces are cut on the other side too: a plane in
+    // one of their mirror images (a starboard box to the flat side of a
+    // barge by its number) is one of the plane mirrored in a face.
+    const T3DPlane image{p.A, -p.B, p.C, p.D};
     for (TMavaSubdivisionLayer* l : HullLayers) {
-      for (std::int32_t f = 0; f < l->NumberOfItems() && !moved; ++f) {
-        TMavaSubdivisionControlFace* face = l->GetItem(f);
-        if (!face || !PlaneCrossesBox(p, face->Min, face->Max)) continue;
-        for (std::int32_t c = 0; c < face->NumberOfChildren() && !moved; ++c) {
-          const TMavaSubdivisionFace* child = face->GetChild(c);
-          bool flat = child->NumberOfPoints() > 0;
-          for (std::int32_t k = 0; k < child->NumberOfPoints() && flat; ++k)
-            flat = std::fabs(DistanceToPlane(child->GetPoint(k)->GetCoordinate(), p)) <= OnPlane;
-          if (flat) {
-            p.D += p.D > 0.0 ? -Shift : Shift;
-            moved = true;
+      for (const T3DPlane& q : {p, image}) {
+        if (&q == &image && !l->GetSymmetric()) break;
+        for (std::int32_t f = 0; f < l->NumberOfItems() && !moved; ++f) {
+          TMavaSubdivisionControlFace* face = l->GetItem(f);
+          if (!face || !PlaneCrossesBox(q, face->Min, face->Max)) continue;
+          for (std::int32_t c = 0; c < face->NumberOfChildren() && !moved; ++c) {
+            const TMavaSubdivisionFace* child = face->GetChild(c);
+            bool flat = child->NumberOfPoints() > 0;
+            for (std::int32_t k = 0; k < child->NumberOfPoints() && flat; ++k)
+              flat = std::fabs(DistanceToPlane(child->GetPoint(k)->GetCoordinate(), q)) <= OnPlane;
+            moved = flat;
           }
+          // So is a plane along an edge of the hull's rim (the sheer of an
+          // open deck): cut there, the hull's section in the plane runs
+          // along the rim and its gap is closed through a point of the rim,
+          // which the face across it lacks. (A symmetric layer's edge on
+          // the centre plane is no rim: its mirror image closes it.)
+          for (std::int32_t e = 0; e < face->NumberOfEdges() && !moved; ++e) {
+            const TMavaSubdivisionEdge* edge = face->GetEdge(e);
+            if (!edge || edge->NumberOfFaces() != 1 || !edge->StartPoint || !edge->EndPoint) continue;
+            const T3DCoordinate a = edge->StartPoint->GetCoordinate(), b = edge->EndPoint->GetCoordinate();
+            if (l->GetSymmetric() && std::fabs(a.Y) <= OnPlane && std::fabs(b.Y) <= OnPlane) continue;
+            moved = std::fabs(DistanceToPlane(a, q)) <= OnPlane && std::fabs(DistanceToPlane(b, q)) <= OnPlane;
+          }
+          if (moved) p.D += p.D > 0.0 ? -Shift : Shift;
         }
+        if (moved) break;
       }
       if (moved) break;
     }

@@ -259,7 +259,9 @@ double TMavaCrossfloodingDevice::PlanHeight() const {
 }
 
 void TMavaCrossfloodingDevice::Report(TReportLines& Lines, std::int32_t Level, TReportPictures* Pictures) const {
-  TTavren* M = Tank1 ? Tank1->Model() : Tank2 ? Tank2->Model() : nullptr;
+  // The device's own model first: a device whose ends are not chosen yet
+  // prints its points in the project's reference system as well.
+  TTavren* M = Model() ? Model() : Tank1 ? Tank1->Model() : Tank2 ? Tank2->Model() : nullptr;
   const TMavaProjectUnits* U = M ? M->ProjectUnits.get() : nullptr;
   auto coordinate = [U](double V, int Axis) {
     if (!U) return FloatToStrFixed(V, 15, 3);

@@ -5,6 +5,7 @@
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaPolygon2D.h"
 #include "geometry/MavaPolyMesh.h"
 #include "geometry/MavaPolyline.h"
 #include "model/MavaProjectUnits.h"
@@ -62,6 +63,38 @@ std::vector<TSectionPoint> ClipToBand(const std::vector<TSectionPoint>& Ring, do
     out = std::move(next);
   }
   return out;
+}
+
+// Whether two segments of the polyline (closed: with the segment from its
+// last point back to the first) that do not share a point cross each other
+// inside both. A crossing turns part of the body inside out, and its
+// volume then cancels against the rest instead of adding to it.
+bool PolylineCrossesItself(const std::vector<TSectionPoint>& Points, bool Closed) {
+  const std::size_t n = Points.size();
+  const std::size_t segments = Closed ? n : (n > 0 ? n - 1 : 0);
+  if (segments < 3) return false;
+  const auto end = [&](std::size_t i) { return T2DCoordinate{Points[i % n].Y, Points[i % n].Z}; };
+  for (std::size_t i = 0; i < segments; ++i)
+    for (std::size_t j = i + 2; j < segments; ++j) {
+      if (Closed && i == 0 && j == segments - 1) continue;  // they meet at the first point
+      T2DCoordinate x;
+      double t = 0.0;
+      if (SegmentsIntersect2D(end(i), end(i + 1), end(j), end(j + 1), x, t)) return true;
+    }
+  return false;
+}
+
+// The cross section as its end faces outline it: a repeated first point
+// dropped, and a last point off the centre plane joined to it at its own
+// height.
+std::vector<TSectionPoint> SectionOutline(std::vector<TSectionPoint> Section) {
+  if (Section.size() < 2) return Section;
+  const TSectionPoint first = Section.front(), last = Section.back();
+  if (std::hypot(last.Y - first.Y, last.Z - first.Z) <= 0.001)
+    Section.pop_back();
+  else if (std::fabs(last.Y) > 1e-4)
+    Section.push_back({0.0, last.Z});
+  return Section;
 }
 
 }  // namespace
@@ -187,6 +220,25 @@ void TMavaTankExtrusionCompartment::BuildGeometry() {
     if (unique.empty() || l - unique.back() >= 1e-5) unique.push_back(l);
   // The section refined at every level.
   std::vector<TSectionPoint> section = SectionOf(CrossSection);
+  // A section that stops off the centre plane is closed along its last
+  // height to the centre plane, the ends as well as between them: left
+  // open there, a body on one side would have its closing face and its
+  // face on the centre plane in one loop that is not flat, and stay open.
+  if (section.size() > 1) {
+    const TSectionPoint first = section.front(), last = section.back();
+    if (std::hypot(last.Y - first.Y, last.Z - first.Z) > 0.001 && std::fabs(last.Y) > 1e-4)
+      section.push_back({0.0, last.Z});
+  }
+  // The ends close from there straight back to the first point; off the
+  // centre plane that closing side is a face between the ends as well (on
+  // it the centre-plane step completes the body), so that a body on both
+  // sides that meets the centre plane only along an edge is closed on each.
+  if (section.size() > 2) {
+    const TSectionPoint first = section.front(), last = section.back();
+    if (std::hypot(last.Y - first.Y, last.Z - first.Z) > 0.001 &&
+        !(std::fabs(first.Y) <= 1e-4 && std::fabs(last.Y) <= 1e-4))
+      section.push_back(first);
+  }
   for (double level : unique)
     for (std::size_t i = section.size(); i-- > 1;) {
       const TSectionPoint a = section[i - 1], b = section[i];
@@ -195,6 +247,20 @@ void TMavaTankExtrusionCompartment::BuildGeometry() {
         section.insert(section.begin() + static_cast<std::ptrdiff_t>(i), TSectionPoint{a.Y + t * (b.Y - a.Y), level});
       }
     }
+  // A section or contour that crosses itself, or contours that cross each
+  // other, would give a body partly inside out: its volume would cancel
+  // instead of add up, and the tank would count it without an error. Such a
+  // compartment gets no body, so it counts as in error.
+  if (PolylineCrossesItself(SectionOutline(SectionOf(CrossSection)), true) ||
+      PolylineCrossesItself(SectionOf(AftContour), false) || PolylineCrossesItself(SectionOf(ForwardContour), false))
+    return;
+  bool aftFirst = false, forwardFirst = false;
+  for (const TSectionPoint& p : section) {
+    const double length = ContourAt(ForwardContour, p.Z) - ContourAt(AftContour, p.Z);
+    aftFirst = aftFirst || length > 1e-4;
+    forwardFirst = forwardFirst || length < -1e-4;
+  }
+  if (aftFirst && forwardFirst) return;
   std::vector<TMavaPolyMeshPoint*> aft, fwd;
   for (const TSectionPoint& p : section) {
     aft.push_back(Mesh->FindOrAddPoint({ContourAt(AftContour, p.Z), p.Y, p.Z}));

@@ -261,8 +261,12 @@ void TMavaTank::PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* 
                                U ? TankReportValue(U->TankDensity(), GetDensity()) : FloatToStrFixed(GetDensity(), 15, 3)},
                               ones, left),
                   body);
+  // With its unit, as each compartment's table below gives it: the table
+  // has no units row, and a project in feet would not say which it is.
   AddReportLine(AddTableRow({HTMLBold(HTMLText(Translate("Volume"))),
-                             HTMLBold(U ? U->TankVolumes()->FormatValue(GetVolume()) : FloatToStrFixed(GetVolume(), 15, 3)),
+                             HTMLBold(U ? U->TankVolumes()->FormatValue(GetVolume()) + " " +
+                                              TankReportUnit(U->TankVolumes())
+                                        : FloatToStrFixed(GetVolume(), 15, 3)),
                              ""},
                             {1, 1, 3}, {"left", "left", "left"}),
                 body);

@@ -749,3 +749,24 @@ TEST(HullPicking, AClickOnEmptySpaceClearsTheSelection) {
   EXPECT_TRUE(T.At(1, 1)->GetSelected());
   T.M->ControlPointForm = nullptr;
 }
+
+TEST(SelectionCommands, ExtrudedFacesKeepTheCreasesOfTheirBorder) {
+  // The middle face of the bottom row, its left side a chine crease and its
+  // right and upper sides smooth, extruded upwards: the border edges end
+  // between their outside neighbours and the side faces and keep what they
+  // were (while a side face is added the edge holds three faces for a
+  // moment, which would make it a crease, and before that made it smooth).
+  TPickModel T;
+  T.Edge(1, 0, 1, 1)->SetCrease(true);
+  ASSERT_FALSE(T.Edge(2, 0, 2, 1)->Crease);
+  ASSERT_FALSE(T.Edge(1, 1, 2, 1)->Crease);
+  T.Face(1, 0)->SetSelected(true);
+  T.M->Edit->FaceExtrude({0.0, 0.0, 1.0});
+  ASSERT_EQ(T.M->Surface->NumberOfControlFaces(), 6 - 1 + 5);
+  ASSERT_NE(T.Edge(1, 0, 1, 1), nullptr);
+  EXPECT_TRUE(T.Edge(1, 0, 1, 1)->Crease);
+  EXPECT_FALSE(T.Edge(2, 0, 2, 1)->Crease);
+  EXPECT_FALSE(T.Edge(1, 1, 2, 1)->Crease);
+  for (const auto* E : {T.Edge(1, 0, 1, 1), T.Edge(2, 0, 2, 1), T.Edge(1, 1, 2, 1)})
+    EXPECT_EQ(E->Faces().Count(), 2);
+}

@@ -7,6 +7,8 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "PdfTestSupport.h"
@@ -93,6 +95,85 @@ TEST(PdfFontFiles, QpdfAndPopplerReadTheFontsAndText) {
   for (const QString& l : QString::fromStdString(text.Output).split('\n', Qt::SkipEmptyParts))
     if (l != "\f") lines += l.toStdString() + "\n";
   EXPECT_EQ(lines, line + "\n" + line + "\n") << text.Output;
+}
+
+// A companion writes glyph ids of the very font file it measured: without
+// its program a reader takes another font of the name (Windows' own Arial
+// for Liberation Sans) and shows other glyphs, so the program goes in even
+// when the document does not embed fonts. Text of Windows-1252 alone keeps
+// the font outside.
+TEST(PdfFontFiles, CompanionFontsCarryTheirProgram) {
+  ORLAVO_REQUIRE_INSTALLED(HaveProgram("qpdf") && HaveProgram("pdffonts") && HaveProgram("pdftoppm"),
+                           "qpdf or poppler-utils");
+  TMavaPDFDocument probe(false, 0, &SystemFontFamilies());
+  ORLAVO_REQUIRE_INSTALLED(probe.FaceIndexOf("Liberation Sans") != 0, "Liberation Sans");
+  auto save = [](const char16_t* Text) {
+    TMavaPDFDocument doc(false, 0, &SystemFontFamilies());
+    doc.AddPage();
+    TMavaPDFCanvas& canvas = doc.Canvas();
+    canvas.BeginText();
+    canvas.SetFont("Liberation Sans", 14, 0, -1);
+    canvas.SetTextMatrix(1, 0, 0, 1, 50, 700);
+    canvas.ShowText(Text);
+    canvas.EndText();
+    std::string bytes;
+    TStringOutStream out(bytes);
+    doc.SaveToStream(out, 45000);
+    return bytes;
+  };
+  {
+    SCOPED_TRACE("Greek and Cyrillic");
+    const TTempFile file("companion.pdf", save(Line));
+    const TCommandResult check = RunCommand("qpdf --check '" + file.Path() + "'");
+    EXPECT_EQ(check.Status, 0) << check.Output;
+    const TCommandResult fonts = RunCommand("pdffonts '" + file.Path() + "'");
+    EXPECT_TRUE(std::regex_search(fonts.Output, std::regex(R"(LiberationSans\s+CID TrueType\s+Identity-H\s+yes)")))
+        << fonts.Output;
+    const TCommandResult shown = RunCommand("pdftoppm -r 20 -png '" + file.Path() + "' '" + file.Path() + "-page'");
+    EXPECT_EQ(shown.Status, 0);
+    std::error_code ignored;
+    std::filesystem::remove(file.Path() + "-page-1.png", ignored);
+    EXPECT_EQ(shown.Output.find("non-embedded"), std::string::npos) << shown.Output;
+  }
+  {
+    SCOPED_TRACE("Windows-1252 only");
+    const TTempFile file("latin.pdf", save(u"Stabilit\u00E4t 5 \u20AC"));
+    const TCommandResult fonts = RunCommand("pdffonts '" + file.Path() + "'");
+    EXPECT_TRUE(std::regex_search(fonts.Output, std::regex(R"(LiberationSans\s+TrueType\s+WinAnsi\s+no)")))
+        << fonts.Output;
+  }
+}
+
+// A face of a font collection goes into a PDF file as a TrueType program
+// of its own: fontconfig reads the program back as the same family with the
+// same characters, and the whole file sums to the format's constant.
+TEST(PdfFontFiles, CollectionFaceBecomesAProgramOfItsOwn) {
+  ORLAVO_REQUIRE_INSTALLED(HaveProgram("fc-list") && HaveProgram("fc-scan"), "fontconfig");
+  const TCommandResult list = RunCommand("fc-list ':fontformat=TrueType' file | grep -i '\\.ttc:' | head -1");
+  std::string path = list.Output.substr(0, list.Output.find(':'));
+  ORLAVO_REQUIRE_INSTALLED(!path.empty(), "a TrueType collection");
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto face = TMavaFontFace::FromBytes(bytes, 0, "collection");
+  ASSERT_NE(face, nullptr) << path;
+  ASSERT_TRUE(face->IsCollection());
+  const std::string program = StandaloneTrueType(face->File());
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.substr(0, 4), std::string("\0\1\0\0", 4));
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i + 3 < program.size(); i += 4)
+    sum += std::uint32_t(std::uint8_t(program[i])) << 24 | std::uint32_t(std::uint8_t(program[i + 1])) << 16 |
+           std::uint32_t(std::uint8_t(program[i + 2])) << 8 | std::uint8_t(program[i + 3]);
+  EXPECT_EQ(program.size() % 4, 0u);
+  EXPECT_EQ(sum, 0xB1B0AFBAu);
+  const TTempFile single("single.ttf", program);
+  // One line a face: index, family, characters.
+  const std::string format = "'%{index}|%{family[0]}|%{charset}\\n'";
+  const TCommandResult original = RunCommand("fc-scan --format " + format + " '" + path + "' | grep '^0|'");
+  const TCommandResult read = RunCommand("fc-scan --format " + format + " '" + single.Path() + "'");
+  ASSERT_EQ(read.Status, 0) << read.Output;
+  EXPECT_FALSE(read.Output.empty());
+  EXPECT_EQ(read.Output, original.Output);
 }
 
 // Windows families come as their metric-compatible stand-ins, so text set

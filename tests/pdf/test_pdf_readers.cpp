@@ -3,6 +3,8 @@
 // the text of the (compressed) pages.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "PdfTestSupport.h"
 #include "support/OutsideTools.h"
 #include "pdf/MavaPDFDocument.h"
@@ -117,4 +119,52 @@ TEST(PdfReaders, PopplerReadsInformationAndText) {
   EXPECT_EQ(render.Status, 0);
   EXPECT_EQ(render.Output.substr(0, 4), "\x89PNG");
   EXPECT_EQ(render.Output.find("Error"), std::string::npos);
+}
+
+// A report long enough for object numbers past 65,535 (a page, its
+// contents and four links to the contents a page) and offsets of eight
+// digits: the table and the page tree still lead every reader to each page.
+TEST(PdfReaders, ManyPagesKeepTheirTable) {
+  ORLAVO_REQUIRE_TOOL(Qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(PdfInfo, "pdfinfo", "poppler-utils");
+  ORLAVO_REQUIRE_TOOL(PdfToText, "pdftotext", "poppler-utils");
+  constexpr int Pages = 11000;
+  std::string file;
+  {
+    TMavaPDFDocument doc(true, 0);
+    doc.UseStandardFonts = true;
+    for (int p = 1; p <= Pages; ++p) {
+      doc.AddPage();
+      TMavaPDFCanvas& canvas = doc.Canvas();
+      canvas.SetFont("Helvetica", 12, 0, -1);
+      canvas.BeginText();
+      canvas.SetTextMatrix(1, 0, 0, 1, 72, 760);
+      const std::string line = "Page " + std::to_string(p);
+      canvas.ShowText(std::u16string(line.begin(), line.end()));
+      canvas.EndText();
+      if (p == 1) doc.AddBookmark("contents", 760);
+      for (int k = 0; k < 4; ++k) doc.AddLink({72.0 + 100 * k, 700, 150.0 + 100 * k, 720}, "contents");
+      if (p % 1000 == 0) doc.AddOutline("Part " + std::to_string(p / 1000), 1, 760);
+    }
+    TStringOutStream out(file);
+    doc.SaveToStream(out, 0);
+  }
+  const TTempFile f("many.pdf", file);
+  const std::string& path = f.Path();
+  const TCommandResult show = RunCommand("qpdf --show-npages '" + path + "'");
+  EXPECT_EQ(show.Output, std::to_string(Pages) + "\n");
+  const TCommandResult check = RunCommand("qpdf --check '" + path + "'");
+  EXPECT_EQ(check.Status, 0) << check.Output.substr(0, 2000);
+  EXPECT_NE(check.Output.find("No syntax or stream encoding errors found"), std::string::npos) << check.Output.substr(0, 2000);
+  const TCommandResult info = RunCommand("pdfinfo '" + path + "'");
+  EXPECT_NE(info.Output.find("Pages:           " + std::to_string(Pages)), std::string::npos) << info.Output;
+  EXPECT_EQ(info.Output.find("Syntax"), std::string::npos) << info.Output;
+  for (int p : {1, 7001, Pages}) {
+    const TCommandResult text =
+        RunCommand("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + path + "' -");
+    EXPECT_NE(text.Output.find("Page " + std::to_string(p) + "\n"), std::string::npos) << text.Output;
+  }
+  // The last page's objects stand past 65,535.
+  const TCommandResult last = RunCommand("qpdf --show-pages '" + path + "' | tail -3");
+  EXPECT_TRUE(std::regex_search(last.Output, std::regex(R"(page 11000: (\d{5,}) 0 R)"))) << last.Output;
 }

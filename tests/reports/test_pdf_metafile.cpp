@@ -277,18 +277,30 @@ TEST(PdfMetafile, BitmapsOfThirtyTwoBits) {
     EXPECT_NE(run.Content.find("/PDFIMG0 Do"), std::string::npos);
   }
   {
-    SCOPED_TRACE("transparent with a red key");
+    // The player draws a bitmap that is no alpha blend opaque, whatever
+    // its fourth bytes hold.
+    SCOPED_TRACE("fourth byte 0 without a blend");
+    const TPdfPageRun run = PdfConvert({EncodeBitmap(EMR_STRETCHDIBITS, PdfBitmap32(0))});
+    const TPdfXObject* image = run.Doc->FindXObject("PDFIMG0");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Attributes().ValueByName("Mask"), nullptr);
+    EXPECT_EQ(image->Attributes().ValueByName("SMask"), nullptr);
+  }
+  {
+    // An alpha blend keeps its coverage as a soft mask (rows top first),
+    // not as a colour key that would also hide pixels of the key's colour.
+    SCOPED_TRACE("alpha blend");
     TEmfBitmap b = PdfBitmap32(0);
     b.BkColorSrc = 0x0000FF;
     b.BlendFunction = 0x01FF0000;
     const TPdfPageRun run = PdfConvert({EncodeBitmap(EMR_ALPHABLEND, b)});
     const TPdfXObject* image = run.Doc->FindXObject("PDFIMG0");
     ASSERT_NE(image, nullptr);
-    const TMavaPDFArray* mask = image->Attributes().ArrayByName("Mask");
+    EXPECT_EQ(image->Attributes().ValueByName("Mask"), nullptr);
+    auto* mask = dynamic_cast<TPdfStream*>(image->Attributes().ValueByName("SMask"));
     ASSERT_NE(mask, nullptr);
-    std::vector<std::int32_t> values;
-    for (int i = 0; i < mask->ItemCount(); ++i) values.push_back(dynamic_cast<TPdfNumber*>(mask->Items(i))->Value);
-    EXPECT_EQ(values, (std::vector<std::int32_t>{255, 255, 0, 0, 0, 0}));
+    EXPECT_EQ(mask->Attributes().NameByName("ColorSpace")->Value, "DeviceGray");
+    EXPECT_EQ(mask->Content().AsString(), std::string("\xFF\xFF\xFF\xFF\x00\xFF\xFF\xFF", 8));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <set>
@@ -194,6 +195,40 @@ TEST(HullEditCollapse, KeepShapeMovesTheNeighboursOutwardAlongTheirLines) {
   ExpectAt(p[5], 4.0 / 3.0, 1.0, 0.0);
   ExpectAt(p[6], 5.0 / 3.0, 1.0, 0.0);
   EXPECT_NE(s->ControlEdgeExists(p[5], p[6]), nullptr);
+}
+
+TEST(HullEditCollapse, KeepShapeLeavesPointsOfTheCentrePlaneEdgeOnTheCentrePlane) {
+  // A half bottom of 4 x 1 quads whose open edge runs along the centre
+  // plane y = 0 from (1, 0) to (4, 0) and turns off it to (0, 0.5). The
+  // point (1, 0) continues its line off the centre plane; moved to keep the
+  // shape it moves along x only, so the half hull stays closed there.
+  struct TCase {
+    const char* Name;
+    std::function<void(TMavaSubdivisionSurface&, const std::vector<TPoint*>&)> Edit;
+    double X;  // where (1, 0) goes along the centre plane
+  };
+  const TCase cases[] = {
+      // Collapsing (2, 0): (1, 0) moves away from (0, 0.5) by a third of its distance.
+      {"collapse", [](TMavaSubdivisionSurface&, const std::vector<TPoint*>& g) { g[2]->Collapse(true); }, 4.0 / 3.0},
+      // A point inserted into (1, 0)-(2, 0): (1, 0) moves a sixth of the way to (0, 0.5).
+      {"insert",
+       [](TMavaSubdivisionSurface& S, const std::vector<TPoint*>& g) {
+         S.ControlEdgeExists(g[1], g[2])->InsertControlPoint(T3DCoordinate{1.5, 0.0, 0.0}, true);
+       },
+       5.0 / 6.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto s = NewSurface();
+    auto g = AddQuadGrid(*s, 4, 1);
+    g[0]->SetCoordinate({0.0, 0.5, 0.0});
+    s->SetBoundaryCreases(1, 1);
+    ASSERT_EQ(g[1]->VertexType, SvCrease);
+    c.Edit(*s, g);
+    EXPECT_SOUND(*s);
+    ExpectAt(g[1], c.X, 0.0, 0.0);
+    EXPECT_EQ(g[1]->Coordinate.Y, 0.0);
+  }
 }
 
 TEST(HullEditCollapse, LockedPointAndTooLargeRingRefuseAndLeaveTheNetAsItWas) {

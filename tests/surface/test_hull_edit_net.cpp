@@ -227,8 +227,20 @@ TEST(HullEditExtrude, CurvedExtrusionFollowsAnArcAndKeepsTheSide) {
       EXPECT_NEAR(angle - previous, step, 1e-9);
       previous = angle;
     }
-    EXPECT_NEAR(row.back().Y, 0.0, 1e-12);
+    EXPECT_EQ(row.back().Y, 0.0);
     EXPECT_NEAR(row.back().Z, 1.1, 1e-12);
+    // The new open edge along the centre plane refines into it exactly.
+    w.S->SetSubdivisionLevel(3);
+    w.S->Rebuild();
+    int onCentrePlane = 0;
+    for (const TMavaSubdivisionEdge* e : w.S->Edges)
+      if (e->NumberOfFaces() == 1 && std::fabs(e->StartPoint->Coordinate.Y) < 1e-3 &&
+          std::fabs(e->EndPoint->Coordinate.Y) < 1e-3) {
+        EXPECT_EQ(e->StartPoint->Coordinate.Y, 0.0);
+        EXPECT_EQ(e->EndPoint->Coordinate.Y, 0.0);
+        ++onCentrePlane;
+      }
+    EXPECT_EQ(onCentrePlane, 2 * 8);
     if (y > 0) {
       starboard = row;
       for (const T3DCoordinate& c : row) EXPECT_GE(c.Y, 0.0);
@@ -287,6 +299,28 @@ TEST(HullEditInsertPlane, PointsWhereThePlaneCrossesJoinedByEdgesAndACurve) {
   const std::string before = NetSnapshot(*s);
   s->InsertPlane(T3DPlane{1, 0, 0, -1}, false, true);
   EXPECT_EQ(NetSnapshot(*s), before);
+}
+
+TEST(HullEditInsertPlane, TheLineRunsThroughControlPointsOnThePlane) {
+  // The plane x + 2y = 2 passes through the control points (0, 1) and
+  // (2, 0) and crosses the edge x = 1 at (1, 0.5): the new line joins all
+  // three, splitting both faces it passes through, with one curve along it.
+  auto s = NewSurface();
+  auto g = AddQuadGrid(*s, 4, 2);
+  s->SetBoundaryCreases(1, 1);
+  const T3DPlane plane{1.0 / std::sqrt(5.0), 2.0 / std::sqrt(5.0), 0, -2.0 / std::sqrt(5.0)};
+  s->InsertPlane(plane, true, true);
+  EXPECT_SOUND(*s);
+  TPoint* middle = PointAt(*s, 1, 0.5, 0);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_NE(s->ControlEdgeExists(g[1 * 5 + 0], middle), nullptr);
+  EXPECT_NE(s->ControlEdgeExists(middle, g[0 * 5 + 2]), nullptr);
+  EXPECT_EQ(s->NumberOfControlFaces(), 8 + 2);
+  ASSERT_EQ(s->NumberOfControlCurves(), 1);
+  EXPECT_EQ(s->GetControlCurve(0)->NumberOfControlPoints(), 3);
+  // The points already on the plane stay where they are.
+  EXPECT_EQ(g[1 * 5 + 0]->Coordinate.X, 0.0);
+  EXPECT_EQ(g[0 * 5 + 2]->Coordinate.Y, 0.0);
 }
 
 TEST(HullEditInsertPlane, CurvesOfBranchingEdgesRunAlongEachEdgeOnce) {
@@ -434,4 +468,52 @@ TEST(HullEditIntersectLayer, EdgesAreSplitWhereTheyCrossTheOtherLayer) {
   const std::string before = NetSnapshot(*s);
   EXPECT_FALSE(other->IntersectLayer(s->GetLayer(0)));
   EXPECT_EQ(NetSnapshot(*s), before);
+}
+
+namespace {
+
+// Edges of two faces that both faces run along in the same direction (one
+// of them turned against the other).
+int EdgesOfDisagreeingFaces(const TMavaSubdivisionSurface& S) {
+  int count = 0;
+  for (const TEdge* e : S.ControlEdges) {
+    if (e->NumberOfFaces() != 2) continue;
+    int forward = 0;
+    for (int k = 0; k < 2; ++k) {
+      const TMavaSubdivisionFace* f = e->Faces()[k];
+      const int n = f->NumberOfPoints();
+      for (int i = 0; i < n; ++i)
+        if (f->Points()[i] == e->StartPoint && f->Points()[(i + 1) % n] == e->EndPoint) ++forward;
+    }
+    count += forward != 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(HullEditExtrude, NewFacesTurnLikeTheFacesTheyExtend) {
+  // Whichever way an edge runs (edits that chain edges turn some round) and
+  // in whichever order the edges come, the new faces run along the extruded
+  // edges against their neighbours, as the faces of one sound surface do.
+  for (bool straight : {true, false})
+    for (bool turned : {false, true})
+      for (bool reversedList : {false, true}) {
+        SCOPED_TRACE(std::string(straight ? "straight" : "curved") + (turned ? ", edges turned" : "") +
+                     (reversedList ? ", list reversed" : ""));
+        TWall w(1.0);
+        std::vector<TEdge*> top = {w.S->ControlEdgeExists(w.P[3], w.P[4]), w.S->ControlEdgeExists(w.P[4], w.P[5])};
+        if (turned)
+          for (TEdge* e : top) e->SwapPoints();
+        if (reversedList) std::reverse(top.begin(), top.end());
+        TFasterList<TMavaSubdivisionControlEdge> edges;
+        for (TEdge* e : top) edges.Add(e);
+        if (straight)
+          w.S->ExtrudeEdges(edges, T3DCoordinate{0, -0.5, 0.5});
+        else
+          w.S->ExtrudeEdgesCurved(edges, 2, 10.0);
+        EXPECT_SOUND(*w.S);
+        EXPECT_EQ(w.S->NumberOfControlFaces(), straight ? 4 : 6);
+        EXPECT_EQ(EdgesOfDisagreeingFaces(*w.S), 0);
+      }
 }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <functional>
 #include <random>
 #include <string>
@@ -103,6 +106,21 @@ void TwoLayerHull(TSurface& S) {
 void Cube(TSurface& S) {
   AddCube(S, 2.0);
   S.InsertPlane(T3DPlane{0.0, 0.0, 1.0, -0.7}, true, true);
+  S.ClearSelection();
+}
+
+void BottomWithBulkhead(TSurface& S) {
+  // A curved bottom with a bulkhead standing on one of its lines: the
+  // edges there have three faces.
+  std::vector<TPoint*> g = AddQuadGrid(S, 4, 3, 1.0, 0.0, 0.0, [](double x, double y) { return 0.05 * x * y; });
+  TMavaSubdivisionLayer* bulkhead = S.AddNewLayer();
+  for (int j = 0; j < 3; ++j) {
+    TPoint* a = g[j * 5 + 2];
+    TPoint* b = g[(j + 1) * 5 + 2];
+    TPoint* a1 = S.AddControlPoint(AddPoints(a->Coordinate, T3DCoordinate{0, 0, 1}), true, 1e-5);
+    TPoint* b1 = S.AddControlPoint(AddPoints(b->Coordinate, T3DCoordinate{0, 0, 1}), true, 1e-5);
+    S.AddControlFaceFromPoints({a, b, b1, a1}, true, bulkhead);
+  }
   S.ClearSelection();
 }
 
@@ -272,6 +290,8 @@ std::vector<TEdit> Edits() {
          const std::string before = NetSnapshot(S);
          TMavaSubdivisionLayer* active = S.ActiveLayer;
          TMavaSubdivisionLayer* target = S.AddNewLayer();
+         // (Its area counts both sides when the source's does.)
+         target->SetSymmetric(source->GetSymmetric());
          source->CopyTransformed(*target, {1, 0, 0}, {0, 0, 5}, {0, 0, 30});
          target->CalculateSurfaceExtents();
          ASSERT_EQ(CheckRefinedMesh(S), std::vector<std::string>{});
@@ -336,3 +356,200 @@ TEST(HullEditSequences, CurvedGridStaysSound) { RunChains(CurvedGrid, "curved gr
 TEST(HullEditSequences, LayeredHullStaysSound) { RunChains(TwoLayerHull, "layered hull"); }
 TEST(HullEditSequences, CubeStaysSound) { RunChains(Cube, "cube"); }
 
+// Edits of the drawing board mixed with moves of control points: moves
+// recompute only the positions on the kept topology (a replay), every
+// other edit refines in full. After each edit the net is checked; a
+// surface whose last update was a replay must hold the very points a full
+// refinement of the same net gives; the saved net read back refines to
+// the same surface; an undo (the snapshot before the edit read into the
+// surface) gives back the bytes of that snapshot; and control points on the centre plane that no move
+// touched stay on it when they lie on an open edge along it.
+namespace {
+
+// Moves a few control points, each rebuilt after its move, as a drag does.
+void DragPoints(TSurface& S, std::mt19937& R) {
+  if (S.NumberOfControlPoints() == 0) return;
+  std::uniform_real_distribution<double> d(-0.3, 0.3);
+  TPoint* p = Pick(S.ControlPoints, R);
+  const int steps = 1 + (int)(R() % 4);
+  for (int k = 0; k < steps; ++k) {
+    if (R() % 3 == 0) p = Pick(S.ControlPoints, R);
+    p->SetCoordinate(AddPoints(p->Coordinate, T3DCoordinate{d(R), d(R), d(R)}));
+    S.Rebuild();
+  }
+}
+
+std::vector<TEdit> DrawingBoardEdits() {
+  std::vector<TEdit> edits = Edits();
+  const std::vector<TEdit> more = {
+      {"drag points", DragPoints},
+      {"drag points", DragPoints},
+      {"drag points", DragPoints},
+      {"toggle a corner",
+       [](TSurface& S, std::mt19937& R) {
+         TPoint* p = Pick(S.ControlPoints, R);
+         if (!p || p->NumberOfFaces() < 2) return;
+         // As the point's property does: a corner back to what its creases make it.
+         if (p->VertexType == SvCorner) {
+           int creases = 0;
+           for (const TMavaSubdivisionEdge* e : p->Edges()) creases += e->Crease;
+           p->VertexType = creases == 0 ? SvRegular : creases == 1 ? SvDart : creases == 2 ? SvCrease : SvCorner;
+         } else {
+           p->VertexType = SvCorner;
+         }
+         S.SetBuild(false);
+       }},
+      {"toggle a boundary crease",
+       [](TSurface& S, std::mt19937& R) {
+         // A boundary edge stays a crease whatever is asked.
+         const std::vector<TEdge*> open = BoundaryEdges(S);
+         if (open.empty()) return;
+         TEdge* e = open[R() % open.size()];
+         e->SetCrease(false);
+         EXPECT_TRUE(e->Crease);
+       }},
+      {"move faces to another layer",
+       [](TSurface& S, std::mt19937& R) {
+         TMavaSubdivisionLayer* to = S.GetLayer((int)(R() % (unsigned)S.NumberOfLayers()));
+         for (TFace* f : std::vector<TFace*>(S.ControlFaces.begin(), S.ControlFaces.end()))
+           if (R() % 3 == 0) f->SetLayer(to);
+         S.SetBuild(false);
+       }},
+      {"toggle symmetry",
+       [](TSurface& S, std::mt19937& R) {
+         TMavaSubdivisionLayer* l = S.GetLayer((int)(R() % (unsigned)S.NumberOfLayers()));
+         l->SetSymmetric(!l->GetSymmetric());
+       }},
+      {"level and limit points",
+       [](TSurface& S, std::mt19937& R) {
+         S.SetSubdivisionLevel((std::uint8_t)(1 + R() % 2));
+         if (R() % 4 == 0) {
+           S.UseLimitPoints = !S.UseLimitPoints;
+           S.SetBuild(false);
+         }
+       }},
+  };
+  edits.insert(edits.end(), more.begin(), more.end());
+  return edits;
+}
+
+// Control points whose kind no longer follows their crease edges (a
+// corner may be set by hand; any other kind is what the creases make it).
+std::string StaleVertexTypes(const TSurface& S) {
+  std::string out;
+  for (const TPoint* p : S.ControlPoints) {
+    if (p->NumberOfFaces() == 0 || p->VertexType == SvCorner) continue;
+    int creases = 0;
+    for (const TMavaSubdivisionEdge* e : p->Edges()) creases += e->Crease;
+    const TMavaVertexType want = creases == 0 ? SvRegular : creases == 1 ? SvDart : creases == 2 ? SvCrease : SvCorner;
+    if (p->VertexType != want)
+      out += "point#" + std::to_string(p->Serial) + " is of kind " + std::to_string(p->VertexType) + " with " +
+             std::to_string(creases) + " creases\n";
+  }
+  return out;
+}
+
+bool SameCoordinateBits(const T3DCoordinate& A, const T3DCoordinate& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
+
+void RunDrawingBoardChains(void (*Start)(TSurface&), const char* StartName) {
+  TDialogRecorder dialogs;
+  const std::vector<TEdit> edits = DrawingBoardEdits();
+  const unsigned seeds = getenv("ORLAVO_EDIT_SEEDS") ? (unsigned)atoi(getenv("ORLAVO_EDIT_SEEDS")) : 4u;
+  std::uint64_t replays = 0;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    std::mt19937 random(1000 + seed);
+    auto s = TSurface::Create();
+    Start(*s);
+    s->SetSubdivisionLevel((std::uint8_t)(1 + seed % 2));
+    s->Rebuild();
+    for (int step = 0; step < 30; ++step) {
+      for (int k = 0; k < 4; ++k) dialogs.Answer(mrYes);
+      const TEdit& edit = edits[random() % edits.size()];
+      const std::string where = std::string(StartName) + ", seed " + std::to_string(seed) + ", step " +
+                                std::to_string(step) + ": " + edit.Name;
+      std::set<std::uint64_t> onCentrePlane;
+      // Points of the open edge along the centre plane (the keel of a half hull).
+      for (const TPoint* p : s->ControlPoints)
+        if (p->Coordinate.Y == 0.0)
+          for (const TMavaSubdivisionEdge* e : p->Edges())
+            if (e->NumberOfFaces() == 1 && e->StartPoint->Coordinate.Y == 0.0 && e->EndPoint->Coordinate.Y == 0.0)
+              onCentrePlane.insert(p->Serial);
+      const std::uint64_t before = s->PositionsOnlyUpdates();
+      const std::vector<std::uint8_t> beforeBytes = SaveBytes(*s);
+      edit.Apply(*s, random);
+      ASSERT_EQ(EditProblems(*s) + MoreProblems(*s), "") << where;
+      if (random() % 6 == 0) {
+        // Undo, as the model does it: the snapshot read into the same
+        // surface, which keeps its levels.
+        const std::uint8_t level = s->SubdivisionLevel;
+        const bool limit = s->UseLimitPoints;
+        s->Clear();
+        TMavaFileBuffer b;
+        b.Version = CurrentVersion;
+        b.AddData(beforeBytes.data(), (std::int64_t)beforeBytes.size());
+        b.Rewind();
+        s->LoadBinary(b);
+        ASSERT_FALSE(b.ReadError) << where;
+        s->SetSubdivisionLevel(level);
+        s->UseLimitPoints = limit;
+        ASSERT_EQ(EditProblems(*s) + MoreProblems(*s), "") << where << " (undone)";
+        ASSERT_EQ(SaveBytes(*s), beforeBytes) << where << " (undone)";
+        continue;
+      }
+      if (std::strcmp(edit.Name, "drag points") != 0)
+        for (const TPoint* p : s->ControlPoints)
+          if (onCentrePlane.count(p->Serial)) {
+            // Where the point went and what its edges lead to.
+            std::string around;
+            for (const TMavaSubdivisionEdge* e : p->Edges()) {
+              const TMavasubdivisionPoint* q = e->StartPoint == p ? e->EndPoint : e->StartPoint;
+              around += " edge of " + std::to_string(e->NumberOfFaces()) + " faces" + (e->Crease ? " (crease)" : "") +
+                        " to y " + std::to_string(q->Coordinate.Y) + ";";
+            }
+            ASSERT_EQ(p->Coordinate.Y, 0.0) << where << ": left the centre plane (kind " << (int)p->VertexType
+                                            << ", " << p->NumberOfFaces() << " faces;" << around << ")";
+          }
+      if (!s->HasRefinedFaces()) break;
+      s->Rebuild();
+      ASSERT_TRUE(s->GetBuild()) << where;
+      EXPECT_EQ(StaleVertexTypes(*s), "") << where;
+      ASSERT_EQ(CheckRefinedMesh(*s), std::vector<std::string>{}) << where;
+      std::vector<T3DCoordinate> kept;
+      for (const TMavasubdivisionPoint* p : s->Points) kept.push_back(p->Coordinate);
+      if (s->PositionsOnlyUpdates() != before) {
+        // The replay against a full refinement of the same net.
+        ++replays;
+        s->SetBuild(false);
+        s->Rebuild();
+        ASSERT_EQ(s->NumberOfPoints(), (int)kept.size()) << where;
+        int differ = 0;
+        for (int i = 0; i < s->NumberOfPoints(); ++i) differ += !SameCoordinateBits(s->GetPoint(i)->Coordinate, kept[i]);
+        ASSERT_EQ(differ, 0) << where << ": replayed points differ from a full refinement";
+      }
+      // The saved net, read back, refines to the same surface (the sums
+      // may meet their terms in another order: within rounding).
+      const std::vector<std::uint8_t> bytes = SaveBytes(*s);
+      auto loaded = LoadBytes(bytes);
+      ASSERT_EQ(SaveBytes(*loaded), bytes) << where;
+      loaded->SetSubdivisionLevel(s->SubdivisionLevel);
+      loaded->UseLimitPoints = s->UseLimitPoints;
+      loaded->Rebuild();
+      ASSERT_EQ(loaded->NumberOfPoints(), s->NumberOfPoints()) << where;
+      ASSERT_EQ(loaded->NumberOfFaces(), s->NumberOfFaces()) << where;
+      double worst = 0.0;
+      for (int i = 0; i < s->NumberOfPoints(); ++i)
+        worst = std::max(worst, Distance3D(loaded->GetPoint(i)->Coordinate, s->GetPoint(i)->Coordinate));
+      ASSERT_LT(worst, 1e-9) << where << ": the saved net refines to another surface";
+    }
+  }
+  EXPECT_GT(replays, 0u) << StartName;
+}
+
+}  // namespace
+
+TEST(HullEditSequences, DrawingBoardChainsOnTheCurvedGrid) { RunDrawingBoardChains(CurvedGrid, "curved grid"); }
+TEST(HullEditSequences, DrawingBoardChainsOnTheLayeredHull) { RunDrawingBoardChains(TwoLayerHull, "layered hull"); }
+TEST(HullEditSequences, DrawingBoardChainsOnTheCube) { RunDrawingBoardChains(Cube, "cube"); }
+TEST(HullEditSequences, DrawingBoardChainsOnABottomWithABulkhead) {
+  RunDrawingBoardChains(BottomWithBulkhead, "bottom with a bulkhead");
+}

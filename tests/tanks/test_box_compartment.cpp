@@ -4,7 +4,9 @@
 // and at the versions that replace frames and planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
@@ -145,6 +147,27 @@ TEST(BoxCompartment, BodiesCutFromTheBargeMatchClosedForms) {
        {20, 0, 2}},
       {"starboard to the shell", "40", "50", " Shell ", "-3", "SHELL", "2", MavaTanks::SideStarboard, true, 140.0,
        {45, -6.5, 1}},
+      // Boundaries in the hull's faces: the whole half barge, and a box
+      // on its bottom against its side.
+      {"the whole hull by numbers", "0", "100", "0", "10", "0", "10", MavaTanks::SidePort, true, 10000.0, {50, 5, 5}},
+      {"on the bottom against the side", "10", "30", "2", "10", "0", "5", MavaTanks::SidePort, true, 800.0,
+       {20, 6, 2.5}},
+      // The same by starboard numbers, or by them and mirrored to port: the
+      // side lies in the hull's mirrored face. And the deck at the open
+      // hull's sheer on either side.
+      {"starboard against the side by its number", "10", "30", "-10", "-3", "2", "8", MavaTanks::SideStarboard, true,
+       840.0, {20, -6.5, 5}},
+      {"port by starboard numbers against the side", "17", "37", "-10", "-3", "1", "6", MavaTanks::SidePort, true,
+       700.0, {27, 6.5, 3.5}},
+      {"starboard up to the sheer", "32", "54", "-9", "-3", "2", "10", MavaTanks::SideStarboard, true, 1056.0,
+       {43, -6, 6}},
+      {"port up to the sheer", "10", "30", "3", "9", "2", "10", MavaTanks::SidePort, true, 960.0, {20, 6, 6}},
+      // Partly outside the hull: what lies within it.
+      {"beyond the side", "10", "30", "2", "14", "1", "8", MavaTanks::SidePort, true, 1120.0, {20, 6, 4.5}},
+      {"beyond the aft end", "-10", "20", "2", "6", "1", "8", MavaTanks::SidePort, true, 560.0, {10, 4, 4.5}},
+      {"below the bottom", "10", "30", "2", "6", "-3", "8", MavaTanks::SidePort, true, 640.0, {20, 4, 4}},
+      {"beyond the side, not trimmed", "10", "30", "2", "14", "1", "8", MavaTanks::SidePort, false, 1680.0,
+       {20, 8, 4.5}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -160,6 +183,15 @@ TEST(BoxCompartment, BodiesCutFromTheBargeMatchClosedForms) {
     EXPECT_NEAR(G.Y, c.Centre.Y, 1e-6);
     EXPECT_NEAR(G.Z, c.Centre.Z, 1e-6);
   }
+  // Wholly beyond the hull's forward end nothing is left: no body, and the
+  // tank reports the box in error.
+  TBoxFixture f;
+  TMavaTankBoxCompartment* B = f.Add();
+  SetBoxSides(*B, "110", "120", "2", "6", "1", "8");
+  B->Side = MavaTanks::SidePort;
+  EXPECT_EQ(B->GetVolume(), 0.0);
+  EXPECT_TRUE(B->NotClosed);
+  EXPECT_TRUE(f.Tank->HasInvalidCompartment());
 }
 
 // The hull's extents are kept between evaluations: they must follow every
@@ -458,4 +490,48 @@ TEST(BoxCompartment, SeparatorsFramesAndPlanesByVersion) {
     EXPECT_DOUBLE_EQ(back, 1.5);
     EXPECT_NE(R->Expression(2).find(sep), std::string::npos);
   }
+}
+
+// Boxes by whole-metre numbers all over the half barge and beyond it, on
+// each side and in either frame, many with faces in the hull's faces, their
+// mirror images or its rim: each body is the box's part inside the hull
+// (x 0..100, y -10..10, z 0..10), placed by its side, completed by its
+// mirror image on both sides. (Some got no body when a
+// face lay in a mirrored hull face or along the open deck's rim.)
+TEST(BoxCompartment, BoxesAllOverTheBargeHoldTheirPartOfTheHull) {
+  std::uint32_t state = 12345;
+  const auto next = [&state](int Lo, int Hi) {
+    state = state * 1664525u + 1013904223u;
+    return Lo + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(Hi - Lo + 1));
+  };
+  const auto overlap = [](double Lo, double Hi, double L, double H) { return std::max(0.0, std::min(Hi, H) - std::max(Lo, L)); };
+  int checked = 0;
+  for (int n = 0; n < 120; ++n) {
+    const int x0 = next(-5, 95), x1 = x0 + next(1, 30), y0 = next(-12, 11), y1 = y0 + next(1, 12), z0 = next(-2, 9),
+              z1 = std::min(10, z0 + next(1, 8));
+    const std::uint8_t side = static_cast<std::uint8_t>(next(0, 2));
+    if (z1 <= z0) continue;
+    SCOPED_TRACE(testing::Message() << "x " << x0 << ".." << x1 << " y " << y0 << ".." << y1 << " z " << z0 << ".."
+                                    << z1 << " side " << int(side));
+    TBoxFixture f;
+    TMavaTankBoxCompartment* B = f.Add();
+    SetBoxSides(*B, std::to_string(x0), std::to_string(x1), std::to_string(y0), std::to_string(y1), std::to_string(z0),
+                std::to_string(z1));
+    B->Side = side;
+    B->Permeability = 1.0;
+    // Given wholly on the other side than it stands for: mirrored; on both
+    // sides and given on one: completed by its image.
+    double lo = y0, hi = y1;
+    if ((side == MavaTanks::SidePort && y1 <= 0) || (side == MavaTanks::SideStarboard && y0 >= 0)) {
+      lo = -y1;
+      hi = -y0;
+    }
+    const bool doubled = side == MavaTanks::SideCentre && (y0 >= 0 || y1 <= 0);
+    const double volume =
+        overlap(x0, x1, 0, 100) * overlap(lo, hi, -10, 10) * overlap(z0, z1, 0, 10) * (doubled ? 2.0 : 1.0);
+    EXPECT_NEAR(B->GetVolume(), volume, 1e-6 * std::max(1.0, volume));
+    if (volume > 0.0) EXPECT_FALSE(B->NotClosed);
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
 }

@@ -244,3 +244,161 @@ TEST(BoxConversion, StopHalfWayChangesNothing) {
   EXPECT_EQ(f.Tank->CompartmentCount(), 3);
   EXPECT_FALSE(f.Model->GetFileChanged());
 }
+
+// A starboard tank whose positive box and negative box are given in
+// different frames (one by starboard numbers, the other by port numbers and
+// mirrored), for a plain cutter and for one whose side nearest the centre
+// line runs askew (y -3 aft to -4 forward, a face without a number of its
+// own): the pieces hold the positive box less the hole, by the closed forms
+// of the box and the trapezoidal prism, whatever the frames.
+TEST(BoxConversion, PiecesFollowTheFrameEachBoxIsGivenIn) {
+  // Positive x 10..30, y -8..-2, z 1..7: 720 at (20, -5, 4). Plain hole
+  // x 15..20, y -5..-3, z 2..4: 20 at (17.5, -4, 3). Askew hole: width
+  // 2 - u / 5 over u = x - 15 in 0..5, height 2: 15 at
+  // (15 + 50/3 / 7.5, -4 - 5/3 / 7.5, 3).
+  const T3DCoordinate whole{20, -5, 4}, plain{17.5, -4, 3}, askew{15 + (50.0 / 3) / 7.5, -4 - (5.0 / 3) / 7.5, 3};
+  for (int variant = 0; variant < 8; ++variant) {
+    const bool positiveMirrored = variant & 1, negativeMirrored = variant & 2, skewed = variant & 4;
+    SCOPED_TRACE(testing::Message() << "positive mirrored " << positiveMirrored << ", negative mirrored "
+                                    << negativeMirrored << ", askew " << skewed);
+    TConversionFixture f;
+    const std::uint8_t sb = MavaTanks::SideStarboard;
+    f.AddConversionBox(positiveMirrored ? TBoxSides{"10", "30", "2", "8", "1", "7", sb}
+                                        : TBoxSides{"10", "30", "-8", "-2", "1", "7", sb},
+                       false);
+    TMavaTankBoxCompartment* negative =
+        f.AddConversionBox(negativeMirrored ? TBoxSides{"15", "20", "3", "5", "2", "4", sb}
+                                            : TBoxSides{"15", "20", "-5", "-3", "2", "4", sb},
+                           true);
+    if (skewed) {
+      // The near side: inside by port numbers, outside by starboard ones.
+      negative->SetKind(MavaTanks::KindAdvancedBox);
+      const int aftNear[2] = {negativeMirrored ? 2 : 4, negativeMirrored ? 6 : 8};
+      const int forwardNear[2] = {negativeMirrored ? 10 : 12, negativeMirrored ? 14 : 16};
+      for (int i : aftNear) negative->SetExpression(i, negativeMirrored ? "3" : "-3");
+      for (int i : forwardNear) negative->SetExpression(i, negativeMirrored ? "4" : "-4");
+    }
+    const double hole = skewed ? 15.0 : 20.0;
+    const T3DCoordinate h = skewed ? askew : plain;
+    const double volume = 720.0 - hole;
+    const T3DCoordinate centre{(720 * whole.X - hole * h.X) / volume, (720 * whole.Y - hole * h.Y) / volume,
+                               (720 * whole.Z - hole * h.Z) / volume};
+    const auto expectContents = [&](const char* When) {
+      SCOPED_TRACE(When);
+      EXPECT_NEAR(f.Tank->GetVolume(), volume, 1e-6);
+      const T3DCoordinate g = f.Tank->GetCenterOfGravity();
+      EXPECT_NEAR(g.X, centre.X, 1e-6);
+      EXPECT_NEAR(g.Y, centre.Y, 1e-6);
+      EXPECT_NEAR(g.Z, centre.Z, 1e-6);
+    };
+    expectContents("before");
+    TDialogRecorder dialogs;
+    ASSERT_TRUE(f.Tank->Convert(true, false));
+    EXPECT_EQ(dialogs.Count(), 0u);
+    EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    expectContents("after");
+    for (TMavaTankCompartment* piece : f.Tank->Compartments()) EXPECT_FALSE(piece->NotClosed);
+  }
+}
+
+// An advanced positive box whose deck slopes from 7 at its aft end (x 10) to
+// 9 forward (x 30), 6 wide and from z 1: split at the negative box's ends,
+// each piece keeps the deck where it was (the pieces' end corners lie on the
+// sloping edges). Wholly inside it the tank keeps its volume and centre
+// (closed forms of the wedge-topped box less the hole) without a question;
+// a negative box that reaches through the deck leaves the space the two
+// shared, which differs from what the tank held and is asked about.
+TEST(BoxConversion, PiecesOfASlopingBoxKeepItsFaces) {
+  // h(x) = 6 + (x - 10) / 10 over 20 m, 6 wide: 840 at x 2866.67 / 140,
+  // y 5, z (140 + 986.67 / 2) / 140.
+  const double whole = 840.0;
+  const T3DCoordinate wholeCentre{(2400 + 466.0 + 2.0 / 3) / 140, 5, (140 + (986.0 + 2.0 / 3) / 2) / 140};
+  struct TCase {
+    const char* What;
+    std::string Top;
+    double Volume;  // held after the conversion
+    bool Asked;
+  } cases[] = {
+      {"inside", "4", whole - 20, false},
+      // The deck stands at 7.5 .. 8 over x 15 .. 20: 5 x 2 x (7.75 - 2) shared.
+      {"through the deck", "8", whole - 57.5, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TConversionFixture f;
+    TMavaTankBoxCompartment* positive =
+        f.AddConversionBox({"10", "30", "2", "8", "1", "7", MavaTanks::SidePort}, false);
+    positive->SetKind(MavaTanks::KindAdvancedBox);
+    for (int i : {15, 17}) positive->SetExpression(i, "9");
+    f.AddConversionBox({"15", "20", "3", "5", "2", c.Top, MavaTanks::SidePort}, true);
+    if (!c.Asked) {
+      const T3DCoordinate g = f.Tank->GetCenterOfGravity();
+      const T3DCoordinate expected{(whole * wholeCentre.X - 20 * 17.5) / c.Volume,
+                                   (whole * wholeCentre.Y - 20 * 4) / c.Volume,
+                                   (whole * wholeCentre.Z - 20 * 3) / c.Volume};
+      EXPECT_NEAR(f.Tank->GetVolume(), c.Volume, 1e-6);
+      EXPECT_NEAR(Distance3D(g, expected), 0.0, 1e-6);
+    }
+    const T3DCoordinate before = f.Tank->GetCenterOfGravity();
+    TDialogRecorder dialogs;
+    dialogs.Answer(mrYes);
+    ASSERT_TRUE(f.Tank->Convert(true, false));
+    EXPECT_EQ(dialogs.Count(), c.Asked ? 1u : 0u);
+    EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    EXPECT_NEAR(f.Tank->GetVolume(), c.Volume, 1e-6);
+    if (!c.Asked) EXPECT_NEAR(Distance3D(f.Tank->GetCenterOfGravity(), before), 0.0, 1e-6);
+    for (TMavaTankCompartment* piece : f.Tank->Compartments()) EXPECT_FALSE(piece->NotClosed);
+  }
+}
+
+// A negative box on both sides (given by port or by starboard numbers)
+// against wing boxes on either side, each given by its own side's numbers
+// or mirrored: it takes its hole out of each wing. A one-sided negative box
+// given by starboard numbers against a box on both sides takes its hole out
+// of the starboard half. Closed forms of the boxes less the holes; nothing
+// is asked since the contents stay.
+TEST(BoxConversion, BothSidedCutterAndBothSidedBoxesInEitherFrame) {
+  const std::uint8_t ps = MavaTanks::SidePort, sb = MavaTanks::SideStarboard, cl = MavaTanks::SideCentre;
+  const TBoxSides portWing{"10", "30", "2", "8", "1", "7", ps}, starboardWing{"10", "30", "-8", "-2", "1", "7", sb},
+      mirroredWing{"10", "30", "2", "8", "1", "7", sb}, bothSides{"10", "30", "0", "SHELL", "1", "7", cl};
+  // Wings: 720 each at (20, +-5, 4); holes 20 each at (17.5, +-4, 3).
+  const double wings = 1440 - 40;
+  const T3DCoordinate wingsCentre{(1440 * 20 - 40 * 17.5) / wings, 0, (1440 * 4 - 40 * 3) / wings};
+  // Both sides: 2400 at (20, 0, 4), less one hole at (17.5, -4, 3).
+  const double whole = 2400 - 20;
+  const T3DCoordinate wholeCentre{(2400 * 20 - 20 * 17.5) / whole, 20 * 4.0 / whole, (2400 * 4 - 20 * 3) / whole};
+  struct TCase {
+    const char* What;
+    std::vector<TBoxSides> Positives;
+    TBoxSides Negative;
+    double Volume;
+    T3DCoordinate Centre;
+  } cases[] = {
+      {"wings by their sides' numbers, hole by port numbers", {portWing, starboardWing},
+       {"15", "20", "3", "5", "2", "4", cl}, wings, wingsCentre},
+      {"wings by port numbers, hole by port numbers", {portWing, mirroredWing}, {"15", "20", "3", "5", "2", "4", cl},
+       wings, wingsCentre},
+      {"wings by their sides' numbers, hole by starboard numbers", {portWing, starboardWing},
+       {"15", "20", "-5", "-3", "2", "4", cl}, wings, wingsCentre},
+      {"both sides, starboard hole by starboard numbers", {bothSides}, {"15", "20", "-5", "-3", "2", "4", sb}, whole,
+       wholeCentre},
+      {"both sides, starboard hole by port numbers", {bothSides}, {"15", "20", "3", "5", "2", "4", sb}, whole,
+       wholeCentre},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TConversionFixture f;
+    for (const TBoxSides& p : c.Positives) f.AddConversionBox(p, false);
+    f.AddConversionBox(c.Negative, true);
+    for (const char* when : {"before", "after"}) {
+      SCOPED_TRACE(when);
+      EXPECT_NEAR(f.Tank->GetVolume(), c.Volume, 1e-6);
+      EXPECT_NEAR(Distance3D(f.Tank->GetCenterOfGravity(), c.Centre), 0.0, 1e-6);
+      if (when[0] == 'a') break;
+      TDialogRecorder dialogs;
+      ASSERT_TRUE(f.Tank->Convert(true, false));
+      EXPECT_EQ(dialogs.Count(), 0u);
+      EXPECT_FALSE(f.Tank->HasNegativeCompartment());
+    }
+  }
+}

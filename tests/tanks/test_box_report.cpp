@@ -6,19 +6,24 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
 #include "support/OutsideTools.h"
+#include "support/ReportTables.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
 #include "tank_fixtures.h"
 #include "tanks/MavaBoxCompartment.h"
+#include "tanks/MavaExtrusionCompartment.h"
 #include "tanks/MavaTankListModule.h"
 
 namespace {
@@ -138,4 +143,60 @@ TEST(BoxReport, AdvancedModeListsEveryCornerAndLayersOrTankAsSource) {
   const std::string bound = f.Report();
   ExpectBoxReportInOrder(bound, {BoxReportCell("Geometry"), BoxReportCell("Sump"), "colspan=\"2\">&nbsp;</td>"});
   EXPECT_EQ(bound.find("Layers used"), std::string::npos);
+}
+
+// A tank of a box from 2 m off the centre line to the shell of the barge
+// (x 10..30, z 0..5) and the default extruded compartment (1 x 1 x 1 at
+// x 1..2), both on the port side at permeability 0.98, in a metric and in
+// an imperial project (the model's lengths are the project's): the tank's
+// and each compartment's printed volume and centre are the closed forms,
+// each volume with its unit.
+TEST(BoxReport, TankPropertyReportPrintsTheFiguresWithTheirUnits) {
+  const double box = 0.98 * 20 * 8 * 5, extruded = 0.98;
+  const T3DCoordinate boxCentre{20, 6, 2.5}, extrudedCentre{1.5, 0.5, 0.5};
+  const double total = box + extruded;
+  const T3DCoordinate centre{(box * boxCentre.X + extruded * extrudedCentre.X) / total,
+                             (box * boxCentre.Y + extruded * extrudedCentre.Y) / total,
+                             (box * boxCentre.Z + extruded * extrudedCentre.Z) / total};
+  for (const auto& [system, unitName] : {std::pair{0, "m3"}, std::pair{1, "ft3"}}) {
+    const std::string unit = unitName;
+    SCOPED_TRACE(unit);
+    TBoxReportFixture f;
+    f.Model->ProjectSettings->UnitSystem = static_cast<std::uint8_t>(system);
+    f.Model->ProjectUnits->ApplyProjectSystem(system);
+    for (const auto& [i, text] : {std::pair{0, "10"}, std::pair{1, "30"}, std::pair{2, "2"}, std::pair{4, "SHELL"},
+                                  std::pair{3, "SHELL"}, std::pair{7, "5"}})
+      f.Box->SetExpression(i, text);
+    f.Box->Side = MavaTanks::SidePort;
+    f.Tank->AddCompartment(TTavrenBase::Create<TMavaTankExtrusionCompartment>(f.Model.get()))->Side =
+        MavaTanks::SidePort;
+    TReportPictures pictures;
+    TReportLines lines;
+    f.Tank->PropertyReport(pictures, nullptr, lines);
+    const std::string html = lines.Text();
+    const auto expectVolumeAndCentre = [&](const std::vector<TReportTableRow>& Table, double Volume,
+                                           const T3DCoordinate& G) {
+      const TReportTableRow v = ReportRow(Table, "Volume"), g = ReportRow(Table, "Center of gravity");
+      ASSERT_GE(v.size(), 2u);
+      ASSERT_GE(g.size(), 2u);
+      EXPECT_NEAR(ReportCellNumber(v[1]), Volume, 0.006) << v[1];
+      EXPECT_NE(v[1].find(unit), std::string::npos) << v[1];
+      double x = 0, y = 0, z = 0;
+      ASSERT_EQ(std::sscanf(g[1].c_str(), "%lf, %lf, %lf", &x, &y, &z), 3) << g[1];
+      EXPECT_NEAR(x, G.X, 0.0006);
+      EXPECT_NEAR(y, G.Y, 0.0006);
+      EXPECT_NEAR(z, G.Z, 0.0006);
+    };
+    const auto tables = ReportTableCells(html);
+    ASSERT_FALSE(tables.empty());
+    expectVolumeAndCentre(tables.front(), total, centre);
+    expectVolumeAndCentre(ReportTable(html, "Compartment"), box, boxCentre);
+    int compartments = 0;
+    for (const auto& table : tables)
+      if (!table.empty() && table.front().size() == 2 && table.front()[0] == "Compartment") {
+        ++compartments;
+        if (ReportRow(table, "Type").at(1) == "Extruded") expectVolumeAndCentre(table, extruded, extrudedCentre);
+      }
+    EXPECT_EQ(compartments, 2);
+  }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "geometry/MavaPolyMesh.h"
 #include "model/TavrenUnit.h"
@@ -14,6 +16,7 @@
 #include "surface/MavaSubdivisionFaces.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
+#include "tanks/MavaBoxCompartment.h"
 #include "tanks/MavaTanklist.h"
 
 namespace {
@@ -182,8 +185,7 @@ TEST(CompartmentHull, CurvedHullSideAgainstTheMeshAndTheForm) {
   for (std::int32_t i = 0; i < M->Surface->NumberOfControlFaces(); ++i) faces.Add(M->Surface->GetControlFace(i));
   auto hull = TMavaPolyMesh::Create();
   CopySurfaceMesh(*hull, true, faces, false);
-  // (The port half, doubled: the centre of the whole differs by 2.5e-4 in x
-  // from its halves', which the refined hull's halves do not.)
+  // (The port half, doubled.)
   TMavaMeshVolumeData d =
       hull->VolumeBelowPlanes({{-1, 0, 0, x0}, {1, 0, 0, -x1}, {0, 0, 1, -deck}, {0, -1, 0, 0}}, nullptr);
   d.Volume *= 2.0;
@@ -277,4 +279,49 @@ TEST(CompartmentHull, BusyCursorOnlyOutsideDrawing) {
   c->GetVolume();
   EXPECT_EQ(dialogs->BusyCalls, 1);
   EXPECT_EQ(dialogs.Count(), 0u);
+}
+
+// Wing tanks outboard of 2 m off the centre line, from end to end of the
+// curved hull, from the shell to a deck at 4.5, one given by port numbers, one by
+// starboard numbers and one mirrored from port numbers: each is the
+// other's mirror image to rounding. (The hull's starboard faces are copied
+// turned round from their first point, as the centre-plane step mirrors a
+// body; turned round from their last, the warped ones were split along
+// the other diagonal and the starboard tank's centre lay 5 mm further
+// forward on this hull, 5 cm on a coarser one.)
+TEST(CompartmentHull, WingTanksOnEachSideAreMirrorImages) {
+  auto M = HullCurvedModel(2);
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  const struct {
+    const char *In, *Out;
+    std::uint8_t Side;
+  } wings[] = {{"2", "SHELL", MavaTanks::SidePort},
+               {"SHELL", "-2", MavaTanks::SideStarboard},
+               {"2", "SHELL", MavaTanks::SideStarboard}};
+  std::vector<TMavaTankBoxCompartment*> boxes;
+  for (const auto& w : wings) {
+    auto* B = static_cast<TMavaTankBoxCompartment*>(
+        tank->AddCompartment(TTavrenBase::Create<TMavaTankBoxCompartment>(M.get())));
+    for (const auto& [i, text] : {std::pair{0, "SHELL"}, std::pair{1, "SHELL"}, std::pair{2, w.In},
+                                  std::pair{4, w.Out}, std::pair{3, "SHELL"}, std::pair{7, "4.5"}})
+      B->SetExpression(i, text);
+    B->SetSide(w.Side);
+    boxes.push_back(B);
+  }
+  const double v = boxes[0]->GetVolume();
+  const T3DCoordinate g = boxes[0]->GetCenterOfGravity();
+  ASSERT_FALSE(boxes[0]->NotClosed);
+  EXPECT_GT(g.Y, 2.0);
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(boxes[i]->NotClosed);
+    EXPECT_NEAR(boxes[i]->GetVolume(), v, 1e-9 * v);
+    const T3DCoordinate m = boxes[i]->GetCenterOfGravity();
+    // Cut along its other side, a warped face's piece starts at another
+    // corner: 0.06 mm apart in x here (4.8 mm with the faces turned round
+    // from their last point).
+    EXPECT_NEAR(m.X, g.X, 2e-4);
+    EXPECT_NEAR(m.Y, -g.Y, 1e-9);
+    EXPECT_NEAR(m.Z, g.Z, 1e-9);
+  }
 }

@@ -12,11 +12,15 @@
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
+#include "support/ReportTables.h"
 #include "tank_fixtures.h"
 #include "tanks/MavaCrossflooding.h"
+#include "tanks/MavaTankListModule.h"
 #include "tanks/MavaTanklist.h"
 
 TEST(Crossflooding, FrictionCoefficientOfFittings) {
@@ -166,4 +170,53 @@ TEST(Crossflooding, ReportArrangementCutsThePlanBetweenTheTanks) {
   EXPECT_EQ(none.Count(), 0);
   EXPECT_EQ(lines.Text().find("<img"), std::string::npos);
   EXPECT_NE(lines.Text().find(HTMLPageBreak()), std::string::npos);
+}
+
+// A device of the model's tank list whose ends are not chosen yet prints its
+// points in the project's reference system (here y positive to starboard
+// and x from the forward perpendicular at 50) as one with both tanks does,
+// and k to three decimals (0.02 L / D for 12 m of pipe of 0.1 m).
+TEST(Crossflooding, ReportPrintsThePointsInTheProjectsReference) {
+  auto M = TTavren::Create();
+  M->ProjectSettings->TransverseReference = TMavaProjectTrvRefPoint::TrSB;
+  M->ProjectSettings->LongitudinalReference = TMavaProjectRefPoint::RpForwardPP;
+  M->ProjectSettings->ForwardPerpendicular = 50.0;
+  TMavaTankList* L = TankListOf(M.get());
+  TMavaCrossfloodingDevice* d = L->AddCrossfloodingDevice();
+  d->Name = "Duct";
+  d->Point1 = {20, 6, 0.2};
+  d->Point2 = {20, -6, 0.2};
+  d->Elements[1] = {1, 1, 12.0};
+  ASSERT_DOUBLE_EQ(M->ConvertY(6), -6.0);
+  for (const bool withTanks : {false, true}) {
+    SCOPED_TRACE(withTanks ? "both tanks" : "no tanks");
+    std::unique_ptr<TMavaTank> a, b;
+    if (withTanks) {
+      a = CrossfloodingBoxTank(*M, {10, 2, 0}, {30, 8, 5});
+      b = CrossfloodingBoxTank(*M, {10, -8, 0}, {30, -2, 5});
+      d->Tank1 = a.get();
+      d->Tank2 = b.get();
+    }
+    TReportLines lines;
+    d->Report(lines, 2);
+    std::vector<TReportTableRow> connections;
+    TReportTableRow k;
+    for (const auto& table : ReportTableCells(lines.Text()))
+      for (const auto& row : table) {
+        if (!row.empty() && row[0] == "Connection") connections.push_back(row);
+        if (!row.empty() && row[0] == "Friction coefficient k") k = row;
+      }
+    ASSERT_EQ(connections.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      const T3DCoordinate p = i == 0 ? d->Point1 : d->Point2;
+      ASSERT_EQ(connections[i].size(), 4u);
+      EXPECT_EQ(connections[i][1], M->ProjectUnits->FormatX(p.X));
+      EXPECT_NEAR(ReportCellNumber(connections[i][1]), 30.0, 1e-9);
+      EXPECT_NEAR(ReportCellNumber(connections[i][2]), -p.Y, 1e-9);
+      EXPECT_NEAR(ReportCellNumber(connections[i][3]), 0.2, 1e-9);
+    }
+    ASSERT_EQ(k.size(), 2u);
+    EXPECT_EQ(k[1], "2.400");
+    d->Tank1 = d->Tank2 = nullptr;
+  }
 }

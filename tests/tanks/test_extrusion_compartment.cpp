@@ -243,3 +243,133 @@ TEST(ExtrusionCompartment, PropertyReportListsTheCurvesPoints) {
   // The compartment's own table comes first.
   EXPECT_NE(lines.Text().find("Chain locker"), std::string::npos);
 }
+
+// Curves drawn in another order or crossing: a section drawn the other way
+// round, contours given the other way up or aft and forward exchanged still
+// bound the same prism (closed forms); a section or contour that crosses
+// itself, or contours that cross each other, would turn part of the body
+// inside out and let it cancel the rest, so the compartment gets no body
+// and its tank reports the error; a section of one point is no body either.
+TEST(ExtrusionCompartment, CurvesOutOfOrderOrCrossing) {
+  struct TCase {
+    const char* What;
+    std::vector<T3DCoordinate> Section, Aft, Forward;
+    double Volume;  // one side, 0: no body
+    double CentreY, CentreZ;
+  } cases[] = {
+      {"section drawn the other way round", {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {1, 1, 0}},
+       {{2, 0, 0}, {2, 1, 0}}, 1.0, 0.5, 0.5},
+      {"contours downwards", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 1, 0}, {1, 0, 0}},
+       {{2, 1, 0}, {2, 0, 0}}, 1.0, 0.5, 0.5},
+      {"aft and forward exchanged", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{2, 0, 0}, {2, 1, 0}},
+       {{1, 0, 0}, {1, 1, 0}}, 1.0, 0.5, 0.5},
+      // Triangle (0,0) (1,1) (0,1) over 3 m: area 1/2, centroid (1/3, 2/3).
+      {"triangle", {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{3, 0, 0}, {3, 1, 0}}, 1.5, 1.0 / 3,
+       2.0 / 3},
+      {"closed ring off the centre plane", {{0.5, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, 1, 0}, {0.5, 0, 0}},
+       {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}, 0.5, 0.75, 0.5},
+      {"section crossing itself", {{0.2, 0, 0}, {1, 0, 0}, {0.2, 1, 0}, {1, 1, 0}, {0.2, 0, 0}},
+       {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}, 0.0, 0, 0},
+      {"open section crossing itself", {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}},
+       {{2, 0, 0}, {2, 1, 0}}, 0.0, 0, 0},
+      {"contours crossing each other", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 0, 0}, {3, 1, 0}},
+       {{3, 0, 0}, {1, 1, 0}}, 0.0, 0, 0},
+      {"aft contour crossing itself", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+       {{1, 0, 0}, {1.5, 0.6, 0}, {1.5, 0.4, 0}, {1, 1, 0}}, {{3, 0, 0}, {3, 1, 0}}, 0.0, 0, 0},
+      {"section of one point", {{0.5, 0.5, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}, 0.0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TExtrusionFixture f;
+    TMavaTankExtrusionCompartment* C = f.Add();
+    C->CrossSection.Curve->Clear();
+    for (const T3DCoordinate& p : c.Section) C->CrossSection.Curve->Add(p);
+    C->AftContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Aft) C->AftContour.Curve->Add(p);
+    C->ForwardContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Forward) C->ForwardContour.Curve->Add(p);
+    C->Side = MavaTanks::SidePort;
+    C->Permeability = 1.0;
+    C->Rebuild();
+    if (c.Volume == 0.0) {
+      EXPECT_TRUE(C->NotClosed);
+      EXPECT_EQ(C->GetVolume(), 0.0);
+      EXPECT_TRUE(f.Tank->HasInvalidCompartment());
+      continue;
+    }
+    EXPECT_FALSE(C->NotClosed);
+    EXPECT_NEAR(C->GetVolume(), c.Volume, 1e-9);
+    EXPECT_NEAR(C->GetCenterOfGravity().Y, c.CentreY, 1e-9);
+    EXPECT_NEAR(C->GetCenterOfGravity().Z, c.CentreZ, 1e-9);
+    // Both sides: twice the volume about the centre plane.
+    C->Side = MavaTanks::SideCentre;
+    C->Rebuild();
+    EXPECT_NEAR(C->GetVolume(), 2 * c.Volume, 1e-9);
+    EXPECT_NEAR(C->GetCenterOfGravity().Y, 0.0, 1e-9);
+  }
+}
+
+// Sections swept between sloped and knuckled contours against the closed
+// forms of the integrals over the height (width w(z) times length l(z)),
+// on the port side and on both sides. A section that stops off the centre
+// plane closes along its last height there, also for a body on one side,
+// and one that starts off it closes straight back to its first point, also
+// for a body on both sides.
+TEST(ExtrusionCompartment, SweptFormsMatchClosedForms) {
+  const std::vector<T3DCoordinate> square{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, vertical{{4, 0, 0}, {4, 2, 0}},
+      sloped{{1, 0, 0}, {3, 2, 0}};
+  struct TCase {
+    const char* What;
+    std::vector<T3DCoordinate> Section, Aft, Forward;
+    double Volume, X, Z;  // X, Z < 0: not checked
+  } cases[] = {
+      // w 2, l 3 - z: 2 (6 - 2); x (5 + z) / 2 and z weighted by l.
+      {"aft contour sloped", square, sloped, vertical, 8.0, (30.0 - 4 - 8.0 / 3) / 2 / 4, (6 - 8.0 / 3) / 4},
+      {"section stopping off the centre plane", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, sloped, vertical, 8.0,
+       (30.0 - 4 - 8.0 / 3) / 2 / 4, (6 - 8.0 / 3) / 4},
+      // l 3 below 1 and 4 - z above: 2 (3 + 2.5).
+      {"aft contour knuckled", square, {{1, 0, 0}, {1, 1, 0}, {2, 2, 0}}, vertical, 11.0, -1, -1},
+      // w 1 + z / 2, l 3: 3 x 3; the trapezoid's centroid h (a + 2b) / 3 (a + b).
+      {"trapezoid", {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{1, 0, 0}, {1, 2, 0}}, vertical, 9.0, 2.5, 10.0 / 9},
+      // w 1 + z / 2; l 3, then 4 - z: 3.75 + (4 + 1.5 - 7/6).
+      {"trapezoid between knuckled contours", {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+       {{1, 0, 0}, {1, 1, 0}, {2, 2, 0}}, vertical, 3.75 + 4 + 1.5 - 7.0 / 6, -1, -1},
+      // w 1 + z up to 0.5, then 1.5; l 3 - z: (1.5 + 0.25 - 1/24) + 1.5 (4.5 - 1.875).
+      {"section knuckled between contour heights", {{0, 0, 0}, {1, 0, 0}, {1.5, 0.5, 0}, {1.5, 2, 0}, {0, 2, 0}},
+       sloped, vertical, 1.5 + 0.25 - 1.0 / 24 + 1.5 * (4.5 - 1.875), -1, -1},
+      // x from z to z + 3: 3 x 4.
+      {"contours parallel and sloped", square, {{0, 0, 0}, {2, 2, 0}}, {{3, 0, 0}, {5, 2, 0}}, 12.0, 2.5, 1.0},
+      // l 4 - 2 z, meeting at the top: 2 x 4.
+      {"contours meeting at the top", square, sloped, {{5, 0, 0}, {3, 2, 0}}, 8.0, 3.0, (8 - 16.0 / 3) / 4},
+      // From the side up and in to the centre plane, closed straight back:
+      // w z, l 3 - z: 6 - 8/3; it meets the centre plane along one edge.
+      {"section starting off the centre plane", {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, sloped, vertical, 6 - 8.0 / 3,
+       -1, (8 - 4.0) / (6 - 8.0 / 3)},
+      // An L closed along its top to the centre plane: w 2 below 1, then 1;
+      // l 3 - z: 2 (3 - 1/2) + (3 - 3/2).
+      {"L stopping off the centre plane", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}}, sloped, vertical,
+       5.0 + 1.5, -1, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TExtrusionFixture f;
+    TMavaTankExtrusionCompartment* C = f.Add();
+    C->CrossSection.Curve->Clear();
+    for (const T3DCoordinate& p : c.Section) C->CrossSection.Curve->Add(p);
+    C->AftContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Aft) C->AftContour.Curve->Add(p);
+    C->ForwardContour.Curve->Clear();
+    for (const T3DCoordinate& p : c.Forward) C->ForwardContour.Curve->Add(p);
+    C->Permeability = 1.0;
+    for (const std::uint8_t side : {MavaTanks::SidePort, MavaTanks::SideCentre}) {
+      C->Side = side;
+      C->Rebuild();
+      const double sides = side == MavaTanks::SideCentre ? 2.0 : 1.0;
+      ASSERT_FALSE(C->NotClosed) << MavaTanks::SideText(side);
+      EXPECT_NEAR(C->GetVolume(), sides * c.Volume, 1e-9);
+      const T3DCoordinate G = C->GetCenterOfGravity();
+      if (c.X >= 0) EXPECT_NEAR(G.X, c.X, 1e-9);
+      if (c.Z >= 0) EXPECT_NEAR(G.Z, c.Z, 1e-9);
+    }
+  }
+}

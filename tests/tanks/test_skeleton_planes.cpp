@@ -8,11 +8,14 @@
 #include <cmath>
 
 #include "geometry/MavaPolygon.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/MavaSkeleton.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaReportWriter.h"
 #include "support/RecordingViewports.h"
+#include "support/ReportTables.h"
 #include "surface/MavaSubdivisionElements.h"
 #include "surface/MavaSubdivisionLayer.h"
 #include "surface/MavaSubdivisionSurface.h"
@@ -356,6 +359,48 @@ TEST(SkeletonReport, ListsUsedPlanesByKindAndLeavesOutTheRest) {
   ASSERT_NE(B, std::string::npos);
   EXPECT_LT(A, B);
   EXPECT_NE(Text.find(M->ProjectUnits->FormatX(3.0)), std::string::npos);
+}
+
+// The distances printed are the planes' places in the project's reference
+// (x from the forward perpendicular at 100, y positive to starboard), in
+// metres and in feet, under the length unit's name, with the number of
+// compartments that use each plane.
+TEST(SkeletonReport, DistancesInTheProjectsReferenceAndUnits) {
+  for (const int system : {0, 1}) {
+    SCOPED_TRACE(system);
+    auto M = TTavren::Create();
+    M->ProjectSettings->UnitSystem = static_cast<std::uint8_t>(system);
+    M->ProjectUnits->ApplyProjectSystem(system);
+    M->ProjectSettings->LongitudinalReference = TMavaProjectRefPoint::RpForwardPP;
+    M->ProjectSettings->TransverseReference = TMavaProjectTrvRefPoint::TrSB;
+    M->ProjectSettings->ForwardPerpendicular = 100.0;
+    auto Tank = TTavrenBase::Create<TMavaTank>(M.get());
+    TSkeletonBox* C = SkeletonAddBox(*Tank, {0, 0, 0}, {1, 1, 1}, MavaTanks::SidePort);
+    TSkeletonBox* D = SkeletonAddBox(*Tank, {0, 0, 0}, {1, 1, 1}, MavaTanks::SidePort);
+    TMavaSkeleton& S = *M->Skeleton;
+    S.NewPlane({1, 0, 0, -30})->SetName("BH30");
+    S.NewPlane({0, 1, 0, -3})->SetName("LB3");
+    S.NewPlane({0, 0, 1, -4})->SetName("DK4");
+    for (int i = 0; i < 3; ++i) S.GetPlane(i)->AddCompartment(C);
+    S.GetPlane(2)->AddCompartment(D);
+    TReportLines Lines;
+    SkeletonReport(S, Lines, "", 2);
+    const std::string Text = Lines.Text();
+    const std::string unit = M->ProjectUnits->Dimensions()->GetUnitName();
+    EXPECT_EQ(unit, system == 0 ? "meters" : "feet");
+    int tables = 0;
+    for (const auto& table : ReportTableCells(Text)) {
+      ASSERT_EQ(table.size(), 3u);
+      EXPECT_EQ(table[1], (TReportTableRow{"", unit, ""}));
+      const TReportTableRow& row = table[2];
+      ASSERT_EQ(row.size(), 3u);
+      const double expected = row[0] == "BH30" ? 100 - 30 : row[0] == "LB3" ? -3 : 4;
+      EXPECT_NEAR(ReportCellNumber(row[1]), expected, 1e-9) << row[0];
+      EXPECT_EQ(row[2], row[0] == "DK4" ? "2" : "1");
+      ++tables;
+    }
+    EXPECT_EQ(tables, 3);
+  }
 }
 
 TEST(SkeletonReport, FrameRulerInAGraph) {
