@@ -553,12 +553,14 @@ TEST(UserTextSweep, ViewerWriteBackAndPdfKeepHostileNames) {
     const TToolRun Read = RunOutsideTool(PdfToText, {QString::fromStdString(Pdf), "-"});
     ASSERT_TRUE(Read.Ok()) << Read.Report();
     const QString Shown = UtsSqueezed(QString::fromUtf8(Read.Out));
-    // Letters a PDF font may lack (the Arabic and CJK name) are not asked of
-    // the text layer, nor the long name, which wraps inside its table cell
-    // and comes back interleaved with the cells beside it; markup and
-    // entities are.
+    // The long name wraps inside its table cell and comes back interleaved
+    // with the cells beside it; Arabic letters get no fallback font in the
+    // PDF (right-to-left text would come out unjoined and reversed), so of
+    // that name the CJK letters are asked for; markup and entities whole.
     const std::string Label = N.Label;
-    if (!N.Text.empty() && Label != "arabic cjk" && Label != "long")
+    if (Label == "arabic cjk")
+      EXPECT_TRUE(Shown.contains(QString::fromUtf8("\xE8\x88\xB9\xE8\x88\xB6"))) << Shown.left(3000).toStdString();
+    else if (!N.Text.empty() && Label != "long")
       for (const char* Role : {"condition", "deck item"})
         EXPECT_TRUE(Shown.contains(UtsSqueezed(QString::fromStdString(UtsShown(B.Name(Role))))))
             << Role << " not in the PDF text: " << Shown.left(3000).toStdString();
