@@ -1,15 +1,17 @@
-// Names the user types (project, tanks, weight groups and items, loading
-// conditions, draught marks) given hostile texts, markup, a lone "&", "]]>",
-// Arabic and CJK letters with a combining mark, a very long name and an
-// empty one, and every report of a calculated box barge written with them.
-// html5lib reads each page back: the element and attribute structure is the
-// one a plain name gives (no element or attribute comes from a name, no new
-// parse error), and the page's text holds each name as typed (control
-// characters, which HTML cannot hold, as blanks). The report
-// viewer's HTML write-back is read back the same way, and its PDF through
-// pdftotext. In the DXF surface export every layer name comes back from
-// ezdxf as a valid table name of a layer of its own, the file without audit
-// errors.
+// Names the user types (project and its people, tanks, weight groups and
+// items, loading conditions, draught marks, wind silhouette, inclining-test
+// particulars, ballast stages, skeleton planes, ducts, layers, report
+// titles) given hostile texts: markup with quotes, a lone "&", "]]>", Arabic
+// and CJK letters with a combining mark, PDF string delimiters, control
+// characters, a very long name and an empty one; every report of a box
+// barge written with them. html5lib reads each page back: the element and
+// attribute structure is the one a plain name gives (no element or
+// attribute comes from a name, no new parse error), and the page's text
+// holds each name as typed (control characters, which HTML cannot hold, as
+// blanks). The report window's HTML write-back is read back the same way,
+// its PDF through qpdf's outline and pdftotext. In the DXF surface export
+// every layer name comes back from ezdxf as a valid table name of a layer
+// of its own, the file without audit errors.
 #include <gtest/gtest.h>
 
 #include <QDir>
