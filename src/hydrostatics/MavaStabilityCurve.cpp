@@ -108,8 +108,12 @@ bool FindEquilibrium(const TMavaCriteriaData& Data, const TTavren* Model, double
   // is -GZ - 2 TCG cos(phi), so the lever's fall from its upright value,
   // 2 (TCG - TCG cos(phi)), comes off too. Without the term (a damage
   // case's curve) the mirror is the plain one.
+  // The upright record is its own mirror image; a curve that starts at a
+  // heel (a first heel of 5) has its first record mirrored too, so that a
+  // small list to the other side lies between -5 and 5, not -10 and 5.
   if (Work.front().GZ > 0.0) {
-    for (std::size_t i = 1; i < Data.size(); ++i) {
+    const std::size_t From = std::fabs(Data.front().Heel) < HeelLimit ? 1 : 0;
+    for (std::size_t i = From; i < Data.size(); ++i) {
       const double Mirrored = 2.0 * b - Data[i].GZ + 2.0 * (b0 - Data[i].TCGCosHeel);
       TCurvePoint C{-std::fabs(Data[i].Heel), Mirrored, Data[i].WaterlinePlane};
       C.Plane.B = -C.Plane.B;

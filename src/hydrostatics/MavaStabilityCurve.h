@@ -78,7 +78,8 @@ bool FloatingPositionOfPlane(const TTavren& Model, const T3DPlane& Plane, double
 // GZ is positive from the start is first mirrored to negative heels about
 // the GZ b of the last record below HeelLimit (GZ' = 2b - GZ, less twice
 // the fall of TCGCosHeel from that record's: the transverse lever of G
-// stays on its side, so a listed ship's mirror is -GZ - 2 TCG cos). A crossing
+// stays on its side, so a listed ship's mirror is -GZ - 2 TCG cos; a first
+// record that is not upright is mirrored as well). A crossing
 // between two equal values counts only with AcceptAny. False without a model
 // or with fewer than two records, and when the curve has no crossing.
 bool FindEquilibrium(const TMavaCriteriaData& Data, const TTavren* Model, double& Heel, double& Draft, double& Trim,

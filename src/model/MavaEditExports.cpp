@@ -145,7 +145,8 @@ private:
   char FOld;
 };
 
-std::string Trimmed(double Value) { return FloatToTrimmedText(Value, 4); }
+// Numbers of the GHS and STL texts, for other programs: "." whoever calls.
+std::string Trimmed(double Value) { return FloatToTrimmedText(Value, 4, '.'); }
 
 // The first Count characters of a UTF-8 text, never a part of one.
 std::string FirstCharacters(const std::string& Text, std::size_t Count) {

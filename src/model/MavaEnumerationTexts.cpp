@@ -1,8 +1,6 @@
 #include "model/MavaEnumerationTexts.h"
 
-#include <charconv>
-#include <iterator>
-
+#include "foundation/MavaBaseUnitText.h"
 #include "platform/Translate.h"
 
 // The texts are written out at each Translate call so that the message
@@ -66,12 +64,9 @@ void WaveProfileText(int Profile, std::string& Text) {
 void YesNoText(bool Flag, std::string& Text) { Text = Flag ? Translate("Yes") : Translate("No"); }
 
 namespace {
-// X with one decimal and a point, whatever the C locale says.
-std::string OneDecimal(double X) {
-  char Digits[64];
-  const auto End = std::to_chars(std::begin(Digits), std::end(Digits), X, std::chars_format::fixed, 1);
-  return End.ec == std::errc{} ? std::string(Digits, End.ptr) : std::string();
-}
+// X with one decimal and the program's separator (the user's), as the
+// table the text explains writes its numbers; never the C locale's.
+std::string OneDecimal(double X) { return FloatToDec(X, 1); }
 }  // namespace
 
 void SurfaceMomentModeText(int Mode, double MaxFilling, std::string& Text) {

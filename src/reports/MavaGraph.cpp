@@ -3,6 +3,7 @@
 #include "reports/MavaGraph.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -41,9 +42,10 @@ double SignedPower(double A, double B) {
 std::uint8_t DecimalsOfStep(double Step) {
   if (!std::isfinite(Step)) return 0;
   double Frac = std::fabs(Step - std::trunc(Step));
+  // to_chars writes "." whatever the C library's locale says.
   char Buffer[64];
-  std::snprintf(Buffer, sizeof Buffer, "%.6f", Frac);
-  std::string S(Buffer);
+  const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, Frac, std::chars_format::fixed, 6);
+  std::string S(Buffer, End.ec == std::errc() ? End.ptr : Buffer);
   // A fraction that rounds up to 1 at six decimals has no digits left.
   if (S.rfind("1.", 0) == 0) return 0;
   while (!S.empty() && S.back() == '0') S.pop_back();

@@ -6,10 +6,12 @@
 #include <QTextLayout>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "drawing/MavaTextAdvances.h"
+#include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaInterpolation.h"
 #include "reports/MavaGraph.h"
 #include "reports/MavaReportCanvas.h"
@@ -101,11 +103,23 @@ std::string TMavaGraphAxis::TickLabel(double V) const {
     return QLocale().toString(QTime::fromMSecsSinceStartOfDay(Ms), QLocale::ShortFormat).toStdString();
   }
   if (std::fabs(V) < 0.5 * std::pow(10.0, -Decimals)) V = 0;  // no "-0.0"
-  QLocale L;  // the system's unless a program set another default
-  L.setNumberOptions(QLocale::OmitGroupSeparator);
-  // Seven significant digits: larger numbers are written with an exponent.
-  if (std::fabs(V) >= 1e7) return L.toString(V, 'E', 6).toStdString();
-  return L.toString(V, 'f', Decimals).toStdString();
+  // The program's separator, as the tables beside the graph write their
+  // numbers: the locale's own digits, minus sign or decimal mark would mix
+  // with theirs on one page (Bengali digits, a Swedish U+2212, an Arabic
+  // decimal mark). No thousands separators.
+  const char Separator = GetDecimalSeparator();
+  // Seven significant digits: larger numbers are written with an exponent,
+  // "1.500000E+07".
+  if (std::fabs(V) >= 1e7) {
+    char Buffer[64];
+    const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, V, std::chars_format::scientific, 6);
+    std::string Text(Buffer, End.ec == std::errc() ? End.ptr : Buffer);
+    for (char& C : Text)
+      if (C == '.') C = Separator;
+      else if (C == 'e') C = 'E';
+    return Text;
+  }
+  return FloatToStrFixed(V, 15, Decimals, Separator);
 }
 
 void TMavaGraphAxis::FindRange() {

@@ -104,13 +104,13 @@ std::int32_t LabelDecimals(std::int32_t Decimals, double Zoom) {
 }
 
 std::string CoordinateText(const T3DCoordinate& P, std::int32_t Decimals) {
-  return "X=" + FloatToStrFixed(P.X, 15, Decimals, '.') + ", " + "Y=" + FloatToStrFixed(P.Y, 15, Decimals, '.') +
-         ", " + "Z=" + FloatToStrFixed(P.Z, 15, Decimals, '.');
+  return "X=" + FloatToStrFixed(P.X, 15, Decimals) + ", " + "Y=" + FloatToStrFixed(P.Y, 15, Decimals) +
+         ", " + "Z=" + FloatToStrFixed(P.Z, 15, Decimals);
 }
 
 std::string CoordinateText(const T3DCoordinate& P, std::int32_t Decimals, TMavaView View) {
   const auto Part = [Decimals](const char* Name, double Value) {
-    return std::string(Name) + "=" + FloatToStrFixed(Value, 15, Decimals, '.');
+    return std::string(Name) + "=" + FloatToStrFixed(Value, 15, Decimals);
   };
   switch (View) {
     case VLeft:

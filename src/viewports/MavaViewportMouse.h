@@ -92,7 +92,8 @@ TColor BandColour(TMavaMouseState State, TColor Background, const TMavaIntPoint&
 // The decimals of the coordinate label: Decimals, plus round(log10(zoom - 1))
 // when that is positive.
 std::int32_t LabelDecimals(std::int32_t Decimals, double Zoom);
-// "X=..., Y=..., Z=..." in fixed notation with a "." separator.
+// "X=..., Y=..., Z=..." in fixed notation with the program's decimal separator
+// (the user's, as every number on screen).
 std::string CoordinateText(const T3DCoordinate& P, std::int32_t Decimals);
 // The label of a viewport looking along an axis: the two coordinates of the
 // plane it shows (profile X and Z, body plan Y and Z, plan X and Y); the

@@ -4,6 +4,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "foundation/MavaMatrices.h"
 #include "geometry/MavaNurbs.h"
 #include "support/RecordingViewports.h"
 
@@ -487,4 +488,77 @@ TEST(NurbsSurface, CachedMeshFollowsChanges) {
   EXPECT_FALSE(s->GetCached());
   s->DrawGL(vp, nullptr);
   EXPECT_FLOAT_EQ(s->GetMeshVertices()[8].Position[2], 5.0f);
+}
+
+namespace {
+
+// The interpolation system solved the plain way, for comparison: the full
+// collocation matrix at the returned knots, inverted with pivoting.
+TMavaCoordinateArray DenseControlPoints(const TMavaCoordinateArray& Q, const TFloatArray& Params, int p,
+                                        const TFloatArray& U) {
+  const int n = int(Q.size());
+  TMavaMatrix A, B;
+  A.SetSize(n, n);
+  B.SetSize(3, n);
+  TMavaBasisValues N;
+  for (int k = 0; k < n; ++k) {
+    const int Span = FindKnotSpan(Params[k], n, p, U);
+    BasisFunctions(N, Span, Params[k], p, U);
+    for (int j = 0; j <= p; ++j) A.SetValue(k, Span - p + j, N[j]);
+    B.SetValue(k, 0, Q[k].X);
+    B.SetValue(k, 1, Q[k].Y);
+    B.SetValue(k, 2, Q[k].Z);
+  }
+  TMavaCoordinateArray P;
+  const auto Inverse = A.Invert();
+  if (!Inverse) return P;
+  const auto X = Inverse->Multiply(B);
+  for (int k = 0; k < n; ++k) P.push_back({X->GetValue(k, 0), X->GetValue(k, 1), X->GetValue(k, 2)});
+  return P;
+}
+
+}  // namespace
+
+// Awkward inputs of every degree: the curve passes through each point at its
+// chord-length parameter, and its control points are those of the dense
+// solve of the same system.
+TEST(NurbsInterpolation, BandedSolveMatchesTheDenseOneOnAwkwardInputs) {
+  std::mt19937 g(7);
+  auto draw = [&] { return g() / 4294967296.0; };
+  struct TCase {
+    const char* Name;
+    int Degree;
+    TMavaCoordinateArray Q;
+  };
+  std::vector<TCase> cases;
+  cases.push_back({"two points", 1, {{0, 0, 0}, {3, 4, 0}}});
+  cases.push_back({"bezier of seven", 7, {}});
+  for (int i = 0; i < 8; ++i) cases.back().Q.push_back({double(i), std::sin(i * 1.0), 0.1 * i * i});
+  cases.push_back({"nearly collinear", 3, {}});
+  for (int i = 0; i < 40; ++i) cases.back().Q.push_back({double(i), 1e-7 * std::sin(i * 3.0), 0});
+  cases.push_back({"clustered", 5, {}});
+  for (int i = 0; i < 30; ++i)
+    cases.back().Q.push_back({i < 10 ? 1e-4 * i : i < 20 ? 10.0 + 1e-4 * i : 50.0 + i, draw(), draw()});
+  cases.push_back({"long and uneven", 3, {}});
+  for (int i = 0; i < 200; ++i)
+    cases.back().Q.push_back({i + 0.9 * draw(), 5 + 2 * std::sin(i / 30.0), 0.2 * std::cos(i / 17.0)});
+  cases.push_back({"back on itself", 2, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}}});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int n = int(c.Q.size());
+    TMavaCoordinateArray P;
+    TFloatArray U;
+    ASSERT_TRUE(InterpolateControlPoints(c.Degree, c.Q.data(), n, NpChordLength, P, U));
+    ASSERT_EQ(int(P.size()), n);
+    TFloatArray Params(n, 0.0);
+    double total = 0;
+    for (int k = 1; k < n; ++k) total += Distance3D(c.Q[k - 1], c.Q[k]);
+    for (int k = 1; k < n; ++k) Params[k] = k == n - 1 ? 1.0 : Params[k - 1] + Distance3D(c.Q[k - 1], c.Q[k]) / total;
+    double size = 0;
+    for (const auto& q : c.Q) size = std::max({size, std::fabs(q.X), std::fabs(q.Y), std::fabs(q.Z)});
+    for (int k = 0; k < n; ++k) EXPECT_LT(Distance3D(CurvePoint(Params[k], P, c.Degree, U), c.Q[k]), 1e-9 * size) << k;
+    const TMavaCoordinateArray D = DenseControlPoints(c.Q, Params, c.Degree, U);
+    ASSERT_EQ(D.size(), P.size());
+    for (int k = 0; k < n; ++k) EXPECT_LT(Distance3D(D[k], P[k]), 1e-8 * size) << k;
+  }
 }

@@ -369,6 +369,45 @@ TEST(StabilityClosedForms, EquilibriumOfAListedBoxOnEitherSideOfItsCurve) {
   EXPECT_NEAR(std::fabs(Heel), std::atan(std::sqrt(2 * 0.5 / BM)) / ScDeg, 0.1);
 }
 
+// A curve whose first heel is 5 degrees (its first record says 5): a small
+// list to the side the curve does not heel to lies between the mirror
+// image of its first record and that record, -5 and 5, and is found there
+// as on the listed box's curve from upright.
+TEST(StabilityClosedForms, SmallListOnTheMirrorOfACurveFromFiveDegrees) {
+  const double L = 100.0, B = 20.0, H = 10.0, T = 4.0, KG = 9.0;
+  auto M = ClosedBoxBarge(L, B, H);
+  const std::vector<TScPoint> Box{{-B / 2, 0}, {B / 2, 0}, {B / 2, H}, {-B / 2, H}};
+  TMavaInputRange Heels;
+  Heels.InitRange(5.0, 40.0, 5.0);
+  TMavaCriteriaInput Out;
+  M->Edit->CalculateStabilityCurve(T, 0.0, true, Heels, 1, Out);
+  ASSERT_EQ(Out.CriteriaData.size(), 8u);
+  ASSERT_EQ(Out.CriteriaData[0].Heel, 5.0);
+  for (double TCG : {-0.05, -0.1}) {
+    SCOPED_TRACE(TCG);
+    TMavaCriteriaData Curve = Out.CriteriaData;
+    for (TMavaCriteriaRecord& R : Curve) {
+      const double phi = R.Heel * ScDeg;
+      R.TCGCosHeel = TCG * std::cos(phi);
+      R.GZ = R.KNSinHeel - KG * std::sin(phi) - R.TCGCosHeel;
+    }
+    auto Lever = [&](double Heel) {
+      return ScExactKN(Box, B * T, Heel) - KG * std::sin(Heel * ScDeg) - TCG * std::cos(Heel * ScDeg);
+    };
+    double Lo = -5.0, Hi = 5.0;
+    ASSERT_LT(Lever(Lo), 0.0);
+    ASSERT_GT(Lever(Hi), 0.0);
+    for (int i = 0; i < 100; ++i) (Lever((Lo + Hi) / 2) < 0.0 ? Lo : Hi) = (Lo + Hi) / 2;
+    double Heel = 0, Draft = 0, Trim = 0;
+    T3DPlane Plane;
+    ASSERT_TRUE(FindEquilibrium(Curve, M.get(), Heel, Draft, Trim, Plane, 1e-4, false));
+    // The chord from -5 to 5 (planes blended as the levers) lands within
+    // 0.05 of the root; the one from -10 to 5 missed it by 0.35 and more.
+    EXPECT_NEAR(Heel, (Lo + Hi) / 2, 0.05);
+    EXPECT_NEAR(Draft, T, 0.01);
+  }
+}
+
 TEST(StabilityClosedForms, BoxInATrochoidalWaveWithItsCrestOrTroughAmidships) {
   // A trochoid of height 2r and length lambda (the box's length) stands
   // -pi r^2 / lambda below the still water on average, with a mean square

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "foundation/MavaBaseUnitText.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "drawing/MavaClippingPlanes.h"
@@ -17,6 +18,40 @@ namespace {
 QString Tr(const char* Text) { return QString::fromStdString(Translate(Text)); }
 
 bool Finite(const T3DCoordinate& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
+
+// Qt's spin box reads with the locale's number format, in which the other
+// separator is a thousands separator: a German "1.5" became 15 and an
+// English "1,5" 15 too. As every number edit of the program, this one takes
+// "," and "." alike as the decimal separator and shows the program's.
+class TPointOrCommaSpinBox : public QDoubleSpinBox {
+public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+
+  QValidator::State validate(QString& Input, int&) const override {
+    const std::string text = Input.trimmed().toStdString();
+    if (text.empty() || text == "-" || text == "+") return QValidator::Intermediate;
+    int separators = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '.' || c == ',') ++separators;
+      else if (!((c >= '0' && c <= '9') || (i == 0 && (c == '-' || c == '+')))) return QValidator::Invalid;
+    }
+    if (separators > 1) return QValidator::Invalid;
+    double v = 0;
+    if (!TextToFloat(text, false, v)) return QValidator::Intermediate;
+    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+  // The base's fixup drops the locale's thousands separator ("1.5" to "15").
+  void fixup(QString&) const override {}
+  double valueFromText(const QString& Text) const override {
+    double v = 0;
+    TextToFloat(Text.trimmed().toStdString(), false, v);
+    return v;
+  }
+  QString textFromValue(double Value) const override {
+    return QString::fromStdString(FloatToStrFixed(Value, 15, decimals()));
+  }
+};
 
 }  // namespace
 
@@ -29,7 +64,7 @@ TMavaViewportClippingPlanesDialog::TMavaViewportClippingPlanesDialog(QWidget* Pa
   for (int axis = 0; axis < 3; ++axis) {
     grid->addWidget(new QLabel(Tr(axes[axis]), this), axis + 1, 0);
     for (int side = 0; side < 2; ++side) {
-      auto* edit = new QDoubleSpinBox(this);
+      auto* edit = new TPointOrCommaSpinBox(this);
       FEdits[static_cast<std::size_t>(2 * axis + side)] = edit;
       grid->addWidget(edit, axis + 1, side + 1);
     }

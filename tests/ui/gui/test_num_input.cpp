@@ -318,5 +318,7 @@ TEST_P(NumInputTest, ScreenReaderReadsTheLabelAndTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumInputTest,
                          testing::Values(TNumInputLocale{"English", '.', QLocale::English},
-                                         TNumInputLocale{"German", ',', QLocale::German}),
+                                         TNumInputLocale{"German", ',', QLocale::German},
+                                         // French groups digits with a narrow no-break space.
+                                         TNumInputLocale{"French", ',', QLocale::French}),
                          [](const testing::TestParamInfo<TNumInputLocale>& I) { return std::string(I.param.Name); });
