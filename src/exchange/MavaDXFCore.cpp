@@ -135,7 +135,9 @@ std::string DXFRealStr(double Value, std::int32_t Decimals) {
 }
 
 std::string DXFValidName(std::string_view Text) {
-  static constexpr std::string_view kRefused = " *,/:;<=>?\\`|";
+  // The characters drawing programs refuse in a table name, the double
+  // quote among them (names are quoted in their own commands).
+  static constexpr std::string_view kRefused = " \"*,/:;<=>?\\`|";
   std::string result;
   result.reserve(Text.size());
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -145,7 +147,9 @@ std::string DXFValidName(std::string_view Text) {
       while (i + 1 < Text.size() && (static_cast<unsigned char>(Text[i + 1]) & 0xC0) == 0x80) ++i;
       c = '?';
     }
-    if (kRefused.find(static_cast<char>(c)) != std::string_view::npos) {
+    // A control character (a line break above all) would end the group's
+    // line early and break the file.
+    if (c < 0x20 || c == 0x7F || kRefused.find(static_cast<char>(c)) != std::string_view::npos) {
       if (result.empty() || result.back() != '_') result += '_';
     } else {
       result += static_cast<char>(c);

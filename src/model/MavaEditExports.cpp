@@ -369,7 +369,12 @@ void TMavaEdit::ExportGHS() {
   const int system = P.UnitSystem;
   const double f = TMavaProjectUnits::ConvertLength(1.0, system, 1);
   std::vector<std::string> lines;
-  lines.push_back(FirstCharacters(P.ProjectName(), 58));
+  // The name is the file's first line: a line break or other control
+  // character kept in it would start the dimensions early.
+  std::string title = FirstCharacters(P.ProjectName(), 58);
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  lines.push_back(std::move(title));
   lines.push_back("L:" + FloatToDec(f * P.LengthBetweenPerpendiculars(), 3));
   lines.push_back("W:" + FloatToDec(f * P.Beam(), 3));
   lines.push_back("OL:Frame 0");

@@ -263,7 +263,20 @@ namespace {
 std::string EscapeHtml(const std::string& S) {
   std::string r;
   r.reserve(S.size());
-  for (char c : S) {
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const char c = S[i];
+    // Control characters (C0 but tab and line breaks, DEL, C1) cannot stand
+    // in an HTML document: blanks, as the report writer writes them.
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || u == 0x7F) {
+      r += ' ';
+      continue;
+    }
+    if (u == 0xC2 && i + 1 < S.size() && (static_cast<unsigned char>(S[i + 1]) & 0xE0) == 0x80) {
+      r += ' ';
+      ++i;
+      continue;
+    }
     switch (c) {
       case '&': r += "&amp;"; break;
       case '<': r += "&lt;"; break;

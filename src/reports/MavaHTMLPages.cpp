@@ -752,16 +752,9 @@ constexpr char32_t kWin1252High[32] = {
 
 namespace {
 // The report title as element text.
-std::string HTMLTitleText(const std::string& Text) {
-  std::string r;
-  for (char c : Text) {
-    if (c == '&') r += "&amp;";
-    else if (c == '<') r += "&lt;";
-    else if (c == '>') r += "&gt;";
-    else r += c;
-  }
-  return r;
-}
+// The report writer's escaping: control characters a title may hold from
+// a model file must not reach the document either.
+std::string HTMLTitleText(const std::string& Text) { return HTMLEscape(Text); }
 }  // namespace
 
 std::string HTMLTextToWin1252(std::string_view Utf8) {

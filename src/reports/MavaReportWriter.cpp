@@ -64,7 +64,23 @@ std::string HTMLHeader(std::string_view Text, std::int32_t Level) {
 std::string HTMLEscape(std::string_view Text) {
   std::string r;
   r.reserve(Text.size());
-  for (char c : Text) {
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    const auto u = static_cast<unsigned char>(c);
+    // Control characters (C0 but tab, line feed, form feed and carriage
+    // return; DEL; C1, two bytes in UTF-8) have no place in an HTML
+    // document: a name read from a file may hold them, and they become
+    // blanks rather than a page that fails to parse.
+    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || u == 0x7F) {
+      r += ' ';
+      continue;
+    }
+    if (u == 0xC2 && i + 1 < Text.size() && static_cast<unsigned char>(Text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(Text[i + 1]) <= 0x9F) {
+      r += ' ';
+      ++i;
+      continue;
+    }
     switch (c) {
       case '&': r += "&amp;"; break;
       case '<': r += "&lt;"; break;

@@ -4,10 +4,11 @@
 // picture per image tag in the order the tags were written, and hands both
 // to TMavaEdit::ShowReport.
 //
-// Escaping: HTMLText (= HTMLEscape) turns & < > and " into entities. Every
-// text that comes from a model or a file (names of the project, tanks,
-// conditions, criteria; user tables) goes through it before it reaches a
-// heading, a cell or a font routine. Producers write entities and markup of
+// Escaping: HTMLText (= HTMLEscape) turns & < > and " into entities (and
+// control characters into blanks, see HTMLEscape). Every text that comes
+// from a model or a file (names of the project, tanks, conditions,
+// criteria; user tables) goes through it before it reaches a heading, a
+// cell or a font routine. Producers write entities and markup of
 // their own outside it. The routines here write their arguments unchanged;
 // only the attribute values they build themselves (image names, titles) are
 // made safe here.
@@ -79,7 +80,9 @@ void ReleaseObjectList(TReportPictures* List);
 
 // --- inline routines ------------------------------------------------------------------
 std::string HTMLHeader(std::string_view Text, std::int32_t Level);
-// & < > and " as entities; everything else unchanged.
+// & < > and " as entities; control characters but tab, line feed, form
+// feed and carriage return (C0, DEL, C1) as blanks; everything else
+// unchanged.
 std::string HTMLEscape(std::string_view Text);
 std::string HTMLText(std::string_view Text);
 std::string HTMLBold(std::string_view Text);

@@ -82,7 +82,8 @@ TEST(DxfCodes, ValidNames) {
   const std::pair<std::string, std::string> cases[] = {
       {"Hull lines", "Hull_lines"}, {"a / b", "a_b"},  {"x__/y", "x__y"}, {"A<>B", "A_B"},
       {"  ", "_"},                  {"\xC3\xA9", "_"}, {"", "0"},         {"Deck-1.2", "Deck-1.2"},
-      {"a|b`c\\d", "a_b_c_d"},
+      {"a|b`c\\d", "a_b_c_d"},   {"say \"q\"", "say_q_"},
+      {"two\r\nlines\x07", "two_lines_"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DXFValidName(in), out) << in;
 }

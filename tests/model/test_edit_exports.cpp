@@ -200,10 +200,12 @@ TEST_F(Exports, GhsWritesTheSectionsInFeetInReverseOrderWithAPoint) {
   ASSERT_GT(lines.size(), 12u);
   const double f = 1 / 0.304801;
   EXPECT_EQ(lines[0], std::string(58, 'N'));
-  // Characters, not bytes: a letter beyond ASCII is kept whole or left out.
+  // Characters, not bytes: a letter beyond ASCII is kept whole or left out;
+  // a line break in the name stays on the name's line.
   for (const auto& [name, cut] :
        {std::pair<std::string, std::string>{std::string(57, 'N') + "\xC3\xA4\xC3\xB6", std::string(57, 'N') + "\xC3\xA4"},
-        {"F\xC3\xA4hre", "F\xC3\xA4hre"}}) {
+        {"F\xC3\xA4hre", "F\xC3\xA4hre"},
+        {"Two\r\nlines\tand a tab", "Two  lines and a tab"}}) {
     M->ProjectSettings->SetProjectName(name);
     Files.Accept(Path("names.gf"));
     M->Edit->ExportGHS();

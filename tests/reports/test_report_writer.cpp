@@ -74,6 +74,9 @@ TEST(ReportInline, MarkupRoutines) {
 TEST(ReportInline, TextEscapesMarkupAmpersandsAndQuotes) {
   EXPECT_EQ(HTMLText("Tank \"A&B\" <script>"), "Tank &quot;A&amp;B&quot; &lt;script&gt;");
   EXPECT_EQ(HTMLEscape("plain 'text' é"), "plain 'text' é");
+  // Controls HTML cannot hold become blanks; tab and line breaks stay, and
+  // so do letters whose UTF-8 starts as C1 does ("\xC2\xA0" no-break space).
+  EXPECT_EQ(HTMLText("a\x01" "b\x1F\x7F\xC2\x85" "c\xC2\xA0\t\r\n"), "a b   c\xC2\xA0\t\r\n");
 }
 
 TEST(ReportTable, RowForms) {
