@@ -276,16 +276,26 @@ public:
         std::copy(C.Transform, C.Transform + 6, FStates[static_cast<std::size_t>(FCurrent) + 1].SavedTransform);
         ++FCurrent;
         return true;
-      case EMR_RESTOREDC:
-        if (FOverflow > 0) {
-          --FOverflow;
-          return true;
-        }
-        if (FCurrent == 0) return true;  // nothing saved: nothing to restore
-        std::copy(S().SavedTransform, S().SavedTransform + 6, C.Transform);
-        --FCurrent;
+      case EMR_RESTOREDC: {
+        // The count says which state comes back: a negative one counts from
+        // the last saved, a positive one from the first; one that names no
+        // saved state restores nothing, as the player has it.
+        std::uint32_t v = 0;
+        if (!DecodeValue(R, v)) return true;
+        const std::int64_t n = static_cast<std::int32_t>(v), depth = std::int64_t(FCurrent) + FOverflow;
+        const std::int64_t drop = n < 0 ? -n : depth - (n - 1);
+        if (n == 0 || drop <= 0 || drop > depth) return true;
+        // Saves beyond the stack's depth are given back first.
+        const std::int64_t overflow = std::min<std::int64_t>(drop, FOverflow);
+        FOverflow -= static_cast<int>(overflow);
+        const int states = static_cast<int>(drop - overflow);
+        if (states == 0) return true;
+        const TEnumState& oldest = FStates[static_cast<std::size_t>(FCurrent - states + 1)];
+        std::copy(oldest.SavedTransform, oldest.SavedTransform + 6, C.Transform);
+        FCurrent -= states;
         ApplyClip();
         return true;
+      }
       case EMR_INTERSECTCLIPRECT:
       case EMR_EXCLUDECLIPRECT: {
         TEmfRectL r;

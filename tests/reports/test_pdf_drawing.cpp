@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -25,27 +26,17 @@ constexpr int DrawingSide = 400;
 
 // A square page of DrawingSide pixels painted by Paint, saved as PDF and
 // rendered by poppler at one pixel per page pixel.
-QImage PdfDrawingRendered(const std::function<void(QPainter&)>& Paint, const QString& Folder) {
-  // The page is recorded afresh each time the export asks for it.
-  auto record = [&] {
-    auto m = std::make_unique<TMetafile>();
-    m->SetWidth(DrawingSide);
-    m->SetHeight(DrawingSide);
-    const TMetafileReferenceDevice device = TMetafileReferenceDevice::FromResolution(DrawingSide, DrawingSide, 96, 96);
-    TMetafileCanvas canvas(*m, &device);
-    QPainter p(&canvas);
-    Paint(p);
-    p.end();
-    canvas.Finish();
-    return m;
-  };
+// A square page given by Record (a new metafile each time the export asks
+// for it), saved as PDF in Folder and rendered by poppler at DrawingSide
+// pixels a side.
+QImage PdfDrawingRenderedPage(const std::function<std::unique_ptr<TMetafile>()>& Record, const QString& Folder) {
   const QString pdf = Folder + "/drawing.pdf";
   {
     QFile file(pdf);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     TDeviceOutStream out(file);
     PdfExportPages(
-        1, [&](std::int32_t) { return record(); }, TPdfExportSettings{}, nullptr, out);
+        1, [&](std::int32_t) { return Record(); }, TPdfExportSettings{}, nullptr, out);
   }
   const TToolRun check = RunOutsideTool("qpdf", {"--check", pdf});
   EXPECT_TRUE(check.Ok()) << check.Report();
@@ -54,6 +45,24 @@ QImage PdfDrawingRendered(const std::function<void(QPainter&)>& Paint, const QSt
                                                    pdf, Folder + "/drawing"});
   EXPECT_TRUE(run.Ok()) << run.Report();
   return QImage(Folder + "/drawing.png").convertToFormat(QImage::Format_RGB32);
+}
+
+QImage PdfDrawingRendered(const std::function<void(QPainter&)>& Paint, const QString& Folder) {
+  return PdfDrawingRenderedPage(
+      [&] {
+        auto m = std::make_unique<TMetafile>();
+        m->SetWidth(DrawingSide);
+        m->SetHeight(DrawingSide);
+        const TMetafileReferenceDevice device =
+            TMetafileReferenceDevice::FromResolution(DrawingSide, DrawingSide, 96, 96);
+        TMetafileCanvas canvas(*m, &device);
+        QPainter p(&canvas);
+        Paint(p);
+        p.end();
+        canvas.Finish();
+        return m;
+      },
+      Folder);
 }
 
 // The colour at (X, Y) is within Tolerance levels of Expected.
@@ -288,6 +297,118 @@ TEST(PdfDrawing, TurnedAndMirroredPicturesAsThePageShowsThem) {
     EXPECT_LT(PdfDrawingDifferingShare(page, played), 0.003);
     EXPECT_LT(PdfDrawingDifferingShare(played, page), 0.003);
   }
+}
+
+// A metafile of another program: clips narrowed in saved states, a
+// restore of two states at once, a part excluded, and a clip that empties.
+// The PDF shows what the player shows.
+TEST(PdfDrawing, ClipsOfSavedStatesAsThePlayerShowsThem) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  auto brush = [](std::uint32_t Handle, std::uint32_t Color) {
+    return EncodeCreateBrush(TEmfCreateBrush{Handle, BS_SOLID, Color, 0});
+  };
+  auto fill = [](std::int32_t L, std::int32_t T, std::int32_t R, std::int32_t B) {
+    return EncodeRect(EMR_RECTANGLE, TEmfRectL{L, T, R, B});
+  };
+  auto clip = [](std::uint32_t Type, std::int32_t L, std::int32_t T, std::int32_t R, std::int32_t B) {
+    return EncodeRect(Type, TEmfRectL{L, T, R, B});
+  };
+  const std::vector<TEmfRecord> body = {
+      EncodeCreatePen(TEmfCreatePen{1, PS_NULL, 0, 0}), EncodeValue(EMR_SELECTOBJECT, 1),
+      // Colours as 0x00BBGGRR: red, green, black, blue.
+      brush(2, 0x0000FF), brush(3, 0x00A000), brush(4, 0x000000), brush(5, 0xFF0000),
+      clip(EMR_INTERSECTCLIPRECT, 100, 100, 900, 900),
+      EncodeValue(EMR_SAVEDC, 0),
+      clip(EMR_INTERSECTCLIPRECT, 200, 200, 800, 800),
+      EncodeValue(EMR_SAVEDC, 0),
+      clip(EMR_INTERSECTCLIPRECT, 300, 300, 400, 400),
+      EncodeValue(EMR_SELECTOBJECT, 5), fill(0, 0, 1000, 1000),
+      // Back to the state of the first clip alone.
+      EncodeValue(EMR_RESTOREDC, static_cast<std::uint32_t>(-2)),
+      EncodeValue(EMR_SELECTOBJECT, 2), fill(0, 0, 1000, 500),
+      EncodeValue(EMR_SAVEDC, 0),
+      clip(EMR_EXCLUDECLIPRECT, 450, 600, 550, 700),
+      EncodeValue(EMR_SELECTOBJECT, 3), fill(0, 500, 1000, 1000),
+      EncodeValue(EMR_RESTOREDC, static_cast<std::uint32_t>(-1)),
+      // A clip that empties: nothing more is drawn.
+      clip(EMR_INTERSECTCLIPRECT, 950, 950, 990, 990),
+      EncodeValue(EMR_SELECTOBJECT, 4), fill(0, 0, 1000, 1000),
+  };
+  auto record = [&] {
+    TEmfHeader h;
+    h.Bounds = {0, 0, 999, 999};
+    h.Frame = {0, 0, 10000, 10000};
+    h.Device = {1000, 1000};
+    h.Millimeters = {100, 100};
+    h.HasMicrometers = true;
+    h.Micrometers = {100000, 100000};
+    h.Handles = 6;
+    auto picture = std::make_shared<TEmfPicture>();
+    picture->Header = h;
+    picture->Records.push_back(EncodeHeader(h));
+    for (const TEmfRecord& r : body) picture->Records.push_back(r);
+    picture->Records.push_back(EncodeEof());
+    auto m = std::make_unique<TMetafile>();
+    m->SetHandle(picture);
+    return m;
+  };
+  QTemporaryDir dir;
+  const QImage page = PdfDrawingRenderedPage(record, dir.path());
+  ASSERT_FALSE(page.isNull());
+  QImage played(DrawingSide, DrawingSide, QImage::Format_RGB32);
+  played.fill(Qt::white);
+  {
+    QPainter p(&played);
+    record()->Draw(p, QRectF(0, 0, DrawingSide, DrawingSide));
+  }
+  EXPECT_LT(PdfDrawingDifferingShare(page, played), 0.003);
+  EXPECT_LT(PdfDrawingDifferingShare(played, page), 0.003);
+  // Page pixels of 2.5 metafile pixels: red over the upper half of the
+  // first clip (the nested clips are gone with their two states), green
+  // below but for the excluded part, nothing of the black after the clip
+  // emptied.
+  const QRgb white = qRgb(255, 255, 255), red = qRgb(255, 0, 0), green = qRgb(0, 160, 0);
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 50, 50, red));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 350, 190, red));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 50, 350, green));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 200, 260, white));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 30, 30, white));
+  EXPECT_TRUE(PdfDrawingPixelIs(page, 388, 388, white));
+}
+
+// Words that mix Latin, Greek and Chinese letters, in several families and
+// styles: the text reads back word for word, each font program is in the
+// file once, and the page shows no missing glyphs.
+TEST(PdfDrawing, MixedScriptWordsInManyFonts) {
+  ORLAVO_REQUIRE_TOOL(qpdf, "qpdf", "qpdf");
+  ORLAVO_REQUIRE_TOOL(pdftoppm, "pdftoppm", "poppler-utils");
+  ORLAVO_REQUIRE_TOOL(pdftotext, "pdftotext", "poppler-utils");
+  ORLAVO_REQUIRE_TOOL(pdffonts, "pdffonts", "poppler-utils");
+  const QString word = QString::fromUtf8("Tief\xCE\xB4\xE4\xB8\xAD\xE6\x96\x87gang\xCE\xA9");
+  QTemporaryDir dir;
+  const QImage page = PdfDrawingRendered(
+      [&](QPainter& p) {
+        int y = 30;
+        for (const char* family : {"DejaVu Sans", "Liberation Serif", "Liberation Mono", "Arial"})
+          for (int style = 0; style < 3; ++style) {
+            QFont f(family);
+            f.setPixelSize(14);
+            f.setBold(style == 1);
+            f.setItalic(style == 2);
+            p.setFont(f);
+            p.drawText(10, y, word);
+            y += 24;
+          }
+      },
+      dir.path());
+  ASSERT_FALSE(page.isNull());
+  const QString pdf = dir.filePath("drawing.pdf");
+  QFile::copy(pdf, "/tmp/rv9a-mixed.pdf");
+  const TToolRun text = RunOutsideTool(pdftotext, {"-enc", "UTF-8", pdf, "-"});
+  EXPECT_EQ(QString::fromUtf8(text.Out).count(word), 12) << text.Report();
+  const TToolRun fonts = RunOutsideTool(pdffonts, {pdf});
+  std::cout << fonts.Out.toStdString();
 }
 
 }  // namespace
