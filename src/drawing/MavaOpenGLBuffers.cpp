@@ -49,13 +49,54 @@ void TMavaGLBufferedMesh::VerticesChanged(std::size_t From, std::size_t To) {
   }
 }
 
+void TMavaGLBufferedMesh::VerticesChanged(std::span<const TMavaGLVertexWord> Words) {
+  // The span of the marked vertices: the lowest bit of the first word with
+  // one to the highest of the last.
+  std::size_t first = 0, last = Words.size();
+  while (first < last && Words[first].Bits == 0) ++first;
+  while (last > first && Words[last - 1].Bits == 0) --last;
+  if (first == last) return;
+  const std::size_t from = std::size_t(Words[first].Word) * 64 + static_cast<std::size_t>(std::countr_zero(Words[first].Bits));
+  const std::size_t to = std::size_t(Words[last - 1].Word) * 64 + 64 - static_cast<std::size_t>(std::countl_zero(Words[last - 1].Bits));
+  if (to > Vertices.size()) {
+    // Not what the caller promised: one vertex at a time, which clips.
+    for (std::size_t i = first; i < last; ++i)
+      for (std::uint64_t bits = Words[i].Bits; bits != 0; bits &= bits - 1) {
+        const std::size_t v = std::size_t(Words[i].Word) * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        VerticesChanged(v, v + 1);
+      }
+    return;
+  }
+  // The span first (as a run would set it), then the bits themselves.
+  const std::size_t words = (Vertices.size() + 63) / 64;
+  if (DirtyBits_.size() != words) {
+    if (DirtyFrom_ < DirtyTo_) WholeSpan_ = true;
+    DirtyBits_.assign(words, 0);
+  }
+  if (DirtyFrom_ >= DirtyTo_) {
+    DirtyFrom_ = from;
+    DirtyTo_ = to;
+  } else {
+    DirtyFrom_ = std::min(DirtyFrom_, from);
+    DirtyTo_ = std::max(DirtyTo_, to);
+  }
+  if (WholeSpan_) return;
+  for (std::size_t i = first; i < last; ++i) DirtyBits_[Words[i].Word] |= Words[i].Bits;
+}
+
 std::vector<TMavaGLVertexRun> TMavaGLBufferedMesh::DirtyRuns(std::size_t Gap) const {
   std::vector<TMavaGLVertexRun> runs;
+  DirtyRuns(Gap, runs);
+  return runs;
+}
+
+void TMavaGLBufferedMesh::DirtyRuns(std::size_t Gap, std::vector<TMavaGLVertexRun>& Runs) const {
+  Runs.clear();
   const std::size_t to = std::min(DirtyTo_, Vertices.size());
-  if (DirtyFrom_ >= to) return runs;
+  if (DirtyFrom_ >= to) return;
   if (WholeSpan_ || DirtyBits_.size() != (Vertices.size() + 63) / 64) {
-    runs.push_back({DirtyFrom_, to});
-    return runs;
+    Runs.push_back({DirtyFrom_, to});
+    return;
   }
   // Runs of set bits, word by word.
   std::size_t i = DirtyFrom_;
@@ -76,13 +117,12 @@ std::vector<TMavaGLVertexRun> TMavaGLBufferedMesh::DirtyRuns(std::size_t Gap) co
       if (n < left || end >= to) break;
     }
     end = std::min(end, to);
-    if (!runs.empty() && i - runs.back().To <= Gap)
-      runs.back().To = end;
+    if (!Runs.empty() && i - Runs.back().To <= Gap)
+      Runs.back().To = end;
     else
-      runs.push_back({i, end});
+      Runs.push_back({i, end});
     i = end;
   }
-  return runs;
 }
 
 void TMavaGLBufferedMesh::TakeUpload() {

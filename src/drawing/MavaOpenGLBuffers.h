@@ -28,6 +28,13 @@ struct TMavaGLVertexRun {
   std::size_t To = 0;
 };
 
+// A word of a vertex bit set: the vertices Word * 64 + i for each bit i
+// set in Bits.
+struct TMavaGLVertexWord {
+  std::uint32_t Word = 0;
+  std::uint64_t Bits = 0;
+};
+
 class TMavaGLBufferedMesh {
 public:
   TMavaOpenGLVertices Vertices;
@@ -40,6 +47,10 @@ public:
   void Changed();
   // The vertices From .. To - 1 moved; the indices stayed.
   void VerticesChanged(std::size_t From, std::size_t To);
+  // The vertices named by Words (in ascending order of word, none past the
+  // end) moved: the same marks as VerticesChanged for each of them, in one
+  // pass over the words instead of a call per vertex.
+  void VerticesChanged(std::span<const TMavaGLVertexWord> Words);
   void ColoursChanged() { ColoursDirty_ = true; }
   // Replaces the vertices with Next (same count): only the run that differs
   // is marked for upload. Returns False (and takes Next whole) when the
@@ -58,6 +69,9 @@ public:
   // short uploads, and close ones one). Everything from DirtyFrom to
   // DirtyTo after Changed or a change of the vertex count.
   std::vector<TMavaGLVertexRun> DirtyRuns(std::size_t Gap) const;
+  // The same into Runs (cleared first), so that a caller who keeps Runs
+  // allocates nothing once it is large enough.
+  void DirtyRuns(std::size_t Gap, std::vector<TMavaGLVertexRun>& Runs) const;
   bool NeedsUpload() const { return IndicesDirty_ || ColoursDirty_ || DirtyFrom_ < DirtyTo_; }
   void TakeUpload();
   // Whether every index names a vertex: checked once per change of the

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -481,16 +482,112 @@ void StoreMesh(TMavaGLBufferedMesh& Mesh, TMavaOpenGLVertices&& Vertices, std::v
 // (made with the kept parts further down).
 void BeginVertexNote(TMavaLayerDrawCache& Cache);
 void NoteVertex(TMavaLayerDrawCache& Cache, std::uint32_t Vertex);
+void NoteVertices(TMavaLayerDrawCache& Cache, std::span<const TMavaGLVertexWord> Words);
 void EndVertexNote(TMavaLayerDrawCache& Cache, std::uint64_t Generation, bool Listed);
 
 }  // namespace
 
+// What the steps of one drag share: the points a drag's replay marks are
+// the same in every step (those of the moved control points and their
+// neighbours), so what a step looks up for them through the tables by
+// place is looked up once, when the list first comes, and kept in the
+// order the step visits it. Each step then reads it front to back instead
+// of missing in five tables and the point list per point, scattered
+// through memory (the replay's pass over the whole mesh has pushed them
+// out of the processor's caches by then).
+struct TMavaLayerStepPlan {
+  // The listed places (in order) and the refined topology it was made for;
+  // a new list or topology drops both parts.
+  std::vector<std::int32_t> Places;
+  std::uint64_t Topology = 0;
+  // The draw cache's part, made from its tables by place (dropped by every
+  // full build, which makes them anew): per listed point its place, the
+  // numbers of its shaded vertices and corner triangles, its line vertex,
+  // then those vertices and the neighbours' places of those triangles.
+  // And the shaded and line vertices written, as words of bits.
+  bool DrawMade = false;
+  std::vector<std::uint32_t> Stream;
+  std::vector<T3DCoordinate> Sums;  // a step's scratch, kept so that it allocates nothing
+  std::vector<TMavaGLVertexWord> FaceWords, LineWords;
+  // The waterline cuts' part: the faces the listed points reach (in
+  // MovedFaces of the view parts), for a layer of FaceCount faces.
+  bool FacesMade = false;
+  std::size_t FaceCount = 0;
+  // Whether the plan is for Listed on Topology: if not, it becomes the
+  // plan for them, with neither part made.
+  bool For(const std::vector<std::int32_t>& Listed, std::uint64_t OfTopology) {
+    if (Topology == OfTopology && Places == Listed) return true;
+    Places = Listed;
+    Topology = OfTopology;
+    DrawMade = FacesMade = false;
+    return false;
+  }
+};
+
+namespace {
+
+TMavaLayerStepPlan& StepPlanOf(TMavaLayerDrawCache& Cache);
+
+// The vertices in Vertices (each below Count) as words of bits in
+// ascending order; Bits is scratch, all zero before and after.
+void VertexWords(const std::vector<std::uint32_t>& Vertices, std::size_t Count, std::vector<std::uint64_t>& Bits,
+                 std::vector<TMavaGLVertexWord>& Words) {
+  Words.clear();
+  if (Vertices.empty()) return;
+  Bits.resize(std::max(Bits.size(), (Count + 63) / 64));
+  std::size_t lo = Bits.size(), hi = 0;
+  for (const std::uint32_t v : Vertices) {
+    if (v >= Count) continue;
+    Bits[v / 64] |= std::uint64_t(1) << (v % 64);
+    lo = std::min<std::size_t>(lo, v / 64);
+    hi = std::max<std::size_t>(hi, v / 64);
+  }
+  for (std::size_t w = lo; w <= hi && lo <= hi; ++w)
+    if (Bits[w] != 0) {
+      Words.push_back({static_cast<std::uint32_t>(w), Bits[w]});
+      Bits[w] = 0;
+    }
+}
+
+// The draw cache's part of Plan from C's tables for the listed places
+// (each below Points); WithCorners false when the layer has no face to
+// take a shading normal from (its points' shaded vertices are not written).
+void MakeDrawPlan(TMavaLayerStepPlan& Plan, const TMavaLayerDrawCache& C, std::size_t Points, bool WithCorners) {
+  Plan.Stream.clear();
+  thread_local std::vector<std::uint32_t> faceVertices, lineVertices;
+  thread_local std::vector<std::uint64_t> bits;
+  faceVertices.clear();
+  lineVertices.clear();
+  for (const std::int32_t at : Plan.Places) {
+    if (at < 0 || static_cast<std::size_t>(at) >= Points) continue;
+    const std::uint32_t c0 = C.CornerStart[at], c1 = WithCorners ? C.CornerStart[at + 1] : c0;
+    const std::uint32_t corners = c1 > c0 ? c1 - c0 : 0;
+    const std::uint32_t r0 = C.NormalStart[at], r1 = C.NormalStart[at + 1];
+    const std::uint32_t pairs = corners > 0 && r1 > r0 ? r1 - r0 : 0;
+    const std::uint32_t line = C.LineVertexOf[at];
+    Plan.Stream.insert(Plan.Stream.end(), {static_cast<std::uint32_t>(at), corners, pairs, line});
+    for (std::uint32_t k = c0; k < c0 + corners; ++k) {
+      Plan.Stream.push_back(C.PointCorners[k]);
+      faceVertices.push_back(C.PointCorners[k]);
+    }
+    Plan.Stream.insert(Plan.Stream.end(), C.NormalPairs.begin() + 2 * std::ptrdiff_t(r0),
+                       C.NormalPairs.begin() + 2 * std::ptrdiff_t(r0 + pairs));
+    if (line != TMavaLayerDrawCache::NoVertex) lineVertices.push_back(line);
+  }
+  VertexWords(faceVertices, C.Faces.Vertices.size(), bits, Plan.FaceWords);
+  VertexWords(lineVertices, C.Lines.Vertices.size(), bits, Plan.LineWords);
+  Plan.DrawMade = true;
+}
+
+}  // namespace
+
 bool TMavaSubdivisionLayer::DrawCacheUsable() const {
-  if (DrawCache.Members.size() != static_cast<std::size_t>(Items.Count())) return false;
-  std::size_t i = 0;
-  for (const TMavaSubdivisionControlFace* f : Items)
-    if (DrawCache.Members[i++] != f) return false;
-  return true;
+  const std::size_t n = static_cast<std::size_t>(Items.Count());
+  if (DrawCache.Members.size() != n) return false;
+  // The two lists of pointers compared as memory in one call (a drag step
+  // asks twice per layer, over every face), not element by element.
+  static_assert(sizeof(const TMavaSubdivisionControlFace*) == sizeof(TMavaSubdivisionControlFace*));
+  return n == 0 || std::memcmp(DrawCache.Members.data(), Items.begin(), n * sizeof(TMavaSubdivisionControlFace*)) == 0;
 }
 
 bool TMavaSubdivisionLayer::DrawCacheCurrent() const {
@@ -529,7 +626,77 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
 #if defined(MAVA_CORNER_NORMALS_AVX)
       const bool avx = WideCornerNormals && HasAVX();
 #endif
+      TMavaLayerStepPlan& plan = StepPlanOf(c);  // before the note, which needs the view parts
       BeginVertexNote(c);
+      if (flat) {
+        // The drag's plan (made on its first step): the same points, the
+        // same values and order as the lookups below.
+        if (!plan.For(Owner->DrawStalePoints(), Owner->TopologyGeneration()) || !plan.DrawMade)
+          MakeDrawPlan(plan, c, points, any != nullptr);
+        const std::uint32_t* const stream = plan.Stream.data();
+        const std::size_t size = plan.Stream.size();
+        TMavaOpenGLVertex* const faces = c.Faces.Vertices.data();
+        TMavaOpenGLVertex* const lines = c.Lines.Vertices.data();
+        for (std::size_t k = 0; k < size; k += 4 + stream[k + 1] + 2 * std::size_t(stream[k + 2])) {
+          __builtin_prefetch(flat + stream[k], 0);
+          if (stream[k + 1] > 0) __builtin_prefetch(faces + stream[k + 4], 1);
+          if (stream[k + 3] != TMavaLayerDrawCache::NoVertex) __builtin_prefetch(lines + stream[k + 3], 1);
+          // The neighbours the normal reads (those outside the listed
+          // points are not asked for otherwise).
+          const std::uint32_t* pairs = stream + k + 4 + stream[k + 1];
+          for (std::uint32_t j = 0; j < 2 * stream[k + 2]; j += 2) __builtin_prefetch(flat + pairs[j], 0);
+        }
+        // The corner triangles' sums first, in a pass of their own: each
+        // is a chain of square roots and divisions waiting on the one
+        // before, and a short loop lets the processor run the chains of
+        // many points side by side.
+        std::vector<T3DCoordinate>& sums = plan.Sums;
+        sums.clear();
+        for (std::size_t k = 0; k < size; k += 4 + stream[k + 1] + 2 * std::size_t(stream[k + 2])) {
+          const std::uint32_t count = stream[k + 2];
+          if (count == 0) continue;
+          const std::uint32_t* const pairs = stream + k + 4 + stream[k + 1];
+#if defined(MAVA_CORNER_NORMALS_AVX)
+          sums.push_back(avx ? CornerNormalSum4(flat[stream[k]], flat, pairs, count)
+                             : CornerNormalSum(flat[stream[k]], fromFlat, pairs, count));
+#else
+          sums.push_back(CornerNormalSum(flat[stream[k]], fromFlat, pairs, count));
+#endif
+        }
+        std::size_t summed = 0;
+        for (std::size_t k = 0; k < size;) {
+          const std::uint32_t at = stream[k], corners = stream[k + 1], count = stream[k + 2], line = stream[k + 3];
+          const std::uint32_t* const vertex = stream + k + 4;
+          k += 4 + corners + 2 * std::size_t(count);
+          const T3DCoordinate& position = flat[at];
+          bool done = corners == 0;
+          if (count > 0) {
+            const T3DCoordinate n = UnitVector(sums[summed++]);
+            if (DotProduct(n, n) >= 1e-10) {
+              const TMavaOpenGLVertex v = Vertex(position, n);
+              for (std::uint32_t j = 0; j < corners; ++j) faces[vertex[j]] = v;
+              done = true;
+            }
+          }
+          if (!done)
+            for (std::uint32_t j = 0; j < corners; ++j) {
+              const TMavaLayerDrawCache::TCorner& corner = c.FaceCorners[vertex[j]];
+              faces[vertex[j]] = Vertex(corner.Point->Coordinate, any->ShadingNormal(corner.Point, corner.Child));
+            }
+          if (line != TMavaLayerDrawCache::NoVertex) lines[line] = Vertex(position, {});
+        }
+        c.Faces.VerticesChanged(plan.FaceWords);
+        c.Lines.VerticesChanged(plan.LineWords);
+        NoteVertices(c, plan.FaceWords);
+        EndVertexNote(c, Owner->DrawGeneration(), true);
+        if (!Owner->GaussianCurvatureValid()) {
+          c.GaussColours.clear();
+          c.DevelopableColours.clear();
+          c.ColourMode = 0;
+        }
+        c.Generation = Owner->DrawGeneration();
+        return;
+      }
       // The listed points' lines are cold by now (the replay's box pass
       // ran over the whole mesh since it marked them), and the loop below
       // is too long for the processor to look far ahead through it: a
@@ -604,6 +771,7 @@ void TMavaSubdivisionLayer::BuildDrawCache(bool PositionsOnly) {
     return;
   }
   EndVertexNote(c, 0, false);
+  if (c.ViewParts) StepPlanOf(c).DrawMade = false;  // the tables by place are made anew
   c.FaceCorners.clear();
   c.LinePoints.clear();
   c.FaceTriangles.clear();
@@ -786,6 +954,8 @@ struct TMavaLayerViewParts {
   std::vector<std::uint32_t> MovedFaces, WrittenFaces;
   std::vector<std::uint32_t> MovedStamp;
   std::uint32_t Stamp = 0;
+  // What the steps of a drag share (the faces reached among it).
+  TMavaLayerStepPlan Plan;
   // The shaded vertices the last positions-only update wrote: a bit per
   // vertex, when NotedGeneration is the refined geometry's generation
   // (otherwise the points' DrawStale marks tell). A bit (16 kB for the
@@ -859,6 +1029,22 @@ void NoteVertex(TMavaLayerDrawCache& Cache, std::uint32_t Vertex) {
   parts.VertexNoted[w] |= std::uint64_t(1) << (Vertex % 64);
   parts.NotedFrom = std::min(parts.NotedFrom, w);
   parts.NotedTo = std::max(parts.NotedTo, w + 1);
+}
+
+void NoteVertices(TMavaLayerDrawCache& Cache, std::span<const TMavaGLVertexWord> Words) {
+  if (!Cache.ViewParts) return;
+  TMavaLayerViewParts& parts = *Cache.ViewParts;
+  for (const TMavaGLVertexWord& w : Words) {
+    if (w.Word >= parts.VertexNoted.size() || w.Bits == 0) continue;
+    parts.VertexNoted[w.Word] |= w.Bits;
+    parts.NotedFrom = std::min<std::size_t>(parts.NotedFrom, w.Word);
+    parts.NotedTo = std::max<std::size_t>(parts.NotedTo, std::size_t(w.Word) + 1);
+  }
+}
+
+TMavaLayerStepPlan& StepPlanOf(TMavaLayerDrawCache& Cache) {
+  if (!Cache.ViewParts) Cache.ViewParts = std::make_shared<TMavaLayerViewParts>();
+  return Cache.ViewParts->Plan;
 }
 
 void EndVertexNote(TMavaLayerDrawCache& Cache, std::uint64_t Generation, bool Listed) {
@@ -1092,7 +1278,21 @@ void TMavaSubdivisionSurface::PrepareDrawing() {
   // A local replay marks the points it moved and those whose normal changed
   // with them: their vertices are all that changed. In the order of Points
   // they are visited with fewer jumps through memory.
-  SortPlaces(DrawStalePoints_, static_cast<std::size_t>(Points.Count()));
+  const std::size_t points = static_cast<std::size_t>(Points.Count());
+  if (DrawStaleOrderedFor_ == points && DrawStalePoints_ == DrawStaleAsListed_) {
+    DrawStalePoints_ = DrawStaleInOrder_;  // the last step of this drag's order
+  } else {
+    DrawStaleAsListed_ = DrawStalePoints_;
+    SortPlaces(DrawStalePoints_, points);
+    DrawStaleInOrder_ = DrawStalePoints_;
+    DrawStaleOrderedFor_ = points;
+  }
+  // The listed points' marks are cleared at the end, one store to each
+  // point object, which by then the caches' work has pushed out of the
+  // processor's caches: asked for now, the lines are near when it comes.
+  if (!DrawStaleUnlisted_)
+    for (const std::int32_t at : DrawStalePoints_)
+      if (static_cast<std::size_t>(at) < points) __builtin_prefetch(Points.Items(at), 1);
   for (auto& layer : Layers)
     if (layer->Items.Count() > 0 && (colours || !layer->DrawCacheCurrent())) layer->BuildDrawCache(!full);
   // Every layer with faces has a current cache now (a build always leaves
@@ -1674,6 +1874,12 @@ void ListMovedFaces(TMavaSubdivisionLayer& Layer) {
   TMavaLayerViewParts& parts = PartsOf(Layer);
   const TMavaSubdivisionSurface& s = *Layer.Owner;
   const std::size_t faces = static_cast<std::size_t>(Layer.Items.Count());
+  // The same points as the last step of this drag reach the same faces
+  // (the faces of a point depend on the refined topology alone).
+  TMavaLayerStepPlan& plan = parts.Plan;
+  if (plan.For(s.DrawStalePoints(), s.TopologyGeneration()) && plan.FacesMade && plan.FaceCount == faces) return;
+  plan.FacesMade = true;
+  plan.FaceCount = faces;
   parts.MovedFaces.clear();
   if (parts.MovedStamp.size() != faces || ++parts.Stamp == 0) {
     parts.MovedStamp.assign(faces, 0);

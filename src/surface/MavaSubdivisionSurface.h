@@ -457,6 +457,10 @@ private:
   // point was not in Points (the caches then look at every corner).
   std::vector<std::int32_t> DrawStalePoints_;
   bool DrawStaleUnlisted_ = false;
+  // The last list as the replay made it and as PrepareDrawing put it in
+  // order (for that many points): the steps of a drag list the same points.
+  std::vector<std::int32_t> DrawStaleAsListed_, DrawStaleInOrder_;
+  std::size_t DrawStaleOrderedFor_ = 0;
   std::uint64_t NetLookGeneration_ = 1, NetPositionsGeneration_ = 1, FaceLookGeneration_ = 1;
   // The control points moved since the net's buffers were last made (each
   // move listed; NetMovesUnlisted_ once too many to be worth it).

@@ -572,6 +572,57 @@ TEST(HullDraw, DragStepsLeaveTheCacheAsAFullBuildWouldMakeIt) {
   SetWideCornerNormals(true);
 }
 
+// The steps of one drag list the same points, and what the first looked up
+// for them serves the later ones: after every step (the same point again
+// and again, then another, then two replays before one update, then the
+// first again) the cache is what a full build of a twin surface moved the
+// same way makes, to the bit.
+TEST(HullDraw, LaterStepsOfADragGiveWhatAFullBuildMakes) {
+  auto make = [] {
+    auto s = Built(
+        [](auto& S) { AddQuadGrid(S, 6, 5, 1.0, 0, 0, [](double x, double y) { return 0.1 * x * x - 0.05 * y * y; }); },
+        2);
+    s->ActiveLayer->SetSymmetric(false);
+    s->PrepareDrawing();
+    for (const double z : {0.2, 0.1}) {  // record the replay, then replay in full
+      s->GetControlPoint(0)->SetCoordinate({0, 0, z});
+      s->PrepareDrawing();
+    }
+    return s;
+  };
+  auto dragged = make(), twin = make();
+  struct TStep {
+    int Point;
+    double Z;
+    bool PrepareAfter;
+  };
+  const TStep steps[] = {{17, 0.3, true}, {17, 0.5, true}, {17, -0.2, true}, {17, 0.1, true}, {23, 0.4, true},
+                         {23, 0.6, true}, {8, 0.2, false},  {9, -0.3, true},  {8, 0.3, false}, {9, -0.1, true},
+                         {17, 0.0, true}, {17, 0.2, true}};
+  const std::uint64_t local = dragged->LocalPositionUpdates();
+  int n = 0;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    for (TMavaSubdivisionSurface* s : {dragged.get(), twin.get()}) {
+      T3DCoordinate c = s->GetControlPoint(step.Point)->Coordinate;
+      c.Z = step.Z;
+      s->GetControlPoint(step.Point)->SetCoordinate(c);
+      s->Rebuild();
+    }
+    if (!step.PrepareAfter) continue;
+    dragged->PrepareDrawing();
+    twin->PrepareDrawing();
+    twin->ActiveLayer->BuildDrawCache(false);
+    const TMavaLayerDrawCache &a = dragged->ActiveLayer->DrawCache, &b = twin->ActiveLayer->DrawCache;
+    ASSERT_EQ(a.Faces.Vertices.size(), b.Faces.Vertices.size());
+    ASSERT_EQ(a.Lines.Vertices.size(), b.Lines.Vertices.size());
+    EXPECT_EQ(std::memcmp(a.Faces.Vertices.data(), b.Faces.Vertices.data(), a.Faces.Vertices.size() * sizeof(TMavaOpenGLVertex)), 0);
+    for (std::size_t i = 0; i < a.Lines.Vertices.size(); ++i)
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(a.Lines.Vertices[i].Position[k], b.Lines.Vertices[i].Position[k]) << "line " << i;
+  }
+  EXPECT_EQ(dragged->LocalPositionUpdates(), local + std::size(steps));  // every step replayed locally
+}
+
 // Every change that colours, hides or moves a part of the control net
 // leaves its kept buffers to be made again outside the frame, and what is
 // then kept is what a build from nothing makes (moves only write the moved

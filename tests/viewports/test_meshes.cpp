@@ -287,3 +287,44 @@ TEST(GLBufferedMesh, ScatteredChangesGoUpAsRunsJoinedAcrossSmallGaps) {
   mesh.VerticesChanged(390, 400);
   EXPECT_EQ(runs(0), (TRuns{{390, 400}}));
 }
+
+// Marks given as words of bits leave what the same vertices marked one by
+// one leave: the span, the runs, and the whole span after a new count;
+// words naming vertices past the end mark only those before it.
+TEST(GLBufferedMesh, VerticesMarkedByWordsAsMarkedOneByOne) {
+  struct TCase {
+    const char* Name;
+    std::vector<TMavaGLVertexWord> Words;
+    std::size_t Count;       // vertices when marked
+    std::size_t MarkedFirst;  // a vertex marked one by one before (or none)
+  };
+  const TCase cases[] = {
+      {"one word", {{1, 0b1011}}, 300, ~std::size_t(0)},
+      {"words apart, empty words among them", {{0, 1}, {2, 0}, {3, std::uint64_t(1) << 63}, {4, 0xF0}}, 300, ~std::size_t(0)},
+      {"after an earlier mark", {{2, 0x3}}, 300, 10},
+      {"past the end", {{4, 0x3}, {5, ~std::uint64_t(0)}}, 300, ~std::size_t(0)},
+      {"after marks for another count", {{1, 0x1}}, 300, 7},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMavaGLBufferedMesh byWords, oneByOne;
+    for (TMavaGLBufferedMesh* m : {&byWords, &oneByOne}) {
+      m->Vertices.resize(std::string(c.Name) == "after marks for another count" ? 200 : c.Count);
+      m->TakeUpload();
+      if (c.MarkedFirst != ~std::size_t(0)) m->VerticesChanged(c.MarkedFirst, c.MarkedFirst + 1);
+      m->Vertices.resize(c.Count);
+    }
+    byWords.VerticesChanged(std::span<const TMavaGLVertexWord>(c.Words));
+    for (const TMavaGLVertexWord& w : c.Words)
+      for (int b = 0; b < 64; ++b)
+        if ((w.Bits >> b & 1u) != 0) oneByOne.VerticesChanged(w.Word * 64u + b, w.Word * 64u + b + 1);
+    EXPECT_EQ(byWords.DirtyFrom(), oneByOne.DirtyFrom());
+    EXPECT_EQ(byWords.DirtyTo(), oneByOne.DirtyTo());
+    for (const std::size_t gap : {0, 40}) {
+      std::vector<std::pair<std::size_t, std::size_t>> a, b;
+      for (const TMavaGLVertexRun& r : byWords.DirtyRuns(gap)) a.emplace_back(r.From, r.To);
+      for (const TMavaGLVertexRun& r : oneByOne.DirtyRuns(gap)) b.emplace_back(r.From, r.To);
+      EXPECT_EQ(a, b) << "gap " << gap;
+    }
+  }
+}

@@ -30,14 +30,17 @@ struct TGLMeshDevice {
   QOpenGLBuffer Colours{QOpenGLBuffer::VertexBuffer};
   std::size_t VertexCount = 0, IndexCount = 0, ColourCount = 0;
   bool IndicesValid = false;
+  // The runs of the last upload, kept so that an upload allocates nothing.
+  std::vector<TMavaGLVertexRun> Runs;
+  // Whether the vertices went up in runs once (their buffer is dynamic since).
+  bool Dynamic = false;
 };
 
 template <typename T>
-void Allocate(QOpenGLBuffer& Buffer, const std::vector<T>& Data) {
-  if (!Buffer.isCreated()) {
-    Buffer.create();
-    Buffer.setUsagePattern(QOpenGLBuffer::StaticDraw);
-  }
+void Allocate(QOpenGLBuffer& Buffer, const std::vector<T>& Data,
+              QOpenGLBuffer::UsagePattern Usage = QOpenGLBuffer::StaticDraw) {
+  if (!Buffer.isCreated()) Buffer.create();
+  Buffer.setUsagePattern(Usage);
   Buffer.bind();
   Buffer.allocate(Data.data(), static_cast<int>(Data.size() * sizeof(T)));
   Buffer.release();
@@ -55,18 +58,32 @@ TGLMeshDevice* Upload(TMavaGLBufferedMesh& Mesh) {
   // bring named vertices back), so it reopens the index check even when the
   // indices themselves stayed.
   bool resized = false;
+  // Vertices that have been sent in runs are kept as dynamic from then on:
+  // written in parts again and again, as a drag does. (A static buffer
+  // written in parts also has Mesa format a performance warning for the
+  // debug log on every write, whether anyone reads the log or not.)
+  const QOpenGLBuffer::UsagePattern usage = d.Dynamic ? QOpenGLBuffer::DynamicDraw : QOpenGLBuffer::StaticDraw;
   if (!d.Vertices.isCreated() || d.VertexCount != Mesh.Vertices.size()) {
-    Allocate(d.Vertices, Mesh.Vertices);
+    Allocate(d.Vertices, Mesh.Vertices, usage);
     d.VertexCount = Mesh.Vertices.size();
     resized = true;
+  } else if (Mesh.DirtyFrom() < Mesh.DirtyTo() && !d.Dynamic) {
+    // The first upload in runs: the whole buffer once more, as dynamic.
+    d.Dynamic = true;
+    Allocate(d.Vertices, Mesh.Vertices, QOpenGLBuffer::DynamicDraw);
   } else if (Mesh.DirtyFrom() < Mesh.DirtyTo()) {
     // The changed runs each by itself: a drag step changes a few vertices
     // of every row of faces near the point, spread over a long stretch.
-    d.Vertices.bind();
-    for (const TMavaGLVertexRun& r : Mesh.DirtyRuns(kUploadGap))
-      d.Vertices.write(static_cast<int>(r.From * sizeof(TMavaOpenGLVertex)), Mesh.Vertices.data() + r.From,
-                       static_cast<int>((r.To - r.From) * sizeof(TMavaOpenGLVertex)));
-    d.Vertices.release();
+    // The runs' list is kept with the buffers, and the writes go straight
+    // to GL: the buffer object's bind and write look up the current
+    // context and its group on every call, a drag step's dozen of them
+    // some tenth of the upload.
+    Mesh.DirtyRuns(kUploadGap, d.Runs);
+    glBindBuffer(GL_ARRAY_BUFFER, d.Vertices.bufferId());
+    for (const TMavaGLVertexRun& r : d.Runs)
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(r.From * sizeof(TMavaOpenGLVertex)),
+                      static_cast<GLsizeiptr>((r.To - r.From) * sizeof(TMavaOpenGLVertex)), Mesh.Vertices.data() + r.From);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   if (!d.Indices.isCreated() || Mesh.IndicesDirty() || d.IndexCount != Mesh.Indices.size()) {
     Allocate(d.Indices, Mesh.Indices);
