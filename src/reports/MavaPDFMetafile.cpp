@@ -276,16 +276,26 @@ public:
         std::copy(C.Transform, C.Transform + 6, FStates[static_cast<std::size_t>(FCurrent) + 1].SavedTransform);
         ++FCurrent;
         return true;
-      case EMR_RESTOREDC:
-        if (FOverflow > 0) {
-          --FOverflow;
-          return true;
-        }
-        if (FCurrent == 0) return true;  // nothing saved: nothing to restore
-        std::copy(S().SavedTransform, S().SavedTransform + 6, C.Transform);
-        --FCurrent;
+      case EMR_RESTOREDC: {
+        // The count says which state comes back: a negative one counts from
+        // the last saved, a positive one from the first; one that names no
+        // saved state restores nothing, as the player has it.
+        std::uint32_t v = 0;
+        if (!DecodeValue(R, v)) return true;
+        const std::int64_t n = static_cast<std::int32_t>(v), depth = std::int64_t(FCurrent) + FOverflow;
+        const std::int64_t drop = n < 0 ? -n : depth - (n - 1);
+        if (n == 0 || drop <= 0 || drop > depth) return true;
+        // Saves beyond the stack's depth are given back first.
+        const std::int64_t overflow = std::min<std::int64_t>(drop, FOverflow);
+        FOverflow -= static_cast<int>(overflow);
+        const int states = static_cast<int>(drop - overflow);
+        if (states == 0) return true;
+        const TEnumState& oldest = FStates[static_cast<std::size_t>(FCurrent - states + 1)];
+        std::copy(oldest.SavedTransform, oldest.SavedTransform + 6, C.Transform);
+        FCurrent -= states;
         ApplyClip();
         return true;
+      }
       case EMR_INTERSECTCLIPRECT:
       case EMR_EXCLUDECLIPRECT: {
         TEmfRectL r;
@@ -320,8 +330,9 @@ public:
         TEmfXForm x;
         if (!DecodeXForm(R, x)) return true;
         const float m1[6] = {x.M11, x.M12, x.M21, x.M22, x.Dx, x.Dy};
-        const float m2[6] = {static_cast<float>(Ratio(S().ViewportExtent.Cx, S().WindowExtent.Cx)), 0, 0,
-                             static_cast<float>(Ratio(S().ViewportExtent.Cy, S().WindowExtent.Cy)), 0, 0};
+        const float m2[6] = {static_cast<float>(FDeviceScaleX * Ratio(S().ViewportExtent.Cx, S().WindowExtent.Cx)), 0,
+                             0, static_cast<float>(FDeviceScaleY * Ratio(S().ViewportExtent.Cy, S().WindowExtent.Cy)),
+                             0, 0};
         TMavaPDFCanvas::MultiplyTransform(m1, m2, FTransform);
         if (std::all_of(FTransform, FTransform + 6, [](float v) { return std::isfinite(v); }))
           std::copy(FTransform, FTransform + 6, C.Transform);
@@ -552,11 +563,13 @@ private:
   void UpdateMapping() {
     if (FPendingLine) StrokePending();
     const TEnumState& s = S();
-    const double a = Ratio(s.ViewportExtent.Cx, s.WindowExtent.Cx);
-    const double d = Ratio(s.ViewportExtent.Cy, s.WindowExtent.Cy);
+    // The viewport is in the metafile's device pixels, which the page's
+    // scale takes to PDF points.
+    const double a = FDeviceScaleX * Ratio(s.ViewportExtent.Cx, s.WindowExtent.Cx);
+    const double d = FDeviceScaleY * Ratio(s.ViewportExtent.Cy, s.WindowExtent.Cy);
     // A window point at the window origin lands on the viewport origin.
-    const double e = s.ViewportOrigin.X - a * s.WindowOrigin.X;
-    const double f = s.ViewportOrigin.Y - d * s.WindowOrigin.Y;
+    const double e = FDeviceScaleX * s.ViewportOrigin.X - a * s.WindowOrigin.X;
+    const double f = FDeviceScaleY * s.ViewportOrigin.Y - d * s.WindowOrigin.Y;
     const float t[6] = {static_cast<float>(a), 0, 0, static_cast<float>(d), static_cast<float>(e),
                         static_cast<float>(f)};
     if (std::all_of(t, t + 6, [](float v) { return std::isfinite(v); })) std::copy(t, t + 6, C.Transform);
@@ -927,9 +940,10 @@ void PdfDrawMetafile(TMavaPDFCanvas& Canvas, const TMetafile& Metafile, double S
   Canvas.DrawLimitHigh = LimitHigh;
   TEnumState& s = converter.S();
   s.WindowExtent = TEmfSizeL{w, h};
-  s.ViewportExtent = TEmfSizeL{RoundToInt(w * Scale), RoundToInt(h * Scale)};
-  converter.SetDeviceScale(w > 0 ? double(s.ViewportExtent.Cx) / w : Scale,
-                           h > 0 ? double(s.ViewportExtent.Cy) / h : Scale);
+  // The metafile's device pixels, a whole number of points across.
+  converter.SetDeviceScale(w > 0 ? double(RoundToInt(w * Scale)) / w : Scale,
+                           h > 0 ? double(RoundToInt(h * Scale)) / h : Scale);
+  s.ViewportExtent = TEmfSizeL{w, h};
   TMavaPDFCanvas::IdentityTransform(Canvas.Transform);
   Canvas.SaveState();
   struct TRestore {
