@@ -26,7 +26,6 @@ using namespace MavaBoxExpressions;
 // belongs to (Corners numbering).
 constexpr int CornerOfPair[8] = {0, 3, 4, 7, 1, 2, 5, 6};
 constexpr int PairOfCorner[8] = {0, 4, 5, 1, 2, 6, 7, 3};
-bool PairIsAft(int P) { return P < 4; }
 bool PairIsTop(int P) { return P % 4 >= 2; }
 bool PairIsOutside(int P) { return P % 2 == 1; }
 bool CornerIsAft(int C) { return C == 0 || C == 3 || C == 4 || C == 7; }

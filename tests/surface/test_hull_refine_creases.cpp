@@ -302,7 +302,7 @@ TEST(HullRefineCreases, AClosedCreaseLoopRefinesToThePeriodicCubicBSplineCurve) 
     inner.push_back({std::cos(a), std::sin(a), height(rng)});
     outer.push_back({2.0 * std::cos(a), 2.0 * std::sin(a), height(rng)});
   }
-  auto closedCurveAt = [n](const std::vector<T3DCoordinate>& P, double t) {
+  auto closedCurveAt = [](const std::vector<T3DCoordinate>& P, double t) {
     T3DCoordinate c{0, 0, 0};
     for (int k = (int)std::floor(t) - 2; k <= (int)std::floor(t) + 2; ++k)
       c = AddPoints(c, ScalePoint(bsplinegrid::CubicBSpline(t - k), P[((k % n) + n) % n]));
