@@ -455,7 +455,8 @@ void TMavaTankCompartment::PropertyReport(TReportPictures& Pictures, IMavaPictur
   std::string volume, centre;
   if (units) {
     volume = units->TankVolumes()->FormatValue(GetVolume()) + " " + units->TankVolumes()->GetUnitSymbolHTML();
-    centre = units->FormatX(g.X) + ", " + units->FormatY(g.Y) + ", " + units->FormatZ(g.Z);
+    centre = units->FormatX(g.X) + ", " + units->FormatY(g.Y) + ", " + units->FormatZ(g.Z) + " " +
+             units->Dimensions()->GetUnitSymbol();
   } else {
     volume = FloatToStrFixed(GetVolume(), 15, 3);
     centre = FloatToStrFixed(g.X, 15, 3) + ", " + FloatToStrFixed(g.Y, 15, 3) + ", " + FloatToStrFixed(g.Z, 15, 3);

@@ -237,7 +237,10 @@ void TMavaTank::PropertyReport(TReportPictures& Pictures, IMavaPictureViewport* 
   TTavren* M = Model();
   const TMavaProjectUnits* U = M ? M->ProjectUnits.get() : nullptr;
   const T3DCoordinate g = GetCenterOfGravity();
-  const std::string centre = U ? U->FormatX(g.X) + ", " + U->FormatY(g.Y) + ", " + U->FormatZ(g.Z)
+  // The centre with its unit, as the volume below: the table has no units
+  // row, and a project in feet would not say which it is.
+  const std::string centre = U ? U->FormatX(g.X) + ", " + U->FormatY(g.Y) + ", " + U->FormatZ(g.Z) + " " +
+                                     U->Dimensions()->GetUnitSymbol()
                                : FloatToStrFixed(g.X, 15, 3) + ", " + FloatToStrFixed(g.Y, 15, 3) + ", " +
                                      FloatToStrFixed(g.Z, 15, 3);
   TReportRows head, body, foot;

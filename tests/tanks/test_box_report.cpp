@@ -160,6 +160,7 @@ TEST(BoxReport, TankPropertyReportPrintsTheFiguresWithTheirUnits) {
                              (box * boxCentre.Z + extruded * extrudedCentre.Z) / total};
   for (const auto& [system, unitName] : {std::pair{0, "m3"}, std::pair{1, "ft3"}}) {
     const std::string unit = unitName;
+    const std::string length = system == 0 ? " m" : " ft";
     SCOPED_TRACE(unit);
     TBoxReportFixture f;
     f.Model->ProjectSettings->UnitSystem = static_cast<std::uint8_t>(system);
@@ -183,6 +184,7 @@ TEST(BoxReport, TankPropertyReportPrintsTheFiguresWithTheirUnits) {
       EXPECT_NE(v[1].find(unit), std::string::npos) << v[1];
       double x = 0, y = 0, z = 0;
       ASSERT_EQ(std::sscanf(g[1].c_str(), "%lf, %lf, %lf", &x, &y, &z), 3) << g[1];
+      EXPECT_NE(g[1].find(length), std::string::npos) << g[1];
       EXPECT_NEAR(x, G.X, 0.0006);
       EXPECT_NEAR(y, G.Y, 0.0006);
       EXPECT_NEAR(z, G.Z, 0.0006);
