@@ -22,6 +22,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaWaveSettings.h"
 #include "model/TavrenUnit.h"
+#include "support/HullFixtures.h"
 #include "support/WigleyNet.h"
 #include "surface/MavaSubdivisionSurface.h"
 
@@ -55,14 +56,7 @@ std::unique_ptr<TTavren> BargeModel(int Level, int Split = 1) {
   Patch({0, b, 0}, {0, 0, BargeH}, {BargeL, 0, 0});
   Patch({0, 0, 0}, {0, 0, BargeH}, {0, b, 0});
   Patch({BargeL, 0, 0}, {0, b, 0}, {0, 0, BargeH});
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  TMavaProjectSettings& P = *M->ProjectSettings;
-  P.AftPerpendicular = 0.0;
-  P.ForwardPerpendicular = BargeL;
-  P.SetBeam(BargeB);
+  FinishCreasedHull(*M, Level, BargeL, BargeB);
   return M;
 }
 

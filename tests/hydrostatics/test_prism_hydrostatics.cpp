@@ -19,6 +19,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "support/HullFixtures.h"
 #include "reports/MavaReportWriter.h"
 #include "support/RecordingDialogs.h"
 #include "support/ReportTables.h"
@@ -53,14 +54,7 @@ std::unique_ptr<TTavren> PrismModel(double Length, const std::vector<TPrismPoint
   if (!closed) fore.push_back(At(Length, {0.0, HalfSection.back().Z}));
   S.AddControlFaceFromPoints(aft, true, nullptr);
   S.AddControlFaceFromPoints(fore, true, nullptr);
-  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
-  S.ActiveLayer->SetSymmetric(true);
-  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
-  S.Rebuild();
-  TMavaProjectSettings& P = *M->ProjectSettings;
-  P.AftPerpendicular = 0.0;
-  P.ForwardPerpendicular = Length;
-  P.SetBeam(Beam);
+  FinishCreasedHull(*M, Level, Length, Beam);
   return M;
 }
 

@@ -1,5 +1,8 @@
 #include "support/HullFixtures.h"
 
+#include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+
 std::vector<TMavaSubdivisionControlPoint*> AddQuadGrid(TMavaSubdivisionSurface& Surface, int Nx, int Ny, double Step,
                                                        double X0, double Y0,
                                                        std::function<double(double, double)> Height,
@@ -33,4 +36,16 @@ TMavaSubdivisionControlFace* AddFaceAt(TMavaSubdivisionSurface& Surface, const s
   std::vector<TMavaSubdivisionControlPoint*> points;
   for (const T3DCoordinate& c : Corners) points.push_back(Surface.AddControlPoint(c, false));
   return Surface.AddControlFaceFromPoints(points, true, Layer ? Layer : Surface.ActiveLayer);
+}
+
+void FinishCreasedHull(TTavren& Model, int Level, double Length, double Beam) {
+  TMavaSubdivisionSurface& S = *Model.Surface;
+  for (TMavaSubdivisionControlEdge* E : S.ControlEdges) E->SetCrease(true);
+  S.ActiveLayer->SetSymmetric(true);
+  S.SetSubdivisionLevel(static_cast<std::uint8_t>(Level));
+  S.Rebuild();
+  TMavaProjectSettings& P = *Model.ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = Length;
+  P.SetBeam(Beam);
 }
