@@ -1,0 +1,232 @@
+// The hydrostatics table as a user prints it, on a creased box whose keel
+// lies on a base plane above z = 0: every printed cell against the box's
+// closed forms in metres and in feet, x from either perpendicular, a trim
+// by the stern under either trim convention, another water density, and
+// drafts below the keel and above the deck.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hydrostatics/MavaHydrostaticCalc.h"
+#include "model/MavaEdit.h"
+#include "model/MavaInputRanges.h"
+#include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
+#include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "support/HullFixtures.h"
+#include "support/RecordingDialogs.h"
+#include "support/ReportTables.h"
+#include "support/TempXdgHome.h"
+#include "surface/MavaSubdivisionSurface.h"
+
+namespace {
+
+// A closed box L x B x H, keel at z = Zk, every edge creased.
+std::unique_ptr<TTavren> HpBox(double L, double B, double H, double Zk) {
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& S = *M->Surface;
+  const double y = B / 2;
+  const std::vector<std::pair<double, double>> Section{{0.0, Zk}, {y, Zk}, {y, Zk + H}, {0.0, Zk + H}};
+  auto At = [&](double X, std::pair<double, double> P) { return S.AddControlPoint({X, P.first, P.second}, true); };
+  for (std::size_t i = 0; i + 1 < Section.size(); ++i)
+    S.AddControlFaceFromPoints({At(0.0, Section[i]), At(0.0, Section[i + 1]), At(L, Section[i + 1]), At(L, Section[i])},
+                               true, nullptr);
+  std::vector<TMavaSubdivisionControlPoint*> Aft, Fore;
+  for (std::size_t i = Section.size(); i-- > 0;) Aft.push_back(At(0.0, Section[i]));
+  for (std::size_t i = 0; i < Section.size(); ++i) Fore.push_back(At(L, Section[i]));
+  S.AddControlFaceFromPoints(Aft, true, nullptr);
+  S.AddControlFaceFromPoints(Fore, true, nullptr);
+  FinishCreasedHull(*M, 1, L, B);
+  return M;
+}
+
+TMavaHydrostaticsInputData HpInput(std::vector<double> Drafts, std::vector<double> Trims) {
+  TMavaHydrostaticsInputData I;
+  I.Drafts.UseRange = false;
+  I.Drafts.SetValueArray(TFloatArray(Drafts.begin(), Drafts.end()));
+  I.Trims.UseRange = false;
+  I.Trims.SetValueArray(TFloatArray(Trims.begin(), Trims.end()));
+  return I;
+}
+
+TEST(HydrostaticsPrinted, EveryCellHoldsTheBoxsClosedFormUnderTheProjectsConventions) {
+  struct TCase {
+    const char* Name;
+    int Units;         // 0 metric, 1 imperial
+    bool FromForward;  // x measured from the forward perpendicular
+    double Density;
+    std::uint8_t TrimConvention;
+    double Base;  // height of the base plane and the keel
+  };
+  const TCase Cases[] = {
+      {"metric, raised base, FP", 0, true, 1.000, 0, 1.5},
+      {"metric, stern trims positive, dense water", 0, false, 1.100, 1, 0.0},
+      {"imperial, raised base, FP, stern positive", 1, true, 1.025, 1, 4.0},
+  };
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    TTempXdgHome Home;
+    TDialogRecorder Dialogs;
+    const double F = K.Units == 1 ? 3.0 : 1.0;  // imperial: a box three times the size, in feet
+    const double L = 40.0 * F, B = 10.0 * F, H = 6.0 * F, Trim = 0.8 * F;
+    auto M = HpBox(L, B, H, K.Base);
+    TMavaProjectSettings& P = *M->ProjectSettings;
+    P.UnitSystem = static_cast<std::uint8_t>(K.Units);
+    M->ProjectUnits->ApplyProjectSystem(K.Units);
+    P.BasePlaneHeight = K.Base;
+    P.SetWaterDensity(K.Density);
+    P.TrimConvention = K.TrimConvention;
+    if (K.FromForward) P.LongitudinalReference = TMavaProjectRefPoint::RpForwardPP;
+    for (TMavaHydrostaticQuantity& Q : M->Preferences->HydrostaticsColumns) Q.Shown = true;
+    const double Drafts[] = {2.0 * F, 4.5 * F};
+    TReportLines Lines;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M->Edit->DesignHydrostaticsReport(
+        Lines, Pictures, "", HpInput({K.Base + Drafts[0], K.Base + Drafts[1]}, {0.0, Trim}), 1));
+    const std::string Text = Lines.Text();
+    const auto Tables = ReportTableCells(Text);
+    ASSERT_EQ(Tables.size(), 3u);
+
+    // Weights per volume in the project's unit: tonnes per m3, or long tons
+    // per cubic foot from the international foot and pound.
+    const double ToWeight = K.Units == 1 ? 0.028316846592 / 1.0160469088 : 1.0;
+    const double Rho = K.Density * ToWeight, RhoFW = ToWeight;
+    const double PerUnit = K.Units == 1 ? 12.0 : 100.0;  // per inch, per centimetre
+    const std::map<std::string, std::string> WantUnits =
+        K.Units == 1 ? std::map<std::string, std::string>{{"Draft", "ft"}, {"LCB", "ft"}, {"MCT", "l.ton*ft/in"},
+                                                          {"TpCm", "l.ton/in"}, {"Volume", "ft3"}}
+                     : std::map<std::string, std::string>{{"Draft", "m"}, {"LCB", "m"}, {"MCT", "t*m/cm"},
+                                                          {"TpCm", "t/cm"}, {"Volume", "m3"}};
+    // x of a position from the reference, along the positive direction shown.
+    const auto Shown = [&](double X) { return K.FromForward ? L - X : X; };
+
+    for (std::size_t j = 0; j < 2; ++j) {
+      const auto& Rows = Tables[j];
+      ASSERT_EQ(Rows.size(), 4u);
+      const auto& Names = Rows[0];
+      ASSERT_EQ(Names.size(), 28u);
+      for (std::size_t c = 0; c < Names.size(); ++c)
+        if (WantUnits.count(Names[c])) EXPECT_EQ(Rows[1][c], WantUnits.at(Names[c])) << Names[c];
+      for (std::size_t r = 2; r < 4; ++r) {
+        const double T = Drafts[r - 2];
+        const double V = L * B * T, Aw = L * B, It = L * B * B * B / 12, Il = B * L * L * L / 12;
+        // Trimmed: the keel's depth T + s (x - L/2), s = trim / L.
+        const double s = j == 0 ? 0.0 : Trim / L;
+        const std::map<std::string, double> Want = [&] {
+          std::map<std::string, double> W{
+              {"Draft", T}, {"Volume", V}, {"Vol. mould", V}, {"Displ.", Rho * V}, {"Displ FW", RhoFW * V},
+              {"LCB", Shown(L / 2 + s * L * L / (12 * T))}, {"VCB", T / 2 + s * s * L * L / (24 * T)},
+              {"TCB", 0.0}, {"LCF", Shown(L / 2)}};
+          if (j == 1) return W;  // the waterplane of a trimmed box is no closed form of the table
+          W.insert({{"Lwl", L},          {"Bwl", B},         {"Cb", 1.0},   {"Am", B * T},
+                    {"Cm", 1.0},         {"Aw", Aw},         {"Cw", 1.0},   {"Cp", 1.0},
+                    {"S", Aw + 2 * (L + B) * T},             {"KMt", T / 2 + It / V},
+                    {"KMl", T / 2 + Il / V}, {"MCT", Rho * Il / (PerUnit * L)}, {"It", It},
+                    {"Il", Il},          {"BMt", It / V},    {"BMl", Il / V},
+                    {"TpCm", Rho * Aw / PerUnit},            {"LCB %", 0.0}, {"LCF %", 0.0}});
+          return W;
+        }();
+        int Checked = 0;
+        for (std::size_t c = 0; c < Names.size(); ++c) {
+          const auto It2 = Want.find(Names[c]);
+          if (It2 == Want.end()) continue;
+          const std::string& Cell = Rows[r][c];
+          SCOPED_TRACE(Names[c] + " at " + std::to_string(T) + (j ? " trimmed: " : ": ") + Cell);
+          const std::size_t Dot = Cell.find_first_of(".,");
+          const int Decimals = Dot == std::string::npos ? 0 : int(Cell.size() - Dot - 1);
+          const double Got = ReportCellNumber(Cell);
+          ASSERT_TRUE(std::isfinite(Got));
+          EXPECT_LE(std::fabs(Got - It2->second),
+                    0.5 * std::pow(10.0, -Decimals) + 2e-5 * std::fabs(It2->second) + 1e-9);
+          ++Checked;
+        }
+        EXPECT_EQ(Checked, j == 0 ? 28 : 9);
+      }
+    }
+    // The second table's header shows the trim as the project shows trims.
+    const std::string Unit = K.Units == 1 ? "ft" : "m";
+    const std::string TrimText = M->ProjectUnits->Dimensions()->FormatValue(K.TrimConvention == 1 ? -Trim : Trim);
+    EXPECT_NE(Text.find("Trim: " + TrimText + " " + Unit), std::string::npos) << TrimText;
+    EXPECT_EQ(Text.find("Trim: " + M->ProjectUnits->Dimensions()->FormatValue(K.TrimConvention == 1 ? Trim : -Trim)),
+              std::string::npos);
+    const std::string Reference = K.FromForward ? "measured from the forward perpendicular at X=" +
+                                                      M->ProjectUnits->Dimensions()->FormatValue(L)
+                                                : "measured from the aft perpendicular";
+    EXPECT_NE(Text.find("Longitudinal center of buoyancy, " + Reference), std::string::npos);
+  }
+}
+
+TEST(HydrostaticsPrinted, DraftsBelowTheKeelShowDashesAndAboveTheDeckTheWholeBox) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  const double L = 40.0, B = 10.0, H = 6.0, Base = 1.5;
+  auto M = HpBox(L, B, H, Base);
+  M->ProjectSettings->BasePlaneHeight = Base;
+  for (TMavaHydrostaticQuantity& Q : M->Preferences->HydrostaticsColumns) Q.Shown = true;
+  TMavaHydrostaticsInputData I = HpInput({Base - 1.0, Base, Base + H + 1.0}, {0.0});
+  I.IncludeGraph = true;
+  TReportLines Lines;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M->Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+  const auto Rows = ReportTableCells(Lines.Text())[0];
+  ASSERT_EQ(Rows.size(), 5u);
+  const auto& Names = Rows[0];
+  // Below the keel and on it nothing is displaced: the draft, then dashes
+  // (the empty result's zero heights had shown as -1.500, 1.5 m under the
+  // base plane, for VCB, KMt and KMl).
+  for (std::size_t r : {2u, 3u}) {
+    EXPECT_EQ(Rows[r][0], r == 2 ? "-1.000" : "0.000");
+    for (std::size_t c = 1; c < Rows[r].size(); ++c) EXPECT_EQ(Rows[r][c], "-") << Names[c];
+  }
+  // A metre over the deck the whole box is under water: its volume, its
+  // centre at mid-depth, no waterplane, so the metacentre at the centre.
+  const std::map<std::string, double> Want{{"Draft", H + 1.0}, {"Volume", L * B * H}, {"VCB", H / 2},
+                                           {"LCB", L / 2},     {"KMt", H / 2},         {"Aw", 0.0},
+                                           {"Cb", H / (H + 1.0)}};
+  for (std::size_t c = 0; c < Names.size(); ++c)
+    if (Want.count(Names[c])) EXPECT_NEAR(ReportCellNumber(Rows[4][c]), Want.at(Names[c]), 1e-3) << Names[c];
+}
+
+TEST(HydrostaticsPrinted, RangesGiveTheirDraftsWhateverTheOrderOrStep) {
+  struct TCase {
+    const char* Name;
+    double Start, End, Step;
+    std::vector<std::string> Drafts;
+  };
+  const TCase Cases[] = {
+      {"end below start", 3.0, 1.0, 0.5, {"1.000", "1.500", "2.000", "2.500", "3.000"}},
+      {"negative step", 1.0, 2.0, -0.5, {"1.000", "1.500", "2.000"}},
+      {"step past the end", 1.0, 2.0, 5.0, {"1.000"}},
+      {"a single draft", 2.0, 2.0, 0.5, {"2.000"}},
+  };
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  auto M = HpBox(40.0, 10.0, 6.0, 0.0);
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    TMavaHydrostaticsInputData I = HpInput({}, {0.0});
+    I.Drafts.UseRange = true;
+    I.Drafts.InitRange(K.Start, K.End, K.Step);
+    TReportLines Lines;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M->Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+    const auto Rows = ReportTableCells(Lines.Text())[0];
+    std::vector<std::string> Drafts;
+    for (std::size_t r = 2; r < Rows.size(); ++r) {
+      if (Rows[r][0].empty()) continue;  // the blank row after every fifth draft
+      Drafts.push_back(Rows[r][0]);
+      // Volume, second of the default columns: the box's L B T.
+      EXPECT_NEAR(ReportCellNumber(Rows[r][1]), 400.0 * ReportCellNumber(Rows[r][0]), 1e-3);
+    }
+    EXPECT_EQ(Drafts, K.Drafts);
+  }
+}
+
+}  // namespace
