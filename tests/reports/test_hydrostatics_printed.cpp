@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -227,6 +228,62 @@ TEST(HydrostaticsPrinted, RangesGiveTheirDraftsWhateverTheOrderOrStep) {
     }
     EXPECT_EQ(Drafts, K.Drafts);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The design report and the Bonjean table of the box on a raised base plane,
+// x from the forward perpendicular: coefficients of 1, heights and centres
+// from the base plane, the bottom's centre at the bottom.
+TEST(HydrostaticsPrinted, DesignAndBonjeanReportsMeasureFromTheBasePlane) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  const double L = 40.0, B = 10.0, H = 6.0, Base = 1.5, T = 2.0;
+  auto M = HpBox(L, B, H, Base);
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.BasePlaneHeight = Base;
+  P.LongitudinalReference = TMavaProjectRefPoint::RpForwardPP;
+  P.SetDraft(Base + T);
+  ASSERT_NE(M->Edit->AddIntersection(1, 10.0, 0.0), nullptr);  // 10 m aft of the forward perpendicular
+  TReportLines Design;
+  TReportPictures Pictures;
+  ASSERT_TRUE(M->Edit->DesignWaterlineReport(Design, Pictures, "Design", 1, true));
+  std::map<std::string, double> Printed;
+  for (const auto& Table : ReportTableCells(Design.Text()))
+    for (const auto& Row : Table)
+      for (std::size_t c = 0; c + 2 < Row.size(); c += 3)
+        if (!Row[c].empty() && Row[c + 2] != "%") Printed[Row[c]] = ReportCellNumber(Row[c + 1]);
+  const std::map<std::string, double> Want{
+      {"Design draft", T},       {"Block coefficient", 1.0},  {"Midship coefficient", 1.0},
+      {"Vert. prismatic coefficient", 1.0}, {"Vertical center of buoyancy", T / 2},
+      {"Transverse metacentric height", T / 2 + B * B / (12 * T)}, {"Vertical center of lateral resistance", T / 2}};
+  for (const auto& [Label, Value] : Want) {
+    ASSERT_TRUE(Printed.count(Label)) << Label;
+    EXPECT_NEAR(Printed[Label], Value, 6e-4) << Label;
+  }
+  const auto Sections = ReportTable(Design.Text(), "Sectional areas");
+  ASSERT_EQ(Sections.size(), 4u);
+  EXPECT_EQ(Sections[3][0], "10.000");
+  EXPECT_NEAR(ReportCellNumber(Sections[3][1]), B * T, 0.005);
+
+  // Bonjean from the base plane up, past the deck: the bottom, 1 .. 5, the
+  // deck; area B h and centre h / 2 above the base.
+  TReportLines Bonjean;
+  ASSERT_TRUE(M->Edit->BonjeanReport(Bonjean, "", Base, Base + H + 2.0, 1.0, 1));
+  const auto Rows = ReportTableCells(Bonjean.Text())[0];
+  std::vector<double> Heights;
+  for (std::size_t r = 3; r < Rows.size(); ++r)
+    for (std::size_t c = 0; c + 2 < Rows[r].size(); c += 3) {
+      if (Rows[r][c].empty()) continue;
+      const double h = ReportCellNumber(Rows[r][c]);
+      Heights.push_back(h);
+      SCOPED_TRACE(Rows[r][c]);
+      EXPECT_NEAR(ReportCellNumber(Rows[r][c + 1]), B * h, 0.005);
+      EXPECT_NEAR(ReportCellNumber(Rows[r][c + 2]), h / 2, 5e-4);
+    }
+  EXPECT_EQ(Heights, (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace
