@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,12 +28,12 @@
 
 namespace {
 
-// A closed box L x B x H, keel at z = Zk, every edge creased.
-std::unique_ptr<TTavren> HpBox(double L, double B, double H, double Zk) {
+// A closed prism x 0..L of a half section running from the keel on the
+// centre plane outward and back to the centre plane at the deck, every edge
+// creased (the faceted hull is the exact one); Beam is the project's beam.
+std::unique_ptr<TTavren> HpPrism(double L, const std::vector<std::pair<double, double>>& Section, double Beam) {
   auto M = TTavren::Create();
   TMavaSubdivisionSurface& S = *M->Surface;
-  const double y = B / 2;
-  const std::vector<std::pair<double, double>> Section{{0.0, Zk}, {y, Zk}, {y, Zk + H}, {0.0, Zk + H}};
   auto At = [&](double X, std::pair<double, double> P) { return S.AddControlPoint({X, P.first, P.second}, true); };
   for (std::size_t i = 0; i + 1 < Section.size(); ++i)
     S.AddControlFaceFromPoints({At(0.0, Section[i]), At(0.0, Section[i + 1]), At(L, Section[i + 1]), At(L, Section[i])},
@@ -44,8 +43,30 @@ std::unique_ptr<TTavren> HpBox(double L, double B, double H, double Zk) {
   for (std::size_t i = 0; i < Section.size(); ++i) Fore.push_back(At(L, Section[i]));
   S.AddControlFaceFromPoints(Aft, true, nullptr);
   S.AddControlFaceFromPoints(Fore, true, nullptr);
-  FinishCreasedHull(*M, 1, L, B);
+  FinishCreasedHull(*M, 1, L, Beam);
   return M;
+}
+
+// A closed box L x B x H, keel at z = Zk.
+std::unique_ptr<TTavren> HpBox(double L, double B, double H, double Zk) {
+  return HpPrism(L, {{0.0, Zk}, {B / 2, Zk}, {B / 2, Zk + H}, {0.0, Zk + H}}, B);
+}
+
+// The numbers of one printed row by column header.
+std::map<std::string, std::string> HpRow(const std::vector<TReportTableRow>& Rows, std::size_t R) {
+  std::map<std::string, std::string> Cells;
+  for (std::size_t c = 0; c < Rows[0].size() && c < Rows[R].size(); ++c) Cells[Rows[0][c]] = Rows[R][c];
+  return Cells;
+}
+
+// |printed - want| within half a unit of the last decimal shown.
+void HpExpectShown(const std::string& Name, const std::string& Cell, double Want) {
+  const std::size_t Dot = Cell.find_first_of(".,");
+  const int Decimals = Dot == std::string::npos ? 0 : int(Cell.size() - Dot - 1);
+  const double Got = ReportCellNumber(Cell);
+  EXPECT_TRUE(std::isfinite(Got)) << Name << ": " << Cell;
+  EXPECT_LE(std::fabs(Got - Want), 0.5 * std::pow(10.0, -Decimals) + 2e-5 * std::fabs(Want) + 1e-9)
+      << Name << ": " << Cell << " against " << Want;
 }
 
 TMavaHydrostaticsInputData HpInput(std::vector<double> Drafts, std::vector<double> Trims) {
@@ -284,6 +305,66 @@ TEST(HydrostaticsPrinted, DesignAndBonjeanReportsMeasureFromTheBasePlane) {
       EXPECT_NEAR(ReportCellNumber(Rows[r][c + 2]), h / 2, 5e-4);
     }
   EXPECT_EQ(Heights, (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+}  // namespace
+namespace {
+
+// A V-section (half-breadth b z / H) prints a different value in every
+// coefficient column, so a column that shows its neighbour's figure fails;
+// and a box in a sine wave as long as itself, crest amidships, against the
+// integrals of its wavy waterline.
+TEST(HydrostaticsPrinted, VSectionAndWaveRowsHoldTheirClosedForms) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  {
+    const double L = 50.0, b = 6.0, H = 8.0, k = 2 * b / H, T = 2.0, Rho = 1.025;
+    auto M = HpPrism(L, {{0.0, 0.0}, {b, H}, {0.0, H}}, 2 * b);
+    for (TMavaHydrostaticQuantity& Q : M->Preferences->HydrostaticsColumns) Q.Shown = true;
+    TReportLines Lines;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M->Edit->DesignHydrostaticsReport(Lines, Pictures, "", HpInput({T}, {0.0}), 1));
+    const auto Cells = HpRow(ReportTableCells(Lines.Text())[0], 2);
+    const double V = L * k * T * T / 2, Bw = k * T, It = L * Bw * Bw * Bw / 12, Il = Bw * L * L * L / 12;
+    // Coefficients on the project's dimensions: Lpp L, beam 2b.
+    const std::map<std::string, double> Want{
+        {"Lwl", L}, {"Bwl", Bw}, {"Volume", V}, {"Displ.", Rho * V}, {"LCB", L / 2}, {"VCB", 2 * T / 3},
+        {"Cb", V / (L * 2 * b * T)}, {"Am", k * T * T / 2}, {"Cm", (k * T * T / 2) / (2 * b * T)},
+        {"Aw", L * Bw}, {"Cw", Bw / (2 * b)}, {"Cp", 1.0},
+        {"S", 2 * L * T * std::sqrt(1 + k * k / 4) + k * T * T},
+        {"KMt", 2 * T / 3 + It / V}, {"KMl", 2 * T / 3 + Il / V}, {"MCT", Rho * Il / (100 * L)},
+        {"It", It}, {"Il", Il}, {"BMt", It / V}, {"BMl", Il / V}, {"TpCm", Rho * L * Bw / 100}};
+    for (const auto& [Name, Value] : Want) HpExpectShown(Name, Cells.at(Name), Value);
+  }
+  {
+    const double L = 40.0, B = 10.0, T = 3.0, a = 1.0;
+    auto M = HpBox(L, B, 6.0, 0.0);
+    for (TMavaHydrostaticQuantity& Q : M->Preferences->HydrostaticsColumns) Q.Shown = true;
+    TMavaWaveSettings& W = M->ProjectSettings->Wave;
+    W.Profile = TMavaWaveSettings::Sinusoid;
+    W.WaveLength = L;
+    W.WaveHeight = 2 * a;
+    W.CrestPosition = L / 2;
+    TMavaHydrostaticsInputData I = HpInput({T}, {0.0});
+    I.UseWave = true;
+    TReportLines Lines;
+    TReportPictures Pictures;
+    ASSERT_TRUE(M->Edit->DesignHydrostaticsReport(Lines, Pictures, "", I, 1));
+    const auto Tables = ReportTableCells(Lines.Text());
+    ASSERT_EQ(Tables.size(), 3u);  // the wave's settings, the table, the nomenclature
+    const auto Cells = HpRow(Tables[1], 2);
+    // z = T + a cos(2 pi (x - L/2) / L): the cosine adds no volume over a
+    // whole wave and a^2 L / 2 to the moment of z^2 / 2.
+    const double V = L * B * T;
+    const std::map<std::string, double> Want{
+        {"Volume", V},          {"LCB", L / 2},  {"VCB", T / 2 + a * a / (4 * T)},
+        {"Am", B * (T + a)},    {"Cp", V / (L * B * (T + a))},
+        {"S", L * B + 2 * L * T + 2 * B * (T - a)},  // the ends stand in the troughs
+        {"KMt", T / 2 + a * a / (4 * T) + L * B * B * B / 12 / V}};
+    for (const auto& [Name, Value] : Want) HpExpectShown(Name, Cells.at(Name), Value);
+    // The crest's section is deeper than the draft: no midship coefficient.
+    EXPECT_EQ(Cells.at("Cm"), "-");
+  }
 }
 
 }  // namespace
