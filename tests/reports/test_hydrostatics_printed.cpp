@@ -182,6 +182,8 @@ TEST(HydrostaticsPrinted, EveryCellHoldsTheBoxsClosedFormUnderTheProjectsConvent
                                                       M->ProjectUnits->Dimensions()->FormatValue(L)
                                                 : "measured from the aft perpendicular";
     EXPECT_NE(Text.find("Longitudinal center of buoyancy, " + Reference), std::string::npos);
+    EXPECT_NE(Text.find("measured from base Z=" + M->ProjectUnits->Dimensions()->FormatValue(K.Base)),
+              std::string::npos);
   }
 }
 
