@@ -138,38 +138,33 @@ TEST(HydrostaticsPrinted, EveryCellHoldsTheBoxsClosedFormUnderTheProjectsConvent
         if (WantUnits.count(Names[c])) EXPECT_EQ(Rows[1][c], WantUnits.at(Names[c])) << Names[c];
       for (std::size_t r = 2; r < 4; ++r) {
         const double T = Drafts[r - 2];
-        const double V = L * B * T, Aw = L * B, It = L * B * B * B / 12, Il = B * L * L * L / 12;
+        const double V = L * B * T, Aw = L * B;
         // Trimmed: the keel's depth T + s (x - L/2), s = trim / L.
         const double s = j == 0 ? 0.0 : Trim / L;
-        const std::map<std::string, double> Want = [&] {
-          std::map<std::string, double> W{
-              {"Draft", T}, {"Volume", V}, {"Vol. mould", V}, {"Displ.", Rho * V}, {"Displ FW", RhoFW * V},
-              {"LCB", Shown(L / 2 + s * L * L / (12 * T))}, {"VCB", T / 2 + s * s * L * L / (24 * T)},
-              {"TCB", 0.0}, {"LCF", Shown(L / 2)}};
-          if (j == 1) return W;  // the waterplane of a trimmed box is no closed form of the table
-          W.insert({{"Lwl", L},          {"Bwl", B},         {"Cb", 1.0},   {"Am", B * T},
-                    {"Cm", 1.0},         {"Aw", Aw},         {"Cw", 1.0},   {"Cp", 1.0},
-                    {"S", Aw + 2 * (L + B) * T},             {"KMt", T / 2 + It / V},
-                    {"KMl", T / 2 + Il / V}, {"MCT", Rho * Il / (PerUnit * L)}, {"It", It},
-                    {"Il", Il},          {"BMt", It / V},    {"BMl", Il / V},
-                    {"TpCm", Rho * Aw / PerUnit},            {"LCB %", 0.0}, {"LCF %", 0.0}});
-          return W;
-        }();
+        // The waterplane in its own plane, 1 / cos of the trim angle longer
+        // than the box (MCT still on Lpp); the wetted surface keeps its
+        // level value, the ends' depths T -/+ trim / 2 adding up to 2T.
+        const double Stretch = std::sqrt(1 + s * s), Lw = L * Stretch, Itw = Lw * B * B * B / 12, Ilw = B * Lw * Lw * Lw / 12;
+        const double Xb = L / 2 + s * L * L / (12 * T), Zb = T / 2 + s * s * L * L / (24 * T);
+        const std::map<std::string, double> Want{
+            {"Draft", T},        {"Volume", V},       {"Vol. mould", V},      {"Displ.", Rho * V},
+            {"Displ FW", RhoFW * V}, {"LCB", Shown(Xb)}, {"VCB", Zb},          {"TCB", 0.0},
+            {"LCF", Shown(L / 2)}, {"Lwl", Lw},       {"Bwl", B},             {"Cb", 1.0},
+            {"Am", B * T},       {"Cm", 1.0},         {"Aw", Lw * B},         {"Cw", Stretch},
+            {"Cp", 1.0},         {"S", Aw + 2 * (L + B) * T},                 {"KMt", Zb + Itw / V},
+            {"KMl", Zb + Ilw / V}, {"MCT", Rho * Ilw / (PerUnit * L)},        {"It", Itw},
+            {"Il", Ilw},         {"BMt", Itw / V},    {"BMl", Ilw / V},       {"TpCm", Rho * Lw * B / PerUnit},
+            // Forward of midship positive, whichever perpendicular x is
+            // measured from.
+            {"LCB %", (Xb - L / 2) / Lw * 100}, {"LCF %", 0.0}};
         int Checked = 0;
         for (std::size_t c = 0; c < Names.size(); ++c) {
-          const auto It2 = Want.find(Names[c]);
-          if (It2 == Want.end()) continue;
-          const std::string& Cell = Rows[r][c];
-          SCOPED_TRACE(Names[c] + " at " + std::to_string(T) + (j ? " trimmed: " : ": ") + Cell);
-          const std::size_t Dot = Cell.find_first_of(".,");
-          const int Decimals = Dot == std::string::npos ? 0 : int(Cell.size() - Dot - 1);
-          const double Got = ReportCellNumber(Cell);
-          ASSERT_TRUE(std::isfinite(Got));
-          EXPECT_LE(std::fabs(Got - It2->second),
-                    0.5 * std::pow(10.0, -Decimals) + 2e-5 * std::fabs(It2->second) + 1e-9);
+          const auto Found = Want.find(Names[c]);
+          if (Found == Want.end()) continue;
+          HpExpectShown(Names[c] + " at " + std::to_string(T) + (j ? " trimmed" : ""), Rows[r][c], Found->second);
           ++Checked;
         }
-        EXPECT_EQ(Checked, j == 0 ? 28 : 9);
+        EXPECT_EQ(Checked, 28);
       }
     }
     // The second table's header shows the trim as the project shows trims.
