@@ -281,6 +281,21 @@ TEST(HydrostaticsPrinted, DesignAndBonjeanReportsMeasureFromTheBasePlane) {
     ASSERT_TRUE(Printed.count(Label)) << Label;
     EXPECT_NEAR(Printed[Label], Value, 6e-4) << Label;
   }
+  // A design waterline under the keel: nothing displaced, no centres.
+  P.SetDraft(Base - 0.5);
+  TReportLines Dry;
+  ASSERT_TRUE(M->Edit->DesignWaterlineReport(Dry, Pictures, "Design", 1, false));
+  std::map<std::string, std::string> DryCells;
+  for (const auto& Table : ReportTableCells(Dry.Text()))
+    for (const auto& Row : Table)
+      for (std::size_t c = 0; c + 2 < Row.size(); c += 3) DryCells[Row[c]] = Row[c + 1];
+  for (const char* Label : {"Longitudinal center of buoyancy", "Vertical center of buoyancy", "Block coefficient",
+                            "Transverse metacentric height", "Longitudinal metacentric height",
+                            "Waterplane center of floatation", "Vertical center of lateral resistance"})
+    EXPECT_EQ(DryCells[Label], "-") << Label;
+  EXPECT_EQ(DryCells["Total displaced volume"], "0.000");
+  P.SetDraft(Base + T);
+
   const auto Sections = ReportTable(Design.Text(), "Sectional areas");
   ASSERT_EQ(Sections.size(), 4u);
   EXPECT_EQ(Sections[3][0], "10.000");
