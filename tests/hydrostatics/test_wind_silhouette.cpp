@@ -495,3 +495,71 @@ TEST(WindSilhouette, OffshoreForcesDoNotDependOnTheLengthOfThePlaneNormal) {
   EXPECT_NEAR(Long.UpperCentroid.Z, Unit.UpperCentroid.Z, 1e-9);
   EXPECT_NEAR(Long.WindLever, Unit.WindLever, 1e-9);
 }
+
+// Triangles and a trapezoid worked by hand: the windage area above the
+// water, the lateral area below it, their centres and the lever between
+// them, level and trimmed, with an edge lying on the water, and a
+// silhouette wholly under water.
+TEST(WindSilhouette, TrianglesAndTrapezoidsWorkedByHand) {
+  auto M = TTavren::Create();
+  using TPts = std::vector<std::pair<double, double>>;
+  const struct {
+    const char* What;
+    TPts Outline;
+    T3DPlane Water;
+    double Lower, LowerZ, Upper, UpperX, UpperZ, Lever;
+  } Cases[] = {
+      // Below z = 2 a trapezoid of widths 12 and 8; above it a triangle of
+      // base 8 and height 4 (centre 4/3 above its base).
+      {"right triangle at draft 2", {{0, 0}, {12, 0}, {0, 6}}, {0, 0, 1, -2}, 20, 14.0 / 15.0, 16, 8.0 / 3.0,
+       2 + 4.0 / 3.0, 2.4},
+      // Apex 2 under water: a triangle of base 10/3 below, the rest above
+      // (moment 60 of the whole less -20/9 of the part below).
+      {"triangle on its apex", {{5, -2}, {10, 4}, {0, 4}}, {0, 0, 1, 0}, 10.0 / 3.0, -2.0 / 3.0, 80.0 / 3.0, 5,
+       7.0 / 3.0, 3},
+      // Raked end x = 0.8 z, waterline z = 1 + 0.1 x: it crosses the rake at
+      // (20/23, 25/23) and the upright end at (20, 3).
+      {"raked trapezoid trimmed", {{0, 0}, {20, 0}, {20, 5}, {4, 5}}, {-0.1, 0, 1, -1}, 910.0 / 23.0,
+       1.0875935658544353, 1160.0 / 23.0, 10.312843578210895, 3.4427786106946527, 3.4427786106946527 - 1.0875935658544353},
+      {"keel on the water", {{0, 0}, {10, 0}, {10, 4}, {0, 4}}, {0, 0, 1, 0}, 0, 0, 40, 5, 2, 0},
+      {"deck on the water", {{0, 0}, {10, 0}, {10, 4}, {0, 4}}, {0, 0, 1, -4}, 40, 2, 0, 0, 0, 0},
+      {"wholly under water", {{0, -5}, {10, -5}, {10, -1}, {0, -1}}, {0, 0, 1, 0}, 40, -3, 0, 0, 0, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TMavaWindSilhouette* S = WsAdd(*M);
+    std::vector<T3DCoordinate> P;
+    for (const auto& [X, Z] : C.Outline) P.push_back({X, 0, Z});
+    S->AddItem()->SetPoints(P);
+    TMavaWindAreaData D;
+    GetAreaAndCentre(*S, D, C.Water);
+    EXPECT_NEAR(D.LowerArea, C.Lower, 1e-9);
+    EXPECT_NEAR(D.LowerCentroid.Z, C.LowerZ, 1e-9);
+    EXPECT_NEAR(D.UpperArea, C.Upper, 1e-9);
+    EXPECT_NEAR(D.UpperCentroid.X, C.UpperX, 1e-9);
+    EXPECT_NEAR(D.UpperCentroid.Z, C.UpperZ, 1e-9);
+    EXPECT_NEAR(D.WindLever, C.Lever, 1e-9);
+  }
+}
+
+// The union does not depend on the turn of the outlines: an item drawn
+// again clockwise after a calculation oriented it (or mirrored into place)
+// still overlaps its neighbour once, rather than cancelling it there.
+TEST(WindSilhouette, UnionHoldsForOutlinesOfEitherTurn) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 1, 0, 0, 4, 2);
+  TMavaWindSilhouetteItem* Second = WsRect(*S, 1, 2, 0, 6, 2);
+  TMavaWindAreaData D;
+  GetAreaAndCentre(*S, D, WsWater);
+  EXPECT_NEAR(D.UpperArea, 12.0, 1e-9);
+  // The same square drawn again clockwise, and one mirrored about x = 4.
+  Second->SetPoints({{2, 0, 0}, {2, 0, 2}, {6, 0, 2}, {6, 0, 0}});
+  GetAreaAndCentre(*S, D, WsWater);
+  EXPECT_NEAR(D.UpperArea, 12.0, 1e-9);
+  EXPECT_NEAR(D.UpperCentroid.X, 3.0, 1e-9);
+  Second->Move({-8, 0, 0});
+  Second->Scale({-1, 1, 1});  // back at x 2 .. 6, now clockwise again
+  GetAreaAndCentre(*S, D, WsWater);
+  EXPECT_NEAR(D.UpperArea, 12.0, 1e-9);
+}
