@@ -563,3 +563,30 @@ TEST(WindSilhouette, UnionHoldsForOutlinesOfEitherTurn) {
   GetAreaAndCentre(*S, D, WsWater);
   EXPECT_NEAR(D.UpperArea, 12.0, 1e-9);
 }
+
+// The horizontal wind areas go with the silhouette: moved with it, the
+// forces at a water plane moved as far are the same; scaled, their place
+// scales and their area with the length and the height.
+TEST(WindSilhouette, HorizontalAreasMoveAndScaleWithTheOutline) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 0, 0, 0, 10, 40);
+  S->HorizontalAreas.push_back({"Deck", 50.0, 5.0, 20.0, 2});
+  TMavaModuWindsettings W;
+  W.WindSpeed = 70.0;
+  W.SetHeightCoefficients({{15.3, 1.0}, {30.5, 1.1}, {46.0, 1.2}});
+  TMavaWindAreaData D;
+  double F0 = 0, H0 = 0, L0 = 0, F1 = 0, H1 = 0, L1 = 0;
+  ModuWindForces(*S, D, T3DPlane{0, 0, 1, -4}, W, F0, H0, L0);
+  S->Move({3, 0, 8});
+  ModuWindForces(*S, D, T3DPlane{0, 0, 1, -12}, W, F1, H1, L1);
+  EXPECT_NEAR(F1, F0, 1e-9);
+  EXPECT_NEAR(H1, H0, 1e-9);  // the deck stays 16 above the water, below 30.5
+  EXPECT_NEAR(L1, L0 + 8, 1e-9);
+  EXPECT_DOUBLE_EQ(S->HorizontalAreas[0].X, 8.0);
+  S->Scale({2, 1, 0.5});
+  const TMavaModuHorizontalWindArea& A = S->HorizontalAreas[0];
+  EXPECT_DOUBLE_EQ(A.X, 16.0);
+  EXPECT_DOUBLE_EQ(A.Z, 14.0);
+  EXPECT_DOUBLE_EQ(A.Area, 50.0);  // twice as long, half as high
+}
