@@ -24,8 +24,11 @@
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaObjectUsers.h"
 #include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/MavaWindSilhouette.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaGraph.h"
 #include "reports/MavaReportWriter.h"
 #include "support/OutsideTools.h"
 
@@ -589,4 +592,39 @@ TEST(WindSilhouette, HorizontalAreasMoveAndScaleWithTheOutline) {
   EXPECT_DOUBLE_EQ(A.X, 16.0);
   EXPECT_DOUBLE_EQ(A.Z, 14.0);
   EXPECT_DOUBLE_EQ(A.Area, 50.0);  // twice as long, half as high
+}
+
+// The graph's axis says "Distance from FP ft": its points are distances
+// from the forward perpendicular and heights above the base plane, in feet.
+TEST(WindSilhouette, GraphPointsAreWhatTheAxisCaptionSays) {
+  auto M = TTavren::Create();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = 40.0;
+  P.BasePlaneHeight = 0.5;
+  P.LongitudinalReference = TMavaProjectRefPoint::RpForwardPP;
+  M->ProjectUnits->Dimensions()->SetUnit(3);
+  constexpr double Ft = 0.304801;
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 0, 5, 0.5, 15, 6.5);
+  TMavaGraph Graph;
+  ASSERT_TRUE(BuildGraph(*S, Graph, 800, 600, true, T3DPlane{0, 0, 1, -2.5}));
+  EXPECT_EQ(Graph.XAxis(0)->Caption, "Distance from FP ft");
+  ASSERT_EQ(Graph.SeriesCount(), 4);  // below and above, filled and outlined
+  const struct {
+    int Series;
+    double X0, X1, Z0, Z1;
+  } Parts[] = {{0, 25 / Ft, 35 / Ft, 0, 2 / Ft}, {1, 25 / Ft, 35 / Ft, 2 / Ft, 6 / Ft}};
+  for (const auto& Part : Parts) {
+    const TMavaGraphSeries& Series = *Graph.Series(Part.Series);
+    double X0 = 1e9, X1 = -1e9, Z0 = 1e9, Z1 = -1e9;
+    for (std::int32_t i = 0; i < Series.Count; ++i) {
+      const TMavaSeriesPoint Q = Series.GetPoint(i);
+      X0 = std::min(X0, Q.X), X1 = std::max(X1, Q.X), Z0 = std::min(Z0, Q.Y), Z1 = std::max(Z1, Q.Y);
+    }
+    EXPECT_NEAR(X0, Part.X0, 1e-9) << Part.Series;
+    EXPECT_NEAR(X1, Part.X1, 1e-9) << Part.Series;
+    EXPECT_NEAR(Z0, Part.Z0, 1e-9) << Part.Series;
+    EXPECT_NEAR(Z1, Part.Z1, 1e-9) << Part.Series;
+  }
 }
