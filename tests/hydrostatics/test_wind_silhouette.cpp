@@ -51,6 +51,7 @@ TMavaWindSilhouetteItem* WsRect(TMavaWindSilhouette& S, int Kind, double X0, dou
 }
 
 const T3DPlane WsWater{0, 0, 1, 0};  // z = 0
+constexpr double WsDeg = 3.14159265358979323846 / 180.0;
 
 TEST(WindSilhouette, UnionCountsOverlapsOnceAndItemsInsideOrdinaryOnesNotAtAll) {
   auto M = TTavren::Create();
@@ -516,6 +517,12 @@ TEST(WindSilhouette, TrianglesAndTrapezoidsWorkedByHand) {
       // base 8 and height 4 (centre 4/3 above its base).
       {"right triangle at draft 2", {{0, 0}, {12, 0}, {0, 6}}, {0, 0, 1, -2}, 20, 14.0 / 15.0, 16, 8.0 / 3.0,
        2 + 4.0 / 3.0, 2.4},
+      // Heeled 20 degrees about the centre line at draft 2: the centre
+      // plane still meets the water at z = 2.
+      {"right triangle heeled",
+       {{0, 0}, {12, 0}, {0, 6}},
+       {0, std::sin(20 * WsDeg), std::cos(20 * WsDeg), -2 * std::cos(20 * WsDeg)},
+       20, 14.0 / 15.0, 16, 8.0 / 3.0, 2 + 4.0 / 3.0, 2.4},
       // Apex 2 under water: a triangle of base 10/3 below, the rest above
       // (moment 60 of the whole less -20/9 of the part below).
       {"triangle on its apex", {{5, -2}, {10, 4}, {0, 4}}, {0, 0, 1, 0}, 10.0 / 3.0, -2.0 / 3.0, 80.0 / 3.0, 5,
