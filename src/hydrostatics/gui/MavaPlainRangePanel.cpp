@@ -113,6 +113,9 @@ TMavaInputRange TMavaPlainRangePanel::GetRange() const {
   if (range.UseRange) {
     valid = Read(FStart->text(), false, range.StartValue) && Read(FEnd->text(), false, range.EndValue) &&
             Read(FStep->text(), true, range.StepSize);
+    // A step stored with a sign reads back as the one it came in with when
+    // only its size is shown, so that an untouched range stays unmodified.
+    if (valid && std::fabs(range.StepSize - std::fabs(FRange.StepSize)) <= 1e-5) range.StepSize = FRange.StepSize;
   } else {
     TFloatArray values;
     for (const QString& line : FList->toPlainText().split('\n')) {

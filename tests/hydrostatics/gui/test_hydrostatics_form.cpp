@@ -200,6 +200,12 @@ TEST(HydrostaticsForm, TrimsAreEnteredAsTheProjectShowsThem) {
     EXPECT_EQ(form.TrimInput()->EndEdit()->text().toStdString(), Convention == 1 ? "-1.000" : "1.000");
     EXPECT_EQ(form.TrimInput()->StepEdit()->text().toStdString(), "0.500");
     EXPECT_FALSE(form.ReadInput().Modified(input));
+    // A step stored negative shows its size and reads back unchanged.
+    TMavaHydrostaticsInputData backwards = input;
+    backwards.Trims.StepSize = -0.5;
+    form.Setup(*model, backwards, false, "");
+    EXPECT_EQ(form.TrimInput()->StepEdit()->text().toStdString(), "0.500");
+    EXPECT_FALSE(form.ReadInput().Modified(backwards));
 
     form.TrimInput()->SetUseRange(false);
     form.TrimInput()->ListEdit()->setPlainText("0.3\n-0.2");
