@@ -425,11 +425,16 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
       TMavaLevelStart Start;
       Start.Extremes = &X;
       double Nearest = NearNormal;
+      // How far each kept normal lies, in one pass over the normals alone;
+      // the few near enough are then looked at in full.
       const TKeptIndex& Near = FKeptIndex;
-      for (std::size_t i = 0; i < Near.size(); ++i) {
-        if (!Near.StartsSearch[i] || Near.Fixed[i] != Key.Fixed) continue;
-        const double Off = 1.0 - (n.X * Near.X[i] + n.Y * Near.Y[i] + n.Z * Near.Z[i]);
-        if (!(Off < Nearest)) continue;
+      const std::size_t KeptCount = std::min(Near.size(), KeptContentsPerItem);
+      double Offs[KeptContentsPerItem];
+      for (std::size_t i = 0; i < KeptCount; ++i)
+        Offs[i] = 1.0 - (n.X * Near.X[i] + n.Y * Near.Y[i] + n.Z * Near.Z[i]);
+      for (std::size_t i = 0; i < KeptCount; ++i) {
+        const double Off = Offs[i];
+        if (!(Off < Nearest) || !Near.StartsSearch[i] || Near.Fixed[i] != Key.Fixed) continue;
         const TKeptContents& K = FKeptContents[i];
         if (K.Key.Generation != Key.Generation || K.Key.Contents != Key.Contents) continue;
         const T3DPlane P = GetPlane(K.Results, LiquidPlane);
@@ -516,9 +521,9 @@ void TMavaLoadCaseItem::CalculateTank() {
     TMavaScopedTankDensity Scope(*T, Density);
     Results[AftEnd] = Results[ForwardEnd] = 0.0;
     if (FillingMode == 1) Weight = T->GetWeightFull() * FillingValue * 0.01;
-    const double F = T->GetWeightFull();
 
     if (T->HasTankTables()) {
+      const double F = T->GetWeightFull();
       // Imported tables: the row for the volume gives the centre and the
       // moment; the surface is level at the table's share of the height.
       // The contents lie between empty and full as on the body's path: a
