@@ -12,10 +12,14 @@
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaSpline.h"
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaEdit.h"
 #include "model/MavaFlowline.h"
+#include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
 #include "platform/ScreenMetrics.h"
 #include "support/RecordingViewports.h"
+#include "support/TempXdgHome.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -228,6 +232,41 @@ TEST(FlowlineTrace, ModelRebuildAndDraughtDropTheTrace) {
   F->Draw(V);
   EXPECT_TRUE(F->GetBuild());
   EXPECT_GT(F->Curve->GetNumberOfPoints(), 0);
+}
+
+// Adding a flowline is one undo step: undoing it gives back the model's
+// bytes from before (the flowline and the display switch it turned on gone),
+// redoing it the bytes after. A pick that misses the hull adds no step.
+TEST(FlowlineTrace, AddingIsOneUndoStep) {
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  AddGrid(*M, 6, 3, Flat);
+  M->ProjectSettings->SetDraft(1.0);
+  M->Display->SetShowFlowlines(false);
+  const auto Bytes = [&] {
+    TMavaFileBuffer B;
+    M->SaveBinary(B);
+    return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
+  };
+  const auto Before = Bytes();
+  EXPECT_FALSE(M->Edit->AddFlowline({3, 7, 1}, {3, 7, -1}));
+  EXPECT_EQ(M->NumberOfUndoObjects(), 0);
+  EXPECT_EQ(M->Flowlines.Count(), 0);
+  ASSERT_TRUE(M->Edit->AddFlowline({5.5, 1.5, 1}, {5.5, 1.5, -1}));
+  EXPECT_EQ(M->NumberOfUndoObjects(), 1);
+  EXPECT_TRUE(M->Display->ShowFlowlines());
+  const auto After = Bytes();
+  ASSERT_NE(After, Before);
+  M->Edit->Undo();
+  EXPECT_EQ(M->Flowlines.Count(), 0);
+  EXPECT_EQ(Bytes(), Before);
+  M->Edit->Redo();
+  ASSERT_EQ(M->Flowlines.Count(), 1);
+  EXPECT_EQ(Bytes(), After);
+  // The trace came back as stored, without tracing again.
+  auto* F = static_cast<TMavaFlowline*>(M->Flowlines.Items(0));
+  EXPECT_TRUE(F->GetBuild());
+  EXPECT_NEAR(F->Curve->GetPoint(F->Curve->GetNumberOfPoints() - 1).X, 0.0, 1e-9);
 }
 
 // --- the record ------------------------------------------------------------------------
