@@ -124,7 +124,11 @@ bool TMavaFrameTable::PositionOfFrame(std::string_view Text, double& X) const {
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const char c = Text[i];
     if ((c == '+' || c == '-') && digit) {
-      offset = std::string(Text.substr(i));
+      // "#12 + 300" is "#12+300": blanks after the sign would leave the
+      // offset unreadable, and the designation would silently name #12.
+      std::size_t j = i + 1;
+      while (j < Text.size() && static_cast<unsigned char>(Text[j]) < 33) ++j;
+      offset = std::string(1, c) + std::string(Text.substr(j));
       break;
     }
     if (c >= '0' && c <= '9') digit = true;

@@ -71,7 +71,8 @@ public:
   // far beyond the last step (|X| > 1e8) or where no spacing applies.
   std::int32_t FrameNumberAt(double X) const;
   // The model position of a designation ("#12", "#12+300", "#12-450",
-  // "#-3", "#12.5"; "," or "." as decimal point, offsets in spacing units).
+  // "#-3", "#12.5"; "," or "." as decimal point, offsets in spacing units,
+  // blanks allowed around the offset's sign).
   // False (X = 0) for an empty table or a text without "#" and a number.
   bool PositionOfFrame(std::string_view Text, double& X) const;
   // The designation of model position X: "#12", "#12+300", "#12-300" or

@@ -60,7 +60,8 @@ TEST(FrameTable, SteppedTableMapsDesignationsAndPositions) {
     const char* Text;
     double X;
   } const Positions[] = {{"#10", 16.0}, {"#20", 22.0}, {"#25", 25.5}, {"#-5", 7.0}, {"#10+250", 16.25},
-                         {"#10-450", 15.55}, {"#12,5", 17.5}, {"#0", 10.0}};
+                         {"#10-450", 15.55}, {"#12,5", 17.5}, {"#0", 10.0}, {"#10 + 250", 16.25},
+                         {" #10 - 450 ", 15.55}};
   for (const auto& C : Positions) {
     double x = -1.0;
     EXPECT_TRUE(T.PositionOfFrame(C.Text, x)) << C.Text;
