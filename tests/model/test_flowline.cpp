@@ -207,6 +207,18 @@ TEST(FlowlineTrace, NothingToTraceLeavesAnEmptyLine) {
   TMavaFlowline* Dry = AddFlowline(*M, {3, 1, 1}, {3, 1, -1});
   Dry->Rebuild();
   EXPECT_EQ(Dry->Curve->GetNumberOfPoints(), 0);
+  // A line of sight that meets the hull first above the waterline, in a
+  // face that reaches below it: the command adds nothing (it added an
+  // invisible line of one point, with an undo step).
+  {
+    TTempXdgHome Home;
+    auto S = TTavren::Create();
+    AddGrid(*S, 10, 2, Slope);
+    S->ProjectSettings->SetDraft(1.0);
+    EXPECT_FALSE(S->Edit->AddFlowline({4.9, 1.3, 10}, {4.9, 1.3, -10}));
+    EXPECT_EQ(S->Flowlines.Count(), 0);
+    EXPECT_EQ(S->NumberOfUndoObjects(), 0);
+  }
   // No layer used in hydrostatics.
   M->ProjectSettings->SetDraft(1.0);
   M->Surface->ActiveLayer->SetUseInHydrostatics(false);
