@@ -162,6 +162,28 @@ TEST(FlowlineTrace, FollowsTheStreamlinesOfAVerticalCylinder) {
     PreviousT = t;
   }
   EXPECT_GT(std::atan2(F->Curve->GetPoint(n - 1).Y, F->Curve->GetPoint(n - 1).X), 2.5);  // well round the back
+  // Picked on the other side, the line runs round that side, as the mirror
+  // image of the first does (the triangles' diagonals are not mirrored, so
+  // the points where it crosses them differ).
+  TMavaFlowline* Port = AddFlowline(*M, {5, -0.3, -0.7}, {-5, -0.3, -0.7});
+  Port->Rebuild();
+  const int m = Port->Curve->GetNumberOfPoints();
+  ASSERT_GE(m, 10);
+  // The angle round from the front on that side; the back (y = 0) is pi.
+  const auto Round = [](const T3DCoordinate& P) {
+    return std::fabs(P.Y) < 1e-9 && P.X < 0 ? std::acos(-1.0) : std::atan2(-P.Y, P.X);
+  };
+  PreviousT = -1;
+  for (int i = 0; i < m; ++i) {
+    const T3DCoordinate P = Port->Curve->GetPoint(i);
+    EXPECT_NEAR(P.Z, -0.7, 1e-9);
+    const double r = std::hypot(P.X, P.Y);
+    EXPECT_GT(r, 0.96);
+    EXPECT_LT(r, 1.0);
+    EXPECT_GE(Round(P), PreviousT - 1e-9);
+    PreviousT = Round(P);
+  }
+  EXPECT_GT(Round(Port->Curve->GetPoint(m - 1)), 2.5);
 }
 
 TEST(FlowlineTrace, FollowsTheMeridiansOfASphere) {
