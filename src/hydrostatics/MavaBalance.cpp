@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "hydrostatics/MavaCalculationProgress.h"
@@ -74,9 +75,20 @@ public:
   const std::vector<T3DCoordinate>* LeakList = &OwnLeaks;
   T3DCoordinate P0, U{0.0, 0.0, 1.0};
   double Smin = 0.0, TLow = 0.0, THigh = 0.0;
-  std::mt19937_64 Rng;
+  // The generator is made at its first draw from the seed of the last
+  // Seed: most balances draw nothing, and making one costs as much as a
+  // tenth of a plane integration.
+  std::optional<std::mt19937_64> Rng;
+  std::uint64_t RngSeed = std::mt19937_64::default_seed;
+  void Seed(std::uint64_t Value) {
+    RngSeed = Value;
+    Rng.reset();
+  }
 
-  double Random01() { return static_cast<double>(Rng() >> 11) * (1.0 / 9007199254740992.0); }
+  double Random01() {
+    if (!Rng) Rng.emplace(RngSeed);
+    return static_cast<double>((*Rng)() >> 11) * (1.0 / 9007199254740992.0);
+  }
 
   bool FloodedGiven() const { return Flooded && !Flooded->empty(); }
   bool DamageGiven() const { return Damage && !Damage->empty(); }
@@ -594,7 +606,7 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   b.Progress = Progress;
   std::uint64_t seed = 0x6a09e667f3bcc909ULL;
   for (double v : {W, G.X, G.Y, G.Z, Heel, Trim}) seed = MixBits(seed, v);
-  b.Rng.seed(seed);
+  b.Seed(seed);
   const double tt = std::clamp(b.Lpp * 1e-5, 0.001, 0.025);
   if (W <= 1e-10) b.Bits |= StNothingSubmerged;
   if (!HeldHullControlPoints(b.HullPointList, b.LeakList)) HullControlPoints(b.OwnPoints, b.OwnLeaks);
@@ -665,7 +677,7 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
     if (!stepped) {
       e = 0.0, draftError = 100.0;
       SetTrim(entryTrim);
-      b.Rng.seed(seed);
+      b.Seed(seed);
     }
   }
   for (int k = 1; !stepped && !b.Aborted; ++k) {
