@@ -20,6 +20,11 @@
 // cuts the faces, closed along its chord in the waterplane. Both are exact
 // for the faceted hull that gives the volume.
 //
+// A plane near one integrated before (a recomputed curve's) is integrated
+// from what that plane kept: the plane-independent sums of the faces wholly
+// below a band about it and the faces within the band, of which only those
+// the new plane can reach are clipped (TKeptPlane, KeptFor).
+//
 // The many-draft pass sorts nothing: each refined face goes into the bucket
 // of the first draft that has it wholly below, and is clipped only at the
 // drafts that cut it; a draft's sums are the running sums of the buckets up
@@ -27,6 +32,7 @@
 // feet, moved to the draft's foot as geometry/MavaPolyMeshPlanes.h explains)
 // plus its own clipped faces.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -1574,7 +1580,7 @@ public:
 };
 
 namespace {
-std::uint64_t GPreparedHullSerial = 0;
+std::atomic<std::uint64_t> GPreparedHullSerial{0};
 }  // namespace
 
 // The planes kept by the plane integrations of one object, with the hull
