@@ -338,12 +338,14 @@ public:
   double KeptBand = 0.0, KeptMargin = 0.0;
   bool AllSymmetric = false;
 
-  // The newest of Kept (a ring, Next the slot written next) from which the
-  // current plane can be integrated: every hull point's height along the
-  // current normal differs from its height along the kept one by at most
-  // the box's range along their difference, so a face wholly below the
-  // kept band stays wholly below the current plane (beyond the clipping's
-  // tolerance) and a face above it stays above.
+  // The oldest of Kept (a ring, Next the slot written next) from which the
+  // current plane can be integrated, so that a calculation repeated from
+  // the same start meets the same kept planes and gives the same bits: a
+  // plane it had to keep was not covered by any older one. Every hull
+  // point's height along the current normal differs from its height along
+  // the kept one by at most the box's range along their difference, so a
+  // face wholly below the kept band stays wholly below the current plane
+  // (beyond the clipping's tolerance) and a face above it stays above.
   // When every layer is symmetric, a plane near the mirror image of a kept
   // one (the ship listing to the other side) is integrated from it
   // mirrored (Mirrored set): each face's mirror image lies as the face
@@ -353,10 +355,10 @@ public:
                             double& Hi) const {
     const double level = -D;
     const std::size_t n = Kept.size();
-    for (int m = 0; m < (AllSymmetric ? 2 : 1); ++m) {
-      const double ny = m == 1 ? -N[1] : N[1];
-      for (std::size_t j = 0; j < n; ++j) {
-        const TKeptPlane& k = Kept[(Next + n - 1 - j) % n];
+    for (std::size_t j = 0; j < n; ++j) {
+      const TKeptPlane& k = Kept[(Next + j) % n];
+      for (int m = 0; m < (AllSymmetric ? 2 : 1); ++m) {
+        const double ny = m == 1 ? -N[1] : N[1];
         const double dn[3] = {N[0] - k.N[0], ny - k.N[1], N[2] - k.N[2]};
         double lo, hi;
         BoxRange(dn, HullLo, HullHi, lo, hi);
