@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 
@@ -122,12 +123,21 @@ void BoxRange(const double* N, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
 // side (1 mirrored).
 struct TKeptFace {
   std::int32_t Face;
+  // Its lowest and highest point along the kept normal, rounded outwards
+  // to floats: they only tell which faces need not be clipped.
+  float Low, High;
   std::int32_t Control;  // its control face in the layer's list
-  std::uint16_t Layer;
-  std::uint8_t Side;
-  bool Thin;  // the control face's box is thin enough along the normal to lie in a plane near it
-  double Low, High;  // its lowest and highest point along the kept normal
+  std::uint32_t Layer : 31, Side : 1;
 };
+
+float FloatBelow(double V) {
+  const float f = static_cast<float>(V);
+  return f > V ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float FloatAbove(double V) {
+  const float f = static_cast<float>(V);
+  return f < V ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
 
 // What a plane integrated while keeping leaves for the planes near it: the
 // sums of the refined faces wholly below Level - Band along N, about the
@@ -142,6 +152,9 @@ struct TKeptPlane {
   double Shell = 0.0, ShellS[3] = {};  // thickness * area, thickness * area * S
   T3DCoordinate Lo, Hi;
   std::vector<TKeptFace> Near;
+  // The listed faces whose control face's box is thin enough along the
+  // normal to lie in a plane near it, ascending.
+  std::vector<std::uint32_t> Thin;
 };
 
 class THullIntegrator {
@@ -384,6 +397,7 @@ public:
     K.Shell = 0.0;
     for (double& v : K.ShellS) v = 0.0;
     K.Near.clear();
+    K.Thin.clear();
     const double low = K.Level - K.Band, high = K.Level + K.Band;
     auto Box = [&K](const T3DCoordinate& P) {
       if (!K.Any) K.Lo = K.Hi = P;
@@ -431,8 +445,9 @@ public:
               for (int i = 0; i < n; ++i) Box(s == 1 ? T3DCoordinate{p[i].X, -p[i].Y, p[i].Z} : p[i]);
               continue;
             }
-            K.Near.push_back({f, static_cast<std::int32_t>(ci), static_cast<std::uint16_t>(li),
-                              static_cast<std::uint8_t>(s), thin, flo, fhi});
+            K.Near.push_back({f, FloatBelow(flo), FloatAbove(fhi), static_cast<std::int32_t>(ci),
+                              static_cast<std::uint32_t>(li), static_cast<std::uint32_t>(s)});
+            if (thin) K.Thin.push_back(static_cast<std::uint32_t>(K.Near.size() - 1));
           }
         }
       }
@@ -474,12 +489,16 @@ public:
       S.BoxBox(lo, hi);
       S.Polygon = true;
     }
-    for (const TKeptFace& e : K.Near) {
+    std::size_t thin = 0;
+    for (std::size_t i = 0; i < K.Near.size(); ++i) {
+      const TKeptFace& e = K.Near[i];
+      const bool isThin = thin < K.Thin.size() && K.Thin[thin] == i;
+      if (isThin) ++thin;
       const std::int32_t f = e.Face;
       if (e.Low > above) continue;
       const bool mirrored = (e.Side == 1) != Mirrored;
       const THydroLayer& layer = Layers[e.Layer];
-      if (SkipInPlane && e.Thin) {
+      if (SkipInPlane && isThin) {
         const TMavaHullFlatControl* c = layer.Controls[static_cast<std::size_t>(e.Control)];
         T3DCoordinate lo = c->Min, hi = c->Max;
         if (mirrored) Mirror(lo, hi);

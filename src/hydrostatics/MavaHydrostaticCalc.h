@@ -212,7 +212,7 @@ public:
   void KeepPlanes(bool Keep) noexcept { KeepingPlanes = Keep; }
   bool KeepsPlanes() const noexcept { return KeepingPlanes; }
   void DropKeptPlanes() noexcept;
-  static constexpr std::size_t KeptPlaneLimit = 64;
+  static constexpr std::size_t KeptPlaneLimit = 128;
   // The planes integrated from a kept one, and the refined faces the plane
   // integrations clipped (the benchmarks report both).
   std::uint64_t KeptPlaneUses = 0;
