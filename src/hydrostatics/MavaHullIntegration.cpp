@@ -1621,6 +1621,10 @@ public:
   std::uint64_t CheckedSerial = 0;  // the prepared hull last found the same
   std::vector<TKeptPlane> Planes;  // a ring of at most KeptPlaneLimit
   std::size_t Next = 0;
+  // The hull's control points and leak points (HullControlPoints) of the
+  // same hull, for the holds that follow.
+  bool PointsMade = false;
+  std::vector<T3DCoordinate> Points, Leaks;
 
   // Forgets the planes when Hull is not the hull they were made on.
   void Check(const TMavaPreparedHull& Hull) {
@@ -1638,6 +1642,9 @@ public:
     Layers = std::move(layers);
     Planes.clear();
     Next = 0;
+    PointsMade = false;
+    Points.clear();
+    Leaks.clear();
   }
 
   // The slot the next kept plane goes into (its lists' room reused).
@@ -1816,7 +1823,20 @@ bool TMavaHydrostaticCalc::HeldHullControlPoints(const std::vector<T3DCoordinate
   TMavaPreparedHull* p = HullHolds > 0 ? HeldHull() : nullptr;
   if (!p) return false;
   if (!p->ControlPointsMade) {
-    HullControlPoints(p->ControlPoints, p->ControlLeaks);
+    // While keeping, the points outlive the hold as the kept planes do.
+    if (KeepingPlanes && p->Ready) {
+      if (!KeptPlanes) KeptPlanes = std::make_shared<TMavaKeptHullPlanes>();
+      TMavaKeptHullPlanes& kept = *KeptPlanes;
+      kept.Check(*p);
+      if (!kept.PointsMade) {
+        HullControlPoints(kept.Points, kept.Leaks);
+        kept.PointsMade = true;
+      }
+      p->ControlPoints = kept.Points;
+      p->ControlLeaks = kept.Leaks;
+    } else {
+      HullControlPoints(p->ControlPoints, p->ControlLeaks);
+    }
     p->ControlPointsMade = true;
   }
   Points = &p->ControlPoints;

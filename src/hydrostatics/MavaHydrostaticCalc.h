@@ -205,7 +205,8 @@ public:
   // moves by less than the band (a recomputed curve's planes lie within
   // millimetres of those of the calculation before it) is then integrated
   // from them, clipping only the listed faces. The result equals a fresh
-  // integration to rounding. The kept planes outlive the holds and the
+  // integration to rounding. The kept planes (and, made while keeping, the
+  // hull's control points a balance reads) outlive the holds and the
   // keeping; they go with DropKeptPlanes, a changed surface or changed
   // layers (their set, symmetry or plating). At most KeptPlaneLimit are kept,
   // the oldest replaced first.
