@@ -1625,6 +1625,12 @@ public:
   // same hull, for the holds that follow.
   bool PointsMade = false;
   std::vector<T3DCoordinate> Points, Leaks;
+  // The midship section's segments over the whole hull (at MidshipX): a
+  // calculation cuts them at its own water, and the segments of faces
+  // above it add nothing there.
+  bool MidshipMade = false;
+  double MidshipX = 0.0;
+  std::vector<TSegment> Midship;
 
   // Forgets the planes when Hull is not the hull they were made on.
   void Check(const TMavaPreparedHull& Hull) {
@@ -1645,6 +1651,8 @@ public:
     PointsMade = false;
     Points.clear();
     Leaks.clear();
+    MidshipMade = false;
+    Midship.clear();
   }
 
   // The slot the next kept plane goes into (its lists' room reused).
@@ -1693,9 +1701,20 @@ void TMavaHydrostaticCalc::Calculate() {
       held.IntegrateKept(*k, mirrored, true, lo, hi, sums);
       ++KeptPlaneUses;
       DeductedSpaceCollector().CollectDeductedSpaces(*Owner, spaces);
+      const std::vector<TSegment>* midship = nullptr;
+      if (Options & (CoStandard | CoMidshipOnly)) {
+        TMavaKeptHullPlanes& kept = *KeptPlanes;
+        const double m = Owner->ProjectSettings->MidshipLocation();
+        if (!kept.MidshipMade || kept.MidshipX != m) {
+          held.SectionSegments({1.0, 0.0, 0.0, -m}, true, nullptr, kept.Midship);
+          kept.MidshipMade = true;
+          kept.MidshipX = m;
+        }
+        midship = &kept.Midship;
+      }
       TResultsFinisher finisher(*this, held, *Owner);
       std::uint8_t status = 0;
-      finisher.Finish(sums, plane, Draft, Options, spaces, nullptr, Data, status);
+      finisher.Finish(sums, plane, Draft, Options, spaces, midship, Data, status);
       Status = status;
       Calculated = true;
       return;
