@@ -358,8 +358,8 @@ private:
   // again for a changed surface); null without a built surface.
   TMavaPreparedHull* HeldHull();
   // HullControlPoints, gathered once while the hull is held: the points
-  // and the leak points, valid while the hold lasts; null without a held
-  // hull.
+  // and the leak points, valid while the hold lasts and the surface stays
+  // as it is; false, with nothing set, without a held hull.
   bool HeldHullControlPoints(const std::vector<T3DCoordinate>*& Points, const std::vector<T3DCoordinate>*& Leaks);
   bool Registered = false;
   int HullHolds = 0;
