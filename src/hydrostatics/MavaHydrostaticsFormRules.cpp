@@ -1,6 +1,10 @@
 #include "hydrostatics/MavaHydrostaticsFormRules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "foundation/MavaBaseUnitText.h"
 
 TMavaHydrostaticsPanelLayout HydrostaticsPanelLayout(int ClientWidth, int ClientHeight, int PixelsPerInch) {
   const int m = std::max(PixelsPerInch, 96) * 20 / 96;
@@ -25,9 +29,93 @@ TMavaHydrostaticsInputData ReadHydrostaticsInput(const TMavaHydrostaticsControls
   input.IncludeGraph = Controls.IncludeGraph;
   input.ShowHull = Controls.ShowHull;
   input.SmoothCurves = Controls.CurveTypeIndex > 0;
+  input.HopperMode = Controls.HopperMode;
   return input;
 }
 
 bool HydrostaticsCanCalculate(const TMavaHydrostaticsInputData& Input) {
   return !Input.Drafts.GetValues().empty() && !Input.Trims.GetValues().empty();
+}
+
+namespace {
+
+std::string RangeTrimmed(const std::string& S) {
+  std::size_t b = 0, e = S.size();
+  while (b < e && static_cast<unsigned char>(S[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(S[e - 1]) <= 32) --e;
+  return S.substr(b, e - b);
+}
+
+// A typed value in stored units; an empty text is no value here (the
+// number routine would read it as 0).
+bool RangeValue(const std::string& Text, bool Difference, const TMavaDisplayConversion& FromDisplay,
+                double& Stored) {
+  const std::string t = RangeTrimmed(Text);
+  double shown = 0.0;
+  if (t.empty() || !TextToFloat(t, false, shown) || !std::isfinite(shown)) return false;
+  const double v = Difference ? FromDisplay(shown) - FromDisplay(0.0) : FromDisplay(shown);
+  if (!std::isfinite(v)) return false;
+  Stored = v;
+  return true;
+}
+
+}  // namespace
+
+TMavaPlainRangeTexts PlainRangeShownTexts(const TMavaInputRange& Range, const TMavaDisplayConversion& ToDisplay,
+                                          int Decimals) {
+  TMavaPlainRangeTexts t;
+  t.UseRange = Range.UseRange;
+  t.Start = FloatToDec(ToDisplay(Range.StartValue), Decimals);
+  t.End = FloatToDec(ToDisplay(Range.EndValue), Decimals);
+  t.Step = FloatToDec(ToDisplay(Range.StepSize) - ToDisplay(0.0), Decimals);
+  for (std::size_t i = 0; i < Range.Values.size(); ++i) {
+    if (i) t.List += '\n';
+    t.List += FloatToDec(ToDisplay(Range.Values[i]), Decimals);
+  }
+  return t;
+}
+
+bool ReadPlainRange(const TMavaPlainRangeTexts& Typed, const TMavaPlainRangeTexts& Shown,
+                    const TMavaInputRange& ShownRange, const TMavaDisplayConversion& FromDisplay,
+                    TMavaInputRange& Range, std::string& Refused) {
+  TMavaInputRange r;
+  r.Assign(ShownRange);
+  r.UseRange = Typed.UseRange;
+  if (Typed.UseRange) {
+    struct TField {
+      const std::string& Text;
+      const std::string& ShownText;
+      double Exact;
+      bool Difference;
+      double& Into;
+    } fields[] = {{Typed.Start, Shown.Start, ShownRange.StartValue, false, r.StartValue},
+                  {Typed.End, Shown.End, ShownRange.EndValue, false, r.EndValue},
+                  {Typed.Step, Shown.Step, ShownRange.StepSize, true, r.StepSize}};
+    for (TField& f : fields) {
+      if (f.Text == f.ShownText) {
+        f.Into = f.Exact;
+      } else if (!RangeValue(f.Text, f.Difference, FromDisplay, f.Into)) {
+        Refused = RangeTrimmed(f.Text);
+        return false;
+      }
+    }
+  } else if (Typed.List == Shown.List) {
+    r.Values = ShownRange.Values;
+  } else {
+    TFloatArray values;
+    std::istringstream lines(Typed.List);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (RangeTrimmed(line).empty()) continue;
+      double v = 0.0;
+      if (!RangeValue(line, false, FromDisplay, v)) {
+        Refused = RangeTrimmed(line);
+        return false;
+      }
+      values.push_back(v);
+    }
+    r.Values = values;
+  }
+  Range.Assign(r);
+  return true;
 }

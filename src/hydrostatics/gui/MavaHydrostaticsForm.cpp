@@ -14,6 +14,7 @@
 
 #include "hydrostatics/gui/MavaPlainRangePanel.h"
 #include "model/MavaEdit.h"
+#include "model/MavaFileClaims.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
@@ -178,6 +179,7 @@ TMavaHydrostaticsInputData TMavaHydrostaticsForm::ReadInput() const {
   controls.IncludeGraph = Action("IncludeGraph")->isChecked();
   controls.ShowHull = Action("ShowHull")->isChecked();
   controls.CurveTypeIndex = FCurveType->currentIndex();
+  controls.HopperMode = FSavedInput.HopperMode;
   return ReadHydrostaticsInput(controls);
 }
 
@@ -252,6 +254,16 @@ void TMavaHydrostaticsForm::CancelEditExecute() {
 void TMavaHydrostaticsForm::done(int Result) {
   // While a calculation runs the only way out is Abort.
   if (FCalculating) return;
+  // Accepted with a field that is no number, the record would get a list
+  // without values in place of the user's drafts or trims.
+  if (Result == QDialog::Accepted)
+    for (TMavaPlainRangePanel* panel : {FDraftInput, FTrimInput}) {
+      std::string refused;
+      if (panel->Readable(refused)) continue;
+      MessageDlg(FillIn(Translate("Invalid numeric input: %s"), {refused}), mtError, mbOK);
+      panel->setFocus();
+      return;
+    }
   QDialog::done(Result);
 }
 
