@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "app/gui/MavaApplication.h"
+#include "app/gui/MavaBackgroundImagesDlg.h"
 #include "app/gui/MavaMainForm.h"
 #include "foundation/MavaFileBuffer.h"
 #include "hydrostatics/gui/MavaHydrostaticsForm.h"
@@ -34,6 +38,7 @@
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaCriticalPointEditor.h"
 #include "model/MavaEdit.h"
+#include "model/MavaReferenceImage.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
@@ -320,3 +325,49 @@ INSTANTIATE_TEST_SUITE_P(Locales, DialogEditsLocales, testing::ValuesIn(UserLoca
                          [](const testing::TestParamInfo<TUserLocaleCase>& I) {
                            return std::string(I.param.Name[0] == 'C' ? "C" : I.param.Name);
                          });
+
+// The background-images window edits the model's images in place: Cancel
+// (the question answered Yes) brings back even a deleted image, OK keeps
+// the session as one step.
+TEST(DialogEdits, BackgroundImagesCancelBringsBackADeletedImageAndOkIsOneStep) {
+  TDeWindow W("hard_chine_workboat.ovm");
+  TTavren& M = W.M();
+  QImage Picture(40, 20, QImage::Format_RGB32);
+  Picture.fill(Qt::darkCyan);
+  Picture.setPixel(0, 0, qRgb(255, 0, 0));
+  QGuiApplication::clipboard()->setImage(Picture);
+  W.Run("view.pastebackgroundimage");
+  ASSERT_EQ(M.NumberOfBackgroundImages(), 1);
+  M.ClearUndo();
+  M.SetFileChanged(false);
+  const std::vector<std::uint8_t> Before = DeBytes(M);
+  TDialogRecorder Dialogs;
+  TDeModalDriver Driver;
+  auto Images = [](QDialog& D) { return dynamic_cast<TMavaBackgroundImagesDialog*>(&D); };
+
+  Dialogs.Answer(mrYes);  // discard the changes
+  Driver.Handlers.push_back([&](QDialog& D) {
+    Images(D)->Action("RotateLeft")->trigger();
+    Dialogs.Answer(mrYes);  // delete the image
+    Images(D)->Action("DeleteImage")->trigger();
+    EXPECT_EQ(M.NumberOfBackgroundImages(), 0);
+    Images(D)->Action("CancelEdit")->trigger();
+  });
+  W.Run("view.backgroundimages");
+  ASSERT_EQ(M.NumberOfBackgroundImages(), 1);
+  EXPECT_TRUE(DeBytes(M) == Before) << "cancelled, and the images changed";
+  EXPECT_EQ(M.NumberOfUndoObjects(), 0);
+  EXPECT_FALSE(M.GetFileChanged());
+
+  Driver.Handlers.push_back([&](QDialog& D) {
+    Images(D)->Action("RotateLeft")->trigger();
+    Images(D)->Action("CloseWindow")->trigger();
+  });
+  W.Run("view.backgroundimages");
+  ASSERT_EQ(M.NumberOfBackgroundImages(), 1);
+  EXPECT_EQ(M.BackgroundImage(0)->PictureWidth, 20);
+  EXPECT_EQ(M.NumberOfUndoObjects(), 1);
+  EXPECT_TRUE(M.GetFileChanged());
+  W.UndoTo(Before);
+  EXPECT_EQ(Driver.Handled, 2);
+}
