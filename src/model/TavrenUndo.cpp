@@ -118,6 +118,10 @@ void TMavaUndoObject::Delete() {
 void TMavaUndoObject::Restore() {
   TTavren& M = *Owner;
   TMavaSubdivisionSurface& S = *M.Surface;
+  // Reading the snapshot builds the net anew and hides the control-point
+  // window with the point it showed; it takes the active point again after
+  // an undo, a redo and a cancelled dialog alike.
+  const bool PointWindowShown = M.ControlPointForm && M.ControlPointForm->IsVisible();
   auto Select = std::move(S.OnSelectItem);
   auto LayerData = std::move(S.OnChangeLayerData);
   auto ActiveLayer = std::move(S.OnChangeActiveLayer);
@@ -152,6 +156,7 @@ void TMavaUndoObject::Restore() {
   if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
   if (M.OnUpdateEdgeLength) M.OnUpdateEdgeLength(&M);
   if (M.OnUpdateBackgroundImages) M.OnUpdateBackgroundImages(&M);
+  M.RefreshControlPointWindow(PointWindowShown);
   M.Redraw();
   if (M.Edit) M.Edit->VerifyClaim();
 }
@@ -288,9 +293,7 @@ void TMavaEdit::Undo() {
   if (M.UndoPosition == (std::int32_t)M.UndoList.size() && !M.UndoList.back()->LastState) CreateLastStateUndo();
   if (M.UndoPosition > 0) --M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1); U && M.UndoPosition >= 1) {
-    const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
     U->Restore();
-    M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }
@@ -301,9 +304,7 @@ void TMavaEdit::Redo() {
   const bool preview = M.ProjectSettings->RefreshPreview();
   if ((std::int32_t)M.UndoList.size() > M.UndoPosition) ++M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1)) {
-    const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
     U->Restore();
-    M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }

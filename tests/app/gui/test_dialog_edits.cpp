@@ -42,6 +42,7 @@
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
+#include "model/gui/MavaControlPointForm.h"
 #include "support/LoadCaseFixtures.h"
 #include "support/OpenGLTestApplication.h"
 #include "support/RecordingDialogs.h"
@@ -370,4 +371,37 @@ TEST(DialogEdits, BackgroundImagesCancelBringsBackADeletedImageAndOkIsOneStep) {
   EXPECT_TRUE(M.GetFileChanged());
   W.UndoTo(Before);
   EXPECT_EQ(Driver.Handled, 2);
+}
+
+// A dialog cancelled puts the model back from its snapshot, which builds
+// the net anew: the control-point window must take the active point again
+// (as after an undo), not hide or hold the point that went.
+TEST(DialogEdits, ACancelledDialogKeepsTheControlPointWindowOnTheActivePoint) {
+  TDeWindow W("box_barge.ovm");
+  TTavren& M = W.M();
+  TDialogRecorder Dialogs;
+  TDeModalDriver Driver;
+  M.SetActiveControlPoint(M.Surface->ControlPoints.Items(0));
+  auto* Form = W.F->findChild<TMavaControlPointForm*>();
+  ASSERT_NE(Form, nullptr);
+  ASSERT_TRUE(Form->isVisible());
+  const QString Shown = Form->CoordinateEdit(0)->text();
+  struct TCase {
+    const char* Command;
+    std::function<void(QDialog&)> Leave;
+  } Cases[] = {
+      {"project.settings", [](QDialog& D) { DeOkButton(D, QDialogButtonBox::Cancel)->click(); }},
+      {"project.criticalpoints", [](QDialog& D) { DeOkButton(D, QDialogButtonBox::Cancel)->click(); }},
+      {"project.settings", [](QDialog& D) { D.close(); }},
+  };
+  for (TCase& C : Cases) {
+    SCOPED_TRACE(C.Command);
+    Driver.Handlers.push_back(C.Leave);
+    W.Run(C.Command);
+    EXPECT_TRUE(Form->isVisible());
+    ASSERT_NE(Form->Editor().ControlPoint(), nullptr);
+    EXPECT_EQ(Form->Editor().ControlPoint(), M.GetActiveControlPoint());
+    EXPECT_TRUE(Form->CoordinateEdit(0)->isEnabled());
+    EXPECT_EQ(Form->CoordinateEdit(0)->text(), Shown);
+  }
 }
