@@ -81,6 +81,7 @@ bool ReadPlainRange(const TMavaPlainRangeTexts& Typed, const TMavaPlainRangeText
   TMavaInputRange r;
   r.Assign(ShownRange);
   r.UseRange = Typed.UseRange;
+  const bool limits = (ShownRange.Options & InputRangeOption::Limits) && ShownRange.MinValue <= ShownRange.MaxValue;
   if (Typed.UseRange) {
     struct TField {
       const std::string& Text;
@@ -94,10 +95,18 @@ bool ReadPlainRange(const TMavaPlainRangeTexts& Typed, const TMavaPlainRangeText
     for (TField& f : fields) {
       if (f.Text == f.ShownText) {
         f.Into = f.Exact;
-      } else if (!RangeValue(f.Text, f.Difference, FromDisplay, f.Into)) {
+        continue;
+      }
+      if (!RangeValue(f.Text, f.Difference, FromDisplay, f.Into)) {
         Refused = RangeTrimmed(f.Text);
         return false;
       }
+      // As the themed range panel: a typed start or end beyond the limits
+      // is pulled to the nearer one, an interval counts without its sign.
+      if (f.Difference)
+        f.Into = std::fabs(f.Into);
+      else if (limits)
+        f.Into = std::clamp(f.Into, ShownRange.MinValue, ShownRange.MaxValue);
     }
   } else if (Typed.List == Shown.List) {
     r.Values = ShownRange.Values;
@@ -108,7 +117,9 @@ bool ReadPlainRange(const TMavaPlainRangeTexts& Typed, const TMavaPlainRangeText
     while (std::getline(lines, line)) {
       if (RangeTrimmed(line).empty()) continue;
       double v = 0.0;
-      if (!RangeValue(line, false, FromDisplay, v)) {
+      // A list entry beyond the limits is refused, as one that is no number.
+      if (!RangeValue(line, false, FromDisplay, v) ||
+          (limits && (v <= ShownRange.MinValue - 1e-6 || v >= ShownRange.MaxValue + 1e-6))) {
         Refused = RangeTrimmed(line);
         return false;
       }

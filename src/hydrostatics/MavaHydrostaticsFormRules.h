@@ -58,6 +58,9 @@ TMavaPlainRangeTexts PlainRangeShownTexts(const TMavaInputRange& Range, const TM
 // and reading them would change a range nobody touched. A range field that
 // is empty or no number, and a list line that is no number, are refused:
 // false, Refused then the text, Range unchanged. Blank list lines are skipped.
+// With the range's limits on, a typed start or end is pulled to the nearer
+// limit and a list entry beyond them is refused; a typed interval counts
+// without its sign.
 bool ReadPlainRange(const TMavaPlainRangeTexts& Typed, const TMavaPlainRangeTexts& Shown,
                     const TMavaInputRange& ShownRange, const TMavaDisplayConversion& FromDisplay,
                     TMavaInputRange& Range, std::string& Refused);

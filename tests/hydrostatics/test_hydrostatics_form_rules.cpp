@@ -120,3 +120,37 @@ TEST(HydrostaticsFormRules, RangeTextsReadBackExactUntouchedAndRefuseWhatIsNoNum
     EXPECT_EQ(kept.StartValue, 7.0);
   }
 }
+
+// Limits 0 .. 10 shown as stored: a start or end beyond them is pulled to
+// the nearer one, a list entry beyond them refused; an interval counts
+// without its sign.
+TEST(HydrostaticsFormRules, RangeTextsKeepTheRangesLimits) {
+  const TMavaDisplayConversion same = [](double V) { return V; };
+  TMavaInputRange shownRange;
+  shownRange.InitRange(1, 5, 1);
+  shownRange.Options = InputRangeOption::Sort | InputRangeOption::Limits;
+  shownRange.MinValue = 0;
+  shownRange.MaxValue = 10;
+  const TMavaPlainRangeTexts shown = PlainRangeShownTexts(shownRange, same, 3);
+  TMavaInputRange read;
+  std::string refused;
+  TMavaPlainRangeTexts typed = shown;
+  typed.Start = "-1";
+  typed.End = "12";
+  typed.Step = "-0,5";
+  ASSERT_TRUE(ReadPlainRange(typed, shown, shownRange, same, read, refused));
+  EXPECT_EQ(read.StartValue, 0.0);
+  EXPECT_EQ(read.EndValue, 10.0);
+  EXPECT_EQ(read.StepSize, 0.5);
+  typed.End = "10";
+  ASSERT_TRUE(ReadPlainRange(typed, shown, shownRange, same, read, refused));
+  EXPECT_EQ(read.EndValue, 10.0);
+  typed = shown;
+  typed.UseRange = false;
+  typed.List = "10\n-0,0000005";
+  ASSERT_TRUE(ReadPlainRange(typed, shown, shownRange, same, read, refused));
+  EXPECT_EQ(read.Values, (TFloatArray{-0.0000005, 10.0}));
+  typed.List = "2\n10,1";
+  EXPECT_FALSE(ReadPlainRange(typed, shown, shownRange, same, read, refused));
+  EXPECT_EQ(refused, "10,1");
+}

@@ -14,7 +14,6 @@
 
 #include "hydrostatics/gui/MavaPlainRangePanel.h"
 #include "model/MavaEdit.h"
-#include "model/MavaFileClaims.h"
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "platform/DialogService.h"
@@ -260,7 +259,7 @@ void TMavaHydrostaticsForm::done(int Result) {
     for (TMavaPlainRangePanel* panel : {FDraftInput, FTrimInput}) {
       std::string refused;
       if (panel->Readable(refused)) continue;
-      MessageDlg(FillIn(Translate("Invalid numeric input: %s"), {refused}), mtError, mbOK);
+      MessageDlg(Translate("Invalid value") + ": " + refused, mtError, mbOK);
       panel->setFocus();
       return;
     }

@@ -209,7 +209,7 @@ TEST(DialogEdits, HydrostaticsWindowIsOneUndoStepAndGivesBackAnUntouchedRecordEx
     const std::size_t MessagesBefore = Dialogs.Count();
     W.Run("calculations.hydrostatics");
     ASSERT_EQ(Dialogs.Count(), MessagesBefore + 1);
-    EXPECT_EQ(Dialogs.Messages().back().Text, "Invalid numeric input: ");
+    EXPECT_EQ(Dialogs.Messages().back().Text, "Invalid value: ");
     EXPECT_DOUBLE_EQ(Stored.Drafts.StartValue, M.ProjectUnits->DisplayToZ(2.0));
     EXPECT_DOUBLE_EQ(Stored.Drafts.EndValue, M.ProjectUnits->DisplayToZ(12.5));
     EXPECT_EQ(Stored.Drafts.StepSize, 0.25);
