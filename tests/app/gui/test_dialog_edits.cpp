@@ -255,6 +255,9 @@ TEST_P(DialogEditsLocales, ProjectSettingsUnitsAndCriticalPointsCancelOrTakeOneS
   });
   W.Run("project.settings");
   Unchanged("project settings cancelled");
+  Driver.Handlers.push_back([&](QDialog& D) { Click(D, QDialogButtonBox::Ok); });
+  W.Run("project.settings");
+  Unchanged("project settings taken untouched");
   Driver.Handlers.push_back([&](QDialog& D) {
     DeType(Field(D, "Beam"), Typed.c_str());
     Click(D, QDialogButtonBox::Ok);
@@ -318,7 +321,7 @@ TEST_P(DialogEditsLocales, ProjectSettingsUnitsAndCriticalPointsCancelOrTakeOneS
   EXPECT_EQ(M.NumberOfUndoObjects(), 1);
   EXPECT_TRUE(M.GetFileChanged());
   W.UndoTo(Before);
-  EXPECT_EQ(Driver.Handled, 6);
+  EXPECT_EQ(Driver.Handled, 7);
   EXPECT_EQ(Dialogs.Count(), 0u);
 }
 
