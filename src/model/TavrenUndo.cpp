@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "model/MavaEdit.h"
@@ -192,14 +193,35 @@ bool TMavaEdit::ExecuteWithUndo(const std::string& Description, const std::funct
     throw;
   }
   if (Accepted) {
-    if (Undo) Undo->Accept();
-    M.SetFileChanged(true);
+    if (!Undo || AcceptUnlessUnchanged(Undo)) M.SetFileChanged(true);
     M.Redraw();
   } else if (Undo) {
     Undo->Restore();
     Undo->Delete();
   }
   return Accepted;
+}
+
+bool TMavaEdit::AcceptUnlessUnchanged(TMavaUndoObject* Undo) {
+  if (!Undo) return false;
+  // A snapshot of the model as it is now, made as Undo was: equal bytes
+  // mean the dialog changed nothing.
+  bool Same = false;
+  try {
+    TMavaUndoObject* Now = CreateUndoObject(false, std::string());
+    Same = Now->Buffer.Size() == Undo->Buffer.Size() &&
+           std::equal(Now->Buffer.GetBytes(), Now->Buffer.GetBytes() + Now->Buffer.Size(), Undo->Buffer.GetBytes());
+    Now->Delete();
+  } catch (const std::exception&) {
+    Same = false;
+  }
+  if (!Same) {
+    Undo->Accept();
+    return true;
+  }
+  Owner.SetFileChanged(Undo->FileChanged);
+  Undo->Delete();
+  return false;
 }
 
 TMavaUndoObject* TMavaEdit::CreateUndoObject(bool Accept, const std::string& Description) {

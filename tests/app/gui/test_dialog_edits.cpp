@@ -312,6 +312,9 @@ TEST_P(DialogEditsLocales, ProjectSettingsUnitsAndCriticalPointsCancelOrTakeOneS
   });
   W.Run("project.criticalpoints");
   Unchanged("critical points cancelled");
+  Driver.Handlers.push_back([&](QDialog& D) { Click(D, QDialogButtonBox::Ok); });
+  W.Run("project.criticalpoints");
+  Unchanged("critical points taken untouched");
   Driver.Handlers.push_back([&](QDialog& D) {
     EditPoints(D);
     Click(D, QDialogButtonBox::Ok);
@@ -321,7 +324,7 @@ TEST_P(DialogEditsLocales, ProjectSettingsUnitsAndCriticalPointsCancelOrTakeOneS
   EXPECT_EQ(M.NumberOfUndoObjects(), 1);
   EXPECT_TRUE(M.GetFileChanged());
   W.UndoTo(Before);
-  EXPECT_EQ(Driver.Handled, 7);
+  EXPECT_EQ(Driver.Handled, 8);
   EXPECT_EQ(Dialogs.Count(), 0u);
 }
 
@@ -363,6 +366,13 @@ TEST(DialogEdits, BackgroundImagesCancelBringsBackADeletedImageAndOkIsOneStep) {
   EXPECT_EQ(M.NumberOfUndoObjects(), 0);
   EXPECT_FALSE(M.GetFileChanged());
 
+  // Accepted untouched: no step that restores nothing.
+  Driver.Handlers.push_back([&](QDialog& D) { Images(D)->Action("CloseWindow")->trigger(); });
+  W.Run("view.backgroundimages");
+  EXPECT_TRUE(DeBytes(M) == Before);
+  EXPECT_EQ(M.NumberOfUndoObjects(), 0);
+  EXPECT_FALSE(M.GetFileChanged());
+
   Driver.Handlers.push_back([&](QDialog& D) {
     Images(D)->Action("RotateLeft")->trigger();
     Images(D)->Action("CloseWindow")->trigger();
@@ -373,7 +383,7 @@ TEST(DialogEdits, BackgroundImagesCancelBringsBackADeletedImageAndOkIsOneStep) {
   EXPECT_EQ(M.NumberOfUndoObjects(), 1);
   EXPECT_TRUE(M.GetFileChanged());
   W.UndoTo(Before);
-  EXPECT_EQ(Driver.Handled, 2);
+  EXPECT_EQ(Driver.Handled, 3);
 }
 
 // A dialog cancelled puts the model back from its snapshot, which builds
