@@ -177,6 +177,10 @@ TEST(DialogEdits, HydrostaticsWindowIsOneUndoStepAndGivesBackAnUntouchedRecordEx
     TDeModalDriver Driver;
     auto Form = [](QDialog& D) { return dynamic_cast<TMavaHydrostaticsForm*>(&D); };
 
+    // Cancelled untouched: nothing to discard, so nothing is asked.
+    Driver.Handlers.push_back([&](QDialog& D) { Form(D)->Action("CancelEdit")->trigger(); });
+    W.Run("calculations.hydrostatics");
+    EXPECT_EQ(Dialogs.Count(), 0u) << "asked to discard changes nobody made";
     // Accepted untouched: nothing changes, no step, not modified.
     Driver.Handlers.push_back([&](QDialog& D) { Form(D)->Action("CloseWindow")->trigger(); });
     W.Run("calculations.hydrostatics");
@@ -216,7 +220,7 @@ TEST(DialogEdits, HydrostaticsWindowIsOneUndoStepAndGivesBackAnUntouchedRecordEx
     EXPECT_EQ(Stored.Trims.Values, (TFloatArray{0.0, 0.35}));
     EXPECT_EQ(Stored.HopperMode, 1);
     EXPECT_TRUE(M.GetFileChanged());
-    EXPECT_EQ(Driver.Handled, 3);
+    EXPECT_EQ(Driver.Handled, 4);
     W.UndoTo(Before);
   }
 }
