@@ -225,111 +225,116 @@ TEST(DialogEdits, HydrostaticsWindowIsOneUndoStepAndGivesBackAnUntouchedRecordEx
   }
 }
 
-// Project settings, units and critical points on a model with tanks,
-// loading conditions and layers, under each user locale: numbers typed with
-// the locale's separator, Cancel after editing, OK as one step.
+// Project settings, units and critical points on each example (the first
+// with tanks, loading conditions and layers), under each user locale:
+// numbers typed with the locale's separator, Cancel after editing, OK
+// untouched and OK after editing.
 class DialogEditsLocales : public testing::TestWithParam<TUserLocaleCase> {};
 
 TEST_P(DialogEditsLocales, ProjectSettingsUnitsAndCriticalPointsCancelOrTakeOneStep) {
   const TUserLocaleCase& L = GetParam();
   TUserLocale Locale(L.Name);
-  TDeWindow W("box_barge.ovm", true);
-  TTavren& M = W.M();
-  const std::vector<std::uint8_t> Before = DeBytes(M);
-  TDialogRecorder Dialogs;
-  TDeModalDriver Driver;
-  const std::string Typed = std::string("7") + L.Separator + "25";
-  auto Field = [](QDialog& D, const char* Name) { return D.findChild<QLineEdit*>(Name); };
-  auto Click = [](QDialog& D, QDialogButtonBox::StandardButton B) {
-    QAbstractButton* Button = DeOkButton(D, B);
-    ASSERT_NE(Button, nullptr);
-    Button->click();
-  };
-  auto Unchanged = [&](const char* What) {
-    EXPECT_TRUE(DeBytes(M) == Before) << What << ": the model changed";
-    EXPECT_EQ(M.NumberOfUndoObjects(), 0) << What;
-    EXPECT_FALSE(M.GetFileChanged()) << What;
-  };
+  // The first example gets tanks, conditions and a layer more.
+  for (const char* Example : DeExamples) {
+    SCOPED_TRACE(Example);
+    TDeWindow W(Example, Example == DeExamples[0]);
+    TTavren& M = W.M();
+    const std::vector<std::uint8_t> Before = DeBytes(M);
+    TDialogRecorder Dialogs;
+    TDeModalDriver Driver;
+    const std::string Typed = std::string("7") + L.Separator + "25";
+    auto Field = [](QDialog& D, const char* Name) { return D.findChild<QLineEdit*>(Name); };
+    auto Click = [](QDialog& D, QDialogButtonBox::StandardButton B) {
+      QAbstractButton* Button = DeOkButton(D, B);
+      ASSERT_NE(Button, nullptr);
+      Button->click();
+    };
+    auto Unchanged = [&](const char* What) {
+      EXPECT_TRUE(DeBytes(M) == Before) << What << ": the model changed";
+      EXPECT_EQ(M.NumberOfUndoObjects(), 0) << What;
+      EXPECT_FALSE(M.GetFileChanged()) << What;
+    };
 
-  // Project settings: typed, then cancelled; then typed and taken.
-  Driver.Handlers.push_back([&](QDialog& D) {
-    DeType(Field(D, "Beam"), Typed.c_str());
-    DeType(Field(D, "Draft"), "1");
-    Click(D, QDialogButtonBox::Cancel);
-  });
-  W.Run("project.settings");
-  Unchanged("project settings cancelled");
-  Driver.Handlers.push_back([&](QDialog& D) { Click(D, QDialogButtonBox::Ok); });
-  W.Run("project.settings");
-  Unchanged("project settings taken untouched");
-  Driver.Handlers.push_back([&](QDialog& D) {
-    DeType(Field(D, "Beam"), Typed.c_str());
-    Click(D, QDialogButtonBox::Ok);
-  });
-  W.Run("project.settings");
-  EXPECT_NEAR(M.ProjectSettings->Beam(), M.ProjectUnits->Dimensions()->FromDisplay(7.25), 1e-12);
-  EXPECT_EQ(M.NumberOfUndoObjects(), 1);
-  EXPECT_TRUE(M.GetFileChanged());
-  W.UndoTo(Before);
-  M.ClearUndo();
-  M.SetFileChanged(false);
+    // Project settings: typed, then cancelled; then typed and taken.
+    Driver.Handlers.push_back([&](QDialog& D) {
+      DeType(Field(D, "Beam"), Typed.c_str());
+      DeType(Field(D, "Draft"), "1");
+      Click(D, QDialogButtonBox::Cancel);
+    });
+    W.Run("project.settings");
+    Unchanged("project settings cancelled");
+    Driver.Handlers.push_back([&](QDialog& D) { Click(D, QDialogButtonBox::Ok); });
+    W.Run("project.settings");
+    Unchanged("project settings taken untouched");
+    Driver.Handlers.push_back([&](QDialog& D) {
+      DeType(Field(D, "Beam"), Typed.c_str());
+      Click(D, QDialogButtonBox::Ok);
+    });
+    W.Run("project.settings");
+    EXPECT_NEAR(M.ProjectSettings->Beam(), M.ProjectUnits->Dimensions()->FromDisplay(7.25), 1e-12);
+    EXPECT_EQ(M.NumberOfUndoObjects(), 1);
+    EXPECT_TRUE(M.GetFileChanged());
+    W.UndoTo(Before);
+    M.ClearUndo();
+    M.SetFileChanged(false);
 
-  // Units: another unit chosen, then cancelled; then taken.
-  auto ChooseSystem = [](QDialog& D) {
-    auto* System = D.findChild<QComboBox*>();
-    ASSERT_NE(System, nullptr);
-    System->setCurrentIndex(System->currentIndex() == 2 ? 1 : 2);
-  };
-  Driver.Handlers.push_back([&](QDialog& D) {
-    ChooseSystem(D);
-    Click(D, QDialogButtonBox::Cancel);
-  });
-  W.Run("project.units");
-  Unchanged("units cancelled");
-  Driver.Handlers.push_back([&](QDialog& D) {
-    ChooseSystem(D);
-    Click(D, QDialogButtonBox::Ok);
-  });
-  W.Run("project.units");
-  EXPECT_FALSE(DeBytes(M) == Before);
-  EXPECT_EQ(M.NumberOfUndoObjects(), 1);
-  W.UndoTo(Before);
-  M.ClearUndo();
-  M.SetFileChanged(false);
+    // Units: another unit chosen, then cancelled; then taken.
+    auto ChooseSystem = [](QDialog& D) {
+      auto* System = D.findChild<QComboBox*>();
+      ASSERT_NE(System, nullptr);
+      System->setCurrentIndex(System->currentIndex() == 2 ? 1 : 2);
+    };
+    Driver.Handlers.push_back([&](QDialog& D) {
+      ChooseSystem(D);
+      Click(D, QDialogButtonBox::Cancel);
+    });
+    W.Run("project.units");
+    Unchanged("units cancelled");
+    Driver.Handlers.push_back([&](QDialog& D) {
+      ChooseSystem(D);
+      Click(D, QDialogButtonBox::Ok);
+    });
+    W.Run("project.units");
+    EXPECT_FALSE(DeBytes(M) == Before);
+    EXPECT_EQ(M.NumberOfUndoObjects(), 1);
+    W.UndoTo(Before);
+    M.ClearUndo();
+    M.SetFileChanged(false);
 
-  // Critical points: the window edits the model as it goes; Cancel puts it
-  // back, OK keeps the whole session as one step.
-  const int Points = M.CriticalPoints->Count();
-  auto EditPoints = [&](QDialog& D) {
-    for (QPushButton* B : D.findChildren<QPushButton*>())
-      if (B->text() == "Add") B->click();
-    auto* T = D.findChild<QTableWidget*>();
-    ASSERT_NE(T, nullptr);
-    ASSERT_EQ(T->rowCount(), Points + 1);
-    T->item(Points, TMavaCriticalPointEditor::CpName)->setText("Vent");
-    T->item(Points, TMavaCriticalPointEditor::CpZ)->setText(QString::fromStdString(Typed));
-    T->item(Points, TMavaCriticalPointEditor::CpX)->setText("x1");  // refused: stays as it was
-  };
-  Driver.Handlers.push_back([&](QDialog& D) {
-    EditPoints(D);
-    Click(D, QDialogButtonBox::Cancel);
-  });
-  W.Run("project.criticalpoints");
-  Unchanged("critical points cancelled");
-  Driver.Handlers.push_back([&](QDialog& D) { Click(D, QDialogButtonBox::Ok); });
-  W.Run("project.criticalpoints");
-  Unchanged("critical points taken untouched");
-  Driver.Handlers.push_back([&](QDialog& D) {
-    EditPoints(D);
-    Click(D, QDialogButtonBox::Ok);
-  });
-  W.Run("project.criticalpoints");
-  ASSERT_EQ(M.CriticalPoints->Count(), Points + 1);
-  EXPECT_EQ(M.NumberOfUndoObjects(), 1);
-  EXPECT_TRUE(M.GetFileChanged());
-  W.UndoTo(Before);
-  EXPECT_EQ(Driver.Handled, 8);
-  EXPECT_EQ(Dialogs.Count(), 0u);
+    // Critical points: the window edits the model as it goes; Cancel puts it
+    // back, OK keeps the whole session as one step.
+    const int Points = M.CriticalPoints->Count();
+    auto EditPoints = [&](QDialog& D) {
+      for (QPushButton* B : D.findChildren<QPushButton*>())
+        if (B->text() == "Add") B->click();
+      auto* T = D.findChild<QTableWidget*>();
+      ASSERT_NE(T, nullptr);
+      ASSERT_EQ(T->rowCount(), Points + 1);
+      T->item(Points, TMavaCriticalPointEditor::CpName)->setText("Vent");
+      T->item(Points, TMavaCriticalPointEditor::CpZ)->setText(QString::fromStdString(Typed));
+      T->item(Points, TMavaCriticalPointEditor::CpX)->setText("x1");  // refused: stays as it was
+    };
+    Driver.Handlers.push_back([&](QDialog& D) {
+      EditPoints(D);
+      Click(D, QDialogButtonBox::Cancel);
+    });
+    W.Run("project.criticalpoints");
+    Unchanged("critical points cancelled");
+    Driver.Handlers.push_back([&](QDialog& D) { Click(D, QDialogButtonBox::Ok); });
+    W.Run("project.criticalpoints");
+    Unchanged("critical points taken untouched");
+    Driver.Handlers.push_back([&](QDialog& D) {
+      EditPoints(D);
+      Click(D, QDialogButtonBox::Ok);
+    });
+    W.Run("project.criticalpoints");
+    ASSERT_EQ(M.CriticalPoints->Count(), Points + 1);
+    EXPECT_EQ(M.NumberOfUndoObjects(), 1);
+    EXPECT_TRUE(M.GetFileChanged());
+    W.UndoTo(Before);
+    EXPECT_EQ(Driver.Handled, 8);
+    EXPECT_EQ(Dialogs.Count(), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DialogEditsLocales, testing::ValuesIn(UserLocaleCases),
