@@ -778,10 +778,7 @@ bool TMainForm::TavrenDialogExecute(TTavren* Sender, TMavaDialogType Kind, std::
       TMavaProjectSettingsDialog Dialog(*M.ProjectUnits, this);
       TMavaProjectSettingsValues Values = ReadProjectSettings(*M.ProjectSettings);
       if (!Dialog.Execute(Values, Tag)) return false;
-      // OK without a change is answered as Cancel: the command then leaves
-      // no undo step that restores nothing and does not mark the model.
-      if (!ApplyProjectSettings(*M.ProjectSettings, Values)) return false;
-      M.SetFileChanged(true);
+      if (ApplyProjectSettings(*M.ProjectSettings, Values)) M.SetFileChanged(true);
       // The origin, the sides and the unit system change what the
       // control-point window shows.
       if (FControlPointForm) FControlPointForm->RefreshContent();
