@@ -67,7 +67,9 @@ TMavaPlainRangeTexts PlainRangeShownTexts(const TMavaInputRange& Range, const TM
   t.UseRange = Range.UseRange;
   t.Start = FloatToDec(ToDisplay(Range.StartValue), Decimals);
   t.End = FloatToDec(ToDisplay(Range.EndValue), Decimals);
-  t.Step = FloatToDec(ToDisplay(Range.StepSize) - ToDisplay(0.0), Decimals);
+  // A step is a size: a conversion that turns the sign (trims shown by the
+  // stern) leaves it positive, as the range that uses it takes it.
+  t.Step = FloatToDec(std::fabs(ToDisplay(Range.StepSize) - ToDisplay(0.0)), Decimals);
   for (std::size_t i = 0; i < Range.Values.size(); ++i) {
     if (i) t.List += '\n';
     t.List += FloatToDec(ToDisplay(Range.Values[i]), Decimals);
@@ -103,9 +105,12 @@ bool ReadPlainRange(const TMavaPlainRangeTexts& Typed, const TMavaPlainRangeText
       }
       // As the themed range panel: a typed start or end beyond the limits
       // is pulled to the nearer one, an interval counts without its sign.
-      if (f.Difference)
+      if (f.Difference) {
         f.Into = std::fabs(f.Into);
-      else if (limits)
+        // A step stored with a sign reads back as it came in when its size
+        // is typed again, as an untouched range does.
+        if (std::fabs(f.Into - std::fabs(ShownRange.StepSize)) <= 1e-5) f.Into = ShownRange.StepSize;
+      } else if (limits)
         f.Into = std::clamp(f.Into, ShownRange.MinValue, ShownRange.MaxValue);
     }
   } else if (Typed.List == Shown.List) {

@@ -154,3 +154,25 @@ TEST(HydrostaticsFormRules, RangeTextsKeepTheRangesLimits) {
   EXPECT_FALSE(ReadPlainRange(typed, shown, shownRange, same, read, refused));
   EXPECT_EQ(refused, "10,1");
 }
+
+// A step stored with a sign (trims running backwards) shows its size and
+// reads back signed while its size is what the field holds.
+TEST(HydrostaticsFormRules, ASignedStepShowsItsSizeAndKeepsItsSign) {
+  const TMavaDisplayConversion turned = [](double V) { return -V; };  // trims by the stern
+  TMavaInputRange shownRange;
+  shownRange.InitRange(1.0, -1.0, -0.5);
+  const TMavaPlainRangeTexts shown = PlainRangeShownTexts(shownRange, turned, 3);
+  EXPECT_EQ(shown.Step, FloatToDec(0.5, 3));
+  TMavaInputRange read;
+  std::string refused;
+  struct TStep {
+    const char* Typed;
+    double Stored;
+  } steps[] = {{nullptr, -0.5}, {"0,5", -0.5}, {"-0.5", -0.5}, {"0.75", 0.75}};
+  for (const TStep& c : steps) {
+    TMavaPlainRangeTexts typed = shown;
+    if (c.Typed) typed.Step = c.Typed;
+    ASSERT_TRUE(ReadPlainRange(typed, shown, shownRange, turned, read, refused));
+    EXPECT_EQ(read.StepSize, c.Stored) << (c.Typed ? c.Typed : "untouched");
+  }
+}
