@@ -9,12 +9,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QImage>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,9 +38,9 @@
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaCriticalPointEditor.h"
 #include "model/MavaEdit.h"
-#include "model/MavaReferenceImage.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
+#include "model/MavaReferenceImage.h"
 #include "model/TavrenUnit.h"
 #include "model/gui/MavaControlPointForm.h"
 #include "support/LoadCaseFixtures.h"
