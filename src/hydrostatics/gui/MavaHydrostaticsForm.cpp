@@ -184,6 +184,7 @@ TMavaHydrostaticsInputData TMavaHydrostaticsForm::ReadInput() const {
   controls.IncludeGraph = Action("IncludeGraph")->isChecked();
   controls.ShowHull = Action("ShowHull")->isChecked();
   controls.CurveTypeIndex = FCurveType->currentIndex();
+  controls.HopperMode = FSavedInput.HopperMode;
   return ReadHydrostaticsInput(controls);
 }
 
@@ -258,6 +259,16 @@ void TMavaHydrostaticsForm::CancelEditExecute() {
 void TMavaHydrostaticsForm::done(int Result) {
   // While a calculation runs the only way out is Abort.
   if (FCalculating) return;
+  // Accepted with a field that is no number, the record would get a list
+  // without values in place of the user's drafts or trims.
+  if (Result == QDialog::Accepted)
+    for (TMavaPlainRangePanel* panel : {FDraftInput, FTrimInput}) {
+      std::string refused;
+      if (panel->Readable(refused)) continue;
+      MessageDlg(Translate("Invalid value") + ": " + refused, mtError, mbOK);
+      panel->setFocus();
+      return;
+    }
   QDialog::done(Result);
 }
 
