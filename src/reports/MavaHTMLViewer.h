@@ -278,7 +278,10 @@ public:
   // Saves the report under FileName in code page 1252 (characters outside
   // it as numeric references) with an "images" folder beside it. False when
   // the folder or the file cannot be written.
+  // A folder of that name or a write-protected file is refused before
+  // anything is written; SaveError then holds the system's reason.
   bool SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth = 650);
+  std::string SaveError;
   // Saves under GetFileName.
   bool SaveAsHTML(std::int32_t ImageWidth) { return SaveAsHTML(GetFileName(), ImageWidth); }
   // Asks for the file (the title's name, "HTML files"), then saves it with

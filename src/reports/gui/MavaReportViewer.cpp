@@ -710,8 +710,10 @@ void TMavaReportViewer::SaveDocumentExecute() {
   request.OverwritePrompt = true;
   const TFileDialogResult chosen = FileDialogService().SaveFile(request);
   if (!chosen.Accepted) return;
+  // Said as the PDF export says it: the file, then the system's reason.
   if (!FViewer->SaveAsHTML(chosen.FileName))
-    MessageDlg(WithFileName("Unable to save document to %s.", chosen.FileName), mtError);
+    MessageDlg(WithFileName("Unable to save document to %s.", chosen.FileName) + "\r\n" + FViewer->SaveError,
+               mtError);
 }
 
 void TMavaReportViewer::SaveToPDFExecute() {
