@@ -689,20 +689,27 @@ private:
 }  // namespace
 
 bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage, bool Portrait) {
+  std::vector<std::int32_t> pages;
+  for (std::int32_t i = std::max(1, FromPage); i <= std::min(ToPage, PageCount()); ++i) pages.push_back(i);
+  return Print(Printer, pages, Portrait);
+}
+
+bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, const std::vector<std::int32_t>& Pages, bool Portrait) {
   TBusyCursor hourglass;
-  FromPage = std::max(1, FromPage);
-  ToPage = std::min(ToPage, PageCount());
-  if (FromPage > ToPage) return false;
+  std::vector<std::int32_t> pages;
+  for (const std::int32_t n : Pages)
+    if (n >= 1 && n <= PageCount()) pages.push_back(n);
+  if (pages.empty()) return false;
   if (Portrait) Printer.setPageOrientation(QPageLayout::Portrait);
-  TViewerProgress progress(ProgressBar, ToPage - FromPage + 1);
+  TViewerProgress progress(ProgressBar, static_cast<std::int32_t>(pages.size()));
   QPainter p;
   if (!p.begin(&Printer)) return false;
   const QRectF target(0, 0, Printer.width(), Printer.height());
   bool first = true;
-  for (std::int32_t i = FromPage; i <= ToPage; ++i) {
+  for (const std::int32_t n : pages) {
     if (!first && !Printer.newPage()) break;
     first = false;
-    if (auto page = GetPage(i - 1)) page->Draw(p, target);
+    if (auto page = GetPage(n - 1)) page->Draw(p, target);
     progress.Step();
   }
   p.end();

@@ -272,6 +272,9 @@ public:
   // page. False when nothing could be printed.
   // Portrait turns the printer to portrait first.
   bool Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage, bool Portrait = false);
+  // Prints the listed pages (from 1, in the order given; those outside the
+  // report left out) as one job. False when none is in the report.
+  bool Print(QPagedPaintDevice& Printer, const std::vector<std::int32_t>& Pages, bool Portrait = false);
   // The document as saved: a doctype, the code page, the style block and
   // the body as the nodes write it back.
   void WriteDocument(std::vector<std::string>& Lines, const THTMLSaveSettings& Options);

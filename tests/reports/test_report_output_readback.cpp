@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "reports/MavaHTMLViewer.h"
+#include "reports/MavaReportViewerLogic.h"
 #include "reports/MavaReportWriter.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
@@ -205,4 +206,45 @@ TEST(ReportReadBack, PrintedRangesHoldTheirPages) {
       EXPECT_TRUE(text.Out.contains("Page " + QByteArray::number(page) + " ")) << at << ": " << text.Out.toStdString();
     }
   }
+}
+
+// The print dialog's answer as pages: "2,5" prints pages 2 and 5, not 2 to 5;
+// a range past the end prints what there is.
+TEST(ReportReadBack, PrintDialogChoicePrintsThePagesAsked) {
+  struct TCase {
+    TMavaPrintChoice Choice;
+    const char* Ranges;
+    int Current;
+    std::vector<int> Pages;
+  };
+  const std::vector<TCase> cases = {
+      {TMavaPrintChoice::AllPages, "", 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {TMavaPrintChoice::CurrentPage, "", 3, {4}},
+      {TMavaPrintChoice::PageRange, "2,5", 0, {2, 5}},
+      {TMavaPrintChoice::PageRange, "1-3,7", 0, {1, 2, 3, 7}},
+      {TMavaPrintChoice::PageRange, "5,2-3", 0, {2, 3, 5}},
+      {TMavaPrintChoice::PageRange, "10-99", 0, {10, 11, 12}},
+      {TMavaPrintChoice::PageRange, "13-20", 0, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Ranges);
+    EXPECT_EQ(PrintedPages(c.Choice, QPageRanges::fromString(c.Ranges), c.Current, 12), c.Pages);
+  }
+  EXPECT_TRUE(PrintedPages(TMavaPrintChoice::AllPages, {}, -1, 0).empty());
+
+  ORLAVO_REQUIRE_TOOL(pdftotext, "pdftotext", "poppler-utils");
+  auto v = OrbReport(12);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("printed.pdf");
+  {
+    QPdfWriter printer(file);
+    ASSERT_TRUE(v->Print(printer, std::vector<std::int32_t>{2, 5}));
+  }
+  const TToolRun text = RunOutsideTool(pdftotext, {file, "-"});
+  ASSERT_TRUE(text.Ok()) << text.Report();
+  const QList<QByteArray> pages = text.Out.split('\f');
+  ASSERT_GE(pages.size(), 2);
+  EXPECT_TRUE(pages[0].contains("Page 2 ")) << pages[0].toStdString();
+  EXPECT_TRUE(pages[1].contains("Page 5 ")) << pages[1].toStdString();
+  EXPECT_TRUE(pages.size() == 2 || pages[2].trimmed().isEmpty());
 }
