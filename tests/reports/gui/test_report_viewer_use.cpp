@@ -192,3 +192,27 @@ TEST(ReportViewerUse, SaveThatFailsSaysWhy) {
   EXPECT_EQ(quiet.Count(), 0u);
   EXPECT_TRUE(QFile::exists(dir.filePath("report.html")));
 }
+
+// Fit width follows the page area: hiding the bookmarks widens the area,
+// the level stays fit width and the page fills the new width (less 5).
+TEST(ReportViewerUse, FitWidthFollowsTheBookmarkPanel) {
+  TRvuWindow w(RvuReport(3));
+  ASSERT_FALSE(w.Window.BookMarkTree()->isHidden());
+  w.Window.Action("ZoomWidth")->trigger();
+  const TMavaZoomLevels& zoom = w.Window.ZoomLevels();
+  ASSERT_EQ(zoom.Current()->Kind, zkFitWidth);
+  const double pageWidth = w.Report->GetPage(0)->Width();
+  auto shownWidth = [&] { return pageWidth * zoom.ZoomFactor(w.Window.ScreenScale()); };
+  const int narrow = w.Window.PaintBox()->width();
+  EXPECT_NEAR(shownWidth(), narrow - 5, 1.0);
+  w.Window.Action("ShowBookmarks")->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(w.Window.BookMarkTree()->isHidden());
+  const int wide = w.Window.PaintBox()->width();
+  ASSERT_GT(wide, narrow);
+  EXPECT_EQ(zoom.Current()->Kind, zkFitWidth);
+  EXPECT_TRUE(w.Window.Action("ZoomWidth")->isChecked());
+  EXPECT_NEAR(shownWidth(), wide - 5, 1.0);
+  // The page is wider than the area's height allows: the bar scrolls it.
+  EXPECT_FALSE(w.Window.VertBar()->isHidden());
+}
