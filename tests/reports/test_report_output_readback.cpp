@@ -101,9 +101,10 @@ TEST(ReportReadBack, SavedHtmlKeepsUserTextForHtml5libAndTidy) {
     EXPECT_NE(body.find("Page " + std::to_string(pages) + " "), std::string::npos);
     // The markup of a name stays text: no element came of it.
     EXPECT_EQ(read["script"].toInt(), 0);
-    const TToolRun checked = RunOutsideTool(tidy, {"-q", "-e", file});
-    EXPECT_TRUE(checked.Started);
-    EXPECT_LT(checked.ExitCode, 2) << checked.Err.toStdString();  // 2: errors
+    // tidy does not read the charset declaration: it is told the code page.
+    const TToolRun checked = RunOutsideTool(tidy, {"-q", "-e", "-win1252", file});
+    EXPECT_TRUE(checked.Ok()) << checked.Report();
+    EXPECT_EQ(checked.Err.trimmed().toStdString(), "");  // not even a warning
   }
 }
 
