@@ -209,6 +209,22 @@ TEST(ReportReadBack, PrintedRangesHoldTheirPages) {
   }
 }
 
+// All pages of a long report in one job.
+TEST(ReportReadBack, LongReportPrintsEveryPage) {
+  ORLAVO_REQUIRE_TOOL(pdfinfo, "pdfinfo", "poppler-utils");
+  auto v = OrbReport(300);
+  ASSERT_EQ(v->PageCount(), 300);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("all.pdf");
+  {
+    QPdfWriter printer(file);
+    ASSERT_TRUE(v->Print(printer, PrintedPages(TMavaPrintChoice::AllPages, {}, 0, v->PageCount())));
+  }
+  const TToolRun info = RunOutsideTool(pdfinfo, {file});
+  ASSERT_TRUE(info.Ok()) << info.Report();
+  EXPECT_EQ(QRegularExpression(R"(Pages:\s+(\d+))").match(QString::fromUtf8(info.Out)).captured(1), "300");
+}
+
 // The print dialog's answer as pages: "2,5" prints pages 2 and 5, not 2 to 5;
 // a range past the end prints what there is.
 TEST(ReportReadBack, PrintDialogChoicePrintsThePagesAsked) {
