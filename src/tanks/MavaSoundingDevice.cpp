@@ -59,6 +59,51 @@ void SoundingOnCurve(TMavaSpline& Curve, const T3DPlane& Liquid, double& Below, 
 
 double PlaneValue(const T3DPlane& P, const T3DCoordinate& X) { return P.A * X.X + P.B * X.Y + P.C * X.Z + P.D; }
 
+// A path whose every inner point is a knuckle is a chain of straight pipes:
+// it is measured along its chords. The spline's length sums chords at even
+// parameter steps, and the step that spans a knuckle cuts its corner (at a
+// right-angled bend about half a step; centimetres on a long pipe).
+bool PathIsPolyline(const TMavaSoundingDevice& Device) {
+  for (std::size_t i = 1; i + 1 < Device.Points.size(); ++i)
+    if (i < Device.Knuckles.size() && !Device.Knuckles[i]) return false;
+  return Device.Points.size() >= 2;
+}
+
+// The lengths along the path to each of its points.
+std::vector<double> PathRun(const std::vector<T3DCoordinate>& Points) {
+  std::vector<double> run(Points.size(), 0.0);
+  for (std::size_t j = 1; j < Points.size(); ++j) run[j] = run[j - 1] + Distance3D(Points[j - 1], Points[j]);
+  return run;
+}
+
+// The point at length S along the chain (its ends beyond them).
+T3DCoordinate PathPointAt(const std::vector<T3DCoordinate>& Points, const std::vector<double>& Run, double S) {
+  std::size_t j = 1;
+  while (j + 1 < Points.size() && Run[j] < S) ++j;
+  const double l = Run[j] - Run[j - 1];
+  const double f = l > 0.0 ? std::clamp((S - Run[j - 1]) / l, 0.0, 1.0) : 1.0;
+  const T3DCoordinate& a = Points[j - 1];
+  const T3DCoordinate& b = Points[j];
+  return {a.X + f * (b.X - a.X), a.Y + f * (b.Y - a.Y), a.Z + f * (b.Z - a.Z)};
+}
+
+// The chain's length below and above the liquid plane at its last crossing;
+// without one, all of it on the side of the curve's middle (as on a curve).
+void SoundingOnChain(const std::vector<T3DCoordinate>& Points, const std::vector<double>& Run, TMavaSpline& Curve,
+                     const T3DPlane& L, double& Below, double& Above) {
+  for (std::size_t j = Points.size() - 1; j > 0; --j) {
+    const double a = PlaneValue(L, Points[j - 1]), b = PlaneValue(L, Points[j]);
+    if ((a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0) || (a == 0.0 && b == 0.0)) continue;
+    const double f = a / (a - b);
+    Below = Run[j - 1] + f * (Run[j] - Run[j - 1]);
+    Above = Run.back() - Below;
+    return;
+  }
+  const bool above = ClassifyPointToPlane(Curve.Value(0.5), L, 1e-4) == 1;
+  Below = above ? 0.0 : Run.back();
+  Above = above ? Run.back() : 0.0;
+}
+
 T3DCoordinate AddScaled(const T3DCoordinate& P, const T3DCoordinate& N, double F) {
   return {P.X + F * N.X, P.Y + F * N.Y, P.Z + F * N.Z};
 }
@@ -167,6 +212,7 @@ std::int32_t TMavaSoundingDevice::CurveFragments() const {
 
 double TMavaSoundingDevice::PipeLength() const {
   if (Points.size() < 2) return 0.0;
+  if (PathIsPolyline(*this)) return PathRun(Points).back();
   return SoundingCurve(*this)->Length(0.0, 1.0);
 }
 
@@ -285,7 +331,10 @@ void TMavaSoundingDevice::SoundingAtLevel(const T3DPlane& Liquid, double& Below,
     return;
   }
   auto curve = SoundingCurve(*this);
-  SoundingOnCurve(*curve, Liquid, Below, Above);
+  if (PathIsPolyline(*this))
+    SoundingOnChain(Points, PathRun(Points), *curve, Liquid, Below, Above);
+  else
+    SoundingOnCurve(*curve, Liquid, Below, Above);
 }
 
 void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vector<double>& Below,
@@ -297,27 +346,19 @@ void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vecto
     for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingAtLevel(Liquids[i], Below[i], Above[i]);
     return;
   }
-  // One curve for every level. A straight pipe (two points) is its chord,
-  // which the curve's length measures exactly: where a level crosses it,
-  // the lengths are the chord's parts. (Longer paths keep the curve's
-  // length, which cuts the corners of its chords.)
+  // One curve for every level. A chain of straight pipes (a straight pipe,
+  // or bends at knuckles only) is measured along its chords: where a level
+  // crosses one, the lengths are the chords' parts. (Smooth paths keep the
+  // curve's length.)
   auto curve = SoundingCurve(*this);
-  const bool polyline = Points.size() == 2;
-  std::vector<double> run(Points.size(), 0.0);
-  for (std::size_t j = 1; j < Points.size(); ++j) run[j] = run[j - 1] + Distance3D(Points[j - 1], Points[j]);
+  const bool polyline = PathIsPolyline(*this);
+  const std::vector<double> run = PathRun(Points);
   for (std::size_t i = 0; i < Liquids.size(); ++i) {
     const T3DPlane& L = Liquids[i];
-    bool crossed = false;
     if (polyline)
-      for (std::size_t j = Points.size() - 1; j > 0 && !crossed; --j) {
-        const double a = PlaneValue(L, Points[j - 1]), b = PlaneValue(L, Points[j]);
-        if ((a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0) || (a == 0.0 && b == 0.0)) continue;
-        const double f = a / (a - b);
-        Below[i] = run[j - 1] + f * (run[j] - run[j - 1]);
-        Above[i] = run.back() - Below[i];
-        crossed = true;
-      }
-    if (!crossed) SoundingOnCurve(*curve, L, Below[i], Above[i]);
+      SoundingOnChain(Points, run, *curve, L, Below[i], Above[i]);
+    else
+      SoundingOnCurve(*curve, L, Below[i], Above[i]);
   }
 }
 
@@ -345,6 +386,22 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
     if (IncludeEnd) params.push_back(1.0);
     SortParameters(params);
     for (double t : params) result.push_back({a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Z + t * (b.Z - a.Z)});
+    return result;
+  }
+  if (Kind == 0 && PathIsPolyline(*this) && !UseTankTables) {
+    // Bent at knuckles: every step along the chords.
+    const std::vector<double> run = PathRun(Points);
+    const double L = run.back();
+    std::vector<double> lengths;
+    if (L > 0.0)
+      for (std::int64_t i = 0;; ++i) {
+        const double s = static_cast<double>(i) * H;
+        if (s / L >= 1.0) break;
+        lengths.push_back(s / L);
+      }
+    if (IncludeEnd) lengths.push_back(1.0);
+    SortParameters(lengths);
+    for (double f : lengths) result.push_back(f >= 1.0 ? Points.back() : PathPointAt(Points, run, f * L));
     return result;
   }
   if (Kind == 0 && Points.size() >= 2 && !UseTankTables) {

@@ -1,0 +1,377 @@
+// Sounding tables of box and wedge tanks read as a chief engineer reads
+// them: for every row the level passes through the pipe at the printed
+// sounding (measured along the pipe, vertical, inclined or bent, starting
+// above the floor or ending below the top), and the volume and centre below
+// it are the liquid columns over the tank's floor integrated independently
+// (a fine midpoint rule over the plan). Upright, heeled to either side and
+// trimmed either way; two compartments; permeability below one; steps that
+// do not divide the pipe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "geometry/MavaPolyMesh.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaTankListBase.h"
+#include "model/TavrenUnit.h"
+#include "reports/MavaReportWriter.h"
+#include "support/ReportTables.h"
+#include "tank_fixtures.h"
+#include "tanks/MavaTankHelpers.h"
+#include "tanks/MavaTanklist.h"
+
+namespace {
+
+// A compartment of eight corners (bottom 1-4 and top 5-8 counter-clockwise
+// from above), corners that coincide taken as one: a wedge when they do.
+class TSoundingHexCompartment : public TMavaTankCompartment {
+public:
+  TMavaCoordinateArray Corners;
+  std::string ClassName() const override { return "TMavaTankBoxCompartment"; }
+  void BuildGeometry() override { BuildFromCorners(Corners); }
+  void Rebuild() override {
+    TMavaTankCompartment::Rebuild();
+    BuildGeometry();
+    FinishGeometry();
+  }
+  std::unique_ptr<TMavaTankBase> Copy() override { return nullptr; }
+
+protected:
+  friend class TTavrenBase;
+  using TMavaTankCompartment::TMavaTankCompartment;
+};
+
+void SoundingShapeAddHex(TMavaTank& Tank, const TMavaCoordinateArray& Corners, double Permeability = 1.0) {
+  auto c = TTavrenBase::Create<TSoundingHexCompartment>(Tank.GetOwner());
+  c->Corners = Corners;
+  c->Side = MavaTanks::SidePort;  // no centre-line completion
+  c->Permeability = Permeability;
+  Tank.AddCompartment(std::move(c))->Rebuild();
+}
+
+TMavaCoordinateArray SoundingShapeBoxCorners(T3DCoordinate A, T3DCoordinate B) {
+  return {{A.X, A.Y, A.Z}, {B.X, A.Y, A.Z}, {B.X, B.Y, A.Z}, {A.X, B.Y, A.Z},
+          {A.X, A.Y, B.Z}, {B.X, A.Y, B.Z}, {B.X, B.Y, B.Z}, {A.X, B.Y, B.Z}};
+}
+
+// A V-shaped wedge x 0..L with its keel line at y 0, z 0 and its top at
+// z H from y -B/2 to B/2.
+TMavaCoordinateArray SoundingShapeWedgeCorners(double L, double B, double H) {
+  return {{0, 0, 0}, {L, 0, 0}, {L, 0, 0}, {0, 0, 0}, {0, -B / 2, H}, {L, -B / 2, H}, {L, B / 2, H}, {0, B / 2, H}};
+}
+
+void SoundingShapePipe(TMavaTank& Tank, const std::vector<T3DCoordinate>& Points) {
+  TMavaSoundingDevice* d = Tank.AddSoundingDevice(0);
+  d->Manual = true;
+  d->Points = Points;
+  d->Knuckles.assign(Points.size(), true);
+}
+
+// Data rows of the table: every row of nine or ten cells starting with a
+// number, as numbers.
+std::vector<std::vector<double>> SoundingShapeRows(const std::string& Html) {
+  std::vector<std::vector<double>> out;
+  for (const auto& table : ReportTableCells(Html))
+    for (const auto& row : table) {
+      if ((row.size() != 9 && row.size() != 10) || row[0].empty() ||
+          !std::isdigit(static_cast<unsigned char>(row[0][0])))
+        continue;
+      std::vector<double> v;
+      for (const std::string& cell : row) v.push_back(cell.empty() ? 0.0 : std::stod(cell));
+      out.push_back(v);
+    }
+  return out;
+}
+
+// The point at length S along the polyline (its end beyond).
+T3DCoordinate SoundingShapeAlong(const std::vector<T3DCoordinate>& P, double S) {
+  for (std::size_t i = 1; i < P.size(); ++i) {
+    const double l = Distance3D(P[i - 1], P[i]);
+    if (S <= l || i + 1 == P.size()) {
+      const double f = l > 0 ? std::min(S / l, 1.0) : 0.0;
+      return {P[i - 1].X + f * (P[i].X - P[i - 1].X), P[i - 1].Y + f * (P[i].Y - P[i - 1].Y),
+              P[i - 1].Z + f * (P[i].Z - P[i - 1].Z)};
+    }
+    S -= l;
+  }
+  return P.back();
+}
+
+double SoundingShapeLength(const std::vector<T3DCoordinate>& P) {
+  double s = 0;
+  for (std::size_t i = 1; i < P.size(); ++i) s += Distance3D(P[i - 1], P[i]);
+  return s;
+}
+
+// The liquid's surface z = Z0 + Sx (x - X0) + Sy (y - Y0): trimmed, the
+// surface rises forward by Trim over the perpendiculars' length; heeled, it
+// rises to the side of positive y by tan(heel).
+struct TSoundingShapeSurface {
+  double Sx = 0, Sy = 0;
+  double At(const T3DCoordinate& P, double X, double Y) const { return P.Z + Sx * (X - P.X) + Sy * (Y - P.Y); }
+};
+
+// Volume and centre of the liquid below the surface through P in a prism
+// over x0..x1, y0..y1 whose floor is Floor(y) and whose top is Top, by the
+// midpoint rule over the plan.
+struct TSoundingShapeContents {
+  double Volume = 0;
+  T3DCoordinate Centre;
+};
+TSoundingShapeContents SoundingShapeIntegrate(double X0, double X1, double Y0, double Y1,
+                                              const std::function<double(double)>& Floor, double Top,
+                                              const TSoundingShapeSurface& S, const T3DCoordinate& P) {
+  constexpr int n = 400;
+  const double dx = (X1 - X0) / n, dy = (Y1 - Y0) / n;
+  TSoundingShapeContents r;
+  double mx = 0, my = 0, mz = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = X0 + (i + 0.5) * dx, y = Y0 + (j + 0.5) * dy;
+      const double f = Floor(y);
+      const double z = std::clamp(S.At(P, x, y), f, std::max(f, Top));
+      const double v = (z - f) * dx * dy;
+      r.Volume += v;
+      mx += v * x;
+      my += v * y;
+      mz += v * (z + f) / 2;
+    }
+  if (r.Volume > 0) r.Centre = {mx / r.Volume, my / r.Volume, mz / r.Volume};
+  return r;
+}
+
+struct TSoundingShapeAttitude {
+  double Heel, Trim;
+};
+constexpr double SoundingShapeLpp = 50.0;
+constexpr TSoundingShapeAttitude SoundingShapeAttitudes[] = {{0, 0}, {10, 0}, {-10, 0}, {0, 2}, {0, -2}};
+
+TSoundingShapeSurface SoundingShapeSurfaceOf(const TSoundingShapeAttitude& A) {
+  return {A.Trim / SoundingShapeLpp, std::tan(A.Heel * std::numbers::pi / 180.0)};
+}
+
+std::unique_ptr<TTavren> SoundingShapeModel() {
+  auto M = TTavren::Create();
+  M->ProjectSettings->AftPerpendicular = 0.0;
+  M->ProjectSettings->ForwardPerpendicular = SoundingShapeLpp;
+  return M;
+}
+
+// Checks every row of the table at Step against the pipe Pipe and the
+// prism's integral; the rows' soundings are 0, Step, 2 Step, ... and the
+// pipe's length last.
+void SoundingShapeCheckTable(TMavaTank& Tank, const std::vector<T3DCoordinate>& Pipe, double Step,
+                             const TSoundingShapeAttitude& A, double X0, double X1, double Y0, double Y1,
+                             const std::function<double(double)>& Floor, double Top, double Permeability) {
+  SCOPED_TRACE(testing::Message() << "heel " << A.Heel << " trim " << A.Trim);
+  TReportLines lines;
+  ASSERT_TRUE(Tank.SoundingTableReport(lines, Step, A.Heel, A.Trim, 0, false, 2, false));
+  const auto rows = SoundingShapeRows(lines.Text());
+  const double L = SoundingShapeLength(Pipe);
+  const std::size_t expected = static_cast<std::size_t>(std::floor(L / Step - 1e-9)) + 2;
+  ASSERT_EQ(rows.size(), expected);
+  const TSoundingShapeSurface S = SoundingShapeSurfaceOf(A);
+  const double full = Permeability * SoundingShapeIntegrate(X0, X1, Y0, Y1, Floor, 1e9, {}, {0, 0, Top}).Volume;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    const double s = i + 1 == rows.size() ? L : static_cast<double>(i) * Step;
+    SCOPED_TRACE(testing::Message() << "row " << i << " sounding " << s);
+    EXPECT_NEAR(r[0], s, 6e-4);
+    EXPECT_NEAR(r[1], L - s, 6e-4);
+    const T3DCoordinate P = SoundingShapeAlong(Pipe, s);
+    const TSoundingShapeContents c = SoundingShapeIntegrate(X0, X1, Y0, Y1, Floor, Top, S, P);
+    const double v = Permeability * c.Volume;
+    EXPECT_NEAR(r[3], v, 2e-3 + 2e-4 * v);
+    EXPECT_NEAR(r[2], 100.0 * v / full, 0.06);
+    if (c.Volume > 1e-3) {
+      EXPECT_NEAR(r[5], c.Centre.X, 2e-3);
+      EXPECT_NEAR(r[6], c.Centre.Y, 2e-3);
+      EXPECT_NEAR(r[7], c.Centre.Z, 2e-3);
+    }
+  }
+}
+
+}  // namespace
+
+// Pipes in the box x 0..4, y -1..1, z 0..3: vertical off the centre line
+// from floor to top; inclined forward and to port; vertical from 0.5 above
+// the floor to 0.5 below the top; bent (vertical, then inclined aft). Steps
+// that do not divide them.
+TEST(SoundingTableShapes, PipesInABoxAtEveryAttitude) {
+  TTestCompartmentClasses classes;
+  const struct {
+    const char* What;
+    std::vector<T3DCoordinate> Pipe;
+    double Step;
+  } pipes[] = {
+      {"vertical", {{3, 0.6, 0}, {3, 0.6, 3}}, 0.4},
+      {"inclined", {{0.5, -0.2, 0}, {2.5, 0.6, 3}}, 0.35},
+      {"short", {{1, -0.5, 0.5}, {1, -0.5, 2.5}}, 0.3},
+      {"bent", {{3.5, 0, 0}, {3.5, 0, 1.5}, {2.5, 0, 3}}, 0.4},
+  };
+  for (const auto& p : pipes) {
+    SCOPED_TRACE(p.What);
+    auto M = SoundingShapeModel();
+    auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+    tank->Name = "Ballast";
+    SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, -1, 0}, {4, 1, 3}));
+    SoundingShapePipe(*tank, p.Pipe);
+    for (const TSoundingShapeAttitude& a : SoundingShapeAttitudes)
+      SoundingShapeCheckTable(*tank, p.Pipe, p.Step, a, 0, 4, -1, 1, [](double) { return 0.0; }, 3.0, 1.0);
+  }
+}
+
+// The V-shaped wedge 4 long, 2 wide and 2 high with a pipe from its keel
+// up its middle, at every attitude; upright, the free surface b = 2 h / H
+// wide has the moment l b^3 / 12 (times the density).
+TEST(SoundingTableShapes, WedgeTank) {
+  TTestCompartmentClasses classes;
+  auto M = SoundingShapeModel();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Name = "Wedge";
+  tank->Density = 1.0;
+  SoundingShapeAddHex(*tank, SoundingShapeWedgeCorners(4, 2, 2));
+  EXPECT_NEAR(tank->GetVolume(), 8.0, 1e-9);
+  const std::vector<T3DCoordinate> pipe = {{2, 0, 0}, {2, 0, 2}};
+  SoundingShapePipe(*tank, pipe);
+  for (const TSoundingShapeAttitude& a : SoundingShapeAttitudes)
+    SoundingShapeCheckTable(*tank, pipe, 0.3, a, 0, 4, -1, 1, [](double y) { return 2.0 * std::fabs(y); }, 2.0, 1.0);
+  TReportLines lines;
+  ASSERT_TRUE(tank->SoundingTableReport(lines, 0.25, 0, 0, 0, false, 2, false));
+  const auto rows = SoundingShapeRows(lines.Text());
+  ASSERT_EQ(rows.size(), 9u);
+  for (const auto& r : rows) {
+    const double h = r[0], b = h;  // 2 h / H with H 2
+    SCOPED_TRACE(h);
+    EXPECT_NEAR(r[3], 4 * b * h / 2, 2e-3);
+    EXPECT_NEAR(r[7], 2 * h / 3, 2e-3);
+    if (h < 2 - 1e-6) EXPECT_NEAR(r[8], 4 * b * b * b / 12, 2e-3);
+  }
+}
+
+// Two compartments: a narrow sump under a wide tank, and two wing boxes
+// either side of the centre line; each with its own permeability.
+TEST(SoundingTableShapes, TwoCompartmentsWithPermeability) {
+  TTestCompartmentClasses classes;
+  {
+    SCOPED_TRACE("sump under a wide tank");
+    auto M = SoundingShapeModel();
+    M->TankList->PermeabilityInFSM = false;
+    auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+    tank->Name = "Sump";
+    tank->Density = 1.0;
+    SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({1, -0.5, 0}, {3, 0.5, 1}), 0.9);
+    SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, -1, 1}, {4, 1, 3}), 0.9);
+    SoundingShapePipe(*tank, {{2, 0, 0}, {2, 0, 3}});
+    EXPECT_NEAR(tank->GetVolume(), 0.9 * (2 + 16), 1e-9);
+    TReportLines lines;
+    ASSERT_TRUE(tank->SoundingTableReport(lines, 0.5, 0, 0, 0, false, 2, false));
+    const auto rows = SoundingShapeRows(lines.Text());
+    ASSERT_EQ(rows.size(), 7u);
+    for (const auto& r : rows) {
+      const double h = r[0];
+      SCOPED_TRACE(h);
+      const double v = 0.9 * (h <= 1 ? 2 * h : 2 + 8 * (h - 1));
+      EXPECT_NEAR(r[3], v, 2e-3);
+      EXPECT_NEAR(r[2], 100 * v / (0.9 * 18), 0.06);
+      // Upright the surface is the sump's (1 wide, 2 long) below its top,
+      // the wide tank's (2 wide, 4 long) from its floor up, never both.
+      if (h < 1 - 1e-6)
+        EXPECT_NEAR(r[8], 2.0 / 12, 1e-3);
+      else if (h < 3 - 1e-6)
+        EXPECT_NEAR(r[8], 4.0 * 8 / 12, 1e-3);
+      else
+        EXPECT_NEAR(r[8], 0.0, 1e-3);
+    }
+  }
+  {
+    SCOPED_TRACE("wing boxes");
+    auto M = SoundingShapeModel();
+    auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+    tank->Name = "Wings";
+    tank->Density = 1.0;
+    // The tank list applies the permeability to free surfaces by default.
+    SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, 2, 0}, {4, 3, 2}), 0.8);
+    SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, -3, 0}, {4, -2, 2}), 0.8);
+    SoundingShapePipe(*tank, {{1, 2.5, 0}, {1, 2.5, 2}});
+    TReportLines lines;
+    ASSERT_TRUE(tank->SoundingTableReport(lines, 0.5, 0, 0, 0, false, 2, false));
+    const auto rows = SoundingShapeRows(lines.Text());
+    ASSERT_EQ(rows.size(), 5u);
+    for (const auto& r : rows) {
+      const double h = r[0];
+      SCOPED_TRACE(h);
+      EXPECT_NEAR(r[3], 0.8 * 8 * h, 2e-3);
+      EXPECT_NEAR(r[6], 0.0, 1e-3);
+      // Both surfaces about the centre line: 2 (l w^3 / 12 + l w 2.5^2).
+      if (h < 2 - 1e-6) EXPECT_NEAR(r[8], 0.8 * 2 * (4.0 / 12 + 4 * 6.25), 2e-3);
+    }
+  }
+}
+
+// The first and last rows of a table over a pipe from floor to top: empty
+// and full exactly; the empty row's centre is the tank's centre of gravity
+// on the floor, not the origin; the last row reads 100 %.
+TEST(SoundingTableShapes, FirstRowEmptyLastRowFull) {
+  TTestCompartmentClasses classes;
+  {
+    auto M = SoundingShapeModel();
+    auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+    tank->Name = "Box";
+    SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({10, 1, 0.5}, {14, 3, 2.5}), 0.97);
+    SoundingShapePipe(*tank, {{12, 2, 0.5}, {12, 2, 2.5}});
+    TReportLines lines;
+    ASSERT_TRUE(tank->SoundingTableReport(lines, 0.3, 0, 0, 0, false, 2, false));
+    const auto rows = SoundingShapeRows(lines.Text());
+    ASSERT_EQ(rows.size(), 8u);
+    const auto& first = rows.front();
+    EXPECT_EQ(first[0], 0.0);
+    EXPECT_EQ(first[3], 0.0);
+    EXPECT_EQ(first[2], 0.0);
+    EXPECT_NEAR(first[5], 12.0, 1e-3);
+    EXPECT_NEAR(first[6], 2.0, 1e-3);
+    EXPECT_NEAR(first[7], 0.5, 1e-3);
+    const auto& last = rows.back();
+    EXPECT_NEAR(last[0], 2.0, 1e-9);
+    EXPECT_EQ(last[1], 0.0);
+    EXPECT_EQ(last[2], 100.0);
+    EXPECT_NEAR(last[3], 0.97 * 16, 1e-3);
+    EXPECT_NEAR(last[7], 1.5, 1e-3);
+    EXPECT_NEAR(last[8], 0.0, 1e-3);
+  }
+}
+
+// A pipe bent at a knuckle is measured along its two straight legs: 4 m
+// up, then 45 degrees forward to 10 m above its foot (4 + 6 sqrt 2 long).
+TEST(SoundingTableShapes, BentPipeMeasuresAlongItsLegs) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  SoundingShapePipe(*tank, {{0, 0, 0}, {0, 0, 4}, {6, 0, 10}});
+  TMavaSoundingDevice* pipe = tank->GetSoundingDevice(0);
+  const double L = 4 + 6 * std::numbers::sqrt2;
+  EXPECT_NEAR(pipe->PipeLength(), L, 1e-9);
+  for (const auto& [z, below] : {std::pair{3.0, 3.0}, std::pair{7.0, 4 + 3 * std::numbers::sqrt2},
+                                 std::pair{10.0, L}, std::pair{12.0, L}, std::pair{-1.0, 0.0}}) {
+    double b = -1, a = -1;
+    pipe->SoundingAtLevel({0, 0, 1, -z}, b, a);
+    EXPECT_NEAR(b, below, 1e-9) << z;
+    EXPECT_NEAR(a, L - below, 1e-9) << z;
+  }
+  // Every step lies on the legs at its length from the foot.
+  const std::vector<T3DCoordinate> p = pipe->SoundingPoints({0, 0, 1}, 1.0, false, true);
+  ASSERT_EQ(p.size(), 14u);
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    const double s = static_cast<double>(i);
+    const T3DCoordinate q = s <= 4 ? T3DCoordinate{0, 0, s}
+                                   : T3DCoordinate{(s - 4) / std::numbers::sqrt2, 0, 4 + (s - 4) / std::numbers::sqrt2};
+    EXPECT_NEAR(Distance3D(p[i], q), 0.0, 1e-9) << i;
+  }
+  EXPECT_NEAR(Distance3D(p.back(), {6, 0, 10}), 0.0, 1e-12);
+}
