@@ -59,6 +59,13 @@ void SoundingOnCurve(TMavaSpline& Curve, const T3DPlane& Liquid, double& Below, 
 
 double PlaneValue(const T3DPlane& P, const T3DCoordinate& X) { return P.A * X.X + P.B * X.Y + P.C * X.Z + P.D; }
 
+// The steps of H that cover Span, plus one; none for a span that is no
+// finite number (points of a damaged file), rather than an undefined cast.
+std::int64_t SoundingStepCount(double Span, double H) {
+  const double n = std::trunc(std::fabs(Span) / H);
+  return n >= 0.0 && n < 9e15 ? static_cast<std::int64_t>(n) + 1 : -1;
+}
+
 // A path whose every inner point is a knuckle is a chain of straight pipes:
 // it is measured along its chords. The spline's length sums chords at even
 // parameter steps, and the step that spans a knuckle cuts its corner (at a
@@ -368,7 +375,10 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   T3DPlane lowPlane, highPlane;
   T3DCoordinate lowest;
   ExtremePlanes(N, lowPlane, highPlane, lowest);
-  H = std::max(H, 0.001);
+  // At least 1 mm; a step that is no number (a damaged file) is taken as
+  // 1 mm too, and an endless one as a finite one: either would otherwise
+  // never leave the walk along the pipe.
+  H = std::isnan(H) ? 0.001 : std::clamp(H, 0.001, 1e12);
   std::vector<T3DCoordinate> result;
   result.reserve(25);
   if (Kind == 0 && Points.size() == 2 && !UseTankTables) {
@@ -423,7 +433,7 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   }
   if (UseTankTables && Owner && Owner->HasTankTables() && Owner->TankTables) {
     const double d = Owner->TankTables->MaxLevel();
-    const auto steps = static_cast<std::int64_t>(std::trunc(d / H)) + 1;
+    const auto steps = SoundingStepCount(d, H);
     for (std::int64_t i = 0; i <= steps; ++i)
       if (d - static_cast<double>(i) * H > 0.00049) result.push_back(AddScaled({}, N, static_cast<double>(i) * H));
     if (IncludeEnd) {
@@ -439,7 +449,7 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   if (Kind == 2 && Points.size() == 1) {
     const T3DCoordinate S = Points.front();
     const double above = DistanceToPlane(S, lowPlane);
-    const auto steps = static_cast<std::int64_t>(std::trunc(std::fabs(above) / H)) + 1;
+    const auto steps = SoundingStepCount(above, H);
     for (std::int64_t i = 0; i <= steps; ++i) {
       const T3DCoordinate p = i == 0 ? AddScaled(S, N, 0.00049) : AddScaled(S, N, -static_cast<double>(i) * H);
       if (DistanceToPlane(p, lowPlane) >= 0.0) result.push_back(p);
@@ -472,7 +482,7 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   }
   const T3DCoordinate S = Points.front();
   const double below = DistanceToPlane(S, highPlane);  // negative under the top
-  const auto steps = static_cast<std::int64_t>(std::trunc(std::fabs(below) / H)) + 1;
+  const auto steps = SoundingStepCount(below, H);
   for (std::int64_t i = 0; i <= steps; ++i) {
     const T3DCoordinate p = i == 0 ? AddScaled(S, N, -0.00049) : AddScaled(S, N, static_cast<double>(i) * H);
     if (DistanceToPlane(p, highPlane) <= 0.0) result.push_back(p);

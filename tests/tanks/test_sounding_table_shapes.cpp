@@ -375,3 +375,30 @@ TEST(SoundingTableShapes, BentPipeMeasuresAlongItsLegs) {
   }
   EXPECT_NEAR(Distance3D(p.back(), {6, 0, 10}), 0.0, 1e-12);
 }
+
+// A step that is no number (as a damaged file may hold) walks the pipe at
+// the least step of 1 mm, an endless one gives the pipe's ends: neither
+// walks forever nor yields points that are no numbers.
+TEST(SoundingTableShapes, StepsThatAreNoNumbers) {
+  auto M = TTavren::Create();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  for (const auto& path : {std::vector<T3DCoordinate>{{0, 0, 0}, {0, 0, 4}},
+                           std::vector<T3DCoordinate>{{0, 0, 0}, {0, 0, 1}, {0, 0, 4}}}) {
+    SoundingShapePipe(*tank, path);
+    TMavaSoundingDevice* pipe = tank->GetSoundingDevice(tank->SoundingDeviceCount() - 1);
+    EXPECT_EQ(pipe->SoundingPoints({0, 0, 1}, std::nan(""), false, true).size(), 4001u);
+    const std::vector<T3DCoordinate> ends = pipe->SoundingPoints({0, 0, 1}, HUGE_VAL, false, true);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].Z, 0.0);
+    EXPECT_EQ(ends[1].Z, 4.0);
+  }
+  // A sensor stepping up from the floor, likewise.
+  TTestCompartmentClasses classes;
+  SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, -1, 0}, {4, 1, 3}));
+  TMavaSoundingDevice* sensor = tank->AddSoundingDevice(1);
+  sensor->Manual = true;
+  sensor->Points = {{1, 0, 0}};
+  sensor->Knuckles = {true};
+  EXPECT_EQ(sensor->SoundingPoints({0, 0, 1}, std::nan(""), false, true).size(), 3001u);
+  EXPECT_EQ(sensor->SoundingPoints({0, 0, 1}, HUGE_VAL, false, true).size(), 2u);
+}
