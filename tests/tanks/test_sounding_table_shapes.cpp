@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "geometry/MavaPolyMesh.h"
+#include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaTankListBase.h"
 #include "model/TavrenUnit.h"
@@ -112,7 +113,9 @@ double SoundingShapeLength(const std::vector<T3DCoordinate>& P) {
 
 // The liquid's surface z = Z0 + Sx (x - X0) + Sy (y - Y0): trimmed, the
 // surface rises forward by Trim over the perpendiculars' length; heeled, it
-// rises to the side of positive y by tan(heel).
+// rises to the side of positive y by tan(heel) (the water plane through
+// (AP, 0, -Trim / 2), (FP, 0, Trim / 2) and (FP, cos heel, Trim / 2 +
+// sin heel)).
 struct TSoundingShapeSurface {
   double Sx = 0, Sy = 0;
   double At(const T3DCoordinate& P, double X, double Y) const { return P.Z + Sx * (X - P.X) + Sy * (Y - P.Y); }
@@ -151,7 +154,7 @@ struct TSoundingShapeAttitude {
   double Heel, Trim;
 };
 constexpr double SoundingShapeLpp = 50.0;
-constexpr TSoundingShapeAttitude SoundingShapeAttitudes[] = {{0, 0}, {10, 0}, {-10, 0}, {0, 2}, {0, -2}};
+constexpr TSoundingShapeAttitude SoundingShapeAttitudes[] = {{0, 0}, {10, 0}, {-10, 0}, {0, 2}, {0, -2}, {-6, 1.5}};
 
 TSoundingShapeSurface SoundingShapeSurfaceOf(const TSoundingShapeAttitude& A) {
   return {A.Trim / SoundingShapeLpp, std::tan(A.Heel * std::numbers::pi / 180.0)};
@@ -190,7 +193,7 @@ void SoundingShapeCheckTable(TMavaTank& Tank, const std::vector<T3DCoordinate>& 
     const double v = Permeability * c.Volume;
     EXPECT_NEAR(r[3], v, 2e-3 + 2e-4 * v);
     EXPECT_NEAR(r[2], 100.0 * v / full, 0.06);
-    if (c.Volume > 1e-3) {
+    if (c.Volume > 0.05) {  // a sliver's centre is beyond the rule's reach
       EXPECT_NEAR(r[5], c.Centre.X, 2e-3);
       EXPECT_NEAR(r[6], c.Centre.Y, 2e-3);
       EXPECT_NEAR(r[7], c.Centre.Z, 2e-3);
@@ -401,4 +404,34 @@ TEST(SoundingTableShapes, StepsThatAreNoNumbers) {
   sensor->Knuckles = {true};
   EXPECT_EQ(sensor->SoundingPoints({0, 0, 1}, std::nan(""), false, true).size(), 3001u);
   EXPECT_EQ(sensor->SoundingPoints({0, 0, 1}, HUGE_VAL, false, true).size(), 2u);
+}
+
+// A tank with imported tables as well as its body: the sounding table
+// measures with the body, and its filling is against the body's capacity,
+// so the full row reads 100 % however the tables' capacity differs (here
+// 20 m3 against the body's 0.98 x 20).
+TEST(SoundingTableShapes, FillingOfBodyRowsBesideImportedTables) {
+  TTestCompartmentClasses classes;
+  auto M = SoundingShapeModel();
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Name = "Tables";
+  SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, 0, 0}, {10, 1, 2}), 0.98);
+  SoundingShapePipe(*tank, {{5, 0.5, 0}, {5, 0.5, 2}});
+  tank->TankTables = std::make_unique<TMavaTankTables>();
+  tank->TankTables->SetColumnTypes({PtLevel, PtVolume, PtLCG, PtTCG, PtVCG, PtFSM});
+  TMavaTabulatedData* t = tank->TankTables->AddTable();
+  t->SetRowCount(3);
+  for (int r = 0; r < 3; ++r) {
+    const double values[] = {1.0 * r, 10.0 * r, 5.0, 0.5, r / 2.0, 1.0};
+    for (int c = 0; c < 6; ++c) t->SetValue(c, r, values[c]);
+  }
+  ASSERT_NEAR(tank->GetVolume(), 20.0, 1e-3);
+  TReportLines lines;
+  ASSERT_TRUE(tank->SoundingTableReport(lines, 0.5, 0, 0, 0, false, 2, false));
+  const auto rows = SoundingShapeRows(lines.Text());
+  ASSERT_EQ(rows.size(), 5u);
+  for (const auto& r : rows) {
+    EXPECT_NEAR(r[3], 0.98 * 10 * r[0], 1e-3);
+    EXPECT_NEAR(r[2], 50.0 * r[0], 0.05);
+  }
 }
