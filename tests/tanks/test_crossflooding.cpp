@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,50 @@ TEST(Crossflooding, FrictionCoefficientOfFittings) {
   }
   EXPECT_THROW(CrossFloodingInterpolate(1.0, {1.0}, {2.0}), std::invalid_argument);
   EXPECT_THROW(CrossFloodingInterpolate(1.0, {1.0, 2.0}, {2.0}), std::invalid_argument);
+}
+
+// Each fitting alone in a duct of 0.1 m, k worked by hand from the fitting
+// tables: between two entries, below the first and beyond the last; the
+// bend tables by radius over diameter, the angle tables by degrees.
+TEST(Crossflooding, EachFittingKindByHand) {
+  const struct {
+    std::uint8_t Kind;
+    std::int32_t Count;
+    double Value, K;
+  } cases[] = {
+      {1, 3, 5.0, 3 * 0.02 * 5.0 / 0.1},
+      {2, 2, 0.0, 2.0},
+      {3, 1, 0.25, (0.3 + 0.26) / 2},  // r/D 2.5
+      {3, 1, 0.1, 0.3},                // r/D 1, below the table
+      {3, 1, 1.0, 0.17},               // r/D 10, beyond it
+      {4, 1, 52.5, (0.18 + 0.24) / 2},
+      {4, 1, 10.0, 0.06},
+      {4, 1, 120.0, 0.3},
+      {5, 1, 37.5, (0.17 + 0.32) / 2},
+      {5, 2, 75.0, 2 * (0.68 + 1.26) / 2},
+      {6, 1, 0.25, (0.4 + 0.43) / 2},  // Value / D 2.5
+      {6, 1, 0.45, 0.46},
+      {7, 2, 0.0, 1.0},
+      {8, 2, 0.0, 0.6},
+      {9, 2, 0.0, 1.6},
+      {10, 2, 0.0, 12.0},
+      {11, 0, 2.5, 2.5},
+  };
+  for (const auto& c : cases) {
+    TMavaCrossfloodingDevice d;
+    d.Elements[c.Kind] = {c.Count, c.Kind, c.Value};
+    EXPECT_NEAR(d.FrictionCoefficient(), c.K, 1e-12) << int(c.Kind) << " at " << c.Value;
+  }
+  // The inlet edge at the end of its table and just beyond it.
+  TMavaCrossfloodingDevice inlet;
+  inlet.Elements[0].Count = 1;
+  inlet.EdgeRadius = 0.005;
+  EXPECT_NEAR(inlet.FrictionCoefficient(), 0.44, 1e-12);
+  inlet.EdgeRadius = 0.0051;
+  EXPECT_NEAR(inlet.FrictionCoefficient(), 0.43, 1e-12);
+  // A diameter that is no number (a damaged file) gives no k either.
+  inlet.Diameter = std::nan("");
+  EXPECT_EQ(inlet.FrictionCoefficient(), 0.0);
 }
 
 TEST(Crossflooding, RecordAndForgottenTanks) {

@@ -435,3 +435,36 @@ TEST(SoundingTableShapes, FillingOfBodyRowsBesideImportedTables) {
     EXPECT_NEAR(r[2], 50.0 * r[0], 0.05);
   }
 }
+
+// A pipe tunnel through the tank (a negative compartment 0.6 wide from
+// z 1 to 1.5 along the whole box x 0..4, y -1..1, z 0..3): the volume and
+// its centre lose the tunnel's, and the free surface between its floor and
+// its top is the box's less the tunnel's strip, l (b^3 - w^3) / 12.
+TEST(SoundingTableShapes, TunnelThroughTheTank) {
+  TTestCompartmentClasses classes;
+  auto M = SoundingShapeModel();
+  M->TankList->PermeabilityInFSM = false;
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Name = "Tunnel";
+  tank->Density = 1.0;
+  SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, -1, 0}, {4, 1, 3}));
+  SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, -0.3, 1}, {4, 0.3, 1.5}));
+  tank->GetCompartment(1)->Negative = true;
+  SoundingShapePipe(*tank, {{3, 0.6, 0}, {3, 0.6, 3}});
+  EXPECT_NEAR(tank->GetVolume(), 24 - 1.2, 1e-9);
+  TReportLines lines;
+  ASSERT_TRUE(tank->SoundingTableReport(lines, 0.125, 0, 0, 0, false, 2, false));
+  const auto rows = SoundingShapeRows(lines.Text());
+  ASSERT_EQ(rows.size(), 25u);
+  for (const auto& r : rows) {
+    const double h = r[0], t = std::clamp(h - 1, 0.0, 0.5);
+    SCOPED_TRACE(h);
+    const double v = 8 * h - 2.4 * t;
+    EXPECT_NEAR(r[3], v, 2e-3);
+    if (v > 0) EXPECT_NEAR(r[7], (4 * h * h - 2.4 * t * (1 + t / 2)) / v, 2e-3);
+    if (h > 1 + 1e-6 && h < 1.5 - 1e-6)
+      EXPECT_NEAR(r[8], 4 * (8 - 0.216) / 12, 1e-3);
+    else if (h > 1e-6 && h < 3 - 1e-6 && std::fabs(h - 1) > 1e-6)
+      EXPECT_NEAR(r[8], 4 * 8.0 / 12, 1e-3);
+  }
+}
