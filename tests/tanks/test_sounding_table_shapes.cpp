@@ -20,6 +20,7 @@
 #include "geometry/MavaPolyMesh.h"
 #include "hydrostatics/MavaImportedTables.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/MavaTankListBase.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaReportWriter.h"
@@ -466,5 +467,52 @@ TEST(SoundingTableShapes, TunnelThroughTheTank) {
       EXPECT_NEAR(r[8], 4 * (8 - 0.216) / 12, 1e-3);
     else if (h > 1e-6 && h < 3 - 1e-6 && std::fabs(h - 1) > 1e-6)
       EXPECT_NEAR(r[8], 4 * 8.0 / 12, 1e-3);
+  }
+}
+
+// Soundings in the project's length unit: a metric project printing in
+// millimetres or inches, and a project in feet printing in inches (the
+// model then measures in feet). 1 in = 25.4 mm exactly, 1 ft = 12 in.
+TEST(SoundingTableShapes, SoundingsInTheProjectsLengthUnit) {
+  TTestCompartmentClasses classes;
+  const struct {
+    int System;
+    std::uint8_t Unit;
+    const char* Symbol;
+    double PerModelUnit, Step;
+    int Rows;
+  } cases[] = {{0, 0, "mm", 1000.0, 0.25, 13}, {0, 2, "in", 1 / 0.0254, 0.3048, 11}, {1, 2, "in", 12.0, 0.5, 7}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Symbol);
+    auto M = SoundingShapeModel();
+    if (k.System == 1) {
+      M->ProjectSettings->UnitSystem = 1;
+      M->ProjectUnits->ApplyProjectSystem(1);
+    }
+    M->ProjectUnits->Dimensions()->SetUnit(k.Unit);
+    auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+    tank->Name = "Units";
+    SoundingShapeAddHex(*tank, SoundingShapeBoxCorners({0, -1, 0}, {4, 1, 3}));
+    SoundingShapePipe(*tank, {{3, 0.6, 0}, {3, 0.6, 3}});
+    TReportLines lines;
+    ASSERT_TRUE(tank->SoundingTableReport(lines, k.Step, 0, 0, 0, false, 2, false));
+    bool unitsSeen = false;
+    for (const auto& table : ReportTableCells(lines.Text()))
+      for (const auto& row : table)
+        if (row.size() == 9 && row[2] == "%") {
+          unitsSeen = true;
+          EXPECT_EQ(row[0], k.Symbol);
+          EXPECT_EQ(row[1], k.Symbol);
+          EXPECT_EQ(row[5], k.Symbol);
+        }
+    EXPECT_TRUE(unitsSeen);
+    const auto rows = SoundingShapeRows(lines.Text());
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(k.Rows));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const double s = i + 1 == rows.size() ? 3.0 : static_cast<double>(i) * k.Step;
+      EXPECT_NEAR(rows[i][0], s * k.PerModelUnit, 0.051) << i;
+      EXPECT_NEAR(rows[i][1], (3.0 - s) * k.PerModelUnit, 0.051) << i;
+      EXPECT_NEAR(rows[i][7], s / 2 * k.PerModelUnit, 0.051) << i;
+    }
   }
 }
