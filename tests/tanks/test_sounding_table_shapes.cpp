@@ -19,6 +19,7 @@
 
 #include "geometry/MavaPolyMesh.h"
 #include "hydrostatics/MavaImportedTables.h"
+#include "model/MavaPreferences.h"
 #include "model/MavaProjectSettings.h"
 #include "model/MavaProjectUnits.h"
 #include "model/MavaTankListBase.h"
@@ -257,6 +258,23 @@ TEST(SoundingTableShapes, WedgeTank) {
     EXPECT_NEAR(r[3], 4 * b * h / 2, 2e-3);
     EXPECT_NEAR(r[7], 2 * h / 3, 2e-3);
     if (h < 2 - 1e-6) EXPECT_NEAR(r[8], 4 * b * b * b / 12, 2e-3);
+  }
+  // Mode 3 with the free-surface area asked for: ten columns, the area
+  // l b beside the moment, still soundings and ullages.
+  M->Preferences->TanksIncludeWaterplaneArea = true;
+  TReportLines withArea;
+  ASSERT_TRUE(tank->SoundingTableReport(withArea, 0.25, 0, 0, 3, false, 2, false));
+  const auto rows3 = SoundingShapeRows(withArea.Text());
+  ASSERT_EQ(rows3.size(), 9u);
+  for (const auto& r : rows3) {
+    ASSERT_EQ(r.size(), 10u);
+    const double h = r[0];
+    SCOPED_TRACE(h);
+    EXPECT_NEAR(r[1], 2 - h, 1e-9);
+    if (h < 2 - 1e-6) {
+      EXPECT_NEAR(r[8], 4 * h, 0.006);
+      EXPECT_NEAR(r[9], 4 * h * h * h / 12, 2e-3);
+    }
   }
 }
 
