@@ -133,6 +133,56 @@ TEST(Crossflooding, RecordAndForgottenTanks) {
   EXPECT_EQ(d.Tank2, b.get());
 }
 
+// Every figure the device keeps for the equalisation comes back from its
+// record and from Assign: the duct's diameter and edge radius, the three
+// further values, both ends and each fitting's count and parameter.
+TEST(Crossflooding, KeepsEveryFigureThroughRecordAndCopy) {
+  TMavaCrossfloodingDevice d;
+  d.Name = "Duct 7";
+  d.Diameter = 0.35;
+  d.EdgeRadius = 0.0125;
+  d.StoredValues[0] = 0.45;
+  d.StoredValues[1] = 2.5;
+  d.StoredValues[2] = 0.0075;
+  d.Point1 = {12.5, -4.25, 0.75};
+  d.Point2 = {13.5, 4.25, 0.5};
+  // Only the kinds with a parameter keep one.
+  auto valued = [](int k) { return k == 1 || k == 3 || k == 4 || k == 5 || k == 6 || k == 11; };
+  for (std::uint8_t k = 0; k < TMavaCrossfloodingDevice::ElementKinds; ++k)
+    d.Elements[k] = {k + 1, k, valued(k) ? 0.5 + k : 0.0};
+  auto same = [](const TMavaCrossfloodingDevice& a, const TMavaCrossfloodingDevice& b) {
+    EXPECT_EQ(a.Name, b.Name);
+    EXPECT_EQ(a.Diameter, b.Diameter);
+    EXPECT_EQ(a.EdgeRadius, b.EdgeRadius);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.StoredValues[i], b.StoredValues[i]) << i;
+    EXPECT_EQ(a.Point1.X, b.Point1.X);
+    EXPECT_EQ(a.Point1.Y, b.Point1.Y);
+    EXPECT_EQ(a.Point2.Z, b.Point2.Z);
+    for (int k = 0; k < TMavaCrossfloodingDevice::ElementKinds; ++k) {
+      EXPECT_EQ(a.Elements[k].Kind, b.Elements[k].Kind) << k;
+      EXPECT_EQ(a.Elements[k].Count, b.Elements[k].Count) << k;
+      EXPECT_EQ(a.Elements[k].Value, b.Elements[k].Value) << k;
+    }
+  };
+  TMavaFileBuffer w;
+  w.Version = CurrentVersion;
+  d.SaveBinary(w, nullptr);
+  TMavaFileBuffer r;
+  r.Version = CurrentVersion;
+  r.ShowReadError = false;
+  r.AddData(w.GetBytes(), w.Size());
+  r.Rewind();
+  TMavaCrossfloodingDevice read;
+  read.LoadBinary(r, nullptr);
+  EXPECT_FALSE(r.ReadError);
+  EXPECT_EQ(r.Position(), r.Size());
+  same(d, read);
+  TMavaCrossfloodingDevice copy;
+  copy.Assign(d);
+  same(d, copy);
+  EXPECT_NEAR(copy.FrictionCoefficient(), d.FrictionCoefficient(), 1e-12);
+}
+
 namespace {
 
 // A renderer that notes what it was asked for and draws a small picture.
