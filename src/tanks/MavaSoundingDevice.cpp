@@ -3,6 +3,7 @@
 // crossing or a parameter is needed (a path of knuckles is the polyline).
 // Automatic paths come from the tank's compartment meshes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -157,7 +158,7 @@ std::string TMavaSoundingDevice::NameWithLabels() const {
 
 void TMavaSoundingDevice::Draw(IMavaOpenGLViewport& Viewport, bool Editing) {
   // An automatic path comes from the bodies already built; nothing is built here.
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(false);
   if (Points.empty()) return;
   TTavren* M = Owner ? Owner->Model() : nullptr;
   const TMavaPreferences* P = M ? M->Preferences.get() : nullptr;
@@ -223,10 +224,49 @@ double TMavaSoundingDevice::PipeLength() const {
   return SoundingCurve(*this)->Length(0.0, 1.0);
 }
 
+std::vector<std::uint64_t> TMavaSoundingDevice::AutomaticPathKey() const {
+  std::vector<std::uint64_t> key;
+  if (!Owner) return key;
+  for (TMavaTankCompartment* c : Owner->Compartments()) {
+    key.push_back(c->BodyStamp());
+    key.push_back(c->Negative ? 1 : 0);
+  }
+  double spacing = 0.0;
+  if (TTavren* M = Owner->Model(); M && M->Preferences) spacing = M->Preferences->AutoSoundingDeviceBottomSpacing;
+  key.push_back(std::bit_cast<std::uint64_t>(spacing));
+  key.push_back(Kind);
+  return key;
+}
+
+void TMavaSoundingDevice::RefreshAutomaticPath(bool MayBuild) {
+  if (Manual || !Owner) return;
+  bool unbuilt = false;
+  for (TMavaTankCompartment* c : Owner->Compartments())
+    if (!c->Built() && !c->NotClosed) {
+      if (MayBuild)
+        c->Rebuild();
+      else
+        unbuilt = true;
+    }
+  if (!Points.empty() && (unbuilt || AutomaticPathKey() == FPathKey)) return;
+  // Bodies that give no path (none built, or none left) leave the path the
+  // device has, as read from its file.
+  std::vector<T3DCoordinate> points = Points;
+  std::vector<bool> knuckles = Knuckles;
+  GeneratePath();
+  if (Points.empty()) {
+    Points = std::move(points);
+    Knuckles = std::move(knuckles);
+  }
+}
+
 void TMavaSoundingDevice::GeneratePath() {
   if (Manual) return;
   Points.clear();
   Knuckles.clear();
+  // A path of a tank whose bodies change is made again (a box made taller
+  // would otherwise keep its pipe at the old top).
+  FPathKey = AutomaticPathKey();
   if (!Owner) return;
   double top = -1e10;
   bool found = false;
@@ -318,7 +358,7 @@ void TMavaSoundingDevice::ExtremePlanes(const T3DCoordinate& N, T3DPlane& Low, T
 void TMavaSoundingDevice::SoundingAtLevel(const T3DPlane& Liquid, double& Below, double& Above) {
   Below = 0.0;
   Above = 0.0;
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(true);
   if (Points.size() < 2) {
     if (!Owner) return;
     const T3DCoordinate lo = Owner->GetMin(), hi = Owner->GetMax();
@@ -348,7 +388,7 @@ void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vecto
                                             std::vector<double>& Above) {
   Below.assign(Liquids.size(), 0.0);
   Above.assign(Liquids.size(), 0.0);
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(true);
   if (Points.size() < 2) {
     for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingAtLevel(Liquids[i], Below[i], Above[i]);
     return;
@@ -371,7 +411,7 @@ void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vecto
 
 std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordinate& N, double H, bool UseTankTables,
                                                                bool IncludeEnd) {
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(true);
   T3DPlane lowPlane, highPlane;
   T3DCoordinate lowest;
   ExtremePlanes(N, lowPlane, highPlane, lowest);

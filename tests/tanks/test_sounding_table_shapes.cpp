@@ -534,3 +534,48 @@ TEST(SoundingTableShapes, SoundingsInTheProjectsLengthUnit) {
     }
   }
 }
+
+// An automatic pipe follows its tank: after the box is made taller, and
+// after the bottom spacing of automatic pipes changes, its path, its
+// soundings and the table are those of the tank as it is now.
+TEST(SoundingTableShapes, AutomaticPipeFollowsItsTank) {
+  TTestCompartmentClasses classes;
+  auto M = SoundingShapeModel();
+  M->Preferences->AutoSoundingDeviceBottomSpacing = 0.0;
+  auto tank = TTavrenBase::Create<TMavaTank>(M.get());
+  tank->Name = "Automatic";
+  auto c = TTavrenBase::Create<TTestBoxCompartment>(M.get());
+  c->Corner1 = {0, -1, 0};
+  c->Corner2 = {4, 1, 3};
+  auto* box = static_cast<TTestBoxCompartment*>(tank->AddCompartment(std::move(c)));
+  box->Rebuild();
+  TMavaSoundingDevice* pipe = tank->AddSoundingDevice(0);
+  double below = 0, above = 0;
+  pipe->SoundingAtLevel({0, 0, 1, -2}, below, above);
+  EXPECT_NEAR(below, 2.0, 1e-9);
+  EXPECT_NEAR(above, 1.0, 1e-9);
+
+  box->Corner2.Z = 4;
+  box->Rebuild();
+  pipe->SoundingAtLevel({0, 0, 1, -2}, below, above);
+  EXPECT_NEAR(below, 2.0, 1e-9);
+  EXPECT_NEAR(above, 2.0, 1e-9);
+  TReportLines lines;
+  ASSERT_TRUE(tank->SoundingTableReport(lines, 1.0, 0, 0, 0, false, 2, false));
+  const auto rows = SoundingShapeRows(lines.Text());
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.back()[0], 4.0);
+  EXPECT_NEAR(rows.back()[3], tank->GetVolume(), 1e-3);
+
+  M->Preferences->AutoSoundingDeviceBottomSpacing = 0.05;
+  pipe->SoundingAtLevel({0, 0, 1, -2}, below, above);
+  EXPECT_NEAR(below, 1.95, 1e-9);
+  ASSERT_EQ(pipe->Points.size(), 2u);
+  EXPECT_NEAR(pipe->Points.front().Z, 0.05, 1e-12);
+  // A manual pipe keeps its path.
+  pipe->SetManual(true);
+  box->Corner2.Z = 5;
+  box->Rebuild();
+  pipe->SoundingAtLevel({0, 0, 1, -2}, below, above);
+  EXPECT_NEAR(above, 2.0, 1e-9);
+}
