@@ -1,6 +1,7 @@
 // Measuring with a sounding device: the path is held as points with knuckle
 // flags and turned into an interpolating spline whenever a length, a
-// crossing or a parameter is needed (a path of knuckles is the polyline).
+// crossing or a parameter is needed; a path bent only at knuckles is
+// measured along its straight legs.
 // Automatic paths come from the tank's compartment meshes.
 #include <algorithm>
 #include <bit>
