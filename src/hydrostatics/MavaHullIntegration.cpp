@@ -1108,7 +1108,7 @@ public:
   TResultsFinisher(TMavaHydrostaticCalc& ACalc, THullIntegrator& AIntegrator, TTavren& AModel)
       : Calc(ACalc), I(AIntegrator), Model(AModel), S(*AModel.ProjectSettings) {}
 
-  void Finish(TPlaneSums& Sums, const T3DPlane& Plane, double Draft, std::uint8_t Options,
+  void Finish(TPlaneSums& Sums, const T3DPlane& Plane, double WaterlineZ, std::uint8_t Options,
               const std::vector<IMavaDeductedSpace*>& Spaces, const std::vector<TSegment>* Midship,
               TMavaHydrostaticsData& Data, std::uint8_t& Status) {
     Data.WaterlinePlane = Plane;
@@ -1147,6 +1147,10 @@ public:
     const double midship = S.MidshipLocation();
     const bool actual = S.CoefficientsBasis() == 1;
     const double lpp = S.LengthBetweenPerpendiculars(), beam = S.Beam();
+    // The coefficients take the draft above the base plane: the waterline's
+    // height alone gave a box whose keel lies on a raised base plane a
+    // block coefficient below 1.
+    const double Draft = WaterlineZ - S.BasePlaneHeight;
 
     // A volume too small to carry a centre (rounding of a hull that only
     // touches the water) counts as none.

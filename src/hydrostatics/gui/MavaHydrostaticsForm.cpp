@@ -125,8 +125,14 @@ void TMavaHydrostaticsForm::Setup(TTavren& Model, const TMavaHydrostaticsInputDa
   const TMavaProjectDimensions* length = units.Dimensions();
   const int decimals = length->Decimals;
   FTrimInput->SetTitle(Translate("Trim"));
-  FTrimInput->SetConverters([length](double V) { return length->FromDisplay(V); },
-                            [length](double V) { return length->ToDisplay(V); }, decimals);
+  // Trims are entered and read as the project shows them (the report's
+  // headers too): a project that shows trims by the stern as positive gets
+  // its own sign, while the record keeps the calculation's (bow down
+  // positive).
+  TMavaProjectUnits* signs = &units;
+  FTrimInput->SetConverters([length, signs](double V) { return signs->ApplyTrimSign(length->FromDisplay(V)); },
+                            [length, signs](double V) { return length->ToDisplay(signs->ApplyTrimSign(V)); },
+                            decimals);
   FTrimInput->SetRange(Input.Trims);
   FDraftInput->SetTitle(Translate("Draft"));
   // Drafts are heights: they pass through the origin's height.

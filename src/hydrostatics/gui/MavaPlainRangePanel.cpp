@@ -77,14 +77,16 @@ void TMavaPlainRangePanel::SetConverters(std::function<double(double)> FromDispl
 }
 
 QString TMavaPlainRangePanel::Shown(double Stored, bool Difference) const {
-  const double shown = Difference ? FToDisplay(Stored) - FToDisplay(0.0) : FToDisplay(Stored);
+  // A step is a size: a conversion that turns the sign (trims shown by the
+  // stern) leaves it positive, as the range that uses it takes it.
+  const double shown = Difference ? std::fabs(FToDisplay(Stored) - FToDisplay(0.0)) : FToDisplay(Stored);
   return QString::fromStdString(FloatToDec(shown, FDecimals));
 }
 
 bool TMavaPlainRangePanel::Read(const QString& Text, bool Difference, double& Stored) const {
   double shown = 0;
   if (!TextToFloat(Text.trimmed().toStdString(), false, shown) || !std::isfinite(shown)) return false;
-  Stored = Difference ? FFromDisplay(shown) - FFromDisplay(0.0) : FFromDisplay(shown);
+  Stored = Difference ? std::fabs(FFromDisplay(shown) - FFromDisplay(0.0)) : FFromDisplay(shown);
   return std::isfinite(Stored);
 }
 
@@ -111,6 +113,9 @@ TMavaInputRange TMavaPlainRangePanel::GetRange() const {
   if (range.UseRange) {
     valid = Read(FStart->text(), false, range.StartValue) && Read(FEnd->text(), false, range.EndValue) &&
             Read(FStep->text(), true, range.StepSize);
+    // A step stored with a sign reads back as the one it came in with when
+    // only its size is shown, so that an untouched range stays unmodified.
+    if (valid && std::fabs(range.StepSize - std::fabs(FRange.StepSize)) <= 1e-5) range.StepSize = FRange.StepSize;
   } else {
     TFloatArray values;
     for (const QString& line : FList->toPlainText().split('\n')) {
