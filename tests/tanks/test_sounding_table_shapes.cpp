@@ -259,6 +259,25 @@ TEST(SoundingTableShapes, WedgeTank) {
     EXPECT_NEAR(r[7], 2 * h / 3, 2e-3);
     if (h < 2 - 1e-6) EXPECT_NEAR(r[8], 4 * b * b * b / 12, 2e-3);
   }
+  // Heeled, the surface through the keel line at sounding s meets the sides
+  // z = 2 |y| at y = s / (2 - t) and -s / (2 + t) (t = tan heel): a strip
+  // w = 4 s / (4 - t^2) sqrt(1 + t^2) wide in the floating frame, whose
+  // moment is l w^3 / 12 until it reaches the top.
+  for (const double heel : {10.0, -10.0}) {
+    SCOPED_TRACE(heel);
+    TReportLines heeled;
+    ASSERT_TRUE(tank->SoundingTableReport(heeled, 0.25, heel, 0, 0, false, 2, false));
+    const double t = std::tan(heel * std::numbers::pi / 180.0);
+    int checked = 0;
+    for (const auto& r : SoundingShapeRows(heeled.Text())) {
+      const double s = r[0];
+      if (s < 1e-6 || s > 2 - std::fabs(t) - 1e-6) continue;
+      const double w = 4 * s / (4 - t * t) * std::sqrt(1 + t * t);
+      EXPECT_NEAR(r[8], 4 * w * w * w / 12, 2e-3) << s;
+      ++checked;
+    }
+    EXPECT_GE(checked, 6);
+  }
   // Mode 3 with the free-surface area asked for: ten columns, the area
   // l b beside the moment, still soundings and ullages.
   M->Preferences->TanksIncludeWaterplaneArea = true;
