@@ -228,7 +228,9 @@ double TMavaSoundingDevice::PipeLength() const {
 std::vector<std::uint64_t> TMavaSoundingDevice::AutomaticPathKey() const {
   std::vector<std::uint64_t> key;
   if (!Owner) return key;
-  for (TMavaTankCompartment* c : Owner->Compartments()) {
+  key.reserve(2 * static_cast<std::size_t>(Owner->CompartmentCount()) + 2);
+  for (std::int32_t i = 0; i < Owner->CompartmentCount(); ++i) {
+    const TMavaTankCompartment* c = Owner->GetCompartment(i);
     key.push_back(c->BodyStamp());
     key.push_back(c->Negative ? 1 : 0);
   }
@@ -242,8 +244,8 @@ std::vector<std::uint64_t> TMavaSoundingDevice::AutomaticPathKey() const {
 void TMavaSoundingDevice::RefreshAutomaticPath(bool MayBuild) {
   if (Manual || !Owner) return;
   bool unbuilt = false;
-  for (TMavaTankCompartment* c : Owner->Compartments())
-    if (!c->Built() && !c->NotClosed) {
+  for (std::int32_t i = 0; i < Owner->CompartmentCount(); ++i)
+    if (TMavaTankCompartment* c = Owner->GetCompartment(i); !c->Built() && !c->NotClosed) {
       if (MayBuild)
         c->Rebuild();
       else
