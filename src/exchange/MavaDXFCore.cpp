@@ -21,6 +21,7 @@ constexpr std::array<TDXFVersionText, DXFVersionCount> kVersions = {{
     {"AC1021", "Autocad DXF 2007/2008/2009"},
     {"AC1024", "Autocad DXF 2010/2011/2012"},
     {"AC1027", "Autocad DXF 2013/2014"},
+    {"AC1032", "Autocad DXF 2018"},
 }};
 
 // Entries 1 to 255 as 0xRRGGBB. Close to the published colour index but not

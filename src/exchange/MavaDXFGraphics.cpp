@@ -963,7 +963,10 @@ void TMavaDXF2000Spline::ConvertToCurves(const TMavaTransformationMatrix& M, TDX
                                          const TDXFKnuckleOptions& Options) {
   const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
   auto spline = TMavaSpline::Create();
-  if (!FitPoints.empty()) {
+  // Control points and knots are the curve itself; fit points alone leave
+  // its end tangents and parameters to the reader, so the spline through
+  // them is only the stand-in for a curve that carries nothing else.
+  if (!Valid() && !FitPoints.empty()) {
     spline->SetCapacity(FitPointCount());
     for (const T3DCoordinate& p : FitPoints) spline->Add(TransformPoint(m, p));
     Curves.push_back(std::move(spline));
