@@ -327,16 +327,31 @@ void TMavaDXF2000Polyline::ConvertToCurves(const TMavaTransformationMatrix& M, T
   const std::int32_t n = VertexCount();
   if (n < 1) return;
   const double limit = Options.DetectKnuckles ? std::fabs(std::cos(Options.KnuckleAngle * M_PI / 180.0)) : 0.0;
-  auto spline = TMavaSpline::Create();
-  spline->SetCapacity(n);
-  for (std::int32_t i = 0; i < n; ++i) {
-    bool knuckle = false;
-    if (i > 0 && i < n - 1) {
-      knuckle = !Options.DetectKnuckles || IsKnuckle3D(VertexPoint(i - 1), VertexPoint(i), VertexPoint(i + 1), limit);
+  // One curve through the vertices Count apart from First, Steps of them,
+  // back to the first when Closed; a vertex between two others is a corner.
+  auto chain = [&](std::int32_t First, std::int32_t Step, std::int32_t Count, bool ClosedChain) {
+    const std::int32_t points = Count + (ClosedChain && Count > 2 ? 1 : 0);
+    auto at = [&](std::int32_t K) { return VertexPoint(First + Step * (K % Count)); };
+    auto spline = TMavaSpline::Create();
+    spline->SetCapacity(points);
+    for (std::int32_t k = 0; k < points; ++k) {
+      bool knuckle = false;
+      if (k > 0 && k < points - 1)
+        knuckle = !Options.DetectKnuckles || IsKnuckle3D(at(k - 1), at(k), at(k + 1), limit);
+      spline->AddWithKnuckle(TransformPoint(m, at(k)), knuckle);
     }
-    spline->AddWithKnuckle(TransformPoint(m, VertexPoint(i)), knuckle);
+    Curves.push_back(std::move(spline));
+  };
+  // A polygon mesh of M rows of N vertices is the lines of its rows and
+  // columns (flag 1 closes it in M, 32 in N), not one chain through all.
+  if ((Flags & FlagPolygonMesh) != 0 && MeshM >= 2 && MeshN >= 2 &&
+      static_cast<std::int64_t>(MeshM) * MeshN <= static_cast<std::int64_t>(n)) {
+    for (std::int32_t i = 0; i < MeshM; ++i) chain(i * MeshN, 1, MeshN, (Flags & 32) != 0);
+    for (std::int32_t j = 0; j < MeshN; ++j) chain(j, MeshN, MeshM, (Flags & FlagClosed) != 0);
+    return;
   }
-  Curves.push_back(std::move(spline));
+  // A closed polyline includes its closing segment.
+  chain(0, 1, n, Closed());
 }
 
 void TMavaDXF2000Polyline::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,

@@ -64,8 +64,8 @@ using TDXFFaceRecord = std::array<std::int32_t, 4>;
 class TMavaDXF2000Polyline : public TMavaDXF2000Entity {
 public:
   static constexpr std::uint8_t FlagClosed = 1, Flag3D = 8, FlagPolygonMesh = 16, FlagPolyFace = 64;
-  std::int32_t MeshM = 0;  // group 71: the vertex count of a polyface mesh
-  std::int32_t MeshN = 0;  // group 72: its face record count
+  std::int32_t MeshM = 0;  // group 71: the vertex count of a polyface mesh, the rows of a polygon mesh
+  std::int32_t MeshN = 0;  // group 72: the face record count of a polyface mesh, the columns of a polygon mesh
   std::vector<T3DCoordinate> Vertices;
   // Group 42 of the vertex records, one per vertex (missing ones are 0): a
   // 2D polyline's bulge curves the segment to the next vertex as an

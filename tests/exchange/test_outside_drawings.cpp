@@ -133,6 +133,11 @@ def shapes(layout, version):
     m.append_face([(0, 6000, 0), (1000, 6000, 0), (1000, 7000, 300), (0, 7000, 300)])
     m.append_face([(1000, 6000, 0), (2000, 6000, 0), (1000, 7000, 300)])
     m.optimize()
+    grid = layout.add_polymesh(size=(3, 4), dxfattribs={'flags': 16 | 32})  # closed in N
+    for i in range(3):
+        for j in range(4):
+            a = j * math.pi / 2
+            grid.set_mesh_vertex((i, j), (3000 + 400 * math.cos(a), 6500 + 400 * math.sin(a), 300 * i))
 
 def splines(layout):
     layout.add_open_spline([(0, 0, 0), (1000, 2000, 0), (3000, 3000, 1000), (4000, 0, 2000)], degree=3)
@@ -195,6 +200,15 @@ def world(e, out, m):
         inner = e.matrix44() * m
         for sub in e.block():
             world(sub, out, inner)
+    elif kind == 'POLYLINE' and e.is_polygon_mesh:
+        # Its rows and columns as ezdxf reads them; the faces it explodes a
+        # mesh into leave out the closing flags (1 in M, 32 in N).
+        mc, nc = e.dxf.m_count, e.dxf.n_count
+        at = lambda i, j: m.transform(e.get_mesh_vertex((i % mc, j % nc)).dxf.location)
+        for i in range(mc):
+            out.append([at(i, j) for j in range(nc + (1 if e.is_n_closed else 0))])
+        for j in range(nc):
+            out.append([at(i, j) for i in range(mc + (1 if e.is_m_closed else 0))])
     elif kind == 'POLYLINE' and e.is_poly_face_mesh:
         for v in e.virtual_entities():
             world(v, out, m)
@@ -302,8 +316,18 @@ struct TOutsideDrawingFixture : ::testing::Test {
     }
     const TOdSegmentGrid ourGrid(ours, 2 * tolerance);
     for (std::size_t c = 0; c < theirs.size(); ++c) {
+      // Along every segment, not only at its ends: ezdxf flattens a straight
+      // segment to its two ends, and a closing segment left out would lose
+      // nothing else.
       double worst = 0;
-      for (const T3DCoordinate& p : theirs[c]) worst = std::max(worst, ourGrid.Near(p));
+      const OdPolyline& q = theirs[c];
+      for (std::size_t i = 0; i < q.size(); ++i)
+        for (int k = 0; k < (i + 1 < q.size() ? 16 : 1); ++k) {
+          const double t = k / 16.0;
+          const T3DCoordinate& a = q[i];
+          const T3DCoordinate& b = i + 1 < q.size() ? q[i + 1] : q[i];
+          worst = std::max(worst, ourGrid.Near({a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Z + t * (b.Z - a.Z)}));
+        }
       EXPECT_LT(worst, tolerance) << "ezdxf's curve " << c << " from " << theirs[c][0].X << " " << theirs[c][0].Y
                                   << " " << theirs[c][0].Z << " has no marker along it";
     }
@@ -313,7 +337,7 @@ struct TOutsideDrawingFixture : ::testing::Test {
 using OutsideDrawings = TOutsideDrawingFixture;
 
 // Lines, bulged, closed and tilted polylines, circles and arcs off the
-// drawing plane, faces and a polyface mesh, as R12 (which names no unit:
+// drawing plane, faces, a polyface mesh and a polygon mesh closed one way, as R12 (which names no unit:
 // the user says millimetres) and as R2018 in millimetres.
 TEST_F(OutsideDrawings, OutlinesFacesAndMeshesAsEzdxfEvaluatesThem) {
   Dialogs.Choose(2);  // R12: millimetres
