@@ -317,8 +317,12 @@ public:
 
   // The block of BlockName, looked up once; null when the drawing has none.
   TMavaDXF2000Block* GetBlock();
-  // Block coordinates to the insert's world coordinates.
-  TMavaTransformationMatrix InsertMatrix();
+  // Block coordinates to the world coordinates of the insert's copy in
+  // Column and Row (a multiple insert, MINSERT, has ColumnCount x RowCount).
+  TMavaTransformationMatrix InsertMatrix(std::int32_t Column = 0, std::int32_t Row = 0);
+  // The copies in each direction: at least one.
+  std::int32_t Columns() const { return std::max<std::int32_t>(1, ColumnCount); }
+  std::int32_t Rows() const { return std::max<std::int32_t>(1, RowCount); }
 
   std::string DXFName() const override { return "INSERT"; }
   std::string SubclassMarker() const override { return "AcDbBlockReference"; }

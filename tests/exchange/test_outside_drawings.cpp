@@ -163,7 +163,7 @@ msp.add_spline([(0, 8000, 0), (1500, 9000, 0), (3000, 8200, 400), (4500, 9500, 0
 
 # Blocks: a frame (its base point off the origin), inserted into a second
 # block scaled unevenly and turned, which modelspace inserts mirrored,
-# turned about z and on a tilted extrusion.
+# turned about z and on a tilted extrusion; and a grid of frames.
 for version, units in (('R12', None), ('R2018', ezdxf.units.IN), ('R2018', ezdxf.units.FT)):
     doc, msp = case('blocks-%s-%d' % (version, units or 0), version, units)
     frame = doc.blocks.new('FRAME', base_point=(10, 20, 0))
@@ -180,6 +180,9 @@ for version, units in (('R12', None), ('R2018', ezdxf.units.IN), ('R2018', ezdxf
     msp.add_blockref('DECK', (500, 500, 0), dxfattribs={'xscale': -1, 'rotation': 45})
     msp.add_blockref('DECK', (0, 0, 100), dxfattribs={'yscale': -2, 'extrusion': (0, 1, 1)})
     msp.add_blockref('FRAME', (-300, 0, 0), dxfattribs={'xscale': 3, 'yscale': 3, 'zscale': 3})
+    # A multiple insert: three rows of two frames along its turned axes.
+    msp.add_blockref('FRAME', (0, -600, 50), dxfattribs={'rotation': 20, 'xscale': 1.5}).grid(size=(3, 2),
+                                                                                       spacing=(120, 150))
 
 # Layers named in other scripts (R12 writes them as \U+ escapes).
 for version in ('R12', 'R2018'):
@@ -196,7 +199,10 @@ for version in ('R12', 'R2018'):
 # no virtual INSERT can hold).
 def world(e, out, m):
     kind = e.dxftype()
-    if kind == 'INSERT':
+    if kind == 'INSERT' and e.mcount > 1:
+        for copy in e.multi_insert():
+            world(copy, out, m)
+    elif kind == 'INSERT':
         inner = e.matrix44() * m
         for sub in e.block():
             world(sub, out, inner)
@@ -357,7 +363,8 @@ TEST_F(OutsideDrawings, SplinesAsEzdxfEvaluatesThem) {
 }
 
 // Nested block inserts, scaled unevenly, turned, mirrored and on a tilted
-// extrusion, against ezdxf's virtual entities; inches and feet by the
+// extrusion, and a multiple insert (MINSERT) of six copies, against ezdxf's
+// matrices and its copies of the grid; inches and feet by the
 // program's own foot, and feet into an imperial project as they stand.
 TEST_F(OutsideDrawings, NestedInsertsInEveryUnit) {
   Dialogs.Choose(0);  // R12: metres
