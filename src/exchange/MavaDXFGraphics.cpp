@@ -107,7 +107,11 @@ void TMavaDXF20003DFace::ConvertToCurves(const TMavaTransformationMatrix& M, TDX
   const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
   for (const std::size_t edge : {3u, 0u, 1u, 2u}) {
     if (EdgeFlags != 0 && (EdgeFlags & (1 << edge)) != 0) continue;
-    AddSegmentCurve(Curves, m, Corners[edge], Corners[(edge + 1) % 4]);
+    // A triangle repeats its third corner as its fourth: that is no edge.
+    const T3DCoordinate& a = Corners[edge];
+    const T3DCoordinate& b = Corners[(edge + 1) % 4];
+    if (a.X == b.X && a.Y == b.Y && a.Z == b.Z) continue;
+    AddSegmentCurve(Curves, m, a, b);
   }
 }
 

@@ -113,7 +113,18 @@ std::int32_t TMavaEdit::ImportMarkersFrom(const std::string& FileName) {
     MessageDlg(FillIn(Translate("%s is no marker, DXF or IGES file."), {QuotedFileName(FileName)}), mtError, mbOK);
     return 0;
   }
-  curves.erase(std::remove_if(curves.begin(), curves.end(), [](const auto& C) { return C->GetNumberOfPoints() < 2; }),
+  // A curve whose points all coincide (a line of no length, a point list
+  // of one point repeated) would be a marker of no length.
+  auto point = [](const auto& C) {
+    const T3DCoordinate a = C->GetPoint(0);
+    for (std::int32_t i = 1; i < C->GetNumberOfPoints(); ++i) {
+      const T3DCoordinate b = C->GetPoint(i);
+      if (a.X != b.X || a.Y != b.Y || a.Z != b.Z) return false;
+    }
+    return true;
+  };
+  curves.erase(std::remove_if(curves.begin(), curves.end(),
+                              [&](const auto& C) { return C->GetNumberOfPoints() < 2 || point(C); }),
                curves.end());
   if (curves.empty()) {
     std::string text = FillIn(Translate("%s holds no curve to import as a marker."), {QuotedFileName(FileName)});

@@ -307,6 +307,15 @@ struct TOutsideDrawingFixture : ::testing::Test {
     std::vector<OdPolyline> ours;
     for (int i = 0; i < M->NumberOfMarkers(); ++i) {
       TMavaSpline& s = *static_cast<TMavaMarker*>(M->Marker(i))->Spline;
+      // A marker is a curve: no point of it stands apart (a triangle's
+      // fourth corner repeats its third, which is no edge).
+      bool apart = false;
+      for (int k = 1; k < s.GetNumberOfPoints(); ++k) {
+        const T3DCoordinate a = s.GetPoint(0), b = s.GetPoint(k);
+        apart = apart || a.X != b.X || a.Y != b.Y || a.Z != b.Z;
+      }
+      EXPECT_TRUE(apart) << "marker " << i << " is a single point at " << s.GetPoint(0).X << " " << s.GetPoint(0).Y
+                         << " " << s.GetPoint(0).Z;
       OdPolyline fine;
       double worst = 0;
       for (int k = 0; k <= 1000; ++k) {
