@@ -44,6 +44,19 @@ double AskDrawingUnit() {
   return chosen >= 0 && chosen < 5 ? factors[chosen] : 0.0;
 }
 
+// The kinds of drawing entity that hold curves or surfaces the drawing
+// reader does not know (it reads over them), named after the import so
+// that a drawing's ellipses or meshes do not go missing without a word;
+// empty when there are none.
+std::string UnreadDrawingKinds(const TMavaDXF2000Object& Drawing) {
+  static const char* const kinds[] = {"3DSOLID", "BODY", "ELLIPSE", "HELIX", "MESH", "REGION", "SURFACE"};
+  std::string names;
+  for (const char* kind : kinds)
+    if (Drawing.UnsupportedNames.count(kind)) names += (names.empty() ? "" : ", ") + std::string(kind);
+  if (names.empty()) return {};
+  return Translate("Entities of these kinds are not read and were left out:") + " " + names;
+}
+
 void ScaleCurves(TMarkerCurves& Curves, double Factor) {
   for (auto& c : Curves)
     for (std::int32_t i = 0; i < c->GetNumberOfPoints(); ++i) {
@@ -87,6 +100,7 @@ std::int32_t TMavaEdit::ImportMarkersFrom(const std::string& FileName) {
     }
   } else if (extension == ".dxf") {
     auto drawing = TMavaDXF2000Object::Create();
+    drawing->CollectUnsupported = true;
     // The drawing reports its own failures, once.
     if (!drawing->LoadFromFile(FileName)) return 0;
     double factor = DxfUnitFactor(drawing->Header->InsUnitsRead);
@@ -100,6 +114,7 @@ std::int32_t TMavaEdit::ImportMarkersFrom(const std::string& FileName) {
     }
     drawing->ExtractCurves(curves);
     ScaleCurves(curves, factor * perMetre);
+    problems = UnreadDrawingKinds(*drawing);
   } else if (extension == ".igs" || extension == ".iges") {
     TMavaIGESList list;
     TBusyCursor busy;

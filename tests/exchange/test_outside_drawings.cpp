@@ -197,6 +197,14 @@ for version in ('R12', 'R2018'):
 # around it, applied to the block's entities as paths, which an affine map
 # carries exactly (a nested insert scaled unevenly under a turn shears, which
 # no virtual INSERT can hold).
+# Kinds the reader does not know beside one it does: an ellipse and a mesh.
+doc, msp = case('unread-R2018', 'R2018', ezdxf.units.M)
+msp.add_line((0, 0, 0), (10, 0, 0))
+msp.add_ellipse((5, 5, 0), major_axis=(3, 0, 0), ratio=0.5)
+with msp.add_mesh().edit_data() as mesh:
+    mesh.vertices = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+    mesh.faces = [(0, 1, 2, 3)]
+
 def world(e, out, m):
     kind = e.dxftype()
     if kind == 'INSERT' and e.mcount > 1:
@@ -228,6 +236,8 @@ def world(e, out, m):
 
 for name, doc in cases:
     doc.saveas(os.path.join(folder, name + '.dxf'))
+    if name.startswith('unread'):
+        continue
     ext = bbox.extents(doc.modelspace())
     out_tolerance = 1e-5 * (ext.size.magnitude or 1.0)
     curves = []
@@ -382,6 +392,18 @@ TEST_F(OutsideDrawings, NestedInsertsInEveryUnit) {
   ExpectMarkersOnEzdxf("blocks-R2018-2", MavaUnitConstants::Foot);
   ExpectMarkersOnEzdxf("blocks-R2018-2", MavaUnitConstants::Foot, true);
   ExpectMarkersOnEzdxf("blocks-R2018-1", MavaUnitConstants::Foot / 12.0, true);
+}
+
+// An ellipse and a mesh are not read: the line imports, and the user is
+// told which kinds were left out.
+TEST_F(OutsideDrawings, KindsNotReadAreNamed) {
+  if (Ezdxf.empty()) return;  // ezdxf did not write the drawings; said already
+  auto M = TTavren::Create();
+  ASSERT_EQ(M->Edit->ImportMarkersFrom(Path("unread-R2018.dxf")), 1);
+  ASSERT_EQ(Dialogs.Count(), 1u);
+  const std::string& text = Dialogs.Messages()[0].Text;
+  EXPECT_NE(text.find("1 markers were imported"), std::string::npos) << text;
+  EXPECT_NE(text.find("ELLIPSE, MESH"), std::string::npos) << text;
 }
 
 TEST_F(OutsideDrawings, LayersNamedInOtherScripts) {
