@@ -205,6 +205,8 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
       }
   };
   std::uint64_t OursSearches = 0, OursVolumes = 0, ReferenceSearches = 0, ReferenceVolumes = 0, ReferencePlanes = 0;
+  // Planes integrated from a kept plane, and refined faces clipped.
+  std::uint64_t OursKept = 0, OursFaces = 0, ReferenceFaces = 0;
   InTurn(
       State,
       [&] {
@@ -212,8 +214,11 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
         std::uint64_t s0 = 0, v0 = 0, s1 = 0, v1 = 0;
         Searched(s0, v0);
         const std::uint64_t b0 = Timer->Balances, p0 = C->HydrostaticCalc().PlaneCalculations;
+        const std::uint64_t k0 = C->HydrostaticCalc().KeptPlaneUses, f0 = C->HydrostaticCalc().FacesClipped;
         Liquids[7]->SetWeight(1.8 * 1.5 * 3.0 * (Turn++ % 2 ? High : Low));
         C->Calculate();
+        OursKept += C->HydrostaticCalc().KeptPlaneUses - k0;
+        OursFaces += C->HydrostaticCalc().FacesClipped - f0;
         Sink += C->Solution.ResultCount();
         OursHull += Timer->Seconds - h0;
         Balances += Timer->Balances - b0;
@@ -228,10 +233,11 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
         const double h0 = Timer->Seconds;
         std::uint64_t s0 = 0, v0 = 0, s1 = 0, v1 = 0;
         Searched(s0, v0);
-        const std::uint64_t p0 = C->HydrostaticCalc().PlaneCalculations;
+        const std::uint64_t p0 = C->HydrostaticCalc().PlaneCalculations, f0 = C->HydrostaticCalc().FacesClipped;
         C->SetCalculated(false);
         DropItemCalculationCaches();
         C->Calculate();
+        ReferenceFaces += C->HydrostaticCalc().FacesClipped - f0;
         Sink += C->Solution.ResultCount();
         ReferenceHull += Timer->Seconds - h0;
         ReferencePlanes += C->HydrostaticCalc().PlaneCalculations - p0;
@@ -258,6 +264,10 @@ void BM_LoadCase50TanksOneChangedAgainstNothingKept(benchmark::State& State) {
   State.counters["balances"] = Runs ? static_cast<double>(Balances) / static_cast<double>(Runs) : 0;
   State.counters["planes"] = Runs ? static_cast<double>(Planes) / static_cast<double>(Runs) : 0;
   State.counters["reference planes"] = Runs ? static_cast<double>(ReferencePlanes) / static_cast<double>(Runs) : 0;
+  State.counters["kept planes"] = Runs ? static_cast<double>(OursKept) / static_cast<double>(Runs) : 0;
+  State.counters["faces per plane"] = Planes ? static_cast<double>(OursFaces) / static_cast<double>(Planes) : 0;
+  State.counters["reference faces per plane"] =
+      ReferencePlanes ? static_cast<double>(ReferenceFaces) / static_cast<double>(ReferencePlanes) : 0;
   // Level searches a curve and volumes a search, both sides.
   State.counters["searches"] = Runs ? static_cast<double>(OursSearches) / static_cast<double>(Runs) : 0;
   State.counters["volumes per search"] =

@@ -153,20 +153,26 @@ bool SaveFileAtomically(const std::string& FileName, const std::function<bool(QI
     ErrorText = file.errorString().toStdString();
     return false;
   }
-  bool ok = Write(file) && file.flush();
-  if (ok) {
-    // The contents reach the disk before the rename can.
-    int rc;
-    do rc = ::fsync(file.handle());
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      ErrorText = std::strerror(errno);
-      file.cancelWriting();
-      return false;
-    }
+  // A write the disk refuses (full, or past the file size allowed) reaches
+  // Qt as a short write with no error of its own ("Unknown error"): the
+  // system's reason is what the user is told.
+  errno = 0;
+  if (!Write(file) || !file.flush()) {
+    const int reason = errno;
+    ErrorText = reason != 0 ? std::strerror(reason) : file.errorString().toStdString();
+    file.cancelWriting();
+    return false;
   }
-  ok = ok && file.commit();
-  if (!ok) {
+  // The contents reach the disk before the rename can.
+  int rc;
+  do rc = ::fsync(file.handle());
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ErrorText = std::strerror(errno);
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
     ErrorText = file.errorString().toStdString();
     file.cancelWriting();
     return false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "hydrostatics/MavaCalculationProgress.h"
@@ -67,12 +68,27 @@ public:
   std::vector<TTrimError> Table;
   std::vector<TOpeningEntry> Openings;
   std::vector<double> Heights;
-  std::vector<T3DCoordinate> HullPoints, Leaks;
+  // The hull's control points and leak points: the held hull's own lists
+  // (a balance holds the hull), or the balancer's copy without one.
+  std::vector<T3DCoordinate> OwnPoints, OwnLeaks;
+  const std::vector<T3DCoordinate>* HullPointList = &OwnPoints;
+  const std::vector<T3DCoordinate>* LeakList = &OwnLeaks;
   T3DCoordinate P0, U{0.0, 0.0, 1.0};
   double Smin = 0.0, TLow = 0.0, THigh = 0.0;
-  std::mt19937_64 Rng;
+  // The generator is made at its first draw from the seed of the last
+  // Seed: most balances draw nothing, and making one costs as much as a
+  // tenth of a plane integration.
+  std::optional<std::mt19937_64> Rng;
+  std::uint64_t RngSeed = std::mt19937_64::default_seed;
+  void Seed(std::uint64_t Value) {
+    RngSeed = Value;
+    Rng.reset();
+  }
 
-  double Random01() { return static_cast<double>(Rng() >> 11) * (1.0 / 9007199254740992.0); }
+  double Random01() {
+    if (!Rng) Rng.emplace(RngSeed);
+    return static_cast<double>((*Rng)() >> 11) * (1.0 / 9007199254740992.0);
+  }
 
   bool FloodedGiven() const { return Flooded && !Flooded->empty(); }
   bool DamageGiven() const { return Damage && !Damage->empty(); }
@@ -89,14 +105,14 @@ public:
     if (len > 0.0) U = ScalePoint(1.0 / len, U);
     double smax = 0.0;
     bool first = true;
-    for (const T3DCoordinate& p : HullPoints) {
+    for (const T3DCoordinate& p : *HullPointList) {
       const double s = U.X * p.X + U.Y * p.Y + U.Z * p.Z;
       if (first || s < Smin) Smin = s, P0 = p;
       if (first || s > smax) smax = s;
       first = false;
     }
     if (first) Smin = 0.0, P0 = {};
-    for (const T3DCoordinate& p : Leaks) smax = std::min(smax, U.X * p.X + U.Y * p.Y + U.Z * p.Z);
+    for (const T3DCoordinate& p : *LeakList) smax = std::min(smax, U.X * p.X + U.Y * p.Y + U.Z * p.Z);
     const double h = C.WaveSettings.IsValid() ? std::fabs(C.WaveSettings.WaveHeight) : 0.0;
     TLow = -h / 2.0;
     THigh = smax - Smin + h / 2.0 - 1e-4;
@@ -133,11 +149,11 @@ public:
   // point along its own normal (the immersion of PlaneAtImmersion).
   double ImmersionOf(const T3DPlane& Plane) const {
     const double len = std::sqrt(Plane.A * Plane.A + Plane.B * Plane.B + Plane.C * Plane.C);
-    if (!(len > 0.0) || HullPoints.empty()) return std::nan("");
+    if (!(len > 0.0) || HullPointList->empty()) return std::nan("");
     const T3DCoordinate n{Plane.A / len, Plane.B / len, Plane.C / len};
     double low = 0.0;
     bool first = true;
-    for (const T3DCoordinate& p : HullPoints) {
+    for (const T3DCoordinate& p : *HullPointList) {
       const double s = n.X * p.X + n.Y * p.Y + n.Z * p.Z;
       if (first || s < low) low = s;
       first = false;
@@ -590,10 +606,10 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
   b.Progress = Progress;
   std::uint64_t seed = 0x6a09e667f3bcc909ULL;
   for (double v : {W, G.X, G.Y, G.Z, Heel, Trim}) seed = MixBits(seed, v);
-  b.Rng.seed(seed);
+  b.Seed(seed);
   const double tt = std::clamp(b.Lpp * 1e-5, 0.001, 0.025);
   if (W <= 1e-10) b.Bits |= StNothingSubmerged;
-  HeldHullControlPoints(b.HullPoints, b.Leaks);
+  if (!HeldHullControlPoints(b.HullPointList, b.LeakList)) HullControlPoints(b.OwnPoints, b.OwnLeaks);
   if (Tanks)
     b.Deducted = *Tanks;
   else
@@ -661,7 +677,7 @@ bool TMavaHydrostaticCalc::Balance(double W, const T3DCoordinate& G, bool GInShi
     if (!stepped) {
       e = 0.0, draftError = 100.0;
       SetTrim(entryTrim);
-      b.Rng.seed(seed);
+      b.Seed(seed);
     }
   }
   for (int k = 1; !stepped && !b.Aborted; ++k) {

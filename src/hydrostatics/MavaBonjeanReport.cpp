@@ -91,7 +91,10 @@ bool TMavaEdit::BonjeanReport(TReportLines& Lines, const std::string& Title, dou
       const std::size_t g = k % 3;
       Row[3 * g] = HTMLBold(U.FormatZ(h));
       Row[3 * g + 1] = U.Areas()->FormatValue(Area);
-      Row[3 * g + 2] = U.FormatZ(Centroid.Z);
+      // At the section's bottom nothing is immersed and the centre is the
+      // empty result's zero; the centre of a vanishing area is the bottom
+      // itself (the zero had printed as the base plane's height below it).
+      Row[3 * g + 2] = U.FormatZ(Area > 0.0 ? Centroid.Z : h);
       if (g == 2 || k + 1 == Heights.size()) {
         AddReportLine(AddTableRow(Row, Spans, Aligns), Body);
         Row.assign(9, std::string());

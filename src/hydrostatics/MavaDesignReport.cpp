@@ -191,6 +191,13 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
   const TMavaProjectUnitParameter& Area = *U.Areas();
   const TMavaProjectUnitParameter& Inertia = *U.MomentOfInertia();
   const std::string LenUnit = Len.GetUnitSymbolHTML();
+  // A design waterline at or below the keel displaces nothing: centres,
+  // metacentres and coefficients of the empty result are zeros (heights of
+  // the origin under a raised base plane), shown as "-".
+  const bool Dry = !(D.TotalVolume > 0.0);
+  const auto X = [&](double V) { return Dry ? std::string("-") : U.FormatX(V); };
+  const auto Z = [&](double V) { return Dry ? std::string("-") : U.FormatZ(V); };
+  const auto Coefficient = [&](double V) { return Dry ? std::string("-") : FloatToDec(V, 4); };
   {
     TReportRows Head, Body, Foot;
     AddTitleRow({"Volume properties", "Waterplane properties"}, 3, Head);
@@ -201,19 +208,19 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
                Quantity("Beam on waterline", D.BeamWaterline, Len), Body);
     AddPairRow(Quantity("Displacement", D.Displacement, *U.HydrostaticWeight()),
                Quantity("Entrance angle", D.EntranceAngle, *U.Angles()), Body);
-    AddPairRow({Translate("Block coefficient"), FloatToDec(D.BlockCoefficient, 4), ""},
+    AddPairRow({Translate("Block coefficient"), Coefficient(D.BlockCoefficient), ""},
                Quantity("Waterplane area", D.WaterPlaneArea, Area), Body);
-    AddPairRow({Translate("Prismatic coefficient"), FloatToDec(D.PrismaticCoefficient, 4), ""},
-               {Translate("Waterplane coefficient"), FloatToDec(D.WaterplaneCoefficient, 4), ""}, Body);
-    AddPairRow({Translate("Vert. prismatic coefficient"), FloatToDec(D.VerticalPrismaticCoefficient, 4), ""},
-               {Translate("Waterplane center of floatation"), U.FormatX(D.CenterOfFlotation.X), LenUnit}, Body);
+    AddPairRow({Translate("Prismatic coefficient"), Coefficient(D.PrismaticCoefficient), ""},
+               {Translate("Waterplane coefficient"), Coefficient(D.WaterplaneCoefficient), ""}, Body);
+    AddPairRow({Translate("Vert. prismatic coefficient"), Coefficient(D.VerticalPrismaticCoefficient), ""},
+               {Translate("Waterplane center of floatation"), X(D.CenterOfFlotation.X), LenUnit}, Body);
     AddPairRow(Quantity("Wetted surface area", D.WettedSurface, Area),
                Quantity("Transverse moment of inertia", D.TransverseInertia, Inertia), Body);
-    AddPairRow({Translate("Longitudinal center of buoyancy"), U.FormatX(D.CenterOfBuoyancy.X), LenUnit},
+    AddPairRow({Translate("Longitudinal center of buoyancy"), X(D.CenterOfBuoyancy.X), LenUnit},
                Quantity("Longitudinal moment of inertia", D.LongitudinalInertia, Inertia), Body);
-    AddPairRow({Translate("Longitudinal center of buoyancy"), FloatToDec(D.LCBPercentage, 3), HTMLItalic("%")}, None,
+    AddPairRow({Translate("Longitudinal center of buoyancy"), Dry ? std::string("-") : FloatToDec(D.LCBPercentage, 3), HTMLItalic("%")}, None,
                Body);
-    AddPairRow({Translate("Vertical center of buoyancy"), U.FormatZ(D.CenterOfBuoyancy.Z), LenUnit}, None, Body);
+    AddPairRow({Translate("Vertical center of buoyancy"), Z(D.CenterOfBuoyancy.Z), LenUnit}, None, Body);
     if (P.CoefficientsBasis() == 1) {
       AddPairRow(Quantity("Total length of submerged body", D.SubmergedMax.X - D.SubmergedMin.X, Len), None, Body);
       AddPairRow(Quantity("Total beam of submerged body", D.SubmergedMax.Y - D.SubmergedMin.Y, Len), None, Body);
@@ -225,9 +232,9 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
     TReportRows Head, Body, Foot;
     AddTitleRow({"Midship properties", "Initial stability"}, 3, Head);
     AddPairRow(Quantity("Midship section area", D.MidshipArea, Area),
-               {Translate("Transverse metacentric height"), U.FormatZ(D.KMt), LenUnit}, Body);
-    AddPairRow({Translate("Midship coefficient"), FloatToDec(D.MidshipCoefficient, 4), ""},
-               {Translate("Longitudinal metacentric height"), U.FormatZ(D.KMl), LenUnit}, Body);
+               {Translate("Transverse metacentric height"), Z(D.KMt), LenUnit}, Body);
+    AddPairRow({Translate("Midship coefficient"), Coefficient(D.MidshipCoefficient), ""},
+               {Translate("Longitudinal metacentric height"), Z(D.KMl), LenUnit}, Body);
     AddTable(Lines, "100%", Head, Body, Foot, "", "");
     Lines.Add(HTMLLineBreaks(1));
   }
@@ -238,8 +245,8 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
       AddReportLine(AddTableRow({HTMLText(C.Label), C.Value, C.Unit}, {1, 1, 1}, {"", "right", ""}), Body);
     };
     Row(Quantity("Lateral area", D.LateralArea, Area));
-    Row({Translate("Longitudinal center of lateral resistance"), U.FormatX(D.LateralCentroid.X), LenUnit});
-    Row({Translate("Vertical center of lateral resistance"), U.FormatZ(D.LateralCentroid.Z), LenUnit});
+    Row({Translate("Longitudinal center of lateral resistance"), X(D.LateralCentroid.X), LenUnit});
+    Row({Translate("Vertical center of lateral resistance"), Z(D.LateralCentroid.Z), LenUnit});
     AddTable(Lines, "50%", Head, Body, Foot, "", "");
     Lines.Add(HTMLLineBreaks(1));
   }

@@ -20,6 +20,11 @@
 // cuts the faces, closed along its chord in the waterplane. Both are exact
 // for the faceted hull that gives the volume.
 //
+// A plane near one integrated before (a recomputed curve's) is integrated
+// from what that plane kept: the plane-independent sums of the faces wholly
+// below a band about it and the faces within the band, of which only those
+// the new plane can reach are clipped (TKeptPlane, KeptFor).
+//
 // The many-draft pass sorts nothing: each refined face goes into the bucket
 // of the first draft that has it wholly below, and is clipped only at the
 // drafts that cut it; a draft's sums are the running sums of the buckets up
@@ -27,7 +32,9 @@
 // feet, moved to the draft's foot as geometry/MavaPolyMeshPlanes.h explains)
 // plus its own clipped faces.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 
@@ -112,6 +119,44 @@ void BoxRange(const double* N, const T3DCoordinate& Lo, const T3DCoordinate& Hi,
   }
 }
 
+// A refined face within the band of a kept plane: the face, its layer and
+// side (1 mirrored).
+struct TKeptFace {
+  std::int32_t Face;
+  // Its lowest and highest point along the kept normal, rounded outwards
+  // to floats: they only tell which faces need not be clipped.
+  float Low, High;
+  std::int32_t Control;  // its control face in the layer's list
+  std::uint32_t Layer : 31, Side : 1;
+};
+
+float FloatBelow(double V) {
+  const float f = static_cast<float>(V);
+  return f > V ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float FloatAbove(double V) {
+  const float f = static_cast<float>(V);
+  return f < V ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+// What a plane integrated while keeping leaves for the planes near it: the
+// sums of the refined faces wholly below Level - Band along N, about the
+// surface's reference point in the form no plane enters (moved to a plane's
+// foot as AddControlTerms moves a control face's), with their plating and
+// box, and the faces that reach into the band, to be clipped again.
+struct TKeptPlane {
+  double N[3] = {};
+  double Level = 0.0, Band = 0.0;
+  bool Any = false;
+  TMavaFaceTerms Below;
+  double Shell = 0.0, ShellS[3] = {};  // thickness * area, thickness * area * S
+  T3DCoordinate Lo, Hi;
+  std::vector<TKeptFace> Near;
+  // The listed faces whose control face's box is thin enough along the
+  // normal to lie in a plane near it, ascending.
+  std::vector<std::uint32_t> Thin;
+};
+
 class THullIntegrator {
 public:
   THullIntegrator(TMavaHydrostaticCalc& ACalc, TTavren& AModel) : Calc(ACalc), Model(AModel) {}
@@ -151,6 +196,26 @@ public:
       }
       if (!l.Controls.empty()) Layers.push_back(std::move(l));
     }
+    bool any = false;
+    AllSymmetric = !Layers.empty();
+    for (const THydroLayer& l : Layers) AllSymmetric = AllSymmetric && l.Symmetric;
+    for (const THydroLayer& l : Layers)
+      for (int side = 0; side < (l.Symmetric ? 2 : 1); ++side) {
+        T3DCoordinate lo = l.Min, hi = l.Max;
+        if (side == 1) Mirror(lo, hi);
+        if (!any) HullLo = lo, HullHi = hi;
+        MinMax(lo, HullLo, HullHi);
+        MinMax(hi, HullLo, HullHi);
+        any = true;
+      }
+    // A recomputed plane lies within millimetres of the one before it on a
+    // ship: a band of a five-thousandth of the hull's diagonal holds it
+    // and keeps to about the faces a plane cuts.
+    const double dx = HullHi.X - HullLo.X, dy = HullHi.Y - HullLo.Y, dz = HullHi.Z - HullLo.Z;
+    KeptBand = 2e-4 * std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double extent = std::max({std::fabs(HullLo.X), std::fabs(HullLo.Y), std::fabs(HullLo.Z), std::fabs(HullHi.X),
+                                    std::fabs(HullHi.Y), std::fabs(HullHi.Z)});
+    KeptMargin = 1e-9 * (1.0 + extent);
     return true;
   }
 
@@ -278,6 +343,191 @@ public:
     G = LayoutG;
     FinishLevel(below, level, Sums);
   }
+
+  // --- planes kept for a recomputation --------------------------------
+  // The box of every layer (both sides of a symmetric one), the band of a
+  // kept plane and the rounding allowed for in the heights.
+  T3DCoordinate HullLo, HullHi;
+  double KeptBand = 0.0, KeptMargin = 0.0;
+  bool AllSymmetric = false;
+
+  // The oldest of Kept (a ring, Next the slot written next) from which the
+  // current plane can be integrated, so that a calculation repeated from
+  // the same start meets the same kept planes and gives the same bits: a
+  // plane it had to keep was not covered by any older one. Every hull
+  // point's height along the current normal differs from its height along
+  // the kept one by at most the box's range along their difference, so a
+  // face wholly below the kept band stays wholly below the current plane
+  // (beyond the clipping's tolerance) and a face above it stays above.
+  // When every layer is symmetric, a plane near the mirror image of a kept
+  // one (the ship listing to the other side) is integrated from it
+  // mirrored (Mirrored set): each face's mirror image lies as the face
+  // lies to the kept plane.
+  // Lo and Hi receive the range of the change of height.
+  const TKeptPlane* KeptFor(const std::vector<TKeptPlane>& Kept, std::size_t Next, bool& Mirrored, double& Lo,
+                            double& Hi) const {
+    const double level = -D;
+    const std::size_t n = Kept.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      const TKeptPlane& k = Kept[(Next + j) % n];
+      for (int m = 0; m < (AllSymmetric ? 2 : 1); ++m) {
+        const double ny = m == 1 ? -N[1] : N[1];
+        const double dn[3] = {N[0] - k.N[0], ny - k.N[1], N[2] - k.N[2]};
+        double lo, hi;
+        BoxRange(dn, HullLo, HullHi, lo, hi);
+        if (k.Level - k.Band + hi < level - Tol - KeptMargin && k.Level + k.Band + lo > level + Tol + KeptMargin) {
+          Mirrored = m == 1;
+          Lo = lo;
+          Hi = hi;
+          return &k;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  // The kept plane of the current plane: the control faces and refined
+  // faces wholly below its band summed, those reaching into it listed.
+  void MakeKept(TKeptPlane& K) {
+    for (int i = 0; i < 3; ++i) K.N[i] = N[i];
+    K.Level = -D;
+    K.Band = KeptBand;
+    K.Any = false;
+    K.Below = TMavaFaceTerms{};
+    K.Shell = 0.0;
+    for (double& v : K.ShellS) v = 0.0;
+    K.Near.clear();
+    K.Thin.clear();
+    const double low = K.Level - K.Band, high = K.Level + K.Band;
+    auto Box = [&K](const T3DCoordinate& P) {
+      if (!K.Any) K.Lo = K.Hi = P;
+      MinMax(P, K.Lo, K.Hi);
+      K.Any = true;
+    };
+    for (std::size_t li = 0; li < Layers.size(); ++li) {
+      const THydroLayer& layer = Layers[li];
+      // Each side's sums as the faces are stored; the mirrored side's are
+      // mirrored once at the end.
+      TMavaFaceTerms side[2];
+      for (int s = 0; s < (layer.Symmetric ? 2 : 1); ++s) {
+        const double ny = s == 1 ? -N[1] : N[1];
+        T3DCoordinate lo = layer.Min, hi = layer.Max;
+        if (s == 1) Mirror(lo, hi);
+        double blo, bhi;
+        BoxRange(N, lo, hi, blo, bhi);
+        if (blo > high) continue;
+        for (std::size_t ci = 0; ci < layer.Controls.size(); ++ci) {
+          const TMavaHullFlatControl* c = layer.Controls[ci];
+          lo = c->Min, hi = c->Max;
+          if (s == 1) Mirror(lo, hi);
+          BoxRange(N, lo, hi, blo, bhi);
+          if (blo > high) continue;
+          const bool thin = bhi - blo <= 2.0 * (Tol + K.Band + KeptMargin);
+          if (bhi < low) {
+            side[s].Add(c->Terms);
+            Box(lo);
+            Box(hi);
+            continue;
+          }
+          for (std::int32_t f = c->FirstFace; f < c->EndFace; ++f) {
+            const T3DCoordinate* p = Flat->Corners.data() + Flat->FaceStart[f];
+            const int n = Flat->FaceStart[f + 1] - Flat->FaceStart[f];
+            if (n < 3) continue;
+            double flo = 1e300, fhi = -1e300;
+            for (int i = 0; i < n; ++i) {
+              const double h = N[0] * p[i].X + ny * p[i].Y + N[2] * p[i].Z;
+              flo = std::min(flo, h);
+              fhi = std::max(fhi, h);
+            }
+            if (flo > high) continue;
+            if (fhi < low) {
+              AddPolygonFaceTerms(p, n, Flat->Reference, side[s]);
+              for (int i = 0; i < n; ++i) Box(s == 1 ? T3DCoordinate{p[i].X, -p[i].Y, p[i].Z} : p[i]);
+              continue;
+            }
+            K.Near.push_back({f, FloatBelow(flo), FloatAbove(fhi), static_cast<std::int32_t>(ci),
+                              static_cast<std::uint32_t>(li), static_cast<std::uint32_t>(s)});
+            if (thin) K.Thin.push_back(static_cast<std::uint32_t>(K.Near.size() - 1));
+          }
+        }
+      }
+      const TMavaFaceTerms m = MirroredFaceTerms(side[1]);
+      K.Below.Add(side[0]);
+      K.Below.Add(m);
+      if (layer.Thickness > 0.0) {
+        K.Shell += layer.Thickness * (side[0].Area + m.Area);
+        for (int i = 0; i < 3; ++i) K.ShellS[i] += layer.Thickness * (side[0].AreaS[i] + m.AreaS[i]);
+      }
+    }
+  }
+
+  // The current plane from a kept plane KeptFor found. With SkipInPlane
+  // the faces of a control face lying in the plane (its box within the
+  // tolerance of it) are passed over, as Integrate passes them over without
+  // layouts; the layouts clip them, and so does this without.
+  // Lo and Hi bound the change of every hull point's height from the kept
+  // normal to the current one: a listed face that stays wholly below the
+  // plane by them is added whole without clipping, one that stays above is
+  // passed over.
+  void IntegrateKept(const TKeptPlane& K, bool Mirrored, bool SkipInPlane, double Lo, double Hi, TPlaneSums& S) {
+    const double level = -D, below = level - Tol - KeptMargin - Hi, above = level + Tol + KeptMargin - Lo;
+    if (K.Any) {
+      const TMavaFaceTerms t = Mirrored ? MirroredFaceTerms(K.Below) : K.Below;
+      const double shellS[3] = {K.ShellS[0], Mirrored ? -K.ShellS[1] : K.ShellS[1], K.ShellS[2]};
+      const T3DCoordinate& r = Flat->Reference;
+      const double w[3] = {O.X - r.X, O.Y - r.Y, O.Z - r.Z};
+      const double det = t.Det - (w[0] * t.N[0] + w[1] * t.N[1] + w[2] * t.N[2]);
+      S.Det += det;
+      for (int i = 0; i < 3; ++i) {
+        S.Mom[i] += 0.25 * (t.DetS[i] - (t.SN[i][0] * w[0] + t.SN[i][1] * w[1] + t.SN[i][2] * w[2]) - 3.0 * w[i] * det);
+        S.ShellMom[i] += (shellS[i] - 3.0 * w[i] * K.Shell) / 3.0;
+      }
+      S.Wetted += t.Area;
+      S.Shell += K.Shell;
+      T3DCoordinate lo = K.Lo, hi = K.Hi;
+      if (Mirrored) Mirror(lo, hi);
+      S.BoxBox(lo, hi);
+      S.Polygon = true;
+    }
+    std::size_t thin = 0;
+    for (std::size_t i = 0; i < K.Near.size(); ++i) {
+      const TKeptFace& e = K.Near[i];
+      const bool isThin = thin < K.Thin.size() && K.Thin[thin] == i;
+      if (isThin) ++thin;
+      const std::int32_t f = e.Face;
+      if (e.Low > above) continue;
+      const bool mirrored = (e.Side == 1) != Mirrored;
+      const THydroLayer& layer = Layers[e.Layer];
+      if (SkipInPlane && isThin) {
+        const TMavaHullFlatControl* c = layer.Controls[static_cast<std::size_t>(e.Control)];
+        T3DCoordinate lo = c->Min, hi = c->Max;
+        if (mirrored) Mirror(lo, hi);
+        std::uint8_t code = 0;
+        ClassifyBoxToPlane(lo, hi, T3DPlane{N[0], N[1], N[2], D}, code);
+        if (code == 0) continue;
+      }
+      const T3DCoordinate* p = Flat->Corners.data() + Flat->FaceStart[f];
+      const int n = Flat->FaceStart[f + 1] - Flat->FaceStart[f];
+      if (e.High < below && n >= 3) {
+        Load(p, n, mirrored);
+        AddWhole(n, mirrored, layer.Thickness, O, S);
+        continue;
+      }
+      AddFace(p, n, mirrored, layer.Thickness, D, O, S);
+    }
+  }
+
+  // True when the plane before this one had the same normal (a draft
+  // search at one trim past its first plane), whose layouts then serve it
+  // better; notes the normal for the next.
+  bool RepeatsNormal() {
+    const bool same = LastNSet && LastN[0] == N[0] && LastN[1] == N[1] && LastN[2] == N[2];
+    for (int i = 0; i < 3; ++i) LastN[i] = N[i];
+    LastNSet = true;
+    return same;
+  }
+  double LastN[3] = {};
+  bool LastNSet = false;
 
   bool Leak(const T3DPlane& Plane) const {
     for (const THydroLayer& layer : Layers)
@@ -682,6 +932,7 @@ private:
   void AddFace(const T3DCoordinate* P, int Count, bool Mirrored, double Thickness, double Dp, const T3DCoordinate& Ref,
                TPlaneSums& S) {
     if (Count < 3) return;
+    ++Calc.FacesClipped;
     Load(P, Count, Mirrored);
     if (!Wave) {
       for (int i = 0; i < Count; ++i) Dist[i] = Dot(N, Pts[i]) + Dp;
@@ -745,6 +996,19 @@ private:
         [](const T3DCoordinate&, const T3DCoordinate&, const T3DCoordinate& c) { return c; });
   }
 
+  // The loaded face (Pts) wholly below the plane: the face itself, no
+  // point on the waterline.
+  void AddWhole(int Count, bool Mirrored, double Thickness, const T3DCoordinate& Ref, TPlaneSums& S) const {
+    for (int m = 2; m < Count; ++m) {
+      if (Mirrored)
+        AddTriangle(Pts[0], Pts[m], Pts[m - 1], true, Thickness, Ref, S);
+      else
+        AddTriangle(Pts[0], Pts[m - 1], Pts[m], true, Thickness, Ref, S);
+    }
+    for (int i = 0; i < Count; ++i) S.Box(Pts[i]);
+    S.Polygon = true;
+  }
+
   // Clips the loaded face (Pts, Mapped with the wave, Dist) and adds it.
   void ClipAndAdd(int Count, bool Mirrored, double Thickness, const T3DCoordinate& Ref, TPlaneSums& S) {
     double dmax = Dist[0], dmin = Dist[0];
@@ -754,15 +1018,7 @@ private:
     }
     if (dmin > Tol) return;
     if (dmax < -Tol) {
-      // Wholly below: the face itself, no point on the waterline.
-      for (int m = 2; m < Count; ++m) {
-        if (Mirrored)
-          AddTriangle(Pts[0], Pts[m], Pts[m - 1], true, Thickness, Ref, S);
-        else
-          AddTriangle(Pts[0], Pts[m - 1], Pts[m], true, Thickness, Ref, S);
-      }
-      for (int i = 0; i < Count; ++i) S.Box(Pts[i]);
-      S.Polygon = true;
+      AddWhole(Count, Mirrored, Thickness, Ref, S);
       return;
     }
     ClipRing(Count, Wave ? Mapped.data() : Pts.data(), Wave);
@@ -1108,7 +1364,7 @@ public:
   TResultsFinisher(TMavaHydrostaticCalc& ACalc, THullIntegrator& AIntegrator, TTavren& AModel)
       : Calc(ACalc), I(AIntegrator), Model(AModel), S(*AModel.ProjectSettings) {}
 
-  void Finish(TPlaneSums& Sums, const T3DPlane& Plane, double Draft, std::uint8_t Options,
+  void Finish(TPlaneSums& Sums, const T3DPlane& Plane, double WaterlineZ, std::uint8_t Options,
               const std::vector<IMavaDeductedSpace*>& Spaces, const std::vector<TSegment>* Midship,
               TMavaHydrostaticsData& Data, std::uint8_t& Status) {
     Data.WaterlinePlane = Plane;
@@ -1147,6 +1403,10 @@ public:
     const double midship = S.MidshipLocation();
     const bool actual = S.CoefficientsBasis() == 1;
     const double lpp = S.LengthBetweenPerpendiculars(), beam = S.Beam();
+    // The coefficients take the draft above the base plane: the waterline's
+    // height alone gave a box whose keel lies on a raised base plane a
+    // block coefficient below 1.
+    const double Draft = WaterlineZ - S.BasePlaneHeight;
 
     // A volume too small to carry a centre (rounding of a hull that only
     // touches the water) counts as none.
@@ -1339,7 +1599,80 @@ public:
   // The control points and leak points of the layers, made when first asked.
   bool ControlPointsMade = false;
   std::vector<T3DCoordinate> ControlPoints, ControlLeaks;
+  // Counted up for every prepared hull made: the kept planes compare the
+  // hull they were made on with a new one once.
+  std::uint64_t Serial = 0;
 };
+
+namespace {
+std::atomic<std::uint64_t> GPreparedHullSerial{0};
+}  // namespace
+
+// The planes kept by the plane integrations of one object, with the hull
+// they were made on (its surface and layers).
+class TMavaKeptHullPlanes {
+public:
+  const TMavaSubdivisionSurface* Surface = nullptr;
+  const TMavaHullFlatFaces* Flat = nullptr;
+  std::uint64_t DrawGeneration = 0, TopologyGeneration = 0;
+  struct TLayerKey {
+    bool Symmetric = false;
+    double Thickness = 0.0;
+    std::vector<const TMavaHullFlatControl*> Controls;
+    bool operator==(const TLayerKey&) const = default;
+  };
+  std::vector<TLayerKey> Layers;
+  std::uint64_t CheckedSerial = 0;  // the prepared hull last found the same
+  std::vector<TKeptPlane> Planes;  // a ring of at most KeptPlaneLimit
+  std::size_t Next = 0;
+  // The hull's control points and leak points (HullControlPoints) of the
+  // same hull, for the holds that follow.
+  bool PointsMade = false;
+  std::vector<T3DCoordinate> Points, Leaks;
+  // The midship section's segments over the whole hull (at MidshipX): a
+  // calculation cuts them at its own water, and the segments of faces
+  // above it add nothing there.
+  bool MidshipMade = false;
+  double MidshipX = 0.0;
+  std::vector<TSegment> Midship;
+
+  // Forgets the planes when Hull is not the hull they were made on.
+  void Check(const TMavaPreparedHull& Hull) {
+    if (CheckedSerial == Hull.Serial) return;
+    CheckedSerial = Hull.Serial;
+    std::vector<TLayerKey> layers;
+    for (const THydroLayer& l : Hull.Integrator.Layers) layers.push_back({l.Symmetric, l.Thickness, l.Controls});
+    if (Surface == Hull.Surface && Flat == Hull.Flat && DrawGeneration == Hull.DrawGeneration &&
+        TopologyGeneration == Hull.TopologyGeneration && Layers == layers)
+      return;
+    Surface = Hull.Surface;
+    Flat = Hull.Flat;
+    DrawGeneration = Hull.DrawGeneration;
+    TopologyGeneration = Hull.TopologyGeneration;
+    Layers = std::move(layers);
+    Planes.clear();
+    Next = 0;
+    PointsMade = false;
+    Points.clear();
+    Leaks.clear();
+    MidshipMade = false;
+    Midship.clear();
+  }
+
+  // The slot the next kept plane goes into (its lists' room reused).
+  TKeptPlane& NextSlot() {
+    if (Planes.size() < TMavaHydrostaticCalc::KeptPlaneLimit) {
+      Planes.emplace_back();
+      Next = Planes.size() % TMavaHydrostaticCalc::KeptPlaneLimit;
+      return Planes.back();
+    }
+    TKeptPlane& k = Planes[Next];
+    Next = (Next + 1) % Planes.size();
+    return k;
+  }
+};
+
+void TMavaHydrostaticCalc::DropKeptPlanes() noexcept { KeptPlanes.reset(); }
 
 double TMavaHydrostaticCalc::WaveElevationIfValid(double X) const {
   return WaveSettings.IsValid() ? WaveElevation(X) : 0.0;
@@ -1357,9 +1690,41 @@ void TMavaHydrostaticCalc::Calculate() {
   SetCalculated(false);
   const T3DPlane plane = WaterlinePlane();
   Data.WaterlinePlane = plane;
-  THullIntegrator integrator(*this, *Owner);
   TPlaneSums sums;
   std::vector<IMavaDeductedSpace*> spaces;
+  // A calculation of a series near a plane it kept (the upright position
+  // or the equilibrium of a recomputed curve) integrates from that plane.
+  if (TMavaPreparedHull* p = KeepingPlanes && KeptPlanes && !WaveSettings.IsValid() && HullHolds > 0 ? HeldHull() : nullptr;
+      p && p->Ready) {
+    THullIntegrator& held = p->Integrator;
+    KeptPlanes->Check(*p);
+    held.SetPlane(plane, false);
+    bool mirrored = false;
+    double lo = 0.0, hi = 0.0;
+    if (const TKeptPlane* k = held.KeptFor(KeptPlanes->Planes, KeptPlanes->Next, mirrored, lo, hi)) {
+      held.IntegrateKept(*k, mirrored, true, lo, hi, sums);
+      ++KeptPlaneUses;
+      DeductedSpaceCollector().CollectDeductedSpaces(*Owner, spaces);
+      const std::vector<TSegment>* midship = nullptr;
+      if (Options & (CoStandard | CoMidshipOnly)) {
+        TMavaKeptHullPlanes& kept = *KeptPlanes;
+        const double m = Owner->ProjectSettings->MidshipLocation();
+        if (!kept.MidshipMade || kept.MidshipX != m) {
+          held.SectionSegments({1.0, 0.0, 0.0, -m}, true, nullptr, kept.Midship);
+          kept.MidshipMade = true;
+          kept.MidshipX = m;
+        }
+        midship = &kept.Midship;
+      }
+      TResultsFinisher finisher(*this, held, *Owner);
+      std::uint8_t status = 0;
+      finisher.Finish(sums, plane, Draft, Options, spaces, midship, Data, status);
+      Status = status;
+      Calculated = true;
+      return;
+    }
+  }
+  THullIntegrator integrator(*this, *Owner);
   if (integrator.Prepare()) {
     integrator.SetPlane(plane, WaveSettings.IsValid());
     integrator.Integrate(sums);
@@ -1471,23 +1836,35 @@ TMavaPreparedHull* TMavaHydrostaticCalc::HeldHull() {
     p->Flat = flat;
     p->DrawGeneration = surface->DrawGeneration();
     p->TopologyGeneration = surface->TopologyGeneration();
+    p->Serial = ++GPreparedHullSerial;
   }
   return p;
 }
 
-void TMavaHydrostaticCalc::HeldHullControlPoints(std::vector<T3DCoordinate>& Points,
-                                                 std::vector<T3DCoordinate>& Leaks) {
+bool TMavaHydrostaticCalc::HeldHullControlPoints(const std::vector<T3DCoordinate>*& Points,
+                                                 const std::vector<T3DCoordinate>*& Leaks) {
   TMavaPreparedHull* p = HullHolds > 0 ? HeldHull() : nullptr;
-  if (!p) {
-    HullControlPoints(Points, Leaks);
-    return;
-  }
+  if (!p) return false;
   if (!p->ControlPointsMade) {
-    HullControlPoints(p->ControlPoints, p->ControlLeaks);
+    // While keeping, the points outlive the hold as the kept planes do.
+    if (KeepingPlanes && p->Ready) {
+      if (!KeptPlanes) KeptPlanes = std::make_shared<TMavaKeptHullPlanes>();
+      TMavaKeptHullPlanes& kept = *KeptPlanes;
+      kept.Check(*p);
+      if (!kept.PointsMade) {
+        HullControlPoints(kept.Points, kept.Leaks);
+        kept.PointsMade = true;
+      }
+      p->ControlPoints = kept.Points;
+      p->ControlLeaks = kept.Leaks;
+    } else {
+      HullControlPoints(p->ControlPoints, p->ControlLeaks);
+    }
     p->ControlPointsMade = true;
   }
-  Points = p->ControlPoints;
-  Leaks = p->ControlLeaks;
+  Points = &p->ControlPoints;
+  Leaks = &p->ControlLeaks;
+  return true;
 }
 
 bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneIntegral& Out) {
@@ -1507,8 +1884,30 @@ bool TMavaHydrostaticCalc::IntegrateAtPlane(const T3DPlane& Plane, THullPlaneInt
   }
   THullIntegrator& integrator = held ? *held : *own;
   TPlaneSums sums;
-  integrator.SetPlane(Plane, WaveSettings.IsValid());
-  integrator.Integrate(sums);
+  const bool wave = WaveSettings.IsValid();
+  integrator.SetPlane(Plane, wave);
+  if (held && KeepingPlanes && !wave) {
+    if (!KeptPlanes) KeptPlanes = std::make_shared<TMavaKeptHullPlanes>();
+    TMavaKeptHullPlanes& kept = *KeptPlanes;
+    kept.Check(*PreparedHull);
+    const bool repeats = integrator.RepeatsNormal();
+    bool mirrored = false;
+    double lo = 0.0, hi = 0.0;
+    if (const TKeptPlane* k = integrator.KeptFor(kept.Planes, kept.Next, mirrored, lo, hi)) {
+      integrator.IntegrateKept(*k, mirrored, false, lo, hi, sums);
+      ++KeptPlaneUses;
+    } else if (!repeats) {
+      // The first plane at a normal keeps what it sees; the later planes
+      // of a draft search at that normal take the layouts.
+      TKeptPlane& k = kept.NextSlot();
+      integrator.MakeKept(k);
+      integrator.IntegrateKept(k, false, false, 0.0, 0.0, sums);
+    } else {
+      integrator.Integrate(sums);
+    }
+  } else {
+    integrator.Integrate(sums);
+  }
   Out.Polygon = sums.Polygon;
   Out.Waterline = sums.Waterline;
   Out.Moulded = sums.Det / 6.0;

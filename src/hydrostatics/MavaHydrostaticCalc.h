@@ -33,6 +33,7 @@
 class TTavren;
 class TMavaCalculationProgress;
 class TMavaPreparedHull;
+class TMavaKeptHullPlanes;
 
 class TMavaHydrostaticCalc : public IMavaHydrostaticCalc, public IMavaFloatingSystem {
 public:
@@ -197,6 +198,27 @@ public:
     TMavaHydrostaticCalc& Calc;
   };
 
+  // While keeping, the plane integrations of a held hull (intact, no wave)
+  // keep, for each new normal they meet, the plane-independent sums of the
+  // refined faces lying wholly below the plane by more than a band and the
+  // list of the faces within the band; a later plane whose every hull point
+  // moves by less than the band (a recomputed curve's planes lie within
+  // millimetres of those of the calculation before it) is then integrated
+  // from them, clipping only the listed faces. The result equals a fresh
+  // integration to rounding. The kept planes (and, made while keeping, the
+  // hull's control points a balance reads) outlive the holds and the
+  // keeping; they go with DropKeptPlanes, a changed surface or changed
+  // layers (their set, symmetry or plating). At most KeptPlaneLimit are kept,
+  // the oldest replaced first.
+  void KeepPlanes(bool Keep) noexcept { KeepingPlanes = Keep; }
+  bool KeepsPlanes() const noexcept { return KeepingPlanes; }
+  void DropKeptPlanes() noexcept;
+  static constexpr std::size_t KeptPlaneLimit = 128;
+  // The planes integrated from a kept one, and the refined faces the plane
+  // integrations clipped (the benchmarks report both).
+  std::uint64_t KeptPlaneUses = 0;
+  std::uint64_t FacesClipped = 0;
+
   // --- calculation at a chosen waterplane (MavaCalculateAtPlane.cpp)
   // Volumes, displacement and centre of buoyancy of the hull below Plane,
   // less: Tanks (null: the deducted spaces of the model), the Flooded
@@ -335,10 +357,14 @@ private:
   // The hull gathered for the plane integrations while one is held (made
   // again for a changed surface); null without a built surface.
   TMavaPreparedHull* HeldHull();
-  // HullControlPoints, gathered once while the hull is held.
-  void HeldHullControlPoints(std::vector<T3DCoordinate>& Points, std::vector<T3DCoordinate>& Leaks);
+  // HullControlPoints, gathered once while the hull is held: the points
+  // and the leak points, valid while the hold lasts and the surface stays
+  // as it is; false, with nothing set, without a held hull.
+  bool HeldHullControlPoints(const std::vector<T3DCoordinate>*& Points, const std::vector<T3DCoordinate>*& Leaks);
   bool Registered = false;
   int HullHolds = 0;
   std::shared_ptr<TMavaPreparedHull> PreparedHull;
+  bool KeepingPlanes = false;
+  std::shared_ptr<TMavaKeptHullPlanes> KeptPlanes;
   TDraftTrail DraftTrail;
 };

@@ -530,12 +530,17 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
         if (!Done[k]) continue;
         std::vector<std::string> Row;
         Row.reserve(Columns.size());
+        // A waterline at or below the keel displaces nothing: its centres
+        // and metacentres are the zeros of an empty result, which the table
+        // would print as heights of the origin below the base plane.
+        const bool Dry = !(Results[k].TotalVolume > 0.0);
         for (std::size_t c = 0; c < Columns.size(); ++c) {
           const TReportColumn& C = Columns[c];
+          const bool DraftCell = C.Kind < 0 || C.Kind == KindDraft;
           const double V = C.Kind < 0 ? Group[k] + t : ColumnValue(C.Kind, Results[k], Group[k], U);
-          if (Curves[c] && std::isfinite(V))
+          if (Curves[c] && std::isfinite(V) && !Dry)
             Curves[c]->AddPoint(CurveValue(C.Kind, C.Format, V, U), U.ZToDisplay(Group[k] + t));
-          std::string Cell = FormatColumn(C.Format, V, U);
+          std::string Cell = Dry && !DraftCell ? std::string("-") : FormatColumn(C.Format, V, U);
           if ((C.Kind == KindDraft && !BoK) || C.Kind < 0) Cell = HTMLBold(Cell);
           Row.push_back(std::move(Cell));
         }

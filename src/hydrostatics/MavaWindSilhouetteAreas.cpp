@@ -261,14 +261,13 @@ void ModuWindForces(TMavaWindSilhouette& Silhouette, TMavaWindAreaData& Data, co
   if (Data.LowerArea > 1e-6 && Data.UpperArea > 1e-6) Data.WindLever = Data.UpperCentroid.Z - Data.LowerCentroid.Z;
 }
 
-std::unique_ptr<TMetafile> CreateGraph(TMavaWindSilhouette& Silhouette, std::int32_t Width, std::int32_t Height,
-                                       bool Fill, const T3DPlane& WaterPlane) {
+bool BuildGraph(TMavaWindSilhouette& Silhouette, TMavaGraph& Graph, std::int32_t Width, std::int32_t Height, bool Fill,
+                const T3DPlane& WaterPlane) {
   constexpr double Huge = std::numeric_limits<double>::max();
   T3DCoordinate Min{Huge, Huge, Huge}, Max{-Huge, -Huge, -Huge};
   Silhouette.Extents(Min, Max);
   const double X = Max.X - Min.X, Z = Max.Z - Min.Z;
-  if (!(X > 0.0 && Z > 0.0) || Width < 1 || Height < 1) return nullptr;
-  TMavaGraph Graph;
+  if (!(X > 0.0 && Z > 0.0) || Width < 1 || Height < 1) return false;
   if (X <= Z)
     Graph.SetSize(std::min<std::int32_t>(static_cast<std::int32_t>(std::nearbyint(Height * X / Z)), Width), Height);
   else
@@ -279,6 +278,12 @@ std::unique_ptr<TMetafile> CreateGraph(TMavaWindSilhouette& Silhouette, std::int
   if (M)
     Graph.XAxis(0)->Caption = Translate(M->ProjectSettings->DistanceReferenceText()) + " " +
                               M->ProjectUnits->Dimensions()->GetUnitSymbol();
+  // The points as the caption names them: the distance from the project's
+  // reference and the height above its base, in the shown length unit.
+  auto Shown = [M](const T3DCoordinate& P) {
+    return M ? T2DCoordinate{M->ProjectUnits->XToDisplay(P.X), M->ProjectUnits->ZToDisplay(P.Z)}
+             : T2DCoordinate{P.X, P.Z};
+  };
   const TColor Under = M ? M->Preferences->UnderWaterColor : 0xFF0000;
   std::vector<TMavaWindSilhouetteItem*> Own;
   std::vector<std::unique_ptr<TMavaWindSilhouetteItem>> United;
@@ -290,8 +295,14 @@ std::unique_ptr<TMetafile> CreateGraph(TMavaWindSilhouette& Silhouette, std::int
     S->Kind = Filled ? SkFilled : SkPolyline;
     S->Color = Colour;
     S->EqualScale = true;
-    for (const T3DCoordinate& P : Part) S->AddPoint(P.X, P.Z);
-    if (!Filled) S->AddPoint(Part.front().X, Part.front().Z);
+    for (const T3DCoordinate& P : Part) {
+      const T2DCoordinate Q = Shown(P);
+      S->AddPoint(Q.X, Q.Y);
+    }
+    if (!Filled) {
+      const T2DCoordinate Q = Shown(Part.front());
+      S->AddPoint(Q.X, Q.Y);
+    }
   };
   for (TMavaWindSilhouetteItem* Item : Own) {
     std::vector<T3DCoordinate> Lower, Upper;
@@ -303,6 +314,13 @@ std::unique_ptr<TMetafile> CreateGraph(TMavaWindSilhouette& Silhouette, std::int
     AddSeries(Lower, 0, false);
     AddSeries(Upper, 0, false);
   }
+  return true;
+}
+
+std::unique_ptr<TMetafile> CreateGraph(TMavaWindSilhouette& Silhouette, std::int32_t Width, std::int32_t Height,
+                                       bool Fill, const T3DPlane& WaterPlane) {
+  TMavaGraph Graph;
+  if (!BuildGraph(Silhouette, Graph, Width, Height, Fill, WaterPlane)) return nullptr;
   return Graph.GetMetafile();
 }
 

@@ -21,6 +21,7 @@
 
 class QPainter;
 class TMetafile;
+class TMavaGraph;
 class TReportLines;
 class TMavaWindSilhouette;
 class TMavaWindSilhouetteItem;
@@ -81,8 +82,14 @@ void GetAreaAndCentre(TMavaWindSilhouette& Silhouette, TMavaWindAreaData& Data, 
 void ModuWindForces(TMavaWindSilhouette& Silhouette, TMavaWindAreaData& Data, const T3DPlane& WaterPlane,
                     const TMavaModuWindsettings& Settings, double& F, double& H, double& L);
 
-// A graph of the silhouette (parts below and above the water filled, black
-// outlines) fitted into Width x Height; nil when the silhouette has no box.
+// The silhouette's graph (parts below and above the water filled, black
+// outlines) fitted into Width x Height, drawn into Graph: x from the
+// project's longitudinal reference and heights above its base, both in the
+// shown length unit, as the axis caption says. False (Graph untouched) when
+// the silhouette has no box.
+bool BuildGraph(TMavaWindSilhouette& Silhouette, TMavaGraph& Graph, std::int32_t Width, std::int32_t Height, bool Fill,
+                const T3DPlane& WaterPlane);
+// That graph as a picture; nil when the silhouette has no box.
 std::unique_ptr<TMetafile> CreateGraph(TMavaWindSilhouette& Silhouette, std::int32_t Width, std::int32_t Height,
                                        bool Fill, const T3DPlane& WaterPlane);
 

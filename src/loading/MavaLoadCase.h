@@ -472,15 +472,19 @@ private:
   // balances, so that a calculation repeated at the same floating positions
   // finds them.
   std::vector<TKeptContents> FKeptContents;
-  // Beside each kept block, what the searches of the ring read, in a few
-  // words each so that a scan of the ring stays in the cache: the key's two
-  // hashes, and the normal and whether its level can start a search.
+  // Beside each kept block, what the searches of the ring read, one array
+  // per part so that a scan of the ring reads only the part it compares:
+  // the key's two hashes, and the normal and whether its level can start a
+  // search.
   struct TKeptIndex {
-    std::uint64_t Hash = 0, Fixed = 0;
-    double X = 0.0, Y = 0.0, Z = 0.0;
-    bool StartsSearch = false;
+    std::vector<std::uint64_t> Hash, Fixed;
+    std::vector<double> X, Y, Z;
+    std::vector<std::uint8_t> StartsSearch;
+    std::size_t size() const noexcept { return Hash.size(); }
+    void clear() noexcept;
+    void Put(std::size_t At, std::uint64_t AHash, std::uint64_t AFixed, const T3DCoordinate& N, bool Starts);
   };
-  std::vector<TKeptIndex> FKeptIndex;
+  TKeptIndex FKeptIndex;
   std::size_t FKeptNext = 0;            // the slot a full list writes next
   std::size_t FKeptLast = 0;            // the slot met last, looked at first
   std::uint64_t FKeptGeneration = 0;    // the generation all of them belong to

@@ -128,6 +128,7 @@ struct TCalculationScope {
   bool LoadicatorOn = false;
   std::optional<TMavaScopedWaterDensity> Density;
   bool KeptFollow = false;
+  bool KeptKeep = false;
   std::optional<TBusyCursor> Busy;
 
   explicit TCalculationScope(TMavaLoadCase& AC) : C(AC), M(AC.Model()) {}
@@ -141,6 +142,7 @@ struct TCalculationScope {
       C.InvalidateItemResults(false);
       Density.reset();
       C.HydrostaticCalc().FollowDraftSearches(KeptFollow);
+      C.HydrostaticCalc().KeepPlanes(KeptKeep);
     } catch (...) {
       // Nothing may leave a destructor; what could be put back is.
     }
@@ -325,6 +327,11 @@ void TStabilityRun::Prepare() {
   E.FollowDraftSearches(true);
   Hold.emplace(E);
   ChooseStarts();
+  // The hull's planes kept by the calculations before this one go with the
+  // floating positions they found; this one keeps its own for the next.
+  if (Use.empty()) E.DropKeptPlanes();
+  Scope.KeptKeep = E.KeepsPlanes();
+  E.KeepPlanes(true);
   if (M) M->InitProgress(static_cast<std::int32_t>(Heels.size()), 0, C.Name());
 }
 

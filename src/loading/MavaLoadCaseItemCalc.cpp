@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "hydrostatics/MavaHydrostaticCalc.h"
@@ -54,6 +55,17 @@ std::uint64_t KeyHash(std::uint64_t Generation, std::uint64_t Contents, const st
 // Where the normal, the upright flag and its trim sit among a contents
 // key's inputs.
 constexpr std::size_t PositionInputsFrom = 6, PositionInputsTo = 11;
+
+// The whole key's mix: the position inputs mixed onto the mix of the rest,
+// so that a key's two hashes take one pass over its inputs.
+std::uint64_t MixPosition(std::uint64_t Fixed, const std::array<double, 20>& Inputs) {
+  std::uint64_t h = Fixed;
+  for (std::size_t i = PositionInputsFrom; i < PositionInputsTo; ++i) {
+    h ^= std::bit_cast<std::uint64_t>(Inputs[i]);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
 
 // A stamp for every contents key an item meets, never given twice.
 std::atomic<std::uint64_t> GContentsStamps{0};
@@ -109,6 +121,28 @@ T3DCoordinate UnitNormal(const T3DPlane& P) {
   T3DCoordinate N{P.A / L, P.B / L, P.C / L};
   if (N.Z < 0.0) N = {-N.X, -N.Y, -N.Z};  // out of the liquid, upwards
   return N;
+}
+
+// The unit normal of the engine's waterplane, which every tank of a
+// condition asks for at each floating position: a pure function of the
+// perpendiculars and the engine's heel, trim and draft, so the last one is
+// kept against their bits.
+T3DCoordinate WaterlineNormal(const TMavaHydrostaticCalc& Engine, const TTavren* M) {
+  if (!M || !M->ProjectSettings) return UnitNormal(Engine.WaterlinePlane());
+  struct TMemo {
+    double Inputs[5] = {};
+    T3DCoordinate Normal;
+    bool Valid = false;
+  };
+  thread_local TMemo Memo;
+  const double Inputs[5] = {M->ProjectSettings->AftPerpendicular, M->ProjectSettings->ForwardPerpendicular,
+                            Engine.GetHeel(), Engine.GetTrim(), Engine.GetDraft()};
+  if (!Memo.Valid || std::memcmp(Memo.Inputs, Inputs, sizeof Inputs) != 0) {
+    Memo.Normal = UnitNormal(Engine.WaterlinePlane());
+    std::memcpy(Memo.Inputs, Inputs, sizeof Inputs);
+    Memo.Valid = true;
+  }
+  return Memo.Normal;
 }
 
 double DistanceToPlane(const T3DPlane& P, const T3DCoordinate& C) {
@@ -247,6 +281,35 @@ double TMavaLoadCaseItem::FreeSurfaceAtFilling(double Percentage, double Heel) {
   return Best;
 }
 
+void TMavaLoadCaseItem::TKeptIndex::clear() noexcept {
+  Hash.clear();
+  Fixed.clear();
+  X.clear();
+  Y.clear();
+  Z.clear();
+  StartsSearch.clear();
+}
+
+// Writes slot At, or adds it when At is the size.
+void TMavaLoadCaseItem::TKeptIndex::Put(std::size_t At, std::uint64_t AHash, std::uint64_t AFixed,
+                                        const T3DCoordinate& N, bool Starts) {
+  if (At == Hash.size()) {
+    Hash.push_back(AHash);
+    Fixed.push_back(AFixed);
+    X.push_back(N.X);
+    Y.push_back(N.Y);
+    Z.push_back(N.Z);
+    StartsSearch.push_back(Starts ? 1 : 0);
+    return;
+  }
+  Hash[At] = AHash;
+  Fixed[At] = AFixed;
+  X[At] = N.X;
+  Y[At] = N.Y;
+  Z[At] = N.Z;
+  StartsSearch[At] = Starts ? 1 : 0;
+}
+
 std::uint64_t TMavaLoadCaseItem::ContentsStamp() {
   const std::uint64_t Generation = GItemCacheGeneration.load();
   if (FContentsStamp == 0 || FContentsTank != FTank || FContentsGeneration != Generation ||
@@ -288,8 +351,8 @@ TMavaLoadCaseItem::TCalcKey TMavaLoadCaseItem::ContentsKeyFor(const T3DCoordinat
                 0.0,
                 0.0,
                 0.0};
-  Key.Hash = KeyHash(Key.Generation, Key.Contents, Key.Inputs);
   Key.Fixed = KeyHash(Key.Generation, Key.Contents, Key.Inputs, 0, 20, PositionInputsFrom, PositionInputsTo);
+  Key.Hash = MixPosition(Key.Fixed, Key.Inputs);
   return Key;
 }
 
@@ -305,18 +368,20 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   // The block met last first: the solves of one floating position ask for
   // it again and again.
   const std::size_t Count = FKeptIndex.size();
-  for (std::size_t j = 0; j < Count; ++j) {
-    const std::size_t i = (FKeptLast + j) % Count;
-    if (FKeptIndex[i].Hash != Key.Hash) continue;
+  const std::uint64_t* Hashes = FKeptIndex.Hash.data();
+  auto Take = [&](std::size_t i) {
     const TKeptContents& K = FKeptContents[i];
-    if (!K.Valid || K.Key != Key) continue;
+    if (!K.Valid || K.Key != Key) return false;
     Results = K.Results;
     TankInvalid = K.TankInvalid;
     Weight = K.Weight;
     FResultsValid = true;
     FKeptLast = i;
-    return;
-  }
+    return true;
+  };
+  if (FKeptLast < Count && Hashes[FKeptLast] == Key.Hash && Take(FKeptLast)) return;
+  for (std::size_t i = 0; i < Count; ++i)
+    if (Hashes[i] == Key.Hash && i != FKeptLast && Take(i)) return;
   // A newer generation makes everything kept stale.
   if (FKeptGeneration != Key.Generation) {
     FKeptContents.clear();
@@ -360,11 +425,16 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
       TMavaLevelStart Start;
       Start.Extremes = &X;
       double Nearest = NearNormal;
-      for (std::size_t i = 0; i < FKeptIndex.size(); ++i) {
-        const TKeptIndex& Near = FKeptIndex[i];
-        if (!Near.StartsSearch || Near.Fixed != Key.Fixed) continue;
-        const double Off = 1.0 - (n.X * Near.X + n.Y * Near.Y + n.Z * Near.Z);
-        if (!(Off < Nearest)) continue;
+      // How far each kept normal lies, in one pass over the normals alone;
+      // the few near enough are then looked at in full.
+      const TKeptIndex& Near = FKeptIndex;
+      const std::size_t KeptCount = std::min(Near.size(), KeptContentsPerItem);
+      double Offs[KeptContentsPerItem];
+      for (std::size_t i = 0; i < KeptCount; ++i)
+        Offs[i] = 1.0 - (n.X * Near.X[i] + n.Y * Near.Y[i] + n.Z * Near.Z[i]);
+      for (std::size_t i = 0; i < KeptCount; ++i) {
+        const double Off = Offs[i];
+        if (!(Off < Nearest) || !Near.StartsSearch[i] || Near.Fixed[i] != Key.Fixed) continue;
         const TKeptContents& K = FKeptContents[i];
         if (K.Key.Generation != Key.Generation || K.Key.Contents != Key.Contents) continue;
         const T3DPlane P = GetPlane(K.Results, LiquidPlane);
@@ -409,15 +479,16 @@ void TMavaLoadCaseItem::CalculateTankContents(TMavaHydrostaticCalc& Engine, cons
   }
   Results[Valid] = FResultsValid ? 1.0 : 0.0;
   TKeptContents Kept{true, std::move(Key), Results, TankInvalid, Weight, TankInvalid ? 0.0 : SurfaceArea};
-  const TKeptIndex Index{Kept.Key.Hash, Kept.Key.Fixed, n.X, n.Y, n.Z, !Kept.TankInvalid && Kept.SurfaceArea > 0.0};
+  const std::uint64_t KeptHash = Kept.Key.Hash, KeptFixed = Kept.Key.Fixed;
+  const bool Starts = !Kept.TankInvalid && Kept.SurfaceArea > 0.0;
   if (FKeptContents.size() < KeptContentsPerItem) {
     FKeptLast = FKeptContents.size();
     FKeptContents.push_back(std::move(Kept));
-    FKeptIndex.push_back(Index);
+    FKeptIndex.Put(FKeptLast, KeptHash, KeptFixed, n, Starts);
   } else {
     FKeptLast = FKeptNext;
     FKeptContents[FKeptNext] = std::move(Kept);
-    FKeptIndex[FKeptNext] = Index;
+    FKeptIndex.Put(FKeptNext, KeptHash, KeptFixed, n, Starts);
     FKeptNext = (FKeptNext + 1) % KeptContentsPerItem;
   }
 }
@@ -450,9 +521,9 @@ void TMavaLoadCaseItem::CalculateTank() {
     TMavaScopedTankDensity Scope(*T, Density);
     Results[AftEnd] = Results[ForwardEnd] = 0.0;
     if (FillingMode == 1) Weight = T->GetWeightFull() * FillingValue * 0.01;
-    const double F = T->GetWeightFull();
 
     if (T->HasTankTables()) {
+      const double F = T->GetWeightFull();
       // Imported tables: the row for the volume gives the centre and the
       // moment; the surface is level at the table's share of the height.
       // The contents lie between empty and full as on the body's path: a
@@ -494,7 +565,7 @@ void TMavaLoadCaseItem::CalculateTank() {
       TankInvalid = TankInvalid || T->HasInvalidCompartment();
       T3DCoordinate n{0.0, 0.0, 1.0};
       const bool Liquid = FKind == ikTankLiquid || FKind == ikSolidSpoil || FKind == ikSlidingCargo;
-      if (Liquid && (O.IncludeShiftOfCOG || FKind == ikSlidingCargo)) n = UnitNormal(Engine.WaterlinePlane());
+      if (Liquid && (O.IncludeShiftOfCOG || FKind == ikSlidingCargo)) n = WaterlineNormal(Engine, M);
       // Solid spoil keeps a horizontal surface at any heel.
       if (FKind == ikSolidSpoil) n = {0.0, 0.0, 1.0};
       if (FKind == ikSlidingCargo) {

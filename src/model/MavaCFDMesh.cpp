@@ -57,17 +57,23 @@ double PolylineLength(const TMavaPolyLine& Line) {
   return L;
 }
 
-// Whether the cut, closed towards the plane's first projected axis, runs
-// against the plane normal (then it must be reversed).
+// Whether the cut, closed towards the centre plane, runs against the plane
+// normal (then it must be reversed). The centre plane is the first
+// projected axis's zero in a station's (y, z) but the second's in a
+// waterline's (x, y): closed towards x = 0, a waterline whose ends lie off
+// the centre plane took its direction from where the model's origin is
+// (none at all, of a waterline parallel to the centre plane). Waterlines
+// that end on the centre plane get the same area either way.
 bool RunsAgainstNormal(const TMavaPolyLine& Line, const T3DPlane& Plane) {
   const int Axis = DominantAxis(Plane);
   const std::int32_t n = Line.GetNumberOfPoints();
   std::vector<T2DCoordinate> Poly;
   Poly.reserve((std::size_t)n + 2);
   const T2DCoordinate First = Project2D(Line.GetPoint(0), Axis), Last = Project2D(Line.GetPoint(n - 1), Axis);
-  Poly.push_back({0.0, First.Y});
+  const bool YSecond = Axis == 2;
+  Poly.push_back(YSecond ? T2DCoordinate{First.X, 0.0} : T2DCoordinate{0.0, First.Y});
   for (std::int32_t i = 0; i < n; ++i) Poly.push_back(Project2D(Line.GetPoint(i), Axis));
-  Poly.push_back({0.0, Last.Y});
+  Poly.push_back(YSecond ? T2DCoordinate{Last.X, 0.0} : T2DCoordinate{0.0, Last.Y});
   double Area = 0.0;
   for (std::size_t i = 0; i < Poly.size(); ++i) {
     const T2DCoordinate& P = Poly[i];

@@ -68,7 +68,11 @@ std::int32_t TMavaCriticalPointEditor::SetKind(std::int32_t Row, TMavaCriticalPo
 bool TMavaCriticalPointEditor::SetCoordinate(std::int32_t Row, std::int32_t Axis, const std::string& Text) {
   TMavaCriticalPoint* P = PointAt(Row);
   double Shown = 0.0;
-  if (!P || Axis < 0 || Axis > 2 || !TextToFloat(Text, false, Shown)) return false;
+  // A cleared cell is no coordinate (the number routine would read it as 0
+  // and move the point to the origin), as in the control-point window.
+  if (!P || Axis < 0 || Axis > 2 || Text.find_first_not_of(" \t") == std::string::npos ||
+      !TextToFloat(Text, false, Shown))
+    return false;
   const double Value = FModel.ProjectUnits->Dimensions()->FromDisplay(Shown);
   T3DCoordinate At = P->Location;
   if (Axis == 0) At.X = FModel.ConvertXBack(Value);

@@ -32,7 +32,7 @@ public:
   // The point's row afterwards (its kind's place in the list).
   std::int32_t SetKind(std::int32_t Row, TMavaCriticalPointType Type);
   // A coordinate typed in display units from the project's origin; false
-  // (nothing changed) when the text is no number.
+  // (nothing changed) when the text is blank or no number.
   bool SetCoordinate(std::int32_t Row, std::int32_t Axis, const std::string& Text);
   void SetSymmetric(std::int32_t Row, bool Value);
   void SetEnabled(std::int32_t Row, bool Value);

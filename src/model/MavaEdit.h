@@ -420,6 +420,12 @@ public:
   // snapshot is listed and the model marked changed and redrawn; cancelled or
   // thrown, the model is restored from it. Returns what Execute returned.
   bool ExecuteWithUndo(const std::string& Description, const std::function<bool()>& Execute);
+  // After a dialog that edits the model in place was accepted: Undo (taken
+  // before it, not listed) is accepted when the model now differs from it;
+  // when it does not, Undo is deleted and the modified flag goes back to
+  // what it was, so that OK on an untouched dialog leaves no step that
+  // restores nothing. True when the step was listed.
+  bool AcceptUnlessUnchanged(TMavaUndoObject* Undo);
   TMavaUndoObject* CreateLastStateUndo();
   // Undo and redo restore a step with the file state it records (modified
   // flag, file name, whether the name is the model's own, read-only). The

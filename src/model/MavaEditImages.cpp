@@ -83,9 +83,9 @@ bool TMavaEdit::EditBackgroundImages(std::int32_t Tag) {
   TMavaUndoObject* Undo = CreateUndoObject(false, Translate("Background images"));
   if (!Undo) return false;
   if (M.OnDialogExecute(&M, dtBackgroundImages, Tag)) {
-    Undo->Accept();
+    const bool Changed = AcceptUnlessUnchanged(Undo);
     if (M.OnUpdateBackgroundImages) M.OnUpdateBackgroundImages(&M);
-    M.SetFileChanged(true);
+    if (Changed) M.SetFileChanged(true);
     return true;
   }
   // Whatever the dialog changed goes back.

@@ -29,8 +29,8 @@ bool TMavaEdit::EditProjectSettings(std::int32_t PageIndex) {
   if (Accepted) {
     if (Model.ProjectSettings->UnitSystem != System)
       Model.ProjectUnits->ApplyProjectSystem(Model.ProjectSettings->UnitSystem);
-    if (Undo) Undo->Accept();
-    Model.SetFileChanged(true);
+    // OK on settings left as they were leaves no step and no mark.
+    if (!Undo || AcceptUnlessUnchanged(Undo)) Model.SetFileChanged(true);
     Model.Redraw();
   } else if (Undo) {
     Undo->Restore();

@@ -228,7 +228,10 @@ void TMavaFlowline::Rebuild() {
       Current = (std::int32_t)t;
     }
   }
-  if (Current < 0) {
+  // A line of sight that meets the hull first above the waterline (in a face
+  // that reaches down through it) has no wetted start: a trace from there
+  // would be trimmed to its start alone, a line nobody sees.
+  if (Current < 0 || S.Z > Draft) {
     M->SetStatusText("");
     Build = true;
     return;

@@ -72,7 +72,8 @@ double TMavaFrameTable::MinSpacing() const {
   }
   double smallest = Items.front().Spacing;
   for (const TMavaSpacingStep& S : Items) smallest = std::min(smallest, S.Spacing);
-  return smallest * 0.001;
+  // One spacing in model units: millimetres / 1000, feet as they stand.
+  return smallest / SpacingScale();
 }
 
 double TMavaFrameTable::EffectiveSpacing(std::int32_t K) const {
@@ -123,7 +124,11 @@ bool TMavaFrameTable::PositionOfFrame(std::string_view Text, double& X) const {
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const char c = Text[i];
     if ((c == '+' || c == '-') && digit) {
-      offset = std::string(Text.substr(i));
+      // "#12 + 300" is "#12+300": blanks after the sign would leave the
+      // offset unreadable, and the designation would silently name #12.
+      std::size_t j = i + 1;
+      while (j < Text.size() && static_cast<unsigned char>(Text[j]) < 33) ++j;
+      offset = std::string(1, c) + std::string(Text.substr(j));
       break;
     }
     if (c >= '0' && c <= '9') digit = true;
@@ -156,24 +161,35 @@ bool TMavaFrameTable::PositionOfFrame(std::string_view Text, double& X) const {
 
 std::string TMavaFrameTable::FrameText(double X, bool WholeFramesOnly) const {
   if (Items.empty()) return {};
+  // Positions are resolved to a thousandth of the model's length unit: a
+  // millimetre, the metric spacing unit itself, or a thousandth of a foot,
+  // U of which make the imperial spacing unit. Rounding to whole feet would
+  // read every position within two feet of a frame as that frame.
   const double S = SpacingScale();
-  const double f = std::nearbyint(S * X);
+  const double U = 1000.0 / S;
+  const double f = std::nearbyint(1000.0 * X);
   if (!std::isfinite(f)) return {};
-  const std::int32_t k = ReferenceStep(f, 1.0);
+  const std::int32_t k = ReferenceStep(f, 1.0 / U);
   if (k < 0) return {};
-  const double spacing = EffectiveSpacing(k);
+  const double spacing = EffectiveSpacing(k) * U;
   if (spacing == 0.0) return {};
   const TMavaSpacingStep& step = Items[static_cast<std::size_t>(k)];
+  const double position = step.Position * U;
   const int d = Direction();
   std::int32_t whole = 0;
-  if (!RoundToInteger((f - step.Position) / (d * spacing), whole)) return {};
+  if (!RoundToInteger((f - position) / (d * spacing), whole)) return {};
   std::int32_t frame = 0;
   if (!RoundToInteger(static_cast<double>(whole) + step.FrameNumber, frame)) return {};
-  const double r = d * std::nearbyint(f - (d * (static_cast<double>(frame) - step.FrameNumber) * spacing + step.Position));
+  const double r = d * std::nearbyint(f - (d * (static_cast<double>(frame) - step.FrameNumber) * spacing + position));
   if (std::fabs(r) < 2.0) return "#" + std::to_string(frame);
   if (WholeFramesOnly) return {};
   if (std::fabs(std::fabs(r) - std::fabs(spacing) / 2.0) >= 1.0) {
-    const std::string rest = FloatToStrFixed(r, 15, 0, '.');
+    // The offset in spacing units, as the designation is read back.
+    std::string rest = FloatToStrFixed(r / U, 15, U > 1.0 ? 3 : 0, '.');
+    if (rest.find('.') != std::string::npos) {
+      while (rest.back() == '0') rest.pop_back();
+      if (rest.back() == '.') rest.pop_back();
+    }
     return "#" + std::to_string(frame) + (r > 0.0 ? "+" : "") + rest;
   }
   const double half = r > 0.0 ? frame + 0.5 : frame - 0.5;

@@ -63,7 +63,7 @@ public:
   // A copy of step Index; an empty step outside the table.
   TMavaSpacingStep GetStep(std::int32_t Index) const;
   // The ruler's tick size in model units: 0.4 for an empty table; the
-  // smallest spacing / 1000; with the project's main particulars set,
+  // smallest spacing in model units (millimetres / 1000, feet); with the project's main particulars set,
   // |round(100 log10(max(1, 0.06 Lpp))) / 100|.
   double MinSpacing() const;
   double Spacing() const { return MinSpacing(); }
@@ -71,12 +71,15 @@ public:
   // far beyond the last step (|X| > 1e8) or where no spacing applies.
   std::int32_t FrameNumberAt(double X) const;
   // The model position of a designation ("#12", "#12+300", "#12-450",
-  // "#-3", "#12.5"; "," or "." as decimal point, offsets in spacing units).
+  // "#-3", "#12.5"; "," or "." as decimal point, offsets in spacing units,
+  // blanks allowed around the offset's sign).
   // False (X = 0) for an empty table or a text without "#" and a number.
   bool PositionOfFrame(std::string_view Text, double& X) const;
   // The designation of model position X: "#12", "#12+300", "#12-300" or
-  // "#12.5" (within a unit of half a spacing). With WholeFramesOnly only a
-  // whole frame gives a text. Empty for an empty table.
+  // "#12.5" (within a unit of half a spacing), resolved to a thousandth of
+  // the model's length unit (imperial offsets are feet with up to three
+  // decimals, "#12+0.25"). With WholeFramesOnly only a whole frame gives a
+  // text. Empty for an empty table.
   std::string FrameText(double X, bool WholeFramesOnly) const;
   // Positions of every step from ZeroPosition and the spacings; with Sort
   // the steps are first put in ascending order of their frame numbers.

@@ -211,12 +211,24 @@ void TMavaWindSilhouette::Extents(T3DCoordinate& Min, T3DCoordinate& Max) {
     for (const T3DCoordinate& P : Item->Points()) MinMax(P, Min, Max);
 }
 
+// The horizontal wind areas are windage given by number beside the drawn
+// items: they keep their place on the silhouette, and an area (seen by the
+// wind, as the items are) scales with length and height.
 void TMavaWindSilhouette::Scale(const T3DCoordinate& Factors) {
   for (const auto& Item : FItems) Item->Scale(Factors);
+  for (TMavaModuHorizontalWindArea& A : HorizontalAreas) {
+    A.X *= Factors.X;
+    A.Z *= Factors.Z;
+    A.Area *= std::fabs(Factors.X * Factors.Z);
+  }
 }
 
 void TMavaWindSilhouette::Move(const T3DCoordinate& Offset) {
   for (const auto& Item : FItems) Item->Move(Offset);
+  for (TMavaModuHorizontalWindArea& A : HorizontalAreas) {
+    A.X += Offset.X;
+    A.Z += Offset.Z;
+  }
 }
 
 void TMavaWindSilhouette::LoadBinary(TMavaFileBuffer& B) {

@@ -129,6 +129,8 @@ public:
   void Extents(T3DCoordinate& Min, T3DCoordinate& Max) override;
   void LoadBinary(TMavaFileBuffer& Source) override;
   void SaveBinary(TMavaFileBuffer& Destination) override;
+  // The items and the horizontal areas (place, and area by length and
+  // height).
   void Scale(const T3DCoordinate& Factors) override;
   void Move(const T3DCoordinate& Offset) override;
 

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "model/MavaEdit.h"
@@ -118,6 +119,10 @@ void TMavaUndoObject::Delete() {
 void TMavaUndoObject::Restore() {
   TTavren& M = *Owner;
   TMavaSubdivisionSurface& S = *M.Surface;
+  // Reading the snapshot builds the net anew and hides the control-point
+  // window with the point it showed; it takes the active point again after
+  // an undo, a redo and a cancelled dialog alike.
+  const bool PointWindowShown = M.ControlPointForm && M.ControlPointForm->IsVisible();
   auto Select = std::move(S.OnSelectItem);
   auto LayerData = std::move(S.OnChangeLayerData);
   auto ActiveLayer = std::move(S.OnChangeActiveLayer);
@@ -152,6 +157,7 @@ void TMavaUndoObject::Restore() {
   if (M.OnUpdateGeometryInfo) M.OnUpdateGeometryInfo(&M);
   if (M.OnUpdateEdgeLength) M.OnUpdateEdgeLength(&M);
   if (M.OnUpdateBackgroundImages) M.OnUpdateBackgroundImages(&M);
+  M.RefreshControlPointWindow(PointWindowShown);
   M.Redraw();
   if (M.Edit) M.Edit->VerifyClaim();
 }
@@ -187,14 +193,35 @@ bool TMavaEdit::ExecuteWithUndo(const std::string& Description, const std::funct
     throw;
   }
   if (Accepted) {
-    if (Undo) Undo->Accept();
-    M.SetFileChanged(true);
+    if (!Undo || AcceptUnlessUnchanged(Undo)) M.SetFileChanged(true);
     M.Redraw();
   } else if (Undo) {
     Undo->Restore();
     Undo->Delete();
   }
   return Accepted;
+}
+
+bool TMavaEdit::AcceptUnlessUnchanged(TMavaUndoObject* Undo) {
+  if (!Undo) return false;
+  // A snapshot of the model as it is now, made as Undo was: equal bytes
+  // mean the dialog changed nothing.
+  bool Same = false;
+  try {
+    TMavaUndoObject* Now = CreateUndoObject(false, std::string());
+    Same = Now->Buffer.Size() == Undo->Buffer.Size() &&
+           std::equal(Now->Buffer.GetBytes(), Now->Buffer.GetBytes() + Now->Buffer.Size(), Undo->Buffer.GetBytes());
+    Now->Delete();
+  } catch (const std::exception&) {
+    Same = false;
+  }
+  if (!Same) {
+    Undo->Accept();
+    return true;
+  }
+  Owner.SetFileChanged(Undo->FileChanged);
+  Undo->Delete();
+  return false;
 }
 
 TMavaUndoObject* TMavaEdit::CreateUndoObject(bool Accept, const std::string& Description) {
@@ -288,9 +315,7 @@ void TMavaEdit::Undo() {
   if (M.UndoPosition == (std::int32_t)M.UndoList.size() && !M.UndoList.back()->LastState) CreateLastStateUndo();
   if (M.UndoPosition > 0) --M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1); U && M.UndoPosition >= 1) {
-    const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
     U->Restore();
-    M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }
@@ -301,9 +326,7 @@ void TMavaEdit::Redo() {
   const bool preview = M.ProjectSettings->RefreshPreview();
   if ((std::int32_t)M.UndoList.size() > M.UndoPosition) ++M.UndoPosition;
   if (TMavaUndoObject* U = M.UndoObject(M.UndoPosition - 1)) {
-    const bool Shown = M.ControlPointForm && M.ControlPointForm->IsVisible();
     U->Restore();
-    M.RefreshControlPointWindow(Shown);
   }
   SetRefreshPreviewQuietly(M, preview);
 }

@@ -152,3 +152,19 @@ bool ThemedLabelCaptionIsText(const std::string& Caption, const std::string& Nam
 }
 
 bool MavaEditTextIsText(const std::string& Text, const std::string& Name) { return !Text.empty() && Text != Name; }
+
+int PickListHeight(std::size_t ItemCount, int RowHeight) {
+  const int rows = std::clamp(static_cast<int>(std::min<std::size_t>(ItemCount, 1000)), 8, 20);
+  return RowHeight * rows + 10;
+}
+
+TMavaPickFormLayout PickFormLayout(int ClientWidth, int Left, int PromptBottom, int ControlHeight, int ButtonWidth,
+                                   int ButtonHeight, int Margin) {
+  TMavaPickFormLayout L;
+  L.Control = QRect(Left, PromptBottom + 5, ClientWidth - 2 * Left, ControlHeight);
+  const int top = L.Control.y() + L.Control.height() + 15;
+  L.Ok = QRect(Margin, top, ButtonWidth, ButtonHeight);
+  L.Cancel = QRect(ClientWidth - ButtonWidth - Margin, top, ButtonWidth, ButtonHeight);
+  L.ClientHeight = top + ButtonHeight + 13;
+  return L;
+}

@@ -9,6 +9,7 @@
 //
 // Rectangles are QRect with Qt's inclusive right and bottom; where a rule
 // is stated with exclusive edges the function says so.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,6 +107,22 @@ bool ColorPanelHitsButton(int ClientWidth, int ClientHeight, int X, int Y);
 // box, the widest entry (at least Minimum) plus the scroll bar and 10.
 int DropDownWidth(int Minimum, int ComboWidth, const std::vector<int>& EntryWidths, int ScrollBarWidth,
                   int ScrollThumbHeight);
+
+// --- Pick dialogs -------------------------------------------------------------
+
+// The item-picking forms (a check list or a drop-down under a prompt, then
+// OK and Cancel), in screen pixels (exclusive edges). The list shows the
+// item count's rows (at least 8, at most 20) of RowHeight, plus 10.
+int PickListHeight(std::size_t ItemCount, int RowHeight);
+struct TMavaPickFormLayout {
+  QRect Control;     // the list or drop-down
+  QRect Ok, Cancel;  // OK Margin from the left, Cancel Margin from the right
+  int ClientHeight = 0;
+};
+// The control 5 pixels below the prompt's bottom, from Left to ClientWidth
+// - Left; the buttons 15 below the control; the client 13 below them.
+TMavaPickFormLayout PickFormLayout(int ClientWidth, int Left, int PromptBottom, int ControlHeight, int ButtonWidth,
+                                   int ButtonHeight, int Margin);
 
 // --- Real texts ---------------------------------------------------------------
 

@@ -115,6 +115,29 @@ bool NumInputTextToValue(const std::u16string& Text, bool AllowRelative, double&
   return true;
 }
 
+TNumTextState NumTextState(const std::u16string& Text, double Min, double Max) {
+  std::size_t b = 0, e = Text.size();
+  while (b < e && Text[b] <= 32) ++b;
+  while (e > b && Text[e - 1] <= 32) --e;
+  const std::u16string S = Text.substr(b, e - b);
+  int Separators = 0;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const char16_t C = S[i];
+    if (IsSeparator(C))
+      ++Separators;
+    else if (!IsDigit(C) && !(i == 0 && (C == u'-' || C == u'+')))
+      return TNumTextState::Invalid;
+  }
+  if (Separators > 1) return TNumTextState::Invalid;
+  // The number routine reads an empty text and a lone "-" as 0: here they
+  // are a start, not a value.
+  if (S.empty() || S == u"-" || S == u"+") return TNumTextState::Intermediate;
+  double V = 0.0;
+  bool Relative = false;
+  if (!NumInputTextToValue(S, false, V, Relative)) return TNumTextState::Intermediate;
+  return V >= Min && V <= Max ? TNumTextState::Acceptable : TNumTextState::Intermediate;
+}
+
 bool NumInputTakesKey(char16_t Key, const TNumInputFormat& Format) {
   return Key == NumInputKey::Backspace || Key == NumInputKey::Enter || Key == u'-' || IsDigit(Key) ||
          IsSeparator(Key) || (Format.AllowRelativeValues && Key == u'@');

@@ -30,6 +30,16 @@ constexpr char16_t Escape = 27;
 // finite double (Value then 0).
 bool NumInputTextToValue(const std::u16string& Text, bool AllowRelative, double& Value, bool& Relative);
 
+// What a text typed into a number box bound to Min..Max is, for boxes that
+// validate each keystroke (Qt's spin boxes): Invalid when the key made it no
+// number at all (a character other than digits, "." or "," and a leading
+// sign, or a second separator), so the key is refused; Intermediate while it
+// may still become one (empty, a lone sign, a lone separator, a value outside
+// Min..Max), so the box takes the key but not the value; Acceptable for a
+// finite number within Min..Max.
+enum class TNumTextState : std::uint8_t { Invalid, Intermediate, Acceptable };
+TNumTextState NumTextState(const std::u16string& Text, double Min, double Max);
+
 // The text and selection of the edit.
 struct TNumEditState {
   std::u16string Text;

@@ -8,10 +8,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -115,6 +118,44 @@ TEST(FileTools, AtomicSaveReplacesOrKeepsTheOldFile) {
   EXPECT_TRUE(SyncFolder(dir.path().toStdString(), error));
   EXPECT_FALSE(SyncFolder(dir.filePath("missing").toStdString(), error));
   EXPECT_NE(error, "");
+}
+
+// A disk that fills during the save (files of this process may not grow
+// past 4 KiB, which fails writes as a full disk does; the signal that would
+// end the process is ignored): the user is told the system's reason, not
+// "Unknown error", the old file stays and nothing is left beside it.
+TEST(FileTools, AtomicSaveOnAFullDiskSaysWhyAndKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const std::string target = dir.filePath("plan.txt").toStdString();
+  WriteFile(dir.filePath("plan.txt"), "old");
+  const std::string big(64 * 1024, 'x');
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // One large write the writer sees fall short, and small writes held in
+  // the device's buffer until the save flushes them.
+  std::string error, bufferedError;
+  const bool large = SaveFileAtomically(
+      target, [&](QIODevice& f) { return f.write(big.data(), qint64(big.size())) == qint64(big.size()); }, error);
+  const bool buffered = SaveFileAtomically(
+      target,
+      [&](QIODevice& f) {
+        for (int i = 0; i < 64; ++i)
+          if (f.write(big.data(), 1024) != 1024) return false;
+        return true;
+      },
+      bufferedError);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(large);
+  EXPECT_FALSE(buffered);
+  EXPECT_EQ(error, std::strerror(EFBIG));
+  EXPECT_EQ(bufferedError, std::strerror(EFBIG));
+  EXPECT_EQ(ReadFile(dir.filePath("plan.txt")), "old");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.txt"});
 }
 
 // The child half of the test below, run by it under strace: one atomic save

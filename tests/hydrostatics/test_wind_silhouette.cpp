@@ -24,8 +24,11 @@
 #include "model/MavaCriticalPoint.h"
 #include "model/MavaObjectUsers.h"
 #include "model/MavaPreferences.h"
+#include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/MavaWindSilhouette.h"
 #include "model/TavrenUnit.h"
+#include "reports/MavaGraph.h"
 #include "reports/MavaReportWriter.h"
 #include "support/OutsideTools.h"
 
@@ -48,6 +51,7 @@ TMavaWindSilhouetteItem* WsRect(TMavaWindSilhouette& S, int Kind, double X0, dou
 }
 
 const T3DPlane WsWater{0, 0, 1, 0};  // z = 0
+constexpr double WsDeg = 3.14159265358979323846 / 180.0;
 
 TEST(WindSilhouette, UnionCountsOverlapsOnceAndItemsInsideOrdinaryOnesNotAtAll) {
   auto M = TTavren::Create();
@@ -494,4 +498,140 @@ TEST(WindSilhouette, OffshoreForcesDoNotDependOnTheLengthOfThePlaneNormal) {
   EXPECT_NEAR(L2, L1, 1e-12);
   EXPECT_NEAR(Long.UpperCentroid.Z, Unit.UpperCentroid.Z, 1e-9);
   EXPECT_NEAR(Long.WindLever, Unit.WindLever, 1e-9);
+}
+
+// Triangles and a trapezoid worked by hand: the windage area above the
+// water, the lateral area below it, their centres and the lever between
+// them, level and trimmed, with an edge lying on the water, and a
+// silhouette wholly under water.
+TEST(WindSilhouette, TrianglesAndTrapezoidsWorkedByHand) {
+  auto M = TTavren::Create();
+  using TPts = std::vector<std::pair<double, double>>;
+  const struct {
+    const char* What;
+    TPts Outline;
+    T3DPlane Water;
+    double Lower, LowerZ, Upper, UpperX, UpperZ, Lever;
+  } Cases[] = {
+      // Below z = 2 a trapezoid of widths 12 and 8; above it a triangle of
+      // base 8 and height 4 (centre 4/3 above its base).
+      {"right triangle at draft 2", {{0, 0}, {12, 0}, {0, 6}}, {0, 0, 1, -2}, 20, 14.0 / 15.0, 16, 8.0 / 3.0,
+       2 + 4.0 / 3.0, 2.4},
+      // Heeled 20 degrees about the centre line at draft 2: the centre
+      // plane still meets the water at z = 2.
+      {"right triangle heeled",
+       {{0, 0}, {12, 0}, {0, 6}},
+       {0, std::sin(20 * WsDeg), std::cos(20 * WsDeg), -2 * std::cos(20 * WsDeg)},
+       20, 14.0 / 15.0, 16, 8.0 / 3.0, 2 + 4.0 / 3.0, 2.4},
+      // Apex 2 under water: a triangle of base 10/3 below, the rest above
+      // (moment 60 of the whole less -20/9 of the part below).
+      {"triangle on its apex", {{5, -2}, {10, 4}, {0, 4}}, {0, 0, 1, 0}, 10.0 / 3.0, -2.0 / 3.0, 80.0 / 3.0, 5,
+       7.0 / 3.0, 3},
+      // Raked end x = 0.8 z, waterline z = 1 + 0.1 x: it crosses the rake at
+      // (20/23, 25/23) and the upright end at (20, 3).
+      {"raked trapezoid trimmed", {{0, 0}, {20, 0}, {20, 5}, {4, 5}}, {-0.1, 0, 1, -1}, 910.0 / 23.0,
+       1.0875935658544353, 1160.0 / 23.0, 10.312843578210895, 3.4427786106946527, 3.4427786106946527 - 1.0875935658544353},
+      {"keel on the water", {{0, 0}, {10, 0}, {10, 4}, {0, 4}}, {0, 0, 1, 0}, 0, 0, 40, 5, 2, 0},
+      {"deck on the water", {{0, 0}, {10, 0}, {10, 4}, {0, 4}}, {0, 0, 1, -4}, 40, 2, 0, 0, 0, 0},
+      {"wholly under water", {{0, -5}, {10, -5}, {10, -1}, {0, -1}}, {0, 0, 1, 0}, 40, -3, 0, 0, 0, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TMavaWindSilhouette* S = WsAdd(*M);
+    std::vector<T3DCoordinate> P;
+    for (const auto& [X, Z] : C.Outline) P.push_back({X, 0, Z});
+    S->AddItem()->SetPoints(P);
+    TMavaWindAreaData D;
+    GetAreaAndCentre(*S, D, C.Water);
+    EXPECT_NEAR(D.LowerArea, C.Lower, 1e-9);
+    EXPECT_NEAR(D.LowerCentroid.Z, C.LowerZ, 1e-9);
+    EXPECT_NEAR(D.UpperArea, C.Upper, 1e-9);
+    EXPECT_NEAR(D.UpperCentroid.X, C.UpperX, 1e-9);
+    EXPECT_NEAR(D.UpperCentroid.Z, C.UpperZ, 1e-9);
+    EXPECT_NEAR(D.WindLever, C.Lever, 1e-9);
+  }
+}
+
+// The union does not depend on the turn of the outlines: an item drawn
+// again clockwise after a calculation oriented it (or mirrored into place)
+// still overlaps its neighbour once, rather than cancelling it there.
+TEST(WindSilhouette, UnionHoldsForOutlinesOfEitherTurn) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 1, 0, 0, 4, 2);
+  TMavaWindSilhouetteItem* Second = WsRect(*S, 1, 2, 0, 6, 2);
+  TMavaWindAreaData D;
+  GetAreaAndCentre(*S, D, WsWater);
+  EXPECT_NEAR(D.UpperArea, 12.0, 1e-9);
+  // The same square drawn again clockwise, and one mirrored about x = 4.
+  Second->SetPoints({{2, 0, 0}, {2, 0, 2}, {6, 0, 2}, {6, 0, 0}});
+  GetAreaAndCentre(*S, D, WsWater);
+  EXPECT_NEAR(D.UpperArea, 12.0, 1e-9);
+  EXPECT_NEAR(D.UpperCentroid.X, 3.0, 1e-9);
+  Second->Move({-8, 0, 0});
+  Second->Scale({-1, 1, 1});  // back at x 2 .. 6, now clockwise again
+  GetAreaAndCentre(*S, D, WsWater);
+  EXPECT_NEAR(D.UpperArea, 12.0, 1e-9);
+}
+
+// The horizontal wind areas go with the silhouette: moved with it, the
+// forces at a water plane moved as far are the same; scaled, their place
+// scales and their area with the length and the height.
+TEST(WindSilhouette, HorizontalAreasMoveAndScaleWithTheOutline) {
+  auto M = TTavren::Create();
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 0, 0, 0, 10, 40);
+  S->HorizontalAreas.push_back({"Deck", 50.0, 5.0, 20.0, 2});
+  TMavaModuWindsettings W;
+  W.WindSpeed = 70.0;
+  W.SetHeightCoefficients({{15.3, 1.0}, {30.5, 1.1}, {46.0, 1.2}});
+  TMavaWindAreaData D;
+  double F0 = 0, H0 = 0, L0 = 0, F1 = 0, H1 = 0, L1 = 0;
+  ModuWindForces(*S, D, T3DPlane{0, 0, 1, -4}, W, F0, H0, L0);
+  S->Move({3, 0, 8});
+  ModuWindForces(*S, D, T3DPlane{0, 0, 1, -12}, W, F1, H1, L1);
+  EXPECT_NEAR(F1, F0, 1e-9);
+  EXPECT_NEAR(H1, H0, 1e-9);  // the deck stays 16 above the water, below 30.5
+  EXPECT_NEAR(L1, L0 + 8, 1e-9);
+  EXPECT_DOUBLE_EQ(S->HorizontalAreas[0].X, 8.0);
+  S->Scale({2, 1, 0.5});
+  const TMavaModuHorizontalWindArea& A = S->HorizontalAreas[0];
+  EXPECT_DOUBLE_EQ(A.X, 16.0);
+  EXPECT_DOUBLE_EQ(A.Z, 14.0);
+  EXPECT_DOUBLE_EQ(A.Area, 50.0);  // twice as long, half as high
+}
+
+// The graph's axis says "Distance from FP ft": its points are distances
+// from the forward perpendicular and heights above the base plane, in feet.
+TEST(WindSilhouette, GraphPointsAreWhatTheAxisCaptionSays) {
+  auto M = TTavren::Create();
+  TMavaProjectSettings& P = *M->ProjectSettings;
+  P.AftPerpendicular = 0.0;
+  P.ForwardPerpendicular = 40.0;
+  P.BasePlaneHeight = 0.5;
+  P.LongitudinalReference = TMavaProjectRefPoint::RpForwardPP;
+  M->ProjectUnits->Dimensions()->SetUnit(3);
+  constexpr double Ft = 0.304801;
+  TMavaWindSilhouette* S = WsAdd(*M);
+  WsRect(*S, 0, 5, 0.5, 15, 6.5);
+  TMavaGraph Graph;
+  ASSERT_TRUE(BuildGraph(*S, Graph, 800, 600, true, T3DPlane{0, 0, 1, -2.5}));
+  EXPECT_EQ(Graph.XAxis(0)->Caption, "Distance from FP ft");
+  ASSERT_EQ(Graph.SeriesCount(), 4);  // below and above, filled and outlined
+  const struct {
+    int Series;
+    double X0, X1, Z0, Z1;
+  } Parts[] = {{0, 25 / Ft, 35 / Ft, 0, 2 / Ft}, {1, 25 / Ft, 35 / Ft, 2 / Ft, 6 / Ft}};
+  for (const auto& Part : Parts) {
+    const TMavaGraphSeries& Series = *Graph.Series(Part.Series);
+    double X0 = 1e9, X1 = -1e9, Z0 = 1e9, Z1 = -1e9;
+    for (std::int32_t i = 0; i < Series.Count; ++i) {
+      const TMavaSeriesPoint Q = Series.GetPoint(i);
+      X0 = std::min(X0, Q.X), X1 = std::max(X1, Q.X), Z0 = std::min(Z0, Q.Y), Z1 = std::max(Z1, Q.Y);
+    }
+    EXPECT_NEAR(X0, Part.X0, 1e-9) << Part.Series;
+    EXPECT_NEAR(X1, Part.X1, 1e-9) << Part.Series;
+    EXPECT_NEAR(Z0, Part.Z0, 1e-9) << Part.Series;
+    EXPECT_NEAR(Z1, Part.Z1, 1e-9) << Part.Series;
+  }
 }

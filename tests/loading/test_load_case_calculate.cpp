@@ -598,6 +598,53 @@ TEST(LoadCaseCalculate, ARecalculationStartsFromTheLastAndAgreesWithAFreshOne) {
   EXPECT_LT(WorstList, 1e-3);
 }
 
+// A recalculation integrates its planes from the hull's planes the
+// calculation before it kept (the list on the same side or, mirrored, on
+// the other): its rows are those of the same recalculation with nothing of
+// the hull kept, to rounding.
+TEST(LoadCaseCalculate, ARecalculationFromKeptHullPlanesGivesTheRowsOfOneWithout) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TLcBarge&)> Change;
+  };
+  const TCase Cases[] = {
+      {"slack tank from 50 to 40 %", [](TLcBarge& F) { F.C->Item(1)->SetWeight(0.4 * 10.0 * 6.0 * 4.0); }},
+      {"weight moved across the centre line", [](TLcBarge& F) { F.Load->CentreOfGravity.Y = -0.8; }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TLcBarge F({LcL / 2 - 1.5, 0.8, LcKG}, LcRho * LcL * LcB * LcT * 0.97);
+    F.Heels({0, 5, 10, 20, 30});
+    TMavaTank* Tank = F.AddBoxTank({30.0, 2.0, 1.0}, {40.0, 8.0, 5.0}, MavaTanks::SidePort);
+    TMavaLoadCaseItem* Liquid = F.C->AddItem();
+    Liquid->SetLinkedObject(Tank);
+    Liquid->SetDensity(1.0);
+    Liquid->SetWeight(0.5 * 10.0 * 6.0 * 4.0);
+    ASSERT_TRUE(F.C->Calculate());
+    Case.Change(F);
+    TMavaHydrostaticCalc& E = F.C->HydrostaticCalc();
+    const std::uint64_t Uses = E.KeptPlaneUses;
+    F.C->SetCalculated(false);
+    ASSERT_TRUE(F.C->Calculate());
+    EXPECT_GT(E.KeptPlaneUses, Uses + 5);
+    const TMavaLoadCaseSolution Kept = F.C->Solution;
+    // The same recalculation (it starts from the same floating positions)
+    // with the hull's planes dropped.
+    E.DropKeptPlanes();
+    F.C->SetCalculated(false);
+    ASSERT_TRUE(F.C->Calculate());
+    const TMavaLoadCaseSolution& Without = F.C->Solution;
+    ASSERT_EQ(Without.ResultCount(), Kept.ResultCount());
+    for (std::size_t i = 0; i < Kept.Results.size(); ++i) {
+      EXPECT_NEAR(Without.Results[i].GZ, Kept.Results[i].GZ, 1e-9) << i;
+      EXPECT_NEAR(Without.Results[i].Draft, Kept.Results[i].Draft, 1e-9) << i;
+      EXPECT_NEAR(Without.Results[i].Trim, Kept.Results[i].Trim, 1e-9) << i;
+    }
+    EXPECT_NEAR(Without.KM, Kept.KM, 1e-9);
+    EXPECT_NEAR(Without.List, Kept.List, 1e-7);
+  }
+}
+
 // A recalculation after a large change (the kept integration then lies far
 // from the new floating position, the list on the other side, or the kept
 // integration was made in other water or on level water) ends at the

@@ -159,6 +159,57 @@ TEST(CFDMesh, APlaneCuttingTwoPiecesKeepsTheLongest) {
     for (const T3DCoordinate& P : Row) EXPECT_NEAR(P.Y, 1.0, 1e-6);
 }
 
+// Every waterline of a grid runs the same way (and every face faces the
+// same side), wherever the model's origin lies: the orientation test closes
+// a waterline towards the centre plane. Closed towards x = 0 instead, a
+// waterline whose ends are off the centre plane (a plate parallel to it, a
+// hull trimmed in its afterbody, a model with its origin at the bow) took
+// the direction of rounding noise or of the origin, and rows of the grid
+// ran against each other.
+TEST(CFDMesh, WaterlinesRunTheSameWayWhereverTheOriginIs) {
+  {  // a plate parallel to the centre plane: straight waterlines at y = 0.1 + z
+    auto M = TTavren::Create();
+    AddSlopedPlate(*M);
+    TMavaCFDMesh* Mesh = AddMesh(*M);
+    Mesh->GridType = TMavaCFDMesh::GtWaterlines;
+    Mesh->Columns = 4;
+    Mesh->Rows = 2;
+    Mesh->Rebuild();
+    const auto& G = Mesh->Grid();
+    ASSERT_EQ(G.size(), 3u);
+    for (std::size_t r = 0; r < 3; ++r)
+      for (std::size_t c = 0; c <= 4; ++c) EXPECT_NEAR(G[r][c].X, 0.25 * double(c), 1e-9) << r << "," << c;
+  }
+  // The round half hull trimmed in its afterbody, with its origin at the
+  // stern and moved to the bow: the same grid, moved.
+  const auto GridOf = [](double Shift) {
+    auto M = TTavren::Create();
+    AddRoundHalfHull(*M->Surface);
+    for (TMavaSubdivisionControlPoint* P : M->Surface->ControlPoints) {
+      const T3DCoordinate C = P->GetCoordinate();
+      P->SetCoordinate({C.X + Shift, C.Y, C.Z});
+    }
+    TMavaCFDMesh* Mesh = AddMesh(*M);
+    Mesh->GridType = TMavaCFDMesh::GtWaterlines;
+    Mesh->AftLimit = 2.0 + Shift;
+    Mesh->ForwardLimit = 10.0 + Shift;
+    Mesh->Rebuild();
+    auto G = Mesh->Grid();
+    for (auto& Row : G)
+      for (T3DCoordinate& P : Row) P.X -= Shift;
+    return G;
+  };
+  const auto AtStern = GridOf(0.0), AtBow = GridOf(-10.0);
+  ASSERT_EQ(AtStern.size(), 11u);
+  ASSERT_EQ(AtBow.size(), 11u);
+  for (std::size_t r = 0; r < 11; ++r) {
+    // Every row from aft forwards, as a row that ends on the centre plane runs.
+    EXPECT_LT(AtStern[r].front().X, AtStern[r].back().X) << r;
+    for (std::size_t c = 0; c < AtStern[r].size(); ++c)
+      EXPECT_LT(Distance3D(AtStern[r][c], AtBow[r][c]), 1e-6) << r << "," << c;
+  }
+}
+
 TEST(CFDMesh, NormalsAreDrawnAsOneArrayOfUnitLines) {
   auto M = TTavren::Create();
   AddSlopedPlate(*M);

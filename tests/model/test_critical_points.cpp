@@ -498,6 +498,56 @@ TEST(CriticalPoints, EditorRowsAndEdits) {
   InstallClipboardService(nullptr);
 }
 
+// A position typed in feet from the forward perpendicular, y positive to
+// starboard, z above a raised base plane lands where a hand conversion puts
+// it, and the row shows the typed numbers back; likewise in metres from AP
+// with y to port and in millimetres from midship.
+TEST(CriticalPoints, EditorTypesPositionsInTheProjectsUnitsAndReferences) {
+  using enum TMavaProjectRefPoint;
+  using enum TMavaProjectTrvRefPoint;
+  constexpr double Ft = 0.304801;
+  const struct {
+    TMavaProjectRefPoint Ref;
+    TMavaProjectTrvRefPoint Trv;
+    int Unit;       // 1 metres, 3 feet, 0 millimetres
+    double Metres;  // one typed unit in metres
+    T3DCoordinate Typed, Stored;
+  } Cases[] = {
+      {RpForwardPP, TrSB, 3, Ft, {10, 3, 20}, {120 - 10 * Ft, -3 * Ft, 0.5 + 20 * Ft}},
+      {RpAftPP, TrPS, 1, 1.0, {-2.5, 4, 6}, {2 - 2.5, 4, 6.5}},
+      {RpMidship, TrSB, 0, 0.001, {1500, -750, 8000}, {61 + 1.5, 0.75, 0.5 + 8}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(static_cast<int>(C.Ref));
+    TCpModel T;
+    TMavaProjectSettings& S = *T.M->ProjectSettings;
+    S.AftPerpendicular = 2.0;
+    S.ForwardPerpendicular = 120.0;
+    S.BasePlaneHeight = 0.5;
+    S.LongitudinalReference = C.Ref;
+    S.TransverseReference = C.Trv;
+    T.M->ProjectUnits->Dimensions()->SetUnit(C.Unit);
+    TMavaCriticalPointEditor E(*T.M);
+    const int Row = E.AddPoint(CtDownFlooding);
+    const double Typed[3] = {C.Typed.X, C.Typed.Y, C.Typed.Z};
+    for (int Axis = 0; Axis < 3; ++Axis) ASSERT_TRUE(E.SetCoordinate(Row, Axis, FloatToDec(Typed[Axis], 3)));
+    const T3DCoordinate At = E.PointAt(Row)->Location;
+    EXPECT_NEAR(At.X, C.Stored.X, 1e-9);
+    EXPECT_NEAR(At.Y, C.Stored.Y, 1e-9);
+    EXPECT_NEAR(At.Z, C.Stored.Z, 1e-9);
+    const std::vector<std::string> Cells = E.Cells(Row);
+    for (int Axis = 0; Axis < 3; ++Axis) {
+      double Shown = 0.0;
+      ASSERT_TRUE(TextToFloat(Cells[2 + Axis], false, Shown)) << Cells[2 + Axis];
+      EXPECT_NEAR(Shown, Typed[Axis], 1e-6) << Axis;
+    }
+    // The point's height above a level waterline at a draft typed in the
+    // same units is the typed height less the draft, in metres.
+    const double Draft = 0.5 + 4 * C.Metres;  // model z of a waterline 4 units above base
+    EXPECT_NEAR(E.PointAt(Row)->ImmersionDistance({0, 0, 1, -Draft}, nullptr), (C.Typed.Z - 4) * C.Metres, 1e-9);
+  }
+}
+
 TEST(CriticalPoints, TheEditingWindowIsOneUndoStep) {
   for (bool Accept : {false, true}) {
     SCOPED_TRACE(Accept);

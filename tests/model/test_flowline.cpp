@@ -12,10 +12,14 @@
 #include "foundation/MavaClipBox.h"
 #include "foundation/MavaFileBuffer.h"
 #include "geometry/MavaSpline.h"
+#include "model/MavaDisplaySettings.h"
+#include "model/MavaEdit.h"
 #include "model/MavaFlowline.h"
+#include "model/MavaPreferences.h"
 #include "model/TavrenUnit.h"
 #include "platform/ScreenMetrics.h"
 #include "support/RecordingViewports.h"
+#include "support/TempXdgHome.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 namespace {
@@ -158,6 +162,28 @@ TEST(FlowlineTrace, FollowsTheStreamlinesOfAVerticalCylinder) {
     PreviousT = t;
   }
   EXPECT_GT(std::atan2(F->Curve->GetPoint(n - 1).Y, F->Curve->GetPoint(n - 1).X), 2.5);  // well round the back
+  // Picked on the other side, the line runs round that side, as the mirror
+  // image of the first does (the triangles' diagonals are not mirrored, so
+  // the points where it crosses them differ).
+  TMavaFlowline* Port = AddFlowline(*M, {5, -0.3, -0.7}, {-5, -0.3, -0.7});
+  Port->Rebuild();
+  const int m = Port->Curve->GetNumberOfPoints();
+  ASSERT_GE(m, 10);
+  // The angle round from the front on that side; the back (y = 0) is pi.
+  const auto Round = [](const T3DCoordinate& P) {
+    return std::fabs(P.Y) < 1e-9 && P.X < 0 ? std::acos(-1.0) : std::atan2(-P.Y, P.X);
+  };
+  PreviousT = -1;
+  for (int i = 0; i < m; ++i) {
+    const T3DCoordinate P = Port->Curve->GetPoint(i);
+    EXPECT_NEAR(P.Z, -0.7, 1e-9);
+    const double r = std::hypot(P.X, P.Y);
+    EXPECT_GT(r, 0.96);
+    EXPECT_LT(r, 1.0);
+    EXPECT_GE(Round(P), PreviousT - 1e-9);
+    PreviousT = Round(P);
+  }
+  EXPECT_GT(Round(Port->Curve->GetPoint(m - 1)), 2.5);
 }
 
 TEST(FlowlineTrace, FollowsTheMeridiansOfASphere) {
@@ -203,6 +229,18 @@ TEST(FlowlineTrace, NothingToTraceLeavesAnEmptyLine) {
   TMavaFlowline* Dry = AddFlowline(*M, {3, 1, 1}, {3, 1, -1});
   Dry->Rebuild();
   EXPECT_EQ(Dry->Curve->GetNumberOfPoints(), 0);
+  // A line of sight that meets the hull first above the waterline, in a
+  // face that reaches below it: the command adds nothing (it added an
+  // invisible line of one point, with an undo step).
+  {
+    TTempXdgHome Home;
+    auto S = TTavren::Create();
+    AddGrid(*S, 10, 2, Slope);
+    S->ProjectSettings->SetDraft(1.0);
+    EXPECT_FALSE(S->Edit->AddFlowline({4.9, 1.3, 10}, {4.9, 1.3, -10}));
+    EXPECT_EQ(S->Flowlines.Count(), 0);
+    EXPECT_EQ(S->NumberOfUndoObjects(), 0);
+  }
   // No layer used in hydrostatics.
   M->ProjectSettings->SetDraft(1.0);
   M->Surface->ActiveLayer->SetUseInHydrostatics(false);
@@ -228,6 +266,41 @@ TEST(FlowlineTrace, ModelRebuildAndDraughtDropTheTrace) {
   F->Draw(V);
   EXPECT_TRUE(F->GetBuild());
   EXPECT_GT(F->Curve->GetNumberOfPoints(), 0);
+}
+
+// Adding a flowline is one undo step: undoing it gives back the model's
+// bytes from before (the flowline and the display switch it turned on gone),
+// redoing it the bytes after. A pick that misses the hull adds no step.
+TEST(FlowlineTrace, AddingIsOneUndoStep) {
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  AddGrid(*M, 6, 3, Flat);
+  M->ProjectSettings->SetDraft(1.0);
+  M->Display->SetShowFlowlines(false);
+  const auto Bytes = [&] {
+    TMavaFileBuffer B;
+    M->SaveBinary(B);
+    return std::vector<std::uint8_t>(B.GetBytes(), B.GetBytes() + B.Size());
+  };
+  const auto Before = Bytes();
+  EXPECT_FALSE(M->Edit->AddFlowline({3, 7, 1}, {3, 7, -1}));
+  EXPECT_EQ(M->NumberOfUndoObjects(), 0);
+  EXPECT_EQ(M->Flowlines.Count(), 0);
+  ASSERT_TRUE(M->Edit->AddFlowline({5.5, 1.5, 1}, {5.5, 1.5, -1}));
+  EXPECT_EQ(M->NumberOfUndoObjects(), 1);
+  EXPECT_TRUE(M->Display->ShowFlowlines());
+  const auto After = Bytes();
+  ASSERT_NE(After, Before);
+  M->Edit->Undo();
+  EXPECT_EQ(M->Flowlines.Count(), 0);
+  EXPECT_EQ(Bytes(), Before);
+  M->Edit->Redo();
+  ASSERT_EQ(M->Flowlines.Count(), 1);
+  EXPECT_EQ(Bytes(), After);
+  // The trace came back as stored, without tracing again.
+  auto* F = static_cast<TMavaFlowline*>(M->Flowlines.Items(0));
+  EXPECT_TRUE(F->GetBuild());
+  EXPECT_NEAR(F->Curve->GetPoint(F->Curve->GetNumberOfPoints() - 1).X, 0.0, 1e-9);
 }
 
 // --- the record ------------------------------------------------------------------------

@@ -84,6 +84,38 @@ TEST(HullFromChines, TwoChinesMakeOneStrakeAndCloseTheHull) {
   EXPECT_TRUE(M->GetFileChanged());
 }
 
+// Curved chines: along each creased chine the limit of the net is the
+// uniform cubic B-spline of its control points, whose points at the control
+// points are (P[k-1] + 4 P[k] + P[k+1]) / 6 inside and P[k] at the ends.
+// That limit must pass through the chine's samples at t = k / (N - 1).
+TEST(HullFromChines, TheChinesLimitPassesThroughTheirSamples) {
+  auto M = TTavren::Create();
+  std::vector<std::unique_ptr<TMavaSpline>> C;
+  C.push_back(Line({{0, 0.2, 0.1}, {3, 0.9, 0}, {7, 1.1, 0.05}, {10, 0.4, 0.6}}));  // bottom chine
+  C.push_back(Line({{0, 1.0, 1.4}, {4, 1.8, 1.2}, {8, 1.7, 1.3}, {10, 1.0, 1.9}}));  // sheer
+  const int N = 7;
+  std::vector<std::vector<T3DCoordinate>> Samples;
+  for (auto& Chine : C) {
+    Samples.emplace_back();
+    for (int k = 0; k < N; ++k) Samples.back().push_back(Chine->Value(double(k) / (N - 1)));
+  }
+  M->BuildHullFromChines(N, C);
+  TMavaSubdivisionSurface& S = *M->Surface;
+  ASSERT_EQ(S.NumberOfControlCurves(), 2);
+  for (int c = 0; c < 2; ++c) {
+    TMavaSubdivisionControlCurve* Curve = S.ControlCurves.Items(c);
+    ASSERT_EQ(Curve->NumberOfControlPoints(), N);
+    const auto P = [&](int k) { return Curve->GetControlPoint(k)->GetCoordinate(); };
+    for (int k = 0; k < N; ++k) {
+      T3DCoordinate L = P(k);
+      if (k > 0 && k < N - 1)
+        L = {(P(k - 1).X + 4 * P(k).X + P(k + 1).X) / 6, (P(k - 1).Y + 4 * P(k).Y + P(k + 1).Y) / 6,
+             (P(k - 1).Z + 4 * P(k).Z + P(k + 1).Z) / 6};
+      EXPECT_LT(Distance3D(L, Samples[(std::size_t)c][(std::size_t)k]), 1e-9) << c << "," << k;
+    }
+  }
+}
+
 TEST(HullFromChines, TheUsersModelIsLeftAsItWas) {
   auto M = TTavren::Create();
   TMavaSubdivisionSurface& S = *M->Surface;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/MavaFileBuffer.h"
 #include "foundation/MavaVersionUnit.h"
@@ -58,7 +60,8 @@ TEST(FrameTable, SteppedTableMapsDesignationsAndPositions) {
     const char* Text;
     double X;
   } const Positions[] = {{"#10", 16.0}, {"#20", 22.0}, {"#25", 25.5}, {"#-5", 7.0}, {"#10+250", 16.25},
-                         {"#10-450", 15.55}, {"#12,5", 17.5}, {"#0", 10.0}};
+                         {"#10-450", 15.55}, {"#12,5", 17.5}, {"#0", 10.0}, {"#10 + 250", 16.25},
+                         {" #10 - 450 ", 15.55}};
   for (const auto& C : Positions) {
     double x = -1.0;
     EXPECT_TRUE(T.PositionOfFrame(C.Text, x)) << C.Text;
@@ -114,6 +117,63 @@ TEST(FrameTable, ImperialTableCountsInFeet) {
   EXPECT_DOUBLE_EQ(x, 11.0);
   EXPECT_EQ(T.FrameText(11.0, false), "#3");
   EXPECT_EQ(T.FrameNumberAt(11.9), 3);
+  // Between frames the designation counts in feet too: rounding positions
+  // to whole feet read everything within two feet of a frame as that frame.
+  struct {
+    double X;
+    const char* Text;
+  } const Between[] = {{12.0, "#3.5"}, {11.5, "#3+0.5"}, {12.75, "#4-0.25"}, {13.0, "#4"}, {4.4, "#0-0.6"}};
+  for (const auto& C : Between) {
+    EXPECT_EQ(T.FrameText(C.X, false), C.Text) << C.X;
+    EXPECT_EQ(T.FrameText(C.X, true), C.X == 13.0 ? C.Text : "") << C.X;
+    ASSERT_TRUE(T.PositionOfFrame(C.Text, x)) << C.Text;
+    EXPECT_NEAR(x, C.X, 1e-9) << C.Text;
+  }
+  // The ruler's ticks are a spacing long, in feet.
+  EXPECT_DOUBLE_EQ(T.MinSpacing(), 2.0);
+}
+
+// Tables worked by hand: frames aft of frame 0 in a step of their own, a
+// table without frame 0, a single step, and numbering from forward aft
+// with negative frames forward of frame 0. Every designation is read back.
+TEST(FrameTable, HandWorkedTablesWithNegativeFrames) {
+  auto M = TTavren::Create();
+  TMavaFrameTable& T = M->Skeleton->FrameTable;
+  struct {
+    double Zero;
+    bool Reversed;
+    std::vector<TMavaSpacingStep> Steps;
+    std::vector<std::pair<double, const char*>> Texts;  // position (m), designation
+  } const Tables[] = {
+      // 500 mm aft of frame 0 from frame -10 (at 5 m), 600 mm from frame 0 (at 10 m)
+      {10.0, false, {{-10, 500, 0}, {0, 600, 0}},
+       {{5.0, "#-10"}, {4.0, "#-12"}, {4.25, "#-11.5"}, {7.8, "#-4-200"}, {11.8, "#3"}, {10.15, "#0+150"}}},
+      // no frame 0: frame 5 lies 5 x 600 mm forward of the zero position
+      {10.0, false, {{30, 700, 0}, {5, 600, 0}}, {{13.0, "#5"}, {10.0, "#0"}, {28.0, "#30"}, {35.0, "#40"}}},
+      // frame 0 inside the step of frame -3: frame -20 lies 17 x 500 mm aft of frame -3
+      {10.0, false, {{-20, 500, 0}, {-3, 600, 0}, {10, 700, 0}},
+       {{8.2, "#-3"}, {-0.3, "#-20"}, {-2.8, "#-25"}, {16.0, "#10"}, {10.0, "#0"}}},
+      // one step
+      {10.0, false, {{0, 600, 0}}, {{8.8, "#-2"}, {9.7, "#-0.5"}, {10.6, "#1"}}},
+      // numbered from the forward perpendicular (100 m) aft
+      {100.0, true, {{-5, 500, 0}, {0, 700, 0}, {50, 600, 0}},
+       {{102.5, "#-5"}, {103.5, "#-7"}, {102.25, "#-4.5"}, {65.0, "#50"}, {59.0, "#60"}, {64.7, "#50.5"},
+        {64.65, "#51-250"}, {64.9, "#50+100"}}},
+  };
+  for (const auto& Table : Tables) {
+    T.Clear();
+    T.ZeroPosition = Table.Zero;
+    T.Reversed = Table.Reversed;
+    T.Items = Table.Steps;
+    T.Recalculate(true);
+    for (const auto& [X, Text] : Table.Texts) {
+      SCOPED_TRACE(Text);
+      EXPECT_EQ(T.FrameText(X, false), Text);
+      double Back = -1.0;
+      ASSERT_TRUE(T.PositionOfFrame(Text, Back));
+      EXPECT_NEAR(Back, X, 1e-9);
+    }
+  }
 }
 
 TEST(FrameTable, ZeroSpacingNeverDivides) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/MavaBaseUnitText.h"
 #include "hydrostatics/MavaDraughtMarkTables.h"
 #include "model/MavaDraftMarkSection.h"
 #include "model/MavaDraftMarkUnit.h"
@@ -414,15 +415,21 @@ TEST(DraughtMarkTables, FormulasReproduceTheSurveyAtATrimmedWaterline) {
   struct TCase {
     double AP;
     std::uint8_t Convention;
+    int Unit = 1;  // metres; 3: feet, with x shown from the forward perpendicular
   };
-  for (const TCase Case : {TCase{0.0, 0}, TCase{5.0, 0}, TCase{5.0, 1}}) {
-    SCOPED_TRACE("AP at " + std::to_string(Case.AP) + ", convention " + std::to_string(Case.Convention));
+  for (const TCase Case : {TCase{0.0, 0}, TCase{5.0, 0}, TCase{5.0, 1}, TCase{5.0, 0, 3}}) {
+    SCOPED_TRACE("AP at " + std::to_string(Case.AP) + ", convention " + std::to_string(Case.Convention) + ", unit " +
+                 std::to_string(Case.Unit));
+    // Lengths as printed: metres, or feet of 0.304801 m.
+    const double Shown = Case.Unit == 3 ? 1.0 / 0.304801 : 1.0;
     TDrBarge Box;
     TTavren& M = *Box.Model;
     TMavaProjectSettings& P = *M.ProjectSettings;
     P.AftPerpendicular = Case.AP;
     P.ForwardPerpendicular = Case.AP + DrL;
     P.TrimConvention = Case.Convention;
+    M.ProjectUnits->Dimensions()->SetUnit(Case.Unit);
+    if (Case.Unit == 3) P.LongitudinalReference = TMavaProjectRefPoint::RpForwardPP;
     struct TMarkData {
       const char* Name;
       double X, KeelHeight, Plate;
@@ -443,7 +450,7 @@ TEST(DraughtMarkTables, FormulasReproduceTheSurveyAtATrimmedWaterline) {
       const double Reading = P.DraughtMark(int(&D - Data))->ReadingAtPlane(Water);
       // Closed form: the waterline's height at the mark less the keel offset.
       EXPECT_NEAR(Reading, TAP + Slope * (D.X - Case.AP) - (D.KeelHeight - D.Plate), 1e-12);
-      Readings.push_back({"T" + std::string(D.Name), Reading});
+      Readings.push_back({"T" + std::string(D.Name), Reading * Shown});
     }
     TDrPictureFake Fake;
     IMavaArrangementRenderer* Previous = SetArrangementRenderer(&Fake);
@@ -458,21 +465,25 @@ TEST(DraughtMarkTables, FormulasReproduceTheSurveyAtATrimmedWaterline) {
     ASSERT_EQ(Tables.size(), 3u);
     ASSERT_EQ(Tables[0].size(), 2u + 3u);  // the unused mark is not listed
     EXPECT_EQ(Tables[0][2][0], "A");
+    double Location = 0.0;
+    ASSERT_TRUE(TextToFloat(Tables[0][2][1], false, Location)) << Tables[0][2][1];
+    EXPECT_NEAR(Location, (Case.Unit == 3 ? DrL - 2.0 : 2.0) * Shown, 1e-3);
     // Perpendicular drafts to the marks.
     for (const auto& [Name, Reading] : Readings) {
       const std::string F = DrFormula(Tables, Name);
       ASSERT_FALSE(F.empty()) << Name;
-      EXPECT_NEAR(DrEvaluate(F, {{"Draft AP", TAP}, {"Draft FP", TFP}}), Reading, 1e-4) << Name << ": " << F;
+      EXPECT_NEAR(DrEvaluate(F, {{"Draft AP", TAP * Shown}, {"Draft FP", TFP * Shown}}), Reading, 1e-4 * Shown)
+          << Name << ": " << F;
     }
     // The marks back to the perpendiculars (the aft and forward marks).
     std::vector<std::pair<std::string, double>> Vars = {{"TA_abb", 0}, {"TF_abb", 0}, Readings[0], Readings[2]};
     Vars[0].second = DrEvaluate(DrFormula(Tables, "TA_abb"), {Readings[0]});
     Vars[1].second = DrEvaluate(DrFormula(Tables, "TF_abb"), {Readings[2]});
-    EXPECT_NEAR(Vars[0].second, TAP + Slope * 2.0, 1e-4);
+    EXPECT_NEAR(Vars[0].second, (TAP + Slope * 2.0) * Shown, 1e-4 * Shown);
     const double AP = DrEvaluate(DrFormula(Tables, "Draft AP"), Vars);
-    EXPECT_NEAR(AP, TAP, 1e-4) << DrFormula(Tables, "Draft AP");
+    EXPECT_NEAR(AP, TAP * Shown, 1e-4 * Shown) << DrFormula(Tables, "Draft AP");
     Vars.insert(Vars.begin(), {"Draft AP", AP});
-    EXPECT_NEAR(DrEvaluate(DrFormula(Tables, "Draft FP"), Vars), TFP, 1e-4) << DrFormula(Tables, "Draft FP");
+    EXPECT_NEAR(DrEvaluate(DrFormula(Tables, "Draft FP"), Vars), TFP * Shown, 1e-4 * Shown) << DrFormula(Tables, "Draft FP");
     EXPECT_EQ(DrFormula(Tables, "Trim"), Case.Convention == 1 ? "= Draft AP - Draft FP" : "= Draft FP - Draft AP");
     // No keel offset, no term.
     EXPECT_EQ(DrFormula(Tables, "TM").find(" - 0"), std::string::npos);

@@ -161,3 +161,18 @@ TEST(DialogControlRules, RealTexts) {
 }
 
 }  // namespace
+
+TEST(DialogControlRules, PickFormsStackTheirPartsAndShowEightToTwentyRows) {
+  struct TRows {
+    std::size_t Items;
+    int Rows;
+  } Rows[] = {{0, 8}, {3, 8}, {8, 8}, {13, 13}, {20, 20}, {21, 20}, {100000, 20}};
+  for (const TRows& R : Rows) EXPECT_EQ(PickListHeight(R.Items, 17), 17 * R.Rows + 10) << R.Items;
+  const TMavaPickFormLayout L = PickFormLayout(405, 12, 40, 350, 120, 33, 57);
+  EXPECT_EQ(L.Control, QRect(12, 45, 381, 350));
+  EXPECT_EQ(L.Ok, QRect(57, 410, 120, 33));
+  // Cancel mirrors OK: as far from the right edge as OK from the left.
+  EXPECT_EQ(405 - (L.Cancel.x() + L.Cancel.width()), L.Ok.x());
+  EXPECT_EQ(L.Cancel.y(), L.Ok.y());
+  EXPECT_EQ(L.ClientHeight, 410 + 33 + 13);
+}

@@ -146,3 +146,22 @@ TEST(NumInputRules, ValidationPullsToTheNearerLimit) {
   EXPECT_EQ(R.CheckRange(V), TNumRangeCheck::Refused);
   EXPECT_EQ(R.RangeMessage(), "Value must be between 0.00 and 10.00");
 }
+
+TEST(NumInputRules, TextStateOfARangeBoundBoxRefusesKeysOnlyWhenNoNumberCanFollow) {
+  using S = TNumTextState;
+  struct Case {
+    const char* Text;
+    S State;  // within 0 .. 2000
+  };
+  const Case Cases[] = {
+      {"1,5", S::Acceptable},     {"1.5", S::Acceptable},   {" 12,25 ", S::Acceptable}, {"2000", S::Acceptable},
+      {"0", S::Acceptable},       {"", S::Intermediate},    {"-", S::Intermediate},     {"+", S::Intermediate},
+      {",", S::Intermediate},     {"3000", S::Intermediate}, {"-1", S::Intermediate},   {"2000,01", S::Intermediate},
+      {"1.5,1", S::Invalid},      {"1.000,5", S::Invalid},  {"1 000", S::Invalid},      {"1e3", S::Invalid},
+      {"nan", S::Invalid},        {"inf", S::Invalid},      {"1-", S::Invalid},         {"12a", S::Invalid},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(NumTextState(NumRulesU(C.Text), 0.0, 2000.0), C.State) << C.Text;
+  // A negative range takes a leading minus as a start and its values.
+  EXPECT_EQ(NumTextState(u"-3,5", -10.0, -1.0), S::Acceptable);
+  EXPECT_EQ(NumTextState(u"-0,5", -10.0, -1.0), S::Intermediate);
+}

@@ -833,9 +833,16 @@ void TMainForm::HydrostaticsDialogExecute() {
   Form.OnStoreLayout = [](QWidget* Window) { StoreFormLayout(Window); };
   TMavaHydrostaticsInputData Input;
   Input.Assign(M.ProjectSettings->HydrostaticsInput);
-  if (!Form.Execute(M, Input, false, std::string())) return;
+  // The window edits a copy; its record goes back as one undo step, and
+  // only when it differs (an untouched window gives back the exact record).
+  TMavaUndoObject* Undo = M.Edit->CreateUndoObject(false, Translate("Hydrostatics"));
+  if (!Form.Execute(M, Input, false, std::string()) || !Input.Modified(M.ProjectSettings->HydrostaticsInput)) {
+    if (Undo) Undo->Delete();
+    return;
+  }
   M.ProjectSettings->HydrostaticsInput.Assign(Input);
-  if (!M.GetFileChanged()) M.SetFileChanged(true);
+  if (Undo) Undo->Accept();
+  M.SetFileChanged(true);
 }
 
 void TMainForm::AboutExecute() {

@@ -14,6 +14,7 @@
 
 #include "foundation/MavaFileTools.h"
 #include "platform/Translate.h"
+#include "ui/MavaDialogControlRules.h"
 
 namespace {
 
@@ -45,18 +46,17 @@ QLabel* AddPrompt(QDialog& Form, const std::string& Prompt, int Left, int Top, i
   return label;
 }
 
-// OK and Cancel of Width x Height at Top; returns the Cancel button.
-QPushButton* AddButtons(QDialog& Form, int ClientWidth, int Top, int Width, int Height, int Margin) {
+// OK and Cancel where the layout puts them.
+void AddButtons(QDialog& Form, const TMavaPickFormLayout& Layout) {
   auto* ok = new QPushButton(Q(Translate("Ok")), &Form);
   ok->setObjectName("OkButton");
-  ok->setGeometry(Margin, Top, Width, Height);
+  ok->setGeometry(Layout.Ok);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, &Form, &QDialog::accept);
   auto* cancel = new QPushButton(Q(Translate("Cancel")), &Form);
   cancel->setObjectName("CancelButton");
-  cancel->setGeometry(ClientWidth - Width - Margin, Top, Width, Height);
+  cancel->setGeometry(Layout.Cancel);
   QObject::connect(cancel, &QPushButton::clicked, &Form, &QDialog::reject);  // Esc rejects as well
-  return cancel;
 }
 
 int ShowCentred(QDialog& Form, int ClientWidth, int ClientHeight) {
@@ -83,14 +83,13 @@ bool PickItemsDialog(const std::string& Caption, const std::string& Prompt, cons
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(i < Checked.size() && Checked[i] ? Qt::Checked : Qt::Unchecked);
   }
-  const int rows = std::clamp(static_cast<int>(std::min<size_t>(Items.size(), 1000)), 8, 20);
   const int rowHeight = QFontMetrics(list->font()).height() + 2;
-  const int listLeft = label->x();
-  const int listTop = label->y() + label->height() + 5;
-  list->setGeometry(listLeft, listTop, clientWidth - 2 * listLeft, rowHeight * rows + 10);
-
-  const QPushButton* cancel = AddButtons(form, clientWidth, list->y() + list->height() + 15, s(80), s(22), s(38));
-  if (ShowCentred(form, clientWidth, cancel->y() + cancel->height() + 13) != QDialog::Accepted) return false;
+  const TMavaPickFormLayout layout =
+      PickFormLayout(clientWidth, label->x(), label->y() + label->height(), PickListHeight(Items.size(), rowHeight),
+                     s(80), s(22), s(38));
+  list->setGeometry(layout.Control);
+  AddButtons(form, layout);
+  if (ShowCentred(form, clientWidth, layout.ClientHeight) != QDialog::Accepted) return false;
   Checked.assign(Items.size(), false);
   for (int i = 0; i < list->count(); ++i) Checked[static_cast<size_t>(i)] = list->item(i)->checkState() == Qt::Checked;
   return true;
@@ -111,11 +110,10 @@ int PickItemDialog(const std::string& Caption, const std::string& Prompt, const 
   for (const auto& item : Items) combo->addItem(Q(item));
   combo->setCurrentIndex(Items.empty() ? -1 : 0);
   if (Preselected >= 0 && Preselected < combo->count()) combo->setCurrentIndex(Preselected);
-  const int comboLeft = label->x();
-  combo->setGeometry(comboLeft, label->y() + label->height() + 5, clientWidth - 2 * comboLeft,
-                     combo->sizeHint().height());
-
-  const QPushButton* cancel = AddButtons(form, clientWidth, combo->y() + combo->height() + 15, s(50), s(22), s(38));
-  if (ShowCentred(form, clientWidth, cancel->y() + cancel->height() + 13) != QDialog::Accepted) return -1;
+  const TMavaPickFormLayout layout = PickFormLayout(clientWidth, label->x(), label->y() + label->height(),
+                                                    combo->sizeHint().height(), s(50), s(22), s(38));
+  combo->setGeometry(layout.Control);
+  AddButtons(form, layout);
+  if (ShowCentred(form, clientWidth, layout.ClientHeight) != QDialog::Accepted) return -1;
   return combo->currentIndex();
 }

@@ -125,8 +125,14 @@ void TMavaHydrostaticsForm::Setup(TTavren& Model, const TMavaHydrostaticsInputDa
   const TMavaProjectDimensions* length = units.Dimensions();
   const int decimals = length->Decimals;
   FTrimInput->SetTitle(Translate("Trim"));
-  FTrimInput->SetConverters([length](double V) { return length->FromDisplay(V); },
-                            [length](double V) { return length->ToDisplay(V); }, decimals);
+  // Trims are entered and read as the project shows them (the report's
+  // headers too): a project that shows trims by the stern as positive gets
+  // its own sign, while the record keeps the calculation's (bow down
+  // positive).
+  TMavaProjectUnits* signs = &units;
+  FTrimInput->SetConverters([length, signs](double V) { return signs->ApplyTrimSign(length->FromDisplay(V)); },
+                            [length, signs](double V) { return length->ToDisplay(signs->ApplyTrimSign(V)); },
+                            decimals);
   FTrimInput->SetRange(Input.Trims);
   FDraftInput->SetTitle(Translate("Draft"));
   // Drafts are heights: they pass through the origin's height.
@@ -178,6 +184,7 @@ TMavaHydrostaticsInputData TMavaHydrostaticsForm::ReadInput() const {
   controls.IncludeGraph = Action("IncludeGraph")->isChecked();
   controls.ShowHull = Action("ShowHull")->isChecked();
   controls.CurveTypeIndex = FCurveType->currentIndex();
+  controls.HopperMode = FSavedInput.HopperMode;
   return ReadHydrostaticsInput(controls);
 }
 
@@ -252,6 +259,16 @@ void TMavaHydrostaticsForm::CancelEditExecute() {
 void TMavaHydrostaticsForm::done(int Result) {
   // While a calculation runs the only way out is Abort.
   if (FCalculating) return;
+  // Accepted with a field that is no number, the record would get a list
+  // without values in place of the user's drafts or trims.
+  if (Result == QDialog::Accepted)
+    for (TMavaPlainRangePanel* panel : {FDraftInput, FTrimInput}) {
+      std::string refused;
+      if (panel->Readable(refused)) continue;
+      MessageDlg(Translate("Invalid value") + ": " + refused, mtError, mbOK);
+      panel->setFocus();
+      return;
+    }
   QDialog::done(Result);
 }
 

@@ -6,9 +6,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cmath>
 
-#include "foundation/MavaBaseUnitText.h"
 #include "platform/Translate.h"
 
 namespace {
@@ -76,59 +74,50 @@ void TMavaPlainRangePanel::SetConverters(std::function<double(double)> FromDispl
   FDecimals = Decimals;
 }
 
-QString TMavaPlainRangePanel::Shown(double Stored, bool Difference) const {
-  const double shown = Difference ? FToDisplay(Stored) - FToDisplay(0.0) : FToDisplay(Stored);
-  return QString::fromStdString(FloatToDec(shown, FDecimals));
-}
-
-bool TMavaPlainRangePanel::Read(const QString& Text, bool Difference, double& Stored) const {
-  double shown = 0;
-  if (!TextToFloat(Text.trimmed().toStdString(), false, shown) || !std::isfinite(shown)) return false;
-  Stored = Difference ? FFromDisplay(shown) - FFromDisplay(0.0) : FFromDisplay(shown);
-  return std::isfinite(Stored);
-}
-
 void TMavaPlainRangePanel::SetRange(const TMavaInputRange& Range) {
   FFilling = true;
   FRange.Assign(Range);
-  FStart->setText(Shown(Range.StartValue, false));
-  FEnd->setText(Shown(Range.EndValue, false));
-  FStep->setText(Shown(Range.StepSize, true));
-  QStringList lines;
-  for (const double v : Range.Values) lines << Shown(v, false);
-  FList->setPlainText(lines.join('\n'));
+  FShown = PlainRangeShownTexts(FRange, FToDisplay, FDecimals);
+  FStart->setText(QString::fromStdString(FShown.Start));
+  FEnd->setText(QString::fromStdString(FShown.End));
+  FStep->setText(QString::fromStdString(FShown.Step));
+  FList->setPlainText(QString::fromStdString(FShown.List));
+  // The list as the edit gives it back (line ends, no trailing blank).
+  FShown.List = FList->toPlainText().toStdString();
   FRangeMode->setChecked(Range.UseRange);
   FListMode->setChecked(!Range.UseRange);
   ModeChanged();
   FFilling = false;
 }
 
+TMavaPlainRangeTexts TMavaPlainRangePanel::Typed() const {
+  TMavaPlainRangeTexts t;
+  t.UseRange = UseRange();
+  t.Start = FStart->text().toStdString();
+  t.End = FEnd->text().toStdString();
+  t.Step = FStep->text().toStdString();
+  t.List = FList->toPlainText().toStdString();
+  return t;
+}
+
+bool TMavaPlainRangePanel::Read(TMavaInputRange& Range, std::string& Refused) const {
+  return ReadPlainRange(Typed(), FShown, FRange, FFromDisplay, Range, Refused);
+}
+
 TMavaInputRange TMavaPlainRangePanel::GetRange() const {
   TMavaInputRange range;
   range.Assign(FRange);
-  range.UseRange = UseRange();
-  bool valid = true;
-  if (range.UseRange) {
-    valid = Read(FStart->text(), false, range.StartValue) && Read(FEnd->text(), false, range.EndValue) &&
-            Read(FStep->text(), true, range.StepSize);
-  } else {
-    TFloatArray values;
-    for (const QString& line : FList->toPlainText().split('\n')) {
-      if (line.trimmed().isEmpty()) continue;
-      double v = 0;
-      if (!Read(line, false, v)) {
-        valid = false;
-        break;
-      }
-      values.push_back(v);
-    }
-    if (valid) range.SetValueArray(values);
-  }
-  if (!valid) {
+  std::string refused;
+  if (!Read(range, refused)) {
     range.UseRange = false;
     range.Values.clear();
   }
   return range;
+}
+
+bool TMavaPlainRangePanel::Readable(std::string& Refused) const {
+  TMavaInputRange range;
+  return Read(range, Refused);
 }
 
 bool TMavaPlainRangePanel::UseRange() const { return FRangeMode->isChecked(); }

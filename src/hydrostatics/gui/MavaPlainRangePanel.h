@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "hydrostatics/MavaHydrostaticsFormRules.h"
 #include "model/MavaInputRanges.h"
 
 class QLabel;
@@ -26,9 +27,12 @@ public:
   void SetConverters(std::function<double(double)> FromDisplay, std::function<double(double)> ToDisplay,
                      int Decimals);
   void SetRange(const TMavaInputRange& Range);
-  // The range in stored units; a field that is no number gives a list
-  // without values (the range then gives nothing to calculate).
+  // The range in stored units, untouched fields with their exact values; a
+  // field that is empty or no number gives a list without values (the range
+  // then gives nothing to calculate).
   TMavaInputRange GetRange() const;
+  // False, with the text refused, while a field or list line is no number.
+  bool Readable(std::string& Refused) const;
   bool UseRange() const;
   void SetUseRange(bool Value);
 
@@ -41,8 +45,8 @@ public:
   QPlainTextEdit* ListEdit() const { return FList; }
 
 private:
-  QString Shown(double Stored, bool Difference) const;
-  bool Read(const QString& Text, bool Difference, double& Stored) const;
+  TMavaPlainRangeTexts Typed() const;
+  bool Read(TMavaInputRange& Range, std::string& Refused) const;
   void ModeChanged();
 
   QLabel* FTitle = nullptr;
@@ -58,5 +62,6 @@ private:
   std::function<double(double)> FToDisplay = [](double V) { return V; };
   int FDecimals = 3;
   TMavaInputRange FRange;
+  TMavaPlainRangeTexts FShown;  // the texts SetRange showed for FRange
   bool FFilling = false;
 };

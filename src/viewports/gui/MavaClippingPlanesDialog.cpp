@@ -12,6 +12,7 @@
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "drawing/MavaClippingPlanes.h"
+#include "ui/MavaNumInputRules.h"
 
 namespace {
 
@@ -28,24 +29,20 @@ public:
   using QDoubleSpinBox::QDoubleSpinBox;
 
   QValidator::State validate(QString& Input, int&) const override {
-    const std::string text = Input.trimmed().toStdString();
-    if (text.empty() || text == "-" || text == "+") return QValidator::Intermediate;
-    int separators = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '.' || c == ',') ++separators;
-      else if (!((c >= '0' && c <= '9') || (i == 0 && (c == '-' || c == '+')))) return QValidator::Invalid;
+    switch (NumTextState(Input.toStdU16String(), minimum(), maximum())) {
+      case TNumTextState::Invalid: return QValidator::Invalid;
+      case TNumTextState::Intermediate: return QValidator::Intermediate;
+      case TNumTextState::Acceptable: break;
     }
-    if (separators > 1) return QValidator::Invalid;
-    double v = 0;
-    if (!TextToFloat(text, false, v)) return QValidator::Intermediate;
-    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    return QValidator::Acceptable;
   }
   // The base's fixup drops the locale's thousands separator ("1.5" to "15").
   void fixup(QString&) const override {}
+  // Only a text validate accepted comes here.
   double valueFromText(const QString& Text) const override {
     double v = 0;
-    TextToFloat(Text.trimmed().toStdString(), false, v);
+    bool relative = false;
+    NumInputTextToValue(Text.toStdU16String(), false, v, relative);
     return v;
   }
   QString textFromValue(double Value) const override {

@@ -37,6 +37,11 @@ TEST(CriticalPointsDialog, TheTableEditsThePoints) {
   T->item(0, TMavaCriticalPointEditor::CpX)->setText("not a number");
   EXPECT_DOUBLE_EQ(Vent->Location.X, 0.0);
   EXPECT_EQ(T->item(0, TMavaCriticalPointEditor::CpX)->text().toStdString(), M->ProjectUnits->FormatX(0.0));
+  // A cleared cell is refused too, not taken as 0: the value comes back.
+  T->item(0, TMavaCriticalPointEditor::CpZ)->setText("  ");
+  EXPECT_DOUBLE_EQ(Vent->Location.Z, 4.25);
+  EXPECT_EQ(T->item(0, TMavaCriticalPointEditor::CpZ)->text().toStdString(),
+            M->ProjectUnits->FormatZ(Vent->Location.Z));
   T->item(0, TMavaCriticalPointEditor::CpSymmetric)->setCheckState(Qt::Checked);
   EXPECT_TRUE(Vent->Symmetric);
 

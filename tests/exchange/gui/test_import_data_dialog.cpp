@@ -15,6 +15,8 @@
 #include "exchange/gui/MavaImportDataDlg.h"
 #include "model/MavaEdit.h"
 #include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "support/LoadCaseFixtures.h"
 #include "support/ModelFixtures.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
@@ -128,6 +130,50 @@ TEST(ImportDataDialog, CancelWithoutASourceChangesNothing) {
   EXPECT_FALSE(RunImportDataDialog(*Target, nullptr));
   EXPECT_EQ(ModelFileBytes(*Target), Before);
   EXPECT_EQ(Target->NumberOfUndoObjects(), 0);
+}
+
+// Imports made while the dialog was open, twice, into a model with tanks,
+// conditions and layers, all go when it is cancelled: the bytes come back
+// and no undo step is left.
+TEST(ImportDataDialog, CancelAfterImportsGivesTheModelBackToTheByte) {
+  TTempXdgHome Home;
+  TDialogRecorder Dialogs;
+  TFileDialogRecorder Files;
+  QTemporaryDir Dir;
+  auto Source = TTavren::Create();
+  ImportDialogGroup(*Source, "Ballast tanks", {"WB 1", "WB 2"});
+  const std::string File = Dir.path().toStdString() + "/source.ovm";
+  const std::vector<std::uint8_t> Bytes = ModelFileBytes(*Source);
+  WriteWholeFile(File, std::string(Bytes.begin(), Bytes.end()));
+  auto Target = TTavren::Create();
+  BuildLoadCaseExample(*Target);
+  Target->Surface->AddNewLayer();
+  Target->ClearUndo();
+  Target->SetFileChanged(false);
+  const int TanksBefore = TankListOf(Target.get())->TankCount();
+  const std::vector<std::uint8_t> Before = ModelFileBytes(*Target);
+  Target->SetFileChanged(false);
+  Files.Accept(File);
+  bool Imported = false;
+  QTimer::singleShot(0, [&] {
+    auto* D = dynamic_cast<TMavaImportDataDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(D, nullptr);
+    QTest::mouseClick(D->LoadButton(), Qt::LeftButton);
+    D->ImportTree()->expandAll();
+    QTreeWidgetItem* Group = ImportDialogItem(D->ImportTree(), "Tanks/Ballast tanks");
+    ASSERT_NE(Group, nullptr);
+    ImportDialogClickImage(D->ImportTree(), Group);
+    QTest::mouseClick(D->ImportButton(), Qt::LeftButton);
+    QTest::mouseClick(D->ImportButton(), Qt::LeftButton);
+    Imported = TankListOf(Target.get())->TankCount() > TanksBefore;
+    QTest::mouseClick(D->CancelButton(), Qt::LeftButton);
+  });
+  EXPECT_FALSE(RunImportDataDialog(*Target, nullptr));
+  EXPECT_TRUE(Imported);
+  EXPECT_EQ(TankListOf(Target.get())->TankCount(), TanksBefore);
+  EXPECT_EQ(ModelFileBytes(*Target), Before);
+  EXPECT_EQ(Target->NumberOfUndoObjects(), 0);
+  EXPECT_FALSE(Target->GetFileChanged());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "hydrostatics/gui/MavaPlainRangePanel.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
+#include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "reports/MavaShownReport.h"
 #include "support/RecordingDialogs.h"
@@ -178,4 +179,44 @@ TEST(HydrostaticsForm, RunningCalculationCanBeAbortedButNotClosedOrStartedAgain)
   ASSERT_NE(f.Model->Edit->LastReport, nullptr);
   EXPECT_EQ(f.Model->Edit->LastReport->Title, "Hydrostatics report");
   EXPECT_TRUE(f.Form.isVisible());
+}
+
+TEST(HydrostaticsForm, TrimsAreEnteredAsTheProjectShowsThem) {
+  // A project that shows trims by the stern as positive: the window shows
+  // and reads trims with that sign, as the report's headers show them,
+  // while the record keeps the calculation's (bow down positive). The step
+  // stays a positive size.
+  for (const std::uint8_t Convention : {std::uint8_t{0}, std::uint8_t{1}}) {
+    SCOPED_TRACE(int(Convention));
+    auto model = TTavren::Create();
+    BuildBoxBarge(*model);
+    model->ProjectSettings->TrimConvention = Convention;
+    const double Sign = Convention == 1 ? -1.0 : 1.0;
+    TMavaHydrostaticsInputData input;
+    input.Drafts.InitRange(1.0, 2.0, 0.5);
+    input.Trims.InitRange(0.0, 1.0, 0.5);
+    TMavaHydrostaticsForm form;
+    form.Setup(*model, input, false, "");
+    EXPECT_EQ(form.TrimInput()->EndEdit()->text().toStdString(), Convention == 1 ? "-1.000" : "1.000");
+    EXPECT_EQ(form.TrimInput()->StepEdit()->text().toStdString(), "0.500");
+    EXPECT_FALSE(form.ReadInput().Modified(input));
+    // A step stored negative shows its size and reads back unchanged.
+    TMavaHydrostaticsInputData backwards = input;
+    backwards.Trims.StepSize = -0.5;
+    form.Setup(*model, backwards, false, "");
+    EXPECT_EQ(form.TrimInput()->StepEdit()->text().toStdString(), "0.500");
+    EXPECT_FALSE(form.ReadInput().Modified(backwards));
+
+    form.TrimInput()->SetUseRange(false);
+    form.TrimInput()->ListEdit()->setPlainText("0.3\n-0.2");
+    const TFloatArray trims = form.ReadInput().Trims.GetValues();
+    ASSERT_EQ(trims.size(), 2u);
+    const double want[2] = {Sign > 0 ? -0.2 : -0.3, Sign > 0 ? 0.3 : 0.2};
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(trims[i], want[i], 1e-12);
+    // What was typed is what the table's header says.
+    for (double t : trims) {
+      const std::string shown = model->ProjectUnits->FormatTrim(t);
+      EXPECT_TRUE(shown == "0.300" || shown == "-0.200") << shown;
+    }
+  }
 }

@@ -16,6 +16,7 @@
 #include "model/gui/MavaControlPointForm.h"
 #include "support/HullFixtures.h"
 #include "support/TempXdgHome.h"
+#include "support/UserLocale.h"
 #include "surface/MavaSubdivisionSurface.h"
 
 // fontconfig keeps its configuration until process exit, which the leak
@@ -101,5 +102,43 @@ TEST(ControlPointForm, ShowsAndReadsCoordinatesInTheProjectsLengthUnit) {
   emit X->editingFinished();
   EXPECT_NEAR(M->ConvertX(P[4]->GetCoordinate().X), 20.0, 1e-9);
   EXPECT_EQ(X->text().toStdString(), FloatToDec(20000.0, Form.Editor().ShownDecimals()));
+  M->ControlPointForm = nullptr;
+}
+
+// Typed under a locale with a decimal comma the value is taken; once the
+// point is gone (deleted by another command that did not tell the window),
+// what is typed moves nothing and the fields go grey at the next refresh.
+TEST(ControlPointForm, TakesTheUsersCommaAndNeverTouchesAPointThatIsGone) {
+  EnsureApplication();
+  TTempXdgHome Home;
+  TUserLocale Locale("de_DE");
+  auto M = TTavren::Create();
+  const auto P = AddQuadGrid(*M->Surface, 2, 2);
+  TMavaControlPointForm Form(*M);
+  M->ControlPointForm = &Form;
+  M->SetActiveControlPoint(P[4]);
+  QLineEdit* Z = Form.CoordinateEdit(2);
+  auto TypeZ = [Z](const char* Text) {
+    Z->setText(Text);
+    Z->setModified(true);
+    emit Z->editingFinished();
+  };
+  TypeZ("0,25");
+  EXPECT_NEAR(M->ConvertZ(P[4]->GetCoordinate().Z), 0.25, 1e-12);
+  EXPECT_EQ(Z->text().toStdString(), FloatToDec(0.25, Form.Editor().ShownDecimals()));
+  EXPECT_NE(Z->text().indexOf(','), -1);
+  // Refused: the old value shows again, nothing is undoable.
+  for (const char* Refused : {"", "1.000,5", "abc"}) {
+    TypeZ(Refused);
+    EXPECT_NEAR(M->ConvertZ(P[4]->GetCoordinate().Z), 0.25, 1e-12) << Refused;
+  }
+  EXPECT_EQ(M->NumberOfUndoObjects(), 1);
+
+  P[4]->Delete();
+  TypeZ("3");
+  EXPECT_EQ(M->NumberOfUndoObjects(), 1);
+  Form.RefreshContent();
+  EXPECT_FALSE(Form.CoordinateEdit(0)->isEnabled());
+  EXPECT_TRUE(Form.CoordinateEdit(0)->text().isEmpty());
   M->ControlPointForm = nullptr;
 }
