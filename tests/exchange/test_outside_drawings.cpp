@@ -7,6 +7,7 @@
 // matrices of block inserts) is the truth the markers are held to.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -404,6 +405,21 @@ TEST_F(OutsideDrawings, KindsNotReadAreNamed) {
   const std::string& text = Dialogs.Messages()[0].Text;
   EXPECT_NE(text.find("1 markers were imported"), std::string::npos) << text;
   EXPECT_NE(text.find("ELLIPSE, MESH"), std::string::npos) << text;
+}
+
+// The same drawing saved with a UTF-8 byte-order mark before its first
+// group reads as without it.
+TEST_F(OutsideDrawings, ADrawingWithAByteOrderMark) {
+  if (Ezdxf.empty()) return;  // ezdxf did not write the drawings; said already
+  QFile plain(QString::fromStdString(Path("layers-R2018.dxf")));
+  ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+  QFile marked(QString::fromStdString(Path("marked.dxf")));
+  ASSERT_TRUE(marked.open(QIODevice::WriteOnly));
+  marked.write("\xEF\xBB\xBF" + plain.readAll());
+  marked.close();
+  auto M = TTavren::Create();
+  EXPECT_EQ(M->Edit->ImportMarkersFrom(Path("marked.dxf")), 6)
+      << (Dialogs.Count() ? Dialogs.Messages().back().Text : std::string());
 }
 
 TEST_F(OutsideDrawings, LayersNamedInOtherScripts) {
