@@ -5,6 +5,7 @@
 // control nets are held to those counts and volumes.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -122,7 +123,13 @@ TEST_F(OutsideMeshes, StlOfAssimpAndAdmeshWithTheirFacetsAndVolume) {
                                                      "--write-ascii-stl=" + Path("admesh-ascii.stl"),
                                                      Path("assimp-ascii.stl")});
   ASSERT_TRUE(converted.Ok()) << converted.Report();
-  for (const char* name : {"assimp-ascii.stl", "assimp-binary.stl", "admesh-binary.stl", "admesh-ascii.stl"}) {
+  // The ASCII file as an editor saves it, with a byte-order mark.
+  QFile ascii(Path("assimp-ascii.stl")), marked(Path("marked-ascii.stl"));
+  ASSERT_TRUE(ascii.open(QIODevice::ReadOnly) && marked.open(QIODevice::WriteOnly));
+  marked.write("\xEF\xBB\xBF" + ascii.readAll());
+  marked.close();
+  for (const char* name :
+       {"assimp-ascii.stl", "assimp-binary.stl", "admesh-binary.stl", "admesh-ascii.stl", "marked-ascii.stl"}) {
     SCOPED_TRACE(name);
     const TToolRun stats = RunOutsideTool(admesh, {Path(name)});
     ASSERT_TRUE(stats.Ok()) << stats.Report();
