@@ -282,3 +282,161 @@ TEST(HullKeptPlanes, AWaveNeitherKeepsNorUses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random planes over every heel (upside down too) and trims both ways, each
+// integrated after a kept plane whose normal and level differ by up to
+// about the band and a half: the planes the band covers come from the kept
+// plane, the rest are kept afresh, and all give the fresh integral.
+TEST(HullKeptPlanes, SeededPlanesNearAndJustOutsideTheBandGiveTheFreshIntegral) {
+  std::uint32_t seed = 20261220u;
+  auto uniform = [&seed](double Lo, double Hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return Lo + (Hi - Lo) * (seed >> 8) / double(1u << 24);
+  };
+  const double band = 2e-4 * std::sqrt(KeptL * KeptL + KeptB * KeptB + KeptH * KeptH);
+  for (const THullVariant& H : KeptHulls) {
+    auto M = KeptWigley(H.Deck);
+    M->Surface->ActiveLayer->SetSymmetric(H.Symmetric);
+    if (H.Plating) {
+      M->ProjectSettings->ShellThicknessMode = 1;
+      M->Surface->ActiveLayer->Thickness = 0.012;
+    }
+    std::uint64_t used = 0, tried = 0;
+    for (int i = 0; i < 48; ++i) {
+      const double heel = uniform(-180.0, 180.0), trim = uniform(-3.0, 3.0);
+      const T3DCoordinate through{uniform(30.0, 70.0), uniform(-2.0, 2.0), uniform(0.3, H.Deck ? 6.3 : 5.7)};
+      const T3DPlane nearPlane = KeptPlaneThrough(heel, trim, through);
+      // The kept normal turned by up to 1.5e-4 (some 1.5 cm at the ends),
+      // its level moved by up to a band and a half.
+      double a = nearPlane.A + uniform(-1.5e-4, 1.5e-4), b = nearPlane.B + uniform(-1.5e-4, 1.5e-4),
+             c = nearPlane.C + uniform(-1.5e-4, 1.5e-4);
+      const double l = std::sqrt(a * a + b * b + c * c);
+      a /= l, b /= l, c /= l;
+      const T3DCoordinate f{-nearPlane.D * nearPlane.A, -nearPlane.D * nearPlane.B, -nearPlane.D * nearPlane.C};
+      const double shift = uniform(-1.5, 1.5) * band;
+      T3DPlane kept{a, b, c, -(a * f.X + b * f.Y + c * f.Z) - shift};
+      // Mirrored in y = 0 (foot and normal), the shift kept.
+      const bool otherSide = H.Symmetric && uniform(0.0, 1.0) < 0.3;
+      if (otherSide) kept.B = -kept.B;
+      const std::string what = std::string(H.Name) + ", plane " + std::to_string(i) + " heel " +
+                               std::to_string(heel) + " trim " + std::to_string(trim) +
+                               (otherSide ? ", kept on the other side" : "");
+      TMavaHydrostaticCalc C(M.get(), false);
+      TMavaHydrostaticCalc::THeldHull held(C);
+      C.KeepPlanes(true);
+      TMavaHydrostaticCalc::THullPlaneIntegral first, second;
+      ASSERT_TRUE(C.IntegrateAtPlane(kept, first));
+      ASSERT_TRUE(C.IntegrateAtPlane(nearPlane, second));
+      ExpectSameIntegral(second, FreshIntegral(*M, nearPlane), what);
+      used += C.KeptPlaneUses;
+      ++tried;
+    }
+    // Both sides of the band's edge were met.
+    EXPECT_GT(used, tried / 5) << H.Name;
+    EXPECT_LT(used, tried) << H.Name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every particular of a calculation from a kept plane against a calculation
+// of its own (no held hull).
+void ExpectSameParticulars(TMavaHydrostaticCalc& Got, TMavaHydrostaticCalc& Want) {
+  const TMavaHydrostaticsData &a = Got.Data, &b = Want.Data;
+  EXPECT_EQ(Got.GetStatus(), Want.GetStatus());
+  auto near = [](double X, double Y, double Scale, const char* What) {
+    EXPECT_NEAR(X, Y, 1e-10 * std::max(Scale, 1.0)) << What;
+  };
+  auto point = [&](const T3DCoordinate& X, const T3DCoordinate& Y, const char* What) {
+    near(X.X, Y.X, KeptL, What);
+    near(X.Y, Y.Y, KeptL, What);
+    near(X.Z, Y.Z, KeptL, What);
+  };
+  const double v = std::fabs(b.MouldedVolume);
+  near(a.MouldedVolume, b.MouldedVolume, v, "moulded volume");
+  near(a.TotalVolume, b.TotalVolume, v, "total volume");
+  near(a.Displacement, b.Displacement, std::fabs(b.Displacement), "displacement");
+  point(a.CenterOfBuoyancy, b.CenterOfBuoyancy, "centre of buoyancy");
+  point(a.SubmergedMin, b.SubmergedMin, "submerged min");
+  point(a.SubmergedMax, b.SubmergedMax, "submerged max");
+  point(a.WaterlineMin, b.WaterlineMin, "waterline min");
+  point(a.WaterlineMax, b.WaterlineMax, "waterline max");
+  near(a.WettedSurface, b.WettedSurface, b.WettedSurface, "wetted surface");
+  near(a.WaterPlaneArea, b.WaterPlaneArea, b.WaterPlaneArea, "waterplane area");
+  point(a.CenterOfFlotation, b.CenterOfFlotation, "centre of flotation");
+  near(a.TransverseInertia, b.TransverseInertia, std::fabs(b.TransverseInertia), "transverse inertia");
+  near(a.LongitudinalInertia, b.LongitudinalInertia, std::fabs(b.LongitudinalInertia), "longitudinal inertia");
+  near(a.KMt, b.KMt, std::fabs(b.KMt), "KMt");
+  near(a.KMl, b.KMl, std::fabs(b.KMl), "KMl");
+  near(a.KN, b.KN, KeptL, "KN");
+  near(a.MidshipArea, b.MidshipArea, b.MidshipArea, "midship area");
+  point(a.MidshipCentroid, b.MidshipCentroid, "midship centroid");
+  near(a.LengthWaterline, b.LengthWaterline, KeptL, "waterline length");
+  near(a.BeamWaterline, b.BeamWaterline, KeptL, "waterline beam");
+  near(a.BlockCoefficient, b.BlockCoefficient, 1.0, "block coefficient");
+  near(a.EntranceAngle, b.EntranceAngle, 90.0, "entrance angle");
+  near(a.LateralArea, b.LateralArea, b.LateralArea, "lateral area");
+  point(a.LateralCentroid, b.LateralCentroid, "lateral centroid");
+  ASSERT_EQ(a.SectionalAreas.size(), b.SectionalAreas.size());
+  for (std::size_t i = 0; i < a.SectionalAreas.size(); ++i) {
+    near(a.SectionalAreas[i].X, b.SectionalAreas[i].X, KeptL, "station");
+    near(a.SectionalAreas[i].Y, b.SectionalAreas[i].Y, 10.0, "sectional area");
+  }
+}
+
+// The upright and equilibrium calculations of a run from a kept plane, at
+// heels past 90 degrees and upside down, trimmed both ways, kept on the same
+// side and mirrored, with the deck lying in the plane upside down.
+TEST(HullKeptPlanes, CalculationsHeeledPastNinetyAndUpsideDownMatchTheirOwn) {
+  struct TCalcCase {
+    const char* Name;
+    double Heel, Trim, Draft;
+    bool OtherSide;
+  };
+  const TCalcCase cases[] = {
+      {"heeled 100, by the head", 100.0, 0.4, 2.0, false},
+      {"heeled 135, by the stern, kept mirrored", 135.0, -0.6, 1.0, true},
+      {"upside down", 180.0, 0.2, -3.0, false},
+      {"upside down, the deck in the plane", 180.0, 0.0, -KeptH, false},
+      {"heeled -150, kept mirrored", -150.0, -0.3, -2.0, true},
+  };
+  for (const bool Plating : {false, true}) {
+    auto M = KeptWigley(true);
+    if (Plating) {
+      M->ProjectSettings->ShellThicknessMode = 1;
+      M->Surface->ActiveLayer->Thickness = 0.012;
+    }
+    for (const TCalcCase& K : cases) {
+      SCOPED_TRACE(testing::Message() << K.Name << (Plating ? ", plated" : ""));
+      const std::uint8_t options = TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoSectionalAreas |
+                                   TMavaHydrostaticCalc::CoLateralArea;
+      TMavaHydrostaticCalc C(M.get(), false);
+      TMavaHydrostaticCalc::THeldHull held(C);
+      C.KeepPlanes(true);
+      C.SetOptions(options);
+      C.SetHeel(K.OtherSide ? -K.Heel : K.Heel);
+      C.SetTrim(K.Trim);
+      C.SetDraft(K.Draft + 0.004);
+      TMavaHydrostaticCalc::THullPlaneIntegral sink;
+      ASSERT_TRUE(C.IntegrateAtPlane(C.WaterlinePlane(), sink));
+      C.SetHeel(K.Heel);
+      C.SetDraft(K.Draft);
+      C.Calculate();
+      EXPECT_EQ(C.KeptPlaneUses, 1u);
+      TMavaHydrostaticCalc own(M.get(), false);
+      own.SetOptions(options);
+      own.SetHeel(K.Heel);
+      own.SetTrim(K.Trim);
+      own.SetDraft(K.Draft);
+      own.Calculate();
+      EXPECT_GT(own.Data.MouldedVolume, 0.0);
+      ExpectSameParticulars(C, own);
+    }
+  }
+}
+
+}  // namespace
