@@ -440,3 +440,98 @@ TEST(HullKeptPlanes, CalculationsHeeledPastNinetyAndUpsideDownMatchTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sweep keeping more planes than the ring holds replaces the oldest: a
+// plane near the first kept one is integrated afresh, one near the second
+// from what it kept; the same sweep by another object gives the same bits,
+// and every plane the fresh integral.
+TEST(HullKeptPlanes, TheRingOfKeptPlanesReplacesTheOldestAndRepeats) {
+  auto M = KeptWigley(false);
+  const std::size_t count = TMavaHydrostaticCalc::KeptPlaneLimit + 1;
+  // Heels a degree apart on one side: no plane lies within the band of
+  // another or of its mirror image.
+  auto sweepPlane = [](std::size_t i) {
+    return KeptPlaneThrough(static_cast<double>(i), 0.1, {50.0, 0.0, 3.0});
+  };
+  std::vector<TMavaHydrostaticCalc::THullPlaneIntegral> runs[2];
+  for (auto& Run : runs) {
+    TMavaHydrostaticCalc C(M.get(), false);
+    TMavaHydrostaticCalc::THeldHull held(C);
+    C.KeepPlanes(true);
+    TMavaHydrostaticCalc::THullPlaneIntegral out;
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(C.IntegrateAtPlane(sweepPlane(i), out));
+      Run.push_back(out);
+    }
+    EXPECT_EQ(C.KeptPlaneUses, 0u);
+    // Near the second kept plane, the oldest left, then near the first.
+    for (const std::size_t i : {std::size_t{1}, std::size_t{count - 1}, std::size_t{0}}) {
+      const T3DPlane p = KeptNeighbour(sweepPlane(i), 0.002);
+      const std::uint64_t uses = C.KeptPlaneUses;
+      ASSERT_TRUE(C.IntegrateAtPlane(p, out));
+      EXPECT_EQ(C.KeptPlaneUses, uses + (i == 0 ? 0u : 1u)) << i;
+      ExpectSameIntegral(out, FreshIntegral(*M, p), "near plane " + std::to_string(i));
+      Run.push_back(out);
+    }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (std::size_t i = 0; i < runs[0].size(); ++i) {
+    EXPECT_EQ(runs[0][i].Moulded, runs[1][i].Moulded) << i;
+    EXPECT_EQ(runs[0][i].Moment.Y, runs[1][i].Moment.Y) << i;
+    EXPECT_EQ(runs[0][i].Wp[2], runs[1][i].Wp[2]) << i;
+  }
+  for (std::size_t i = 0; i < count; i += 16)
+    ExpectSameIntegral(runs[0][i], FreshIntegral(*M, sweepPlane(i)), "swept plane " + std::to_string(i));
+}
+
+// A hull of a symmetric layer and a one-sided one (the bow's faces, on one
+// side only): a plane near the mirror image of a kept one is no mirror of
+// it and is integrated afresh; leaving the one-sided layer out of the
+// hydrostatics and taking it in again between calculations drops what was
+// kept with it.
+TEST(HullKeptPlanes, AOneSidedLayerKeepsTheMirrorOutAndALayerLeftOutDropsTheKept) {
+  auto M = KeptWigley(false);
+  TMavaSubdivisionSurface& S = *M->Surface;
+  TMavaSubdivisionLayer* bow = S.AddNewLayer();
+  for (std::int32_t i = 0; i < S.NumberOfControlFaces(); ++i) {
+    TMavaSubdivisionControlFace* F = S.GetControlFace(i);
+    double x = 0.0;
+    for (std::int32_t k = 0; k < F->NumberOfPoints(); ++k)
+      x += static_cast<const TMavaSubdivisionControlPoint*>(F->GetPoint(k))->Coordinate.X / F->NumberOfPoints();
+    if (x > 0.75 * KeptL) F->SetLayer(bow);
+  }
+  bow->SetSymmetric(false);
+  S.Rebuild();
+  const T3DPlane kept = KeptPlaneThrough(20.0, 0.05, {50.0, 0.0, 3.0});
+  T3DPlane mirrored = KeptNeighbour(kept, 0.001);
+  mirrored.B = -mirrored.B;
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.KeepPlanes(true);
+  TMavaHydrostaticCalc::THullPlaneIntegral out;
+  {
+    TMavaHydrostaticCalc::THeldHull held(C);
+    ASSERT_TRUE(C.IntegrateAtPlane(kept, out));
+    ASSERT_TRUE(C.IntegrateAtPlane(mirrored, out));
+    EXPECT_EQ(C.KeptPlaneUses, 0u);
+    ExpectSameIntegral(out, FreshIntegral(*M, mirrored), "mirrored with a one-sided layer");
+    // On the same side the kept plane serves.
+    const T3DPlane same = KeptNeighbour(kept, -0.001);
+    ASSERT_TRUE(C.IntegrateAtPlane(same, out));
+    EXPECT_EQ(C.KeptPlaneUses, 1u);
+    ExpectSameIntegral(out, FreshIntegral(*M, same), "same side with a one-sided layer");
+  }
+  for (const bool use : {false, true}) {
+    SCOPED_TRACE(use ? "the bow taken in again" : "the bow left out");
+    bow->SetUseInHydrostatics(use);
+    TMavaHydrostaticCalc::THeldHull held(C);
+    const std::uint64_t uses = C.KeptPlaneUses;
+    const T3DPlane p = KeptNeighbour(kept, use ? 0.003 : 0.002);
+    ASSERT_TRUE(C.IntegrateAtPlane(p, out));
+    EXPECT_EQ(C.KeptPlaneUses, uses);
+    ExpectSameIntegral(out, FreshIntegral(*M, p), "after the change");
+  }
+}
+
+}  // namespace
