@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hydrostatics/MavaDeductedSpaces.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
@@ -532,6 +533,56 @@ TEST(HullKeptPlanes, AOneSidedLayerKeepsTheMirrorOutAndALayerLeftOutDropsTheKept
     EXPECT_EQ(C.KeptPlaneUses, uses);
     ExpectSameIntegral(out, FreshIntegral(*M, p), "after the change");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A deducted space whose volume below any plane is that of a box 10 m long,
+// 4 m wide up to the plane's height over the point (50, 0, 1): the same
+// plane gives the same deduction on every path.
+class TKeptBoxSpace final : public IMavaDeductedSpace, public IMavaDeductedSpaceCollector {
+public:
+  TKeptBoxSpace() { InstallDeductedSpaceCollector(this); }
+  ~TKeptBoxSpace() override { InstallDeductedSpaceCollector(nullptr); }
+  TKeptBoxSpace(const TKeptBoxSpace&) = delete;
+  TKeptBoxSpace& operator=(const TKeptBoxSpace&) = delete;
+  void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) override {
+    const double depth = std::clamp(-(Plane.A * 50.0 + Plane.C * 1.0 + Plane.D), 0.0, 3.0);
+    Volume = 40.0 * depth;
+    Centre = {50.0, 0.0, 1.0 + depth / 2.0};
+  }
+  void CollectDeductedSpaces(TTavren&, std::vector<IMavaDeductedSpace*>& Spaces) override { Spaces.push_back(this); }
+};
+
+// Deducted spaces are taken off after the hull's integral: a calculation
+// from a kept plane takes off what its own calculation takes off.
+TEST(HullKeptPlanes, ACalculationFromAKeptPlaneTakesOffTheDeductedSpaces) {
+  auto M = KeptWigley(false);
+  TMavaHydrostaticCalc plain(M.get(), false);
+  plain.SetHeel(15.0);
+  plain.SetDraft(3.0);
+  plain.Calculate();
+  TKeptBoxSpace space;
+  TMavaHydrostaticCalc C(M.get(), false);
+  TMavaHydrostaticCalc::THeldHull held(C);
+  C.KeepPlanes(true);
+  C.SetOptions(TMavaHydrostaticCalc::CoStandard);
+  C.SetHeel(15.0);
+  C.SetDraft(3.003);
+  TMavaHydrostaticCalc::THullPlaneIntegral sink;
+  ASSERT_TRUE(C.IntegrateAtPlane(C.WaterlinePlane(), sink));
+  C.SetDraft(3.0);
+  C.Calculate();
+  EXPECT_EQ(C.KeptPlaneUses, 1u);
+  TMavaHydrostaticCalc own(M.get(), false);
+  own.SetOptions(TMavaHydrostaticCalc::CoStandard);
+  own.SetHeel(15.0);
+  own.SetDraft(3.0);
+  own.Calculate();
+  EXPECT_LT(own.Data.MouldedVolume, plain.Data.MouldedVolume - 50.0);
+  ExpectSameParticulars(C, own);
 }
 
 }  // namespace
