@@ -133,6 +133,9 @@ const TKeptCase KeptCases[] = {
     {"heeled 60, deck edge under", 60.0, -0.2, false, {50.0, 0.0, 2.0}, 0.002},
     {"heeled 90", 90.0, 0.0, false, {50.0, 1.5, 3.0}, 0.001},
     {"heeled 90, kept on the other side", 90.0, 0.05, true, {50.0, 1.5, 3.0}, -0.002},
+    // The deck (where there is one) lies in the plane.
+    {"upright at the deck", 0.0, 0.0, false, {50.0, 0.0, KeptH}, 0.002},
+    {"upside down, trimmed, kept on the other side", 170.0, -1.0, true, {50.0, 0.0, 4.0}, 0.003},
 };
 
 struct THullVariant {
@@ -583,6 +586,68 @@ TEST(HullKeptPlanes, ACalculationFromAKeptPlaneTakesOffTheDeductedSpaces) {
   own.Calculate();
   EXPECT_LT(own.Data.MouldedVolume, plain.Data.MouldedVolume - 50.0);
   ExpectSameParticulars(C, own);
+}
+
+}  // namespace
+
+namespace {
+
+// Between two calculations of a run the water's density and the midship
+// change, and then a wave comes up: each calculation gives what its own
+// gives (the midship section cut again at the new place, nothing kept used
+// in the wave).
+TEST(HullKeptPlanes, CalculationsAfterTheSettingsChangeOrInAWaveMatchTheirOwn) {
+  auto M = KeptWigley(false);
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.KeepPlanes(true);
+  C.SetOptions(TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoSectionalAreas);
+  C.SetHeel(-25.0);
+  C.SetTrim(0.3);
+  {
+    TMavaHydrostaticCalc::THeldHull held(C);
+    C.SetDraft(2.503);
+    TMavaHydrostaticCalc::THullPlaneIntegral sink;
+    ASSERT_TRUE(C.IntegrateAtPlane(C.WaterlinePlane(), sink));
+  }
+  struct TStep {
+    const char* Name;
+    void (*Apply)(TTavren&, TMavaHydrostaticCalc&);
+    bool Kept;
+  };
+  const TStep steps[] = {
+      {"as kept", [](TTavren&, TMavaHydrostaticCalc&) {}, true},
+      {"fresh water, midship at 40 m",
+       [](TTavren& M, TMavaHydrostaticCalc&) {
+         M.ProjectSettings->SetWaterDensity(1.0);
+         M.ProjectSettings->SetDefaultMidship(false);
+         M.ProjectSettings->SetMidshipLocation(40.0);
+       },
+       true},
+      {"in a wave",
+       [](TTavren&, TMavaHydrostaticCalc& E) {
+         E.WaveSettings.Active = true;
+         E.WaveSettings.WaveLength = KeptL;
+         E.WaveSettings.WaveHeight = 2.0;
+       },
+       false},
+  };
+  for (const TStep& Step : steps) {
+    SCOPED_TRACE(Step.Name);
+    Step.Apply(*M, C);
+    TMavaHydrostaticCalc::THeldHull held(C);
+    const std::uint64_t uses = C.KeptPlaneUses;
+    C.SetDraft(2.5);
+    C.Calculate();
+    EXPECT_EQ(C.KeptPlaneUses, uses + (Step.Kept ? 1u : 0u));
+    TMavaHydrostaticCalc own(M.get(), false);
+    own.SetOptions(C.GetOptions());
+    own.WaveSettings = C.WaveSettings;
+    own.SetHeel(-25.0);
+    own.SetTrim(0.3);
+    own.SetDraft(2.5);
+    own.Calculate();
+    ExpectSameParticulars(C, own);
+  }
 }
 
 }  // namespace
