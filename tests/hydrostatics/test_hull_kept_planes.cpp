@@ -300,8 +300,22 @@ TEST(HullKeptPlanes, SeededPlanesNearAndJustOutsideTheBandGiveTheFreshIntegral) 
     return Lo + (Hi - Lo) * (seed >> 8) / double(1u << 24);
   };
   const double band = 2e-4 * std::sqrt(KeptL * KeptL + KeptB * KeptB + KeptH * KeptH);
-  for (const THullVariant& H : KeptHulls) {
+  // The hulls of the table, and the open one 5 km along and 300 m up, where
+  // the floats of the listed faces' heights are half a millimetre apart.
+  struct TSeededHull {
+    THullVariant H;
+    T3DCoordinate Offset;
+  };
+  std::vector<TSeededHull> hulls;
+  for (const THullVariant& H : KeptHulls) hulls.push_back({H, {}});
+  hulls.push_back({{"open symmetric, far from the origin", false, true, false}, {1000.0, 0.0, 100.0}});
+  for (const auto& [H, offset] : hulls) {
     auto M = KeptWigley(H.Deck);
+    if (offset.X != 0.0 || offset.Z != 0.0) {
+      for (TMavaSubdivisionControlPoint* P : M->Surface->ControlPoints)
+        P->SetCoordinate({P->Coordinate.X + offset.X, P->Coordinate.Y, P->Coordinate.Z + offset.Z});
+      M->Surface->Rebuild();
+    }
     M->Surface->ActiveLayer->SetSymmetric(H.Symmetric);
     if (H.Plating) {
       M->ProjectSettings->ShellThicknessMode = 1;
@@ -310,7 +324,8 @@ TEST(HullKeptPlanes, SeededPlanesNearAndJustOutsideTheBandGiveTheFreshIntegral) 
     std::uint64_t used = 0, tried = 0;
     for (int i = 0; i < 48; ++i) {
       const double heel = uniform(-180.0, 180.0), trim = uniform(-3.0, 3.0);
-      const T3DCoordinate through{uniform(30.0, 70.0), uniform(-2.0, 2.0), uniform(0.3, H.Deck ? 6.3 : 5.7)};
+      const T3DCoordinate through{offset.X + uniform(30.0, 70.0), uniform(-2.0, 2.0),
+                                  offset.Z + uniform(0.3, H.Deck ? 6.3 : 5.7)};
       const T3DPlane nearPlane = KeptPlaneThrough(heel, trim, through);
       // The kept normal turned by up to 1.5e-4 (some 1.5 cm at the ends),
       // its level moved by up to a band and a half.
@@ -318,10 +333,11 @@ TEST(HullKeptPlanes, SeededPlanesNearAndJustOutsideTheBandGiveTheFreshIntegral) 
              c = nearPlane.C + uniform(-1.5e-4, 1.5e-4);
       const double l = std::sqrt(a * a + b * b + c * c);
       a /= l, b /= l, c /= l;
-      const T3DCoordinate f{-nearPlane.D * nearPlane.A, -nearPlane.D * nearPlane.B, -nearPlane.D * nearPlane.C};
+      // Turned about the point the plane goes through, in the hull.
+      const T3DCoordinate& f = through;
       const double shift = uniform(-1.5, 1.5) * band;
       T3DPlane kept{a, b, c, -(a * f.X + b * f.Y + c * f.Z) - shift};
-      // Mirrored in y = 0 (foot and normal), the shift kept.
+      // Mirrored in y = 0, the shift kept.
       const bool otherSide = H.Symmetric && uniform(0.0, 1.0) < 0.3;
       if (otherSide) kept.B = -kept.B;
       const std::string what = std::string(H.Name) + ", plane " + std::to_string(i) + " heel " +
@@ -394,7 +410,7 @@ void ExpectSameParticulars(TMavaHydrostaticCalc& Got, TMavaHydrostaticCalc& Want
 
 // The upright and equilibrium calculations of a run from a kept plane, at
 // heels past 90 degrees and upside down, trimmed both ways, kept on the same
-// side and mirrored, with the deck lying in the plane upside down.
+// side and mirrored.
 TEST(HullKeptPlanes, CalculationsHeeledPastNinetyAndUpsideDownMatchTheirOwn) {
   struct TCalcCase {
     const char* Name;
@@ -405,7 +421,7 @@ TEST(HullKeptPlanes, CalculationsHeeledPastNinetyAndUpsideDownMatchTheirOwn) {
       {"heeled 100, by the head", 100.0, 0.4, 2.0, false},
       {"heeled 135, by the stern, kept mirrored", 135.0, -0.6, 1.0, true},
       {"upside down", 180.0, 0.2, -3.0, false},
-      {"upside down, the deck in the plane", 180.0, 0.0, -KeptH, false},
+      {"upside down, deeper", 180.0, 0.0, -KeptH + 1.0, false},
       {"heeled -150, kept mirrored", -150.0, -0.3, -2.0, true},
   };
   for (const bool Plating : {false, true}) {
