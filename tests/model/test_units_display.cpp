@@ -59,6 +59,30 @@ TEST_P(UnitsUnderLocale, ShownValueTypedBackShowsTheSame) {
   }
 }
 
+// What a user types: either separator is the decimal point in every locale,
+// and a number written with digit grouping is refused rather than read as a
+// number a thousand times smaller.
+TEST_P(UnitsUnderLocale, TypedSeparatorsAndGrouping) {
+  TUserLocale locale(GetParam().Name);
+  TUnitsDisplayModel model;
+  model.System = 1;  // typed in metres, stored in feet
+  TMavaProjectUnits units(&model);
+  units.Dimensions()->SetUnit(1);
+  struct Case {
+    const char* Text;
+    bool Accepted;
+    double Metres;
+  };
+  const Case cases[] = {{"12,5", true, 12.5},      {"12.5", true, 12.5},      {"-3,25", true, -3.25},
+                        {" 0,004 ", true, 0.004},  {"1.234,5", false, 0.0},   {"1,234.5", false, 0.0},
+                        {"12,5 m", false, 0.0},    {"1e3", true, 1000.0}};
+  for (const Case& c : cases) {
+    double stored = 99.0;
+    EXPECT_EQ(units.Dimensions()->TextToStored(c.Text, stored), c.Accepted) << c.Text;
+    EXPECT_NEAR(stored, c.Metres / 0.304801, 1e-12) << c.Text;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, UnitsUnderLocale, testing::ValuesIn(UserLocaleCases),
                          [](const testing::TestParamInfo<TUserLocaleCase>& I) { return std::string(I.param.Name); });
 
