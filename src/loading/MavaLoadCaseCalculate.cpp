@@ -1004,7 +1004,12 @@ bool TStabilityRun::Run() {
         }
       }
       E.SetDraftFromPlane(S.Data.WaterlinePlane);
-      Swept.push_back({S.Data.Heel, S.Data.Trim, S.Data.Draft, S.Data.WaterlinePlane});
+      TPosition Floating;
+      Floating.Heel = S.Data.Heel;
+      Floating.Trim = S.Data.Trim;
+      Floating.Draft = S.Data.Draft;
+      Floating.Plane = S.Data.WaterlinePlane;
+      Swept.push_back(Floating);
       // The last balance's integration is the floating plane's.
       if (Memo.Valid && Memo.Status == 0 && SameBits(Memo.Result.WaterlinePlane, S.Data.WaterlinePlane) &&
           SameBits(Memo.Data.WaterlinePlane, S.Data.WaterlinePlane)) {

@@ -14,10 +14,13 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileTools.h"
 #include "model/TavrenProgress.h"
 #include "platform/DialogService.h"
 #include "platform/FileDialogService.h"
@@ -686,20 +689,27 @@ private:
 }  // namespace
 
 bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage, bool Portrait) {
+  std::vector<std::int32_t> pages;
+  for (std::int32_t i = std::max(1, FromPage); i <= std::min(ToPage, PageCount()); ++i) pages.push_back(i);
+  return Print(Printer, pages, Portrait);
+}
+
+bool TMavaHTMLViewer::Print(QPagedPaintDevice& Printer, const std::vector<std::int32_t>& Pages, bool Portrait) {
   TBusyCursor hourglass;
-  FromPage = std::max(1, FromPage);
-  ToPage = std::min(ToPage, PageCount());
-  if (FromPage > ToPage) return false;
+  std::vector<std::int32_t> pages;
+  for (const std::int32_t n : Pages)
+    if (n >= 1 && n <= PageCount()) pages.push_back(n);
+  if (pages.empty()) return false;
   if (Portrait) Printer.setPageOrientation(QPageLayout::Portrait);
-  TViewerProgress progress(ProgressBar, ToPage - FromPage + 1);
+  TViewerProgress progress(ProgressBar, static_cast<std::int32_t>(pages.size()));
   QPainter p;
   if (!p.begin(&Printer)) return false;
   const QRectF target(0, 0, Printer.width(), Printer.height());
   bool first = true;
-  for (std::int32_t i = FromPage; i <= ToPage; ++i) {
+  for (const std::int32_t n : pages) {
     if (!first && !Printer.newPage()) break;
     first = false;
-    if (auto page = GetPage(i - 1)) page->Draw(p, target);
+    if (auto page = GetPage(n - 1)) page->Draw(p, target);
     progress.Step();
   }
   p.end();
@@ -823,11 +833,33 @@ void TMavaHTMLViewer::WriteDocument(std::vector<std::string>& Lines, const THTML
 
 bool TMavaHTMLViewer::SaveAsHTML(const std::string& OutputName, std::int32_t ImageWidth) {
   TBusyCursor hourglass;
+  SaveError.clear();
+  auto fail = [this](std::string Reason) {
+    SaveError = Reason.empty() ? std::string(std::strerror(EIO)) : std::move(Reason);
+    return false;
+  };
+  auto systemReason = [] { return std::string(std::strerror(errno != 0 ? errno : EIO)); };
   TViewerProgress progress(ProgressBar, static_cast<std::int32_t>(Images.size()) + 1);
   const QFileInfo info(QString::fromStdString(OutputName));
+  // A target the document cannot replace is refused before the pictures are
+  // written beside it: a folder of that name, or a write-protected file
+  // (writing atomically would get past its protection).
+  if (info.isDir()) return fail(std::strerror(EISDIR));
+  if (info.exists()) {
+    std::string reason;
+    if (!FileIsWritable(info.absoluteFilePath().toStdString(), reason)) return fail(reason);
+  }
   QDir folder = info.absoluteDir();
-  if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) return false;
-  if (!folder.exists("images") && !folder.mkdir("images")) return false;
+  errno = 0;
+  if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) {
+    // A file where a folder of the path should be: mkdir's own answer
+    // ("File exists") would not tell the user what is wrong.
+    for (QFileInfo up(folder.absolutePath()); !up.isRoot(); up = QFileInfo(up.absolutePath()))
+      if (up.exists() && !up.isDir()) return fail(std::strerror(ENOTDIR));
+    return fail(systemReason());
+  }
+  errno = 0;
+  if (!folder.exists("images") && !folder.mkdir("images")) return fail(systemReason());
   THTMLSaveSettings options;
   options.DocumentFolder = folder.absolutePath().toStdString();
   options.ImageFolder = folder.filePath("images").toStdString();
@@ -841,12 +873,14 @@ bool TMavaHTMLViewer::SaveAsHTML(const std::string& OutputName, std::int32_t Ima
   }
   const std::string bytes = HTMLTextToWin1252(text);
   QSaveFile file(info.absoluteFilePath());
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString().toStdString());
   if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    const std::string reason = file.errorString().toStdString();
     file.cancelWriting();
-    return false;
+    return fail(reason);
   }
-  return file.commit();
+  if (!file.commit()) return fail(file.errorString().toStdString());
+  return true;
 }
 
 // ------------------------------------------------------------ front matter

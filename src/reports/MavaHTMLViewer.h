@@ -272,13 +272,19 @@ public:
   // page. False when nothing could be printed.
   // Portrait turns the printer to portrait first.
   bool Print(QPagedPaintDevice& Printer, std::int32_t FromPage, std::int32_t ToPage, bool Portrait = false);
+  // Prints the listed pages (from 1, in the order given; those outside the
+  // report left out) as one job. False when none is in the report.
+  bool Print(QPagedPaintDevice& Printer, const std::vector<std::int32_t>& Pages, bool Portrait = false);
   // The document as saved: a doctype, the code page, the style block and
   // the body as the nodes write it back.
   void WriteDocument(std::vector<std::string>& Lines, const THTMLSaveSettings& Options);
   // Saves the report under FileName in code page 1252 (characters outside
   // it as numeric references) with an "images" folder beside it. False when
   // the folder or the file cannot be written.
+  // A folder of that name or a write-protected file is refused before
+  // anything is written; SaveError then holds the system's reason.
   bool SaveAsHTML(const std::string& FileName, std::int32_t ImageWidth = 650);
+  std::string SaveError;
   // Saves under GetFileName.
   bool SaveAsHTML(std::int32_t ImageWidth) { return SaveAsHTML(GetFileName(), ImageWidth); }
   // Asks for the file (the title's name, "HTML files"), then saves it with

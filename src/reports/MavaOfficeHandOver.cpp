@@ -47,7 +47,7 @@ std::string SaveForHandOver(TMavaHTMLViewer& Viewer) {
   folder.setAutoRemove(false);
   const std::string file = folder.filePath("report.html").toStdString();
   if (!Viewer.SaveAsHTML(file)) {
-    MessageDlg(WithName("Unable to save document to %s.", file), mtError);
+    MessageDlg(WithName("Unable to save document to %s.", file) + "\r\n" + Viewer.SaveError, mtError);
     return {};
   }
   return file;

@@ -105,6 +105,26 @@ std::vector<int> PageMenuPages(int PageCount) {
   return pages;
 }
 
+std::vector<int> PrintedPages(TMavaPrintChoice Choice, const QPageRanges& Ranges, int Current, int PageCount) {
+  std::vector<int> pages;
+  if (PageCount <= 0) return pages;
+  switch (Choice) {
+    case TMavaPrintChoice::AllPages:
+      for (int n = 1; n <= PageCount; ++n) pages.push_back(n);
+      break;
+    case TMavaPrintChoice::CurrentPage:
+      if (Current >= 0 && Current < PageCount) pages.push_back(Current + 1);
+      break;
+    case TMavaPrintChoice::PageRange:
+      // The ranges come sorted and merged; each page once, in order.
+      for (const QPageRanges::Range& r : Ranges.toRangeList())
+        for (int n = std::max(1, r.from); n <= std::min(PageCount, r.to); ++n)
+          if (pages.empty() || n > pages.back()) pages.push_back(n);
+      break;
+  }
+  return pages;
+}
+
 int ScrollStep(int VerticalMaximum, double ZoomFactor) {
   if (!(ZoomFactor > 0)) return 2;
   return std::max(2, RoundHalfEven(VerticalMaximum / 20.0 / ZoomFactor));

@@ -4,6 +4,7 @@
 // steps, and the cache of pages drawn at a zoom, so that the window only
 // wires them to Qt and the tests need no display.
 #include <QImage>
+#include <QPageRanges>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -68,6 +69,13 @@ std::vector<int> PageMenuPages(int PageCount);
 // One step of scrolling by the wheel or the arrow keys: the vertical maximum
 // / 20 / zoom factor, rounded, at least 2.
 int ScrollStep(int VerticalMaximum, double ZoomFactor);
+
+// What the print dialog's answer prints, as page numbers from 1 in order:
+// every page, the shown one (Current from 0), or the pages of Ranges (the
+// dialog's "1-3,7"; fromPage to toPage would print 4 to 6 as well) within
+// 1 to PageCount. A range without pages in the report prints nothing.
+enum class TMavaPrintChoice { AllPages, CurrentPage, PageRange };
+std::vector<int> PrintedPages(TMavaPrintChoice Choice, const QPageRanges& Ranges, int Current, int PageCount);
 
 // Where the page lands in the page area.
 struct TMavaPagePlacement {

@@ -170,12 +170,23 @@ std::string TMavaCompartmentControlPoint::Label() const {
         Text = "SHELL";
       else
         switch (H.Rule) {
-          case LrX: Text = coordinate('X'); break;
-          case LrYIfYPlane: if (IsYPlane(R->CutPlane)) Text = coordinate('Y'); break;
-          case LrZIfZPlane: if (IsZPlane(R->CutPlane)) Text = coordinate('Z'); break;
-          case LrYUnlessYPlane: if (!IsYPlane(R->CutPlane)) Text = coordinate('Y'); break;
-          case LrZUnlessZPlane: if (!IsZPlane(R->CutPlane)) Text = coordinate('Z'); break;
-          case LrNone: break;
+          case LrX:
+            Text = coordinate('X');
+            break;
+          case LrYIfYPlane:
+            if (IsYPlane(R->CutPlane)) Text = coordinate('Y');
+            break;
+          case LrZIfZPlane:
+            if (IsZPlane(R->CutPlane)) Text = coordinate('Z');
+            break;
+          case LrYUnlessYPlane:
+            if (!IsYPlane(R->CutPlane)) Text = coordinate('Y');
+            break;
+          case LrZUnlessZPlane:
+            if (!IsZPlane(R->CutPlane)) Text = coordinate('Z');
+            break;
+          case LrNone:
+            break;
         }
     }
   if (Kind <= 5) {

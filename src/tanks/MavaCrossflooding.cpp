@@ -126,7 +126,8 @@ bool TMavaCrossfloodingDevice::IsVisible() const {
 }
 
 double TMavaCrossfloodingDevice::ElementK(const TMavaCrossFloodingElement& Element) const {
-  if (Diameter <= 1e-5) return 0.0;
+  // A diameter that is no number (a damaged file) counts as none.
+  if (!(Diameter > 1e-5)) return 0.0;
   const double n = std::fabs(static_cast<double>(Element.Count));
   const double D = Diameter;
   double k = 0.0;

@@ -1,8 +1,10 @@
 // Measuring with a sounding device: the path is held as points with knuckle
 // flags and turned into an interpolating spline whenever a length, a
-// crossing or a parameter is needed (a path of knuckles is the polyline).
+// crossing or a parameter is needed; a path bent only at knuckles is
+// measured along its straight legs.
 // Automatic paths come from the tank's compartment meshes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -59,6 +61,58 @@ void SoundingOnCurve(TMavaSpline& Curve, const T3DPlane& Liquid, double& Below, 
 
 double PlaneValue(const T3DPlane& P, const T3DCoordinate& X) { return P.A * X.X + P.B * X.Y + P.C * X.Z + P.D; }
 
+// The steps of H that cover Span, plus one; none for a span that is no
+// finite number (points of a damaged file), rather than an undefined cast.
+std::int64_t SoundingStepCount(double Span, double H) {
+  const double n = std::trunc(std::fabs(Span) / H);
+  return n >= 0.0 && n < 9e15 ? static_cast<std::int64_t>(n) + 1 : -1;
+}
+
+// A path whose every inner point is a knuckle is a chain of straight pipes:
+// it is measured along its chords. The spline's length sums chords at even
+// parameter steps, and the step that spans a knuckle cuts its corner (at a
+// right-angled bend about half a step; centimetres on a long pipe).
+bool PathIsPolyline(const TMavaSoundingDevice& Device) {
+  for (std::size_t i = 1; i + 1 < Device.Points.size(); ++i)
+    if (i < Device.Knuckles.size() && !Device.Knuckles[i]) return false;
+  return Device.Points.size() >= 2;
+}
+
+// The lengths along the path to each of its points.
+std::vector<double> PathRun(const std::vector<T3DCoordinate>& Points) {
+  std::vector<double> run(Points.size(), 0.0);
+  for (std::size_t j = 1; j < Points.size(); ++j) run[j] = run[j - 1] + Distance3D(Points[j - 1], Points[j]);
+  return run;
+}
+
+// The point at length S along the chain (its ends beyond them).
+T3DCoordinate PathPointAt(const std::vector<T3DCoordinate>& Points, const std::vector<double>& Run, double S) {
+  std::size_t j = 1;
+  while (j + 1 < Points.size() && Run[j] < S) ++j;
+  const double l = Run[j] - Run[j - 1];
+  const double f = l > 0.0 ? std::clamp((S - Run[j - 1]) / l, 0.0, 1.0) : 1.0;
+  const T3DCoordinate& a = Points[j - 1];
+  const T3DCoordinate& b = Points[j];
+  return {a.X + f * (b.X - a.X), a.Y + f * (b.Y - a.Y), a.Z + f * (b.Z - a.Z)};
+}
+
+// The chain's length below and above the liquid plane at its last crossing;
+// without one, all of it on the side of the curve's middle (as on a curve).
+void SoundingOnChain(const std::vector<T3DCoordinate>& Points, const std::vector<double>& Run, TMavaSpline& Curve,
+                     const T3DPlane& L, double& Below, double& Above) {
+  for (std::size_t j = Points.size() - 1; j > 0; --j) {
+    const double a = PlaneValue(L, Points[j - 1]), b = PlaneValue(L, Points[j]);
+    if ((a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0) || (a == 0.0 && b == 0.0)) continue;
+    const double f = a / (a - b);
+    Below = Run[j - 1] + f * (Run[j] - Run[j - 1]);
+    Above = Run.back() - Below;
+    return;
+  }
+  const bool above = ClassifyPointToPlane(Curve.Value(0.5), L, 1e-4) == 1;
+  Below = above ? 0.0 : Run.back();
+  Above = above ? Run.back() : 0.0;
+}
+
 T3DCoordinate AddScaled(const T3DCoordinate& P, const T3DCoordinate& N, double F) {
   return {P.X + F * N.X, P.Y + F * N.Y, P.Z + F * N.Z};
 }
@@ -105,7 +159,7 @@ std::string TMavaSoundingDevice::NameWithLabels() const {
 
 void TMavaSoundingDevice::Draw(IMavaOpenGLViewport& Viewport, bool Editing) {
   // An automatic path comes from the bodies already built; nothing is built here.
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(false);
   if (Points.empty()) return;
   TTavren* M = Owner ? Owner->Model() : nullptr;
   const TMavaPreferences* P = M ? M->Preferences.get() : nullptr;
@@ -167,13 +221,55 @@ std::int32_t TMavaSoundingDevice::CurveFragments() const {
 
 double TMavaSoundingDevice::PipeLength() const {
   if (Points.size() < 2) return 0.0;
+  if (PathIsPolyline(*this)) return PathRun(Points).back();
   return SoundingCurve(*this)->Length(0.0, 1.0);
+}
+
+std::vector<std::uint64_t> TMavaSoundingDevice::AutomaticPathKey() const {
+  std::vector<std::uint64_t> key;
+  if (!Owner) return key;
+  key.reserve(2 * static_cast<std::size_t>(Owner->CompartmentCount()) + 2);
+  for (std::int32_t i = 0; i < Owner->CompartmentCount(); ++i) {
+    const TMavaTankCompartment* c = Owner->GetCompartment(i);
+    key.push_back(c->BodyStamp());
+    key.push_back(c->Negative ? 1 : 0);
+  }
+  double spacing = 0.0;
+  if (TTavren* M = Owner->Model(); M && M->Preferences) spacing = M->Preferences->AutoSoundingDeviceBottomSpacing;
+  key.push_back(std::bit_cast<std::uint64_t>(spacing));
+  key.push_back(Kind);
+  return key;
+}
+
+void TMavaSoundingDevice::RefreshAutomaticPath(bool MayBuild) {
+  if (Manual || !Owner) return;
+  bool unbuilt = false;
+  for (std::int32_t i = 0; i < Owner->CompartmentCount(); ++i)
+    if (TMavaTankCompartment* c = Owner->GetCompartment(i); !c->Built() && !c->NotClosed) {
+      if (MayBuild)
+        c->Rebuild();
+      else
+        unbuilt = true;
+    }
+  if (!Points.empty() && (unbuilt || AutomaticPathKey() == FPathKey)) return;
+  // Bodies that give no path (none built, or none left) leave the path the
+  // device has, as read from its file.
+  std::vector<T3DCoordinate> points = Points;
+  std::vector<bool> knuckles = Knuckles;
+  GeneratePath();
+  if (Points.empty()) {
+    Points = std::move(points);
+    Knuckles = std::move(knuckles);
+  }
 }
 
 void TMavaSoundingDevice::GeneratePath() {
   if (Manual) return;
   Points.clear();
   Knuckles.clear();
+  // A path of a tank whose bodies change is made again (a box made taller
+  // would otherwise keep its pipe at the old top).
+  FPathKey = AutomaticPathKey();
   if (!Owner) return;
   double top = -1e10;
   bool found = false;
@@ -265,7 +361,7 @@ void TMavaSoundingDevice::ExtremePlanes(const T3DCoordinate& N, T3DPlane& Low, T
 void TMavaSoundingDevice::SoundingAtLevel(const T3DPlane& Liquid, double& Below, double& Above) {
   Below = 0.0;
   Above = 0.0;
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(true);
   if (Points.size() < 2) {
     if (!Owner) return;
     const T3DCoordinate lo = Owner->GetMin(), hi = Owner->GetMax();
@@ -285,49 +381,47 @@ void TMavaSoundingDevice::SoundingAtLevel(const T3DPlane& Liquid, double& Below,
     return;
   }
   auto curve = SoundingCurve(*this);
-  SoundingOnCurve(*curve, Liquid, Below, Above);
+  if (PathIsPolyline(*this))
+    SoundingOnChain(Points, PathRun(Points), *curve, Liquid, Below, Above);
+  else
+    SoundingOnCurve(*curve, Liquid, Below, Above);
 }
 
 void TMavaSoundingDevice::SoundingsAtLevels(const T3DPlanes& Liquids, std::vector<double>& Below,
                                             std::vector<double>& Above) {
   Below.assign(Liquids.size(), 0.0);
   Above.assign(Liquids.size(), 0.0);
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(true);
   if (Points.size() < 2) {
     for (std::size_t i = 0; i < Liquids.size(); ++i) SoundingAtLevel(Liquids[i], Below[i], Above[i]);
     return;
   }
-  // One curve for every level. A straight pipe (two points) is its chord,
-  // which the curve's length measures exactly: where a level crosses it,
-  // the lengths are the chord's parts. (Longer paths keep the curve's
-  // length, which cuts the corners of its chords.)
+  // One curve for every level. A chain of straight pipes (a straight pipe,
+  // or bends at knuckles only) is measured along its chords: where a level
+  // crosses one, the lengths are the chords' parts. (Smooth paths keep the
+  // curve's length.)
   auto curve = SoundingCurve(*this);
-  const bool polyline = Points.size() == 2;
-  std::vector<double> run(Points.size(), 0.0);
-  for (std::size_t j = 1; j < Points.size(); ++j) run[j] = run[j - 1] + Distance3D(Points[j - 1], Points[j]);
+  const bool polyline = PathIsPolyline(*this);
+  const std::vector<double> run = PathRun(Points);
   for (std::size_t i = 0; i < Liquids.size(); ++i) {
     const T3DPlane& L = Liquids[i];
-    bool crossed = false;
     if (polyline)
-      for (std::size_t j = Points.size() - 1; j > 0 && !crossed; --j) {
-        const double a = PlaneValue(L, Points[j - 1]), b = PlaneValue(L, Points[j]);
-        if ((a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0) || (a == 0.0 && b == 0.0)) continue;
-        const double f = a / (a - b);
-        Below[i] = run[j - 1] + f * (run[j] - run[j - 1]);
-        Above[i] = run.back() - Below[i];
-        crossed = true;
-      }
-    if (!crossed) SoundingOnCurve(*curve, L, Below[i], Above[i]);
+      SoundingOnChain(Points, run, *curve, L, Below[i], Above[i]);
+    else
+      SoundingOnCurve(*curve, L, Below[i], Above[i]);
   }
 }
 
 std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordinate& N, double H, bool UseTankTables,
                                                                bool IncludeEnd) {
-  if (!Manual && Points.empty()) GeneratePath();
+  RefreshAutomaticPath(true);
   T3DPlane lowPlane, highPlane;
   T3DCoordinate lowest;
   ExtremePlanes(N, lowPlane, highPlane, lowest);
-  H = std::max(H, 0.001);
+  // At least 1 mm; a step that is no number (a damaged file) is taken as
+  // 1 mm too, and an endless one as a finite one: either would otherwise
+  // never leave the walk along the pipe.
+  H = std::isnan(H) ? 0.001 : std::clamp(H, 0.001, 1e12);
   std::vector<T3DCoordinate> result;
   result.reserve(25);
   if (Kind == 0 && Points.size() == 2 && !UseTankTables) {
@@ -345,6 +439,22 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
     if (IncludeEnd) params.push_back(1.0);
     SortParameters(params);
     for (double t : params) result.push_back({a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Z + t * (b.Z - a.Z)});
+    return result;
+  }
+  if (Kind == 0 && PathIsPolyline(*this) && !UseTankTables) {
+    // Bent at knuckles: every step along the chords.
+    const std::vector<double> run = PathRun(Points);
+    const double L = run.back();
+    std::vector<double> lengths;
+    if (L > 0.0)
+      for (std::int64_t i = 0;; ++i) {
+        const double s = static_cast<double>(i) * H;
+        if (s / L >= 1.0) break;
+        lengths.push_back(s / L);
+      }
+    if (IncludeEnd) lengths.push_back(1.0);
+    SortParameters(lengths);
+    for (double f : lengths) result.push_back(f >= 1.0 ? Points.back() : PathPointAt(Points, run, f * L));
     return result;
   }
   if (Kind == 0 && Points.size() >= 2 && !UseTankTables) {
@@ -366,7 +476,7 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   }
   if (UseTankTables && Owner && Owner->HasTankTables() && Owner->TankTables) {
     const double d = Owner->TankTables->MaxLevel();
-    const auto steps = static_cast<std::int64_t>(std::trunc(d / H)) + 1;
+    const auto steps = SoundingStepCount(d, H);
     for (std::int64_t i = 0; i <= steps; ++i)
       if (d - static_cast<double>(i) * H > 0.00049) result.push_back(AddScaled({}, N, static_cast<double>(i) * H));
     if (IncludeEnd) {
@@ -382,7 +492,7 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   if (Kind == 2 && Points.size() == 1) {
     const T3DCoordinate S = Points.front();
     const double above = DistanceToPlane(S, lowPlane);
-    const auto steps = static_cast<std::int64_t>(std::trunc(std::fabs(above) / H)) + 1;
+    const auto steps = SoundingStepCount(above, H);
     for (std::int64_t i = 0; i <= steps; ++i) {
       const T3DCoordinate p = i == 0 ? AddScaled(S, N, 0.00049) : AddScaled(S, N, -static_cast<double>(i) * H);
       if (DistanceToPlane(p, lowPlane) >= 0.0) result.push_back(p);
@@ -415,7 +525,7 @@ std::vector<T3DCoordinate> TMavaSoundingDevice::SoundingPoints(const T3DCoordina
   }
   const T3DCoordinate S = Points.front();
   const double below = DistanceToPlane(S, highPlane);  // negative under the top
-  const auto steps = static_cast<std::int64_t>(std::trunc(std::fabs(below) / H)) + 1;
+  const auto steps = SoundingStepCount(below, H);
   for (std::int64_t i = 0; i <= steps; ++i) {
     const T3DCoordinate p = i == 0 ? AddScaled(S, N, -0.00049) : AddScaled(S, N, static_cast<double>(i) * H);
     if (DistanceToPlane(p, highPlane) <= 0.0) result.push_back(p);

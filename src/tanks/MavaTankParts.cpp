@@ -339,6 +339,7 @@ void TMavaSoundingDevice::Clear() {
   Highlighted = false;
   Points.clear();
   Knuckles.clear();
+  FPathKey.clear();
   SensorData.reset();
 }
 

@@ -222,4 +222,15 @@ public:
   void Draw(IMavaOpenGLViewport& Viewport, bool Editing);
   // Name and, when the tank has labels, the labels joined by " / ".
   std::string NameWithLabels() const;
+
+private:
+  // What an automatic path was generated from: the stamps of the tank's
+  // bodies, the kind and the bottom spacing of automatic devices.
+  std::vector<std::uint64_t> FPathKey;
+  std::vector<std::uint64_t> AutomaticPathKey() const;
+  // An automatic path made anew when it is empty or its tank's bodies (or
+  // the bottom spacing) changed since it was made; with MayBuild the bodies
+  // not built yet are built first, without (a paint) a path stays while one
+  // is not built.
+  void RefreshAutomaticPath(bool MayBuild);
 };

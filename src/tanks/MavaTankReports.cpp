@@ -161,7 +161,11 @@ bool TMavaTank::SoundingTableReport(TReportLines& Output, double Step, double He
     if (Mode != 2 && device->Points.size() >= 2) device->SoundingsAtLevels(planes, below, above);
   }
   if (Progress && Progress->Aborted()) return false;
-  const double fullVolume = GetVolume();
+  // The filling of a row measured by the bodies is against the bodies' full
+  // volume: a tank with imported tables takes its capacity from them, and a
+  // full tank would otherwise read the difference (98 % at the top).
+  double fullVolume = 0.0;
+  for (TMavaTankCompartment* c : Compartments()) fullVolume += (c->Negative ? -1.0 : 1.0) * c->GetVolume();
   const T3DCoordinate lo = GetMin(), hi = GetMax();
   const std::string emptyCell;
 

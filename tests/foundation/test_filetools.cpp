@@ -8,12 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -21,6 +19,7 @@
 
 #include "foundation/MavaFileTools.h"
 #include "platform/ScreenMetrics.h"
+#include "support/FileSizeLimit.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/ToolMode.h"
@@ -121,35 +120,31 @@ TEST(FileTools, AtomicSaveReplacesOrKeepsTheOldFile) {
 }
 
 // A disk that fills during the save (files of this process may not grow
-// past 4 KiB, which fails writes as a full disk does; the signal that would
-// end the process is ignored): the user is told the system's reason, not
+// past 4 KiB, which fails writes as a full disk does): the user is told the system's reason, not
 // "Unknown error", the old file stays and nothing is left beside it.
 TEST(FileTools, AtomicSaveOnAFullDiskSaysWhyAndKeepsTheOldFile) {
   QTemporaryDir dir;
   const std::string target = dir.filePath("plan.txt").toStdString();
   WriteFile(dir.filePath("plan.txt"), "old");
   const std::string big(64 * 1024, 'x');
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   // One large write the writer sees fall short, and small writes held in
   // the device's buffer until the save flushes them.
   std::string error, bufferedError;
-  const bool large = SaveFileAtomically(
-      target, [&](QIODevice& f) { return f.write(big.data(), qint64(big.size())) == qint64(big.size()); }, error);
-  const bool buffered = SaveFileAtomically(
-      target,
-      [&](QIODevice& f) {
-        for (int i = 0; i < 64; ++i)
-          if (f.write(big.data(), 1024) != 1024) return false;
-        return true;
-      },
-      bufferedError);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  bool large = true, buffered = true;
+  {
+    TFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Held);
+    large = SaveFileAtomically(
+        target, [&](QIODevice& f) { return f.write(big.data(), qint64(big.size())) == qint64(big.size()); }, error);
+    buffered = SaveFileAtomically(
+        target,
+        [&](QIODevice& f) {
+          for (int i = 0; i < 64; ++i)
+            if (f.write(big.data(), 1024) != 1024) return false;
+          return true;
+        },
+        bufferedError);
+  }
   EXPECT_FALSE(large);
   EXPECT_FALSE(buffered);
   EXPECT_EQ(error, std::strerror(EFBIG));

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -20,6 +17,7 @@
 #include "reports/MavaHTMLViewer.h"
 #include "reports/MavaReportGraphic.h"
 #include "reports/MavaReportWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/OutsideTools.h"
 #include "support/RecordingDialogs.h"
 
@@ -126,16 +124,13 @@ TEST(PdfReportReading, AFailingWriteKeepsTheOldFile) {
       old.write("old contents");
     }
     // Files of this process may not grow past 4 KiB: writes beyond fail as
-    // on a full disk (the signal that would end the process is ignored).
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = v->SaveAsPDF(0, pdf.toStdString(), false);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    // on a full disk.
+    bool written = true;
+    {
+      TFileSizeLimit limit(4096);
+      ASSERT_TRUE(limit.Held);
+      written = v->SaveAsPDF(0, pdf.toStdString(), false);
+    }
     EXPECT_FALSE(written);
     ASSERT_EQ(dialogs.Count(), 1u);
     const std::string said = dialogs.Messages()[0].Text;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,50 @@ TEST(Crossflooding, FrictionCoefficientOfFittings) {
   EXPECT_THROW(CrossFloodingInterpolate(1.0, {1.0, 2.0}, {2.0}), std::invalid_argument);
 }
 
+// Each fitting alone in a duct of 0.1 m, k worked by hand from the fitting
+// tables: between two entries, below the first and beyond the last; the
+// bend tables by radius over diameter, the angle tables by degrees.
+TEST(Crossflooding, EachFittingKindByHand) {
+  const struct {
+    std::uint8_t Kind;
+    std::int32_t Count;
+    double Value, K;
+  } cases[] = {
+      {1, 3, 5.0, 3 * 0.02 * 5.0 / 0.1},
+      {2, 2, 0.0, 2.0},
+      {3, 1, 0.25, (0.3 + 0.26) / 2},  // r/D 2.5
+      {3, 1, 0.1, 0.3},                // r/D 1, below the table
+      {3, 1, 1.0, 0.17},               // r/D 10, beyond it
+      {4, 1, 52.5, (0.18 + 0.24) / 2},
+      {4, 1, 10.0, 0.06},
+      {4, 1, 120.0, 0.3},
+      {5, 1, 37.5, (0.17 + 0.32) / 2},
+      {5, 2, 75.0, 2 * (0.68 + 1.26) / 2},
+      {6, 1, 0.25, (0.4 + 0.43) / 2},  // Value / D 2.5
+      {6, 1, 0.45, 0.46},
+      {7, 2, 0.0, 1.0},
+      {8, 2, 0.0, 0.6},
+      {9, 2, 0.0, 1.6},
+      {10, 2, 0.0, 12.0},
+      {11, 0, 2.5, 2.5},
+  };
+  for (const auto& c : cases) {
+    TMavaCrossfloodingDevice d;
+    d.Elements[c.Kind] = {c.Count, c.Kind, c.Value};
+    EXPECT_NEAR(d.FrictionCoefficient(), c.K, 1e-12) << int(c.Kind) << " at " << c.Value;
+  }
+  // The inlet edge at the end of its table and just beyond it.
+  TMavaCrossfloodingDevice inlet;
+  inlet.Elements[0].Count = 1;
+  inlet.EdgeRadius = 0.005;
+  EXPECT_NEAR(inlet.FrictionCoefficient(), 0.44, 1e-12);
+  inlet.EdgeRadius = 0.0051;
+  EXPECT_NEAR(inlet.FrictionCoefficient(), 0.43, 1e-12);
+  // A diameter that is no number (a damaged file) gives no k either.
+  inlet.Diameter = std::nan("");
+  EXPECT_EQ(inlet.FrictionCoefficient(), 0.0);
+}
+
 TEST(Crossflooding, RecordAndForgottenTanks) {
   auto M = TTavren::Create();
   auto a = TTavrenBase::Create<TMavaTank>(M.get());
@@ -86,6 +131,56 @@ TEST(Crossflooding, RecordAndForgottenTanks) {
   d.ForgetTank(a.get());
   EXPECT_EQ(d.Tank1, nullptr);
   EXPECT_EQ(d.Tank2, b.get());
+}
+
+// Every figure the device keeps for the equalisation comes back from its
+// record and from Assign: the duct's diameter and edge radius, the three
+// further values, both ends and each fitting's count and parameter.
+TEST(Crossflooding, KeepsEveryFigureThroughRecordAndCopy) {
+  TMavaCrossfloodingDevice d;
+  d.Name = "Duct 7";
+  d.Diameter = 0.35;
+  d.EdgeRadius = 0.0125;
+  d.StoredValues[0] = 0.45;
+  d.StoredValues[1] = 2.5;
+  d.StoredValues[2] = 0.0075;
+  d.Point1 = {12.5, -4.25, 0.75};
+  d.Point2 = {13.5, 4.25, 0.5};
+  // Only the kinds with a parameter keep one.
+  auto valued = [](int k) { return k == 1 || k == 3 || k == 4 || k == 5 || k == 6 || k == 11; };
+  for (std::uint8_t k = 0; k < TMavaCrossfloodingDevice::ElementKinds; ++k)
+    d.Elements[k] = {k + 1, k, valued(k) ? 0.5 + k : 0.0};
+  auto same = [](const TMavaCrossfloodingDevice& a, const TMavaCrossfloodingDevice& b) {
+    EXPECT_EQ(a.Name, b.Name);
+    EXPECT_EQ(a.Diameter, b.Diameter);
+    EXPECT_EQ(a.EdgeRadius, b.EdgeRadius);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.StoredValues[i], b.StoredValues[i]) << i;
+    EXPECT_EQ(a.Point1.X, b.Point1.X);
+    EXPECT_EQ(a.Point1.Y, b.Point1.Y);
+    EXPECT_EQ(a.Point2.Z, b.Point2.Z);
+    for (int k = 0; k < TMavaCrossfloodingDevice::ElementKinds; ++k) {
+      EXPECT_EQ(a.Elements[k].Kind, b.Elements[k].Kind) << k;
+      EXPECT_EQ(a.Elements[k].Count, b.Elements[k].Count) << k;
+      EXPECT_EQ(a.Elements[k].Value, b.Elements[k].Value) << k;
+    }
+  };
+  TMavaFileBuffer w;
+  w.Version = CurrentVersion;
+  d.SaveBinary(w, nullptr);
+  TMavaFileBuffer r;
+  r.Version = CurrentVersion;
+  r.ShowReadError = false;
+  r.AddData(w.GetBytes(), w.Size());
+  r.Rewind();
+  TMavaCrossfloodingDevice read;
+  read.LoadBinary(r, nullptr);
+  EXPECT_FALSE(r.ReadError);
+  EXPECT_EQ(r.Position(), r.Size());
+  same(d, read);
+  TMavaCrossfloodingDevice copy;
+  copy.Assign(d);
+  same(d, copy);
+  EXPECT_NEAR(copy.FrictionCoefficient(), d.FrictionCoefficient(), 1e-12);
 }
 
 namespace {

@@ -657,14 +657,13 @@ void TMavaReportViewer::PrintDocumentExecute() {
   dialog.setFromTo(1, PageCount());
   dialog.setPrintRange(QAbstractPrintDialog::AllPages);
   if (dialog.exec() != QDialog::Accepted) return;
-  int from = 1, to = PageCount();
-  if (FPrinter->printRange() == QPrinter::PageRange) {
-    from = std::max(1, FPrinter->fromPage());
-    to = std::min(PageCount(), FPrinter->toPage());
-  } else if (FPrinter->printRange() == QPrinter::CurrentPage) {
-    from = to = FPage + 1;
-  }
-  FViewer->Print(*FPrinter, from, to);
+  TMavaPrintChoice choice = TMavaPrintChoice::AllPages;
+  if (FPrinter->printRange() == QPrinter::PageRange) choice = TMavaPrintChoice::PageRange;
+  else if (FPrinter->printRange() == QPrinter::CurrentPage) choice = TMavaPrintChoice::CurrentPage;
+  QPageRanges ranges = FPrinter->pageRanges();
+  if (ranges.isEmpty() && FPrinter->fromPage() > 0) ranges.addRange(FPrinter->fromPage(), FPrinter->toPage());
+  const std::vector<int> pages = PrintedPages(choice, ranges, FPage, PageCount());
+  FViewer->Print(*FPrinter, std::vector<std::int32_t>(pages.begin(), pages.end()));
   UpdateActions();
 }
 
@@ -710,8 +709,10 @@ void TMavaReportViewer::SaveDocumentExecute() {
   request.OverwritePrompt = true;
   const TFileDialogResult chosen = FileDialogService().SaveFile(request);
   if (!chosen.Accepted) return;
+  // Said as the PDF export says it: the file, then the system's reason.
   if (!FViewer->SaveAsHTML(chosen.FileName))
-    MessageDlg(WithFileName("Unable to save document to %s.", chosen.FileName), mtError);
+    MessageDlg(WithFileName("Unable to save document to %s.", chosen.FileName) + "\r\n" + FViewer->SaveError,
+               mtError);
 }
 
 void TMavaReportViewer::SaveToPDFExecute() {
