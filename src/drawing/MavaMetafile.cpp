@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QString>
 
+#include "foundation/MavaFileTools.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/Translate.h"
 #include "drawing/MavaMetafilePlayer.h"
@@ -289,16 +289,17 @@ void TMetafile::SaveToFile(const std::string& FileName) {
     throw;
   }
   FEnhanced = enhanced;
-  QSaveFile file(QString::fromStdString(FileName));
-  bool ok = file.open(QIODevice::WriteOnly) &&
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-                static_cast<qint64>(bytes.size()) &&
-            file.commit();  // flushes and renames over the target
-  if (!ok) {
-    std::string error = file.errorString().toStdString();
-    file.cancelWriting();
-    throw EOutOfResources(Translate("Cannot write the file") + " " + FileName + ": " + error);
-  }
+  // Written as every save is: a disk that fills is told as such, and no
+  // half file replaces the old one.
+  std::string error;
+  const bool ok = SaveFileAtomically(
+      FileName,
+      [&bytes](QIODevice& File) {
+        return File.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
+      },
+      error);
+  if (!ok) throw EOutOfResources(Translate("Cannot write the file") + " " + FileName + ": " + error);
 }
 
 void TMetafile::ReadData(std::span<const std::uint8_t> Data) {

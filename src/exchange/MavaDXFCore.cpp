@@ -21,6 +21,7 @@ constexpr std::array<TDXFVersionText, DXFVersionCount> kVersions = {{
     {"AC1021", "Autocad DXF 2007/2008/2009"},
     {"AC1024", "Autocad DXF 2010/2011/2012"},
     {"AC1027", "Autocad DXF 2013/2014"},
+    {"AC1032", "Autocad DXF 2018"},
 }};
 
 // Entries 1 to 255 as 0xRRGGBB. Close to the published colour index but not
@@ -240,8 +241,10 @@ void TDXFLines::Assign(std::string Bytes) {
   FLines.clear();
   const char* data = FBuffer.data();
   const std::size_t size = FBuffer.size();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < size; ++i) {
+  // A UTF-8 byte-order mark, which some writers put first, is no part of
+  // the first group code.
+  std::size_t start = FBuffer.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (std::size_t i = start; i < size; ++i) {
     const char c = data[i];
     if (c != '\n' && c != '\r') continue;
     FLines.emplace_back(data + start, i - start);

@@ -19,13 +19,17 @@
 #include "foundation/MavaBaseUnit.h"
 #include "foundation/MavaColorTypes.h"
 
-enum TDXFVersion : std::uint8_t { VAcad12, VAcad13, VAcad14, VAcad2000, VAcad2004, VAcad2007, VAcad2010, VAcad2013 };
-constexpr int DXFVersionCount = 8;
+// AC1032 (2018 and later) is what current drawing programs write; it is
+// read like the versions before it and written back as R14 as they are.
+enum TDXFVersion : std::uint8_t {
+  VAcad12, VAcad13, VAcad14, VAcad2000, VAcad2004, VAcad2007, VAcad2010, VAcad2013, VAcad2018
+};
+constexpr int DXFVersionCount = 9;
 
-// "AC1009" to "AC1027"; an ordinal outside the enumeration leaves Text as it is.
+// "AC1009" to "AC1032"; an ordinal outside the enumeration leaves Text as it is.
 void DXFVersionString(TDXFVersion Version, std::string& Text);
 std::string DXFVersionString(TDXFVersion Version);
-// "Autocad DXF R12" ... "Autocad DXF 2013/2014".
+// "Autocad DXF R12" ... "Autocad DXF 2018".
 void DXFVersionName(TDXFVersion Version, std::string& Text);
 std::string DXFVersionName(TDXFVersion Version);
 // The version of a "$ACADVER" text (exact, upper case); false when unknown.

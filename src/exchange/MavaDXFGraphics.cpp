@@ -107,7 +107,11 @@ void TMavaDXF20003DFace::ConvertToCurves(const TMavaTransformationMatrix& M, TDX
   const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
   for (const std::size_t edge : {3u, 0u, 1u, 2u}) {
     if (EdgeFlags != 0 && (EdgeFlags & (1 << edge)) != 0) continue;
-    AddSegmentCurve(Curves, m, Corners[edge], Corners[(edge + 1) % 4]);
+    // A triangle repeats its third corner as its fourth: that is no edge.
+    const T3DCoordinate& a = Corners[edge];
+    const T3DCoordinate& b = Corners[(edge + 1) % 4];
+    if (a.X == b.X && a.Y == b.Y && a.Z == b.Z) continue;
+    AddSegmentCurve(Curves, m, a, b);
   }
 }
 
@@ -327,16 +331,31 @@ void TMavaDXF2000Polyline::ConvertToCurves(const TMavaTransformationMatrix& M, T
   const std::int32_t n = VertexCount();
   if (n < 1) return;
   const double limit = Options.DetectKnuckles ? std::fabs(std::cos(Options.KnuckleAngle * M_PI / 180.0)) : 0.0;
-  auto spline = TMavaSpline::Create();
-  spline->SetCapacity(n);
-  for (std::int32_t i = 0; i < n; ++i) {
-    bool knuckle = false;
-    if (i > 0 && i < n - 1) {
-      knuckle = !Options.DetectKnuckles || IsKnuckle3D(VertexPoint(i - 1), VertexPoint(i), VertexPoint(i + 1), limit);
+  // One curve through the vertices Count apart from First, Steps of them,
+  // back to the first when Closed; a vertex between two others is a corner.
+  auto chain = [&](std::int32_t First, std::int32_t Step, std::int32_t Count, bool ClosedChain) {
+    const std::int32_t points = Count + (ClosedChain && Count > 2 ? 1 : 0);
+    auto at = [&](std::int32_t K) { return VertexPoint(First + Step * (K % Count)); };
+    auto spline = TMavaSpline::Create();
+    spline->SetCapacity(points);
+    for (std::int32_t k = 0; k < points; ++k) {
+      bool knuckle = false;
+      if (k > 0 && k < points - 1)
+        knuckle = !Options.DetectKnuckles || IsKnuckle3D(at(k - 1), at(k), at(k + 1), limit);
+      spline->AddWithKnuckle(TransformPoint(m, at(k)), knuckle);
     }
-    spline->AddWithKnuckle(TransformPoint(m, VertexPoint(i)), knuckle);
+    Curves.push_back(std::move(spline));
+  };
+  // A polygon mesh of M rows of N vertices is the lines of its rows and
+  // columns (flag 1 closes it in M, 32 in N), not one chain through all.
+  if ((Flags & FlagPolygonMesh) != 0 && MeshM >= 2 && MeshN >= 2 &&
+      static_cast<std::int64_t>(MeshM) * MeshN <= static_cast<std::int64_t>(n)) {
+    for (std::int32_t i = 0; i < MeshM; ++i) chain(i * MeshN, 1, MeshN, (Flags & 32) != 0);
+    for (std::int32_t j = 0; j < MeshN; ++j) chain(j, MeshN, MeshM, (Flags & FlagClosed) != 0);
+    return;
   }
-  Curves.push_back(std::move(spline));
+  // A closed polyline includes its closing segment.
+  chain(0, 1, n, Closed());
 }
 
 void TMavaDXF2000Polyline::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,
@@ -963,7 +982,10 @@ void TMavaDXF2000Spline::ConvertToCurves(const TMavaTransformationMatrix& M, TDX
                                          const TDXFKnuckleOptions& Options) {
   const TMavaTransformationMatrix m = MultiplyMatrix(Matrix(), M);
   auto spline = TMavaSpline::Create();
-  if (!FitPoints.empty()) {
+  // Control points and knots are the curve itself; fit points alone leave
+  // its end tangents and parameters to the reader, so the spline through
+  // them is only the stand-in for a curve that carries nothing else.
+  if (!Valid() && !FitPoints.empty()) {
     spline->SetCapacity(FitPointCount());
     for (const T3DCoordinate& p : FitPoints) spline->Add(TransformPoint(m, p));
     Curves.push_back(std::move(spline));
@@ -1163,6 +1185,14 @@ public:
   TInsertExpansion(const TInsertExpansion&) = delete;
   TInsertExpansion& operator=(const TInsertExpansion&) = delete;
   TMavaDXF2000Block* Block() const { return FBlock; }
+  // One more copy of a multiple insert begun (it costs a point, so that a
+  // grid of 32,767 by 32,767 copies of nothing ends too); false once the
+  // budget is spent.
+  static bool TakeCopy() {
+    if (tInsertBudget == 0) return false;
+    if (tInsertBudget > 0) --tInsertBudget;
+    return true;
+  }
   // One more block entity expanded; false once the budget is spent.
   static bool Take(TMavaDXF2000Entity& Entity) {
     if (tInsertBudget == 0) return false;
@@ -1174,6 +1204,32 @@ private:
   TDXFInsertBudget FBudget;  // opens the budget when no operation has
   TInsertNesting FNesting;
   TMavaDXF2000Block* FBlock = nullptr;
+};
+
+// The matrices under M of a multiple insert's copies: they differ only in
+// their translation, by a step per column and per row, so a grid of copies
+// costs one matrix product, not one per copy.
+class TInsertCopies {
+public:
+  TInsertCopies(TMavaDXF2000Insert& Insert, const TMavaTransformationMatrix& M)
+      : FFirst(DXFThen(Insert.InsertMatrix(), M)) {
+    const TMavaTransformationMatrix column = DXFThen(Insert.InsertMatrix(1, 0), M);
+    const TMavaTransformationMatrix row = DXFThen(Insert.InsertMatrix(0, 1), M);
+    for (int k = 0; k < 3; ++k) {
+      FColumn[k] = column.M[k][3] - FFirst.M[k][3];
+      FRow[k] = row.M[k][3] - FFirst.M[k][3];
+    }
+  }
+  TMavaTransformationMatrix At(std::int32_t Column, std::int32_t Row) const {
+    if (Column == 0 && Row == 0) return FFirst;
+    TMavaTransformationMatrix m = FFirst;
+    for (int k = 0; k < 3; ++k) m.M[k][3] += Column * FColumn[k] + Row * FRow[k];
+    return m;
+  }
+
+private:
+  TMavaTransformationMatrix FFirst;
+  double FColumn[3] = {}, FRow[3] = {};
 };
 
 }  // namespace
@@ -1195,7 +1251,7 @@ TMavaDXF2000Block* TMavaDXF2000Insert::GetBlock() {
   return FBlock;
 }
 
-TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix() {
+TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix(std::int32_t Column, std::int32_t Row) {
   TMavaTransformationMatrix m;
   IdentityMatrix(m);
   const T3DCoordinate base = GetBlock() ? GetBlock()->BasePoint : T3DCoordinate{};
@@ -1207,8 +1263,11 @@ TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix() {
   m.M[1][1] = c * ScaleFactors.Y;
   m.M[2][2] = ScaleFactors.Z;
   const T3DCoordinate moved = TransformPoint(m, base);
-  m.M[0][3] = InsertionPoint.X - moved.X;
-  m.M[1][3] = InsertionPoint.Y - moved.Y;
+  // A copy of a multiple insert stands its column and row spacings away
+  // along the insert's turned axes.
+  const double ox = Column * ColumnSpacing, oy = Row * RowSpacing;
+  m.M[0][3] = InsertionPoint.X + c * ox - s * oy - moved.X;
+  m.M[1][3] = InsertionPoint.Y + s * ox + c * oy - moved.Y;
   m.M[2][3] = InsertionPoint.Z - moved.Z;
   return DXFThen(m, ExtrusionMatrix(Extrusion));
 }
@@ -1216,13 +1275,18 @@ TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix() {
 void TMavaDXF2000Insert::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
                                          const TDXFKnuckleOptions& Options) {
   const TInsertExpansion expansion(*this);
-  if (!expansion.Block()) return;
-  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  for (auto& e : expansion.Block()->Entities) {
-    if (!e->Layer()) continue;
-    if (!TInsertExpansion::Take(*e)) return;
-    e->ConvertToCurves(m, Curves, Options);
-  }
+  if (!expansion.Block() || expansion.Block()->Entities.empty()) return;
+  const TInsertCopies copies(*this, M);
+  for (std::int32_t row = 0; row < Rows(); ++row)
+    for (std::int32_t column = 0; column < Columns(); ++column) {
+      if (!TInsertExpansion::TakeCopy()) return;
+      const TMavaTransformationMatrix m = copies.At(column, row);
+      for (auto& e : expansion.Block()->Entities) {
+        if (!e->Layer()) continue;
+        if (!TInsertExpansion::Take(*e)) return;
+        e->ConvertToCurves(m, Curves, Options);
+      }
+    }
 }
 
 bool TMavaDXF2000Block::BlockBox(T3DCoordinate& Min, T3DCoordinate& Max) {
@@ -1264,32 +1328,48 @@ void TMavaDXF2000Insert::Extents(T3DCoordinate& Min, T3DCoordinate& Max, const T
   TMavaDXF2000Block* block = nesting.Allowed ? GetBlock() : nullptr;
   T3DCoordinate mn, mx;
   if (!block || !block->BlockBox(mn, mx)) return;
-  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  for (int corner = 0; corner < 8; ++corner) {
-    const T3DCoordinate p{(corner & 1) ? mx.X : mn.X, (corner & 2) ? mx.Y : mn.Y, (corner & 4) ? mx.Z : mn.Z};
-    MinMax(TransformPoint(m, p), Min, Max);
-  }
+  // The copies of a multiple insert move by steps along two axes, so the
+  // four at the grid's corners hold the others between them.
+  const TInsertCopies copies(*this, M);
+  for (const std::int32_t row : {0, Rows() - 1})
+    for (const std::int32_t column : {0, Columns() - 1}) {
+      const TMavaTransformationMatrix m = copies.At(column, row);
+      for (int corner = 0; corner < 8; ++corner) {
+        const T3DCoordinate p{(corner & 1) ? mx.X : mn.X, (corner & 2) ? mx.Y : mn.Y, (corner & 4) ? mx.Z : mn.Z};
+        MinMax(TransformPoint(m, p), Min, Max);
+      }
+    }
 }
 
 void TMavaDXF2000Insert::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
   const TInsertExpansion expansion(*this);
-  if (!expansion.Block()) return;
-  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  for (auto& e : expansion.Block()->Entities) {
-    if (!e->Layer()) continue;
-    if (!TInsertExpansion::Take(*e)) return;
-    e->Draw(Viewport, m);
-  }
+  if (!expansion.Block() || expansion.Block()->Entities.empty()) return;
+  const TInsertCopies copies(*this, M);
+  for (std::int32_t row = 0; row < Rows(); ++row)
+    for (std::int32_t column = 0; column < Columns(); ++column) {
+      if (!TInsertExpansion::TakeCopy()) return;
+      const TMavaTransformationMatrix m = copies.At(column, row);
+      for (auto& e : expansion.Block()->Entities) {
+        if (!e->Layer()) continue;
+        if (!TInsertExpansion::Take(*e)) return;
+        e->Draw(Viewport, m);
+      }
+    }
 }
 
 void TMavaDXF2000Insert::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
   const TInsertExpansion expansion(*this);
-  if (!expansion.Block()) return;
-  const TMavaTransformationMatrix m = DXFThen(InsertMatrix(), M);
-  for (auto& e : expansion.Block()->Entities) {
-    if (!TInsertExpansion::Take(*e)) return;
-    e->DrawGL(Viewport, m);
-  }
+  if (!expansion.Block() || expansion.Block()->Entities.empty()) return;
+  const TInsertCopies copies(*this, M);
+  for (std::int32_t row = 0; row < Rows(); ++row)
+    for (std::int32_t column = 0; column < Columns(); ++column) {
+      if (!TInsertExpansion::TakeCopy()) return;
+      const TMavaTransformationMatrix m = copies.At(column, row);
+      for (auto& e : expansion.Block()->Entities) {
+        if (!TInsertExpansion::Take(*e)) return;
+        e->DrawGL(Viewport, m);
+      }
+    }
 }
 
 void TMavaDXF2000Insert::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,

@@ -64,8 +64,8 @@ using TDXFFaceRecord = std::array<std::int32_t, 4>;
 class TMavaDXF2000Polyline : public TMavaDXF2000Entity {
 public:
   static constexpr std::uint8_t FlagClosed = 1, Flag3D = 8, FlagPolygonMesh = 16, FlagPolyFace = 64;
-  std::int32_t MeshM = 0;  // group 71: the vertex count of a polyface mesh
-  std::int32_t MeshN = 0;  // group 72: its face record count
+  std::int32_t MeshM = 0;  // group 71: the vertex count of a polyface mesh, the rows of a polygon mesh
+  std::int32_t MeshN = 0;  // group 72: the face record count of a polyface mesh, the columns of a polygon mesh
   std::vector<T3DCoordinate> Vertices;
   // Group 42 of the vertex records, one per vertex (missing ones are 0): a
   // 2D polyline's bulge curves the segment to the next vertex as an
@@ -317,8 +317,12 @@ public:
 
   // The block of BlockName, looked up once; null when the drawing has none.
   TMavaDXF2000Block* GetBlock();
-  // Block coordinates to the insert's world coordinates.
-  TMavaTransformationMatrix InsertMatrix();
+  // Block coordinates to the world coordinates of the insert's copy in
+  // Column and Row (a multiple insert, MINSERT, has ColumnCount x RowCount).
+  TMavaTransformationMatrix InsertMatrix(std::int32_t Column = 0, std::int32_t Row = 0);
+  // The copies in each direction: at least one.
+  std::int32_t Columns() const { return std::max<std::int32_t>(1, ColumnCount); }
+  std::int32_t Rows() const { return std::max<std::int32_t>(1, RowCount); }
 
   std::string DXFName() const override { return "INSERT"; }
   std::string SubclassMarker() const override { return "AcDbBlockReference"; }

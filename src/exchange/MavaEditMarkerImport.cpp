@@ -44,6 +44,19 @@ double AskDrawingUnit() {
   return chosen >= 0 && chosen < 5 ? factors[chosen] : 0.0;
 }
 
+// The kinds of drawing entity that hold curves or surfaces the drawing
+// reader does not know (it reads over them), named after the import so
+// that a drawing's ellipses or meshes do not go missing without a word;
+// empty when there are none.
+std::string UnreadDrawingKinds(const TMavaDXF2000Object& Drawing) {
+  static const char* const kinds[] = {"3DSOLID", "BODY", "ELLIPSE", "HELIX", "MESH", "REGION", "SURFACE"};
+  std::string names;
+  for (const char* kind : kinds)
+    if (Drawing.UnsupportedNames.count(kind)) names += (names.empty() ? "" : ", ") + std::string(kind);
+  if (names.empty()) return {};
+  return Translate("Entities of these kinds are not read and were left out:") + " " + names;
+}
+
 void ScaleCurves(TMarkerCurves& Curves, double Factor) {
   for (auto& c : Curves)
     for (std::int32_t i = 0; i < c->GetNumberOfPoints(); ++i) {
@@ -87,6 +100,7 @@ std::int32_t TMavaEdit::ImportMarkersFrom(const std::string& FileName) {
     }
   } else if (extension == ".dxf") {
     auto drawing = TMavaDXF2000Object::Create();
+    drawing->CollectUnsupported = true;
     // The drawing reports its own failures, once.
     if (!drawing->LoadFromFile(FileName)) return 0;
     double factor = DxfUnitFactor(drawing->Header->InsUnitsRead);
@@ -100,6 +114,7 @@ std::int32_t TMavaEdit::ImportMarkersFrom(const std::string& FileName) {
     }
     drawing->ExtractCurves(curves);
     ScaleCurves(curves, factor * perMetre);
+    problems = UnreadDrawingKinds(*drawing);
   } else if (extension == ".igs" || extension == ".iges") {
     TMavaIGESList list;
     TBusyCursor busy;
@@ -113,7 +128,18 @@ std::int32_t TMavaEdit::ImportMarkersFrom(const std::string& FileName) {
     MessageDlg(FillIn(Translate("%s is no marker, DXF or IGES file."), {QuotedFileName(FileName)}), mtError, mbOK);
     return 0;
   }
-  curves.erase(std::remove_if(curves.begin(), curves.end(), [](const auto& C) { return C->GetNumberOfPoints() < 2; }),
+  // A curve whose points all coincide (a line of no length, a point list
+  // of one point repeated) would be a marker of no length.
+  auto point = [](const auto& C) {
+    const T3DCoordinate a = C->GetPoint(0);
+    for (std::int32_t i = 1; i < C->GetNumberOfPoints(); ++i) {
+      const T3DCoordinate b = C->GetPoint(i);
+      if (a.X != b.X || a.Y != b.Y || a.Z != b.Z) return false;
+    }
+    return true;
+  };
+  curves.erase(std::remove_if(curves.begin(), curves.end(),
+                              [&](const auto& C) { return C->GetNumberOfPoints() < 2 || point(C); }),
                curves.end());
   if (curves.empty()) {
     std::string text = FillIn(Translate("%s holds no curve to import as a marker."), {QuotedFileName(FileName)});

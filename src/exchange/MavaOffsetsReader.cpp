@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "exchange/MavaPointListReader.h"
+
 namespace {
 
 constexpr double LargestValue = 1e9;
@@ -105,7 +107,7 @@ void PutNumber(std::string& Out, double Value) {
 
 bool ReadOffsetsTable(std::string_view Text, TMavaOffsetsTable& Table, std::int32_t& ErrorLine) {
   TMavaOffsetsTable T;
-  TTableScanner S(Text);
+  TTableScanner S(WithoutByteOrderMark(Text));
   auto Fail = [&] {
     ErrorLine = S.Line;
     return false;

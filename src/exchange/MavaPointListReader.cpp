@@ -31,7 +31,12 @@ void AppendNumber(std::string& Out, double V) {
 
 }  // namespace
 
+std::string_view WithoutByteOrderMark(std::string_view Text) {
+  return Text.substr(0, 3) == "\xEF\xBB\xBF" ? Text.substr(3) : Text;
+}
+
 TMavaPointList ReadPointList(std::string_view Text) {
+  Text = WithoutByteOrderMark(Text);
   TMavaPointList List;
   std::vector<T3DCoordinate> curve;
   auto EndCurve = [&] {
@@ -100,6 +105,7 @@ std::string WritePointList(const std::vector<std::vector<T3DCoordinate>>& Curves
 }
 
 std::vector<T3DCoordinate> ReadCoordinateLines(std::string_view Text) {
+  Text = WithoutByteOrderMark(Text);
   std::vector<T3DCoordinate> points;
   std::vector<std::string> fields;
   std::size_t p = 0;

@@ -25,6 +25,11 @@ struct TMavaPointList {
   std::int32_t ErrorLine = 0;
 };
 
+// Text without the UTF-8 byte-order mark that editors on Windows put before
+// a file's first line (the readers of this file and of the offsets table
+// start from it, so that the mark is not taken for part of a number).
+std::string_view WithoutByteOrderMark(std::string_view Text);
+
 // Reads the text of a point-list file (line ends LF or CR LF). Bounded by
 // the text: every curve and point comes from a line of its own.
 TMavaPointList ReadPointList(std::string_view Text);

@@ -136,11 +136,14 @@ bool ReadSTLBytes(const std::uint8_t* Data, std::size_t Size, TMavaSTLMesh& Mesh
   Error.clear();
   if (IsBinarySTL(Data, Size, Size)) {
     ReadBinary(Data, Size, Mesh);
-  } else if (StartsWithSolid(Data, Size)) {
-    ReadAscii(Data, Size, Mesh);
   } else {
-    Error = Translate("This is not an STL file.");
-    return false;
+    // Text saved by an editor may start with a UTF-8 byte-order mark.
+    const std::size_t mark = Size >= 3 && Data[0] == 0xEF && Data[1] == 0xBB && Data[2] == 0xBF ? 3 : 0;
+    if (!StartsWithSolid(Data + mark, Size - mark)) {
+      Error = Translate("This is not an STL file.");
+      return false;
+    }
+    ReadAscii(Data + mark, Size - mark, Mesh);
   }
   if (Mesh.Vertices.empty()) {
     Error = Translate("The file holds no triangles.");

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPen>
-#include <QSaveFile>
 #include <algorithm>
 
+#include "foundation/MavaFileTools.h"
 #include "platform/Translate.h"
 #include "reports/MavaHTMLNode.h"
 #include "reports/MavaHTMLStyle.h"
@@ -302,11 +302,15 @@ void TMavaHTML_IMG::WriteHTML(std::vector<std::string>& Lines, const THTMLSaveSe
     const QString path = QDir(folder).filePath(QString::fromStdString(name));
     std::vector<std::uint8_t> bytes;
     graphic->SaveToBytes(bytes);
-    QSaveFile file(path);
-    if (!Options.ImageFolder.empty() && file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-            static_cast<qint64>(bytes.size()) &&
-        file.commit()) {
+    std::string reason;
+    if (!Options.ImageFolder.empty() &&
+        SaveFileAtomically(
+            path.toStdString(),
+            [&bytes](QIODevice& File) {
+              return File.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+                     static_cast<qint64>(bytes.size());
+            },
+            reason)) {
       std::string saved = QDir::cleanPath(path).toStdString();
       if (!Options.DocumentFolder.empty())
         saved = QDir(QString::fromStdString(Options.DocumentFolder)).relativeFilePath(path).toStdString();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QSaveFile>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -872,15 +871,15 @@ bool TMavaHTMLViewer::SaveAsHTML(const std::string& OutputName, std::int32_t Ima
     text += "\r\n";
   }
   const std::string bytes = HTMLTextToWin1252(text);
-  QSaveFile file(info.absoluteFilePath());
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString().toStdString());
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    const std::string reason = file.errorString().toStdString();
-    file.cancelWriting();
-    return fail(reason);
-  }
-  if (!file.commit()) return fail(file.errorString().toStdString());
-  return true;
+  // Written as every save is, so that a full disk names its reason.
+  std::string reason;
+  const bool saved = SaveFileAtomically(
+      info.absoluteFilePath().toStdString(),
+      [&bytes](QIODevice& File) {
+        return File.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+      },
+      reason);
+  return saved || fail(reason);
 }
 
 // ------------------------------------------------------------ front matter

@@ -52,12 +52,14 @@ TEST(DxfCodes, VersionTextsAndNames) {
   EXPECT_EQ(DXFVersionString(VAcad2013), "AC1027");
   EXPECT_EQ(DXFVersionName(VAcad14), "Autocad DXF R14");
   std::string keep = "kept";
-  DXFVersionName(static_cast<TDXFVersion>(8), keep);
+  DXFVersionName(static_cast<TDXFVersion>(9), keep);
   EXPECT_EQ(keep, "kept");
   TDXFVersion v = VAcad12;
   EXPECT_TRUE(DXFVersionFromString("AC1024", v));
   EXPECT_EQ(v, VAcad2010);
-  EXPECT_FALSE(DXFVersionFromString("AC1032", v));
+  EXPECT_TRUE(DXFVersionFromString("AC1032", v));
+  EXPECT_EQ(v, VAcad2018);
+  EXPECT_FALSE(DXFVersionFromString("AC1033", v));
   EXPECT_FALSE(DXFVersionFromString("ac1009", v));
 }
 

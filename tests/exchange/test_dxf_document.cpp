@@ -452,7 +452,7 @@ TEST(DxfDocument, FilesOfEzdxfLoad) {
   ASSERT_TRUE(dir.isValid());
   const std::string script =
       "import sys, os, ezdxf\n"
-      "for v in ['R12', 'R2000', 'R2004', 'R2007', 'R2010', 'R2013']:\n"
+      "for v in ['R12', 'R2000', 'R2004', 'R2007', 'R2010', 'R2013', 'R2018']:\n"
       "    doc = ezdxf.new(v)\n"
       "    doc.layers.add('Frames', color=3)\n"
       "    msp = doc.modelspace()\n"
@@ -465,7 +465,8 @@ TEST(DxfDocument, FilesOfEzdxfLoad) {
   if (!RunEzdxf(script, {dir.path()}, out)) return;
   const std::pair<const char*, TDXFVersion> files[] = {{"R12", VAcad12},     {"R2000", VAcad2000},
                                                        {"R2004", VAcad2004}, {"R2007", VAcad2007},
-                                                       {"R2010", VAcad2010}, {"R2013", VAcad2013}};
+                                                       {"R2010", VAcad2010}, {"R2013", VAcad2013},
+                                                       {"R2018", VAcad2018}};
   for (const auto& [name, version] : files) {
     TDialogRecorder dialogs;
     auto doc = TMavaDXF2000Object::Create();
@@ -514,7 +515,8 @@ TEST(DxfDocument, OwnFilesRoundTripByteForByte) {
 
 TEST(DxfDocument, AcadverAcceptedAndRefused) {
   const std::pair<const char*, bool> cases[] = {{"AC1009", true}, {"AC1012", true},  {"AC1015", true},
-                                                {"AC1027", true}, {"AC1032", false}, {"ac1009", false},
+                                                {"AC1027", true}, {"AC1032", true},  {"AC1033", false},
+                                                {"ac1009", false},
                                                 {"", false}};
   for (const auto& [text, accepted] : cases) {
     const std::string file = std::string("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n") + text +

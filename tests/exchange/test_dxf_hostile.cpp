@@ -99,6 +99,47 @@ TEST(DxfHostileFiles, InsertsThatMultiplyEnd) {
   }
 }
 
+// A multiple insert names its copies in two 16-bit counts: 32,767 by 32,767
+// copies of a line, or of a block that holds nothing, are a billion copies
+// of a few bytes; the budget ends them, counting each copy as well as what
+// it holds. A small grid is expanded in full, its box held by its corners.
+TEST(DxfHostileFiles, MultipleInsertsOfManyCopiesEnd) {
+  auto grid = [](const char* Block, int Columns, int Rows) {
+    return std::string("  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nLINE\n  0\nLINE\n  8\nA\n 11\n1\n"
+                       "  0\nENDBLK\n  0\nBLOCK\n  8\n0\n  2\nNOTHING\n  0\nENDBLK\n  0\nENDSEC\n"
+                       "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\nA\n  2\n") +
+           Block + "\n 70\n" + std::to_string(Columns) + "\n 71\n" + std::to_string(Rows) +
+           "\n 44\n2\n 45\n3\n  0\nENDSEC\n  0\nEOF\n";
+  };
+  for (const char* block : {"LINE", "NOTHING"}) {
+    auto doc = TMavaDXF2000Object::Create();
+    std::int32_t line = 0;
+    ASSERT_TRUE(doc->LoadFromBytes(grid(block, 32767, 32767), line)) << line;
+    const auto start = std::chrono::steady_clock::now();
+    TDXFCurveList curves;
+    doc->ExtractCurves(curves);
+    EXPECT_LE(curves.size(), static_cast<std::size_t>(kDXFMostInsertedPoints)) << block;
+    TRecordingOpenGLViewport gl;
+    TMavaTransformationMatrix identity;
+    IdentityMatrix(identity);
+    doc->DrawGL(gl, identity);
+    // Not a speed figure: a guard against the expansion running away.
+    EXPECT_LT(TSeconds(std::chrono::steady_clock::now() - start).count(), 60.0) << block;
+  }
+  auto doc = TMavaDXF2000Object::Create();
+  std::int32_t line = 0;
+  ASSERT_TRUE(doc->LoadFromBytes(grid("LINE", 4, 3), line)) << line;
+  TDXFCurveList curves;
+  doc->ExtractCurves(curves);
+  EXPECT_EQ(curves.size(), 12u);
+  T3DCoordinate mn, mx;
+  TMavaTransformationMatrix identity;
+  IdentityMatrix(identity);
+  doc->Extents(mn, mx, identity);
+  EXPECT_NEAR(mx.X, 3 * 2 + 1, 1e-12);
+  EXPECT_NEAR(mx.Y, 2 * 3, 1e-12);
+}
+
 TEST(DxfHostileFiles, InsertExtentsTakeTheBlockBoxOnce) {
   // A block of a line from (0,0) to (2,0) and a nested insert of another
   // block (a line up to (0,1)) at (0,3); inserted turned by 90 degrees at

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hydrostatics/MavaDeductedSpaces.h"
 #include "hydrostatics/MavaHydrostaticCalc.h"
 #include "model/MavaProjectSettings.h"
 #include "model/TavrenUnit.h"
@@ -132,6 +133,9 @@ const TKeptCase KeptCases[] = {
     {"heeled 60, deck edge under", 60.0, -0.2, false, {50.0, 0.0, 2.0}, 0.002},
     {"heeled 90", 90.0, 0.0, false, {50.0, 1.5, 3.0}, 0.001},
     {"heeled 90, kept on the other side", 90.0, 0.05, true, {50.0, 1.5, 3.0}, -0.002},
+    // The deck (where there is one) lies in the plane.
+    {"upright at the deck", 0.0, 0.0, false, {50.0, 0.0, KeptH}, 0.002},
+    {"upside down, trimmed, kept on the other side", 170.0, -1.0, true, {50.0, 0.0, 4.0}, 0.003},
 };
 
 struct THullVariant {
@@ -279,6 +283,387 @@ TEST(HullKeptPlanes, AWaveNeitherKeepsNorUses) {
   C.WaveSettings.Active = false;
   ASSERT_TRUE(C.IntegrateAtPlane(KeptNeighbour(kept, 0.001), out));
   EXPECT_EQ(C.KeptPlaneUses, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Random planes over every heel (upside down too) and trims both ways, each
+// integrated after a kept plane whose normal and level differ by up to
+// about the band and a half: the planes the band covers come from the kept
+// plane, the rest are kept afresh, and all give the fresh integral.
+TEST(HullKeptPlanes, SeededPlanesNearAndJustOutsideTheBandGiveTheFreshIntegral) {
+  std::uint32_t seed = 20261220u;
+  auto uniform = [&seed](double Lo, double Hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return Lo + (Hi - Lo) * (seed >> 8) / double(1u << 24);
+  };
+  const double band = 2e-4 * std::sqrt(KeptL * KeptL + KeptB * KeptB + KeptH * KeptH);
+  // The hulls of the table, and the open one 5 km along and 300 m up, where
+  // the floats of the listed faces' heights are half a millimetre apart.
+  struct TSeededHull {
+    THullVariant H;
+    T3DCoordinate Offset;
+  };
+  std::vector<TSeededHull> hulls;
+  for (const THullVariant& H : KeptHulls) hulls.push_back({H, {}});
+  hulls.push_back({{"open symmetric, far from the origin", false, true, false}, {1000.0, 0.0, 100.0}});
+  for (const auto& [H, offset] : hulls) {
+    auto M = KeptWigley(H.Deck);
+    if (offset.X != 0.0 || offset.Z != 0.0) {
+      for (TMavaSubdivisionControlPoint* P : M->Surface->ControlPoints)
+        P->SetCoordinate({P->Coordinate.X + offset.X, P->Coordinate.Y, P->Coordinate.Z + offset.Z});
+      M->Surface->Rebuild();
+    }
+    M->Surface->ActiveLayer->SetSymmetric(H.Symmetric);
+    if (H.Plating) {
+      M->ProjectSettings->ShellThicknessMode = 1;
+      M->Surface->ActiveLayer->Thickness = 0.012;
+    }
+    std::uint64_t used = 0, tried = 0;
+    for (int i = 0; i < 48; ++i) {
+      const double heel = uniform(-180.0, 180.0), trim = uniform(-3.0, 3.0);
+      const T3DCoordinate through{offset.X + uniform(30.0, 70.0), uniform(-2.0, 2.0),
+                                  offset.Z + uniform(0.3, H.Deck ? 6.3 : 5.7)};
+      const T3DPlane nearPlane = KeptPlaneThrough(heel, trim, through);
+      // The kept normal turned by up to 1.5e-4 (some 1.5 cm at the ends),
+      // its level moved by up to a band and a half.
+      double a = nearPlane.A + uniform(-1.5e-4, 1.5e-4), b = nearPlane.B + uniform(-1.5e-4, 1.5e-4),
+             c = nearPlane.C + uniform(-1.5e-4, 1.5e-4);
+      const double l = std::sqrt(a * a + b * b + c * c);
+      a /= l, b /= l, c /= l;
+      // Turned about the point the plane goes through, in the hull.
+      const T3DCoordinate& f = through;
+      const double shift = uniform(-1.5, 1.5) * band;
+      T3DPlane kept{a, b, c, -(a * f.X + b * f.Y + c * f.Z) - shift};
+      // Mirrored in y = 0, the shift kept.
+      const bool otherSide = H.Symmetric && uniform(0.0, 1.0) < 0.3;
+      if (otherSide) kept.B = -kept.B;
+      const std::string what = std::string(H.Name) + ", plane " + std::to_string(i) + " heel " +
+                               std::to_string(heel) + " trim " + std::to_string(trim) +
+                               (otherSide ? ", kept on the other side" : "");
+      TMavaHydrostaticCalc C(M.get(), false);
+      TMavaHydrostaticCalc::THeldHull held(C);
+      C.KeepPlanes(true);
+      TMavaHydrostaticCalc::THullPlaneIntegral first, second;
+      ASSERT_TRUE(C.IntegrateAtPlane(kept, first));
+      ASSERT_TRUE(C.IntegrateAtPlane(nearPlane, second));
+      ExpectSameIntegral(second, FreshIntegral(*M, nearPlane), what);
+      used += C.KeptPlaneUses;
+      ++tried;
+    }
+    // Both sides of the band's edge were met.
+    EXPECT_GT(used, tried / 5) << H.Name;
+    EXPECT_LT(used, tried) << H.Name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every particular of a calculation from a kept plane against a calculation
+// of its own (no held hull).
+void ExpectSameParticulars(TMavaHydrostaticCalc& Got, TMavaHydrostaticCalc& Want) {
+  const TMavaHydrostaticsData &a = Got.Data, &b = Want.Data;
+  EXPECT_EQ(Got.GetStatus(), Want.GetStatus());
+  auto near = [](double X, double Y, double Scale, const char* What) {
+    EXPECT_NEAR(X, Y, 1e-10 * std::max(Scale, 1.0)) << What;
+  };
+  auto point = [&](const T3DCoordinate& X, const T3DCoordinate& Y, const char* What) {
+    near(X.X, Y.X, KeptL, What);
+    near(X.Y, Y.Y, KeptL, What);
+    near(X.Z, Y.Z, KeptL, What);
+  };
+  const double v = std::fabs(b.MouldedVolume);
+  near(a.MouldedVolume, b.MouldedVolume, v, "moulded volume");
+  near(a.TotalVolume, b.TotalVolume, v, "total volume");
+  near(a.Displacement, b.Displacement, std::fabs(b.Displacement), "displacement");
+  point(a.CenterOfBuoyancy, b.CenterOfBuoyancy, "centre of buoyancy");
+  point(a.SubmergedMin, b.SubmergedMin, "submerged min");
+  point(a.SubmergedMax, b.SubmergedMax, "submerged max");
+  point(a.WaterlineMin, b.WaterlineMin, "waterline min");
+  point(a.WaterlineMax, b.WaterlineMax, "waterline max");
+  near(a.WettedSurface, b.WettedSurface, b.WettedSurface, "wetted surface");
+  near(a.WaterPlaneArea, b.WaterPlaneArea, b.WaterPlaneArea, "waterplane area");
+  point(a.CenterOfFlotation, b.CenterOfFlotation, "centre of flotation");
+  near(a.TransverseInertia, b.TransverseInertia, std::fabs(b.TransverseInertia), "transverse inertia");
+  near(a.LongitudinalInertia, b.LongitudinalInertia, std::fabs(b.LongitudinalInertia), "longitudinal inertia");
+  near(a.KMt, b.KMt, std::fabs(b.KMt), "KMt");
+  near(a.KMl, b.KMl, std::fabs(b.KMl), "KMl");
+  near(a.KN, b.KN, KeptL, "KN");
+  near(a.MidshipArea, b.MidshipArea, b.MidshipArea, "midship area");
+  point(a.MidshipCentroid, b.MidshipCentroid, "midship centroid");
+  near(a.LengthWaterline, b.LengthWaterline, KeptL, "waterline length");
+  near(a.BeamWaterline, b.BeamWaterline, KeptL, "waterline beam");
+  near(a.BlockCoefficient, b.BlockCoefficient, 1.0, "block coefficient");
+  near(a.EntranceAngle, b.EntranceAngle, 90.0, "entrance angle");
+  near(a.LateralArea, b.LateralArea, b.LateralArea, "lateral area");
+  point(a.LateralCentroid, b.LateralCentroid, "lateral centroid");
+  ASSERT_EQ(a.SectionalAreas.size(), b.SectionalAreas.size());
+  for (std::size_t i = 0; i < a.SectionalAreas.size(); ++i) {
+    near(a.SectionalAreas[i].X, b.SectionalAreas[i].X, KeptL, "station");
+    near(a.SectionalAreas[i].Y, b.SectionalAreas[i].Y, 10.0, "sectional area");
+  }
+}
+
+// The upright and equilibrium calculations of a run from a kept plane, at
+// heels past 90 degrees and upside down, trimmed both ways, kept on the same
+// side and mirrored.
+TEST(HullKeptPlanes, CalculationsHeeledPastNinetyAndUpsideDownMatchTheirOwn) {
+  struct TCalcCase {
+    const char* Name;
+    double Heel, Trim, Draft;
+    bool OtherSide;
+  };
+  const TCalcCase cases[] = {
+      {"heeled 100, by the head", 100.0, 0.4, 2.0, false},
+      {"heeled 135, by the stern, kept mirrored", 135.0, -0.6, 1.0, true},
+      {"upside down", 180.0, 0.2, -3.0, false},
+      {"upside down, deeper", 180.0, 0.0, -KeptH + 1.0, false},
+      {"heeled -150, kept mirrored", -150.0, -0.3, -2.0, true},
+  };
+  for (const bool Plating : {false, true}) {
+    auto M = KeptWigley(true);
+    if (Plating) {
+      M->ProjectSettings->ShellThicknessMode = 1;
+      M->Surface->ActiveLayer->Thickness = 0.012;
+    }
+    for (const TCalcCase& K : cases) {
+      SCOPED_TRACE(testing::Message() << K.Name << (Plating ? ", plated" : ""));
+      const std::uint8_t options = TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoSectionalAreas |
+                                   TMavaHydrostaticCalc::CoLateralArea;
+      TMavaHydrostaticCalc C(M.get(), false);
+      TMavaHydrostaticCalc::THeldHull held(C);
+      C.KeepPlanes(true);
+      C.SetOptions(options);
+      C.SetHeel(K.OtherSide ? -K.Heel : K.Heel);
+      C.SetTrim(K.Trim);
+      C.SetDraft(K.Draft + 0.004);
+      TMavaHydrostaticCalc::THullPlaneIntegral sink;
+      ASSERT_TRUE(C.IntegrateAtPlane(C.WaterlinePlane(), sink));
+      C.SetHeel(K.Heel);
+      C.SetDraft(K.Draft);
+      C.Calculate();
+      EXPECT_EQ(C.KeptPlaneUses, 1u);
+      TMavaHydrostaticCalc own(M.get(), false);
+      own.SetOptions(options);
+      own.SetHeel(K.Heel);
+      own.SetTrim(K.Trim);
+      own.SetDraft(K.Draft);
+      own.Calculate();
+      EXPECT_GT(own.Data.MouldedVolume, 0.0);
+      ExpectSameParticulars(C, own);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sweep keeping more planes than the ring holds replaces the oldest: a
+// plane near the first kept one is integrated afresh, one near the second
+// from what it kept; the same sweep by another object gives the same bits,
+// and every plane the fresh integral.
+TEST(HullKeptPlanes, TheRingOfKeptPlanesReplacesTheOldestAndRepeats) {
+  auto M = KeptWigley(false);
+  const std::size_t count = TMavaHydrostaticCalc::KeptPlaneLimit + 1;
+  // Heels a degree apart on one side: no plane lies within the band of
+  // another or of its mirror image.
+  auto sweepPlane = [](std::size_t i) {
+    return KeptPlaneThrough(static_cast<double>(i), 0.1, {50.0, 0.0, 3.0});
+  };
+  std::vector<TMavaHydrostaticCalc::THullPlaneIntegral> runs[2];
+  for (auto& Run : runs) {
+    TMavaHydrostaticCalc C(M.get(), false);
+    TMavaHydrostaticCalc::THeldHull held(C);
+    C.KeepPlanes(true);
+    TMavaHydrostaticCalc::THullPlaneIntegral out;
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(C.IntegrateAtPlane(sweepPlane(i), out));
+      Run.push_back(out);
+    }
+    EXPECT_EQ(C.KeptPlaneUses, 0u);
+    // Near the second kept plane, the oldest left, then near the first.
+    for (const std::size_t i : {std::size_t{1}, std::size_t{count - 1}, std::size_t{0}}) {
+      const T3DPlane p = KeptNeighbour(sweepPlane(i), 0.002);
+      const std::uint64_t uses = C.KeptPlaneUses;
+      ASSERT_TRUE(C.IntegrateAtPlane(p, out));
+      EXPECT_EQ(C.KeptPlaneUses, uses + (i == 0 ? 0u : 1u)) << i;
+      ExpectSameIntegral(out, FreshIntegral(*M, p), "near plane " + std::to_string(i));
+      Run.push_back(out);
+    }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (std::size_t i = 0; i < runs[0].size(); ++i) {
+    EXPECT_EQ(runs[0][i].Moulded, runs[1][i].Moulded) << i;
+    EXPECT_EQ(runs[0][i].Moment.Y, runs[1][i].Moment.Y) << i;
+    EXPECT_EQ(runs[0][i].Wp[2], runs[1][i].Wp[2]) << i;
+  }
+  for (std::size_t i = 0; i < count; i += 16)
+    ExpectSameIntegral(runs[0][i], FreshIntegral(*M, sweepPlane(i)), "swept plane " + std::to_string(i));
+}
+
+// A hull of a symmetric layer and a one-sided one (the bow's faces, on one
+// side only): a plane near the mirror image of a kept one is no mirror of
+// it and is integrated afresh; leaving the one-sided layer out of the
+// hydrostatics and taking it in again between calculations drops what was
+// kept with it.
+TEST(HullKeptPlanes, AOneSidedLayerKeepsTheMirrorOutAndALayerLeftOutDropsTheKept) {
+  auto M = KeptWigley(false);
+  TMavaSubdivisionSurface& S = *M->Surface;
+  TMavaSubdivisionLayer* bow = S.AddNewLayer();
+  for (std::int32_t i = 0; i < S.NumberOfControlFaces(); ++i) {
+    TMavaSubdivisionControlFace* F = S.GetControlFace(i);
+    double x = 0.0;
+    for (std::int32_t k = 0; k < F->NumberOfPoints(); ++k)
+      x += static_cast<const TMavaSubdivisionControlPoint*>(F->GetPoint(k))->Coordinate.X / F->NumberOfPoints();
+    if (x > 0.75 * KeptL) F->SetLayer(bow);
+  }
+  bow->SetSymmetric(false);
+  S.Rebuild();
+  const T3DPlane kept = KeptPlaneThrough(20.0, 0.05, {50.0, 0.0, 3.0});
+  T3DPlane mirrored = KeptNeighbour(kept, 0.001);
+  mirrored.B = -mirrored.B;
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.KeepPlanes(true);
+  TMavaHydrostaticCalc::THullPlaneIntegral out;
+  {
+    TMavaHydrostaticCalc::THeldHull held(C);
+    ASSERT_TRUE(C.IntegrateAtPlane(kept, out));
+    ASSERT_TRUE(C.IntegrateAtPlane(mirrored, out));
+    EXPECT_EQ(C.KeptPlaneUses, 0u);
+    ExpectSameIntegral(out, FreshIntegral(*M, mirrored), "mirrored with a one-sided layer");
+    // On the same side the kept plane serves.
+    const T3DPlane same = KeptNeighbour(kept, -0.001);
+    ASSERT_TRUE(C.IntegrateAtPlane(same, out));
+    EXPECT_EQ(C.KeptPlaneUses, 1u);
+    ExpectSameIntegral(out, FreshIntegral(*M, same), "same side with a one-sided layer");
+  }
+  for (const bool use : {false, true}) {
+    SCOPED_TRACE(use ? "the bow taken in again" : "the bow left out");
+    bow->SetUseInHydrostatics(use);
+    TMavaHydrostaticCalc::THeldHull held(C);
+    const std::uint64_t uses = C.KeptPlaneUses;
+    const T3DPlane p = KeptNeighbour(kept, use ? 0.003 : 0.002);
+    ASSERT_TRUE(C.IntegrateAtPlane(p, out));
+    EXPECT_EQ(C.KeptPlaneUses, uses);
+    ExpectSameIntegral(out, FreshIntegral(*M, p), "after the change");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A deducted space whose volume below any plane is that of a box 10 m long,
+// 4 m wide up to the plane's height over the point (50, 0, 1): the same
+// plane gives the same deduction on every path.
+class TKeptBoxSpace final : public IMavaDeductedSpace, public IMavaDeductedSpaceCollector {
+public:
+  TKeptBoxSpace() { InstallDeductedSpaceCollector(this); }
+  ~TKeptBoxSpace() override { InstallDeductedSpaceCollector(nullptr); }
+  TKeptBoxSpace(const TKeptBoxSpace&) = delete;
+  TKeptBoxSpace& operator=(const TKeptBoxSpace&) = delete;
+  void VolumeAndCentreAtPlane(const T3DPlane& Plane, double& Volume, T3DCoordinate& Centre) override {
+    const double depth = std::clamp(-(Plane.A * 50.0 + Plane.C * 1.0 + Plane.D), 0.0, 3.0);
+    Volume = 40.0 * depth;
+    Centre = {50.0, 0.0, 1.0 + depth / 2.0};
+  }
+  void CollectDeductedSpaces(TTavren&, std::vector<IMavaDeductedSpace*>& Spaces) override { Spaces.push_back(this); }
+};
+
+// Deducted spaces are taken off after the hull's integral: a calculation
+// from a kept plane takes off what its own calculation takes off.
+TEST(HullKeptPlanes, ACalculationFromAKeptPlaneTakesOffTheDeductedSpaces) {
+  auto M = KeptWigley(false);
+  TMavaHydrostaticCalc plain(M.get(), false);
+  plain.SetHeel(15.0);
+  plain.SetDraft(3.0);
+  plain.Calculate();
+  TKeptBoxSpace space;
+  TMavaHydrostaticCalc C(M.get(), false);
+  TMavaHydrostaticCalc::THeldHull held(C);
+  C.KeepPlanes(true);
+  C.SetOptions(TMavaHydrostaticCalc::CoStandard);
+  C.SetHeel(15.0);
+  C.SetDraft(3.003);
+  TMavaHydrostaticCalc::THullPlaneIntegral sink;
+  ASSERT_TRUE(C.IntegrateAtPlane(C.WaterlinePlane(), sink));
+  C.SetDraft(3.0);
+  C.Calculate();
+  EXPECT_EQ(C.KeptPlaneUses, 1u);
+  TMavaHydrostaticCalc own(M.get(), false);
+  own.SetOptions(TMavaHydrostaticCalc::CoStandard);
+  own.SetHeel(15.0);
+  own.SetDraft(3.0);
+  own.Calculate();
+  EXPECT_LT(own.Data.MouldedVolume, plain.Data.MouldedVolume - 50.0);
+  ExpectSameParticulars(C, own);
+}
+
+}  // namespace
+
+namespace {
+
+// Between two calculations of a run the water's density and the midship
+// change, and then a wave comes up: each calculation gives what its own
+// gives (the midship section cut again at the new place, nothing kept used
+// in the wave).
+TEST(HullKeptPlanes, CalculationsAfterTheSettingsChangeOrInAWaveMatchTheirOwn) {
+  auto M = KeptWigley(false);
+  TMavaHydrostaticCalc C(M.get(), false);
+  C.KeepPlanes(true);
+  C.SetOptions(TMavaHydrostaticCalc::CoStandard | TMavaHydrostaticCalc::CoSectionalAreas);
+  C.SetHeel(-25.0);
+  C.SetTrim(0.3);
+  {
+    TMavaHydrostaticCalc::THeldHull held(C);
+    C.SetDraft(2.503);
+    TMavaHydrostaticCalc::THullPlaneIntegral sink;
+    ASSERT_TRUE(C.IntegrateAtPlane(C.WaterlinePlane(), sink));
+  }
+  struct TStep {
+    const char* Name;
+    void (*Apply)(TTavren&, TMavaHydrostaticCalc&);
+    bool Kept;
+  };
+  const TStep steps[] = {
+      {"as kept", [](TTavren&, TMavaHydrostaticCalc&) {}, true},
+      {"fresh water, midship at 40 m",
+       [](TTavren& M, TMavaHydrostaticCalc&) {
+         M.ProjectSettings->SetWaterDensity(1.0);
+         M.ProjectSettings->SetDefaultMidship(false);
+         M.ProjectSettings->SetMidshipLocation(40.0);
+       },
+       true},
+      {"in a wave",
+       [](TTavren&, TMavaHydrostaticCalc& E) {
+         E.WaveSettings.Active = true;
+         E.WaveSettings.WaveLength = KeptL;
+         E.WaveSettings.WaveHeight = 2.0;
+       },
+       false},
+  };
+  for (const TStep& Step : steps) {
+    SCOPED_TRACE(Step.Name);
+    Step.Apply(*M, C);
+    TMavaHydrostaticCalc::THeldHull held(C);
+    const std::uint64_t uses = C.KeptPlaneUses;
+    C.SetDraft(2.5);
+    C.Calculate();
+    EXPECT_EQ(C.KeptPlaneUses, uses + (Step.Kept ? 1u : 0u));
+    TMavaHydrostaticCalc own(M.get(), false);
+    own.SetOptions(C.GetOptions());
+    own.WaveSettings = C.WaveSettings;
+    own.SetHeel(-25.0);
+    own.SetTrim(0.3);
+    own.SetDraft(2.5);
+    own.Calculate();
+    ExpectSameParticulars(C, own);
+  }
 }
 
 }  // namespace

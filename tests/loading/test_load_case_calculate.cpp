@@ -1154,3 +1154,48 @@ TEST(LoadCaseQuickSolution, BalancingWeightOfATankAndOfAPointLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sweep of more heels than the hull keeps planes for (free to trim, each
+// heel's balance keeps a plane at every normal it tries): the
+// recalculation after a small change replaces kept planes it will need
+// again; the same recalculation again gives its rows bit for bit, and one
+// with nothing of the hull kept gives them to rounding.
+TEST(LoadCaseCalculate, ALongSweepOverflowingTheKeptPlanesRepeatsAndMatchesOneWithout) {
+  for (const bool FreeTrim : {true, false}) {
+    SCOPED_TRACE(FreeTrim ? "free trim" : "at the upright trim");
+    TLcBarge F({LcL / 2 - 1.5, 0.4, LcKG}, LcRho * LcL * LcB * LcT * 0.97);
+    F.List->Options.FreeTrim = FreeTrim;
+    F.List->Options.HeelAngles.UseRange = true;
+    F.List->Options.HeelAngles.InitRange(0.0, 60.0, 0.5);
+    ASSERT_TRUE(F.C->Calculate());
+    F.Load->Weight *= 1.0002;
+    TMavaHydrostaticCalc& E = F.C->HydrostaticCalc();
+    F.C->SetCalculated(false);
+    ASSERT_TRUE(F.C->Calculate());
+    const TMavaLoadCaseSolution Kept = F.C->Solution;
+    const std::uint64_t Uses = E.KeptPlaneUses;
+    F.C->SetCalculated(false);
+    ASSERT_TRUE(F.C->Calculate());
+    EXPECT_GT(E.KeptPlaneUses, Uses);
+    const TMavaLoadCaseSolution Again = F.C->Solution;
+    E.DropKeptPlanes();
+    F.C->SetCalculated(false);
+    ASSERT_TRUE(F.C->Calculate());
+    const TMavaLoadCaseSolution& Without = F.C->Solution;
+    ASSERT_EQ(Again.ResultCount(), Kept.ResultCount());
+    ASSERT_EQ(Without.ResultCount(), Kept.ResultCount());
+    for (std::size_t i = 0; i < Kept.Results.size(); ++i) {
+      EXPECT_EQ(Again.Results[i].GZ, Kept.Results[i].GZ) << i;
+      EXPECT_EQ(Again.Results[i].Draft, Kept.Results[i].Draft) << i;
+      EXPECT_EQ(Again.Results[i].Trim, Kept.Results[i].Trim) << i;
+      EXPECT_NEAR(Without.Results[i].GZ, Kept.Results[i].GZ, 1e-9) << i;
+      EXPECT_NEAR(Without.Results[i].Draft, Kept.Results[i].Draft, 1e-9) << i;
+      EXPECT_NEAR(Without.Results[i].Trim, Kept.Results[i].Trim, 1e-9) << i;
+    }
+    EXPECT_NEAR(Without.KM, Kept.KM, 1e-9);
+  }
+}
+
+}  // namespace

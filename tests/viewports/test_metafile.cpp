@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <cerrno>
+#include <cstring>
 
 #include "test_metafile_support.h"
 #include "drawing/MavaMetafile.h"
 #include "drawing/MavaMetafileRecords.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -247,6 +250,19 @@ TEST(Metafile, FailedSaveIsReportedAndKeepsNoPartialFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("old contents");
   }
+  // A disk that fills during the save: the reason is told and the old file
+  // stays (before, a short write was committed as the whole picture).
+  {
+    TFileSizeLimit limit(64);
+    ASSERT_TRUE(limit.Held);
+    try {
+      m->SaveToFile(target);
+      ADD_FAILURE() << "a save that filled the disk reported success";
+    } catch (const EOutOfResources& e) {
+      EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(target), std::vector<std::uint8_t>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
   m->SaveToFile(target);
   std::vector<std::uint8_t> saved = ReadFileBytes(target);
   std::vector<std::uint8_t> expected;

@@ -10,9 +10,9 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QSaveFile>
 
 #include "foundation/MavaFileBuffer.h"
+#include "foundation/MavaFileTools.h"
 #include "platform/DialogService.h"
 #include "platform/Translate.h"
 #include "viewports/gui/MavaClippingPlanesDialog.h"
@@ -236,9 +236,10 @@ bool TMavaOpenGLViewport::SaveImage(std::string& FileName, bool ShowDialog) {
                mtError);
     return false;
   }
-  QSaveFile file(QString::fromStdString(name));
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       image.save(&file, ImageFormatName(format), format == IfJpeg ? 90 : -1) && file.commit();
+  std::string reason;
+  const bool written = SaveFileAtomically(
+      name, [&](QIODevice& File) { return image.save(&File, ImageFormatName(format), format == IfJpeg ? 90 : -1); },
+      reason);
   if (!written) {
     MessageDlg(Substitute(Translate("The image could not be saved to \"%s\"."), name), mtError);
     return false;

@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -1511,9 +1510,11 @@ bool TMavaViewport::SaveAsImage(std::string& FileName, bool ShowDialog) {
     MessageDlg(Translate("The image could not be rendered."), mtError);
     return false;
   }
-  QSaveFile File(QString::fromStdString(Name));
-  const bool Written = File.open(QIODevice::WriteOnly) &&
-                       Picture.Image.save(&File, ImageFormatName(Format), Format == IfJpeg ? 90 : -1) && File.commit();
+  std::string Reason;
+  const bool Written = SaveFileAtomically(
+      Name,
+      [&](QIODevice& File) { return Picture.Image.save(&File, ImageFormatName(Format), Format == IfJpeg ? 90 : -1); },
+      Reason);
   if (!Written) {
     MessageDlg(Substitute(Translate("The image could not be saved to \"%s\"."), Name), mtError);
     return false;

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "reports/MavaHTMLViewer.h"
 #include "reports/MavaReportWriter.h"
 #include "reports/gui/MavaReportViewer.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/WidgetTestApplication.h"
@@ -185,6 +188,19 @@ TEST(ReportViewerUse, SaveThatFailsSaysWhy) {
   files.Accept(dir.filePath("plain/report.pdf").toStdString());
   w.Window.Action("SaveToPDF")->trigger();
   EXPECT_EQ(dialogs.Count(), 1u);
+  // A disk that fills while the document is written: the system's reason,
+  // and no half document.
+  {
+    TDialogRecorder full;
+    files.Accept(dir.filePath("full.html").toStdString());
+    TFileSizeLimit limit(64);
+    ASSERT_TRUE(limit.Held);
+    w.Window.Action("SaveDocument")->trigger();
+    EXPECT_EQ(full.Count(), 1u);
+    if (full.Count() > 0)
+      EXPECT_NE(full.Messages()[0].Text.find(std::strerror(EFBIG)), std::string::npos) << full.Messages()[0].Text;
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("full.html")));
   // And a save that can be written says nothing.
   TDialogRecorder quiet;
   files.Accept(dir.filePath("report.html").toStdString());
