@@ -204,3 +204,29 @@ TEST(LoadCaseParticulars, ALollingBargeFindsItsAngleOfLoll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The levers asked for on the port side of a barge listing to starboard: the
+// curve mirrored about the upright lever, row by row, finds the list on the
+// other side, however fine the heel steps.
+TEST(LoadCaseParticulars, AListAgainstTheAskedSideIsFoundOnTheMirroredCurve) {
+  const double KB = LpT / 2, BM = LpB * LpB / (12 * LpT), GM = KB + BM - LpKG;
+  double lo = 0.0, hi = 0.5;  // tan t (GM + BM tan^2 t / 2) = 0.3
+  for (int i = 0; i < 100; ++i) {
+    const double t = (lo + hi) / 2, tn = std::tan(t);
+    (tn * (GM + BM * tn * tn / 2) < 0.3 ? lo : hi) = t;
+  }
+  const double List = (lo + hi) / 2 / LpRad;
+  TLpBarge F(0, {LpL / 2, -0.3, LpKG});
+  F.List->Options.HydrostaticsHeel = HhPort;
+  F.Heels({0, 2, 4, 6, 8, 10});
+  ASSERT_TRUE(F.C->Calculate());
+  const TMavaLoadCaseSolution& S = F.C->Solution;
+  for (const TMavaLoadCaseData& R : S.Results) EXPECT_GE(R.Heel, 0.0);
+  ASSERT_TRUE(S.EquilibriumFound);
+  EXPECT_GT(List, 4.5);
+  EXPECT_NEAR(S.List, -List, 0.03);
+}
+
+}  // namespace
