@@ -230,3 +230,64 @@ TEST(LoadCaseParticulars, AListAgainstTheAskedSideIsFoundOnTheMirroredCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// A narrow deep box stays wall-sided to 45 degrees (bilge emerging at
+// tan = 2T/B, deck edge immersed at tan = 2(H-T)/B): the areas under the
+// curve to 30 and 40 degrees against the integral of the wall-sided lever.
+TEST(LoadCaseParticulars, AreasToThirtyAndFortyDegreesOfTheWallSidedCurve) {
+  constexpr double L = 100.0, B = 10.0, H = 20.0, T = 5.0, KG = 3.0;
+  std::unique_ptr<TTavren> M = OpenBoxBarge(L, B, H);
+  M->ProjectSettings->SetWaterDensity(LpRho);
+  M->ProjectSettings->SetDraft(T);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  TMavaLoadCase* C = List->AddLoadCase();
+  TMavaLoadCaseItem* Load = C->AddItem();
+  Load->Weight = LpRho * L * B * T;
+  Load->CentreOfGravity = {L / 2, 0.0, KG};
+  List->Options.HeelAngles.UseRange = false;
+  List->Options.HeelAngles.SetValues({0, 10, 20, 30, 40});
+  ASSERT_TRUE(C->Calculate());
+  const TMavaLoadCaseSolution& S = C->Solution;
+  ASSERT_EQ(S.ResultCount(), 5);
+  const double BM = B * B / (12 * T), GM = T / 2 + BM - KG;
+  for (const TMavaLoadCaseData& R : S.Results) {
+    SCOPED_TRACE(R.Heel);
+    const double phi = R.Heel * LpRad;
+    const double Area = GM * (1 - std::cos(phi)) + BM / 2 * (1 / std::cos(phi) + std::cos(phi) - 2);
+    EXPECT_NEAR(R.GZ, std::sin(phi) * (GM + BM * std::tan(phi) * std::tan(phi) / 2), 1.5e-3);
+    // A spline through 10-degree steps: within a percent of the integral.
+    EXPECT_NEAR(R.Area, Area, 1e-4 + 0.01 * Area);
+  }
+}
+
+// The quick solution in the condition's own density, and dropped when the
+// project's water density changes.
+TEST(LoadCaseParticulars, QuickSolutionFollowsTheDensityItIsWorkedIn) {
+  TLpBarge F(0, {LpL / 2, 0.0, LpKG});
+  F.C->Settings.UseDensity = true;
+  F.C->Settings.Density = 1.0;
+  TMavaLoadcaseQuickSolution& Q = F.C->QuickSolution();
+  EXPECT_NEAR(Q.GetMaxDraft(), LpT, 1e-12);
+  // The weight of a 5 m box of sea water floats deeper in fresh water.
+  EXPECT_NEAR(Q.BalanceResult.Draft, LpT * LpRho, 1e-3);
+  EXPECT_NEAR(Q.MaxDisplacement, 1.0 * LpL * LpB * LpT, 1e-4 * LpL * LpB * LpT);
+  EXPECT_EQ(F.M->ProjectSettings->WaterDensity(), LpRho);
+  // Without its own density the project's, and the cache goes with a change.
+  F.C->Settings.UseDensity = false;
+  F.C->SetCalculated(false);
+  EXPECT_NEAR(Q.GetMaxDraft(), LpT, 1e-12);
+  EXPECT_NEAR(Q.BalanceResult.Draft, LpT, 1e-3);
+  EXPECT_NEAR(Q.MaxDisplacement, LpRho * LpL * LpB * LpT, 1e-4 * LpL * LpB * LpT);
+  F.M->ProjectSettings->SetWaterDensity(1.0);
+  EXPECT_FALSE(Q.IsUpToDate());
+  EXPECT_NEAR(Q.GetMaxDraft(), LpT, 1e-12);
+  EXPECT_NEAR(Q.BalanceResult.Draft, LpT * LpRho, 1e-3);
+  // After a calculation the displacement at the largest draft is the one
+  // at the condition's trim, in the density calculated with.
+  ASSERT_TRUE(F.C->Calculate());
+  EXPECT_NEAR(Q.MaxDisplacement, 1.0 * LpL * LpB * LpT, 1e-4 * LpL * LpB * LpT);
+}
+
+}  // namespace
