@@ -9,6 +9,7 @@
 
 #include "loading/MavaLoadCaseList.h"
 #include "model/MavaDraftMarkUnit.h"
+#include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
 #include "support/ModelFixtures.h"
 #include "support/ScriptedCriteriaSet.h"
@@ -288,6 +289,49 @@ TEST(LoadCaseParticulars, QuickSolutionFollowsTheDensityItIsWorkedIn) {
   // at the condition's trim, in the density calculated with.
   ASSERT_TRUE(F.C->Calculate());
   EXPECT_NEAR(Q.MaxDisplacement, 1.0 * LpL * LpB * LpT, 1e-4 * LpL * LpB * LpT);
+}
+
+}  // namespace
+
+namespace {
+
+// An empty condition floats nothing; a sweep aborted halfway keeps the rows
+// before the abort and reports neither an equilibrium nor criteria.
+TEST(LoadCaseParticulars, AnEmptyConditionAndAnAbortHalfway) {
+  {
+    TLpBarge F(0, {LpL / 2, 0.0, LpKG});
+    F.C->RemoveItem(F.Load, true);
+    ASSERT_EQ(F.C->ItemCount(), 0);
+    TScriptedCriteriaSet Set;
+    F.C->AddCriterionSection(&Set);
+    EXPECT_FALSE(F.C->Calculate());
+    const TMavaLoadCaseSolution& S = F.C->Solution;
+    EXPECT_TRUE(S.NoEquilibrium);
+    EXPECT_FALSE(S.EquilibriumFound);
+    EXPECT_EQ(S.ResultCount(), 0);
+    EXPECT_EQ(Set.LastRecords, 0u);
+  }
+  {
+    TLpBarge F(0, {LpL / 2, 0.0, LpKG});
+    F.M->Edit = std::make_unique<TMavaEdit>(*F.M);
+    int Steps = 0;
+    F.M->Edit->OnCalculationStep = [&](void*, bool& Abort) { Abort = ++Steps == 3; };
+    TScriptedCriteriaSet Set;
+    F.C->AddCriterionSection(&Set);
+    EXPECT_FALSE(F.C->Calculate());
+    const TMavaLoadCaseSolution& S = F.C->Solution;
+    EXPECT_FALSE(S.Calculated);
+    EXPECT_FALSE(S.EquilibriumFound);
+    ASSERT_EQ(S.ResultCount(), 2);
+    EXPECT_NEAR(S.Results[1].Heel, 10.0, 1e-9);
+    EXPECT_EQ(S.RollPeriod, 0.0);
+    EXPECT_EQ(Set.LastRecords, 0u);
+    // Calculated again without the abort, it is whole.
+    F.M->Edit->OnCalculationStep = nullptr;
+    EXPECT_TRUE(F.C->Calculate());
+    EXPECT_EQ(S.ResultCount(), 4);
+    EXPECT_TRUE(S.EquilibriumFound);
+  }
 }
 
 }  // namespace
