@@ -11,6 +11,9 @@
 #include "model/MavaDraftMarkUnit.h"
 #include "model/MavaEdit.h"
 #include "model/MavaProjectSettings.h"
+#include "model/TavrenUnit.h"
+#include "surface/MavaSubdivisionSurface.h"
+#include "support/HullFixtures.h"
 #include "support/ModelFixtures.h"
 #include "support/ScriptedCriteriaSet.h"
 
@@ -332,6 +335,50 @@ TEST(LoadCaseParticulars, AnEmptyConditionAndAnAbortHalfway) {
     EXPECT_EQ(S.ResultCount(), 4);
     EXPECT_TRUE(S.EquilibriumFound);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A prism of V section (half-breadth y = z B / 2D), every edge creased so
+// the surface is the section itself: at draft T the waterline breadth is
+// b = B T / D, KB = 2T/3, BM = b^2 / 6T, BML = L^2 / 6T. The roll period
+// takes the project's beam, not the waterline's.
+TEST(LoadCaseParticulars, VSectionPrismParticulars) {
+  constexpr double L = 100.0, B = 20.0, D = 10.0, T = 5.0, KG = 4.0;
+  auto M = TTavren::Create();
+  TMavaSubdivisionSurface& Sf = *M->Surface;
+  auto At = [&](double X, double Y, double Z) { return Sf.AddControlPoint({X, Y, Z}, true); };
+  Sf.AddControlFaceFromPoints({At(0, 0, 0), At(0, B / 2, D), At(L, B / 2, D), At(L, 0, 0)}, true, nullptr);
+  Sf.AddControlFaceFromPoints({At(0, 0, 0), At(0, 0, D), At(0, B / 2, D)}, true, nullptr);
+  Sf.AddControlFaceFromPoints({At(L, 0, 0), At(L, B / 2, D), At(L, 0, D)}, true, nullptr);
+  FinishCreasedHull(*M, 1, L, B);
+  M->ProjectSettings->SetWaterDensity(LpRho);
+  M->ProjectSettings->SetDraft(T);
+  TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+  TMavaLoadCase* C = List->AddLoadCase();
+  TMavaLoadCaseItem* Load = C->AddItem();
+  const double b = B * T / D, V = L * b * T / 2, W = LpRho * V;
+  Load->Weight = W;
+  Load->CentreOfGravity = {L / 2, 0.0, KG};
+  List->Options.HeelAngles.UseRange = false;
+  List->Options.HeelAngles.SetValues({0, 5, 10});
+  ASSERT_TRUE(C->Calculate());
+  const TMavaLoadCaseSolution& S = C->Solution;
+  ASSERT_TRUE(S.EquilibriumFound);
+  const double KM = 2 * T / 3 + b * b / (6 * T), KML = 2 * T / 3 + L * L / (6 * T);
+  EXPECT_NEAR(S.MeanDraft, T, 1e-3);
+  EXPECT_NEAR(S.Displacement, W, 1e-4 * W);
+  EXPECT_NEAR(S.BWL, b, 1e-3);
+  EXPECT_NEAR(S.KM, KM, 1e-3);
+  EXPECT_NEAR(S.KML, KML, 0.05);
+  EXPECT_NEAR(S.ImmersionRate, LpRho * L * b / 100, 1e-4);
+  const double Mct = W * (KML - KG) * std::sin(std::atan(0.01 / L));
+  EXPECT_NEAR(S.MCT, Mct, 5e-4 * Mct);
+  EXPECT_NEAR(S.GMLiquid, KM - KG, 1e-3);
+  const double Cr = 0.373 + 0.023 * B / T - 0.00043 * L;
+  EXPECT_NEAR(S.RollPeriod, 2 * Cr * B / std::sqrt(KM - KG), 0.005);
 }
 
 }  // namespace
