@@ -152,10 +152,12 @@ TEST(LoadCaseParticulars, DraftsAtPerpendicularsAndMarksOfATrimmedBox) {
 }
 
 // Heel lists a user may type: not starting upright, with negative heels, a
-// single heel. Each still reports the upright particulars and finds the
-// upright equilibrium of a symmetric condition.
+// single heel. Each still reports the upright particulars, takes the free
+// surface off the levers and finds the upright equilibrium of a symmetric
+// condition.
 TEST(LoadCaseParticulars, HeelListsWithoutTheUsualShape) {
-  const double KB = LpT / 2, BM = LpB * LpB / (12 * LpT), GM = KB + BM - LpKG;
+  // A free surface of GG' = 0.02 shows in every lever.
+  const double KB = LpT / 2, BM = LpB * LpB / (12 * LpT), GM = KB + BM - LpKG - 0.02;
   const struct {
     const char* Name;
     std::initializer_list<double> Heels;
@@ -169,6 +171,7 @@ TEST(LoadCaseParticulars, HeelListsWithoutTheUsualShape) {
     SCOPED_TRACE(Case.Name);
     TLpBarge F(0, {LpL / 2, 0.0, LpKG});
     F.Heels(Case.Heels);
+    F.Load->FreeSurfaceMoment = 0.02 * F.Load->Weight;
     TScriptedCriteriaSet Set;
     F.C->AddCriterionSection(&Set);
     ASSERT_TRUE(F.C->Calculate());
