@@ -1272,21 +1272,36 @@ TMavaTransformationMatrix TMavaDXF2000Insert::InsertMatrix(std::int32_t Column, 
   return DXFThen(m, ExtrusionMatrix(Extrusion));
 }
 
-void TMavaDXF2000Insert::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
-                                         const TDXFKnuckleOptions& Options) {
-  const TInsertExpansion expansion(*this);
+namespace {
+
+// Every entity of an insert's block once per copy of the insert (a multiple
+// insert's grid), with the copy's matrix, while the expansion budget lasts;
+// entities without a layer are passed over when asked.
+template <class TVisit>
+void EachCopiedEntity(TMavaDXF2000Insert& Insert, const TMavaTransformationMatrix& M, bool SkipLayerless,
+                      TVisit&& Visit) {
+  const TInsertExpansion expansion(Insert);
   if (!expansion.Block() || expansion.Block()->Entities.empty()) return;
-  const TInsertCopies copies(*this, M);
-  for (std::int32_t row = 0; row < Rows(); ++row)
-    for (std::int32_t column = 0; column < Columns(); ++column) {
+  const TInsertCopies copies(Insert, M);
+  for (std::int32_t row = 0; row < Insert.Rows(); ++row)
+    for (std::int32_t column = 0; column < Insert.Columns(); ++column) {
       if (!TInsertExpansion::TakeCopy()) return;
       const TMavaTransformationMatrix m = copies.At(column, row);
       for (auto& e : expansion.Block()->Entities) {
-        if (!e->Layer()) continue;
+        if (SkipLayerless && !e->Layer()) continue;
         if (!TInsertExpansion::Take(*e)) return;
-        e->ConvertToCurves(m, Curves, Options);
+        Visit(*e, m);
       }
     }
+}
+
+}  // namespace
+
+void TMavaDXF2000Insert::ConvertToCurves(const TMavaTransformationMatrix& M, TDXFCurveList& Curves,
+                                         const TDXFKnuckleOptions& Options) {
+  EachCopiedEntity(*this, M, true, [&](TMavaDXF2000Entity& E, const TMavaTransformationMatrix& Copy) {
+    E.ConvertToCurves(Copy, Curves, Options);
+  });
 }
 
 bool TMavaDXF2000Block::BlockBox(T3DCoordinate& Min, T3DCoordinate& Max) {
@@ -1342,34 +1357,13 @@ void TMavaDXF2000Insert::Extents(T3DCoordinate& Min, T3DCoordinate& Max, const T
 }
 
 void TMavaDXF2000Insert::Draw(IMavaViewport& Viewport, const TMavaTransformationMatrix& M) {
-  const TInsertExpansion expansion(*this);
-  if (!expansion.Block() || expansion.Block()->Entities.empty()) return;
-  const TInsertCopies copies(*this, M);
-  for (std::int32_t row = 0; row < Rows(); ++row)
-    for (std::int32_t column = 0; column < Columns(); ++column) {
-      if (!TInsertExpansion::TakeCopy()) return;
-      const TMavaTransformationMatrix m = copies.At(column, row);
-      for (auto& e : expansion.Block()->Entities) {
-        if (!e->Layer()) continue;
-        if (!TInsertExpansion::Take(*e)) return;
-        e->Draw(Viewport, m);
-      }
-    }
+  EachCopiedEntity(*this, M, true,
+                   [&](TMavaDXF2000Entity& E, const TMavaTransformationMatrix& Copy) { E.Draw(Viewport, Copy); });
 }
 
 void TMavaDXF2000Insert::DrawGL(IMavaOpenGLViewport& Viewport, const TMavaTransformationMatrix& M) {
-  const TInsertExpansion expansion(*this);
-  if (!expansion.Block() || expansion.Block()->Entities.empty()) return;
-  const TInsertCopies copies(*this, M);
-  for (std::int32_t row = 0; row < Rows(); ++row)
-    for (std::int32_t column = 0; column < Columns(); ++column) {
-      if (!TInsertExpansion::TakeCopy()) return;
-      const TMavaTransformationMatrix m = copies.At(column, row);
-      for (auto& e : expansion.Block()->Entities) {
-        if (!TInsertExpansion::Take(*e)) return;
-        e->DrawGL(Viewport, m);
-      }
-    }
+  EachCopiedEntity(*this, M, false,
+                   [&](TMavaDXF2000Entity& E, const TMavaTransformationMatrix& Copy) { E.DrawGL(Viewport, Copy); });
 }
 
 void TMavaDXF2000Insert::ReadGroup(std::int32_t Code, std::int32_t PreviousCode, std::string_view Value,

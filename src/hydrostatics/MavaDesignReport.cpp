@@ -198,6 +198,11 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
   const auto X = [&](double V) { return Dry ? std::string("-") : U.FormatX(V); };
   const auto Z = [&](double V) { return Dry ? std::string("-") : U.FormatZ(V); };
   const auto Coefficient = [&](double V) { return Dry ? std::string("-") : FloatToDec(V, 4); };
+  // The block, vertical prismatic and midship coefficients divide by the
+  // draft above the base plane; a base plane at or above the waterline
+  // leaves them undefined, not 0.
+  const bool NoDraft = !(P.Draft() - P.BasePlaneHeight > 1e-6);
+  const auto OverDraft = [&](double V) { return NoDraft ? std::string("-") : Coefficient(V); };
   {
     TReportRows Head, Body, Foot;
     AddTitleRow({"Volume properties", "Waterplane properties"}, 3, Head);
@@ -208,11 +213,11 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
                Quantity("Beam on waterline", D.BeamWaterline, Len), Body);
     AddPairRow(Quantity("Displacement", D.Displacement, *U.HydrostaticWeight()),
                Quantity("Entrance angle", D.EntranceAngle, *U.Angles()), Body);
-    AddPairRow({Translate("Block coefficient"), Coefficient(D.BlockCoefficient), ""},
+    AddPairRow({Translate("Block coefficient"), OverDraft(D.BlockCoefficient), ""},
                Quantity("Waterplane area", D.WaterPlaneArea, Area), Body);
     AddPairRow({Translate("Prismatic coefficient"), Coefficient(D.PrismaticCoefficient), ""},
                {Translate("Waterplane coefficient"), Coefficient(D.WaterplaneCoefficient), ""}, Body);
-    AddPairRow({Translate("Vert. prismatic coefficient"), Coefficient(D.VerticalPrismaticCoefficient), ""},
+    AddPairRow({Translate("Vert. prismatic coefficient"), OverDraft(D.VerticalPrismaticCoefficient), ""},
                {Translate("Waterplane center of floatation"), X(D.CenterOfFlotation.X), LenUnit}, Body);
     AddPairRow(Quantity("Wetted surface area", D.WettedSurface, Area),
                Quantity("Transverse moment of inertia", D.TransverseInertia, Inertia), Body);
@@ -233,7 +238,7 @@ bool TMavaEdit::DesignWaterlineReport(TReportLines& Lines, TReportPictures& Pict
     AddTitleRow({"Midship properties", "Initial stability"}, 3, Head);
     AddPairRow(Quantity("Midship section area", D.MidshipArea, Area),
                {Translate("Transverse metacentric height"), Z(D.KMt), LenUnit}, Body);
-    AddPairRow({Translate("Midship coefficient"), Coefficient(D.MidshipCoefficient), ""},
+    AddPairRow({Translate("Midship coefficient"), OverDraft(D.MidshipCoefficient), ""},
                {Translate("Longitudinal metacentric height"), Z(D.KMl), LenUnit}, Body);
     AddTable(Lines, "100%", Head, Body, Foot, "", "");
     Lines.Add(HTMLLineBreaks(1));

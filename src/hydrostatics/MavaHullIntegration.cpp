@@ -1458,7 +1458,10 @@ public:
       Data.MidshipArea = m.Area;
       Data.MidshipCentroid = m.Centroid;
       TakeOffSpaces(Spaces, station, dw, Data.MidshipArea, Data.MidshipCentroid);
-      if (actual) {
+      if (!(Draft > 1e-6)) {
+        // No draft above the base plane (a base plane above the keel): no
+        // midship coefficient, where the quotient turned negative.
+      } else if (actual) {
         if (bs * Draft != 0.0) Data.MidshipCoefficient = Data.MidshipArea / (bs * Draft);
       } else if (std::fabs(beam * Draft) > 1e-6) {
         Data.MidshipCoefficient = Data.MidshipArea / (beam * Draft);
@@ -1510,15 +1513,23 @@ public:
         Data.MCT = Calc.MCTFor(Data.Displacement, Data.KMl, Data.BMl, Data.CenterOfBuoyancy.Z);
       }
     }
-    if (std::fabs(Draft) > 1e-6 && Status == 0) {
+    // The coefficients over the draft need one above the base plane: with
+    // the base plane above the keel a waterline under it gave negative ones.
+    // The prismatic coefficient takes no draft and stays defined there.
+    if (Draft > 1e-6 && Status == 0) {
       if (Data.WaterPlaneArea * Draft != 0.0)
         Data.VerticalPrismaticCoefficient = Data.MouldedVolume / (Data.WaterPlaneArea * Draft);
       if (actual) {
         if (bs * ls * Draft != 0.0) Data.BlockCoefficient = Data.TotalVolume / (bs * ls * Draft);
+      } else if (lpp * beam * Draft != 0.0) {
+        Data.BlockCoefficient = Data.TotalVolume / (lpp * beam * Draft);
+      }
+    }
+    if (Status == 0) {
+      if (actual) {
         if (Data.MidshipArea * ls != 0.0) Data.PrismaticCoefficient = Data.TotalVolume / (Data.MidshipArea * ls);
-      } else {
-        if (lpp * beam * Draft != 0.0) Data.BlockCoefficient = Data.TotalVolume / (lpp * beam * Draft);
-        if (lpp * Data.MidshipArea != 0.0) Data.PrismaticCoefficient = Data.TotalVolume / (lpp * Data.MidshipArea);
+      } else if (lpp * Data.MidshipArea != 0.0) {
+        Data.PrismaticCoefficient = Data.TotalVolume / (lpp * Data.MidshipArea);
       }
     }
     if ((Options & TMavaHydrostaticCalc::CoSectionalAreas) && Model.NumberOfStations() > 0)

@@ -97,7 +97,7 @@ const TColumnKind ColumnKinds[HydrostaticsColumnKinds] = {
     {"LCF %", nullptr, TColumnFormat::Percentage},
 };
 
-constexpr int KindDraft = 0, KindLCB = 7, KindLCF = 15;
+constexpr int KindDraft = 0, KindLCB = 7, KindBlockCoefficient = 10, KindMidshipCoefficient = 12, KindLCF = 15;
 
 const TMavaProjectUnitParameter* ParameterOf(const TMavaProjectUnits& U, TColumnFormat F) {
   switch (F) {
@@ -534,13 +534,18 @@ bool TMavaEdit::DesignHydrostaticsReport(TReportLines& Lines, TReportPictures& P
         // and metacentres are the zeros of an empty result, which the table
         // would print as heights of the origin below the base plane.
         const bool Dry = !(Results[k].TotalVolume > 0.0);
+        // Block and midship coefficients divide by the draft above the base
+        // plane: none at or under a base plane above the keel.
+        const bool NoDraft = !(Group[k] - P.BasePlaneHeight > 1e-6);
         for (std::size_t c = 0; c < Columns.size(); ++c) {
           const TReportColumn& C = Columns[c];
           const bool DraftCell = C.Kind < 0 || C.Kind == KindDraft;
           const double V = C.Kind < 0 ? Group[k] + t : ColumnValue(C.Kind, Results[k], Group[k], U);
           if (Curves[c] && std::isfinite(V) && !Dry)
             Curves[c]->AddPoint(CurveValue(C.Kind, C.Format, V, U), U.ZToDisplay(Group[k] + t));
-          std::string Cell = Dry && !DraftCell ? std::string("-") : FormatColumn(C.Format, V, U);
+          const bool OverDraft = C.Kind == KindBlockCoefficient || C.Kind == KindMidshipCoefficient;
+          std::string Cell =
+              (Dry && !DraftCell) || (NoDraft && OverDraft) ? std::string("-") : FormatColumn(C.Format, V, U);
           if ((C.Kind == KindDraft && !BoK) || C.Kind < 0) Cell = HTMLBold(Cell);
           Row.push_back(std::move(Cell));
         }

@@ -122,7 +122,12 @@ void TMavaUndoObject::Restore() {
   // Reading the snapshot builds the net anew and hides the control-point
   // window with the point it showed; it takes the active point again after
   // an undo, a redo and a cancelled dialog alike.
-  const bool PointWindowShown = M.ControlPointForm && M.ControlPointForm->IsVisible();
+  // A snapshot that is not listed is a dialog's, restored because it was
+  // cancelled: the window comes back as it was before the dialog, also when
+  // the dialog closed it by deleting the active point.
+  const bool Listed = std::any_of(M.UndoList.begin(), M.UndoList.end(), [this](const auto& U) { return U.get() == this; });
+  const bool PointWindowShown =
+      (M.ControlPointForm && M.ControlPointForm->IsVisible()) || (!Listed && this->PointWindowShown);
   auto Select = std::move(S.OnSelectItem);
   auto LayerData = std::move(S.OnChangeLayerData);
   auto ActiveLayer = std::move(S.OnChangeActiveLayer);
@@ -241,6 +246,7 @@ TMavaUndoObject* TMavaEdit::CreateUndoObject(bool Accept, const std::string& Des
   U->ReadOnly = readOnly;
   U->StoredSnapshotName = M.SnapshotFileName;
   U->Preview = M.ProjectSettings->PreviewImage;
+  U->PointWindowShown = M.ControlPointForm && M.ControlPointForm->IsVisible();
   struct TPutBack {
     TTavren& M;
     std::uint16_t Version;

@@ -34,6 +34,10 @@ public:
   // The model's preview picture, which the file keeps in front of the model
   // and so the snapshot's record does not hold.
   QImage Preview;
+  // Whether the control-point window was open when the snapshot was taken:
+  // a dialog cancelled after deleting the active point (which closed the
+  // window) puts the window back with the point.
+  bool PointWindowShown = false;
 
   // Puts the snapshot on the model's undo list (which then owns it): drops
   // a trailing last-state snapshot and every snapshot after the undo
@@ -46,7 +50,10 @@ public:
   void Delete();
   // Loads the snapshot into the model and restores its file state (name,
   // modified flag, read-only state), which saves and a lost claim keep up to
-  // date (TMavaEdit::MarkUndoStepsSaved, MarkUndoStepsReadOnly).
+  // date (TMavaEdit::MarkUndoStepsSaved, MarkUndoStepsReadOnly). The
+  // control-point window shows the active point again when it is open, or,
+  // for a snapshot not on the list (a cancelled dialog's), when it was open
+  // as the snapshot was taken.
   void Restore();
   std::int64_t Size() const { return Buffer.Size(); }
 

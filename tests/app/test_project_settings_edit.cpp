@@ -109,3 +109,93 @@ TEST(ProjectSettingsEdit, MissingMainParticularsAreAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// OK with a single field changed is one undo step and a modified model,
+// whichever field it is: the step is kept only when the model's saved bytes
+// differ, so a field the file does not carry would be kept in the model but
+// not marked, and lost at the next close without a question.
+TEST(ProjectSettingsEdit, EveryFieldChangedAloneIsOneStepThatUndoes) {
+  using TChange = void (*)(TMavaProjectSettingsValues&);
+  const std::pair<const char*, TChange> Changes[] = {
+      {"ProjectName", [](TMavaProjectSettingsValues& V) { V.ProjectName = "Trawler"; }},
+      {"Designer", [](TMavaProjectSettingsValues& V) { V.Designer = "A. Designer"; }},
+      {"Comment", [](TMavaProjectSettingsValues& V) { V.Comment = "note"; }},
+      {"CreatedBy", [](TMavaProjectSettingsValues& V) { V.CreatedBy = "yard"; }},
+      {"UnitSystem", [](TMavaProjectSettingsValues& V) { V.UnitSystem = 1; }},
+      {"Length", [](TMavaProjectSettingsValues& V) { V.Length = 42.0; }},
+      {"Beam", [](TMavaProjectSettingsValues& V) { V.Beam = 9.0; }},
+      {"Draft", [](TMavaProjectSettingsValues& V) { V.Draft = 2.5; }},
+      {"AftPerpendicular", [](TMavaProjectSettingsValues& V) { V.AftPerpendicular = 1.5; }},
+      {"BasePlaneHeight", [](TMavaProjectSettingsValues& V) { V.BasePlaneHeight = 0.25; }},
+      {"CenterPlaneY", [](TMavaProjectSettingsValues& V) { V.CenterPlaneY = 0.125; }},
+      {"DefaultMidship", [](TMavaProjectSettingsValues& V) { V.DefaultMidship = !V.DefaultMidship; }},
+      {"UserMidshipLocation",
+       [](TMavaProjectSettingsValues& V) { V.DefaultMidship = false, V.UserMidshipLocation = 0.375; }},
+      {"WaterDensity", [](TMavaProjectSettingsValues& V) { V.WaterDensity = 1.0; }},
+      {"AppendageCoefficient", [](TMavaProjectSettingsValues& V) { V.AppendageCoefficient = 1.01; }},
+      {"MeanShellThickness", [](TMavaProjectSettingsValues& V) { V.MeanShellThickness = 0.008; }},
+      {"ShellThicknessMode", [](TMavaProjectSettingsValues& V) { V.ShellThicknessMode = 1; }},
+      {"LongitudinalReference",
+       [](TMavaProjectSettingsValues& V) { V.LongitudinalReference = TMavaProjectRefPoint::RpForwardPP; }},
+      {"CustomOrigin", [](TMavaProjectSettingsValues& V) { V.CustomOrigin = 3.0; }},
+      {"TransverseReference",
+       [](TMavaProjectSettingsValues& V) {
+         V.TransverseReference = V.TransverseReference == TMavaProjectTrvRefPoint::TrPS ? TMavaProjectTrvRefPoint::TrSB
+                                                                                          : TMavaProjectTrvRefPoint::TrPS;
+       }},
+      {"TrimConvention", [](TMavaProjectSettingsValues& V) { V.TrimConvention = 1 - V.TrimConvention; }},
+      {"CoefficientsBasis", [](TMavaProjectSettingsValues& V) { V.CoefficientsBasis = 1 - V.CoefficientsBasis; }},
+      {"TrimBalancing", [](TMavaProjectSettingsValues& V) { V.TrimBalancing = 1 - V.TrimBalancing; }},
+      {"TankNamingMode", [](TMavaProjectSettingsValues& V) { V.TankNamingMode = V.TankNamingMode == 4 ? 3 : 4; }},
+      {"ShadeUnderwater", [](TMavaProjectSettingsValues& V) { V.ShadeUnderwater = !V.ShadeUnderwater; }},
+      {"UnderwaterColor", [](TMavaProjectSettingsValues& V) { V.UnderwaterColor ^= 0x00FF00u; }},
+      {"SimplifyIntersections", [](TMavaProjectSettingsValues& V) { V.SimplifyIntersections = !V.SimplifyIntersections; }},
+      {"DisableSurfaceCheck", [](TMavaProjectSettingsValues& V) { V.DisableSurfaceCheck = !V.DisableSurfaceCheck; }},
+      {"SnapToLine", [](TMavaProjectSettingsValues& V) { V.SnapToLine = !V.SnapToLine; }},
+      {"ReportHeader", [](TMavaProjectSettingsValues& V) { V.ReportHeader = "head"; }},
+      {"ReportFooter", [](TMavaProjectSettingsValues& V) { V.ReportFooter = "foot"; }},
+      {"Notes", [](TMavaProjectSettingsValues& V) { V.Notes = "notes"; }},
+      {"RotateLargeImages", [](TMavaProjectSettingsValues& V) { V.RotateLargeImages = !V.RotateLargeImages; }},
+      {"GZScale", [](TMavaProjectSettingsValues& V) { V.GZScale.UserDefined = !V.GZScale.UserDefined; }},
+      {"GZScale.MaxHeel", [](TMavaProjectSettingsValues& V) { V.GZScale.MaxHeel += 5.0; }},
+      {"ShowWindSilhouette", [](TMavaProjectSettingsValues& V) { V.ShowWindSilhouette = !V.ShowWindSilhouette; }},
+      {"LimitGraphsToHull", [](TMavaProjectSettingsValues& V) { V.LimitGraphsToHull = !V.LimitGraphsToHull; }},
+      {"CraneMomentsToBase", [](TMavaProjectSettingsValues& V) { V.CraneMomentsToBase = !V.CraneMomentsToBase; }},
+      {"ResultInterval", [](TMavaProjectSettingsValues& V) { V.ResultInterval = 0.5; }},
+      {"MomentOfInertia", [](TMavaProjectSettingsValues& V) { V.MomentOfInertia = 2.5; }},
+      {"ElasticModulus", [](TMavaProjectSettingsValues& V) { V.ElasticModulus = 70000.0; }},
+      {"EnvelopeDisplay", [](TMavaProjectSettingsValues& V) { V.EnvelopeDisplay = V.EnvelopeDisplay == 1 ? 2 : 1; }},
+      {"UseReadoutPoints", [](TMavaProjectSettingsValues& V) { V.UseReadoutPoints = !V.UseReadoutPoints; }},
+      {"AdjustBoundaries", [](TMavaProjectSettingsValues& V) { V.AdjustBoundaries = !V.AdjustBoundaries; }},
+      {"TorsionMoment", [](TMavaProjectSettingsValues& V) { V.TorsionMoment = !V.TorsionMoment; }},
+      {"RadiusOfGyration", [](TMavaProjectSettingsValues& V) { V.RadiusOfGyration = !V.RadiusOfGyration; }},
+  };
+  for (const auto& [Name, Change] : Changes) {
+    SCOPED_TRACE(Name);
+    TModel T;
+    TDialogRecorder Dialogs;
+    // Main particulars set first, so that each change is the only one.
+    TMavaProjectSettingsValues Start = ReadProjectSettings(T.S());
+    Start.Length = 40.0, Start.Beam = 8.0, Start.Draft = 2.0;
+    ApplyProjectSettings(T.S(), Start);
+    T.M->ClearUndo();
+    T.M->SetFileChanged(false);
+    const TMavaProjectSettingsValues Before = ReadProjectSettings(T.S());
+    T.M->OnDialogExecute = [&, Change = Change](TTavren* Model, TMavaDialogType, std::int32_t) {
+      TMavaProjectSettingsValues V = ReadProjectSettings(*Model->ProjectSettings);
+      Change(V);
+      EXPECT_TRUE(ApplyProjectSettings(*Model->ProjectSettings, V));
+      return true;
+    };
+    EditProjectSettings(*T.M, 0);
+    EXPECT_FALSE(ReadProjectSettings(T.S()) == Before);
+    EXPECT_EQ(T.M->NumberOfUndoObjects(), 1);
+    EXPECT_TRUE(T.M->GetFileChanged());
+    T.M->Edit->Undo();
+    EXPECT_TRUE(ReadProjectSettings(T.S()) == Before);
+  }
+}
+
+}  // namespace

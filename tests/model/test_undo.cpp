@@ -263,3 +263,40 @@ TEST(SnapshotUndo, SnapshotsLeaveTheSavedBytesAndUndoingEveryEditGivesThemBack) 
     EXPECT_EQ(Name, "/ships/first.ovm");
   }
 }
+
+// A dialog accepted without a change, on a list at its memory bound and
+// after undoing: the comparison snapshot is never listed, so no step is
+// trimmed, the redo steps stay, and the modified flag is the one before the
+// dialog. A dialog that changes something takes its step and the bound
+// trims the oldest as for any edit.
+TEST(SnapshotUndo, AnUntouchedDialogAtTheMemoryBoundLeavesTheListAsItWas) {
+  TUndoModel T;
+  T.M->Preferences->MaxUndoMemory = 0;
+  for (int k = 1; k <= 4; ++k) T.Edit(k);
+  T.M->Edit->Undo();
+  ASSERT_EQ(T.Descriptions(), (std::vector<std::string>{"edit", "L"}));
+  const std::int32_t Position = T.M->UndoPosition;
+  std::vector<const TMavaUndoObject*> Before;
+  for (auto& U : T.M->UndoList) Before.push_back(U.get());
+  for (const bool Modified : {false, true}) {
+    SCOPED_TRACE(Modified);
+    T.M->SetFileChanged(Modified);
+    EXPECT_TRUE(T.M->Edit->ExecuteWithUndo("dialog", [] { return true; }));
+    std::vector<const TMavaUndoObject*> After;
+    for (auto& U : T.M->UndoList) After.push_back(U.get());
+    EXPECT_EQ(After, Before);
+    EXPECT_EQ(T.M->UndoPosition, Position);
+    EXPECT_EQ(T.M->GetFileChanged(), Modified);
+  }
+  T.M->Edit->Redo();
+  EXPECT_EQ(T.State(), 4);
+  T.M->Edit->Undo();
+  EXPECT_TRUE(T.M->Edit->ExecuteWithUndo("dialog", [&] {
+    T.M->Display->SetCursorIncrement(7);
+    return true;
+  }));
+  EXPECT_EQ(T.Descriptions(), (std::vector<std::string>{"edit", "dialog"}));
+  EXPECT_TRUE(T.M->GetFileChanged());
+  T.M->Edit->Undo();
+  EXPECT_EQ(T.State(), 3);
+}

@@ -380,3 +380,63 @@ TEST(HydrostaticsPrinted, VSectionAndWaveRowsHoldTheirClosedForms) {
 }
 
 }  // namespace
+namespace {
+
+// The coefficients that divide by the draft take it from the base plane,
+// wherever the keel lies: a base plane under the keel gives a box smaller
+// ones (its volume over the box down to the base), one above the keel
+// leaves them undefined for waterlines at or under it (they had printed
+// negative), while the prismatic and waterplane coefficients, which take
+// no draft, stay those of the box. Both coefficient bases: the box's
+// submerged length and beam are the project's.
+TEST(HydrostaticsPrinted, CoefficientsOverTheDraftWithTheBasePlaneBelowAndAboveTheKeel) {
+  struct TCase {
+    const char* Name;
+    double Keel, Base, Waterline;
+    const char* Cb;  // block, vertical prismatic and midship alike, 4 decimals
+    const char* TableCb;
+  };
+  const double L = 40.0, B = 10.0, H = 6.0;
+  const TCase Cases[] = {
+      // (Waterline - Keel) / (Waterline - Base)
+      {"base 1.5 under the keel", 1.5, 0.0, 3.5, "0.5714", "0.571"},
+      {"base on the keel", 1.5, 1.5, 3.5, "1.0000", "1.000"},
+      {"waterline under a base above the keel", 1.0, 1.5, 1.2, "-", "-"},
+      {"waterline on a base above the keel", 1.0, 1.5, 1.5, "-", "-"},
+      // 1.25: the design report prints it, the table shows no coefficient above 1.
+      {"waterline over a base above the keel", 1.0, 1.5, 3.5, "1.2500", "-"},
+  };
+  for (const std::uint8_t Basis : {0, 1})
+    for (const TCase& K : Cases) {
+      SCOPED_TRACE(std::string(K.Name) + (Basis ? ", actual dimensions" : ", project dimensions"));
+      TTempXdgHome Home;
+      TDialogRecorder Dialogs;
+      auto M = HpBox(L, B, H, K.Keel);
+      TMavaProjectSettings& P = *M->ProjectSettings;
+      P.BasePlaneHeight = K.Base;
+      P.SetCoefficientsBasis(Basis);
+      P.SetDraft(K.Waterline);
+      TReportLines Design;
+      TReportPictures Pictures;
+      ASSERT_TRUE(M->Edit->DesignWaterlineReport(Design, Pictures, "Design", 1, false));
+      std::map<std::string, std::string> Cells;
+      for (const auto& Table : ReportTableCells(Design.Text()))
+        for (const auto& Row : Table)
+          for (std::size_t c = 0; c + 2 < Row.size(); c += 3) Cells[Row[c]] = Row[c + 1];
+      for (const char* Label : {"Block coefficient", "Vert. prismatic coefficient", "Midship coefficient"})
+        EXPECT_EQ(Cells[Label], K.Cb) << Label;
+      EXPECT_EQ(Cells["Prismatic coefficient"], "1.0000");
+      EXPECT_EQ(Cells["Waterplane coefficient"], "1.0000");
+
+      for (TMavaHydrostaticQuantity& Q : M->Preferences->HydrostaticsColumns) Q.Shown = true;
+      TReportLines Lines;
+      ASSERT_TRUE(M->Edit->DesignHydrostaticsReport(Lines, Pictures, "", HpInput({K.Waterline}, {0.0}), 1));
+      const auto Row = HpRow(ReportTableCells(Lines.Text())[0], 2);
+      EXPECT_EQ(Row.at("Cb"), K.TableCb);
+      EXPECT_EQ(Row.at("Cm"), K.TableCb);
+      EXPECT_EQ(Row.at("Cp"), "1.000");
+      EXPECT_EQ(Row.at("Cw"), "1.000");
+    }
+}
+
+}  // namespace

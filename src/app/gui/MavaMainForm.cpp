@@ -835,13 +835,13 @@ void TMainForm::HydrostaticsDialogExecute() {
   Input.Assign(M.ProjectSettings->HydrostaticsInput);
   // The window edits a copy; its record goes back as one undo step, and
   // only when it differs (an untouched window gives back the exact record).
-  TMavaUndoObject* Undo = M.Edit->CreateUndoObject(false, Translate("Hydrostatics"));
-  if (!Form.Execute(M, Input, false, std::string()) || !Input.Modified(M.ProjectSettings->HydrostaticsInput)) {
-    if (Undo) Undo->Delete();
-    return;
-  }
+  if (!Form.Execute(M, Input, false, std::string()) || !Input.Modified(M.ProjectSettings->HydrostaticsInput)) return;
+  // The snapshot is the model as the window leaves it, with the record as
+  // it was: a step taken while the window was open (the net corrected by
+  // the model check of a Calculate) stays before it, and undoing the window
+  // takes back its record alone.
+  M.Edit->CreateUndoObject(true, Translate("Hydrostatics"));
   M.ProjectSettings->HydrostaticsInput.Assign(Input);
-  if (Undo) Undo->Accept();
   M.SetFileChanged(true);
 }
 

@@ -225,6 +225,39 @@ TEST(DialogEdits, HydrostaticsWindowIsOneUndoStepAndGivesBackAnUntouchedRecordEx
   }
 }
 
+// A step another command takes while the hydrostatics window is open (the
+// net corrected by the model check its Calculate runs) comes before the
+// window's own: undoing the window gives its record back and keeps the
+// correction, the next undo takes the correction back.
+TEST(DialogEdits, HydrostaticsWindowsStepFollowsAStepTakenWhileItWasOpen) {
+  TDeWindow W("box_barge.ovm");
+  TTavren& M = W.M();
+  M.Surface->GetControlFace(0)->FlipNormal();
+  M.ClearUndo();
+  M.SetFileChanged(false);
+  const std::vector<std::uint8_t> Faulty = DeBytes(M);
+  const double EndBefore = M.ProjectSettings->HydrostaticsInput.Drafts.EndValue;
+  TDialogRecorder Dialogs;
+  TDeModalDriver Driver;
+  std::vector<std::uint8_t> Corrected;
+  Driver.Handlers.push_back([&](QDialog& D) {
+    auto* H = dynamic_cast<TMavaHydrostaticsForm*>(&D);
+    ASSERT_NE(H, nullptr);
+    ASSERT_TRUE(M.Edit->CheckModel(true, false));
+    ASSERT_EQ(M.NumberOfUndoObjects(), 1) << "the check corrected nothing";
+    Corrected = DeBytes(M);
+    DeType(H->DraftInput()->EndEdit(), "1.25");
+    H->Action("CloseWindow")->trigger();
+  });
+  W.Run("calculations.hydrostatics");
+  ASSERT_EQ(Driver.Handled, 1);
+  ASSERT_NE(M.ProjectSettings->HydrostaticsInput.Drafts.EndValue, EndBefore);
+  EXPECT_EQ(M.NumberOfUndoObjects(), 2);
+  W.UndoTo(Corrected);
+  EXPECT_EQ(M.ProjectSettings->HydrostaticsInput.Drafts.EndValue, EndBefore);
+  W.UndoTo(Faulty);
+}
+
 // Project settings, units and critical points on each example (the first
 // with tanks, loading conditions and layers), under each user locale:
 // numbers typed with the locale's separator, Cancel after editing, OK

@@ -142,3 +142,53 @@ TEST(ControlPointForm, TakesTheUsersCommaAndNeverTouchesAPointThatIsGone) {
   EXPECT_TRUE(Form.CoordinateEdit(0)->text().isEmpty());
   M->ControlPointForm = nullptr;
 }
+
+// A dialog that deletes the active point hides the window with it. Cancelled,
+// the model comes back as it was before the dialog, the point active again,
+// and so does the window; undoing the accepted dialog gives the point back
+// to the window, which stays as the user left it.
+TEST(ControlPointForm, ComesBackWithThePointACancelledDialogHadDeleted) {
+  EnsureApplication();
+  TTempXdgHome Home;
+  auto M = TTavren::Create();
+  const auto Grid = AddQuadGrid(*M->Surface, 2, 2);
+  TMavaControlPointForm Form(*M);
+  M->ControlPointForm = &Form;
+  const auto DeleteActive = [&] {
+    TMavaSubdivisionControlPoint* P = M->GetActiveControlPoint();
+    M->SetActiveControlPoint(nullptr);
+    P->Delete();
+  };
+  M->SetActiveControlPoint(Grid[4]);
+  const T3DCoordinate At = M->GetActiveControlPoint()->GetCoordinate();
+  ASSERT_TRUE(Form.isVisible());
+  const auto ShowsThePoint = [&] {
+    TMavaSubdivisionControlPoint* P = M->GetActiveControlPoint();
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(M->Surface->ControlPoints.Count(), 9);
+    EXPECT_EQ(P->GetCoordinate().X, At.X);
+    EXPECT_EQ(P->GetCoordinate().Y, At.Y);
+    EXPECT_TRUE(Form.CoordinateEdit(0)->isEnabled());
+    EXPECT_EQ(Form.CoordinateEdit(0)->text().toStdString(),
+              FloatToDec(M->ConvertPoint(At).X, TMavaControlPointEditor::Decimals));
+  };
+
+  EXPECT_FALSE(M->Edit->ExecuteWithUndo("Dialog", [&] {
+    DeleteActive();
+    EXPECT_FALSE(Form.isVisible());
+    return false;
+  }));
+  ShowsThePoint();
+  EXPECT_TRUE(Form.isVisible()) << "the window stayed hidden after Cancel";
+  EXPECT_EQ(M->NumberOfUndoObjects(), 0);
+
+  EXPECT_TRUE(M->Edit->ExecuteWithUndo("Dialog", [&] {
+    DeleteActive();
+    return true;
+  }));
+  EXPECT_LT(M->Surface->ControlPoints.Count(), 9);
+  EXPECT_FALSE(Form.isVisible());
+  M->Edit->Undo();
+  ShowsThePoint();
+  M->ControlPointForm = nullptr;
+}
