@@ -953,7 +953,9 @@ void TStabilityRun::FillCriteriaInput() {
     const TMavaProjectSettings& P = *M->ProjectSettings;
     const double f = P.UnitSystem == 1 ? 0.304801 : 1.0;
     B = P.Beam() * f;
-    Sol.RollPeriod = RollPeriodOf(Sol.GMLiquid * f, B, Sol.MeanDraft * f, Lwl * f);
+    // The formula's draft is the moulded one, over the base plane (the
+    // mean draft is the waterline's height).
+    Sol.RollPeriod = RollPeriodOf(Sol.GMLiquid * f, B, (Sol.MeanDraft - P.BasePlaneHeight) * f, Lwl * f);
   }
   ClearCriteriaData(In.CriteriaData);
   for (const TMavaLoadCaseData& R : Sol.Results) AddCriteriaRecord(In.CriteriaData, CriteriaRecordFromRow(R));

@@ -384,4 +384,38 @@ TEST(LoadCaseParticulars, VSectionPrismParticulars) {
   EXPECT_NEAR(S.RollPeriod, 2 * Cr * B / std::sqrt(KM - KG), 0.005);
 }
 
+
+// The roll period's draft is the moulded one, over the base plane: the same
+// prism with its keel and base plane raised 2 m has the same period.
+TEST(LoadCaseParticulars, RollPeriodTakesTheDraftOverTheBasePlane) {
+  constexpr double L = 100.0, B = 20.0, D = 10.0, T = 5.0, KG = 4.0;
+  for (const double Zb : {0.0, 2.0}) {
+    SCOPED_TRACE(Zb);
+    auto M = TTavren::Create();
+    TMavaSubdivisionSurface& Sf = *M->Surface;
+    auto At = [&](double X, double Y, double Z) { return Sf.AddControlPoint({X, Y, Z + Zb}, true); };
+    Sf.AddControlFaceFromPoints({At(0, 0, 0), At(0, B / 2, D), At(L, B / 2, D), At(L, 0, 0)}, true, nullptr);
+    Sf.AddControlFaceFromPoints({At(0, 0, 0), At(0, 0, D), At(0, B / 2, D)}, true, nullptr);
+    Sf.AddControlFaceFromPoints({At(L, 0, 0), At(L, B / 2, D), At(L, 0, D)}, true, nullptr);
+    FinishCreasedHull(*M, 1, L, B);
+    M->ProjectSettings->BasePlaneHeight = Zb;
+    M->ProjectSettings->SetWaterDensity(LpRho);
+    TMavaLoadCaseList* List = LoadCaseListOf(M.get());
+    TMavaLoadCase* C = List->AddLoadCase();
+    TMavaLoadCaseItem* Load = C->AddItem();
+    const double b = B * T / D, V = L * b * T / 2;
+    Load->Weight = LpRho * V;
+    Load->CentreOfGravity = {L / 2, 0.0, KG + Zb};
+    List->Options.HeelAngles.UseRange = false;
+    List->Options.HeelAngles.SetValues({0, 5, 10});
+    ASSERT_TRUE(C->Calculate());
+    const TMavaLoadCaseSolution& S = C->Solution;
+    ASSERT_TRUE(S.EquilibriumFound);
+    const double KM = 2 * T / 3 + b * b / (6 * T);
+    EXPECT_NEAR(S.GMLiquid, KM - KG, 1e-3);
+    const double Cr = 0.373 + 0.023 * B / T - 0.00043 * L;
+    EXPECT_NEAR(S.RollPeriod, 2 * Cr * B / std::sqrt(KM - KG), 0.005);
+  }
+}
+
 }  // namespace
