@@ -750,20 +750,41 @@ void TStabilityRun::FindEquilibriumAngle(TMavaLoadCaseBalance& Found) {
   }
   // A curve that rights from the start goes on to the other side, mirrored
   // about the upright lever, while it would still be positive there.
-  const std::size_t Rows = T.size();
-  for (std::size_t i = 1; i < Rows && T.front().GZ > 0.0; ++i) {
-    TEntry Mirrored = T[i];
+  // Each row mirrored once, the nearest first: the rows as calculated, not
+  // the table growing in front of them.
+  const std::vector<TEntry> Rows = T;
+  for (std::size_t i = 1; i < Rows.size() && T.front().GZ > 0.0; ++i) {
+    TEntry Mirrored = Rows[i];
     Mirrored.Heel = -Mirrored.Heel;
     Mirrored.GZ = 2.0 * v - Mirrored.GZ;
     Mirrored.Plane.B = -Mirrored.Plane.B;
     T.insert(T.begin(), Mirrored);
   }
   const TMavaHydrostaticsHeel EntrySide = Side;
+  // The first pair of neighbours whose levers cross zero. Upright with no
+  // lever at all and falling beyond, the ship is in its unstable position
+  // (G above the metacentre): it comes to rest where the lever rises back
+  // through zero, the angle of loll, when the curve has such a crossing.
+  auto Crossing = [&](std::size_t k) {
+    return (T[k].GZ <= 0.0 && T[k + 1].GZ >= 0.0) || (T[k].GZ >= 0.0 && T[k + 1].GZ <= 0.0);
+  };
   std::size_t k = 0;
-  for (; k + 1 < T.size(); ++k)
-    if ((T[k].GZ <= 0.0 && T[k + 1].GZ >= 0.0) || (T[k].GZ >= 0.0 && T[k + 1].GZ <= 0.0)) break;
-  if (k + 1 >= T.size()) return;
-  TEntry A = T[k], B = T[k + 1];
+  while (k + 1 < T.size() && !Crossing(k)) ++k;
+  if (k + 1 < T.size() && std::fabs(T[k].Heel) < 1e-4 && T[k].GZ == 0.0 && T[k + 1].GZ < 0.0) {
+    std::size_t j = k + 1;
+    while (j + 1 < T.size() && !Crossing(j)) ++j;
+    if (j + 1 < T.size()) k = j;
+  }
+  TEntry A, B;
+  if (k + 1 < T.size()) {
+    A = T[k];
+    B = T[k + 1];
+  } else if (T.size() == 1 && std::fabs(T.front().GZ) <= 0.001) {
+    // A single heel that already balances is the equilibrium itself.
+    A = B = T.front();
+  } else {
+    return;
+  }
   const TEntry A0 = A, B0 = B;
   // Only a converged trial counts: the error starts above any tolerance.
   double Error = std::numeric_limits<double>::infinity();
@@ -932,7 +953,9 @@ void TStabilityRun::FillCriteriaInput() {
     const TMavaProjectSettings& P = *M->ProjectSettings;
     const double f = P.UnitSystem == 1 ? 0.304801 : 1.0;
     B = P.Beam() * f;
-    Sol.RollPeriod = RollPeriodOf(Sol.GMLiquid * f, B, Sol.MeanDraft * f, Lwl * f);
+    // The formula's draft is the moulded one, over the base plane (the
+    // mean draft is the waterline's height).
+    Sol.RollPeriod = RollPeriodOf(Sol.GMLiquid * f, B, (Sol.MeanDraft - P.BasePlaneHeight) * f, Lwl * f);
   }
   ClearCriteriaData(In.CriteriaData);
   for (const TMavaLoadCaseData& R : Sol.Results) AddCriteriaRecord(In.CriteriaData, CriteriaRecordFromRow(R));
@@ -958,11 +981,19 @@ void TStabilityRun::EvaluateCriteria() {
 
 bool TStabilityRun::Run() {
   Prepare();
-  for (std::size_t i = 0; i < Heels.size() && !Aborted; ++i) {
+  // A list that does not start upright is swept from upright all the same,
+  // its row dropped after: the upright balance decides the side the ship
+  // heels to (a balance heeled already reads it off a centre of buoyancy
+  // moved with the heel), and gives the metacentric heights, the MCT, the
+  // trim the heels are held at and the free-surface loss of the levers.
+  const bool ExtraUpright = !Heels.empty() && !(std::fabs(Heels.front()) < 1e-4);
+  std::vector<double> Sweep = Heels;
+  if (ExtraUpright) Sweep.insert(Sweep.begin(), 0.0);
+  for (std::size_t i = 0; i < Sweep.size() && !Aborted; ++i) {
     if (Poll()) break;
-    if (M) M->SetProgress(static_cast<std::int32_t>(i + 1), std::string());
+    if (M) M->SetProgress(static_cast<std::int32_t>(ExtraUpright ? i : i + 1), std::string());
     C.InvalidateItemResults(true);
-    const double h = std::fabs(Heels[i]);
+    const double h = std::fabs(Sweep[i]);
     const std::uint8_t Wanted = O.HydrostaticsHeel;
     E.SetHeel(Wanted == HhPort ? h : Wanted == HhStarboard ? -h : Side == HhStarboard ? -h : h);
     // Each heel starts where the last calculation of the condition floated
@@ -1054,6 +1085,8 @@ bool TStabilityRun::Run() {
       break;
     }
   }
+  if (ExtraUpright && !Sol.Results.empty() && std::fabs(Sol.Results.front().Heel) < 1e-4)
+    Sol.Results.erase(Sol.Results.begin());
   Sol.Calculated = !Aborted;
   KeepStarts();
   if (Sol.NoEquilibrium) {
