@@ -1,6 +1,7 @@
 #include "model/MavaProjectUnits.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/MavaBaseUnitText.h"
 #include "foundation/MavaFileBuffer.h"
@@ -104,7 +105,14 @@ bool TMavaProjectUnitParameter::TextToStored(const std::string& Text, double& St
     Stored = 0.0;
     return false;
   }
+  // A number beyond the stored unit's range (1e308 t/m2 typed into a project
+  // that stores long tons per square foot) would be kept as an infinity that
+  // every later sum and table carries on: refused as a text that is no number.
   Stored = FromDisplay(v);
+  if (!std::isfinite(Stored)) {
+    Stored = 0.0;
+    return false;
+  }
   return true;
 }
 

@@ -129,7 +129,8 @@ public:
   // The name of the chosen unit (empty when Unit lies outside the table).
   std::string GetUnitName() const;
   // A typed text in the chosen unit to the stored value; "." and "," both
-  // serve as decimal point. False (Stored 0) when the text is no number.
+  // serve as decimal point. False (Stored 0) when the text is no number or
+  // the value lies beyond the range of the stored unit.
   bool TextToStored(const std::string& Text, double& Stored) const;
 
   // The model's unit system through the owner chain (0 without a model).
