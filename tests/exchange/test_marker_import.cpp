@@ -22,6 +22,7 @@
 #include "model/MavaProjectUnits.h"
 #include "model/TavrenUnit.h"
 #include "support/IgesFixtures.h"
+#include "support/PolylineDistance.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
@@ -29,19 +30,6 @@
 namespace {
 
 using MarkerPoints = std::vector<T3DCoordinate>;
-
-double MarkerDistanceToPolyline(const T3DCoordinate& P, const MarkerPoints& Q) {
-  double best = 1e300;
-  for (std::size_t i = 0; i + 1 < Q.size(); ++i) {
-    const T3DCoordinate a = Q[i], b = Q[i + 1];
-    const double dx = b.X - a.X, dy = b.Y - a.Y, dz = b.Z - a.Z;
-    const double ll = dx * dx + dy * dy + dz * dz;
-    double t = ll > 0 ? ((P.X - a.X) * dx + (P.Y - a.Y) * dy + (P.Z - a.Z) * dz) / ll : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    best = std::min(best, std::hypot(P.X - a.X - t * dx, P.Y - a.Y - t * dy, P.Z - a.Z - t * dz));
-  }
-  return best;
-}
 
 TMavaSpline& MarkerCurve(TTavren& M, int I) { return *static_cast<TMavaMarker*>(M.Marker(I))->Spline; }
 
@@ -211,9 +199,9 @@ TEST_F(MarkerImport, DxfOfEzdxfInMillimetresWithLinesJoined) {
     ASSERT_TRUE(in) << e;
     TMavaSpline& curve = MarkerCurve(*M, e);
     for (int i = 0; i < curve.GetNumberOfPoints(); ++i)
-      EXPECT_LT(MarkerDistanceToPolyline(curve.GetPoint(i), flat), 2e-6) << e << " " << i;
+      EXPECT_LT(DistanceToPolyline(curve.GetPoint(i), flat), 2e-6) << e << " " << i;
     double worst = 0;
-    for (int k = 0; k <= 1000; ++k) worst = std::max(worst, MarkerDistanceToPolyline(curve.Value(k / 1000.0), flat));
+    for (int k = 0; k <= 1000; ++k) worst = std::max(worst, DistanceToPolyline(curve.Value(k / 1000.0), flat));
     EXPECT_LT(worst, 5e-4) << e;
   }
 }

@@ -27,6 +27,7 @@
 #include "model/MavaProjectUnits.h"
 #include "model/MavaUnitTables.h"
 #include "model/TavrenUnit.h"
+#include "support/PolylineDistance.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/TempXdgHome.h"
@@ -34,20 +35,6 @@
 namespace {
 
 using OdPolyline = std::vector<T3DCoordinate>;
-
-double OdDistanceToPolyline(const T3DCoordinate& P, const OdPolyline& Q) {
-  if (Q.size() == 1) return std::hypot(P.X - Q[0].X, P.Y - Q[0].Y, P.Z - Q[0].Z);
-  double best = 1e300;
-  for (std::size_t i = 0; i + 1 < Q.size(); ++i) {
-    const T3DCoordinate a = Q[i], b = Q[i + 1];
-    const double dx = b.X - a.X, dy = b.Y - a.Y, dz = b.Z - a.Z;
-    const double ll = dx * dx + dy * dy + dz * dz;
-    double t = ll > 0 ? ((P.X - a.X) * dx + (P.Y - a.Y) * dy + (P.Z - a.Z) * dz) / ll : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    best = std::min(best, std::hypot(P.X - a.X - t * dx, P.Y - a.Y - t * dy, P.Z - a.Z - t * dz));
-  }
-  return best;
-}
 
 // The segments of many polylines in cells of a grid, so that the distance
 // of a point to the nearest of them is found among the few around it:
@@ -75,7 +62,7 @@ public:
     double best = FReach;
     if (found == FCells.end()) return best;
     for (std::size_t k : found->second)
-      best = std::min(best, OdDistanceToPolyline(P, {FSegments[k].first, FSegments[k].second}));
+      best = std::min(best, DistanceToPolyline(P, {FSegments[k].first, FSegments[k].second}));
     return best;
   }
 
