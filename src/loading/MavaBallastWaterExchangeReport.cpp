@@ -255,7 +255,7 @@ void TMavaBallastExchangeStage::WriteCompactReport(TReportLines& Report, int Lev
         : Complies ? BoldColoured(Translate("Complies"), ExchangeGreen)
                    : BoldColoured(Translate("Fails"), ExchangeRed);
     AddReportLine(
-        AddTableRow({HTMLText(U.Dimensions()->FormatValue(S.MeanDraft)), HTMLText(U.FormatTrim(S.Trim)),
+        AddTableRow({HTMLText(U.FormatZ(S.MeanDraft)), HTMLText(U.FormatTrim(S.Trim)),
                      HTMLText(U.Angles()->FormatHeel(S.List, static_cast<int>(M->ProjectSettings->TransverseReference))),
                      HTMLText(U.Dimensions()->FormatValue(S.GMSolid)),
                      HTMLText(U.Dimensions()->FormatValue(S.FreeSurfaceCorrection)),

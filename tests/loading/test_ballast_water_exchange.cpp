@@ -244,6 +244,22 @@ TEST(BallastWaterExchange, ContaminationLastsUntilTheTankIsEmptiedOrPumpedThroug
   }
 }
 
+// A stage's draft is printed over the base plane, as the condition's own
+// report prints it: with the base plane a metre under the keel the barge
+// floats a metre deeper than its waterline's height.
+TEST(BallastWaterExchange, TheStagesDraftIsPrintedOverTheBasePlane) {
+  TBwFixture F;
+  F.M->ProjectSettings->BasePlaneHeight = -1.0;
+  ASSERT_TRUE(F.Base->Calculate());
+  const TMavaProjectUnits& U = *F.M->ProjectUnits;
+  const double Height = F.Base->Solution.MeanDraft;
+  TMavaBallastExchangeStage* Next = F.Plan->AddStage();
+  TReportLines R;
+  Next->WriteCompactReport(R, 2, F.Base);
+  EXPECT_TRUE(BwHas(R.Text(), ">" + U.FormatZ(Height) + "<")) << R.Text();
+  EXPECT_FALSE(BwHas(R.Text(), ">" + U.Dimensions()->FormatValue(Height) + "<")) << R.Text();
+}
+
 TEST(BallastWaterExchange, SynchroniseKeepsOperatingRecordsAndRestoresIdleOnes) {
   TBwFixture F;
   TMavaBallastExchangeStage* S = F.Plan->AddStage();
