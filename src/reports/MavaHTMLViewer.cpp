@@ -146,47 +146,13 @@ void TMavaHTMLViewer::EndLayout() {
   FCanvas->Font = font;
 }
 
-std::string TMavaHTMLViewer::FontKey() const {
-  const TMavaCanvasFont& f = FCanvas->Font;
-  std::string key = f.Name;
-  key += '\x1f';
-  key += std::to_string(f.Height);
-  key += '\x1f';
-  key += static_cast<char>('0' + (f.Style & 0x0F));
-  key += '\x1f';
-  return key;
-}
+std::string TMavaHTMLViewer::FontKey() const { return MeasuredFontKey(FCanvas->Font); }
 
 namespace {
 
-// Equal bytes, for the short texts of font names and words: a few loads
-// rather than a call of memcmp.
+// Equal short texts (font names, words).
 bool SameShortText(std::string_view A, std::string_view B) {
-  const std::size_t n = A.size();
-  if (n != B.size()) return false;
-  const char* a = A.data();
-  const char* b = B.data();
-  if (n >= 8 && n <= 16) {
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&a1, a + n - 8, 8);
-    std::memcpy(&b1, b + n - 8, 8);
-    return a0 == b0 && a1 == b1;
-  }
-  if (n > 16) return std::memcmp(a, b, n) == 0;
-  if (n >= 4) {
-    // "Arial", most words of a table: two loads that may overlap.
-    std::uint32_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 4);
-    std::memcpy(&b0, b, 4);
-    std::memcpy(&a1, a + n - 4, 4);
-    std::memcpy(&b1, b + n - 4, 4);
-    return a0 == b0 && a1 == b1;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  return A.size() == B.size() && SameShortBytes(A.data(), B.data(), A.size());
 }
 
 // The fields of a font that its widths depend on.

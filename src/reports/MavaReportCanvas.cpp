@@ -148,14 +148,18 @@ std::shared_ptr<TReportWidthStore> TReportWidthStore::Shared() {
 
 void TReportWidthStore::ForgetShared() { ThreadWidthStore().reset(); }
 
-TReportWidthStore::TTable& TReportWidthStore::TableFor(const TMavaCanvasFont& Font) {
+std::string MeasuredFontKey(const TMavaCanvasFont& Font) {
   std::string key = Font.Name;
   key += '\x1f';
   key += std::to_string(Font.Height);
   key += '\x1f';
   key += static_cast<char>('0' + (Font.Style & 0x0F));
   key += '\x1f';
-  return FTables[key];
+  return key;
+}
+
+TReportWidthStore::TTable& TReportWidthStore::TableFor(const TMavaCanvasFont& Font) {
+  return FTables[MeasuredFontKey(Font)];
 }
 
 std::int32_t TReportWidthStore::WidthFromTable(TTable* Table, std::string_view Text, const TMavaReportCanvas& Canvas,

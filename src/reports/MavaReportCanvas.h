@@ -49,6 +49,34 @@ struct TMavaCanvasFont {
   bool operator==(const TMavaCanvasFont&) const = default;
 };
 
+// Equal bytes of two texts of N bytes, for the short texts of font names
+// and words: a few loads (that may overlap) rather than a call of memcmp.
+inline bool SameShortBytes(const char* A, const char* B, std::size_t N) {
+  if (N >= 8 && N <= 16) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, A, 8);
+    std::memcpy(&b0, B, 8);
+    std::memcpy(&a1, A + N - 8, 8);
+    std::memcpy(&b1, B + N - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  if (N > 16) return std::memcmp(A, B, N) == 0;
+  if (N >= 4) {
+    std::uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, A, 4);
+    std::memcpy(&b0, B, 4);
+    std::memcpy(&a1, A + N - 4, 4);
+    std::memcpy(&b1, B + N - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
+  for (std::size_t i = 0; i < N; ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
+
+// The key of what a font's widths depend on: its name, height and style.
+std::string MeasuredFontKey(const TMavaCanvasFont& Font);
+
 class TMavaReportCanvas {
 public:
   explicit TMavaReportCanvas(QPainter& APainter) : Painter(APainter) {}
@@ -145,7 +173,7 @@ public:
   std::int32_t Width(TTable* Table, std::string_view Text, const TMavaReportCanvas& Canvas) {
     const std::size_t hash = TWordHash()(Text);
     TSlot& slot = FSlots[(hash ^ reinterpret_cast<std::uintptr_t>(Table) >> 4) & (kSlots - 1)];
-    if (slot.Table == Table && slot.Length == Text.size() && SameText(slot.Key, Text)) return slot.Width;
+    if (slot.Table == Table && slot.Length == Text.size() && SameShortBytes(slot.Key, Text.data(), Text.size())) return slot.Width;
     return WidthFromTable(Table, Text, Canvas, slot);
   }
   bool Full() const { return FCount >= Limit(); }
@@ -166,32 +194,6 @@ public:
   TReportWidthStore() : FSlots(kSlots) {}
 
 private:
-  // Equal lengths known: a few loads rather than a call of memcmp for the
-  // short words of a report.
-  static bool SameText(const char* Key, std::string_view Text) {
-    const std::size_t n = Text.size();
-    const char* b = Text.data();
-    if (n >= 8 && n <= 16) {
-      std::uint64_t a0, a1, b0, b1;
-      std::memcpy(&a0, Key, 8);
-      std::memcpy(&b0, b, 8);
-      std::memcpy(&a1, Key + n - 8, 8);
-      std::memcpy(&b1, b + n - 8, 8);
-      return a0 == b0 && a1 == b1;
-    }
-    if (n > 16) return std::memcmp(Key, b, n) == 0;
-    if (n >= 4) {
-      std::uint32_t a0, a1, b0, b1;
-      std::memcpy(&a0, Key, 4);
-      std::memcpy(&b0, b, 4);
-      std::memcpy(&a1, Key + n - 4, 4);
-      std::memcpy(&b1, b + n - 4, 4);
-      return a0 == b0 && a1 == b1;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-      if (Key[i] != b[i]) return false;
-    return true;
-  }
   std::int32_t WidthFromTable(TTable* Table, std::string_view Text, const TMavaReportCanvas& Canvas, TSlot& Slot);
   std::unordered_map<std::string, TTable> FTables;
   std::vector<TSlot> FSlots;

@@ -915,7 +915,7 @@ bool TMainForm::FormShow() {
   // The splash stays on top: it goes before the recovery question can come.
   M.CloseSplash();
   const TMavaCrashOffer Offer = OfferCrashRecovery(
-      *M.Preferences, FOptions.SafeMode || Script, [&M, this](const std::string& File) {
+      *M.Preferences, FOptions.SafeMode || Script, [&M](const std::string& File) {
         M.CloseSplash();
         return M.Edit->RecoverFile(File);
       });

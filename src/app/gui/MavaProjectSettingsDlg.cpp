@@ -86,7 +86,7 @@ void TMavaProjectSettingsDialog::Build(const TMavaProjectSettingsValues& V) {
     if (!Suffix.isEmpty()) L->setText(L->text() + Suffix);
     F->addRow(L, E);
     FLastField = E;
-    FReaders.push_back([this, E, Field, Caption](TMavaProjectSettingsValues& R) {
+    FReaders.push_back([E, Field, Caption](TMavaProjectSettingsValues& R) {
       double X = R.*Field;
       if (!E->Value(X)) {
         MessageDlg(Translate("Invalid value") + ": " + Translate(Caption), mtError, mbOK);
