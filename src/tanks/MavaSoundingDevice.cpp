@@ -225,20 +225,37 @@ double TMavaSoundingDevice::PipeLength() const {
   return SoundingCurve(*this)->Length(0.0, 1.0);
 }
 
+template <class TTake>
+bool TMavaSoundingDevice::EachAutomaticPathKeyPart(TTake&& Take) const {
+  if (!Owner) return true;
+  for (std::int32_t i = 0; i < Owner->CompartmentCount(); ++i) {
+    const TMavaTankCompartment* c = Owner->GetCompartment(i);
+    if (!Take(c->BodyStamp()) || !Take(c->Negative ? 1 : 0)) return false;
+  }
+  double spacing = 0.0;
+  if (TTavren* M = Owner->Model(); M && M->Preferences) spacing = M->Preferences->AutoSoundingDeviceBottomSpacing;
+  return Take(std::bit_cast<std::uint64_t>(spacing)) && Take(Kind);
+}
+
 std::vector<std::uint64_t> TMavaSoundingDevice::AutomaticPathKey() const {
   std::vector<std::uint64_t> key;
   if (!Owner) return key;
   key.reserve(2 * static_cast<std::size_t>(Owner->CompartmentCount()) + 2);
-  for (std::int32_t i = 0; i < Owner->CompartmentCount(); ++i) {
-    const TMavaTankCompartment* c = Owner->GetCompartment(i);
-    key.push_back(c->BodyStamp());
-    key.push_back(c->Negative ? 1 : 0);
-  }
-  double spacing = 0.0;
-  if (TTavren* M = Owner->Model(); M && M->Preferences) spacing = M->Preferences->AutoSoundingDeviceBottomSpacing;
-  key.push_back(std::bit_cast<std::uint64_t>(spacing));
-  key.push_back(Kind);
+  EachAutomaticPathKeyPart([&key](std::uint64_t Part) {
+    key.push_back(Part);
+    return true;
+  });
   return key;
+}
+
+// Whether the path was made from what the device would make it from now,
+// read part by part without building the key (soundings ask on every
+// floating position).
+bool TMavaSoundingDevice::AutomaticPathKeyIsKept() const {
+  std::size_t i = 0;
+  const bool same = EachAutomaticPathKeyPart(
+      [this, &i](std::uint64_t Part) { return i < FPathKey.size() && FPathKey[i++] == Part; });
+  return same && i == FPathKey.size();
 }
 
 void TMavaSoundingDevice::RefreshAutomaticPath(bool MayBuild) {
@@ -251,7 +268,7 @@ void TMavaSoundingDevice::RefreshAutomaticPath(bool MayBuild) {
       else
         unbuilt = true;
     }
-  if (!Points.empty() && (unbuilt || AutomaticPathKey() == FPathKey)) return;
+  if (!Points.empty() && (unbuilt || AutomaticPathKeyIsKept())) return;
   // Bodies that give no path (none built, or none left) leave the path the
   // device has, as read from its file.
   std::vector<T3DCoordinate> points = Points;

@@ -228,6 +228,12 @@ private:
   // bodies, the kind and the bottom spacing of automatic devices.
   std::vector<std::uint64_t> FPathKey;
   std::vector<std::uint64_t> AutomaticPathKey() const;
+  bool AutomaticPathKeyIsKept() const;
+  // The parts of that key in order (each compartment's body stamp and sign,
+  // the preferred gap above the bottom, the kind), handed to Take until it
+  // says no; false then. Without an owner there are none.
+  template <class TTake>
+  bool EachAutomaticPathKeyPart(TTake&& Take) const;
   // An automatic path made anew when it is empty or its tank's bodies (or
   // the bottom spacing) changed since it was made; with MayBuild the bodies
   // not built yet are built first, without (a paint) a path stays while one
